@@ -1,0 +1,182 @@
+#include "common/NumberText.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <locale.h>
+
+#include <fparser.hh>
+
+namespace numtext {
+
+namespace {
+
+std::string ToChars(double value, std::chars_format format, int precision)
+{
+    std::array<char, 512> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format, precision);
+    if (result.ec != std::errc())
+        return std::string();
+    return std::string(buffer.data(), result.ptr);
+}
+
+// The integer digits of a non-negative whole number in double, without exponent ("%.0lf").
+std::string WholeDigits(double value)
+{
+    if (!std::isfinite(value)) {
+        // The C library's text for it, as printf gives it.
+        if (std::isnan(value))
+            return std::signbit(value) ? "-nan" : "nan";
+        return value < 0 ? "-inf" : "inf";
+    }
+    return ToChars(value, std::chars_format::fixed, 0);
+}
+
+// The process locale for the current thread only is switched to "C" while the object lives.
+class ScopedCLocale
+{
+public:
+    ScopedCLocale()
+    {
+        m_c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        if (m_c)
+            m_previous = uselocale(m_c);
+    }
+    ~ScopedCLocale()
+    {
+        if (m_c) {
+            uselocale(m_previous);
+            freelocale(m_c);
+        }
+    }
+    ScopedCLocale(const ScopedCLocale&) = delete;
+    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+private:
+    locale_t m_c = static_cast<locale_t>(0);
+    locale_t m_previous = static_cast<locale_t>(0);
+};
+
+} // namespace
+
+std::string FormatDouble16(double value)
+{
+    constexpr int digits = 16;
+    double a = std::fabs(value);
+    double f = a - std::floor(a);
+    f = f + 5e-17;
+    if (f >= 1.0) {
+        a = a + 1.0;
+        f = f - 1.0;
+    }
+    f = f * 1e16;
+
+    std::string text;
+    if (value < 0)
+        text += '-';
+    text += WholeDigits(std::floor(a));
+    text += '.';
+    const std::string fraction = WholeDigits(std::floor(f));
+    if (fraction.size() < static_cast<size_t>(digits))
+        text.append(digits - fraction.size(), '0');
+    text += fraction;
+    return text;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return WholeDigits(value);
+    return ToChars(value, std::chars_format::fixed, decimals < 0 ? 6 : decimals);
+}
+
+std::string FormatG(double value, int precision)
+{
+    if (!std::isfinite(value))
+        return WholeDigits(value);
+    return ToChars(value, std::chars_format::general, precision < 0 ? 6 : precision);
+}
+
+std::string FormatShortest(double value)
+{
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string FormatShortest(float value)
+{
+    std::string out;
+    AppendShortest(out, value);
+    return out;
+}
+
+void AppendShortest(std::string& out, float value)
+{
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
+}
+
+double ParseDouble(std::string_view text, char decimal)
+{
+    auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    if (begin == end)
+        return 0.0;
+
+    // Exponents beyond this only ever give 0 or infinity; the bound keeps the integer finite.
+    constexpr long exponentLimit = 100000;
+    double sign = 1.0;
+    double v = 0.0;
+    long k = 0;
+    long e = 0;
+    size_t i = begin;
+    if (text[i] == '+' || text[i] == '-') {
+        sign = (text[i] == '-') ? -1.0 : 1.0;
+        ++i;
+    }
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < end && isDigit(text[i]))
+        v = v * 10.0 + (text[i++] - '0');
+    if (i < end && text[i] == decimal) {
+        ++i;
+        while (i < end && isDigit(text[i])) {
+            v = v * 10.0 + (text[i++] - '0');
+            if (k < exponentLimit)
+                ++k;
+        }
+    }
+    if (i < end && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        long expSign = 1;
+        if (i < end && (text[i] == '+' || text[i] == '-')) {
+            expSign = (text[i] == '-') ? -1 : 1;
+            ++i;
+        }
+        while (i < end && isDigit(text[i])) {
+            if (e < exponentLimit)
+                e = e * 10 + (text[i] - '0');
+            ++i;
+        }
+        e *= expSign;
+    }
+    return std::pow(10.0, static_cast<double>(e - k)) * (sign * v);
+}
+
+int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
+                    const std::string& variables)
+{
+    ScopedCLocale cLocale;
+    return parser.Parse(expression, variables);
+}
+
+} // namespace numtext

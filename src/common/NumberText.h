@@ -1,0 +1,39 @@
+// Numbers as text in the C locale, whatever locale the process runs under.
+//
+// The one place that turns numbers into text and back for files, exports, journal texts and
+// expressions: the sixteen-digit form of the data-file sections, printf-like fixed and "%g"
+// forms, the shortest round-trip form of sample rows, the tolerant reader of the text streams,
+// and the expression parser wrapper that reads formulas with a decimal point.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+template <typename Value_t> class FunctionParserBase;
+
+namespace numtext {
+
+// Sixteen fractional digits, no exponent, e.g. 9.99 -> "9.9900000000000002" (the data-file form).
+std::string FormatDouble16(double value);
+// As printf("%.*f", decimals, value) in the C locale.
+std::string FormatFixed(double value, int decimals);
+// As printf("%.*g", precision, value) in the C locale.
+std::string FormatG(double value, int precision = 6);
+// The shortest text that reads back to the same value.
+std::string FormatShortest(double value);
+std::string FormatShortest(float value);
+// Appends the shortest round-trip form of `value` to `out` (the sample-row writer's hot path).
+void AppendShortest(std::string& out, float value);
+
+// Tolerant reader: blanks stripped, optional sign, digits, optional `decimal` and fraction,
+// optional exponent; whatever follows is ignored; no number gives 0. Every digit is gathered
+// into one value and scaled once by a power of ten.
+double ParseDouble(std::string_view text, char decimal = '.');
+
+// Parses `expression` in `variables` (comma-separated names) with a decimal point whatever the
+// process locale. Returns what FunctionParser::Parse returns: -1 on success, otherwise the
+// position of the error.
+int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
+                    const std::string& variables);
+
+} // namespace numtext

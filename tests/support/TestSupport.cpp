@@ -1,0 +1,39 @@
+#include "support/TestSupport.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace testsupport {
+
+CommaLocale::CommaLocale()
+{
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    m_previous = current ? current : "C";
+    m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+CommaLocale::~CommaLocale()
+{
+    std::setlocale(LC_ALL, m_previous.c_str());
+}
+
+std::string SourceDir() { return PLOTRELLA_SOURCE_DIR; }
+std::string SharedDataDir() { return PLOTRELLA_SHARED_DATA_DIR; }
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "plotrella-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+} // namespace testsupport

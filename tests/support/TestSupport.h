@@ -1,0 +1,44 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// Switches the whole process to a locale whose decimal separator is a comma (de_DE.UTF-8) for the
+// lifetime of the object and restores the previous locale afterwards. `Active()` tells whether the
+// locale exists on this machine (the install script generates it).
+class CommaLocale
+{
+public:
+    CommaLocale();
+    ~CommaLocale();
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool Active() const { return m_active; }
+
+private:
+    std::string m_previous;
+    bool m_active = false;
+};
+
+// The folder of the project's sources and the shared recordings beside it.
+std::string SourceDir();
+std::string SharedDataDir();
+
+// A fresh, empty temporary folder that is removed with the object.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace testsupport
