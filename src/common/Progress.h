@@ -1,0 +1,54 @@
+// The one progress interface of the code without windows.
+//
+// Long operations (loading, saving, edits over blocks, analyses) report through it: a status
+// text, a gauge value, a label text, a yield to the event loop and a cancel request. The program
+// implements it with its status bar and gauge; the recording thread's status record implements it
+// too; tests implement it with a recorder. Every operation that takes one accepts null.
+#pragma once
+
+#include <wx/string.h>
+
+class CProgress
+{
+public:
+    virtual ~CProgress() = default;
+
+    virtual void SetStatusText(const wxString& text) = 0;
+    // 0 … 100; a negative value hides the gauge.
+    virtual void SetGaugeValue(int value) = 0;
+    virtual void SetLabelText(const wxString& text) = 0;
+    // Lets the user interface process pending events during a long operation.
+    virtual void Yield() = 0;
+    // True once the user asked to stop the running operation.
+    virtual bool IsCancelRequested() const = 0;
+};
+
+// Convenience forms that accept a null progress.
+inline void ReportStatus(CProgress* progress, const wxString& text)
+{
+    if (progress)
+        progress->SetStatusText(text);
+}
+
+inline void ReportGauge(CProgress* progress, int value)
+{
+    if (progress)
+        progress->SetGaugeValue(value);
+}
+
+inline void ReportLabel(CProgress* progress, const wxString& text)
+{
+    if (progress)
+        progress->SetLabelText(text);
+}
+
+inline void ReportYield(CProgress* progress)
+{
+    if (progress)
+        progress->Yield();
+}
+
+inline bool CancelRequested(const CProgress* progress)
+{
+    return progress && progress->IsCancelRequested();
+}
