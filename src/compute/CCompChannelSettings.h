@@ -1,0 +1,37 @@
+// The settings record of one computed channel: which function it computes, from which source
+// channels, with which parameters and under which label. Record k belongs to channel 128 + k.
+#pragma once
+
+#include <vector>
+
+#include <wx/string.h>
+
+class CChannelUnitsSettings;
+class CTvxOnlineCalcData;
+
+class CCompChannelSettings
+{
+public:
+    CCompChannelSettings();
+    virtual ~CCompChannelSettings() = default;
+    CCompChannelSettings(const CCompChannelSettings&) = default;
+    CCompChannelSettings& operator=(const CCompChannelSettings&) = default;
+
+    // Source channels A to D as channel ids 0 … 255; -1 when not used.
+    int m_raw_ch[4];
+    // Function number (0 … 20 the catalogue families, 100 … 103 the toolbar outputs, -1 none).
+    int m_fn_type;
+    int m_sub_fn_type;
+    // m_param[0] is the sampling rate of the source data in samples per second; the others are
+    // the function's parameters.
+    double m_param[5];
+    std::vector<double> m_extra_param;
+    // Expression of Channel Math and cross-time channels.
+    wxString m_fn_str;
+    // Function label shown as the channel's title.
+    wxString m_label;
+    // Units settings of sources A to D and the data module's toolbar calculation records;
+    // borrowed, never written to files.
+    CChannelUnitsSettings* m_units[4];
+    std::vector<CTvxOnlineCalcData*>* m_online_calc_data;
+};
