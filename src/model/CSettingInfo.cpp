@@ -1,6 +1,7 @@
 #include "model/CSettingInfo.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/FileNames.h"
 #include "model/SectionText.h"
 
 #include <wx/wfstream.h>
@@ -81,4 +82,23 @@ int CSettingInfo::ReadFile(wxInputStream& in)
         }
     }
     return 0;
+}
+
+int CSettingInfo::ReadZipFile(const wxString& path)
+{
+    Reset();
+    if (path.empty())
+        return 16;
+    wxFFileInputStream file(path, wxT("rb"));
+    if (!file.IsOk())
+        return 16;
+    wxZipInputStream zip(file);
+    MyZipEntryPtr entry;
+    for (;;) {
+        entry.reset(zip.GetNextEntry());
+        if (!entry.get())
+            return 16;
+        if (entry->GetName(wxPATH_UNIX).Contains(wxString(INFO_FILE)))
+            return ReadFile(zip);
+    }
 }
