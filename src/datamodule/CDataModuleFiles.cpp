@@ -109,6 +109,8 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
     case PIECE_BLOCKS: {
         int k = 0;
         for (CBlock& block : m_block_list) {
+            if (!ZipWritable(zip))
+                return 15;
             const wxString folder = wxString::Format(wxT("blk%d/"), k++);
             const int result = block.WriteDataToZippedFile(zip, folder, m_progress, crc_sum);
             if (result != 0)
@@ -134,7 +136,7 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
     default:
         break;
     }
-    return zip.IsOk() ? 0 : 15;
+    return ZipWritable(zip) ? 0 : 15;
 }
 
 int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
@@ -305,6 +307,8 @@ int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& cr
     double remaining = length;
     int k = 0;
     for (auto it = first; result == 0 && remaining > 0; ++it) {
+        if (!ZipWritable(zip))
+            return 15;
         const wxString folder = wxString::Format(wxT("blk%d/"), k++);
         // The block writer shortens its settings to the selection; the block keeps its own.
         const CAcquisitionSettings kept = it->GetAcqSettings();

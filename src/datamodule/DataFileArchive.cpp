@@ -52,23 +52,26 @@ public:
 
     bool Put(const wxString& name)
     {
+        // A stream that failed takes no further entry.
+        if (!ZipWritable(m_zip))
+            return false;
         auto* entry = new wxZipEntry(name, wxDateTime::Now());
         if (!m_zip.PutNextEntry(entry))
             return false;
         if (m_open)
             m_sum += m_open->GetCrc();
         m_open = entry;
-        return m_zip.IsOk();
+        return ZipWritable(m_zip);
     }
 
     bool Close()
     {
-        if (!m_zip.CloseEntry())
+        if (!ZipWritable(m_zip) || !m_zip.CloseEntry())
             return false;
         if (m_open)
             m_sum += m_open->GetCrc();
         m_open = nullptr;
-        return m_zip.IsOk();
+        return ZipWritable(m_zip);
     }
 
 private:
@@ -175,13 +178,13 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
                 return false;
         }
         if (selection) {
-            if (data.SaveSelectionBlockData(zip, sum, data.m_display_start, data.m_display_length) != 0)
+            if (!ZipWritable(zip) || data.SaveSelectionBlockData(zip, sum, data.m_display_start, data.m_display_length) != 0)
                 return false;
         } else if (!settings_only) {
-            if (data.SaveFilePieces(zip, sum, PIECE_BLOCKS, false) != 0)
+            if (!ZipWritable(zip) || data.SaveFilePieces(zip, sum, PIECE_BLOCKS, false) != 0)
                 return false;
         }
-        if (!zip.IsOk())
+        if (!ZipWritable(zip))
             return false;
         zip.SetComment(wxString::Format(wxT("%u"), sum));
         return zip.Close() && out.IsOk();

@@ -6,6 +6,7 @@
 #include "datamodule/CDataModule.h"
 #include "datamodule/DataFileArchive.h"
 #include "model/BlockFixtures.h"
+#include "model/MyZipEntryPtr.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <wx/filename.h>
 #include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 namespace datafiletest {
 
@@ -150,5 +152,44 @@ protected:
     CDataModule data;
     TestDocument document{data};
 };
+
+} // namespace datafiletest
+
+namespace datafiletest {
+
+// Writes an archive of the given entries; a name ending in "/" becomes a directory entry.
+inline void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+                    const std::string& comment = "")
+{
+    wxFFileOutputStream file(U(path), wxT("wb"));
+    wxZipOutputStream zip(file);
+    for (const auto& [name, content] : entries) {
+        if (!name.empty() && name.back() == '/') {
+            zip.PutNextDirEntry(U(name));
+            continue;
+        }
+        zip.PutNextEntry(U(name));
+        zip.Write(content.data(), content.size());
+    }
+    zip.SetComment(U(comment));
+    zip.Close();
+}
+
+// The entries of an archive, in order, with their bytes.
+inline std::vector<std::pair<std::string, std::string>> ReadZip(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    wxFFileInputStream file(U(path), wxT("rb"));
+    wxZipInputStream zip(file);
+    MyZipEntryPtr entry;
+    while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+        std::string bytes;
+        char buffer[4096];
+        while (zip.Read(buffer, sizeof(buffer)).LastRead() > 0)
+            bytes.append(buffer, zip.LastRead());
+        entries.emplace_back(std::string(entry->GetName(wxPATH_UNIX).utf8_str()), bytes);
+    }
+    return entries;
+}
 
 } // namespace datafiletest
