@@ -156,13 +156,14 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         return FIT_NO_SOLUTION;
     }
 
-    // A coefficient that is not a finite number has no formula text that parses.
+    // A correlation of degenerate data (all abscissae equal, overflow) is reported as 0. A
+    // coefficient that is not a finite number has no formula text that parses.
+    if (!std::isfinite(r))
+        r = 0.0;
     for (double c : coefficients) {
         if (!std::isfinite(c))
             return FIT_NO_SOLUTION;
     }
-    if (!std::isfinite(r))
-        r = 0.0;
 
     FunctionParser parser;
     if (numtext::ParseExpression(parser, formula, "A") >= 0)

@@ -25,12 +25,14 @@ bool IsPowerOfTwo(int n)
 
 enum class FilterKind { None, LowPass, HighPass, BandPass, BandStop };
 
-} // namespace
-
+// The smaller of two floats (kept local: a global float min would capture mixed-type calls
+// elsewhere).
 float min(float a, float b)
 {
     return a < b ? a : b;
 }
+
+} // namespace
 
 CTvxFilter::CTvxFilter()
     : m_taps(0), m_write_pos(0), m_low_cutoff(0.0f), m_high_cutoff(0.0f), m_shape(0)

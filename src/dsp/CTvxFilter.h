@@ -87,6 +87,3 @@ private:
     float m_high_cutoff;          // upper edge as a fraction of the Nyquist frequency
     int m_shape;                  // window choice, or smoothing type for the smoothing function
 };
-
-// The smaller of two floats.
-float min(float a, float b);

@@ -166,6 +166,11 @@ TEST(CCurveFit, ResultCodesAndTheirOutputs)
         {"unknown_type", 5, {0.0, 1.0}, {1.0, 2.0}, 70},
         {"negative_type", -1, {0.0, 1.0}, {1.0, 2.0}, 70},
     };
+    // All abscissae equal: no line, and no formula for it.
+    Fit vertical = RunFit(0, {2.0, 2.0, 2.0}, {1.0, 2.0, 3.0});
+    EXPECT_EQ(vertical.code, 70);
+    EXPECT_EQ(vertical.r, 0.0);
+    EXPECT_EQ(vertical.residual, 0.0);
     for (const Case& c : cases) {
         Fit f = RunFit(c.type, c.x, c.y, 2);
         EXPECT_EQ(f.code, c.code) << c.name;
@@ -301,6 +306,7 @@ TEST(CCurveFit, NonFiniteSamplesGiveACodeOrAFiniteFit)
                     EXPECT_TRUE(f.code == 3 || f.code == 69 || f.code == 70)
                         << type << " " << bad << " " << where << " code " << f.code;
                     EXPECT_EQ(f.residual, 0.0);
+                    EXPECT_TRUE(std::isfinite(f.r));
                 }
             }
         }
