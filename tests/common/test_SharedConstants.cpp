@@ -1,3 +1,4 @@
+#include "common/Constants.h"
 #include "common/FileNames.h"
 #include "common/SharedConstants.h"
 
