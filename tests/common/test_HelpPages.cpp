@@ -11,6 +11,15 @@
 
 namespace {
 
+// The parser wants at least one tag handler; this one claims a tag the pages never use, so every
+// tag of a page reaches AddTag below.
+class CNoHandler : public wxHtmlTagHandler
+{
+public:
+    wxString GetSupportedTags() override { return "BLINK"; }
+    bool HandleTag(const wxHtmlTag&) override { return false; }
+};
+
 // What the toolkit's HTML parser sees of a page: each tag with the tags around it, the text
 // directly inside each kind of tag, and the table rows with their cells.
 class CPageRecorder : public wxHtmlParser
@@ -31,6 +40,8 @@ public:
     std::vector<Tag> tags;
     std::vector<Row> rows;
     std::map<wxString, wxString> textIn;
+
+    CPageRecorder() { AddTagHandler(new CNoHandler); }
 
     wxObject* GetProduct() override { return nullptr; }
 
