@@ -34,6 +34,13 @@ TEST(ResultLabels, ColumnCountsPerAnalysis)
         {
             EXPECT_FALSE(t.longLabels[c].empty()) << t.analysis << " " << c;
             EXPECT_FALSE(t.shortLabels[c].empty()) << t.analysis << " " << c;
+            // Only the metabolic mark columns have no unit: a table that ran short would leave
+            // empty texts at its end.
+            if (t.units)
+            {
+                EXPECT_EQ(t.units[c].empty(), t.longLabels[c] == "Mark" && t.units[c] != "-")
+                    << t.analysis << " " << c;
+            }
         }
     }
 }
