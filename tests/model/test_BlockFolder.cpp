@@ -438,6 +438,16 @@ TEST(BlockFolder, TwoDeviceBlockReadsBackIntoItsOwnChannelsWithoutHardware)
         back.ResetPointers();
         EXPECT_EQ(ChannelIds(back), order);
     }
+
+    // A single-device file (no boundary line) read where other hardware was last used gets
+    // the single-device layout.
+    FolderBlock single(dir, MakeSettings({0, 9}, {0}, {0}), 3, 1);
+    WriteArchive(zipPath, {&single.block});
+    TempDir work;
+    auto blocks = ReadArchive(zipPath, work.Path(), otherHardware);
+    EXPECT_EQ(ChannelIds(blocks[0]), (std::vector<int>{0, 9, 65, 96}));
+    EXPECT_EQ(blocks[0].GetDeviceChCounts(), (std::vector<int>{4}));
+    EXPECT_EQ(Samples(blocks[0].GetRecordedChannelVectors()[3]), Samples(single.block.GetRecordedChannelVectors()[3]));
 }
 
 namespace {
