@@ -127,6 +127,15 @@ TEST(ChannelUnitsSettings, ShortAndDamagedLines)
     EXPECT_EQ(s.m_scale_min, 7.0);
     EXPECT_EQ(s.m_mode_index, 2);
 
+    // A mode line without its name piece is dropped; a complete one is kept as read.
+    TextInput modes("    CHANNEL_MODE_SETTING: 1: -1: 1: 65535: -1: 0: 2: 300: 30: 5: 0: Volts:\n"
+                    "    CHANNEL_MODE_SETTING: 1: -1: 1: 65535: -1: 0: 2: 300: 30: 5: 0: Volts: Record:\n"
+                    "    END_CHANNEL_SETTING\n");
+    ASSERT_TRUE(s.ReadHeader(modes));
+    ASSERT_EQ(s.m_ch_modes.size(), 1u);
+    EXPECT_EQ(s.m_ch_modes[0].m_name, wxT(" Record"));
+    EXPECT_EQ(s.m_ch_modes[0].m_usb_value, 5u);
+
     TextInput end("AIN_CH_CALIBRATION_END \n");
     EXPECT_FALSE(s.ReadHeader(end));
     TextInput cut("    GENERAL: cut");
