@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
 
 using modeltest::TextInput;
 using modeltest::WriteToText;
@@ -327,6 +329,12 @@ TEST(AcquisitionSettingsFile, RecordingBufferHeader)
     EXPECT_EQ(back.m_start_datetime, s.m_start_datetime);
     EXPECT_EQ(back.m_num_ch_points, 9);
     EXPECT_EQ(back.m_analog_ch_used, s.m_analog_ch_used);
+
+    {
+        wxLogNull quiet;
+        wxFFileOutputStream closed(wxT("/nonexistent-folder/acq_setting.txt"));
+        EXPECT_EQ(s.WriteAcquisitionHeader(closed), 15);
+    }
 
     std::ostringstream failed;
     failed.setstate(std::ios::badbit);
