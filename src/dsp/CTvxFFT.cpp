@@ -414,8 +414,8 @@ void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
 {
     const double sg = m_sign;
     RunPass<3>(len, span, es, 4, 3, m_rad,
-               [re, im, sg](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
-                            bool rotate) __attribute__((always_inline)) {
+               [re, im, sg](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts,
+                            long jj, bool rotate) __attribute__((always_inline)) {
                    using T = decltype(zero);
                    const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step;
                    const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
@@ -460,8 +460,8 @@ void CTvxFFT::radix_3(double* re, double* im, long len, long span, long es)
 {
     const double s120 = m_s120;
     RunPass<2>(len, span, es, 3, 2, m_rad,
-               [re, im, s120](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
-                              bool rotate) __attribute__((always_inline)) {
+               [re, im, s120](auto zero, auto pair, long k0, long step, RotTable tc,
+                              RotTable ts, long jj, bool rotate) __attribute__((always_inline)) {
                    using T = decltype(zero);
                    const long k1 = k0 + step, k2 = k1 + step;
                    const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
