@@ -51,6 +51,7 @@ struct Setup
         data.Initialize(wxString::FromUTF8(root + "/user"));
         CAcquisitionSettings s;
         s.m_speed = 1000.0;
+        s.m_analog_units.assign(64, CChannelUnitsSettings());
         s.m_analog_ch_used.reset();
         for (int c = 0; c < CHANNELS; ++c)
             s.m_analog_ch_used.set(static_cast<size_t>(c));
@@ -177,6 +178,8 @@ void BM_InflateSamplesAndParse(benchmark::State& state)
         CBlock& block = f.data.m_block_list.front();
         block.ReadDataFromFolder(nullptr, f.folder, -1);
     }
+    if (f.data.m_block_list.front().GetRecordedChannelVectors().size() != CHANNELS)
+        state.SkipWithError("the block has no channels to parse into");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.samples.size()));
 }
 
@@ -192,14 +195,17 @@ void BM_LoadDataFile(benchmark::State& state)
     for (auto _ : state)
         if (LoadDataFile(loaded, loadedDocument, wxString::FromUTF8(f.archive), false) != 0)
             state.SkipWithError("load failed");
+    if (loaded.m_block_list.empty() || loaded.m_block_list.front().GetRecordedChannelVectors().size() != CHANNELS ||
+        loaded.m_block_list.front().GetRecordedChannelVectors()[0]->GetSamples().size() != ROWS)
+        state.SkipWithError("the loaded block does not hold the samples");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.samples.size()));
 }
 
 } // namespace
 
-BENCHMARK(BM_DeflateSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_InflateSamplesAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeflateSamples)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_InflateSamplesAndParse)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();
