@@ -119,6 +119,22 @@ void AppendShortest(std::string& out, float value)
     out.append(buffer.data(), result.ptr);
 }
 
+void AppendSampleRow(std::string& out, const float* values, std::size_t count)
+{
+    // A float's shortest form takes at most 15 characters ("-1.17549435e-38"); 16 per value
+    // with the tab, plus the line feed, is reserved once so the loop never reallocates.
+    constexpr std::size_t perValue = 16;
+    const std::size_t start = out.size();
+    out.resize(start + count * perValue + 1);
+    char* p = out.data() + start;
+    for (std::size_t i = 0; i < count; ++i) {
+        p = std::to_chars(p, p + perValue - 1, values[i]).ptr;
+        *p++ = '\t';
+    }
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
 double ParseDouble(std::string_view text, char decimal)
 {
     auto isBlank = [](char c) {

@@ -6,6 +6,7 @@
 // and the expression parser wrapper that reads formulas with a decimal point.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ std::string FormatShortest(double value);
 std::string FormatShortest(float value);
 // Appends the shortest round-trip form of `value` to `out` (the sample-row writer's hot path).
 void AppendShortest(std::string& out, float value);
+// Appends one sample row: every value in its shortest round-trip form followed by a tab, then a
+// line feed. This is the recording's sample-file row; each value reads back bit-identical.
+void AppendSampleRow(std::string& out, const float* values, std::size_t count);
 
 // Tolerant reader: blanks stripped, optional sign, digits, optional `decimal` and fraction,
 // optional exponent; whatever follows is ignored; no number gives 0. Every digit is gathered

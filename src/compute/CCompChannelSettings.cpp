@@ -1,5 +1,14 @@
 #include "compute/CCompChannelSettings.h"
 
+#include "common/CLocaleTextStream.h"
+#include "common/NumberText.h"
+#include "model/SettingsText.h"
+
+#include <cmath>
+#include <string>
+
+#include <wx/intl.h>
+
 CCompChannelSettings::CCompChannelSettings()
     : m_raw_ch{-1, -1, -1, -1},
       m_fn_type(0),
@@ -10,4 +19,93 @@ CCompChannelSettings::CCompChannelSettings()
       m_units{nullptr, nullptr, nullptr, nullptr},
       m_online_calc_data(nullptr)
 {
+}
+
+namespace {
+
+bool Contains(const std::string& line, const char* key)
+{
+    return line.find(key) != std::string::npos;
+}
+
+} // namespace
+
+int CCompChannelSettings::WriteHeader(wxOutputStream& stream) const
+{
+    wxCLocaleTextOutputStream out(stream);
+    out << "    FUNCTION: " << m_fn_type << ": " << m_sub_fn_type << ": " << m_label << ": " << m_fn_str
+        << ":\n";
+    out << "    RAW_DATA_CH: " << m_raw_ch[0] << ": " << m_raw_ch[1] << ": " << m_raw_ch[2] << ": "
+        << m_raw_ch[3] << ":\n";
+    out << "    PARAMETERS: " << m_param[0] << ": " << m_param[1] << ": " << m_param[2] << ": "
+        << m_param[3] << ": " << m_param[4] << ":\n";
+    if (!m_extra_param.empty()) {
+        out << "    EXTRA_PARAM:";
+        for (double v : m_extra_param)
+            out << " " << v << ":";
+        out << "\n";
+    }
+    out << "  END_COMP_CHANNEL_SETTING\n";
+    return 1;
+}
+
+int CCompChannelSettings::ReadHeader(wxInputStream& stream)
+{
+    using namespace settingstext;
+    m_extra_param.clear();
+    wxCLocaleTextInputStream in(stream, wxT(" \t"));
+    while (!stream.Eof() && stream.IsOk()) {
+        const std::string line = in.ReadLineBytes();
+        const std::vector<std::string> p = SplitKeepEmpty(line, ':');
+        auto readInt = [&](size_t i, int& v) {
+            if (i < p.size() && HasInt(p[i]))
+                v = ParseInt(p[i]);
+        };
+        if (Contains(line, "COMP_CH_SETTINGS_END"))
+            return 0;
+        if (Contains(line, "FUNCTION")) {
+            readInt(1, m_fn_type);
+            readInt(2, m_sub_fn_type);
+            if (p.size() > 3)
+                m_label = Text(TrimLeft(p[3]));
+            if (p.size() > 4)
+                m_fn_str = Text(TrimLeft(p[4]));
+        } else if (Contains(line, "RAW_DATA_CH")) {
+            for (size_t k = 0; k < 4; ++k)
+                readInt(1 + k, m_raw_ch[k]);
+        } else if (Contains(line, "PARAMETERS")) {
+            for (size_t k = 0; k < 5; ++k)
+                if (1 + k < p.size() && HasNumber(p[1 + k]))
+                    m_param[k] = ParseFinite(p[1 + k], m_param[k]);
+        } else if (Contains(line, "EXTRA_PARAM")) {
+            for (size_t k = 1; k < p.size(); ++k)
+                if (IsCompleteNumber(p[k]) && std::isfinite(numtext::ParseDouble(Trim(p[k]), '.')))
+                    m_extra_param.push_back(numtext::ParseDouble(Trim(p[k]), '.'));
+        } else if (Contains(line, "END_COMP_CHANNEL_SETTING")) {
+            return 1;
+        }
+    }
+    return 1;
+}
+
+int CCompChannelSettings::WriteSetting(wxString& text) const
+{
+    using settingstext::G;
+    using settingstext::Int;
+    text += _("    FUNCTION: ") + m_label + wxT(": ") + m_fn_str + wxT(":\n");
+    wxString sources = _("    Data From Channels: %d, %d, %d, %d \n");
+    for (int k = 0; k < 4; ++k)
+        sources.Replace(wxT("%d"), Int(m_raw_ch[k]), false);
+    text += sources;
+    wxString params = _("    PARAMETERS: %g, %g, %g, %g \n");
+    for (int k = 1; k < 5; ++k)
+        params.Replace(wxT("%g"), G(m_param[k]), false);
+    text += params;
+    if (!m_extra_param.empty()) {
+        text += _("    EXTRA_PARAM:");
+        for (double v : m_extra_param)
+            text += wxT(" ") + G(v) + wxT(",");
+        text += wxT("\n");
+    }
+    return 1;
 }

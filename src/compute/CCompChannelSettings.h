@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <wx/stream.h>
 #include <wx/string.h>
 
 class CChannelUnitsSettings;
@@ -16,6 +17,14 @@ public:
     virtual ~CCompChannelSettings() = default;
     CCompChannelSettings(const CCompChannelSettings&) = default;
     CCompChannelSettings& operator=(const CCompChannelSettings&) = default;
+
+    // Appends the record's text block to the acquisition settings section; returns 1.
+    int WriteHeader(wxOutputStream& stream) const;
+    // Reads one block into the record: 1 after a block (or at the end of the stream), 0 at the
+    // line that ends the list of blocks. Fields without a line keep their values.
+    int ReadHeader(wxInputStream& stream);
+    // Appends a readable summary of the function, its sources and parameters; returns 1.
+    int WriteSetting(wxString& text) const;
 
     // Source channels A to D as channel ids 0 … 255; -1 when not used.
     int m_raw_ch[4];

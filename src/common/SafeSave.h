@@ -1,0 +1,33 @@
+// The one way a user file is written (data, settings, sequences, protocols, journal copies,
+// templates, preferences).
+//
+// The content goes to a temporary file in the target's folder; every write and the final close
+// are checked, and only when all of them succeeded is the temporary file renamed over the target.
+// On any failure the temporary file is removed and the old file stays exactly as it was.
+#pragma once
+
+#include <functional>
+
+#include <wx/stream.h>
+#include <wx/string.h>
+
+// Writes the content into `out`; returns false when it could not produce all of it (a read of
+// its source failed, a piece reported an error). The stream's own state is checked as well.
+using SafeSaveWriter = std::function<bool(wxOutputStream& out)>;
+
+// Writes `path` through `writer` as described above. True when the new file is in place.
+bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer);
+
+// For tests: while an object of this class lives, every write to a temporary file of
+// `SafeSaveFile` fails once `bytes` bytes have gone to that file, as a full disk would.
+class CSafeSaveWriteLimit
+{
+public:
+    explicit CSafeSaveWriteLimit(long long bytes);
+    ~CSafeSaveWriteLimit();
+    CSafeSaveWriteLimit(const CSafeSaveWriteLimit&) = delete;
+    CSafeSaveWriteLimit& operator=(const CSafeSaveWriteLimit&) = delete;
+
+private:
+    long long m_previous;
+};

@@ -1,0 +1,306 @@
+// The acquisition settings section: the header part ("BEGIN_HEADER" … "END_HEADER") and the
+// settings part ("BEGIN_ACQUISITION_SETTINGS" … "END_ACQUISITION_SETTINGS"), written and read
+// through the C-locale text streams.
+#include "model/CAcquisitionSettings.h"
+
+#include "common/CLocaleTextStream.h"
+#include "common/Constants.h"
+#include "common/NumberText.h"
+#include "model/SettingsText.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace settingstext;
+
+bool Contains(const std::string& line, const char* key)
+{
+    return line.find(key) != std::string::npos;
+}
+
+bool AtEnd(wxInputStream& stream)
+{
+    return stream.Eof() || !stream.IsOk();
+}
+
+const char* const START_TIME_FORMAT = "%Y-%m-%d    %H:%M:%S     %l\n";
+
+template <typename Bits> std::string BitText(const Bits& bits)
+{
+    return bits.to_string();
+}
+
+int UsedChannelCount(const CAcquisitionSettings& s)
+{
+    return static_cast<int>(s.m_analog_ch_used.count() + s.m_dac_ch_used.count() +
+                            s.m_din_ch_used.count());
+}
+
+// Reads the blocks of one units list up to its END line; blocks past `cap` are read and dropped.
+void ReadUnitsList(wxInputStream& stream, std::vector<CChannelUnitsSettings>& target, int count,
+                   size_t cap, bool preset_colour)
+{
+    target.clear();
+    if (count < 1)
+        return;
+    CChannelUnitsSettings scratch;
+    bool read = true;
+    size_t k = 0;
+    while (read && !AtEnd(stream)) {
+        // A block without a colour line takes the default colour of its position in the list.
+        if (preset_colour)
+            scratch.m_ch_colour = DefaultChannelColour(static_cast<int>(k));
+        read = scratch.ReadHeader(stream);
+        if (read) {
+            if (target.size() < cap)
+                target.push_back(scratch);
+            ++k;
+        }
+    }
+}
+
+// Reads the blocks of a computed-channel or stimulator list up to its END line.
+template <typename Record>
+void ReadBlockList(wxInputStream& stream, std::vector<Record>& target, int count, size_t cap)
+{
+    target.clear();
+    if (count < 1)
+        return;
+    Record scratch;
+    while (!AtEnd(stream)) {
+        if (!scratch.ReadHeader(stream))
+            break;
+        if (target.size() < cap)
+            target.push_back(scratch);
+    }
+}
+
+} // namespace
+
+int CAcquisitionSettings::WriteAcquisitionHeader(wxOutputStream& stream) const
+{
+    if (!stream.IsOk())
+        return 15;
+    wxCLocaleTextOutputStream out(stream);
+    out << "BEGIN_HEADER \n";
+    out << "VERSION \t" << SoftwareVersion << "\n";
+    if (m_start_datetime.IsValid())
+        out << "STARTTIME \t" << m_start_datetime.Format(START_TIME_FORMAT);
+    out << "SPEED \t" << m_speed << "\n";
+    out << "ANALOG_CH_USED \t" << BitText(m_analog_ch_used) << "\n";
+    out << "DAC_CHANNELS_USED \t" << BitText(m_dac_ch_used) << "\n";
+    out << "DIN_CHANNELS_USED \t" << BitText(m_din_ch_used) << "\n";
+    out << "NUM_CHANNELS \t" << UsedChannelCount(*this) << "\n";
+    out << "NUM_CH_POINTS \t" << m_num_ch_points << "\n";
+    out << "BINARY_DATA \t" << m_binary_data << "\n";
+    out << "END_HEADER \n";
+    return 0;
+}
+
+int CAcquisitionSettings::WriteAcquisitionHeader(std::ostream& stream) const
+{
+    // The buffer file may still be getting ready: up to ten checks, 50 ms apart.
+    for (int left = 10; !stream.good() && --left > 0;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!stream.good())
+        return 15;
+    std::string text = "BEGIN_HEADER \n";
+    text += "VERSION \t" + numtext::FormatG(static_cast<double>(SoftwareVersion), 6) + "\n";
+    if (m_start_datetime.IsValid())
+        text += "STARTTIME \t" + Bytes(m_start_datetime.Format(START_TIME_FORMAT));
+    text += "SPEED \t" + numtext::FormatG(m_speed, 6) + "\n";
+    text += "ANALOG_CH_USED \t" + BitText(m_analog_ch_used) + "\n";
+    text += "DAC_CHANNELS_USED \t" + BitText(m_dac_ch_used) + "\n";
+    text += "DIN_CHANNELS_USED \t" + BitText(m_din_ch_used) + "\n";
+    text += "NUM_CHANNELS \t" + std::to_string(UsedChannelCount(*this)) + "\n";
+    text += "NUM_CH_POINTS \t -1\n";
+    text += "BINARY_DATA \t" + std::to_string(m_binary_data) + "\n";
+    text += "END_HEADER \n";
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    stream.flush();
+    return 0;
+}
+
+int CAcquisitionSettings::ReadAcquisitionHeader(wxInputStream& stream)
+{
+    m_binary_data = 0;
+    int channels = 0;
+    wxCLocaleTextInputStream in(stream, wxT(" \t"));
+    while (!AtEnd(stream)) {
+        const std::string line = in.ReadLineBytes();
+        const std::vector<std::string> w = SplitRuns(line, " \t\r\n");
+        const std::string value = w.size() > 1 ? w[1] : std::string();
+        if (Contains(line, "END_HEADER")) {
+            break;
+        } else if (Contains(line, "VERSION")) {
+            m_version = ParseFinite(value, m_version);
+        } else if (Contains(line, "STARTTIME")) {
+            if (w.size() > 2) {
+                const wxString when = Text(w[1] + " " + w[2]);
+                wxDateTime parsed;
+                wxString::const_iterator end;
+                if (parsed.ParseFormat(when, wxT("%Y-%m-%d %H:%M:%S"), &end) && end == when.end() &&
+                    parsed.IsValid()) {
+                    const int ms = w.size() > 3 ? std::clamp(ParseInt(w[3]), 0, 999) : 0;
+                    m_start_datetime = parsed + wxTimeSpan::Milliseconds(ms);
+                }
+            }
+        } else if (Contains(line, "SPEED")) {
+            m_speed = ParseFinite(value, m_speed);
+        } else if (Contains(line, "ANALOG_CH_USED")) {
+            ParseBitText(value, m_analog_ch_used);
+        } else if (Contains(line, "DAC_CHANNELS_USED")) {
+            ParseBitText(value, m_dac_ch_used);
+        } else if (Contains(line, "DIN_CHANNELS_USED")) {
+            ParseBitText(value, m_din_ch_used);
+        } else if (Contains(line, "NUM_CHANNELS")) {
+            channels = ParseInt(value);
+        } else if (Contains(line, "NUM_CH_POINTS")) {
+            const int points = ParseInt(value);
+            if (points > 0)
+                m_num_ch_points = points;
+        } else if (Contains(line, "BINARY_DATA")) {
+            m_binary_data = ParseInt(value);
+        }
+    }
+    return UsedChannelCount(*this) == channels ? 0 : 25;
+}
+
+int CAcquisitionSettings::WriteFile(wxOutputStream& stream, double display_time, long cursor1,
+                                    long cursor2) const
+{
+    WriteAcquisitionHeader(stream);
+    wxCLocaleTextOutputStream out(stream);
+    out << "BEGIN_ACQUISITION_SETTINGS \n";
+    out << "NUM_CH_DISPLAYED \t" << BitText(m_ch_displayed) << "\n";
+    out << "ACQUISITION_MODE \t" << m_acq_mode << "\t" << m_block_name << "\n";
+    out << "SWEEP_INFO \t" << m_sweep_count << "\t" << m_sweep_delay << "\t" << m_sweep_group << "\n";
+    out << "START_MODE \t" << m_start_mode << "\t" << m_trigger_channel << "\t" << m_trigger_high << "\t"
+        << m_trigger_low << "\t" << m_start_stimulator << "\n";
+    out << "TRIGGER \t" << m_trigger_option << "\t" << m_start_mode_time << "\n";
+    out << "STOP_MODE \t" << m_stop_mode << "\t" << m_stop_mode_time << "\n";
+    out << "DEVICE_SETTINGS \t" << m_num_analog_ch << "\t" << m_num_dac_ch << "\t" << m_num_din_ch << "\t"
+        << m_num_dout_ch << "\t" << m_max_speed << "\t" << (m_device_option ? 1 : 0) << "\n";
+    // Where each device's channels end, so that a block of several devices keeps its column
+    // order; only written when the boundaries are known.
+    if (m_analog_device_marks.any())
+        out << "DEVICE_CH_MARKS:\t" << BitText(m_analog_device_marks) << "\t"
+            << BitText(m_dac_device_marks) << "\t" << BitText(m_din_device_marks) << "\n";
+
+    const struct
+    {
+        const char* name;
+        const std::vector<CChannelUnitsSettings>& units;
+    } lists[] = {{"AIN", m_analog_units}, {"DAC", m_dac_units}, {"DIN", m_din_units}, {"COMP", m_comp_units}};
+    for (const auto& list : lists) {
+        out << list.name << "_CH_CALIBRATION_BEGIN \t" << static_cast<int>(list.units.size()) << "\n";
+        for (const CChannelUnitsSettings& units : list.units)
+            units.WriteHeader(stream);
+        out << list.name << "_CH_CALIBRATION_END \n";
+    }
+    out << "COMP_CH_SETTINGS_BEGIN \t" << static_cast<int>(m_comp_settings.size()) << "\n";
+    for (const CCompChannelSettings& settings : m_comp_settings)
+        settings.WriteHeader(stream);
+    out << "COMP_CH_SETTINGS_END \n";
+    out << "DAC_SETTINGS_BEGIN \t" << static_cast<int>(m_dac_settings.size()) << "\n";
+    for (const CDacChannelSettings& settings : m_dac_settings)
+        settings.WriteHeader(stream);
+    out << "DAC_SETTINGS_END \n";
+    if (display_time >= 0.0)
+        out << "DSPL_TIME:" << "\t" << display_time << "\t" << cursor1 << "\t" << cursor2 << "\n";
+    out << "AUDIO_CHANNEL:" << "\t" << m_audio_channel << "\n";
+    out << "DEVICE_NAME_SN:" << "\t" << m_hardware_name << "\t" << m_hardware_serial << "\n";
+    out << "END_ACQUISITION_SETTINGS \n";
+    return 0;
+}
+
+int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, long& cursor1,
+                                   long& cursor2)
+{
+    Reset();
+    display_time = 10.0;
+    cursor1 = -1;
+    cursor2 = -1;
+    m_acq_mode = 0;
+    m_block_name.clear();
+
+    ReadAcquisitionHeader(stream);
+
+    wxCLocaleTextInputStream in(stream, wxT(" \t"));
+    while (!AtEnd(stream)) {
+        const std::string line = in.ReadLineBytes();
+        const std::vector<std::string> f = SplitRuns(line, "\t");
+        auto has = [&](size_t i) { return i < f.size(); };
+        auto integer = [&](size_t i) { return has(i) ? ParseInt(f[i]) : 0; };
+        auto decimal = [&](size_t i, float current) { return has(i) ? ParseFiniteFloat(f[i], current) : current; };
+
+        if (Contains(line, "END_ACQUISITION_SETTINGS")) {
+            break;
+        } else if (Contains(line, "NUM_CH_DISPLAYED")) {
+            // The displayed set follows the views; it keeps its reset value.
+        } else if (Contains(line, "ACQUISITION_MODE")) {
+            m_acq_mode = integer(1);
+            if (has(2))
+                m_block_name = Text(f[2]);
+        } else if (Contains(line, "SWEEP_INFO")) {
+            m_sweep_count = has(1) ? ParseInt(Trim(f[1])) : 0;
+            m_sweep_delay = has(2) ? ParseFiniteFloat(Trim(f[2]), m_sweep_delay) : m_sweep_delay;
+            if (has(3))
+                m_sweep_group = ParseUnsigned(Trim(f[3]));
+        } else if (Contains(line, "START_MODE")) {
+            m_start_mode = integer(1);
+            m_trigger_channel = integer(2);
+            m_trigger_high = decimal(3, m_trigger_high);
+            m_trigger_low = decimal(4, m_trigger_low);
+            if (has(5))
+                m_start_stimulator = integer(5);
+        } else if (Contains(line, "TRIGGER")) {
+            m_trigger_option = integer(1);
+            m_start_mode_time = decimal(2, m_start_mode_time);
+        } else if (Contains(line, "STOP_MODE")) {
+            m_stop_mode = integer(1);
+            m_stop_mode_time = decimal(2, m_stop_mode_time);
+        } else if (Contains(line, "DEVICE_SETTINGS")) {
+            m_num_analog_ch = integer(1);
+            m_num_dac_ch = integer(2);
+            m_num_din_ch = integer(3);
+            m_num_dout_ch = integer(4);
+            m_max_speed = decimal(5, m_max_speed);
+            m_device_option = integer(6) > 0;
+        } else if (Contains(line, "AIN_CH_CALIBRATION_BEGIN")) {
+            ReadUnitsList(stream, m_analog_units, integer(1), MAX_ANALOG_UNITS, true);
+        } else if (Contains(line, "DAC_CH_CALIBRATION_BEGIN")) {
+            ReadUnitsList(stream, m_dac_units, integer(1), MAX_DAC_UNITS, true);
+        } else if (Contains(line, "DIN_CH_CALIBRATION_BEGIN")) {
+            ReadUnitsList(stream, m_din_units, integer(1), MAX_DIN_UNITS, false);
+        } else if (Contains(line, "COMP_CH_CALIBRATION_BEGIN")) {
+            ReadUnitsList(stream, m_comp_units, integer(1), MAX_COMP_CHANNELS, false);
+        } else if (Contains(line, "COMP_CH_SETTINGS_BEGIN")) {
+            ReadBlockList(stream, m_comp_settings, integer(1), MAX_COMP_CHANNELS);
+        } else if (Contains(line, "DAC_SETTINGS_BEGIN")) {
+            ReadBlockList(stream, m_dac_settings, integer(1), MAX_DAC_UNITS);
+        } else if (Contains(line, "DSPL_TIME")) {
+            if (has(1))
+                display_time = ParseFinite(f[1], display_time);
+            if (has(2))
+                cursor1 = integer(2);
+            if (has(3))
+                cursor2 = integer(3);
+        } else if (Contains(line, "AUDIO_CHANNEL")) {
+            m_audio_channel = integer(1);
+        } else if (Contains(line, "DEVICE_NAME_SN")) {
+            m_hardware_name = has(1) ? Text(f[1]) : wxString();
+            m_hardware_serial = has(2) ? Text(f[2]) : wxString();
+        } else if (Contains(line, "DEVICE_CH_MARKS")) {
+            if (has(1))
+                ParseBitText(f[1], m_analog_device_marks);
+            if (has(2))
+                ParseBitText(f[2], m_dac_device_marks);
+            if (has(3))
+                ParseBitText(f[3], m_din_device_marks);
+        }
+    }
+    return 0;
+}

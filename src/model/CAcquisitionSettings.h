@@ -1,0 +1,125 @@
+// The recording set-up of a document and of each recorded block: sampling speed, recording mode,
+// sweeps, start, trigger and stop conditions, the devices' channel counts, which channels record
+// and which are displayed, and the per-channel settings of every channel kind (units and
+// calibration, computed functions, stimulator protocols).
+//
+// Channels share one id space: 0 to 63 analog inputs (the used set has 64 bits), 65 to 95
+// stimulator outputs, 96 to 127 digital inputs, 128 to 255 computed channels.
+#pragma once
+
+#include <bitset>
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/stream.h>
+#include <wx/string.h>
+
+#include "compute/CCompChannelSettings.h"
+#include "model/CChannelUnitsSettings.h"
+#include "model/CDacChannelSettings.h"
+
+class CTvxOnlineCalcData;
+
+class CAcquisitionSettings
+{
+public:
+    // Bounds of the units vectors, set by the sizes of the used-channel sets and of the id space.
+    static constexpr size_t MAX_ANALOG_UNITS = 64;
+    static constexpr size_t MAX_DAC_UNITS = 32;
+    static constexpr size_t MAX_DIN_UNITS = 4;
+    static constexpr size_t MAX_COMP_CHANNELS = 128;
+
+    CAcquisitionSettings();
+    // Copies every field, the version included.
+    CAcquisitionSettings(const CAcquisitionSettings& other);
+    // Copies every field but the version: the target keeps its own.
+    CAcquisitionSettings& operator=(const CAcquisitionSettings& other);
+    virtual ~CAcquisitionSettings();
+
+    void Reset();
+    // The units record of a channel id, or null when the id's kind has no record at that index.
+    CChannelUnitsSettings* GetChannelUnitsSettings(int id);
+    // Selects option `option` of a channel (0 is "Off"); an option outside the list does nothing.
+    void SetInputMode(int id, int option);
+    void PreDeviceSetup();
+    void SetCurrentHardwareInfo(const wxString& name, const wxString& serial, const wxString& text);
+    void GetSettingsHardwareInfo(wxString& name, wxString& serial) const;
+    int GetNumAnalogCh() const { return m_num_analog_ch; }
+    // Fits the units and stimulator vectors to the device counts; with `shrink` surplus records go.
+    int ResizeVectorsIfNecessary(bool shrink);
+    // Titles of the channels that record or are displayed, by id; recomputes the used sets.
+    void GetChTitlesMap(std::map<int, wxString>& titles);
+    // A new computed channel applying the function of `menu_id` to channel `source_id`; `units`
+    // receives the source's unit texts and the function's defaults.
+    CCompChannelSettings GetCompChannelSettings(int menu_id, int source_id, CChannelUnitsSettings* units);
+
+    // The settings section: header part, then settings part. A display time below 0 leaves out
+    // the display line. Returns 0.
+    int WriteFile(wxOutputStream& stream, double display_time, long cursor1, long cursor2) const;
+    // Resets the record and reads both parts; returns 0.
+    int ReadFile(wxInputStream& stream, double& display_time, long& cursor1, long& cursor2);
+    // The header part; 0, or 15 when the stream is not ready for writing.
+    int WriteAcquisitionHeader(wxOutputStream& stream) const;
+    // The header part of the recording's buffer file, in that file's own number notation, as
+    // UTF-8 bytes. Waits up to ten checks 50 ms apart for the stream to become ready; 15 when it
+    // does not.
+    int WriteAcquisitionHeader(std::ostream& stream) const;
+    // Reads the header part; 0, or 25 when its channel count differs from the used sets.
+    int ReadAcquisitionHeader(wxInputStream& stream);
+
+    // Readable reports; a negative time means m_num_ch_points / m_speed and, in the general
+    // report, adds the computed channels' function summaries.
+    void GetGeneralProperties(wxString& text, double time) const;
+    void GetERGProperties(wxString& text, double time) const;
+
+    double m_version;
+    double m_speed;
+    double m_device_parameter;
+    std::bitset<64> m_analog_ch_used;
+    std::bitset<32> m_dac_ch_used;
+    std::bitset<4> m_din_ch_used;
+    std::bitset<256> m_ch_displayed;
+    // Bit k set: a device's channels end before index k (run-time data, kept by Reset).
+    std::bitset<65> m_analog_device_marks;
+    std::bitset<33> m_dac_device_marks;
+    std::bitset<5> m_din_device_marks;
+    int m_start_mode;
+    int m_trigger_channel;
+    int m_stop_mode;
+    float m_stop_mode_time;
+    int m_trigger_option;
+    float m_trigger_high;
+    float m_trigger_low;
+    float m_start_mode_time;
+    int m_start_stimulator;
+    int m_acq_mode;
+    wxString m_block_name;
+    int m_sweep_count;
+    float m_sweep_delay;
+    int m_sweep_wait_points;
+    int m_audio_channel;
+    unsigned m_sweep_group;
+    wxDateTime m_start_datetime;
+    int m_num_analog_ch;
+    int m_num_dac_ch;
+    int m_num_din_ch;
+    int m_num_dout_ch;
+    float m_max_speed;
+    bool m_device_option;
+    wxString m_hardware_name;
+    wxString m_hardware_serial;
+    int m_num_ch_points;
+    int m_binary_data;
+    std::vector<CChannelUnitsSettings> m_analog_units;
+    std::vector<CChannelUnitsSettings> m_dac_units;
+    std::vector<CChannelUnitsSettings> m_din_units;
+    std::vector<CChannelUnitsSettings> m_comp_units;
+    std::vector<CCompChannelSettings> m_comp_settings;
+    std::vector<CDacChannelSettings> m_dac_settings;
+    std::vector<CTvxOnlineCalcData*>* m_online_calc_data;
+
+private:
+    void CopyFrom(const CAcquisitionSettings& other);
+};

@@ -1,0 +1,124 @@
+// A block: one continuous recording with the settings in force, the samples of every recorded
+// channel, the computed channels derived from them and the marks set on it.
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include "compute/CComputedDataChannel.h"
+#include "model/CAcquisitionSettings.h"
+#include "model/CDataChannel.h"
+#include "model/CMark.h"
+
+class CProgress;
+class wxInputStream;
+class wxZipOutputStream;
+
+class CBlock
+{
+public:
+    CBlock();
+    explicit CBlock(int index);
+    // A shell copy: index, data folder, settings, device counts and edge points; no channels,
+    // marks or slots. The channel list is rebuilt over the target's own channels.
+    CBlock(const CBlock& other);
+    CBlock& operator=(const CBlock& other);
+    virtual ~CBlock();
+
+    int GetBlkIndex() const { return m_blk_index; }
+    void SetBlkIndex(int index) { m_blk_index = index; }
+    bool operator<(const CBlock& other) const { return m_blk_index < other.m_blk_index; }
+    float GetSpeed() const { return static_cast<float>(m_acq_settings.m_speed); }
+    // Point count / speed, in seconds.
+    double GetTimeSpan() const;
+    wxDateTime GetBlockStartTime() const { return m_acq_settings.m_start_datetime; }
+    void SetBlockName(const wxString& name) { m_acq_settings.m_block_name = name; }
+    // The name; else the sweep word as "group:index"; else the index + 1.
+    wxString GetBlockName() const;
+    void GetGeneralProperties(wxString& text) const;
+    // The slot of a channel id after UpdateChannelData; null for none.
+    const std::deque<float>* GetConstDataVector(int id, float& speed) const;
+    std::vector<CDataChannel*> GetRecordedChannelVectors() const { return m_channels; }
+
+    int GetNumPoints() const { return m_acq_settings.m_num_ch_points; }
+    void SetNumPoints(int points) { m_acq_settings.m_num_ch_points = points; }
+    CAcquisitionSettings& GetAcqSettings() { return m_acq_settings; }
+    const CAcquisitionSettings& GetAcqSettings() const { return m_acq_settings; }
+    void SetAcqSettings(const CAcquisitionSettings& settings) { m_acq_settings = settings; }
+    const wxString& GetDataFolder() const { return m_data_folder; }
+    void SetDataFolder(const wxString& folder) { m_data_folder = folder; }
+    const std::vector<int>& GetDeviceChCounts() const { return m_device_ch_counts; }
+    const std::vector<CComputedDataChannel>& GetCompChannels() const { return m_comp_channels; }
+    int GetLastCompError() const { return m_last_comp_error; }
+    std::list<CMark>& GetMarks() { return m_marks; }
+    const std::list<CMark>& GetMarks() const { return m_marks; }
+
+    // Copies settings, channels (without samples), marks and folder, then rebuilds the list.
+    void CopyBlockData(const CBlock& from);
+    // As CopyBlockData, but channels and marks are exchanged with `from`.
+    void MoveBlockData(CBlock& from);
+
+    // Lays out the data and computed channels from the settings, device by device. Returns 0.
+    int SetupDataChannels();
+    // Rebuilds the channel list over the existing channels in the same device-by-device order,
+    // empties the computed channels and lowers the point count to the shortest channel.
+    void ResetPointers();
+    // The point count becomes the shortest channel's sample count (when there are channels).
+    void CalculateNumPointsInBlock();
+    // Refills the slots and recomputes the computed channels from `settings`. Returns a new
+    // computed-channel code, or 0 (a code already reported last time is not reported again).
+    int UpdateChannelData(CAcquisitionSettings& settings);
+
+    // Marks. Codes: 36 wrong block index, 41 no such mark, 52 a mark already at that point.
+    int AddMark(wxString text, long point, int ch);
+    int AddMark(wxString text, double time, int ch);
+    int DeleteMark(int blk, int mark_index);
+    int SetMarkText(int blk, int mark_index, const wxString& text);
+    int EditMark(int blk, int mark_index, int ch, double y);
+    void ResetMarkLocation(int blk, const CMark& mark);
+    // The point index of the first mark after `start` whose text equals (or contains) `text`;
+    // -1 when there is none.
+    long FindMark(long start, const wxString& text, wxString& found_text, int& ch, bool exact) const;
+    void GetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0) const;
+    void SetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0);
+
+    // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
+    int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,
+                              unsigned& crc_sum);
+    int WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& folder, double& start,
+                                   double& duration, unsigned& crc_sum);
+    int ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
+                               CProgress* progress);
+    int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
+    int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
+
+    // The program's working folder, where a block whose data folder disappeared finds its
+    // "blk<index>" folder. Empty: the working folder under the user's application data folder.
+    static void SetWorkingFolder(const wxString& folder);
+    static wxString GetWorkingFolder();
+
+private:
+    // Builds m_channels by walking the device layout of the settings; with `create` the
+    // channels are created, otherwise the existing channels are put in that order.
+    void LayOutChannels(bool create);
+    // Finds the working folder for a block whose data folder is gone; empty on failure.
+    wxString FindWorkingFolder() const;
+
+    CAcquisitionSettings m_acq_settings;
+    std::vector<CDataChannel> m_din_channels;
+    std::vector<CDataChannel> m_dac_channels;
+    std::vector<CDataChannel> m_raw_channels;
+    std::vector<CComputedDataChannel> m_comp_channels;
+    std::vector<CDataChannel*> m_channels;
+    ChannelMask m_changed_mask;
+    std::list<CMark> m_marks;
+    int m_blk_index;
+    ChannelSlots m_data_vectors;
+    wxString m_data_folder;
+    std::vector<int> m_device_ch_counts;
+    std::vector<int> m_edge_points;
+    int m_last_comp_error;
+};

@@ -1,0 +1,220 @@
+#include "model/CMark.h"
+
+#include "common/CLocaleTextStream.h"
+#include "common/NumberText.h"
+
+#include <climits>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+std::atomic<int> CMark::m_next_mark_index{0};
+
+namespace {
+
+const char* const HEADER_LINE = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n";
+
+// Channels outside the id space would later index 256-entry tables.
+int BoundedChannel(long ch)
+{
+    return (ch < -1 || ch > 255) ? -1 : static_cast<int>(ch);
+}
+
+// The value of the leading sign and digits of a text; 0 when there are none.
+long LeadingInteger(const wxString& text)
+{
+    const std::string bytes = wxCLocaleTextInputStream::TextToBytes(text);
+    size_t i = 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
+        negative = bytes[i++] == '-';
+    long long v = 0;
+    for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        v = v * 10 + (bytes[i] - '0');
+        if (v > INT_MAX)
+            v = static_cast<long long>(INT_MAX) + 1;
+    }
+    v = negative ? -v : v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    if (v < INT_MIN)
+        v = INT_MIN;
+    return static_cast<long>(v);
+}
+
+wxString TrimBlanks(wxString text, bool both)
+{
+    const wxString blanks = wxT(" \t");
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == wxString::npos)
+        return wxString();
+    text = text.substr(first);
+    if (both) {
+        const size_t last = text.find_last_not_of(blanks);
+        text = text.substr(0, last + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+bool sort_mark_by_time(const MarkValue& a, const MarkValue& b)
+{
+    if (a.m_block_index != b.m_block_index)
+        return a.m_block_index < b.m_block_index;
+    return a.m_point_index < b.m_point_index;
+}
+
+bool sort_mark_by_value(const MarkValue& a, const MarkValue& b)
+{
+    return a.m_text.compare(b.m_text) < 0;
+}
+
+bool sort_mark_by_channel(const MarkValue& a, const MarkValue& b)
+{
+    return a.m_ch < b.m_ch;
+}
+
+CMark::CMark(wxString text, int block, int point, int ch, bool counted)
+{
+    if (ch < 0) {
+        const size_t caret = text.find(wxT('^'));
+        if (caret != wxString::npos && caret + 1 < text.length()) {
+            const wxChar c = text[caret + 1];
+            const long n = LeadingInteger(text.substr(caret + 2));
+            switch (c) {
+            case wxT('A'): ch = BoundedChannel(n - 1); break;
+            case wxT('C'): ch = BoundedChannel(n + 127); break;
+            case wxT('D'): ch = BoundedChannel(n + 95); break;
+            case wxT('S'): ch = BoundedChannel(n + 64); break;
+            default: break;
+            }
+            text = text.substr(0, caret);
+        }
+    }
+    m_mark.m_block_index = block;
+    m_mark.m_point_index = point;
+    m_mark.m_display_index = point;
+    m_mark.m_y_pos = -1.0;
+    m_mark.m_ch = BoundedChannel(ch);
+    m_mark.m_text = text;
+    m_mark.m_width = static_cast<int>(text.length());
+    m_mark.m_mark_index = counted ? m_next_mark_index.fetch_add(1) + 1 : m_next_mark_index.load();
+}
+
+int CMark::SetMarkText(const wxString& text)
+{
+    m_mark.m_text = text;
+    m_mark.m_width = static_cast<int>(text.length());
+    return 0;
+}
+
+int CMark::GetMarkText(wxString& text) const
+{
+    const int w = m_mark.m_width < 0 ? -m_mark.m_width : m_mark.m_width;
+    text = m_mark.m_text.substr(0, static_cast<size_t>(w));
+    return m_mark.m_width;
+}
+
+int CMark::ShowMark(int n, bool show)
+{
+    const int length = static_cast<int>(m_mark.m_text.length());
+    int w = (n > 0 && n < length) ? n : length;
+    m_mark.m_width = show ? w : -w;
+    return m_mark.m_width;
+}
+
+int CMark::MoveDisplayIndex(long shift)
+{
+    if (shift >= 0 && m_mark.m_display_index >= 0)
+        m_mark.m_display_index -= static_cast<int>(shift);
+    return m_mark.m_display_index;
+}
+
+bool CMark::UpdateMarkIfSame(std::vector<MarkValueTime>::iterator record)
+{
+    if (record->m_mark_index != m_mark.m_mark_index)
+        return false;
+    m_mark.m_text = record->m_text;
+    m_mark.m_ch = record->m_ch;
+    m_mark.m_width = record->m_width;
+    return true;
+}
+
+void CMark::WriteHeader(wxCLocaleTextOutputStream& stream)
+{
+    stream << HEADER_LINE;
+}
+
+void CMark::WriteMark(wxCLocaleTextOutputStream& stream, long first, long step) const
+{
+    if (step == 0)
+        step = 1;
+    const long q = (static_cast<long>(m_mark.m_point_index) - first) / step;
+    if (q < 0)
+        return;
+    stream << m_mark.m_text << ",\t" << m_mark.m_block_index << ",\t" << q << ",\t" << m_mark.m_ch << ",\t";
+    stream.WriteDouble(m_mark.m_y_pos);
+    stream << ",\t" << m_mark.m_width << ",\n";
+}
+
+void CMark::WriteHeader(std::ostream& stream)
+{
+    if (stream.good())
+        stream << HEADER_LINE;
+}
+
+void CMark::WriteMark(std::ostream& stream) const
+{
+    if (!stream.good())
+        return;
+    std::string line = wxCLocaleTextInputStream::TextToBytes(m_mark.m_text);
+    line += ",\t" + std::to_string(m_mark.m_block_index) + ",\t" + std::to_string(m_mark.m_point_index) +
+            ",\t" + std::to_string(m_mark.m_ch) + ",\t" + numtext::FormatG(m_mark.m_y_pos, 6) + ",\t" +
+            std::to_string(m_mark.m_width) + ",\n";
+    stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+bool CMark::ReadMark(const wxString& line)
+{
+    if (line.empty() || line.find(wxT("BlockNumber"), 1) != wxString::npos)
+        return false;
+
+    std::vector<wxString> fields;
+    wxString field;
+    for (wxChar c : line) {
+        if (c == wxT(',') || c == wxT('\n')) {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty())
+        fields.push_back(field);
+
+    const size_t t = fields.size();
+    wxString text = fields.empty() ? wxString() : fields[0];
+    size_t next = 1;
+    for (; t > 6 && next <= t - 6; ++next)
+        text += wxT(",") + fields[next];
+
+    if (next >= t)
+        return false;
+    const wxString block = TrimBlanks(fields[next++], true);
+    if (block.empty())
+        return false;
+    if (next >= t)
+        return false;
+    m_mark.m_text = text;
+    m_mark.m_block_index = static_cast<int>(LeadingInteger(block));
+    m_mark.m_point_index = static_cast<int>(LeadingInteger(TrimBlanks(fields[next++], false)));
+    m_mark.m_ch = next < t ? BoundedChannel(LeadingInteger(TrimBlanks(fields[next++], false))) : -1;
+    m_mark.m_y_pos = next < t ? wxCLocaleTextInputStream::String2Double(TrimBlanks(fields[next++], false), wxT('.')) : -1.0;
+    const long width = next < t ? LeadingInteger(fields[next++]) : -1;
+    m_mark.m_width = width < 0 ? static_cast<int>(text.length()) : static_cast<int>(width);
+    m_mark.m_mark_index = m_next_mark_index.fetch_add(1) + 1;
+    return true;
+}

@@ -1,0 +1,184 @@
+#include "model/SettingsText.h"
+
+#include "common/CLocaleTextStream.h"
+#include "common/NumberText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cctype>
+#include <cstdlib>
+
+namespace settingstext {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+std::vector<std::string> SplitKeepEmpty(std::string_view line, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find(separator, start);
+        if (end == std::string_view::npos) {
+            pieces.emplace_back(line.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> SplitRuns(std::string_view line, std::string_view separators)
+{
+    std::vector<std::string> pieces;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && separators.find(line[i]) != std::string_view::npos)
+            ++i;
+        const size_t start = i;
+        while (i < line.size() && separators.find(line[i]) == std::string_view::npos)
+            ++i;
+        if (i > start)
+            pieces.emplace_back(line.substr(start, i - start));
+    }
+    return pieces;
+}
+
+std::string TrimLeft(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    return std::string(text.substr(i));
+}
+
+std::string Trim(std::string_view text)
+{
+    std::string left = TrimLeft(text);
+    while (!left.empty() && IsBlank(left.back()))
+        left.pop_back();
+    return left;
+}
+
+int ParseInt(std::string_view piece)
+{
+    const std::string s(piece);
+    errno = 0;
+    const long v = std::strtol(s.c_str(), nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+unsigned ParseUnsigned(std::string_view piece)
+{
+    const std::string s(piece);
+    const unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
+    if (v > UINT_MAX && v < (ULONG_MAX - UINT_MAX))
+        return UINT_MAX;
+    return static_cast<unsigned>(v);
+}
+
+bool HasInt(std::string_view piece)
+{
+    const std::string s(piece);
+    char* end = nullptr;
+    std::strtol(s.c_str(), &end, 10);
+    return end != s.c_str();
+}
+
+double ParseFinite(std::string_view piece, double fallback)
+{
+    const double v = numtext::ParseDouble(piece, '.');
+    return std::isfinite(v) ? v : fallback;
+}
+
+float ParseFiniteFloat(std::string_view piece, float fallback)
+{
+    const double v = numtext::ParseDouble(piece, '.');
+    const float f = static_cast<float>(v);
+    return std::isfinite(f) ? f : fallback;
+}
+
+bool HasNumber(std::string_view piece)
+{
+    const std::string s = TrimLeft(piece);
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    if (i < s.size() && s[i] == '.')
+        ++i;
+    return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));
+}
+
+bool IsCompleteNumber(std::string_view piece)
+{
+    const std::string s = Trim(piece);
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        size_t exp_digits = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++i;
+            ++exp_digits;
+        }
+        if (exp_digits == 0)
+            return false;
+    }
+    return i == s.size();
+}
+
+std::string Bytes(const wxString& text)
+{
+    return wxCLocaleTextInputStream::TextToBytes(text);
+}
+
+wxString Text(std::string_view bytes)
+{
+    return wxCLocaleTextInputStream::BytesToText(std::string(bytes));
+}
+
+wxString Int(long value)
+{
+    return wxString::FromUTF8(std::to_string(value));
+}
+
+wxString Fixed(double value)
+{
+    return wxString::FromUTF8(numtext::FormatFixed(value, 6));
+}
+
+wxString G(double value)
+{
+    return wxString::FromUTF8(numtext::FormatG(value, 6));
+}
+
+} // namespace settingstext

@@ -1,0 +1,198 @@
+#include "model/CMark.h"
+
+#include "common/CLocaleTextStream.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+std::string Written(const std::function<void(wxCLocaleTextOutputStream&)>& write)
+{
+    wxMemoryOutputStream mem;
+    wxCLocaleTextOutputStream out(mem, wxEOL_UNIX);
+    write(out);
+    std::string bytes(mem.GetLength(), '\0');
+    mem.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+} // namespace
+
+TEST(Mark, ChannelSuffix)
+{
+    struct Case
+    {
+        const char* text;
+        int ch;
+        const char* wantText;
+        int wantCh;
+    } cases[] = {
+        {"Peak^A3", -1, "Peak", 2},  {"x^C1", -1, "x", 128},  {"x^D2", -1, "x", 97},
+        {"x^S1", -1, "x", 65},       {"x^Q5", -1, "x", -1},   {"Cardiac", -1, "Cardiac", -1},
+        {"x^A3", 5, "x^A3", 5},      {"abc^", -1, "abc^", -1}, {"x^C200", -1, "x", -1},
+        {"x^A", -1, "x", -1},        {"x^A0", -1, "x", -1},   {"y", 300, "y", -1},
+    };
+    for (const Case& c : cases) {
+        CMark mark(wxString::FromUTF8(c.text), 0, 10, c.ch, true);
+        EXPECT_EQ(mark.GetText(), wxString::FromUTF8(c.wantText)) << c.text;
+        EXPECT_EQ(mark.GetCh(), c.wantCh) << c.text;
+        EXPECT_EQ(mark.GetWidth(), static_cast<int>(strlen(c.wantText))) << c.text;
+        EXPECT_EQ(mark.GetDisplayIndex(), 10);
+        EXPECT_DOUBLE_EQ(mark.GetChYPos(), -1.0);
+    }
+}
+
+TEST(Mark, CountedAndUncountedIndexes)
+{
+    CMark::m_next_mark_index = 5;
+    EXPECT_EQ(CMark(wxT("a"), 0, 1, -1, true).GetMarkIndex(), 6);
+    EXPECT_EQ(CMark(wxT("b"), 0, 1, -1, false).GetMarkIndex(), 6);
+    CMark read;
+    ASSERT_TRUE(read.ReadMark(wxT("x,\t1,\t5")));
+    EXPECT_EQ(read.GetMarkIndex(), 7);
+    EXPECT_EQ(CMark(wxT("c"), 0, 1, -1, true).GetMarkIndex(), 8);
+}
+
+TEST(Mark, ReadMarkLines)
+{
+    CMark mark;
+    ASSERT_TRUE(mark.ReadMark(wxT("a,b,\t0,\t10,\t3,\t0.5000000000000000,\t3,")));
+    EXPECT_EQ(mark.GetText(), wxT("a,b"));
+    EXPECT_EQ(mark.GetBlockIndex(), 0);
+    EXPECT_EQ(mark.GetPointIndex(), 10);
+    EXPECT_EQ(mark.GetCh(), 3);
+    EXPECT_DOUBLE_EQ(mark.GetChYPos(), 0.5);
+    EXPECT_EQ(mark.GetWidth(), 3);
+
+    EXPECT_FALSE(CMark().ReadMark(wxT("MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,")));
+    EXPECT_FALSE(CMark().ReadMark(wxT("")));
+    EXPECT_FALSE(CMark().ReadMark(wxT("garbage")));
+    EXPECT_FALSE(CMark().ReadMark(wxT("x,\t,\t5")));   // empty block field
+    EXPECT_FALSE(CMark().ReadMark(wxT("x,\t1")));      // no point field
+
+    CMark shortLine;
+    ASSERT_TRUE(shortLine.ReadMark(wxT("x,\t1,\t5")));
+    EXPECT_EQ(shortLine.GetBlockIndex(), 1);
+    EXPECT_EQ(shortLine.GetPointIndex(), 5);
+    EXPECT_EQ(shortLine.GetCh(), -1);
+    EXPECT_DOUBLE_EQ(shortLine.GetChYPos(), -1.0);
+    EXPECT_EQ(shortLine.GetWidth(), 1);
+
+    CMark negativeWidth;
+    ASSERT_TRUE(negativeWidth.ReadMark(wxT("Systole,\t0,\t1,\t2,\t0.1,\t-4,")));
+    EXPECT_EQ(negativeWidth.GetWidth(), 7);
+
+    CMark wildChannel;
+    ASSERT_TRUE(wildChannel.ReadMark(wxT("s,\t0,\t1,\t300,\t0.1,\t1,")));
+    EXPECT_EQ(wildChannel.GetCh(), -1);
+    ASSERT_TRUE(wildChannel.ReadMark(wxT("s,\t0,\t1,\t-7,\t0.1,\t1,")));
+    EXPECT_EQ(wildChannel.GetCh(), -1);
+
+    CMark garbageNumbers;
+    ASSERT_TRUE(garbageNumbers.ReadMark(wxT("s,\t2x,\tabc,\t4q,\tz,\tw,")));
+    EXPECT_EQ(garbageNumbers.GetBlockIndex(), 2);
+    EXPECT_EQ(garbageNumbers.GetPointIndex(), 0);
+    EXPECT_EQ(garbageNumbers.GetCh(), 4);
+    EXPECT_DOUBLE_EQ(garbageNumbers.GetChYPos(), 0.0);
+    EXPECT_EQ(garbageNumbers.GetWidth(), 0);
+}
+
+TEST(Mark, WriteAndReadBackInTheLocaleForm)
+{
+    CMark mark(wxString::FromUTF8("R wave, \xce\x94V"), 3, 300, 2, true);
+    mark.SetChYPos(0.7);
+    const std::string header = Written([](wxCLocaleTextOutputStream& s) { CMark::WriteHeader(s); });
+    EXPECT_EQ(header, "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n");
+    const std::string line = Written([&](wxCLocaleTextOutputStream& s) { mark.WriteMark(s, 250, 1); });
+    EXPECT_EQ(line, "R wave, \xce\x94V,\t3,\t50,\t2,\t0.7000000000000000,\t10,\n");
+    EXPECT_TRUE(Written([&](wxCLocaleTextOutputStream& s) { CMark(wxT("m"), 0, 240, -1, true).WriteMark(s, 250, 1); }).empty());
+
+    CMark back;
+    ASSERT_TRUE(back.ReadMark(wxString::FromUTF8(line.substr(0, line.size() - 1).c_str())));
+    EXPECT_EQ(back.GetText(), mark.GetText());
+    EXPECT_EQ(back.GetPointIndex(), 50);
+    EXPECT_EQ(back.GetCh(), 2);
+    EXPECT_DOUBLE_EQ(back.GetChYPos(), 0.7);
+}
+
+TEST(Mark, RecordingFormKeepsWritingAfterNonAsciiText)
+{
+    std::ostringstream out;
+    CMark::WriteHeader(out);
+    CMark first(wxString::FromUTF8("\xce\x94V 5 \xc2\xb5V"), 0, 10, 1, true);
+    first.SetChYPos(0.123456789);
+    first.WriteMark(out);
+    CMark(wxT("next"), 0, 20, -1, true).WriteMark(out);
+    EXPECT_EQ(out.str(), "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n"
+                         "\xce\x94V 5 \xc2\xb5V,\t0,\t10,\t1,\t0.123457,\t7,\n"
+                         "next,\t0,\t20,\t-1,\t-1,\t4,\n");
+
+    std::ostringstream bad;
+    bad.setstate(std::ios::badbit);
+    CMark::WriteHeader(bad);
+    first.WriteMark(bad);
+    EXPECT_TRUE(bad.str().empty());
+}
+
+TEST(Mark, FieldOperations)
+{
+    CMark mark(wxT("Systole"), 0, 5, -1, true);
+    mark.ShowMark(3, true);
+    wxString text;
+    EXPECT_EQ(mark.GetMarkText(text), 3);
+    EXPECT_EQ(text, wxT("Sys"));
+    mark.SetChYPos(0.7);
+    EXPECT_DOUBLE_EQ(mark.GetChYPos(), -1.0);
+    mark.SetCh(4);
+    mark.SetChYPos(0.7);
+    EXPECT_DOUBLE_EQ(mark.GetChYPos(), 0.7);
+
+    EXPECT_EQ(mark.ShowMark(0, false), -7);
+    EXPECT_TRUE(mark.IsVisible());
+    EXPECT_EQ(mark.GetMarkText(text), -7);
+    EXPECT_EQ(text, wxT("Systole"));
+    EXPECT_EQ(mark.ShowMark(9, true), 7);
+    EXPECT_EQ(mark.MoveDisplayIndex(2), 3);
+    EXPECT_EQ(mark.MoveDisplayIndex(-1), 3);
+
+    CMark copy(mark.GetMarkStruct());
+    EXPECT_TRUE(copy.IsMarkSame(&mark));
+    std::vector<MarkValueTime> records(1);
+    records[0].m_mark_index = mark.GetMarkIndex();
+    records[0].m_text = wxT("New");
+    records[0].m_ch = 9;
+    records[0].m_width = 2;
+    EXPECT_TRUE(copy.UpdateMarkIfSame(records.begin()));
+    EXPECT_EQ(copy.GetText(), wxT("New"));
+    EXPECT_EQ(copy.GetCh(), 9);
+    records[0].m_mark_index = -5;
+    EXPECT_FALSE(mark.UpdateMarkIfSame(records.begin()));
+}
+
+TEST(Mark, Orderings)
+{
+    auto value = [](int block, int point, const char* text, int ch) {
+        MarkValue v;
+        v.m_block_index = block;
+        v.m_point_index = point;
+        v.m_text = text;
+        v.m_ch = ch;
+        return v;
+    };
+    std::vector<MarkValue> marks{value(1, 5, "b", 3), value(0, 9, "B", -1), value(1, 2, "a", 0)};
+    std::sort(marks.begin(), marks.end(), sort_mark_by_time);
+    EXPECT_EQ(marks[0].m_point_index, 9);
+    EXPECT_EQ(marks[1].m_point_index, 2);
+    EXPECT_EQ(marks[2].m_point_index, 5);
+    std::sort(marks.begin(), marks.end(), sort_mark_by_value);
+    EXPECT_EQ(marks[0].m_text, wxT("B"));
+    EXPECT_EQ(marks[2].m_text, wxT("b"));
+    std::sort(marks.begin(), marks.end(), sort_mark_by_channel);
+    EXPECT_EQ(marks[0].m_ch, -1);
+    EXPECT_EQ(marks[2].m_ch, 3);
+}
