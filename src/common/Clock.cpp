@@ -1,0 +1,95 @@
+#include "common/Clock.h"
+
+#include <atomic>
+#include <thread>
+
+CClock::Duration CRealClock::Now() const
+{
+    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void CRealClock::SleepFor(Duration duration)
+{
+    if (duration.count() > 0)
+        std::this_thread::sleep_for(duration);
+}
+
+CVirtualClock::CVirtualClock(bool auto_advance) : m_auto_advance(auto_advance) {}
+
+CClock::Duration CVirtualClock::Now() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_now;
+}
+
+void CVirtualClock::SleepFor(Duration duration)
+{
+    if (duration.count() < 0)
+        duration = Duration{0};
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const Duration wake = m_now + duration;
+    ++m_sleepers;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_auto_advance || m_now >= wake; });
+    if (m_now < wake)
+        m_now = wake;
+    --m_sleepers;
+    m_changed.notify_all();
+}
+
+void CVirtualClock::Advance(Duration duration)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (duration.count() > 0)
+        m_now += duration;
+    m_changed.notify_all();
+}
+
+void CVirtualClock::SetAutoAdvance(bool auto_advance)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_auto_advance = auto_advance;
+    m_changed.notify_all();
+}
+
+bool CVirtualClock::IsAutoAdvance() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_auto_advance;
+}
+
+int CVirtualClock::GetSleeperCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sleepers;
+}
+
+bool CVirtualClock::WaitForSleepers(int count, std::chrono::milliseconds real_timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, real_timeout, [&] { return m_sleepers >= count; });
+}
+
+namespace {
+
+CRealClock& RealClock()
+{
+    static CRealClock clock;
+    return clock;
+}
+
+std::atomic<CClock*> g_clock{nullptr};
+
+} // namespace
+
+CClock& GetClock()
+{
+    CClock* clock = g_clock.load(std::memory_order_acquire);
+    return clock ? *clock : RealClock();
+}
+
+CClock* SetClock(CClock* clock)
+{
+    CClock* previous = g_clock.exchange(clock, std::memory_order_acq_rel);
+    return previous ? previous : &RealClock();
+}

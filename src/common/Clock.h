@@ -1,0 +1,83 @@
+// The one clock-and-sleep interface of the program.
+//
+// Everything that waits or measures time (the USB reader thread, the recording engine, the device
+// drivers, the document) asks the process clock for the time and sleeps through it, so that tests
+// can run those waits on virtual time. `CRealClock` is the steady system clock; `CVirtualClock`
+// holds a time that only moves when a test advances it or, in auto-advance mode, when a thread
+// sleeps.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class CClock
+{
+public:
+    // Time since an arbitrary start, in nanoseconds; never goes backwards.
+    using Duration = std::chrono::nanoseconds;
+
+    virtual ~CClock() = default;
+    virtual Duration Now() const = 0;
+    virtual void SleepFor(Duration duration) = 0;
+
+    void SleepMs(long milliseconds) { SleepFor(std::chrono::milliseconds(milliseconds)); }
+};
+
+// The system's steady clock and real sleeps.
+class CRealClock : public CClock
+{
+public:
+    Duration Now() const override;
+    void SleepFor(Duration duration) override;
+};
+
+// A clock for tests. In manual mode (the default) a sleeping thread waits until another thread has
+// advanced the time past its wake-up time; in auto-advance mode a sleep moves the time forward by
+// its duration and returns at once. Safe to use from several threads.
+class CVirtualClock : public CClock
+{
+public:
+    explicit CVirtualClock(bool auto_advance = false);
+
+    Duration Now() const override;
+    void SleepFor(Duration duration) override;
+
+    // Moves the time forward and wakes the sleepers whose time has come.
+    void Advance(Duration duration);
+    void AdvanceMs(long milliseconds) { Advance(std::chrono::milliseconds(milliseconds)); }
+    // Switching to auto-advance releases every sleeper at once (each moves the time to its own
+    // wake-up time if that is later).
+    void SetAutoAdvance(bool auto_advance);
+    bool IsAutoAdvance() const;
+    // Threads sleeping right now; lets a test wait until a worker thread has come to rest.
+    int GetSleeperCount() const;
+    // Waits (in real time, at most `real_timeout`) until at least `count` threads sleep.
+    bool WaitForSleepers(int count, std::chrono::milliseconds real_timeout) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    Duration m_now{0};
+    bool m_auto_advance;
+    int m_sleepers = 0;
+};
+
+// The process clock: the real clock unless a test has put another in its place.
+CClock& GetClock();
+// Makes `clock` the process clock (null restores the real clock); returns the previous one.
+// Swap clocks only while no thread is sleeping on the old one.
+CClock* SetClock(CClock* clock);
+
+// Puts a clock in place for the lifetime of the object.
+class CScopedClock
+{
+public:
+    explicit CScopedClock(CClock& clock) : m_previous(SetClock(&clock)) {}
+    ~CScopedClock() { SetClock(m_previous); }
+    CScopedClock(const CScopedClock&) = delete;
+    CScopedClock& operator=(const CScopedClock&) = delete;
+
+private:
+    CClock* m_previous;
+};
