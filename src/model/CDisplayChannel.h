@@ -117,7 +117,7 @@ public:
     void AverageSweeps(bool replace);
     void AddTimeOffsetPoints(double points);
     double GetTimeOffsetPoints();
-    void SetDisplayAndAwinSettings(CDisplaySettings* settings, std::vector<FN_STRUCT>* functions);
+    static void SetDisplayAndAwinSettings(CDisplaySettings* settings, std::vector<FN_STRUCT>* functions);
 
     // Block separators, under the display lock.
     static std::vector<int> GetBlockSeparators();
