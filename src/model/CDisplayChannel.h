@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -204,10 +205,13 @@ private:
     }
     float ScaledRead(const std::deque<float>& buffer, int i) const
     {
-        const double range = ReadRange();
-        if (range == 0.0 || i < 0 || static_cast<size_t>(i) >= buffer.size())
+        const CChannelUnitsSettings* units = p_units_settings;
+        const double range = m_range;
+        // A negative index turns into a huge unsigned one and fails the size test too.
+        if (!units || !(std::fabs(range) <= std::numeric_limits<double>::max()) || range == 0.0 ||
+            static_cast<size_t>(static_cast<unsigned int>(i)) >= buffer.size())
             return 0.0f;
-        return static_cast<float>((static_cast<double>(buffer[static_cast<size_t>(i)]) - p_units_settings->m_scale_min) / range);
+        return static_cast<float>((static_cast<double>(buffer[static_cast<unsigned int>(i)]) - units->m_scale_min) / range);
     }
     // Lowers every block separator by d (dropping those that are no longer above 0) and moves
     // the marks' display indexes back by d; under the display lock.

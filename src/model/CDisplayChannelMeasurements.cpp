@@ -12,6 +12,45 @@
 #include "model/CMark.h"
 #include "model/ViewsSections.h"
 
+namespace {
+
+// Work arrays of the spectrum: real and imaginary parts and the Blackman window of length n.
+struct SpectrumWork
+{
+    std::vector<double> re;
+    std::vector<double> im;
+    std::vector<double> window;
+    long n = 0;
+
+    void Prepare(long length)
+    {
+        if (length == n)
+            return;
+        // A much shorter transform gives back the memory of a long one.
+        if (length < static_cast<long>(re.capacity()) / 4) {
+            std::vector<double>().swap(re);
+            std::vector<double>().swap(im);
+            std::vector<double>().swap(window);
+        }
+        re.resize(static_cast<size_t>(length));
+        im.resize(static_cast<size_t>(length));
+        window.resize(static_cast<size_t>(length));
+        const double two_pi = 2.0 * M_PI;
+        for (long j = 0; j < length; ++j)
+            window[static_cast<size_t>(j)] =
+                0.42 - 0.5 * std::cos(two_pi * j / length) + 0.08 * std::cos(2.0 * two_pi * j / length);
+        n = length;
+    }
+};
+
+SpectrumWork& ThreadSpectrumWork()
+{
+    thread_local SpectrumWork work;
+    return work;
+}
+
+} // namespace
+
 int CDisplayChannel::GetAwinValueVector(const wxString& time1, const wxString& time2, wxArrayString& values)
 {
     const std::vector<FN_STRUCT> empty;
@@ -155,12 +194,13 @@ bool CDisplayChannel::CalculateFFT(std::vector<double>& spectrum, float seconds,
     const long segments = s / N + (s % N != 0 ? 1 : 0);
     std::fill(spectrum.begin(), spectrum.end(), 0.0);
 
-    std::vector<double> window(static_cast<size_t>(N));
-    std::vector<double> re(static_cast<size_t>(N));
-    std::vector<double> im(static_cast<size_t>(N));
-    const double two_pi = 2.0 * M_PI;
-    for (long j = 0; j < N; ++j)
-        window[static_cast<size_t>(j)] = 0.42 - 0.5 * std::cos(two_pi * j / N) + 0.08 * std::cos(2.0 * two_pi * j / N);
+    // The work arrays and the window stay with the thread between calls: fresh arrays of this
+    // size cost more in page faults than the transform itself.
+    SpectrumWork& work = ThreadSpectrumWork();
+    work.Prepare(N);
+    double* window = work.window.data();
+    double* re = work.re.data();
+    double* im = work.im.data();
 
     CTvxFFT fft;
     for (long g = 0; g < segments; ++g) {
@@ -168,14 +208,13 @@ bool CDisplayChannel::CalculateFFT(std::vector<double>& spectrum, float seconds,
         const long available = std::clamp<long>(c2 - base, 0, N);
         auto it = m_display_data.begin() + base;
         for (long j = 0; j < available; ++j, ++it)
-            re[static_cast<size_t>(j)] = window[static_cast<size_t>(j)] * static_cast<double>(*it);
-        std::fill(re.begin() + available, re.end(), 0.0);
-        std::fill(im.begin(), im.end(), 0.0);
-        if (!fft.fft(re.data(), im.data(), static_cast<int>(N)))
+            re[j] = window[j] * static_cast<double>(*it);
+        std::fill(re + available, re + N, 0.0);
+        std::fill(im, im + N, 0.0);
+        if (!fft.fft(re, im, static_cast<int>(N)))
             return false;
         for (long k = 0; k < h; ++k) {
-            const double m2 = re[static_cast<size_t>(k)] * re[static_cast<size_t>(k)] +
-                              im[static_cast<size_t>(k)] * im[static_cast<size_t>(k)];
+            const double m2 = re[k] * re[k] + im[k] * im[k];
             spectrum[static_cast<size_t>(k)] += power ? m2 / 2.0 : std::sqrt(m2);
         }
     }
