@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 
 #include "compute/CCompChannelSettings.h"
 
@@ -220,7 +223,12 @@ bool CTvxFFT::sing(double* re, double* im, long ntot, long n, long nspan, int is
         return false;
     if (!KernelAccepts(n))
         return false;
+    run_kernel(re, im, ntot, n, nspan, isn);
+    return true;
+}
 
+void CTvxFFT::run_kernel(double* re, double* im, long ntot, long n, long nspan, int isn)
+{
     m_sign = isn > 0 ? 1 : -1;
     m_rad = m_sign * kTwoPi;
     m_c72 = std::cos(kTwoPi / 5.0);
@@ -265,7 +273,6 @@ bool CTvxFFT::sing(double* re, double* im, long ntot, long n, long nspan, int is
             const long base = (g + o) * inc;
             transform_one(re + base, im + base, n, es);
         }
-    return true;
 }
 
 void CTvxFFT::transform_one(double* re, double* im, long len, long es)
@@ -284,66 +291,159 @@ void CTvxFFT::transform_one(double* re, double* im, long len, long es)
     permute(re, im, len, es);
 }
 
+namespace {
+
+// Rotation factors are made for a chunk of consecutive j at a time, then every span's butterflies
+// for those j run in turn: the inner loop walks consecutive elements and the recurrence is paid
+// once per j and pass, not once per butterfly.
+constexpr long kChunk = 32;
+
+// Two doubles processed together (SSE2 on x86-64, the generic vector lowering elsewhere).
+typedef double V2 __attribute__((vector_size(16)));
+
+// Lane distance of a two-lane load: adjacent values, or values `pair` apart.
+using Adjacent = std::integral_constant<long, 1>;
+
+template <class T, class Pair> inline T Load(const double* p, Pair pair)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        return *p;
+    } else if constexpr (std::is_same_v<Pair, Adjacent>) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        return T{p[0], p[pair]};
+    }
+}
+
+template <class T, class Pair> inline void Store(double* p, Pair pair, const T& v)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        *p = v;
+    } else if constexpr (std::is_same_v<Pair, Adjacent>) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        p[0] = v[0];
+        p[pair] = v[1];
+    }
+}
+
+template <class T> inline void RotateT(T& re, T& im, const double* c, const double* s)
+{
+    const T tc = Load<T>(c, Adjacent{}), ts = Load<T>(s, Adjacent{});
+    const T r = re * tc - im * ts;
+    im = re * ts + im * tc;
+    re = r;
+}
+
+// Runs one pass. fly(T{}, pair, k0, step, tc, ts, jj, rotate) computes the butterfly whose first
+// element is at k0, the others `step` apart, and multiplies output q (1 … factor-1) by
+// tc[q-1][jj] + i ts[q-1][jj] = w^q, w = exp(i * j * rad / span), unless `rotate` is false (the
+// last pass, where every w is 1). For T = V2 it computes two butterflies at once, the second
+// `pair` values further on: the next j (rotation factors at jj + 1) or, in the last pass, the
+// next span.
+template <int MaxRot, class Fly>
+void RunPass(long len, long span, long es, long factor, int nrot, double rad, Fly&& fly)
+{
+    const long sub = span / factor;
+    const long step = sub * es, bstep = span * es, total = len * es;
+    if (sub == 1) {
+        long b = 0;
+        for (; b + bstep < total; b += 2 * bstep)
+            fly(V2{}, bstep, b, step, nullptr, nullptr, 0, false);
+        for (; b < total; b += bstep)
+            fly(0.0, bstep, b, step, nullptr, nullptr, 0, false);
+        return;
+    }
+    Rotation w(rad / static_cast<double>(span));
+    alignas(16) double tc[MaxRot][kChunk];
+    alignas(16) double ts[MaxRot][kChunk];
+    for (long j0 = 0; j0 < sub; j0 += kChunk) {
+        const long jn = std::min(kChunk, sub - j0);
+        for (long jj = 0; jj < jn; ++jj) {
+            double c = w.c, s = w.s;
+            for (int q = 0; q < nrot; ++q) {
+                tc[q][jj] = c;
+                ts[q][jj] = s;
+                const double cn = c * w.c - s * w.s;
+                s = c * w.s + s * w.c;
+                c = cn;
+            }
+            w.Next();
+        }
+        for (long b = j0 * es; b < total; b += bstep) {
+            long jj = 0;
+            if (es == 1) {
+                for (; jj + 1 < jn; jj += 2)
+                    fly(V2{}, Adjacent{}, b + jj, step, tc, ts, jj, true);
+            } else {
+                for (; jj + 1 < jn; jj += 2)
+                    fly(V2{}, es, b + jj * es, step, tc, ts, jj, true);
+            }
+            for (; jj < jn; ++jj)
+                fly(0.0, es, b + jj * es, step, tc, ts, jj, true);
+        }
+    }
+}
+
+using RotTable = const double (*)[kChunk];
+
+} // namespace
+
 void CTvxFFT::radix_2(double* re, double* im, long len, long span, long es)
 {
-    const long sub = span / 2;
-    const long step = sub * es, bstep = span * es, total = len * es;
-    Rotation w(m_rad / static_cast<double>(span));
-    for (long j = 0; j < sub; ++j) {
-        const bool rotate = j != 0;
-        for (long k0 = j * es; k0 < total; k0 += bstep) {
-            const long k1 = k0 + step;
-            const double ar = re[k0], ai = im[k0], br = re[k1], bi = im[k1];
-            re[k0] = ar + br;
-            im[k0] = ai + bi;
-            double dr = ar - br, di = ai - bi;
-            if (rotate)
-                Rotate(dr, di, w.c, w.s);
-            re[k1] = dr;
-            im[k1] = di;
-        }
-        w.Next();
-    }
+    RunPass<1>(len, span, es, 2, 1, m_rad,
+               [re, im](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
+                        bool rotate) __attribute__((always_inline)) {
+                   using T = decltype(zero);
+                   const long k1 = k0 + step;
+                   const T ar = Load<T>(re + k0, pair), ai = Load<T>(im + k0, pair);
+                   const T br = Load<T>(re + k1, pair), bi = Load<T>(im + k1, pair);
+                   Store(re + k0, pair, T(ar + br));
+                   Store(im + k0, pair, T(ai + bi));
+                   T dr = ar - br, di = ai - bi;
+                   if (rotate)
+                       RotateT(dr, di, &tc[0][jj], &ts[0][jj]);
+                   Store(re + k1, pair, dr);
+                   Store(im + k1, pair, di);
+               });
 }
 
 void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
 {
-    const long sub = span / 4;
-    const long step = sub * es, bstep = span * es, total = len * es;
     const double sg = m_sign;
-    Rotation w(m_rad / static_cast<double>(span));
-    for (long j = 0; j < sub; ++j) {
-        const double c1 = w.c, s1 = w.s;
-        const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
-        const double c3 = c2 * c1 - s2 * s1, s3 = c2 * s1 + s2 * c1;
-        const bool rotate = j != 0;
-        for (long k0 = j * es; k0 < total; k0 += bstep) {
-            const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step;
-            const double s02r = re[k0] + re[k2], s02i = im[k0] + im[k2];
-            const double d02r = re[k0] - re[k2], d02i = im[k0] - im[k2];
-            const double s13r = re[k1] + re[k3], s13i = im[k1] + im[k3];
-            const double d13r = re[k1] - re[k3], d13i = im[k1] - im[k3];
-            double y0r = s02r + s13r, y0i = s02i + s13i;
-            double y2r = s02r - s13r, y2i = s02i - s13i;
-            // y1 = d02 + sign*i*d13, y3 = d02 - sign*i*d13
-            double y1r = d02r - sg * d13i, y1i = d02i + sg * d13r;
-            double y3r = d02r + sg * d13i, y3i = d02i - sg * d13r;
-            if (rotate) {
-                Rotate(y1r, y1i, c1, s1);
-                Rotate(y2r, y2i, c2, s2);
-                Rotate(y3r, y3i, c3, s3);
-            }
-            re[k0] = y0r;
-            im[k0] = y0i;
-            re[k1] = y1r;
-            im[k1] = y1i;
-            re[k2] = y2r;
-            im[k2] = y2i;
-            re[k3] = y3r;
-            im[k3] = y3i;
-        }
-        w.Next();
-    }
+    RunPass<3>(len, span, es, 4, 3, m_rad,
+               [re, im, sg](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts,
+                            long jj, bool rotate) __attribute__((always_inline)) {
+                   using T = decltype(zero);
+                   const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step;
+                   const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
+                   const T x1r = Load<T>(re + k1, pair), x1i = Load<T>(im + k1, pair);
+                   const T x2r = Load<T>(re + k2, pair), x2i = Load<T>(im + k2, pair);
+                   const T x3r = Load<T>(re + k3, pair), x3i = Load<T>(im + k3, pair);
+                   const T s02r = x0r + x2r, s02i = x0i + x2i;
+                   const T d02r = x0r - x2r, d02i = x0i - x2i;
+                   const T s13r = x1r + x3r, s13i = x1i + x3i;
+                   const T d13r = x1r - x3r, d13i = x1i - x3i;
+                   // y1 = d02 + sign*i*d13, y3 = d02 - sign*i*d13
+                   T y1r = d02r - sg * d13i, y1i = d02i + sg * d13r;
+                   T y2r = s02r - s13r, y2i = s02i - s13i;
+                   T y3r = d02r + sg * d13i, y3i = d02i - sg * d13r;
+                   Store(re + k0, pair, T(s02r + s13r));
+                   Store(im + k0, pair, T(s02i + s13i));
+                   if (rotate) {
+                       RotateT(y1r, y1i, &tc[0][jj], &ts[0][jj]);
+                       RotateT(y2r, y2i, &tc[1][jj], &ts[1][jj]);
+                       RotateT(y3r, y3i, &tc[2][jj], &ts[2][jj]);
+                   }
+                   Store(re + k1, pair, y1r);
+                   Store(im + k1, pair, y1i);
+                   Store(re + k2, pair, y2r);
+                   Store(im + k2, pair, y2i);
+                   Store(re + k3, pair, y3r);
+                   Store(im + k3, pair, y3i);
+               });
 }
 
 void CTvxFFT::fac_imp(double* re, double* im, long len, long span, long es, long factor)
@@ -358,85 +458,80 @@ void CTvxFFT::fac_imp(double* re, double* im, long len, long span, long es, long
 
 void CTvxFFT::radix_3(double* re, double* im, long len, long span, long es)
 {
-    const long sub = span / 3;
-    const long step = sub * es, bstep = span * es, total = len * es;
     const double s120 = m_s120;
-    Rotation w(m_rad / static_cast<double>(span));
-    for (long j = 0; j < sub; ++j) {
-        const double c1 = w.c, s1 = w.s;
-        const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
-        const bool rotate = j != 0;
-        for (long k0 = j * es; k0 < total; k0 += bstep) {
-            const long k1 = k0 + step, k2 = k1 + step;
-            const double sr = re[k1] + re[k2], si = im[k1] + im[k2];
-            const double dr = re[k1] - re[k2], di = im[k1] - im[k2];
-            const double ar = re[k0] - 0.5 * sr, ai = im[k0] - 0.5 * si;
-            const double br = s120 * di, bi = s120 * dr;
-            re[k0] += sr;
-            im[k0] += si;
-            double y1r = ar - br, y1i = ai + bi;
-            double y2r = ar + br, y2i = ai - bi;
-            if (rotate) {
-                Rotate(y1r, y1i, c1, s1);
-                Rotate(y2r, y2i, c2, s2);
-            }
-            re[k1] = y1r;
-            im[k1] = y1i;
-            re[k2] = y2r;
-            im[k2] = y2i;
-        }
-        w.Next();
-    }
+    RunPass<2>(len, span, es, 3, 2, m_rad,
+               [re, im, s120](auto zero, auto pair, long k0, long step, RotTable tc,
+                              RotTable ts, long jj, bool rotate) __attribute__((always_inline)) {
+                   using T = decltype(zero);
+                   const long k1 = k0 + step, k2 = k1 + step;
+                   const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
+                   const T x1r = Load<T>(re + k1, pair), x1i = Load<T>(im + k1, pair);
+                   const T x2r = Load<T>(re + k2, pair), x2i = Load<T>(im + k2, pair);
+                   const T sr = x1r + x2r, si = x1i + x2i;
+                   const T dr = x1r - x2r, di = x1i - x2i;
+                   const T ar = x0r - 0.5 * sr, ai = x0i - 0.5 * si;
+                   const T br = s120 * di, bi = s120 * dr;
+                   Store(re + k0, pair, T(x0r + sr));
+                   Store(im + k0, pair, T(x0i + si));
+                   T y1r = ar - br, y1i = ai + bi;
+                   T y2r = ar + br, y2i = ai - bi;
+                   if (rotate) {
+                       RotateT(y1r, y1i, &tc[0][jj], &ts[0][jj]);
+                       RotateT(y2r, y2i, &tc[1][jj], &ts[1][jj]);
+                   }
+                   Store(re + k1, pair, y1r);
+                   Store(im + k1, pair, y1i);
+                   Store(re + k2, pair, y2r);
+                   Store(im + k2, pair, y2i);
+               });
 }
 
 void CTvxFFT::radix_5(double* re, double* im, long len, long span, long es)
 {
-    const long sub = span / 5;
-    const long step = sub * es, bstep = span * es, total = len * es;
     const double c72 = m_c72, s72 = m_s72;
     const double c144 = c72 * c72 - s72 * s72; // cos 144°
     const double s144 = 2.0 * c72 * s72;       // sin 144° with the sign
-    Rotation w(m_rad / static_cast<double>(span));
-    for (long j = 0; j < sub; ++j) {
-        const double c1 = w.c, s1 = w.s;
-        const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
-        const double c3 = c2 * c1 - s2 * s1, s3 = c2 * s1 + s2 * c1;
-        const double c4 = c2 * c2 - s2 * s2, s4 = 2.0 * c2 * s2;
-        const bool rotate = j != 0;
-        for (long k0 = j * es; k0 < total; k0 += bstep) {
-            const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step, k4 = k3 + step;
-            const double x0r = re[k0], x0i = im[k0];
-            const double s1r = re[k1] + re[k4], s1i = im[k1] + im[k4];
-            const double d1r = re[k1] - re[k4], d1i = im[k1] - im[k4];
-            const double s2r = re[k2] + re[k3], s2i = im[k2] + im[k3];
-            const double d2r = re[k2] - re[k3], d2i = im[k2] - im[k3];
-            const double a1r = x0r + c72 * s1r + c144 * s2r, a1i = x0i + c72 * s1i + c144 * s2i;
-            const double a2r = x0r + c144 * s1r + c72 * s2r, a2i = x0i + c144 * s1i + c72 * s2i;
-            const double b1r = s72 * d1i + s144 * d2i, b1i = s72 * d1r + s144 * d2r;
-            const double b2r = s144 * d1i - s72 * d2i, b2i = s144 * d1r - s72 * d2r;
-            re[k0] = x0r + s1r + s2r;
-            im[k0] = x0i + s1i + s2i;
-            double y1r = a1r - b1r, y1i = a1i + b1i;
-            double y4r = a1r + b1r, y4i = a1i - b1i;
-            double y2r = a2r - b2r, y2i = a2i + b2i;
-            double y3r = a2r + b2r, y3i = a2i - b2i;
-            if (rotate) {
-                Rotate(y1r, y1i, c1, s1);
-                Rotate(y2r, y2i, c2, s2);
-                Rotate(y3r, y3i, c3, s3);
-                Rotate(y4r, y4i, c4, s4);
-            }
-            re[k1] = y1r;
-            im[k1] = y1i;
-            re[k2] = y2r;
-            im[k2] = y2i;
-            re[k3] = y3r;
-            im[k3] = y3i;
-            re[k4] = y4r;
-            im[k4] = y4i;
-        }
-        w.Next();
-    }
+    RunPass<4>(len, span, es, 5, 4, m_rad,
+               [=](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
+                   bool rotate) __attribute__((always_inline)) {
+                   using T = decltype(zero);
+                   const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step, k4 = k3 + step;
+                   const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
+                   const T x1r = Load<T>(re + k1, pair), x1i = Load<T>(im + k1, pair);
+                   const T x2r = Load<T>(re + k2, pair), x2i = Load<T>(im + k2, pair);
+                   const T x3r = Load<T>(re + k3, pair), x3i = Load<T>(im + k3, pair);
+                   const T x4r = Load<T>(re + k4, pair), x4i = Load<T>(im + k4, pair);
+                   const T s1r = x1r + x4r, s1i = x1i + x4i;
+                   const T d1r = x1r - x4r, d1i = x1i - x4i;
+                   const T s2r = x2r + x3r, s2i = x2i + x3i;
+                   const T d2r = x2r - x3r, d2i = x2i - x3i;
+                   const T a1r = x0r + c72 * s1r + c144 * s2r;
+                   const T a1i = x0i + c72 * s1i + c144 * s2i;
+                   const T a2r = x0r + c144 * s1r + c72 * s2r;
+                   const T a2i = x0i + c144 * s1i + c72 * s2i;
+                   const T b1r = s72 * d1i + s144 * d2i, b1i = s72 * d1r + s144 * d2r;
+                   const T b2r = s144 * d1i - s72 * d2i, b2i = s144 * d1r - s72 * d2r;
+                   Store(re + k0, pair, T(x0r + s1r + s2r));
+                   Store(im + k0, pair, T(x0i + s1i + s2i));
+                   T y1r = a1r - b1r, y1i = a1i + b1i;
+                   T y4r = a1r + b1r, y4i = a1i - b1i;
+                   T y2r = a2r - b2r, y2i = a2i + b2i;
+                   T y3r = a2r + b2r, y3i = a2i - b2i;
+                   if (rotate) {
+                       RotateT(y1r, y1i, &tc[0][jj], &ts[0][jj]);
+                       RotateT(y2r, y2i, &tc[1][jj], &ts[1][jj]);
+                       RotateT(y3r, y3i, &tc[2][jj], &ts[2][jj]);
+                       RotateT(y4r, y4i, &tc[3][jj], &ts[3][jj]);
+                   }
+                   Store(re + k1, pair, y1r);
+                   Store(im + k1, pair, y1i);
+                   Store(re + k2, pair, y2r);
+                   Store(im + k2, pair, y2i);
+                   Store(re + k3, pair, y3r);
+                   Store(im + k3, pair, y3i);
+                   Store(re + k4, pair, y4r);
+                   Store(im + k4, pair, y4i);
+               });
 }
 
 void CTvxFFT::odd_pass(double* re, double* im, long len, long span, long es, long p)
@@ -451,65 +546,62 @@ void CTvxFFT::odd_pass(double* re, double* im, long len, long span, long es, lon
         m_table_sign = m_sign;
     }
     const long half = (p - 1) / 2;
-    const long sub = span / p;
-    const long step = sub * es, bstep = span * es, total = len * es;
     // Per butterfly: pair sums and differences of x[q] and x[p-q] (real parts in m_ak, imaginary
     // in m_bk; sums at 1 … half, differences at half+1 … 2*half).
-    double yr[kMaxPrime], yi[kMaxPrime];
-    Rotation w(m_rad / static_cast<double>(span));
-    for (long j = 0; j < sub; ++j) {
-        const bool rotate = j != 0;
-        for (long k0 = j * es; k0 < total; k0 += bstep) {
-            const double x0r = re[k0], x0i = im[k0];
-            double sumr = x0r, sumi = x0i;
-            for (long q = 1; q <= half; ++q) {
-                const long kq = k0 + q * step, kp = k0 + (p - q) * step;
-                m_ak[q] = re[kq] + re[kp];
-                m_bk[q] = im[kq] + im[kp];
-                m_ak[half + q] = re[kq] - re[kp];
-                m_bk[half + q] = im[kq] - im[kp];
-                sumr += m_ak[q];
-                sumi += m_bk[q];
-            }
-            yr[0] = sumr;
-            yi[0] = sumi;
-            for (long r = 1; r <= half; ++r) {
-                double ar = x0r, ai = x0i, br = 0.0, bi = 0.0;
-                long idx = 0;
-                for (long q = 1; q <= half; ++q) {
-                    idx += r;
-                    if (idx >= p)
-                        idx -= p;
-                    ar += m_ak[q] * m_ck[idx];
-                    ai += m_bk[q] * m_ck[idx];
-                    br += m_bk[half + q] * m_sk[idx];
-                    bi += m_ak[half + q] * m_sk[idx];
-                }
-                yr[r] = ar - br;
-                yi[r] = ai + bi;
-                yr[p - r] = ar + br;
-                yi[p - r] = ai - bi;
-            }
-            re[k0] = yr[0];
-            im[k0] = yi[0];
-            double c = 1.0, s = 0.0;
-            for (long q = 1; q < p; ++q) {
-                double vr = yr[q], vi = yi[q];
-                if (rotate) {
-                    const double cn = c * w.c - s * w.s;
-                    s = c * w.s + s * w.c;
-                    c = cn;
-                    Rotate(vr, vi, c, s);
-                }
-                re[k0 + q * step] = vr;
-                im[k0 + q * step] = vi;
-            }
+    double* const ak = m_ak;
+    double* const bk = m_bk;
+    const double* const ck = m_ck;
+    const double* const sk = m_sk;
+    // This pass stays scalar: for T = V2 it runs the two butterflies one after the other.
+    auto one = [=](long k0, long step, RotTable tc, RotTable ts, long jj, bool rotate) {
+        const double x0r = re[k0], x0i = im[k0];
+        double sumr = x0r, sumi = x0i;
+        for (long q = 1; q <= half; ++q) {
+            const long kq = k0 + q * step, kp = k0 + (p - q) * step;
+            ak[q] = re[kq] + re[kp];
+            bk[q] = im[kq] + im[kp];
+            ak[half + q] = re[kq] - re[kp];
+            bk[half + q] = im[kq] - im[kp];
+            sumr += ak[q];
+            sumi += bk[q];
         }
-        w.Next();
-    }
+        re[k0] = sumr;
+        im[k0] = sumi;
+        for (long r = 1; r <= half; ++r) {
+            double ar = x0r, ai = x0i, br = 0.0, bi = 0.0;
+            long idx = 0;
+            for (long q = 1; q <= half; ++q) {
+                idx += r;
+                if (idx >= p)
+                    idx -= p;
+                ar += ak[q] * ck[idx];
+                ai += bk[q] * ck[idx];
+                br += bk[half + q] * sk[idx];
+                bi += ak[half + q] * sk[idx];
+            }
+            double yr = ar - br, yi = ai + bi; // output r
+            double zr = ar + br, zi = ai - bi; // output p - r
+            if (rotate) {
+                Rotate(yr, yi, tc[r - 1][jj], ts[r - 1][jj]);
+                Rotate(zr, zi, tc[p - r - 1][jj], ts[p - r - 1][jj]);
+            }
+            re[k0 + r * step] = yr;
+            im[k0 + r * step] = yi;
+            re[k0 + (p - r) * step] = zr;
+            im[k0 + (p - r) * step] = zi;
+        }
+    };
+    RunPass<kMaxPrime - 1>(
+        len, span, es, p, static_cast<int>(p - 1), m_rad,
+        [&one](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
+               bool rotate) {
+            one(k0, step, tc, ts, jj, rotate);
+            if constexpr (!std::is_same_v<decltype(zero), double>)
+                one(k0 + pair, step, tc, ts, rotate ? jj + 1 : jj, rotate);
+        });
 }
 
-void CTvxFFT::permute(double* re, double* im, long len, long es)
+void CTvxFFT::permute(double* re, double* im, long /*len*/, long es)
 {
     // Position p = A*(T*S) + B*S + C, with A the digits of the leading square factors, B those
     // of the square-free part and C those of the mirrored square factors, holds the value that
@@ -524,6 +616,11 @@ void CTvxFFT::permute(double* re, double* im, long len, long es)
     const long ts = t_prod * s_prod;
 
     if (m_nsquare > 0) {
+        // Weight of digit c_i of C in R(C): the product of the radices after it.
+        long weight[kMaxFactors];
+        weight[m_nsquare - 1] = 1;
+        for (int i = m_nsquare - 2; i >= 0; --i)
+            weight[i] = weight[i + 1] * m_factor[i + 1];
         for (long a = 0; a < s_prod; ++a) {
             // R^-1(A): a1 (most significant digit of A, radix s1) becomes the least significant.
             long rest = a, ra = 0;
@@ -532,42 +629,50 @@ void CTvxFFT::permute(double* re, double* im, long len, long es)
                 rest /= m_factor[i];
                 ra = ra * m_factor[i] + digit;
             }
+            // C counts up with its digits c1 (radix s1, least significant) … cm kept alongside,
+            // so R(C) (c1 most significant) follows without divisions.
+            long digit[kMaxFactors];
+            for (int i = 0; i < m_nsquare; ++i)
+                digit[i] = 0;
+            long rc = 0;
             for (long c = 0; c < s_prod; ++c) {
-                // R(C): c1 (least significant digit of C, radix s1) becomes the most significant.
-                long rest_c = c, rc = 0;
-                for (int i = 0; i < m_nsquare; ++i) {
-                    const long digit = rest_c % m_factor[i];
-                    rest_c /= m_factor[i];
-                    rc = rc * m_factor[i] + digit;
-                }
                 const long from = a * ts + c, to = rc * ts + ra;
-                if (from >= to)
-                    continue;
-                for (long b = 0; b < t_prod; ++b) {
-                    const long i1 = (from + b * s_prod) * es, i2 = (to + b * s_prod) * es;
-                    std::swap(re[i1], re[i2]);
-                    std::swap(im[i1], im[i2]);
+                if (from < to) {
+                    for (long b = 0; b < t_prod; ++b) {
+                        const long i1 = (from + b * s_prod) * es, i2 = (to + b * s_prod) * es;
+                        std::swap(re[i1], re[i2]);
+                        std::swap(im[i1], im[i2]);
+                    }
+                }
+                for (int i = 0; i < m_nsquare; ++i) {
+                    if (++digit[i] < m_factor[i]) {
+                        rc += weight[i];
+                        break;
+                    }
+                    digit[i] = 0;
+                    rc -= (m_factor[i] - 1) * weight[i];
                 }
             }
         }
     }
 
     if (m_ncycles > 0) {
-        const long groups = len / t_prod;
-        for (long g = 0; g < groups; ++g) {
-            // Group g: the outer digits fixed, base offset (g / S) * T * S + g % S.
-            const long base = (g / s_prod) * ts + g % s_prod;
-            for (int cyc = 0; cyc < m_ncycles; ++cyc) {
-                const long first = m_cycle_start[cyc];
-                const long i0 = (base + first * s_prod) * es;
-                double vr = re[i0], vi = im[i0];
-                for (long b = m_perm[first]; b != first; b = m_perm[b]) {
-                    const long ib = (base + b * s_prod) * es;
-                    std::swap(vr, re[ib]);
-                    std::swap(vi, im[ib]);
+        // One group per value of the outer digits: offset hi * T * S + lo.
+        for (long hi = 0; hi < s_prod; ++hi) {
+            for (long lo = 0; lo < s_prod; ++lo) {
+                const long base = hi * ts + lo;
+                for (int cyc = 0; cyc < m_ncycles; ++cyc) {
+                    const long first = m_cycle_start[cyc];
+                    const long i0 = (base + first * s_prod) * es;
+                    double vr = re[i0], vi = im[i0];
+                    for (long b = m_perm[first]; b != first; b = m_perm[b]) {
+                        const long ib = (base + b * s_prod) * es;
+                        std::swap(vr, re[ib]);
+                        std::swap(vi, im[ib]);
+                    }
+                    re[i0] = vr;
+                    im[i0] = vi;
                 }
-                re[i0] = vr;
-                im[i0] = vi;
             }
         }
     }
@@ -592,7 +697,7 @@ bool CTvxFFT::fft(double* re, double* im, int n)
         return false;
     if (!KernelAccepts(n))
         return chirp_fft(re, im, n);
-    sing(re, im, n, n, n, -1);
+    run_kernel(re, im, n, n, n, -1);
     const double scale = 2.0 / n;
     for (int k = 0; k < n; ++k) {
         re[k] *= scale;
@@ -615,7 +720,8 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
     count = std::min<long>(count, static_cast<long>(std::min(input.size(), output.size())));
     if (count <= 0)
         return;
-    if (window_param >= static_cast<double>(count)) {
+    if (window_param >= static_cast<double>(count) ||
+        window_param > static_cast<double>(std::numeric_limits<int>::max())) {
         std::fill(output.begin(), output.begin() + count, 0.0f);
         return;
     }
@@ -637,13 +743,15 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
     const int k_hi = bin(settings->m_param[1]);
 
     std::vector<double> window, re, im;
-    // Lengths the kernel refuses share one chirp plan over all windows.
+    // Lengths the kernel refuses share one chirp plan over all windows; the others run the
+    // kernel directly and scale only the band's bins.
     std::optional<ChirpPlan> plan;
+    const bool kernel = KernelAccepts(n);
     try {
         window.resize(n + 10);
         re.resize(n + 10);
         im.resize(n + 10);
-        if (!KernelAccepts(n))
+        if (!kernel)
             plan.emplace(*this, n);
     } catch (const std::exception&) {
         std::fill(output.begin(), output.begin() + count, 0.0f);
@@ -651,26 +759,25 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
     }
     for (int k = 0; k < n; ++k)
         window[k] = 0.42 - 0.5 * std::cos(kTwoPi * k / n) + 0.08 * std::cos(2.0 * kTwoPi * k / n);
+    const double scale = 2.0 / n;
+    const double bin_scale = kernel ? scale * scale : 1.0;
 
     double power = 0.0;
     long pos = 0;
     for (long m = 0; m < windows; ++m) {
-        const long start = hop * m;
-        for (int k = 0; k < n; ++k) {
-            re[k] = window[k] * input[start + k];
-            im[k] = window[k] * input[start + q + k];
+        auto first = input.begin() + hop * m;
+        auto shifted = first + q;
+        for (int k = 0; k < n; ++k, ++first, ++shifted) {
+            re[k] = window[k] * *first;
+            im[k] = window[k] * *shifted;
         }
-        bool ok;
-        if (plan) {
-            plan->Apply(*this, re.data(), im.data(), 2.0 / n);
-            ok = true;
-        } else {
-            ok = fft(re.data(), im.data(), n);
-        }
+        if (kernel)
+            run_kernel(re.data(), im.data(), n, n, n, -1);
+        else
+            plan->Apply(*this, re.data(), im.data(), scale);
         power = 0.0;
-        if (ok)
-            for (int k = k_lo; k < k_hi; ++k)
-                power += (re[k] * re[k] + im[k] * im[k]) / 2.0;
+        for (int k = k_lo; k < k_hi; ++k)
+            power += (re[k] * re[k] + im[k] * im[k]) * bin_scale / 2.0;
         for (long i = 0; i < hop && pos < count; ++i)
             output[pos++] = static_cast<float>(power);
     }

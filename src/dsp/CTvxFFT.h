@@ -77,6 +77,8 @@ private:
     void odd_pass(double* re, double* im, long len, long span, long es, long factor);
     // Reorders the digit-reversed result of the passes into natural order.
     void permute(double* re, double* im, long len, long es);
+    // sing after its checks: the arguments are valid and the factor list is that of n.
+    void run_kernel(double* re, double* im, long ntot, long n, long nspan, int isn);
     // Transforms one sequence of len elements `es` apart (the factor list already set).
     void transform_one(double* re, double* im, long len, long es);
     // Whether the current factor list is one the kernel can run.

@@ -50,18 +50,18 @@ int CChannelMode::ReadHeader(const wxString& line)
     for (float* f : floats) {
         if (i >= pieces.size())
             break;
-        *f = ParseFiniteFloat(pieces[i++], *f);
+        ReadFloatPiece(pieces[i++], *f);
     }
     int* ints[] = {&m_gain, &m_high_pass, &m_low_pass};
     for (int* v : ints) {
         if (i >= pieces.size())
             break;
-        *v = ParseInt(pieces[i++]);
+        ReadIntPiece(pieces[i++], *v);
     }
     if (i < pieces.size())
-        m_usb_value = ParseUnsigned(pieces[i++]);
+        ReadUnsignedPiece(pieces[i++], m_usb_value);
     if (i < pieces.size())
-        m_options = ParseUnsigned(pieces[i++]);
+        ReadUnsignedPiece(pieces[i++], m_options);
     if (i < pieces.size()) {
         m_units = Text(pieces[i++]);
         if (i < pieces.size()) {

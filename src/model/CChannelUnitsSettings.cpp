@@ -1,10 +1,12 @@
 #include "model/CChannelUnitsSettings.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/NumberText.h"
 #include "model/CHardwareChannel.h"
 #include "model/SettingsText.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/intl.h>
 
@@ -33,8 +35,8 @@ void AppendNumbers(const std::vector<std::string>& pieces, std::vector<float>& l
     for (size_t i = 1; i < pieces.size(); ++i) {
         if (!settingstext::IsCompleteNumber(pieces[i]))
             continue;
-        const float v = settingstext::ParseFiniteFloat(pieces[i], 0.0f);
-        if (v == settingstext::ParseFiniteFloat(pieces[i], 1.0f)) // skip values that overflow
+        const float v = static_cast<float>(numtext::ParseDouble(pieces[i], '.'));
+        if (std::isfinite(v))
             list.push_back(v);
     }
 }

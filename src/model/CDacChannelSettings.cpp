@@ -439,11 +439,11 @@ int CDacChannelSettings::ReadHeader(wxInputStream& stream)
     auto next = [&]() -> const std::string* { return i < p.size() ? &p[i++] : nullptr; };
     auto readFloat = [&](float& v) {
         if (const std::string* s = next())
-            v = ParseFiniteFloat(*s, v);
+            ReadFloatPiece(*s, v);
     };
     auto readInt = [&](int& v) {
         if (const std::string* s = next())
-            v = ParseInt(*s);
+            ReadIntPiece(*s, v);
     };
     readFloat(m_delay);
     readFloat(m_amplitude);
@@ -462,13 +462,14 @@ int CDacChannelSettings::ReadHeader(wxInputStream& stream)
     readFloat(m_amplitude_step);
     readFloat(m_time_step);
     readInt(m_protocol);
-    if (const std::string* s = next())
+    if (const std::string* s = next(); s && HasInt(*s))
         m_entry_flags = static_cast<unsigned>(ParseInt(*s)) & 15u;
-    if (const std::string* s = next()) {
+    if (const std::string* s = next(); s && HasNumber(*s)) {
+        // Codes outside the table select the base time step; keep absurd values out of pow().
         const double code = ParseFinite(*s, 0.0);
         m_time_res_code = (code > 1000.0 || code < -1000.0) ? 0 : static_cast<int>(code);
     }
-    if (const std::string* s = next())
+    if (const std::string* s = next(); s && HasInt(*s))
         m_bipolar = ParseInt(*s) != 0;
     // The writer puts one blank after each colon; without it the label reads back as written.
     if (const std::string* s = next())

@@ -58,7 +58,9 @@ int CHardwareChannel::SetCurrentSlopeOffset(int index, float value1, float raw1,
 {
     if (index < 0)
         index = m_current_mode;
-    if (index >= 0 && index < static_cast<int>(m_modes.size())) {
+    if (index >= static_cast<int>(m_modes.size()))
+        return 0;
+    if (index >= 0) {
         // Equal raw points give no slope; keep the mode's calibration as it is.
         if (raw1 == raw2)
             return 22;

@@ -2,6 +2,8 @@
 // pieces and turning pieces into numbers in the C locale without ever producing NaN or infinity.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,23 @@ float ParseFiniteFloat(std::string_view piece, float fallback);
 bool HasNumber(std::string_view piece);
 // True when the trimmed piece is nothing but one number (sign, digits, fraction, exponent).
 bool IsCompleteNumber(std::string_view piece);
+
+// Replace `value` only when the piece holds a number (a finite one, for the floats).
+inline void ReadFloatPiece(std::string_view piece, float& value)
+{
+    if (HasNumber(piece))
+        value = ParseFiniteFloat(piece, value);
+}
+inline void ReadIntPiece(std::string_view piece, int& value)
+{
+    if (HasInt(piece))
+        value = ParseInt(piece);
+}
+inline void ReadUnsignedPiece(std::string_view piece, std::uint32_t& value)
+{
+    if (HasInt(piece))
+        value = ParseUnsigned(piece);
+}
 
 // Bytes of a text (UTF-8) and back.
 std::string Bytes(const wxString& text);
