@@ -178,9 +178,9 @@ int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
             SafeSaveFile(GetJournalPath(), [&zip](wxOutputStream& out) { return CopyToEnd(zip, out); });
         break;
     case PIECE_PLAYBACK:
-        // No device takes the entry while none is present.
-        if (GetDeviceAcquisitionSettings() == 0)
-            OnAcquisitionSettingsChanged(true);
+        // The playback device reads the entry; while no device is present it stays unread.
+        GetDeviceAcquisitionSettings();
+        OnAcquisitionSettingsChanged(true);
         break;
     default:
         break;

@@ -259,3 +259,23 @@ TEST_F(DataFileTest, DeleteDirectoryRemovesLinksAsLinks)
     EXPECT_EQ(ReadAll(outside + "/precious.txt"), "x");
     EXPECT_EQ(CDataModule::DeleteDirectory(U(File("never-there"))), 0);
 }
+
+TEST_F(DataFileTest, SettingInfoReadsOnlyTheInfoEntryOfAnArchive)
+{
+    data.m_setting_info.SetAuthor(wxString::FromUTF8("Zoë"));
+    data.m_setting_info.SetDifficulty(1);
+    const std::string path = File("lib.tvxset");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), true, true), 0);
+    const std::string before = ReadAll(path);
+    CSettingInfo info;
+    EXPECT_EQ(info.ReadZipFile(U(path)), 0);
+    EXPECT_EQ(info, data.m_setting_info);
+    EXPECT_EQ(ReadAll(path), before);
+
+    info.SetAuthor(wxT("x"));
+    EXPECT_EQ(info.ReadZipFile(wxString()), 16);
+    EXPECT_EQ(info, CSettingInfo());
+    EXPECT_EQ(info.ReadZipFile(U(File("none.tvxset"))), 16);
+    MakeZip(File("noinfo.tvxset"), {{"Views.txt", "x"}});
+    EXPECT_EQ(info.ReadZipFile(U(File("noinfo.tvxset"))), 16);
+}
