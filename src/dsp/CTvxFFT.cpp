@@ -8,6 +8,7 @@
 #include <new>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 #include "compute/CCompChannelSettings.h"
@@ -16,25 +17,34 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// Rotation factor w = exp(i*j*theta) for j = 0, 1, 2, … by the stable recurrence
-// c' = c - (t*c + s_t*s), s' = s + (s_t*c - t*s) with t = 2 sin^2(theta/2), each step pulled
-// back onto the unit circle.
+// Rotation factor w = exp(i*j*theta) for j = j0, j0 + 1, … : exact at j0, then the stable
+// recurrence c' = c - (t*c + s_t*s), s' = s + (s_t*c - t*s) with t = 2 sin^2(theta/2). The
+// passes restart it exactly every few dozen steps, so its rounding never builds up.
 struct Rotation
 {
-    explicit Rotation(double theta)
+    explicit Rotation(double angle) : theta(angle)
     {
         const double h = std::sin(0.5 * theta);
         t = 2.0 * h * h;
         st = std::sin(theta);
     }
+    void Start(long j0)
+    {
+        if (j0 == 0) {
+            c = 1.0;
+            s = 0.0;
+        } else {
+            c = std::cos(static_cast<double>(j0) * theta);
+            s = std::sin(static_cast<double>(j0) * theta);
+        }
+    }
     void Next()
     {
         const double cn = c - (t * c + st * s);
-        const double sn = s + (st * c - t * s);
-        const double g = 0.5 + 0.5 / (cn * cn + sn * sn);
-        c = cn * g;
-        s = sn * g;
+        s = s + (st * c - t * s);
+        c = cn;
     }
+    double theta;
     double c = 1.0, s = 0.0;
     double t, st;
 };
@@ -361,6 +371,7 @@ void RunPass(long len, long span, long es, long factor, int nrot, double rad, Fl
     alignas(16) double ts[MaxRot][kChunk];
     for (long j0 = 0; j0 < sub; j0 += kChunk) {
         const long jn = std::min(kChunk, sub - j0);
+        w.Start(j0);
         for (long jj = 0; jj < jn; ++jj) {
             double c = w.c, s = w.s;
             for (int q = 0; q < nrot; ++q) {
@@ -410,13 +421,17 @@ void CTvxFFT::radix_2(double* re, double* im, long len, long span, long es)
                });
 }
 
-void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
+namespace {
+
+// Radix-4 pass with the exponent's sign known at compile time (the i*d13 terms need no multiply).
+template <int Sign>
+void Radix4Pass(double* re, double* im, long len, long span, long es, double rad)
 {
-    const double sg = m_sign;
-    RunPass<3>(len, span, es, 4, 3, m_rad,
-               [re, im, sg](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts,
-                            long jj, bool rotate) __attribute__((always_inline)) {
+    RunPass<3>(len, span, es, 4, 3, rad,
+               [re, im](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts,
+                        long jj, bool rotate) __attribute__((always_inline)) {
                    using T = decltype(zero);
+                   constexpr double sg = Sign;
                    const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step;
                    const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
                    const T x1r = Load<T>(re + k1, pair), x1i = Load<T>(im + k1, pair);
@@ -444,6 +459,16 @@ void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
                    Store(re + k3, pair, y3r);
                    Store(im + k3, pair, y3i);
                });
+}
+
+} // namespace
+
+void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
+{
+    if (m_sign < 0)
+        Radix4Pass<-1>(re, im, len, span, es, m_rad);
+    else
+        Radix4Pass<1>(re, im, len, span, es, m_rad);
 }
 
 void CTvxFFT::fac_imp(double* re, double* im, long len, long span, long es, long factor)

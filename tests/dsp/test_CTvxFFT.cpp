@@ -140,10 +140,10 @@ TEST(CTvxFFT, SinusoidAmplitudeAndMean)
             re[j] = mean + amp * std::cos(2.0 * kPi * bin * j / n + 0.3);
         CTvxFFT f;
         ASSERT_TRUE(f.fft(re.data(), im.data(), n));
-        EXPECT_NEAR(std::hypot(re[bin], im[bin]), amp, 1e-12 * n) << n;
-        EXPECT_NEAR(re[0], 2.0 * mean, 1e-12 * n) << n;
-        EXPECT_NEAR(im[0], 0.0, 1e-12 * n) << n;
-        EXPECT_NEAR(std::hypot(re[bin + 1], im[bin + 1]), 0.0, 1e-12 * n) << n;
+        EXPECT_NEAR(std::hypot(re[bin], im[bin]), amp, 1e-12) << n;
+        EXPECT_NEAR(re[0], 2.0 * mean, 1e-12) << n;
+        EXPECT_NEAR(im[0], 0.0, 1e-12) << n;
+        EXPECT_NEAR(std::hypot(re[bin + 1], im[bin + 1]), 0.0, 1e-12) << n;
     }
 }
 
