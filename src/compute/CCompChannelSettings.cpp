@@ -28,13 +28,30 @@ bool Contains(const std::string& line, const char* key)
     return line.find(key) != std::string::npos;
 }
 
+// Labels and expressions sit between colons on one line: a colon or a line break inside them
+// would shift every later piece of the line when it is read back, so they are written as ';'
+// and a blank.
+wxString PieceText(const wxString& text)
+{
+    wxString piece = text;
+    piece.Replace(wxT(":"), wxT(";"));
+    piece.Replace(wxT("\r"), wxT(" "));
+    piece.Replace(wxT("\n"), wxT(" "));
+    return piece;
+}
+
+bool SameParameter(double a, double b)
+{
+    return a == b; // a NaN on either side counts as a difference
+}
+
 } // namespace
 
 int CCompChannelSettings::WriteHeader(wxOutputStream& stream) const
 {
     wxCLocaleTextOutputStream out(stream);
-    out << "    FUNCTION: " << m_fn_type << ": " << m_sub_fn_type << ": " << m_label << ": " << m_fn_str
-        << ":\n";
+    out << "    FUNCTION: " << m_fn_type << ": " << m_sub_fn_type << ": " << PieceText(m_label) << ": "
+        << PieceText(m_fn_str) << ":\n";
     out << "    RAW_DATA_CH: " << m_raw_ch[0] << ": " << m_raw_ch[1] << ": " << m_raw_ch[2] << ": "
         << m_raw_ch[3] << ":\n";
     out << "    PARAMETERS: " << m_param[0] << ": " << m_param[1] << ": " << m_param[2] << ": "
@@ -108,4 +125,28 @@ int CCompChannelSettings::WriteSetting(wxString& text) const
         text += wxT("\n");
     }
     return 1;
+}
+
+int CCompChannelSettings::NeedsUpdate(const CCompChannelSettings& incoming, const std::bitset<256>& changed) const
+{
+    for (int k = 0; k < 4; ++k)
+        if (m_raw_ch[k] != incoming.m_raw_ch[k])
+            return 1;
+    if (m_fn_type != incoming.m_fn_type || m_sub_fn_type != incoming.m_sub_fn_type)
+        return 1;
+    for (int k = 1; k < 5; ++k)
+        if (!SameParameter(m_param[k], incoming.m_param[k]))
+            return 1;
+    if (m_fn_str != incoming.m_fn_str)
+        return 1;
+    if (m_extra_param.size() != incoming.m_extra_param.size())
+        return 1;
+    for (size_t k = 0; k < m_extra_param.size(); ++k)
+        if (!SameParameter(m_extra_param[k], incoming.m_extra_param[k]))
+            return 1;
+    // Ids outside the channel space are kept as read but never index the set.
+    for (int id : incoming.m_raw_ch)
+        if (id >= 0 && id < static_cast<int>(changed.size()) && changed.test(static_cast<size_t>(id)))
+            return 1;
+    return 0;
 }

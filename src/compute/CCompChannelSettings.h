@@ -2,6 +2,7 @@
 // channels, with which parameters and under which label. Record k belongs to channel 128 + k.
 #pragma once
 
+#include <bitset>
 #include <vector>
 
 #include <wx/stream.h>
@@ -25,6 +26,16 @@ public:
     int ReadHeader(wxInputStream& stream);
     // Appends a readable summary of the function, its sources and parameters; returns 1.
     int WriteSetting(wxString& text) const;
+
+    // Called on the record a channel was last computed with: non-zero when the channel must be
+    // computed again for `incoming`, that is when the sources, the function, the parameters
+    // (not the sampling rate), the expression or the extra parameters differ, or when a source's
+    // bit is set in `changed`. The label and the borrowed pointers are not compared.
+    int NeedsUpdate(const CCompChannelSettings& incoming, const std::bitset<256>& changed) const;
+
+    // A copy of toolbar calculation record `type` (1 PV loop … 5 OSB) with its sampling rate set
+    // to m_param[0]. m_online_calc_data must be set.
+    CTvxOnlineCalcData GetOnlineCalcData(int type) const;
 
     // Source channels A to D as channel ids 0 … 255; -1 when not used.
     int m_raw_ch[4];

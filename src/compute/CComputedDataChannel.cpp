@@ -1,34 +1,168 @@
 #include "compute/CComputedDataChannel.h"
 
+#include "compute/CTvxOnlineCyclicData.h"
+#include "compute/CTvxOnlineGenericFn.h"
+#include "compute/CTvxPeriodic.h"
+#include "model/CChannelUnitsSettings.h"
+
 #include <algorithm>
 
 namespace {
 
-constexpr int FN_RAW = 0;
+constexpr int FN_PERIODIC = 1;
 constexpr int FN_EEG = 12;
 constexpr int CODE_SPEED_TOO_LOW = 34;
 
-bool SameSettings(const CCompChannelSettings& a, const CCompChannelSettings& b)
+bool IsChannelId(int id)
 {
-    return std::equal(std::begin(a.m_raw_ch), std::end(a.m_raw_ch), std::begin(b.m_raw_ch)) &&
-           a.m_fn_type == b.m_fn_type && a.m_sub_fn_type == b.m_sub_fn_type &&
-           std::equal(std::begin(a.m_param) + 1, std::end(a.m_param), std::begin(b.m_param) + 1) &&
-           a.m_extra_param == b.m_extra_param && a.m_fn_str == b.m_fn_str;
+    return id >= 0 && id < 256;
+}
+
+// Pass bands of the EEG filter channels (sub-functions 0 … 6), low and high edge in Hz.
+constexpr double EEG_BANDS[7][2] = {{8, 12}, {12, 40}, {4, 7}, {0.1, 3}, {12, 15}, {15, 18}, {18, 40}};
+
+CTvxOnlineGenericFn* CreateOnlineFn(CCompChannelSettings* s)
+{
+    const int sub = s->m_sub_fn_type;
+    switch (s->m_fn_type) {
+    case 0:
+        return new CTvxOnlineRawData(s);
+    case 1:
+        switch (sub) {
+        case 0:
+            return new CTvxOnlineRateData(s);
+        case 1:
+            return new CTvxOnlineFreqData(s);
+        case 2:
+            return new CTvxOnlinePeriodData(s);
+        case 3:
+            return new CTvxOnlineCyclicMaxData(s);
+        case 4:
+            return new CTvxOnlineCyclicMinData(s);
+        case 5:
+            return new CTvxOnlineCyclicMeanData(s);
+        case 9:
+            return new CTvxOnlineRMSData(s);
+        case 10:
+            return new CTvxOnlineCyclicMaxMinData(s);
+        default: // 6, 7, 8, 11, 12: no online form
+            return new CTvxOnlineGenericFn(s);
+        }
+    case 5:
+        return new CTvxOnlineMultipointCalData(s);
+    case 6:
+        return new CTvxOnlineArithmeticData(s);
+    case 11:
+        if (sub <= 4)
+            return new CTvxOnlineCardiacData(s);
+        return new CTvxOnlineGenericFn(s); // 8 QRS detector: its calculator is not in this build
+    case 12:
+        if (sub >= 0 && sub <= 6) {
+            s->m_param[3] = 51.0;
+            s->m_param[2] = EEG_BANDS[sub][0];
+            s->m_param[1] = EEG_BANDS[sub][1];
+        }
+        return new CTvxOnlineGenericFn(s); // the band filter calculator is not in this build
+    case 17:
+        if (sub >= 5)
+            return new CTvxOnlinePVLStressData(s);
+        return new CTvxOnlineGenericFn(s);
+    case 18:
+        return new CTvxOnlineTimeShiftData(s);
+    case 20:
+        if (sub == 0)
+            return new CTvxOnlineSonoMicrometryData(s);
+        return new CTvxOnlineSonoMicrometryOutliersData(s);
+    // Integrator, derivative and spirometer volume (2, 3, 4), filters and smoothing (7, 8),
+    // gain telegraph (13), digital input (14), cross-time channel (15), template (16), event
+    // marker (19) and the toolbar outputs (100 … 103) get their calculators with their own
+    // modules; until then, and for every function without an online form, the value is 0.
+    default:
+        return new CTvxOnlineGenericFn(s);
+    }
 }
 
 } // namespace
 
-CComputedDataChannel::CComputedDataChannel() : CDataChannel()
+CComputedDataChannel::StoredMember CComputedDataChannel::StoredMemberFor(int fn, int sub)
+{
+    switch (fn) {
+    case 0:
+        return RAW;
+    case 1:
+        return PERIODIC;
+    case 2:
+        return INTEGRAL;
+    case 3:
+        return DERIVATIVE;
+    case 4:
+        if (sub == 3 || sub == 4)
+            return VO2_VCO2;
+        if (sub == 5)
+            return RER;
+        if (sub == 6)
+            return ENERGY;
+        return SPIROMETER;
+    case 5:
+    case 6:
+        return ARITHMETIC;
+    case 7:
+        return sub == 1 ? NOTCH_FILTER : FILTER;
+    case 8:
+        return FILTER;
+    case 9:
+        return AUTOCORRELATION;
+    case 10:
+        return POWER;
+    case 11:
+        if (sub <= 4)
+            return CARDIAC;
+        return sub == 8 ? CARDIAC_MOBD : HRV;
+    case 12:
+        return sub <= 6 ? FILTER : POWER;
+    case 13:
+        return GAIN_TELEGRAPH;
+    case 14:
+        return sub == 0 ? DIGITAL_INPUT : DIGITAL_FUNCTION;
+    case 15:
+        return CROSS_TIME;
+    case 16:
+        return TEMPLATE;
+    case 17:
+        if (sub >= 5)
+            return PVLOOP_STRESS;
+        return sub <= 1 ? PVLOOP_VOLUME : PVLOOP_ADMITTANCE;
+    case 18:
+        return TIME_SHIFT;
+    case 19:
+        return EVENT_MARKER;
+    case 20:
+        return SONOMICROMETRY;
+    case 100:
+        return PVLOOP_TOOLBAR;
+    case 101:
+        return BP_TOOLBAR;
+    case 102:
+        return MB_TOOLBAR;
+    case 103:
+        return MC_TOOLBAR;
+    default:
+        return NONE;
+    }
+}
+
+CComputedDataChannel::CComputedDataChannel() : CDataChannel(), m_online_fn(nullptr)
 {
     m_kind = KIND_COMPUTED;
 }
 
-CComputedDataChannel::CComputedDataChannel(int id) : CDataChannel(id)
+CComputedDataChannel::CComputedDataChannel(int id) : CDataChannel(id), m_online_fn(nullptr)
 {
     m_kind = KIND_COMPUTED;
 }
 
-CComputedDataChannel::CComputedDataChannel(const CComputedDataChannel& other) : CDataChannel(other)
+CComputedDataChannel::CComputedDataChannel(const CComputedDataChannel& other)
+    : CDataChannel(other), m_online_fn(nullptr)
 {
     m_kind = KIND_COMPUTED;
 }
@@ -38,69 +172,128 @@ CComputedDataChannel& CComputedDataChannel::operator=(const CComputedDataChannel
     if (this != &other) {
         CDataChannel::operator=(other);
         m_kind = KIND_COMPUTED;
-        m_computed = false;
-        m_last_code = 0;
     }
     return *this;
 }
 
 CComputedDataChannel::~CComputedDataChannel()
 {
-    // The online calculators arrive with the recording; nothing is created here yet.
-    m_online_fn = nullptr;
+    delete m_online_fn;
 }
 
-bool CComputedDataChannel::NeedsRecompute(const CCompChannelSettings& settings, double speed,
-                                          const ChannelMask& mask) const
+const std::deque<float>* CComputedDataChannel::Source(const ChannelSlots& channels, int k) const
 {
-    if (!m_computed || speed != m_speed || !SameSettings(settings, m_settings))
-        return true;
-    for (int src : settings.m_raw_ch)
-        if (src >= 0 && src < 256 && mask.test(static_cast<size_t>(src)))
-            return true;
-    return false;
+    const int id = m_comp_settings.m_raw_ch[k];
+    if (!IsChannelId(id) || static_cast<size_t>(id) >= channels.size())
+        return nullptr;
+    const std::deque<float>* series = channels[static_cast<size_t>(id)];
+    return series && !series->empty() ? series : nullptr;
 }
 
-int CComputedDataChannel::Compute(const ChannelSlots& slots, int points)
+int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& settings, double rate,
+                                                   ChannelSlots& channels, ChannelMask& changed, int count,
+                                                   int* edges, bool force)
 {
-    m_samples.clear();
-    m_changed = true;
-    if (m_settings.m_fn_type == FN_EEG && m_speed < 100.0)
+    // Thresholds in percent of source B's range become absolute ones.
+    if (settings.m_fn_type == FN_PERIODIC && settings.m_units[1] && settings.m_param[3] > -1.0 &&
+        settings.m_param[4] > -1.0) {
+        const double hi = settings.m_units[1]->m_scale_max;
+        const double lo = settings.m_units[1]->m_scale_min;
+        const double centre = lo + settings.m_param[3] * (hi - lo) / 100.0;
+        const double width = settings.m_param[4] * (hi - lo) / 100.0;
+        settings.m_param[1] = centre + width / 2.0;
+        settings.m_param[2] = centre - width / 2.0;
+    }
+
+    int status = 0;
+    if (force || m_comp_settings.NeedsUpdate(settings, changed)) {
+        m_comp_settings = settings;
+        m_comp_settings.m_param[0] = rate;
+        const std::deque<float>* a = Source(channels, 0);
+        if (!a) {
+            // The source vanished: channels computed from this one must follow.
+            if (!m_samples.empty()) {
+                m_samples.clear();
+                m_changed = true;
+            }
+        } else {
+            const int a_id = m_comp_settings.m_raw_ch[0];
+            if (edges && IsChannelId(m_ch_id))
+                edges[m_ch_id] = edges[a_id];
+            count = static_cast<int>(std::min<long long>(std::max(count, 0), static_cast<long long>(a->size())));
+            m_samples.assign(static_cast<size_t>(count), 0.0f);
+            switch (StoredMemberFor(m_comp_settings.m_fn_type, m_comp_settings.m_sub_fn_type)) {
+            case RAW:
+                std::copy_n(a->begin(), count, m_samples.begin());
+                break;
+            case PERIODIC:
+                status = GetPeriodicData(channels, count);
+                break;
+            case POWER:
+                status = GetPowerData(channels, count);
+                break;
+            default:
+                m_samples.clear();
+                break;
+            }
+            if (status > 0)
+                m_samples.clear();
+            for (float& v : m_samples)
+                v = GetCalibratedData(v);
+            m_changed = true;
+        }
+    }
+
+    if (IsChannelId(m_ch_id)) {
+        changed.set(static_cast<size_t>(m_ch_id), m_changed);
+        if (channels.size() < 256)
+            channels.resize(256, nullptr);
+        channels[static_cast<size_t>(m_ch_id)] = m_samples.empty() ? nullptr : &m_samples;
+    }
+    m_changed = false;
+    return status;
+}
+
+int CComputedDataChannel::GetPeriodicData(const ChannelSlots& channels, int count)
+{
+    const std::deque<float>* a = Source(channels, 0);
+    // Without a detector series of its own, A detects its own cycles.
+    const std::deque<float>* b = Source(channels, 1);
+    if (!b)
+        b = a;
+    CTvxPeriodic periodic(m_comp_settings);
+    return periodic.CalculatePeriodic(*a, *b, m_samples, count);
+}
+
+int CComputedDataChannel::GetPowerData(const ChannelSlots&, int)
+{
+    // EEG band powers need at least 100 samples per second; the power computation itself is
+    // not in this build, so the channel stays empty.
+    if (m_comp_settings.m_fn_type == FN_EEG && m_comp_settings.m_param[0] < 100.0)
         return CODE_SPEED_TOO_LOW;
-    if (m_settings.m_fn_type != FN_RAW)
-        return 0;
-    const int src = m_settings.m_raw_ch[0];
-    if (src < 0 || src >= 256 || static_cast<size_t>(src) >= slots.size() || !slots[static_cast<size_t>(src)])
-        return 0;
-    const std::deque<float>& source = *slots[static_cast<size_t>(src)];
-    const size_t n = std::min(source.size(), static_cast<size_t>(std::max(points, 0)));
-    for (size_t i = 0; i < n; ++i)
-        m_samples.push_back(GetCalibratedData(source[i]));
+    m_samples.clear();
     return 0;
 }
 
-int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& settings, double speed, ChannelSlots& slots,
-                                                   ChannelMask& mask, int points, int* edge_points, bool force)
+int CComputedDataChannel::SetOnlineCompChannelSettings(const CCompChannelSettings& settings, double rate)
 {
-    if (force || NeedsRecompute(settings, speed, mask)) {
-        m_settings = settings;
-        m_speed = speed;
-        m_settings.m_param[0] = speed;
-        settings.m_param[0] = speed;
-        const int src = m_settings.m_raw_ch[0];
-        if (edge_points && m_ch_id >= 0 && m_ch_id < 256 && src >= 0 && src < 256)
-            edge_points[m_ch_id] = edge_points[src];
-        m_computed = true;
-        m_last_code = Compute(slots, points);
-        if (m_last_code > 0)
-            m_samples.clear();
-    }
-    if (m_ch_id >= 0 && m_ch_id < 256) {
-        if (slots.size() < 256)
-            slots.resize(256, nullptr);
-        mask.set(static_cast<size_t>(m_ch_id), m_changed);
-        slots[static_cast<size_t>(m_ch_id)] = m_samples.empty() ? nullptr : &m_samples;
-    }
-    m_changed = false;
-    return m_last_code;
+    delete m_online_fn;
+    m_online_fn = nullptr;
+    m_comp_settings = settings;
+    m_comp_settings.m_param[0] = rate;
+    m_online_fn = CreateOnlineFn(&m_comp_settings);
+    return 0;
+}
+
+float CComputedDataChannel::WriteCompDataToOnlineBuffer(const float* row, const int& index)
+{
+    const float v = m_online_fn ? m_online_fn->Eval(row) : 0.0f;
+    return CDataChannel::WriteDataToOnlineBuffer(v, index);
+}
+
+float CComputedDataChannel::WriteScopeDataToOnlineBuffer(const float* row, const int& index,
+                                                         const int& sweep_offset)
+{
+    const float v = m_online_fn ? m_online_fn->Eval(row) : 0.0f;
+    return CDataChannel::WriteScopeDataToOnlineBuffer(v, index, sweep_offset);
 }

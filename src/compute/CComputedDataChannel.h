@@ -1,8 +1,10 @@
-// A computed channel of a block: a data channel whose samples are derived from other channels of
-// the block by the function of its computed-channel settings.
+// A computed channel of a block: a data channel whose samples are derived from other channels by
+// the function its computed-channel settings name.
 //
-// This version computes the plain copy of source A (function 0) and refuses the EEG band
-// functions (12) below 100 samples per second; the other functions give no samples yet.
+// On stored data the block asks every computed channel in index order to bring its samples up
+// to date (GetCompDisplayDataVector); the channel recomputes only when its settings or sources
+// changed. While recording it owns one per-sample calculator (SetOnlineCompChannelSettings) and
+// appends one value per sample row.
 #pragma once
 
 #include "compute/CCompChannelSettings.h"
@@ -13,30 +15,81 @@ class CTvxOnlineGenericFn;
 class CComputedDataChannel : public CDataChannel
 {
 public:
+    // The member that computes a function on stored data. Members whose function is not
+    // available in this build behave as NONE: the series is emptied, status 0.
+    enum StoredMember {
+        NONE,
+        RAW,
+        PERIODIC,
+        INTEGRAL,
+        DERIVATIVE,
+        VO2_VCO2,
+        RER,
+        ENERGY,
+        SPIROMETER,
+        ARITHMETIC,
+        NOTCH_FILTER,
+        FILTER,
+        AUTOCORRELATION,
+        POWER,
+        CARDIAC,
+        CARDIAC_MOBD,
+        HRV,
+        GAIN_TELEGRAPH,
+        DIGITAL_INPUT,
+        DIGITAL_FUNCTION,
+        CROSS_TIME,
+        TEMPLATE,
+        PVLOOP_STRESS,
+        PVLOOP_VOLUME,
+        PVLOOP_ADMITTANCE,
+        TIME_SHIFT,
+        EVENT_MARKER,
+        SONOMICROMETRY,
+        PVLOOP_TOOLBAR,
+        BP_TOOLBAR,
+        MB_TOOLBAR,
+        MC_TOOLBAR,
+    };
+    static StoredMember StoredMemberFor(int fn, int sub);
+
     CComputedDataChannel();
     explicit CComputedDataChannel(int id);
-    // Copies the channel part without samples; the online calculator is not copied.
+    // Copies the data-channel part only: the copy has default settings (so its next evaluation
+    // recomputes it) and no online calculator, which belongs to exactly one channel.
     CComputedDataChannel(const CComputedDataChannel& other);
     CComputedDataChannel& operator=(const CComputedDataChannel& other);
     ~CComputedDataChannel() override;
 
-    // Recomputes the samples from the source slots when `force` is set, when the settings or
-    // the speed differ from those of the last computation, or when a source's bit is set in
-    // `mask`; at most `points` samples. Then hands the samples out like a data channel (slot
-    // null when there are none). Returns 0 or a positive code of the data module's message
-    // table (34: the function needs at least 100 samples per second).
-    int GetCompDisplayDataVector(CCompChannelSettings& settings, double speed, ChannelSlots& slots,
-                                 ChannelMask& mask, int points, int* edge_points, bool force);
+    // Brings the samples up to date for `settings` (percentage thresholds are resolved into
+    // it first) at `rate` samples per second, reading sources from `channels` (indexed by
+    // channel id; null for a channel without data). Recomputes when `force` is set or the
+    // settings or a source changed since the last computation; then publishes the series in
+    // `channels`, its changed flag in `changed`, and returns 0 or a positive code (the channel
+    // is then empty). `edges` holds per channel id the padded samples at each end.
+    int GetCompDisplayDataVector(CCompChannelSettings& settings, double rate, ChannelSlots& channels,
+                                 ChannelMask& changed, int count, int* edges, bool force);
 
-    const CCompChannelSettings& GetSettings() const { return m_settings; }
+    // Replaces the per-sample calculator with the one of the settings' function. Returns 0.
+    int SetOnlineCompChannelSettings(const CCompChannelSettings& settings, double rate);
+    // Evaluates the calculator on one sample row and appends the calibrated value.
+    float WriteCompDataToOnlineBuffer(const float* row, const int& index);
+    // Evaluates the calculator on one sample row and stores the calibrated value at
+    // index + sweep_offset of the sweep buffer.
+    float WriteScopeDataToOnlineBuffer(const float* row, const int& index, const int& sweep_offset);
 
-private:
-    bool NeedsRecompute(const CCompChannelSettings& settings, double speed, const ChannelMask& mask) const;
-    int Compute(const ChannelSlots& slots, int points);
+    const CCompChannelSettings& GetSettings() const { return m_comp_settings; }
+    CTvxOnlineGenericFn* GetOnlineFn() const { return m_online_fn; }
 
-    CCompChannelSettings m_settings;
-    double m_speed = 0.0;
-    bool m_computed = false;
-    int m_last_code = 0;
-    CTvxOnlineGenericFn* m_online_fn = nullptr;
+protected:
+    // Stored-data members: read their sources from `channels`, their parameters from
+    // m_comp_settings, and write the series (count zeros on entry).
+    int GetPeriodicData(const ChannelSlots& channels, int count);
+    int GetPowerData(const ChannelSlots& channels, int count);
+
+    // The series of source k (0 = A), or null when unset, out of range or without data.
+    const std::deque<float>* Source(const ChannelSlots& channels, int k) const;
+
+    CCompChannelSettings m_comp_settings;
+    CTvxOnlineGenericFn* m_online_fn;
 };

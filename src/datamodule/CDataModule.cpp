@@ -1,13 +1,28 @@
 #include "datamodule/CDataModule.h"
 
 #include "common/FileNames.h"
+#include "common/SafeSave.h"
 
 #include <wx/filename.h>
+#include <wx/wfstream.h>
 #include <wx/intl.h>
 
 CDataModule::CDataModule()
 {
     Reset();
+}
+
+CDataModule::~CDataModule()
+{
+    if (!m_user_folder.empty())
+        WritePreferencesFile();
+    // The display model must not keep pointers into this module.
+    if (CDisplayChannel::p_mark_vector == &m_display_marks)
+        CDisplayChannel::p_mark_vector = nullptr;
+    if (CDisplayChannel::p_display_settings == &m_display_settings)
+        CDisplayChannel::p_display_settings = nullptr;
+    if (CDisplayChannel::p_awin_fn_struct_vector == &m_awin_fn_map)
+        CDisplayChannel::p_awin_fn_struct_vector = nullptr;
 }
 
 int CDataModule::Initialize(const wxString& user_folder)
@@ -20,7 +35,30 @@ int CDataModule::Initialize(const wxString& user_folder)
     if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
         return 43;
     CBlock::SetWorkingFolder(m_temp_folder);
+    ReadPreferencesFile();
     return 0;
+}
+
+void CDataModule::ReadPreferencesFile()
+{
+    const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CONFIG_FILE));
+    if (!wxFileExists(path))
+        return;
+    wxFileInputStream in(path);
+    if (!in.IsOk())
+        return;
+    m_display_settings.ReadFile(in);
+    LoadPaths(in);
+}
+
+bool CDataModule::WritePreferencesFile() const
+{
+    const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CONFIG_FILE));
+    return SafeSaveFile(path, [this](wxOutputStream& out) {
+        m_display_settings.WriteFile(out);
+        SavePaths(out);
+        return true;
+    });
 }
 
 wxString CDataModule::GetError(int code)
@@ -115,7 +153,39 @@ int CDataModule::UpdateBlockList()
     return 0;
 }
 
-void CDataModule::OnAcquisitionSettingsChanged(bool /*send_event*/)
+void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
 {
     m_changed_parts.set(0);
+
+    CAcquisitionSettings& s = m_acquisition_settings;
+    std::vector<CDisplayChannel> channels;
+    channels.reserve(s.m_analog_ch_used.count() + s.m_dac_ch_used.count() + s.m_din_ch_used.count() +
+                     s.m_comp_settings.size());
+    auto add_used = [&](const auto& used, std::vector<CChannelUnitsSettings>& units, int kind) {
+        for (size_t i = 0; i < used.size(); ++i)
+            if (used.test(i) && i < units.size())
+                channels.emplace_back(static_cast<int>(i), kind, &units[i], nullptr);
+    };
+    add_used(s.m_analog_ch_used, s.m_analog_units, 0);
+    add_used(s.m_dac_ch_used, s.m_dac_units, 1);
+    add_used(s.m_din_ch_used, s.m_din_units, 2);
+    for (size_t k = 0; k < s.m_comp_settings.size(); ++k) {
+        CChannelUnitsSettings* units = k < s.m_comp_units.size() ? &s.m_comp_units[k] : nullptr;
+        channels.emplace_back(static_cast<int>(k), 3, units, &s.m_comp_settings[k]);
+    }
+    m_display_channels.swap(channels);
+
+    if (!m_display_channels.empty()) {
+        CDisplayChannel::p_mark_vector = &m_display_marks;
+        CDisplayChannel::SetDisplayAndAwinSettings(&m_display_settings, &m_awin_fn_map);
+    }
+    // The settings-changed event is posted by the data module's own handler, which comes with
+    // the rest of the data module.
+    (void)send_event;
+}
+
+void CDataModule::SetCursorPositions(long first, long second, bool /*online*/)
+{
+    if (!m_display_channels.empty())
+        CDisplayChannel::SetCursorPositions(first, second);
 }

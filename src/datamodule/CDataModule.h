@@ -2,10 +2,9 @@
 // states and sequences, events and the online calculation records.
 //
 // This holds what the data file reads and writes, with the file operations (CDataModuleFiles.cpp)
-// and the bookkeeping they need (Reset, UpdateBlockList, the settings-changed handling). Display
-// channels, recording control and the editing operations come with the rest of the data module;
-// until the display model is wired in there are no display channels, so the cursor positions of
-// a save are taken from the display time and the load's display step does nothing.
+// and the bookkeeping they need (Reset, UpdateBlockList, the settings-changed handling). The
+// settings-changed handling rebuilds the display channels; recording control, the display fill
+// and the editing operations come with the rest of the data module.
 #pragma once
 
 #include <bitset>
@@ -22,6 +21,8 @@
 #include "compute/CTvxOnlineCalcData.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CBlock.h"
+#include "model/CDisplayChannel.h"
+#include "model/CDisplaySettings.h"
 #include "model/CEvent.h"
 #include "model/COfflineCalcData.h"
 #include "model/COutputSequence.h"
@@ -53,7 +54,8 @@ public:
     static constexpr size_t MAX_FILE_HISTORY = 10;
 
     CDataModule();
-    virtual ~CDataModule() = default;
+    // Writes the preferences file when a user data folder was set.
+    virtual ~CDataModule();
     CDataModule(const CDataModule&) = delete;
     CDataModule& operator=(const CDataModule&) = delete;
 
@@ -68,8 +70,18 @@ public:
     void SetCurrentFilename(const wxString& path);
     // Sorts the blocks; rebuilds the total time, block names and mark time table. 0.
     int UpdateBlockList();
-    // Sets change flag 0 (the display channels are rebuilt here once the display model exists).
+    // Sets change flag 0 and rebuilds the display channels from the acquisition settings: every
+    // used analog input, stimulator output and digital input in that order and by index, then
+    // every computed channel; with channels, points the display model at the marks list, the
+    // display settings and the analysis-window functions.
     void OnAcquisitionSettingsChanged(bool send_event);
+    // Both cursors of the display channels (shared by all of them); nothing without channels.
+    void SetCursorPositions(long first, long second, bool online);
+    // The preferences file in the user data folder: the display settings section, then the user
+    // paths section. Reading a missing or unreadable file keeps what the record holds; writing
+    // goes through the safe save and returns whether the file is in place.
+    void ReadPreferencesFile();
+    bool WritePreferencesFile() const;
     // Asks the devices for the device-dependent settings; 7 while no device is present.
     int GetDeviceAcquisitionSettings() { return 7; }
 
@@ -126,6 +138,11 @@ public:
     int m_time_mode = 0;
 
     CAcquisitionSettings m_acquisition_settings;
+    CDisplaySettings m_display_settings;
+    // The display channels, rebuilt whenever the acquisition settings change, and the marks of
+    // the displayed span with their display indexes.
+    std::vector<CDisplayChannel> m_display_channels;
+    std::list<CMark> m_display_marks;
     // New blocks read from a file start as copies of this block.
     CBlock m_template_block;
     std::list<CBlock> m_block_list;

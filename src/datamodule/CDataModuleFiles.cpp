@@ -99,10 +99,12 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
         break;
     }
     case PIECE_ACQ_SETTINGS: {
-        // Without display channels the cursors stand at one and two thirds of the display time.
-        (void)skip_cursor_lookup;
-        const long c1 = static_cast<long>(m_display_span / 3.0);
-        const long c2 = static_cast<long>(2.0 * m_display_span / 3.0);
+        // The cursors of the display channels; without them one and two thirds of the display
+        // time.
+        long c1 = static_cast<long>(m_display_span / 3.0);
+        long c2 = static_cast<long>(2.0 * m_display_span / 3.0);
+        if (!skip_cursor_lookup && !m_display_channels.empty())
+            CDisplayChannel::GetCursorPosition(c1, c2);
         m_acquisition_settings.WriteFile(zip, m_display_span, c1, c2);
         break;
     }
@@ -265,7 +267,8 @@ void CDataModule::OnDoneReadingFile()
     m_changed_parts.reset();
     GetDeviceAcquisitionSettings();
     OnAcquisitionSettingsChanged(false);
-    // Without display channels there are no cursors to place.
+    if (!m_display_channels.empty())
+        SetCursorPositions(m_saved_cursor1, m_saved_cursor2, false);
 }
 
 int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& crc_sum, double start, double length)

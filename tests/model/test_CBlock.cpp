@@ -269,7 +269,9 @@ TEST(BlockUpdate, ComputedChannelsAndTheirCodes)
     current.m_comp_units.resize(2);
     current.m_comp_settings[0].m_raw_ch[0] = 1;
     current.m_comp_units[0].m_cal_slope = 10.0;
-    current.m_comp_settings[1].m_fn_type = 12; // EEG bands need 100 samples per second
+    current.m_comp_settings[1].m_fn_type = 12; // EEG band powers need 100 samples per second
+    current.m_comp_settings[1].m_sub_fn_type = 7;
+    current.m_comp_settings[1].m_raw_ch[0] = 0;
 
     CountingBusy busy;
     SetBusyIndicator(&busy);

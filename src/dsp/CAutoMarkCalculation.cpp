@@ -1,0 +1,562 @@
+#include "dsp/CAutoMarkCalculation.h"
+
+#include "common/Progress.h"
+#include "dsp/CTvxThreeSampleDerivative.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr int CODE_TOO_FEW_POINTS = 20;
+
+template <typename Values> long MaxIndexOf(long first, long end, const Values& values)
+{
+    if (first < 0)
+        first = 0;
+    if (end <= first)
+        return first;
+    long best = first;
+    float bestValue = values[first];
+    for (long i = first + 1; i < end; ++i)
+        if (values[i] > bestValue) {
+            bestValue = values[i];
+            best = i;
+        }
+    return best;
+}
+
+template <typename Values> long MinIndexOf(long first, long end, const Values& values)
+{
+    if (first < 0)
+        first = 0;
+    if (end <= first)
+        return first;
+    long best = first;
+    float bestValue = values[first];
+    for (long i = first + 1; i < end; ++i)
+        if (values[i] < bestValue) {
+            bestValue = values[i];
+            best = i;
+        }
+    return best;
+}
+
+// The detector of a deque form: indexed relative to `first` when it is shorter than the data.
+struct DequeDetector
+{
+    const std::deque<float>& values;
+    long offset;
+    float operator()(long i) const { return values[static_cast<size_t>(i - offset)]; }
+};
+
+// Clips the range of a deque detector; returns false when nothing is left to scan.
+bool ClipRange(const std::deque<float>& data, const std::deque<float>& detector, int count, int& first, int& last,
+               long& offset)
+{
+    if (first < 0)
+        first = 0;
+    const long size = static_cast<long>(data.size());
+    long end = last < 0 ? static_cast<long>(first) + count : last;
+    end = std::min({end, static_cast<long>(first) + std::max(count, 0), size});
+    offset = 0;
+    if (detector.size() < data.size()) {
+        offset = first;
+        end = std::min(end, static_cast<long>(first) + static_cast<long>(detector.size()));
+    }
+    last = static_cast<int>(std::max(end, static_cast<long>(first)));
+    return first < last;
+}
+
+void ReportCycle(CProgress* progress, int& found)
+{
+    if (!progress)
+        return;
+    ++found;
+    progress->SetLabelText(wxString::Format(_("Found cycle# %d"), found));
+    progress->Yield();
+}
+
+} // namespace
+
+long CAutoMarkCalculation::FindMaxIndex(long first, long end, const float* values) const
+{
+    return MaxIndexOf(first, end, values);
+}
+
+long CAutoMarkCalculation::FindMinIndex(long first, long end, const float* values) const
+{
+    return MinIndexOf(first, end, values);
+}
+
+long CAutoMarkCalculation::FindMaxIndex(long first, long end, const std::deque<float>& values) const
+{
+    return MaxIndexOf(first, std::min(end, static_cast<long>(values.size())), values);
+}
+
+long CAutoMarkCalculation::FindMinIndex(long first, long end, const std::deque<float>& values) const
+{
+    return MinIndexOf(first, std::min(end, static_cast<long>(values.size())), values);
+}
+
+long CAutoMarkCalculation::FindFirstMin(const std::deque<float>& x, long start, long end, bool forward) const
+{
+    const long size = static_cast<long>(x.size());
+    if (start < 0)
+        start = 0;
+    end = std::min(end, size);
+    if (end - start >= -5 && end - start <= 5)
+        return start;
+    auto sum3 = [&x](long k) { return x[k] + x[k + 1] + x[k + 2]; }; // x[k] + x[k+1] + x[k+2]
+    if (forward) {
+        // D(j) = sum3(j + 1) - sum3(j - 2): the three-sample sums turn from falling to rising.
+        for (long j = start + 3; j < end - 3; ++j) {
+            const float before = sum3(j) - sum3(j - 3);
+            const float after = sum3(j + 1) - sum3(j - 2);
+            if (before < 0.0f && after > 0.0f)
+                return j;
+        }
+        return FindMinIndex(start + 2, end - 3, x);
+    }
+    if (start >= size)
+        return start;
+    // E(j) = sum3(j - 3) - sum3(j): walking down, the sums turn from rising to falling.
+    for (long j = start - 3; j > end + 3 && j >= 3; --j) {
+        const float ej1 = sum3(j - 2) - sum3(j + 1);
+        const float ej = sum3(j - 3) - sum3(j);
+        if (ej1 < 0.0f && ej > 0.0f)
+            return j + 1;
+    }
+    return FindMinIndex(start - 2, end + 3, x);
+}
+
+int CAutoMarkCalculation::CalcDerivativeData(const std::deque<float>& in, std::deque<float>& out, int count,
+                                             float rate, int first) const
+{
+    if (count <= 9)
+        return CODE_TOO_FEW_POINTS;
+    if (in.empty())
+        return 0;
+    if (first < 0)
+        first = 0;
+    const long size = static_cast<long>(in.size());
+    long n = static_cast<long>(first) + count < size ? count : size - first;
+    n = std::min(n, static_cast<long>(out.size()) - first);
+    CTvxThreeSampleDerivative<float> reg(in[0]);
+    const float scale = rate / 9.0f;
+    for (long i = first; i < first + n; ++i) {
+        reg.Push(in[static_cast<size_t>(i)]);
+        out[static_cast<size_t>(i)] = reg.Difference() * scale;
+    }
+    return 0;
+}
+
+namespace {
+
+template <typename In, typename Out> void MobdSeries(const In& in, Out& out, long first, long n, double target)
+{
+    float prev = 0.0f;            // the sample before the current one (0 before the range)
+    float diff[4] = {0, 0, 0, 0}; // the last four absolute first differences, newest first
+    double maximum = -1000.0;
+    for (long i = first; i < first + n; ++i) {
+        float v = 10000.0f * diff[0] * diff[1] * diff[2] * diff[3];
+        if (i > 2)
+            v += out[i - 1] / 2.0f + out[i - 2] / 4.0f;
+        out[i] = v;
+        const float x = in[i];
+        diff[3] = diff[2];
+        diff[2] = diff[1];
+        diff[1] = diff[0];
+        diff[0] = std::fabs(x - prev);
+        prev = x;
+        maximum = std::max(maximum, static_cast<double>(v));
+    }
+    // A flat signal (maximum 0) is left as it is instead of dividing by zero.
+    if (target > maximum && maximum > 0.0)
+        for (long i = first; i < first + n; ++i)
+            out[i] = static_cast<float>(out[i] * target / maximum);
+}
+
+constexpr double LVEDP_WEIGHTS[11] = {1, 2, 3, 0, -3, -6, -3, 0, 3, 2, 1};
+
+template <typename In, typename Out> void LvedpSeries(const In& in, Out& out, long first, long n)
+{
+    if (first + n - 7 < 0)
+        return;
+    for (long j = first + 7; j <= first + n - 7; ++j) {
+        double s = 0.0;
+        for (int k = 0; k < 11; ++k)
+            s += LVEDP_WEIGHTS[k] * in[j - 5 + k];
+        out[j] = static_cast<float>(s);
+    }
+    for (long j = first + n - 6; j < first + n; ++j)
+        out[j] = out[first + n - 7];
+}
+
+} // namespace
+
+int CAutoMarkCalculation::CalcMOBD_ECGData(const float* in, float* out, int count, double target, double,
+                                           int first) const
+{
+    if (count <= 0 || first < 0)
+        return 0;
+    MobdSeries(in, out, first, count, target);
+    return 0;
+}
+
+int CAutoMarkCalculation::CalcMOBD_ECGData(const std::deque<float>& in, std::deque<float>& out, int count,
+                                           double target, double, int first) const
+{
+    if (first < 0)
+        first = 0;
+    const long size = static_cast<long>(in.size());
+    long n = static_cast<long>(first) + count < size ? count : size - first;
+    n = std::min(n, static_cast<long>(out.size()) - first);
+    if (n > 0)
+        MobdSeries(in, out, first, n, target);
+    return 0;
+}
+
+int CAutoMarkCalculation::CalcLVEDPData(const float* in, float* out, int count) const
+{
+    if (count <= 9)
+        return CODE_TOO_FEW_POINTS;
+    LvedpSeries(in, out, 0, count);
+    return 0;
+}
+
+int CAutoMarkCalculation::CalcLVEDPData(const std::deque<float>& in, std::deque<float>& out, int count,
+                                        int first) const
+{
+    if (count <= 9)
+        return CODE_TOO_FEW_POINTS;
+    if (first < 0)
+        first = 0;
+    const long size = static_cast<long>(in.size());
+    long n = count;
+    if (static_cast<long>(first) + 1 + count >= size)
+        n = size - first - 1;
+    n = std::min(n, static_cast<long>(out.size()) - first);
+    if (n > 0)
+        LvedpSeries(in, out, first, n);
+    return 0;
+}
+
+int CAutoMarkCalculation::FindMinIndices(const float* data, const float* detector, std::vector<int>& result, int n,
+                                         float a, float b, int lo, int hi) const
+{
+    result.clear();
+    const float H = std::max(a, b);
+    const float L = std::min(a, b);
+    if (hi < 0)
+        hi = n;
+    int i = 0;
+    while (i < n && detector[i] <= H)
+        ++i;
+    int start = 0;
+    int cand = -1;
+    // A refused window is extended by the next one; the scan goes on from where it stopped
+    // with the minimum found so far, so every sample is scanned once.
+    int scan = 0;
+    float minimum = 0.0f;
+    bool fresh = true;
+    while (i < n) {
+        const int before = i;
+        if (fresh) {
+            minimum = data[start];
+            scan = start;
+            fresh = false;
+        }
+        while (i < n && detector[i] > L)
+            ++i;
+        if (i == before) // a NaN detector value satisfies neither test
+            ++i;
+        for (int j = scan; j < i; ++j)
+            if (data[j] < minimum) {
+                minimum = data[j];
+                cand = j;
+            }
+        scan = std::max(scan, i);
+        if (cand > 0 && cand >= start) {
+            if (lo < cand && cand < hi)
+                result.push_back(cand);
+            start = i;
+            cand = i;
+            fresh = true;
+        }
+        const int fell = i;
+        while (i < n && detector[i] <= H)
+            ++i;
+        if (i == fell && i < n && !(detector[i] > H))
+            ++i;
+    }
+    return 0;
+}
+
+int CAutoMarkCalculation::FindMaxIndices(const float* data, const float* detector, std::vector<int>& result, int n,
+                                         float a, float b, int lo, int hi) const
+{
+    result.clear();
+    const float H = std::max(a, b);
+    const float L = std::min(a, b);
+    if (hi < 0)
+        hi = n;
+    int i = 0;
+    while (i < n && detector[i] < H)
+        ++i;
+    int start = 0;
+    int cand = 0;
+    int scan = 0;
+    float maximum = 0.0f;
+    bool fresh = true;
+    while (i < n) {
+        const int before = i;
+        if (fresh) {
+            maximum = data[start];
+            scan = start;
+            fresh = false;
+        }
+        while (i < n && detector[i] >= L)
+            ++i;
+        if (i == before)
+            ++i;
+        for (int j = scan; j < i; ++j)
+            if (data[j] > maximum) {
+                maximum = data[j];
+                cand = j;
+            }
+        scan = std::max(scan, i);
+        if (cand > 0 && cand > start) {
+            if (lo < cand && cand < hi)
+                result.push_back(cand);
+            start = i;
+            fresh = true;
+        }
+        const int fell = i;
+        while (i < n && detector[i] < H)
+            ++i;
+        if (i == fell && i < n && !(detector[i] >= H))
+            ++i;
+    }
+    return 0;
+}
+
+int CAutoMarkCalculation::FindMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
+                                         std::vector<int>& result, int count, float a, float b, int first,
+                                         int last) const
+{
+    result.clear();
+    long offset = 0;
+    if (!ClipRange(data, detector, count, first, last, offset))
+        return 0;
+    const DequeDetector det{detector, offset};
+    const float H = std::max(a, b);
+    const float L = std::min(a, b);
+    long i = first;
+    while (i < last && det(i) <= H)
+        ++i;
+    long start = first;
+    long cand = first;
+    long scan = first;
+    float minimum = 0.0f;
+    bool fresh = true;
+    while (i < last) {
+        if (fresh) {
+            minimum = data[static_cast<size_t>(start)];
+            scan = start;
+            fresh = false;
+        }
+        ++i;
+        while (i < last && det(i) > L)
+            ++i;
+        const bool closed = i < last;
+        for (long j = scan; j < i; ++j)
+            if (data[static_cast<size_t>(j)] < minimum) {
+                minimum = data[static_cast<size_t>(j)];
+                cand = j;
+            }
+        scan = std::max(scan, i);
+        // A window that reaches `last` without falling to L is an unfinished cycle: its minimum
+        // is not a cycle boundary yet.
+        if (closed && cand > 0 && cand >= start) {
+            if (first < cand && cand < last)
+                result.push_back(static_cast<int>(cand));
+            start = i;
+            cand = i;
+            fresh = true;
+        }
+        ++i;
+        while (i < last && det(i) <= H)
+            ++i;
+    }
+    return 0;
+}
+
+int CAutoMarkCalculation::FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
+                                            std::vector<int>& maxima, std::vector<int>& minima, int count, float a,
+                                            float b, int first, int last) const
+{
+    maxima.clear();
+    minima.clear();
+    long offset = 0;
+    if (!ClipRange(data, detector, count, first, last, offset))
+        return 0;
+    const DequeDetector det{detector, offset};
+    const float H = std::max(a, b);
+    const float L = std::min(a, b);
+    long i = first;
+    while (i < last && det(i) < H)
+        ++i;
+    long start = 0;
+    long maxCand = 0;
+    long minCand = -1;
+    long scan = 0;
+    float maximum = 0.0f;
+    float minimum = 0.0f;
+    bool fresh = true;
+    while (i < last) {
+        if (fresh) {
+            maximum = minimum = data[static_cast<size_t>(start)];
+            scan = start;
+            fresh = false;
+        }
+        ++i;
+        while (i < last && det(i) >= L)
+            ++i;
+        const bool closed = i < last;
+        for (long j = scan; j < i; ++j) {
+            const float v = data[static_cast<size_t>(j)];
+            if (v > maximum) {
+                maximum = v;
+                maxCand = j;
+            }
+            if (v < minimum) {
+                minimum = v;
+                minCand = j;
+            }
+        }
+        scan = std::max(scan, i);
+        if (closed && minCand > 0 && minCand >= start && maxCand > 0 && maxCand > start) {
+            if (first < maxCand && maxCand < last && first < minCand && minCand < last) {
+                maxima.push_back(static_cast<int>(maxCand));
+                minima.push_back(static_cast<int>(minCand));
+            }
+            start = i;
+            minCand = i;
+            fresh = true;
+        }
+        ++i;
+        while (i < last && det(i) < H)
+            ++i;
+    }
+    return 0;
+}
+
+int CAutoMarkCalculation::FindMaxVctrIndices(const std::deque<float>& data, const std::deque<float>& detect,
+                                             std::vector<int>& indexes, int count, float upper, float lower,
+                                             int first, int last, int min_distance, CProgress* progress) const
+{
+    indexes.clear();
+    long offset = 0;
+    if (!ClipRange(data, detect, count, first, last, offset))
+        return 0;
+    const DequeDetector det{detect, offset};
+    const float H = std::max(upper, lower);
+    const float L = std::min(upper, lower);
+    int found = 0;
+    long i = first;
+    while (i < last && det(i) < H)
+        ++i;
+    long start = first;
+    long cand = first;
+    long next = first;
+    while (i < last) {
+        float maximum = -1.0e9f;
+        ++i;
+        while (i < last && det(i) >= L)
+            ++i;
+        for (long j = start; j < i; ++j)
+            if (data[static_cast<size_t>(j)] > maximum) {
+                maximum = data[static_cast<size_t>(j)];
+                cand = j;
+            }
+        if (cand > 0 && cand >= start && i > next && first < cand && cand < last) {
+            indexes.push_back(static_cast<int>(cand));
+            next = cand + min_distance;
+            ReportCycle(progress, found);
+        }
+        start = i;
+        ++i;
+        while (i < last && det(i) < H)
+            ++i;
+    }
+    return 0;
+}
+
+int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes,
+                                                           float upper, float lower, int first, int last,
+                                                           int min_distance, CProgress* progress, float rate) const
+{
+    indexes.clear();
+    const long size = static_cast<long>(data.size());
+    if (size <= 5)
+        return 0;
+    if (first < 0)
+        first = 0;
+    const long end = last < 0 ? size : std::min(static_cast<long>(last), size);
+    if (first >= end)
+        return 0;
+    const float H = std::max(upper, lower);
+    const float L = std::min(upper, lower);
+    const double scale = rate / 9.0;
+
+    // The detector follows i: the register holds the samples up to i.
+    CTvxThreeSampleDerivative<float> reg(data[0]);
+    reg.Push(data[0]);
+    long i = first;
+    reg.Push(data[static_cast<size_t>(i)]);
+    double d = reg.Difference() * scale;
+    auto step = [&]() {
+        ++i;
+        if (i < end) {
+            reg.Push(data[static_cast<size_t>(i)]);
+            d = reg.Difference() * scale;
+        }
+    };
+
+    int found = 0;
+    while (i < end && d < H)
+        step();
+    long start = first;
+    long cand = first;
+    long next = first;
+    long scan = first;
+    float maximum = -1.0e9f;
+    while (i < end) {
+        step();
+        while (i < end && d >= L)
+            step();
+        // A window without a cycle is extended by the next one: the scan goes on from where it
+        // stopped with the maximum found so far.
+        for (long j = std::max(scan, start); j < i && j < end; ++j)
+            if (data[static_cast<size_t>(j)] > maximum) {
+                maximum = data[static_cast<size_t>(j)];
+                cand = j;
+            }
+        scan = std::max(scan, i);
+        if (cand > 0 && cand >= start && i > next && first < cand && cand < end) {
+            indexes.push_back(static_cast<int>(cand));
+            next = cand + min_distance;
+            start = cand + min_distance / 2;
+            scan = start;
+            maximum = -1.0e9f;
+            ReportCycle(progress, found);
+        }
+        step();
+        while (i < end && d < H)
+            step();
+    }
+    return 0;
+}

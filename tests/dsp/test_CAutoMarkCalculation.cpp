@@ -1,0 +1,316 @@
+#include "dsp/CAutoMarkCalculation.h"
+
+#include <support/RecordingProgress.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Detector segments: value for each run length, e.g. {{10, 0}, {10, 1}} = ten 0s then ten 1s.
+std::deque<float> Segments(std::initializer_list<std::pair<int, float>> runs)
+{
+    std::deque<float> out;
+    for (const auto& [n, v] : runs)
+        out.insert(out.end(), static_cast<size_t>(n), v);
+    return out;
+}
+
+std::vector<float> Vec(const std::deque<float>& d)
+{
+    return {d.begin(), d.end()};
+}
+
+} // namespace
+
+TEST(AutoMarkExtremes, EmptyFlatAndTies)
+{
+    CAutoMarkCalculation calc;
+    const std::deque<float> flat(10, 3.0f);
+    const std::vector<float> arr = Vec(flat);
+    EXPECT_EQ(calc.FindMaxIndex(4, 4, flat), 4);
+    EXPECT_EQ(calc.FindMaxIndex(4, 2, arr.data()), 4);
+    EXPECT_EQ(calc.FindMaxIndex(2, 8, flat), 2);
+    EXPECT_EQ(calc.FindMinIndex(-3, 100, flat), 0); // negative first and end past the size clipped
+    const std::deque<float> twin = {1, 5, 0, 5, 0};
+    EXPECT_EQ(calc.FindMaxIndex(0, 5, twin), 1);
+    EXPECT_EQ(calc.FindMinIndex(0, 5, twin), 2);
+    EXPECT_EQ(calc.FindMaxIndex(20, 30, twin), 20); // range beyond the series reads nothing
+}
+
+TEST(AutoMarkExtremes, FindFirstMin)
+{
+    CAutoMarkCalculation calc;
+    std::deque<float> falling;
+    for (int k = 0; k < 50; ++k)
+        falling.push_back(100.0f - k);
+    EXPECT_EQ(calc.FindFirstMin(falling, 10, 15, true), 10);
+    EXPECT_EQ(calc.FindFirstMin(falling, 10, 5, false), 10);
+    EXPECT_EQ(calc.FindFirstMin(falling, 0, 50, true), 46); // smallest in [start + 2, end - 3)
+
+    std::deque<float> vee;
+    for (int k = 0; k < 50; ++k)
+        vee.push_back(static_cast<float>(std::abs(k - 20)));
+    EXPECT_EQ(calc.FindFirstMin(vee, 0, 50, true), 20);
+    EXPECT_EQ(calc.FindFirstMin(vee, 45, 0, false), 21); // j + 1 of the turning sum pair
+    EXPECT_EQ(calc.FindFirstMin(vee, 0, 1000, true), 20); // end clipped to the size
+}
+
+TEST(AutoMarkSeries, DerivativePrimedWithSampleZero)
+{
+    CAutoMarkCalculation calc;
+    std::deque<float> ramp;
+    for (int k = 0; k < 100; ++k)
+        ramp.push_back(static_cast<float>(k));
+    std::deque<float> out(120, -1.0f);
+    EXPECT_EQ(calc.CalcDerivativeData(ramp, out, 9, 50.0f, 0), 20);
+    EXPECT_EQ(out[0], -1.0f);
+
+    ASSERT_EQ(calc.CalcDerivativeData(ramp, out, 40, 50.0f, 20), 0);
+    // The history holds sample 0: a step at the start of the range, then the true slope.
+    EXPECT_FLOAT_EQ(out[20], 20.0f * 50.0f / 9.0f);
+    for (int i = 25; i < 60; ++i)
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], 50.0f) << i;
+    EXPECT_EQ(out[60], -1.0f);
+    EXPECT_EQ(out[19], -1.0f);
+    // A range past the end is clipped to the series.
+    ASSERT_EQ(calc.CalcDerivativeData(ramp, out, 1000, 50.0f, 90), 0);
+    EXPECT_EQ(out[100], -1.0f);
+}
+
+TEST(AutoMarkSeries, QrsFeatureStretchedToTarget)
+{
+    CAutoMarkCalculation calc;
+    auto peakOf = [&](float amplitude) {
+        std::deque<float> in(200, 0.0f);
+        for (int k = 0; k < 200; ++k)
+            in[static_cast<size_t>(k)] = amplitude * static_cast<float>(std::sin(k * 0.3));
+        std::deque<float> out(200, 0.0f);
+        calc.CalcMOBD_ECGData(in, out, 200, 1.0, 0.0, 0);
+        float peak = 0.0f;
+        for (float v : out)
+            peak = std::max(peak, v);
+        return peak;
+    };
+    EXPECT_EQ(peakOf(0.1f), 1.0f); // weak: stretched to exactly the target
+    EXPECT_GT(peakOf(5.0f), 100.0f); // strong: left alone
+
+    // A flat signal has a zero feature: left as it is, no division by zero.
+    std::vector<float> flat(50, 2.0f), out(50, 0.0f);
+    calc.CalcMOBD_ECGData(flat.data(), out.data(), 50, 1.0, 0.0, 0);
+    for (float v : out)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(AutoMarkSeries, LvedpCurvature)
+{
+    CAutoMarkCalculation calc;
+    std::deque<float> square;
+    for (int k = 0; k < 40; ++k)
+        square.push_back(static_cast<float>(k * k));
+    std::deque<float> out(40, -1.0f);
+    EXPECT_EQ(calc.CalcLVEDPData(square, out, 9, 0), 20);
+    EXPECT_EQ(out[10], -1.0f);
+    EXPECT_EQ(calc.CalcLVEDPData(square, out, 10, 0), 0);
+
+    std::fill(out.begin(), out.end(), -1.0f);
+    ASSERT_EQ(calc.CalcLVEDPData(square, out, 30, 0), 0);
+    // The weights give 162 times the second difference / 2 of a parabola: 162 everywhere.
+    for (int j = 7; j <= 23; ++j)
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(j)], 162.0f) << j;
+    for (int j = 24; j < 30; ++j)
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(j)], 162.0f) << j; // tail repeats the last value
+    EXPECT_EQ(out[6], -1.0f);
+    EXPECT_EQ(out[30], -1.0f);
+
+    std::vector<float> arr = Vec(square), arrOut(40, -1.0f);
+    EXPECT_EQ(calc.CalcLVEDPData(arr.data(), arrOut.data(), 9), 20);
+    ASSERT_EQ(calc.CalcLVEDPData(arr.data(), arrOut.data(), 20), 0);
+    EXPECT_FLOAT_EQ(arrOut[10], 162.0f);
+    EXPECT_EQ(arrOut[20], -1.0f);
+}
+
+namespace {
+
+// Detector rises at 10 and 30, falls at 20; it never falls again before 40.
+const std::deque<float> kDetector = Segments({{10, 0}, {10, 1}, {10, 0}, {10, 1}});
+
+using Detector = std::function<std::vector<int>(const std::deque<float>&, const std::deque<float>&, float, float)>;
+
+struct DetectorCase
+{
+    const char* name;
+    Detector run;
+};
+
+std::vector<DetectorCase> AllDetectors()
+{
+    static CAutoMarkCalculation c;
+    return {
+        {"array min",
+         [](const std::deque<float>& d, const std::deque<float>& t, float a, float b) {
+             std::vector<float> dv = Vec(d), tv = Vec(t);
+             std::vector<int> r;
+             c.FindMinIndices(dv.data(), tv.data(), r, static_cast<int>(dv.size()), a, b, 0, -1);
+             return r;
+         }},
+        {"array max",
+         [](const std::deque<float>& d, const std::deque<float>& t, float a, float b) {
+             std::vector<float> dv = Vec(d), tv = Vec(t);
+             std::vector<int> r;
+             c.FindMaxIndices(dv.data(), tv.data(), r, static_cast<int>(dv.size()), a, b, 0, -1);
+             return r;
+         }},
+        {"deque min",
+         [](const std::deque<float>& d, const std::deque<float>& t, float a, float b) {
+             std::vector<int> r;
+             c.FindMinIndices(d, t, r, static_cast<int>(d.size()), a, b, 0, -1);
+             return r;
+         }},
+        {"max-min",
+         [](const std::deque<float>& d, const std::deque<float>& t, float a, float b) {
+             std::vector<int> mx, mn;
+             c.FindMaxMinIndices(d, t, mx, mn, static_cast<int>(d.size()), a, b, 0, -1);
+             mx.insert(mx.end(), mn.begin(), mn.end());
+             return mx;
+         }},
+        {"vector max",
+         [](const std::deque<float>& d, const std::deque<float>& t, float a, float b) {
+             std::vector<int> r;
+             c.FindMaxVctrIndices(d, t, r, static_cast<int>(d.size()), a, b, 0, -1, 1, nullptr);
+             return r;
+         }},
+        {"derivative max",
+         [](const std::deque<float>& d, const std::deque<float>&, float a, float b) {
+             std::vector<int> r;
+             c.FindMaxVctrIndicesFromDerivative(d, r, a * 2.0f, b * 2.0f, 0, -1, 1, nullptr, 25.0f);
+             return r;
+         }},
+    };
+}
+
+} // namespace
+
+TEST(AutoMarkDetectors, ThresholdOrderDoesNotMatterAndNoRiseFindsNothing)
+{
+    // A smooth pulse train; data and detector are the same series.
+    std::deque<float> wave;
+    for (int k = 0; k < 400; ++k)
+        wave.push_back(static_cast<float>(std::sin(k * 2.0 * M_PI / 50.0) + 0.01 * (k % 7)));
+    for (const DetectorCase& d : AllDetectors()) {
+        const std::vector<int> lh = d.run(wave, wave, -0.5f, 0.5f);
+        EXPECT_FALSE(lh.empty()) << d.name;
+        EXPECT_EQ(lh, d.run(wave, wave, 0.5f, -0.5f)) << d.name;
+        EXPECT_TRUE(d.run(wave, wave, 2.0f, 1.5f).empty()) << d.name;
+        // Too short or empty series: nothing, no crash.
+        EXPECT_TRUE(d.run({}, {}, 0.5f, -0.5f).empty()) << d.name;
+        EXPECT_TRUE(d.run({1.0f}, {1.0f}, 0.5f, -0.5f).empty()) << d.name;
+    }
+}
+
+TEST(AutoMarkDetectors, LastUnfinishedWindow)
+{
+    CAutoMarkCalculation calc;
+    std::deque<float> data(40, 10.0f);
+    data[5] = 1.0f;
+    data[35] = 2.0f;
+    std::vector<float> dv = Vec(data), tv = Vec(kDetector);
+    std::vector<int> r;
+    // The array form takes the window that reaches the end without falling.
+    calc.FindMinIndices(dv.data(), tv.data(), r, 40, 0.6f, 0.4f, 0, -1);
+    EXPECT_EQ(r, (std::vector<int>{5, 35}));
+    // The deque form does not: its minimum is no cycle boundary yet.
+    calc.FindMinIndices(data, kDetector, r, 40, 0.6f, 0.4f, 0, -1);
+    EXPECT_EQ(r, (std::vector<int>{5}));
+
+    std::deque<float> peaks(40, 10.0f);
+    peaks[15] = 20.0f;
+    peaks[35] = 30.0f;
+    testsupport::RecordingProgress progress;
+    calc.FindMaxVctrIndices(peaks, kDetector, r, 40, 0.6f, 0.4f, 0, -1, 5, &progress);
+    EXPECT_EQ(r, (std::vector<int>{15, 35}));
+    EXPECT_EQ(progress.labelTexts, (std::vector<std::string>{"Found cycle# 1", "Found cycle# 2"}));
+    EXPECT_EQ(progress.yields, 2);
+    // A cycle closing within the minimum spacing of the previous maximum is dropped.
+    calc.FindMaxVctrIndices(peaks, kDetector, r, 40, 0.6f, 0.4f, 0, -1, 30, nullptr);
+    EXPECT_EQ(r, (std::vector<int>{15}));
+}
+
+TEST(AutoMarkDetectors, ArrayMinimumFirstWindowAtItsFirstSample)
+{
+    CAutoMarkCalculation calc;
+    std::vector<float> data(40, 10.0f), det = Vec(kDetector);
+    data[0] = 1.0f;
+    data[35] = 2.0f;
+    std::vector<int> r;
+    // The first window is refused and the next one reaches back to 0, where 1 is still smallest.
+    calc.FindMinIndices(data.data(), det.data(), r, 40, 0.6f, 0.4f, 0, -1);
+    EXPECT_TRUE(r.empty());
+    data[35] = 0.5f;
+    calc.FindMinIndices(data.data(), det.data(), r, 40, 0.6f, 0.4f, 0, -1);
+    EXPECT_EQ(r, (std::vector<int>{35}));
+}
+
+TEST(AutoMarkDetectors, DequeMinimumOverALaterRange)
+{
+    CAutoMarkCalculation calc;
+    // Outside [120, 160) the detector is high, so only the range decides.
+    std::deque<float> det = Segments({{120, 1}, {10, 0}, {10, 1}, {10, 0}, {5, 1}, {5, 0}, {40, 1}});
+    std::deque<float> data(200, 10.0f);
+    data[125] = 1.0f;
+    data[145] = 1.0f;
+    data[100] = -5.0f;
+    data[170] = -5.0f;
+    std::vector<int> r;
+    calc.FindMinIndices(data, det, r, 40, 0.6f, 0.4f, 120, -1);
+    EXPECT_EQ(r, (std::vector<int>{125, 145}));
+    // The whole-series form of the same range agrees.
+    calc.FindMinIndices(data, det, r, 200, 0.6f, 0.4f, 120, 160);
+    EXPECT_EQ(r, (std::vector<int>{125, 145}));
+    // A detector that holds only the range is indexed from first.
+    std::deque<float> part(det.begin() + 120, det.begin() + 160);
+    calc.FindMinIndices(data, part, r, 40, 0.6f, 0.4f, 120, -1);
+    EXPECT_EQ(r, (std::vector<int>{125, 145}));
+    // first beyond the data: nothing, no read past the end.
+    calc.FindMinIndices(data, det, r, 40, 0.6f, 0.4f, 500, -1);
+    EXPECT_TRUE(r.empty());
+}
+
+TEST(AutoMarkDetectors, MaximaFromTheDerivative)
+{
+    CAutoMarkCalculation calc;
+    // Square wave 0/9 of period 40, high from 20: at rate 9 the derivative peaks at 27 two
+    // samples after each rising edge and is back to 0 five samples after it.
+    std::deque<float> square;
+    for (int k = 0; k < 200; ++k)
+        square.push_back(k % 40 >= 20 ? 9.0f : 0.0f);
+    std::vector<int> r;
+    testsupport::RecordingProgress progress;
+    calc.FindMaxVctrIndicesFromDerivative(square, r, 20.0f, 5.0f, 0, -1, 40, &progress, 9.0f);
+    EXPECT_EQ(r, (std::vector<int>{20, 60, 100, 140, 180}));
+    EXPECT_EQ(progress.labelTexts.size(), 5u);
+    EXPECT_EQ(progress.labelTexts.back(), "Found cycle# 5");
+    std::deque<float> tiny(5, 1.0f);
+    calc.FindMaxVctrIndicesFromDerivative(tiny, r, 20.0f, 5.0f, 0, -1, 40, nullptr, 9.0f);
+    EXPECT_TRUE(r.empty());
+}
+
+TEST(AutoMarkDetectors, NanDetectorStillAdvances)
+{
+    CAutoMarkCalculation calc;
+    std::deque<float> det(100, std::nanf(""));
+    det[10] = 1.0f;
+    std::deque<float> data(100, 1.0f);
+    std::vector<int> r, r2;
+    std::vector<float> dv = Vec(data), tv = Vec(det);
+    calc.FindMinIndices(dv.data(), tv.data(), r, 100, 0.6f, 0.4f, 0, -1);
+    calc.FindMaxIndices(dv.data(), tv.data(), r, 100, 0.6f, 0.4f, 0, -1);
+    calc.FindMinIndices(data, det, r, 100, 0.6f, 0.4f, 0, -1);
+    calc.FindMaxMinIndices(data, det, r, r2, 100, 0.6f, 0.4f, 0, -1);
+    calc.FindMaxVctrIndices(data, det, r, 100, 0.6f, 0.4f, 0, -1, 1, nullptr);
+    SUCCEED();
+}
