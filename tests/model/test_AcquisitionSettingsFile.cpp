@@ -1,7 +1,7 @@
 #include "common/Clock.h"
 #include "common/Constants.h"
 #include "model/CAcquisitionSettings.h"
-#include "StreamText.h"
+#include "support/StreamText.h"
 
 #include <support/TestSupport.h>
 
@@ -12,8 +12,8 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
-using modeltest::TextInput;
-using modeltest::WriteToText;
+using testsupport::TextInput;
+using testsupport::WriteToText;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
 
+#include "support/StreamText.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
@@ -46,11 +48,7 @@ void WriteAll(const std::string& path, const std::string& bytes)
 // The acquisition header of a sample file as the block's settings give it.
 std::string Header(const CAcquisitionSettings& s)
 {
-    wxMemoryOutputStream mem;
-    s.WriteAcquisitionHeader(mem);
-    std::string bytes(mem.GetLength(), '\0');
-    mem.CopyTo(bytes.data(), bytes.size());
-    return bytes;
+    return testsupport::WriteToText([&s](wxOutputStream& out) { s.WriteAcquisitionHeader(out); });
 }
 
 std::vector<float> Samples(const CDataChannel* ch)
@@ -323,7 +321,6 @@ TEST(BlockFolder, BlockWithoutDataFolderWritesEmptyDataEntryAndItsMarks)
     std::map<std::string, wxFileOffset> sizes;
     std::unique_ptr<wxZipEntry> entry;
     while (entry.reset(zip.GetNextEntry()), entry) {
-        zip.Read(nullptr, 0);
         std::string bytes;
         char buffer[4096];
         while (zip.Read(buffer, sizeof buffer).LastRead() > 0)

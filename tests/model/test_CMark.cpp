@@ -2,6 +2,8 @@
 
 #include "common/CLocaleTextStream.h"
 
+#include "support/StreamText.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/mstream.h>
@@ -16,9 +18,7 @@ std::string Written(const std::function<void(wxCLocaleTextOutputStream&)>& write
     wxMemoryOutputStream mem;
     wxCLocaleTextOutputStream out(mem, wxEOL_UNIX);
     write(out);
-    std::string bytes(mem.GetLength(), '\0');
-    mem.CopyTo(bytes.data(), bytes.size());
-    return bytes;
+    return testsupport::BytesOf(mem);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CHardwareChannel.h"
-#include "StreamText.h"
+#include "support/StreamText.h"
 
 #include <gtest/gtest.h>
 
-using modeltest::TextInput;
-using modeltest::WriteToText;
+using testsupport::TextInput;
+using testsupport::WriteToText;
 
 namespace {
 

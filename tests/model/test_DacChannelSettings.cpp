@@ -1,6 +1,6 @@
 #include "model/CDacChannel.h"
 #include "model/CDacChannelSettings.h"
-#include "StreamText.h"
+#include "support/StreamText.h"
 
 #include <support/TestSupport.h>
 
@@ -10,8 +10,8 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 
-using modeltest::TextInput;
-using modeltest::WriteToText;
+using testsupport::TextInput;
+using testsupport::WriteToText;
 
 namespace {
 

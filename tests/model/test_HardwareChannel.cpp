@@ -1,10 +1,10 @@
 #include "model/CChannelMode.h"
 #include "model/CHardwareChannel.h"
-#include "StreamText.h"
+#include "support/StreamText.h"
 
 #include <gtest/gtest.h>
 
-using modeltest::WriteToText;
+using testsupport::WriteToText;
 
 TEST(HardwareChannel, NewChannelCalibratesOnlyAfterModeSelection)
 {
