@@ -481,10 +481,9 @@ int CDataModule::WriteSequenceFile(wxOutputStream& out) const
     text << "END_STATES\n";
     for (const COutputSequence& sequence : m_sequences)
         sequence.WriteSequence(text);
-    text << "END_ALL_SEQUENCES\n" << "BEGIN_MARKS\n";
-    for (const wxString& mark : m_preset_marks)
-        text << mark << "\n";
-    text << "END_MARKS\n" << "BEGIN_EVENT_VECTOR\n";
+    text << "END_ALL_SEQUENCES\n";
+    WritePresetMarks(text, m_preset_marks);
+    text << "BEGIN_EVENT_VECTOR\n";
     for (const CEvent& event : m_events)
         event.WriteEvent(text);
     text << "END_EVENT_VECTOR\n" << "END_FILE\n";
@@ -535,19 +534,8 @@ int CDataModule::ReadSequenceFile(wxInputStream& in)
         m_sequences.push_back(sequence);
     }
     wxCLocaleTextInputStream text(in, wxT(" \t"));
+    ReadPresetMarks(text, m_preset_marks);
     wxString line;
-    bool begun = false;
-    wxArrayString marks;
-    while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_MARKS")))
-            break;
-        if (begun)
-            marks.push_back(line);
-        else
-            begun = line.Contains(wxT("BEGIN_MARKS"));
-    }
-    if (begun)
-        m_preset_marks = marks;
     while (sectiontext::ReadLine(text, line))
         if (line.Contains(wxT("BEGIN_EVENT_VECTOR")))
             break;

@@ -45,6 +45,32 @@ bool CSweepGroup::Read(wxInputStream& in)
     return true;
 }
 
+void WritePresetMarks(wxCLocaleTextOutputStream& text, const wxArrayString& marks)
+{
+    text << "BEGIN_MARKS\n";
+    for (const wxString& mark : marks)
+        text << mark << "\n";
+    text << "END_MARKS\n";
+}
+
+bool ReadPresetMarks(wxCLocaleTextInputStream& text, wxArrayString& marks)
+{
+    bool begun = false;
+    wxArrayString read;
+    wxString line;
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(wxT("END_MARKS")))
+            break;
+        if (begun)
+            read.push_back(line);
+        else
+            begun = line.Contains(wxT("BEGIN_MARKS"));
+    }
+    if (begun)
+        marks = read;
+    return begun;
+}
+
 int WritePresetMarksAndSweepGroups(wxOutputStream& out, const wxArrayString& marks,
                                    const std::vector<CSweepGroup>& groups)
 {
@@ -52,10 +78,7 @@ int WritePresetMarksAndSweepGroups(wxOutputStream& out, const wxArrayString& mar
         return 28;
     {
         wxCLocaleTextOutputStream text(out);
-        text << "BEGIN_MARKS\n";
-        for (const wxString& mark : marks)
-            text << mark << "\n";
-        text << "END_MARKS\n";
+        WritePresetMarks(text, marks);
         text << "BEGIN_SWEEP_GROUPS\n";
     }
     for (const CSweepGroup& group : groups)
@@ -73,17 +96,9 @@ int ReadPresetMarksAndSweepGroups(wxInputStream& in, wxArrayString& marks,
     marks.clear();
     {
         wxCLocaleTextInputStream text(in, wxT(" \t"));
-        bool begun = false;
-        wxString line;
-        while (sectiontext::ReadLine(text, line)) {
-            if (line.Contains(wxT("END_MARKS")))
-                break;
-            if (begun)
-                marks.push_back(line);
-            else
-                begun = line.Contains(wxT("BEGIN_MARKS"));
-        }
+        ReadPresetMarks(text, marks);
         groups.clear();
+        wxString line;
         while (sectiontext::ReadLine(text, line))
             if (line.Contains(wxT("BEGIN_SWEEP_GROUPS")))
                 break;

@@ -2,6 +2,8 @@
 // with them in one section of the views entry.
 #pragma once
 
+#include "common/CLocaleTextStream.h"
+
 #include <set>
 #include <vector>
 
@@ -55,6 +57,12 @@ public:
 private:
     int m_data;
 };
+
+// The preset marks list: "BEGIN_MARKS", one mark a line, "END_MARKS".
+void WritePresetMarks(wxCLocaleTextOutputStream& text, const wxArrayString& marks);
+// Reads lines up to and including "END_MARKS". True when "BEGIN_MARKS" was found; only then are
+// the marks replaced.
+bool ReadPresetMarks(wxCLocaleTextInputStream& text, wxArrayString& marks);
 
 // The preset marks and sweep groups section: 0, or 28 when the stream is not usable.
 int WritePresetMarksAndSweepGroups(wxOutputStream& out, const wxArrayString& marks,
