@@ -45,7 +45,15 @@ void BM_KernelFft(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_KernelFft)->Arg(1000)->Arg(1024)->Arg(100000)->Arg(1009)->Arg(2048)->Arg(2310)->Arg(8192);
+// 1009 and 2310 take the chirp path at the kernel lengths 2048 and 8192.
+BENCHMARK(BM_KernelFft)
+    ->Arg(1000)
+    ->Arg(1024)
+    ->Arg(100000)
+    ->Arg(1009)
+    ->Arg(2048)
+    ->Arg(2310)
+    ->Arg(8192);
 
 #ifdef PLOTRELLA_HAVE_FFTW
 void BM_Fftw(benchmark::State& state)

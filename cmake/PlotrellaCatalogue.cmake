@@ -3,7 +3,7 @@
 find_program(XGETTEXT_PROGRAM xgettext)
 if(XGETTEXT_PROGRAM)
   file(GLOB_RECURSE _pot_sources CONFIGURE_DEPENDS
-       ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
+       RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
   add_custom_target(pot
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_SOURCE_DIR}/po
     COMMAND ${XGETTEXT_PROGRAM} --from-code=UTF-8 --language=C++ --keyword=_ --keyword=wxPLURAL:1,2

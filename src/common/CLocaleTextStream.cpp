@@ -99,38 +99,32 @@ wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(char c)
 
 wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(short c)
 {
-    WriteString(std::string_view(std::to_string(c)));
-    return *this;
+    return WriteInteger(c);
 }
 
 wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(unsigned short c)
 {
-    WriteString(std::string_view(std::to_string(c)));
-    return *this;
+    return WriteInteger(c);
 }
 
 wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(int c)
 {
-    WriteString(std::string_view(std::to_string(c)));
-    return *this;
+    return WriteInteger(c);
 }
 
 wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(unsigned int c)
 {
-    WriteString(std::string_view(std::to_string(c)));
-    return *this;
+    return WriteInteger(c);
 }
 
 wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(long c)
 {
-    WriteString(std::string_view(std::to_string(c)));
-    return *this;
+    return WriteInteger(c);
 }
 
 wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(unsigned long c)
 {
-    WriteString(std::string_view(std::to_string(c)));
-    return *this;
+    return WriteInteger(c);
 }
 
 wxCLocaleTextOutputStream& wxCLocaleTextOutputStream::operator<<(double f)

@@ -61,6 +61,13 @@ public:
     wxOutputStream& GetOutputStream() const { return m_output; }
 
 private:
+    // Plain decimal: a minus sign for negative values, no padding, no grouping.
+    template <typename Integer> wxCLocaleTextOutputStream& WriteInteger(Integer value)
+    {
+        WriteString(std::string_view(std::to_string(value)));
+        return *this;
+    }
+
     wxOutputStream& m_output;
     wxEOL m_mode;
 };

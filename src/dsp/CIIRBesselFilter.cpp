@@ -44,10 +44,7 @@ void CIIRBesselFilter::Reset()
     for (Stage& s : m_stage) {
         s.b0 = 1.0;
         s.b1 = s.b2 = s.a1 = s.a2 = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            s.x[i] = 0.0;
-            s.y[i] = 0.0;
-        }
+        s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
     }
 }
 

@@ -26,22 +26,22 @@ public:
     int SetNotchFilter(double ratio, int harmonic);
 
     // One section: y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] + a1 y[n-1] + a2 y[n-2].
-    // The output weights are added, so a stable low-pass has a negative a2.
+    // The output weights are added, so a stable low-pass has a negative a2. The histories keep
+    // the two previous inputs and outputs; the newest output is the value returned.
     struct Stage
     {
         double b0, b1, b2, a1, a2;
-        double x[3]; // x[n-2], x[n-1], x[n]
-        double y[3]; // y[n-2], y[n-1], y[n]
+        double x1, x2; // x[n-1], x[n-2]
+        double y1, y2; // y[n-1], y[n-2]
 
         double Clock(double in)
         {
-            x[0] = x[1];
-            x[1] = x[2];
-            x[2] = in;
-            y[0] = y[1];
-            y[1] = y[2];
-            y[2] = b0 * x[2] + b1 * x[1] + b2 * x[0] + a1 * y[1] + a2 * y[0];
-            return y[2];
+            const double out = b0 * in + b1 * x1 + b2 * x2 + a1 * y1 + a2 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            return out;
         }
     };
 

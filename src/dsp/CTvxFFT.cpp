@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 #include "compute/CCompChannelSettings.h"
@@ -15,25 +17,34 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// Rotation factor w = exp(i*j*theta) for j = 0, 1, 2, … by the stable recurrence
-// c' = c - (t*c + s_t*s), s' = s + (s_t*c - t*s) with t = 2 sin^2(theta/2), each step pulled
-// back onto the unit circle.
+// Rotation factor w = exp(i*j*theta) for j = j0, j0 + 1, … : exact at j0, then the stable
+// recurrence c' = c - (t*c + s_t*s), s' = s + (s_t*c - t*s) with t = 2 sin^2(theta/2). The
+// passes restart it exactly every few dozen steps, so its rounding never builds up.
 struct Rotation
 {
-    explicit Rotation(double theta)
+    explicit Rotation(double angle) : theta(angle)
     {
         const double h = std::sin(0.5 * theta);
         t = 2.0 * h * h;
         st = std::sin(theta);
     }
+    void Start(long j0)
+    {
+        if (j0 == 0) {
+            c = 1.0;
+            s = 0.0;
+        } else {
+            c = std::cos(static_cast<double>(j0) * theta);
+            s = std::sin(static_cast<double>(j0) * theta);
+        }
+    }
     void Next()
     {
         const double cn = c - (t * c + st * s);
-        const double sn = s + (st * c - t * s);
-        const double g = 0.5 + 0.5 / (cn * cn + sn * sn);
-        c = cn * g;
-        s = sn * g;
+        s = s + (st * c - t * s);
+        c = cn;
     }
+    double theta;
     double c = 1.0, s = 0.0;
     double t, st;
 };
@@ -300,44 +311,59 @@ constexpr long kChunk = 32;
 // Two doubles processed together (SSE2 on x86-64, the generic vector lowering elsewhere).
 typedef double V2 __attribute__((vector_size(16)));
 
-template <class T> inline T Load(const double* p)
+// Lane distance of a two-lane load: adjacent values, or values `pair` apart.
+using Adjacent = std::integral_constant<long, 1>;
+
+template <class T, class Pair> inline T Load(const double* p, Pair pair)
 {
     if constexpr (std::is_same_v<T, double>) {
         return *p;
-    } else {
+    } else if constexpr (std::is_same_v<Pair, Adjacent>) {
         T v;
         std::memcpy(&v, p, sizeof v);
         return v;
+    } else {
+        return T{p[0], p[pair]};
     }
 }
 
-template <class T> inline void Store(double* p, const T& v)
+template <class T, class Pair> inline void Store(double* p, Pair pair, const T& v)
 {
-    if constexpr (std::is_same_v<T, double>)
+    if constexpr (std::is_same_v<T, double>) {
         *p = v;
-    else
+    } else if constexpr (std::is_same_v<Pair, Adjacent>) {
         std::memcpy(p, &v, sizeof v);
+    } else {
+        p[0] = v[0];
+        p[pair] = v[1];
+    }
 }
 
-template <class T> inline void RotateT(T& re, T& im, const T& c, const T& s)
+template <class T> inline void RotateT(T& re, T& im, const double* c, const double* s)
 {
-    const T r = re * c - im * s;
-    im = re * s + im * c;
+    const T tc = Load<T>(c, Adjacent{}), ts = Load<T>(s, Adjacent{});
+    const T r = re * tc - im * ts;
+    im = re * ts + im * tc;
     re = r;
 }
 
-// Runs one pass. fly(T{}, k0, step, tc, ts, jj, rotate) computes the butterfly (or, for T = V2,
-// the two butterflies for j and j + 1) whose first element is at k0, the others `step` apart,
-// and multiplies output q (1 … factor-1) by tc[q-1][jj] + i ts[q-1][jj] = w^q,
-// w = exp(i * j * rad / span), unless `rotate` is false (the last pass, where every w is 1).
+// Runs one pass. fly(T{}, pair, k0, step, tc, ts, jj, rotate) computes the butterfly whose first
+// element is at k0, the others `step` apart, and multiplies output q (1 … factor-1) by
+// tc[q-1][jj] + i ts[q-1][jj] = w^q, w = exp(i * j * rad / span), unless `rotate` is false (the
+// last pass, where every w is 1). For T = V2 it computes two butterflies at once, the second
+// `pair` values further on: the next j (rotation factors at jj + 1) or, in the last pass, the
+// next span.
 template <int MaxRot, class Fly>
 void RunPass(long len, long span, long es, long factor, int nrot, double rad, Fly&& fly)
 {
     const long sub = span / factor;
     const long step = sub * es, bstep = span * es, total = len * es;
     if (sub == 1) {
-        for (long b = 0; b < total; b += bstep)
-            fly(0.0, b, step, nullptr, nullptr, 0, false);
+        long b = 0;
+        for (; b + bstep < total; b += 2 * bstep)
+            fly(V2{}, bstep, b, step, nullptr, nullptr, 0, false);
+        for (; b < total; b += bstep)
+            fly(0.0, bstep, b, step, nullptr, nullptr, 0, false);
         return;
     }
     Rotation w(rad / static_cast<double>(span));
@@ -345,6 +371,7 @@ void RunPass(long len, long span, long es, long factor, int nrot, double rad, Fl
     alignas(16) double ts[MaxRot][kChunk];
     for (long j0 = 0; j0 < sub; j0 += kChunk) {
         const long jn = std::min(kChunk, sub - j0);
+        w.Start(j0);
         for (long jj = 0; jj < jn; ++jj) {
             double c = w.c, s = w.s;
             for (int q = 0; q < nrot; ++q) {
@@ -358,11 +385,15 @@ void RunPass(long len, long span, long es, long factor, int nrot, double rad, Fl
         }
         for (long b = j0 * es; b < total; b += bstep) {
             long jj = 0;
-            if (es == 1)
+            if (es == 1) {
                 for (; jj + 1 < jn; jj += 2)
-                    fly(V2{}, b + jj, step, tc, ts, jj, true);
+                    fly(V2{}, Adjacent{}, b + jj, step, tc, ts, jj, true);
+            } else {
+                for (; jj + 1 < jn; jj += 2)
+                    fly(V2{}, es, b + jj * es, step, tc, ts, jj, true);
+            }
             for (; jj < jn; ++jj)
-                fly(0.0, b + jj * es, step, tc, ts, jj, true);
+                fly(0.0, es, b + jj * es, step, tc, ts, jj, true);
         }
     }
 }
@@ -374,34 +405,38 @@ using RotTable = const double (*)[kChunk];
 void CTvxFFT::radix_2(double* re, double* im, long len, long span, long es)
 {
     RunPass<1>(len, span, es, 2, 1, m_rad,
-               [re, im](auto zero, long k0, long step, RotTable tc, RotTable ts, long jj,
+               [re, im](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
                         bool rotate) __attribute__((always_inline)) {
                    using T = decltype(zero);
                    const long k1 = k0 + step;
-                   const T ar = Load<T>(re + k0), ai = Load<T>(im + k0);
-                   const T br = Load<T>(re + k1), bi = Load<T>(im + k1);
-                   Store(re + k0, T(ar + br));
-                   Store(im + k0, T(ai + bi));
+                   const T ar = Load<T>(re + k0, pair), ai = Load<T>(im + k0, pair);
+                   const T br = Load<T>(re + k1, pair), bi = Load<T>(im + k1, pair);
+                   Store(re + k0, pair, T(ar + br));
+                   Store(im + k0, pair, T(ai + bi));
                    T dr = ar - br, di = ai - bi;
                    if (rotate)
-                       RotateT(dr, di, Load<T>(&tc[0][jj]), Load<T>(&ts[0][jj]));
-                   Store(re + k1, dr);
-                   Store(im + k1, di);
+                       RotateT(dr, di, &tc[0][jj], &ts[0][jj]);
+                   Store(re + k1, pair, dr);
+                   Store(im + k1, pair, di);
                });
 }
 
-void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
+namespace {
+
+// Radix-4 pass with the exponent's sign known at compile time (the i*d13 terms need no multiply).
+template <int Sign>
+void Radix4Pass(double* re, double* im, long len, long span, long es, double rad)
 {
-    const double sg = m_sign;
-    RunPass<3>(len, span, es, 4, 3, m_rad,
-               [re, im, sg](auto zero, long k0, long step, RotTable tc, RotTable ts, long jj,
-                            bool rotate) __attribute__((always_inline)) {
+    RunPass<3>(len, span, es, 4, 3, rad,
+               [re, im](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts,
+                        long jj, bool rotate) __attribute__((always_inline)) {
                    using T = decltype(zero);
+                   constexpr double sg = Sign;
                    const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step;
-                   const T x0r = Load<T>(re + k0), x0i = Load<T>(im + k0);
-                   const T x1r = Load<T>(re + k1), x1i = Load<T>(im + k1);
-                   const T x2r = Load<T>(re + k2), x2i = Load<T>(im + k2);
-                   const T x3r = Load<T>(re + k3), x3i = Load<T>(im + k3);
+                   const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
+                   const T x1r = Load<T>(re + k1, pair), x1i = Load<T>(im + k1, pair);
+                   const T x2r = Load<T>(re + k2, pair), x2i = Load<T>(im + k2, pair);
+                   const T x3r = Load<T>(re + k3, pair), x3i = Load<T>(im + k3, pair);
                    const T s02r = x0r + x2r, s02i = x0i + x2i;
                    const T d02r = x0r - x2r, d02i = x0i - x2i;
                    const T s13r = x1r + x3r, s13i = x1i + x3i;
@@ -410,20 +445,30 @@ void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
                    T y1r = d02r - sg * d13i, y1i = d02i + sg * d13r;
                    T y2r = s02r - s13r, y2i = s02i - s13i;
                    T y3r = d02r + sg * d13i, y3i = d02i - sg * d13r;
-                   Store(re + k0, T(s02r + s13r));
-                   Store(im + k0, T(s02i + s13i));
+                   Store(re + k0, pair, T(s02r + s13r));
+                   Store(im + k0, pair, T(s02i + s13i));
                    if (rotate) {
-                       RotateT(y1r, y1i, Load<T>(&tc[0][jj]), Load<T>(&ts[0][jj]));
-                       RotateT(y2r, y2i, Load<T>(&tc[1][jj]), Load<T>(&ts[1][jj]));
-                       RotateT(y3r, y3i, Load<T>(&tc[2][jj]), Load<T>(&ts[2][jj]));
+                       RotateT(y1r, y1i, &tc[0][jj], &ts[0][jj]);
+                       RotateT(y2r, y2i, &tc[1][jj], &ts[1][jj]);
+                       RotateT(y3r, y3i, &tc[2][jj], &ts[2][jj]);
                    }
-                   Store(re + k1, y1r);
-                   Store(im + k1, y1i);
-                   Store(re + k2, y2r);
-                   Store(im + k2, y2i);
-                   Store(re + k3, y3r);
-                   Store(im + k3, y3i);
+                   Store(re + k1, pair, y1r);
+                   Store(im + k1, pair, y1i);
+                   Store(re + k2, pair, y2r);
+                   Store(im + k2, pair, y2i);
+                   Store(re + k3, pair, y3r);
+                   Store(im + k3, pair, y3i);
                });
+}
+
+} // namespace
+
+void CTvxFFT::radix_4(double* re, double* im, long len, long span, long es)
+{
+    if (m_sign < 0)
+        Radix4Pass<-1>(re, im, len, span, es, m_rad);
+    else
+        Radix4Pass<1>(re, im, len, span, es, m_rad);
 }
 
 void CTvxFFT::fac_imp(double* re, double* im, long len, long span, long es, long factor)
@@ -440,29 +485,29 @@ void CTvxFFT::radix_3(double* re, double* im, long len, long span, long es)
 {
     const double s120 = m_s120;
     RunPass<2>(len, span, es, 3, 2, m_rad,
-               [re, im, s120](auto zero, long k0, long step, RotTable tc, RotTable ts, long jj,
-                              bool rotate) __attribute__((always_inline)) {
+               [re, im, s120](auto zero, auto pair, long k0, long step, RotTable tc,
+                              RotTable ts, long jj, bool rotate) __attribute__((always_inline)) {
                    using T = decltype(zero);
                    const long k1 = k0 + step, k2 = k1 + step;
-                   const T x0r = Load<T>(re + k0), x0i = Load<T>(im + k0);
-                   const T x1r = Load<T>(re + k1), x1i = Load<T>(im + k1);
-                   const T x2r = Load<T>(re + k2), x2i = Load<T>(im + k2);
+                   const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
+                   const T x1r = Load<T>(re + k1, pair), x1i = Load<T>(im + k1, pair);
+                   const T x2r = Load<T>(re + k2, pair), x2i = Load<T>(im + k2, pair);
                    const T sr = x1r + x2r, si = x1i + x2i;
                    const T dr = x1r - x2r, di = x1i - x2i;
                    const T ar = x0r - 0.5 * sr, ai = x0i - 0.5 * si;
                    const T br = s120 * di, bi = s120 * dr;
-                   Store(re + k0, T(x0r + sr));
-                   Store(im + k0, T(x0i + si));
+                   Store(re + k0, pair, T(x0r + sr));
+                   Store(im + k0, pair, T(x0i + si));
                    T y1r = ar - br, y1i = ai + bi;
                    T y2r = ar + br, y2i = ai - bi;
                    if (rotate) {
-                       RotateT(y1r, y1i, Load<T>(&tc[0][jj]), Load<T>(&ts[0][jj]));
-                       RotateT(y2r, y2i, Load<T>(&tc[1][jj]), Load<T>(&ts[1][jj]));
+                       RotateT(y1r, y1i, &tc[0][jj], &ts[0][jj]);
+                       RotateT(y2r, y2i, &tc[1][jj], &ts[1][jj]);
                    }
-                   Store(re + k1, y1r);
-                   Store(im + k1, y1i);
-                   Store(re + k2, y2r);
-                   Store(im + k2, y2i);
+                   Store(re + k1, pair, y1r);
+                   Store(im + k1, pair, y1i);
+                   Store(re + k2, pair, y2r);
+                   Store(im + k2, pair, y2i);
                });
 }
 
@@ -472,15 +517,15 @@ void CTvxFFT::radix_5(double* re, double* im, long len, long span, long es)
     const double c144 = c72 * c72 - s72 * s72; // cos 144°
     const double s144 = 2.0 * c72 * s72;       // sin 144° with the sign
     RunPass<4>(len, span, es, 5, 4, m_rad,
-               [=](auto zero, long k0, long step, RotTable tc, RotTable ts, long jj,
+               [=](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
                    bool rotate) __attribute__((always_inline)) {
                    using T = decltype(zero);
                    const long k1 = k0 + step, k2 = k1 + step, k3 = k2 + step, k4 = k3 + step;
-                   const T x0r = Load<T>(re + k0), x0i = Load<T>(im + k0);
-                   const T x1r = Load<T>(re + k1), x1i = Load<T>(im + k1);
-                   const T x2r = Load<T>(re + k2), x2i = Load<T>(im + k2);
-                   const T x3r = Load<T>(re + k3), x3i = Load<T>(im + k3);
-                   const T x4r = Load<T>(re + k4), x4i = Load<T>(im + k4);
+                   const T x0r = Load<T>(re + k0, pair), x0i = Load<T>(im + k0, pair);
+                   const T x1r = Load<T>(re + k1, pair), x1i = Load<T>(im + k1, pair);
+                   const T x2r = Load<T>(re + k2, pair), x2i = Load<T>(im + k2, pair);
+                   const T x3r = Load<T>(re + k3, pair), x3i = Load<T>(im + k3, pair);
+                   const T x4r = Load<T>(re + k4, pair), x4i = Load<T>(im + k4, pair);
                    const T s1r = x1r + x4r, s1i = x1i + x4i;
                    const T d1r = x1r - x4r, d1i = x1i - x4i;
                    const T s2r = x2r + x3r, s2i = x2i + x3i;
@@ -491,26 +536,26 @@ void CTvxFFT::radix_5(double* re, double* im, long len, long span, long es)
                    const T a2i = x0i + c144 * s1i + c72 * s2i;
                    const T b1r = s72 * d1i + s144 * d2i, b1i = s72 * d1r + s144 * d2r;
                    const T b2r = s144 * d1i - s72 * d2i, b2i = s144 * d1r - s72 * d2r;
-                   Store(re + k0, T(x0r + s1r + s2r));
-                   Store(im + k0, T(x0i + s1i + s2i));
+                   Store(re + k0, pair, T(x0r + s1r + s2r));
+                   Store(im + k0, pair, T(x0i + s1i + s2i));
                    T y1r = a1r - b1r, y1i = a1i + b1i;
                    T y4r = a1r + b1r, y4i = a1i - b1i;
                    T y2r = a2r - b2r, y2i = a2i + b2i;
                    T y3r = a2r + b2r, y3i = a2i - b2i;
                    if (rotate) {
-                       RotateT(y1r, y1i, Load<T>(&tc[0][jj]), Load<T>(&ts[0][jj]));
-                       RotateT(y2r, y2i, Load<T>(&tc[1][jj]), Load<T>(&ts[1][jj]));
-                       RotateT(y3r, y3i, Load<T>(&tc[2][jj]), Load<T>(&ts[2][jj]));
-                       RotateT(y4r, y4i, Load<T>(&tc[3][jj]), Load<T>(&ts[3][jj]));
+                       RotateT(y1r, y1i, &tc[0][jj], &ts[0][jj]);
+                       RotateT(y2r, y2i, &tc[1][jj], &ts[1][jj]);
+                       RotateT(y3r, y3i, &tc[2][jj], &ts[2][jj]);
+                       RotateT(y4r, y4i, &tc[3][jj], &ts[3][jj]);
                    }
-                   Store(re + k1, y1r);
-                   Store(im + k1, y1i);
-                   Store(re + k2, y2r);
-                   Store(im + k2, y2i);
-                   Store(re + k3, y3r);
-                   Store(im + k3, y3i);
-                   Store(re + k4, y4r);
-                   Store(im + k4, y4i);
+                   Store(re + k1, pair, y1r);
+                   Store(im + k1, pair, y1i);
+                   Store(re + k2, pair, y2r);
+                   Store(im + k2, pair, y2i);
+                   Store(re + k3, pair, y3r);
+                   Store(im + k3, pair, y3i);
+                   Store(re + k4, pair, y4r);
+                   Store(im + k4, pair, y4i);
                });
 }
 
@@ -573,10 +618,11 @@ void CTvxFFT::odd_pass(double* re, double* im, long len, long span, long es, lon
     };
     RunPass<kMaxPrime - 1>(
         len, span, es, p, static_cast<int>(p - 1), m_rad,
-        [&one](auto zero, long k0, long step, RotTable tc, RotTable ts, long jj, bool rotate) {
+        [&one](auto zero, auto pair, long k0, long step, RotTable tc, RotTable ts, long jj,
+               bool rotate) {
             one(k0, step, tc, ts, jj, rotate);
             if constexpr (!std::is_same_v<decltype(zero), double>)
-                one(k0 + 1, step, tc, ts, jj + 1, rotate);
+                one(k0 + pair, step, tc, ts, rotate ? jj + 1 : jj, rotate);
         });
 }
 
@@ -610,7 +656,9 @@ void CTvxFFT::permute(double* re, double* im, long /*len*/, long es)
             }
             // C counts up with its digits c1 (radix s1, least significant) … cm kept alongside,
             // so R(C) (c1 most significant) follows without divisions.
-            long digit[kMaxFactors] = {};
+            long digit[kMaxFactors];
+            for (int i = 0; i < m_nsquare; ++i)
+                digit[i] = 0;
             long rc = 0;
             for (long c = 0; c < s_prod; ++c) {
                 const long from = a * ts + c, to = rc * ts + ra;
@@ -697,7 +745,8 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
     count = std::min<long>(count, static_cast<long>(std::min(input.size(), output.size())));
     if (count <= 0)
         return;
-    if (window_param >= static_cast<double>(count)) {
+    if (window_param >= static_cast<double>(count) ||
+        window_param > static_cast<double>(std::numeric_limits<int>::max())) {
         std::fill(output.begin(), output.begin() + count, 0.0f);
         return;
     }
@@ -719,13 +768,15 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
     const int k_hi = bin(settings->m_param[1]);
 
     std::vector<double> window, re, im;
-    // Lengths the kernel refuses share one chirp plan over all windows.
+    // Lengths the kernel refuses share one chirp plan over all windows; the others run the
+    // kernel directly and scale only the band's bins.
     std::optional<ChirpPlan> plan;
+    const bool kernel = KernelAccepts(n);
     try {
         window.resize(n + 10);
         re.resize(n + 10);
         im.resize(n + 10);
-        if (!KernelAccepts(n))
+        if (!kernel)
             plan.emplace(*this, n);
     } catch (const std::exception&) {
         std::fill(output.begin(), output.begin() + count, 0.0f);
@@ -733,26 +784,25 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
     }
     for (int k = 0; k < n; ++k)
         window[k] = 0.42 - 0.5 * std::cos(kTwoPi * k / n) + 0.08 * std::cos(2.0 * kTwoPi * k / n);
+    const double scale = 2.0 / n;
+    const double bin_scale = kernel ? scale * scale : 1.0;
 
     double power = 0.0;
     long pos = 0;
     for (long m = 0; m < windows; ++m) {
-        const long start = hop * m;
-        for (int k = 0; k < n; ++k) {
-            re[k] = window[k] * input[start + k];
-            im[k] = window[k] * input[start + q + k];
+        auto first = input.begin() + hop * m;
+        auto shifted = first + q;
+        for (int k = 0; k < n; ++k, ++first, ++shifted) {
+            re[k] = window[k] * *first;
+            im[k] = window[k] * *shifted;
         }
-        bool ok;
-        if (plan) {
-            plan->Apply(*this, re.data(), im.data(), 2.0 / n);
-            ok = true;
-        } else {
-            ok = fft(re.data(), im.data(), n);
-        }
+        if (kernel)
+            run_kernel(re.data(), im.data(), n, n, n, -1);
+        else
+            plan->Apply(*this, re.data(), im.data(), scale);
         power = 0.0;
-        if (ok)
-            for (int k = k_lo; k < k_hi; ++k)
-                power += (re[k] * re[k] + im[k] * im[k]) / 2.0;
+        for (int k = k_lo; k < k_hi; ++k)
+            power += (re[k] * re[k] + im[k] * im[k]) * bin_scale / 2.0;
         for (long i = 0; i < hop && pos < count; ++i)
             output[pos++] = static_cast<float>(power);
     }

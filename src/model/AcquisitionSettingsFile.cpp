@@ -4,12 +4,11 @@
 #include "model/CAcquisitionSettings.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/Clock.h"
 #include "common/Constants.h"
 #include "common/NumberText.h"
 #include "model/SettingsText.h"
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -103,7 +102,7 @@ int CAcquisitionSettings::WriteAcquisitionHeader(std::ostream& stream) const
 {
     // The buffer file may still be getting ready: up to ten checks, 50 ms apart.
     for (int left = 10; !stream.good() && --left > 0;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        GetClock().SleepMs(50);
     if (!stream.good())
         return 15;
     std::string text = "BEGIN_HEADER \n";

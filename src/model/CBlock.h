@@ -100,13 +100,14 @@ public:
     static void SetWorkingFolder(const wxString& folder);
     static wxString GetWorkingFolder();
 
-private:
+protected:
     // Builds m_channels by walking the device layout of the settings; with `create` the
     // channels are created, otherwise the existing channels are put in that order.
     void LayOutChannels(bool create);
     // Finds the working folder for a block whose data folder is gone; empty on failure.
     wxString FindWorkingFolder() const;
 
+    // The block being recorded derives from the block and fills these directly.
     CAcquisitionSettings m_acq_settings;
     std::vector<CDataChannel> m_din_channels;
     std::vector<CDataChannel> m_dac_channels;

@@ -140,10 +140,10 @@ TEST(CTvxFFT, SinusoidAmplitudeAndMean)
             re[j] = mean + amp * std::cos(2.0 * kPi * bin * j / n + 0.3);
         CTvxFFT f;
         ASSERT_TRUE(f.fft(re.data(), im.data(), n));
-        EXPECT_NEAR(std::hypot(re[bin], im[bin]), amp, 1e-12 * n) << n;
-        EXPECT_NEAR(re[0], 2.0 * mean, 1e-12 * n) << n;
-        EXPECT_NEAR(im[0], 0.0, 1e-12 * n) << n;
-        EXPECT_NEAR(std::hypot(re[bin + 1], im[bin + 1]), 0.0, 1e-12 * n) << n;
+        EXPECT_NEAR(std::hypot(re[bin], im[bin]), amp, 1e-12) << n;
+        EXPECT_NEAR(re[0], 2.0 * mean, 1e-12) << n;
+        EXPECT_NEAR(im[0], 0.0, 1e-12) << n;
+        EXPECT_NEAR(std::hypot(re[bin + 1], im[bin + 1]), 0.0, 1e-12) << n;
     }
 }
 
@@ -233,7 +233,8 @@ double ReferenceWindowPower(const std::deque<float>& in, long start, int n, int 
     for (int k = lo; k < hi; ++k) {
         cd sum = 0;
         for (int j = 0; j < n; ++j) {
-            const double w = 0.42 - 0.5 * std::cos(2 * kPi * j / n) + 0.08 * std::cos(4 * kPi * j / n);
+            const double w =
+                0.42 - 0.5 * std::cos(2 * kPi * j / n) + 0.08 * std::cos(4 * kPi * j / n);
             const double a = -2.0 * kPi * static_cast<double>((long(j) * k) % n) / n;
             sum += cd(w * in[start + j], w * in[start + q + j]) * cd(std::cos(a), std::sin(a));
         }
@@ -319,7 +320,11 @@ TEST(CTvxFFTPower, WindowsAdvanceByTwoQAndTheLastPowerFillsTheRest)
 TEST(CTvxFFTPower, UnusableSettingsWriteNothingOrZeros)
 {
     const auto in = RandomRun(3000, 4);
-    struct Case { double rate, upper, lower, window; long count; enum { Untouched, Zeros } result; };
+    struct Case {
+        double rate, upper, lower, window;
+        long count;
+        enum { Untouched, Zeros } result;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {

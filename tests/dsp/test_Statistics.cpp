@@ -119,7 +119,8 @@ TEST(CTvxDerivativeMath, RampFromRestReachesTheRateOnTheSixthSample)
 TEST(CTvxDerivativeMath, SineDerivativeMatchesTheSmoothedAnalyticSlope)
 {
     // For sin(wt) the six-sample difference is exactly
-    // (2/9)·rate·(1 + 2cos w)·sin(3w/2)·cos(w(t - 2.5)): a smoothed slope centred 2.5 samples back.
+    // (2/9)·rate·(1 + 2cos w)·sin(3w/2)·cos(w(t - 2.5)): a smoothed slope centred 2.5 samples
+    // back.
     const double rate = 1000.0, w = 2 * M_PI * 5.0 / rate;
     CTvxDerivativeMath d(0.0, rate);
     const double gain = (2.0 / 9.0) * rate * (1 + 2 * std::cos(w)) * std::sin(1.5 * w);

@@ -1,3 +1,4 @@
+#include "common/Clock.h"
 #include "common/Constants.h"
 #include "model/CAcquisitionSettings.h"
 #include "StreamText.h"
@@ -336,7 +337,12 @@ TEST(AcquisitionSettingsFile, RecordingBufferHeader)
         EXPECT_EQ(s.WriteAcquisitionHeader(closed), 15);
     }
 
+    // A buffer file that never becomes ready: ten checks, nine sleeps of 50 ms, then 15.
+    CVirtualClock clock(true);
+    CScopedClock use(clock);
     std::ostringstream failed;
     failed.setstate(std::ios::badbit);
     EXPECT_EQ(s.WriteAcquisitionHeader(failed), 15);
+    EXPECT_EQ(clock.Now(), std::chrono::milliseconds(450));
+    EXPECT_TRUE(failed.str().empty());
 }

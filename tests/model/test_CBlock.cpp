@@ -93,7 +93,6 @@ TEST(Block, NamesAndCopies)
     block.SetBlockName(wxT("Baseline"));
     EXPECT_EQ(block.GetBlockName(), wxT("Baseline"));
 
-    block.GetAcqSettings().m_speed = 250.0;
     block.SetAcqSettings(MakeSettings({0, 1}));
     block.GetAcqSettings().m_speed = 250.0;
     block.SetupDataChannels();

@@ -1,0 +1,185 @@
+#include "model/CDoseResponseData.h"
+
+#include "common/CLocaleTextStream.h"
+#include "common/SafeSave.h"
+#include "model/MyZipEntryPtr.h"
+#include "model/SectionText.h"
+
+#include <wx/intl.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+namespace {
+
+wxString AfterCaretBlank(const wxString& piece)
+{
+    return piece.StartsWith(wxT(" ")) ? piece.Mid(1) : piece;
+}
+
+} // namespace
+
+CDoseResponseData::CDoseResponseData()
+{
+    Reset();
+}
+
+void CDoseResponseData::Reset()
+{
+    m_data.clear();
+    m_start_index = 0;
+    m_concentration = 0.0;
+    m_baseline = 0.0;
+    m_compound_name = _("drug");
+    m_compound_units = _("uM");
+    m_response_units = _("N");
+    m_sample_rate = 100.0;
+    m_included = 1;
+    m_start_time = wxDateTime::UNow();
+    m_colour1 = wxColour(0, 0, 255);
+    m_colour2 = wxColour(192, 192, 192);
+    m_mark_texts.clear();
+    m_mark_offsets.clear();
+}
+
+int CDoseResponseData::WriteFile(wxOutputStream& out) const
+{
+    wxCLocaleTextOutputStream text(out);
+    text << "BEGIN_DOSERESPONSE_DATA\n";
+    text << "  DRDATA_PARAM^ " << m_concentration << "^ " << m_baseline << "^ " << m_response << "^ "
+         << m_sample_rate << "^ " << m_start_index << "^ " << m_included << "^ " << m_max << "^ " << m_min
+         << "^ " << "\n";
+    text << "  DRDATA_CMPD_NAME^ " << m_compound_name << "^ " << "\n";
+    text << "  DRDATA_CMPD_UNITS^ " << m_compound_units << "^ " << "\n";
+    text << "  DRDATA_RESPONSE_UNITS^ " << m_response_units << "^ " << "\n";
+    if (m_start_time.IsValid())
+        text << "DRDATA_STARTTIME^ " << m_start_time.Format(wxT("%Y-%m-%d^%H:%M:%S^%l")) << "\n";
+    text << "DRDATA_BEGIN_MARK_STRING^\n";
+    for (const wxString& mark : m_mark_texts)
+        text << mark << "\n";
+    text << "DRDATA_END_MARK_STRING^\n";
+    text << "DRDATA_BEGIN_MARK_INT^ ";
+    for (int offset : m_mark_offsets)
+        text << offset << "^ ";
+    text << "\n";
+    text << "DRDATA_BEGIN_DATA_VECTOR^\n";
+    for (double v : m_data)
+        text << v << "\n";
+    text << "DRDATA_END_DATA_VECTOR^\n";
+    text << "END_DOSERESPONSE_DATA\n";
+    return 1;
+}
+
+int CDoseResponseData::ReadFile(wxInputStream& in)
+{
+    Reset();
+    wxCLocaleTextInputStream text(in, wxT(" \t"));
+    wxString line;
+    bool begun = false;
+    while (sectiontext::ReadLine(text, line))
+        if (line.Contains(wxT("BEGIN_DOSERESPONSE_DATA"))) {
+            begun = true;
+            break;
+        }
+    if (!begun)
+        return 1;
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(wxT("END_DOSERESPONSE_DATA")))
+            break;
+        const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
+        const auto piece = [&p](size_t i) { return i < p.size() ? p[i] : wxString(); };
+        if (line.Contains(wxT("DRDATA_PARAM"))) {
+            m_concentration = sectiontext::ToDouble(piece(1));
+            m_baseline = sectiontext::ToDouble(piece(2));
+            m_response = sectiontext::ToDouble(piece(3));
+            m_sample_rate = sectiontext::ToDouble(piece(4));
+            m_start_index = sectiontext::ToInt(piece(5));
+            m_included = sectiontext::ToInt(piece(6));
+            m_max = sectiontext::ToDouble(piece(7));
+            m_min = sectiontext::ToDouble(piece(8));
+        }
+        if (line.Contains(wxT("DRDATA_CMPD_NAME")))
+            m_compound_name = AfterCaretBlank(piece(1));
+        if (line.Contains(wxT("DRDATA_CMPD_UNITS")))
+            m_compound_units = AfterCaretBlank(piece(1));
+        if (line.Contains(wxT("DRDATA_RESPONSE_UNITS")))
+            m_response_units = AfterCaretBlank(piece(1));
+        if (line.Contains(wxT("DRDATA_STARTTIME"))) {
+            wxDateTime date;
+            wxDateTime time;
+            wxString::const_iterator end;
+            const wxString datePiece = sectiontext::Trim(piece(1));
+            const wxString timePiece = sectiontext::Trim(piece(2));
+            if (date.ParseFormat(datePiece, wxT("%Y-%m-%d"), &end) &&
+                time.ParseFormat(timePiece, wxT("%H:%M:%S"), &end)) {
+                wxDateTime start(date.GetDay(), date.GetMonth(), date.GetYear(), time.GetHour(),
+                                 time.GetMinute(), time.GetSecond(), 0);
+                const int ms = sectiontext::ToInt(piece(3));
+                if (start.IsValid())
+                    m_start_time = start + wxTimeSpan::Milliseconds(ms);
+            }
+        }
+        if (line.Contains(wxT("DRDATA_BEGIN_MARK_STRING"))) {
+            wxString mark;
+            while (sectiontext::ReadLine(text, mark)) {
+                if (mark.Contains(wxT("DRDATA_END_MARK_STRING")))
+                    break;
+                m_mark_texts.push_back(mark);
+            }
+        }
+        if (line.Contains(wxT("DRDATA_BEGIN_MARK_INT"))) {
+            int value = 0;
+            for (size_t i = 1; i < p.size(); ++i)
+                if (sectiontext::ParseWholeInt(p[i], value))
+                    m_mark_offsets.push_back(value);
+        }
+        if (line.Contains(wxT("DRDATA_BEGIN_DATA_VECTOR"))) {
+            wxString value;
+            while (sectiontext::ReadLine(text, value)) {
+                if (value.Contains(wxT("DRDATA_END_DATA_VECTOR")))
+                    break;
+                m_data.push_back(sectiontext::ToDouble(value));
+            }
+        }
+    }
+    return 1;
+}
+
+bool WriteDoseResponseFile(const wxString& path, const std::vector<CDoseResponseData>& records)
+{
+    return SafeSaveFile(path, [&records](wxOutputStream& out) {
+        wxZipOutputStream zip(out);
+        const wxDateTime now = wxDateTime::Now();
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (!zip.PutNextEntry(wxString::Format(wxT("drdata,%d"), static_cast<int>(i + 1)), now))
+                return false;
+            records[i].WriteFile(zip);
+            if (!zip.IsOk())
+                return false;
+        }
+        return zip.Close();
+    });
+}
+
+bool ReadDoseResponseFile(const wxString& path, std::vector<CDoseResponseData>& records)
+{
+    wxFFileInputStream file(path, wxT("rb"));
+    if (!file.IsOk())
+        return false;
+    wxZipInputStream zip(file);
+    if (!zip.IsOk())
+        return false;
+    MyZipEntryPtr entry;
+    for (;;) {
+        entry.reset(zip.GetNextEntry());
+        if (!entry.get())
+            break;
+        if (!entry->GetName().Contains(wxT("drdata")))
+            continue;
+        CDoseResponseData record;
+        record.ReadFile(zip);
+        if (!DrainZipEntry(zip))
+            return false;
+        records.push_back(record);
+    }
+    return zip.GetLastError() != wxSTREAM_READ_ERROR;
+}

@@ -1,0 +1,87 @@
+#include "model/COcclusionData.h"
+
+#include "common/CLocaleTextStream.h"
+#include "common/SharedConstants.h"
+#include "model/SectionText.h"
+
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+
+namespace {
+
+// Appends the point of a block line when both of its values are complete numbers.
+void AddPoint(const std::vector<wxString>& p, std::vector<double>& first, std::vector<double>& second)
+{
+    if (p.size() < 2 || !sectiontext::IsCompleteNumber(p[0]) || !sectiontext::IsCompleteNumber(p[1]))
+        return;
+    first.push_back(sectiontext::ToDouble(p[0]));
+    second.push_back(sectiontext::ToDouble(p[1]));
+}
+
+} // namespace
+
+void COcclusionData::Reset()
+{
+    m_espvr = wxT("V");
+    m_edpvr = wxT("V");
+    m_raw_x.clear();
+    m_raw_y.clear();
+    m_average_x.clear();
+    m_average_y.clear();
+    m_v0_intercept = INVALID_VALUE;
+    m_esv_max = INVALID_VALUE;
+    m_edv_max = INVALID_VALUE;
+}
+
+bool COcclusionData::ReadFile(const wxString& path)
+{
+    m_name = wxFileName(path).GetName();
+    wxFFileInputStream file(path, wxT("rb"));
+    if (!file.IsOk())
+        return false;
+    Reset();
+    wxCLocaleTextInputStream text(file, wxT(" \t"));
+    bool inRaw = false;
+    bool inAverage = false;
+    bool hasEspvr = false;
+    bool hasEdpvr = false;
+    wxString line;
+    while (sectiontext::ReadLine(text, line)) {
+        bool settingEnds = false;
+        if (line.Contains(wxT("END_PVLOOP_OCCULUSION_SETTING")))
+            settingEnds = true;
+        if (line.Contains(wxT("END_PVLOOP_RAW_OCCULUSION_DATA")))
+            inRaw = false;
+        if (line.Contains(wxT("END_PVLOOP_AVERAGE_OCCULUSION_DATA")))
+            inAverage = false;
+        const std::vector<wxString> p = sectiontext::Split(line, wxT(":"));
+        const wxString next = p.size() > 1 ? p[1] : wxString();
+        if (inRaw) {
+            AddPoint(p, m_raw_x, m_raw_y);
+        } else if (inAverage) {
+            AddPoint(p, m_average_x, m_average_y);
+        } else if (line.Contains(wxT("ED_ES_DSPL_STR"))) {
+            m_display_text = sectiontext::Replace(line.Mid(18), wxT("^"), wxT("\n"));
+            hasEdpvr = true;
+        } else if (line.Contains(wxT("ESPVR"))) {
+            m_espvr = next;
+            hasEspvr = true;
+        } else if (line.Contains(wxT("EDPVR"))) {
+            m_edpvr = next;
+            hasEdpvr = true;
+        } else if (line.Contains(wxT("V0_intercept"))) {
+            m_v0_intercept = sectiontext::ToDouble(next);
+        } else if (line.Contains(wxT("ESV_MAX_VALUE"))) {
+            m_esv_max = sectiontext::ToDouble(next);
+        } else if (line.Contains(wxT("EDV_MAX_VALUE"))) {
+            m_edv_max = sectiontext::ToDouble(next);
+        } else if (line.Contains(wxT("BEGIN_PVLOOP_RAW_OCCULUSION_DATA"))) {
+            inRaw = true;
+        } else if (line.Contains(wxT("BEGIN_PVLOOP_AVERAGE_OCCULUSION_DATA"))) {
+            inAverage = true;
+        }
+        if (settingEnds)
+            break;
+    }
+    return hasEspvr && hasEdpvr;
+}

@@ -1,0 +1,60 @@
+#include "model/COutputSequence.h"
+
+#include "common/CLocaleTextStream.h"
+#include "model/SectionText.h"
+
+int COutputSequence::WriteSequence(wxCLocaleTextOutputStream& out) const
+{
+    out << "BEGIN_SEQUENCE:" << m_name << "\n";
+    out << "\tREPEAT:" << m_repeat << "\n";
+    out << "\tSTATES:";
+    for (int id : m_state_ids)
+        out << id << ", ";
+    out << "\n" << "END_SEQUENCE\n";
+    return 1;
+}
+
+int COutputSequence::ReadSequence(wxInputStream& in)
+{
+    if (!in.IsOk())
+        return 0;
+    wxCLocaleTextInputStream text(in, wxT(" \t"));
+    COutputSequence read(*this);
+    bool hasStates = false;
+    wxString line;
+    while (sectiontext::ReadLine(text, line)) {
+        const std::vector<wxString> p = sectiontext::Split(line, wxT(":;,"));
+        if (line.Contains(wxT("END_ALL_SEQUENCES")))
+            return 0;
+        if (line.Contains(wxT("BEGIN_SEQUENCE"))) {
+            read.m_name = p.size() > 1 ? p[1] : wxString();
+        } else if (line.Contains(wxT("REPEAT"))) {
+            read.m_repeat = p.size() > 1 ? sectiontext::ToInt(p[1]) : 0;
+        } else if (line.Contains(wxT("STATES"))) {
+            read.m_state_ids.clear();
+            int id = 0;
+            for (size_t i = 1; i < p.size(); ++i)
+                if (sectiontext::ParseWholeInt(p[i], id))
+                    read.m_state_ids.push_back(id);
+            hasStates = true;
+        } else if (line.Contains(wxT("END_SEQUENCE"))) {
+            break;
+        }
+    }
+    if (!hasStates)
+        return 0;
+    *this = read;
+    return 1;
+}
+
+void CSequenceMessage::Reset()
+{
+    m_dout_on.reset();
+    m_dout_keep.set();
+    m_stim_requests.fill(0);
+    m_mark_text.clear();
+    m_message_text.clear();
+    m_mark_ch = -2;
+    m_has_message = 0;
+    m_outputs_changed = false;
+}

@@ -1,0 +1,104 @@
+#include "model/CSettingInfo.h"
+
+#include "common/CLocaleTextStream.h"
+#include "common/FileNames.h"
+#include "model/SectionText.h"
+
+#include <wx/wfstream.h>
+
+namespace {
+
+// Appends the non-empty lines up to the one holding `end` (or the end of the stream), each
+// followed by a line feed.
+wxString ReadBlock(wxCLocaleTextInputStream& text, const wxString& end)
+{
+    wxString block;
+    wxString line;
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(end))
+            break;
+        if (!line.empty())
+            block += line + wxT("\n");
+    }
+    return block;
+}
+
+} // namespace
+
+void CSettingInfo::Reset()
+{
+    m_author.clear();
+    m_aim.clear();
+    m_notes.clear();
+    m_difficulty = 3;
+}
+
+int CSettingInfo::WriteFile(wxOutputStream& out) const
+{
+    if (!out.IsOk())
+        return 28;
+    wxCLocaleTextOutputStream text(out);
+    text << "BEGIN_DOC_INFO \n";
+    text << "AUTHOR^ " << m_author << "\n";
+    text << "BEGIN_AIM\n" << m_aim << "\n" << "END_AIM\n";
+    text << "BEGIN_NOTES\n" << m_notes << "\n" << "END_NOTES\n";
+    text << "DIFFICULTY^ " << m_difficulty << "\n";
+    text << "END_DOC_INFO \n";
+    return 0;
+}
+
+int CSettingInfo::ReadFile(wxInputStream& in)
+{
+    if (!in.IsOk())
+        return 29;
+    m_author.clear();
+    m_aim.clear();
+    m_notes.clear();
+    m_difficulty = 3;
+
+    wxCLocaleTextInputStream text(in, wxT(" \t"));
+    bool begun = false;
+    wxString line;
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(wxT("END_DOC_INFO")))
+            break;
+        if (!begun) {
+            begun = line.Contains(wxT("BEGIN_DOC_INFO"));
+            continue;
+        }
+        if (line.Contains(wxT("AUTHOR"))) {
+            const std::vector<wxString> pieces = sectiontext::Split(line, wxT("^"));
+            wxString author = pieces.size() > 1 ? pieces[1] : wxString();
+            if (author.StartsWith(wxT(" ")))
+                author.erase(0, 1);
+            m_author = author;
+        } else if (line.Contains(wxT("BEGIN_AIM"))) {
+            m_aim = ReadBlock(text, wxT("END_AIM"));
+        } else if (line.Contains(wxT("BEGIN_NOTES"))) {
+            m_notes = ReadBlock(text, wxT("END_NOTES"));
+        } else if (line.Contains(wxT("DIFFICULTY"))) {
+            const std::vector<wxString> pieces = sectiontext::Split(line, wxT("^"));
+            m_difficulty = pieces.size() > 1 ? sectiontext::ToInt(sectiontext::Trim(pieces[1])) : 0;
+        }
+    }
+    return 0;
+}
+
+int CSettingInfo::ReadZipFile(const wxString& path)
+{
+    Reset();
+    if (path.empty())
+        return 16;
+    wxFFileInputStream file(path, wxT("rb"));
+    if (!file.IsOk())
+        return 16;
+    wxZipInputStream zip(file);
+    MyZipEntryPtr entry;
+    for (;;) {
+        entry.reset(zip.GetNextEntry());
+        if (!entry.get())
+            return 16;
+        if (entry->GetName(wxPATH_UNIX).Contains(wxString(INFO_FILE)))
+            return ReadFile(zip);
+    }
+}

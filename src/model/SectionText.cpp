@@ -1,0 +1,128 @@
+#include "model/SectionText.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace sectiontext {
+
+bool ReadLine(wxCLocaleTextInputStream& text, wxString& line)
+{
+    wxInputStream& in = text.GetInputStream();
+    line.clear();
+    if (!in.IsOk())
+        return false;
+    line = text.ReadLine();
+    // An empty result that ran into the end of the stream is no line at all.
+    return !(line.empty() && !in.IsOk());
+}
+
+std::vector<wxString> Split(const wxString& text, const wxString& delimiters)
+{
+    std::vector<wxString> pieces;
+    wxString current;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        if (delimiters.Find(*it) != wxNOT_FOUND) {
+            pieces.push_back(current);
+            current.clear();
+        } else {
+            current += *it;
+        }
+    }
+    pieces.push_back(current);
+    return pieces;
+}
+
+wxString TrimLeft(const wxString& text)
+{
+    wxString copy(text);
+    copy.Trim(false);
+    return copy;
+}
+
+wxString Trim(const wxString& text)
+{
+    wxString copy(text);
+    copy.Trim(false);
+    copy.Trim(true);
+    return copy;
+}
+
+int ToInt(const wxString& text)
+{
+    const std::string bytes = wxCLocaleTextInputStream::TextToBytes(text);
+    const long value = std::strtol(bytes.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+unsigned int ToUInt(const wxString& text)
+{
+    const std::string bytes = wxCLocaleTextInputStream::TextToBytes(text);
+    return static_cast<unsigned int>(std::strtoul(bytes.c_str(), nullptr, 10));
+}
+
+bool ParseWholeInt(const wxString& text, int& value)
+{
+    const std::string bytes = wxCLocaleTextInputStream::TextToBytes(TrimLeft(text));
+    size_t i = 0;
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
+        ++i;
+    if (i == bytes.size())
+        return false;
+    for (size_t k = i; k < bytes.size(); ++k)
+        if (bytes[k] < '0' || bytes[k] > '9')
+            return false;
+    errno = 0;
+    const long long parsed = std::strtoll(bytes.c_str(), nullptr, 10);
+    if (errno == ERANGE || parsed > INT_MAX || parsed < INT_MIN)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool IsCompleteNumber(const wxString& text)
+{
+    const std::string s = wxCLocaleTextInputStream::TextToBytes(TrimLeft(text));
+    size_t i = 0;
+    const auto digits = [&s, &i]() {
+        const size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t count = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == s.size();
+}
+
+double ToDouble(const wxString& text)
+{
+    return wxCLocaleTextInputStream::String2Double(text, wxT('.'));
+}
+
+wxString Replace(const wxString& text, const wxString& from, const wxString& to)
+{
+    wxString copy(text);
+    copy.Replace(from, to, true);
+    return copy;
+}
+
+} // namespace sectiontext

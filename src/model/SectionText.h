@@ -1,0 +1,48 @@
+// Small helpers shared by the readers of the text sections: line reading that tells a last
+// empty read at the end of the stream from an empty line, splitting that keeps empty pieces,
+// and the number tests and conversions of the section formats (all in the C locale).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "common/CLocaleTextStream.h"
+
+namespace sectiontext {
+
+// Reads the next line. False when the stream was already at its end (or failed) and nothing
+// was read, so a reader can tell "no more lines" from an empty line.
+bool ReadLine(wxCLocaleTextInputStream& text, wxString& line);
+
+// Splits at any of `delimiters`; an empty piece between two delimiters is kept, and what
+// follows the last delimiter forms one last piece (possibly empty).
+std::vector<wxString> Split(const wxString& text, const wxString& delimiters);
+
+// The text without its leading blanks (blank, tab, CR, LF).
+wxString TrimLeft(const wxString& text);
+// The text without blanks at either end.
+wxString Trim(const wxString& text);
+
+// The C library's signed and unsigned conversions (leading blanks skipped, conversion stops at
+// the first character that is not part of the number, nothing gives 0, out of range saturates),
+// narrowed to 32 bits.
+int ToInt(const wxString& text);
+unsigned int ToUInt(const wxString& text);
+
+// True when the text, after leading blanks, is an optional sign followed by digits only and the
+// value fits an int; the value goes to `value`.
+bool ParseWholeInt(const wxString& text, int& value);
+
+// True when the text, after leading blanks, is a complete decimal number in the C locale: an
+// optional sign, digits with an optional point and fraction, an optional exponent, nothing after.
+bool IsCompleteNumber(const wxString& text);
+
+// The tolerant C-locale reader of the text streams, with '.' as the decimal character.
+double ToDouble(const wxString& text);
+
+// Replaces every occurrence of `from` by `to`.
+wxString Replace(const wxString& text, const wxString& from, const wxString& to);
+
+} // namespace sectiontext

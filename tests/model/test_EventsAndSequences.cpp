@@ -1,0 +1,158 @@
+#include "common/CLocaleTextStream.h"
+#include "model/CEvent.h"
+#include "model/COutputSequence.h"
+#include "model/SectionTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using sectiontest::TextInput;
+using sectiontest::Written;
+
+namespace {
+
+CEvent ExampleEvent()
+{
+    CEvent e;
+    e.m_ch = 3;
+    e.m_trig_type = 2;
+    e.m_high_value = 1.5;
+    e.m_low_value = -0.5;
+    e.m_enabled = true;
+    e.m_sequence = 1;
+    e.m_priority = 50;
+    e.m_enable_events.set(0);
+    e.m_name = wxT("rise");
+    return e;
+}
+
+} // namespace
+
+TEST(Event, ExampleLineByteForByteAndBack)
+{
+    const CEvent e = ExampleEvent();
+    const std::string line = Written([&](wxOutputStream& out) {
+        wxCLocaleTextOutputStream text(out);
+        EXPECT_EQ(e.WriteEvent(text), 1);
+    });
+    EXPECT_EQ(line, "BEGIN_EVENT:3,  2,  1.5000000000000000,  -0.5000000000000000,  1,  1,  50,  "
+                    "00000000000000000000000000000001,  00000000000000000000000000000000,  rise,  \n");
+    CEvent back;
+    back.m_rate = 250.0;
+    TextInput in(line);
+    wxCLocaleTextInputStream text(in);
+    EXPECT_EQ(back.ReadEvent(text), 1);
+    EXPECT_EQ(back.m_ch, 3);
+    EXPECT_EQ(back.m_trig_type, 2);
+    EXPECT_EQ(back.m_high_value, 1.5);
+    EXPECT_EQ(back.m_low_value, -0.5);
+    EXPECT_TRUE(back.m_enabled);
+    EXPECT_EQ(back.m_sequence, 1);
+    EXPECT_EQ(back.m_priority, 50);
+    EXPECT_EQ(back.m_enable_events, std::bitset<32>(1));
+    EXPECT_EQ(back.m_disable_events, std::bitset<32>(0));
+    // The name keeps the two blanks that followed its separator; the rate is left alone.
+    EXPECT_EQ(back.m_name, wxT("  rise"));
+    EXPECT_EQ(back.m_rate, 250.0);
+}
+
+TEST(Event, ShortLinesTakeTheDefaultsAndMasksReadOnlyOnes)
+{
+    CEvent e;
+    EXPECT_EQ(e.ReadEventFromString(wxT("BEGIN_EVENT:  4,  1,  ")), 1);
+    EXPECT_EQ(e.m_ch, 4);
+    EXPECT_EQ(e.m_trig_type, 1);
+    EXPECT_EQ(e.m_high_value, 0.0);
+    EXPECT_FALSE(e.m_enabled);
+    EXPECT_EQ(e.m_sequence, 0);
+    EXPECT_EQ(e.m_priority, 50);
+    EXPECT_TRUE(e.m_enable_events.none());
+    EXPECT_EQ(e.m_name, wxT("event"));
+
+    EXPECT_EQ(e.ReadEventFromString(wxT("BEGIN_EVENT")), 1);
+    EXPECT_EQ(e.m_ch, 0);
+
+    EXPECT_EQ(e.ReadEventFromString(wxT("BEGIN_EVENT:1,2,0,0,1,3,7,101,1x1")), 1);
+    EXPECT_EQ(e.m_enable_events, std::bitset<32>(0b101));
+    EXPECT_EQ(e.m_disable_events, std::bitset<32>(0b101));
+    EXPECT_EQ(e.m_name, wxT("event"));
+
+    EXPECT_EQ(e.ReadEventFromString(wxT("no keyword")), 0);
+    EXPECT_EQ(e.m_ch, -1);
+}
+
+TEST(Event, CopyingKeepsTheDefinitionButNotTheRunTimeCounts)
+{
+    CEvent e = ExampleEvent();
+    e.m_count = 7;
+    e.m_rate = 1000.0;
+    e.m_repeats_left = 4;
+    const CEvent copy(e);
+    EXPECT_EQ(copy.m_name, wxT("rise"));
+    EXPECT_EQ(copy.m_count, 0);
+    EXPECT_EQ(copy.m_rate, 100.0);
+    EXPECT_EQ(copy.m_repeats_left, 1);
+    CEvent assigned;
+    assigned.m_count = 3;
+    assigned = e;
+    EXPECT_EQ(assigned.m_ch, 3);
+    EXPECT_EQ(assigned.m_count, 3);
+}
+
+TEST(OutputSequence, WritesAndReadsTheExampleSequence)
+{
+    COutputSequence s;
+    s.m_name = wxT("S");
+    s.m_repeat = 2;
+    s.m_state_ids = {32000, 37500, 1};
+    const std::string text = Written([&](wxOutputStream& out) {
+        wxCLocaleTextOutputStream t(out);
+        EXPECT_EQ(s.WriteSequence(t), 1);
+    });
+    EXPECT_EQ(text, "BEGIN_SEQUENCE:S\n\tREPEAT:2\n\tSTATES:32000, 37500, 1, \nEND_SEQUENCE\n");
+    COutputSequence back;
+    TextInput in(text + "END_ALL_SEQUENCES\n");
+    EXPECT_EQ(back.ReadSequence(in), 1);
+    EXPECT_EQ(back, s);
+    // The next call meets the closing line: 0, and the sequence stays as it was.
+    EXPECT_EQ(back.ReadSequence(in), 0);
+    EXPECT_EQ(back, s);
+}
+
+TEST(OutputSequence, EmptyStatesLineAndIdsThatAreNotNumbers)
+{
+    COutputSequence s;
+    TextInput empty("BEGIN_SEQUENCE:none\n\tREPEAT:0\n\tSTATES:\nEND_SEQUENCE\n");
+    EXPECT_EQ(s.ReadSequence(empty), 1);
+    EXPECT_TRUE(s.m_state_ids.empty());
+    EXPECT_EQ(s.m_repeat, 0);
+
+    TextInput mixed("BEGIN_SEQUENCE:m\n\tSTATES:5, word, 12x, -3, 99999999999, 7, \nEND_SEQUENCE\n");
+    EXPECT_EQ(s.ReadSequence(mixed), 1);
+    EXPECT_EQ(s.m_state_ids, (std::vector<int>{5, -3, 7}));
+
+    // A block without a states line gives 0 and changes nothing.
+    COutputSequence kept = s;
+    TextInput noStates("BEGIN_SEQUENCE:other\n\tREPEAT:9\nEND_SEQUENCE\n");
+    EXPECT_EQ(s.ReadSequence(noStates), 0);
+    EXPECT_EQ(s, kept);
+}
+
+TEST(OutputSequence, StatesAndMessages)
+{
+    COutputState state;
+    EXPECT_FALSE(state.IsValid());
+    state.m_kind = 37;
+    state.m_value = 500;
+    EXPECT_TRUE(state.IsValid());
+    EXPECT_EQ(state.GetId(), 37500);
+
+    CSequenceMessage message;
+    EXPECT_TRUE(message.m_dout_keep.none());
+    message.m_stim_requests[3] = 5;
+    message.m_mark_ch = 2;
+    message.Reset();
+    EXPECT_TRUE(message.m_dout_keep.all());
+    EXPECT_TRUE(message.m_dout_on.none());
+    EXPECT_EQ(message.m_stim_requests[3], 0u);
+    EXPECT_EQ(message.m_mark_ch, -2);
+}
