@@ -180,6 +180,9 @@ CTvxFilterCalculation::CTvxFilterCalculation(const std::vector<double>& coeffici
       m_pos(m_n - 1),
       m_delay(m_n / 2)
 {
+    m_uniform = m_n > 1;
+    for (double c : m_coef)
+        m_uniform = m_uniform && c == m_coef[0];
 }
 
 CTvxOnlineGenericFn* CreateFilterCalculation(CCompChannelSettings* settings)

@@ -135,12 +135,20 @@ public:
     float Eval(const float* row) override
     {
         const double x = m_a.Read(row);
+        // Before the write, m_in[m_pos] holds the input of n rows ago (0 at the start).
+        const double oldest = m_in[m_pos];
         m_in[m_pos] = x;
         m_in[m_pos + m_n] = x;
-        const double* line = &m_in[m_pos];
-        double s = 0.0;
-        for (int i = 0; i < m_n; ++i)
-            s += m_coef[i] * line[i];
+        double s;
+        if (m_uniform) {
+            m_running_sum += x - oldest;
+            s = m_coef[0] * m_running_sum;
+        } else {
+            const double* line = &m_in[m_pos];
+            s = 0.0;
+            for (int i = 0; i < m_n; ++i)
+                s += m_coef[i] * line[i];
+        }
         m_out[m_pos] = s;
         m_out[m_pos + m_n] = s;
         if (--m_pos < 0)
@@ -156,6 +164,10 @@ private:
     std::vector<double> m_out;
     int m_pos;
     int m_delay;
+    // Every tap equal (the moving average): the sum of the line is kept as a running sum, so a
+    // row costs the same whatever the length.
+    bool m_uniform = false;
+    double m_running_sum = 0.0;
 };
 
 // The FIR calculator for the settings' filter design, or the base calculator (always 0) when

@@ -616,3 +616,26 @@ TEST(OnlineCalculators, FilterModuleRowsOfTheDispatchTable)
         EXPECT_EQ(typeid(fn), r.type) << r.fn << "/" << r.sub;
     }
 }
+
+TEST(OnlineFilter, MovingAverageAgreesWithTheConvolution)
+{
+    // The moving average runs as a running sum; it must give the convolution's values.
+    std::deque<float> in;
+    for (int i = 0; i < 3000; ++i)
+        in.push_back(static_cast<float>(std::sin(0.02 * i) + 0.5 * std::sin(1.3 * i) + 2.0));
+    CCompChannelSettings s = Fn(8, 0, {0, 0, 201, 0});
+    s.m_param[0] = 100.0;
+    const CTvxFilter design(&s);
+    ASSERT_EQ(design.GetCoefficients().size(), 201u);
+    std::vector<double> almost = design.GetCoefficients();
+    almost[0] = std::nextafter(almost[0], 1.0); // not all equal: the plain convolution
+    CTvxFilterCalculation running(design.GetCoefficients(), &s);
+    CTvxFilterCalculation convolution(almost, &s);
+    float row[256] = {};
+    for (float x : in) {
+        row[0] = x;
+        const float a = running.Eval(row);
+        const float b = convolution.Eval(row);
+        ASSERT_NEAR(a, b, 1e-5);
+    }
+}
