@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -115,9 +116,11 @@ const std::deque<float>& Square(int n)
 {
     static std::deque<float> small, large;
     std::deque<float>& d = n == kSeries ? small : large;
+    // The long series is a sine of period 100, so every cycle has a strict minimum inside it.
     if (d.empty())
         for (int k = 0; k < n; ++k)
-            d.push_back(k % 100 >= 50 ? 1.0f : 0.0f);
+            d.push_back(n == kSeries ? (k % 100 >= 50 ? 1.0f : 0.0f)
+                                     : 0.5f + 0.5f * std::sin(static_cast<float>(k % 100) * 0.0628318531f));
     return d;
 }
 

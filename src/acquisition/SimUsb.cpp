@@ -423,10 +423,9 @@ UsbStatus SimUnit::WaitOut(CClock::Duration deadline)
             if (!m_plugged)
                 return UsbStatus::NoDevice;
         }
-        const CClock::Duration now = clock.Now();
-        if (now >= deadline)
+        if (clock.Now() >= deadline)
             return UsbStatus::Timeout;
-        clock.SleepFor(deadline - now);
+        clock.SleepUntil(deadline);
     }
 }
 
@@ -541,10 +540,8 @@ UsbStatus SimUnit::BulkRead(int pipe, std::uint8_t* buffer, int length, unsigned
             wake = deadline;
             if (m_streaming)
                 wake = std::min(wake, TimeWhenProduced(m_delivered + static_cast<std::uint64_t>(wanted)));
-            wake = std::max(wake, now);
-            wake -= now;
         }
-        clock.SleepFor(wake);
+        clock.SleepUntil(wake);
     }
 }
 

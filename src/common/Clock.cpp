@@ -14,6 +14,12 @@ void CRealClock::SleepFor(Duration duration)
         std::this_thread::sleep_for(duration);
 }
 
+void CRealClock::SleepUntil(Duration when)
+{
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(when)));
+}
+
 CVirtualClock::CVirtualClock(bool auto_advance) : m_auto_advance(auto_advance) {}
 
 CClock::Duration CVirtualClock::Now() const
@@ -27,7 +33,17 @@ void CVirtualClock::SleepFor(Duration duration)
     if (duration.count() < 0)
         duration = Duration{0};
     std::unique_lock<std::mutex> lock(m_mutex);
-    const Duration wake = m_now + duration;
+    SleepLocked(lock, m_now + duration);
+}
+
+void CVirtualClock::SleepUntil(Duration when)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    SleepLocked(lock, when);
+}
+
+void CVirtualClock::SleepLocked(std::unique_lock<std::mutex>& lock, Duration wake)
+{
     ++m_sleepers;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_auto_advance || m_now >= wake; });

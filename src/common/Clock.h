@@ -20,6 +20,8 @@ public:
     virtual ~CClock() = default;
     virtual Duration Now() const = 0;
     virtual void SleepFor(Duration duration) = 0;
+    // Sleeps until `Now()` has reached `when` (a time taken from `Now()`).
+    virtual void SleepUntil(Duration when) = 0;
 
     void SleepMs(long milliseconds) { SleepFor(std::chrono::milliseconds(milliseconds)); }
 };
@@ -30,6 +32,7 @@ class CRealClock : public CClock
 public:
     Duration Now() const override;
     void SleepFor(Duration duration) override;
+    void SleepUntil(Duration when) override;
 };
 
 // A clock for tests. In manual mode (the default) a sleeping thread waits until another thread has
@@ -42,6 +45,7 @@ public:
 
     Duration Now() const override;
     void SleepFor(Duration duration) override;
+    void SleepUntil(Duration when) override;
 
     // Moves the time forward and wakes the sleepers whose time has come.
     void Advance(Duration duration);
@@ -56,6 +60,8 @@ public:
     bool WaitForSleepers(int count, std::chrono::milliseconds real_timeout) const;
 
 private:
+    void SleepLocked(std::unique_lock<std::mutex>& lock, Duration wake);
+
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     Duration m_now{0};

@@ -16,7 +16,10 @@ namespace {
 // Byte limit of the test hook; negative when off.
 std::atomic<long long> g_writeLimit{-1};
 
-// Output stream over the temporary file that records every failed write.
+// Output stream over the temporary file. A failed write is recorded, and from then on the
+// stream takes every byte without writing it: the writer finishes undisturbed (an archive
+// writer, for one, must not meet a failing stream in the middle of an entry) and the save is
+// abandoned afterwards.
 class CheckedFileOutputStream : public wxOutputStream
 {
 public:
@@ -29,10 +32,8 @@ public:
 protected:
     size_t OnSysWrite(const void* buffer, size_t size) override
     {
-        if (m_failed) {
-            m_lasterror = wxSTREAM_WRITE_ERROR;
-            return 0;
-        }
+        if (m_failed)
+            return size;
         size_t allowed = size;
         const long long limit = g_writeLimit.load();
         if (limit >= 0) {
@@ -41,11 +42,9 @@ protected:
         }
         const size_t done = allowed > 0 ? std::fwrite(buffer, 1, allowed, m_file) : 0;
         m_written += static_cast<long long>(done);
-        if (done != size) {
+        if (done != size)
             m_failed = true;
-            m_lasterror = wxSTREAM_WRITE_ERROR;
-        }
-        return done;
+        return size;
     }
 
     wxFileOffset OnSysSeek(wxFileOffset pos, wxSeekMode mode) override
@@ -57,7 +56,6 @@ protected:
             whence = SEEK_END;
         if (fseeko(m_file, static_cast<off_t>(pos), whence) != 0) {
             m_failed = true;
-            m_lasterror = wxSTREAM_WRITE_ERROR;
             return wxInvalidOffset;
         }
         return OnSysTell();

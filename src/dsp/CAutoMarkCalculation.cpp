@@ -257,23 +257,34 @@ int CAutoMarkCalculation::FindMinIndices(const float* data, const float* detecto
         ++i;
     int start = 0;
     int cand = -1;
+    // A refused window is extended by the next one; the scan goes on from where it stopped
+    // with the minimum found so far, so every sample is scanned once.
+    int scan = 0;
+    float minimum = 0.0f;
+    bool fresh = true;
     while (i < n) {
         const int before = i;
-        float minimum = data[start];
+        if (fresh) {
+            minimum = data[start];
+            scan = start;
+            fresh = false;
+        }
         while (i < n && detector[i] > L)
             ++i;
         if (i == before) // a NaN detector value satisfies neither test
             ++i;
-        for (int j = start; j < i; ++j)
+        for (int j = scan; j < i; ++j)
             if (data[j] < minimum) {
                 minimum = data[j];
                 cand = j;
             }
+        scan = std::max(scan, i);
         if (cand > 0 && cand >= start) {
             if (lo < cand && cand < hi)
                 result.push_back(cand);
             start = i;
             cand = i;
+            fresh = true;
         }
         const int fell = i;
         while (i < n && detector[i] <= H)
@@ -297,22 +308,31 @@ int CAutoMarkCalculation::FindMaxIndices(const float* data, const float* detecto
         ++i;
     int start = 0;
     int cand = 0;
+    int scan = 0;
+    float maximum = 0.0f;
+    bool fresh = true;
     while (i < n) {
         const int before = i;
-        float maximum = data[start];
+        if (fresh) {
+            maximum = data[start];
+            scan = start;
+            fresh = false;
+        }
         while (i < n && detector[i] >= L)
             ++i;
         if (i == before)
             ++i;
-        for (int j = start; j < i; ++j)
+        for (int j = scan; j < i; ++j)
             if (data[j] > maximum) {
                 maximum = data[j];
                 cand = j;
             }
+        scan = std::max(scan, i);
         if (cand > 0 && cand > start) {
             if (lo < cand && cand < hi)
                 result.push_back(cand);
             start = i;
+            fresh = true;
         }
         const int fell = i;
         while (i < n && detector[i] < H)
@@ -339,17 +359,25 @@ int CAutoMarkCalculation::FindMinIndices(const std::deque<float>& data, const st
         ++i;
     long start = first;
     long cand = first;
+    long scan = first;
+    float minimum = 0.0f;
+    bool fresh = true;
     while (i < last) {
-        float minimum = data[static_cast<size_t>(start)];
+        if (fresh) {
+            minimum = data[static_cast<size_t>(start)];
+            scan = start;
+            fresh = false;
+        }
         ++i;
         while (i < last && det(i) > L)
             ++i;
         const bool closed = i < last;
-        for (long j = start; j < i; ++j)
+        for (long j = scan; j < i; ++j)
             if (data[static_cast<size_t>(j)] < minimum) {
                 minimum = data[static_cast<size_t>(j)];
                 cand = j;
             }
+        scan = std::max(scan, i);
         // A window that reaches `last` without falling to L is an unfinished cycle: its minimum
         // is not a cycle boundary yet.
         if (closed && cand > 0 && cand >= start) {
@@ -357,6 +385,7 @@ int CAutoMarkCalculation::FindMinIndices(const std::deque<float>& data, const st
                 result.push_back(static_cast<int>(cand));
             start = i;
             cand = i;
+            fresh = true;
         }
         ++i;
         while (i < last && det(i) <= H)
@@ -383,14 +412,21 @@ int CAutoMarkCalculation::FindMaxMinIndices(const std::deque<float>& data, const
     long start = 0;
     long maxCand = 0;
     long minCand = -1;
+    long scan = 0;
+    float maximum = 0.0f;
+    float minimum = 0.0f;
+    bool fresh = true;
     while (i < last) {
-        float maximum = data[static_cast<size_t>(start)];
-        float minimum = maximum;
+        if (fresh) {
+            maximum = minimum = data[static_cast<size_t>(start)];
+            scan = start;
+            fresh = false;
+        }
         ++i;
         while (i < last && det(i) >= L)
             ++i;
         const bool closed = i < last;
-        for (long j = start; j < i; ++j) {
+        for (long j = scan; j < i; ++j) {
             const float v = data[static_cast<size_t>(j)];
             if (v > maximum) {
                 maximum = v;
@@ -401,6 +437,7 @@ int CAutoMarkCalculation::FindMaxMinIndices(const std::deque<float>& data, const
                 minCand = j;
             }
         }
+        scan = std::max(scan, i);
         if (closed && minCand > 0 && minCand >= start && maxCand > 0 && maxCand > start) {
             if (first < maxCand && maxCand < last && first < minCand && minCand < last) {
                 maxima.push_back(static_cast<int>(maxCand));
@@ -408,6 +445,7 @@ int CAutoMarkCalculation::FindMaxMinIndices(const std::deque<float>& data, const
             }
             start = i;
             minCand = i;
+            fresh = true;
         }
         ++i;
         while (i < last && det(i) < H)
@@ -494,20 +532,26 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     long start = first;
     long cand = first;
     long next = first;
+    long scan = first;
+    float maximum = -1.0e9f;
     while (i < end) {
-        float maximum = -1.0e9f;
         step();
         while (i < end && d >= L)
             step();
-        for (long j = start; j < i && j < end; ++j)
+        // A window without a cycle is extended by the next one: the scan goes on from where it
+        // stopped with the maximum found so far.
+        for (long j = std::max(scan, start); j < i && j < end; ++j)
             if (data[static_cast<size_t>(j)] > maximum) {
                 maximum = data[static_cast<size_t>(j)];
                 cand = j;
             }
+        scan = std::max(scan, i);
         if (cand > 0 && cand >= start && i > next && first < cand && cand < end) {
             indexes.push_back(static_cast<int>(cand));
             next = cand + min_distance;
             start = cand + min_distance / 2;
+            scan = start;
+            maximum = -1.0e9f;
             ReportCycle(progress, found);
         }
         step();

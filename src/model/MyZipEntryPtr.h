@@ -37,3 +37,11 @@ inline bool DrainZipEntry(wxInputStream& entry)
         entry.Read(buffer, sizeof(buffer));
     return entry.GetLastError() == wxSTREAM_EOF;
 }
+
+// True while the archive and the stream under it can take more: a write that failed in the
+// stream under an archive is not always reflected in the archive's own state.
+inline bool ZipWritable(wxZipOutputStream& zip)
+{
+    const wxOutputStream* under = zip.GetFilterOutputStream();
+    return zip.IsOk() && (!under || under->IsOk());
+}

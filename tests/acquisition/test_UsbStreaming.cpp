@@ -195,6 +195,7 @@ TEST_F(UsbStreamingTest, QueuedRequestIsCarriedOutBetweenReadsAndASecondOneTimes
     const auto before_write = usb_clock.Now();
     EXPECT_FALSE(usb.UsbDataWritePipe(3, out)); // the first is still queued
     EXPECT_EQ(usb_clock.Now() - before_write, CClock::Duration(99ms));
+    WaitForReaderToRest();
     bus_clock.Advance(100ms);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return unit->GetBulkOutLog().size() == 1; }));
     EXPECT_EQ(unit->GetBulkOutLog()[0].pipe, 2);

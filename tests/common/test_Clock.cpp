@@ -23,6 +23,14 @@ TEST(VirtualClock, ManualSleeperWakesOnlyWhenTimeReachesItsWakeUp)
     EXPECT_EQ(clock.GetSleeperCount(), 0);
 }
 
+TEST(VirtualClock, SleepUntilAPassedTimeReturnsAtOnce)
+{
+    CVirtualClock clock;
+    clock.Advance(50ms);
+    clock.SleepUntil(CClock::Duration(20ms));
+    EXPECT_EQ(clock.Now(), CClock::Duration(50ms));
+}
+
 TEST(VirtualClock, AutoAdvanceSleepsMoveTimeAndReturnAtOnce)
 {
     CVirtualClock clock(true);

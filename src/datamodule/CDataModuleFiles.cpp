@@ -1,0 +1,563 @@
+// The data module's file operations: the pieces of the data file, the preset marks and sweep
+// groups section, the user paths section with the recent files, and the output-sequence text.
+#include "datamodule/CDataModule.h"
+
+#include "common/CLocaleTextStream.h"
+#include "common/FileNames.h"
+#include "common/Progress.h"
+#include "common/SafeSave.h"
+#include "datamodule/EndFileLimitStream.h"
+#include "model/MyZipEntryPtr.h"
+#include "model/SectionText.h"
+
+#include <filesystem>
+#include <memory>
+#include <climits>
+#include <system_error>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+namespace {
+
+const char EMPTY_JOURNAL[] =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> \n"
+    "<richtext version=\"1.0.0.0\" >\n"
+    "<paragraphlayout textcolor=\"#000000\" bgcolor=\"#FFFFFF\" fontsize=\"12\" fontfamily=\"72\" "
+    "fontstyle=\"90\" fontweight=\"90\" fontunderlined=\"0\" fontface=\"Times New Roman\" alignment=\"1\" "
+    "leftindent=\"0\" leftsubindent=\"0\" rightindent=\"0\" parspacingafter=\"0\" parspacingbefore=\"0\" "
+    "linespacing=\"0\" bulletstyle=\"0\" bulletnumber=\"0\" bulletsymbol=\"*\">\n"
+    "</paragraphlayout>\n"
+    "</richtext>\n";
+
+constexpr size_t COPY_CHUNK = 1 << 16;
+
+// Copies what is left of `in` to `out`; true when `in` was read to its end without an error and
+// every write succeeded.
+bool CopyToEnd(wxInputStream& in, wxOutputStream& out)
+{
+    std::unique_ptr<char[]> buffer(new char[COPY_CHUNK]);
+    while (in.IsOk()) {
+        in.Read(buffer.get(), COPY_CHUNK);
+        const size_t got = in.LastRead();
+        if (got > 0 && out.Write(buffer.get(), got).LastWrite() != got)
+            return false;
+    }
+    return in.GetLastError() == wxSTREAM_EOF && out.IsOk();
+}
+
+const OnlineCalcKind ONLINE_KINDS[NUM_ONLINE_CALC_KINDS] = {
+    OnlineCalcKind::PVLoop, OnlineCalcKind::BloodPressure, OnlineCalcKind::MetabolicCart,
+    OnlineCalcKind::MixingChamber, OnlineCalcKind::OSB};
+
+// A block folder number: "blk" followed by decimal digits only, within int.
+bool ParseBlockFolder(const wxString& part, int& index)
+{
+    if (!part.StartsWith(wxT("blk")))
+        return false;
+    const wxString digits = part.Mid(3);
+    if (digits.empty() || !digits.IsNumber() || digits[0] == wxT('-') || digits[0] == wxT('+'))
+        return false;
+    return sectiontext::ParseWholeInt(digits, index) && index >= 0;
+}
+
+} // namespace
+
+wxString CDataModule::GetJournalPath() const
+{
+    return PathInFolder(m_user_folder, wxString::FromUTF8(JOURNAL_FILE));
+}
+
+wxString CDataModule::GetOutSeqPath() const
+{
+    return PathInFolder(m_user_folder, wxString::FromUTF8(OUT_SEQ_FILE));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pieces of the data file
+
+int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, int piece, bool skip_cursor_lookup)
+{
+    switch (piece) {
+    case PIECE_VIEWS: {
+        WriteFunctionList(zip, FnListKind::AnalysisWindow, m_awin_fn_map);
+        WriteGenPrefFile(zip);
+        WriteFunctionList(zip, FnListKind::XYWindow, m_xywin_fn_map);
+        WriteFunctionList(zip, FnListKind::FFTWindow, m_fftwin_fn_map);
+        WriteFunctionList(zip, FnListKind::OnlineXY, m_online_xywin_fn_map);
+        WriteDisplayTimes(zip, m_display_times);
+        for (int k = 0; k < NUM_ONLINE_CALC_KINDS; ++k)
+            WriteOnlineCalcRecord(zip, ONLINE_KINDS[k], *OnlineRecord(k));
+        wxCLocaleTextOutputStream text(zip);
+        text << "BEGIN_OFFLINE_ANALYSIS_SETTINGS \n";
+        for (int i = 0; i < NUM_STORED_ANALYSIS_TYPES; ++i) {
+            m_adv_analysis_settings[i].m_analysis_type = i;
+            m_adv_analysis_settings[i].WriteHeader(zip);
+        }
+        text << "END_OFFLINE_ANALYSIS_SETTINGS \n" << "END_FILE\n";
+        break;
+    }
+    case PIECE_ACQ_SETTINGS: {
+        // The cursors of the display channels; without them one and two thirds of the display
+        // time.
+        long c1 = static_cast<long>(m_display_span / 3.0);
+        long c2 = static_cast<long>(2.0 * m_display_span / 3.0);
+        if (!skip_cursor_lookup && !m_display_channels.empty())
+            CDisplayChannel::GetCursorPosition(c1, c2);
+        m_acquisition_settings.WriteFile(zip, m_display_span, c1, c2);
+        break;
+    }
+    case PIECE_BLOCKS: {
+        int k = 0;
+        for (CBlock& block : m_block_list) {
+            if (!ZipWritable(zip))
+                return 15;
+            const wxString folder = wxString::Format(wxT("blk%d/"), k++);
+            const int result = block.WriteDataToZippedFile(zip, folder, m_progress, crc_sum);
+            if (result != 0)
+                return result;
+        }
+        break;
+    }
+    case PIECE_SEQUENCES:
+        return WriteSequenceFile(zip);
+    case PIECE_INFO:
+        return m_setting_info.WriteFile(zip);
+    case PIECE_JOURNAL: {
+        const wxString journal = GetJournalPath();
+        if (!wxFileExists(journal) && !SafeSaveFile(journal, [](wxOutputStream& out) {
+                return out.Write(EMPTY_JOURNAL, sizeof(EMPTY_JOURNAL) - 1).IsOk();
+            }))
+            return 28;
+        wxFFileInputStream in(journal, wxT("rb"));
+        if (!in.IsOk() || !CopyToEnd(in, zip))
+            return 29;
+        break;
+    }
+    default:
+        break;
+    }
+    return ZipWritable(zip) ? 0 : 15;
+}
+
+int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
+{
+    switch (piece) {
+    case PIECE_VIEWS: {
+        CEndFileLimitStream limited(zip);
+        LoadViewsPiece(limited);
+        break;
+    }
+    case PIECE_ACQ_SETTINGS: {
+        m_saved_cursor1 = -1;
+        m_saved_cursor2 = -1;
+        m_acquisition_settings.ReadFile(zip, m_display_span, m_saved_cursor1, m_saved_cursor2);
+        m_acquisition_settings.m_num_ch_points = 0;
+        m_block_list.clear();
+        if (!m_temp_folder.empty()) {
+            wxFFileOutputStream copy(PathInFolder(m_temp_folder, wxString::FromUTF8(ACQ_SETTING_FILE)), wxT("w+b"));
+            if (copy.IsOk())
+                m_acquisition_settings.WriteFile(copy, m_display_span, m_saved_cursor1, m_saved_cursor2);
+        }
+        break;
+    }
+    case PIECE_BLOCKS:
+        ReadBlockEntry(zip, name);
+        break;
+    case PIECE_SEQUENCES: {
+        ReadSequenceFile(zip);
+        // The user's copy is replaced only from an entry that was read completely.
+        if (DrainZipEntry(zip) && !m_user_folder.empty())
+            SafeSaveFile(GetOutSeqPath(), [this](wxOutputStream& out) { return WriteSequenceFile(out) == 0 && out.IsOk(); });
+        break;
+    }
+    case PIECE_INFO:
+        m_setting_info.ReadFile(zip);
+        break;
+    case PIECE_JOURNAL:
+        if (!m_user_folder.empty())
+            SafeSaveFile(GetJournalPath(), [&zip](wxOutputStream& out) { return CopyToEnd(zip, out); });
+        break;
+    case PIECE_PLAYBACK:
+        // The playback device reads the entry; while no device is present it stays unread.
+        GetDeviceAcquisitionSettings();
+        OnAcquisitionSettingsChanged(true);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CDataModule::LoadViewsPiece(wxInputStream& in)
+{
+    if (!ReadFunctionList(in, FnListKind::AnalysisWindow, m_awin_fn_map))
+        return;
+    ReadGenPrefFile(in);
+    if (!ReadFunctionList(in, FnListKind::XYWindow, m_xywin_fn_map) ||
+        !ReadFunctionList(in, FnListKind::FFTWindow, m_fftwin_fn_map) ||
+        !ReadFunctionList(in, FnListKind::OnlineXY, m_online_xywin_fn_map) || !ReadDisplayTimes(in, m_display_times))
+        return;
+    for (int k = 0; k < NUM_ONLINE_CALC_KINDS; ++k)
+        if (!ReadOnlineCalcRecord(in, ONLINE_KINDS[k], *OnlineRecord(k)))
+            return;
+
+    {
+        wxCLocaleTextInputStream text(in, wxT(" \t"));
+        bool found = false;
+        for (wxString word = text.ReadWord(); !word.empty(); word = text.ReadWord())
+            if (word.Contains(wxT("BEGIN_OFFLINE_ANALYSIS_SETTINGS"))) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return;
+    }
+    for (;;) {
+        // The list ends at its closing line; a record is only looked for where one starts.
+        wxCLocaleTextInputStream text(in, wxT(" \t"));
+        wxString line;
+        while (sectiontext::ReadLine(text, line) && sectiontext::Trim(line).empty()) {
+        }
+        if (line.Contains(wxT("END_OFFLINE_ANALYSIS_SETTINGS")) || !line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_DATA")))
+            return;
+        const std::string bytes = wxCLocaleTextInputStream::TextToBytes(line) + "\n";
+        in.Ungetch(bytes.data(), bytes.size());
+        COfflineCalcData record;
+        if (!record.ReadHeader(in) || record.m_analysis_type < 0 ||
+            record.m_analysis_type >= NUM_STORED_ANALYSIS_TYPES)
+            return;
+        m_adv_analysis_settings[record.m_analysis_type] = record;
+    }
+}
+
+int CDataModule::ReadBlockEntry(wxZipInputStream& zip, const wxString& name)
+{
+    const int at = name.Find(wxT("blk"));
+    if (at == wxNOT_FOUND)
+        return 0;
+    const wxString shortName = name.Mid(static_cast<size_t>(at));
+    const wxString first = shortName.BeforeFirst(wxT('/'));
+    int index = 0;
+    // A folder whose number is missing, negative or too large is skipped like an unknown file.
+    if (!ParseBlockFolder(first, index) || m_temp_folder.empty())
+        return 0;
+    const wxString folder = PathInFolder(m_temp_folder, wxString::Format(wxT("blk%d"), index));
+    CBlock* block = nullptr;
+    for (CBlock& b : m_block_list)
+        if (b.GetBlkIndex() == index) {
+            block = &b;
+            break;
+        }
+    if (!block) {
+        m_block_list.push_back(CBlock(m_template_block));
+        block = &m_block_list.back();
+        block->SetBlkIndex(index);
+    }
+    return block->ReadDataFromZippedFile(zip, shortName, folder, m_progress);
+}
+
+void CDataModule::OnDoneReadingFile()
+{
+    UpdateBlockList();
+    if (m_block_list.empty())
+        m_sweep_groups.clear();
+    ReportGauge(m_progress, 0);
+    m_changed_parts.reset();
+    GetDeviceAcquisitionSettings();
+    OnAcquisitionSettingsChanged(false);
+    if (!m_display_channels.empty())
+        SetCursorPositions(m_saved_cursor1, m_saved_cursor2, false);
+}
+
+int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& crc_sum, double start, double length)
+{
+    if (length < 0) {
+        start = 0.0;
+        length = m_total_time;
+    }
+    // Find the first and the last block of the span on one time line starting at 0.
+    auto first = m_block_list.end();
+    auto last = m_block_list.end();
+    double cumulative = 0.0;
+    double offset = 0.0;
+    for (auto it = m_block_list.begin(); it != m_block_list.end(); ++it) {
+        const double span = it->GetTimeSpan();
+        if (first == m_block_list.end()) {
+            if (start >= cumulative && start < cumulative + span) {
+                first = it;
+                offset = start - cumulative;
+            }
+        }
+        if (first != m_block_list.end()) {
+            last = it;
+            const double end = start + length;
+            if (end > cumulative && end <= cumulative + span)
+                break;
+        }
+        cumulative += span;
+    }
+    if (first == m_block_list.end()) {
+        first = m_block_list.begin();
+        offset = 0.0;
+        last = m_block_list.empty() ? m_block_list.end() : std::prev(m_block_list.end());
+    }
+    if (first == m_block_list.end())
+        return 0;
+
+    int result = 0;
+    double remaining = length;
+    int k = 0;
+    for (auto it = first; result == 0 && remaining > 0; ++it) {
+        if (!ZipWritable(zip))
+            return 15;
+        const wxString folder = wxString::Format(wxT("blk%d/"), k++);
+        // The block writer shortens its settings to the selection; the block keeps its own.
+        const CAcquisitionSettings kept = it->GetAcqSettings();
+        result = it->WriteSelectionToZippedFile(zip, folder, offset, remaining, crc_sum);
+        it->SetAcqSettings(kept);
+        offset = 0.0;
+        if (it == last)
+            break;
+    }
+    return result;
+}
+
+int CDataModule::DeleteDirectory(const wxString& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder(std::string(path.fn_str()));
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (ec || !fs::exists(status))
+        return 0;
+    if (fs::is_symlink(status) || !fs::is_directory(status))
+        return fs::remove(folder, ec) ? 0 : 45;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return 45;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            return 45;
+        const fs::file_status entry = fs::symlink_status(it->path(), ec);
+        if (!ec && fs::is_directory(entry) && !fs::is_symlink(entry))
+            DeleteDirectory(wxString(it->path().string().c_str(), *wxConvFileName));
+        else
+            fs::remove(it->path(), ec);
+    }
+    return fs::remove(folder, ec) && !ec ? 0 : 45;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preset marks and sweep groups
+
+int CDataModule::WriteGenPrefFile(wxOutputStream& out)
+{
+    const int result = WritePresetMarksAndSweepGroups(out, m_preset_marks, m_sweep_groups);
+    if (result == 0)
+        m_changed_parts.reset(4);
+    return result;
+}
+
+int CDataModule::ReadGenPrefFile(wxInputStream& in)
+{
+    const int result = ReadPresetMarksAndSweepGroups(in, m_preset_marks, m_sweep_groups);
+    if (result == 0)
+        m_changed_parts.reset(4);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// User paths and recent files
+
+void CDataModule::SavePaths(wxOutputStream& out) const
+{
+    wxCLocaleTextOutputStream text(out);
+    text << "BEGIN_PATH_VALUES\n";
+    for (const wxString& folder : m_path_array)
+        text << folder << "\n";
+    text << "END_PATH_VALUES\n";
+    text << "CURRENT_LIST^" << m_current_setting_list << "\n";
+    text << "LASTSETTINGPATH^" << m_last_setting_path << "\n";
+    text << "BEGIN_FILE_HISTORY\n";
+    for (const wxString& file : m_file_history)
+        text << file << "\n";
+    text << "END_FILE_HISTORY\n";
+    if (m_scripting_array.empty())
+        return;
+    text << "BEGIN_SCRIPTING_INFO\n";
+    for (const CScriptingInfo& s : m_scripting_array)
+        text << s.m_export_mode << "^" << s.m_export_points << "^" << s.m_menu_text << "^" << s.m_program << "^"
+             << s.m_parameters << "^" << s.m_extra_path << "^" << s.m_export_file << "^" << "\n";
+    text << "END_SCRIPTING_INFO\n";
+}
+
+void CDataModule::LoadPaths(wxInputStream& in)
+{
+    m_path_array.clear();
+    m_scripting_array.clear();
+    m_file_history.clear();
+    wxCLocaleTextInputStream text(in, wxT(" \t"));
+    wxString line;
+    while (sectiontext::ReadLine(text, line))
+        if (line.Contains(wxT("BEGIN_PATH_VALUES")))
+            break;
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(wxT("END_PATH_VALUES")))
+            break;
+        const wxString folder = sectiontext::Trim(line);
+        if (!folder.empty())
+            m_path_array.push_back(folder);
+    }
+    while (sectiontext::ReadLine(text, line)) {
+        const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
+        if (line.Contains(wxT("CURRENT_LIST"))) {
+            m_current_setting_list = p.size() > 1 ? p[1] : wxString();
+        } else if (line.Contains(wxT("LASTSETTINGPATH"))) {
+            m_last_setting_path = p.size() > 1 ? p[1] : wxString();
+        } else if (line.Contains(wxT("BEGIN_FILE_HISTORY"))) {
+            while (sectiontext::ReadLine(text, line)) {
+                if (line.Contains(wxT("END_FILE_HISTORY")))
+                    break;
+                const wxString file = sectiontext::Trim(line);
+                // A hand-edited history is bounded like the one the program keeps.
+                if (!file.empty() && m_file_history.size() < MAX_FILE_HISTORY)
+                    m_file_history.push_back(file);
+            }
+        } else if (line.Contains(wxT("BEGIN_SCRIPTING_INFO"))) {
+            while (sectiontext::ReadLine(text, line)) {
+                if (line.Contains(wxT("END_SCRIPTING_INFO")))
+                    break;
+                const wxString entry = sectiontext::Trim(line);
+                if (entry.empty())
+                    continue;
+                const std::vector<wxString> f = sectiontext::Split(entry, wxT("^"));
+                const auto field = [&f](size_t i) { return i < f.size() ? f[i] : wxString(); };
+                CScriptingInfo s;
+                s.m_export_mode = sectiontext::ToInt(field(0));
+                s.m_export_points = sectiontext::ToUInt(field(1));
+                s.m_menu_text = field(2);
+                s.m_program = field(3);
+                s.m_parameters = field(4);
+                s.m_extra_path = field(5);
+                s.m_export_file = field(6);
+                m_scripting_array.push_back(s);
+            }
+        }
+    }
+}
+
+void CDataModule::AddtoFileHistory(const wxString& path)
+{
+    if (wxFileName(path).GetExt() != wxT("tvxdata"))
+        return;
+    for (auto it = m_file_history.begin(); it != m_file_history.end();)
+        it = (*it == path) ? m_file_history.erase(it) : std::next(it);
+    if (m_file_history.size() >= MAX_FILE_HISTORY)
+        m_file_history.pop_back();
+    m_file_history.push_front(path);
+}
+
+wxString CDataModule::GetFileFromHistory(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_file_history.size())
+        return wxString();
+    return m_file_history[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output-sequence text
+
+int CDataModule::WriteSequenceFile(wxOutputStream& out) const
+{
+    if (!out.IsOk())
+        return 28;
+    wxCLocaleTextOutputStream text(out);
+    text << "VERSION:\t4\n" << "BEGIN_STATES\n";
+    for (const auto& [id, state] : m_states)
+        text << state.m_kind << ",\t" << state.m_value << ",\t" << state.m_name << ",\t" << state.m_text << ",\t"
+             << state.m_mark_ch << "\n";
+    text << "END_STATES\n";
+    for (const COutputSequence& sequence : m_sequences)
+        sequence.WriteSequence(text);
+    text << "END_ALL_SEQUENCES\n" << "BEGIN_MARKS\n";
+    for (const wxString& mark : m_preset_marks)
+        text << mark << "\n";
+    text << "END_MARKS\n" << "BEGIN_EVENT_VECTOR\n";
+    for (const CEvent& event : m_events)
+        event.WriteEvent(text);
+    text << "END_EVENT_VECTOR\n" << "END_FILE\n";
+    return 0;
+}
+
+void CDataModule::ReadStates(wxInputStream& in, bool skip_to_begin)
+{
+    wxCLocaleTextInputStream text(in, wxT(" \t"));
+    wxString line;
+    if (skip_to_begin)
+        while (sectiontext::ReadLine(text, line))
+            if (line.Contains(wxT("BEGIN_STATES")))
+                break;
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(wxT("END_STATES")))
+            break;
+        const std::vector<wxString> p = sectiontext::Split(line, wxT(";,"));
+        if (p.size() < 2)
+            continue;
+        COutputState state;
+        state.m_kind = sectiontext::ToInt(p[0]);
+        state.m_value = sectiontext::ToInt(p[1]);
+        state.m_name = p.size() > 2 ? sectiontext::TrimLeft(p[2]) : wxString();
+        state.m_text = p.size() > 3 ? sectiontext::TrimLeft(p[3]) : wxString();
+        state.m_mark_ch = p.size() > 4 ? sectiontext::ToInt(p[4]) : -2;
+        if (!state.IsValid() || state.m_kind > INT_MAX / 1000 - 1)
+            continue;
+        // A request bit beyond the word, or a digital output beyond 32, would shift by 32 or more.
+        if (state.m_kind <= 31 && state.m_value > 31)
+            continue;
+        if ((state.m_kind == 33 || state.m_kind == 34) && state.m_value > 32)
+            continue;
+        m_states[state.GetId()] = state;
+    }
+}
+
+int CDataModule::ReadSequenceFile(wxInputStream& in)
+{
+    if (!in.IsOk())
+        return 29;
+    ReadStates(in, true);
+    m_sequences.clear();
+    for (;;) {
+        COutputSequence sequence;
+        if (sequence.ReadSequence(in) == 0)
+            break;
+        m_sequences.push_back(sequence);
+    }
+    wxCLocaleTextInputStream text(in, wxT(" \t"));
+    wxString line;
+    bool begun = false;
+    wxArrayString marks;
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(wxT("END_MARKS")))
+            break;
+        if (begun)
+            marks.push_back(line);
+        else
+            begun = line.Contains(wxT("BEGIN_MARKS"));
+    }
+    if (begun)
+        m_preset_marks = marks;
+    while (sectiontext::ReadLine(text, line))
+        if (line.Contains(wxT("BEGIN_EVENT_VECTOR")))
+            break;
+    m_events.clear();
+    while (sectiontext::ReadLine(text, line)) {
+        if (line.Contains(wxT("END_EVENT_VECTOR")))
+            break;
+        CEvent event;
+        if (event.ReadEventFromString(line) == 1)
+            m_events.push_back(event);
+    }
+    return 0;
+}

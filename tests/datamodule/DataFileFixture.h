@@ -1,0 +1,195 @@
+// A data module with its user folder, a document side with plain values, and blocks with
+// samples and marks on disk, for the data-file tests.
+#pragma once
+
+#include "common/FileNames.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/DataFileArchive.h"
+#include "model/BlockFixtures.h"
+#include "model/MyZipEntryPtr.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+namespace datafiletest {
+
+inline wxString U(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class TestDocument : public CDocumentFileSide
+{
+public:
+    explicit TestDocument(CDataModule& data) : m_data(data) {}
+    CViewHeader& GetViewHeader() override { return header; }
+    std::vector<CMainWinChView>& GetViews() override { return views; }
+    void Reset() override
+    {
+        header = CViewHeader();
+        views.clear();
+        m_data.Reset();
+        ++resets;
+    }
+    void OnAcquisitionSettingsChanged() override { ++settingsChanged; }
+
+    CViewHeader header;
+    std::vector<CMainWinChView> views;
+    int resets = 0;
+    int settingsChanged = 0;
+
+private:
+    CDataModule& m_data;
+};
+
+// What Python's zipfile sees of an archive.
+struct ZipListing
+{
+    bool ran = false;
+    std::string testzip;
+    std::string comment;
+    std::string crcSum;
+    std::vector<std::string> names;
+};
+
+inline ZipListing ListWithPython(const std::string& archive)
+{
+    ZipListing listing;
+#ifdef PLOTRELLA_PYTHON3
+    std::string command = "'";
+    command += PLOTRELLA_PYTHON3;
+    command += "' '";
+    command += testsupport::SourceDir();
+    command += "/tests/datamodule/zipcheck.py' '";
+    command += archive;
+    command += "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return listing;
+    std::string output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, got);
+    listing.ran = pclose(pipe) == 0;
+    std::istringstream lines(output);
+    std::getline(lines, listing.testzip);
+    std::getline(lines, listing.comment);
+    std::getline(lines, listing.crcSum);
+    for (std::string line; std::getline(lines, line);)
+        listing.names.push_back(line);
+#else
+    (void)archive;
+#endif
+    return listing;
+}
+
+class DataFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(data.Initialize(U(dir.File("user"))), 0); }
+
+    std::string File(const std::string& name) const { return dir.File(name); }
+
+    // A block of `rows` rows of two analog channels (0 and 1) at 100 samples per second, its
+    // samples written to its working folder and read back into its channels.
+    CBlock& AddBlock(int index, int rows, bool marks = false)
+    {
+        CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+        s.m_speed = 100.0;
+        s.m_num_ch_points = rows;
+        s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, index);
+        const wxString folder = data.GetTempFolder() + wxT("/") + wxString::Format(wxT("blk%d"), index);
+        wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+        WriteAll(std::string((folder + wxT("/") + wxString::FromUTF8(MARK_FILE)).utf8_str()), "");
+        {
+            wxFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE));
+            s.WriteAcquisitionHeader(out);
+            std::string rowsText;
+            for (int i = 0; i < rows; ++i)
+                rowsText += std::to_string(index + 0.25 * i) + "\t" + std::to_string(-0.5 * i) + "\t\n";
+            out.Write(rowsText.data(), rowsText.size());
+        }
+        data.m_block_list.emplace_back(index);
+        CBlock& block = data.m_block_list.back();
+        block.SetAcqSettings(s);
+        block.SetDataFolder(folder);
+        block.SetupDataChannels();
+        block.ReadDataFromFolder(nullptr, folder, -1);
+        if (marks) {
+            block.AddMark(wxT("first"), 1L, 0);
+            block.AddMark(wxString::FromUTF8("zweite µ"), 3L, -1);
+        }
+        data.UpdateBlockList();
+        return data.m_block_list.back();
+    }
+
+    testsupport::TempDir dir;
+    CDataModule data;
+    TestDocument document{data};
+};
+
+} // namespace datafiletest
+
+namespace datafiletest {
+
+// Writes an archive of the given entries; a name ending in "/" becomes a directory entry.
+inline void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+                    const std::string& comment = "")
+{
+    wxFFileOutputStream file(U(path), wxT("wb"));
+    wxZipOutputStream zip(file);
+    for (const auto& [name, content] : entries) {
+        if (!name.empty() && name.back() == '/') {
+            zip.PutNextDirEntry(U(name));
+            continue;
+        }
+        zip.PutNextEntry(U(name));
+        zip.Write(content.data(), content.size());
+    }
+    zip.SetComment(U(comment));
+    zip.Close();
+}
+
+// The entries of an archive, in order, with their bytes.
+inline std::vector<std::pair<std::string, std::string>> ReadZip(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    wxFFileInputStream file(U(path), wxT("rb"));
+    wxZipInputStream zip(file);
+    MyZipEntryPtr entry;
+    while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+        std::string bytes;
+        char buffer[4096];
+        while (zip.Read(buffer, sizeof(buffer)).LastRead() > 0)
+            bytes.append(buffer, zip.LastRead());
+        entries.emplace_back(std::string(entry->GetName(wxPATH_UNIX).utf8_str()), bytes);
+    }
+    return entries;
+}
+
+} // namespace datafiletest

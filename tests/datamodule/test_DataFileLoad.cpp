@@ -1,0 +1,281 @@
+// Load rules of the data file, the views entry and damaged archives.
+#include "DataFileFixture.h"
+
+#include <filesystem>
+
+using namespace datafiletest;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+const Entries* FindEntry(const Entries& entries, const std::string& name, std::string& bytes)
+{
+    for (const auto& e : entries)
+        if (e.first == name) {
+            bytes = e.second;
+            return &entries;
+        }
+    return nullptr;
+}
+
+std::string Entry(const Entries& entries, const std::string& name)
+{
+    std::string bytes;
+    FindEntry(entries, name, bytes);
+    return bytes;
+}
+
+} // namespace
+
+class DataFileLoadTest : public DataFileTest
+{
+protected:
+    // The entries of a saved data file of two blocks (marks on the first).
+    Entries SavedEntries()
+    {
+        AddBlock(0, 16, true);
+        AddBlock(1, 8);
+        data.m_setting_info.SetAuthor(wxT("A"));
+        data.m_sweep_groups.resize(1);
+        data.m_sweep_groups[0].SetName(wxT("g"));
+        const std::string path = File("source.tvxdata");
+        EXPECT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+        return ReadZip(path);
+    }
+
+    int Load(const Entries& entries, bool journal = true, const std::string& comment = "")
+    {
+        const std::string path = File("made.tvxdata");
+        MakeZip(path, entries, comment);
+        return LoadDataFile(data, document, U(path), journal);
+    }
+};
+
+TEST_F(DataFileLoadTest, FolderPrefixesDirectoryEntriesAndBlocksBeforeTheSettingsLoad)
+{
+    const Entries saved = SavedEntries();
+    Entries prefixed = {{"data/", ""}};
+    for (const auto& e : saved)
+        prefixed.emplace_back("data/" + e.first, e.second);
+    ASSERT_EQ(Load(prefixed), 0);
+    EXPECT_EQ(data.m_block_list.size(), 2u);
+    EXPECT_EQ(data.m_setting_info.GetAuthor(), wxT("A"));
+
+    // Blocks stored before the acquisition entry (as a folder listing orders them).
+    Entries blocksFirst;
+    for (const auto& e : saved)
+        if (e.first.rfind("blk", 0) == 0)
+            blocksFirst.push_back(e);
+    for (const auto& e : saved)
+        if (e.first.rfind("blk", 0) != 0)
+            blocksFirst.push_back(e);
+    ASSERT_EQ(Load(blocksFirst), 0);
+    ASSERT_EQ(data.m_block_list.size(), 2u);
+    EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 16);
+    EXPECT_EQ(data.m_block_list.front().GetRecordedChannelVectors().at(0)->GetSamples().size(), 16u);
+}
+
+TEST_F(DataFileLoadTest, BlockFoldersAreNumberedByTheirParsedIndex)
+{
+    const Entries saved = SavedEntries();
+    Entries renamed;
+    for (const auto& e : saved) {
+        std::string name = e.first;
+        if (name.rfind("blk0/", 0) == 0)
+            name = "blk7/" + name.substr(5);
+        else if (name.rfind("blk1/", 0) == 0)
+            name = "blk3/" + name.substr(5);
+        renamed.emplace_back(name, e.second);
+    }
+    // Folders that name no block are skipped like unknown files of a block folder.
+    for (const char* bad : {"blk/data.txt", "blkx/data.txt", "blk-1/data.txt", "blk99999999999/data.txt",
+                            "blk3/unknown.bin"})
+        renamed.emplace_back(bad, "1\t2\t\n");
+    ASSERT_EQ(Load(renamed), 0);
+    ASSERT_EQ(data.m_block_list.size(), 2u);
+    EXPECT_EQ(data.m_block_list.front().GetBlkIndex(), 3);
+    EXPECT_EQ(data.m_block_list.back().GetBlkIndex(), 7);
+    EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 8);
+    EXPECT_TRUE(wxDirExists(data.GetTempFolder() + wxT("/blk7")));
+    EXPECT_FALSE(wxDirExists(data.GetTempFolder() + wxT("/blk99999999999")));
+
+    // "blk01" and "blk1" are one block.
+    Entries twoNames;
+    for (const auto& e : saved) {
+        if (e.first == "blk0/blk_setting.txt")
+            twoNames.emplace_back("blk01/blk_setting.txt", e.second);
+        else if (e.first == "blk0/data.txt")
+            twoNames.emplace_back("blk1/data.txt", e.second);
+        else if (e.first.rfind("blk", 0) != 0)
+            twoNames.push_back(e);
+    }
+    ASSERT_EQ(Load(twoNames), 0);
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    EXPECT_EQ(data.m_block_list.front().GetBlkIndex(), 1);
+    EXPECT_EQ(data.m_block_list.front().GetRecordedChannelVectors().at(0)->GetSamples().size(), 16u);
+}
+
+TEST_F(DataFileLoadTest, ClassificationBySubstringInItsFixedOrder)
+{
+    const Entries saved = SavedEntries();
+    // An info entry inside a folder is the info entry; a name with both "blk" and the settings
+    // name is a block entry, so the settings stay unread and the blocks stay.
+    Entries named;
+    for (const auto& e : saved) {
+        if (e.first == "info.txt")
+            named.emplace_back("some/folder/info.txt", e.second);
+        else
+            named.push_back(e);
+    }
+    named.emplace_back("blk0/acq_setting.txt", Entry(saved, "acq_setting.txt"));
+    ASSERT_EQ(Load(named), 0);
+    EXPECT_EQ(data.m_setting_info.GetAuthor(), wxT("A"));
+    EXPECT_EQ(data.m_block_list.size(), 2u);
+
+    // An entry that matches no rule ends the load with 16.
+    Entries unknown = saved;
+    unknown.insert(unknown.begin() + 2, {"readme.md", "hello"});
+    EXPECT_EQ(Load(unknown), 16);
+}
+
+TEST_F(DataFileLoadTest, SettingsFileAndJournalChoice)
+{
+    SavedEntries();
+    const std::string settings = File("s.tvxset");
+    document.views.resize(1);
+    document.views[0].m_name = wxT("V");
+    data.m_import_parameters.m_num_channels = 4;
+    ASSERT_EQ(SaveDataFile(data, document, U(settings), true, false), 0);
+    const std::string journalPath(data.GetJournalPath().utf8_str());
+    WriteAll(journalPath, "my current journal");
+    ASSERT_EQ(LoadDataFile(data, document, U(settings), false), 0);
+    EXPECT_TRUE(data.m_block_list.empty());
+    EXPECT_TRUE(data.m_sweep_groups.empty());
+    ASSERT_EQ(document.views.size(), 1u);
+    EXPECT_EQ(document.views[0].m_name, wxT("V"));
+    EXPECT_EQ(data.m_import_parameters.m_num_channels, 4);
+    EXPECT_EQ(data.m_setting_info.GetAuthor(), wxT("A"));
+    EXPECT_EQ(ReadAll(journalPath), "my current journal");
+
+    // With the journal asked for, the entry replaces it.
+    ASSERT_EQ(LoadDataFile(data, document, U(settings), true), 0);
+    EXPECT_NE(ReadAll(journalPath), "my current journal");
+}
+
+TEST_F(DataFileLoadTest, ViewsEntrySectionsSkipStrayTextAndStopAtTheEndLine)
+{
+    testsupport::CommaLocale comma;
+    const Entries saved = SavedEntries();
+    std::string views = Entry(saved, "Views.txt");
+    // Text placed between sections by hand is skipped, never swallowed.
+    const size_t awinEnd = views.find("AWIN_FN_STRUCT_END \n") + 20;
+    views.insert(awinEnd, "a line written by hand\n");
+    const size_t times = views.find("DISPLAY_TIMES_SAVED_BEGIN");
+    views.insert(times, "another line\nNUM_ONLINE\n");
+    views.replace(views.find("DISPLAY_TIMES_SAVED_BEGIN \t"), 27, "DISPLAY_TIMES_SAVED_BEGIN \t0.25\t 7.5\t ");
+    // After the end line: a copy of the text-import section and a record for slot 3.
+    views += "BEGIN_TEXT_IMPORT_PARAMETERS\nTEXT_IMPORT_SETTING1^ 0^ 9^ 0^ 0^ 1^ 1^ \nEND_TEXT_IMPORT_PARAMETERS\n"
+             "    BEGIN_OFFLINE_CALCULATION_DATA: 0: 0: 3: 0: 0: 0: : \nEND_OFFLINE_CALCULATION_DATA \n";
+    Entries edited;
+    for (const auto& e : saved)
+        edited.emplace_back(e.first, e.first == "Views.txt" ? views : e.second);
+    ASSERT_EQ(Load(edited), 0);
+    EXPECT_EQ(data.m_display_times, (std::vector<double>{0.25, 7.5}));
+    EXPECT_EQ(data.m_sweep_groups.size(), 1u);
+    EXPECT_EQ(data.m_adv_analysis_settings[3].m_columns.count(), 128u);
+    EXPECT_EQ(data.m_import_parameters.m_num_channels, 1);
+
+    // A missing section keeps its reset values and hides every later one.
+    std::string missing = Entry(saved, "Views.txt");
+    const size_t from = missing.find("NUM_XYWIN_FN_STRUCT");
+    missing.erase(from, missing.find("XYWIN_FN_STRUCT_END \n") + 21 - from);
+    data.m_display_times = {1.0};
+    Entries withoutXY;
+    for (const auto& e : saved)
+        withoutXY.emplace_back(e.first, e.first == "Views.txt" ? missing : e.second);
+    data.m_online_xywin_fn_map = {FN_STRUCT{}};
+    ASSERT_EQ(Load(withoutXY), 0);
+    EXPECT_TRUE(data.m_display_times.empty());
+    EXPECT_EQ(data.m_osb_data.m_column_widths.size(), 10u);
+    EXPECT_EQ(data.m_sweep_groups.size(), 1u);
+}
+
+TEST_F(DataFileLoadTest, DamagedArchivesGive16OrANormalLoadAndKeepTheUsersCopies)
+{
+    const Entries saved = SavedEntries();
+    const std::string good = File("good.tvxdata");
+    MakeZip(good, saved, "123");
+    const std::string bytes = ReadAll(good);
+    const std::string journalPath(data.GetJournalPath().utf8_str());
+    const std::string outSeqPath(data.GetOutSeqPath().utf8_str());
+    const std::string journalEntry = Entry(saved, "journal.xml");
+    const std::string outSeqEntry = Entry(saved, "out_seq.txt");
+
+    const std::string damaged = File("damaged.tvxdata");
+    const auto check = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        WriteAll(journalPath, "keep me");
+        WriteAll(outSeqPath, "keep me too");
+        const int result = LoadDataFile(data, document, U(damaged), true);
+        EXPECT_TRUE(result == 0 || result == 16) << result;
+        const std::string journal = ReadAll(journalPath);
+        EXPECT_TRUE(journal == "keep me" || journal == journalEntry);
+        const std::string outSeq = ReadAll(outSeqPath);
+        EXPECT_TRUE(outSeq == "keep me too" || outSeq == outSeqEntry);
+    };
+    for (size_t cut = 0; cut < bytes.size(); cut += std::max<size_t>(1, bytes.size() / 97)) {
+        WriteAll(damaged, bytes.substr(0, cut));
+        check("cut at " + std::to_string(cut));
+    }
+    for (size_t at = 0; at < bytes.size(); at += std::max<size_t>(1, bytes.size() / 89)) {
+        std::string flipped = bytes;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5a);
+        WriteAll(damaged, flipped);
+        check("flipped at " + std::to_string(at));
+    }
+    // A wrong comment loads normally and is only reported.
+    bool mismatch = false;
+    ASSERT_EQ(LoadDataFile(data, document, U(good), true, &mismatch), 0);
+    EXPECT_TRUE(mismatch);
+    EXPECT_EQ(data.m_block_list.size(), 2u);
+    EXPECT_EQ(LoadDataFile(data, document, U(File("none.tvxdata")), true), 16);
+}
+
+TEST_F(DataFileTest, DeleteDirectoryRemovesLinksAsLinks)
+{
+    namespace fs = std::filesystem;
+    const std::string outside = File("outside");
+    fs::create_directories(outside);
+    WriteAll(outside + "/precious.txt", "x");
+    const std::string target = File("scratch");
+    fs::create_directories(target + "/sub/deeper");
+    WriteAll(target + "/sub/deeper/f.txt", "y");
+    WriteAll(target + "/.hidden", "z");
+    fs::create_directory_symlink(outside, target + "/link");
+    fs::create_directory_symlink(outside, target + "/sub/link2");
+    EXPECT_EQ(CDataModule::DeleteDirectory(U(target)), 0);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(ReadAll(outside + "/precious.txt"), "x");
+    EXPECT_EQ(CDataModule::DeleteDirectory(U(File("never-there"))), 0);
+}
+
+TEST_F(DataFileTest, SettingInfoReadsOnlyTheInfoEntryOfAnArchive)
+{
+    data.m_setting_info.SetAuthor(wxString::FromUTF8("Zoë"));
+    data.m_setting_info.SetDifficulty(1);
+    const std::string path = File("lib.tvxset");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), true, true), 0);
+    const std::string before = ReadAll(path);
+    CSettingInfo info;
+    EXPECT_EQ(info.ReadZipFile(U(path)), 0);
+    EXPECT_EQ(info, data.m_setting_info);
+    EXPECT_EQ(ReadAll(path), before);
+
+    info.SetAuthor(wxT("x"));
+    EXPECT_EQ(info.ReadZipFile(wxString()), 16);
+    EXPECT_EQ(info, CSettingInfo());
+    EXPECT_EQ(info.ReadZipFile(U(File("none.tvxset"))), 16);
+    MakeZip(File("noinfo.tvxset"), {{"Views.txt", "x"}});
+    EXPECT_EQ(info.ReadZipFile(U(File("noinfo.tvxset"))), 16);
+}
