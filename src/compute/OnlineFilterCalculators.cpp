@@ -3,7 +3,9 @@
 #include "common/SharedConstants.h"
 #include "dsp/CTvxFilter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -23,10 +25,12 @@ SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
         } else if (extra[3] == 2.0) {
             g = g / 0.264;
         } else if (extra[3] == 3.0) {
-            c.table = true;
+            c.table = extra.size() >= 14;
             g = 1.0;
-            if (extra.size() > 9 && extra[8] == 2.0)
+            if (extra.size() > 9 && extra[8] == 2.0) {
                 g = extra[9];
+                c.single_sided = true;
+            }
         }
     }
     const int sub = s.m_sub_fn_type;
@@ -52,6 +56,30 @@ SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
     }
     c.gain = g;
     return c;
+}
+
+double SpirometerTableStep(const SpirometerCorrection& c, const std::vector<double>& extra, double f, double rate)
+{
+    if (!c.table || extra.size() < 14)
+        return 0.0;
+    const double step = extra[7];
+    const long n = static_cast<long>(extra.size()) - 13;
+    const long h = c.single_sided ? n : n / 2;
+    const double steps = f / step;
+    if (!std::isfinite(steps) || h < 1)
+        return 0.0;
+    const long idx = steps >= h ? h : (steps <= -h ? -h : static_cast<long>(steps));
+    long a = std::labs(idx);
+    double weight = 1.0;
+    if (idx > 0 && a >= h)
+        a = h - 1;
+    if (idx < 0) {
+        a = std::min(a, h - 1);
+        if (!c.single_sided)
+            a += h;
+        weight = c.temperature_ratio * c.expiratory;
+    }
+    return steps * weight * extra[static_cast<size_t>(13 + a)] / rate;
 }
 
 double SpirometerDecay(double volume, int reset_samples)
@@ -91,6 +119,10 @@ CTvxOnlineSpirometerVolume::CTvxOnlineSpirometerVolume(CCompChannelSettings* set
     m_gain = c.gain;
     m_correction = c.expiratory;
     m_temperature_ratio = c.temperature_ratio;
+    m_table = c;
+    m_rate = rate;
+    if (c.table)
+        m_table_extra = settings->m_extra_param;
     m_baseline_samples = SamplesFor(rate, settings->m_param[3]);
     m_half_dt = 1.0 / (2.0 * rate);
     const double mode = settings->m_param[2];
@@ -131,6 +163,10 @@ float CTvxOnlineSpirometerVolume::Eval(const float* row)
         break;
     }
     m_previous = f;
+    if (m_table.table) {
+        m_volume += SpirometerTableStep(m_table, m_table_extra, f, m_rate);
+        return static_cast<float>(m_gain * m_volume);
+    }
     double y = f * (9.0 - 1.05 * f * f);
     if (f < 0.0)
         y = m_correction * (m_temperature_ratio * y);

@@ -19,9 +19,15 @@ struct SpirometerCorrection
     double gain = 1.0;
     double expiratory = 1.0;
     double temperature_ratio = 1.0;
-    bool table = false; // flow-head type 3: the calibration table gives the volume
+    bool table = false;        // flow-head type 3 with a table: the calibration table gives the volume
+    bool single_sided = false; // one table for both directions (extra[8] = 2)
 };
 SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& settings);
+
+// Volume added by one sample of flow f through the calibration table of the extra parameters
+// (flow step extra[7], coefficients from extra[13] on): expiration weighted by Q and F and, in a
+// two-sided table, read from its second half. 0 for a step or table that cannot be used.
+double SpirometerTableStep(const SpirometerCorrection& c, const std::vector<double>& extra, double f, double rate);
 
 // One sample of the spirometer's "decay" reset: the volume decays with a time constant of R
 // samples; R below 1 keeps nothing. Never changes the volume's sign.
@@ -80,6 +86,9 @@ private:
     double m_previous_flow = 0.0;
     double m_temperature_ratio = 1.0;
     double m_correction = 1.0;
+    SpirometerCorrection m_table;
+    std::vector<double> m_table_extra; // copy of the extra parameters when the table is used
+    double m_rate = 0.0;
 };
 
 // Function 4, sub-functions 3 and 4: computed from stored data only; 0 while recording.

@@ -639,3 +639,27 @@ TEST(OnlineFilter, MovingAverageAgreesWithTheConvolution)
         ASSERT_NEAR(a, b, 1e-5);
     }
 }
+
+TEST(SpirometerCorrection, CalibrationTable)
+{
+    // Step 0.5, two-sided table of 4: inspiratory coefficients 2, 3; expiratory 4, 5.
+    CCompChannelSettings s = Fn(4, 1, {0, 0, 0, 0});
+    s.m_extra_param = {760, 25, 0, 3, 25, 0, 0, 0.5, 0, 0, 0, 0, 0, 2, 3, 4, 5};
+    const SpirometerCorrection c = GetSpirometerCorrection(s);
+    ASSERT_TRUE(c.table);
+    EXPECT_EQ(c.gain, 1.0);
+    const std::vector<double>& e = s.m_extra_param;
+    EXPECT_NEAR(SpirometerTableStep(c, e, 0.2, 100.0), 0.4 * 2.0 / 100.0, 1e-12);  // idx 0
+    EXPECT_NEAR(SpirometerTableStep(c, e, 0.7, 100.0), 1.4 * 3.0 / 100.0, 1e-12);  // idx 1
+    EXPECT_NEAR(SpirometerTableStep(c, e, 50.0, 100.0), 100.0 * 3.0 / 100.0, 1e-12); // clamped
+    EXPECT_NEAR(SpirometerTableStep(c, e, -0.7, 100.0), -1.4 * 5.0 / 100.0, 1e-12); // second half
+    // A zero step or a table too short for both halves adds nothing.
+    std::vector<double> bad = e;
+    bad[7] = 0.0;
+    EXPECT_EQ(SpirometerTableStep(c, bad, 0.7, 100.0), 0.0);
+    bad = std::vector<double>(e.begin(), e.begin() + 14);
+    EXPECT_EQ(SpirometerTableStep(c, bad, 0.7, 100.0), 0.0);
+    // The calculator integrates through the table.
+    const std::vector<float> v = Online(s, 100.0, {0.7f, 0.7f});
+    EXPECT_NEAR(v[1], 2.0 * 1.4 * 3.0 / 100.0, 1e-5);
+}
