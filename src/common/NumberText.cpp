@@ -1,6 +1,8 @@
 #include "common/NumberText.h"
 
 #include <array>
+#include <climits>
+#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -186,6 +188,45 @@ double ParseDouble(std::string_view text, char decimal)
         e *= expSign;
     }
     return std::pow(10.0, static_cast<double>(e - k)) * (sign * v);
+}
+
+bool IsCompleteNumber(std::string_view text)
+{
+    size_t i = 0;
+    const auto digits = [&text, &i]() {
+        const size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t count = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+int ParseLeadingInt(std::string_view text)
+{
+    const std::string bytes(text);
+    const long value = std::strtol(bytes.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,

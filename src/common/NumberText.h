@@ -34,6 +34,15 @@ void AppendSampleRow(std::string& out, const float* values, std::size_t count);
 // into one value and scaled once by a power of ten.
 double ParseDouble(std::string_view text, char decimal = '.');
 
+// True when the whole text is one decimal number in the C locale: an optional sign, digits with
+// an optional point and fraction (at least one digit in all), an optional exponent with digits,
+// and nothing else (no blanks).
+bool IsCompleteNumber(std::string_view text);
+
+// The leading decimal integer as the C library's strtol reads it (blanks, optional sign, digits),
+// saturated to the int range; 0 when there is none.
+int ParseLeadingInt(std::string_view text);
+
 // Parses `expression` in `variables` (comma-separated names) with a decimal point whatever the
 // process locale. Returns what FunctionParser::Parse returns: -1 on success, otherwise the
 // position of the error.

@@ -1,5 +1,7 @@
 #include "model/SectionText.h"
 
+#include "common/NumberText.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -50,13 +52,7 @@ wxString Trim(const wxString& text)
 
 int ToInt(const wxString& text)
 {
-    const std::string bytes = wxCLocaleTextInputStream::TextToBytes(text);
-    const long value = std::strtol(bytes.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return numtext::ParseLeadingInt(wxCLocaleTextInputStream::TextToBytes(text));
 }
 
 unsigned int ToUInt(const wxString& text)
@@ -86,31 +82,7 @@ bool ParseWholeInt(const wxString& text, int& value)
 
 bool IsCompleteNumber(const wxString& text)
 {
-    const std::string s = wxCLocaleTextInputStream::TextToBytes(TrimLeft(text));
-    size_t i = 0;
-    const auto digits = [&s, &i]() {
-        const size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i - start;
-    };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t count = digits();
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        count += digits();
-    }
-    if (count == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == s.size();
+    return numtext::IsCompleteNumber(wxCLocaleTextInputStream::TextToBytes(TrimLeft(text)));
 }
 
 double ToDouble(const wxString& text)

@@ -70,14 +70,7 @@ std::string Trim(std::string_view text)
 
 int ParseInt(std::string_view piece)
 {
-    const std::string s(piece);
-    errno = 0;
-    const long v = std::strtol(s.c_str(), nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
+    return numtext::ParseLeadingInt(piece);
 }
 
 unsigned ParseUnsigned(std::string_view piece)
@@ -123,37 +116,7 @@ bool HasNumber(std::string_view piece)
 
 bool IsCompleteNumber(std::string_view piece)
 {
-    const std::string s = Trim(piece);
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        ++i;
-        ++digits;
-    }
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        size_t exp_digits = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            ++i;
-            ++exp_digits;
-        }
-        if (exp_digits == 0)
-            return false;
-    }
-    return i == s.size();
+    return numtext::IsCompleteNumber(Trim(piece));
 }
 
 std::string Bytes(const wxString& text)

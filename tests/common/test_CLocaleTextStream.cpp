@@ -312,3 +312,20 @@ TEST(NumberText, FormattersIgnoreTheProcessLocale)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NumberText, CompleteNumbersAndLeadingIntegers)
+{
+    for (const char* yes : {"0", "-1", "+2.5", ".5", "5.", "1e3", "1.5E-2"})
+        EXPECT_TRUE(numtext::IsCompleteNumber(yes)) << yes;
+    for (const char* no : {"", "-", ".", "e3", "1e", "1e+", " 1", "1 ", "1,5", "12abc", "nan"})
+        EXPECT_FALSE(numtext::IsCompleteNumber(no)) << no;
+
+    EXPECT_EQ(numtext::ParseLeadingInt("  -42xyz"), -42);
+    EXPECT_EQ(numtext::ParseLeadingInt("abc"), 0);
+    EXPECT_EQ(numtext::ParseLeadingInt("99999999999"), 2147483647);
+    EXPECT_EQ(numtext::ParseLeadingInt("-99999999999"), -2147483647 - 1);
+}
+
+} // namespace
