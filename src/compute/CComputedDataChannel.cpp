@@ -2,6 +2,7 @@
 
 #include "compute/CTvxOnlineCyclicData.h"
 #include "compute/CTvxOnlineGenericFn.h"
+#include "compute/OnlineFilterCalculators.h"
 #include "compute/CTvxPeriodic.h"
 #include "model/CChannelUnitsSettings.h"
 
@@ -55,14 +56,43 @@ CTvxOnlineGenericFn* CreateOnlineFn(CCompChannelSettings* s)
     case 11:
         if (sub <= 4)
             return new CTvxOnlineCardiacData(s);
-        return new CTvxOnlineGenericFn(s); // 8 QRS detector: its calculator is not in this build
+        if (sub == 8)
+            return new CTvxOnlineMOBD_ECGData(s);
+        return new CTvxOnlineGenericFn(s);
     case 12:
         if (sub >= 0 && sub <= 6) {
             s->m_param[3] = 51.0;
-            s->m_param[2] = EEG_BANDS[sub][0];
-            s->m_param[1] = EEG_BANDS[sub][1];
+            CComputedDataChannel::ApplyEegBand(*s);
+            return CreateFilterCalculation(s);
         }
-        return new CTvxOnlineGenericFn(s); // the band filter calculator is not in this build
+        return new CTvxOnlineGenericFn(s); // the band powers have no online form
+    case 2:
+        return new CTvxOnlineIntegrator(s);
+    case 3:
+        return new CTvxOnlineDerivative(s);
+    case 4:
+        switch (sub) {
+        case 0:
+        case 1:
+        case 2:
+        case 7:
+        case 8:
+            return new CTvxOnlineSpirometerVolume(s);
+        case 3:
+            return new CTvxOnlineV02Data(s);
+        case 4:
+            return new CTvxOnlineVC02Data(s);
+        default: // RER and energy have no online form
+            return new CTvxOnlineGenericFn(s);
+        }
+    case 7:
+        if (sub == 1)
+            return new CTvxNotchFilterCalculation(s);
+        return CreateFilterCalculation(s);
+    case 8:
+        return CreateFilterCalculation(s);
+    case 16:
+        return new CTvxOnlineTemplateData(s);
     case 17:
         if (sub >= 5)
             return new CTvxOnlinePVLStressData(s);
@@ -73,8 +103,7 @@ CTvxOnlineGenericFn* CreateOnlineFn(CCompChannelSettings* s)
         if (sub == 0)
             return new CTvxOnlineSonoMicrometryData(s);
         return new CTvxOnlineSonoMicrometryOutliersData(s);
-    // Integrator, derivative and spirometer volume (2, 3, 4), filters and smoothing (7, 8),
-    // gain telegraph (13), digital input (14), cross-time channel (15), template (16), event
+    // Gain telegraph (13), digital input (14), cross-time channel (15), event
     // marker (19) and the toolbar outputs (100 … 103) get their calculators with their own
     // modules; until then, and for every function without an online form, the value is 0.
     default:
@@ -229,8 +258,32 @@ int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& setting
             case PERIODIC:
                 status = GetPeriodicData(channels, count);
                 break;
+            case INTEGRAL:
+                status = GetIntegralData(channels, count);
+                break;
+            case DERIVATIVE:
+                status = GetDerivativeData(channels, count, edges);
+                break;
+            case FILTER:
+                status = GetFilterData(channels, count, edges);
+                break;
+            case NOTCH_FILTER:
+                status = GetNotchFilterData(channels, count, edges);
+                break;
             case POWER:
-                status = GetPowerData(channels, count);
+                status = GetPowerData(channels, count, edges);
+                break;
+            case HRV:
+                status = GetHRVData(channels, count, edges);
+                break;
+            case AUTOCORRELATION:
+                status = GetAutoCorellationData(channels, count, edges);
+                break;
+            case TEMPLATE:
+                status = GetTemplateData(channels, count, edges);
+                break;
+            case TIME_SHIFT:
+                status = GetTimeShiftData(channels, count, edges);
                 break;
             default:
                 m_samples.clear();
@@ -265,14 +318,14 @@ int CComputedDataChannel::GetPeriodicData(const ChannelSlots& channels, int coun
     return periodic.CalculatePeriodic(*a, *b, m_samples, count);
 }
 
-int CComputedDataChannel::GetPowerData(const ChannelSlots&, int)
+void CComputedDataChannel::ApplyEegBand(CCompChannelSettings& s)
 {
-    // EEG band powers need at least 100 samples per second; the power computation itself is
-    // not in this build, so the channel stays empty.
-    if (m_comp_settings.m_fn_type == FN_EEG && m_comp_settings.m_param[0] < 100.0)
-        return CODE_SPEED_TOO_LOW;
-    m_samples.clear();
-    return 0;
+    const int sub = s.m_sub_fn_type;
+    const int band = sub >= 7 ? sub - 7 : sub;
+    if (sub < 0 || sub > 13)
+        return;
+    s.m_param[2] = EEG_BANDS[band][0];
+    s.m_param[1] = EEG_BANDS[band][1];
 }
 
 int CComputedDataChannel::SetOnlineCompChannelSettings(const CCompChannelSettings& settings, double rate)

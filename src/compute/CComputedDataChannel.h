@@ -52,6 +52,9 @@ public:
         MC_TOOLBAR,
     };
     static StoredMember StoredMemberFor(int fn, int sub);
+    // Writes the pass band of EEG sub-function 0 … 6 (or 7 … 13, the band powers) into
+    // m_param[1] (upper edge) and m_param[2] (lower edge); other sub-functions are left alone.
+    static void ApplyEegBand(CCompChannelSettings& settings);
 
     CComputedDataChannel();
     explicit CComputedDataChannel(int id);
@@ -85,7 +88,20 @@ protected:
     // Stored-data members: read their sources from `channels`, their parameters from
     // m_comp_settings, and write the series (count zeros on entry).
     int GetPeriodicData(const ChannelSlots& channels, int count);
-    int GetPowerData(const ChannelSlots& channels, int count);
+    // Members of integrals, derivatives, filters, band powers and patterns; `edges` (may be
+    // null) holds per channel id the padded samples at each end and receives this channel's.
+    int GetIntegralData(const ChannelSlots& channels, int count);
+    int GetDerivativeData(const ChannelSlots& channels, int count, int* edges);
+    int GetFilterData(const ChannelSlots& channels, int count, int* edges);
+    int GetNotchFilterData(const ChannelSlots& channels, int count, int* edges);
+    int GetPowerData(const ChannelSlots& channels, int count, int* edges);
+    int GetHRVData(const ChannelSlots& channels, int count, int* edges);
+    int GetAutoCorellationData(const ChannelSlots& channels, int count, int* edges);
+    int GetTemplateData(const ChannelSlots& channels, int count, int* edges);
+    int GetTimeShiftData(const ChannelSlots& channels, int count, int* edges);
+    // Source A's edge count (0 without a table) and the setter of this channel's.
+    int SourceEdge(const int* edges) const;
+    void SetEdge(int* edges, int e) const;
 
     // The series of source k (0 = A), or null when unset, out of range or without data.
     const std::deque<float>* Source(const ChannelSlots& channels, int k) const;

@@ -84,7 +84,6 @@ TEST(OnlineCalculators, EveryRowOfTheDispatchTable)
         {21, 0, typeid(CTvxOnlineGenericFn)},
         {-1, 0, typeid(CTvxOnlineGenericFn)},
         // Calculators of later modules: the base until they are built.
-        {2, 0, typeid(CTvxOnlineGenericFn)},
         {14, 3, typeid(CTvxOnlineGenericFn)},
         {100, 2, typeid(CTvxOnlineGenericFn)},
     };
