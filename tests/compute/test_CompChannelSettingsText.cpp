@@ -1,28 +1,10 @@
 #include "compute/CCompChannelSettings.h"
 
+#include "CompSettingsText.h"
 #include <support/TestSupport.h>
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
-
-namespace {
-
-std::string BlockOf(const CCompChannelSettings& s)
-{
-    wxMemoryOutputStream out;
-    s.WriteHeader(out);
-    std::string text(out.GetLength(), '\0');
-    out.CopyTo(text.data(), text.size());
-    return text;
-}
-
-int ReadFrom(CCompChannelSettings& s, const std::string& text)
-{
-    wxMemoryInputStream in(text.data(), text.size());
-    return s.ReadHeader(in);
-}
-
-} // namespace
 
 TEST(CompChannelSettingsText, DefaultBlock)
 {

@@ -2,6 +2,7 @@
 #include "compute/CTvxOnlineGenericFn.h"
 #include "model/CChannelUnitsSettings.h"
 
+#include "CompSettingsText.h"
 #include <support/TestSupport.h>
 
 #include <gtest/gtest.h>
@@ -9,25 +10,6 @@
 
 #include <cmath>
 #include <typeinfo>
-
-namespace {
-
-std::string BlockOf(const CCompChannelSettings& s)
-{
-    wxMemoryOutputStream out;
-    s.WriteHeader(out);
-    std::string text(out.GetLength(), '\0');
-    out.CopyTo(text.data(), text.size());
-    return text;
-}
-
-int ReadFrom(CCompChannelSettings& s, const std::string& text)
-{
-    wxMemoryInputStream in(text.data(), text.size());
-    return s.ReadHeader(in);
-}
-
-} // namespace
 
 TEST(CompChannelSettings, NeedsUpdate)
 {
