@@ -53,23 +53,26 @@ int CComputedDataChannel::GetArithmeticData(const ChannelSlots& channels, int co
     struct Reader
     {
         int var;
-        const std::deque<float>* series;
+        std::deque<float>::const_iterator next;
         int size;
     };
     Reader readers[8];
     int n_readers = 0;
     for (int k = 0; k < 8; ++k) {
         if (const std::deque<float>* series = SeriesOf(channels, ids[k]))
-            readers[n_readers++] = {k, series, static_cast<int>(series->size())};
+            readers[n_readers++] = {k, series->begin(), static_cast<int>(series->size())};
     }
     double vars[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     const double rate = s.m_param[0];
-    for (int i = 0; i < count; ++i) {
-        for (int r = 0; r < n_readers; ++r)
-            vars[readers[r].var] = i < readers[r].size ? (*readers[r].series)[static_cast<size_t>(i)] : 0.0;
+    auto out = m_samples.begin();
+    for (int i = 0; i < count; ++i, ++out) {
+        for (int r = 0; r < n_readers; ++r) {
+            Reader& reader = readers[r];
+            vars[reader.var] = i < reader.size ? *reader.next++ : 0.0f;
+        }
         vars[8] = i / rate;
         const double v = parser.Eval(vars);
-        m_samples[static_cast<size_t>(i)] = parser.EvalError() != 0 ? 0.0f : static_cast<float>(v);
+        *out = parser.EvalError() != 0 ? 0.0f : static_cast<float>(v);
     }
     return 0;
 }
