@@ -275,6 +275,20 @@ int CAcquisitionModule::SetCurrentDevices(const wxArrayString& keys)
     return 0;
 }
 
+void CAcquisitionModule::AddDevice(CDevice* device)
+{
+    if (!device)
+        return;
+    m_found_devices.push_back(device);
+    m_num_found = static_cast<int>(m_found_devices.size());
+    m_used_devices.push_back(device);
+    if (!m_current_device)
+    {
+        m_current_device = device;
+        m_model_code = device->GetDeviceModelNumber();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Set-up and recording
 
