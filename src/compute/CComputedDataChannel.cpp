@@ -2,6 +2,7 @@
 
 #include "compute/CTvxOnlineCyclicData.h"
 #include "compute/CTvxOnlineGenericFn.h"
+#include "compute/CTvxOnlineToolBarFn.h"
 #include "compute/OnlineFilterCalculators.h"
 #include "compute/CTvxPeriodic.h"
 #include "model/CChannelUnitsSettings.h"
@@ -103,9 +104,17 @@ CTvxOnlineGenericFn* CreateOnlineFn(CCompChannelSettings* s)
         if (sub == 0)
             return new CTvxOnlineSonoMicrometryData(s);
         return new CTvxOnlineSonoMicrometryOutliersData(s);
-    // Gain telegraph (13), digital input (14), cross-time channel (15), event
-    // marker (19) and the toolbar outputs (100 … 103) get their calculators with their own
-    // modules; until then, and for every function without an online form, the value is 0.
+    case 100:
+        return new CTvxOnlinePVLoopToolBar(s);
+    case 101:
+        return new CTvxOnlineBPToolBar(s);
+    case 102:
+        return new CTvxOnlineMBToolBar(s);
+    case 103:
+        return new CTvxOnlineMCToolBar(s);
+    // Gain telegraph (13), digital input (14), cross-time channel (15) and event
+    // marker (19) get their calculators with their own modules; until then, and for every
+    // function without an online form, the value is 0.
     default:
         return new CTvxOnlineGenericFn(s);
     }
@@ -284,6 +293,18 @@ int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& setting
                 break;
             case TIME_SHIFT:
                 status = GetTimeShiftData(channels, count, edges);
+                break;
+            case PVLOOP_TOOLBAR:
+                status = GetPVLoopToolbarData(channels, count);
+                break;
+            case BP_TOOLBAR:
+                status = GetBPToolbarData(channels, count);
+                break;
+            case MB_TOOLBAR:
+                status = GetMBToolbarData(channels, count);
+                break;
+            case MC_TOOLBAR:
+                status = GetMCToolbarData(channels, count);
                 break;
             default:
                 m_samples.clear();

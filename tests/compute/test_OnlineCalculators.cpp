@@ -85,7 +85,6 @@ TEST(OnlineCalculators, EveryRowOfTheDispatchTable)
         {-1, 0, typeid(CTvxOnlineGenericFn)},
         // Calculators of later modules: the base until they are built.
         {14, 3, typeid(CTvxOnlineGenericFn)},
-        {100, 2, typeid(CTvxOnlineGenericFn)},
     };
     for (const Row& r : rows) {
         CComputedDataChannel ch(128);
