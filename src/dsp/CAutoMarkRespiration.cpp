@@ -105,6 +105,8 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
     const bool withHr = static_cast<long>(heartRate.size()) >= n;
     const bool withPower = static_cast<long>(power.size()) >= n;
     const double n2i = 100.0 - (gas.fio2 + gas.fico2);
+    if (!std::isfinite(n2i) || n2i == 0.0)
+        return 0;
 
     // Breaths from the expired-CO2 peaks, with thresholds around the middle of the CO2 range.
     float high = 0.0f;
@@ -417,6 +419,8 @@ int CAutoMarkCalculation::CalculateMixingChamberOutput(const std::deque<float>& 
     const bool withHr = static_cast<long>(heart_rate.size()) >= n;
     const bool withPower = static_cast<long>(power.size()) >= n;
     const double n2i = 100.0 - (static_cast<double>(fio2) + fico2);
+    if (!std::isfinite(n2i) || n2i == 0.0)
+        return 0;
 
     long segStart = 0;
     long segEnd = L;

@@ -286,6 +286,18 @@ TEST(AutoMarkMetabolic, NoRowsWithoutBreathsOrSegments)
         }
     }
     Gas g = BreathTrain(20 * 100);
+    // Inspired gas that leaves no nitrogen, or is not a number, gives no rows in either mode.
+    for (double fio2 : {100.0, static_cast<double>(NAN)})
+        for (int mode : {0, 1}) {
+            COfflineCalcData s = MbSettings(1.0);
+            s.m_params[0] = fio2;
+            s.m_params[1] = 0.0;
+            std::vector<std::vector<double>> none;
+            std::vector<wxString> noTexts;
+            calc.CalculateMetabolicOutput(s, g.o2, g.co2, g.volume, g.hr, g.power, none, noTexts, MB_RATE, mode,
+                                          nullptr, nullptr);
+            EXPECT_TRUE(none.empty()) << fio2 << " mode " << mode;
+        }
     COfflineCalcData shortSettings = MbSettings(1.0);
     shortSettings.m_params.resize(6);
     std::vector<std::vector<double>> rows;
