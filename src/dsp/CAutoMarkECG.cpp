@@ -113,6 +113,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     if (usable)
         Show(progress, prefix + wxString::Format(_("Detected %d cycles"), cycles));
 
+    // A growing vector of deques would copy every beat cut so far at each reallocation.
+    if (g.valid)
+        beats.reserve(beats.size() + static_cast<size_t>(cycles));
     for (int i = 0; i < cycles; ++i) {
         if (i % 10 == 0)
             Show(progress, prefix + wxString::Format(_("  :Calculating Parameters for cycle# %d"), i));
@@ -128,29 +131,30 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         record.m_block_number = block_number;
 
         if (g.valid && r + g.tail <= size && r - g.r0 > 0) {
-            std::deque<float> beat(static_cast<size_t>(g.length), 0.0f);
-            float smallest = data[static_cast<size_t>(r)];
-            for (long k = 0; k < g.tail; ++k) {
-                const float v = data[static_cast<size_t>(r + k)];
-                beat[static_cast<size_t>(g.r0 + k)] = v;
-                smallest = std::min(smallest, v);
-            }
-            for (long k = 0; k <= g.r0; ++k) {
-                const float v = data[static_cast<size_t>(r - k)];
-                beat[static_cast<size_t>(g.r0 - k)] = v;
-                smallest = std::min(smallest, v);
-            }
+            // The beat is the stretch of L samples that puts the R wave at R0. It is copied and
+            // measured in one pass; the energy about the mean comes from sums about the first
+            // sample, which keeps the cancellation small for signals with a large offset.
+            auto in = data.begin() + (r - g.r0);
+            std::deque<float> beat(static_cast<size_t>(g.length));
+            const float origin = *in;
+            float smallest = origin;
+            float previous = origin;
             double sum = 0.0;
-            for (float v : beat)
-                sum += v;
-            const double mean = sum / static_cast<double>(g.length);
+            double squares = 0.0;
             double length = 0.0;
-            double energy = 0.0;
-            for (size_t k = 0; k < beat.size(); ++k) {
-                if (k > 0)
-                    length += std::fabs(static_cast<double>(beat[k]) - beat[k - 1]);
-                energy += (beat[k] - mean) * (beat[k] - mean);
+            for (auto out = beat.begin(); out != beat.end(); ++out, ++in) {
+                const float v = *in;
+                *out = v;
+                smallest = std::min(smallest, v);
+                const double d = static_cast<double>(v) - origin;
+                sum += d;
+                squares += d * d;
+                length += std::fabs(static_cast<double>(v) - previous);
+                previous = v;
             }
+            const double n = static_cast<double>(g.length);
+            const double mean = origin + sum / n;
+            const double energy = std::max(0.0, squares - sum * sum / n);
             record.m_r_amplitude = data[static_cast<size_t>(r)] - mean;
             record.m_activity = length;
             record.m_noise = energy;
