@@ -13,6 +13,8 @@
 #include "model/CDataChannel.h"
 #include "model/CMark.h"
 
+class CAutoMarkData;
+class CDisplaySettings;
 class CProgress;
 class wxInputStream;
 class wxZipOutputStream;
@@ -84,6 +86,14 @@ public:
     long FindMark(long start, const wxString& text, wxString& found_text, int& ch, bool exact) const;
     void GetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0) const;
     void SetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0);
+
+    // ---- Automatic marking (code in src/datamodule). Each kind works over the sample range
+    // [start, stop), places its marks and appends its report rows to `text`.
+    int AddAutomarks(CAutoMarkData& request, wxString& text, const CDisplaySettings& settings);
+    int AddECGAutomarks(CAutoMarkData& request, wxString& text, long start, long stop,
+                        const CDisplaySettings& settings);
+    int AddBPAutomarks(CAutoMarkData& request, wxString& text, long start, long stop,
+                       const CDisplaySettings& settings);
 
     // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
     int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,
