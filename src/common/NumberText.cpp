@@ -1,5 +1,6 @@
 #include "common/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -86,11 +87,58 @@ std::string FormatDouble16(double value)
     return text;
 }
 
+void AppendDouble16(std::string& out, double value)
+{
+    out += FormatDouble16(value);
+}
+
 std::string FormatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return WholeDigits(value);
     return ToChars(value, std::chars_format::fixed, decimals < 0 ? 6 : decimals);
+}
+
+void AppendFixed(std::string& out, double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 6;
+    if (!std::isfinite(value)) {
+        out += WholeDigits(value);
+        return;
+    }
+    // Integer digits of a double: at most 309; plus sign, point and the decimals.
+    const std::size_t start = out.size();
+    out.resize(start + 320 + static_cast<std::size_t>(decimals));
+    const auto result = std::to_chars(out.data() + start, out.data() + out.size(), value,
+                                      std::chars_format::fixed, decimals);
+    out.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - out.data()) : start);
+}
+
+namespace {
+
+// Decimals that keep six significant digits of a value below 0.1 in magnitude (at least 6).
+int ExportDecimals(double value)
+{
+    const double a = std::fabs(value);
+    if (a == 0.0 || a >= 0.1 || !std::isfinite(a))
+        return 6;
+    const int exponent = static_cast<int>(std::floor(std::log10(a)));
+    return std::max(6, 5 - exponent);
+}
+
+} // namespace
+
+std::string FormatExportValue(double value)
+{
+    std::string out;
+    AppendExportValue(out, value);
+    return out;
+}
+
+void AppendExportValue(std::string& out, double value)
+{
+    AppendFixed(out, value, ExportDecimals(value));
 }
 
 std::string FormatG(double value, int precision)
