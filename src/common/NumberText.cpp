@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 
 #include <fparser.hh>
@@ -63,7 +64,10 @@ private:
 
 } // namespace
 
-std::string FormatDouble16(double value)
+namespace {
+
+// The sixteen-digit form through intermediate texts; serves the values that are not finite.
+std::string Double16Texts(double value)
 {
     constexpr int digits = 16;
     double a = std::fabs(value);
@@ -87,9 +91,47 @@ std::string FormatDouble16(double value)
     return text;
 }
 
+} // namespace
+
+std::string FormatDouble16(double value)
+{
+    std::string text;
+    AppendDouble16(text, value);
+    return text;
+}
+
 void AppendDouble16(std::string& out, double value)
 {
-    out += FormatDouble16(value);
+    if (!std::isfinite(value)) {
+        out += Double16Texts(value);
+        return;
+    }
+    // The same steps as the texts above, written straight into a buffer on the stack.
+    double a = std::fabs(value);
+    double f = a - std::floor(a);
+    f = f + 5e-17;
+    if (f >= 1.0) {
+        a = a + 1.0;
+        f = f - 1.0;
+    }
+    f = f * 1e16;
+    char buffer[400];
+    char* p = buffer;
+    char* const end = buffer + sizeof buffer;
+    if (value < 0)
+        *p++ = '-';
+    p = std::to_chars(p, end - 40, std::floor(a), std::chars_format::fixed, 0).ptr;
+    *p++ = '.';
+    char fraction[40];
+    const char* q = std::to_chars(fraction, fraction + sizeof fraction, std::floor(f), std::chars_format::fixed, 0).ptr;
+    const size_t digits = static_cast<size_t>(q - fraction);
+    if (digits < 16) {
+        std::memset(p, '0', 16 - digits);
+        p += 16 - digits;
+    }
+    std::memcpy(p, fraction, digits);
+    p += digits;
+    out.append(buffer, p);
 }
 
 std::string FormatFixed(double value, int decimals)

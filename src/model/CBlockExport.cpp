@@ -10,6 +10,7 @@
 #include <wx/intl.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -237,6 +238,13 @@ int CBlock::WriteMatLabFile(FILE* file, const std::vector<CDisplayChannel*>& cha
         const std::deque<float>* s = series[j];
         if (!s)
             continue;
+        if (N == 1) {
+            // Every sample is its own group: a straight copy of what the channel holds.
+            const size_t from = std::min(static_cast<size_t>(range.first), s->size());
+            const size_t n = std::min(R, s->size() - from);
+            std::copy(s->begin() + static_cast<long>(from), s->begin() + static_cast<long>(from + n), column);
+            continue;
+        }
         for (size_t i = 0; i < R; ++i)
             column[i] = ReduceGroup<float>(s, range.first + static_cast<long>(i) * N, N, mode);
     }
