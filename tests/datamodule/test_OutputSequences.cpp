@@ -56,7 +56,7 @@ class RunnerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        data.m_acquisition_module.SetDeviceDouble(&device);
+        data.m_acquisition_module.AddDevice(&device); // the module owns it from here
         data.SetUiServices(&ui);
         data.m_acquisition_settings.m_speed = 1000.0;
         data.m_record = RECORD_RUNNING;
@@ -74,7 +74,7 @@ protected:
 
     int Poll(long rows = 125) { return data.PollOutputSequence(rows); }
 
-    testsupport::RecordingDevice device;
+    testsupport::RecordingDevice& device = *new testsupport::RecordingDevice;
     testsupport::FakeUiServices ui;
     testsupport::RecordingEvents events;
     CDataModule data;

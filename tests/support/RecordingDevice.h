@@ -1,15 +1,18 @@
-// A device double for the acquisition module: records the messages, start and stop masks and
-// stimulator settings it receives, and answers with settings the test chose.
+// A device for the data module's tests: records the messages, start and stop masks and
+// stimulator settings the acquisition module hands it, and hands out stimulator settings the test
+// chose. It has no channels and no unit; it takes part in every recording (the module passes
+// stimulator starts only to devices that record).
 #pragma once
 
-#include "acquisition/CAcquisitionModule.h"
+#include "acquisition/CDevice.h"
+#include "model/COutputSequence.h"
 
 #include <mutex>
 #include <vector>
 
 namespace testsupport {
 
-class RecordingDevice : public CAcquisitionDeviceDouble
+class RecordingDevice : public CDevice
 {
 public:
     struct Start
@@ -19,19 +22,16 @@ public:
         bool second;
     };
 
-    // Result of GetDeviceAcquisitionSettings (0: the device writes `m_speed` into the settings).
-    int m_settings_result = 0;
-    double m_speed = 1000.0;
-    int m_model = 0x1234;
+    RecordingDevice()
+    {
+        m_used = true;
+        m_model_code = 0x1234;
+        m_device_name = wxT("RECORDER");
+    }
+
     // What GetDacSettingsVector hands out.
     std::vector<CDacChannelSettings> m_dac_settings;
 
-    int GetDeviceAcquisitionSettings(CAcquisitionSettings& settings) override
-    {
-        if (m_settings_result == 0)
-            settings.m_speed = m_speed;
-        return m_settings_result;
-    }
     int ChangeOutputSetting(const CSequenceMessage& message) override
     {
         Lock l(m_mutex);
@@ -61,8 +61,6 @@ public:
         m_stops.push_back(mask);
         return 0;
     }
-    int GetDeviceModelNumber() override { return m_model; }
-    void GetTestReportString(wxString& report) override { report = wxT("self test passed"); }
 
     std::vector<CSequenceMessage> Messages() const { Lock l(m_mutex); return m_messages; }
     std::vector<Start> Starts() const { Lock l(m_mutex); return m_starts; }
