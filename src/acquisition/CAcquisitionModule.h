@@ -53,6 +53,10 @@ public:
     // used device becomes current. 7 when none is.
     int SetCurrentDevices(const wxArrayString& keys);
 
+    // A driver made elsewhere (a tool's or a test's) joins the found and used devices; the module
+    // owns it from now on. The first device added becomes current.
+    void AddDevice(CDevice* device);
+
     int GetDeviceAcquisitionSettings(CAcquisitionSettings& settings);
     int DeviceSetup(CAcquisitionSettings& settings, int capacity);
     int Start(bool start_stimulators, CProgress* progress);

@@ -195,6 +195,16 @@ TEST_F(AcquisitionModuleTest, DummyDevicesAreUsedButCannotRecord)
     ASSERT_EQ(module.GetDeviceAcquisitionSettings(s), 0);
     EXPECT_EQ(s.m_num_analog_ch, 8);
     EXPECT_EQ(module.DeviceSetup(s, 131071), 7);
+
+    // A copy has no devices; an assigned module keeps its own but chooses none.
+    CAcquisitionModule copy(module);
+    EXPECT_EQ(copy.GetDevicesCount(), 0);
+    EXPECT_EQ(copy.GetCurrentDevice(), nullptr);
+    copy.AddDevice(new CTestDevice(-1, 16));
+    copy = module;
+    EXPECT_EQ(copy.GetDevicesCount(), 1);
+    EXPECT_EQ(copy.GetCurrentDevice(), nullptr);
+    EXPECT_EQ(copy.GetNumUsedDevices(), 0);
 }
 
 TEST_F(AcquisitionModuleTest, WithoutDevicesEveryDispatchAnswersNoDevice)
