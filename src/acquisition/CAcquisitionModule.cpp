@@ -2,6 +2,7 @@
 
 #include "acquisition/DeviceModelTable.h"
 #include "common/Progress.h"
+#include "common/TraceLog.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CDacChannelSettings.h"
 
@@ -102,6 +103,7 @@ int CAcquisitionModule::FindDevices(bool choose)
         position = index + 1;
     }
     m_num_found = static_cast<int>(m_found_devices.size());
+    WriteTraceLine(wxString::Format("CAcquisitionModule::FindDevices found %d result %d", m_num_found, result));
 
     if (choose && !m_found_devices.empty())
     {
@@ -220,6 +222,7 @@ int CAcquisitionModule::ReorderDevices(bool report)
     }
     else
     {
+        WriteTraceLine(wxString::Format("CAcquisitionModule::ReorderDevices masters %d", masters));
         if (report)
             wxLogMessage("%s", _("Multiple Master devices found. Please Check the Sync In and Sync Out Connections."));
         m_used_devices = m_found_devices;

@@ -2,6 +2,7 @@
 
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
+#include "common/TraceLog.h"
 
 #include <wx/intl.h>
 
@@ -179,7 +180,11 @@ int CDevice::GetDeviceAcquisitionSettings(CAcquisitionSettings& s)
     // The masks and the channel-id space end at 64 analog inputs and 32 stimulators.
     if (analog_before + analog_count > MAX_COMBINED_ANALOG ||
         dac_before + dac_count > MAX_COMBINED_DACS)
+    {
+        WriteTraceLine(wxString::Format("CDevice::GetDeviceAcquisitionSettings %s: %d + %d inputs, %d + %d stimulators exceed the channel space",
+                                        m_device_name, analog_before, analog_count, dac_before, dac_count));
         return kInvalidChannel;
+    }
 
     if (m_first_device)
     {

@@ -125,8 +125,10 @@ public:
     // when the read buffer cannot be had.
     int DeviceSetup(CAcquisitionSettings& settings, int capacity, unsigned num_devices);
 
-    void GetDacSettingsVector(std::vector<CDacChannelSettings>& settings);
-    void SetDacSettingsVector(std::vector<CDacChannelSettings>& settings);
+    // The stimulator settings exchange: this device's entries of the combined settings vector
+    // (from m_dac_offset on). Virtual so that a stand-in device can take the records whole.
+    virtual void GetDacSettingsVector(std::vector<CDacChannelSettings>& settings);
+    virtual void SetDacSettingsVector(std::vector<CDacChannelSettings>& settings);
 
     // The serial number with "_" and the USB index, or empty when the unit gave none.
     wxString GetDeviceSerialNumber() const;

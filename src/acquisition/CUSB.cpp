@@ -3,6 +3,7 @@
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
 #include "common/Events.h"
+#include "common/TraceLog.h"
 
 #include <wx/log.h>
 
@@ -94,7 +95,7 @@ void CUSB::Reset()
 
 void CUSB::Trace(const wxString& line)
 {
-    wxLogDebug("%s", line);
+    WriteTraceLine(line);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,23 +1,50 @@
+// The data module's lifecycle, its messages and the block-list bookkeeping.
 #include "datamodule/CDataModule.h"
 
+#include "common/Events.h"
 #include "common/FileNames.h"
 #include "common/SafeSave.h"
+#include "common/TraceLog.h"
+#include "model/ViewsSections.h"
+
+#include <iterator>
 
 #include <wx/filename.h>
-#include <wx/wfstream.h>
 #include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/wfstream.h>
+
+CDataModule* pDataModule = nullptr;
 
 CDataModule::CDataModule()
 {
+    m_current_setting_list = wxT("Settings/default.tvxgrp");
     Reset();
+}
+
+CDataModule::CDataModule(const CDataModule& /*other*/) : CDataModule() {}
+
+CDataModule& CDataModule::operator=(const CDataModule& other)
+{
+    if (this == &other)
+        return *this;
+    m_thread = nullptr;
+    Reset();
+    return *this;
 }
 
 CDataModule::~CDataModule()
 {
-    if (!m_user_folder.empty())
+    // Only the module that ran Initialize owns the files of the user data folder.
+    if (m_initialized) {
+        WriteOutSeqFile();
         WritePreferencesFile();
+    }
+    if (pDataModule == this)
+        pDataModule = nullptr;
     // The display model must not keep pointers into this module.
-    if (CDisplayChannel::p_mark_vector == &m_display_marks)
+    if (CDisplayChannel::p_mark_vector == &m_mark_container)
         CDisplayChannel::p_mark_vector = nullptr;
     if (CDisplayChannel::p_display_settings == &m_display_settings)
         CDisplayChannel::p_display_settings = nullptr;
@@ -27,15 +54,34 @@ CDataModule::~CDataModule()
 
 int CDataModule::Initialize(const wxString& user_folder)
 {
+    WriteTraceLine(wxT("CDataModule::Initialize ") + user_folder);
+    pDataModule = this;
     m_user_folder = user_folder;
-    if (!wxDirExists(m_user_folder) && !wxFileName::Mkdir(m_user_folder, 0777, wxPATH_MKDIR_FULL))
+    if (!wxDirExists(m_user_folder) && !wxFileName::Mkdir(m_user_folder, 0777, wxPATH_MKDIR_FULL)) {
+        wxLogError(wxT("%s%s"), _("Error: Creating Directory:"), m_user_folder);
         return 43;
+    }
+    if (!wxFileName::IsDirWritable(m_user_folder))
+        wxLogError(wxT("%s%s%s"), _("Error: Premissions to write to the folder: "), m_user_folder, _(" required \n"));
+
     m_temp_folder = PathInFolder(m_user_folder, wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER));
-    DeleteDirectory(m_temp_folder);
-    if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
+    if (wxDirExists(m_temp_folder))
+        DeleteDirectory(m_temp_folder);
+    if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL)) {
+        wxLogError(wxT("%s%s"), _("Error: Creating Directory:"), m_temp_folder);
         return 43;
+    }
     CBlock::SetWorkingFolder(m_temp_folder);
+
     ReadPreferencesFile();
+    const wxString out_seq = GetOutSeqPath();
+    if (wxFileExists(out_seq)) {
+        wxFFileInputStream in(out_seq, wxT("rb"));
+        if (in.IsOk())
+            ReadSequenceFile(in);
+    }
+    m_data_folder = wxStandardPaths::Get().GetLocalDataDir() + wxFILE_SEP_PATH;
+    m_initialized = true;
     return 0;
 }
 
@@ -44,15 +90,17 @@ void CDataModule::ReadPreferencesFile()
     const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CONFIG_FILE));
     if (!wxFileExists(path))
         return;
-    wxFileInputStream in(path);
+    wxFFileInputStream in(path, wxT("rb"));
     if (!in.IsOk())
         return;
     m_display_settings.ReadFile(in);
     LoadPaths(in);
 }
 
-bool CDataModule::WritePreferencesFile() const
+bool CDataModule::WritePreferencesFile()
 {
+    if (m_user_folder.empty())
+        return false;
     const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CONFIG_FILE));
     return SafeSaveFile(path, [this](wxOutputStream& out) {
         m_display_settings.WriteFile(out);
@@ -61,26 +109,16 @@ bool CDataModule::WritePreferencesFile() const
     });
 }
 
-wxString CDataModule::GetError(int code)
+bool CDataModule::WriteOutSeqFile()
 {
-    switch (code) {
-    case 0: return _("No Error\n");
-    case 15: return _("Error: Opening File for Writing\n");
-    case 16: return _("Error: Opening File for Reading\n");
-    case 22: return _("Error: Channel Information not available\n");
-    case 25: return _("Error: Settings: Mismatch between columns of data in file and numbers of channels recorded\n");
-    case 28: return _("Error: Opening Buffer File for Writing\n");
-    case 29: return _("Error: Opening Buffer File for Reading\n");
-    case 36: return _("Error: Invalid Block Selected \n");
-    case 41: return _("Error: Invalid Mark Selected \n");
-    case 43: return _("Error: Creating Application Folder in user home directory\n");
-    case 44: return _("Error: Creating Folder to Save Online data\n");
-    case 45: return _("Error: Deleting Temporary Directory\n");
-    case 48: return _("Error: Sweep is already included in this group\n");
-    case 52: return _("Error: There is an Existing Mark at the same Location\n");
-    default: break;
-    }
-    return wxString::Format(_("Error %d\n"), code);
+    if (m_user_folder.empty())
+        return false;
+    return SafeSaveFile(GetOutSeqPath(), [this](wxOutputStream& out) { return WriteSequenceFile(out) == 0; });
+}
+
+wxString CDataModule::GetOutSeqPath() const
+{
+    return PathInFolder(m_user_folder, wxString::FromUTF8(OUT_SEQ_FILE));
 }
 
 CTvxOnlineCalcData* CDataModule::OnlineRecord(int k)
@@ -92,9 +130,14 @@ CTvxOnlineCalcData* CDataModule::OnlineRecord(int k)
 
 void CDataModule::Reset()
 {
+    WriteTraceLine(wxT("CDataModule::Reset start"));
     m_saved_cursor1 = -1;
     m_saved_cursor2 = -1;
     m_display_times.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_mark_container.clear();
+    }
 
     m_online_calc_list.clear();
     for (int k = 0; k < NUM_ONLINE_CALC_KINDS; ++k) {
@@ -105,33 +148,209 @@ void CDataModule::Reset()
     }
     m_acquisition_settings.m_online_calc_data = &m_online_calc_list;
 
+    m_display_length = 0xFFFFF;
+    m_sequence_step = 0;
+    m_current_sequence = -1;
+    m_sequence_priority = -1;
+    m_sequence_wait = 0.0;
+    m_sequence_repeats = 0;
+    m_display_paused = false;
+
+    m_file_start_time = wxDateTime::UNow();
     m_time_mode = 0;
     m_display_start = 0.0;
     m_undo_display_start = 0.0;
     m_display_span = 10.0;
-    m_display_length = 10.0;
-    m_total_time = 0.0;
-    m_setting_info.Reset();
-    m_import_parameters.Reset();
-    m_block_list.clear();
+    m_selection_length = 10.0;
+    // Only the module the document initialised is the one the recording thread reaches.
+    if (m_initialized)
+        pDataModule = this;
 
+    m_thread_state = 0;
+    m_pending_flags = 0;
+    m_record = 0;
+    m_display_points = 1000.0;
+    m_total_time = 0.0;
+    m_last_block_offset = 0.0;
+    m_dac_start_mask = 0;
+    m_dac_stop_mask = 0;
+    m_dac_start_flag = false;
+    m_max_block_speed = 0.0f;
+    m_max_time_span = 0.0;
+    m_current_max_speed = 200.0f;
+
+    m_setting_info.Reset();
+    m_find_calc_data.Reset();
+    m_import_parameters.Reset();
+    m_sweeps_left = 0;
+    m_status_info.Clear();
+
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_block_list.clear();
+    }
+    m_read_buffer_length = 0x1FFFF;
+
+    WriteTraceLine(wxT("CDataModule::Reset default states"));
+    FillDefaultStates();
+
+    WriteTraceLine(wxT("CDataModule::Reset lists"));
     m_sequences.clear();
     m_sweep_groups.clear();
     m_changed_parts.reset();
     m_mark_times.clear();
     m_preset_marks.clear();
     m_block_names.clear();
+    m_xy_values.clear();
+    m_online_xy_values.clear();
+    m_fft_values.clear();
     m_awin_fn_map.clear();
     m_xywin_fn_map.clear();
     m_fftwin_fn_map.clear();
     m_online_xywin_fn_map.clear();
+    m_audit_filename.clear();
+
     for (int i = 0; i < NUM_ANALYSIS_TYPES; ++i) {
         m_adv_analysis_settings[i].Reset();
         m_adv_analysis_settings[i].m_analysis_type = i;
     }
     if (GetDeviceAcquisitionSettings() == 0)
         OnAcquisitionSettingsChanged(true);
+    WriteTraceLine(wxT("CDataModule::Reset done"));
 }
+
+void CDataModule::SetDefaultSettings()
+{
+    m_acquisition_settings = CAcquisitionSettings();
+    Reset();
+}
+
+int CDataModule::OnNewFile()
+{
+    m_changed_parts.reset();
+    if (!m_temp_folder.empty()) {
+        if (wxDirExists(m_temp_folder))
+            DeleteDirectory(m_temp_folder);
+        if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
+            return 43;
+    }
+    Reset();
+    OnAcquisitionSettingsChanged(true);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+namespace {
+
+const char* const WARNING_TEXTS[] = {
+    "Warning:\n",
+    "Trigger\n",
+    "Warning: Waiting for Data from Device\n",
+    "Warning:invalid Sequence\n",
+    "Warning:No Views Created Yet\n",
+    "Warning:No Block Deleted\n",
+    "Warning:File modified since last Save\n",
+    "Warning:No Recording in Process\n",
+};
+
+const char* const ERROR_TEXTS[] = {
+    "No Error\n",
+    "Error: division by zero   \n",
+    "Error: sqrt error (sqrt of a negative value) \n",
+    "Error: Unable to Fit Data: cannot calculate logarithm of a negative value) \n",
+    "Error: trigonometric error (asin or acos of illegal value) \n",
+    "Error\n",
+    "Error: Base Class function called\n",
+    "No Device Found\n",
+    "Device not opened\n",
+    "Error: Sending Command to Device: Please Restart the Hardware and perform Tools->FindHardware\n",
+    "Error: Identifying Device: Please Restart the Hardware and perform Tools->FindHardware\n",
+    "Error: Device does not support this function\n",
+    "Mixup: Device serialnumber does not match\n",
+    "Please Restart the Hardware, and then hit OK \n",
+    "Error! No channels have been Selected\n",
+    "Error: Opening File for Writing\n",
+    "Error: Opening File for Reading\n",
+    "Error  Communicating With Hardware\n",
+    "Error: Invalid Number of Channel points requested\n",
+    "Error: Array is not large enough to hold all data\n",
+    "Error: Insufficient Data to fulfil request\n",
+    "Error: No Data Recorded\n",
+    "Error: Channel Information not available\n",
+    "Error: Insufficient memory\n",
+    "Error: Periodic: No Threshold Crossings Detected\n",
+    "Error: Settings: Mismatch between columns of data in file and numbers of channels recorded\n",
+    "Error: Sequence file created by a newer version, please upgrade the software\n",
+    "Error: Data file created by a newer version, please upgrade the software\n",
+    "Error: Opening Buffer File for Writing\n",
+    "Error: Opening Buffer File for Reading\n",
+    "Error: Downloading Dac Settings \n SendDacValues Failed\n",
+    "Error: Reading Mark data from File\n",
+    "Error: Writing Mark data to File\n",
+    "Error: Computed Function parameters do not match\n",
+    "Error: Sampling Speed too Slow to perform the requested Computed Function\n",
+    "Error: Parsing function string \n",
+    "Error: Invalid Block Selected \n",
+    "Error: Invalid Start Time, No valid Block found \n",
+    "Error: Invalid View Selected\n",
+    "Error: Cannot Delete Default View\n",
+    "Error: Invalid Channel Selected \n",
+    "Error: Invalid Mark Selected \n",
+    "Error: Invalid State Selected \n",
+    "Error: Creating Application Folder in user home directory\n",
+    "Error: Creating Folder to Save Online data\n",
+    "Error: Deleting Temporary Directory\n",
+    "Error: Recording should be stopped\n",
+    "Error: Adding Mark: Need atleast one cursor on Screen for mark location\n",
+    "Error: Sweep is already included in this group\n",
+    "Error: Reading Settings Group File\n",
+    "Error: Writing Settings Group File\n",
+    "Error: Invalid Journal File\n",
+    "Error: There is an Existing Mark at the same Location\n",
+    "Find Operation Completed\n",
+    "Find Operation : End of Block Reached\n",
+    "Find Operation : End of Document Reached\n",
+    "USB DEVICE ERROR: Creating Master port \n",
+    "USB DEVICE ERROR: Creating Matching Dictionary \n",
+    "USB DEVICE ERROR: Creating Plgin \n",
+    "USB DEVICE ERROR: Creating Device Interface \n",
+    "USB DEVICE ERROR: Getting Configurations \n",
+    "USB DEVICE ERROR: geting Descriptor \n",
+    "USB DEVICE ERROR: Creating Interface Iterator \n",
+    "USB DEVICE ERROR: Releasing Device\n",
+    "USB DEVICE ERROR: Opening Interface\n",
+    "USB DEVICE ERROR: Getting Num Pipes\n",
+    "USB DEVICE ERROR: Closing Interface\n",
+    "USB DEVICE ERROR: Releasing Interface\n",
+    "USB DEVICE ERROR: Getting Information about pipes\n",
+    "MultiPoint Calibration ERROR: Insufficient data to fit equation\n",
+    "MultiPoint Calibration ERROR: Unable to fit data to the requested equation\n",
+    "No Script Found. \n",
+};
+
+constexpr int WARNING_COUNT = static_cast<int>(std::size(WARNING_TEXTS));
+constexpr int ERROR_COUNT = static_cast<int>(std::size(ERROR_TEXTS));
+static_assert(WARNING_COUNT == 8 && ERROR_COUNT == 72);
+
+} // namespace
+
+wxString CDataModule::GetError(int code)
+{
+    wxString text;
+    if (code < 0)
+        text = -code <= WARNING_COUNT ? wxGetTranslation(wxString::FromUTF8(WARNING_TEXTS[-code - 1]))
+                                      : wxGetTranslation(wxT("Invalid Warning Code\n"));
+    else
+        text = code < ERROR_COUNT ? wxGetTranslation(wxString::FromUTF8(ERROR_TEXTS[code]))
+                                  : wxGetTranslation(wxT("InValid Error Code\n"));
+    WriteTraceLine(text);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bookkeeping
 
 void CDataModule::SetCurrentFilename(const wxString& path)
 {
@@ -142,13 +361,37 @@ void CDataModule::SetCurrentFilename(const wxString& path)
 
 int CDataModule::UpdateBlockList()
 {
+    std::lock_guard<std::mutex> lock(m_module_mutex);
     m_block_list.sort();
     m_total_time = 0.0;
+    m_last_block_offset = 0.0;
     m_mark_times.clear();
     m_block_names.clear();
+    m_max_block_speed = 0.0f;
+    m_max_time_span = 0.0;
+    if (!m_block_list.empty()) {
+        m_file_start_time = m_block_list.front().GetBlockStartTime();
+        m_acquisition_settings.m_start_datetime = m_file_start_time;
+    }
     for (const CBlock& block : m_block_list) {
+        m_last_block_offset = m_total_time;
         block.GetMarkValuesAndTimes(m_mark_times, m_total_time);
         m_block_names.push_back(block.GetBlockName());
+        m_max_block_speed = std::max(m_max_block_speed, block.GetSpeed());
+        m_max_time_span = std::max(m_max_time_span, block.GetTimeSpan());
+    }
+    return 0;
+}
+
+int CDataModule::UpdateTotalRecordingTime()
+{
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    m_total_time = 0.0;
+    m_last_block_offset = 0.0;
+    m_mark_times.clear();
+    for (const CBlock& block : m_block_list) {
+        m_last_block_offset = m_total_time;
+        block.GetMarkValuesAndTimes(m_mark_times, m_total_time);
     }
     return 0;
 }
@@ -176,16 +419,31 @@ void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
     m_display_channels.swap(channels);
 
     if (!m_display_channels.empty()) {
-        CDisplayChannel::p_mark_vector = &m_display_marks;
+        CDisplayChannel::p_mark_vector = &m_mark_container;
         CDisplayChannel::SetDisplayAndAwinSettings(&m_display_settings, &m_awin_fn_map);
     }
-    // The settings-changed event is posted by the data module's own handler, which comes with
-    // the rest of the data module.
-    (void)send_event;
+    m_acquisition_module.SetDacSettingsVector(m_acquisition_settings.m_dac_settings);
+    if (send_event)
+        PostTvxCommandEvent(this, wxEVT_TVX_ON_ACQ_SETTING_CHANGED);
 }
 
 void CDataModule::SetCursorPositions(long first, long second, bool /*online*/)
 {
     if (!m_display_channels.empty())
         CDisplayChannel::SetCursorPositions(first, second);
+}
+
+void CDataModule::EnableOnline(int type, bool on)
+{
+    if (type < 1 || type > NUM_ONLINE_CALC_KINDS)
+        return;
+    OnlineRecord(type - 1)->m_on_state = on ? 1 : 0;
+}
+
+CDisplayChannel* CDataModule::FindDsplChannelByMappedIndex(int mapped_index)
+{
+    for (CDisplayChannel& channel : m_display_channels)
+        if (channel.GetMappedIndex() == mapped_index)
+            return &channel;
+    return nullptr;
 }

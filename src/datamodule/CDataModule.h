@@ -1,24 +1,42 @@
-// The data model behind the document: blocks, document-level lists, settings records, output
-// states and sequences, events and the online calculation records.
+// The data model behind the document: the block list, the document-level marks, the settings
+// records, the output states and sequences with their runner, the events, the online calculation
+// records, the window function lists, the remembered paths and the analysis settings records. It
+// owns the acquisition module that drives the devices.
 //
-// This holds what the data file reads and writes, with the file operations (CDataModuleFiles.cpp)
-// and the bookkeeping they need (Reset, UpdateBlockList, the settings-changed handling). The
-// settings-changed handling rebuilds the display channels; recording control, the display fill
-// and the editing operations come with the rest of the data module.
+// The document holds one module by value and calls `Initialize` with the user data folder once at
+// start-up; that module becomes the one `pDataModule` designates (the recording thread reads
+// through it). A module that never ran `Initialize` (a copy, a scratch module in a test) moves no
+// global pointer and writes no file.
+//
+// Locking: `GetModuleMutex()` is the one lock for everything the recording thread shares with the
+// GUI thread (the block being recorded with its marks and samples, the displayed marks, the online
+// buffers, the pending message). It is not recursive and is never held across a sequence step, an
+// event post, a yield or a dialog. The request words the GUI hands to the recording thread are
+// atomics.
 #pragma once
 
+#include <atomic>
 #include <bitset>
 #include <deque>
 #include <list>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/datetime.h>
+#include <wx/event.h>
+#include <wx/intl.h>
+#include <wx/stopwatch.h>
 #include <wx/stream.h>
 #include <wx/string.h>
 #include <wx/zipstrm.h>
 
+#include "acquisition/CAcquisitionModule.h"
+#include "analysis/CFindCalculation.h"
 #include "compute/CTvxOnlineCalcData.h"
+#include "datamodule/CStatusInfo.h"
+#include "datamodule/CUiServices.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CBlock.h"
 #include "model/CDisplayChannel.h"
@@ -33,6 +51,7 @@
 #include "model/ViewsSections.h"
 
 class CProgress;
+class CDataModuleThread;
 
 // The piece numbers of SaveFilePieces and LoadFilePiece.
 enum FilePiece {
@@ -45,7 +64,22 @@ enum FilePiece {
     PIECE_PLAYBACK = 8,
 };
 
-class CDataModule
+// Settings of a playback exercise kept with the document (no fields yet).
+class CPlaybackExerciseSettings
+{
+};
+
+// Bits of m_record.
+enum RecordBits : int {
+    RECORD_SAVE = 0x1,
+    RECORD_WAIT_TRIGGER = 0x4,
+    RECORD_SWEEP_DONE = 0x8,
+    RECORD_RUNNING = 0x10,
+    RECORD_STOP = 0x20,
+    RECORD_SAVE_MODE = 0x200,
+};
+
+class CDataModule : public wxEvtHandler
 {
 public:
     static constexpr int NUM_ANALYSIS_TYPES = 11;
@@ -54,37 +88,159 @@ public:
     static constexpr size_t MAX_FILE_HISTORY = 10;
 
     CDataModule();
-    // Writes the preferences file when a user data folder was set.
-    virtual ~CDataModule();
-    CDataModule(const CDataModule&) = delete;
-    CDataModule& operator=(const CDataModule&) = delete;
+    // Writes the output-sequence file and the preferences file when this module ran Initialize.
+    ~CDataModule() override;
+    // Nothing is copied: a copy is a freshly reset module; assignment keeps the target's folders,
+    // paths and controls and resets it.
+    CDataModule(const CDataModule& other);
+    CDataModule& operator=(const CDataModule& other);
 
-    // Records the user data folder (created when missing) and empties the working folder inside
-    // it. 0, or 43 when a folder cannot be created.
+    // ---- Lifecycle
+    // Creates the user data folder when missing, empties the working folder "cur_file" inside it,
+    // reads the preferences and output-sequence files. 0, or 43 when a folder cannot be created.
     int Initialize(const wxString& user_folder);
     void Reset();
-    // The translated message of a result code.
-    static wxString GetError(int code);
+    // Class defaults for the acquisition settings, then Reset.
+    void SetDefaultSettings();
+    // Empties the working folder and resets. 0, or 43.
+    int OnNewFile();
 
+    // ---- Messages
+    // The translated message of a result code (also written as a trace line).
+    static wxString GetError(int code);
+    wxString GetLastError() const { return GetError(m_last_error); }
+
+    // ---- Bookkeeping
+    // Sorts the blocks; rebuilds the total time, last block offset, names, mark time table, the
+    // fastest speed, the longest span and the file start time. 0.
+    int UpdateBlockList();
+    // Rebuilds the total time, the last block offset and the mark time table only. 0.
+    int UpdateTotalRecordingTime();
+    bool IsFileChanged() const { return m_total_time > 0 && m_changed_parts.any(); }
     // Unless the path lies in the user data folder, its folder becomes the last setting path.
     void SetCurrentFilename(const wxString& path);
-    // Sorts the blocks; rebuilds the total time, block names and mark time table. 0.
-    int UpdateBlockList();
-    // Sets change flag 0 and rebuilds the display channels from the acquisition settings: every
-    // used analog input, stimulator output and digital input in that order and by index, then
-    // every computed channel; with channels, points the display model at the marks list, the
-    // display settings and the analysis-window functions.
+    // The progress reporter of long operations (status text, gauge, label, yield); may be null.
+    void SetStatusUpdateControls(CProgress* progress) { m_progress = progress; }
+    // The user interface (the null services when `services` is null); borrowed.
+    void SetUiServices(CUiServices* services) { m_ui = services ? services : &GetNullUiServices(); }
+    CUiServices& GetUiServices() const { return *m_ui; }
+    std::mutex& GetModuleMutex() { return m_module_mutex; }
+
+    // Sets change flag 0, rebuilds the display channels from the acquisition settings (used analog
+    // inputs, stimulator outputs, digital inputs, then computed channels), points the computed
+    // channels' source units at their sources, hands the stimulator settings to the devices and
+    // posts wxEVT_TVX_ON_ACQ_SETTING_CHANGED when asked.
     void OnAcquisitionSettingsChanged(bool send_event);
     // Both cursors of the display channels (shared by all of them); nothing without channels.
     void SetCursorPositions(long first, long second, bool online);
-    // The preferences file in the user data folder: the display settings section, then the user
-    // paths section. Reading a missing or unreadable file keeps what the record holds; writing
-    // goes through the safe save and returns whether the file is in place.
-    void ReadPreferencesFile();
-    bool WritePreferencesFile() const;
-    // Asks the devices for the device-dependent settings; 7 while no device is present.
-    int GetDeviceAcquisitionSettings() { return 7; }
+    // Turns online calculation `type` (1 … 5) on (1: header pending) or off (0).
+    void EnableOnline(int type, bool on);
+    // The display channel with the given mapped index, or null.
+    CDisplayChannel* FindDsplChannelByMappedIndex(int mapped_index);
 
+    // ---- Accessors
+    CAcquisitionSettings* GetAcquisitionSettings() { return &m_acquisition_settings; }
+    int GetAcquisitionMode() const { return m_acquisition_settings.m_acq_mode; }
+    float GetSamplingSpeed() const { return static_cast<float>(m_acquisition_settings.m_speed); }
+    int GetNumAnalogCh() const { return m_acquisition_settings.GetNumAnalogCh(); }
+    CChannelUnitsSettings* GetChannelUnitsSettings(int ch) { return m_acquisition_settings.GetChannelUnitsSettings(ch); }
+    CCompChannelSettings GetCompChannelSettings(int menu_id, int source_id, CChannelUnitsSettings* units)
+    {
+        return m_acquisition_settings.GetCompChannelSettings(menu_id, source_id, units);
+    }
+    void GetChTitlesMap(std::map<int, wxString>& titles) { m_acquisition_settings.GetChTitlesMap(titles); }
+    wxArrayString* GetPresetMarksVector() { return &m_preset_marks; }
+    int SetPresetMarksVector(const wxArrayString& marks)
+    {
+        m_preset_marks = marks;
+        return 0;
+    }
+    wxArrayString* GetBlockNameVector() { return &m_block_names; }
+    std::list<CMark>* GetMarkContainer() { return &m_mark_container; }
+    std::vector<FN_STRUCT>* GetAwinFnMap() { return &m_awin_fn_map; }
+    int OnDataChanged() { return 0; }
+    int GetRecordingMode() const { return m_record.load(); }
+    void SetTimeMode(int mode) { m_time_mode = mode; }
+    int GetTimeMode() const { return m_time_mode; }
+    double GetTotalTimeInFile() const { return m_total_time; }
+    double GetMaxTimeSpan() const { return m_max_time_span; }
+    wxDateTime GetFileStartTime() const { return m_file_start_time; }
+    wxLanguage GetLanguage() const { return static_cast<wxLanguage>(m_display_settings.m_language); }
+    void SetLanguage(wxLanguage language) { m_display_settings.m_language = language; }
+    void SetTeachingMode(int mode) { m_display_settings.SetTeachingMode(mode); }
+    wxString GetLastUsedHardware() const { return m_display_settings.GetLastUsedHardware(); }
+    void SetCurrentBackGroundColor(bool normal) { m_display_settings.SetCurrentBackGroundColor(normal); }
+    CDisplaySettings GetDisplaySettings() const { return m_display_settings; }
+    void SetDisplaySettings(const CDisplaySettings& settings) { m_display_settings = settings; }
+    CSettingInfo GetSettingInfo() const { return m_setting_info; }
+    void SetSettingInfo(const CSettingInfo& info) { m_setting_info = info; }
+    CFindCalculation GetFindCalcData() const { return m_find_calc_data; }
+    wxArrayString GetPathArray() const { return m_path_array; }
+    void SetPathArray(const wxArrayString& paths) { m_path_array = paths; }
+    wxString GetCurrentSettingList() const { return m_current_setting_list; }
+    void SetCurrentSettingList(const wxString& list) { m_current_setting_list = list; }
+    std::vector<CSweepGroup> GetSweepGroupVector() const { return m_sweep_groups; }
+    void SetSweepGroupVector(const std::vector<CSweepGroup>& groups) { m_sweep_groups = groups; }
+    std::vector<CEvent> GetEventVector() const { return m_events; }
+    void SetEventVector(const std::vector<CEvent>& events) { m_events = events; }
+    int GetDeviceModelNumber() { return m_acquisition_module.GetDeviceModelNumber(); }
+    void GetTestReportString(wxString& report) { m_acquisition_module.GetTestReportString(report); }
+    // Asks the devices for the device-dependent settings; 0, or 7 while no device is present.
+    int GetDeviceAcquisitionSettings()
+    {
+        return m_acquisition_module.GetDeviceAcquisitionSettings(m_acquisition_settings);
+    }
+
+    // ---- Audit trail and journal texts
+    wxString GetJournalFilename() const;
+    wxString GetAuditFilename();
+    void UpdateAuditFilename();
+    // Appends "date and time : text" and a line feed to the audit file. 1 when written, else 0.
+    int WriteAuditData(const wxString& text);
+    // Properties of the document (block -1) or of the block at that list position.
+    void GetGeneralProperties(wxString& out, int block);
+    // One row of column titles of a measurement window (1, 2 analysis; 3 XY; 4 FFT).
+    wxString OnAddTitleToJournal(int window, const wxString& title, int row);
+    // Title and measured values of one channel in a measurement window.
+    wxString OnAddChDataToJournal(int mapped_index, int window);
+    // The current results of the online calculations, header first while one is pending.
+    wxString GetPVLoopDataString();
+    wxString GetBPDataString();
+    wxString GetMBDataString();
+    wxString GetMCDataString();
+    wxString GetOSBDataString();
+
+    // ---- Output states, sequences and their runner
+    // 0, or 28 / 29 when the stream is not usable.
+    int WriteSequenceFile(wxOutputStream& out);
+    int ReadSequenceFile(wxInputStream& in);
+    int ReadStates(wxInputStream& in, bool skip_to_begin);
+    // One step of the running sequence (recording thread). 0, or -4 when no sequence runs or it
+    // has ended.
+    int GetNextMessageFromSequence();
+    // The recording poll's share of the output sequences, called once per poll with the number
+    // of sample rows just read: starts or stops the queued stimulator outputs, counts the wait
+    // down in recorded time, starts an event's sequence of higher priority and steps the running
+    // sequence when its wait is over. Returns what the step returned (0 without a step).
+    int PollOutputSequence(long new_rows);
+    // Chooses (index ≥ 0), restarts (-2) or switches off (other negative) the sequence. 0.
+    int SetCurrentSequence(wxString& label, int index);
+    wxString GetSequenceLabel(int index) const;
+    int SetStatesAndSequences(const std::map<int, COutputState>& states, const std::vector<COutputSequence>& sequences);
+    int GetStatesAndSequences(std::map<int, COutputState>& states, std::vector<COutputSequence>& sequences,
+                              int& current) const;
+    void SetDacSettingsVector(std::vector<CDacChannelSettings>& settings, unsigned mask, bool flag);
+    std::vector<CDacChannelSettings> GetDacSettingsVector() const { return m_acquisition_settings.m_dac_settings; }
+    int StopDacs(unsigned mask);
+    // Fills the default output-state table into m_states (entries of other ids stay).
+    void FillDefaultStates();
+    // An event of the block being recorded asks for a sequence (one-place slot read by the next
+    // poll).
+    void RequestEventSequence(int sequence, int priority);
+    // Carries out the sounds and program starts the recording thread queued (GUI thread).
+    void RunQueuedUiRequests();
+
+    // ---- Files
     // File pieces of the data file.
     int SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, int piece, bool skip_cursor_lookup);
     int LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name);
@@ -95,94 +251,153 @@ public:
     // Deletes a folder with everything in it (symbolic links are removed as links, never
     // followed). 0, or 45.
     static int DeleteDirectory(const wxString& path);
-
     // Preset marks and sweep groups section; clears change flag 4.
     int WriteGenPrefFile(wxOutputStream& out);
     int ReadGenPrefFile(wxInputStream& in);
-
     // User paths section of the preferences file.
     void SavePaths(wxOutputStream& out) const;
     void LoadPaths(wxInputStream& in);
     void AddtoFileHistory(const wxString& path);
     wxString GetFileFromHistory(int index) const;
+    // The preferences file in the user data folder: the display settings section, then the user
+    // paths section. Reading a missing or unreadable file keeps what the record holds; writing
+    // goes through the safe save and returns whether the file is in place.
+    void ReadPreferencesFile();
+    bool WritePreferencesFile();
+    // The output-sequence file in the user data folder, written through the safe save.
+    bool WriteOutSeqFile();
 
-    // Output states, sequences, preset marks and events (the output-sequence text). 0, or 28 /
-    // 29 when the stream is not usable.
-    int WriteSequenceFile(wxOutputStream& out) const;
-    int ReadSequenceFile(wxInputStream& in);
-    void ReadStates(wxInputStream& in, bool skip_to_begin);
-
-    // The working folder holding the block folders; the user data folder holding the journal
-    // and output-sequence copies.
     const wxString& GetUserFolder() const { return m_user_folder; }
     const wxString& GetTempFolder() const { return m_temp_folder; }
-    wxString GetJournalPath() const;
+    wxString GetJournalPath() const { return GetJournalFilename(); }
     wxString GetOutSeqPath() const;
+    // True for the module that ran Initialize (the one pDataModule designates).
+    bool IsInitialized() const { return m_initialized; }
 
-    bool IsFileChanged() const { return m_total_time > 0 && m_changed_parts.any(); }
-
-    // Change flags: bit 0 data and display, bit 2 output states and sequences, bit 4 general
-    // preferences.
+    // ---- Members (declaration order of the model)
     std::bitset<32> m_changed_parts;
-    CProgress* m_progress = nullptr;
-    wxString m_user_folder;
-    wxString m_temp_folder;
-
-    // Display: start time and its saved copy, display time and display length (seconds).
+    CStatusInfo m_status_info;
+    std::atomic<int> m_thread_state{0};
+    wxStopWatch m_stopwatch;
+    wxString m_user_name;
+    wxString m_user_email;
+    float m_current_max_speed = 200.0f;
     double m_display_start = 0.0;
-    double m_undo_display_start = 0.0;
     double m_display_span = 10.0;
-    double m_display_length = 10.0;
-    long m_saved_cursor1 = -1;
-    long m_saved_cursor2 = -1;
-    int m_time_mode = 0;
-
-    CAcquisitionSettings m_acquisition_settings;
-    CDisplaySettings m_display_settings;
-    // The display channels, rebuilt whenever the acquisition settings change, and the marks of
-    // the displayed span with their display indexes.
-    std::vector<CDisplayChannel> m_display_channels;
-    std::list<CMark> m_display_marks;
-    // New blocks read from a file start as copies of this block.
     CBlock m_template_block;
-    std::list<CBlock> m_block_list;
-    double m_total_time = 0.0;
-    wxArrayString m_block_names;
+    wxDateTime m_file_start_time;
+    std::list<CMark> m_mark_container;
     std::vector<MarkValueTime> m_mark_times;
-
+    CAcquisitionModule m_acquisition_module;
+    int m_last_error = 0;
+    wxString m_user_folder;
+    int m_current_sequence = -1;
+    int m_sweep_start_sequence = -1;
+    int m_sequence_priority = -1;
+    int m_sequence_step = 0;
+    // Seconds left before the sequence may step again; a double, so that long waits counted down
+    // in small polls end on time.
+    double m_sequence_wait = 0.0;
+    int m_sequence_repeats = 0;
+    CSequenceMessage m_sequence_message;
+    CSequenceMessage m_pending_message;
+    std::vector<float> m_read_buffer;
+    int m_read_buffer_length = 0x1FFFF;
+    std::atomic<int> m_record{0};
+    double m_total_time = 0.0;
+    double m_last_block_offset = 0.0;
+    std::vector<CDisplayChannel> m_display_channels;
+    CDataModuleThread* m_thread = nullptr;
+    std::atomic<int> m_pending_flags{0};
+    CProgress* m_progress = nullptr;
+    int m_time_mode = 0;
+    float m_status_counter = 0.0f;
+    wxString m_temp_folder;
+    double m_display_points = 1000.0;
+    bool m_display_paused = false;
     wxArrayString m_preset_marks;
-    std::vector<CSweepGroup> m_sweep_groups;
+    CDisplaySettings m_display_settings;
+    wxArrayString m_block_names;
+    int m_sweeps_left = 0;
+    wxArrayString m_xy_values;
+    wxArrayString m_online_xy_values;
+    wxArrayString m_fft_values;
+    CAcquisitionSettings m_acquisition_settings;
+    std::list<CBlock> m_block_list;
+    std::vector<COutputSequence> m_sequences;
+    std::map<int, COutputState> m_states;
+    std::vector<CEvent> m_events;
+    std::atomic<unsigned> m_dac_start_mask{0};
+    std::atomic<unsigned> m_dac_stop_mask{0};
+    std::atomic<bool> m_dac_start_flag{false};
     std::vector<FN_STRUCT> m_awin_fn_map;
     std::vector<FN_STRUCT> m_xywin_fn_map;
     std::vector<FN_STRUCT> m_fftwin_fn_map;
     std::vector<FN_STRUCT> m_online_xywin_fn_map;
-    std::vector<double> m_display_times;
-
-    // The five online calculation records in type order, and the list the acquisition settings
-    // point at.
+    float m_max_block_speed = 0.0f;
+    double m_max_time_span = 0.0;
+    std::vector<CSweepGroup> m_sweep_groups;
+    wxArrayString m_path_array;
+    wxString m_current_setting_list = wxT("Settings/default.tvxgrp");
+    CSettingInfo m_setting_info;
+    CFindCalculation m_find_calc_data;
+    std::deque<wxString> m_file_history;
+    wxString m_last_setting_path;
+    wxString m_data_folder;
+    unsigned m_display_length = 0xFFFFF;
+    std::vector<CScriptingInfo> m_scripting_array;
+    std::vector<CTvxOnlineCalcData*> m_online_calc_list;
     CTvxOnlineCalcData m_pvloop_data;
     CTvxOnlineCalcData m_bp_data;
     CTvxOnlineCalcData m_mb_data;
     CTvxOnlineCalcData m_mc_data;
     CTvxOnlineCalcData m_osb_data;
-    std::vector<CTvxOnlineCalcData*> m_online_calc_list;
-
+    std::vector<CPlaybackExerciseSettings> m_playback_settings;
+    long m_saved_cursor1 = -1;
+    long m_saved_cursor2 = -1;
+    std::vector<double> m_display_times;
+    wxString m_audit_filename;
     COfflineCalcData m_adv_analysis_settings[NUM_ANALYSIS_TYPES];
-    CSettingInfo m_setting_info;
+    int m_recording_block_index = -1;
+
+    // Kept with the data file: the text-import record, the display start before the last load
+    // and the span written by a selection save (seconds).
     CTextImportParameters m_import_parameters;
-
-    std::map<int, COutputState> m_states;
-    std::vector<COutputSequence> m_sequences;
-    std::vector<CEvent> m_events;
-
-    // Survive Reset: the user's own lists.
-    wxArrayString m_path_array;
-    wxString m_current_setting_list = wxT("Settings/default.tvxgrp");
-    wxString m_last_setting_path;
-    std::deque<wxString> m_file_history;
-    std::vector<CScriptingInfo> m_scripting_array;
+    double m_undo_display_start = 0.0;
+    double m_selection_length = 10.0;
 
 private:
+    // A sound or program start the recording thread asks the GUI thread for.
+    struct UiRequest
+    {
+        enum Kind { SOUND, BELL, PROGRAM } kind;
+        wxString path;
+    };
+
     CTvxOnlineCalcData* OnlineRecord(int k);
     int ReadBlockEntry(wxZipInputStream& zip, const wxString& name);
+    bool GetNextSequenceToFire(int& sequence, int& priority);
+    void QueueUiRequest(UiRequest::Kind kind, const wxString& path);
+    wxString OnlineDataString(CTvxOnlineCalcData& record, const wxString* labels, size_t label_count,
+                              const wxString& separator, bool pv_format);
+    wxString Separator() const;
+
+    std::mutex m_module_mutex;
+    CUiServices* m_ui = &GetNullUiServices();
+    bool m_initialized = false;
+
+    // Event-started sequence slot (leaf lock).
+    std::mutex m_event_slot_mutex;
+    int m_event_sequence = -1;
+    int m_event_priority = -1;
+    bool m_event_pending = false;
+
+    // Sounds and programs queued by the recording thread (leaf lock), and the user's answer for
+    // each program path during this run (GUI thread only).
+    std::mutex m_ui_queue_mutex;
+    std::vector<UiRequest> m_ui_requests;
+    std::map<wxString, bool> m_program_answers;
 };
+
+// The data module that ran Initialize (the document's); null before that.
+extern CDataModule* pDataModule;

@@ -1,5 +1,5 @@
 // The data module's file operations: the pieces of the data file, the preset marks and sweep
-// groups section, the user paths section with the recent files, and the output-sequence text.
+// groups section and the user paths section with the recent files.
 #include "datamodule/CDataModule.h"
 
 #include "common/CLocaleTextStream.h"
@@ -63,16 +63,6 @@ bool ParseBlockFolder(const wxString& part, int& index)
 }
 
 } // namespace
-
-wxString CDataModule::GetJournalPath() const
-{
-    return PathInFolder(m_user_folder, wxString::FromUTF8(JOURNAL_FILE));
-}
-
-wxString CDataModule::GetOutSeqPath() const
-{
-    return PathInFolder(m_user_folder, wxString::FromUTF8(OUT_SEQ_FILE));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Pieces of the data file
@@ -166,10 +156,23 @@ int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
         ReadBlockEntry(zip, name);
         break;
     case PIECE_SEQUENCES: {
+        // Only an entry that was read completely changes the states, sequences, preset marks and
+        // events, and replaces the user's copy: a damaged one leaves everything as it was.
+        const std::map<int, COutputState> states = m_states;
+        const std::vector<COutputSequence> sequences = m_sequences;
+        const wxArrayString marks = m_preset_marks;
+        const std::vector<CEvent> events = m_events;
+        const std::bitset<32> changed = m_changed_parts;
         ReadSequenceFile(zip);
-        // The user's copy is replaced only from an entry that was read completely.
-        if (DrainZipEntry(zip) && !m_user_folder.empty())
+        if (!DrainZipEntry(zip)) {
+            m_states = states;
+            m_sequences = sequences;
+            m_preset_marks = marks;
+            m_events = events;
+            m_changed_parts = changed;
+        } else if (!m_user_folder.empty()) {
             SafeSaveFile(GetOutSeqPath(), [this](wxOutputStream& out) { return WriteSequenceFile(out) == 0 && out.IsOk(); });
+        }
         break;
     }
     case PIECE_INFO:
@@ -464,88 +467,4 @@ wxString CDataModule::GetFileFromHistory(int index) const
     if (index < 0 || static_cast<size_t>(index) >= m_file_history.size())
         return wxString();
     return m_file_history[static_cast<size_t>(index)];
-}
-
-// ---------------------------------------------------------------------------------------------
-// Output-sequence text
-
-int CDataModule::WriteSequenceFile(wxOutputStream& out) const
-{
-    if (!out.IsOk())
-        return 28;
-    wxCLocaleTextOutputStream text(out);
-    text << "VERSION:\t4\n" << "BEGIN_STATES\n";
-    for (const auto& [id, state] : m_states)
-        text << state.m_kind << ",\t" << state.m_value << ",\t" << state.m_name << ",\t" << state.m_text << ",\t"
-             << state.m_mark_ch << "\n";
-    text << "END_STATES\n";
-    for (const COutputSequence& sequence : m_sequences)
-        sequence.WriteSequence(text);
-    text << "END_ALL_SEQUENCES\n";
-    WritePresetMarks(text, m_preset_marks);
-    text << "BEGIN_EVENT_VECTOR\n";
-    for (const CEvent& event : m_events)
-        event.WriteEvent(text);
-    text << "END_EVENT_VECTOR\n" << "END_FILE\n";
-    return 0;
-}
-
-void CDataModule::ReadStates(wxInputStream& in, bool skip_to_begin)
-{
-    wxCLocaleTextInputStream text(in, wxT(" \t"));
-    wxString line;
-    if (skip_to_begin)
-        while (sectiontext::ReadLine(text, line))
-            if (line.Contains(wxT("BEGIN_STATES")))
-                break;
-    while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_STATES")))
-            break;
-        const std::vector<wxString> p = sectiontext::Split(line, wxT(";,"));
-        if (p.size() < 2)
-            continue;
-        COutputState state;
-        state.m_kind = sectiontext::ToInt(p[0]);
-        state.m_value = sectiontext::ToInt(p[1]);
-        state.m_name = p.size() > 2 ? sectiontext::TrimLeft(p[2]) : wxString();
-        state.m_text = p.size() > 3 ? sectiontext::TrimLeft(p[3]) : wxString();
-        state.m_mark_ch = p.size() > 4 ? sectiontext::ToInt(p[4]) : -2;
-        if (!state.IsValid() || state.m_kind > INT_MAX / 1000 - 1)
-            continue;
-        // A request bit beyond the word, or a digital output beyond 32, would shift by 32 or more.
-        if (state.m_kind <= 31 && state.m_value > 31)
-            continue;
-        if ((state.m_kind == 33 || state.m_kind == 34) && state.m_value > 32)
-            continue;
-        m_states[state.GetId()] = state;
-    }
-}
-
-int CDataModule::ReadSequenceFile(wxInputStream& in)
-{
-    if (!in.IsOk())
-        return 29;
-    ReadStates(in, true);
-    m_sequences.clear();
-    for (;;) {
-        COutputSequence sequence;
-        if (sequence.ReadSequence(in) == 0)
-            break;
-        m_sequences.push_back(sequence);
-    }
-    wxCLocaleTextInputStream text(in, wxT(" \t"));
-    ReadPresetMarks(text, m_preset_marks);
-    wxString line;
-    while (sectiontext::ReadLine(text, line))
-        if (line.Contains(wxT("BEGIN_EVENT_VECTOR")))
-            break;
-    m_events.clear();
-    while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_EVENT_VECTOR")))
-            break;
-        CEvent event;
-        if (event.ReadEventFromString(line) == 1)
-            m_events.push_back(event);
-    }
-    return 0;
 }

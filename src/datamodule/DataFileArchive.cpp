@@ -178,7 +178,7 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
                 return false;
         }
         if (selection) {
-            if (!ZipWritable(zip) || data.SaveSelectionBlockData(zip, sum, data.m_display_start, data.m_display_length) != 0)
+            if (!ZipWritable(zip) || data.SaveSelectionBlockData(zip, sum, data.m_display_start, data.m_selection_length) != 0)
                 return false;
         } else if (!settings_only) {
             if (!ZipWritable(zip) || data.SaveFilePieces(zip, sum, PIECE_BLOCKS, false) != 0)
@@ -263,7 +263,7 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
             if (kind == EntryKind::Acquisition) {
                 if (blockSeen) {
                     data.LoadFilePiece(zip, PIECE_ACQ_SETTINGS, name);
-                    data.m_display_length = data.m_display_span;
+                    data.m_selection_length = data.m_display_span;
                     if (failed(zip))
                         return readFailure();
                     acquisitionRead = index;
@@ -302,7 +302,7 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
             break;
         case EntryKind::Acquisition:
             data.LoadFilePiece(zip, PIECE_ACQ_SETTINGS, name);
-            data.m_display_length = data.m_display_span;
+            data.m_selection_length = data.m_display_span;
             break;
         case EntryKind::Sequences:
             data.LoadFilePiece(zip, PIECE_SEQUENCES, name);

@@ -58,7 +58,7 @@ TEST_F(DataFileTest, SettingsSelectionAndSequenceArchives)
                                                                   "acq_setting.txt", "journal.xml", "out_seq.txt"}));
 
     data.m_display_start = 0.1;
-    data.m_display_length = 0.2;
+    data.m_selection_length = 0.2;
     const std::string selection = File("sel.tvxdata");
     ASSERT_EQ(SaveSelectionFile(data, document, U(selection)), 0);
     const ZipListing sel = ListWithPython(selection);

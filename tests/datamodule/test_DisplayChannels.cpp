@@ -58,7 +58,7 @@ TEST_F(DisplayChannelsTest, SettingsChangeRebuildsTheChannelsInKindAndIndexOrder
     EXPECT_EQ(data.m_display_channels[1].GetUnitsSettings(), &data.m_acquisition_settings.m_analog_units[2]);
     EXPECT_EQ(data.m_display_channels[5].GetCompSettings(), &data.m_acquisition_settings.m_comp_settings[1]);
     EXPECT_EQ(data.m_display_channels[5].GetFnRawChInfo(), wxT("Rate"));
-    EXPECT_EQ(CDisplayChannel::p_mark_vector, &data.m_display_marks);
+    EXPECT_EQ(CDisplayChannel::p_mark_vector, &data.m_mark_container);
     EXPECT_EQ(CDisplayChannel::p_display_settings, &data.m_display_settings);
     EXPECT_EQ(CDisplayChannel::p_awin_fn_struct_vector, &data.m_awin_fn_map);
     EXPECT_EQ(CDisplayChannel::m_value_format_str, wxT("%.2f"));

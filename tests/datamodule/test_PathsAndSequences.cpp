@@ -114,11 +114,13 @@ TEST_F(DataFileTest, SequenceTextKeepsStatesSequencesMarksAndEvents)
     const std::string path = File("seq.tvxdata");
     ASSERT_EQ(SaveDataFile(data, document, U(path), true, true), 0);
     ASSERT_EQ(LoadDataFile(data, document, U(path), false), 0);
-    // The event name read back keeps the blanks after its separator, so only the part before the
-    // events is the same text.
+    // The loaded table is the default table with the file's entries over it; the user's copy holds
+    // exactly what the module now holds.
     const std::string copy = ReadAll(std::string(data.GetOutSeqPath().utf8_str()));
-    const size_t events = text.find("BEGIN_EVENT_VECTOR");
-    EXPECT_EQ(copy.substr(0, events), text.substr(0, events));
+    EXPECT_EQ(copy, Written([&](wxOutputStream& out) { data.WriteSequenceFile(out); }));
+    EXPECT_EQ(data.m_states.at(1), stim);
+    EXPECT_EQ(data.m_states.at(42000), program);
+    EXPECT_EQ(data.m_states.at(0).m_name, wxT("Fire"));
     EXPECT_EQ(data.m_sequences.size(), 2u);
 }
 

@@ -1,0 +1,7 @@
+#include "datamodule/CUiServices.h"
+
+CUiServices& GetNullUiServices()
+{
+    static CNullUiServices services;
+    return services;
+}

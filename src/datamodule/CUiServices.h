@@ -1,0 +1,84 @@
+// What the data module needs of a user interface, without depending on one.
+//
+// The document hands the data module an implementation: the program's (src/datamodule/ui/), which
+// shows real dialogs, or none, in which case the null implementation below answers every question
+// with No or Cancel and does nothing, so that a module without a user interface never blocks and
+// never destroys data. Tests use a scripted fake.
+//
+// Every call may be made from any thread. Dialogs always run on the GUI thread; a call from another
+// thread waits for the answer. Requests that the recording thread must not wait for (sounds,
+// program starts) are queued by the data module and carried out on the GUI thread.
+//
+// The busy cursor is the program's one busy hook (`CBusyIndicator`); progress texts, the gauge,
+// labels and yields go through the one progress interface, which the services hand out.
+#pragma once
+
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "common/BusyIndicator.h"
+
+class CProgress;
+
+class CUiServices : public CBusyIndicator
+{
+public:
+    // Answers of AskYesNoCancel.
+    enum Answer { ANSWER_YES = 0, ANSWER_NO = 1, ANSWER_CANCEL = 2 };
+
+    ~CUiServices() override = default;
+
+    // The progress reporter of the program's status bar, gauge and labels; null when there is none.
+    virtual CProgress* GetProgress() = 0;
+    // Lets pending user-interface events run, refusing new user input meanwhile.
+    virtual void SafeYield() = 0;
+    // An information message box.
+    virtual void ShowMessage(const wxString& message, const wxString& caption) = 0;
+    // A question with Yes, No and Cancel.
+    virtual Answer AskYesNoCancel(const wxString& message, const wxString& caption) = 0;
+    // A single-choice list: the chosen index, or -1 when cancelled.
+    virtual int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
+                          int initial) = 0;
+    // A text-entry dialog; true with the entered text in `value` on OK, false (value unchanged) on
+    // Cancel.
+    virtual bool EnterText(const wxString& message, const wxString& caption, wxString& value) = 0;
+    // Asks whether the program at the absolute `path` may be started; true on Yes.
+    virtual bool ConfirmProgramStart(const wxString& path) = 0;
+    // Starts a program: `argv[0]` is the program, every further element one argument, passed as
+    // they stand (never through a shell). With `output` null the program runs asynchronously and the
+    // result is its process id (0 when it could not be started); otherwise the call waits, collects
+    // its standard output line by line into `output` and returns its exit code (-1 when it could not
+    // be started). An empty working folder keeps the current one.
+    virtual long StartProgram(const std::vector<wxString>& argv, const wxString& working_folder,
+                              wxArrayString* output) = 0;
+    // Plays a sound file without waiting for it to end.
+    virtual void PlaySound(const wxString& path) = 0;
+    // Sounds the system bell.
+    virtual void Bell() = 0;
+};
+
+// Answers No or Cancel to everything and does nothing.
+class CNullUiServices : public CUiServices
+{
+public:
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    CProgress* GetProgress() override { return nullptr; }
+    void SafeYield() override {}
+    void ShowMessage(const wxString&, const wxString&) override {}
+    Answer AskYesNoCancel(const wxString&, const wxString&) override { return ANSWER_CANCEL; }
+    int ChooseOne(const wxString&, const wxString&, const wxArrayString&, int) override { return -1; }
+    bool EnterText(const wxString&, const wxString&, wxString&) override { return false; }
+    bool ConfirmProgramStart(const wxString&) override { return false; }
+    long StartProgram(const std::vector<wxString>&, const wxString&, wxArrayString* output) override
+    {
+        return output ? -1 : 0;
+    }
+    void PlaySound(const wxString&) override {}
+    void Bell() override {}
+};
+
+// The process-wide null implementation.
+CUiServices& GetNullUiServices();

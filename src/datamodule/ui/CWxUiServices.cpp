@@ -1,0 +1,239 @@
+#include "datamodule/ui/CWxUiServices.h"
+
+#include "common/Progress.h"
+
+#include <future>
+
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/process.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textdlg.h>
+#include <wx/thread.h>
+#include <wx/tokenzr.h>
+#include <wx/txtstrm.h>
+#include <wx/utils.h>
+
+namespace {
+
+// Runs `work` on the GUI thread and returns its result; a caller on another thread waits for it.
+template <class Work>
+auto OnGuiThread(Work work) -> decltype(work())
+{
+    if (wxIsMainThread() || !wxTheApp)
+        return work();
+    using Result = decltype(work());
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> answer = promise->get_future();
+    wxTheApp->CallAfter([promise, work]() mutable {
+        if constexpr (std::is_void_v<Result>) {
+            work();
+            promise->set_value();
+        } else {
+            promise->set_value(work());
+        }
+    });
+    return answer.get();
+}
+
+// Runs `work` on the GUI thread without waiting for it.
+template <class Work>
+void LaterOnGuiThread(Work work)
+{
+    if (wxIsMainThread() || !wxTheApp)
+        work();
+    else
+        wxTheApp->CallAfter(work);
+}
+
+} // namespace
+
+// Status bar, gauge and label of the main window; every control is optional.
+class CWxUiServices::Progress : public CProgress
+{
+public:
+    wxStatusBar* m_status_bar = nullptr;
+    wxGauge* m_gauge = nullptr;
+    wxStaticText* m_label = nullptr;
+
+    void SetStatusText(const wxString& text) override
+    {
+        LaterOnGuiThread([this, text] {
+            if (m_status_bar)
+                m_status_bar->SetStatusText(text);
+        });
+    }
+    void SetGaugeValue(int value) override
+    {
+        LaterOnGuiThread([this, value] {
+            if (!m_gauge)
+                return;
+            m_gauge->Show(value >= 0);
+            if (value >= 0)
+                m_gauge->SetValue(std::min(value, m_gauge->GetRange()));
+        });
+    }
+    void SetLabelText(const wxString& text) override
+    {
+        LaterOnGuiThread([this, text] {
+            if (m_label)
+                m_label->SetLabel(text);
+        });
+    }
+    void Yield() override
+    {
+        if (wxIsMainThread())
+            wxSafeYield(nullptr, true);
+    }
+    bool IsCancelRequested() const override { return false; }
+};
+
+const wxString CWxUiServices::SOUND_PLAYERS[3] = {wxT("paplay"), wxT("pw-play"), wxT("aplay")};
+
+CWxUiServices::CWxUiServices(wxWindow* parent) : m_parent(parent), m_progress(std::make_unique<Progress>()) {}
+
+CWxUiServices::~CWxUiServices() = default;
+
+void CWxUiServices::SetStatusControls(wxStatusBar* status_bar, wxGauge* gauge, wxStaticText* label)
+{
+    m_progress->m_status_bar = status_bar;
+    m_progress->m_gauge = gauge;
+    m_progress->m_label = label;
+}
+
+void CWxUiServices::BeginBusy()
+{
+    LaterOnGuiThread([] { wxBeginBusyCursor(); });
+}
+
+void CWxUiServices::EndBusy()
+{
+    LaterOnGuiThread([] {
+        if (wxIsBusy())
+            wxEndBusyCursor();
+    });
+}
+
+CProgress* CWxUiServices::GetProgress()
+{
+    return m_progress.get();
+}
+
+void CWxUiServices::SafeYield()
+{
+    if (wxIsMainThread())
+        wxSafeYield(nullptr, true);
+}
+
+void CWxUiServices::ShowMessage(const wxString& message, const wxString& caption)
+{
+    OnGuiThread([&] { wxMessageBox(message, caption, wxOK | wxICON_INFORMATION, m_parent); });
+}
+
+CUiServices::Answer CWxUiServices::AskYesNoCancel(const wxString& message, const wxString& caption)
+{
+    return OnGuiThread([&] {
+        const int answer = wxMessageBox(message, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION, m_parent);
+        return answer == wxYES ? ANSWER_YES : answer == wxNO ? ANSWER_NO : ANSWER_CANCEL;
+    });
+}
+
+int CWxUiServices::ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
+                             int initial)
+{
+    if (choices.empty())
+        return -1;
+    return OnGuiThread([&] { return wxGetSingleChoiceIndex(message, caption, choices, initial, m_parent); });
+}
+
+bool CWxUiServices::EnterText(const wxString& message, const wxString& caption, wxString& value)
+{
+    return OnGuiThread([&] {
+        wxTextEntryDialog dialog(m_parent, message, caption, value);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        value = dialog.GetValue();
+        return true;
+    });
+}
+
+bool CWxUiServices::ConfirmProgramStart(const wxString& path)
+{
+    return OnGuiThread([&] {
+        const wxString question =
+            wxString::Format(_("An output sequence wants to start the program\n%s\n\nStart it?"), path);
+        return wxMessageBox(question, _("Start Program"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, m_parent) ==
+               wxYES;
+    });
+}
+
+long CWxUiServices::StartProgram(const std::vector<wxString>& argv, const wxString& working_folder,
+                                 wxArrayString* output)
+{
+    if (argv.empty() || argv[0].empty())
+        return output ? -1 : 0;
+    return OnGuiThread([&]() -> long {
+        std::vector<const wxChar*> args;
+        args.reserve(argv.size() + 1);
+        for (const wxString& arg : argv)
+            args.push_back(arg.wc_str());
+        args.push_back(nullptr);
+        wxExecuteEnv env;
+        const bool has_env = !working_folder.empty();
+        if (has_env) {
+            env.cwd = working_folder;
+            wxGetEnvMap(&env.env);
+        }
+        if (!output)
+            return wxExecute(args.data(), wxEXEC_ASYNC, nullptr, has_env ? &env : nullptr);
+        wxProcess process;
+        process.Redirect();
+        const long code = wxExecute(args.data(), wxEXEC_SYNC, &process, has_env ? &env : nullptr);
+        if (wxInputStream* in = process.GetInputStream()) {
+            wxTextInputStream text(*in);
+            for (;;) {
+                const wxString line = text.ReadLine();
+                if (line.empty() && in->Eof())
+                    break;
+                output->push_back(line);
+            }
+        }
+        return code;
+    });
+}
+
+wxString CWxUiServices::FindSoundPlayer()
+{
+    wxString path;
+    if (!wxGetEnv(wxT("PATH"), &path))
+        return wxString();
+    wxStringTokenizer folders(path, wxT(":"), wxTOKEN_STRTOK);
+    std::vector<wxString> list;
+    while (folders.HasMoreTokens())
+        list.push_back(folders.GetNextToken());
+    // The first folder on PATH that holds a player wins, so a player put in front of the path is
+    // the one that runs.
+    for (const wxString& folder : list)
+        for (const wxString& player : SOUND_PLAYERS) {
+            const wxString candidate = wxFileName(folder, player).GetFullPath();
+            if (wxFileName::IsFileExecutable(candidate))
+                return candidate;
+        }
+    return wxString();
+}
+
+void CWxUiServices::PlaySound(const wxString& path)
+{
+    const wxString player = FindSoundPlayer();
+    if (player.empty() || StartProgram({player, path}, wxString(), nullptr) <= 0)
+        Bell();
+}
+
+void CWxUiServices::Bell()
+{
+    LaterOnGuiThread([] { wxBell(); });
+}

@@ -1,0 +1,53 @@
+// The program's user-interface services: real dialogs, the busy cursor, the status bar and gauge,
+// program starts and sound.
+#pragma once
+
+#include <memory>
+
+#include "datamodule/CUiServices.h"
+
+class wxGauge;
+class wxStaticText;
+class wxStatusBar;
+class wxWindow;
+
+class CWxUiServices : public CUiServices
+{
+public:
+    // Sound players tried in this order, by name on PATH.
+    static const wxString SOUND_PLAYERS[3];
+
+    explicit CWxUiServices(wxWindow* parent = nullptr);
+    ~CWxUiServices() override;
+    CWxUiServices(const CWxUiServices&) = delete;
+    CWxUiServices& operator=(const CWxUiServices&) = delete;
+
+    // The parent of the dialogs and the controls that show progress (each may be null; borrowed).
+    void SetParent(wxWindow* parent) { m_parent = parent; }
+    void SetStatusControls(wxStatusBar* status_bar, wxGauge* gauge, wxStaticText* label);
+
+    void BeginBusy() override;
+    void EndBusy() override;
+    CProgress* GetProgress() override;
+    void SafeYield() override;
+    void ShowMessage(const wxString& message, const wxString& caption) override;
+    Answer AskYesNoCancel(const wxString& message, const wxString& caption) override;
+    int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
+                  int initial) override;
+    bool EnterText(const wxString& message, const wxString& caption, wxString& value) override;
+    bool ConfirmProgramStart(const wxString& path) override;
+    long StartProgram(const std::vector<wxString>& argv, const wxString& working_folder,
+                      wxArrayString* output) override;
+    // Starts the first player of SOUND_PLAYERS found on PATH with the file as its only argument;
+    // rings the bell when there is none.
+    void PlaySound(const wxString& path) override;
+    void Bell() override;
+
+    // The full path of the first sound player on PATH, empty when there is none.
+    static wxString FindSoundPlayer();
+
+private:
+    class Progress;
+    wxWindow* m_parent;
+    std::unique_ptr<Progress> m_progress;
+};

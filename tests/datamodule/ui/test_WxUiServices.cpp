@@ -1,0 +1,118 @@
+// The program's user-interface services: programs start from an argument vector without a shell,
+// sounds play through the first player on PATH, the bell rings when there is none.
+#include "datamodule/ui/CWxUiServices.h"
+
+#include "support/TestSupport.h"
+#include "support/WaitUntil.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/utils.h>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A shell script that writes its argument count, each argument on a line, and its working folder
+// into `out`.
+void WriteStub(const std::string& path, const std::string& out)
+{
+    {
+        std::ofstream script(path);
+        script << "#!/bin/sh\n"
+               << "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } > '" << out << ".tmp'\n"
+               << "mv '" << out << ".tmp' '" << out << "'\n"
+               << "echo first line\necho second line\n";
+    }
+    chmod(path.c_str(), 0755);
+}
+
+class CountingServices : public CWxUiServices
+{
+public:
+    int bells = 0;
+    void Bell() override { ++bells; }
+};
+
+// Puts a PATH in place for one test.
+struct PathScope
+{
+    wxString previous;
+    explicit PathScope(const std::string& path)
+    {
+        wxGetEnv(wxT("PATH"), &previous);
+        wxSetEnv(wxT("PATH"), wxString::FromUTF8(path));
+    }
+    ~PathScope() { wxSetEnv(wxT("PATH"), previous); }
+};
+
+const char AWKWARD[] = "a b \"quoted\" ; $(touch pwned) ../x";
+
+} // namespace
+
+TEST(WxUiServices, ProgramGetsEachElementAsOneArgumentWithoutAShell)
+{
+    testsupport::TempDir dir;
+    const std::string out = dir.File("args.txt");
+    WriteStub(dir.File("stub.sh"), out);
+    CWxUiServices services;
+
+    wxArrayString output;
+    const long code = services.StartProgram(
+        {wxString::FromUTF8(dir.File("stub.sh")), wxString::FromUTF8(AWKWARD)}, wxString::FromUTF8(dir.Path()),
+        &output);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(output.size(), 2u);
+    EXPECT_EQ(output[0], "first line");
+    EXPECT_EQ(output[1], "second line");
+    EXPECT_EQ(ReadAll(out), "1\n" + std::string(AWKWARD) + "\n" + dir.Path() + "\n");
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(dir.File("pwned"))));
+
+    // Asynchronously: a process id, and the stub runs by itself.
+    wxRemoveFile(wxString::FromUTF8(out));
+    EXPECT_GT(services.StartProgram({wxString::FromUTF8(dir.File("stub.sh")), wxT("x")}, wxString(), nullptr), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return wxFileExists(wxString::FromUTF8(out)); }));
+
+    EXPECT_EQ(services.StartProgram({}, wxString(), &output), -1);
+}
+
+TEST(WxUiServices, SoundPlaysThroughFirstPlayerOnPathElseBell)
+{
+    testsupport::TempDir dir;
+    testsupport::TempDir empty;
+    const std::string out = dir.File("played.txt");
+    WriteStub(dir.File("aplay"), out);
+    const std::string sound = dir.File("my sound; $(x).wav");
+
+    {
+        PathScope path(dir.Path() + ":/usr/bin:/bin");
+        EXPECT_EQ(CWxUiServices::FindSoundPlayer(), wxString::FromUTF8(dir.File("aplay")));
+        CountingServices services;
+        services.PlaySound(wxString::FromUTF8(sound));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return wxFileExists(wxString::FromUTF8(out)); }));
+        EXPECT_EQ(services.bells, 0);
+        std::istringstream lines(ReadAll(out));
+        std::string count, arg;
+        std::getline(lines, count);
+        std::getline(lines, arg);
+        EXPECT_EQ(count, "1");
+        EXPECT_EQ(arg, sound);
+    }
+    {
+        PathScope path(empty.Path());
+        EXPECT_TRUE(CWxUiServices::FindSoundPlayer().empty());
+        CountingServices services;
+        services.PlaySound(wxString::FromUTF8(sound));
+        EXPECT_EQ(services.bells, 1);
+    }
+}
