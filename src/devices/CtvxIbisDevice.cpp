@@ -1,6 +1,7 @@
 #include "devices/CtvxIbisDevice.h"
 
 #include "common/SafeSave.h"
+#include "common/TraceLog.h"
 #include "devices/TelemetrySettings.h"
 
 #include <wx/filename.h>
@@ -8,7 +9,6 @@
 #include <wx/wfstream.h>
 
 #include <iterator>
-#include <mutex>
 
 namespace {
 
@@ -85,31 +85,14 @@ CtvxIbisDevice& CtvxIbisDevice::operator=(const CtvxIbisDevice& other)
 
 CtvxIbisDevice::~CtvxIbisDevice() = default;
 
-namespace {
-
-std::mutex g_folder_lock;
-wxString g_user_data_folder;
-
-} // namespace
-
-void CtvxIbisDevice::SetUserDataFolder(const wxString& folder)
-{
-    std::lock_guard<std::mutex> lock(g_folder_lock);
-    g_user_data_folder = folder;
-}
-
-wxString CtvxIbisDevice::GetUserDataFolder()
-{
-    std::lock_guard<std::mutex> lock(g_folder_lock);
-    return g_user_data_folder;
-}
-
 wxString CtvxIbisDevice::GetSettingsPath()
 {
-    const wxString folder = GetUserDataFolder();
-    if (folder.empty())
-        return wxString::FromUTF8(SETTINGS_FILE_NAME);
-    return folder + wxFileName::GetPathSeparator() + wxString::FromUTF8(SETTINGS_FILE_NAME);
+    const wxString log = GetTraceLogPath();
+    if (log.empty())
+        return wxString();
+    wxFileName path(log);
+    path.SetFullName(wxString::FromUTF8(SETTINGS_FILE_NAME));
+    return path.GetFullPath();
 }
 
 int CtvxIbisDevice::InitializeDevice()
@@ -123,7 +106,7 @@ int CtvxIbisDevice::InitializeDevice()
 int CtvxIbisDevice::CommonInitialization(int)
 {
     const wxString path = GetSettingsPath();
-    if (wxFileName::FileExists(path)) {
+    if (!path.empty() && wxFileName::FileExists(path)) {
         wxFileInputStream in(path);
         if (in.IsOk())
             m_ibis_setting.ReadFile(in);
@@ -133,7 +116,8 @@ int CtvxIbisDevice::CommonInitialization(int)
     GetTelemetrySettingsConfirmation().Confirm(m_ibis_setting);
 
     // A file that cannot be written is not reported: the settings stay in memory.
-    SafeSaveFile(path, [this](wxOutputStream& out) { return m_ibis_setting.WriteFile(out) == 1; });
+    if (!path.empty())
+        SafeSaveFile(path, [this](wxOutputStream& out) { return m_ibis_setting.WriteFile(out) == 1; });
 
     m_digital_inputs.clear();
     m_num_digital_input_lines = 0;

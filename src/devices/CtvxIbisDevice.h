@@ -3,7 +3,8 @@
 // per enabled jack.
 //
 // The driver exchanges nothing with a unit and cannot record. Its model set-up loads the user's
-// current telemetry settings ("cur_ibis_setting.qviset" in the user data folder), has them
+// current telemetry settings ("cur_ibis_setting.qviset" in the user data folder, the folder the
+// trace log is written to), has them
 // confirmed (the configuration dialog, or the headless confirmation without one), writes them
 // back and builds one analog input per channel from them. Starting an acquisition answers 17.
 #pragma once
@@ -49,11 +50,8 @@ public:
     const CQVIbisSetting& GetIbisSetting() const { return m_ibis_setting; }
     std::bitset<12> GetJackSet() const { return m_jack_set; }
 
-    // The user data folder that holds the settings file. The program sets it at start-up (the
-    // folder of its trace log); without it the file is looked for in the working folder.
-    static void SetUserDataFolder(const wxString& folder);
-    static wxString GetUserDataFolder();
-    // The settings file in the user data folder.
+    // The settings file in the user data folder, which is the folder of the trace log; empty
+    // while no trace log path is set (the settings then live in memory only).
     static wxString GetSettingsPath();
 
 private:

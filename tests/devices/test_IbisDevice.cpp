@@ -2,6 +2,7 @@
 #include "acquisition/DeviceModelTable.h"
 #include "acquisition/SimUsb.h"
 #include "common/Clock.h"
+#include "common/TraceLog.h"
 #include "devices/CtvxIbisDevice.h"
 #include "devices/TelemetrySettings.h"
 #include "model/CAcquisitionSettings.h"
@@ -66,13 +67,14 @@ class IbisDeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CtvxIbisDevice::SetUserDataFolder(wxString::FromUTF8(folder.Path()));
+        previous_log = GetTraceLogPath();
+        SetTraceLogPath(wxString::FromUTF8(folder.File("trace.log")));
         previous = SetTelemetrySettingsConfirmation(&confirmation);
     }
     void TearDown() override
     {
         SetTelemetrySettingsConfirmation(previous);
-        CtvxIbisDevice::SetUserDataFolder(wxString());
+        SetTraceLogPath(previous_log);
     }
 
     std::string SettingsFile() const { return folder.File("cur_ibis_setting.qviset"); }
@@ -85,6 +87,7 @@ protected:
     testsupport::TempDir folder;
     ScriptedConfirmation confirmation;
     CTelemetrySettingsConfirmation* previous = nullptr;
+    wxString previous_log;
 };
 
 TEST_F(IbisDeviceTest, JackChannelsFollowTheTransmitterKinds)
@@ -179,12 +182,20 @@ TEST_F(IbisDeviceTest, SettingsFileIsReadConfirmedAndWrittenBackOnEveryBuild)
 
 TEST_F(IbisDeviceTest, UnwritableFolderKeepsTheSettingsInMemory)
 {
-    CtvxIbisDevice::SetUserDataFolder(wxString::FromUTF8(folder.File("missing/deeper")));
+    SetTraceLogPath(wxString::FromUTF8(folder.File("missing/deeper/trace.log")));
     confirmation.kinds = std::vector<int>{4, 5, 5};
     confirmation.jacks = 0b11;
     CtvxIbisDevice device(-1, 22);
     EXPECT_EQ(device.GetNumAnalogInputs(), 4u);
     EXPECT_EQ(device.GetIbisSetting().m_jacks_enabled, 0b11u);
+
+    // Without a user data folder nothing is read or written.
+    SetTraceLogPath(wxString());
+    EXPECT_EQ(CtvxIbisDevice::GetSettingsPath(), "");
+    CtvxIbisDevice memory_only(-1, 22);
+    EXPECT_EQ(memory_only.GetNumAnalogInputs(), 4u);
+    EXPECT_EQ(confirmation.shown.back().m_jacks_enabled, 1u);
+    EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(SettingsFile())));
 }
 
 TEST_F(IbisDeviceTest, ReceiverDescribesItselfAndRecordsNothing)
