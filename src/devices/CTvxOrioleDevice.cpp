@@ -4,6 +4,7 @@
 #include "common/BusyIndicator.h"
 #include "common/Clock.h"
 #include "common/Progress.h"
+#include "devices/Gen1Codecs.h"
 #include "model/COutputSequence.h"
 
 #include <wx/intl.h>
@@ -428,13 +429,11 @@ int CTvxOrioleDevice::ChangeOutputSetting(CSequenceMessage const& message)
     if (stop)
         StopDacs(stop);
 
-    if (message.m_dout_on.any() || !message.m_dout_keep.all()) {
-        const int shift = std::clamp(m_dout_shift, 0, 31);
-        const unsigned set = static_cast<unsigned>(message.m_dout_on.to_ulong()) >> shift;
-        const unsigned keep = static_cast<unsigned>(message.m_dout_keep.to_ulong()) >> shift;
-        const auto state = static_cast<std::uint8_t>((m_dout_value | set) & keep & 0xFF);
-        m_dout_value = state;
-        SetDOutput(state);
+    const auto on = static_cast<std::uint32_t>(message.m_dout_on.to_ulong());
+    const auto keep = static_cast<std::uint32_t>(message.m_dout_keep.to_ulong());
+    if (gen1::SequenceChangesOutputs(on, keep)) {
+        m_dout_value = gen1::NextDoutValue(m_dout_value, on, keep, m_dout_shift);
+        SetDOutput(m_dout_value);
     }
     return 0;
 }
