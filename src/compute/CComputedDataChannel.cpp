@@ -1,7 +1,9 @@
 #include "compute/CComputedDataChannel.h"
 
+#include "compute/CTvxCrossTimeChData.h"
 #include "compute/CTvxOnlineCyclicData.h"
 #include "compute/CTvxOnlineGenericFn.h"
+#include "compute/OnlineDigitalCalculators.h"
 #include "compute/OnlineFilterCalculators.h"
 #include "compute/CTvxPeriodic.h"
 #include "model/CChannelUnitsSettings.h"
@@ -103,9 +105,33 @@ CTvxOnlineGenericFn* CreateOnlineFn(CCompChannelSettings* s)
         if (sub == 0)
             return new CTvxOnlineSonoMicrometryData(s);
         return new CTvxOnlineSonoMicrometryOutliersData(s);
-    // Gain telegraph (13), digital input (14), cross-time channel (15), event
-    // marker (19) and the toolbar outputs (100 … 103) get their calculators with their own
-    // modules; until then, and for every function without an online form, the value is 0.
+    case 13:
+        return new CTvxOnlineGainTelegraph(s);
+    case 14:
+        switch (sub) {
+        case 0:
+            return new CTvxOnlineDigitalInputData(s);
+        case 1:
+            return new CTvxOnlineDinFreqData(s);
+        case 2:
+            return new CTvxOnlineDinPeriodData(s);
+        case 3:
+            return new CTvxOnlineDinTimeOnData(s);
+        case 4:
+            return new CTvxOnlineDinTimeOffData(s);
+        case 5:
+            return new CTvxOnlineDinDutyCycleData(s);
+        case 6:
+            return new CTvxOnlineDinCountData(s);
+        default:
+            return new CTvxOnlineGenericFn(s);
+        }
+    case 15:
+        return new CTvxCrossTimeChData(s);
+    case 19:
+        return new CTvxOnlineEventMarketData(s);
+    // The toolbar outputs (100 … 103) get their calculators with their own module; until then,
+    // and for every function without an online form, the value is 0.
     default:
         return new CTvxOnlineGenericFn(s);
     }
@@ -284,6 +310,54 @@ int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& setting
                 break;
             case TIME_SHIFT:
                 status = GetTimeShiftData(channels, count, edges);
+                break;
+            case SPIROMETER:
+                status = GetSpirometerData(channels, count);
+                break;
+            case VO2_VCO2:
+                status = GetVO2_VCO2Data(channels, count);
+                break;
+            case RER:
+                status = GetRERData(channels, count, edges);
+                break;
+            case ENERGY:
+                status = GetEnergyData(channels, count);
+                break;
+            case CARDIAC:
+                status = GetCardiacData(channels, count, edges);
+                break;
+            case CARDIAC_MOBD:
+                status = GetCardiacMOBDData(channels, count);
+                break;
+            case GAIN_TELEGRAPH:
+                status = GetGainTelegraphData(channels, count, edges);
+                break;
+            case DIGITAL_INPUT:
+                status = GetDigitalInputData(channels, count);
+                break;
+            case DIGITAL_FUNCTION:
+                status = GetDigitalFunctionData(channels, count);
+                break;
+            case EVENT_MARKER:
+                status = GetEventMarkerData(channels, count);
+                break;
+            case ARITHMETIC:
+                status = GetArithmeticData(channels, count, edges);
+                break;
+            case CROSS_TIME:
+                status = GetCrossTimeChData(channels, count, edges);
+                break;
+            case PVLOOP_VOLUME:
+                status = GetPVLoopVolData(channels, count);
+                break;
+            case PVLOOP_ADMITTANCE:
+                status = GetPVLoopAdVolData(channels, count);
+                break;
+            case PVLOOP_STRESS:
+                status = GetPVLoopStressData(channels, count);
+                break;
+            case SONOMICROMETRY:
+                status = GetSonomicrometryData(channels, count);
                 break;
             default:
                 m_samples.clear();

@@ -99,6 +99,29 @@ protected:
     int GetAutoCorellationData(const ChannelSlots& channels, int count, int* edges);
     int GetTemplateData(const ChannelSlots& channels, int count, int* edges);
     int GetTimeShiftData(const ChannelSlots& channels, int count, int* edges);
+    // Spirometer volume, breath-by-breath gas exchange, exchange ratio and exercise energy.
+    int GetSpirometerData(const ChannelSlots& channels, int count);
+    int GetVO2_VCO2Data(const ChannelSlots& channels, int count);
+    int GetRERData(const ChannelSlots& channels, int count, int* edges);
+    int GetEnergyData(const ChannelSlots& channels, int count);
+    // ECG leads and angle, QRS detector, gain telegraph, digital inputs and event marks.
+    int GetCardiacData(const ChannelSlots& channels, int count, int* edges);
+    int GetCardiacMOBDData(const ChannelSlots& channels, int count);
+    int GetGainTelegraphData(const ChannelSlots& channels, int count, int* edges);
+    int GetDigitalInputData(const ChannelSlots& channels, int count);
+    int GetDigitalFunctionData(const ChannelSlots& channels, int count);
+    int GetEventMarkerData(const ChannelSlots& channels, int count);
+    // Channel Math and MultiPoint Calibration expressions, and the cross-time channel.
+    int GetArithmeticData(const ChannelSlots& channels, int count, int* edges);
+    int GetCrossTimeChData(const ChannelSlots& channels, int count, int* edges);
+    // Conductance and admittance volumes, wall stress and sonomicrometry.
+    int GetPVLoopVolData(const ChannelSlots& channels, int count);
+    int GetPVLoopAdVolData(const ChannelSlots& channels, int count);
+    int GetPVLoopStressData(const ChannelSlots& channels, int count);
+    int GetSonomicrometryData(const ChannelSlots& channels, int count);
+    // The largest edge count among the set sources A … D (0 without a table).
+    int LargestSourceEdge(const int* edges) const;
+
     // Source A's edge count (0 without a table) and the setter of this channel's.
     int SourceEdge(const int* edges) const;
     void SetEdge(int* edges, int e) const;

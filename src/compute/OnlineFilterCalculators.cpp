@@ -25,7 +25,8 @@ SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
         } else if (extra[3] == 2.0) {
             g = g / 0.264;
         } else if (extra[3] == 3.0) {
-            c.table = extra.size() >= 14;
+            // Without a usable flow step the table cannot be read: polynomial linearisation.
+            c.table = extra.size() >= 14 && std::isfinite(extra[7]) && extra[7] != 0.0;
             g = 1.0;
             if (extra.size() > 9 && extra[8] == 2.0) {
                 g = extra[9];
@@ -43,16 +44,21 @@ SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
         double t2 = t1;
         if (extra.size() > 4) {
             t2 = extra[4];
-            c.temperature_ratio = (t1 + 273.0) / (t2 + 273.0);
+            // A correction that would divide by zero (absolute zero, PB = X) is not applied.
+            if (t2 + 273.0 != 0.0)
+                c.temperature_ratio = (t1 + 273.0) / (t2 + 273.0);
         }
         const double w = WaterVapourPressure(t2);
         if (sub == 8)
             x = w;
-        c.expiratory = (pb - w) / (pb - x);
-        if (sub == 7)
-            g = g * 310.0 / (t1 + 273.0) * (pb - x) / 713.0;
-        else
-            g = g * 273.0 / (t1 + 273.0) * (pb - x) / 760.0;
+        if (pb - x != 0.0)
+            c.expiratory = (pb - w) / (pb - x);
+        if (t1 + 273.0 != 0.0) {
+            if (sub == 7)
+                g = g * 310.0 / (t1 + 273.0) * (pb - x) / 713.0;
+            else
+                g = g * 273.0 / (t1 + 273.0) * (pb - x) / 760.0;
+        }
     }
     c.gain = g;
     return c;

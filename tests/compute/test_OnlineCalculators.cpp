@@ -1,5 +1,7 @@
 #include "OnlineRowDriver.h"
 
+#include "compute/CTvxCrossTimeChData.h"
+#include "compute/OnlineDigitalCalculators.h"
 #include "compute/CTvxOnlineCyclicData.h"
 #include "compute/CTvxOnlineGenericFn.h"
 #include "model/CChannelUnitsSettings.h"
@@ -83,8 +85,18 @@ TEST(OnlineCalculators, EveryRowOfTheDispatchTable)
         {20, 1, typeid(CTvxOnlineSonoMicrometryOutliersData)},
         {21, 0, typeid(CTvxOnlineGenericFn)},
         {-1, 0, typeid(CTvxOnlineGenericFn)},
+        {13, 1, typeid(CTvxOnlineGainTelegraph)},
+        {14, 0, typeid(CTvxOnlineDigitalInputData)},
+        {14, 1, typeid(CTvxOnlineDinFreqData)},
+        {14, 2, typeid(CTvxOnlineDinPeriodData)},
+        {14, 3, typeid(CTvxOnlineDinTimeOnData)},
+        {14, 4, typeid(CTvxOnlineDinTimeOffData)},
+        {14, 5, typeid(CTvxOnlineDinDutyCycleData)},
+        {14, 6, typeid(CTvxOnlineDinCountData)},
+        {14, 7, typeid(CTvxOnlineGenericFn)},
+        {15, 0, typeid(CTvxCrossTimeChData)},
+        {19, 2, typeid(CTvxOnlineEventMarketData)},
         // Calculators of later modules: the base until they are built.
-        {14, 3, typeid(CTvxOnlineGenericFn)},
         {100, 2, typeid(CTvxOnlineGenericFn)},
     };
     for (const Row& r : rows) {
