@@ -24,28 +24,28 @@ const char* const KEY_JACKS = "JACKS_ENABLED";
 const char* const KEY_CAL_DATA = "CAL_DATA";
 const char* const KEY_SENSITIVITY = "ACTIVITY_SENSITIVITY";
 
-// Walks the pieces of a line split at every ':'. Empty pieces between two colons count; an empty
-// piece after the last colon does not. Pieces are produced one at a time, so a line with a great
-// many colons costs nothing beyond the pieces actually taken.
-class PieceReader
+// Walks the fields of a line split at every ':'. Empty fields between two colons count; an empty
+// field after the last colon does not. Fields are produced one at a time, so a line with a great
+// many colons costs nothing beyond the fields actually taken.
+class FieldReader
 {
 public:
-    explicit PieceReader(std::string_view line) : m_line(line) {}
+    explicit FieldReader(std::string_view line) : m_line(line) {}
 
-    bool Next(std::string_view& piece)
+    bool Next(std::string_view& field)
     {
         if (m_done)
             return false;
         const std::size_t colon = m_line.find(':', m_pos);
         if (colon == std::string_view::npos) {
             m_done = true;
-            piece = m_line.substr(m_pos);
-            // The piece after the last colon counts only when it is not empty (or when the line
+            field = m_line.substr(m_pos);
+            // The field after the last colon counts only when it is not empty (or when the line
             // holds no colon at all, where it is the whole line).
-            return !piece.empty() || !m_seen_colon;
+            return !field.empty() || !m_seen_colon;
         }
         m_seen_colon = true;
-        piece = m_line.substr(m_pos, colon - m_pos);
+        field = m_line.substr(m_pos, colon - m_pos);
         m_pos = colon + 1;
         return true;
     }
@@ -62,14 +62,14 @@ bool Contains(const std::string& line, const char* key)
     return line.find(key) != std::string::npos;
 }
 
-// The integer of the piece after the key piece (0 when there is none or it holds no number).
-int SecondPieceInt(const std::string& line)
+// The integer of the field after the key field (0 when there is none or it holds no number).
+int SecondFieldInt(const std::string& line)
 {
-    PieceReader pieces(line);
-    std::string_view piece;
-    if (!pieces.Next(piece) || !pieces.Next(piece))
+    FieldReader fields(line);
+    std::string_view field;
+    if (!fields.Next(field) || !fields.Next(field))
         return 0;
-    return numtext::ParseLeadingInt(piece);
+    return numtext::ParseLeadingInt(field);
 }
 
 } // namespace
@@ -114,21 +114,21 @@ int CQVIbisSetting::ReadFile(wxInputStream& stream)
         if (Contains(line, KEY_END))
             return 1;
         if (Contains(line, KEY_TRANSMITTER)) {
-            m_transmitter_kind = SecondPieceInt(line);
+            m_transmitter_kind = SecondFieldInt(line);
         } else if (Contains(line, KEY_JACKS)) {
-            m_jacks_enabled = static_cast<unsigned int>(SecondPieceInt(line));
+            m_jacks_enabled = static_cast<unsigned int>(SecondFieldInt(line));
         } else if (Contains(line, KEY_CAL_DATA)) {
             std::vector<double> values;
             values.reserve(VALUES_PER_JACK);
-            PieceReader pieces(line);
-            std::string_view piece;
-            pieces.Next(piece); // the key piece
-            while (values.size() < static_cast<std::size_t>(VALUES_PER_JACK) && pieces.Next(piece))
-                values.push_back(wxCLocaleTextInputStream::String2Double(piece, '.'));
+            FieldReader fields(line);
+            std::string_view field;
+            fields.Next(field); // the key field
+            while (values.size() < static_cast<std::size_t>(VALUES_PER_JACK) && fields.Next(field))
+                values.push_back(wxCLocaleTextInputStream::String2Double(field, '.'));
             values.resize(VALUES_PER_JACK, 0.0);
             m_cal_data.push_back(std::move(values));
         } else if (Contains(line, KEY_SENSITIVITY)) {
-            m_activity_sensitivity = SecondPieceInt(line);
+            m_activity_sensitivity = SecondFieldInt(line);
         }
     }
     // A section cut short: one list per jack.

@@ -108,7 +108,7 @@ TEST(QVIbisSetting, ReadsIncompleteAndOddSections)
         {"short and long lists",
          "CAL_DATA:1:2.5:-3e2:4:\nCAL_DATA:1:2:3:4:5:6:7:8:9:10:11:\nEND_QV_IBIS_SETTING",
          0, 1, 1, {{1, 2.5, -300, 4, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}},
-        {"empty pieces and unreadable numbers",
+        {"empty fields and unreadable numbers",
          "CAL_DATA::x:1,5: 2 ::\r\nEND_QV_IBIS_SETTING\r\n", 0, 1, 1, {{0, 0, 1, 2, 0, 0, 0, 0, 0}}},
         {"trailing letters", "TRANSMITTER_KIND: 7x: \nEND_QV_IBIS_SETTING\n", 7, 1, 1, {}},
         {"any order, last wins",
