@@ -4,6 +4,7 @@
 #include "compute/CTvxOnlineCyclicData.h"
 #include "compute/CTvxOnlineGenericFn.h"
 #include "compute/OnlineDigitalCalculators.h"
+#include "compute/CTvxOnlineToolBarFn.h"
 #include "compute/OnlineFilterCalculators.h"
 #include "compute/CTvxPeriodic.h"
 #include "model/CChannelUnitsSettings.h"
@@ -130,8 +131,15 @@ CTvxOnlineGenericFn* CreateOnlineFn(CCompChannelSettings* s)
         return new CTvxCrossTimeChData(s);
     case 19:
         return new CTvxOnlineEventMarketData(s);
-    // The toolbar outputs (100 … 103) get their calculators with their own module; until then,
-    // and for every function without an online form, the value is 0.
+    case 100:
+        return new CTvxOnlinePVLoopToolBar(s);
+    case 101:
+        return new CTvxOnlineBPToolBar(s);
+    case 102:
+        return new CTvxOnlineMBToolBar(s);
+    case 103:
+        return new CTvxOnlineMCToolBar(s);
+    // Every function without an online form: the value is 0.
     default:
         return new CTvxOnlineGenericFn(s);
     }
@@ -358,6 +366,18 @@ int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& setting
                 break;
             case SONOMICROMETRY:
                 status = GetSonomicrometryData(channels, count);
+                break;
+            case PVLOOP_TOOLBAR:
+                status = GetPVLoopToolbarData(channels, count);
+                break;
+            case BP_TOOLBAR:
+                status = GetBPToolbarData(channels, count);
+                break;
+            case MB_TOOLBAR:
+                status = GetMBToolbarData(channels, count);
+                break;
+            case MC_TOOLBAR:
+                status = GetMCToolbarData(channels, count);
                 break;
             default:
                 m_samples.clear();

@@ -122,6 +122,13 @@ protected:
     // The largest edge count among the set sources A … D (0 without a table).
     int LargestSourceEdge(const int* edges) const;
 
+    // Toolbar outputs (functions 100 … 103): replay the toolbar calculation over the stored
+    // sources of its record and keep the output the sub-function names for every sample.
+    int GetPVLoopToolbarData(const ChannelSlots& channels, int count);
+    int GetBPToolbarData(const ChannelSlots& channels, int count);
+    int GetMBToolbarData(const ChannelSlots& channels, int count);
+    int GetMCToolbarData(const ChannelSlots& channels, int count);
+    int ReplayToolbarCalculation(const ChannelSlots& channels, int count, int type);
     // Source A's edge count (0 without a table) and the setter of this channel's.
     int SourceEdge(const int* edges) const;
     void SetEdge(int* edges, int e) const;

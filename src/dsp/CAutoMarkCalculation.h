@@ -8,9 +8,17 @@
 // excursion of the detector above H followed by its fall below L.
 #pragma once
 
+#include "dsp/CECGClassifierData.h"
+#include "dsp/CSpikeClassifierData.h"
+
 #include <deque>
+#include <list>
 #include <vector>
 
+#include <wx/string.h>
+
+class CMark;
+class COfflineCalcData;
 class CProgress;
 
 class CAutoMarkCalculation
@@ -69,4 +77,84 @@ public:
     int FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes, float upper,
                                          float lower, int first, int last, int min_distance, CProgress* progress,
                                          float rate) const;
+    // ---- Per-cycle operations --------------------------------------------------------------
+    // Settings vectors are read by index; a vector too short for the highest index an operation
+    // reads, or a rate that is not positive, gives the operation's empty or all-zero result.
+
+    // R waves of an ECG between first and last (negative: start, end of the data), found on the
+    // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing
+    // from the maximum heart rate params[4]. Appends one record per cycle (R wave to the next),
+    // then a record of the minima and one of the maxima, and one cut beat per cycle that lies
+    // inside the data. Clears neither output. Returns 0.
+    int FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
+                           std::vector<std::deque<float>>& beats, float rate, long first, long last,
+                           const std::vector<double>& params, double block_time, int block_number,
+                           CProgress* progress) const;
+    // P, Q, R, S and T points of one beat into entries 26 to 37 of `result` (38 entries), then the
+    // parameters. Returns 0.
+    int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
+                                      const std::vector<double>& params) const;
+    // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
+    // heart rate in entries 3 and 2. Returns 0.
+    int CalculateECGParametersForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
+                                             float rate, const std::vector<double>& params) const;
+
+    // One blood-pressure cycle [a, b) (c: end of the next cycle) on up to four pressures; 125
+    // values, entries 0 to 114 in the column order of the blood-pressure table.
+    std::vector<double> CalculateBPParameters(const COfflineCalcData& settings,
+                                              const std::vector<const std::deque<float>*>& pressures,
+                                              const std::vector<std::deque<float>>& derivatives,
+                                              const std::deque<float>* ecg, const std::deque<float>& d2,
+                                              const std::deque<float>& d4, float rate, long a, long b,
+                                              long c) const;
+    // One pressure-volume loop cycle [a, b); 39 values, entries 0 to 26 in the column order of
+    // the PV-loop table. es_algorithm: 0 largest P/V ratio, 1 pressure maximum, 2 dP/dt
+    // minimum, 3 dP/dt maximum.
+    std::vector<double> CalculatePVLoopParameters(const std::deque<float>& pressure, const std::deque<float>& volume,
+                                                  const std::deque<float>& ecg, float rate, long a, long b,
+                                                  float fit_level, int es_offset, int es_algorithm, int ed_offset,
+                                                  int unused) const;
+    // One action potential [a, b) with its smoothed derivative; 26 values.
+    std::vector<double> CalculateAPParameters(const COfflineCalcData& settings, const std::deque<float>& signal,
+                                              const std::deque<float>& derivative, float rate, long a,
+                                              long b) const;
+    // One calcium transient [a, b) with its smoothed derivative; 24 values.
+    std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
+                                              float rate, long a, long b, float fit_level, float level_a,
+                                              float level_b) const;
+    // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
+    // holds at least b samples); c ends the next breath. 17 values.
+    std::vector<double> CalculateRESPParametersForCycle(const COfflineCalcData& settings,
+                                                        const std::deque<float>& volume, const std::deque<float>& flow,
+                                                        const std::deque<float>& pressure, float rate, long a,
+                                                        long b, long c) const;
+
+    // Metabolic rows over segments of a set duration: breath by breath from the CO2 peaks, or
+    // (mode 1) from the mixed expired gas. Appends one row and one text of mark texts per
+    // segment. Returns 0.
+    int CalculateMetabolicOutput(const COfflineCalcData& settings, const std::deque<float>& o2,
+                                 const std::deque<float>& co2, const std::deque<float>& volume,
+                                 const std::deque<float>& heart_rate, const std::deque<float>& power,
+                                 std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
+                                 int mode, CProgress* progress, const std::list<CMark>* marks) const;
+    int CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,
+                                 const std::deque<float>& volume, const std::deque<float>& heart_rate,
+                                 const std::deque<float>& power, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, float rate, float fio2, float fico2, float weight,
+                                 float duration, int mode, CProgress* progress, const std::list<CMark>* marks,
+                                 int analyser_flow) const;
+    int CalculateMixingChamberOutput(const std::deque<float>& o2, const std::deque<float>& co2,
+                                     const std::deque<float>& volume, const std::deque<float>& heart_rate,
+                                     const std::deque<float>& power, std::vector<std::vector<double>>& rows,
+                                     std::vector<wxString>& texts, float rate, float fio2, float fico2, float weight,
+                                     float duration, int unused, CProgress* progress,
+                                     const std::list<CMark>* marks) const;
+
+    // Spikes reaching params[1] between first and last, with a window of params[2] ms cut
+    // around each. Clears `indices` and `waveforms`, appends to `records` one record per spike
+    // but the last, then a record of the minima and one of the maxima. Returns 0.
+    int FindSpike_Location(const std::deque<float>& data, std::vector<int>& indices,
+                           std::vector<CSpikeClassifierData>& records, std::vector<std::deque<float>>& waveforms,
+                           float rate, long first, long last, const std::vector<double>& params,
+                           CProgress* progress) const;
 };

@@ -96,8 +96,6 @@ TEST(OnlineCalculators, EveryRowOfTheDispatchTable)
         {14, 7, typeid(CTvxOnlineGenericFn)},
         {15, 0, typeid(CTvxCrossTimeChData)},
         {19, 2, typeid(CTvxOnlineEventMarketData)},
-        // Calculators of later modules: the base until they are built.
-        {100, 2, typeid(CTvxOnlineGenericFn)},
     };
     for (const Row& r : rows) {
         CComputedDataChannel ch(128);

@@ -1,0 +1,241 @@
+// Cellular operations of CAutoMarkCalculation: the action-potential row and the calcium-transient
+// row of one cycle.
+
+#include "dsp/CAutoMarkCalculation.h"
+
+#include "dsp/RelaxationFit.h"
+#include "model/COfflineCalcData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr size_t AP_RESULT_SIZE = 26;
+constexpr size_t AP_PARAM_COUNT = 5;
+constexpr size_t CA_RESULT_SIZE = 24;
+
+bool UsableRate(float rate)
+{
+    return std::isfinite(rate) && rate > 0.0f;
+}
+
+float At(const std::deque<float>& s, long i)
+{
+    return s[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const COfflineCalcData& settings,
+                                                                const std::deque<float>& A,
+                                                                const std::deque<float>& dA, float rate, long a,
+                                                                long b) const
+{
+    std::vector<double> out(AP_RESULT_SIZE, 0.0);
+    const std::vector<double>& S = settings.m_params;
+    const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    if (S.size() < AP_PARAM_COUNT || !UsableRate(rate) || a < 0 || b - a < 2 || n < b)
+        return out;
+    const double ms = 1000.0 / rate;
+
+    out[1] = static_cast<float>(static_cast<float>(a) / rate);
+    out[2] = (b - a) / static_cast<double>(rate);
+    out[3] = 60.0 * rate / static_cast<double>(b - a);
+    out[17] = a;
+
+    float high = At(A, a);
+    long iMax = a;
+    float dHigh = At(dA, a);
+    long iDMax = a;
+    for (long i = a; i < b; ++i) {
+        if (At(A, i) > high) {
+            high = At(A, i);
+            iMax = i;
+        }
+        if (At(dA, i) > dHigh) {
+            dHigh = At(dA, i);
+            iDMax = i;
+        }
+    }
+
+    // Take-off: back from the steepest rise to where the derivative stops being positive.
+    long t = iDMax;
+    while (t > a && At(dA, t) > 0.0f)
+        --t;
+    const double edv = At(A, t);
+    const double l10 = edv + (high - edv) / 10.0;
+
+    // Steepest fall while the potential is above the 10 % level.
+    float dLow = dHigh;
+    long iDMin = a;
+    for (long i = iMax; i < b && At(A, i) > l10; ++i)
+        if (At(dA, i) < dLow) {
+            dLow = At(dA, i);
+            iDMin = i;
+        }
+
+    // Plateau: the highest sample once the fast repolarisation is over (the cycle's last
+    // sample when it lasts to the end).
+    long p = iDMin;
+    while (p < b && At(dA, p) < 0.0f)
+        ++p;
+    p = std::min(p, b - 1);
+    float plateau = At(A, p);
+    for (long i = p; i < b; ++i)
+        plateau = std::max(plateau, At(A, i));
+
+    // Recovery levels, the return to the take-off voltage and the 10 % level.
+    double levels[3];
+    long hits[3] = {-1, -1, -1};
+    for (int k = 0; k < 3; ++k)
+        levels[k] = edv + (high - edv) * (100.0 - S[static_cast<size_t>(k) + 2]) / 100.0;
+    long end = -1;
+    long hit10 = -1;
+    for (long i = iMax; i < b; ++i) {
+        const double v = At(A, i);
+        for (int k = 0; k < 3; ++k)
+            if (hits[k] < 0 && v <= levels[k])
+                hits[k] = i;
+        if (end < 0 && v <= edv)
+            end = i;
+        if (hit10 < 0 && v <= l10)
+            hit10 = i;
+    }
+    if (end < 0 && hit10 >= 0) {
+        end = hit10;
+        while (end < b && At(dA, end) < 0.0f)
+            ++end;
+    }
+
+    out[4] = high;
+    out[5] = At(A, a);
+    out[6] = edv;
+    out[7] = plateau;
+    out[8] = dHigh;
+    out[9] = dLow;
+    out[10] = plateau - edv;
+    for (int k = 0; k < 3; ++k) {
+        out[22 + static_cast<size_t>(k)] = hits[k];
+        if (hits[k] > 0)
+            out[11 + static_cast<size_t>(k)] = (hits[k] - t) * ms;
+    }
+    out[14] = (iMax - t) * ms;
+    // Without a return to either level the duration stays 0 and the end index -1.
+    if (end >= 0)
+        out[15] = static_cast<float>((end - t) * 1000.0f / rate);
+    out[18] = iDMax;
+    out[19] = iMax;
+    out[20] = iDMin;
+    out[21] = t;
+    out[25] = end;
+    return out;
+}
+
+std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
+                                                                const std::deque<float>& dC, float rate, long a,
+                                                                long b, float fit_level, float level_a,
+                                                                float level_b) const
+{
+    std::vector<double> out(CA_RESULT_SIZE, 0.0);
+    const long n = static_cast<long>(std::min(C.size(), dC.size()));
+    if (!UsableRate(rate) || a < 0 || b - a <= 1 || n < b)
+        return out;
+    const double ms = 1000.0 / rate;
+
+    double sum = 0.0;
+    double area = 0.0;
+    double prev = -At(C, a);
+    float high = At(C, a);
+    long iMax = a;
+    float dHigh = 0.0f;
+    float dLow = 0.0f;
+    long iDMax = a;
+    long iDMin = a;
+    for (long i = a; i < b; ++i) {
+        const double v = At(C, i);
+        sum += v;
+        area += (v + prev) * (1.0 / rate) / 2.0;
+        prev = v;
+        if (At(C, i) > high) {
+            high = At(C, i);
+            iMax = i;
+        }
+        if (At(dC, i) > dHigh) {
+            dHigh = At(dC, i);
+            iDMax = i;
+        }
+        if (At(dC, i) < dLow) {
+            dLow = At(dC, i);
+            iDMin = i;
+        }
+    }
+    // Subtract the baseline trapezoid under the straight line from the first to the last sample.
+    area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
+    const float low = At(C, a);
+
+    out[0] = 1.0;
+    out[1] = a / static_cast<double>(rate);
+    out[2] = rate / static_cast<double>(b - a);
+    out[3] = high;
+    out[4] = low;
+    out[5] = dHigh;
+    out[6] = dLow;
+    out[7] = sum / static_cast<double>(b - a);
+    out[8] = static_cast<double>(high) - low;
+    out[9] = (iMax - a) * ms;
+    out[10] = (b - iMax) * ms;
+    out[11] = (b - a) * ms;
+    out[12] = area;
+    out[20] = a;
+    out[21] = iDMax;
+    out[22] = iMax;
+    out[23] = iDMin;
+
+    // Slopes at the levels A and B after the peak.
+    {
+        bool openA = true;
+        bool openB = true;
+        for (long j = iMax + 1; j < b && (openA || openB); ++j) {
+            if (openA && At(C, j) <= level_a) {
+                out[17] = At(dC, j);
+                openA = false;
+            }
+            if (openB && At(C, j) <= level_b) {
+                out[18] = At(dC, j);
+                openB = false;
+            }
+        }
+    }
+
+    // Time from the steepest fall to half of its height above the minimum.
+    const long s = iDMin;
+    {
+        const float half = static_cast<float>(low + (At(C, s) - low) / 2.0);
+        for (long j = s + 1; j < b; ++j)
+            if (At(C, j) < half) {
+                out[16] = (j - s) * ms;
+                break;
+            }
+    }
+
+    // Decay constants, fitted from the steepest fall down to the fit level.
+    {
+        const double offset = low < 0.0f ? 2.0 * std::fabs(low) : 0.0;
+        std::vector<double> time, level, slope;
+        int m = 0;
+        for (long j = s; j < b; ++j) {
+            if (At(C, j) <= low + fit_level)
+                break;
+            ++m;
+            level.push_back(At(C, j) + offset);
+            slope.push_back(At(dC, j) / 1000.0);
+            time.push_back(m * ms);
+        }
+        const RelaxationConstants t = FitRelaxation(time, level, slope);
+        out[13] = t.weiss;
+        out[14] = t.logistic;
+        out[15] = t.glantz;
+    }
+    return out;
+}

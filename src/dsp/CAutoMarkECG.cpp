@@ -1,0 +1,430 @@
+// ECG operations of CAutoMarkCalculation: R-wave detection with the per-cycle classifier
+// records, the wave points of one beat and the intervals and amplitudes measured from them.
+
+#include "dsp/CAutoMarkCalculation.h"
+
+#include "common/Progress.h"
+#include "dsp/CTvxGenMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <wx/intl.h>
+
+namespace {
+
+// Highest settings index the ECG operations read.
+constexpr size_t ECG_PARAM_COUNT = 31;
+
+bool UsableRate(float rate)
+{
+    return std::isfinite(rate) && rate > 0.0f;
+}
+
+void Show(CProgress* progress, const wxString& text)
+{
+    if (!progress)
+        return;
+    progress->SetLabelText(text);
+    progress->Yield();
+}
+
+// Beat geometry from the pre-P baseline, the longest P-R and the longest R-T (milliseconds).
+struct BeatGeometry
+{
+    double pre = 0.0;
+    double pr = 0.0;
+    double rt = 0.0;
+    long length = 0; // L: samples in a beat
+    long r0 = 0;     // R position in the beat
+    long tail = 0;   // samples from R to the end of the beat
+    bool valid = false;
+};
+
+BeatGeometry MakeGeometry(const std::vector<double>& p, float rate, double size_limit)
+{
+    BeatGeometry g;
+    g.pre = p[6] * rate / 1000.0;
+    g.pr = p[7] * rate / 1000.0;
+    g.rt = p[8] * rate / 1000.0;
+    const double length = g.pre + g.pr + g.rt + 2.0;
+    const double r0 = g.pre + g.pr;
+    // Negative parts, non-finite values or a beat longer than the data cut no beat.
+    if (!(g.pre >= 0.0 && g.pr >= 0.0 && g.rt >= 0.0) || !std::isfinite(length) || length > size_limit)
+        return g;
+    g.length = static_cast<long>(length);
+    g.r0 = static_cast<long>(r0);
+    g.tail = g.length - g.r0;
+    g.valid = g.r0 >= 1 && g.tail >= 1;
+    return g;
+}
+
+// Reads a position stored in the result vector: truncated, kept inside the beat.
+long Position(double stored, long n)
+{
+    if (!(stored > 0.0))
+        return 0;
+    if (stored >= static_cast<double>(n - 1))
+        return n - 1;
+    return static_cast<long>(stored);
+}
+
+} // namespace
+
+int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
+                                             std::vector<std::deque<float>>& beats, float rate, long first,
+                                             long last, const std::vector<double>& params, double block_time,
+                                             int block_number, CProgress* progress) const
+{
+    const wxString prefix; // the progress seam has no label to take a prefix from
+    const long size = static_cast<long>(data.size());
+    if (first < 0)
+        first = 0;
+    if (last < 0 || last > size)
+        last = size;
+
+    CECGClassifierData minima;
+    minima.SetMaxValues();
+    CECGClassifierData maxima;
+    maxima.SetMinValues();
+
+    std::vector<int> peaks;
+    BeatGeometry g;
+    const bool usable = params.size() >= ECG_PARAM_COUNT && UsableRate(rate) && params[4] > 0.0 &&
+                        std::isfinite(params[17]) && std::isfinite(params[18]);
+    if (usable) {
+        Show(progress, _("Calculating Derivative"));
+        // Minimum R-R spacing from the highest heart rate; a spacing longer than the data finds
+        // at most one R wave anyway.
+        const double spacing = 60.0 * rate / params[4];
+        const long k = static_cast<long>(std::min(spacing, static_cast<double>(size) + 2.0));
+        const long h = k / 2;
+        first = std::max(first, h + 1);
+        Show(progress, _("Detecting R waves"));
+        Show(progress, prefix + _("  : Finding Cycles"));
+        if (first < last)
+            FindMaxVctrIndicesFromDerivative(data, peaks, static_cast<float>(params[17]),
+                                             static_cast<float>(params[18]), static_cast<int>(first),
+                                             static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate);
+        g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
+    }
+    const int cycles = std::max(0, static_cast<int>(peaks.size()) - 1);
+    if (usable)
+        Show(progress, prefix + wxString::Format(_("Detected %d cycles"), cycles));
+
+    // A growing vector of deques would copy every beat cut so far at each reallocation.
+    if (g.valid)
+        beats.reserve(beats.size() + static_cast<size_t>(cycles));
+    for (int i = 0; i < cycles; ++i) {
+        if (i % 10 == 0)
+            Show(progress, prefix + wxString::Format(_("  :Calculating Parameters for cycle# %d"), i));
+        const long r = peaks[static_cast<size_t>(i)];
+        CECGClassifierData record;
+        record.m_r_amplitude = data[static_cast<size_t>(r)];
+        record.m_rr_interval = (peaks[static_cast<size_t>(i) + 1] - r) / static_cast<double>(rate);
+        record.m_r_index = static_cast<int>(r);
+        record.m_activity = 0.0;
+        record.m_noise = 0.0;
+        record.m_minimum = data[static_cast<size_t>(r)];
+        record.m_block_time = block_time;
+        record.m_block_number = block_number;
+
+        if (g.valid && r + g.tail <= size && r - g.r0 > 0) {
+            // The beat is the stretch of L samples that puts the R wave at R0. It is copied and
+            // measured in one pass; the energy about the mean comes from sums about the first
+            // sample, which keeps the cancellation small for signals with a large offset.
+            auto in = data.begin() + (r - g.r0);
+            std::deque<float> beat(static_cast<size_t>(g.length));
+            const float origin = *in;
+            float smallest = origin;
+            float previous = origin;
+            double sum = 0.0;
+            double squares = 0.0;
+            double length = 0.0;
+            for (auto out = beat.begin(); out != beat.end(); ++out, ++in) {
+                const float v = *in;
+                *out = v;
+                smallest = std::min(smallest, v);
+                const double d = static_cast<double>(v) - origin;
+                sum += d;
+                squares += d * d;
+                length += std::fabs(static_cast<double>(v) - previous);
+                previous = v;
+            }
+            const double n = static_cast<double>(g.length);
+            const double mean = origin + sum / n;
+            const double energy = std::max(0.0, squares - sum * sum / n);
+            record.m_r_amplitude = data[static_cast<size_t>(r)] - mean;
+            record.m_activity = length;
+            record.m_noise = energy;
+            record.m_minimum = mean - smallest;
+            beats.push_back(std::move(beat));
+        }
+
+        minima.m_r_amplitude = std::min(minima.m_r_amplitude, record.m_r_amplitude);
+        minima.m_rr_interval = std::min(minima.m_rr_interval, record.m_rr_interval);
+        minima.m_activity = std::min(minima.m_activity, record.m_activity);
+        minima.m_noise = std::min(minima.m_noise, record.m_noise);
+        minima.m_minimum = std::min(minima.m_minimum, record.m_minimum);
+        maxima.m_r_amplitude = std::max(maxima.m_r_amplitude, record.m_r_amplitude);
+        maxima.m_rr_interval = std::max(maxima.m_rr_interval, record.m_rr_interval);
+        maxima.m_activity = std::max(maxima.m_activity, record.m_activity);
+        maxima.m_noise = std::max(maxima.m_noise, record.m_noise);
+        maxima.m_minimum = std::max(maxima.m_minimum, record.m_minimum);
+        records.push_back(record);
+    }
+    records.push_back(minima);
+    records.push_back(maxima);
+    Show(progress, _("Done: Detecting R waves"));
+    return 0;
+}
+
+int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
+                                                        float rate, const std::vector<double>& p) const
+{
+    if (result.size() < 38)
+        result.resize(38, 0.0);
+    const long n = static_cast<long>(beat.size());
+    if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate))
+        return 0;
+    const BeatGeometry g = MakeGeometry(p, rate, std::numeric_limits<double>::max());
+    const double qrs = p[5] * rate / 1000.0;
+    if (!g.valid || g.r0 >= n || !std::isfinite(qrs)) {
+        std::fill(result.begin() + 5, result.end(), 0.0);
+        return 0;
+    }
+    // The beat may be shorter than the geometry says: every search stays inside it.
+    const long E = std::min(g.length, n);
+    const long R = g.r0;
+    const double pre = g.pre;
+    const double pr = g.pr;
+
+    // Isoelectric level.
+    double iso = 0.0;
+    if (p[19] == 0.0) {
+        double sum = 0.0;
+        for (float v : beat)
+            sum += v;
+        iso = sum / static_cast<double>(n);
+    } else if (p[19] == 1.0 && pre > 0.0) {
+        double sum = 0.0;
+        for (long j = 0; j < n && static_cast<double>(j) < pre; ++j)
+            sum += beat[static_cast<size_t>(j)];
+        iso = sum / pre;
+    }
+    result[37] = iso;
+    // Threshold of a wave edge: a percentage of the way from iso to the reference value, or the
+    // isoelectric level itself for a mode other than 0.
+    auto edge = [&](double mode, double percent, double reference) {
+        return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (reference - iso) : iso);
+    };
+
+    // R, Q and S.
+    result[31] = R;
+    const float rValue = beat[static_cast<size_t>(R)];
+    result[30] = R - qrs / 2.0;
+    result[32] = R + qrs / 2.0;
+    const long qrsSpan = qrs >= 1.0 ? static_cast<long>(std::min(qrs, static_cast<double>(n))) : 0;
+    {
+        float lowQ = rValue;
+        float lowS = rValue;
+        for (long m = 1; m < qrsSpan; ++m) {
+            if (R - m >= 0 && beat[static_cast<size_t>(R - m)] < lowQ) {
+                lowQ = beat[static_cast<size_t>(R - m)];
+                result[30] = R - m;
+            }
+            if (R + m < n && beat[static_cast<size_t>(R + m)] < lowS) {
+                lowS = beat[static_cast<size_t>(R + m)];
+                result[32] = R + m;
+            }
+        }
+    }
+    const long Qi = Position(result[30], n);
+    const long Si = Position(result[32], n);
+
+    // P peak: the highest point before Q within the longest P-R.
+    const long limit = static_cast<long>(R - pr);
+    {
+        float high = beat[static_cast<size_t>(Qi)];
+        for (long j = Qi - 1; j > limit && j > 0; --j)
+            if (beat[static_cast<size_t>(j)] > high) {
+                high = beat[static_cast<size_t>(j)];
+                result[27] = j;
+            }
+    }
+    const long Pi = Position(result[27], n);
+    const float pValue = beat[static_cast<size_t>(Pi)];
+
+    // P end.
+    {
+        const float thr = edge(p[21], p[22], rValue);
+        long found = -1;
+        for (long j = Pi + 1; j < Qi; ++j)
+            if (beat[static_cast<size_t>(j)] <= thr) {
+                found = j;
+                break;
+            }
+        result[28] = found >= 0 ? found : (Pi + Qi) / 2;
+    }
+
+    // P begin: searched back from the P peak; an unmet level is retried once with a wider one.
+    {
+        auto search = [&](float thr) {
+            for (long j = Pi - 1; j > limit && static_cast<double>(j) > pre && j >= 0; --j)
+                if (beat[static_cast<size_t>(j)] <= thr)
+                    return j;
+            return -1L;
+        };
+        long found = search(static_cast<float>(iso + p[20] / 100.0 * (pValue - iso)));
+        if (found < 0) {
+            if (p[20] > 0.0)
+                found = search(static_cast<float>(iso + 2.0 * p[20] / 100.0 * (pValue - iso)));
+            else if (p[20] < 0.0)
+                found = search(static_cast<float>(iso));
+            else
+                found = search(static_cast<float>(iso + 0.01 * (rValue - iso)));
+        }
+        if (found < 0)
+            found = std::max(limit, 1L);
+        result[26] = std::max(found, 1L);
+    }
+
+    // Q begin and S end.
+    {
+        const float thrQ = static_cast<float>(iso + p[24] / 100.0 * (rValue - iso));
+        const float thrS = edge(p[25], p[26], rValue);
+        long qBegin = 0;
+        long sEnd = 0;
+        for (long m = 1; m < qrsSpan; ++m) {
+            if (qBegin < 1) {
+                if (p[23] == 0.0) {
+                    if (m <= Qi && beat[static_cast<size_t>(Qi - m)] >= thrQ)
+                        qBegin = Qi - m;
+                } else if (m <= R && beat[static_cast<size_t>(R - m)] <= thrQ) {
+                    qBegin = R - m;
+                }
+            }
+            if (sEnd < 1 && m <= Si && Si + m < n && beat[static_cast<size_t>(Si + m)] >= thrS)
+                sEnd = Si + m;
+        }
+        const long M = std::max(0L, static_cast<long>(qrs) - 1);
+        if (qBegin < 1)
+            qBegin = Qi - M;
+        if (sEnd < 1)
+            sEnd = Si + M;
+        result[29] = qBegin;
+        result[33] = sEnd;
+    }
+    const long sEnd = Position(result[33], n);
+
+    // T peak, T begin and T end.
+    {
+        float high = beat[static_cast<size_t>(Si)];
+        for (long j = Si; j < E; ++j)
+            if (beat[static_cast<size_t>(j)] > high) {
+                high = beat[static_cast<size_t>(j)];
+                result[35] = j;
+            }
+    }
+    const long Ti = Position(result[35], n);
+    const float tValue = beat[static_cast<size_t>(Ti)];
+    {
+        const float thr = edge(p[27], p[28], tValue);
+        long found = -1;
+        for (long j = Ti; j > sEnd; --j)
+            if (beat[static_cast<size_t>(j)] <= thr) {
+                found = j;
+                break;
+            }
+        result[34] = found >= 0 ? found : sEnd + 1;
+    }
+    {
+        const float thr = edge(p[29], p[30], tValue);
+        long found = -1;
+        for (long j = Ti; j < E; ++j)
+            if (beat[static_cast<size_t>(j)] <= thr) {
+                found = j;
+                break;
+            }
+        result[36] = found >= 0 ? found : E - 1;
+    }
+    return CalculateECGParametersForSingleCycle(beat, result, rate, p);
+}
+
+int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<float>& beat,
+                                                               std::vector<double>& result, float rate,
+                                                               const std::vector<double>& p) const
+{
+    if (result.size() < 38)
+        result.resize(38, 0.0);
+    const long n = static_cast<long>(beat.size());
+    if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate) || n < 1)
+        return 0;
+    const long pBegin = Position(result[26], n);
+    const long pPeak = Position(result[27], n);
+    const long pEnd = Position(result[28], n);
+    const long qBegin = Position(result[29], n);
+    const long q = Position(result[30], n);
+    const long r = Position(result[31], n);
+    const long s = Position(result[32], n);
+    const long sEnd = Position(result[33], n);
+    const long tBegin = Position(result[34], n);
+    const long tPeak = Position(result[35], n);
+    const long tEnd = Position(result[36], n);
+    const double iso = result[37];
+    const double ms = 1000.0 / rate;
+    auto v = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+
+    result[14] = v(pPeak) - iso;
+    result[15] = v(q) - iso;
+    result[16] = v(r) - iso;
+    result[17] = v(s) - iso;
+    result[18] = v(tPeak) - iso;
+    result[20] = result[16] - result[15];
+
+    result[5] = (qBegin - pBegin) * ms;
+    result[6] = (sEnd - qBegin) * ms;
+    result[7] = (tEnd - qBegin) * ms;
+    result[9] = (r - qBegin) * ms;
+    result[10] = (tBegin - sEnd) * ms;
+    result[11] = (tEnd - tBegin) * ms;
+    result[12] = (pEnd - pBegin) * ms;
+    result[22] = (tPeak - q) * ms;
+
+    const double stAt = s + p[9] * rate / 1000.0;
+    result[19] = (stAt >= 0.0 && stAt < static_cast<double>(n)) ? v(static_cast<long>(stAt)) : -1.0;
+
+    // Corrected QT.
+    result[8] = -1.0;
+    if (result[3] > 0.0) {
+        const double qt = result[7];
+        const double rr = result[3] / 1000.0;
+        if (p[10] == 0.0)
+            result[8] = qt / std::sqrt(rr);
+        else if (p[10] == 1.0)
+            result[8] = qt / std::pow(rr, 1.0 / 3.0);
+        else if (p[10] == 2.0)
+            result[8] = qt + 154.0 * (1.0 - rr);
+        else if (p[10] == 3.0)
+            result[8] = qt + 1.75 * (result[2] - 60.0);
+    }
+
+    result[23] = (FindMinIndex(sEnd, tEnd, beat) - q) * ms;
+
+    double area = 0.0;
+    for (long j = std::max(tBegin + 1, 1L); j < tEnd; ++j)
+        area += v(j) + v(j - 1) - 2.0 * iso;
+    result[21] = area * 1000.0 / (2.0 * rate);
+
+    // Steepest upstroke from Q to R.
+    if (q < r) {
+        CTvxDerivativeMath slope(v(q), rate);
+        for (long j = q; j < r; ++j)
+            slope.AddData(v(j));
+        result[24] = slope.Max();
+    } else {
+        result[24] = 0.0;
+    }
+    return 0;
+}

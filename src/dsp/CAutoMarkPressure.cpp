@@ -1,0 +1,536 @@
+// Pressure operations of CAutoMarkCalculation: the blood-pressure row of one cycle on up to four
+// pressures and the pressure-volume loop row of one cardiac cycle.
+
+#include "dsp/CAutoMarkCalculation.h"
+
+#include "dsp/BloodPressureMath.h"
+#include "dsp/CTvxThreeSampleDerivative.h"
+#include "dsp/RelaxationFit.h"
+#include "model/COfflineCalcData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr size_t BP_RESULT_SIZE = 125;
+constexpr size_t BP_PARAM_COUNT = 34;
+constexpr size_t PV_RESULT_SIZE = 39;
+
+bool UsableRate(float rate)
+{
+    return std::isfinite(rate) && rate > 0.0f;
+}
+
+float At(const std::deque<float>& s, long i)
+{
+    return s[static_cast<size_t>(i)];
+}
+
+// Samples of a falling pressure from `from` until it reaches `stop`, as fit input: level plus
+// offset, slope / 1000 (per millisecond) and time 1, 2, 3 … samples in milliseconds.
+RelaxationConstants FitFalling(const std::deque<float>& p, const std::deque<float>& dp, long from, long end,
+                               double stop, double offset, float rate, long* last_used = nullptr)
+{
+    std::vector<double> time;
+    std::vector<double> level;
+    std::vector<double> slope;
+    int m = 0;
+    for (long j = from; j < end; ++j) {
+        if (At(p, j) <= stop)
+            break;
+        ++m;
+        level.push_back(At(p, j) + offset);
+        slope.push_back(At(dp, j) / 1000.0);
+        time.push_back(m * 1000.0 / rate);
+        if (last_used)
+            *last_used = j;
+    }
+    return FitRelaxation(time, level, slope);
+}
+
+} // namespace
+
+std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const COfflineCalcData& settings,
+                                                                const std::vector<const std::deque<float>*>& pressures,
+                                                                const std::vector<std::deque<float>>& derivatives,
+                                                                const std::deque<float>* ecg,
+                                                                const std::deque<float>& d2,
+                                                                const std::deque<float>& d4, float rate, long a,
+                                                                long b, long c) const
+{
+    std::vector<double> out(BP_RESULT_SIZE, 0.0);
+    const std::vector<double>& S = settings.m_params;
+    if (S.size() < BP_PARAM_COUNT || !UsableRate(rate) || pressures.empty() || !pressures[0] ||
+        derivatives.empty() || a < 0 || b - a <= 1 || c < b)
+        return out;
+    const std::deque<float>& P = *pressures[0];
+    const std::deque<float>& dP = derivatives[0];
+    const long n1 = static_cast<long>(std::min(P.size(), dP.size()));
+    if (n1 < b)
+        return out;
+    c = std::min(c, static_cast<long>(P.size()));
+    const long nD2 = static_cast<long>(d2.size());
+    const long nD4 = static_cast<long>(d4.size());
+    const bool ecgMode = S[33] > 0.0 && ecg && static_cast<long>(ecg->size()) > b;
+    const double ms = 1000.0 / rate;
+
+    // One pass over the cycle.
+    double sum = 0.0;
+    float pMax = At(P, a);
+    long iS = a;
+    float dpMax = 0.0f;
+    float dpMin = 0.0f;
+    long iDPmax = a;
+    long iDPmin = a;
+    long ed = a;
+    float ecgMax = ecgMode ? At(*ecg, a) : 0.0f;
+    for (long i = a; i < b; ++i) {
+        const float v = At(P, i);
+        sum += v;
+        if (v > pMax) {
+            pMax = v;
+            iS = i;
+        }
+        const float d = At(dP, i);
+        if (d > dpMax) {
+            dpMax = d;
+            iDPmax = i;
+        }
+        if (d < dpMin) {
+            dpMin = d;
+            iDPmin = i;
+        }
+        if (ecgMode && At(*ecg, i) > ecgMax) {
+            ecgMax = At(*ecg, i);
+            ed = i;
+        }
+    }
+    const double pMean = sum / static_cast<double>(b - a);
+    const float pMin = At(P, a);
+
+    // Upward-curvature point before the peak (LVEDP) and the same points of the next cycle.
+    long iL = FindMaxIndex(a, iS, d2);
+    const long iS2 = FindMaxIndex(b, c, P);
+    const long iN0 = FindMaxIndex(b, iS2, d2);
+
+    // End-systole: the lowest fourth derivative between the peak and the highest one before
+    // the steepest fall.
+    const long x = FindMaxIndex(iS, iDPmin, d4);
+    const long es = FindMinIndex(iS, x, d4);
+
+    // End-diastole.
+    long nextEd = iN0;
+    auto walkBack = [&](long from) {
+        long j = from;
+        while (j > a && j < nD4 && At(d4, j) < 0.0f)
+            --j;
+        return j + 1;
+    };
+    if (ecgMode) {
+        const long end = std::min(iS2, static_cast<long>(ecg->size()));
+        float high = At(*ecg, b);
+        for (long i = b; i < end; ++i)
+            if (At(*ecg, i) > high) {
+                high = At(*ecg, i);
+                nextEd = i;
+            }
+    } else {
+        ed = walkBack(iL);
+        nextEd = walkBack(iN0);
+    }
+    ed = std::min(ed, b - 1);
+    if (iL < ed)
+        iL = ed;
+
+    const float esp = es >= 0 ? At(P, es) : -1.0f;
+    const float edp = ed >= 0 ? At(P, ed) : -1.0f;
+
+    // Fill end: the pressure back at the end-diastolic level; -1 when it is not reached in
+    // the cycle, with FillT left 0.
+    long fillEnd = -1;
+    for (long i = es; i < b; ++i)
+        if (At(P, i) <= edp) {
+            fillEnd = i;
+            break;
+        }
+
+    // Notch: the highest curvature between the peak and the end of the last upward curvature.
+    long j = b;
+    while (j > iS && j < nD2 && At(d2, j) > 0.0f)
+        --j;
+    const long notch = FindMaxIndex(iS, j, d2);
+
+    out[0] = 1.0;
+    out[1] = a / static_cast<double>(rate);
+    out[2] = static_cast<float>(60.0 * rate / static_cast<double>(b - a));
+    out[3] = (iDPmin - iL) * ms;
+    out[4] = (iN0 - iDPmin) * ms;
+    out[5] = (iN0 - iL) * ms;
+    out[6] = fillEnd >= 0 ? (fillEnd - es) * ms : 0.0;
+    out[7] = (nextEd - es) * ms;
+
+    double* p1 = &out[8];
+    p1[0] = pMax;
+    p1[1] = pMin;
+    p1[2] = dpMax;
+    p1[3] = dpMin;
+    p1[4] = pMean;
+    p1[5] = MeanArterialPressure(pMax, pMin);
+    if (At(P, iDPmax) != 0.0f)
+        p1[6] = dpMax / At(P, iDPmax);
+    if (At(P, iDPmin) != 0.0f)
+        p1[7] = dpMin / At(P, iDPmin);
+    p1[8] = pMax - pMin;
+    p1[9] = esp;
+    p1[10] = edp;
+    p1[11] = esp - edp;
+    p1[12] = iL < n1 ? At(P, iL) : 0.0;
+    p1[13] = notch < n1 ? At(P, notch) : 0.0;
+    p1[18] = (iS - ed) * ms;
+    p1[19] = (iDPmin - ed) * ms;
+    {
+        double tti = 0.0;
+        for (long i = iL; i < iDPmax; ++i)
+            tti += At(P, i);
+        p1[21] = tti;
+    }
+    p1[25] = (iDPmax - iL) * ms;
+
+    // Slopes at the pressure levels A and B after the peak.
+    auto levelSlopes = [&](const std::deque<float>& p, const std::deque<float>& dp, long from, double levelA,
+                           double levelB, double* block) {
+        bool openA = true;
+        bool openB = true;
+        for (long i = from; i < b && (openA || openB); ++i) {
+            if (openA && At(p, i) <= levelA) {
+                block[23] = At(dp, i);
+                openA = false;
+            }
+            if (openB && At(p, i) <= levelB) {
+                block[24] = At(dp, i);
+                openB = false;
+            }
+        }
+    };
+    levelSlopes(P, dP, iS + 1, S[3], S[4], p1);
+
+    // Mirsky time and relaxation time from the steepest fall.
+    {
+        const float half = static_cast<float>(pMin + (At(P, iDPmin) - pMin) / 2.0);
+        const double rtLevel = dpMin * S[2] / 100.0;
+        bool openM = true;
+        bool openR = true;
+        for (long i = iDPmin + 1; i < b && (openM || openR); ++i) {
+            if (openM && At(P, i) < half) {
+                p1[17] = (i - iDPmin) * ms;
+                openM = false;
+            }
+            if (openR && At(dP, i) > rtLevel) {
+                p1[22] = (i - iDPmin) * ms;
+                openR = false;
+            }
+        }
+    }
+
+    // Time from end-diastole to the recovery level.
+    {
+        const double level = pMin + (pMax - pMin) * S[1] / 100.0;
+        long i = iS + 1;
+        while (i < b && At(P, i) > level)
+            ++i;
+        p1[20] = (i - ed) * ms;
+    }
+
+    // Relaxation constants, fitted on ventricular pressures only.
+    auto taus = [&](const std::deque<float>& p, const std::deque<float>& dp, long iMin, float pmin, float edLevel,
+                    int k, double* block) {
+        block[14] = block[15] = block[16] = -1.0;
+        if (S[7 * k + 5] != 1.0)
+            return;
+        const double offset = pmin < 0.0f ? 2.0 * std::fabs(pmin) : 0.0;
+        const RelaxationConstants t =
+            FitFalling(p, dp, std::max(iMin, 1L), b, edLevel + S[7 * k], offset, rate);
+        block[14] = t.weiss;
+        block[15] = t.logistic;
+        block[16] = t.glantz;
+    };
+    taus(P, dP, iDPmin, pMin, edp, 0, p1);
+
+    // Pressures 2 to 4: levels, slopes, the pressures at the first channel's ES and ED and
+    // their own relaxation constants.
+    for (int k = 1; k < 4; ++k) {
+        if (k >= static_cast<int>(pressures.size()) || k >= static_cast<int>(derivatives.size()) ||
+            !pressures[static_cast<size_t>(k)])
+            continue;
+        const std::deque<float>& Pk = *pressures[static_cast<size_t>(k)];
+        const std::deque<float>& dPk = derivatives[static_cast<size_t>(k)];
+        if (static_cast<long>(std::min(Pk.size(), dPk.size())) < b)
+            continue;
+        double* block = &out[8 + 26 * static_cast<size_t>(k)];
+        float hi = At(Pk, a);
+        float lo = At(Pk, a);
+        long iSk = a;
+        double sumk = 0.0;
+        float dHi = At(dPk, a);
+        float dLo = At(dPk, a);
+        long iDHi = a;
+        long iDLo = a;
+        for (long i = a; i < b; ++i) {
+            const float v = At(Pk, i);
+            sumk += v;
+            if (v > hi) {
+                hi = v;
+                iSk = i;
+            }
+            if (v < lo)
+                lo = v;
+            const float d = At(dPk, i);
+            if (d > dHi) {
+                dHi = d;
+                iDHi = i;
+            }
+            if (d < dLo) {
+                dLo = d;
+                iDLo = i;
+            }
+        }
+        block[0] = hi;
+        block[1] = lo;
+        block[2] = dHi;
+        block[3] = dLo;
+        block[4] = sumk / static_cast<double>(b - a);
+        block[5] = MeanArterialPressure(hi, lo);
+        if (At(Pk, iDHi) != 0.0f)
+            block[6] = dHi / At(Pk, iDHi);
+        if (At(Pk, iDLo) != 0.0f)
+            block[7] = dLo / At(Pk, iDLo);
+        block[8] = hi - lo;
+        const float espk = At(Pk, es);
+        const float edpk = At(Pk, ed);
+        block[9] = espk;
+        block[10] = edpk;
+        block[11] = espk - edpk;
+        levelSlopes(Pk, dPk, iSk + 1, S[7 * k + 3], S[7 * k + 4], block);
+        taus(Pk, dPk, iDLo, lo, edpk, k, block);
+    }
+
+    out[116] = es;
+    out[117] = ed;
+    out[118] = iDPmax;
+    out[119] = iDPmin;
+    out[120] = iS;
+    out[121] = a;
+    out[122] = notch;
+    out[123] = fillEnd;
+    out[124] = nextEd;
+    return out;
+}
+
+std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::deque<float>& P,
+                                                                    const std::deque<float>& V,
+                                                                    const std::deque<float>& E, float rate, long a,
+                                                                    long b, float fit_level, int es_offset,
+                                                                    int es_algorithm, int ed_offset,
+                                                                    int /*unused*/) const
+{
+    std::vector<double> out(PV_RESULT_SIZE, 0.0);
+    const long n = static_cast<long>(std::min(P.size(), V.size()));
+    if (!UsableRate(rate) || a < 0 || b - a < 1 || b > n)
+        return out;
+    const bool ecgMode = b < static_cast<long>(E.size());
+    const double ms = 1000.0 / rate;
+
+    // Extremes, and in ECG mode the R peak as end-diastole.
+    float pMax = At(P, a);
+    float pMin = At(P, a);
+    float vMax = At(V, a);
+    float vMin = At(V, a);
+    long ed = a;
+    float ecgMax = ecgMode ? At(E, a) : 0.0f;
+    for (long i = a; i < b; ++i) {
+        pMax = std::max(pMax, At(P, i));
+        pMin = std::min(pMin, At(P, i));
+        vMax = std::max(vMax, At(V, i));
+        vMin = std::min(vMin, At(V, i));
+        if (ecgMode && At(E, i) > ecgMax) {
+            ecgMax = At(E, i);
+            ed = i;
+        }
+    }
+
+    // Pressure and volume mapped onto [1, 2]; a flat signal has no ratio.
+    const bool ratios = pMax > pMin && vMax > vMin;
+    const double sP = ratios ? 1.0 / (static_cast<double>(pMax) - pMin) : 0.0;
+    const double sV = ratios ? 1.0 / (static_cast<double>(vMax) - vMin) : 0.0;
+
+    double maxRatio = 0.0;
+    double minRatio = 10000.0;
+    long esCand = a;
+    long edCand = a;
+    long iPmax = a, iPmin = a, iVmax = a, iVmin = a;
+    float hiP = At(P, a), loP = At(P, a), hiV = At(V, a), loV = At(V, a);
+    CTvxThreeSampleDerivative<double> pReg(At(P, a));
+    CTvxThreeSampleDerivative<double> vReg(At(V, a));
+    std::vector<double> dpdt;
+    dpdt.reserve(static_cast<size_t>(b - a));
+    double dpMax = 0.0, dpMin = 0.0;
+    long iDPmax = a, iDPmin = a;
+    double maxPower = 0.0;
+    double area = 0.0;
+    double prevP = At(P, a);
+    double prevV = At(V, a);
+    for (long i = a; i < b; ++i) {
+        const double p = At(P, i);
+        const double v = At(V, i);
+        if (ratios) {
+            const double pn = sP * p + (2.0 - sP * pMax);
+            const double vn = sV * v + (2.0 - sV * vMax);
+            if (vn > 0.0) {
+                const double ratio = pn / vn;
+                if (ratio > maxRatio) {
+                    maxRatio = ratio;
+                    esCand = i;
+                }
+                if (!ecgMode && ratio < minRatio) {
+                    minRatio = ratio;
+                    edCand = i;
+                }
+            }
+        }
+        if (At(P, i) > hiP) {
+            hiP = At(P, i);
+            iPmax = i;
+        }
+        if (At(P, i) < loP) {
+            loP = At(P, i);
+            iPmin = i;
+        }
+        if (At(V, i) > hiV) {
+            hiV = At(V, i);
+            iVmax = i;
+        }
+        if (At(V, i) < loV) {
+            loV = At(V, i);
+            iVmin = i;
+        }
+        pReg.Push(p);
+        const double d = pReg.Difference() * rate / 9.0;
+        dpdt.push_back(d);
+        if (d > dpMax) {
+            dpMax = d;
+            iDPmax = i;
+        }
+        if (d < dpMin) {
+            dpMin = d;
+            iDPmin = i;
+        }
+        vReg.Push(v);
+        const double power = p * vReg.Difference() * rate / 9.0;
+        maxPower = std::max(maxPower, power);
+        area += (p + prevP) * (prevV - v) / 2.0;
+        prevP = p;
+        prevV = v;
+    }
+    // Close the loop back to the first sample.
+    area += (static_cast<double>(At(P, a)) + prevP) * (prevV - At(V, a)) / 2.0;
+    area = std::fabs(area);
+
+    if (!ecgMode)
+        ed = edCand + 1;
+    long es = esCand - 1;
+    if (es_algorithm == 1)
+        es = iPmax;
+    else if (es_algorithm == 2)
+        es = iDPmin;
+    else if (es_algorithm == 3)
+        es = iDPmax;
+    // Offsets (and the candidate before the first sample) are kept inside the series.
+    es = std::clamp(es + static_cast<long>(es_offset), 0L, n - 1);
+    ed = std::clamp(ed + static_cast<long>(ed_offset), 0L, n - 1);
+
+    const float esp = At(P, es);
+    const float edp = At(P, ed);
+    const float esv = At(V, es);
+    const float edv = At(V, ed);
+    const float hr = static_cast<float>(60.0 * rate / static_cast<double>(b - a));
+    const float sv = std::fabs(esv - edv);
+
+    out[0] = 1.0;
+    out[1] = iPmax / static_cast<double>(rate);
+    out[2] = hr;
+    out[3] = esp;
+    out[4] = edp;
+    out[5] = pMax;
+    out[6] = pMin;
+    out[7] = dpMax;
+    out[8] = dpMin;
+    out[9] = vMax;
+    out[10] = vMin;
+    out[11] = esv;
+    out[12] = edv;
+    out[13] = sv;
+    out[14] = static_cast<double>(hr) * sv;
+    if (edv != 0.0f)
+        out[15] = sv * 100.0 / edv;
+    out[16] = 0.000133 * area;
+    out[17] = 0.000133 * maxPower;
+    if (edv != 0.0f)
+        out[18] = out[17] / (static_cast<double>(edv) * edv);
+    if (sv != 0.0f)
+        out[19] = esp / static_cast<double>(sv);
+
+    // Pressure-volume integral from end-diastole to end-systole.
+    {
+        double integral = 0.0;
+        double pp = edp;
+        double pv = edv;
+        for (long j = ed; j < es; ++j) {
+            integral += (At(P, j) + pp) * (pv - At(V, j)) / 2.0;
+            pp = At(P, j);
+            pv = At(V, j);
+        }
+        out[27] = std::fabs(integral);
+    }
+    out[28] = area;
+
+    // Mirsky: from end-systole until the pressure falls to half of ESP.
+    out[26] = -1.0;
+    {
+        long k = es + 1;
+        while (k < b && At(P, k) > esp / 2.0f)
+            ++k;
+        if (k < b)
+            out[26] = static_cast<float>((k - es) * 1000.0f / rate);
+    }
+
+    // Relaxation fits from the steepest fall, on the derivative of this pass.
+    {
+        const double offset = pMin < 0.0f ? 2.0 * std::fabs(pMin) : 0.0;
+        std::vector<double> time, level, slope;
+        int m = 0;
+        for (long j = iDPmin; j < b; ++j) {
+            if (At(P, j) <= edp + fit_level)
+                break;
+            ++m;
+            level.push_back(At(P, j) + offset);
+            slope.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
+            time.push_back(m * ms);
+            out[37] = j;
+        }
+        const RelaxationConstants t = FitRelaxation(time, level, slope);
+        out[23] = t.weiss;
+        out[24] = t.logistic;
+        out[25] = t.glantz;
+    }
+
+    out[29] = es;
+    out[30] = ed;
+    out[31] = iDPmax;
+    out[32] = iDPmin;
+    out[33] = iPmax;
+    out[34] = iPmin;
+    out[35] = iVmax;
+    out[36] = iVmin;
+    return out;
+}

@@ -1,0 +1,474 @@
+// Respiratory and metabolic operations of CAutoMarkCalculation: the row of one breath, and the
+// metabolic rows over segments, breath by breath or from a mixing chamber.
+
+#include "dsp/CAutoMarkCalculation.h"
+
+#include "common/Clock.h"
+#include "common/Progress.h"
+#include "model/CMark.h"
+#include "model/COfflineCalcData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr size_t RESP_RESULT_SIZE = 17;
+constexpr size_t RESP_PARAM_COUNT = 2;
+constexpr size_t METABOLIC_PARAM_COUNT = 7;
+constexpr size_t MB_ROW_SIZE = 19;
+constexpr size_t MC_ROW_SIZE = 16;
+
+bool UsableRate(float rate)
+{
+    return std::isfinite(rate) && rate > 0.0f;
+}
+
+float At(const std::deque<float>& s, long i)
+{
+    return s[static_cast<size_t>(i)];
+}
+
+// Segment length in samples; 0 when the duration gives less than one sample.
+long SegmentLength(double duration, float rate)
+{
+    const double length = duration * rate;
+    if (!std::isfinite(length) || length < 1.0)
+        return 0;
+    return length > 2.0e9 ? 2000000000L : static_cast<long>(length);
+}
+
+// Texts of the marks in [first, end), joined without separator.
+wxString MarkTexts(const std::list<CMark>* marks, long first, long end)
+{
+    wxString text;
+    if (!marks)
+        return text;
+    for (const CMark& mark : *marks) {
+        const long at = mark.GetMarkStruct().m_point_index;
+        if (at >= first && at < end)
+            text += mark.GetMarkStruct().m_text;
+    }
+    return text;
+}
+
+// Shows a segment count and pauses briefly so that the user sees it; nothing without receiver.
+void ShowSegment(CProgress* progress, int segment)
+{
+    if (!progress)
+        return;
+    progress->SetLabelText(wxString::Format(_("Calculating Segment # %d"), segment));
+    progress->Yield();
+    GetClock().SleepMs(10);
+}
+
+struct GasConstants
+{
+    double fio2 = 0.0;
+    double fico2 = 0.0;
+    double weight = 0.0;
+    double duration = 0.0;
+    double analyser_flow = 0.0; // ml/min drawn by the analyser
+};
+
+// Fills the derived columns of a breath-by-breath row from Abs.VO2 and Abs.VCO2 in ml/min and
+// leaves those two in L/min.
+void FinishBreathRow(std::vector<double>& row, double weight)
+{
+    const double vo2 = row[2];
+    const double vco2 = row[3];
+    if (vo2 > 0.0)
+        row[6] = vco2 / vo2;
+    if (weight > 0.0) {
+        row[4] = vo2 / weight;
+        row[5] = vco2 / weight;
+    }
+    row[8] = row[4] * 10.0 / 35.0;
+    row[7] = 5.46 * vo2 + 1.75 * vco2; // kcal/day from ml/min
+    row[2] = vo2 / 1000.0;
+    row[3] = vco2 / 1000.0;
+}
+
+int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2, const std::deque<float>& co2,
+                   const std::deque<float>& volume, const std::deque<float>& heartRate,
+                   const std::deque<float>& power, std::vector<std::vector<double>>& rows,
+                   std::vector<wxString>& texts, float rate, const GasConstants& gas, CProgress* progress,
+                   const std::list<CMark>* marks)
+{
+    const long L = SegmentLength(gas.duration, rate);
+    // Gas and volume are read together: the common length.
+    const long n = static_cast<long>(std::min({co2.size(), o2.size(), volume.size()}));
+    if (L < 1 || n < 1)
+        return 0;
+    const bool withHr = static_cast<long>(heartRate.size()) >= n;
+    const bool withPower = static_cast<long>(power.size()) >= n;
+    const double n2i = 100.0 - (gas.fio2 + gas.fico2);
+    if (!std::isfinite(n2i) || n2i == 0.0)
+        return 0;
+
+    // Breaths from the expired-CO2 peaks, with thresholds around the middle of the CO2 range.
+    float high = 0.0f;
+    float low = 10.0f;
+    for (long i = 0; i < n; ++i) {
+        high = std::max(high, At(co2, i));
+        low = std::min(low, At(co2, i));
+    }
+    const double range = std::min(static_cast<double>(high) - low, 10.0);
+    const double middle = (static_cast<double>(high) + low) / 2.0;
+    const float upper = static_cast<float>(middle + range / 20.0);
+    const float lower = static_cast<float>(middle - range / 20.0);
+    std::vector<int> peaks;
+    calc.FindMaxVctrIndices(co2, co2, peaks, static_cast<int>(n), upper, lower, 0, static_cast<int>(n), 0,
+                            progress);
+    if (peaks.size() < 3)
+        return 0;
+
+    long s = peaks[1];
+    long v = calc.FindMinIndex(peaks[0], peaks[1], volume);
+    long dO = calc.FindMinIndex(peaks[0], calc.FindMinIndex(peaks[0], peaks[1], co2), o2) - peaks[0];
+    const double loss = (gas.analyser_flow / 60.0) / (1000.0 * rate);
+
+    struct Sums
+    {
+        int count = 0;
+        double time = 0, etco2 = 0, eto2 = 0, hr = 0, rr = 0, tv = 0, ve = 0, vi = 0, watts = 0, vo2 = 0, vco2 = 0;
+    };
+    Sums seg;
+    long segEnd = peaks[1] + L;
+    long markStart = 0;
+    int closed = 0;
+
+    for (size_t k = 1; k < peaks.size(); ++k) {
+        const long e = peaks[k];
+        const long dV = s - v;
+        v = s;
+        if (e - s <= 0 || dO + e >= n) {
+            s = e;
+            continue;
+        }
+        // Lowest CO2 and volume of the breath, mean heart rate and power.
+        float lowCo2 = At(co2, s);
+        long c = s;
+        float lowVol = At(volume, s);
+        double hrSum = 0.0;
+        double powerSum = 0.0;
+        for (long i = s; i < e; ++i) {
+            if (At(co2, i) < lowCo2) {
+                lowCo2 = At(co2, i);
+                c = i;
+            }
+            if (At(volume, i) < lowVol) {
+                lowVol = At(volume, i);
+                v = i;
+            }
+            if (withHr)
+                hrSum += At(heartRate, i);
+            if (withPower)
+                powerSum += At(power, i);
+        }
+        // End-tidal O2: the lowest O2 before the CO2 falls; its delay to the CO2 peak.
+        float etO2 = At(o2, s);
+        long iO2 = s;
+        for (long i = s; i < c; ++i)
+            if (At(o2, i) < etO2) {
+                etO2 = At(o2, i);
+                iO2 = i;
+            }
+        dO = iO2 - s;
+        const double etCo2 = At(co2, s);
+
+        // Inspired and expired gas weighted by the volume steps, the volume shifted by its delay.
+        double inspO2Max = At(o2, s);
+        double vi = 0, exO2 = 0, exCo2 = 0, tv = 0;
+        for (long j = s; j < e; ++j) {
+            const long jv = j - dV;
+            if (j + dO >= n || jv - 1 < 0 || jv >= n)
+                continue;
+            const double gasO2 = At(o2, j + dO);
+            inspO2Max = std::max(inspO2Max, gasO2);
+            double q = static_cast<double>(At(volume, jv)) - At(volume, jv - 1);
+            if (q >= 0.0) {
+                vi += q - loss;
+            } else {
+                q = -q + loss;
+                exO2 += gasO2 * q;
+                exCo2 += At(co2, j) * q;
+                tv += q;
+            }
+        }
+        const double meanExO2 = tv != 0.0 ? std::fabs(exO2 / tv) : 0.0;
+        const double meanExCo2 = tv != 0.0 ? std::fabs(exCo2 / tv) : 0.0;
+        tv = std::fabs(tv);
+        vi = std::fabs(vi);
+
+        const double rr = static_cast<float>(60.0 * rate / static_cast<double>(e - s));
+        const double n2e = 100.0 - (etO2 + etCo2);
+        const double vo2 = 10.0 * (inspO2Max * n2e / n2i - meanExO2) * tv;
+        const double vco2 = 10.0 * (meanExCo2 - lowCo2 * n2e / n2i) * tv;
+        const double samples = static_cast<double>(e - s);
+
+        Sums breath;
+        breath.count = 1;
+        breath.time = (s + e) / (2.0 * rate);
+        breath.etco2 = etCo2;
+        breath.eto2 = etO2;
+        breath.hr = withHr ? hrSum / samples : 0.0;
+        breath.rr = rr;
+        breath.tv = tv;
+        breath.ve = tv;
+        breath.vi = vi;
+        breath.watts = withPower ? powerSum / samples : 0.0;
+        breath.vo2 = rr * vo2;
+        breath.vco2 = rr * vco2;
+
+        if (e < segEnd) {
+            seg.count += 1;
+            seg.time += breath.time;
+            seg.etco2 += breath.etco2;
+            seg.eto2 += breath.eto2;
+            seg.hr += breath.hr;
+            seg.rr += breath.rr;
+            seg.tv += breath.tv;
+            seg.ve += breath.ve;
+            seg.vi += breath.vi;
+            seg.watts += breath.watts;
+            seg.vo2 += breath.vo2;
+            seg.vco2 += breath.vco2;
+        } else {
+            // The breath closes the segment: the row is the mean of the segment's breaths, or
+            // this breath alone when the segment holds none.
+            const Sums& src = seg.count > 0 ? seg : breath;
+            const double cnt = src.count;
+            std::vector<double> row(MB_ROW_SIZE, 0.0);
+            row[1] = src.time / cnt;
+            row[2] = src.vo2 / cnt;
+            row[3] = src.vco2 / cnt;
+            row[9] = src.eto2 / cnt;
+            row[10] = src.etco2 / cnt;
+            row[11] = src.tv / cnt;
+            row[12] = src.rr / cnt;
+            row[13] = row[12] * (src.vi / cnt);
+            row[14] = row[12] * (src.ve / cnt);
+            row[15] = src.watts / cnt;
+            row[16] = src.hr / cnt;
+            FinishBreathRow(row, gas.weight);
+            rows.push_back(std::move(row));
+            texts.push_back(MarkTexts(marks, markStart, segEnd));
+            seg = Sums();
+            markStart = segEnd;
+            segEnd += L;
+            ShowSegment(progress, ++closed);
+        }
+        s = e;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const COfflineCalcData& settings,
+                                                                          const std::deque<float>& V,
+                                                                          const std::deque<float>& F,
+                                                                          const std::deque<float>& P, float rate,
+                                                                          long a, long b, long c) const
+{
+    std::vector<double> out(RESP_RESULT_SIZE, 0.0);
+    const std::vector<double>& S = settings.m_params;
+    const long n = static_cast<long>(std::min(V.size(), F.size()));
+    if (S.size() < RESP_PARAM_COUNT || !UsableRate(rate) || a < 0 || b - a <= 1 || n < b || c < b)
+        return out;
+    c = std::min(c, static_cast<long>(V.size()));
+
+    out[0] = 1.0;
+    out[1] = a / static_cast<double>(rate);
+    out[2] = 60.0 * rate / static_cast<double>(b - a);
+
+    float vMax = At(V, a);
+    float vMin = At(V, a);
+    long iVmax = a;
+    float fMax = At(F, a);
+    float fMin = At(F, a);
+    for (long i = a; i < b; ++i) {
+        if (At(V, i) > vMax) {
+            vMax = At(V, i);
+            iVmax = i;
+        }
+        vMin = std::min(vMin, At(V, i));
+        fMax = std::max(fMax, At(F, i));
+        fMin = std::min(fMin, At(F, i));
+    }
+    const double vt = static_cast<double>(vMax) - vMin;
+    out[4] = vt;
+    out[3] = out[2] * vt;
+    // Inspiration fills the volume, so its flow is the positive one.
+    out[5] = fMax;
+    out[6] = fMin;
+    out[7] = static_cast<float>((iVmax - a) / rate);
+    out[8] = static_cast<float>((b - iVmax) / rate);
+    out[9] = static_cast<float>(static_cast<float>(iVmax - a) / static_cast<float>(b - a));
+
+    // Apnoea: from the volume's return below the level to its rise in the next breath; 0 when
+    // either is not found.
+    {
+        const double level = S[0] * vMax / 100.0;
+        long end = -1;
+        for (long i = iVmax; i < b; ++i)
+            if (At(V, i) < level) {
+                end = i;
+                break;
+            }
+        long start = -1;
+        for (long i = b; i < c; ++i)
+            if (At(V, i) > level) {
+                start = i;
+                break;
+            }
+        if (end >= 0 && start >= 0)
+            out[10] = static_cast<float>((start - end) / rate);
+    }
+
+    if (static_cast<long>(P.size()) >= b) {
+        const double dP = static_cast<double>(At(P, iVmax)) - At(P, a);
+        if (dP != 0.0)
+            out[11] = vt / dP;
+        const double level = vMin + S[1] * vt / 100.0;
+        long up = -1;
+        long down = -1;
+        for (long i = a; i < b; ++i) {
+            if (up < 0) {
+                if (At(V, i) > level)
+                    up = i;
+            } else if (At(V, i) < level) {
+                down = i;
+                break;
+            }
+        }
+        out[15] = up;
+        out[16] = down;
+        if (up > 0 && down > 0) {
+            const double pChange = static_cast<double>(At(P, down)) - At(P, up);
+            const double fChange = static_cast<double>(At(F, down)) - At(F, up);
+            if (fChange != 0.0)
+                out[12] = pChange / fChange;
+            if (pChange != 0.0)
+                out[13] = fChange / pChange;
+        }
+    }
+    return out;
+}
+
+int CAutoMarkCalculation::CalculateMetabolicOutput(const COfflineCalcData& settings, const std::deque<float>& o2,
+                                                   const std::deque<float>& co2, const std::deque<float>& volume,
+                                                   const std::deque<float>& heart_rate,
+                                                   const std::deque<float>& power,
+                                                   std::vector<std::vector<double>>& rows,
+                                                   std::vector<wxString>& texts, float rate, int mode,
+                                                   CProgress* progress, const std::list<CMark>* marks) const
+{
+    const std::vector<double>& S = settings.m_params;
+    if (S.size() < METABOLIC_PARAM_COUNT)
+        return 0;
+    return CalculateMetabolicOutput(o2, co2, volume, heart_rate, power, rows, texts, rate,
+                                    static_cast<float>(S[0]), static_cast<float>(S[1]), static_cast<float>(S[3]),
+                                    static_cast<float>(S[2]), mode, progress, marks,
+                                    std::isfinite(S[6]) ? static_cast<int>(std::clamp(S[6], -1.0e9, 1.0e9)) : 0);
+}
+
+int CAutoMarkCalculation::CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,
+                                                   const std::deque<float>& volume,
+                                                   const std::deque<float>& heart_rate,
+                                                   const std::deque<float>& power,
+                                                   std::vector<std::vector<double>>& rows,
+                                                   std::vector<wxString>& texts, float rate, float fio2, float fico2,
+                                                   float weight, float duration, int mode, CProgress* progress,
+                                                   const std::list<CMark>* marks, int analyser_flow) const
+{
+    if (progress)
+        progress->SetLabelText(_("Starting Calculations"));
+    if (mode == 1)
+        return CalculateMixingChamberOutput(o2, co2, volume, heart_rate, power, rows, texts, rate, fio2, fico2,
+                                            weight, duration, 0, progress, marks);
+    if (!UsableRate(rate))
+        return 0;
+    GasConstants gas;
+    gas.fio2 = fio2;
+    gas.fico2 = fico2;
+    gas.weight = weight;
+    gas.duration = duration;
+    gas.analyser_flow = analyser_flow;
+    return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks);
+}
+
+int CAutoMarkCalculation::CalculateMixingChamberOutput(const std::deque<float>& o2, const std::deque<float>& co2,
+                                                       const std::deque<float>& volume,
+                                                       const std::deque<float>& heart_rate,
+                                                       const std::deque<float>& power,
+                                                       std::vector<std::vector<double>>& rows,
+                                                       std::vector<wxString>& texts, float rate, float fio2,
+                                                       float fico2, float weight, float duration, int /*unused*/,
+                                                       CProgress* progress, const std::list<CMark>* marks) const
+{
+    if (!UsableRate(rate))
+        return 0;
+    const long L = SegmentLength(duration, rate);
+    const long n = static_cast<long>(std::min({co2.size(), o2.size(), volume.size()}));
+    if (L < 1)
+        return 0;
+    const bool withHr = static_cast<long>(heart_rate.size()) >= n;
+    const bool withPower = static_cast<long>(power.size()) >= n;
+    const double n2i = 100.0 - (static_cast<double>(fio2) + fico2);
+    if (!std::isfinite(n2i) || n2i == 0.0)
+        return 0;
+
+    long segStart = 0;
+    long segEnd = L;
+    double prevVolume = 0.0;
+    double sumO2 = 0, sumCo2 = 0, sumHr = 0, sumPower = 0;
+    long count = 0;
+    int segment = 0;
+    for (long i = 0; i < n; ++i) {
+        if (i == segEnd) {
+            const double feO2 = sumO2 / count;
+            const double feCo2 = sumCo2 / count;
+            const double ve = (At(volume, i) - prevVolume) * rate * 60.0 / count;
+            prevVolume = At(volume, i);
+            const double n2e = 100.0 - (feO2 + feCo2);
+            std::vector<double> row(MC_ROW_SIZE, 0.0);
+            row[1] = (segEnd - count / 2) / static_cast<double>(rate);
+            row[2] = (fio2 * n2e / n2i - feO2) * ve / 100.0;
+            row[3] = (feCo2 - fico2 * n2e / n2i) * ve / 100.0;
+            if (weight > 0.0f) {
+                row[4] = row[2] * 1000.0 / weight;
+                row[5] = row[3] * 1000.0 / weight;
+            }
+            if (row[2] != 0.0)
+                row[6] = row[3] / row[2];
+            row[7] = 1000.0 * (5.46 * row[2] + 1.75 * row[3]);
+            row[8] = row[4] * 10.0 / 35.0;
+            row[9] = feO2;
+            row[10] = feCo2;
+            row[11] = ve;
+            row[12] = withPower ? sumPower / count : 0.0;
+            row[13] = withHr ? sumHr / count : 0.0;
+            rows.push_back(std::move(row));
+            texts.push_back(MarkTexts(marks, segStart, segEnd));
+            sumO2 = sumCo2 = sumHr = sumPower = 0.0;
+            count = 0;
+            segStart = segEnd;
+            segEnd += L;
+            ShowSegment(progress, ++segment);
+        }
+        // The sample at a segment end opens the next segment, so that every segment averages
+        // L samples over the same span as its volume difference.
+        sumO2 += At(o2, i);
+        sumCo2 += At(co2, i);
+        if (withHr)
+            sumHr += At(heart_rate, i);
+        if (withPower)
+            sumPower += At(power, i);
+        ++count;
+    }
+    return 0;
+}

@@ -1,0 +1,183 @@
+#include "dsp/CAutoMarkCalculation.h"
+#include "model/COfflineCalcData.h"
+
+#include "PerCycleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Action potential at 10 000 samples per second, 3000 samples per cycle: rest -80 until 100,
+// upstroke to +20 at 110, fast repolarisation to 0 at 150, plateau at 0 until 1150, linear
+// repolarisation to -80 at 2150.
+constexpr float AP_RATE = 10000.0f;
+
+double ActionPotential(long i)
+{
+    const double phi = static_cast<double>(i % 3000);
+    if (phi < 100)
+        return -80.0;
+    if (phi < 110)
+        return -80.0 + 100.0 * (phi - 100) / 10.0;
+    if (phi < 150)
+        return 20.0 - 20.0 * (phi - 110) / 40.0;
+    if (phi < 1150)
+        return 0.0;
+    if (phi < 2150)
+        return -80.0 * (phi - 1150) / 1000.0;
+    return -80.0;
+}
+
+COfflineCalcData ApSettings(double rec1, double rec2, double rec3)
+{
+    COfflineCalcData s;
+    s.m_params = {0.0, 0.0, rec1, rec2, rec3};
+    return s;
+}
+
+} // namespace
+
+TEST(AutoMarkAP, ConstructedPotential)
+{
+    const std::deque<float> a = signals::Sample(9000, ActionPotential);
+    const std::deque<float> da = signals::Derivative(a, AP_RATE);
+    const std::vector<double> r =
+        CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 3000, 6000);
+    ASSERT_EQ(26u, r.size());
+    EXPECT_EQ(0.0, r[0]);
+    EXPECT_FLOAT_EQ(0.3f, static_cast<float>(r[1]));
+    EXPECT_DOUBLE_EQ(0.3, r[2]);
+    EXPECT_DOUBLE_EQ(200.0, r[3]);
+    EXPECT_EQ(20.0, r[4]);  // Max
+    EXPECT_EQ(-80.0, r[5]); // Min: the first sample
+    EXPECT_EQ(-80.0, r[6]); // EDV
+    EXPECT_EQ(0.0, r[7]);   // plateau
+    EXPECT_NEAR(10.0 * AP_RATE, r[8], 1.0);
+    EXPECT_LT(r[9], 0.0);
+    EXPECT_NEAR(-0.5 * AP_RATE, r[9], 1.0); // fast repolarisation slope
+    EXPECT_EQ(80.0, r[10]);                 // Amp
+    EXPECT_EQ(3100.0, r[21]);               // take-off
+    EXPECT_EQ(3110.0, r[19]);
+    // Recovery 30/60/90 %: levels -10, -40, -70 on the linear repolarisation.
+    EXPECT_EQ(3000 + 1275.0, r[22]);
+    EXPECT_EQ(3000 + 1650.0, r[23]);
+    EXPECT_EQ(3000 + 2025.0, r[24]);
+    EXPECT_DOUBLE_EQ(117.5, r[11]);
+    EXPECT_DOUBLE_EQ(155.0, r[12]);
+    EXPECT_DOUBLE_EQ(192.5, r[13]);
+    EXPECT_DOUBLE_EQ(1.0, r[14]);  // Rise
+    EXPECT_EQ(3000 + 2150.0, r[25]);
+    EXPECT_FLOAT_EQ(205.0f, static_cast<float>(r[15])); // Dur.
+    EXPECT_EQ(3000.0, r[17]);
+}
+
+TEST(AutoMarkAP, RecoveryLevelsAtTheEdges)
+{
+    const std::deque<float> a = signals::Sample(9000, ActionPotential);
+    const std::deque<float> da = signals::Derivative(a, AP_RATE);
+    // 0 % recovery is the maximum itself; 110 % lies below the resting level and is never met.
+    const std::vector<double> r =
+        CAutoMarkCalculation().CalculateAPParameters(ApSettings(0, 60, 110), a, da, AP_RATE, 3000, 6000);
+    EXPECT_EQ(3110.0, r[22]);
+    EXPECT_DOUBLE_EQ(1.0, r[11]);
+    EXPECT_EQ(-1.0, r[24]);
+    EXPECT_EQ(0.0, r[13]);
+
+    // A cycle cut before the potential returns to either level: duration 0, end -1.
+    const std::vector<double> cut =
+        CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 3000, 4500);
+    EXPECT_EQ(-1.0, cut[25]);
+    EXPECT_EQ(0.0, cut[15]);
+
+    const std::vector<double> zero(26, 0.0);
+    EXPECT_EQ(zero, CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 3000, 3001));
+    EXPECT_EQ(zero, CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 3000, 9001));
+    COfflineCalcData shortSettings;
+    shortSettings.m_params = {0, 0, 30, 60};
+    EXPECT_EQ(zero, CAutoMarkCalculation().CalculateAPParameters(shortSettings, a, da, AP_RATE, 3000, 6000));
+}
+
+// ---- Calcium transients ---------------------------------------------------------------------
+
+namespace {
+
+// 2000 samples per second: the offset estimate of the exponential-plus-offset fit comes within
+// 1 % when the time constant spans a few hundred samples.
+constexpr float CA_RATE = 2000.0f;
+constexpr double TAU = 200.0; // ms, 400 samples
+
+// Rising linearly by `amp` over 100 samples (50 ms), then base + amp·exp(-t / TAU); 4000
+// samples (2 s) each.
+std::deque<float> Transient(double base, double amp)
+{
+    return signals::Sample(12000, [=](long i) {
+        const double phi = static_cast<double>(i % 4000);
+        return phi < 100 ? base + amp * phi / 100.0 : base + amp * std::exp(-(phi - 100) / (2.0 * TAU));
+    });
+}
+
+} // namespace
+
+TEST(AutoMarkCA, RiseAndExponentialDecay)
+{
+    for (double base : {0.0, 10.0}) {
+        const double amp = 5.0;
+        const std::deque<float> c = Transient(base, amp);
+        const std::deque<float> dc = signals::Derivative(c, CA_RATE);
+        const long a = 4000, b = 8000;
+        const std::vector<double> r =
+            CAutoMarkCalculation().CalculateCAParameters(c, dc, CA_RATE, a, b, 0.25f, 100.0f, base + 2.5f);
+        ASSERT_EQ(24u, r.size());
+        // Hand values: sums over the rise and over the geometric decay.
+        const double q = std::exp(-1.0 / (2.0 * TAU));
+        const double shape = 49.5 + (1.0 - std::pow(q, 3900)) / (1.0 - q);
+        const double last = base + amp * std::pow(q, 3899);
+        EXPECT_DOUBLE_EQ(0.5, r[2]);
+        EXPECT_NEAR(base + amp, r[3], 1e-5);
+        EXPECT_NEAR(base, r[4], 1e-6);
+        EXPECT_NEAR(amp, r[8], 1e-5);
+        EXPECT_DOUBLE_EQ(50.0, r[9]);
+        EXPECT_DOUBLE_EQ(1950.0, r[10]);
+        EXPECT_DOUBLE_EQ(2000.0, r[11]);
+        EXPECT_NEAR(base + amp * shape / 4000.0, r[7], 1e-4);
+        const double area = (4000.0 * base + amp * shape - (base + last) / 2.0) / CA_RATE -
+                            (base + last) * 4000.0 / (2.0 * CA_RATE);
+        EXPECT_NEAR(area, r[12], 1e-3);
+        EXPECT_NEAR(amp / 0.05, r[5], 1e-2); // rising slope per second
+        EXPECT_LT(r[6], 0.0);
+        EXPECT_NEAR(TAU, r[14], 0.01 * TAU) << "base " << base;
+        if (base == 0.0) {
+            EXPECT_NEAR(TAU, r[13], 0.01 * TAU);
+        }
+        EXPECT_GT(r[15], 0.0);
+        EXPECT_NEAR(TAU * std::log(2.0), r[16], 4.0); // half-fall time from the steepest fall
+        // Level A above the peak: met right after it; level B half way down the decay.
+        EXPECT_EQ(dc[static_cast<size_t>(a + 101)], r[17]);
+        EXPECT_NEAR(-amp / 2.0 / TAU * 1000.0, r[18], 0.05 * amp / 2.0 / TAU * 1000.0);
+        EXPECT_EQ(a + 100.0, r[22]);
+    }
+}
+
+TEST(AutoMarkCA, FlatTransientAndBadBounds)
+{
+    const std::deque<float> flat(3000, 2.0f);
+    const std::deque<float> zeroSlope(3000, 0.0f);
+    const std::vector<double> r =
+        CAutoMarkCalculation().CalculateCAParameters(flat, zeroSlope, CA_RATE, 1000, 2000, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(0.0, r[8]);
+    EXPECT_EQ(0.0, r[5]);
+    EXPECT_EQ(0.0, r[6]);
+    EXPECT_EQ(-1.0, r[13]);
+    EXPECT_EQ(-1.0, r[14]);
+    EXPECT_EQ(-1.0, r[15]);
+
+    const std::vector<double> zero(24, 0.0);
+    const CAutoMarkCalculation calc;
+    EXPECT_EQ(zero, calc.CalculateCAParameters(flat, zeroSlope, CA_RATE, 1000, 1001, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(zero, calc.CalculateCAParameters(flat, zeroSlope, CA_RATE, 2500, 3500, 0.0f, 1.0f, 1.0f));
+    const std::deque<float> shortSlope(1500, 0.0f);
+    EXPECT_EQ(zero, calc.CalculateCAParameters(flat, shortSlope, CA_RATE, 1000, 2000, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(zero, calc.CalculateCAParameters(flat, zeroSlope, NAN, 1000, 2000, 0.0f, 1.0f, 1.0f));
+}

@@ -1,0 +1,339 @@
+#include "dsp/CAutoMarkCalculation.h"
+
+#include "PerCycleSignals.h"
+
+#include <support/RecordingProgress.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float RATE = 1000.0f;
+
+// Settings for a beat of 50 ms pre-P baseline, 250 ms P-R and 450 ms R-T: L = 752, R0 = 300.
+std::vector<double> EcgSettings()
+{
+    std::vector<double> p(31, 0.0);
+    p[4] = 150.0;
+    p[5] = 100.0;
+    p[6] = 50.0;
+    p[7] = 250.0;
+    p[8] = 450.0;
+    p[9] = 60.0;
+    p[19] = 1.0;
+    p[20] = 5.0;
+    p[22] = 0.5;
+    p[24] = -1.0;
+    p[26] = -1.0;
+    p[28] = 1.0;
+    p[30] = 1.0;
+    return p;
+}
+
+// Thresholds as the ECG analysis takes them: derivative extremes over a sensitivity.
+void SetThresholds(std::vector<double>& p, const std::deque<float>& ecg, double sensitivity)
+{
+    const std::deque<float> d = signals::Derivative(ecg, RATE);
+    p[17] = static_cast<float>(signals::MaxOf(d) / sensitivity);
+    p[18] = static_cast<float>(signals::MinOf(d) / sensitivity);
+}
+
+// Piecewise-linear value through (x, y) corners.
+double Polyline(double x, const std::vector<std::pair<double, double>>& pts)
+{
+    for (size_t k = 1; k < pts.size(); ++k)
+        if (x >= pts[k - 1].first && x <= pts[k].first) {
+            const auto [x0, y0] = pts[k - 1];
+            const auto [x1, y1] = pts[k];
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+        }
+    return 0.0;
+}
+
+// One clean beat of 752 samples on a baseline of 0.05: P 130-160-190, Q begin 270, Q 285,
+// R 300, S 315, S end 330, T 450-520-590.
+std::deque<float> CleanBeat()
+{
+    const std::vector<std::pair<double, double>> qrs = {{270, 0}, {285, -0.1}, {300, 1.0}, {315, -0.2}, {330, 0}};
+    return signals::Sample(752, [&](long i) {
+        const double x = static_cast<double>(i);
+        return 0.05 + signals::Triangle(x, 130, 160, 190, 0.15) + Polyline(x, qrs) +
+               signals::Triangle(x, 450, 520, 590, 0.3);
+    });
+}
+
+} // namespace
+
+TEST(AutoMarkECG, FindsEveryRWaveInNoisyWanderingEcg)
+{
+    std::vector<long> truth;
+    for (long r = 400; r < 32000; r += 800) // 75 beats per minute
+        truth.push_back(r);
+    signals::EcgOptions o;
+    o.noise = 0.01;
+    o.wander = 0.15;
+    o.variation = 0.2;
+    const std::deque<float> ecg = signals::Ecg(32000, truth, o);
+    std::vector<double> p = EcgSettings();
+    SetThresholds(p, ecg, 3.0);
+
+    std::vector<CECGClassifierData> records;
+    std::vector<std::deque<float>> beats;
+    testsupport::RecordingProgress progress;
+    ASSERT_EQ(0, CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, -1, -1, p, 12.5, 3, &progress));
+
+    const size_t cycles = truth.size() - 1;
+    ASSERT_EQ(cycles + 2, records.size());
+    ASSERT_EQ(cycles, beats.size());
+    for (size_t i = 0; i < cycles; ++i) {
+        const CECGClassifierData& r = records[i];
+        EXPECT_NEAR(truth[i], r.m_r_index, 2) << "beat " << i;
+        EXPECT_NEAR(0.8, r.m_rr_interval, 0.004);
+        EXPECT_EQ(12.5, r.m_block_time);
+        EXPECT_EQ(3, r.m_block_number);
+        ASSERT_EQ(752u, beats[i].size());
+        EXPECT_EQ(ecg[static_cast<size_t>(r.m_r_index)], beats[i][300]);
+        EXPECT_GT(r.m_activity, 0.0);
+        EXPECT_GT(r.m_noise, 0.0);
+    }
+    // Summary records hold the extremes over the cycles.
+    const CECGClassifierData& lo = records[cycles];
+    const CECGClassifierData& hi = records[cycles + 1];
+    double lowest = 1e9, highest = -1e9;
+    for (size_t i = 0; i < cycles; ++i) {
+        lowest = std::min(lowest, records[i].m_r_amplitude);
+        highest = std::max(highest, records[i].m_r_amplitude);
+    }
+    EXPECT_EQ(lowest, lo.m_r_amplitude);
+    EXPECT_EQ(highest, hi.m_r_amplitude);
+    EXPECT_LT(lo.m_rr_interval, hi.m_rr_interval + 1e-12);
+
+    ASSERT_FALSE(progress.labelTexts.empty());
+    EXPECT_EQ("Calculating Derivative", progress.labelTexts.front());
+    EXPECT_NE(std::find(progress.labelTexts.begin(), progress.labelTexts.end(), "  : Finding Cycles"),
+              progress.labelTexts.end());
+    EXPECT_NE(std::find(progress.labelTexts.begin(), progress.labelTexts.end(), "Detected 39 cycles"),
+              progress.labelTexts.end());
+    EXPECT_NE(std::find(progress.labelTexts.begin(), progress.labelTexts.end(),
+                        "  :Calculating Parameters for cycle# 10"),
+              progress.labelTexts.end());
+    EXPECT_EQ("Done: Detecting R waves", progress.labelTexts.back());
+}
+
+TEST(AutoMarkECG, SpacingAndFirstSearchIndexFromMaximumRate)
+{
+    // 120 bpm at 1000 samples per second: spacing 501, search from 251. The R wave at 240 lies
+    // before the search, the small one 400 after an accepted R wave is too close.
+    std::deque<float> ecg = signals::Ecg(3600, {240, 1000, 2000, 2800}, {});
+    const std::deque<float> small = signals::Ecg(3600, {1400}, {});
+    for (size_t i = 0; i < ecg.size(); ++i)
+        ecg[i] += 0.5f * small[i];
+    std::vector<double> p = EcgSettings();
+    p[4] = 120.0;
+    SetThresholds(p, ecg, 4.0);
+    std::vector<CECGClassifierData> records;
+    std::vector<std::deque<float>> beats;
+    CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, 0, -1, p, 0.0, 0, nullptr);
+    ASSERT_EQ(4u, records.size());
+    EXPECT_EQ(1000, records[0].m_r_index);
+    EXPECT_DOUBLE_EQ(1.0, records[0].m_rr_interval);
+    EXPECT_EQ(2000, records[1].m_r_index);
+}
+
+TEST(AutoMarkECG, EdgeBeatsAndTooFewRWaves)
+{
+    std::vector<double> p = EcgSettings();
+    p[4] = 300.0; // search from 101
+    {
+        // The first R wave lies closer than R0 = 300 to the start: raw record, no beat.
+        const std::deque<float> ecg = signals::Ecg(3000, {250, 1050, 1850}, {});
+        SetThresholds(p, ecg, 3.0);
+        std::vector<CECGClassifierData> records;
+        std::vector<std::deque<float>> beats;
+        CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, -1, -1, p, 0.0, 0, nullptr);
+        ASSERT_EQ(4u, records.size());
+        ASSERT_EQ(1u, beats.size());
+        EXPECT_EQ(250, records[0].m_r_index);
+        EXPECT_EQ(ecg[250], records[0].m_r_amplitude);
+        EXPECT_EQ(ecg[250], records[0].m_minimum);
+        EXPECT_EQ(0.0, records[0].m_activity);
+        EXPECT_EQ(0.0, records[0].m_noise);
+        EXPECT_EQ(1050, records[1].m_r_index);
+        EXPECT_EQ(ecg[1050], beats[0][300]);
+    }
+    {
+        const std::deque<float> ecg = signals::Ecg(3000, {1050}, {});
+        SetThresholds(p, ecg, 3.0);
+        std::vector<CECGClassifierData> records;
+        std::vector<std::deque<float>> beats;
+        CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, -1, -1, p, 0.0, 0, nullptr);
+        ASSERT_EQ(2u, records.size());
+        EXPECT_TRUE(beats.empty());
+        EXPECT_EQ(1.0e9, records[0].m_r_amplitude); // minima record as preset
+        EXPECT_EQ(1.0e8, records[0].m_rr_interval);
+        EXPECT_EQ(-1.0e9, records[1].m_r_amplitude);
+        EXPECT_EQ(0.0, records[1].m_noise);
+    }
+}
+
+TEST(AutoMarkECG, BadSettingsDetectNothing)
+{
+    const std::deque<float> ecg = signals::Ecg(4000, {500, 1300, 2100, 2900}, {});
+    std::vector<double> good = EcgSettings();
+    SetThresholds(good, ecg, 3.0);
+    struct Case
+    {
+        const char* name;
+        size_t index;
+        double value;
+        size_t beats;
+        size_t records;
+    };
+    const Case cases[] = {
+        {"rate 0", 4, 0.0, 0, 2},     {"rate negative", 4, -60.0, 0, 2}, {"rate NaN", 4, NAN, 0, 2},
+        {"threshold NaN", 17, NAN, 0, 2}, {"negative pre-P", 6, -50.0, 0, 5}, {"negative R-T", 8, -900.0, 0, 5},
+        {"huge R-T", 8, 1.0e12, 0, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> p = good;
+        p[c.index] = c.value;
+        std::vector<CECGClassifierData> records;
+        std::vector<std::deque<float>> beats;
+        CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, -1, -1, p, 0.0, 0, nullptr);
+        EXPECT_EQ(c.records, records.size()) << c.name;
+        EXPECT_EQ(c.beats, beats.size()) << c.name;
+    }
+    std::vector<double> shortSettings(30, 0.0);
+    std::vector<CECGClassifierData> records;
+    std::vector<std::deque<float>> beats;
+    CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, -1, -1, shortSettings, 0.0, 0, nullptr);
+    EXPECT_EQ(2u, records.size());
+}
+
+TEST(AutoMarkECG, PointsOfCleanBeatInBothThresholdModes)
+{
+    const std::deque<float> beat = CleanBeat();
+    //                        Pb   P    Pe   Qb   Q    R    S    Se   Tb   T    Te
+    const double built[11] = {130, 160, 190, 270, 285, 300, 315, 330, 450, 520, 590};
+    for (double mode : {0.0, 1.0}) {
+        std::vector<double> p = EcgSettings();
+        p[21] = p[25] = p[27] = p[29] = mode;
+        std::vector<double> r(38, 0.0);
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p);
+        for (int k = 0; k < 11; ++k)
+            EXPECT_NEAR(built[k], r[26 + static_cast<size_t>(k)], 2.0) << "mode " << mode << " point " << k;
+        EXPECT_FLOAT_EQ(0.05f, static_cast<float>(r[37]));
+        // Intervals in milliseconds.
+        EXPECT_NEAR(140.0, r[5], 2.0);  // PR
+        EXPECT_NEAR(60.0, r[6], 2.0);   // QRS
+        EXPECT_NEAR(320.0, r[7], 2.0);  // QT
+        EXPECT_NEAR(30.0, r[9], 2.0);   // QR
+        EXPECT_NEAR(120.0, r[10], 2.0); // ST
+        EXPECT_NEAR(140.0, r[11], 2.0); // T duration
+        EXPECT_NEAR(60.0, r[12], 2.0);  // P duration
+        // Amplitudes above the isoelectric level.
+        EXPECT_NEAR(0.15, r[14], 1e-6);
+        EXPECT_NEAR(-0.1, r[15], 1e-6);
+        EXPECT_NEAR(1.0, r[16], 1e-6);
+        EXPECT_NEAR(-0.2, r[17], 1e-6);
+        EXPECT_NEAR(0.3, r[18], 1e-6);
+        EXPECT_NEAR(1.1, r[20], 1e-6);
+        EXPECT_NEAR(235.0, r[22], 1e-9); // QAT: T peak - Q
+        EXPECT_NEAR(0.05, r[19], 1e-6);  // raw value 60 ms after S (baseline)
+        // T area: a triangle of height 0.3 over 140 ms.
+        EXPECT_NEAR(0.5 * 0.3 * (r[36] - r[34]), r[21], 0.03);
+        // Steepest upstroke: 1.1 over 15 ms = 73.3 per second.
+        EXPECT_NEAR(1.1 / 0.015, r[24], 0.5);
+        EXPECT_EQ(-1.0, r[8]); // no R-R interval
+    }
+}
+
+TEST(AutoMarkECG, IsoelectricLevelModes)
+{
+    const std::deque<float> beat = CleanBeat();
+    double mean = 0.0;
+    for (float v : beat)
+        mean += v;
+    mean /= static_cast<double>(beat.size());
+    const std::pair<double, double> cases[] = {{0.0, mean}, {1.0, 0.05}, {2.0, 0.0}};
+    for (const auto& [mode, iso] : cases) {
+        std::vector<double> p = EcgSettings();
+        p[19] = mode;
+        std::vector<double> r(38, 0.0);
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p);
+        EXPECT_NEAR(iso, r[37], 1e-7) << "mode " << mode;
+        EXPECT_NEAR(beat[300] - iso, r[16], 1e-6);
+    }
+}
+
+TEST(AutoMarkECG, QBeginFallsBackWhenItsLevelIsNeverReached)
+{
+    std::vector<double> p = EcgSettings();
+    p[24] = 20.0; // above the P wave: never met within the QRS width
+    std::vector<double> r(38, 0.0);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(CleanBeat(), r, RATE, p);
+    EXPECT_EQ(285 - (100 - 1), r[29]);
+}
+
+TEST(AutoMarkECG, CorrectedQT)
+{
+    // QT 400 ms, R-R 640 ms, HR 93.75.
+    const std::deque<float> beat = CleanBeat();
+    std::vector<double> base(38, 0.0);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, base, RATE, EcgSettings());
+    base[36] = base[29] + 400.0;
+    base[3] = 640.0;
+    base[2] = 93.75;
+    const std::pair<double, double> cases[] = {{0, 500.0}, {1, 464.16}, {2, 455.44}, {3, 459.06}, {4, -1.0}};
+    for (const auto& [formula, qtc] : cases) {
+        std::vector<double> p = EcgSettings();
+        p[10] = formula;
+        std::vector<double> r = base;
+        CAutoMarkCalculation().CalculateECGParametersForSingleCycle(beat, r, RATE, p);
+        EXPECT_NEAR(400.0, r[7], 1e-9);
+        EXPECT_NEAR(qtc, r[8], 0.01) << "formula " << formula;
+    }
+    std::vector<double> r = base;
+    r[3] = 0.0;
+    CAutoMarkCalculation().CalculateECGParametersForSingleCycle(beat, r, RATE, EcgSettings());
+    EXPECT_EQ(-1.0, r[8]);
+}
+
+TEST(AutoMarkECG, MovingTEndChangesOnlyItsOwnParameters)
+{
+    const std::deque<float> beat = CleanBeat();
+    std::vector<double> before(38, 0.0);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, before, RATE, EcgSettings());
+    std::vector<double> after = before;
+    after[36] = 560.0; // inside the T wave's falling edge
+    CAutoMarkCalculation().CalculateECGParametersForSingleCycle(beat, after, RATE, EcgSettings());
+    for (size_t k = 0; k < 38; ++k) {
+        if (k == 7 || k == 11 || k == 21 || k == 23 || k == 36)
+            continue;
+        EXPECT_EQ(before[k], after[k]) << "entry " << k;
+    }
+    EXPECT_NEAR(before[7] - (before[36] - 560.0), after[7], 1e-9);
+    EXPECT_NEAR(before[11] - (before[36] - 560.0), after[11], 1e-9);
+    EXPECT_LT(after[21], before[21]);
+}
+
+TEST(AutoMarkECG, ShortBeatsAndSettingsStayInside)
+{
+    const std::deque<float> beat = CleanBeat();
+    // A beat shorter than the geometry, one shorter than R0, and settings too short.
+    const std::deque<float> shortBeat(beat.begin(), beat.begin() + 400);
+    const std::deque<float> tiny(beat.begin(), beat.begin() + 100);
+    std::vector<double> r(38, 0.0);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(shortBeat, r, RATE, EcgSettings());
+    for (size_t k = 26; k < 37; ++k)
+        EXPECT_LT(r[k], 400.0);
+    std::vector<double> z(38, 0.0);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(tiny, z, RATE, EcgSettings());
+    EXPECT_EQ(std::vector<double>(38, 0.0), z);
+    std::vector<double> p = EcgSettings();
+    p.resize(30);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, z, RATE, p);
+    EXPECT_EQ(std::vector<double>(38, 0.0), z);
+}

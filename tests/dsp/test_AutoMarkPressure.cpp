@@ -1,0 +1,316 @@
+#include "dsp/BloodPressureMath.h"
+#include "dsp/CAutoMarkCalculation.h"
+#include "model/COfflineCalcData.h"
+
+#include "PerCycleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float RATE = 1000.0f;
+using signals::PI;
+
+// Arterial pressure 120/80 at 1 Hz: a half-cosine rise over 150 ms, a half-cosine fall over the
+// remaining 850 ms; the minimum lies on every full second.
+double Arterial(long i)
+{
+    const long phi = i % 1000;
+    if (phi < 150)
+        return 80.0 + 40.0 * (1.0 - std::cos(PI * phi / 150.0)) / 2.0;
+    return 80.0 + 40.0 * (1.0 + std::cos(PI * (phi - 150) / 850.0)) / 2.0;
+}
+
+// Ventricular pressure with `perMs` samples per millisecond: filling 0 to 8 over 200 ms,
+// systolic rise to 100 at 300 ms, then relaxation P = 100·exp(-t / 40 ms); 1 s per cycle.
+double Ventricular(long i, long perMs = 1)
+{
+    const double ms = static_cast<double>(i % (1000 * perMs)) / static_cast<double>(perMs);
+    if (ms < 200)
+        return 8.0 * ms / 200.0;
+    if (ms < 300)
+        return 8.0 + 92.0 * (1.0 - std::cos(PI * (ms - 200) / 100.0)) / 2.0;
+    return 100.0 * std::exp(-(ms - 300) / 40.0);
+}
+
+struct Pressure
+{
+    std::deque<float> p, dp, d2, d3, d4;
+    explicit Pressure(std::deque<float> samples, float rate = RATE) : p(std::move(samples))
+    {
+        dp = signals::Derivative(p, rate);
+        d2 = signals::Derivative(dp, rate);
+        d3 = signals::Derivative(d2, rate);
+        d4 = signals::Derivative(d3, rate);
+    }
+};
+
+COfflineCalcData BpSettings(int ventricularChannel = -1)
+{
+    COfflineCalcData s;
+    s.m_params.assign(35, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        s.m_params[7 * k + 0] = 5.0;  // fit down to EDP + 5
+        s.m_params[7 * k + 1] = 50.0; // % recovery
+        s.m_params[7 * k + 2] = 50.0; // relaxation time
+        s.m_params[7 * k + 3] = 90.0; // level A
+        s.m_params[7 * k + 4] = 85.0; // level B
+        s.m_params[7 * k + 5] = k == ventricularChannel ? 1.0 : 0.0;
+    }
+    return s;
+}
+
+// Cycle starts from FindMinIndices on dP/dt with thresholds from the derivative extremes.
+std::vector<int> Cycles(const Pressure& w)
+{
+    std::vector<int> minima;
+    CAutoMarkCalculation().FindMinIndices(w.p, w.dp, minima, static_cast<int>(w.p.size()),
+                                          signals::MaxOf(w.dp) / 3.0f, signals::MinOf(w.dp) / 3.0f, 0, -1);
+    return minima;
+}
+
+// The Glantz constant (ms) that the smoothed derivative gives for an exponential decay of tau
+// samples at `rate`: the derivative lags the pressure by two and a half samples.
+double GlantzOfSampledExponential(double tau, double rate = RATE)
+{
+    const double q = std::exp(1.0 / tau);
+    return 9.0 / ((1.0 + q + q * q) * (q * q * q - 1.0)) * 1000.0 / rate;
+}
+
+} // namespace
+
+TEST(AutoMarkBP, MeanArterialPressureWeighsDiastoleTwice)
+{
+    EXPECT_NEAR(93.3333333, MeanArterialPressure(120.0, 80.0), 1e-6);
+}
+
+TEST(AutoMarkBP, ArterialWave)
+{
+    // Shifted by half a cycle so that the series does not start on a minimum.
+    const Pressure w(signals::Sample(5000, [](long i) { return Arterial(i + 500); }));
+    const std::vector<int> cycles = Cycles(w);
+    ASSERT_GE(cycles.size(), 3u);
+    const long a = cycles[0], b = cycles[1], c = cycles[2];
+    EXPECT_EQ(500, a);
+    EXPECT_EQ(1000, b - a);
+
+    const std::vector<double> r = CAutoMarkCalculation().CalculateBPParameters(
+        BpSettings(), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, RATE, a, b, c);
+    ASSERT_EQ(125u, r.size());
+    double mean = 0.0;
+    for (long i = a; i < b; ++i)
+        mean += w.p[static_cast<size_t>(i)];
+    mean /= static_cast<double>(b - a);
+    EXPECT_DOUBLE_EQ(1.0, r[0]);
+    EXPECT_DOUBLE_EQ(a / 1000.0, r[1]);
+    EXPECT_DOUBLE_EQ(60.0, r[2]);
+    EXPECT_NEAR(120.0, r[8], 1e-4);
+    EXPECT_NEAR(80.0, r[9], 1e-4);
+    EXPECT_NEAR(mean, r[12], 1e-9);
+    EXPECT_NEAR(93.3333, r[13], 1e-3);
+    EXPECT_NEAR(40.0, r[16], 1e-4);
+    for (size_t k : {22u, 23u, 24u})
+        EXPECT_EQ(-1.0, r[k]) << k;
+    // Positions: pressure maximum at 150 ms, cycle start a, steepest rise and fall inside.
+    EXPECT_EQ(a + 150, r[120]);
+    EXPECT_EQ(a, r[121]);
+    EXPECT_GT(r[118], a);
+    EXPECT_LT(r[118], a + 150);
+    EXPECT_GT(r[119], a + 150);
+    EXPECT_LT(r[119], b);
+    EXPECT_LE(r[117], r[120]); // end-diastole on the rise
+    EXPECT_GE(r[116], r[120]); // end-systole after the peak
+    // Slopes at the levels A and B after the peak are negative; an unreached level B stays 0.
+    EXPECT_LT(r[8 + 23], 0.0);
+    COfflineCalcData s = BpSettings();
+    s.m_params[4] = 10.0;
+    const std::vector<double> noB = CAutoMarkCalculation().CalculateBPParameters(
+        s, {&w.p}, {w.dp}, nullptr, w.d2, w.d4, RATE, a, b, c);
+    EXPECT_EQ(0.0, noB[8 + 24]);
+    EXPECT_EQ(r[8 + 23], noB[8 + 23]);
+}
+
+TEST(AutoMarkBP, VentricularRelaxationConstants)
+{
+    // 10 000 samples per second: the offset estimate of the exponential-plus-offset fit comes
+    // within 1 % when the time constant spans a few hundred samples.
+    const float rate = 10000.0f;
+    const Pressure w(signals::Sample(40000, [](long i) { return Ventricular(i, 10); }), rate);
+    const std::vector<double> r = CAutoMarkCalculation().CalculateBPParameters(
+        BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, 10000, 20000, 30000);
+    EXPECT_NEAR(40.0, r[8 + 14], 0.4); // Tau W
+    EXPECT_NEAR(40.0, r[8 + 15], 0.4); // Tau L
+    EXPECT_NEAR(GlantzOfSampledExponential(400.0, rate), r[8 + 16], 0.004 * 40);
+    EXPECT_NEAR(40.0, r[8 + 16], 0.03 * 40); // Tau G: the derivative's lag costs under 3 %
+}
+
+TEST(AutoMarkBP, AbsentSecondPressureAndEcgEndDiastole)
+{
+    const Pressure w(signals::Sample(4000, Arterial));
+    const Pressure v(signals::Sample(4000, [](long i) { return Ventricular(i); }));
+    // R peaks 40 ms before each cycle's pressure rise ends.
+    std::deque<float> ecg = signals::Sample(4000, [](long i) { return i % 1000 == 100 ? 1.0 : 0.0; });
+    COfflineCalcData s = BpSettings(2);
+    s.m_params[33] = 1.0;
+    const std::vector<double> r = CAutoMarkCalculation().CalculateBPParameters(
+        s, {&w.p, nullptr, &v.p}, {w.dp, {}, v.dp}, &ecg, w.d2, w.d4, RATE, 1000, 2000, 3000);
+    EXPECT_EQ(1100.0, r[117]);
+    EXPECT_EQ(2100.0, r[124]);
+    EXPECT_NEAR(w.p[1100], r[8 + 10], 1e-6); // EDP at the R peak
+    for (size_t k = 34; k < 60; ++k)
+        EXPECT_EQ(0.0, r[k]) << k;
+    EXPECT_NEAR(100.0, r[60], 1e-4);                            // P3 Pmax
+    EXPECT_NEAR(MeanArterialPressure(r[60], r[61]), r[65], 1e-9); // P3 MAP
+    EXPECT_NEAR(v.p[1100], r[60 + 10], 1e-6);                   // P3 EDP at pressure 1's ED
+    EXPECT_NEAR(40.0, r[60 + 14], 0.4);                         // P3 Tau W
+    EXPECT_EQ(0.0, r[60 + 12]);                                 // LVEDP is pressure 1's only
+}
+
+TEST(AutoMarkBP, BadCyclesAndSettingsGiveZeroRows)
+{
+    const Pressure w(signals::Sample(3000, Arterial));
+    const std::vector<double> zero(125, 0.0);
+    const CAutoMarkCalculation calc;
+    struct Case
+    {
+        const char* name;
+        long a, b, c;
+        size_t params;
+        size_t derivativeSize;
+    };
+    const Case cases[] = {
+        {"a = b", 1000, 1000, 2000, 35, 3000}, {"a > b", 1500, 1000, 2000, 35, 3000},
+        {"b past", 1000, 3500, 4000, 35, 3000}, {"c < b", 1000, 2000, 1500, 35, 3000},
+        {"settings short", 1000, 2000, 3000, 33, 3000}, {"derivative short", 1000, 2000, 3000, 35, 1500},
+    };
+    for (const Case& c : cases) {
+        COfflineCalcData s = BpSettings();
+        s.m_params.resize(c.params);
+        std::deque<float> dp(w.dp.begin(), w.dp.begin() + static_cast<long>(c.derivativeSize));
+        EXPECT_EQ(zero, calc.CalculateBPParameters(s, {&w.p}, {dp}, nullptr, w.d2, w.d4, RATE, c.a, c.b, c.c))
+            << c.name;
+    }
+    EXPECT_EQ(zero, calc.CalculateBPParameters(BpSettings(), {nullptr}, {w.dp}, nullptr, w.d2, w.d4, RATE, 0, 1000,
+                                               2000));
+    // Short curvature series are read only as far as they go.
+    const std::deque<float> shortD(500, 0.0f);
+    const std::vector<double> r =
+        calc.CalculateBPParameters(BpSettings(), {&w.p}, {w.dp}, nullptr, shortD, shortD, RATE, 1000, 2000, 3000);
+    EXPECT_NEAR(120.0, r[8], 1e-4);
+}
+
+// ---- PV loop --------------------------------------------------------------------------------
+
+namespace {
+
+struct Loop
+{
+    std::deque<float> p, v;
+};
+
+// Three turns of P = p0 + pa·sin θ, V = v0 + va·cos θ, 1000 samples per turn.
+Loop Ellipse(double p0, double pa, double v0, double va)
+{
+    Loop l;
+    l.p = signals::Sample(3000, [&](long i) { return p0 + pa * std::sin(2.0 * PI * i / 1000.0); });
+    l.v = signals::Sample(3000, [&](long i) { return v0 + va * std::cos(2.0 * PI * i / 1000.0); });
+    return l;
+}
+
+} // namespace
+
+TEST(AutoMarkPV, EllipticalLoop)
+{
+    const Loop l = Ellipse(60, 50, 100, 40);
+    const std::deque<float> noEcg;
+    const CAutoMarkCalculation calc;
+    const std::vector<double> r = calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 0, 0, 0);
+    ASSERT_EQ(39u, r.size());
+    const double area = PI * 50 * 40;
+    EXPECT_NEAR(area, r[28], 0.005 * area);
+    EXPECT_NEAR(0.000133 * area, r[16], 0.005 * 0.000133 * area);
+    EXPECT_DOUBLE_EQ(60.0, r[2]);
+    EXPECT_NEAR(110.0, r[5], 1e-4);
+    EXPECT_NEAR(10.0, r[6], 1e-4);
+    EXPECT_NEAR(140.0, r[9], 1e-4);
+    EXPECT_NEAR(60.0, r[10], 1e-4);
+    EXPECT_GE(r[13], 0.0);
+    EXPECT_NEAR(std::fabs(r[11] - r[12]), r[13], 1e-4);
+    EXPECT_NEAR(r[13] * 100.0 / r[12], r[15], 1e-9);
+    EXPECT_NEAR(r[2] * r[13], r[14], 1e-6);
+    EXPECT_NEAR(r[3] / r[13], r[19], 1e-9);
+    EXPECT_GT(r[17], 0.0);
+    EXPECT_NEAR(r[17] / (r[12] * r[12]), r[18], 1e-12);
+    EXPECT_EQ(1250.0, r[33]); // pressure maximum at θ = π/2
+    EXPECT_EQ(1750.0, r[34]);
+    EXPECT_EQ(1000.0, r[35]);
+    EXPECT_EQ(1500.0, r[36]);
+
+    const std::vector<double> byP = calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 1, 0, 0);
+    EXPECT_EQ(byP[33], byP[29]);
+    const std::vector<double> byMaxSlope =
+        calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 3, 0, 0);
+    EXPECT_EQ(byMaxSlope[31], byMaxSlope[29]);
+    const std::vector<double> byMinSlope =
+        calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 2, 0, 0);
+    EXPECT_EQ(byMinSlope[32], byMinSlope[29]);
+    // Mirsky from the pressure maximum 110 to 55: sin θ = -0.1 lies 266 samples on.
+    EXPECT_NEAR(266.0, byP[26], 1.0);
+}
+
+TEST(AutoMarkPV, MirskyUnreachedPowerNeverNegativeEcgEndDiastole)
+{
+    const std::deque<float> noEcg;
+    const CAutoMarkCalculation calc;
+    // Pressure between 90 and 110 never falls to half of ESP.
+    const Loop high = Ellipse(100, 10, 100, 40);
+    EXPECT_EQ(-1.0, calc.CalculatePVLoopParameters(high.p, high.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 1, 0, 0)[26]);
+
+    // A volume that only falls: P·dV/dt is nowhere positive.
+    Loop falling;
+    falling.p = signals::Sample(2000, [](long i) { return 50.0 + 10.0 * std::sin(i / 100.0); });
+    falling.v = signals::Sample(2000, [](long i) { return 200.0 - i * 0.05; });
+    EXPECT_EQ(0.0, calc.CalculatePVLoopParameters(falling.p, falling.v, noEcg, RATE, 0, 1000, 0.0f, 0, 0, 0, 0)[17]);
+
+    // ECG longer than the cycle: end-diastole at its peak plus the offset.
+    const Loop l = Ellipse(60, 50, 100, 40);
+    const std::deque<float> ecg = signals::Sample(3000, [](long i) { return i == 1123 ? 2.0 : 0.0; });
+    const std::vector<double> r = calc.CalculatePVLoopParameters(l.p, l.v, ecg, RATE, 1000, 2000, 0.0f, 0, 0, 5, 0);
+    EXPECT_EQ(1128.0, r[30]);
+    EXPECT_NEAR(l.p[1128], r[4], 1e-6);
+    EXPECT_NEAR(l.v[1128], r[12], 1e-6);
+}
+
+TEST(AutoMarkPV, VentricularRelaxationAndClampedPoints)
+{
+    // Ventricular pressure at 10 000 samples per second with a volume that falls during ejection.
+    const float rate = 10000.0f;
+    const std::deque<float> p = signals::Sample(30000, [](long i) { return Ventricular(i, 10); });
+    const std::deque<float> v = signals::Sample(30000, [](long i) {
+        const double ms = static_cast<double>(i % 10000) / 10.0;
+        return ms < 250 ? 120.0 : ms < 400 ? 120.0 - 60.0 * (ms - 250) / 150.0 : 60.0 + 60.0 * (ms - 400) / 600.0;
+    });
+    const std::deque<float> noEcg;
+    const CAutoMarkCalculation calc;
+    const std::vector<double> r =
+        calc.CalculatePVLoopParameters(p, v, noEcg, rate, 10000, 20000, 5.0f, 0, 1, 0, 0);
+    EXPECT_NEAR(40.0, r[23], 0.4);
+    EXPECT_NEAR(40.0, r[24], 0.4);
+    EXPECT_NEAR(GlantzOfSampledExponential(400.0, rate), r[25], 0.004 * 40);
+    EXPECT_GT(r[37], r[32]);
+    EXPECT_EQ(13000.0, r[29]); // ES on the pressure maximum
+
+    // Offsets that leave the series and the first candidate at a = 0 are clamped.
+    const std::vector<double> early =
+        calc.CalculatePVLoopParameters(p, v, noEcg, rate, 0, 10000, 0.0f, -50000, 0, 50000, 0);
+    EXPECT_EQ(0.0, early[29]);
+    EXPECT_EQ(29999.0, early[30]);
+    // Bad bounds: zero rows.
+    const std::vector<double> zero(39, 0.0);
+    EXPECT_EQ(zero, calc.CalculatePVLoopParameters(p, v, noEcg, rate, 10000, 10000, 0.0f, 0, 0, 0, 0));
+    EXPECT_EQ(zero, calc.CalculatePVLoopParameters(p, v, noEcg, rate, 20000, 35000, 0.0f, 0, 0, 0, 0));
+    const std::deque<float> shortV(v.begin(), v.begin() + 15000);
+    EXPECT_EQ(zero, calc.CalculatePVLoopParameters(p, shortV, noEcg, rate, 10000, 20000, 0.0f, 0, 0, 0, 0));
+}
