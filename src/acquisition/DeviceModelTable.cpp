@@ -3,6 +3,7 @@
 #include "devices/CDoveDevice.h"
 #include "devices/CJayDevice.h"
 #include "devices/CPloverDevice.h"
+#include "devices/CTvxFileDevice.h"
 #include "devices/CTvxHeronDevice.h"
 #include "devices/CTvxOrioleDevice.h"
 #include "devices/CTvxWrenDevice.h"
@@ -38,7 +39,7 @@ constexpr std::array<CDeviceModel, 33> kModels{{
     {21, "", 0xF015, 2},                 // PLACEHOLDER product id (found, no driver)
     {22, "QV-Ibis", 0, 0, &NewDevice<CtvxIbisDevice>}, // not on the USB
     {23, "TVXEGRET", 0xF017, 2, nullptr, SyncReport::Set},         // PLACEHOLDER product id
-    {24, "TVXFile", 0, 0},               // not on the USB: playback file
+    {24, "TVXFile", 0, 0, NewDevice<CTvxFileDevice>}, // not on the USB: playback file
     {25, "TVXSTORKA", 0xF019, 2, nullptr, SyncReport::Keep},        // PLACEHOLDER product id
     {26, "TVXSTORKB", 0xF01A, 2, nullptr, SyncReport::Keep},        // PLACEHOLDER product id
     {27, "Jay%d", 0xF01B, 3, NewDevice<CJayDevice>}, // PLACEHOLDER product id

@@ -36,6 +36,11 @@ CDataModule& CDataModule::operator=(const CDataModule& other)
 
 CDataModule::~CDataModule()
 {
+    // A run still going ends here: its thread is joined before the module goes.
+    if (m_thread) {
+        EndRecordingThread();
+        m_acquisition_module.Stop();
+    }
     // Only the module that ran Initialize owns the files of the user data folder.
     if (m_initialized) {
         WriteOutSeqFile();
@@ -398,9 +403,29 @@ int CDataModule::UpdateTotalRecordingTime()
 
 void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
 {
-    m_changed_parts.set(0);
-
     CAcquisitionSettings& s = m_acquisition_settings;
+
+    // Which channels are on: the per-kind used sets; with none at all, the first four analog
+    // inputs (as many as exist).
+    if (s.m_analog_ch_used.none() && s.m_dac_ch_used.none() && s.m_din_ch_used.none()) {
+        const size_t first = std::min<size_t>(4, s.m_analog_units.size());
+        for (size_t i = 0; i < first; ++i) {
+            s.m_analog_ch_used.set(i);
+            if (s.m_analog_units[i].m_mode_index < 0)
+                s.m_analog_units[i].m_mode_index = 0;
+        }
+    }
+    s.m_ch_displayed.reset();
+    for (size_t i = 0; i < s.m_analog_ch_used.size(); ++i)
+        if (s.m_analog_ch_used.test(i))
+            s.m_ch_displayed.set(i);
+    for (size_t i = 0; i < s.m_dac_ch_used.size(); ++i)
+        if (s.m_dac_ch_used.test(i))
+            s.m_ch_displayed.set(65 + i);
+    for (size_t i = 0; i < s.m_din_ch_used.size(); ++i)
+        if (s.m_din_ch_used.test(i))
+            s.m_ch_displayed.set(96 + i);
+
     std::vector<CDisplayChannel> channels;
     channels.reserve(s.m_analog_ch_used.count() + s.m_dac_ch_used.count() + s.m_din_ch_used.count() +
                      s.m_comp_settings.size());
@@ -412,17 +437,65 @@ void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
     add_used(s.m_analog_ch_used, s.m_analog_units, 0);
     add_used(s.m_dac_ch_used, s.m_dac_units, 1);
     add_used(s.m_din_ch_used, s.m_din_units, 2);
-    for (size_t k = 0; k < s.m_comp_settings.size(); ++k) {
-        CChannelUnitsSettings* units = k < s.m_comp_units.size() ? &s.m_comp_units[k] : nullptr;
-        channels.emplace_back(static_cast<int>(k), 3, units, &s.m_comp_settings[k]);
-    }
-    m_display_channels.swap(channels);
 
-    if (!m_display_channels.empty()) {
-        CDisplayChannel::p_mark_vector = &m_mark_container;
-        CDisplayChannel::SetDisplayAndAwinSettings(&m_display_settings, &m_awin_fn_map);
+    // Computed channels: always on; their sources resolved to the sources' unit settings. An
+    // analog source that does not exist falls back to the first analog input for source A and
+    // to none for the others; a source id beyond the channels that exist gives none.
+    auto source_units = [&s](int id, bool first) -> CChannelUnitsSettings* {
+        auto pick = [](std::vector<CChannelUnitsSettings>& v, int i) -> CChannelUnitsSettings* {
+            return i >= 0 && static_cast<size_t>(i) < v.size() ? &v[static_cast<size_t>(i)] : nullptr;
+        };
+        if (id < 65 || id > 255) {
+            if (id >= 0 && id < static_cast<int>(s.m_analog_units.size()) && id < s.m_num_analog_ch)
+                return pick(s.m_analog_units, id);
+            return first ? pick(s.m_analog_units, 0) : nullptr;
+        }
+        if (id < 96)
+            return pick(s.m_dac_units, id - 65);
+        if (id < 128)
+            return pick(s.m_din_units, id - 96);
+        return pick(s.m_comp_units, id - 128);
+    };
+    for (size_t k = 0; k < s.m_comp_settings.size(); ++k) {
+        if (128 + k < s.m_ch_displayed.size())
+            s.m_ch_displayed.set(128 + k);
+        CCompChannelSettings& comp = s.m_comp_settings[k];
+        for (int j = 0; j < 4; ++j)
+            comp.m_units[j] = source_units(comp.m_raw_ch[j], j == 0);
+        CChannelUnitsSettings* units = k < s.m_comp_units.size() ? &s.m_comp_units[k] : nullptr;
+        channels.emplace_back(static_cast<int>(k), 3, units, &comp);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_display_channels.swap(channels);
+        if (!m_display_channels.empty()) {
+            CDisplayChannel::p_mark_vector = &m_mark_container;
+            CDisplayChannel::SetDisplayAndAwinSettings(&m_display_settings, &m_awin_fn_map);
+        }
+    }
+    m_current_max_speed = static_cast<float>(s.m_speed);
+    m_changed_parts.set(0);
     m_acquisition_module.SetDacSettingsVector(m_acquisition_settings.m_dac_settings);
+
+    // The online calculations' channels: the ids carry over from one record to the next.
+    int first = 0;
+    int second = 0;
+    auto take = [&](CTvxOnlineCalcData& record, size_t more_than, bool both) {
+        if (record.m_channel_ids.size() <= more_than)
+            return;
+        first = record.m_channel_ids[0];
+        if (both && record.m_channel_ids.size() > 1)
+            second = record.m_channel_ids[1];
+        record.m_threshold_units = GetChannelUnitsSettings(first);
+        if (both)
+            record.m_second_units = GetChannelUnitsSettings(second);
+    };
+    take(m_pvloop_data, 1, true);
+    take(m_bp_data, 0, false);
+    take(m_mb_data, 2, true);
+    take(m_mc_data, 2, true);
+    take(m_osb_data, 1, true);
+
     if (send_event)
         PostTvxCommandEvent(this, wxEVT_TVX_ON_ACQ_SETTING_CHANGED);
 }

@@ -17,9 +17,11 @@
 
 #include <atomic>
 #include <bitset>
+#include <condition_variable>
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include <wx/zipstrm.h>
 
 #include "acquisition/CAcquisitionModule.h"
+#include "acquisition/COnlineBlock.h"
 #include "analysis/CFindCalculation.h"
 #include "compute/CTvxOnlineCalcData.h"
 #include "datamodule/CAutoMarkData.h"
@@ -445,6 +448,59 @@ public:
     CTextImportParameters m_import_parameters;
     double m_undo_display_start = 0.0;
     double m_selection_length = 10.0;
+
+    // ---- Recording: control, thread, polls and device choice (code in src/acquisition/)
+    // Starts a preview (flags 0) or a recording (0x1) in the current acquisition mode; the display
+    // time is raised to at least 10 samples and written back. 0, 43 when the data folder cannot be
+    // created, or the code of the failed step. During a run: 0, and a preview asked to record
+    // records from the next poll.
+    int Start(int flags, double& display_time, bool continuation = false);
+    int StartChartAcquisition(int flags);
+    int StartScopeRepetitiveAcquisition(int flags);
+    int StartScopeMultipeSweepAcquisition(int flags);
+    int ContinueScopeAverageAcquisition(int flags);
+    // Continues a series after a sweep or chart part (GUI thread, on the sweep event).
+    void OnPartMultipleSweepAcquired();
+    // Ends the thread (joined), then stops the devices and closes the block. `final_stop` keeps
+    // or drops the block, forms the sweep group and posts the stopped event.
+    int Stop(bool final_stop);
+    // Program exit: a recording is stopped and kept (and marked changed), a preview dropped.
+    int Exiting_StopAcquisitionIfNeeded();
+    int OnPauseDisplay();
+    int OnResumeDisplay();
+    int TestDevice();
+    int TestHardwareDevice();
+    // The four polls of the recording thread.
+    int ReadAndSaveData();
+    int ReadAndSaveMultipleDeviceData();
+    int ReadAndSaveScopeData();
+    int ReadAndSaveMultipleDeviceScopeData();
+    wxArrayString FindDevices(int& count, bool send_event);
+    int CreateDummyDevice(std::vector<int> codes, wxString& file_name);
+    int SetCurrentDevices(const wxArrayString& keys);
+    int SelectCurrentDevice(const wxString& key);
+    int DeviceSetup();
+    int GetCurrentHardwareInfo(wxString& name, wxString& serial, wxString& firmware);
+    CTvxOnlineCalcData* GetOnlineData(int type);
+    void SetOnlineData(const CTvxOnlineCalcData& record, int type);
+    // Queues a mark for the block being recorded; the next poll takes every queued mark. 0.
+    int AddOnlineMark(const wxString& text, int channel);
+    CStatusInfo* GetStatusInfoPtr() { return &m_status_info; }
+    int GetCurrentSequenceIndex() const { return m_current_sequence; }
+    int GetNumStim() const { return m_acquisition_settings.m_num_dac_ch; }
+    // The block being recorded, null outside a run (read it under the module lock).
+    COnlineBlock* GetRecordingBlock() { return m_online_block.get(); }
+    // Joins a thread that is still there (module end).
+    void EndRecordingThread();
+
+    std::unique_ptr<COnlineBlock> m_online_block;
+    unsigned m_online_points = 0;
+    int m_first_sweep_block = 0;
+    std::mutex m_online_mark_mutex;
+    std::deque<std::pair<wxString, std::pair<int, long>>> m_online_marks;
+    std::mutex m_start_gate_mutex;
+    std::condition_variable m_start_gate;
+    bool m_start_posted = false;
 
 private:
     // A sound or program start the recording thread asks the GUI thread for.

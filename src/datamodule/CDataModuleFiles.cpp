@@ -182,11 +182,16 @@ int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
         if (!m_user_folder.empty())
             SafeSaveFile(GetJournalPath(), [&zip](wxOutputStream& out) { return CopyToEnd(zip, out); });
         break;
-    case PIECE_PLAYBACK:
-        // The playback device reads the entry; while no device is present it stays unread.
+    case PIECE_PLAYBACK: {
+        // The playback device (the first device) reads the entry; while no device is present it
+        // stays unread. Its channels, as the file describes them, then enter the settings.
+        const int result = m_acquisition_module.GetCurrentDevice() ? m_acquisition_module.LoadFilePiece(zip, name) : 0;
         GetDeviceAcquisitionSettings();
         OnAcquisitionSettingsChanged(true);
+        if (result != 0)
+            return result;
         break;
+    }
     default:
         break;
     }

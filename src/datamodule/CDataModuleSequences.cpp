@@ -369,7 +369,10 @@ int CDataModule::GetNextMessageFromSequence()
     // Adds the message's mark to the block being recorded and to the displayed marks.
     auto add_mark = [this](const wxString& text, int ch) {
         std::lock_guard<std::mutex> lock(m_module_mutex);
-        if (!m_block_list.empty()) {
+        if (m_online_block) {
+            if (m_record.load() & RECORD_SAVE)
+                m_online_block->AddOnlineMark(text, ch, -1, true);
+        } else if (!m_block_list.empty()) {
             CBlock& block = m_block_list.back();
             block.GetMarks().emplace_back(text, block.GetBlkIndex(), block.GetNumPoints(), ch, true);
         }

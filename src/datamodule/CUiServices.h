@@ -57,6 +57,16 @@ public:
     virtual void PlaySound(const wxString& path) = 0;
     // Sounds the system bell.
     virtual void Bell() = 0;
+    // An open-file dialog for an existing file: true with the chosen path in `path` on OK, false
+    // (path emptied) on Cancel. `wildcard` is in the toolkit's "Label (*.ext)|*.ext" form. The
+    // default answers Cancel.
+    virtual bool ChooseFileToOpen(const wxString& title, const wxString& wildcard, wxString& path)
+    {
+        (void)title;
+        (void)wildcard;
+        path.clear();
+        return false;
+    }
 };
 
 // Answers No or Cancel to everything and does nothing.

@@ -242,3 +242,23 @@ int CDataChannel::DeleteOnlineCircularBuffer()
     }
     return 0;
 }
+
+float CDataChannel::GetOnlineData(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_online_buffer.size() || m_slope == 0.0)
+        return 0.0f;
+    return static_cast<float>((static_cast<double>(m_online_buffer[static_cast<size_t>(index)]) - m_offset) / m_slope);
+}
+
+void CDataChannel::PauseData()
+{
+    if (m_pause_state == 1)
+        m_samples.insert(m_samples.end(), m_held_samples.begin(), m_held_samples.end());
+    m_held_samples.clear();
+    m_pause_state = 2;
+}
+
+void CDataChannel::ResumeData()
+{
+    m_pause_state = 1;
+}

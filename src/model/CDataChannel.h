@@ -80,6 +80,13 @@ public:
     void PreloadOnlineBuffer(const std::deque<float>& values);
     void GetOnlineDisplayDataVector(std::vector<std::deque<float>*>& online, ChannelSlots& slots);
     int DeleteOnlineCircularBuffer();
+    // The raw value behind online slot `index`: (slot - offset) / slope; 0 under a slope of 0
+    // or for a slot outside the buffer.
+    float GetOnlineData(int index) const;
+    // Display pause: while paused the samples stay still and new values are held back; a
+    // resume lets the held values join the samples at the next write (or at the buffer's delete).
+    void PauseData();
+    void ResumeData();
 
     int GetOnlineSize() const { return m_online_size; }
     int GetSamplesWritten() const { return m_samples_written; }

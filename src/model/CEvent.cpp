@@ -53,6 +53,73 @@ std::bitset<32> MaskFromText(const wxString& text)
 
 } // namespace
 
+CEvent::CEvent(double rate, long ch, long type, double high, double low, bool enabled, int priority)
+    : m_priority(priority),
+      m_rate(rate),
+      m_trig_type(static_cast<int>(type)),
+      m_ch(static_cast<int>(ch)),
+      m_enabled(enabled),
+      m_high_value(high),
+      m_low_value(low)
+{
+    if (type == 1)
+        m_repeats_left = static_cast<int>(low);
+}
+
+bool CEvent::CheckEvent(const float* row)
+{
+    if (!m_enabled || m_trig_type == 0)
+        return false;
+    if (m_ch < -1 || m_ch > 255)
+        return false;
+    const double value = (m_ch >= 0 && row) ? static_cast<double>(row[m_ch]) : 0.0;
+    ++m_count;
+    // 3 inside the window (thresholds included, NaN too), 2 above it, 1 below it; with the low
+    // threshold above the high one a value above both counts as below.
+    int zone = 3;
+    if (value > m_high_value)
+        zone = 2;
+    if (m_low_value > value)
+        zone = 1;
+    switch (m_trig_type) {
+    case 1:
+        if (m_count / m_rate > m_high_value) {
+            m_count = 0;
+            if (--m_repeats_left == 0) {
+                m_enabled = false;
+                m_repeats_left = static_cast<int>(m_low_value);
+            }
+            return true;
+        }
+        break;
+    case 2:
+        if (m_window_state == 1 && zone == 2) {
+            m_window_state = 2;
+            return true;
+        }
+        break;
+    case 3:
+        if (m_window_state == 2 && zone == 1) {
+            m_window_state = 1;
+            return true;
+        }
+        break;
+    case 4:
+        if (zone == 3)
+            return true;
+        break;
+    case 5:
+        if (zone != 3)
+            return true;
+        break;
+    default:
+        break;
+    }
+    if (zone == 1 || zone == 2)
+        m_window_state = zone;
+    return false;
+}
+
 CEvent::CEvent(const CEvent& other)
 {
     CopyDefinition(other);

@@ -15,6 +15,9 @@ class CEvent
 {
 public:
     CEvent() = default;
+    // A condition built from the run's settings; a Timed condition (type 1) fires `low` times
+    // (truncated toward zero) before it disables itself.
+    CEvent(double rate, long ch, long type, double high, double low, bool enabled, int priority);
     virtual ~CEvent() = default;
     // Copies the definition; the run-time count, rate and repetitions left start afresh.
     CEvent(const CEvent& other);
@@ -33,7 +36,16 @@ public:
     int GetCh() const { return m_ch; }
     void SetCh(int ch) { m_ch = ch; }
     bool IsEnabled() const { return m_enabled; }
-    void Enable(bool enable = true) { m_enabled = enable; }
+    // Only switches the condition on or off; count, zone and repeats keep their values.
+    int Enable(bool enable = true)
+    {
+        m_enabled = enable;
+        return 0;
+    }
+
+    // Tests one sample row, indexed by channel id (256 values), and advances the condition's
+    // state: true when it fires on this row. A channel id outside -1..255 never fires.
+    bool CheckEvent(const float* row);
     double GetHighValue() const { return m_high_value; }
     void SetHighValue(double value) { m_high_value = value; }
     double GetLowValue() const { return m_low_value; }

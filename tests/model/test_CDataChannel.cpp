@@ -248,3 +248,60 @@ TEST(DataChannel, OnlineBufferOperations)
     EXPECT_TRUE(ch.GetOnlineBuffer().empty());
     EXPECT_EQ(ch.GetSamplesWritten(), 0);
 }
+
+TEST(DataChannel, DisplayPauseHoldsSamplesUntilResumeAndStop)
+{
+    CDataChannel ch(0);
+    ch.CreateOnlineCircularBuffer(1000, 1);
+    ch.WriteDataToOnlineBuffer(1.0f, 0);
+    ch.PauseData();
+    for (int i = 0; i < 5; ++i)
+        ch.WriteDataToOnlineBuffer(static_cast<float>(10 + i), 1 + i);
+    EXPECT_EQ(Samples(ch), (std::vector<float>{1}));
+    EXPECT_FLOAT_EQ(ch.GetOnlineBuffer()[5], 14.0f);
+    ch.ResumeData();
+    ch.WriteDataToOnlineBuffer(20.0f, 6);
+    EXPECT_EQ(Samples(ch), (std::vector<float>{1, 10, 11, 12, 13, 14, 20}));
+
+    // Pause, resume and pause again without a write: the first pause's values join first.
+    ch.PauseData();
+    ch.WriteDataToOnlineBuffer(30.0f, 7);
+    ch.ResumeData();
+    ch.PauseData();
+    ch.WriteDataToOnlineBuffer(31.0f, 8);
+    EXPECT_EQ(ch.GetNumPointsInChannel(), 8);
+    EXPECT_FLOAT_EQ(ch.GetData(7), 30.0f);
+    // Stopping while paused keeps the held value.
+    ch.DeleteOnlineCircularBuffer();
+    EXPECT_EQ(ch.GetNumPointsInChannel(), 9);
+    EXPECT_FLOAT_EQ(ch.GetData(8), 31.0f);
+    EXPECT_EQ(ch.GetPauseState(), 0);
+}
+
+TEST(DataChannel, OnlineSizesPendingCalibrationAndRawReadBack)
+{
+    CDataChannel ch(0);
+    ch.CreateOnlineCircularBuffer(1000, 2);
+    EXPECT_EQ(ch.GetOnlineBuffer().size(), 3010u);
+    ch.CreateOnlineCircularBuffer(1000, 1);
+    EXPECT_EQ(ch.GetOnlineBuffer().size(), 1010u);
+    std::deque<float> pre(300, 5.0f);
+    ch.PreloadOnlineBuffer(pre);
+    EXPECT_FLOAT_EQ(ch.GetOnlineBuffer()[699], 0.0f);
+    EXPECT_FLOAT_EQ(ch.GetOnlineBuffer()[700], 5.0f);
+
+    ch.WriteDataToOnlineBuffer(3.0f, 0);
+    ASSERT_EQ(ch.ChangeCalibration(0, 2.0, 1.0, true), 0);
+    EXPECT_FLOAT_EQ(ch.WriteDataToOnlineBuffer(1.0f, 1), 3.0f);
+    EXPECT_EQ(Samples(ch), (std::vector<float>{7, 3}));
+    ch.WriteDataToOnlineBuffer(0.25f, 2);
+    EXPECT_FLOAT_EQ(ch.GetOnlineData(2), 0.25f);
+    EXPECT_FLOAT_EQ(ch.GetOnlineData(5000), 0.0f);
+
+    // A slope of 0 (only reachable through the plain setter) reads back 0 rather than dividing.
+    CDataChannel flat(1);
+    flat.SetCalibration(1, 0.0, 4.0);
+    flat.CreateOnlineCircularBuffer(4, 1);
+    flat.WriteDataToOnlineBuffer(2.0f, 0);
+    EXPECT_FLOAT_EQ(flat.GetOnlineData(0), 0.0f);
+}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using sectiontest::TextInput;
 using sectiontest::Written;
 
@@ -155,4 +158,89 @@ TEST(OutputSequence, StatesAndMessages)
     EXPECT_TRUE(message.m_dout_on.none());
     EXPECT_EQ(message.m_stim_requests[3], 0u);
     EXPECT_EQ(message.m_mark_ch, -2);
+}
+
+namespace {
+
+// Runs the condition over one value per row on channel 3; returns the values it fired on.
+std::vector<float> FiringValues(CEvent& ev, const std::vector<float>& values)
+{
+    std::vector<float> fired;
+    std::vector<float> row(256, 0.0f);
+    for (float v : values) {
+        row[3] = v;
+        if (ev.CheckEvent(row.data()))
+            fired.push_back(v);
+    }
+    return fired;
+}
+
+} // namespace
+
+TEST(Event, LevelEdgeAndWindowConditions)
+{
+    struct Case {
+        long type;
+        double high, low;
+        std::vector<float> values, fired;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {2, 2.0, 1.0, {0.5f, 1.5f, 2.5f, 2.6f, 1.5f, 0.8f, 2.1f}, {2.5f, 2.1f}},
+        {3, 2.0, 1.0, {2.5f, 1.5f, 0.5f, 0.4f, 3.0f, 0.9f}, {0.5f, 0.9f}},
+        {4, 5.0, -5.0, {5.0f, -5.0f, 5.0001f, -5.0001f, 0.0f}, {5.0f, -5.0f, 0.0f}},
+        {5, 0.0, 1.0, {-3.0f, 0.5f, 7.0f}, {-3.0f, 0.5f, 7.0f}},
+        {5, 1.0, -1.0, {0.0f, 2.0f}, {2.0f}},
+    };
+    for (const Case& c : cases) {
+        CEvent ev(1000.0, 3, c.type, c.high, c.low, true, 50);
+        EXPECT_EQ(FiringValues(ev, c.values), c.fired) << "type " << c.type;
+    }
+    // A value that is not a number lies in the window.
+    CEvent inWindow(1000.0, 3, 4, 1.0, -1.0, true, 50);
+    EXPECT_EQ(FiringValues(inWindow, {nan}).size(), 1u);
+}
+
+TEST(Event, TimedFiresEveryIntervalAndReloadsItsRepeats)
+{
+    std::vector<float> row(256, 0.0f);
+    CEvent ev(1000.0, -1, 1, 0.5, 3.0, true, 50);
+    std::vector<int> fired;
+    for (int r = 1; r <= 3000; ++r)
+        if (ev.CheckEvent(row.data()))
+            fired.push_back(r);
+    EXPECT_EQ(fired, (std::vector<int>{501, 1002, 1503}));
+    EXPECT_FALSE(ev.IsEnabled());
+    EXPECT_EQ(ev.m_repeats_left, 3);
+
+    CEvent endless(1000.0, -1, 1, 0.5, 0.0, true, 50);
+    int count = 0;
+    for (int r = 1; r <= 501 * 10; ++r)
+        if (endless.CheckEvent(row.data())) {
+            ++count;
+            EXPECT_EQ(r % 501, 0);
+        }
+    EXPECT_EQ(count, 10);
+    EXPECT_TRUE(endless.IsEnabled());
+}
+
+TEST(Event, IdleConditionsAndChannelsOutsideTheRow)
+{
+    std::vector<float> row(256, 0.0f);
+    CEvent disabled(1000.0, 3, 4, 1.0, -1.0, false, 50);
+    CEvent none(1000.0, 3, 0, 1.0, -1.0, true, 50);
+    EXPECT_FALSE(disabled.CheckEvent(row.data()));
+    EXPECT_FALSE(none.CheckEvent(row.data()));
+    EXPECT_EQ(disabled.m_count, 0);
+    EXPECT_EQ(none.m_count, 0);
+    EXPECT_EQ(disabled.Enable(true), 0);
+    EXPECT_TRUE(disabled.CheckEvent(row.data()));
+
+    // Channel -1 tests 0; an id beyond the row never fires.
+    CEvent zero(1000.0, -1, 4, 1.0, -1.0, true, 50);
+    EXPECT_TRUE(zero.CheckEvent(row.data()));
+    CEvent outside(1000.0, 256, 5, 1.0, -1.0, true, 50);
+    CEvent negative(1000.0, -7, 5, 1.0, -1.0, true, 50);
+    EXPECT_FALSE(outside.CheckEvent(row.data()));
+    EXPECT_FALSE(negative.CheckEvent(row.data()));
 }

@@ -18,7 +18,7 @@ public:
     struct Call
     {
         std::string what;                 // "busy+", "busy-", "yield", "message", "question", "choice",
-                                          // "text", "confirm", "start", "sound", "bell"
+                                          // "text", "confirm", "start", "sound", "bell", "file"
         std::vector<std::string> args;
     };
 
@@ -26,6 +26,8 @@ public:
     void QueueChoice(int index) { Lock l(m_mutex); m_choices.push_back(index); }
     void QueueText(const wxString& text) { Lock l(m_mutex); m_texts.push_back(text); }
     void QueueConfirm(bool yes) { Lock l(m_mutex); m_confirms.push_back(yes); }
+    // The next answer of ChooseFileToOpen (an empty path answers Cancel).
+    void QueueFile(const wxString& path) { Lock l(m_mutex); m_files.push_back(path); }
     // Result of StartProgram (default: 4242 asynchronously, 0 with output).
     void SetStartResult(long result) { Lock l(m_mutex); m_start_result = result; m_has_start_result = true; }
 
@@ -85,6 +87,12 @@ public:
     }
     void PlaySound(const wxString& path) override { Record("sound", {path}); }
     void Bell() override { Record("bell"); }
+    bool ChooseFileToOpen(const wxString& title, const wxString& wildcard, wxString& path) override
+    {
+        Record("file", {title, wildcard});
+        path = Pop(m_files, wxString());
+        return !path.empty();
+    }
 
 private:
     using Lock = std::lock_guard<std::mutex>;
@@ -114,6 +122,7 @@ private:
     std::deque<int> m_choices;
     std::deque<wxString> m_texts;
     std::deque<bool> m_confirms;
+    std::deque<wxString> m_files;
     long m_start_result = 0;
     bool m_has_start_result = false;
 };

@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/choicdlg.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
@@ -157,6 +158,19 @@ bool CWxUiServices::EnterText(const wxString& message, const wxString& caption, 
         if (dialog.ShowModal() != wxID_OK)
             return false;
         value = dialog.GetValue();
+        return true;
+    });
+}
+
+bool CWxUiServices::ChooseFileToOpen(const wxString& title, const wxString& wildcard, wxString& path)
+{
+    path.clear();
+    return OnGuiThread([&] {
+        wxFileDialog dialog(nullptr, title, wxEmptyString, wxEmptyString, wildcard,
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, wxT("filedlg"));
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        path = dialog.GetPath();
         return true;
     });
 }

@@ -42,6 +42,7 @@ public:
     // rings the bell when there is none.
     void PlaySound(const wxString& path) override;
     void Bell() override;
+    bool ChooseFileToOpen(const wxString& title, const wxString& wildcard, wxString& path) override;
 
     // The full path of the first sound player on PATH, empty when there is none.
     static wxString FindSoundPlayer();

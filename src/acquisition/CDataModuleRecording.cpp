@@ -1,0 +1,530 @@
+// Recording control of the data module: start and stop of previews and recordings, series of
+// sweeps and chart parts, display pause, the device self-test.
+#include "acquisition/CDataModuleThread.h"
+#include "common/Clock.h"
+#include "common/Events.h"
+#include "common/TraceLog.h"
+#include "datamodule/CDataModule.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr int kNoMemory = 23;
+constexpr int kNoData = 21;
+constexpr int kNotOpened = 8;
+constexpr int kAppFolder = 43;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Start
+
+int CDataModule::Start(int flags, double& display_time, bool continuation)
+{
+    if (m_record.load() & RECORD_RUNNING) {
+        if (!(m_record.load() & RECORD_SAVE) && (flags & RECORD_SAVE))
+            m_pending_flags |= RECORD_SAVE;
+        return 0;
+    }
+    if (m_block_list.empty()) {
+        m_sweep_groups.clear();
+        m_acquisition_settings.m_sweep_group = 0;
+    }
+    CAcquisitionSettings& s = m_acquisition_settings;
+    m_current_max_speed = static_cast<float>(s.m_speed);
+    const double speed = s.m_speed > 0 ? s.m_speed : 1.0;
+    if (!(display_time >= 10.0 / speed))
+        display_time = 10.0 / speed;
+    m_display_points = speed * display_time;
+
+    ReportStatus(m_progress, _("Checking Device"));
+    ReportGauge(m_progress, 0);
+    GetClock().SleepMs(1);
+    m_pending_message.Reset();
+    if (!continuation)
+        s.m_sweep_wait_points = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_online_mark_mutex);
+        m_online_marks.clear();
+    }
+
+    m_last_error = DeviceSetup();
+    if (m_last_error == 0) {
+        const wxString folder = m_temp_folder.empty() ? m_data_folder : m_temp_folder;
+        if (!wxDirExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
+            return kAppFolder;
+        ReportStatus(m_progress, _("Starting Acquisition"));
+        ReportGauge(m_progress, 0);
+        {
+            std::lock_guard<std::mutex> lock(m_module_mutex);
+            m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+        }
+        m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
+        m_online_block->SetEventVector(m_events);
+
+        s.m_sweep_group = (s.m_sweep_group & 0xFFFF0000u) + 0x10000u;
+        s.m_sweep_group = (s.m_sweep_group & 0xFFFF0000u) | 1u;
+        switch (s.m_acq_mode) {
+        case 0:
+            s.m_sweep_count = 1;
+            [[fallthrough]];
+        case 4:
+            if (!continuation)
+                m_sweeps_left = s.m_sweep_count;
+            m_last_error = StartChartAcquisition(flags);
+            break;
+        case 1:
+            m_sweeps_left = 0;
+            m_last_error = StartScopeRepetitiveAcquisition(flags);
+            break;
+        case 2:
+        case 3:
+            m_sweeps_left = s.m_sweep_count;
+            m_last_error = StartScopeMultipeSweepAcquisition(flags);
+            break;
+        default:
+            break;
+        }
+        if (m_last_error != 0) {
+            m_record &= ~RECORD_RUNNING;
+            std::lock_guard<std::mutex> lock(m_module_mutex);
+            m_online_block.reset();
+        } else {
+            m_first_sweep_block = m_recording_block_index;
+            ReportGauge(m_progress, 100);
+            const bool recording = (m_record.load() & RECORD_SAVE) && s.m_sweep_wait_points < 1;
+            PostTvxCommandEvent(this, recording ? wxEVT_TVX_ON_RECORDING_STARTED : wxEVT_TVX_ON_PREVIEW_STARTED);
+            ReportGauge(m_progress, 0);
+            m_changed_parts.set(0);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_start_gate_mutex);
+            m_start_posted = true;
+        }
+        m_start_gate.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_mark_container.clear();
+    }
+    return m_last_error;
+}
+
+namespace {
+
+struct StartShape
+{
+    bool restart_watch;
+    bool zero_delay;
+    bool keep_sweep_sequence;
+    bool new_block;
+    bool status_texts;
+    bool stop_block_on_failure;
+    bool link_display;
+};
+
+} // namespace
+
+static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
+{
+    CAcquisitionSettings& s = dm.m_acquisition_settings;
+    CProgress* progress = dm.m_progress;
+    auto status = [&](const wxString& text) {
+        if (shape.status_texts)
+            ReportStatus(progress, text);
+    };
+    if (shape.restart_watch)
+        dm.m_stopwatch.Start();
+    if (shape.zero_delay)
+        s.m_sweep_delay = 0.0f;
+    if (shape.keep_sweep_sequence)
+        dm.m_sweep_start_sequence = dm.m_current_sequence;
+    COnlineBlock* block = dm.m_online_block.get();
+    if (!block)
+        return 6;
+
+    std::atomic<int> record{flags};
+    if (shape.new_block) {
+        const int index = static_cast<int>(dm.m_block_list.size());
+        const wxString folder =
+            (dm.m_temp_folder.empty() ? dm.m_data_folder : dm.m_temp_folder) + wxFileName::GetPathSeparator() +
+            wxString::Format(wxT("blk%d"), index);
+        ReportGauge(progress, 10);
+        const int result = block->SetupChannels(s, folder, static_cast<int>(dm.m_display_points), dm.m_display_channels,
+                                                record, dm.m_online_points, shape.status_texts ? progress : nullptr,
+                                                s.m_acq_mode);
+        ReportGauge(progress, 20);
+        if (result != 0) {
+            ReportGauge(progress, 0);
+            return result;
+        }
+        s.m_num_ch_points = 0;
+        if (index == 0) {
+            dm.m_file_start_time = block->GetBlockStartTime();
+            s.m_start_datetime = block->GetBlockStartTime();
+        }
+        block->SetBlkIndex(index);
+        dm.m_recording_block_index = index;
+    } else {
+        block->SetupRestartChannels(record);
+        s.m_num_ch_points = 0;
+    }
+
+    const int devices = std::max(1, dm.m_acquisition_module.GetNumUsedDevices());
+    dm.m_read_buffer.assign(static_cast<std::size_t>(dm.m_read_buffer_length) * static_cast<std::size_t>(devices), 0.0f);
+    dm.m_read_buffer_length = static_cast<int>(dm.m_read_buffer.size() / static_cast<std::size_t>(devices));
+    status(_("Resizing online Buffers: Done"));
+    ReportGauge(progress, 40);
+    const bool with_outputs = s.m_start_stimulator != 0;
+    if (with_outputs)
+        dm.m_acquisition_module.StartDacs(0xFFFFFFFFu, true, true);
+    status(_("Acquisition Module: Starting Recording"));
+    int result = dm.m_acquisition_module.Start(with_outputs, shape.status_texts ? progress : nullptr);
+    status(_("Acquisition Module: Recording Started"));
+    ReportGauge(progress, 60);
+    if (result != 0) {
+        if (shape.stop_block_on_failure)
+            block->Stop(dm.m_display_channels);
+        ReportGauge(progress, 0);
+        return result;
+    }
+
+    CDataModuleThread* thread = new (std::nothrow) CDataModuleThread(&dm);
+    if (!thread) {
+        dm.m_acquisition_module.Stop();
+        block->Stop(dm.m_display_channels);
+        return 23;
+    }
+    {
+        std::lock_guard<std::mutex> lock(dm.m_start_gate_mutex);
+        dm.m_start_posted = false;
+    }
+    dm.m_record = record.load() | RECORD_RUNNING;
+    dm.m_pending_flags = 0;
+    dm.m_thread_state = 1;
+    if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        dm.m_record = 0;
+        dm.m_thread_state = 0;
+        dm.m_acquisition_module.Stop();
+        block->Stop(dm.m_display_channels);
+        return 23;
+    }
+    dm.m_thread = thread;
+    status(_("Acquisition Thread: Recording Started"));
+    ReportGauge(progress, 80);
+    if (shape.link_display) {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        block->GetOnlineDataToDisplay(static_cast<int>(dm.m_online_points), dm.m_display_channels);
+        status(_("Start Displaying online data"));
+    }
+    ReportGauge(progress, 0);
+    return 0;
+}
+
+int CDataModule::StartChartAcquisition(int flags)
+{
+    return StartRun(*this, flags, {true, false, false, true, true, true, true});
+}
+
+int CDataModule::StartScopeRepetitiveAcquisition(int flags)
+{
+    return StartRun(*this, flags, {false, true, false, true, false, false, true});
+}
+
+int CDataModule::StartScopeMultipeSweepAcquisition(int flags)
+{
+    return StartRun(*this, flags, {true, false, true, true, false, false, true});
+}
+
+int CDataModule::ContinueScopeAverageAcquisition(int flags)
+{
+    return StartRun(*this, flags, {true, false, true, false, false, false, false});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stop
+
+void CDataModule::EndRecordingThread()
+{
+    m_thread_state = 0;
+    m_start_gate.notify_all();
+    if (!m_thread)
+        return;
+    // A worker may wait for the GUI (a dialog it asked for); yielding lets that finish.
+    while (m_thread->m_running.load()) {
+        GetClock().SleepMs(10);
+        GetUiServices().SafeYield();
+    }
+    m_thread->Wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+int CDataModule::Stop(bool final_stop)
+{
+    m_thread_state = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_start_gate_mutex);
+        m_start_posted = true;
+    }
+    m_start_gate.notify_all();
+    if (!(m_record.load() & RECORD_RUNNING)) {
+        EndRecordingThread();
+        return 0;
+    }
+    CBusyScope busy;
+    ReportStatus(m_progress, _("Stopping Acquisition"));
+    ReportGauge(m_progress, 0);
+    ReportStatus(m_progress, _("Stopping Acquisition Thread"));
+    EndRecordingThread();
+    ReportGauge(m_progress, 10);
+    m_pending_message.Reset();
+    ReportGauge(m_progress, 20);
+
+    m_last_error = m_acquisition_module.Stop();
+    ReportStatus(m_progress, _("Stopping Hardware..."));
+    ReportGauge(m_progress, 30);
+
+    const int mode = m_acquisition_settings.m_acq_mode;
+    if (m_online_block) {
+        const bool keep_open = !final_stop && (mode == 1 || mode == 3);
+        if (!keep_open) {
+            {
+                std::lock_guard<std::mutex> lock(m_module_mutex);
+                m_online_block->Stop(m_display_channels);
+            }
+            ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
+            const bool file_error = m_online_block->HasFileError();
+            if (!(m_record.load() & RECORD_SAVE)) {
+                std::lock_guard<std::mutex> lock(m_module_mutex);
+                m_online_block.reset();
+            } else if (m_online_block->GetTimeSpan() > 0) {
+                ReportGauge(m_progress, 50);
+                ReportStatus(m_progress, _("Reading Data from BufferFile"));
+                {
+                    std::lock_guard<std::mutex> lock(m_module_mutex);
+                    m_block_list.emplace_back();
+                    m_block_list.back().MoveBlockData(*m_online_block);
+                    m_block_list.back().SetNumPoints(m_online_block->GetNumPoints());
+                    m_online_block.reset();
+                }
+                const wxString path = (m_temp_folder.empty() ? m_data_folder : m_temp_folder) +
+                                      wxFileName::GetPathSeparator() + wxT("acq_setting.txt");
+                wxFFileOutputStream out(path, wxT("w+b"));
+                if (out.IsOk()) {
+                    m_acquisition_settings.WriteFile(out, m_display_points / std::max(1.0f, m_current_max_speed),
+                                                     -1, -1);
+                    out.Close();
+                }
+                if (file_error && m_last_error == 0)
+                    m_last_error = 28;
+                ReportGauge(m_progress, 80);
+            } else {
+                {
+                    std::lock_guard<std::mutex> lock(m_module_mutex);
+                    m_online_block.reset();
+                }
+                wxLogMessage(wxT("%s"), GetError(kNoData));
+            }
+            ReportStatus(m_progress, _("Updating Blocks..."));
+            UpdateBlockList();
+        }
+    }
+
+    m_record = 0;
+    m_pending_flags = 0;
+    if (final_stop) {
+        if (mode == 2 && !m_block_list.empty()) {
+            CSweepGroup group;
+            group.SetName(wxString::Format(_("Group%d"), static_cast<int>(m_sweep_groups.size()) + 1));
+            for (int i = m_first_sweep_block; i <= m_block_list.back().GetBlkIndex(); ++i)
+                group.AddSweep(i);
+            m_sweep_groups.push_back(group);
+        }
+        ReportGauge(m_progress, 100);
+        ReportStatus(m_progress, _("Analysis Mode"));
+        ReportGauge(m_progress, 0);
+        PostTvxCommandEvent(this, wxEVT_TVX_ON_RECORDING_STOPPED);
+    }
+    ReportStatus(m_progress, _("Acquisition Thread Stopped"));
+    m_changed_parts.set(0);
+    ReportGauge(m_progress, 0);
+    if (m_display_paused) {
+        m_display_paused = false;
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        for (CDisplayChannel& channel : m_display_channels)
+            channel.StopPausedData();
+    }
+    ReportStatus(m_progress, wxString());
+    return m_last_error;
+}
+
+int CDataModule::Exiting_StopAcquisitionIfNeeded()
+{
+    // A recording is kept as after a final stop, so that the exit's save prompt can save it; a
+    // preview's block is dropped.
+    if (!(m_record.load() & RECORD_RUNNING)) {
+        EndRecordingThread();
+        return 0;
+    }
+    const int result = Stop(true);
+    m_changed_parts.set(0);
+    return result;
+}
+
+int CDataModule::OnPauseDisplay()
+{
+    if (!(m_record.load() & RECORD_RUNNING) || m_display_paused)
+        return kNotOpened;
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        if (m_online_block)
+            m_online_block->PauseData();
+        m_display_paused = true;
+        if (!m_display_channels.empty())
+            m_display_channels.front().SetStartIndex(0, static_cast<int>(m_display_points), false);
+    }
+    UpdateBlockList();
+    return 0;
+}
+
+int CDataModule::OnResumeDisplay()
+{
+    if (!(m_record.load() & RECORD_RUNNING) || !m_display_paused)
+        return kNotOpened;
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    m_display_paused = false;
+    if (m_online_block)
+        m_online_block->ResumeData();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Series
+
+void CDataModule::OnPartMultipleSweepAcquired()
+{
+    CAcquisitionSettings& s = m_acquisition_settings;
+    --m_sweeps_left;
+    double display_time = m_display_points / std::max(1.0f, m_current_max_speed);
+    const double speed = s.m_speed > 0 ? s.m_speed : 1.0;
+    const int mode = s.m_acq_mode;
+    CClock& clock = GetClock();
+
+    if (mode == 0 || mode == 4) {
+        Stop(true);
+        const long counted = s.m_num_ch_points;
+        clock.SleepMs(1000);
+        GetUiServices().SafeYield();
+        if (m_sweeps_left <= 0)
+            return;
+        const long elapsed = m_stopwatch.Time();
+        const int length = static_cast<int>(counted / speed);
+        const int target = static_cast<int>(1000.0 * (s.m_sweep_delay + length));
+        const int remaining = (target - static_cast<int>(elapsed)) / 1000;
+        s.m_sweep_wait_points = std::max(0, static_cast<int>(speed * remaining));
+        m_stopwatch.Start();
+        Start(RECORD_SAVE, display_time, true);
+        return;
+    }
+
+    if (mode == 1) {
+        Stop(false);
+    } else {
+        if (m_sweeps_left <= 0) {
+            Stop(true);
+            return;
+        }
+        Stop(false);
+    }
+    m_current_sequence = m_sweep_start_sequence;
+    m_pending_message.Reset();
+    DeviceSetup();
+    if (mode == 2) {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+    }
+    if (m_online_block) {
+        m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
+        m_online_block->SetEventVector(m_events);
+    }
+
+    const int length = static_cast<int>(s.m_num_ch_points / speed);
+    const int target = static_cast<int>(1000.0 * (s.m_sweep_delay + length));
+    const int delay_s = static_cast<int>(s.m_sweep_delay);
+    while (m_stopwatch.Time() < target) {
+        const int remaining = (target - static_cast<int>(m_stopwatch.Time())) / 1000;
+        ReportStatus(m_progress, wxString::Format(_("Delay Between Sweeps: %d of %d sec"), remaining, delay_s));
+        if (delay_s >= 1)
+            ReportGauge(m_progress, remaining * 100 / delay_s);
+        for (int i = 0; i < 49; ++i) {
+            clock.SleepMs(20);
+            GetUiServices().SafeYield();
+        }
+    }
+    m_stopwatch.Start();
+    if (mode == 3 || mode == 1) {
+        m_last_error = ContinueScopeAverageAcquisition(RECORD_SAVE);
+    } else {
+        s.m_sweep_group += 1;
+        m_last_error = StartScopeMultipeSweepAcquisition(RECORD_SAVE);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_start_gate_mutex);
+        m_start_posted = true;
+    }
+    m_start_gate.notify_all();
+    if (m_last_error == 0) {
+        m_record |= RECORD_RUNNING;
+        ReportGauge(m_progress, 100);
+        PostTvxCommandEvent(this, wxEVT_TVX_ON_RECORDING_STARTED);
+        ReportStatus(m_progress, _("Acquiring Data"));
+        ReportGauge(m_progress, 0);
+        m_changed_parts.set(0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Self-test
+
+int CDataModule::TestDevice()
+{
+    if (m_record.load() & RECORD_RUNNING)
+        return 0;
+    m_acquisition_settings.m_acq_mode += 100;
+    CDataModuleThread* thread = new (std::nothrow) CDataModuleThread(this);
+    if (!thread) {
+        m_acquisition_settings.m_acq_mode -= 100;
+        return kNoMemory;
+    }
+    m_record = 0x50;
+    m_pending_flags = 0;
+    m_thread_state = 1;
+    {
+        std::lock_guard<std::mutex> lock(m_start_gate_mutex);
+        m_start_posted = true;
+    }
+    if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        m_record = 0;
+        m_acquisition_settings.m_acq_mode -= 100;
+        return kNoMemory;
+    }
+    m_thread = thread;
+    return 0;
+}
+
+int CDataModule::TestHardwareDevice()
+{
+    return m_acquisition_module.TestDevice();
+}

@@ -1,0 +1,362 @@
+#include "acquisition/COnlineBlock.h"
+
+#include "common/NumberText.h"
+#include "common/Progress.h"
+#include "compute/CTvxOnlineBPCalc.h"
+#include "compute/CTvxOnlineCalcData.h"
+#include "compute/CTvxOnlineMBCartCalc.h"
+#include "compute/CTvxOnlineMixingChamberCalc.h"
+#include "compute/CTvxOnlineOSBCalc.h"
+#include "compute/CTvxOnlinePVLoopCalc.h"
+#include "model/CDisplayChannel.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kFolderError = 44;
+constexpr int kBufferFileError = 28;
+constexpr int kHeaderError = 15;
+
+// The channel id a display channel shows.
+int DisplayChannelId(const CDisplayChannel& channel)
+{
+    static constexpr int kBase[4] = {0, 65, 96, 128};
+    const int kind = channel.GetChKind();
+    return kind >= 0 && kind < 4 ? kBase[kind] + channel.GetChIndex() : -1;
+}
+
+std::string PathBytes(const wxString& path)
+{
+    return std::string(path.fn_str());
+}
+
+} // namespace
+
+COnlineBlock::COnlineBlock() : m_online_buffers(256, nullptr) {}
+
+COnlineBlock::COnlineBlock(const COnlineBlock& other) : CBlock(other), m_online_buffers(256, nullptr) {}
+
+COnlineBlock::COnlineBlock(const CBlock& other) : CBlock(other), m_online_buffers(256, nullptr) {}
+
+COnlineBlock& COnlineBlock::operator=(const COnlineBlock& other)
+{
+    if (this != &other) {
+        CBlock::operator=(other);
+        ResetRecordingPart();
+    }
+    return *this;
+}
+
+COnlineBlock::~COnlineBlock()
+{
+    DeleteCalculators();
+}
+
+void COnlineBlock::ResetRecordingPart()
+{
+    DeleteCalculators();
+    m_calc_data.clear();
+    m_events.clear();
+    m_num_events = 0;
+    m_fire_priority = -1;
+    m_fire_sequence = -1;
+    m_start_event = CEvent();
+    m_stop_points = -1;
+    m_status_bar = nullptr;
+    m_online_index = 0;
+    m_file_error = false;
+    if (m_data_stream.is_open())
+        m_data_stream.close();
+    if (m_marks_stream.is_open())
+        m_marks_stream.close();
+    std::fill(std::begin(m_row), std::end(m_row), 0.0f);
+    std::fill(m_online_buffers.begin(), m_online_buffers.end(), nullptr);
+}
+
+void COnlineBlock::DeleteCalculators()
+{
+    for (CTvxOnlineGenericCalcFn* calculator : m_calculators)
+        delete calculator;
+    m_calculators.clear();
+    m_num_calculators = 0;
+}
+
+void COnlineBlock::ShowStatus(const wxString& text)
+{
+    ReportStatus(m_status_bar, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxString& folder, int /*display_rows*/,
+                                std::vector<CDisplayChannel>& display, std::atomic<int>& record, unsigned online_size,
+                                CProgress* bar, int acquisition_mode)
+{
+    m_status_bar = bar;
+    m_acquisition_mode = acquisition_mode;
+    const bool scope = acquisition_mode >= 1 && acquisition_mode <= 3;
+    m_stop_points = scope ? 0 : -1;
+    const int buffer_kind = acquisition_mode == 3 ? 2 : 1;
+    m_file_error = false;
+
+    ShowStatus(_("Creating Buffer Files"));
+    if (!wxDirExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
+        return kFolderError;
+
+    SetDataFolder(folder);
+    const wxString separator = wxFileName::GetPathSeparator();
+    m_data_stream.open(PathBytes(folder + separator + wxT("data.txt")),
+                       std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!m_data_stream.is_open()) {
+        m_data_stream.close();
+        return kBufferFileError;
+    }
+    m_marks_stream.open(PathBytes(folder + separator + wxT("marks.txt")),
+                        std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!m_marks_stream.is_open()) {
+        m_data_stream.close();
+        m_marks_stream.close();
+        return kBufferFileError;
+    }
+    CMark::WriteHeader(m_marks_stream);
+    m_marks_stream.flush();
+
+    m_marks.clear();
+    m_online_index = 0;
+    m_acq_settings = settings;
+    SetNumPoints(0);
+    ShowStatus(_("Setting Up Channels"));
+
+    SetupDataChannels();
+    m_data_vectors.assign(256, nullptr);
+    m_online_buffers.assign(256, nullptr);
+
+    m_num_din_channels = static_cast<int>(m_din_channels.size());
+    m_num_dac_channels = static_cast<int>(m_dac_channels.size());
+    m_num_raw_channels = static_cast<int>(m_raw_channels.size());
+    m_num_computed_channels = static_cast<int>(m_comp_channels.size());
+    m_num_recorded_channels = static_cast<int>(m_channels.size());
+    m_num_events = static_cast<int>(m_events.size());
+    for (CEvent& event : m_events)
+        event.m_rate = m_acq_settings.m_speed;
+    m_online_size = online_size;
+    m_raw_row.assign(static_cast<std::size_t>(m_num_recorded_channels), 0.0f);
+    ShowStatus(_("Setting Up Channels: Allocating Memory"));
+
+    auto preload = [&display](CDataChannel& channel, int id) {
+        for (CDisplayChannel& shown : display)
+            if (DisplayChannelId(shown) == id)
+                channel.PreloadOnlineBuffer(shown.GetDisplayData());
+    };
+    const int size = static_cast<int>(std::min<unsigned>(online_size, 0x7FFFFFFF));
+    int n = 0;
+    for (int i = 0; i < m_num_recorded_channels; ++i) {
+        CDataChannel& channel = *m_channels[static_cast<std::size_t>(i)];
+        const int id = channel.GetChannelIndex();
+        if (m_status_bar)
+            ShowStatus(wxString::Format(_("Setting Up Channels: Allocating Memory for Real Channel %d"), i + 1));
+        m_row_ids[n++] = id;
+        channel.CreateOnlineCircularBuffer(size, buffer_kind);
+        preload(channel, id);
+        channel.GetOnlineDisplayDataVector(m_online_buffers, m_data_vectors);
+    }
+    for (int i = 0; i < m_num_computed_channels && n < 256; ++i) {
+        CComputedDataChannel& channel = m_comp_channels[static_cast<std::size_t>(i)];
+        if (m_status_bar)
+            ShowStatus(wxString::Format(_("Setting Up Channels: Allocating Memory for Computed Channels: %d"), i + 1));
+        channel.CreateOnlineCircularBuffer(size, buffer_kind);
+        const int id = channel.GetChannelIndex();
+        m_row_ids[n++] = id;
+        if (static_cast<std::size_t>(i) < m_acq_settings.m_comp_settings.size()) {
+            CCompChannelSettings& comp = m_acq_settings.m_comp_settings[static_cast<std::size_t>(i)];
+            comp.m_online_calc_data = &m_calc_data;
+            channel.SetOnlineCompChannelSettings(comp, m_acq_settings.m_speed);
+        }
+        preload(channel, id);
+        channel.GetOnlineDisplayDataVector(m_online_buffers, m_data_vectors);
+    }
+    ShowStatus(_("Setting Up Channels: Allocating Memory: Done"));
+    m_acq_settings.m_start_datetime = wxDateTime::UNow();
+
+    CAcquisitionSettings header = m_acq_settings;
+    if (header.WriteAcquisitionHeader(m_data_stream) != 0) {
+        m_data_stream.close();
+        m_marks_stream.close();
+        return kHeaderError;
+    }
+    m_data_stream.flush();
+
+    bool setting_ok = false;
+    {
+        wxFFileOutputStream out(folder + separator + wxT("blk_setting.txt"), wxT("w+b"));
+        if (out.IsOk()) {
+            m_acq_settings.WriteFile(out, -1.0, -1, -1);
+            setting_ok = out.IsOk() && out.Close();
+        }
+    }
+    SetupRestartChannels(record);
+    if (!setting_ok || !m_data_stream.good()) {
+        m_data_stream.close();
+        m_marks_stream.close();
+        return kBufferFileError;
+    }
+    ShowStatus(_("Setting Up Channels: Done"));
+    return 0;
+}
+
+int COnlineBlock::SetupRestartChannels(std::atomic<int>& record)
+{
+    SetNumPoints(0);
+    m_online_index = 0;
+    m_pretrig_rows = 0;
+    m_pretrig_size = 0;
+    m_pretrig_ring.clear();
+    m_pretrig_index = 0;
+
+    const CAcquisitionSettings& s = m_acq_settings;
+    m_skip_rows = s.m_sweep_wait_points;
+    if (m_skip_rows > 0)
+        record |= 0x200;
+    if (s.m_start_mode > 1) {
+        const double rows = static_cast<double>(s.m_start_mode_time) * s.m_speed / 1000.0;
+        m_pretrig_rows = std::isfinite(rows) && rows > 0 && rows < 1e8 ? static_cast<int>(rows) : 0;
+    }
+    if (s.m_start_mode > 0) {
+        record |= 0x2 | 0x4;
+        if (m_pretrig_rows > 0) {
+            m_pretrig_size = static_cast<unsigned>(m_pretrig_rows) *
+                             static_cast<unsigned>(m_num_din_channels + m_num_dac_channels + m_num_raw_channels);
+            m_pretrig_ring.assign(static_cast<std::size_t>(m_pretrig_size) + 10, 0.0f);
+        }
+    }
+    m_start_event = CEvent(s.m_speed, s.m_trigger_channel, s.m_trigger_option, s.m_trigger_high, s.m_trigger_low,
+                           s.m_start_mode != 0, 50);
+    return 0;
+}
+
+void COnlineBlock::SetupOnlineCalculations(std::vector<CTvxOnlineCalcData*>& records, float speed)
+{
+    m_calc_data = records;
+    DeleteCalculators();
+    for (CTvxOnlineCalcData* record : records) {
+        if (!record || record->m_on_state == 0)
+            continue;
+        record->m_sample_rate = speed;
+        CTvxOnlineGenericCalcFn* calculator = nullptr;
+        switch (record->m_calc_type) {
+        case 1: calculator = new CTvxOnlinePVLoopCalc(record); break;
+        case 2: calculator = new CTvxOnlineBPCalc(record); break;
+        case 3: calculator = new CTvxOnlineMBCartCalc(record); break;
+        case 4: calculator = new CTvxOnlineMixingChamberCalc(record); break;
+        case 5: calculator = new CTvxOnlineOSBCalc(record); break;
+        default: break;
+        }
+        if (calculator)
+            m_calculators.push_back(calculator);
+    }
+    m_num_calculators = static_cast<int>(m_calculators.size());
+}
+
+void COnlineBlock::SetEventVector(const std::vector<CEvent>& events)
+{
+    m_events = events;
+}
+
+int COnlineBlock::GetOnlineDataToDisplay(int display_points, std::vector<CDisplayChannel>& display)
+{
+    for (CDisplayChannel& shown : display) {
+        const int id = DisplayChannelId(shown);
+        std::deque<float>* ring = id >= 0 && id < 256 ? m_online_buffers[static_cast<std::size_t>(id)] : nullptr;
+        std::deque<float>* samples =
+            id >= 0 && id < 256 && static_cast<std::size_t>(id) < m_data_vectors.size()
+                ? const_cast<std::deque<float>*>(m_data_vectors[static_cast<std::size_t>(id)])
+                : nullptr;
+        shown.SetOnlineData(ring, display_points, static_cast<int>(m_online_size), ring ? samples : nullptr);
+    }
+    return 0;
+}
+
+bool COnlineBlock::GetNextSequenceToFire(int& sequence, int& priority)
+{
+    if (m_fire_priority == -1)
+        return false;
+    sequence = m_fire_sequence;
+    priority = m_fire_priority;
+    m_fire_priority = -1;
+    return true;
+}
+
+int COnlineBlock::AddOnlineMark(wxString text, int channel, long index, bool numbered)
+{
+    if (index < 0)
+        index = GetNumPoints();
+    m_marks.emplace_back(text, GetBlkIndex(), static_cast<int>(index), channel, numbered);
+    if (m_marks_stream.is_open()) {
+        m_marks.back().WriteMark(m_marks_stream);
+        m_marks_stream.flush();
+        if (!m_marks_stream.good())
+            m_file_error = true;
+    }
+    return 0;
+}
+
+void COnlineBlock::PauseData()
+{
+    for (CDataChannel* channel : m_channels)
+        channel->PauseData();
+    for (CComputedDataChannel& channel : m_comp_channels)
+        channel.PauseData();
+}
+
+void COnlineBlock::ResumeData()
+{
+    for (CDataChannel* channel : m_channels)
+        channel->ResumeData();
+    for (CComputedDataChannel& channel : m_comp_channels)
+        channel.ResumeData();
+}
+
+void COnlineBlock::DeleteOnlineCircularBuffer()
+{
+    for (CDataChannel* channel : m_channels)
+        channel->DeleteOnlineCircularBuffer();
+    for (CComputedDataChannel& channel : m_comp_channels)
+        channel.DeleteOnlineCircularBuffer();
+}
+
+COnlineBlock& COnlineBlock::ClearChannelData()
+{
+    for (CDataChannel* channel : m_channels)
+        channel->ClearChannelData();
+    for (CComputedDataChannel& channel : m_comp_channels)
+        channel.ClearChannelData();
+    SetNumPoints(0);
+    return *this;
+}
+
+int COnlineBlock::Stop(std::vector<CDisplayChannel>& display)
+{
+    if (m_stop_points >= 0)
+        SetNumPoints(m_stop_points);
+    m_fire_priority = -1;
+    DeleteOnlineCircularBuffer();
+    std::fill(m_online_buffers.begin(), m_online_buffers.end(), nullptr);
+    for (CDisplayChannel& shown : display)
+        shown.SetOnlineData(nullptr, 0, 0, nullptr);
+    if (!display.empty())
+        display.front().SetStartIndex(0, -1, true);
+    if (!m_file_text.empty())
+        FlushDataFile();
+    m_data_stream.close();
+    m_marks_stream.close();
+    return 0;
+}

@@ -1,0 +1,148 @@
+// The block being recorded: a block that, while samples arrive, also holds the two buffer files
+// of its folder ("data.txt" with the settings header and one text row per stored sample row,
+// "marks.txt" with the marks set while recording), the per-channel online circular buffers the
+// live display reads, the pre-trigger ring, the start-trigger condition, the run's copy of the
+// event conditions and the live toolbar calculators.
+//
+// The data module prepares it (SetupOnlineCalculations, SetEventVector, SetupChannels), the
+// recording thread stores each polled batch into it with one of the four stores, and the data
+// module closes it with Stop; afterwards it is an ordinary block whose channels hold every stored
+// sample.
+//
+// Threads: set-up, GetOnlineDataToDisplay and Stop run while no store runs; the stores, the
+// marks and the fired-sequence hand-over run on the recording thread. The data module holds its
+// one lock around each store batch and around every call from the GUI thread (pause, resume), so
+// the block itself takes no lock.
+//
+// `record` is the data module's status word; the stores read and set its bits (0x1 record, 0x2
+// trigger start, 0x4 waiting for trigger, 0x8 sweep done, 0x20 stop, 0x200 delayed save).
+#pragma once
+
+#include "model/CBlock.h"
+#include "model/CEvent.h"
+
+#include <atomic>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+class CDisplayChannel;
+class CProgress;
+class CTvxOnlineCalcData;
+class CTvxOnlineGenericCalcFn;
+
+class COnlineBlock : public CBlock
+{
+public:
+    COnlineBlock();
+    // Both copy the block part only; the recording part starts empty (no events, calculators or
+    // pending sequence, closed files).
+    COnlineBlock(const COnlineBlock& other);
+    explicit COnlineBlock(const CBlock& other);
+    COnlineBlock& operator=(const COnlineBlock& other);
+    ~COnlineBlock() override;
+
+    // Opens the buffer files in `folder`, builds the channels and their online buffers (preloaded
+    // from the display channels of the same ids), writes the file headers and arms the run
+    // (SetupRestartChannels). 0; 44 folder, 28 a buffer file, 15 the header.
+    int SetupChannels(const CAcquisitionSettings& settings, const wxString& folder, int display_rows,
+                      std::vector<CDisplayChannel>& display, std::atomic<int>& record, unsigned online_size,
+                      CProgress* bar, int acquisition_mode);
+    // Resets the counters of a run or sweep and builds the start-trigger condition. 0.
+    int SetupRestartChannels(std::atomic<int>& record);
+    // The live calculators of the active records (borrowed; each record's rate becomes `speed`).
+    void SetupOnlineCalculations(std::vector<CTvxOnlineCalcData*>& records, float speed);
+    // The run's copy of the event conditions; SetupChannels counts them and sets their rate.
+    void SetEventVector(const std::vector<CEvent>& events);
+    // Links each display channel to its channel's online buffer and samples. 0.
+    int GetOnlineDataToDisplay(int display_points, std::vector<CDisplayChannel>& display);
+    // The sequence and priority of the pending fired event, once; false when none is pending.
+    bool GetNextSequenceToFire(int& sequence, int& priority);
+    // A mark at sample `index` (the current end when negative), also written to "marks.txt". 0.
+    int AddOnlineMark(wxString text, int channel, long index, bool numbered);
+    void PauseData();
+    void ResumeData();
+    void DeleteOnlineCircularBuffer();
+    // Empties every channel's samples; point count 0.
+    COnlineBlock& ClearChannelData();
+    // Closes the block: final point count, online buffers freed (held samples kept), display
+    // unlinked, files closed. 0.
+    int Stop(std::vector<CDisplayChannel>& display);
+
+    // The stores (see the class comment). Each returns the online write position after the batch,
+    // plus the online size when the stop time ended the batch; `points` receives the point count.
+    unsigned SaveOnlineData(const float* data, int rows, long& points, std::atomic<int>& record, long trigger);
+    int SaveOnlineMultipleDeviceData(const float* data, int stripe, int rows, long& points,
+                                     std::atomic<int>& record, long trigger);
+    unsigned SaveOnlineScopeData(const float* data, int rows, long& points, std::atomic<int>& record,
+                                 long trigger);
+    int SaveOnlineMultipleDeviceScopeData(const float* data, int stripe, int rows, long& points,
+                                          std::atomic<int>& record, long trigger);
+
+    // True once a write to a buffer file failed (checked after every batch's flush and every
+    // sweep rewrite); the recording ends with code 28 then.
+    bool HasFileError() const { return m_file_error; }
+    unsigned GetOnlineSize() const { return m_online_size; }
+    int GetOnlineIndex() const { return m_online_index; }
+    int GetPretrigRows() const { return m_pretrig_rows; }
+    std::size_t GetPretrigRingSize() const { return m_pretrig_ring.size(); }
+    unsigned GetPretrigSize() const { return m_pretrig_size; }
+    int GetNumEvents() const { return m_num_events; }
+    const std::vector<CEvent>& GetEvents() const { return m_events; }
+    int GetNumCalculators() const { return m_num_calculators; }
+    const CEvent& GetStartEvent() const { return m_start_event; }
+
+private:
+    enum class Batch { Chart, MultiChart, Scope, MultiScope };
+    // The one store walk behind the four stores.
+    unsigned StoreBatch(Batch kind, const float* data, int stripe, int rows, long& points, std::atomic<int>& record,
+                        long trigger);
+    // Replays the pre-trigger ring into the samples and the file (chart stores).
+    void ReplayPretrigRing();
+    // The row of recorded-channel raw values into the file buffer.
+    void AppendFileRow(const float* raw);
+    // Writes the pending file text, flushes, and notes a failure.
+    void FlushDataFile();
+    // Rewrites "data.txt" with the header and the sweep the samples hold (scope sweep end).
+    void RewriteSweepFile(int count);
+    void ShowStatus(const wxString& text);
+    void DeleteCalculators();
+    void ResetRecordingPart();
+
+    unsigned m_online_size = 0;
+    int m_online_index = 0;
+    unsigned m_pretrig_index = 0;
+    std::vector<float> m_pretrig_ring;
+    int m_num_din_channels = 0;
+    int m_num_dac_channels = 0;
+    int m_num_raw_channels = 0;
+    int m_num_computed_channels = 0;
+    int m_num_recorded_channels = 0;
+    int m_num_events = 0;
+    std::ofstream m_data_stream;
+    std::ofstream m_marks_stream;
+    float m_row[512] = {};
+    int m_row_ids[256] = {};
+    std::vector<CEvent> m_events;
+    int m_fire_sequence = -1;
+    int m_fire_priority = -1;
+    CEvent m_start_event;
+    int m_stop_points = -1;
+    int m_pretrig_rows = 0;
+    int m_skip_rows = 0;
+    unsigned m_pretrig_size = 0;
+    CProgress* m_status_bar = nullptr;
+    std::vector<CTvxOnlineCalcData*> m_calc_data;
+    std::vector<CTvxOnlineGenericCalcFn*> m_calculators;
+    int m_num_calculators = 0;
+    std::vector<std::deque<float>*> m_online_buffers;
+    int m_acquisition_mode = 0;
+
+    // Text of the rows of the batch being stored, written and flushed once per batch.
+    std::string m_file_text;
+    std::vector<float> m_raw_row;
+    bool m_file_error = false;
+};

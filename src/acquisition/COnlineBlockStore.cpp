@@ -1,0 +1,299 @@
+// The four stores of the block being recorded: one walk over the batch's rows, with the
+// differences of the several-device and scope stores switched in place.
+#include "acquisition/COnlineBlock.h"
+
+#include "common/NumberText.h"
+#include "common/Progress.h"
+#include "compute/CTvxOnlineGenericCalcFn.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRecord = 0x1;
+constexpr int kTriggerStart = 0x2;
+constexpr int kWaitTrigger = 0x4;
+constexpr int kSweepDone = 0x8;
+constexpr int kStopBit = 0x20;
+constexpr int kDelayedSave = 0x200;
+
+} // namespace
+
+unsigned COnlineBlock::SaveOnlineData(const float* data, int rows, long& points, std::atomic<int>& record,
+                                      long trigger)
+{
+    return StoreBatch(Batch::Chart, data, 0, rows, points, record, trigger);
+}
+
+int COnlineBlock::SaveOnlineMultipleDeviceData(const float* data, int stripe, int rows, long& points,
+                                               std::atomic<int>& record, long trigger)
+{
+    return static_cast<int>(StoreBatch(Batch::MultiChart, data, stripe, rows, points, record, trigger));
+}
+
+unsigned COnlineBlock::SaveOnlineScopeData(const float* data, int rows, long& points, std::atomic<int>& record,
+                                           long trigger)
+{
+    return StoreBatch(Batch::Scope, data, 0, rows, points, record, trigger);
+}
+
+int COnlineBlock::SaveOnlineMultipleDeviceScopeData(const float* data, int stripe, int rows, long& points,
+                                                    std::atomic<int>& record, long trigger)
+{
+    return static_cast<int>(StoreBatch(Batch::MultiScope, data, stripe, rows, points, record, trigger));
+}
+
+void COnlineBlock::AppendFileRow(const float* raw)
+{
+    numtext::AppendSampleRow(m_file_text, raw, static_cast<std::size_t>(m_num_recorded_channels));
+}
+
+void COnlineBlock::FlushDataFile()
+{
+    if (!m_data_stream.is_open()) {
+        m_file_text.clear();
+        return;
+    }
+    if (!m_file_text.empty())
+        m_data_stream.write(m_file_text.data(), static_cast<std::streamsize>(m_file_text.size()));
+    m_file_text.clear();
+    m_data_stream.flush();
+    if (!m_data_stream.good())
+        m_file_error = true;
+}
+
+void COnlineBlock::ReplayPretrigRing()
+{
+    for (int m = 0; m < m_pretrig_rows; ++m) {
+        for (int k = 0; k < m_num_recorded_channels; ++k) {
+            const float v = m_pretrig_ring[m_pretrig_index];
+            m_channels[static_cast<std::size_t>(k)]->WriteDataToOnlineBuffer(v, m_online_index);
+            m_raw_row[static_cast<std::size_t>(k)] = v;
+            ++m_pretrig_index;
+        }
+        if (m_pretrig_index >= m_pretrig_size)
+            m_pretrig_index = 0;
+        AppendFileRow(m_raw_row.data());
+    }
+}
+
+void COnlineBlock::RewriteSweepFile(int count)
+{
+    const wxString path = GetDataFolder() + wxFileName::GetPathSeparator() + wxT("data.txt");
+    m_data_stream.close();
+    m_data_stream.clear();
+    m_data_stream.open(std::string(path.fn_str()), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!m_data_stream.is_open()) {
+        m_file_error = true;
+        return;
+    }
+    m_acq_settings.m_start_datetime = wxDateTime::UNow();
+    if (m_acq_settings.WriteAcquisitionHeader(m_data_stream) != 0) {
+        m_file_error = true;
+        return;
+    }
+    wxString progress = _("Buffering Data to Disk.");
+    int counter = 0;
+    m_file_text.clear();
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < m_num_recorded_channels; ++k) {
+            const CDataChannel& channel = *m_channels[static_cast<std::size_t>(k)];
+            const double slope = channel.GetSlope();
+            const float v = i < channel.GetNumPointsInChannel() ? channel.GetData(i) : 0.0f;
+            m_raw_row[static_cast<std::size_t>(k)] =
+                slope != 0.0 ? static_cast<float>((v - channel.GetOffset()) / slope) : 0.0f;
+        }
+        AppendFileRow(m_raw_row.data());
+        if (m_status_bar && ++counter > count / 50) {
+            counter = 0;
+            progress += wxT(".");
+            ShowStatus(progress);
+        }
+    }
+    FlushDataFile();
+}
+
+unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int rows, long& points,
+                                  std::atomic<int>& record_word, long trigger)
+{
+    const bool chart = kind == Batch::Chart || kind == Batch::MultiChart;
+    const bool several = kind == Batch::MultiChart || kind == Batch::MultiScope;
+    const int section = m_acquisition_mode == 3 ? static_cast<int>(m_online_size) : 0;
+    const double speed = m_acq_settings.m_speed;
+    const double stop_time = m_acq_settings.m_stop_mode_time;
+    const int start_mode = m_acq_settings.m_start_mode;
+    const std::size_t nrec = static_cast<std::size_t>(m_num_recorded_channels);
+    int record = record_word.load();
+    int count = GetNumPoints();
+
+    auto finish = [&](unsigned result) {
+        SetNumPoints(count);
+        points = count;
+        record_word.store(record);
+        return result;
+    };
+
+    // A chart run whose stop time was reached stores nothing more.
+    if (chart && (record & kSweepDone)) {
+        FlushDataFile();
+        return finish(static_cast<unsigned>(m_online_index) + m_online_size);
+    }
+    if (m_online_size == 0 || nrec == 0 || rows <= 0) {
+        FlushDataFile();
+        return finish(static_cast<unsigned>(m_online_index));
+    }
+
+    // Where each recorded channel's raw value sits in the batch: one device takes consecutive
+    // rows; several devices one stripe each (only devices that record take a stripe).
+    std::vector<std::size_t> stripe_of;
+    std::vector<std::size_t> column_of;
+    std::vector<std::size_t> width_of;
+    if (several) {
+        stripe_of.reserve(nrec);
+        std::size_t device = 0;
+        for (int device_channels : m_device_ch_counts) {
+            if (device_channels <= 0)
+                continue;
+            for (int c = 0; c < device_channels && stripe_of.size() < nrec; ++c) {
+                stripe_of.push_back(device);
+                column_of.push_back(static_cast<std::size_t>(c));
+                width_of.push_back(static_cast<std::size_t>(device_channels));
+            }
+            ++device;
+        }
+        while (stripe_of.size() < nrec) {
+            stripe_of.push_back(0);
+            column_of.push_back(0);
+            width_of.push_back(nrec);
+        }
+    }
+
+    for (int r = 0; r < rows; ++r) {
+        // 1. Recorded channels: calibrated into the online buffers (and the samples in chart modes).
+        const float* raw = data + static_cast<std::size_t>(r) * nrec;
+        for (std::size_t k = 0; k < nrec; ++k) {
+            const int id = m_row_ids[k];
+            const float v = several ? data[stripe_of[k] * static_cast<std::size_t>(stripe) +
+                                           static_cast<std::size_t>(r) * width_of[k] + column_of[k]]
+                                    : raw[k];
+            m_row[256 + id] = v;
+            m_raw_row[k] = v;
+            CDataChannel& channel = *m_channels[k];
+            m_row[id] = chart ? channel.WriteDataToOnlineBuffer(v, m_online_index)
+                              : channel.WriteScopeDataToOnlineBuffer(v, m_online_index, section);
+        }
+        if (chart) {
+            if (record & kDelayedSave) {
+            } else if (m_pretrig_rows >= 1 && (record & kWaitTrigger)) {
+                for (std::size_t k = 0; k < nrec; ++k)
+                    m_pretrig_ring[m_pretrig_index++] = m_raw_row[k];
+                if (m_pretrig_index >= m_pretrig_size)
+                    m_pretrig_index = 0;
+            } else if ((record & kRecord) && !(record & kWaitTrigger)) {
+                AppendFileRow(m_raw_row.data());
+            }
+        }
+
+        // 2. Computed channels, 3. live calculators.
+        for (int c = 0; c < m_num_computed_channels; ++c) {
+            CComputedDataChannel& channel = m_comp_channels[static_cast<std::size_t>(c)];
+            const int id = m_row_ids[nrec + static_cast<std::size_t>(c)];
+            m_row[id] = chart ? channel.WriteCompDataToOnlineBuffer(m_row, m_online_index)
+                              : channel.WriteScopeDataToOnlineBuffer(m_row, m_online_index, section);
+        }
+        for (CTvxOnlineGenericCalcFn* calculator : m_calculators)
+            calculator->Eval(m_row);
+
+        // 4. Counters.
+        if (++m_online_index >= static_cast<int>(m_online_size))
+            m_online_index = 0;
+        ++count;
+
+        // 5. Delayed save, start trigger, stop time.
+        auto trigger_fires = [&]() {
+            return start_mode == 2 ? trigger >= 0 : m_start_event.CheckEvent(m_row);
+        };
+        if (chart) {
+            if (record & kDelayedSave) {
+                if (count >= m_skip_rows) {
+                    record &= ~kDelayedSave;
+                    ClearChannelData();
+                    count = 0;
+                    record |= kRecord;
+                    m_acq_settings.m_start_datetime = wxDateTime::UNow();
+                }
+            } else if ((record & kWaitTrigger) && count > m_pretrig_rows) {
+                if (trigger_fires()) {
+                    if (kind == Batch::Chart)
+                        m_acq_settings.m_start_datetime = wxDateTime::UNow();
+                    record &= ~kWaitTrigger;
+                    ClearChannelData();
+                    if (m_pretrig_rows > 0) {
+                        m_online_index = 0;
+                        ReplayPretrigRing();
+                    }
+                    count = m_pretrig_rows;
+                    if (m_status_bar)
+                        ShowStatus(_("Trigger Received"));
+                }
+            } else if (record & kRecord) {
+                if (stop_time > 0 && count / speed >= stop_time) {
+                    count = static_cast<int>(stop_time * speed + 0.5);
+                    record |= kSweepDone;
+                    FlushDataFile();
+                    return finish(static_cast<unsigned>(m_online_index) + m_online_size);
+                }
+            }
+        } else {
+            if ((record & kWaitTrigger) && count > m_pretrig_rows && trigger_fires()) {
+                record &= ~kWaitTrigger;
+                count = m_pretrig_rows;
+                if (m_status_bar)
+                    ShowStatus(_("Trigger Received"));
+            }
+            if (!(record & kWaitTrigger) && stop_time > 0 && count / speed >= stop_time) {
+                count = static_cast<int>(stop_time * speed + 0.5);
+                const bool averaged = m_acquisition_mode == 3;
+                for (CDataChannel* channel : m_channels)
+                    channel->OnSweepAcquired(count, m_online_index, averaged);
+                for (CComputedDataChannel& channel : m_comp_channels)
+                    channel.OnSweepAcquired(count, m_online_index, averaged);
+                if (record & kRecord) {
+                    RewriteSweepFile(count);
+                    m_stop_points = count;
+                }
+                record |= kind == Batch::Scope ? (kStopBit | kSweepDone) : kSweepDone;
+                if (record & kTriggerStart)
+                    record |= kWaitTrigger;
+                return finish(static_cast<unsigned>(m_online_index) + m_online_size);
+            }
+        }
+
+        // 6. Event conditions.
+        for (int e = 0; e < m_num_events; ++e) {
+            CEvent& event = m_events[static_cast<std::size_t>(e)];
+            if (!event.CheckEvent(m_row))
+                continue;
+            if (event.m_sequence >= 0 && m_fire_priority < event.m_priority) {
+                m_fire_priority = event.m_priority;
+                m_fire_sequence = event.m_sequence;
+            }
+            const int reach = std::min(m_num_events, 32);
+            if (event.m_enable_events.any())
+                for (int j = 0; j < reach; ++j)
+                    if (event.m_enable_events.test(static_cast<std::size_t>(j)))
+                        m_events[static_cast<std::size_t>(j)].Enable(true);
+            if (event.m_disable_events.any())
+                for (int j = 0; j < reach; ++j)
+                    if (event.m_disable_events.test(static_cast<std::size_t>(j)))
+                        m_events[static_cast<std::size_t>(j)].Enable(false);
+        }
+    }
+
+    // 7. One flush per batch.
+    FlushDataFile();
+    return finish(static_cast<unsigned>(m_online_index));
+}

@@ -1,0 +1,301 @@
+#include "devices/CTvxFileDevice.h"
+
+#include "common/Clock.h"
+#include "datamodule/CDataModule.h"
+#include "devices/PlaybackPiece.h"
+
+#include <wx/intl.h>
+#include <wx/zipstrm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr int kNoDevice = 7;
+constexpr int kNotSupported = 11;
+constexpr int kNoMemory = 23;
+constexpr int kWaitingForData = -3;
+constexpr int kStopped = 46;
+constexpr long kPacingStepMs = 10;
+
+// The user interface of the data module the program runs (the null one without).
+CUiServices& Ui()
+{
+    return pDataModule ? pDataModule->GetUiServices() : GetNullUiServices();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pacing thread
+
+CFileThread::CFileThread(CTvxFileDevice* device) : wxThread(wxTHREAD_JOINABLE), m_device(device) {}
+
+wxThread::ExitCode CFileThread::Entry()
+{
+    m_running = true;
+    while (m_device->IsRunning())
+        m_device->OnRecordTimer();
+    m_running = false;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+CTvxFileDevice::CTvxFileDevice() = default;
+
+CTvxFileDevice::CTvxFileDevice(int usb_index) : CDevice(usb_index)
+{
+    InitializeDevice();
+}
+
+CTvxFileDevice::CTvxFileDevice(int usb_index, int model_code) : CDevice(usb_index)
+{
+    if (usb_index < 0) {
+        m_model_code = model_code;
+        CommonInitialization(model_code);
+    } else {
+        InitializeDevice();
+    }
+}
+
+CTvxFileDevice::CTvxFileDevice(const CTvxFileDevice& other) : CDevice(other) {}
+
+CTvxFileDevice& CTvxFileDevice::operator=(const CTvxFileDevice& other)
+{
+    if (this != &other) {
+        EndPacing();
+        CDevice::operator=(other);
+    }
+    return *this;
+}
+
+CTvxFileDevice::~CTvxFileDevice()
+{
+    EndPacing();
+}
+
+int CTvxFileDevice::InitializeDevice()
+{
+    m_model_code = MODEL_CODE;
+    m_firmware = 0;
+    CommonInitialization(MODEL_CODE);
+    m_running = false;
+    return kNoDevice;
+}
+
+void CTvxFileDevice::DescribeInputs(int count)
+{
+    m_analog_inputs.clear();
+    m_analog_inputs.resize(static_cast<std::size_t>(count));
+    for (CAnalogInChannel& input : m_analog_inputs) {
+        Channel_Mode mode;
+        mode.m_range_max = 5.0f;
+        mode.m_range_min = -5.0f;
+        mode.m_cal_value1 = 1.0f;
+        mode.m_cal_raw1 = 1.0f;
+        mode.m_cal_value2 = 0.0f;
+        mode.m_cal_raw2 = 0.0f;
+        mode.m_gain = 1;
+        mode.m_units = wxT("Volts");
+        mode.m_name = wxT("BNC");
+        input.SetNumChModes(1, 0);
+        input.PushChannelModeSetting(mode);
+    }
+    m_used_analog_inputs.clear();
+}
+
+int CTvxFileDevice::CommonInitialization(int model_code)
+{
+    m_sync_family = 0;
+    if (model_code != MODEL_CODE)
+        return 0;
+    m_max_speed_shared = false;
+    m_digital_inputs.clear();
+    m_dacs.clear();
+    m_num_digital_input_lines = 0;
+    m_num_digital_output_lines = 0;
+    m_bytes_per_sample = 2;
+
+    m_file_name.clear();
+    Ui().ChooseFileToOpen(_("Open a Tovix Playback file"), _("Tovix PlayBack file (*.tvxply)|*.tvxply"),
+                          m_file_name);
+
+    m_file_samples.clear();
+    m_file_channels = 4;
+    m_max_speed = m_min_speed = 100.0f;
+    m_device_name = wxT("TVXFile");
+    m_serial_number = m_file_name;
+    DescribeInputs(4);
+    m_rows_per_tick = 1;
+    m_tick_ms = 10;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The playback piece
+
+int CTvxFileDevice::LoadPlaybackText(const std::string& text, const wxString& name)
+{
+    m_file_samples.clear();
+    m_file_channels = 4;
+    CPlaybackPiece piece;
+    wxString error = wxT("Error reading playback file");
+    int result = kNoDevice;
+    if (name.Contains(wxT("playback.txt")))
+        result = ParsePlaybackPiece(text, piece, error);
+
+    m_device_name = wxT("TVXFile");
+    m_serial_number = m_file_name;
+    if (result == 0) {
+        m_file_channels = piece.m_channels;
+        m_file_samples = std::move(piece.m_samples);
+        m_rows_per_tick = piece.m_rows_per_tick;
+        m_tick_ms = piece.m_tick_ms;
+        m_max_speed = m_min_speed = static_cast<float>(piece.m_speed);
+    }
+    DescribeInputs(m_file_channels);
+    return result;
+}
+
+int CTvxFileDevice::LoadFilePiece(wxZipInputStream& stream, wxString& name)
+{
+    CBusyScope busy;
+    std::string text;
+    if (name.Contains(wxT("playback.txt"))) {
+        char buffer[65536];
+        while (stream.IsOk() && !stream.Eof()) {
+            stream.Read(buffer, sizeof buffer);
+            const std::size_t got = stream.LastRead();
+            if (got == 0)
+                break;
+            text.append(buffer, got);
+        }
+    }
+    const int result = LoadPlaybackText(text, name);
+    if (result != 0)
+        Ui().ShowMessage(_("Error reading playback file"), _("Message"));
+    return result;
+}
+
+wxString CTvxFileDevice::GetFilename()
+{
+    return m_file_name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+int CTvxFileDevice::StartAcquisition(bool /*start_stimulators*/)
+{
+    EndPacing();
+    m_available = 0;
+    m_file_index = 0;
+    m_delivered = 0;
+    m_running = true;
+    CFileThread* thread = new (std::nothrow) CFileThread(this);
+    if (!thread || thread->Create() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        m_running = false;
+        return kNoMemory;
+    }
+    thread->SetPriority(wxPRIORITY_MAX);
+    if (thread->Run() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        m_running = false;
+        return kNoMemory;
+    }
+    m_thread = thread;
+    return 0;
+}
+
+void CTvxFileDevice::OnRecordTimer()
+{
+    m_available += m_rows_per_tick;
+    CClock& clock = GetClock();
+    const CClock::Duration end = clock.Now() + std::chrono::milliseconds(m_tick_ms);
+    while (m_running.load()) {
+        const CClock::Duration now = clock.Now();
+        if (now >= end)
+            break;
+        clock.SleepUntil(std::min(end, now + std::chrono::milliseconds(kPacingStepMs)));
+    }
+}
+
+void CTvxFileDevice::EndPacing()
+{
+    m_running = false;
+    if (m_thread) {
+        m_thread->Wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+}
+
+int CTvxFileDevice::ReadData(float* values, int capacity, int& rows, long& /*event_row*/,
+                             std::atomic<int>& /*keep_waiting*/, wxString& /*event_text*/)
+{
+    rows = 0;
+    const int channels = std::max(1, m_num_channels);
+    const long long row_capacity = capacity / channels;
+    const long long fresh = m_available.load() - m_delivered;
+    if (fresh <= 0)
+        return m_running.load() ? kWaitingForData : kStopped;
+
+    const std::size_t total = m_file_samples.size();
+    const std::size_t file_channels = static_cast<std::size_t>(m_file_channels);
+    const std::size_t used = std::min(static_cast<std::size_t>(m_num_used_analog), m_used_analog_inputs.size());
+    const long long steps = std::min(fresh, row_capacity);
+    float* out = values;
+    if (total == 0 || used == 0)
+        return 0;
+    for (long long step = 0; step < steps; ++step) {
+        if (m_file_index >= total) {
+            // The file starts over; this step gives no row.
+            m_file_index = 0;
+            continue;
+        }
+        for (int o = 0; o < std::max(1, m_oversampling); ++o) {
+            if (m_file_index >= total)
+                m_file_index = 0;
+            for (std::size_t l = 0; l < used && l < file_channels; ++l)
+                m_used_analog_inputs[l]->ClockDataIn(m_file_samples[m_file_index + l]);
+            m_file_index += file_channels;
+        }
+        for (std::size_t l = 0; l < used; ++l)
+            *out++ = l < file_channels ? m_used_analog_inputs[l]->GetCurrentValue() : 0.0f;
+        ++m_delivered;
+        ++rows;
+    }
+    return 0;
+}
+
+int CTvxFileDevice::Stop()
+{
+    EndPacing();
+    m_raw_buffer.reset();
+    m_raw_buffer_size = 0;
+    return 0;
+}
+
+int CTvxFileDevice::StopADConly()
+{
+    EndPacing();
+    return 0;
+}
+
+int CTvxFileDevice::Restart(unsigned /*mask*/)
+{
+    return StartAcquisition(false);
+}
+
+int CTvxFileDevice::ChangeOutputSetting(const CSequenceMessage& /*message*/) { return 0; }
+int CTvxFileDevice::CheckDevice() { return 0; }
+int CTvxFileDevice::SetDOutput(unsigned /*value*/) { return kNotSupported; }
+int CTvxFileDevice::StartDacs(unsigned, bool, bool) { return 0; }
+int CTvxFileDevice::StopDacs(unsigned) { return 0; }
+int CTvxFileDevice::Pause() { return 0; }

@@ -1,0 +1,387 @@
+// A recording end to end, driven by the playback-file device on real time: start, polls, marks,
+// stop, the block folder's files, and the controller's refusals.
+#include "TestDevice.h"
+
+#include "acquisition/COnlineBlock.h"
+#include "acquisition/DeviceModelTable.h"
+#include "common/Events.h"
+#include "common/NumberText.h"
+#include "datamodule/CDataModule.h"
+#include "devices/PlaybackPiece.h"
+#include "support/FakeUiServices.h"
+#include "support/RecordingEvents.h"
+#include "support/TestSupport.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 37;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CapturedLog : public wxLog
+{
+public:
+    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> lines;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override { lines.push_back(text); }
+
+private:
+    wxLog* m_previous;
+};
+
+// Two columns, kRows rows: (0.25 i, -i), values whose text and float agree exactly.
+std::vector<float> PlaybackRows()
+{
+    std::vector<float> rows;
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back(0.25f * static_cast<float>(i));
+        rows.push_back(static_cast<float>(-i));
+    }
+    return rows;
+}
+
+void WriteArchive(const std::string& path, const std::string& entry_text)
+{
+    wxFFileOutputStream file(wxString::FromUTF8(path), wxT("wb"));
+    wxZipOutputStream zip(file);
+    zip.PutNextEntry(wxT("playback.txt"));
+    zip.Write(entry_text.data(), entry_text.size());
+    zip.CloseEntry();
+    zip.Close();
+}
+
+class RecordingTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDir dir;
+    testsupport::FakeUiServices ui;
+    testsupport::RecordingEvents events;
+    CDataModule dm;
+    std::string archive = dir.File("exercise.tvxply");
+
+    void SetUp() override
+    {
+        ASSERT_EQ(dm.Initialize(wxString::FromUTF8(dir.File("user"))), 0);
+        dm.SetUiServices(&ui);
+    }
+
+    void TearDown() override { dm.Stop(true); }
+
+    // The playback device chosen and loaded with the test rows; recording both columns.
+    void UsePlayback(bool load = true)
+    {
+        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
+        const std::vector<float> rows = PlaybackRows();
+        AppendSampleRows(text, rows);
+        WriteArchive(archive, text);
+        ui.QueueFile(wxString::FromUTF8(archive));
+        wxString name;
+        ASSERT_EQ(dm.CreateDummyDevice({24}, name), 0);
+        ASSERT_EQ(name, wxString::FromUTF8(archive));
+        if (load) {
+            wxFFileInputStream file(name, wxT("rb"));
+            wxZipInputStream zip(file);
+            std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+            ASSERT_TRUE(entry);
+            wxString entry_name = entry->GetName();
+            ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
+        }
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_speed = 1000.0;
+        s.m_acq_mode = 0;
+        s.m_start_mode = 0;
+        s.m_stop_mode_time = -1.0f;
+        s.m_analog_ch_used.reset();
+        s.m_analog_ch_used.set(0);
+        s.m_analog_ch_used.set(1);
+        dm.m_display_settings.m_max_online_points = 4000;
+        dm.OnAcquisitionSettingsChanged(false);
+    }
+
+    static void AppendSampleRows(std::string& text, const std::vector<float>& rows)
+    {
+        for (size_t i = 0; i + 1 < rows.size(); i += 2)
+            numtext::AppendSampleRow(text, &rows[i], 2);
+    }
+
+    bool WaitForData(int count)
+    {
+        return testsupport::WaitUntil([&] { return events.Count(wxEVT_TVX_ON_DATA_ACQUIRED) >= count; });
+    }
+
+    std::string BlockFile(const std::string& name) const
+    {
+        return std::string(dm.GetTempFolder().fn_str()) + "/blk0/" + name;
+    }
+};
+
+} // namespace
+
+TEST_F(RecordingTest, PlaybackRowsBecomeASavedBlockThatPlaysBackTheSame)
+{
+    UsePlayback();
+    double display_time = 2.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(2));
+    const wxString mark_text = wxString::FromUTF8("Dose 5 µg, i.v.");
+    EXPECT_EQ(dm.AddOnlineMark(mark_text, -1), 0);
+    const int seen = events.Count(wxEVT_TVX_ON_DATA_ACQUIRED);
+    ASSERT_TRUE(WaitForData(seen + 2));
+    ASSERT_EQ(dm.Stop(true), 0);
+
+    // Events in order.
+    const auto records = events.Records();
+    std::vector<wxEventType> types;
+    for (const auto& r : records)
+        if (r.type != wxEVT_TVX_ON_ACQ_SETTING_CHANGED)
+            types.push_back(r.type);
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), wxEVT_TVX_ON_RECORDING_STARTED);
+    EXPECT_EQ(types.back(), wxEVT_TVX_ON_RECORDING_STOPPED);
+    for (size_t i = 1; i + 1 < types.size(); ++i)
+        EXPECT_EQ(types[i], wxEVT_TVX_ON_DATA_ACQUIRED) << i;
+    EXPECT_EQ(events.Count(wxEVT_TVX_ON_PREVIEW_MODE_STARTED), 0);
+    EXPECT_EQ(dm.m_record.load(), 0);
+    EXPECT_EQ(dm.m_pending_flags.load(), 0);
+    EXPECT_EQ(dm.m_thread_state.load(), 0);
+
+    // The block: its rows are the playback rows in order, looping at the end.
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    CBlock& block = dm.m_block_list.back();
+    const int points = block.GetNumPoints();
+    ASSERT_GT(points, kRows) << "the run lasted long enough to loop";
+    const std::vector<float> rows = PlaybackRows();
+    std::vector<float> expected;
+    for (int i = 0; i < points; ++i) {
+        expected.push_back(rows[static_cast<size_t>(2 * (i % kRows))]);
+        expected.push_back(rows[static_cast<size_t>(2 * (i % kRows) + 1)]);
+    }
+    const std::vector<CDataChannel*> channels = block.GetRecordedChannelVectors();
+    ASSERT_EQ(channels.size(), 2u);
+    for (int i = 0; i < points; ++i) {
+        ASSERT_EQ(channels[0]->GetData(i), expected[static_cast<size_t>(2 * i)]) << i;
+        ASSERT_EQ(channels[1]->GetData(i), expected[static_cast<size_t>(2 * i + 1)]) << i;
+    }
+
+    // The sample file: header, then exactly the block's rows; put back into an archive as
+    // "playback.txt" it plays the same rows.
+    const std::string data = ReadFile(BlockFile("data.txt"));
+    std::string text_rows;
+    AppendSampleRows(text_rows, expected);
+    const size_t end = data.find("END_HEADER");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(data.substr(data.find('\n', end) + 1), text_rows);
+    CPlaybackPiece piece;
+    wxString error;
+    ASSERT_EQ(ParsePlaybackPiece(data, piece, error), 0);
+    EXPECT_EQ(piece.m_speed, 1000);
+    EXPECT_EQ(piece.m_channels, 2);
+    EXPECT_EQ(piece.m_samples, expected);
+
+    // The mark: in the block and whole in the marks file.
+    ASSERT_EQ(block.GetMarks().size(), 1u);
+    const std::string marks = ReadFile(BlockFile("marks.txt"));
+    EXPECT_EQ(marks.rfind("MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n", 0), 0u);
+    const std::string line = std::string(mark_text.utf8_str()) + ",\t0,\t" +
+                             std::to_string(block.GetMarks().front().GetPointIndex()) + ",\t-1,\t";
+    EXPECT_NE(marks.find(line), std::string::npos) << marks;
+    EXPECT_TRUE(std::ifstream(std::string(dm.GetTempFolder().fn_str()) + "/acq_setting.txt").good());
+}
+
+TEST_F(RecordingTest, StartRaisesAShortDisplayTimeAndRefusesASecondRun)
+{
+    UsePlayback();
+    double display_time = 0.001;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    EXPECT_DOUBLE_EQ(display_time, 10.0 / 1000.0);
+    const int record = dm.m_record.load();
+    double again = 5.0;
+    EXPECT_EQ(dm.Start(0x1, again), 0);
+    EXPECT_EQ(dm.m_record.load(), record);
+    EXPECT_EQ(again, 5.0);
+    EXPECT_EQ(events.Count(wxEVT_TVX_ON_RECORDING_STARTED), 1);
+
+    EXPECT_EQ(dm.OnResumeDisplay(), 8);
+    EXPECT_EQ(dm.OnPauseDisplay(), 0);
+    EXPECT_EQ(dm.OnPauseDisplay(), 8);
+    EXPECT_EQ(dm.OnResumeDisplay(), 0);
+    EXPECT_EQ(dm.Stop(true), 0);
+    EXPECT_EQ(dm.OnPauseDisplay(), 8);
+}
+
+TEST_F(RecordingTest, APreviewTurnsIntoARecordingWithoutItsPreviewRows)
+{
+    UsePlayback();
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0, display_time), 0);
+    EXPECT_EQ(events.Count(wxEVT_TVX_ON_PREVIEW_STARTED), 1);
+    ASSERT_TRUE(WaitForData(2));
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dm.m_record.load() == 0x11; }));
+    const int seen = events.Count(wxEVT_TVX_ON_DATA_ACQUIRED);
+    ASSERT_TRUE(WaitForData(seen + 1));
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    // The recording began with the poll that merged the request: its first row is a playback
+    // row, and the file holds exactly the block's rows.
+    const CBlock& block = dm.m_block_list.back();
+    const std::string data = ReadFile(BlockFile("data.txt"));
+    const std::string rows = data.substr(data.find('\n', data.find("END_HEADER")) + 1);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), block.GetNumPoints());
+}
+
+TEST_F(RecordingTest, AStoppedPreviewOrAnEmptyRecordingLeavesNoBlock)
+{
+    UsePlayback(false); // no samples: every read answers that it waits
+    CapturedLog log;
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_EQ(dm.Stop(true), 0);
+    EXPECT_TRUE(dm.m_block_list.empty());
+    bool logged = false;
+    for (const wxString& line : log.lines)
+        logged |= line == wxT("Error: No Data Recorded\n");
+    EXPECT_TRUE(logged);
+
+    UsePlayback();
+    ASSERT_EQ(dm.Start(0, display_time), 0);
+    ASSERT_TRUE(WaitForData(1));
+    ASSERT_EQ(dm.Stop(true), 0);
+    EXPECT_TRUE(dm.m_block_list.empty());
+}
+
+TEST_F(RecordingTest, ASequenceStopRequestEndsTheThreadAfterTheStore)
+{
+    UsePlayback();
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(1));
+    dm.m_pending_flags |= 0x20;
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dm.m_thread_state.load() == 0; }));
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    EXPECT_GT(dm.m_block_list.back().GetNumPoints(), 0);
+}
+
+TEST_F(RecordingTest, ExitKeepsARecordingAndDropsAPreview)
+{
+    UsePlayback();
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(1));
+    dm.AddOnlineMark(wxT("exit"), -1);
+    const int seen = events.Count(wxEVT_TVX_ON_DATA_ACQUIRED);
+    ASSERT_TRUE(WaitForData(seen + 1));
+    dm.m_changed_parts.reset();
+    ASSERT_EQ(dm.Exiting_StopAcquisitionIfNeeded(), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    EXPECT_GT(dm.m_block_list.back().GetNumPoints(), 0);
+    EXPECT_EQ(dm.m_block_list.back().GetMarks().size(), 1u);
+    EXPECT_TRUE(dm.m_changed_parts.test(0));
+    EXPECT_TRUE(std::ifstream(BlockFile("data.txt")).good());
+
+    ASSERT_EQ(dm.Start(0, display_time), 0);
+    ASSERT_TRUE(WaitForData(seen + 2));
+    ASSERT_EQ(dm.Exiting_StopAcquisitionIfNeeded(), 0);
+    EXPECT_EQ(dm.m_block_list.size(), 1u);
+}
+
+TEST_F(RecordingTest, ASelfTestEndsWithTheThreadStoppedEventAndTheModeRestored)
+{
+    UsePlayback();
+    ASSERT_EQ(dm.TestDevice(), 0);
+    EXPECT_EQ(dm.m_record.load(), 0x50);
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+    ASSERT_EQ(dm.Stop(true), 0);
+    EXPECT_EQ(dm.GetAcquisitionMode(), 0);
+    EXPECT_EQ(dm.m_record.load(), 0);
+    EXPECT_TRUE(dm.m_block_list.empty());
+}
+
+namespace {
+
+// A device whose read blocks until the test releases it, and that notes whether a read was still
+// running when it was stopped.
+class BlockingDevice : public CTestDevice
+{
+public:
+    // A device without hardware that counts as present (set-up refuses a dummy index).
+    BlockingDevice(int index, int code) : CTestDevice(index, code) { m_usb_index = 0; }
+    static CDevice* Make(int index, int code) { return new BlockingDevice(index, code); }
+    static inline std::atomic<bool> release{false};
+    static inline std::atomic<bool> reading{false};
+    static inline std::atomic<bool> read_during_stop{false};
+    static inline std::atomic<int> stops{0};
+
+    int StartAcquisition(bool) override { return 0; }
+    int CheckDevice() override { return 0; }
+    int Stop() override
+    {
+        read_during_stop = read_during_stop.load() || reading.load();
+        ++stops;
+        return 0;
+    }
+    int ReadData(float*, int, int& rows, long&, std::atomic<int>&, wxString&) override
+    {
+        reading = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reading = false;
+        rows = 0;
+        return -3;
+    }
+};
+
+} // namespace
+
+TEST_F(RecordingTest, StopWaitsForThePollInProgressBeforeStoppingTheDevices)
+{
+    CScopedDeviceFactory blocking{16, &BlockingDevice::Make};
+    BlockingDevice::release = false;
+    wxString name;
+    ASSERT_EQ(dm.CreateDummyDevice({16}, name), 0);
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_speed = 1000.0;
+    s.m_acq_mode = 0;
+    s.m_analog_ch_used.reset();
+    s.m_analog_ch_used.set(0);
+    dm.m_display_settings.m_max_online_points = 100;
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([] { return BlockingDevice::reading.load(); }));
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        BlockingDevice::release = true;
+    });
+    EXPECT_EQ(dm.Stop(true), 0);
+    releaser.join();
+    EXPECT_EQ(BlockingDevice::stops.load(), 1);
+    EXPECT_FALSE(BlockingDevice::read_during_stop.load());
+    EXPECT_EQ(dm.m_thread_state.load(), 0);
+    EXPECT_TRUE(dm.m_block_list.empty());
+}

@@ -1,0 +1,205 @@
+#include "devices/CTvxFileDevice.h"
+
+#include "acquisition/CAcquisitionModule.h"
+#include "common/Clock.h"
+#include "datamodule/CDataModule.h"
+#include "support/FakeUiServices.h"
+#include "support/TestSupport.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+#include <wx/zipstrm.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An archive in memory holding one text entry.
+std::vector<char> Archive(const std::string& entry, const std::string& text)
+{
+    wxMemoryOutputStream memory;
+    {
+        wxZipOutputStream zip(memory);
+        zip.PutNextEntry(wxString::FromUTF8(entry));
+        zip.Write(text.data(), text.size());
+        zip.CloseEntry();
+        zip.Close();
+    }
+    std::vector<char> bytes(memory.GetSize());
+    memory.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+int LoadArchive(CDevice& device, const std::vector<char>& bytes)
+{
+    wxMemoryInputStream memory(bytes.data(), bytes.size());
+    wxZipInputStream zip(memory);
+    std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+    if (!entry)
+        return -1;
+    wxString name = entry->GetName();
+    return device.LoadFilePiece(zip, name);
+}
+
+// Selects the first `inputs` analog inputs at the file's speed, as a start would.
+void SelectInputs(CTvxFileDevice& device, int inputs, double speed)
+{
+    CAcquisitionSettings settings;
+    settings.m_speed = speed;
+    device.GetDeviceAcquisitionSettings(settings);
+    settings.m_analog_ch_used.reset();
+    for (int i = 0; i < inputs; ++i)
+        settings.m_analog_ch_used.set(static_cast<size_t>(i));
+    ASSERT_EQ(device.DeviceSetup(settings, 4096, 1), 0);
+}
+
+struct Read
+{
+    int code;
+    std::vector<float> values;
+};
+
+Read ReadAll(CTvxFileDevice& device, int capacity = 4096)
+{
+    std::vector<float> buffer(static_cast<size_t>(capacity));
+    int rows = 0;
+    long event_row = -1;
+    std::atomic<int> keep{1};
+    wxString text;
+    const int code = device.ReadData(buffer.data(), capacity, rows, event_row, keep, text);
+    buffer.resize(static_cast<size_t>(rows) * static_cast<size_t>(device.GetNumCh()));
+    return {code, buffer};
+}
+
+class FileDeviceTest : public ::testing::Test
+{
+protected:
+    CVirtualClock clock;
+    CScopedClock scoped{clock};
+    CTvxFileDevice device{-1, CTvxFileDevice::MODEL_CODE};
+
+    void TearDown() override
+    {
+        clock.SetAutoAdvance(true);
+        device.Stop();
+    }
+};
+
+} // namespace
+
+TEST_F(FileDeviceTest, WithoutAFileTheDeviceHasFourVoltInputsAtOneHundredRowsPerSecond)
+{
+    EXPECT_EQ(device.GetDeviceName(), wxT("TVXFile"));
+    EXPECT_EQ(device.GetNumAnalogInputs(), 4u);
+    EXPECT_EQ(device.GetRowsPerTick(), 1);
+    EXPECT_EQ(device.GetTickMs(), 10);
+    EXPECT_EQ(device.GetFilename(), wxString());
+    EXPECT_EQ(device.SetDOutput(1), 11);
+    EXPECT_EQ(device.StartDacs(1, true, true), 0);
+}
+
+TEST_F(FileDeviceTest, PacingHandsOutOnePeriodOfRowsAtATimeAndReadsTheSelectedColumns)
+{
+    ASSERT_EQ(LoadArchive(device, Archive("playback.txt", "SPEED 1000\nNUM_CHANNELS 4\nEND_HEADER\n"
+                                                          "1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n")),
+              0);
+    EXPECT_EQ(device.GetNumAnalogInputs(), 4u);
+    EXPECT_EQ(device.GetRowsPerTick(), 10);
+    SelectInputs(device, 2, 1000);
+
+    ASSERT_EQ(device.StartAcquisition(false), 0);
+    ASSERT_TRUE(clock.WaitForSleepers(1, std::chrono::seconds(5)));
+    // The first period's ten rows are there before the first wait. Ten steps over a four-row
+    // file start it over twice (those steps give no row, and the last row is delivered whole,
+    // never merged into the next); the two rows still owed come with the next read.
+    Read first = ReadAll(device);
+    ASSERT_EQ(first.code, 0);
+    EXPECT_EQ(first.values, (std::vector<float>{1, 2, 5, 6, 9, 10, 13, 14, 1, 2, 5, 6, 9, 10, 13, 14}));
+    EXPECT_EQ(ReadAll(device).values, (std::vector<float>{1, 2, 5, 6}));
+    EXPECT_EQ(ReadAll(device).code, -3);
+
+    clock.AdvanceMs(10);
+    Read second;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        second = ReadAll(device);
+        return second.code == 0;
+    }));
+    EXPECT_EQ(second.values.size(), 16u);
+    EXPECT_EQ(second.values.front(), 9.0f) << "the second period continues where the first ended";
+
+    clock.SetAutoAdvance(true);
+    EXPECT_EQ(device.Stop(), 0);
+    EXPECT_FALSE(device.HasPacingThread());
+    // Rows made available before the stop are still handed out; then the read says stop.
+    int code = 0;
+    for (int i = 0; i < 100000 && code == 0; ++i)
+        code = ReadAll(device).code;
+    EXPECT_EQ(code, 46);
+}
+
+TEST_F(FileDeviceTest, ARestartReplacesThePacingThreadInsteadOfAddingOne)
+{
+    ASSERT_EQ(LoadArchive(device, Archive("playback.txt", "SPEED 100\nNUM_CHANNELS 1\nEND_HEADER\n1\n2\n3\n")), 0);
+    SelectInputs(device, 1, 100);
+    clock.SetAutoAdvance(true);
+    ASSERT_EQ(device.StartAcquisition(false), 0);
+    ASSERT_EQ(device.Restart(0xFFFF), 0);
+    EXPECT_TRUE(device.HasPacingThread());
+    EXPECT_EQ(device.StopADConly(), 0);
+    EXPECT_FALSE(device.HasPacingThread());
+    EXPECT_FALSE(device.IsRunning());
+}
+
+TEST_F(FileDeviceTest, ALargeCapacityLimitsNothingButASmallOneLimitsTheRows)
+{
+    ASSERT_EQ(LoadArchive(device, Archive("playback.txt", "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n"
+                                                          "1 2\n3 4\n5 6\n7 8\n9 10\n11 12\n")),
+              0);
+    SelectInputs(device, 2, 1000);
+    ASSERT_EQ(device.StartAcquisition(false), 0);
+    ASSERT_TRUE(clock.WaitForSleepers(1, std::chrono::seconds(5)));
+    Read small = ReadAll(device, 7);
+    EXPECT_EQ(small.values, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    Read rest = ReadAll(device);
+    EXPECT_EQ(rest.values.size(), 12u) << "7 steps left: 6 rows and one start-over";
+}
+
+TEST_F(FileDeviceTest, AnEntryNotNamedPlaybackIsRefusedWithAMessage)
+{
+    testsupport::TempDir dir;
+    testsupport::FakeUiServices ui;
+    CDataModule module;
+    ASSERT_EQ(module.Initialize(wxString::FromUTF8(dir.Path())), 0);
+    module.SetUiServices(&ui);
+
+    EXPECT_EQ(LoadArchive(device, Archive("other.txt", "SPEED 10\nEND_HEADER\n1 2 3 4\n")), 7);
+    ASSERT_EQ(ui.Calls("message").size(), 1u);
+    EXPECT_EQ(ui.Calls("message")[0].args[0], "Error reading playback file");
+    EXPECT_EQ(LoadArchive(device, Archive("playback.txt", "SPEED 0\nEND_HEADER\n1 2 3 4\n")), 7);
+    EXPECT_EQ(LoadArchive(device, Archive("playback.txt", "NUM_CHANNELS 65\nEND_HEADER\n1 2 3 4\n")), 7);
+    EXPECT_EQ(ui.Calls("message").size(), 3u);
+}
+
+TEST(FileDeviceChoice, TheAcquisitionModuleMakesThePlaybackDeviceWithTheChosenFile)
+{
+    testsupport::TempDir dir;
+    testsupport::FakeUiServices ui;
+    CDataModule module;
+    ASSERT_EQ(module.Initialize(wxString::FromUTF8(dir.Path())), 0);
+    module.SetUiServices(&ui);
+    ui.QueueFile(wxT("/data/exercise.tvxply"));
+
+    CAcquisitionModule acquisition;
+    std::vector<int> codes{24};
+    wxString name;
+    ASSERT_EQ(acquisition.CreateDummyDevice(codes, name), 0);
+    EXPECT_EQ(name, wxT("/data/exercise.tvxply"));
+    ASSERT_EQ(ui.Calls("file").size(), 1u);
+    EXPECT_EQ(ui.Calls("file")[0].args[1], "Tovix PlayBack file (*.tvxply)|*.tvxply");
+    ASSERT_NE(acquisition.GetCurrentDevice(), nullptr);
+    EXPECT_EQ(acquisition.GetCurrentDevice()->GetDeviceModelNumber(), 24);
+}
