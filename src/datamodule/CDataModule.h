@@ -274,6 +274,32 @@ public:
     // True for the module that ran Initialize (the one pDataModule designates).
     bool IsInitialized() const { return m_initialized; }
 
+    // ---- Chart display: filling the display channels from the blocks, the window requests and
+    // the display-channel lookups.
+    // Fills every display channel with the window [start, start + display time) of recorded time,
+    // both settled in place. 0; 14 without display channels; 37 when the display speed is 0.
+    int GetDataToDisplay(double& start, double& dspl_time);
+    // Stores the display time and refills (or, while recording live, resizes the live window).
+    // 0, or -5 without display channels.
+    int SetDisplayTime(double& display_start_time, double& dspl_time, float& speed);
+    void OnDisplayZoom(double& start, double& dspl_time, bool online);
+    void OnDisplayAllData(double& start, double& dspl_time, long max_points, long max_online_points);
+    void OnDisplayDouble(double& start, double& dspl_time, long max_points, long max_online_points);
+    void OnSetDisplayFromMenu(int preset, double& start, double& dspl_time, long max_points, long max_online_points);
+    void CheckIfDisplayOptionsValid(double& start, double& dspl_time, double& new_start, double& new_time,
+                                    long max_points, long max_online_points);
+    int HideChannel(int ch_mapped_index, bool switch_off);
+    std::vector<CDisplayChannel*> GetDisplayChPointerVector();
+    CDisplayChannel* FindDsplChannel(int ch_type, int ch_index);
+    std::bitset<256> GetDisplayedChannelsIndices() const { return m_acquisition_settings.m_ch_displayed; }
+    double GetDisplayTime() const { return m_display_span; }
+    double GetDisplayStartTime() const { return m_display_start; }
+    double GetDisplayPoints() const { return m_display_points; }
+    float GetCurrentMaxSpeed() const { return m_current_max_speed; }
+    std::vector<double> GetDisplayTimesVector() const { return m_display_times; }
+    void SetDisplayTimesVector(std::vector<double> times) { m_display_times = std::move(times); }
+    int ResetDisplayedMarksLocation();
+
     // ---- Members (declaration order of the model)
     std::bitset<32> m_changed_parts;
     CStatusInfo m_status_info;

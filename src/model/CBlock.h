@@ -13,6 +13,7 @@
 #include "model/CDataChannel.h"
 #include "model/CMark.h"
 
+class CDisplayChannel;
 class CProgress;
 class wxInputStream;
 class wxZipOutputStream;
@@ -84,6 +85,15 @@ public:
     long FindMark(long start, const wxString& text, wxString& found_text, int& ch, bool exact) const;
     void GetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0) const;
     void SetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0);
+
+    // Display fill: appends this block's share of the window to every display channel, interpolated
+    // up to `display_speed`, adds the marks on screen and grows `separator` by the values added.
+    // `start` (seconds into the block) becomes 0 and `remaining` shrinks by the time taken. 0.
+    int GetDataToDisplay(double& start, double& remaining, float display_speed,
+                         std::vector<CDisplayChannel>& channels, std::list<CMark>& marks, long& separator);
+    // The same for a whole overlaid window; no marks, `start` and `display_time` unchanged. 0.
+    int GetUnselectedDataToDisplay(double& start, double& display_time, float display_speed,
+                                   std::vector<CDisplayChannel>& channels, long& separator);
 
     // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
     int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,
