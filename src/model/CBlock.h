@@ -97,6 +97,15 @@ public:
     // The same for a whole overlaid window; no marks, `start` and `display_time` unchanged. 0.
     int GetUnselectedDataToDisplay(double& start, double& display_time, float display_speed,
                                    std::vector<CDisplayChannel>& channels, long& separator);
+    // Find: walks channel `id` from `time` (seconds into the block) to the feature of `type`
+    // (5/6 next/previous maximum, 7/8 next/previous minimum, 9/10 next positive/negative threshold
+    // crossing, 11/12 previous positive/negative crossing) between the thresholds `high` and
+    // `low`. 1 found (`time` moved to the feature), 0 not found (`time` unchanged).
+    int FindAndPlaceCursors(double& time, int id, int type, float high, float low) const;
+    // A sample position (seconds x speed) as a whole index. Times come from counts divided by
+    // speeds, so a product that misses a whole number by rounding (1.001 s x 1000 samples per
+    // second = 1000.9999999999999) counts as that number.
+    static long FloorSampleIndex(double x);
 
     // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
     int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,

@@ -62,7 +62,10 @@ void AppendInterpolated(CDisplayChannel& ch, const std::deque<float>& v, long i0
             k = count - 1;
         const double frac = x - static_cast<double>(k);
         const float a = SampleAt(v, i0 + k);
-        const float b = (k + 1 < count) ? SampleAt(v, i0 + k + 1) : a;
+        // The last positions lie between the range's last sample and the next one; past the
+        // series' end the last value holds.
+        const size_t next = static_cast<size_t>(i0 + k + 1);
+        const float b = next < v.size() ? v[next] : a;
         ch.AddData(static_cast<float>(a + frac * (b - a)));
     }
 }
@@ -76,6 +79,12 @@ void AppendCopy(CDisplayChannel& ch, const std::deque<float>& v, long i0, long c
 
 } // namespace
 
+long CBlock::FloorSampleIndex(double x)
+{
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(x));
+    return static_cast<long>(std::floor(x + tolerance));
+}
+
 int CBlock::GetDataToDisplay(double& start, double& remaining, float display_speed,
                              std::vector<CDisplayChannel>& channels, std::list<CMark>& marks, long& separator)
 {
@@ -85,8 +94,8 @@ int CBlock::GetDataToDisplay(double& start, double& remaining, float display_spe
     const double span = GetTimeSpan();
     const bool to_end = remaining > span - start;
     const double end = to_end ? span : start + remaining;
-    const long i0 = static_cast<long>(std::floor(start * f));
-    long unrounded = to_end ? GetNumPoints() - i0 : static_cast<long>(std::floor(end * f - static_cast<double>(i0)));
+    const long i0 = FloorSampleIndex(start * f);
+    long unrounded = to_end ? GetNumPoints() - i0 : FloorSampleIndex(end * f - static_cast<double>(i0));
     start = 0.0;
     long count = unrounded - unrounded % 2;
     if (count <= 0)
@@ -130,8 +139,8 @@ int CBlock::GetUnselectedDataToDisplay(double& start, double& display_time, floa
         return 0;
     const double span = GetTimeSpan();
     const double end = (display_time <= span - start) ? start + display_time : span;
-    const long i0 = static_cast<long>(std::floor(start * f));
-    long count = static_cast<long>(std::floor(end * f - static_cast<double>(i0)));
+    const long i0 = FloorSampleIndex(start * f);
+    long count = FloorSampleIndex(end * f - static_cast<double>(i0));
     count -= count % 2;
     if (count <= 0)
         return 0;

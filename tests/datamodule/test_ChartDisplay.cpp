@@ -1,62 +1,16 @@
 // The chart fill: blocks of known speeds and ramps built in memory, checked through the display
 // buffers, the block separators, the displayed marks and the settled window.
-#include "DataFileFixture.h"
+#include "ChartFixture.h"
 
 #include <cmath>
-#include <functional>
 
-using datafiletest::DataFileTest;
+using namespace charttest;
 
 namespace {
 
-class ChartDisplayTest : public DataFileTest
+class ChartDisplayTest : public ChartTest
 {
-protected:
-    void SetUp() override
-    {
-        CDisplayChannel::ResetClassState();
-        DataFileTest::SetUp();
-    }
-    void TearDown() override { CDisplayChannel::ResetClassState(); }
-
-    // Display channels for analog inputs 0 and 1.
-    void ShowChannels()
-    {
-        data.m_acquisition_settings = blocktest::MakeSettings({0, 1});
-        data.m_acquisition_settings.m_speed = 1000.0;
-        data.OnAcquisitionSettingsChanged(false);
-        ASSERT_EQ(data.m_display_channels.size(), 2u);
-    }
-
-    // A block at `speed` with `points` samples; channel 0 holds value(k), channel 1 (when the
-    // block records it) -value(k).
-    CBlock& AddRamp(double speed, int points, const std::function<float(int)>& value, bool second = true,
-                    int seconds_after = 0)
-    {
-        const int index = static_cast<int>(data.m_block_list.size());
-        CAcquisitionSettings s = second ? blocktest::MakeSettings({0, 1}) : blocktest::MakeSettings({0});
-        s.m_speed = speed;
-        s.m_num_ch_points = points;
-        s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 0, 0) + wxTimeSpan::Seconds(seconds_after);
-        data.m_block_list.emplace_back(index);
-        CBlock& block = data.m_block_list.back();
-        block.SetAcqSettings(s);
-        block.SetupDataChannels();
-        std::vector<CDataChannel*> chans = block.GetRecordedChannelVectors();
-        for (int k = 0; k < points; ++k) {
-            chans[0]->AppendToOfflineDisplayData(value(k));
-            if (second)
-                chans[1]->AppendToOfflineDisplayData(-value(k));
-        }
-        data.UpdateBlockList();
-        return data.m_block_list.back();
-    }
-
-    const std::deque<float>& Buffer(int ch) const { return data.m_display_channels[static_cast<size_t>(ch)].GetDisplayData(); }
 };
-
-float Zero(int) { return 0.0f; }
-float Ramp(int k) { return static_cast<float>(k); }
 
 } // namespace
 
