@@ -515,8 +515,11 @@ void CDataModule::EnableOnline(int type, bool on)
 
 CDisplayChannel* CDataModule::FindDsplChannelByMappedIndex(int mapped_index)
 {
+    if (mapped_index < 0 && !m_display_channels.empty())
+        return &m_display_channels.front();
     for (CDisplayChannel& channel : m_display_channels)
         if (channel.GetMappedIndex() == mapped_index)
             return &channel;
+    WriteTraceLine(wxString::Format(wxT("FindDsplChannelByMappedIndex: no channel %d"), mapped_index));
     return nullptr;
 }

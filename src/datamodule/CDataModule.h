@@ -357,6 +357,112 @@ public:
     // True for the module that ran Initialize (the one pDataModule designates).
     bool IsInitialized() const { return m_initialized; }
 
+    // ---- Chart display: filling the display channels from the blocks, the window requests and
+    // the display-channel lookups.
+    // Fills every display channel with the window [start, start + display time) of recorded time,
+    // both settled in place. 0; 14 without display channels; 37 when the display speed is 0.
+    int GetDataToDisplay(double& start, double& dspl_time);
+    // Stores the display time and refills (or, while recording live, resizes the live window).
+    // 0, or -5 without display channels.
+    int SetDisplayTime(double& display_start_time, double& dspl_time, float& speed);
+    void OnDisplayZoom(double& start, double& dspl_time, bool online);
+    void OnDisplayAllData(double& start, double& dspl_time, long max_points, long max_online_points);
+    void OnDisplayDouble(double& start, double& dspl_time, long max_points, long max_online_points);
+    void OnSetDisplayFromMenu(int preset, double& start, double& dspl_time, long max_points, long max_online_points);
+    void CheckIfDisplayOptionsValid(double& start, double& dspl_time, double& new_start, double& new_time,
+                                    long max_points, long max_online_points);
+    int HideChannel(int ch_mapped_index, bool switch_off);
+    std::vector<CDisplayChannel*> GetDisplayChPointerVector();
+    CDisplayChannel* FindDsplChannel(int ch_type, int ch_index);
+    std::bitset<256> GetDisplayedChannelsIndices() const { return m_acquisition_settings.m_ch_displayed; }
+    double GetDisplayTime() const { return m_display_span; }
+    double GetDisplayStartTime() const { return m_display_start; }
+    double GetDisplayPoints() const { return m_display_points; }
+    float GetCurrentMaxSpeed() const { return m_current_max_speed; }
+    std::vector<double> GetDisplayTimesVector() const { return m_display_times; }
+    void SetDisplayTimesVector(std::vector<double> times) { m_display_times = std::move(times); }
+    int ResetDisplayedMarksLocation();
+
+    // ---- Scope: one sweep (block) at a time, or a window of the selected sweep with others
+    // overlaid and, on request, averaged.
+    // Shows the whole sweep `sweep` (clamped to the blocks). 0; 14 without display channels; 37 for
+    // a sweep without a speed.
+    int GetSweepDataToDisplay(int& sweep, double& start, double& dspl_time);
+    void SetDisplaySweep(int& sweep, double& start, double& dspl_time, float& speed);
+    void SetDisplaySweepFromMenu(int preset, int& sweep, double& start, double& dspl_time, float& speed);
+    // Fills the window [start_time_in_blk, + dspl_time) of the selected sweep and of every sweep
+    // whose `selection` entry is non-zero (missing entries count as not selected). Returns the
+    // longest sweep's time span.
+    double UpdateScopeDisplayGraph(bool average, int& sweep_index, double& blk_start_time, double& start_time_in_blk,
+                                   double& display_start_time, double& dspl_time, float& speed,
+                                   const std::vector<int>& selection);
+
+    // ---- Cursors, times and Find. Display index i shows recorded time display start +
+    // i / display speed; clock seconds from the file start include the pauses between blocks.
+    // Places both cursors at two recorded times. 0.
+    int SetCursorPosition(double time1, double time2, bool online);
+    void OnLockCursors();
+    bool GetCursorSeparationLock() const;
+    // One Find step (an AutoFind step when `repeat`): moves both cursor times by the find settings
+    // and adds the marks they ask for. 0; 21 nothing recorded; 53 nothing (more) found; 55 a found
+    // time outside the recording.
+    int FindAndPlaceCursors(bool repeat, double& time1, double& time2);
+    // The recorded time that shows `seconds` after the file start (in clock time mode: the time of
+    // day `seconds` on the file's start date).
+    double GoToTime(long seconds);
+    // The start clock time of the block under display index `index`; `time_in_block` receives the
+    // seconds into it.
+    wxDateTime GetTimeAtCursor(double& time_in_block, int index);
+    // Clock seconds from the file start at display index `index`.
+    double GetTimeAtCursor(long index);
+    wxString GetFileTimeAtCursor(long index);
+    wxString GetTimeLabel(wxString& label, wxString& value, bool live);
+    void GetTimeLabelArray(wxArrayString& labels, bool online);
+    // The elapsed-time text of every cursor, label and axis: " 500.00 msec", " 12.345 sec",
+    // " 1:15.500 ", " 1:02:5.000 ".
+    static wxString MyFormatTime(double seconds);
+    // 0, or 36 when an index is negative. `first` names the block holding the earlier time; `second`
+    // names a block only when both times lie in the same one (else both may be the list end).
+    int FindBlksContainingCursors(std::list<CBlock>::iterator& first, std::list<CBlock>::iterator& second,
+                                  long index1, long index2);
+    // The samples of channel `id` of the block holding both cursors; null otherwise.
+    const std::deque<float>* GetConstDataVectorForCurrentBlk(int id, float& speed);
+
+    // ---- Window functions: the column lists of the analysis, XY, online XY and FFT windows and
+    // their values between the cursors.
+    // Menu id `fn_id` appended (column outside the list) or put into `column`; -1 deletes `column`.
+    void AddReplaceAwinFn(int fn_id, int column);
+    void AddReplaceXYwinFn(int fn_id, int column);
+    void AddReplaceOnlineXYwinFn(int fn_id, int column);
+    void AddReplaceFFTwinFn(int fn_id, int column);
+    int GetAwinValueVector(CDisplayChannel* channel, wxArrayString& values);
+    wxArrayString* GetXYwinValueVector(CDisplayChannel* x, CDisplayChannel* y);
+    wxArrayString* GetOnlineXYwinValueVector(CDisplayChannel* x, CDisplayChannel* y);
+    wxArrayString* GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long first, long end);
+    wxString GetXYDataString();
+    wxString GetFFTDataString();
+    std::vector<FN_STRUCT>* GetXYwinFnMap() { return &m_xywin_fn_map; }
+    std::vector<FN_STRUCT>* GetOnlineXYwinFnMap() { return &m_online_xywin_fn_map; }
+    std::vector<FN_STRUCT>* GetFFTwinFnMap() { return &m_fftwin_fn_map; }
+
+private:
+    // Where a recorded time lies: its block, the seconds into it and the block's limits.
+    struct BlockTime
+    {
+        std::list<CBlock>::iterator block;
+        double in_block = 0.0;
+        double block_start = 0.0;
+        double block_end = 0.0;
+    };
+    bool LocateBlock(double t, BlockTime& where);
+    // Moves one Find cursor from `t` (in the block `from`); true when its feature was found.
+    bool MoveFindCursor(int cursor, double& t, const BlockTime& from, double old_time2);
+    // Clock time mode: the clock time `seconds` after the file start as the locale shows times.
+    wxString ClockTimeText(double seconds) const;
+    wxArrayString* XYValues(CDisplayChannel* x, CDisplayChannel* y, bool online);
+
+public:
+
     // ---- Members (declaration order of the model)
     std::bitset<32> m_changed_parts;
     CStatusInfo m_status_info;

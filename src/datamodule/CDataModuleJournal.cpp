@@ -125,11 +125,8 @@ wxString CDataModule::OnAddChDataToJournal(int mapped_index, int window)
     wxString text = channel->GetTitle() + s;
     if (window < 1 || window > 3)
         return text;
-    long c1 = 0;
-    long c2 = 0;
-    CDisplayChannel::GetCursorPosition(c1, c2);
     wxArrayString values;
-    channel->GetAwinValueVector(CDisplayChannel::GetTimeAtCursor(c1), CDisplayChannel::GetTimeAtCursor(c2), values);
+    GetAwinValueVector(channel, values);
     for (const wxString& value : values)
         text += value + s;
     return text + wxT("\n");

@@ -58,6 +58,9 @@ CBlock::~CBlock() = default;
 
 double CBlock::GetTimeSpan() const
 {
+    // A damaged block without a speed spans no time, so it never enters the recorded-time axis.
+    if (!(m_acq_settings.m_speed > 0.0))
+        return 0.0;
     return static_cast<double>(m_acq_settings.m_num_ch_points) / m_acq_settings.m_speed;
 }
 

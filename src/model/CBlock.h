@@ -96,6 +96,24 @@ public:
     void GetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0) const;
     void SetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& t0);
 
+    // Display fill: appends this block's share of the window to every display channel, interpolated
+    // up to `display_speed`, adds the marks on screen and grows `separator` by the values added.
+    // `start` (seconds into the block) becomes 0 and `remaining` shrinks by the time taken. 0.
+    int GetDataToDisplay(double& start, double& remaining, float display_speed,
+                         std::vector<CDisplayChannel>& channels, std::list<CMark>& marks, long& separator);
+    // The same for a whole overlaid window; no marks, `start` and `display_time` unchanged. 0.
+    int GetUnselectedDataToDisplay(double& start, double& display_time, float display_speed,
+                                   std::vector<CDisplayChannel>& channels, long& separator);
+    // Find: walks channel `id` from `time` (seconds into the block) to the feature of `type`
+    // (5/6 next/previous maximum, 7/8 next/previous minimum, 9/10 next positive/negative threshold
+    // crossing, 11/12 previous positive/negative crossing) between the thresholds `high` and
+    // `low`. 1 found (`time` moved to the feature), 0 not found (`time` unchanged).
+    int FindAndPlaceCursors(double& time, int id, int type, float high, float low) const;
+    // A sample position (seconds x speed) as a whole index. Times come from counts divided by
+    // speeds, so a product that misses a whole number by rounding (1.001 s x 1000 samples per
+    // second = 1000.9999999999999) counts as that number.
+    static long FloorSampleIndex(double x);
+
     // ---- Automatic marking (code in src/datamodule). Each kind works over the sample range
     // [start, stop), places its marks and appends its report rows to `text`.
     int AddAutomarks(CAutoMarkData& request, wxString& text, const CDisplaySettings& settings);

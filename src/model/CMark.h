@@ -77,6 +77,7 @@ public:
     // -1.0 is kept for a mark on all channels.
     void SetChYPos(double y) { m_mark.m_y_pos = (m_mark.m_ch < 0) ? -1.0 : y; }
     void SetPointIndex(int point) { m_mark.m_point_index = point; }
+    void SetDisplayIndex(int index) { m_mark.m_display_index = index; }
     // The text and, as its width, its length. Returns 0.
     int SetMarkText(const wxString& text);
     // The first |width| characters of the text. Returns the width.

@@ -1,0 +1,131 @@
+// The chart fill (CDataModule::GetDataToDisplay) of 100 000 display points for 16 channels against
+// appending the same number of floats to the same display buffers in a plain loop:
+//   every block at the display speed (plain copy)     goal: within 1.5 x the reference
+//   blocks at 1000 and 400 samples per second (2.5)    goal: within 3 x
+//   blocks at 1000 and 500 samples per second (2)      goal: within 3 x
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+
+#include "common/Events.h"
+#include "datamodule/CDataModule.h"
+
+namespace {
+
+constexpr int CHANNELS = 16;
+constexpr int POINTS = 100000;
+
+class DropEvents : public CTvxEventSink
+{
+public:
+    void Post(wxEvtHandler*, const wxEvent&) override {}
+};
+
+CAcquisitionSettings Settings(double speed, int points)
+{
+    CAcquisitionSettings s;
+    s.m_analog_units.assign(64, CChannelUnitsSettings());
+    s.m_dac_units.assign(32, CChannelUnitsSettings());
+    s.m_analog_ch_used.reset();
+    for (int c = 0; c < CHANNELS; ++c)
+        s.m_analog_ch_used.set(static_cast<size_t>(c));
+    s.m_speed = speed;
+    s.m_num_ch_points = points;
+    s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 0, 0);
+    return s;
+}
+
+// A data module with 16 displayed channels and blocks of the given speeds and point counts.
+struct Document
+{
+    CDataModule data;
+
+    explicit Document(const std::vector<std::pair<double, int>>& blocks)
+    {
+        data.m_acquisition_settings = Settings(1000.0, 0);
+        data.OnAcquisitionSettingsChanged(false);
+        int index = 0;
+        for (const auto& [speed, points] : blocks) {
+            data.m_block_list.emplace_back(index++);
+            CBlock& block = data.m_block_list.back();
+            block.SetAcqSettings(Settings(speed, points));
+            block.SetupDataChannels();
+            int c = 0;
+            for (CDataChannel* channel : block.GetRecordedChannelVectors()) {
+                for (int k = 0; k < points; ++k)
+                    channel->AppendToOfflineDisplayData(std::sin(0.001 * k + c));
+                ++c;
+            }
+        }
+        data.UpdateBlockList();
+    }
+
+    void Fill(benchmark::State& state, double start, double time)
+    {
+        for (auto _ : state) {
+            double s = start;
+            double t = time;
+            const int result = data.GetDataToDisplay(s, t);
+            benchmark::DoNotOptimize(result);
+        }
+        state.SetItemsProcessed(state.iterations() * CHANNELS * POINTS);
+    }
+};
+
+void BM_Fill_Reference(benchmark::State& state)
+{
+    Document doc({{1000.0, 120000}});
+    for (auto _ : state) {
+        float v = 0.0f;
+        for (CDisplayChannel& channel : doc.data.m_display_channels) {
+            channel.ReserveDataSize(POINTS, 1);
+            for (int i = 0; i < POINTS; ++i)
+                channel.AddData(v += 0.5f);
+        }
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations() * CHANNELS * POINTS);
+}
+BENCHMARK(BM_Fill_Reference)->Unit(benchmark::kMillisecond);
+
+void BM_Fill_Copy(benchmark::State& state)
+{
+    Document doc({{1000.0, 60000}, {1000.0, 60000}});
+    doc.Fill(state, 10.0, 100.0);
+}
+BENCHMARK(BM_Fill_Copy)->Unit(benchmark::kMillisecond);
+
+void BM_Fill_FiveForTwo(benchmark::State& state)
+{
+    Document doc({{1000.0, 50000}, {400.0, 40000}});
+    doc.Fill(state, 0.0, 100.0);
+}
+BENCHMARK(BM_Fill_FiveForTwo)->Unit(benchmark::kMillisecond);
+
+void BM_Fill_WholeRatio(benchmark::State& state)
+{
+    Document doc({{1000.0, 50000}, {500.0, 25000}});
+    doc.Fill(state, 0.0, 100.0);
+}
+BENCHMARK(BM_Fill_WholeRatio)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer initializer;
+    if (!initializer.IsOk())
+        return 1;
+    DropEvents drop;
+    SetTvxEventSink(&drop);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SetTvxEventSink(nullptr);
+    return 0;
+}

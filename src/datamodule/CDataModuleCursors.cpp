@@ -1,0 +1,359 @@
+// Cursors and times: recorded time, display indexes and clock time turned into one another, the
+// time texts of the chart, and Find, which moves both cursors to the next feature of a channel.
+#include "datamodule/CDataModule.h"
+
+#include "common/TraceLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+
+namespace {
+
+// A clock difference in seconds: milliseconds / 1000 below 2^32 ms (about 49.7 days), otherwise
+// whole seconds. An invalid clock time on either side gives 0.
+double ClockSeconds(const wxDateTime& later, const wxDateTime& earlier)
+{
+    if (!later.IsValid() || !earlier.IsValid())
+        return 0.0;
+    const wxTimeSpan d = later - earlier;
+    const wxLongLong ms = d.GetMilliseconds();
+    const double limit = 4294967296.0;
+    if (std::fabs(ms.ToDouble()) < limit)
+        return ms.ToDouble() / 1000.0;
+    return d.GetSeconds().ToDouble();
+}
+
+// A clock time plus a number of seconds, to the millisecond.
+wxDateTime AddClockSeconds(const wxDateTime& t, double seconds)
+{
+    if (!t.IsValid() || !std::isfinite(seconds))
+        return t;
+    const double ms = std::floor(seconds * 1000.0 + 0.5);
+    return t + wxTimeSpan::Milliseconds(wxLongLong(static_cast<wxLongLong_t>(ms)));
+}
+
+} // namespace
+
+wxString CDataModule::MyFormatTime(double s)
+{
+    if (s < 1.0)
+        return wxString::Format(wxT(" %.2f %s"), s * 1000.0, _("msec"));
+    if (s <= 60.0)
+        return wxString::Format(wxT(" %.3f %s"), s, _("sec"));
+    if (s <= 3600.0) {
+        const int m = static_cast<int>(std::floor(s / 60.0));
+        return wxString::Format(wxT(" %d:%.3f "), m, static_cast<double>(static_cast<float>(s - 60.0 * m)));
+    }
+    const int h = static_cast<int>(std::floor(s / 3600.0));
+    const double rest = s - 3600.0 * h;
+    const int m = static_cast<int>(std::floor(rest / 60.0));
+    const double sec = static_cast<float>(rest - 60.0 * m);
+    if (m <= 9)
+        return wxString::Format(wxT(" %d:0%d:%.3f "), h, m, sec);
+    return wxString::Format(wxT(" %d:%d:%.3f "), h, m, sec);
+}
+
+wxString CDataModule::ClockTimeText(double seconds) const
+{
+    return AddClockSeconds(m_file_start_time, seconds).FormatTime();
+}
+
+bool CDataModule::LocateBlock(double t, BlockTime& where)
+{
+    double before = 0.0;
+    for (auto it = m_block_list.begin(); it != m_block_list.end(); ++it) {
+        const double span = it->GetTimeSpan();
+        if (t - before >= 0.0 && span > t - before) {
+            where.block = it;
+            where.in_block = t - before;
+            where.block_start = before;
+            where.block_end = before + span;
+            return true;
+        }
+        before += span;
+    }
+    return false;
+}
+
+int CDataModule::SetCursorPosition(double time1, double time2, bool online)
+{
+    if (m_display_channels.empty())
+        return 0;
+    const double speed = m_current_max_speed;
+    const auto index = [&](double t) {
+        const double i = std::floor(speed * (t - m_display_start));
+        return std::isfinite(i) ? static_cast<long>(std::clamp(i, -1.0e9, 1.0e9)) : 0L;
+    };
+    CDisplayChannel::SetBothCursorsPointIndex(index(time1), index(time2), online);
+    return 0;
+}
+
+void CDataModule::OnLockCursors()
+{
+    CDisplayChannel::OnLockCursors();
+}
+
+bool CDataModule::GetCursorSeparationLock() const
+{
+    return !m_display_channels.empty() && CDisplayChannel::GetCursorSeparationLock();
+}
+
+bool CDataModule::MoveFindCursor(int cursor, double& t, const BlockTime& from, double old_time2)
+{
+    const CFindCalculation& f = m_find_calc_data;
+    const size_t c = static_cast<size_t>(cursor);
+    switch (f.m_find_type[c]) {
+    case 0: // cursor 1 stays; cursor 2 goes to the new cursor 1 (t already holds it)
+        return true;
+    case 1: // the (old) cursor 2 time
+        t = old_time2;
+        return true;
+    case 2:
+        t = from.block_start;
+        return true;
+    case 3:
+        t = from.block_end;
+        return true;
+    case 4: {
+        const wxString& wanted = f.m_mark_text[c];
+        for (const MarkValueTime& mark : m_mark_times)
+            if (mark.m_time > t && mark.m_text.Contains(wanted)) {
+                t = mark.m_time;
+                return true;
+            }
+        return false;
+    }
+    default: {
+        const int type = f.m_find_type[c];
+        if (type < 5 || type > 12)
+            return false;
+        from.block->UpdateChannelData(m_acquisition_settings);
+        double in_block = from.in_block;
+        if (from.block->FindAndPlaceCursors(in_block, f.m_channel[c], type, f.m_high_threshold[c],
+                                            f.m_low_threshold[c]) != 1)
+            return false;
+        t = from.block_start + in_block;
+        return true;
+    }
+    }
+}
+
+int CDataModule::FindAndPlaceCursors(bool repeat, double& time1, double& time2)
+{
+    if (m_total_time <= 0.0)
+        return 21;
+    CFindCalculation& f = m_find_calc_data;
+    if (repeat) {
+        ++f.m_find_counter;
+        if (f.m_repeat_mode == 0 && f.m_find_counter > f.m_repeat_count)
+            return 53;
+    }
+    const double speed = m_current_max_speed;
+    if (!(speed > 0.0))
+        return 53;
+    time1 = m_display_start + CDisplayChannel::GetCursor1PointIndex() / speed;
+    time2 = m_display_start + CDisplayChannel::GetCursor2PointIndex() / speed;
+    BlockTime at1;
+    BlockTime at2;
+    if (!LocateBlock(time1, at1) || !LocateBlock(time2, at2))
+        return 53;
+    const BlockTime step_block = at1;
+
+    // Places the mark a found cursor asks for; a time that no block holds adds none. The list of
+    // marks in time order is brought up to date before returning.
+    bool added = false;
+    const auto add_mark = [&](int cursor, double t) {
+        const size_t c = static_cast<size_t>(cursor);
+        BlockTime at;
+        if (!LocateBlock(t, at))
+            return;
+        if (f.m_add_mark[c] && !f.m_mark_label[c].empty())
+            added |= at.block->AddMark(f.m_mark_label[c] + wxString::Format(wxT("%d"), f.m_find_counter),
+                                       at.in_block, -1) == 0;
+    };
+    const auto done = [&](int code) {
+        if (added)
+            UpdateTotalRecordingTime();
+        return code;
+    };
+
+    const double old_time2 = time2;
+    const bool found1 = MoveFindCursor(0, time1, at1, old_time2);
+    time1 += f.m_time_offset[0];
+    if (!found1)
+        return 53;
+    add_mark(0, time1);
+
+    // Cursor 2 starts at the new cursor 1; its block-relative choices use that cursor's block and
+    // position, so they find nothing when the new cursor 1 lies outside the recording.
+    time2 = time1;
+    BlockTime new1;
+    const bool in_recording = LocateBlock(time1, new1);
+    const int type2 = f.m_find_type[1];
+    const bool needs_block = type2 == 2 || type2 == 3 || type2 >= 5;
+    const bool found2 = (in_recording || !needs_block) && MoveFindCursor(1, time2, new1, old_time2);
+    time2 += f.m_time_offset[1];
+    if (!found2)
+        return done(53);
+    add_mark(1, time2);
+
+    if (time1 < 0.0 || time1 > m_total_time || time2 < 0.0 || time2 > m_total_time)
+        return done(55);
+    // AutoFind up to the block limits ends when a cursor leaves the block the step began in.
+    if (repeat && f.m_repeat_mode == 1) {
+        const auto inside = [&](double t) { return t >= step_block.block_start && t <= step_block.block_end; };
+        if (!inside(time1) || !inside(time2))
+            return done(53);
+    }
+    return done(0);
+}
+
+double CDataModule::GoToTime(long seconds)
+{
+    wxDateTime target;
+    if (m_time_mode != 0) {
+        if (!m_file_start_time.IsValid())
+            return 0.0;
+        wxDateTime day = m_file_start_time;
+        day.ResetTime();
+        target = day + wxTimeSpan::Seconds(seconds);
+    } else {
+        if (!m_file_start_time.IsValid())
+            return static_cast<double>(seconds);
+        target = m_file_start_time + wxTimeSpan::Seconds(seconds);
+    }
+    double r = 0.0;
+    for (const CBlock& block : m_block_list) {
+        const double span = block.GetTimeSpan();
+        const double x = ClockSeconds(target, block.GetBlockStartTime());
+        if (x > span) {
+            r += span;
+            continue;
+        }
+        r += x;
+        break;
+    }
+    return r;
+}
+
+wxDateTime CDataModule::GetTimeAtCursor(double& time_in_block, int index)
+{
+    const double speed = m_current_max_speed;
+    double t = m_display_start + (speed > 0.0 ? index / speed : 0.0);
+    const double original = t;
+    for (const CBlock& block : m_block_list) {
+        const double span = block.GetTimeSpan();
+        if (span > t) {
+            time_in_block = t;
+            return block.GetBlockStartTime();
+        }
+        t -= span;
+    }
+    if (m_block_list.empty()) {
+        time_in_block = t;
+        return m_file_start_time;
+    }
+    const CBlock& last = m_block_list.back();
+    if (m_record.load() & RECORD_RUNNING)
+        time_in_block = original - m_last_block_offset; // the block being recorded runs on
+    else
+        time_in_block = last.GetTimeSpan(); // the end of the recording
+    return last.GetBlockStartTime();
+}
+
+double CDataModule::GetTimeAtCursor(long index)
+{
+    double in_block = 0.0;
+    const wxDateTime block_start = GetTimeAtCursor(in_block, static_cast<int>(index));
+    return ClockSeconds(block_start, m_file_start_time) + in_block;
+}
+
+wxString CDataModule::GetFileTimeAtCursor(long index)
+{
+    const double seconds = GetTimeAtCursor(index);
+    if (m_time_mode != 0)
+        return AddClockSeconds(m_file_start_time, seconds).FormatISOTime();
+    return MyFormatTime(seconds);
+}
+
+wxString CDataModule::GetTimeLabel(wxString& label, wxString& value, bool live)
+{
+    label = _("Time");
+    long c1 = -1;
+    long c2 = -1;
+    if (!m_display_channels.empty())
+        CDisplayChannel::GetCursorPosition(c1, c2);
+    if (live || (c1 == -1 && c2 == -1)) {
+        const double rate = m_acquisition_settings.m_speed;
+        value = MyFormatTime(rate > 0.0 ? m_acquisition_settings.m_num_ch_points / rate : 0.0);
+    } else if (c2 == -1) {
+        const double seconds = GetTimeAtCursor(c1);
+        value = m_time_mode != 0 ? ClockTimeText(seconds) : MyFormatTime(seconds);
+    } else {
+        label = _("T2-T1");
+        double in1 = 0.0;
+        double in2 = 0.0;
+        const wxDateTime start1 = GetTimeAtCursor(in1, static_cast<int>(c1));
+        const wxDateTime start2 = GetTimeAtCursor(in2, static_cast<int>(c2));
+        value = MyFormatTime(ClockSeconds(start2, start1) + in2 - in1);
+    }
+    return label + wxT(" =") + value;
+}
+
+void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
+{
+    labels.clear();
+    const double speed = m_current_max_speed;
+    const double now = ClockSeconds(wxDateTime::UNow(), m_file_start_time);
+    for (int i = 0; i <= 4; ++i) {
+        double seconds = 0.0;
+        if (online)
+            seconds = now - (speed > 0.0 ? (4 - i) * m_display_points / 4.0 / speed : 0.0);
+        else
+            seconds = GetTimeAtCursor(static_cast<long>(std::floor(i * m_display_points / 4.0)));
+        labels.push_back(m_time_mode != 0 ? ClockTimeText(seconds) : MyFormatTime(seconds));
+    }
+}
+
+int CDataModule::FindBlksContainingCursors(std::list<CBlock>::iterator& first, std::list<CBlock>::iterator& second,
+                                           long index1, long index2)
+{
+    if (index1 < 0 || index2 < 0)
+        return 36;
+    first = m_block_list.end();
+    second = m_block_list.end();
+    const double speed = m_current_max_speed;
+    if (!(speed > 0.0))
+        return 0;
+    double low = m_display_start + std::min(index1, index2) / speed;
+    double high = m_display_start + std::max(index1, index2) / speed;
+    for (auto it = m_block_list.begin(); it != m_block_list.end(); ++it) {
+        const double span = it->GetTimeSpan();
+        const bool has_low = low >= 0.0 && span > low;
+        const bool has_high = high >= 0.0 && span > high;
+        if (has_low)
+            first = it;
+        if (has_high)
+            second = it;
+        if (has_low || has_high)
+            break;
+        low -= span;
+        high -= span;
+    }
+    return 0;
+}
+
+const std::deque<float>* CDataModule::GetConstDataVectorForCurrentBlk(int id, float& speed)
+{
+    const long c1 = CDisplayChannel::GetCursor1PointIndex();
+    const long c2 = CDisplayChannel::GetCursor2PointIndex();
+    if (m_display_channels.empty() || c1 < 0 || c2 < 0)
+        return nullptr;
+    auto first = m_block_list.end();
+    auto second = m_block_list.end();
+    if (FindBlksContainingCursors(first, second, c1, c2) != 0 || first == m_block_list.end() || first != second)
+        return nullptr;
+    return first->GetConstDataVector(id, speed);
+}

@@ -1,0 +1,341 @@
+// The chart display: the data module pushes the recorded samples of a window of recorded time into
+// the display channels, settles the window requests (zoom, all data, double, presets) and answers
+// the display-channel lookups.
+#include "datamodule/CDataModule.h"
+
+#include "common/TraceLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+// Adds a number of seconds (whole seconds plus milliseconds) to a clock time.
+wxDateTime AddSeconds(const wxDateTime& t, double seconds)
+{
+    if (!t.IsValid())
+        return t;
+    const double ms = std::floor(seconds * 1000.0 + 0.5);
+    return t + wxTimeSpan::Milliseconds(wxLongLong(static_cast<wxLongLong_t>(ms)));
+}
+
+// Blocks are laid end to end on the recorded-time axis; these describe a window on it.
+struct WindowBlocks
+{
+    double max_speed = 0.0;   // fastest block from the start block through the end block
+    double start_offset = 0.0; // the window start's offset in its block
+    double end_left = 0.0;     // time left in the end block after the window end
+};
+
+WindowBlocks WalkWindow(const std::list<CBlock>& blocks, double start, double length)
+{
+    WindowBlocks w;
+    const double end = start + length;
+    double t = 0.0;
+    bool inside = false;
+    for (const CBlock& block : blocks) {
+        const double span = block.GetTimeSpan();
+        if (!inside && t <= start && start < t + span) {
+            inside = true;
+            w.start_offset = start - t;
+        }
+        if (inside) {
+            w.max_speed = std::max(w.max_speed, static_cast<double>(block.GetSpeed()));
+            if (t < end && end <= t + span) {
+                w.end_left = t + span - end;
+                break;
+            }
+        }
+        t += span;
+    }
+    return w;
+}
+
+} // namespace
+
+int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
+{
+    if (m_total_time <= 0.0) {
+        const double speed = m_current_max_speed > 0.0f ? m_current_max_speed : 0.0;
+        if (speed <= 0.0)
+            return 37;
+        m_display_points = std::max(10.0, dspl_time * speed);
+        dspl_time = m_display_points / speed;
+        for (CDisplayChannel& ch : m_display_channels) {
+            ch.ReserveDataSize(10, 1);
+            ch.AddData(0.0f, 10);
+        }
+        return 0;
+    }
+    if (m_display_channels.empty())
+        return 14;
+    if (start < 0.0)
+        start = 0.0;
+    if (m_current_max_speed > 0.0f) {
+        m_display_points = dspl_time * m_current_max_speed;
+        if (m_display_points < 10.0) {
+            m_display_points = 10.0;
+            dspl_time = 10.0 / m_current_max_speed;
+        }
+    }
+    if (start + dspl_time >= m_total_time) {
+        start = m_total_time - dspl_time;
+        if (start < 0.0) {
+            start = 0.0;
+            dspl_time = m_total_time;
+        }
+    }
+
+    // While a recording runs with the live display paused the recording thread still appends to
+    // the last block and to the mark container: read them under the module lock.
+    std::unique_lock<std::mutex> lock(m_module_mutex, std::defer_lock);
+    if (m_record.load() & RECORD_RUNNING)
+        lock.lock();
+
+    auto first = m_block_list.end();
+    auto last = m_block_list.end();
+    double start_in_block = 0.0;
+    double speed = 0.0;
+    double t = 0.0;
+    const double end = start + dspl_time;
+    for (auto it = m_block_list.begin(); it != m_block_list.end(); ++it) {
+        const double span = it->GetTimeSpan();
+        if (first == m_block_list.end() && t <= start && start < t + span) {
+            first = it;
+            speed = it->GetSpeed();
+            start_in_block = start - t;
+            if (m_time_mode == 0) {
+                wxDateTime base = m_file_start_time.IsValid() ? m_file_start_time : it->GetBlockStartTime();
+                if (base.IsValid()) {
+                    base.ResetTime();
+                    double since_file = 0.0;
+                    if (it->GetBlockStartTime().IsValid() && m_file_start_time.IsValid())
+                        since_file = (it->GetBlockStartTime() - m_file_start_time).GetMilliseconds().ToDouble() / 1000.0;
+                    CDisplayChannel::m_data_start_time = AddSeconds(base, since_file + start_in_block);
+                }
+            } else {
+                CDisplayChannel::m_data_start_time = AddSeconds(it->GetBlockStartTime(), start_in_block);
+            }
+        }
+        if (first != m_block_list.end()) {
+            speed = std::max(speed, static_cast<double>(it->GetSpeed()));
+            if (t < end && end <= t + span) {
+                last = it;
+                break;
+            }
+        }
+        t += span;
+    }
+    if (first == m_block_list.end()) {
+        speed = m_acquisition_settings.m_speed;
+        first = m_block_list.begin();
+        start_in_block = 0.0;
+    }
+    m_current_max_speed = static_cast<float>(speed);
+    if (!(m_current_max_speed > 0.0f))
+        return 37;
+
+    const double max_points = m_display_settings.m_max_display_points > 0 ? m_display_settings.m_max_display_points
+                                                                         : 100000.0;
+    m_display_points = std::clamp(dspl_time * m_current_max_speed, 10.0, std::max(10.0, max_points));
+    dspl_time = m_display_points / m_current_max_speed;
+    for (CDisplayChannel& ch : m_display_channels)
+        ch.ReserveDataSize(static_cast<int>(m_display_points), 1);
+    CDisplayChannel::ClearBlockSeparators();
+    m_mark_container.clear();
+    long separator = 0;
+    double remaining = dspl_time;
+    const auto stop = (last == m_block_list.end()) ? m_block_list.end() : std::next(last);
+    for (auto it = first; it != stop; ++it) {
+        it->UpdateChannelData(m_acquisition_settings);
+        it->GetDataToDisplay(start_in_block, remaining, m_current_max_speed, m_display_channels, m_mark_container,
+                             separator);
+        CDisplayChannel::AddBlockSeparator(static_cast<int>(separator));
+    }
+    if (lock.owns_lock())
+        lock.unlock();
+    m_display_channels.front().OnDoneAddingData(separator, m_current_max_speed);
+    m_display_start = start;
+    m_display_points = m_current_max_speed * dspl_time;
+    for (CDisplayChannel& ch : m_display_channels)
+        ch.PadDataIfNecessary(static_cast<long>(std::lround(m_display_points)));
+    return 0;
+}
+
+int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, float& speed)
+{
+    if ((m_record.load() & RECORD_RUNNING) && !m_display_paused) {
+        const double rate = m_acquisition_settings.m_speed;
+        if (rate > 0.0) {
+            m_display_points = rate * dspl_time;
+            if (m_display_points > m_display_length) {
+                m_display_points = m_display_length;
+                dspl_time = m_display_length / rate;
+            }
+            if (!m_display_channels.empty())
+                m_display_channels.front().SetNumPoints(static_cast<int>(m_display_points));
+        }
+        speed = static_cast<float>(rate);
+    } else {
+        if (m_display_channels.empty())
+            return -5;
+        const double offset = m_display_channels.front().GetTimeOffsetPoints();
+        if (m_current_max_speed > 0.0f)
+            display_start_time -= offset / m_current_max_speed;
+        WriteTraceLine(wxString::Format(wxT("SetDisplayTime: start %g, display time %g"), display_start_time, dspl_time));
+        GetDataToDisplay(display_start_time, dspl_time);
+        speed = m_current_max_speed;
+        if (m_display_span != dspl_time)
+            m_changed_parts.set(0);
+        WriteTraceLine(wxString::Format(wxT("SetDisplayTime: settled start %g, display time %g, speed %g"),
+                                        display_start_time, dspl_time, static_cast<double>(speed)));
+    }
+    m_display_span = dspl_time;
+    return 0;
+}
+
+void CDataModule::OnDisplayZoom(double& start, double& dspl_time, bool online)
+{
+    long c1 = -1;
+    long c2 = -1;
+    CDisplayChannel::GetCursorPosition(c1, c2);
+    if (c1 >= 0 && c1 < c2 && m_current_max_speed > 0.0f) {
+        dspl_time = static_cast<double>(c2 - c1) / m_current_max_speed;
+        start += static_cast<double>(c1) / m_current_max_speed;
+        const long d = c2 - c1;
+        CDisplayChannel::SetBothCursorsPointIndex(d / 3, 2 * d / 3, online);
+    }
+    WriteTraceLine(wxString::Format(wxT("OnDisplayZoom: start %g, display time %g"), start, dspl_time));
+    float speed = m_current_max_speed;
+    SetDisplayTime(start, dspl_time, speed);
+}
+
+void CDataModule::CheckIfDisplayOptionsValid(double& start, double& dspl_time, double& new_start, double& new_time,
+                                             long max_points, long max_online_points)
+{
+    if (m_total_time <= 0.0 || (m_record.load() & RECORD_RUNNING)) {
+        if (m_current_max_speed > 0.0f) {
+            m_display_points = std::max(10.0, new_time * m_current_max_speed);
+            m_display_points = std::min(m_display_points, static_cast<double>(std::max(10L, max_online_points)));
+            dspl_time = m_display_points / m_current_max_speed;
+        }
+        return;
+    }
+    // A window before the file start is moved to start at 0, keeping its length.
+    if (new_start < 0.0)
+        new_start = 0.0;
+    double new_end = new_start + new_time;
+    if (new_end > m_total_time) {
+        new_end = m_total_time;
+        new_start = std::max(0.0, m_total_time - new_time);
+    }
+    new_time = new_end - new_start;
+
+    const WindowBlocks current = WalkWindow(m_block_list, start, dspl_time);
+    const WindowBlocks wanted = WalkWindow(m_block_list, new_start, new_time);
+    const double g = wanted.max_speed;
+    const double l = current.max_speed;
+    const double limit = static_cast<double>(max_points);
+    if (new_time * g <= limit) {
+        dspl_time = new_time;
+        start = new_start;
+    } else if (g <= l) {
+        m_display_points = limit;
+        dspl_time = limit / g;
+        start = (new_start + new_end) / 2.0 - dspl_time / 2.0;
+    } else {
+        // The new window holds faster blocks: widen the current window to its blocks' limits
+        // while the remaining point budget, in seconds at the new speed, allows.
+        double budget = (limit - dspl_time * l) / g;
+        const double cur_end = start + dspl_time;
+        double s = new_start;
+        double e = new_end;
+        if (budget > current.start_offset) {
+            s = start - current.start_offset;
+            budget -= current.start_offset;
+            if (budget > current.end_left)
+                e = cur_end + current.end_left;
+        }
+        dspl_time = e - s;
+        start = s;
+    }
+}
+
+void CDataModule::OnDisplayAllData(double& start, double& dspl_time, long max_points, long max_online_points)
+{
+    double new_start = start;
+    double new_time = m_total_time;
+    CheckIfDisplayOptionsValid(start, dspl_time, new_start, new_time, max_points, max_online_points);
+}
+
+void CDataModule::OnDisplayDouble(double& start, double& dspl_time, long max_points, long max_online_points)
+{
+    double new_start = start - dspl_time / 2.0;
+    double new_time = 2.0 * dspl_time;
+    CheckIfDisplayOptionsValid(start, dspl_time, new_start, new_time, max_points, max_online_points);
+}
+
+void CDataModule::OnSetDisplayFromMenu(int preset, double& start, double& dspl_time, long max_points,
+                                       long max_online_points)
+{
+    if (preset < 0 || static_cast<size_t>(preset) >= m_display_times.size())
+        return;
+    double new_time = m_display_times[static_cast<size_t>(preset)];
+    double new_start = start + dspl_time / 2.0 - new_time / 2.0;
+    CheckIfDisplayOptionsValid(start, dspl_time, new_start, new_time, max_points, max_online_points);
+}
+
+int CDataModule::HideChannel(int id, bool switch_off)
+{
+    WriteTraceLine(wxString::Format(wxT("HideChannel %d"), id));
+    if (id >= 0 && id < 256)
+        m_acquisition_settings.m_ch_displayed.reset(static_cast<size_t>(id));
+    if (!switch_off)
+        return 0;
+    std::vector<CChannelUnitsSettings>* list = nullptr;
+    int index = id;
+    if (id >= 128) {
+        list = &m_acquisition_settings.m_comp_units;
+        index = id - 128;
+    } else if (id >= 96) {
+        list = &m_acquisition_settings.m_din_units;
+        index = id - 96;
+    } else if (id <= 64) {
+        list = &m_acquisition_settings.m_analog_units;
+    } else {
+        list = &m_acquisition_settings.m_dac_units;
+        index = id - 65;
+    }
+    if (index >= 0 && static_cast<size_t>(index) < list->size())
+        (*list)[static_cast<size_t>(index)].m_mode_index = -1;
+    return 0;
+}
+
+std::vector<CDisplayChannel*> CDataModule::GetDisplayChPointerVector()
+{
+    std::vector<CDisplayChannel*> out;
+    out.reserve(m_display_channels.size());
+    for (CDisplayChannel& ch : m_display_channels)
+        out.push_back(&ch);
+    return out;
+}
+
+CDisplayChannel* CDataModule::FindDsplChannel(int ch_type, int ch_index)
+{
+    for (CDisplayChannel& ch : m_display_channels)
+        if (ch.ChIndexMatch(ch_type, ch_index))
+            return &ch;
+    WriteTraceLine(wxString::Format(wxT("FindDsplChannel: no channel of kind %d index %d"), ch_type, ch_index));
+    return nullptr;
+}
+
+int CDataModule::ResetDisplayedMarksLocation()
+{
+    for (const CMark& mark : m_mark_container)
+        for (CBlock& block : m_block_list)
+            if (block.GetBlkIndex() == mark.GetBlockIndex())
+                block.ResetMarkLocation(mark.GetBlockIndex(), mark);
+    return 0;
+}

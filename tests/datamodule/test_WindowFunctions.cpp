@@ -1,0 +1,152 @@
+// The window-function lists and their values between the cursors: analysis, XY and FFT windows,
+// checked on display buffers and spectra of known values.
+#include "ChartFixture.h"
+
+#include <vector>
+
+using namespace charttest;
+
+namespace {
+
+class WindowFnTest : public ChartTest
+{
+protected:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        ShowChannels();
+        CDisplayChannel::m_value_format_str = wxT("%.3f");
+    }
+
+    // Puts `values` into the display buffer of channel `ch` (the window holds as many points).
+    void Load(int ch, const std::vector<float>& values)
+    {
+        CDisplayChannel& channel = data.m_display_channels[static_cast<size_t>(ch)];
+        channel.ReserveDataSize(static_cast<int>(values.size()), 1);
+        for (float v : values)
+            channel.AddData(v);
+    }
+
+    CDisplayChannel* Channel(int ch) { return &data.m_display_channels[static_cast<size_t>(ch)]; }
+
+    static std::vector<std::string> Texts(const wxArrayString& values)
+    {
+        std::vector<std::string> out;
+        for (const wxString& v : values)
+            out.push_back(v.utf8_string());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFnTest, MenuIdsAddReplaceAndDeleteColumns)
+{
+    std::vector<FN_STRUCT>& list = *data.GetAwinFnMap();
+    data.AddReplaceAwinFn(20088, -1);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], (FN_STRUCT{0, 5, 70, wxT("T2-T1")}));
+    list[0].m_width = 90;
+    data.AddReplaceAwinFn(20089, 0); // replaces, keeping the width
+    EXPECT_EQ(list[0], (FN_STRUCT{0, 6, 90, wxT("Max")}));
+    data.AddReplaceAwinFn(20184, 5); // a column past the list appends
+    EXPECT_EQ(list[1], (FN_STRUCT{1, 0, 70, wxT(" dV1/dt")}));
+    data.AddReplaceAwinFn(-1, 2);
+    EXPECT_EQ(list.size(), 2u);
+    data.AddReplaceAwinFn(-1, 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].m_family, 1);
+    data.AddReplaceAwinFn(30000, -1);
+    EXPECT_EQ(list[1], (FN_STRUCT{-1, 0, 70, wxString()}));
+
+    data.AddReplaceXYwinFn(20787 + 7, -1);
+    EXPECT_EQ(data.GetXYwinFnMap()->at(0).m_label, wxT(" MinY"));
+    data.AddReplaceOnlineXYwinFn(20988 + 3, -1);
+    EXPECT_EQ(data.GetOnlineXYwinFnMap()->at(0).m_label, wxT("Area Loop"));
+    data.AddReplaceFFTwinFn(21692, -1);
+    EXPECT_EQ(data.GetFFTwinFnMap()->at(0), (FN_STRUCT{1, 0, 70, wxT("Power between Cursors")}));
+}
+
+TEST_F(WindowFnTest, AnalysisValuesUseTheFileTimeTexts)
+{
+    AddRamp(1000.0, 2000, Ramp);
+    Show(0.0, 2.0);
+    for (int id : {20083 + 2, 20083 + 3, 20083 + 5, 20083 + 6, 30000})
+        data.AddReplaceAwinFn(id, -1);
+    CDisplayChannel::SetCursorPositions(500, 1500);
+    wxArrayString values;
+    ASSERT_EQ(data.GetAwinValueVector(Channel(0), values), 0);
+    EXPECT_EQ(Texts(values), (std::vector<std::string>{" 500.00 msec", " 1.500 sec", "1.000", "1500.000", "-"}));
+
+    // A cursor outside the window is put back to a third of it first.
+    CDisplayChannel::SetCursorPositions(-1, 1500);
+    values.clear();
+    data.GetAwinValueVector(Channel(0), values);
+    EXPECT_EQ(values[0], CDataModule::MyFormatTime(2000 / 3 / 1000.0));
+    EXPECT_EQ(data.GetAwinValueVector(nullptr, values), 0);
+}
+
+TEST_F(WindowFnTest, XYSlopesShowInfinityOnlyAfterASlopeWasTaken)
+{
+    for (int f = 0; f < 5; ++f)
+        data.AddReplaceXYwinFn(20888 + f, -1); // dy1/dx1, dy2/dx2, Max, Min, Mean dy/dx
+    data.AddReplaceXYwinFn(20787 + 13, -1);    // MaxX-MinX
+    data.AddReplaceXYwinFn(20988, -1);         // Area wrt Ymin
+    data.AddReplaceXYwinFn(22000, -1);         // no family
+    CDisplayChannel::SetCursorPositions(0, 4);
+
+    // X repeats (2, 2) after the slopes 1 and 3 were taken.
+    Load(0, {0, 1, 2, 2, 3, 3});
+    Load(1, {0, 1, 4, 5, 6, 7});
+    std::vector<std::string> texts = Texts(*data.GetXYwinValueVector(Channel(0), Channel(1)));
+    EXPECT_EQ(texts, (std::vector<std::string>{"1.000", "Inf.", "Inf.", "1.000", "Inf.", "2.000",
+                                               "3.000", "-"}));
+
+    // X never changes: no slope at all, so no infinity in the run's values.
+    Load(0, {2, 2, 2, 2, 2, 2});
+    texts = Texts(*data.GetXYwinValueVector(Channel(0), Channel(1)));
+    EXPECT_EQ(texts[2], "0.000");
+    EXPECT_EQ(texts[3], "0.000");
+    EXPECT_EQ(texts[4], "0.000");
+
+    data.m_display_settings.m_data_separator = 1; // tab
+    data.m_xywin_fn_map.resize(3);
+    Load(0, {0, 1, 2, 2, 3, 3});
+    data.GetXYwinValueVector(Channel(0), Channel(1));
+    EXPECT_EQ(data.GetXYDataString(), wxT("1.000\tInf.\tInf.\t\n"));
+
+    CDisplayChannel::SetCursorPositions(-1, 4);
+    EXPECT_EQ(Texts(*data.GetXYwinValueVector(Channel(0), Channel(1))), (std::vector<std::string>{"-", "-", "-"}));
+    EXPECT_TRUE(data.GetXYwinValueVector(Channel(0), nullptr)->empty());
+}
+
+TEST_F(WindowFnTest, FFTValuesOverTheBinsBetweenTheCursors)
+{
+    for (int f = 0; f < 14; ++f)
+        data.AddReplaceFFTwinFn(21491 + f, -1);
+    data.AddReplaceFFTwinFn(21692, -1);
+    data.m_current_max_speed = 1000.0f; // a bin b stands for b * 1000 / 16 Hz
+    std::vector<double> spectrum = {1, 2, 3, 4, 5, 4, 3, 2};
+
+    EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 2, 5)),
+              (std::vector<std::string>{"3.000", "4.000", "125.000", "312.500", "1.000", "187.500", "5.000", "3.000",
+                                        "4.000", "2.000", "250.000", "125.000", "197.917", "187.500", "12.000"}));
+
+    const std::vector<std::string> same = Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 3, 3));
+    EXPECT_EQ(same[0], same[1]);
+    EXPECT_EQ(same[8], "0.000");  // Mean Power
+    EXPECT_EQ(same[14], "0.000"); // Power between Cursors
+
+    // The end bin moves back to the last bin; bins outside the spectrum give "-".
+    EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 6, 50))[1], "2.000");
+    for (long first : {-1L, 8L, 20L})
+        EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, first, 7)),
+                  std::vector<std::string>(15, "-")) << first;
+    std::vector<double> empty;
+    EXPECT_EQ(data.GetFFTwinValueVector(Channel(0), empty, 0, 1)->size(), 15u);
+
+    data.m_display_settings.m_data_separator = 2;
+    data.m_fftwin_fn_map.resize(2);
+    data.GetFFTwinValueVector(Channel(0), spectrum, 0, 1);
+    EXPECT_EQ(data.GetFFTDataString(), wxT("1.000, 2.000, \n"));
+}
