@@ -482,7 +482,10 @@ void CAcquisitionModule::SetDacSettingsVector(std::vector<CDacChannelSettings>& 
 
 int CAcquisitionModule::TestDevice()
 {
-    return m_current_device ? m_current_device->TestDevice() : kNoDevice;
+    if (!m_current_device)
+        return kNoDevice;
+    m_current_device->SetUiServices(m_ui);
+    return m_current_device->TestDevice();
 }
 
 int CAcquisitionModule::GetTestReportString(wxString& report)

@@ -25,6 +25,7 @@ class CAcquisitionSettings;
 class CDacChannelSettings;
 class CProgress;
 class CSequenceMessage;
+class CUiServices;
 class wxZipInputStream;
 
 class CAcquisitionModule
@@ -82,7 +83,9 @@ public:
     void GetDacSettingsVector(std::vector<CDacChannelSettings>& settings);
     void SetDacSettingsVector(std::vector<CDacChannelSettings>& settings);
 
+    // Runs the current device's self-test; its questions go through the services set here.
     int TestDevice();
+    void SetUiServices(CUiServices* ui) { m_ui = ui; }
     int GetTestReportString(wxString& report);
     int LoadFilePiece(wxZipInputStream& stream, wxString& name);
 
@@ -100,6 +103,7 @@ public:
     CDevice* GetUsedDevice(std::size_t i) const { return i < m_used_devices.size() ? m_used_devices[i] : nullptr; }
 
 private:
+    CUiServices* m_ui = nullptr;
     void DeleteDevices();
     // The found device whose key is exactly `key`, or null.
     CDevice* FindByKey(const wxString& key) const;

@@ -2,6 +2,8 @@
 
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
+#include "common/Events.h"
+#include "datamodule/CUiServices.h"
 #include "common/TraceLog.h"
 
 #include <wx/intl.h>
@@ -515,9 +517,32 @@ int CDevice::GetSyncRole() const
 
 int CDevice::GetTestReportString(wxString& out)
 {
-    out = m_test_report;
-    m_test_report.clear();
+    std::lock_guard<std::mutex> lock(m_report_mutex);
+    out.clear();
+    if (m_report_chunks.empty()) {
+        out = m_test_report;
+        m_test_report.clear();
+        return 0;
+    }
+    for (const wxString& chunk : m_report_chunks)
+        out += chunk;
+    m_report_chunks.clear();
     return 0;
+}
+
+void CDevice::PostTestReport()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_report_mutex);
+        m_report_chunks.push_back(m_test_report);
+        m_test_report.clear();
+    }
+    PostTvxCommandEvent(this, wxEVT_TVX_ON_TESTREPORT_UPDATE, -1);
+}
+
+CUiServices& CDevice::GetUiServices() const
+{
+    return m_ui ? *m_ui : GetNullUiServices();
 }
 
 CAnalogInChannel* CDevice::GetAnalogInputChannelPointer(unsigned i)

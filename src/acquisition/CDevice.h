@@ -52,10 +52,13 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CProgress;
+class CUiServices;
 class CSequenceMessage;
 class wxZipInputStream;
 
@@ -149,7 +152,12 @@ public:
     int GetNumCh() const { return m_num_channels; }
     wxString GetDeviceName() const { return m_device_name; }
     void SetDeviceName(const wxString& name) { m_device_name = name; }
+    // Takes every report chunk handed over since the last call, in order, joined (or, from a
+    // driver that does not queue its chunks, the report text as it stands); empties them.
     int GetTestReportString(wxString& out);
+    // The user interface the self-test asks its questions through (null: the null services).
+    void SetUiServices(CUiServices* ui) { m_ui = ui; }
+    CUiServices& GetUiServices() const;
     CAnalogInChannel* GetAnalogInputChannelPointer(unsigned i);
 
     // State the acquisition module and tests read.
@@ -189,6 +197,9 @@ protected:
     // Copies `rows` raw rows out of the ring into m_raw_buffer: 0, 20 when they are not there,
     // 23 when the read buffer is too small.
     int TakeRawRows(int rows);
+    // Moves the report text into the queue of chunks and posts wxEVT_TVX_ON_TESTREPORT_UPDATE
+    // (id -1) to this device: no chunk is lost or replaced before the journal has taken it.
+    void PostTestReport();
     // Sets m_serial_number from the bytes the unit sent.
     void SetSerialNumberFromUnit(const void* bytes, std::size_t length);
 
@@ -238,4 +249,8 @@ protected:
 
 private:
     void CopyDescription(const CDevice& other);
+
+    CUiServices* m_ui = nullptr;
+    std::mutex m_report_mutex; // a leaf lock: the queue of report chunks only
+    std::deque<wxString> m_report_chunks;
 };

@@ -4,6 +4,7 @@
 #include "devices/CJayDevice.h"
 #include "devices/CPloverDevice.h"
 #include "devices/CTvxFileDevice.h"
+#include "devices/CTvxGen2Device.h"
 #include "devices/CTvxHeronDevice.h"
 #include "devices/CTvxOrioleDevice.h"
 #include "devices/CTvxWrenDevice.h"
@@ -27,21 +28,21 @@ constexpr std::array<CDeviceModel, 33> kModels{{
     {9, "TVXSWALLOW", 0xF009, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},        // PLACEHOLDER product id
     {10, "PLOVER400", 0xF00A, 3, NewDevice<CPloverDevice>}, // PLACEHOLDER product id
     {11, "TERN", 0xF00B, 3, NewDevice<CPloverDevice>}, // PLACEHOLDER product id
-    {12, "TVXGULLA", 0xF00C, 2},         // PLACEHOLDER product id
-    {13, "TVXGULLB", 0xF00D, 2},         // PLACEHOLDER product id
-    {14, "TVXGULLC", 0xF00E, 2},         // PLACEHOLDER product id
-    {15, "TVXGULLD", 0xF00F, 2},         // PLACEHOLDER product id
-    {16, "TVXCRANE", 0xF010, 2, nullptr, SyncReport::Set},         // PLACEHOLDER product id
-    {17, "TVXFINCH", 0xF011, 2, nullptr, SyncReport::Set},         // PLACEHOLDER product id
-    {18, "QV-Raven", 0xF012, 2},         // PLACEHOLDER product id
-    {19, "QV-OWL", 0xF013, 2},           // PLACEHOLDER product id
-    {20, "QV-KITE", 0xF014, 2},          // PLACEHOLDER product id
+    {12, "TVXGULLA", 0xF00C, 2, &NewDevice<CTvxGullDevice>},         // PLACEHOLDER product id
+    {13, "TVXGULLB", 0xF00D, 2, &NewDevice<CTvxGullDevice>},         // PLACEHOLDER product id
+    {14, "TVXGULLC", 0xF00E, 2, &NewDevice<CTvxGullDevice>},         // PLACEHOLDER product id
+    {15, "TVXGULLD", 0xF00F, 2, &NewDevice<CTvxGullDevice>},         // PLACEHOLDER product id
+    {16, "TVXCRANE", 0xF010, 2, &NewDevice<CTvxCraneDevice>, SyncReport::Set},         // PLACEHOLDER product id
+    {17, "TVXFINCH", 0xF011, 2, &NewDevice<CTvxFinchDevice>, SyncReport::Set},         // PLACEHOLDER product id
+    {18, "QV-Raven", 0xF012, 2, &NewDevice<CtvxRavenDevice>},         // PLACEHOLDER product id
+    {19, "QV-OWL", 0xF013, 2, &NewDevice<CtvxRavenDevice>},           // PLACEHOLDER product id
+    {20, "QV-KITE", 0xF014, 2, &NewDevice<CtvxRavenDevice>},          // PLACEHOLDER product id
     {21, "", 0xF015, 2},                 // PLACEHOLDER product id (found, no driver)
     {22, "QV-Ibis", 0, 0, &NewDevice<CtvxIbisDevice>}, // not on the USB
-    {23, "TVXEGRET", 0xF017, 2, nullptr, SyncReport::Set},         // PLACEHOLDER product id
+    {23, "TVXEGRET", 0xF017, 2, &NewDevice<CTvxEgretDevice>, SyncReport::Set},         // PLACEHOLDER product id
     {24, "TVXFile", 0, 0, NewDevice<CTvxFileDevice>}, // not on the USB: playback file
-    {25, "TVXSTORKA", 0xF019, 2, nullptr, SyncReport::Keep},        // PLACEHOLDER product id
-    {26, "TVXSTORKB", 0xF01A, 2, nullptr, SyncReport::Keep},        // PLACEHOLDER product id
+    {25, "TVXSTORKA", 0xF019, 2, &NewDevice<CTvxGullDevice>, SyncReport::Keep},        // PLACEHOLDER product id
+    {26, "TVXSTORKB", 0xF01A, 2, &NewDevice<CTvxGullDevice>, SyncReport::Keep},        // PLACEHOLDER product id
     {27, "Jay%d", 0xF01B, 3, NewDevice<CJayDevice>}, // PLACEHOLDER product id
     {200, "TVXWREN", 0, 0, NewDevice<CTvxWrenDevice>}, // not on the USB
     {201, "PLOVER400", 0, 0, NewDevice<CPloverDevice>}, // not on the USB
@@ -49,7 +50,7 @@ constexpr std::array<CDeviceModel, 33> kModels{{
     {203, "Mirabel8_24T", 0xF0CB, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},    // PLACEHOLDER product id
     {204, "Mirabel16_24T", 0xF0CC, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},   // PLACEHOLDER product id
     {205, "ZEPHYR X1", 0, 0, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},            // not on the USB
-    {300, "PipitD", 0xF12C, 2},          // PLACEHOLDER product id
+    {300, "PipitD", 0xF12C, 2, &NewDevice<CTvxPipitDevice>},          // PLACEHOLDER product id
     {-1, "", 0, 0},                      // end marker, never matched
 }};
 

@@ -130,7 +130,11 @@ public:
     // The progress reporter of long operations (status text, gauge, label, yield); may be null.
     void SetStatusUpdateControls(CProgress* progress) { m_progress = progress; }
     // The user interface (the null services when `services` is null); borrowed.
-    void SetUiServices(CUiServices* services) { m_ui = services ? services : &GetNullUiServices(); }
+    void SetUiServices(CUiServices* services)
+    {
+        m_ui = services ? services : &GetNullUiServices();
+        m_acquisition_module.SetUiServices(m_ui);
+    }
     CUiServices& GetUiServices() const { return *m_ui; }
     std::mutex& GetModuleMutex() { return m_module_mutex; }
 

@@ -38,6 +38,12 @@ public:
     virtual void ShowMessage(const wxString& message, const wxString& caption) = 0;
     // A question with Yes, No and Cancel.
     virtual Answer AskYesNoCancel(const wxString& message, const wxString& caption) = 0;
+    // A question with Yes and No only, with the question icon. An implementation without such a
+    // form asks with Yes, No and Cancel and takes Cancel as No.
+    virtual Answer AskYesNo(const wxString& message, const wxString& caption)
+    {
+        return AskYesNoCancel(message, caption) == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
+    }
     // A single-choice list: the chosen index, or -1 when cancelled.
     virtual int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                           int initial) = 0;

@@ -143,6 +143,14 @@ CUiServices::Answer CWxUiServices::AskYesNoCancel(const wxString& message, const
     });
 }
 
+CUiServices::Answer CWxUiServices::AskYesNo(const wxString& message, const wxString& caption)
+{
+    return OnGuiThread([&] {
+        return wxMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, m_parent) == wxYES ? ANSWER_YES
+                                                                                           : ANSWER_NO;
+    });
+}
+
 int CWxUiServices::ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                              int initial)
 {

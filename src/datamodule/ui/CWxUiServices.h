@@ -32,6 +32,7 @@ public:
     void SafeYield() override;
     void ShowMessage(const wxString& message, const wxString& caption) override;
     Answer AskYesNoCancel(const wxString& message, const wxString& caption) override;
+    Answer AskYesNo(const wxString& message, const wxString& caption) override;
     int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                   int initial) override;
     bool EnterText(const wxString& message, const wxString& caption, wxString& value) override;

@@ -2,10 +2,14 @@
 // sounds play through the first player on PATH, the bell rings when there is none.
 #include "datamodule/ui/CWxUiServices.h"
 
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -115,4 +119,29 @@ TEST(WxUiServices, SoundPlaysThroughFirstPlayerOnPathElseBell)
         services.PlaySound(wxString::FromUTF8(sound));
         EXPECT_EQ(services.bells, 1);
     }
+}
+
+TEST(WxUiServices, QuestionFromAWorkerThreadIsAskedOnTheGuiThread)
+{
+    // A device self-test asks from the recording thread and waits for the answer.
+    using testsupport::CDialogHook;
+    testsupport::ScopedDialogExpectations expectations;
+    bool on_gui_thread = false;
+    CDialogHook::Get().Expect([&](wxDialog&) {
+        on_gui_thread = wxIsMainThread();
+        return wxID_YES;
+    });
+    CWxUiServices services;
+    std::future<CUiServices::Answer> answer = std::async(std::launch::async, [&] {
+        return services.AskYesNo(wxT("Perform Input Output Test?"), wxT("Testing QVCrane"));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline)
+        testsupport::RunPendingEvents();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), CUiServices::ANSWER_YES);
+    EXPECT_TRUE(on_gui_thread);
+    ASSERT_FALSE(CDialogHook::Get().m_titles.empty());
+    EXPECT_EQ(CDialogHook::Get().m_titles.back(), "Testing QVCrane");
 }
