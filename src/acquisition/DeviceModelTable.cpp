@@ -1,5 +1,13 @@
 #include "acquisition/DeviceModelTable.h"
 
+#include "devices/CDoveDevice.h"
+#include "devices/CJayDevice.h"
+#include "devices/CPloverDevice.h"
+#include "devices/CTvxHeronDevice.h"
+#include "devices/CTvxOrioleDevice.h"
+#include "devices/CTvxWrenDevice.h"
+#include "devices/CtvxIbisDevice.h"
+
 #include <array>
 #include <map>
 
@@ -9,15 +17,15 @@ namespace {
 // Columns: code, display name, product id, bulk OUT pipe, driver factory (each driver adds its
 // own as it lands; a model without one is found but passed over), several-masters report.
 constexpr std::array<CDeviceModel, 33> kModels{{
-    {3, "TVXHERON", 0xF003, 3},          // PLACEHOLDER product id
-    {4, "TVXWREN", 0xF004, 3},           // PLACEHOLDER product id
-    {5, "TVXROBIN", 0xF005, 3},          // PLACEHOLDER product id
-    {6, "Dove", 0xF006, 3},              // PLACEHOLDER product id
-    {7, "TVXORIOLE", 0xF007, 2, nullptr, SyncReport::Set},         // PLACEHOLDER product id
-    {8, "TVXMARTIN", 0xF008, 2, nullptr, SyncReport::Set},         // PLACEHOLDER product id
-    {9, "TVXSWALLOW", 0xF009, 2, nullptr, SyncReport::Set},        // PLACEHOLDER product id
-    {10, "PLOVER400", 0xF00A, 3},        // PLACEHOLDER product id
-    {11, "TERN", 0xF00B, 3},             // PLACEHOLDER product id
+    {3, "TVXHERON", 0xF003, 3, NewDevice<CTvxHeronDevice>}, // PLACEHOLDER product id
+    {4, "TVXWREN", 0xF004, 3, NewDevice<CTvxWrenDevice>}, // PLACEHOLDER product id
+    {5, "TVXROBIN", 0xF005, 3, NewDevice<CTvxHeronDevice>}, // PLACEHOLDER product id
+    {6, "Dove", 0xF006, 3, NewDevice<CDoveDevice>}, // PLACEHOLDER product id
+    {7, "TVXORIOLE", 0xF007, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},         // PLACEHOLDER product id
+    {8, "TVXMARTIN", 0xF008, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},         // PLACEHOLDER product id
+    {9, "TVXSWALLOW", 0xF009, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},        // PLACEHOLDER product id
+    {10, "PLOVER400", 0xF00A, 3, NewDevice<CPloverDevice>}, // PLACEHOLDER product id
+    {11, "TERN", 0xF00B, 3, NewDevice<CPloverDevice>}, // PLACEHOLDER product id
     {12, "TVXGULLA", 0xF00C, 2},         // PLACEHOLDER product id
     {13, "TVXGULLB", 0xF00D, 2},         // PLACEHOLDER product id
     {14, "TVXGULLC", 0xF00E, 2},         // PLACEHOLDER product id
@@ -28,18 +36,18 @@ constexpr std::array<CDeviceModel, 33> kModels{{
     {19, "QV-OWL", 0xF013, 2},           // PLACEHOLDER product id
     {20, "QV-KITE", 0xF014, 2},          // PLACEHOLDER product id
     {21, "", 0xF015, 2},                 // PLACEHOLDER product id (found, no driver)
-    {22, "QV-Ibis", 0, 0},               // not on the USB
+    {22, "QV-Ibis", 0, 0, &NewDevice<CtvxIbisDevice>}, // not on the USB
     {23, "TVXEGRET", 0xF017, 2, nullptr, SyncReport::Set},         // PLACEHOLDER product id
     {24, "TVXFile", 0, 0},               // not on the USB: playback file
     {25, "TVXSTORKA", 0xF019, 2, nullptr, SyncReport::Keep},        // PLACEHOLDER product id
     {26, "TVXSTORKB", 0xF01A, 2, nullptr, SyncReport::Keep},        // PLACEHOLDER product id
-    {27, "Jay%d", 0xF01B, 3},            // PLACEHOLDER product id
-    {200, "TVXWREN", 0, 0},              // not on the USB
-    {201, "PLOVER400", 0, 0},            // not on the USB
-    {202, "Mirabel4_24T", 0xF0CA, 2, nullptr, SyncReport::Set},    // PLACEHOLDER product id
-    {203, "Mirabel8_24T", 0xF0CB, 2, nullptr, SyncReport::Set},    // PLACEHOLDER product id
-    {204, "Mirabel16_24T", 0xF0CC, 2, nullptr, SyncReport::Set},   // PLACEHOLDER product id
-    {205, "ZEPHYR X1", 0, 0, nullptr, SyncReport::Set},            // not on the USB
+    {27, "Jay%d", 0xF01B, 3, NewDevice<CJayDevice>}, // PLACEHOLDER product id
+    {200, "TVXWREN", 0, 0, NewDevice<CTvxWrenDevice>}, // not on the USB
+    {201, "PLOVER400", 0, 0, NewDevice<CPloverDevice>}, // not on the USB
+    {202, "Mirabel4_24T", 0xF0CA, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},    // PLACEHOLDER product id
+    {203, "Mirabel8_24T", 0xF0CB, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},    // PLACEHOLDER product id
+    {204, "Mirabel16_24T", 0xF0CC, 2, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},   // PLACEHOLDER product id
+    {205, "ZEPHYR X1", 0, 0, &NewDevice<CTvxOrioleDevice>, SyncReport::Set},            // not on the USB
     {300, "PipitD", 0xF12C, 2},          // PLACEHOLDER product id
     {-1, "", 0, 0},                      // end marker, never matched
 }};

@@ -304,6 +304,12 @@ void SimUnit::StopStream()
     m_streaming = false;
 }
 
+void SimUnit::DropUndelivered()
+{
+    Lock lock(m_bus.Mutex());
+    m_delivered = std::max(m_delivered, ProducedAt(m_bus.GetClock().Now()));
+}
+
 bool SimUnit::IsStreaming() const
 {
     Lock lock(m_bus.Mutex());

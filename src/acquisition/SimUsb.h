@@ -124,6 +124,9 @@ public:
     // The stream.
     void StartStream(std::uint64_t bytes_per_second);
     void StopStream();
+    // The unit empties its output buffer: bytes produced but not yet read are dropped, and the
+    // next read starts with the bytes produced from now on.
+    void DropUndelivered();
     bool IsStreaming() const;
     std::uint64_t GetBytesProduced() const;
     std::uint64_t GetBytesDelivered() const;

@@ -1,11 +1,13 @@
 #include "common/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 
 #include <fparser.hh>
@@ -62,7 +64,10 @@ private:
 
 } // namespace
 
-std::string FormatDouble16(double value)
+namespace {
+
+// The sixteen-digit form through intermediate texts; serves the values that are not finite.
+std::string Double16Texts(double value)
 {
     constexpr int digits = 16;
     double a = std::fabs(value);
@@ -86,11 +91,96 @@ std::string FormatDouble16(double value)
     return text;
 }
 
+} // namespace
+
+std::string FormatDouble16(double value)
+{
+    std::string text;
+    AppendDouble16(text, value);
+    return text;
+}
+
+void AppendDouble16(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += Double16Texts(value);
+        return;
+    }
+    // The same steps as the texts above, written straight into a buffer on the stack.
+    double a = std::fabs(value);
+    double f = a - std::floor(a);
+    f = f + 5e-17;
+    if (f >= 1.0) {
+        a = a + 1.0;
+        f = f - 1.0;
+    }
+    f = f * 1e16;
+    char buffer[400];
+    char* p = buffer;
+    char* const end = buffer + sizeof buffer;
+    if (value < 0)
+        *p++ = '-';
+    p = std::to_chars(p, end - 40, std::floor(a), std::chars_format::fixed, 0).ptr;
+    *p++ = '.';
+    char fraction[40];
+    const char* q = std::to_chars(fraction, fraction + sizeof fraction, std::floor(f), std::chars_format::fixed, 0).ptr;
+    const size_t digits = static_cast<size_t>(q - fraction);
+    if (digits < 16) {
+        std::memset(p, '0', 16 - digits);
+        p += 16 - digits;
+    }
+    std::memcpy(p, fraction, digits);
+    p += digits;
+    out.append(buffer, p);
+}
+
 std::string FormatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return WholeDigits(value);
     return ToChars(value, std::chars_format::fixed, decimals < 0 ? 6 : decimals);
+}
+
+void AppendFixed(std::string& out, double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 6;
+    if (!std::isfinite(value)) {
+        out += WholeDigits(value);
+        return;
+    }
+    // Integer digits of a double: at most 309; plus sign, point and the decimals.
+    const std::size_t start = out.size();
+    out.resize(start + 320 + static_cast<std::size_t>(decimals));
+    const auto result = std::to_chars(out.data() + start, out.data() + out.size(), value,
+                                      std::chars_format::fixed, decimals);
+    out.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - out.data()) : start);
+}
+
+namespace {
+
+// Decimals that keep six significant digits of a value below 0.1 in magnitude (at least 6).
+int ExportDecimals(double value)
+{
+    const double a = std::fabs(value);
+    if (a == 0.0 || a >= 0.1 || !std::isfinite(a))
+        return 6;
+    const int exponent = static_cast<int>(std::floor(std::log10(a)));
+    return std::max(6, 5 - exponent);
+}
+
+} // namespace
+
+std::string FormatExportValue(double value)
+{
+    std::string out;
+    AppendExportValue(out, value);
+    return out;
+}
+
+void AppendExportValue(std::string& out, double value)
+{
+    AppendFixed(out, value, ExportDecimals(value));
 }
 
 std::string FormatG(double value, int precision)

@@ -16,10 +16,19 @@ namespace numtext {
 
 // Sixteen fractional digits, no exponent, e.g. 9.99 -> "9.9900000000000002" (the data-file form).
 std::string FormatDouble16(double value);
+// Appends the same text to `out`.
+void AppendDouble16(std::string& out, double value);
 // As printf("%.*f", decimals, value) in the C locale.
 std::string FormatFixed(double value, int decimals);
 // As printf("%.*g", precision, value) in the C locale.
 std::string FormatG(double value, int precision = 6);
+// Appends printf("%.*f", decimals, value) in the C locale to `out` (no allocation per number).
+void AppendFixed(std::string& out, double value, int decimals);
+// The value form of exported text tables: "%f" in the C locale for 0 and for magnitudes of 0.1 and
+// above; a smaller non-zero value gets as many decimals as keep six significant digits, still in
+// fixed notation (1e-9 gives "0.00000000100000").
+std::string FormatExportValue(double value);
+void AppendExportValue(std::string& out, double value);
 // The shortest text that reads back to the same value.
 std::string FormatShortest(double value);
 std::string FormatShortest(float value);

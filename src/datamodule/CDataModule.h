@@ -250,6 +250,27 @@ public:
     // Carries out the sounds and program starts the recording thread queued (GUI thread).
     void RunQueuedUiRequests();
 
+    // ---- Export and import
+    // Exports a time range of the recording (seconds over all blocks; a negative duration
+    // exports everything from 0) to `path`: ".txt" text with the preferred separator, ".xls"
+    // tab-separated text, ".mat" MAT-file, ".dat" series files (one per block, numbered). Text
+    // goes into one file, or into numbered files per block when `file_per_block` is set and the
+    // range covers more than one block. `block_count` receives the number of blocks in range.
+    // 0 (also when there is nothing to export), 15 for a file that cannot be opened or written
+    // or an extension of no export format, 19 for a matrix too large for a MAT-file.
+    int Export(wxString& path, int& block_count, std::vector<CDisplayChannel*>& channels, double& start,
+               double& duration, int mode, int N, bool titles, bool time_column, bool file_per_block);
+    // Exports the blocks whose `selection` entry is non-zero, each over the same window measured
+    // from its own start; text and series files are numbered per exported block, a MAT-file holds
+    // one matrix per block. `exported` receives the number of blocks exported. Codes as Export.
+    int ExportScopeData(wxString& path, int& exported, std::vector<CDisplayChannel*>& channels, double& start,
+                        double& duration, const std::vector<int>& selection, int mode, int N, bool titles,
+                        bool time_column, bool file_per_block);
+    // Appends a block read from the text file of `parameters` (folder "blk<n>" in the working
+    // folder) and brings the block list up to date. The block's import code; 16 when the file
+    // cannot be opened and 34 for speeds below 1, both before a block is appended.
+    int ImportFile(CTextImportParameters parameters);
+
     // ---- Files
     // File pieces of the data file.
     int SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, int piece, bool skip_cursor_lookup);

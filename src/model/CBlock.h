@@ -2,6 +2,7 @@
 // channel, the computed channels derived from them and the marks set on it.
 #pragma once
 
+#include <cstdio>
 #include <list>
 #include <vector>
 
@@ -13,8 +14,11 @@
 #include "model/CDataChannel.h"
 #include "model/CMark.h"
 
+class CDisplayChannel;
 class CProgress;
+class CTextImportParameters;
 class wxInputStream;
+class wxOutputStream;
 class wxZipOutputStream;
 
 class CBlock
@@ -115,6 +119,27 @@ public:
     // Takes `units` for entry `index` of the kind and hands it to that channel. 22 when the index
     // is outside the kind's units (nothing changes); other kinds change nothing.
     int SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, bool rescale);
+
+    // Exports of the part of the block that falls into [start, start + duration) (seconds from
+    // the block's start), in groups of N samples reduced by `mode` (0 first value, 1 mean,
+    // 2 maximum, 3 minimum). After writing, start becomes 0 and duration shrinks by the time
+    // written; a range without samples writes nothing and leaves both unchanged. The channels'
+    // samples come from the slots of the last UpdateChannelData; a channel without samples in
+    // this block is written as zeros. Codes: 15 a file that cannot be opened or a failed write,
+    // 19 a matrix too large for a MAT-file.
+    int WriteTextFile(wxOutputStream& out, const wxString& separator, const std::vector<CDisplayChannel*>& channels,
+                      double& start, double& duration, int mode, int N, bool titles, bool time_column);
+    int WriteMatLabFile(FILE* file, const std::vector<CDisplayChannel*>& channels, double& start, double& duration,
+                        int block_number, int& mark_number, int mode, int N, bool titles, bool time_column);
+    int WriteDADISPFile(const wxString& path, const std::vector<CDisplayChannel*>& channels, double& start,
+                        double& duration, int mode, int N, bool titles, bool time_column);
+
+    // Reads a text file of numbers into this block and writes the block's folder: settings,
+    // empty marks file and the raw samples. Codes: 16 the text file cannot be opened, 34 a file
+    // or block speed below 1, 44 the folder cannot be created, 28 "marks.txt" or "data.txt"
+    // cannot be opened, 15 a failed write.
+    int ImportFile(const CAcquisitionSettings& settings, CTextImportParameters parameters, const wxString& folder,
+                   CProgress* progress);
 
     // The program's working folder, where a block whose data folder disappeared finds its
     // "blk<index>" folder. Empty: the working folder under the user's application data folder.

@@ -55,7 +55,8 @@ TEST_F(AcquisitionModuleTest, DiscoveryPassesOverForeignUnknownAndDriverlessUnit
     AddUnit("A");
     bus.AddUnitWithIds(TVX_USB_VENDOR_ID, 0xEEEE, 2);
     bus.AddUnit(21);
-    bus.AddUnit(3); // no driver for this model yet
+    CScopedDeviceFactory no_driver{3, nullptr}; // a model whose driver is taken away
+    bus.AddUnit(3);
     AddUnit("B");
 
     ASSERT_EQ(module.FindDevices(false), 0);

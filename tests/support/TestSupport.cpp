@@ -5,7 +5,29 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+#include <wx/debug.h>
+#include <wx/string.h>
+
 namespace testsupport {
+
+namespace {
+
+// A failed assertion of the toolkit is a fault in the code under test: it fails the running test.
+void FailOnToolkitAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                         const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assertion failed in " << func.utf8_str().data() << ": " << cond.utf8_str().data()
+        << " " << msg.utf8_str().data();
+}
+
+} // namespace
+
+void InstallToolkitAssertHandler()
+{
+    wxSetAssertHandler(FailOnToolkitAssert);
+}
 
 CommaLocale::CommaLocale()
 {

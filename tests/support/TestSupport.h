@@ -22,6 +22,9 @@ private:
     bool m_active = false;
 };
 
+// Makes a failed toolkit assertion fail the running test (every test program's entry point calls it).
+void InstallToolkitAssertHandler();
+
 // The folder of the project's sources and the shared recordings beside it.
 std::string SourceDir();
 std::string SharedDataDir();

@@ -1,0 +1,267 @@
+// Exports of one block: text rows, MAT-file matrices with the block's marks, and ASCII series
+// files. The three writers cut the requested range the same way and reduce groups of N samples
+// the same way; they differ in layout and in the precision of the reduction.
+#include "model/CBlock.h"
+
+#include "common/NumberText.h"
+#include "datamodule/CMatlab.h"
+#include "model/CDisplayChannel.h"
+
+#include <wx/intl.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int CODE_WRITE = 15;
+constexpr int CODE_TOO_LARGE = 19;
+// Text is handed to the stream in pieces of about this size.
+constexpr std::size_t FLUSH_BYTES = 1 << 20;
+
+// The samples f … f + c - 1 of a block that fall into a requested range.
+struct ExportRange
+{
+    long first = 0;
+    long count = 0;
+    double rate = 0.0;
+    double start = 0.0;
+};
+
+// Works out the range of a writer call; false when it holds no samples.
+bool FindRange(const CBlock& block, double start, double duration, ExportRange& range)
+{
+    const double rate = block.GetSpeed();
+    const long points = block.GetNumPoints();
+    if (!(rate > 0.0) || points <= 0 || !std::isfinite(start) || std::isnan(duration))
+        return false;
+    if (start < 0.0)
+        start = 0.0;
+    const double span = block.GetTimeSpan();
+    const double end = (span - start >= duration) ? start + duration : span;
+    const double first = std::trunc(start * rate);
+    const double count = std::trunc(end * rate - first);
+    if (!(count > 0.0) || first >= static_cast<double>(points))
+        return false;
+    range.first = static_cast<long>(first);
+    range.count = std::min(static_cast<long>(std::min(count, 2.0e9)), points - range.first);
+    range.rate = rate;
+    range.start = start;
+    return range.count > 0;
+}
+
+// After a block was written the next one starts at its beginning for what remains.
+void ConsumeRange(const ExportRange& range, double& start, double& duration)
+{
+    duration -= static_cast<double>(range.count) / range.rate;
+    start = 0.0;
+}
+
+// The sample series of every channel, null for a channel the block does not hold.
+std::vector<const std::deque<float>*> ChannelSeries(const CBlock& block, const std::vector<CDisplayChannel*>& channels)
+{
+    std::vector<const std::deque<float>*> series;
+    series.reserve(channels.size());
+    float speed = 0.0f;
+    for (const CDisplayChannel* ch : channels)
+        series.push_back(ch ? block.GetConstDataVector(ch->GetMappedIndex(), speed) : nullptr);
+    return series;
+}
+
+// One group of n samples from position `from` reduced by the mode, accumulated in Acc.
+template <typename Acc> Acc ReduceGroup(const std::deque<float>* series, long from, long n, int mode)
+{
+    if (!series)
+        return Acc(0);
+    const long size = static_cast<long>(series->size());
+    auto at = [&](long i) -> Acc { return from + i < size ? static_cast<Acc>((*series)[from + i]) : Acc(0); };
+    Acc v = at(0);
+    if (n <= 1 || mode <= 0 || mode > 3)
+        return v;
+    for (long i = 1; i < n; ++i) {
+        const Acc x = at(i);
+        if (mode == 1)
+            v += x;
+        else if (mode == 2 ? x > v : x < v)
+            v = x;
+    }
+    if (mode == 1)
+        v /= static_cast<Acc>(n);
+    return v;
+}
+
+std::string Utf8(const wxString& text)
+{
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
+bool Flush(wxOutputStream& out, std::string& buffer)
+{
+    if (buffer.empty())
+        return true;
+    out.Write(buffer.data(), buffer.size());
+    const bool ok = out.LastWrite() == buffer.size() && out.IsOk();
+    buffer.clear();
+    return ok;
+}
+
+// The rows of the text and series layouts: the time with six decimals, then each channel's value
+// in the export form, separated by `separator`.
+bool WriteRows(wxOutputStream& out, std::string& buffer, const std::string& separator,
+               const std::vector<const std::deque<float>*>& series, const ExportRange& range, int mode, long N,
+               bool time_column)
+{
+    for (long k = 0; k < range.count; k += N) {
+        const long n = std::min(N, range.count - k);
+        bool first = true;
+        if (time_column) {
+            numtext::AppendFixed(buffer, static_cast<double>(range.first + k) / range.rate, 6);
+            first = false;
+        }
+        for (const std::deque<float>* s : series) {
+            if (!first)
+                buffer += separator;
+            first = false;
+            numtext::AppendExportValue(buffer, ReduceGroup<double>(s, range.first + k, n, mode));
+        }
+        buffer += '\n';
+        if (buffer.size() >= FLUSH_BYTES && !Flush(out, buffer))
+            return false;
+    }
+    return Flush(out, buffer);
+}
+
+// Every blank of a header piece becomes an underscore.
+std::string Underscored(std::string text)
+{
+    for (char& c : text)
+        if (c == ' ')
+            c = '_';
+    return text;
+}
+
+} // namespace
+
+int CBlock::WriteTextFile(wxOutputStream& out, const wxString& separator, const std::vector<CDisplayChannel*>& channels,
+                          double& start, double& duration, int mode, int N, bool titles, bool time_column)
+{
+    ExportRange range;
+    if (channels.empty() || !FindRange(*this, start, duration, range))
+        return 0;
+    const std::string sep = Utf8(separator);
+    std::string buffer;
+    if (titles) {
+        bool first = true;
+        if (time_column) {
+            buffer += Utf8(_("Time"));
+            first = false;
+        }
+        for (const CDisplayChannel* ch : channels) {
+            if (!first)
+                buffer += sep;
+            first = false;
+            buffer += Utf8(ch ? ch->GetTitle() : wxString());
+        }
+        buffer += '\n';
+    }
+    if (!WriteRows(out, buffer, sep, ChannelSeries(*this, channels), range, mode, std::max(N, 1), time_column))
+        return CODE_WRITE;
+    ConsumeRange(range, start, duration);
+    return 0;
+}
+
+int CBlock::WriteDADISPFile(const wxString& path, const std::vector<CDisplayChannel*>& channels, double& start,
+                            double& duration, int mode, int N, bool /*titles*/, bool time_column)
+{
+    wxFileOutputStream out(path);
+    if (!out.IsOk())
+        return CODE_WRITE;
+    ExportRange range;
+    if (channels.empty() || !FindRange(*this, start, duration, range))
+        return 0;
+    N = std::max(N, 1);
+    const long rows = (range.count + N - 1) / N;
+    const std::string columns = std::to_string(channels.size() + 1);
+
+    std::string names = Utf8(_("Time"));
+    std::string units = Utf8(_("sec"));
+    for (const CDisplayChannel* ch : channels) {
+        names += ",\t" + Utf8(ch ? ch->GetTitle() : wxString());
+        units += ",\t" + Utf8(ch ? ch->GetUnitName() : wxString());
+    }
+    // The header describes the rows that follow: one per group, N / r seconds apart.
+    std::string buffer = "VERSION \t NEXT \n ";
+    buffer += "SERIES \t" + Underscored(names + "\n");
+    buffer += "FILE_TYPE \t ASCII \n ";
+    buffer += "STORAGE_MODE \t INTERLACED \n ";
+    buffer += "NUM_SERIES \t " + columns + " \n ";
+    buffer += "NUM_COLUMNS \t " + columns + " \n ";
+    buffer += "NUM_SAMPS \t " + std::to_string(rows) + " \n ";
+    buffer += "RATE \t " + numtext::FormatFixed(range.rate / N, 6) + " \n ";
+    buffer += "VERT_UNITS \t" + Underscored(units + "\n");
+    buffer += "COMMENT \tExported from Plotrella2\n";
+    buffer += "DATA\n";
+    if (!WriteRows(out, buffer, "\t", ChannelSeries(*this, channels), range, mode, N, time_column) || !out.Close())
+        return CODE_WRITE;
+    ConsumeRange(range, start, duration);
+    return 0;
+}
+
+int CBlock::WriteMatLabFile(FILE* file, const std::vector<CDisplayChannel*>& channels, double& start,
+                            double& duration, int block_number, int& mark_number, int mode, int N, bool /*titles*/,
+                            bool /*time_column*/)
+{
+    ExportRange range;
+    if (channels.empty() || !FindRange(*this, start, duration, range))
+        return 0;
+    N = std::max(N, 1);
+    const wxString name = wxString::Format(wxT("b%d"), block_number);
+    const long rows = range.count / N;
+    const size_t columns = channels.size() + 1;
+    if (!CMatlab::MatrixFits(Utf8(name).size(), static_cast<unsigned long long>(rows), columns, sizeof(float)))
+        return CODE_TOO_LARGE;
+
+    std::vector<float> matrix(static_cast<size_t>(rows) * columns);
+    const size_t R = static_cast<size_t>(rows);
+    float t = static_cast<float>(range.start);
+    const float step = static_cast<float>(static_cast<double>(N) / range.rate);
+    for (size_t i = 0; i < R; ++i) {
+        matrix[i] = t;
+        t += step;
+    }
+    const std::vector<const std::deque<float>*> series = ChannelSeries(*this, channels);
+    for (size_t j = 0; j < series.size(); ++j) {
+        float* column = matrix.data() + (j + 1) * R;
+        const std::deque<float>* s = series[j];
+        if (!s)
+            continue;
+        if (N == 1) {
+            // Every sample is its own group: a straight copy of what the channel holds.
+            const size_t from = std::min(static_cast<size_t>(range.first), s->size());
+            const size_t n = std::min(R, s->size() - from);
+            std::copy(s->begin() + static_cast<long>(from), s->begin() + static_cast<long>(from + n), column);
+            continue;
+        }
+        for (size_t i = 0; i < R; ++i)
+            column[i] = ReduceGroup<float>(s, range.first + static_cast<long>(i) * N, N, mode);
+    }
+
+    CMatlab mat;
+    int code = mat.WriteFloatArray(file, name, static_cast<int>(rows), static_cast<int>(columns), matrix.data());
+    for (const CMark& mark : m_marks) {
+        if (code != 0)
+            break;
+        const long i = mark.GetPointIndex();
+        if (i < range.first || i >= range.first + range.count)
+            continue;
+        code = mat.WriteMark(file, mark.GetText(), static_cast<double>(i) / range.rate, mark_number);
+        ++mark_number;
+    }
+    if (code != 0)
+        return code;
+    ConsumeRange(range, start, duration);
+    return 0;
+}

@@ -1,0 +1,374 @@
+// Export of the recording over blocks and files, the scope export, and text import into a block.
+#include "DataModuleFixture.h"
+#include "MatCheck.h"
+#include "datamodule/CDataModule.h"
+#include "model/BlockFixtures.h"
+#include "support/RecordingProgress.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include <filesystem>
+#include <functional>
+
+using datamoduletest::ReadFile;
+using datamoduletest::U;
+using datamoduletest::WriteFile;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// A data module over blocks of analog inputs 0 and 1; channel c of block b holds
+// 1000 b + 10 c + i / 100 at sample i... kept small enough to read back exactly.
+struct Recording
+{
+    explicit Recording(std::vector<int> points, double rate = 100.0)
+    {
+        data.m_acquisition_settings = blocktest::MakeSettings({0, 1});
+        data.m_acquisition_settings.m_speed = rate;
+        data.m_acquisition_settings.m_analog_units[0].SetTitle(wxT("Pressure"));
+        data.m_acquisition_settings.m_analog_units[1].SetTitle(wxT("Flow"));
+        data.m_display_settings.m_data_separator = 2; // ", "
+        for (size_t b = 0; b < points.size(); ++b) {
+            CBlock& block = data.m_block_list.emplace_back(static_cast<int>(b));
+            block.SetAcqSettings(data.m_acquisition_settings);
+            block.SetupDataChannels();
+            auto chans = block.GetRecordedChannelVectors();
+            for (size_t c = 0; c < chans.size(); ++c)
+                for (int i = 0; i < points[b]; ++i)
+                    chans[c]->GetSamples().push_back(Value(static_cast<int>(b), static_cast<int>(c), i));
+            block.SetNumPoints(points[b]);
+        }
+        data.UpdateBlockList();
+        for (int i : {0, 1})
+            display.emplace_back(i, 0, &data.m_acquisition_settings.m_analog_units[static_cast<size_t>(i)], nullptr);
+        for (CDisplayChannel& d : display)
+            channels.push_back(&d);
+    }
+
+    static float Value(int b, int c, int i) { return static_cast<float>(1000 * b + 100 * c + i); }
+
+    int Export(const std::string& path, double start, double duration, bool per_block, int* count = nullptr,
+               int N = 1)
+    {
+        wxString p = U(path);
+        int n = 0;
+        const int code = data.Export(p, n, channels, start, duration, 0, N, true, true, per_block);
+        if (count)
+            *count = n;
+        return code;
+    }
+
+    CDataModule data;
+    std::vector<CDisplayChannel> display;
+    std::vector<CDisplayChannel*> channels;
+};
+
+} // namespace
+
+TEST(DataModuleExport, WholeRecordingPerBlockFilesAndSingleBlockRanges)
+{
+    TempDir dir;
+    Recording r({500, 300});
+    int count = 0;
+    ASSERT_EQ(r.Export(dir.File("ExportedData.txt"), 0.0, -1.0, true, &count), 0);
+    EXPECT_EQ(count, 2);
+    const auto first = Lines(ReadFile(dir.File("ExportedData1.txt")));
+    const auto second = Lines(ReadFile(dir.File("ExportedData2.txt")));
+    ASSERT_EQ(first.size(), 501u);
+    ASSERT_EQ(second.size(), 301u);
+    EXPECT_EQ(first[0], "Time, Pressure, Flow");
+    EXPECT_EQ(first[500], "4.990000, 499.000000, 599.000000");
+    EXPECT_EQ(second[300], "2.990000, 1299.000000, 1399.000000");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("ExportedData.txt")));
+
+    // Inside one block: one file under its own name even with file-per-block; ".xls" uses tabs
+    // whatever the preference; an extension in capitals still selects its format.
+    ASSERT_EQ(r.Export(dir.File("one.XLS"), 1.0, 0.02, true, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(ReadFile(dir.File("one.XLS")), "Time\tPressure\tFlow\n1.000000\t100.000000\t200.000000\n"
+                                               "1.010000\t101.000000\t201.000000\n");
+    // A series file is numbered all the same.
+    ASSERT_EQ(r.Export(dir.File("one.dat"), 1.0, 0.02, true), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("one1.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("one.dat")));
+}
+
+TEST(DataModuleExport, RangeAcrossTwoBlocksInOneTextFileAndOneMatFile)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active());
+    TempDir dir;
+    Recording r({500, 500});
+    r.data.m_block_list.front().AddMark(wxT("at f"), 300L, -1);
+    r.data.m_block_list.front().AddMark(wxT("before"), 299L, -1);
+    r.data.m_block_list.back().AddMark(wxT("at f + c"), 300L, -1);
+    r.data.m_block_list.back().AddMark(wxT("inside"), 299L, -1);
+    int count = 0;
+    ASSERT_EQ(r.Export(dir.File("range.txt"), 3.0, 5.0, false, &count), 0);
+    EXPECT_EQ(count, 2);
+    const auto lines = Lines(ReadFile(dir.File("range.txt")));
+    ASSERT_EQ(lines.size(), 1u + 200u + 1u + 300u);
+    EXPECT_EQ(lines[1], "3.000000, 300.000000, 400.000000");
+    EXPECT_EQ(lines[200], "4.990000, 499.000000, 599.000000");
+    EXPECT_EQ(lines[201], "Time, Pressure, Flow");
+    EXPECT_EQ(lines[202], "0.000000, 1000.000000, 1100.000000");
+    EXPECT_EQ(lines[501], "2.990000, 1299.000000, 1399.000000");
+
+    const std::string mat = dir.File("ränge 1.mat");
+    ASSERT_EQ(r.Export(mat, 3.0, 5.0, false), 0);
+    const auto vars = matcheck::Load(mat);
+    EXPECT_EQ(vars.at("n").rest, "2.0");
+    EXPECT_EQ(vars.at("b1").dtype, "float32");
+    EXPECT_EQ(vars.at("b1").shape, "200x3");
+    EXPECT_EQ(vars.at("b2").shape, "300x3");
+    EXPECT_EQ(vars.at("b1").rest.substr(0, 4), "3.0 ");
+    EXPECT_EQ(vars.at("b2").rest.substr(0, 4), "0.0 ");
+    // Marks numbered over the whole file: the one at the first exported sample, then block 2's.
+    EXPECT_EQ(vars.at("m000").rest, "time=3.0 value=at f");
+    EXPECT_EQ(vars.at("m001").rest, "time=2.99 value=inside");
+    EXPECT_EQ(vars.count("m002"), 0u);
+}
+
+TEST(DataModuleExport, NothingToExportUnknownKindsAndFailedWrites)
+{
+    TempDir dir;
+    Recording none({});
+    EXPECT_EQ(none.Export(dir.File("x.txt"), 0.0, -1.0, false), 0);
+    Recording empty({0});
+    EXPECT_EQ(empty.Export(dir.File("x.txt"), 0.0, -1.0, false), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.txt")));
+
+    Recording r({200, 200000}, 1000.0);
+    EXPECT_EQ(r.Export(dir.File("sheet.xlsx"), 0.0, -1.0, false), 15);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sheet.xlsx")));
+    EXPECT_EQ(r.Export(dir.File("no/such/folder/x.txt"), 0.0, -1.0, false), 15);
+
+    // The second per-block file sits on a full disk: 15, the first file stays whole.
+    std::filesystem::create_symlink("/dev/full", dir.File("full2.txt"));
+    EXPECT_EQ(r.Export(dir.File("full.txt"), 0.0, -1.0, true), 15);
+    EXPECT_EQ(Lines(ReadFile(dir.File("full1.txt"))).size(), 201u);
+    std::filesystem::create_symlink("/dev/full", dir.File("full.mat"));
+    EXPECT_EQ(r.Export(dir.File("full.mat"), 0.0, -1.0, false), 15);
+}
+
+TEST(DataModuleExport, ScopeExportOfSelectedSweeps)
+{
+    TempDir dir;
+    Recording r({100, 100, 100});
+    wxString path = U(dir.File("sweeps.mat"));
+    int exported = 0;
+    double start = 0.5, duration = 0.1;
+    ASSERT_EQ(r.data.ExportScopeData(path, exported, r.channels, start, duration, {1, 0, 1}, 0, 1, true, true, false),
+              0);
+    EXPECT_EQ(exported, 2);
+    EXPECT_EQ(start, 0.5);
+    const auto vars = matcheck::Load(dir.File("sweeps.mat"));
+    EXPECT_EQ(vars.at("n").rest, "2.0");
+    EXPECT_EQ(vars.at("b1").shape, "10x3");
+    EXPECT_EQ(vars.at("b2").shape, "10x3");
+    // Each sweep over the same window from its own start: block 3's samples 50 … 59 in b2.
+    EXPECT_NE(vars.at("b2").rest.find(" 2050.0 "), std::string::npos);
+
+    path = U(dir.File("sweep.txt"));
+    ASSERT_EQ(r.data.ExportScopeData(path, exported, r.channels, start, duration, {0, 1}, 0, 1, false, false, false),
+              0);
+    EXPECT_EQ(exported, 1);
+    EXPECT_EQ(Lines(ReadFile(dir.File("sweep1.txt"))).front(), "1050.000000, 1150.000000");
+}
+
+// ---- Import
+
+namespace {
+
+struct Importer
+{
+    Importer() { EXPECT_EQ(data.Initialize(U(dir.File("user"))), 0); }
+
+    // Imports `text` with the given record fields; the settings enable analog inputs 0 … n - 1.
+    int Import(const std::string& text, CTextImportParameters p, int block_channels = -1)
+    {
+        const std::string path = dir.File("in put.csv");
+        WriteFile(path, text);
+        p.m_file_name = U(path);
+        const int n = block_channels < 0 ? p.m_num_channels : block_channels;
+        std::vector<int> used;
+        for (int i = 0; i < n; ++i)
+            used.push_back(i);
+        CAcquisitionSettings s = blocktest::MakeSettings({});
+        for (int i : used)
+            s.m_analog_ch_used.set(static_cast<size_t>(i));
+        s.m_speed = p.m_speed;
+        s.m_analog_units[0].m_cal_slope = slope;
+        s.m_analog_units[0].m_cal_offset = offset;
+        data.m_acquisition_settings = s;
+        data.SetStatusUpdateControls(&progress);
+        return data.ImportFile(p);
+    }
+
+    // The samples of channel c of the last block.
+    std::vector<float> Channel(size_t c)
+    {
+        auto chans = data.m_block_list.back().GetRecordedChannelVectors();
+        if (c >= chans.size())
+            return {};
+        const auto& s = chans[c]->GetSamples();
+        return std::vector<float>(s.begin(), s.begin() + data.m_block_list.back().GetNumPoints());
+    }
+
+    static CTextImportParameters Record(float file_speed, float speed, int channels, int start_row, int start_column,
+                                        const char* delimiters, char decimal = '.')
+    {
+        CTextImportParameters p;
+        p.m_file_speed = file_speed;
+        p.m_speed = speed;
+        p.m_num_channels = channels;
+        p.m_start_row = start_row;
+        p.m_start_column = start_column;
+        p.m_delimiters = wxString::FromUTF8(delimiters);
+        p.m_decimal_point = decimal;
+        return p;
+    }
+
+    TempDir dir;
+    CDataModule data;
+    testsupport::RecordingProgress progress;
+    double slope = 1.0;
+    double offset = 0.0;
+};
+
+} // namespace
+
+TEST(DataModuleImport, ResamplesBetweenFileAndBlockSpeeds)
+{
+    const struct
+    {
+        float file_speed;
+        float speed;
+        std::vector<float> samples;
+    } cases[] = {
+        {100, 100, {1, 2, 3, 4, 5}},
+        {1000, 2000, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5}},
+        {2000, 1000, {1, 3, 5}},
+        {300, 500, {1, 1, 2, 2, 3, 4, 4, 5, 5}},
+    };
+    for (const auto& c : cases) {
+        Importer im;
+        ASSERT_EQ(im.Import("t\n1\n2\n3\n4\n5\n", Importer::Record(c.file_speed, c.speed, 1, 1, 0, ",")), 0);
+        EXPECT_EQ(im.Channel(0), c.samples) << c.file_speed << " -> " << c.speed;
+    }
+}
+
+TEST(DataModuleImport, TokensColumnsRowsAndDecimalMarks)
+{
+    const struct
+    {
+        const char* text;
+        CTextImportParameters record;
+        int block_channels;
+        std::vector<std::vector<float>> channels;
+    } cases[] = {
+        {"1,,3\n", Importer::Record(100, 100, 3, 0, 0, ",;"), -1, {{1}, {0}, {3}}},
+        {"  1   2\r\n3\t4", Importer::Record(100, 100, 2, 0, 0, " \t"), -1, {{1, 3}, {2, 4}}},
+        {"0.0;5;6\n0.1;7;8\n", Importer::Record(100, 100, 2, 0, 1, ";"), -1, {{5, 7}, {6, 8}}},
+        {"3,25\n", Importer::Record(100, 100, 1, 0, 0, ";", ','), -1, {{3.25f}}},
+        {"3,25\n", Importer::Record(100, 100, 1, 0, 0, ";"), -1, {{3}}},
+        {"3,25\n", Importer::Record(100, 100, 2, 0, 0, ",", ','), -1, {{3}, {25}}},
+        {"abc,12x,-4e1\n", Importer::Record(100, 100, 3, 0, 0, ","), -1, {{0}, {12}, {-40}}},
+        {"1,2\n3\n4,5\n", Importer::Record(100, 100, 2, 0, 0, ","), -1, {{1, 3}, {2, 5}}},
+        {"1,2,3\n4,5,6\n", Importer::Record(100, 100, 3, 0, 0, ","), 2, {{1, 4}, {2, 5}}},
+        {"1\n2\n", Importer::Record(100, 100, 1, 7, 0, ","), -1, {{}}},
+        {"", Importer::Record(100, 100, 1, 0, 0, ","), -1, {{}}},
+        {"1 2 3\n", Importer::Record(100, 100, 1, 0, 1, ""), -1, {{}}},
+    };
+    for (const auto& c : cases) {
+        Importer im;
+        ASSERT_EQ(im.Import(c.text, c.record, c.block_channels), 0) << c.text;
+        for (size_t ch = 0; ch < c.channels.size(); ++ch)
+            EXPECT_EQ(im.Channel(ch), c.channels[ch]) << '"' << c.text << "\" channel " << ch;
+    }
+}
+
+TEST(DataModuleImport, BlockFolderHoldsRawSamplesAndReadsBackCalibrated)
+{
+    Importer im;
+    im.slope = 2.0;
+    im.offset = 1.0;
+    for (int b = 0; b < 3; ++b)
+        im.data.m_block_list.emplace_back(b);
+    std::string text = "time,value\n";
+    for (int i = 0; i < 2500; ++i)
+        text += "0," + std::to_string(i % 2 ? 1.5 : -0.25) + "\n";
+    ASSERT_EQ(im.Import(text, Importer::Record(100, 100, 1, 1, 1, ",")), 0);
+    ASSERT_EQ(im.data.m_block_list.size(), 4u);
+    EXPECT_EQ(im.data.m_block_list.back().GetBlkIndex(), 3);
+    EXPECT_EQ(im.Channel(0)[0], 0.5f);
+    EXPECT_EQ(im.Channel(0)[1], 4.0f);
+
+    const std::string folder = im.dir.File("user/cur_file/blk3");
+    const auto data = Lines(ReadFile(folder + "/data.txt"));
+    ASSERT_GE(data.size(), 2500u);
+    EXPECT_EQ(data[data.size() - 2499], "1.5000000000000000\t");
+    EXPECT_EQ(data.back(), "1.5000000000000000\t");
+    EXPECT_EQ(Lines(ReadFile(folder + "/marks.txt")).size(), 1u);
+    EXPECT_NE(ReadFile(folder + "/blk_setting.txt").find("NUM_CH_POINTS"), std::string::npos);
+
+    CBlock again(3);
+    again.SetAcqSettings(im.data.m_block_list.back().GetAcqSettings());
+    again.SetupDataChannels();
+    ASSERT_EQ(again.ReadDataFromFolder(nullptr, U(folder), -1), 0);
+    ASSERT_EQ(again.GetNumPoints(), 2500);
+    EXPECT_EQ(again.GetRecordedChannelVectors()[0]->GetData(1), 4.0f);
+    EXPECT_EQ(again.GetRecordedChannelVectors()[0]->GetData(0), 0.5f);
+
+    const auto& status = im.progress.statusTexts;
+    ASSERT_GE(status.size(), 3u);
+    EXPECT_EQ(status[0], "Reading File: Line# 1001");
+    EXPECT_EQ(status.back(), "Done Reading File");
+    EXPECT_EQ(im.progress.gaugeValues.back(), 100);
+}
+
+TEST(DataModuleImport, RefusesUnreadableFilesAndSpeedsBelowOneBeforeAppending)
+{
+    Importer im;
+    CTextImportParameters p = Importer::Record(100, 100, 1, 0, 0, ",");
+    p.m_file_name = U(im.dir.File("missing.txt"));
+    EXPECT_EQ(im.data.ImportFile(p), 16);
+    EXPECT_TRUE(im.data.m_block_list.empty());
+    for (auto speeds : {std::pair{0.5f, 100.0f}, std::pair{100.0f, 0.0f}, std::pair{-3.0f, -3.0f}}) {
+        EXPECT_EQ(im.Import("1\n2\n", Importer::Record(speeds.first, speeds.second, 1, 0, 0, ",")), 34);
+        EXPECT_TRUE(im.data.m_block_list.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(im.dir.File("user/cur_file/blk0")));
+    // Large speeds whose product passes 32 bits still end.
+    EXPECT_EQ(im.Import("1\n2\n", Importer::Record(999983, 1000000, 1, 0, 0, ",")), 0);
+}
+
+TEST(DataModuleImport, CsvImportedAndExportedBackKeepsItsValues)
+{
+    Importer im;
+    const std::string csv = "0.000000, 1.250000, -3.500000\n0.010000, 2.000000, 0.125000\n0.020000, 7.750000, 9.000000\n";
+    ASSERT_EQ(im.Import(csv, Importer::Record(100, 100, 2, 0, 1, ",")), 0);
+    im.data.m_display_settings.m_data_separator = 2;
+    std::vector<CDisplayChannel> display;
+    for (int i : {0, 1})
+        display.emplace_back(i, 0, &im.data.m_acquisition_settings.m_analog_units[static_cast<size_t>(i)], nullptr);
+    std::vector<CDisplayChannel*> channels{&display[0], &display[1]};
+    wxString out = U(im.dir.File("back.txt"));
+    int count = 0;
+    double start = 0.0, duration = -1.0;
+    ASSERT_EQ(im.data.Export(out, count, channels, start, duration, 0, 1, false, true, false), 0);
+    EXPECT_EQ(ReadFile(im.dir.File("back.txt")), csv);
+}

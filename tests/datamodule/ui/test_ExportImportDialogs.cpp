@@ -1,0 +1,249 @@
+// The export options dialog and the text import dialog, driven through their controls.
+#include "datamodule/ui/CExportParametersDlg.h"
+#include "datamodule/ui/CTextImportDlg.h"
+
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/grid.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+
+using testsupport::TempDir;
+
+namespace {
+
+template <typename Dialog> struct Destroyer
+{
+    void operator()(Dialog* d) const { d->Destroy(); }
+};
+template <typename Dialog> using DialogPtr = std::unique_ptr<Dialog, Destroyer<Dialog>>;
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Idle(wxWindow& w)
+{
+    wxIdleEvent idle;
+    w.ProcessWindowEvent(idle);
+}
+
+void Spin(CTextImportDlg& d, wxSpinCtrl* spin, int value)
+{
+    spin->SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+    event.SetEventObject(spin);
+    d.ProcessWindowEvent(event);
+}
+
+void Check(CTextImportDlg& d, wxCheckBox* box, bool value)
+{
+    box->SetValue(value);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    d.ProcessWindowEvent(event);
+}
+
+std::vector<std::string> Texts(const std::vector<wxString>& list)
+{
+    std::vector<std::string> out;
+    for (const wxString& s : list)
+        out.push_back(s.utf8_string());
+    return out;
+}
+
+std::vector<std::string> Column(wxGrid* grid, int col)
+{
+    std::vector<std::string> out;
+    for (int r = 0; r < grid->GetNumberRows(); ++r)
+        out.push_back(grid->GetCellValue(r, col).utf8_string());
+    return out;
+}
+
+DialogPtr<CTextImportDlg> ImportDialog(const CTextImportParameters& record)
+{
+    return DialogPtr<CTextImportDlg>(new CTextImportDlg(nullptr, record, 8));
+}
+
+CTextImportParameters Record(const std::string& path, int channels, const char* delimiters)
+{
+    CTextImportParameters p;
+    p.m_file_name = wxString::FromUTF8(path);
+    p.m_num_channels = channels;
+    p.m_delimiters = wxString::FromUTF8(delimiters);
+    return p;
+}
+
+} // namespace
+
+TEST(ExportParametersDlg, ControlsBecomeTheExportOptions)
+{
+    testsupport::ScopedDialogExpectations dialogs;
+    DialogPtr<CExportParametersDlg> d(new CExportParametersDlg(nullptr));
+    EXPECT_TRUE(d->m_titles_check->GetValue() && d->m_times_check->GetValue() && d->m_separate_check->GetValue());
+    EXPECT_EQ(d->m_points_spin->GetValue(), 1);
+
+    d->PrepareForExport(FileKind::Text, true);
+    ExportOptions o = d->GetExportOptions();
+    EXPECT_EQ(d->m_mode_combo->GetStringSelection(), "Value at");
+    EXPECT_EQ(o.mode, 0);
+    EXPECT_EQ(o.N, 1);
+    EXPECT_TRUE(o.titles && o.time_column && o.file_per_block);
+    EXPECT_TRUE(d->m_separate_check->IsShown());
+
+    d->m_mode_combo->SetSelection(3);
+    d->m_points_spin->SetValue(0);
+    d->m_titles_check->SetValue(false);
+    o = d->GetExportOptions();
+    EXPECT_EQ(o.mode, 3);
+    EXPECT_EQ(o.N, 1);
+    EXPECT_FALSE(o.titles);
+    d->m_points_spin->SetValue(250);
+    EXPECT_EQ(d->GetExportOptions().N, 250);
+
+    // A series file: the title, time and per-block boxes are hidden and report checked.
+    d->PrepareForExport(FileKind::Dadisp, true);
+    EXPECT_FALSE(d->m_times_check->IsShown());
+    EXPECT_FALSE(d->m_titles_check->IsShown());
+    EXPECT_FALSE(d->m_separate_check->IsShown());
+    o = d->GetExportOptions();
+    EXPECT_TRUE(o.titles && o.time_column && o.file_per_block);
+    d->PrepareForExport(FileKind::Text, false);
+    EXPECT_FALSE(d->m_separate_check->IsShown());
+    EXPECT_TRUE(d->m_times_check->IsShown());
+
+    // Shown modally, the dialog's answer comes through the hook.
+    testsupport::CDialogHook::Get().ExpectAnswer(wxID_OK);
+    EXPECT_EQ(d->ShowModal(), wxID_OK);
+}
+
+TEST(TextImportDlg, BlockSpeedIsTheNextStandardSpeed)
+{
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "1\n");
+    auto d = ImportDialog(Record(dir.File("a.txt"), 1, ","));
+    for (auto [file, block] : {std::pair{300, 500}, std::pair{1000, 1000}, std::pair{1000000, 1000000},
+                               std::pair{1, 1}, std::pair{7, 10}}) {
+        d->m_speed_spin->SetValue(file);
+        const CTextImportParameters p = d->GetParameters();
+        EXPECT_EQ(p.m_file_speed, file);
+        EXPECT_EQ(p.m_speed, block) << file;
+    }
+}
+
+TEST(TextImportDlg, ChannelCountKeepsTitlesUnitsAndSheetInStep)
+{
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "t,p,f\n0,1,2\n");
+    CTextImportParameters r = Record(dir.File("a.txt"), 2, ",");
+    r.m_titles = {wxT("Pressure"), wxT("Flow")};
+    r.m_unit_names = {wxT("mmHg"), wxT("ml/s")};
+    auto d = ImportDialog(r);
+    Idle(*d);
+    Spin(*d, d->m_num_channels_spin, 4);
+    EXPECT_TRUE(d->IsPreviewPending());
+    Idle(*d);
+    CTextImportParameters p = d->GetParameters();
+    EXPECT_EQ(Texts(p.m_titles), (std::vector<std::string>{"Pressure", "Flow", "Channel 3", "Channel 4"}));
+    EXPECT_EQ(Texts(p.m_unit_names), (std::vector<std::string>{"mmHg", "ml/s", "Volts", "Volts"}));
+    EXPECT_EQ(d->m_titles_grid->GetNumberCols(), 4);
+    EXPECT_EQ(d->m_titles_grid->GetCellValue(0, 3), "Channel 4");
+    EXPECT_EQ(d->m_preview_grid->GetNumberCols(), 4);
+
+    Spin(*d, d->m_num_channels_spin, 1);
+    Idle(*d);
+    p = d->GetParameters();
+    EXPECT_EQ(Texts(p.m_titles), (std::vector<std::string>{"Pressure"}));
+    EXPECT_EQ(Texts(p.m_unit_names), (std::vector<std::string>{"mmHg"}));
+    EXPECT_EQ(d->m_titles_grid->GetNumberCols(), 1);
+}
+
+TEST(TextImportDlg, DelimiterBoxesFollowTheRecordAndRebuildThePreview)
+{
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "t;a;b\n0;1;2\n1;3;4\n");
+    auto d = ImportDialog(Record(dir.File("a.txt"), 2, "\t,"));
+    EXPECT_TRUE(d->m_tab_check->GetValue());
+    EXPECT_TRUE(d->m_comma_check->GetValue());
+    EXPECT_FALSE(d->m_space_check->GetValue() || d->m_semicolon_check->GetValue() || d->m_colon_check->GetValue());
+
+    // A fresh record: no box checked, every line one token, so with start column 1 nothing shows.
+    CTextImportParameters fresh;
+    fresh.m_file_name = wxString::FromUTF8(dir.File("a.txt"));
+    auto f = ImportDialog(fresh);
+    EXPECT_FALSE(f->m_tab_check->GetValue() || f->m_comma_check->GetValue() || f->m_space_check->GetValue() ||
+                 f->m_semicolon_check->GetValue() || f->m_colon_check->GetValue());
+    Idle(*f);
+    EXPECT_EQ(f->m_preview_grid->GetCellValue(0, 0), "");
+
+    Check(*f, f->m_semicolon_check, true);
+    EXPECT_TRUE(f->IsPreviewPending());
+    Idle(*f);
+    EXPECT_EQ(f->m_preview_grid->GetCellValue(0, 0), "1"); // line 2, column 2
+    EXPECT_EQ(f->GetParameters().m_delimiters, ";");
+}
+
+TEST(TextImportDlg, StartRowTitleRowAndRawText)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 1; i <= 30; ++i)
+        text += "r" + std::to_string(i) + "," + std::to_string(i) + "\n";
+    text = "name,Left\n" + text;
+    WriteFile(dir.File("rows.csv"), text);
+    CTextImportParameters r = Record(dir.File("rows.csv"), 2, ",");
+    r.m_start_column = 0;
+    r.m_titles = {wxT("A"), wxT("B")};
+    r.m_unit_names = {wxT("V"), wxT("V")};
+    auto d = ImportDialog(r);
+    Spin(*d, d->m_start_row_spin, 5);
+    Idle(*d);
+    // Lines 5 … 14 (1-based) in the preview, lines 1 … 14 as raw text.
+    EXPECT_EQ(d->m_preview_grid->GetCellValue(0, 0), "r4");
+    EXPECT_EQ(d->m_preview_grid->GetCellValue(9, 1), "13");
+    EXPECT_EQ(d->GetPreviewLineCount(), 14);
+    const std::string raw = d->m_raw_text->GetValue().utf8_string();
+    EXPECT_EQ(raw.substr(0, 15), "name,Left\nr1,1\n");
+    EXPECT_EQ(raw.substr(raw.size() - 7), "r13,13\n");
+
+    // A title row with fewer tokens than channels leaves the remaining titles as they were.
+    Spin(*d, d->m_start_column_spin, 2);
+    Spin(*d, d->m_title_row_spin, 1);
+    EXPECT_EQ(Texts(d->GetParameters().m_titles), (std::vector<std::string>{"Left", "B"}));
+    Spin(*d, d->m_units_row_spin, 3);
+    EXPECT_EQ(Texts(d->GetParameters().m_unit_names), (std::vector<std::string>{"2", "V"}));
+    Spin(*d, d->m_title_row_spin, 500);
+    EXPECT_EQ(Texts(d->GetParameters().m_titles), (std::vector<std::string>{"Left", "B"}));
+}
+
+TEST(TextImportDlg, UnreadableAndBrokenFilesShowWhatTheyCan)
+{
+    TempDir dir;
+    const std::string missing = dir.File("missing file.txt");
+    auto d = ImportDialog(Record(missing, 1, ","));
+    EXPECT_EQ(d->m_raw_text->GetValue().utf8_string(), "Unable to load file: " + missing);
+    Idle(*d);
+    EXPECT_EQ(Column(d->m_preview_grid, 0), std::vector<std::string>(10, ""));
+
+    // A character cut at byte 1999, and bytes that are not UTF-8 at all.
+    WriteFile(dir.File("cut.txt"), std::string(1998, 'a') + "\xC3\xA9" + "tail");
+    auto cut = ImportDialog(Record(dir.File("cut.txt"), 1, ","));
+    EXPECT_EQ(cut->m_raw_text->GetValue(), wxString(1998, 'a'));
+    WriteFile(dir.File("bad.txt"), "1,\xFF\xFE,3\n\x80\n");
+    CTextImportParameters badRecord = Record(dir.File("bad.txt"), 3, ",");
+    badRecord.m_start_row = 0;
+    auto bad = ImportDialog(badRecord);
+    bad->m_start_column_spin->SetValue(1);
+    Idle(*bad);
+    EXPECT_FALSE(bad->m_raw_text->GetValue().empty());
+    EXPECT_EQ(bad->m_preview_grid->GetCellValue(0, 2), "3");
+    EXPECT_TRUE(testsupport::SaveScreenshot(bad.get(), dir.File("import.png")) || !bad->IsShown());
+}
