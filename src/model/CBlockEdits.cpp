@@ -117,8 +117,10 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
     ReportGauge(progress, 0);
     const double speed = m_acq_settings.m_speed;
     const long points = std::max(m_acq_settings.m_num_ch_points, 0);
+    // A time computed from a sample's position may land a rounding error below it; a millionth
+    // of a sample keeps that sample on the side it belongs to.
     auto rowAt = [speed, points](double t) {
-        const double row = std::trunc(speed * t);
+        const double row = std::trunc(speed * t + 1e-6);
         if (!(row > 0.0))
             return 0L;
         return row >= static_cast<double>(points) ? points : static_cast<long>(row);
