@@ -60,6 +60,7 @@
 
 class CProgress;
 class CDataModuleThread;
+class wxMenu;
 
 // The piece numbers of SaveFilePieces and LoadFilePiece.
 enum FilePiece {
@@ -247,6 +248,86 @@ public:
     void SetCurrentSettingList(const wxString& list) { m_current_setting_list = list; }
     std::vector<CSweepGroup> GetSweepGroupVector() const { return m_sweep_groups; }
     void SetSweepGroupVector(const std::vector<CSweepGroup>& groups) { m_sweep_groups = groups; }
+
+    // ---- Sweep edits (sweep i is block i of the list)
+    // Asks, then removes the sweep and renumbers the groups' members above it. 0 when deleted,
+    // -6 for an index out of range or any answer but Yes.
+    int DeleteSweep(int sweep);
+    // Asks for a new title; OK stores it as the block name (empty falls back to the default).
+    // 0 in every case.
+    int EditSweepTitle(int sweep);
+    // Asks, then removes the group; its sweeps stay. 0 when deleted, -6 otherwise.
+    int DeleteSweepGroup(int group);
+
+    // ---- Marks over blocks (mark numbers count the container marks not placed on a strip and
+    // shown, from 0)
+    // Adds a mark at the first cursor and rebuilds the mark time table and total time. 0 (also
+    // when the cursor lies beyond the last block), 47 without a first cursor, 52 when the sample
+    // already carries a mark.
+    int AddOfflineMark(const wxString& text, int ch);
+    // The text of preset mark `index`: the stored preset text, else F1 … F12, Alt0 … Alt9, then
+    // "Mark<index + 1>".
+    wxString GetPresetMarkText(int index) const;
+    // Adds preset mark `index` at the first cursor (dropped silently without one). 0.
+    int OnAddPresetMark(int index);
+    // Moves the mark with that number onto channel `ch` at height `y`. 0, or 41 for an unknown
+    // number or a mark no block owns.
+    int SetMarkPosition(int number, int ch, double y);
+    // Renames / removes the mark with that number; silent (0) for unknown numbers and while
+    // recording.
+    int SetMarkText(int number, wxString& text);
+    int DeleteMark(int number);
+    // Writes the edits made in the mark time table back into the blocks (an invalid date and
+    // time removes the mark), then rebuilds the table.
+    void UpdateMarksinBlocks();
+    std::vector<MarkValueTime>* GetMarkTimeVector(bool refresh);
+
+    // ---- Block edits over the cursors (menu operations; refusals through the log, questions
+    // and failures through the user interface). Each returns 0, or the code of a block rewrite
+    // that failed (15 a file, 44 a folder), after showing its message; the blocks then stay as
+    // they were.
+    int CropData();
+    int EditBlock();
+    int DownSampleBlock();
+
+    // ---- Channel calibration edits
+    // Inverts slope, offset and display range of channel `id` of `kind`: in the block being
+    // recorded (without rescaling) while recording, else in every block with its samples. 0.
+    int InvertChannel(int kind, int id);
+    // Applies `units` to channel `index` of `kind`: while recording to the block being recorded
+    // and the module's settings; else to every block (`all`) or to the block of the first
+    // cursor; with `next` also to the module's settings. 0, 22 (index outside the settings),
+    // 36 (a cursor missing).
+    int SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, long cursor1, long cursor2,
+                               bool all, bool next);
+    // Removes computed channel `k` (id 128 + k); later computed channels move down one id, and
+    // the mask, the displayed set and every computed id the remaining records hold follow. 0 or
+    // 40.
+    int DeleteCompChannel(int k);
+
+    // ---- Scripts
+    std::vector<CScriptingInfo> GetScriptingArray() const { return m_scripting_array; }
+    void SetScriptingArray(const std::vector<CScriptingInfo>& scripts) { m_scripting_array = scripts; }
+    // Appends one item per script, ids first_id + k, with the menu texts.
+    void GetScriptingMenu(wxMenu* menu, int first_id) const;
+    // The export of script `k`: file, N and mode (-1 no export, 0 … 3 value, mean, max, min).
+    // 0, or 71 when there is no such script.
+    int GetScriptExportParameters(int k, wxString& file, int& points, int& mode) const;
+    // The argument vector and working folder of script `k` after `exported` files were written:
+    // the program, its parameters split as a command line is, then the exported files. False
+    // when there is no such script or its program is empty.
+    bool GetScriptCommand(int k, int exported, std::vector<wxString>& argv, wxString& folder) const;
+    // Starts script `k` asynchronously through the user interface. 0.
+    int OnExecuteScript(int k, int exported);
+
+private:
+    bool GetCursorSelection(bool one_cursor, double& start, double& length, bool& single) const;
+    std::list<CBlock>::iterator FindSelectionBlock(double start, double length, double& offset, int& count);
+    int ReportEditFailure(int code, const wxString& caption);
+    // The container mark with that number, or the container's end.
+    std::list<CMark>::iterator FindMarkByNumber(int number);
+
+public:
     std::vector<CEvent> GetEventVector() const { return m_events; }
     void SetEventVector(const std::vector<CEvent>& events) { m_events = events; }
     int GetDeviceModelNumber() { return m_acquisition_module.GetDeviceModelNumber(); }

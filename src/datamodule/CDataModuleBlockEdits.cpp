@@ -1,0 +1,349 @@
+// Menu-started edits of recorded blocks: cropping the document to the cursors, the block editing
+// menu (rename, delete, cut at a cursor, crop, split) and down-sampling one block. Every block
+// change goes through the block's staged folder rewrite; the list changes only once the new files
+// of every block concerned are in place.
+#include "datamodule/CDataModule.h"
+
+#include "common/FileNames.h"
+#include "common/Progress.h"
+
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// Times on the recorded axis are sums and differences of block spans; comparisons with a block
+// boundary allow for their rounding errors.
+constexpr double TIME_TOLERANCE = 1e-9;
+
+constexpr float DOWNSAMPLE_SPEEDS[] = {1,     2,     5,      10,     20,     50,     100,
+                                       200,   500,   1000,   2000,   5000,   10000,  20000,
+                                       50000, 100000, 200000, 500000, 1000000};
+
+// Shows the busy cursor of the user interface while it lives.
+class BusyScope
+{
+public:
+    explicit BusyScope(CUiServices& ui) : m_ui(ui) { m_ui.BeginBusy(); }
+    ~BusyScope() { m_ui.EndBusy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    CUiServices& m_ui;
+};
+
+void LogCursorsMisplaced()
+{
+    wxLogMessage(_("Please position the cursors properly."));
+}
+
+// Removes the three files of a block folder written by a crop, and the folder when it is empty.
+void RemoveBlockFiles(const wxString& folder)
+{
+    for (const char* name : {BLK_SETTING_FILE, MARK_FILE, DATA_FILE}) {
+        const wxString path = folder + wxFILE_SEP_PATH + wxString::FromUTF8(name);
+        if (wxFileExists(path))
+            wxRemoveFile(path);
+    }
+    wxLogNull quiet; // a folder that held more stays
+    wxRmdir(folder);
+}
+
+// What a block keeps of itself while one of its folder rewrites may have to be undone.
+struct BlockState
+{
+    explicit BlockState(const CBlock& block)
+        : settings(block.GetAcqSettings()), folder(block.GetDataFolder()), marks(block.GetMarks())
+    {
+    }
+
+    // Puts the block back on its old folder (which a crop never touches) and removes the files
+    // the crop wrote into `written`.
+    void Restore(CBlock& block) const
+    {
+        const wxString written = block.GetDataFolder();
+        block.SetAcqSettings(settings);
+        block.SetDataFolder(folder);
+        block.GetMarks() = marks;
+        block.ReadDataFromFolder(nullptr, wxString(), -1);
+        if (written != folder)
+            RemoveBlockFiles(written);
+    }
+
+    CAcquisitionSettings settings;
+    wxString folder;
+    std::list<CMark> marks;
+};
+
+} // namespace
+
+// The ordered cursor selection as times on the recorded axis. False when a cursor is missing
+// (`one_cursor` allows a single cursor: the selection then starts there with length 0).
+bool CDataModule::GetCursorSelection(bool one_cursor, double& start, double& length, bool& single) const
+{
+    long first = -1;
+    long second = -1;
+    CDisplayChannel::GetCursorPosition(first, second);
+    single = false;
+    if (first < 0 && second < 0)
+        return false;
+    if (first < 0 || second < 0) {
+        if (!one_cursor)
+            return false;
+        single = true;
+        first = second = std::max(first, second);
+    }
+    if (second < first)
+        std::swap(first, second);
+    const double speed = CDisplayChannel::m_current_display_speed;
+    if (!(speed > 0.0))
+        return false;
+    start = m_display_start + static_cast<double>(first) / speed;
+    length = static_cast<double>(second - first) / speed;
+    return true;
+}
+
+// The block that holds `start`, and the offset of `start` in it; the list's end when the time
+// lies beyond the recorded data. `count` receives the number of blocks the selection touches.
+std::list<CBlock>::iterator CDataModule::FindSelectionBlock(double start, double length, double& offset, int& count)
+{
+    double before = 0.0;
+    count = 0;
+    auto found = m_block_list.end();
+    for (auto it = m_block_list.begin(); it != m_block_list.end(); ++it) {
+        const double after = before + it->GetTimeSpan();
+        if (found == m_block_list.end()) {
+            if (before <= start + TIME_TOLERANCE && start + TIME_TOLERANCE < after) {
+                found = it;
+                offset = start - before;
+                count = 1;
+                if (start + length <= after + TIME_TOLERANCE)
+                    return found;
+            }
+        } else {
+            ++count;
+            if (before < start + length && start + length <= after + TIME_TOLERANCE)
+                return found;
+        }
+        before = after;
+    }
+    if (found != m_block_list.end())
+        ++count; // the selection ends beyond the recorded data
+    return found;
+}
+
+int CDataModule::ReportEditFailure(int code, const wxString& caption)
+{
+    if (code != 0)
+        m_ui->ShowMessage(GetError(code), caption);
+    return code;
+}
+
+int CDataModule::CropData()
+{
+    double start = 0.0;
+    double length = 0.0;
+    bool single = false;
+    if (!GetCursorSelection(false, start, length, single)) {
+        LogCursorsMisplaced();
+        return 0;
+    }
+    BusyScope busy(*m_ui);
+
+    // The block the selection starts in; the blocks before it go.
+    auto first = m_block_list.begin();
+    while (first != m_block_list.end() && first->GetTimeSpan() <= start + TIME_TOLERANCE) {
+        start -= first->GetTimeSpan();
+        ++first;
+    }
+    if (first == m_block_list.end()) {
+        LogCursorsMisplaced();
+        return 0;
+    }
+    start = std::max(start, 0.0);
+
+    ReportStatus(m_progress, _("Deleting Data Before First Cursor"));
+    const BlockState firstState(*first);
+    first->ResetPointers();
+    int code = first->CropData(m_progress, 4, start, length, wxT("_c"));
+    if (code != 0)
+        return ReportEditFailure(code, _("Crop Data"));
+
+    // The block the selection ends in is cut; every block after it goes.
+    auto keepEnd = std::next(first);
+    const double remaining = length - first->GetTimeSpan();
+    if (remaining > TIME_TOLERANCE) {
+        double before = 0.0;
+        auto it = keepEnd;
+        for (; it != m_block_list.end(); ++it) {
+            const double after = before + it->GetTimeSpan();
+            if (after > remaining + TIME_TOLERANCE)
+                break;
+            before = after;
+        }
+        if (it == m_block_list.end()) {
+            keepEnd = m_block_list.end();
+        } else {
+            ReportStatus(m_progress, _("Deleting Data After Second Cursor"));
+            it->ResetPointers();
+            code = it->CropData(m_progress, 3, 0.0, remaining - before, wxT("_c"));
+            if (code != 0) {
+                firstState.Restore(*first);
+                return ReportEditFailure(code, _("Crop Data"));
+            }
+            keepEnd = std::next(it);
+        }
+    }
+
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        while (m_block_list.begin() != first) {
+            ++count;
+            m_block_list.pop_front();
+        }
+        while (keepEnd != m_block_list.end()) {
+            ++count;
+            keepEnd = m_block_list.erase(keepEnd);
+        }
+    }
+    if (count > 0)
+        ReportStatus(m_progress, wxString::Format(_("Deleting Data After Second Cursor: Deleting Block# %d"), count));
+    ReportStatus(m_progress, _("Loading Cropped Data"));
+    OnDoneReadingFile();
+    return 0;
+}
+
+int CDataModule::EditBlock()
+{
+    double start = 0.0;
+    double length = 0.0;
+    bool single = false;
+    if (!GetCursorSelection(true, start, length, single)) {
+        LogCursorsMisplaced();
+        return 0;
+    }
+    double offset = 0.0;
+    int count = 0;
+    auto block = FindSelectionBlock(start, length, offset, count);
+    if (block == m_block_list.end()) {
+        LogCursorsMisplaced();
+        return 0;
+    }
+    if (count > 1 && !single) {
+        wxLogMessage(_("Selection across multiple Blocks."));
+        return 0;
+    }
+
+    wxArrayString choices;
+    choices.push_back(_("Edit Block Name"));
+    choices.push_back(_("Delete All Data in Block"));
+    choices.push_back(_("Delete To First Cursor"));
+    if (!single) {
+        choices.push_back(_("Delete From Second Cursor"));
+        choices.push_back(_("Crop data between Cursors"));
+        choices.push_back(_("Delete data between Cursors"));
+    }
+    const int choice =
+        m_ui->ChooseOne(_("Choose the operation you would like to perform"), _("Edit Block"), choices, 0);
+    if (choice < 0 || static_cast<size_t>(choice) >= choices.size())
+        return 0;
+
+    BusyScope busy(*m_ui);
+    int code = 0;
+    switch (choice) {
+    case 0: {
+        wxString name = block->GetBlockName();
+        if (m_ui->EnterText(_("Please enter the new title"), _("Edit Block Name Dialog"), name))
+            block->SetBlockName(name);
+        break;
+    }
+    case 1:
+        if (m_ui->AskYesNoCancel(_("Are you sure you want to delete all data in Block?"), _("Delete Block")) ==
+            CUiServices::ANSWER_YES) {
+            std::lock_guard<std::mutex> lock(m_module_mutex);
+            m_block_list.erase(block);
+        }
+        break;
+    case 2:
+    case 3:
+    case 4:
+        block->ResetPointers();
+        code = block->CropData(m_progress, choice, offset, length, wxT("_c"));
+        break;
+    case 5: {
+        // The part from the second cursor on is written first, from a copy that is not yet in
+        // the list; the block itself keeps the part before the first cursor.
+        CBlock tail(*block);
+        tail.CopyBlockData(*block);
+        // The copy's channels hold no samples; its rows come from the block's files.
+        tail.SetNumPoints(block->GetNumPoints());
+        code = tail.CropData(m_progress, 2, offset + length, -1.0, wxT("_b"));
+        if (code != 0)
+            break;
+        const BlockState headState(*block);
+        block->ResetPointers();
+        code = block->CropData(m_progress, 3, 0.0, offset, wxT("_a"));
+        if (code != 0) {
+            RemoveBlockFiles(tail.GetDataFolder());
+            headState.Restore(*block);
+            break;
+        }
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        auto inserted = m_block_list.insert(std::next(block), CBlock(tail));
+        inserted->MoveBlockData(tail);
+        break;
+    }
+    default: break;
+    }
+    OnDoneReadingFile();
+    return ReportEditFailure(code, _("Edit Block"));
+}
+
+int CDataModule::DownSampleBlock()
+{
+    if (m_total_time <= 0.0) {
+        m_ui->ShowMessage(_("No Data has been recorded"), _("DownSample Block"));
+        return 0;
+    }
+    double start = 0.0;
+    double length = 0.0;
+    bool single = false;
+    if (!GetCursorSelection(true, start, length, single)) {
+        LogCursorsMisplaced();
+        return 0;
+    }
+    double offset = 0.0;
+    int count = 0;
+    auto block = FindSelectionBlock(start, length, offset, count);
+    if (block == m_block_list.end()) {
+        LogCursorsMisplaced();
+        return 0;
+    }
+    if (count > 1 && !single) {
+        wxLogMessage(_("Selection across multiple Blocks."));
+        return 0;
+    }
+
+    wxArrayString choices;
+    for (float speed : DOWNSAMPLE_SPEEDS) {
+        if (speed >= block->GetSpeed())
+            break;
+        choices.push_back(wxString::Format(wxT("%d"), static_cast<int>(speed)));
+    }
+    const int choice = m_ui->ChooseOne(_("Choose the new Sampling Speed"), _("DownSample Block"), choices, 0);
+    if (choice < 0 || static_cast<size_t>(choice) >= choices.size())
+        return 0;
+
+    BusyScope busy(*m_ui);
+    const int code = block->DownSample(DOWNSAMPLE_SPEEDS[choice], m_progress);
+    // The block read itself back; the list's derived values (fastest speed, mark times) follow.
+    UpdateBlockList();
+    return ReportEditFailure(code, _("DownSample Block"));
+}

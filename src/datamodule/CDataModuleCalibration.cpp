@@ -1,0 +1,139 @@
+// Channel calibration edits: inverting a channel, applying a new calibration to blocks and to the
+// settings of later recordings, and deleting a computed channel.
+#include "datamodule/CDataModule.h"
+
+#include "common/Events.h"
+#include "common/FunctionCatalogue.h"
+#include "common/SharedConstants.h"
+#include "common/TraceLog.h"
+
+namespace {
+
+constexpr int CODE_NO_CHANNEL_INFO = 22;
+constexpr int CODE_INVALID_BLOCK = 36;
+constexpr int CODE_INVALID_CHANNEL = 40;
+constexpr int FIRST_COMP_ID = 128;
+
+std::vector<CChannelUnitsSettings>* UnitsOfKind(CAcquisitionSettings& settings, int kind)
+{
+    switch (kind) {
+    case 0: return &settings.m_analog_units;
+    case 1: return &settings.m_dac_units;
+    case 2: return &settings.m_din_units;
+    case 3: return &settings.m_comp_units;
+    default: return nullptr;
+    }
+}
+
+// A computed channel id after computed channel `removed` is gone: ids above it move down one,
+// the removed id becomes -1, all others stay.
+int ShiftCompId(int id, int removed)
+{
+    const int removedId = FIRST_COMP_ID + removed;
+    if (id == removedId)
+        return -1;
+    return id > removedId && id < 256 ? id - 1 : id;
+}
+
+// Bits from `from` + 1 up to 255 move down one place; bit 255 is cleared.
+void ShiftBitsDown(std::bitset<256>& bits, int from)
+{
+    for (int i = from; i < 255; ++i)
+        bits[static_cast<size_t>(i)] = bits[static_cast<size_t>(i) + 1];
+    bits.reset(255);
+}
+
+} // namespace
+
+int CDataModule::InvertChannel(int kind, int id)
+{
+    if (m_record.load() & RECORD_RUNNING) {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        if (!m_block_list.empty())
+            m_block_list.back().InvertChannel(kind, id, false);
+        return 0;
+    }
+    for (CBlock& block : m_block_list)
+        block.InvertChannel(kind, id, true);
+    PostTvxCommandEvent(this, wxEVT_TVX_ON_DATA_CHANGED, -1);
+    return 0;
+}
+
+int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, long cursor1,
+                                        long cursor2, bool all, bool next)
+{
+    WriteTraceLine(wxString::Format(wxT("CDataModule::SetCalibrationFunction kind %d index %d cursors %ld %ld "
+                                        "all %d next %d slope %g offset %g"),
+                                    kind, index, cursor1, cursor2, all ? 1 : 0, next ? 1 : 0, units.m_cal_slope,
+                                    units.m_cal_offset));
+    if (index < 0)
+        return CODE_NO_CHANNEL_INFO;
+    if (m_record.load() & RECORD_RUNNING) {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        if (!m_block_list.empty())
+            m_block_list.back().SetCalibrationFunction(units, kind, index, true);
+        next = true;
+    } else if (all) {
+        for (CBlock& block : m_block_list)
+            block.SetCalibrationFunction(units, kind, index, true);
+    } else {
+        if (cursor1 < 0 || cursor2 < 0)
+            return CODE_INVALID_BLOCK;
+        if (cursor2 < cursor1)
+            std::swap(cursor1, cursor2);
+        // Only the block of the first cursor changes, also when the selection reaches further.
+        double t = m_display_start + static_cast<double>(cursor1) / m_current_max_speed;
+        for (CBlock& block : m_block_list) {
+            const double span = block.GetTimeSpan();
+            if (span > t) {
+                block.SetCalibrationFunction(units, kind, index, true);
+                break;
+            }
+            t -= span;
+        }
+    }
+    if (!next)
+        return 0;
+    std::vector<CChannelUnitsSettings>* records = UnitsOfKind(m_acquisition_settings, kind);
+    if (!records || static_cast<size_t>(index) >= records->size())
+        return CODE_NO_CHANNEL_INFO;
+    (*records)[static_cast<size_t>(index)] = units;
+    return 0;
+}
+
+int CDataModule::DeleteCompChannel(int k)
+{
+    WriteTraceLine(wxString::Format(wxT("CDataModule::DeleteCompChannel %d"), k));
+    CAcquisitionSettings& s = m_acquisition_settings;
+    if (k < 0 || static_cast<size_t>(k) >= s.m_comp_units.size())
+        return CODE_INVALID_CHANNEL;
+    s.m_comp_units.erase(s.m_comp_units.begin() + k);
+    if (static_cast<size_t>(k) < s.m_comp_settings.size())
+        s.m_comp_settings.erase(s.m_comp_settings.begin() + k);
+
+    // The displayed set is indexed by channel id like every other reference to a computed
+    // channel: ids above the removed one move down one place.
+    ShiftBitsDown(s.m_ch_displayed, FIRST_COMP_ID + k);
+
+    // Records that read a computed channel name it by id: a later channel's id moves down with
+    // it, and a reference to the removed channel is dropped so that it evaluates empty.
+    for (CCompChannelSettings& record : s.m_comp_settings) {
+        for (int& source : record.m_raw_ch)
+            source = ShiftCompId(source, k);
+        if (record.m_fn_type == COMP_FN_CHANNEL_MATH) {
+            for (size_t e = 0; e < 4 && e < record.m_extra_param.size(); ++e) {
+                const double id = record.m_extra_param[e];
+                if (id >= FIRST_COMP_ID && id < 256.0)
+                    record.m_extra_param[e] = ShiftCompId(static_cast<int>(id), k);
+            }
+        }
+    }
+    for (CTvxOnlineCalcData* calc : m_online_calc_list)
+        if (calc)
+            for (int& id : calc->m_channel_ids)
+                id = ShiftCompId(id, k);
+
+    OnAcquisitionSettingsChanged(true);
+    WriteTraceLine(wxT("CDataModule::DeleteCompChannel done"));
+    return 0;
+}

@@ -1,0 +1,159 @@
+// The data module's layer over the marks of the blocks: adding marks at the first cursor,
+// preset marks, moving, renaming and deleting the marks the chart names by number, and the
+// document-wide mark time table the marks window edits.
+#include "datamodule/CDataModule.h"
+
+#include "common/TraceLog.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr int CODE_INVALID_MARK = 41;
+constexpr int CODE_NO_CURSOR_FOR_MARK = 47;
+
+} // namespace
+
+std::list<CMark>::iterator CDataModule::FindMarkByNumber(int number)
+{
+    if (number < 0)
+        return m_mark_container.end();
+    int n = 0;
+    for (auto it = m_mark_container.begin(); it != m_mark_container.end(); ++it) {
+        // Marks placed on a channel strip and hidden marks carry no number.
+        if (it->GetChYPos() >= 0.0 || it->GetWidth() <= 0)
+            continue;
+        if (n == number)
+            return it;
+        ++n;
+    }
+    return m_mark_container.end();
+}
+
+int CDataModule::AddOfflineMark(const wxString& text, int ch)
+{
+    long first = -1;
+    long second = -1;
+    CDisplayChannel::GetCursorPosition(first, second);
+    if (first < 0)
+        return CODE_NO_CURSOR_FOR_MARK;
+    double t = m_display_start + static_cast<double>(first) / m_current_max_speed;
+
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    m_total_time = 0.0;
+    m_last_block_offset = 0.0;
+    m_mark_times.clear();
+    bool placed = false;
+    int result = 0;
+    for (CBlock& block : m_block_list) {
+        if (!placed) {
+            // A time exactly at a block's end belongs to the next block.
+            const double span = block.GetTimeSpan();
+            if (span > t) {
+                result = block.AddMark(text, t, ch);
+                placed = true;
+            } else {
+                t -= span;
+            }
+        }
+        m_last_block_offset = m_total_time;
+        block.GetMarkValuesAndTimes(m_mark_times, m_total_time);
+    }
+    return result;
+}
+
+wxString CDataModule::GetPresetMarkText(int index) const
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_preset_marks.size())
+        return m_preset_marks[static_cast<size_t>(index)];
+    if (index >= 0 && index <= 11)
+        return wxString::Format(wxT("F%d"), index + 1);
+    if (index >= 12 && index <= 21)
+        return wxString::Format(wxT("Alt%d"), index - 12);
+    return wxString::Format(_("Mark%d"), index + 1);
+}
+
+int CDataModule::OnAddPresetMark(int index)
+{
+    const wxString text = GetPresetMarkText(index);
+    // While recording, the mark belongs to the block being recorded, which only the recording
+    // side adds marks to; here only stored blocks are marked.
+    if (m_record.load() & RECORD_RUNNING)
+        return 0;
+    AddOfflineMark(text, -1);
+    return 0;
+}
+
+int CDataModule::SetMarkPosition(int number, int ch, double y)
+{
+    WriteTraceLine(wxString::Format(wxT("CDataModule::SetMarkPosition %d %d %g"), number, ch, y));
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    auto mark = FindMarkByNumber(number);
+    if (mark == m_mark_container.end())
+        return CODE_INVALID_MARK;
+    const int blockIndex = mark->GetBlockIndex();
+    const int markIndex = mark->GetMarkIndex();
+    if (blockIndex == -1 && (m_record.load() & RECORD_RUNNING)) {
+        if (m_block_list.empty())
+            return CODE_INVALID_MARK;
+        CBlock& recording = m_block_list.back();
+        if (recording.EditMark(recording.GetBlkIndex(), markIndex, ch, y) != 0)
+            return CODE_INVALID_MARK;
+        for (CMark& shown : m_mark_container)
+            if (shown.GetMarkIndex() == markIndex) {
+                shown.SetCh(ch);
+                shown.SetChYPos(y);
+                break;
+            }
+        return 0;
+    }
+    for (CBlock& block : m_block_list)
+        if (block.EditMark(blockIndex, markIndex, ch, y) == 0)
+            return 0;
+    return CODE_INVALID_MARK;
+}
+
+int CDataModule::SetMarkText(int number, wxString& text)
+{
+    auto mark = FindMarkByNumber(number);
+    if (mark == m_mark_container.end() || mark->GetBlockIndex() < 0 || (m_record.load() & RECORD_RUNNING))
+        return 0;
+    const int blockIndex = mark->GetBlockIndex();
+    const int markIndex = mark->GetMarkIndex();
+    for (CBlock& block : m_block_list)
+        if (block.SetMarkText(blockIndex, markIndex, text) == 0)
+            break;
+    return 0;
+}
+
+int CDataModule::DeleteMark(int number)
+{
+    auto mark = FindMarkByNumber(number);
+    if (mark != m_mark_container.end() && mark->GetBlockIndex() >= 0 && !(m_record.load() & RECORD_RUNNING)) {
+        const int blockIndex = mark->GetBlockIndex();
+        const int markIndex = mark->GetMarkIndex();
+        for (CBlock& block : m_block_list)
+            if (block.DeleteMark(blockIndex, markIndex) == 0)
+                return 0; // the caller rebuilds the mark time table
+    }
+    UpdateTotalRecordingTime();
+    return 0;
+}
+
+void CDataModule::UpdateMarksinBlocks()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        double t = 0.0;
+        for (CBlock& block : m_block_list)
+            block.SetMarkValuesAndTimes(m_mark_times, t);
+    }
+    UpdateTotalRecordingTime();
+}
+
+std::vector<MarkValueTime>* CDataModule::GetMarkTimeVector(bool refresh)
+{
+    if (refresh)
+        UpdateTotalRecordingTime();
+    return &m_mark_times;
+}
