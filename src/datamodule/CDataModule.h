@@ -181,6 +181,16 @@ public:
     void SetCurrentSettingList(const wxString& list) { m_current_setting_list = list; }
     std::vector<CSweepGroup> GetSweepGroupVector() const { return m_sweep_groups; }
     void SetSweepGroupVector(const std::vector<CSweepGroup>& groups) { m_sweep_groups = groups; }
+
+    // ---- Sweep edits (sweep i is block i of the list)
+    // Asks, then removes the sweep and renumbers the groups' members above it. 0 when deleted,
+    // -6 for an index out of range or any answer but Yes.
+    int DeleteSweep(int sweep);
+    // Asks for a new title; OK stores it as the block name (empty falls back to the default).
+    // 0 in every case.
+    int EditSweepTitle(int sweep);
+    // Asks, then removes the group; its sweeps stay. 0 when deleted, -6 otherwise.
+    int DeleteSweepGroup(int group);
     std::vector<CEvent> GetEventVector() const { return m_events; }
     void SetEventVector(const std::vector<CEvent>& events) { m_events = events; }
     int GetDeviceModelNumber() { return m_acquisition_module.GetDeviceModelNumber(); }

@@ -108,6 +108,27 @@ public:
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
 
+    // Destructive edits of the block folder. Every new file is written first (a crop into the
+    // folder named after the block's folder plus `suffix`, a down-sampling under temporary names
+    // in the block's own folder); only when all of them are written are they put in place and the
+    // block changed and read back. On failure nothing written is left behind and the block, its
+    // folder and its files stay as they were. Codes: 15 a file could not be written, 44 the new
+    // folder could not be created.
+    // Crop modes: 2 keeps the rows from start, 3 the rows before start + length, 4 the rows in
+    // [start, start + length); times in seconds from the block start. Other modes do nothing.
+    int CropData(CProgress* progress, int mode, double start, double length, const wxString& suffix);
+    // Averages groups of trunc(speed / new_speed) rows; the block's speed becomes its old speed
+    // divided by that factor. `new_speed_out` (may be null) receives the speed taken; a new speed
+    // that is not below the block's speed changes nothing.
+    int DownSample(float new_speed, CProgress* progress, double* new_speed_out = nullptr);
+    // Calibration of the channels of one kind (0 analog, 1 stimulator, 2 digital input,
+    // 3 computed). InvertChannel negates slope, offset and display range of the channel with id
+    // `id` and hands them to its channel; an id outside the kind's units does nothing.
+    void InvertChannel(int kind, int id, bool rescale);
+    // Takes `units` for entry `index` of the kind and hands it to that channel. 22 when the index
+    // is outside the kind's units (nothing changes); other kinds change nothing.
+    int SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, bool rescale);
+
     // Exports of the part of the block that falls into [start, start + duration) (seconds from
     // the block's start), in groups of N samples reduced by `mode` (0 first value, 1 mean,
     // 2 maximum, 3 minimum). After writing, start becomes 0 and duration shrinks by the time

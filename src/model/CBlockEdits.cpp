@@ -1,0 +1,341 @@
+// Destructive edits of a block's data folder: cropping to a span of rows and down-sampling.
+// New files are staged and checked before anything in place or in memory changes.
+#include "model/CBlock.h"
+
+#include "common/FileNames.h"
+#include "common/SharedConstants.h"
+#include "common/NumberText.h"
+#include "common/Progress.h"
+#include "common/SafeSave.h"
+#include "common/CLocaleTextStream.h"
+
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int CODE_WRITE = 15;
+constexpr int CODE_FOLDER = 44;
+const wxString STAGED_SUFFIX = wxT(".new");
+const wxString BACKUP_SUFFIX = wxT(".old");
+
+wxString InFolder(const wxString& folder, const char* name)
+{
+    return folder + wxFILE_SEP_PATH + wxString::FromUTF8(name);
+}
+
+// Sorted marks in [first, end), their indexes turned into (index - first) / step.
+void WriteMarksFile(wxOutputStream& out, std::list<CMark> marks, long first, long end, long step)
+{
+    wxCLocaleTextOutputStream text(out, wxEOL_UNIX);
+    CMark::WriteHeader(text);
+    marks.sort();
+    for (const CMark& mark : marks)
+        if (mark.GetPointIndex() >= first && mark.GetPointIndex() < end)
+            mark.WriteMark(text, first, step);
+}
+
+// Opens the sample file and positions it after its "END_HEADER" line; false when it cannot be
+// opened. A file without that line yields no rows.
+bool OpenRows(std::ifstream& in, const wxString& path)
+{
+    in.open(path.utf8_string(), std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("END_HEADER") != std::string::npos)
+            return true;
+    return true;
+}
+
+bool WriteAll(wxOutputStream& out, const std::string& bytes)
+{
+    out.Write(bytes.data(), bytes.size());
+    return out.LastWrite() == bytes.size() && out.IsOk();
+}
+
+void RemoveStaged(const std::vector<wxString>& targets)
+{
+    for (const wxString& target : targets)
+        if (wxFileExists(target + STAGED_SUFFIX))
+            wxRemoveFile(target + STAGED_SUFFIX);
+}
+
+// Puts every staged "<target>.new" in place of its target. Targets that existed are first moved
+// aside, so that a failure part-way can put every old file back. True when all are in place.
+bool CommitStaged(const std::vector<wxString>& targets)
+{
+    for (const wxString& target : targets)
+        if (wxDirExists(target))
+            return false;
+    std::vector<bool> backedUp(targets.size(), false);
+    size_t placed = 0;
+    bool ok = true;
+    for (size_t i = 0; i < targets.size() && ok; ++i) {
+        if (wxFileExists(targets[i])) {
+            if (!wxRenameFile(targets[i], targets[i] + BACKUP_SUFFIX, true)) {
+                ok = false;
+                break;
+            }
+            backedUp[i] = true;
+        }
+        if (!wxRenameFile(targets[i] + STAGED_SUFFIX, targets[i], false)) {
+            ok = false;
+            break;
+        }
+        placed = i + 1;
+    }
+    if (ok) {
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (backedUp[i])
+                wxRemoveFile(targets[i] + BACKUP_SUFFIX);
+        return true;
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (i < placed)
+            wxRemoveFile(targets[i]);
+        if (backedUp[i])
+            wxRenameFile(targets[i] + BACKUP_SUFFIX, targets[i], true);
+    }
+    RemoveStaged(targets);
+    return false;
+}
+
+} // namespace
+
+int CBlock::CropData(CProgress* progress, int mode, double start, double length, const wxString& suffix)
+{
+    ReportStatus(progress, _("Calculating Data to be deleted"));
+    ReportGauge(progress, 0);
+    const double speed = m_acq_settings.m_speed;
+    const long points = std::max(m_acq_settings.m_num_ch_points, 0);
+    auto rowAt = [speed, points](double t) {
+        const double row = std::trunc(speed * t);
+        if (!(row > 0.0))
+            return 0L;
+        return row >= static_cast<double>(points) ? points : static_cast<long>(row);
+    };
+    long first = 0;
+    long last = points;
+    switch (mode) {
+    case 2: first = rowAt(start); break;
+    case 3: last = rowAt(start + length); break;
+    case 4: first = rowAt(start); last = rowAt(start + length); break;
+    default: return 0;
+    }
+    last = std::max(last, first);
+
+    const wxString oldFolder = m_data_folder;
+    const wxString newFolder = oldFolder + suffix;
+    const bool created = !wxDirExists(newFolder);
+    if (created && !wxMkdir(newFolder, 0777))
+        return CODE_FOLDER;
+
+    CAcquisitionSettings settings = m_acq_settings;
+    if (settings.m_start_datetime.IsValid() && speed > 0.0) {
+        const double shift = static_cast<double>(first) / speed;
+        const long seconds = static_cast<long>(shift);
+        const long ms = std::lround(shift * 1000.0) - seconds * 1000L;
+        settings.m_start_datetime += wxTimeSpan(0, 0, seconds, ms);
+    }
+    settings.m_num_ch_points = static_cast<int>(last - first);
+
+    const std::vector<wxString> targets = {InFolder(newFolder, BLK_SETTING_FILE), InFolder(newFolder, MARK_FILE),
+                                           InFolder(newFolder, DATA_FILE)};
+    bool ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
+        return settings.WriteFile(out, -1.0, -1, -1) == 0;
+    });
+    ReportGauge(progress, 5);
+    ok = ok && SafeSaveFile(targets[1] + STAGED_SUFFIX, [this, first, last](wxOutputStream& out) {
+        WriteMarksFile(out, m_marks, first, last, 1);
+        return true;
+    });
+    ReportStatus(progress, _("Saving Cropped Data"));
+    ReportGauge(progress, 10);
+    ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
+        if (settings.WriteAcquisitionHeader(out) != 0)
+            return false;
+        std::ifstream in;
+        if (!OpenRows(in, InFolder(oldFolder, DATA_FILE)))
+            return true; // no rows to copy
+        std::string line;
+        std::string buffer;
+        for (long row = 0; row < last && std::getline(in, line); ++row) {
+            if (row < first)
+                continue;
+            buffer += line;
+            buffer += '\n';
+            if (buffer.size() >= (1u << 20)) {
+                if (!WriteAll(out, buffer))
+                    return false;
+                buffer.clear();
+            }
+        }
+        return WriteAll(out, buffer);
+    });
+    ok = ok && CommitStaged(targets);
+    if (!ok) {
+        RemoveStaged(targets);
+        if (created) {
+            for (const wxString& target : targets)
+                if (wxFileExists(target))
+                    wxRemoveFile(target);
+            wxRmdir(newFolder);
+        }
+        return CODE_WRITE;
+    }
+
+    m_acq_settings = settings;
+    m_data_folder = newFolder;
+    m_marks.clear();
+    ReportStatus(progress, _("Loading Cropped Data"));
+    ReportGauge(progress, 90);
+    ReadDataFromFolder(progress, wxString(), -1);
+    return 0;
+}
+
+int CBlock::DownSample(float new_speed, CProgress* progress, double* new_speed_out)
+{
+    const double oldSpeed = static_cast<float>(m_acq_settings.m_speed);
+    if (!(new_speed > 0.0f) || !(static_cast<double>(new_speed) < oldSpeed))
+        return 0;
+    const long factor = static_cast<long>(std::trunc(oldSpeed / new_speed));
+    if (factor < 1)
+        return 0;
+
+    CAcquisitionSettings settings = m_acq_settings;
+    settings.m_speed = oldSpeed / static_cast<double>(factor);
+    settings.m_num_ch_points = m_acq_settings.m_num_ch_points / static_cast<int>(factor);
+    const size_t count = m_channels.size();
+
+    const std::vector<wxString> targets = {InFolder(m_data_folder, BLK_SETTING_FILE),
+                                           InFolder(m_data_folder, MARK_FILE), InFolder(m_data_folder, DATA_FILE)};
+    bool ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
+        return settings.WriteFile(out, -1.0, -1, -1) == 0;
+    });
+    ok = ok && SafeSaveFile(targets[1] + STAGED_SUFFIX, [this, factor](wxOutputStream& out) {
+        WriteMarksFile(out, m_marks, 0, LONG_MAX, factor);
+        return true;
+    });
+    ReportGauge(progress, 10);
+    ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
+        if (settings.WriteAcquisitionHeader(out) != 0)
+            return false;
+        std::ifstream in;
+        if (count == 0 || !OpenRows(in, InFolder(m_data_folder, DATA_FILE)))
+            return true;
+        std::vector<double> sums(count, 0.0);
+        std::string word;
+        std::string buffer;
+        long rowsInGroup = 0;
+        bool ended = false;
+        while (!ended) {
+            for (size_t c = 0; c < count; ++c) {
+                if (!(in >> word)) {
+                    ended = true;
+                    break;
+                }
+                sums[c] += wxCLocaleTextInputStream::String2Double(std::string_view(word), '.');
+            }
+            if (ended)
+                break;
+            if (++rowsInGroup < factor)
+                continue;
+            for (size_t c = 0; c < count; ++c) {
+                buffer += numtext::FormatDouble16(sums[c] / static_cast<double>(factor));
+                buffer += '\t';
+                sums[c] = 0.0;
+            }
+            buffer += '\n';
+            rowsInGroup = 0;
+            if (buffer.size() >= (1u << 20)) {
+                if (!WriteAll(out, buffer))
+                    return false;
+                buffer.clear();
+            }
+        }
+        return WriteAll(out, buffer);
+    });
+    ok = ok && CommitStaged(targets);
+    if (!ok) {
+        RemoveStaged(targets);
+        return CODE_WRITE;
+    }
+
+    m_acq_settings = settings;
+    m_marks.clear();
+    ReadDataFromFolder(progress, wxString(), -1);
+    if (new_speed_out)
+        *new_speed_out = settings.m_speed;
+    wxLogMessage(_("Block has been downsampled to %d samples per second"), static_cast<int>(std::lround(settings.m_speed)));
+    return 0;
+}
+
+namespace {
+
+std::vector<CChannelUnitsSettings>* UnitsOfKind(CAcquisitionSettings& settings, int kind)
+{
+    switch (kind) {
+    case 0: return &settings.m_analog_units;
+    case 1: return &settings.m_dac_units;
+    case 2: return &settings.m_din_units;
+    case 3: return &settings.m_comp_units;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+void CBlock::InvertChannel(int kind, int id, bool rescale)
+{
+    std::vector<CChannelUnitsSettings>* units = UnitsOfKind(m_acq_settings, kind);
+    if (!units)
+        return;
+    const int index = id - CHANNEL_START_INDEX[kind];
+    if (index < 0 || static_cast<size_t>(index) >= units->size())
+        return;
+    CChannelUnitsSettings& record = (*units)[static_cast<size_t>(index)];
+    record.m_cal_slope = -record.m_cal_slope;
+    record.m_cal_offset = -record.m_cal_offset;
+    const double max = record.m_scale_max;
+    record.m_scale_max = -record.m_scale_min;
+    record.m_scale_min = -max;
+    SetCalibrationFunction(record, kind, index, rescale);
+}
+
+int CBlock::SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, bool rescale)
+{
+    std::vector<CChannelUnitsSettings>* records = UnitsOfKind(m_acq_settings, kind);
+    if (!records)
+        return 0;
+    if (static_cast<unsigned>(index) >= records->size())
+        return 22;
+    if (&(*records)[static_cast<size_t>(index)] != &units)
+        (*records)[static_cast<size_t>(index)] = units;
+    const int id = index + CHANNEL_START_INDEX[kind];
+    std::vector<CDataChannel>* channels = nullptr;
+    switch (kind) {
+    case 0: channels = &m_raw_channels; break;
+    case 1: channels = &m_dac_channels; break;
+    case 2: channels = &m_din_channels; break;
+    default: break;
+    }
+    if (channels) {
+        for (CDataChannel& ch : *channels)
+            if (ch.GetChannelIndex() == id)
+                ch.ChangeCalibration(units, id, rescale);
+    } else {
+        for (CComputedDataChannel& ch : m_comp_channels)
+            if (ch.GetChannelIndex() == id)
+                ch.ChangeCalibration(units, id, rescale);
+    }
+    return 0;
+}
