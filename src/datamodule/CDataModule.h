@@ -35,6 +35,7 @@
 #include "acquisition/CAcquisitionModule.h"
 #include "analysis/CFindCalculation.h"
 #include "compute/CTvxOnlineCalcData.h"
+#include "datamodule/CAutoMarkData.h"
 #include "datamodule/CStatusInfo.h"
 #include "datamodule/CUiServices.h"
 #include "model/CAcquisitionSettings.h"
@@ -172,6 +173,11 @@ public:
     void SetCurrentBackGroundColor(bool normal) { m_display_settings.SetCurrentBackGroundColor(normal); }
     CDisplaySettings GetDisplaySettings() const { return m_display_settings; }
     void SetDisplaySettings(const CDisplaySettings& settings) { m_display_settings = settings; }
+
+    // ---- Automatic marking
+    // Runs the request over the blocks from its start mark to its stop mark, appends the report
+    // text to `text` and rebuilds the document mark list. 0.
+    int AddAutomarks(CAutoMarkData& request, wxString& text);
     CSettingInfo GetSettingInfo() const { return m_setting_info; }
     void SetSettingInfo(const CSettingInfo& info) { m_setting_info = info; }
     CFindCalculation GetFindCalcData() const { return m_find_calc_data; }

@@ -14,7 +14,9 @@
 #include "model/CDataChannel.h"
 #include "model/CMark.h"
 
+class CAutoMarkData;
 class CDisplayChannel;
+class CDisplaySettings;
 class CProgress;
 class CTextImportParameters;
 class wxInputStream;
@@ -97,6 +99,14 @@ public:
     // The same for a whole overlaid window; no marks, `start` and `display_time` unchanged. 0.
     int GetUnselectedDataToDisplay(double& start, double& display_time, float display_speed,
                                    std::vector<CDisplayChannel>& channels, long& separator);
+
+    // ---- Automatic marking (code in src/datamodule). Each kind works over the sample range
+    // [start, stop), places its marks and appends its report rows to `text`.
+    int AddAutomarks(CAutoMarkData& request, wxString& text, const CDisplaySettings& settings);
+    int AddECGAutomarks(CAutoMarkData& request, wxString& text, long start, long stop,
+                        const CDisplaySettings& settings);
+    int AddBPAutomarks(CAutoMarkData& request, wxString& text, long start, long stop,
+                       const CDisplaySettings& settings);
 
     // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
     int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,
