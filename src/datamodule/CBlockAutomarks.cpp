@@ -64,6 +64,10 @@ int CBlock::AddAutomarks(CAutoMarkData& request, wxString& text, const CDisplayS
         return AddECGAutomarks(request, text, start, stop, settings);
     if (request.m_flags & CAutoMarkData::KIND_BP)
         return AddBPAutomarks(request, text, start, stop, settings);
+    if (request.m_flags & CAutoMarkData::KIND_PEAK)
+        return AddMaxRespAutomarks(request, text, start, stop, settings);
+    if (request.m_flags & CAutoMarkData::KIND_PV_LOOP)
+        return AddPVLoopAutomarks(request, text, start, stop, settings);
     return 0;
 }
 

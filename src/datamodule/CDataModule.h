@@ -36,6 +36,10 @@
 #include "analysis/CFindCalculation.h"
 #include "compute/CTvxOnlineCalcData.h"
 #include "datamodule/CAutoMarkData.h"
+#include "dsp/CECGClassifierData.h"
+#include "dsp/CERGClassifierData.h"
+#include "dsp/CSpikeClassifierData.h"
+#include "model/CDoseResponseData.h"
 #include "datamodule/CStatusInfo.h"
 #include "datamodule/CUiServices.h"
 #include "model/CAcquisitionSettings.h"
@@ -178,6 +182,55 @@ public:
     // Runs the request over the blocks from its start mark to its stop mark, appends the report
     // text to `text` and rebuilds the document mark list. 0.
     int AddAutomarks(CAutoMarkData& request, wxString& text);
+
+    // ---- Offline analyses for the analysis modules. The walks go over every block in list
+    // order, showing "Analyzing Block: n" on the progress label; the others use the block under
+    // the display centre and give no results (0) when there is none. Results are appended.
+    // R waves of one channel: over every block when params[0] is 2, else over the block under
+    // the display centre, between the display positions first and last (negative: the block's
+    // start, end); start_time receives the clock time of the first sample searched.
+    int FindECG_R_Location(wxDateTime& start_time, int channel, std::vector<CECGClassifierData>& cycles,
+                           std::vector<std::deque<float>>& waves, long first, long last, std::vector<double>& params,
+                           CProgress* progress);
+    int FindSpike_Location(wxDateTime& start_time, int channel, std::vector<int>& spikes,
+                           std::vector<CSpikeClassifierData>& records, std::vector<std::deque<float>>& waves,
+                           long first, long last, std::vector<double>& params, CProgress* progress);
+    // The metabolic table of the block under the display centre (mode 0 breath by breath,
+    // 1 mixing chamber); the algorithm's result.
+    int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, int mode, CProgress* progress);
+    int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
+                                 int mode, CProgress* progress, int analyser_flow);
+    // Action-potential rows of every block, times counted from the file start.
+    int CalculateAPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& texts, CProgress* progress);
+    // One ERG record and one series per block holding the channel; the file start is unchanged.
+    int CalculateERGParametersDocument(COfflineCalcData& settings, std::vector<const std::deque<float>*>& series,
+                                       CProgress* progress, std::vector<CERGClassifierData>& records);
+    // Blood-pressure rows of fixed-length selections of every block.
+    int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& texts, CProgress* progress);
+    // Dose-response selections of every block (no block label, channels as they stand).
+    int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
+                                   CProgress* progress);
+    int GetERGProperties(wxString& text);
+    int SetFindCalcData(const CFindCalculation& find);
+    // The settings record of an analysis type (0 to 10); type 0's record for any other type.
+    COfflineCalcData GetAdvAnalysisTableSettings(int type) const;
+    // Replaces the record of an analysis type; other types are ignored. 0.
+    int SetAdvAnalysisTableSettings(int type, const COfflineCalcData& settings);
+    // The block under the display centre and the centre's offset into it (seconds); null when
+    // the centre lies after the last block.
+    CBlock* BlockUnderDisplayCentre(double& offset);
+    // Where a block begins on the recorded time axis (seconds).
+    double BlockStartOnTimeAxis(const CBlock& block) const;
+    // Display positions first and last (points from the first displayed point) as sample
+    // indices of `block`, clamped to it; start_time becomes the clock time of the first one.
+    // Negative positions stay as they are (the whole block) and start_time is the block start.
+    void MapDisplayRange(const CBlock& block, long& first, long& last, wxDateTime& start_time) const;
+    template <typename Operation>
+    void ForEachOfflineBlock(CProgress* progress, Operation&& operation);
     CSettingInfo GetSettingInfo() const { return m_setting_info; }
     void SetSettingInfo(const CSettingInfo& info) { m_setting_info = info; }
     CFindCalculation GetFindCalcData() const { return m_find_calc_data; }

@@ -15,6 +15,11 @@
 #include "model/CMark.h"
 
 class CAutoMarkData;
+class CDoseResponseData;
+class CECGClassifierData;
+class CERGClassifierData;
+class COfflineCalcData;
+class CSpikeClassifierData;
 class CDisplayChannel;
 class CDisplaySettings;
 class CProgress;
@@ -107,6 +112,35 @@ public:
                         const CDisplaySettings& settings);
     int AddBPAutomarks(CAutoMarkData& request, wxString& text, long start, long stop,
                        const CDisplaySettings& settings);
+    int AddPVLoopAutomarks(CAutoMarkData& request, wxString& text, long start, long stop,
+                           const CDisplaySettings& settings);
+    int AddMaxRespAutomarks(CAutoMarkData& request, wxString& text, long start, long stop,
+                            const CDisplaySettings& settings);
+
+    // ---- Offline analyses over this block (code in src/datamodule). A channel id outside 0 to
+    // 255 or without samples gives no results. Results are appended.
+    int FindECG_R_Location(int channel, std::vector<CECGClassifierData>& cycles, std::vector<std::deque<float>>& waves,
+                           long first, long last, std::vector<double>& params, wxDateTime& file_start,
+                           CProgress* progress);
+    int FindSpike_Location(int channel, std::vector<int>& spikes, std::vector<CSpikeClassifierData>& records,
+                           std::vector<std::deque<float>>& waves, long first, long last, std::vector<double>& params,
+                           CProgress* progress);
+    int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, int mode, CProgress* progress);
+    int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
+                                 int mode, CProgress* progress, int analyser_flow);
+    // 40 when the channel is missing.
+    int CalculateAPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& texts, CProgress* progress, wxDateTime& file_start);
+    // Measures the block's start from `reference` and then moves `reference` to it.
+    int CalculateERGParametersDocument(COfflineCalcData& settings, std::vector<const std::deque<float>*>& series,
+                                       CProgress* progress, wxDateTime& reference,
+                                       std::vector<CERGClassifierData>& records);
+    int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
+                                   CProgress* progress);
+    int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& row_texts, CProgress* progress, wxDateTime& file_start);
 
     // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
     int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,

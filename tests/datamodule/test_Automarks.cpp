@@ -1,7 +1,7 @@
 // Automatic marking over blocks: the walk from start mark to stop mark, the shared report format
-// and the blood-pressure kind, on documents built in memory.
+// and the four kinds (blood pressure, ECG, PV loop, peak), on documents built in memory.
 #include "datamodule/CDataModule.h"
-#include "model/BlockFixtures.h"
+#include "datamodule/SignalBlocks.h"
 #include "model/CDisplaySettings.h"
 #include "support/TestSupport.h"
 
@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -38,25 +39,13 @@ protected:
     // 09:30 on the file's day.
     CBlock& AddBlock(int index, int points, const std::function<float(int)>& signal, int start_s = 0)
     {
-        CAcquisitionSettings s = blocktest::MakeSettings({0});
-        s.m_speed = RATE;
-        s.m_num_ch_points = points;
-        s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, 0) + wxTimeSpan::Seconds(start_s);
-        *data.GetAcquisitionSettings() = s;
-        data.m_block_list.emplace_back(index);
-        CBlock& block = data.m_block_list.back();
-        block.SetAcqSettings(s);
-        block.SetupDataChannels();
-        for (CDataChannel* ch : block.GetRecordedChannelVectors()) {
-            std::deque<float>& samples = ch->GetSamples();
-            samples.clear();
-            if (signal)
-                for (int i = 0; i < points; ++i)
-                    samples.push_back(signal(i));
-        }
-        block.SetNumPoints(points);
-        data.UpdateBlockList();
-        return data.m_block_list.back();
+        return AddBlock(index, points, std::vector<std::function<float(int)>>{signal}, RATE, start_s);
+    }
+
+    CBlock& AddBlock(int index, int points, const std::vector<std::function<float(int)>>& signals, double rate,
+                     int start_s = 0)
+    {
+        return signaltest::AddSignalBlock(data, index, points, signals, rate, 1000L * start_s);
     }
 
     static CAutoMarkData BPRequest(uint32_t marks, uint32_t columns)
@@ -263,6 +252,202 @@ TEST_F(AutomarkTest, EcgFromAStartMarkAndWithoutARateLimit)
     wxString none;
     EXPECT_EQ(data.m_block_list.front().AddECGAutomarks(request, none, 0, 550, data.GetDisplaySettings()), 0);
     EXPECT_TRUE(none.empty());
+}
+
+// Pressure with minima at 450 + 500 k and maxima at 200 + 500 k (10 to 90, starting low and
+// rising); volume peaking 100 samples after each pressure peak. At 1000 samples per second every
+// cycle lasts 500 samples.
+float LoopPressure(int i)
+{
+    return static_cast<float>(50.0 - 40.0 * std::cos(2.0 * M_PI * (i + 50) / 500.0));
+}
+
+float LoopVolume(int i)
+{
+    return static_cast<float>(100.0 + 50.0 * std::cos(2.0 * M_PI * (i - 800) / 500.0));
+}
+
+CAutoMarkData PVRequest(std::vector<double> params, uint32_t marks, uint32_t columns)
+{
+    CAutoMarkData request;
+    request.m_channel = 0;
+    request.m_mark_number = 1;
+    request.m_threshold1 = 80.0;
+    request.m_threshold2 = 20.0;
+    request.m_params = std::move(params);
+    request.m_flags = CAutoMarkData::KIND_PV_LOOP | marks;
+    request.m_columns = columns;
+    return request;
+}
+
+TEST_F(AutomarkTest, PVLoopMarksPressureAndVolumePointsOfEveryCycle)
+{
+    AddBlock(0, 2500, {LoopPressure, LoopVolume}, 1000.0);
+    CAutoMarkData request = PVRequest({1.0}, 0x4 | 0x8 | 0x40 | 0x80, 0x1 | 0x8 | 0x40000);
+    wxString text;
+    data.AddAutomarks(request, text);
+
+    // Minima at 450, 950, 1450 and 1950: three cycles of 500 samples.
+    std::vector<std::tuple<std::string, int, int>> first_cycle;
+    for (const CMark& mark : data.m_block_list.front().GetMarks())
+        if (mark.GetText().EndsWith(wxT("#1")))
+            first_cycle.emplace_back(std::string(mark.GetText().utf8_str()), mark.GetPointIndex(), mark.GetCh());
+    const std::vector<std::tuple<std::string, int, int>> expected = {
+        {"maxP#1", 700, 0}, {"minP#1", 450, 0}, {"maxV#1", 800, 1}, {"minV#1", 550, 1}};
+    EXPECT_EQ(first_cycle, expected);
+    EXPECT_EQ(data.m_block_list.front().GetMarks().size(), 12u);
+    EXPECT_EQ(request.m_mark_number, 4);
+
+    wxArrayString lines = wxSplit(text, '\n');
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Beat#\tHeart Rate\tMax Pressure\tMax Power (maxPwr)\t");
+    EXPECT_TRUE(lines[1].StartsWith("1\t120.000 \t90.000 \t")) << lines[1];
+    EXPECT_TRUE(lines[3].StartsWith("3\t120.000 \t")) << lines[3];
+}
+
+TEST_F(AutomarkTest, PVLoopFittingLimitDefaultsToFiveAndMissingChannelsSkipTheBlock)
+{
+    AddBlock(0, 2500, {LoopPressure, LoopVolume}, 1000.0);
+    const auto report = [&](std::vector<double> params) {
+        CAutoMarkData request = PVRequest(std::move(params), 0, 0x8000);
+        wxString text;
+        data.m_block_list.front().AddPVLoopAutomarks(request, text, 0, 2500, data.GetDisplaySettings());
+        return std::string(text.utf8_str());
+    };
+    EXPECT_EQ(report({1.0}), report({1.0, 5.0}));
+    EXPECT_NE(report({1.0}), report({1.0, 40.0}));
+
+    // No volume id, a volume channel without samples or out of range, a pressure out of range:
+    // no marks and no text.
+    AddBlock(1, 2000, {LoopPressure, nullptr}, 1000.0);
+    CBlock& second = data.m_block_list.back();
+    for (const std::vector<double>& params : {std::vector<double>{}, {1.0}, {300.0}, {-1.0}}) {
+        CAutoMarkData request = PVRequest(params, 0xFF, 0x1);
+        wxString text;
+        EXPECT_EQ(second.AddPVLoopAutomarks(request, text, 0, 2000, data.GetDisplaySettings()), 0);
+        EXPECT_TRUE(text.empty());
+    }
+    CAutoMarkData request = PVRequest({0.0}, 0xFF, 0x1);
+    request.m_channel = 999;
+    wxString text;
+    second.AddPVLoopAutomarks(request, text, 0, 2000, data.GetDisplaySettings());
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(second.GetMarks().empty());
+}
+
+// Pulses one second apart at 100 samples per second: from sample 20 of each second a rise of
+// 0.25 per sample to 2.5 at 30, a plateau to 80 and a fall to 0 at 90; exactly 1.0 at sample 24.
+float PulseTrain(int i)
+{
+    const int p = i % 100;
+    if (p < 20 || p >= 90)
+        return 0.0f;
+    if (p <= 30)
+        return 0.25f * static_cast<float>(p - 20);
+    if (p <= 80)
+        return 2.5f;
+    return 0.25f * static_cast<float>(90 - p);
+}
+
+CAutoMarkData PeakRequest(double start_type, double start_offset, double stop_type, double stop_offset,
+                          const wxString& texts, uint32_t columns = 0)
+{
+    CAutoMarkData request;
+    request.m_channel = 0;
+    request.m_mark_number = 1;
+    request.m_threshold1 = 1.0;
+    request.m_threshold2 = 1.0;
+    request.m_params = {start_type, start_offset, stop_type, stop_offset, 0.0, 0.0, 90.0, 50.0, 10.0};
+    request.m_text = texts;
+    request.m_flags = CAutoMarkData::KIND_PEAK | 0x1 | 0x2;
+    request.m_columns = columns;
+    return request;
+}
+
+// The points of the marks with the given prefix, in the order they were added.
+std::vector<int> PointsOf(const CBlock& block, const std::string& prefix)
+{
+    std::vector<int> points;
+    for (const CMark& mark : block.GetMarks())
+        if (std::string(mark.GetText().utf8_str()).rfind(prefix, 0) == 0)
+            points.push_back(mark.GetPointIndex());
+    return points;
+}
+
+TEST_F(AutomarkTest, PeakWindowsByStartAndStopType)
+{
+    enum { MARK = 0, BLOCK_START = 1, RISING = 2, OWN_START = 4 };
+    struct Case
+    {
+        const char* name;
+        int points;
+        bool flat; // a flat signal, so that each window's minimum is its first sample
+        CAutoMarkData request;
+        std::vector<int> minima; // where each window's smallest sample lies
+    } cases[] = {
+        // One window over the first 2 s, opened at the block start even from a start mark.
+        {"block start", 1000, false, PeakRequest(BLOCK_START, 0.0, OWN_START, 2.0, wxT("")), {0}},
+        // One window per pulse, from where it first reaches 1.0, lasting 0.5 s.
+        {"rising crossing", 1000, false, PeakRequest(RISING, 0.0, OWN_START, 0.5, wxT("")),
+         {24, 124, 224, 324, 424, 524, 624, 724, 824, 924}},
+        // The last window would reach the range end: not measured, and the walk ends.
+        {"range end", 970, false, PeakRequest(RISING, 0.0, OWN_START, 0.5, wxT("")),
+         {24, 124, 224, 324, 424, 524, 624, 724, 824}},
+        // Texts containing the start text open windows; "Wash" does not.
+        {"mark text", 1000, true, PeakRequest(MARK, 0.0, OWN_START, 0.5, wxT("Drug^^Wash")), {150, 550}},
+        // A negative start offset finds the same mark again: one window, then the walk ends.
+        {"negative start offset", 1000, true, PeakRequest(MARK, -0.5, OWN_START, 0.2, wxT("Drug^^")), {100}},
+        // Windows that would end before they start: none, and no endless walk.
+        {"negative stop offset", 1000, true, PeakRequest(MARK, 0.0, OWN_START, -0.3, wxT("Drug")), {}},
+        {"stop at block start", 1000, true, PeakRequest(MARK, 0.0, BLOCK_START, 0.0, wxT("Drug")), {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.m_block_list.clear();
+        CBlock& block =
+            AddBlock(0, c.points, c.flat ? [](int) { return 0.0f; } : std::function<float(int)>(PulseTrain));
+        block.AddMark(wxT("Drug A"), 150L, -1);
+        block.AddMark(wxT("Wash"), 300L, -1);
+        block.AddMark(wxT("New Drug"), 550L, -1);
+        // The search starts after the first mark for the block-start case.
+        c.request.m_start_mark = std::string(c.name) == "block start" ? block.GetMarks().front().GetMarkIndex() : -1;
+        wxString text;
+        EXPECT_EQ(data.AddAutomarks(c.request, text), 0);
+        EXPECT_EQ(PointsOf(data.m_block_list.front(), "Peak_Min#"), c.minima);
+        EXPECT_EQ(c.request.m_mark_number, 1 + static_cast<int>(c.minima.size()));
+    }
+}
+
+TEST_F(AutomarkTest, PeakColumnsAndShortRequests)
+{
+    AddBlock(0, 1000, PulseTrain);
+    CAutoMarkData request = PeakRequest(2, 0.0, 4, 0.5, wxT(""), 0x800);
+    wxString text;
+    data.AddAutomarks(request, text);
+    wxArrayString lines = wxSplit(text, '\n');
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "Peak#\tLow Width\tTime at Max Slope\t");
+    // The first window [24, 74) starts at 1.0 on the rise (the baseline) and reaches 2.5 at 30:
+    // the low level (10 %) is crossed at once and only left at the window's end, and the steepest
+    // slope lies on the rise, 0.24 s to 0.30 s into the block.
+    wxArrayString cells = wxSplit(lines[1], '\t');
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0], "1");
+    EXPECT_EQ(cells[1], "0.490 ");
+    const double at = std::stod(std::string(cells[2].utf8_str()));
+    EXPECT_GE(at, 0.24);
+    EXPECT_LE(at, 0.30);
+    // The largest sample of the first window is its first sample on the plateau.
+    EXPECT_EQ(PointsOf(data.m_block_list.front(), "Peak_Max#").front(), 30);
+
+    // Fewer than nine parameters: nothing read, nothing marked.
+    CAutoMarkData short_request = PeakRequest(2, 0.0, 4, 0.5, wxT(""), 0x1);
+    short_request.m_params.resize(8);
+    wxString none;
+    const size_t before = data.m_block_list.front().GetMarks().size();
+    EXPECT_EQ(data.m_block_list.front().AddMaxRespAutomarks(short_request, none, 0, 1000, data.GetDisplaySettings()), 0);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(data.m_block_list.front().GetMarks().size(), before);
 }
 
 } // namespace

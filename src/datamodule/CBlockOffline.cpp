@@ -1,0 +1,429 @@
+// Offline analyses over one block: the block finds the channel series an analysis module asks
+// for and runs the cycle-detection and parameter algorithms on them.
+#include "common/CLocaleTextStream.h"
+#include "common/Progress.h"
+#include "common/SharedConstants.h"
+#include "datamodule/OfflineTime.h"
+#include "dsp/CAutoMarkCalculation.h"
+#include "dsp/CERGClassifierData.h"
+#include "dsp/CTvxDerivative.h"
+#include "model/CBlock.h"
+#include "model/CDoseResponseData.h"
+#include "model/COfflineCalcData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr int CODE_NO_AP_CHANNEL = 40;
+// Entries of a blood-pressure row and of the settings read by the document analysis.
+constexpr size_t BP_ROW_SIZE = 115;
+constexpr size_t BP_BAROMETRIC_ENTRY = 112;
+constexpr size_t BP_TEMPERATURE_ENTRY = 113;
+constexpr size_t BP_DOCUMENT_PARAM_COUNT = 36;
+// The dose-response settings up to the number of concentration labels.
+constexpr size_t DR_PARAM_COUNT = 13;
+
+const std::deque<float>* Series(const CBlock& block, int id)
+{
+    if (id < 0 || id > 255)
+        return nullptr;
+    float speed = 0.0f;
+    const std::deque<float>* x = block.GetConstDataVector(id, speed);
+    return x && !x->empty() ? x : nullptr;
+}
+
+// The texts of the block's marks whose point lies in [a, b), in mark order, joined as they are.
+wxString MarkTexts(const std::list<CMark>& marks, long a, long b)
+{
+    wxString text;
+    for (const CMark& mark : marks)
+        if (mark.GetPointIndex() >= a && mark.GetPointIndex() < b)
+            text << mark.GetText();
+    return text;
+}
+
+// The smoothed derivative of the first n samples of `in`, zero-filled to `size` values.
+std::deque<float> Derivative(const std::deque<float>& in, size_t n, size_t size, float rate, long pad,
+                             CTvxDerivative& math)
+{
+    std::deque<float> out(std::max(size, n), 0.0f);
+    math.CalcDerivative(in, out, rate, pad, static_cast<unsigned>(n), 0);
+    return out;
+}
+
+// The number after `label` plus one character, up to `end_label` (or the end of the text);
+// false when the label does not occur.
+bool ReadLabelledNumber(const wxString& text, const wxString& label, const wxString& end_label, double& value)
+{
+    const int at = text.Find(label);
+    if (at == wxNOT_FOUND)
+        return false;
+    const size_t from = static_cast<size_t>(at) + label.length() + 1;
+    if (from > text.length()) {
+        value = 0.0;
+        return true;
+    }
+    const wxString rest = text.Mid(from);
+    const int end = rest.Find(end_label);
+    value = wxCLocaleTextInputStream::String2Double(end == wxNOT_FOUND ? rest : rest.Left(static_cast<size_t>(end)),
+                                                    wxT('.'));
+    return true;
+}
+
+} // namespace
+
+int CBlock::FindECG_R_Location(int channel, std::vector<CECGClassifierData>& cycles,
+                               std::vector<std::deque<float>>& waves, long first, long last,
+                               std::vector<double>& params, wxDateTime& file_start, CProgress* progress)
+{
+    const std::deque<float>* x = Series(*this, channel);
+    if (!x)
+        return 0;
+    const bool whole_file = !params.empty() && params[0] == 2.0;
+    const double offset = whole_file ? OffsetSeconds(file_start, GetBlockStartTime()) : 0.0;
+    CAutoMarkCalculation calc;
+    return calc.FindECG_R_Location(*x, cycles, waves, GetSpeed(), first, last, params, offset, m_blk_index,
+                                   progress);
+}
+
+int CBlock::FindSpike_Location(int channel, std::vector<int>& spikes, std::vector<CSpikeClassifierData>& records,
+                               std::vector<std::deque<float>>& waves, long first, long last,
+                               std::vector<double>& params, CProgress* progress)
+{
+    const std::deque<float>* x = Series(*this, channel);
+    if (!x)
+        return 0;
+    CAutoMarkCalculation calc;
+    return calc.FindSpike_Location(*x, spikes, records, waves, GetSpeed(), first, last, params, progress);
+}
+
+int CBlock::CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                     std::vector<wxString>& texts, int mode, CProgress* progress)
+{
+    int id[5] = {0, 0, 0, 0, 0};
+    for (size_t k = 0; k < 5 && k < settings.m_channels.size(); ++k)
+        id[k] = settings.m_channels[k];
+    const std::deque<float>* o2 = Series(*this, id[0]);
+    const std::deque<float>* co2 = Series(*this, id[1]);
+    const std::deque<float>* volume = Series(*this, id[2]);
+    if (!o2 || !co2 || !volume)
+        return 0;
+    const std::deque<float> none;
+    const std::deque<float>* heart_rate = Series(*this, id[3]);
+    const std::deque<float>* power = Series(*this, id[4]);
+    CAutoMarkCalculation calc;
+    return calc.CalculateMetabolicOutput(settings, *o2, *co2, *volume, heart_rate ? *heart_rate : none,
+                                         power ? *power : none, rows, texts, GetSpeed(), mode, progress, &m_marks);
+}
+
+int CBlock::CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5,
+                                     std::vector<std::vector<double>>& rows, std::vector<wxString>& texts,
+                                     float fio2, float fico2, float weight, float duration, int mode,
+                                     CProgress* progress, int analyser_flow)
+{
+    const std::deque<float>* o2 = Series(*this, ch1);
+    const std::deque<float>* co2 = Series(*this, ch2);
+    const std::deque<float>* volume = Series(*this, ch3);
+    if (!o2 || !co2 || !volume)
+        return 0;
+    const std::deque<float> none;
+    const std::deque<float>* heart_rate = Series(*this, ch4);
+    const std::deque<float>* power = Series(*this, ch5);
+    CAutoMarkCalculation calc;
+    return calc.CalculateMetabolicOutput(*o2, *co2, *volume, heart_rate ? *heart_rate : none, power ? *power : none,
+                                         rows, texts, GetSpeed(), fio2, fico2, weight, duration, mode, progress,
+                                         &m_marks, analyser_flow);
+}
+
+int CBlock::CalculateAPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                          std::vector<wxString>& texts, CProgress* /*progress*/,
+                                          wxDateTime& file_start)
+{
+    const std::deque<float>* series = settings.m_channels.empty() ? nullptr : Series(*this, settings.m_channels[0]);
+    if (!series)
+        return CODE_NO_AP_CHANNEL;
+    const std::deque<float>& x = *series;
+    const std::vector<double>& p = settings.m_params;
+    const float rate = GetSpeed();
+    const size_t n = x.size();
+    CTvxDerivative math;
+    const std::deque<float> d = Derivative(x, n, n, rate, 3, math);
+    // A missing or zero divisor gives thresholds no detector crosses: no cycles.
+    if (p.size() < 2 || !(p[1] != 0.0) || !std::isfinite(p[1]))
+        return 0;
+    const float upper = static_cast<float>(math.Max() / p[1]);
+    const float lower = static_cast<float>(math.Min() / p[1]);
+    CAutoMarkCalculation calc;
+    std::vector<int> cycles;
+    calc.FindMinIndices(x, d, cycles, static_cast<int>(n), upper, lower, 0, static_cast<int>(n));
+    const double offset = WholeSeconds(file_start, GetBlockStartTime());
+    for (size_t i = 0; i + 1 < cycles.size(); ++i) {
+        std::vector<double> row = calc.CalculateAPParameters(settings, x, d, rate, cycles[i], cycles[i + 1]);
+        if (row.size() > 1)
+            row[1] += offset;
+        rows.push_back(std::move(row));
+        texts.push_back(MarkTexts(m_marks, cycles[i], cycles[i + 1]));
+    }
+    return 0;
+}
+
+int CBlock::CalculateERGParametersDocument(COfflineCalcData& settings, std::vector<const std::deque<float>*>& series,
+                                           CProgress* /*progress*/, wxDateTime& reference,
+                                           std::vector<CERGClassifierData>& records)
+{
+    const std::deque<float>* x = settings.m_channels.empty() ? nullptr : Series(*this, settings.m_channels[0]);
+    if (!x)
+        return 0;
+    series.push_back(x);
+    CERGClassifierData record;
+    record.m_time_offset = OffsetSeconds(reference, GetBlockStartTime());
+    record.m_block_index = m_blk_index;
+    const unsigned word = m_acq_settings.m_sweep_group;
+    record.m_group = static_cast<int>(word >> 16);
+    record.m_group_index = static_cast<int>(word & 0xFFFFu);
+    record.m_included = true;
+    for (const CMark& mark : m_marks)
+        record.m_mark_text << mark.GetText() << wxT("; ");
+    reference = GetBlockStartTime();
+    records.push_back(record);
+    return 0;
+}
+
+int CBlock::FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
+                                       CProgress* progress)
+{
+    const std::vector<double>& p = settings.m_params;
+    const std::vector<wxString>& S = settings.m_texts;
+    if (p.size() < DR_PARAM_COUNT || S.size() < 3)
+        return 0;
+    const double r = GetSpeed();
+    if (!(r > 0.0))
+        return 0;
+    const auto samples = [r](double seconds) { return SecondsToSamples(seconds, r); };
+    const int labels = static_cast<int>(S.size()) - 3;
+    const int K = static_cast<int>(std::clamp(TruncateToLong(p[12]), 0L, 1000000L));
+
+    // One record is reused for every selection of the block: a value a selection does not set
+    // keeps what the selection before it set.
+    CDoseResponseData record;
+    record.m_concentration = 0.0;
+    record.m_compound_name = S[0];
+    record.m_compound_units = S[1];
+    record.m_sample_rate = r;
+    if (p[1] != 0.0)
+        return 0;
+
+    const auto concentration_of = [&](const wxString& label) {
+        for (int k = 0; k < K && k < labels; ++k)
+            if (label == S[static_cast<size_t>(3 + k)] && static_cast<size_t>(13 + k) < p.size())
+                record.m_concentration = p[static_cast<size_t>(13 + k)];
+    };
+
+    wxString found;
+    int mark_channel = -1;
+    long m = FindMark(samples(p[2]), S[2], found, mark_channel, false);
+    while (m >= 0) {
+        const long sel = std::max(0L, static_cast<long>(SecondsToSamples(p[2], r, m)));
+        if (p[0] == 0.0)
+            concentration_of(found);
+        ReportLabel(progress, _("Analyzing selection corresponding to:") + S[2]);
+        record.m_mark_texts.assign(1, found);
+        record.m_mark_offsets.assign(1, static_cast<int>(m - sel));
+        record.m_start_index = static_cast<int>(sel);
+        record.m_start_time = AddSeconds(GetBlockStartTime(), static_cast<double>(sel) / r);
+
+        for (size_t j = 0; j < settings.m_channels.size(); ++j) {
+            const int c = settings.m_channels[j];
+            const std::deque<float>* series = Series(*this, c);
+            if (!series || (mark_channel >= 0 && mark_channel != c))
+                continue;
+            const std::deque<float>& x = *series;
+            const long len = static_cast<long>(x.size());
+            if (p[0] == 1.0 && static_cast<int>(j) < labels - (K + 3)) {
+                const size_t own = static_cast<size_t>(3 + K) + j;
+                if (own < S.size())
+                    concentration_of(S[own]);
+            }
+            // A selection or window that starts past the channel's end has nothing to measure:
+            // the channel gives no record for this selection.
+            const auto window = [&](double from_s, double to_s, long& a, long& b) {
+                a = std::max(0L, sel + samples(from_s));
+                b = std::min(len, sel + samples(to_s));
+                return a < len;
+            };
+            long ba = 0, bb = 0, ra = 0, rb = 0;
+            if (sel >= len || !window(p[7], p[8], ba, bb) || !window(p[10], p[11], ra, rb))
+                continue;
+            const long end = std::min(len, sel + samples(p[4]));
+
+            const auto extremes = [&x](long a, long b, double& hi, double& lo, double& sum) {
+                hi = lo = x[static_cast<size_t>(a)];
+                sum = 0.0;
+                for (long i = a; i < b; ++i) {
+                    const double v = x[static_cast<size_t>(i)];
+                    hi = std::max(hi, v);
+                    lo = std::min(lo, v);
+                    sum += v;
+                }
+            };
+            double hi = 0.0, lo = 0.0, sum = 0.0;
+            extremes(ba, bb, hi, lo, sum);
+            double baseline = 0.0;
+            switch (static_cast<int>(p[6])) {
+            case 1: baseline = hi; break;
+            case 2: baseline = lo; break;
+            case 3: baseline = hi - lo; break;
+            case 4: baseline = bb > ba ? sum / static_cast<double>(bb - ba) : 0.0; break;
+            default: baseline = 0.0; break;
+            }
+            extremes(ra, rb, hi, lo, sum);
+            double response = 0.0;
+            switch (static_cast<int>(p[9])) {
+            case 0: response = hi - baseline; break;
+            case 1: response = lo - baseline; break;
+            case 2: response = hi - lo; break;
+            case 3: {
+                const long length = samples(p[11]) - samples(p[10]);
+                response = (length > 0 ? sum / static_cast<double>(length) : 0.0) - baseline;
+                break;
+            }
+            case 4: response = baseline != 0.0 ? (hi - lo) * 100.0 / baseline : INVALID_VALUE; break;
+            default: break;
+            }
+            record.m_baseline = baseline;
+            record.m_response = response;
+            record.m_data.clear();
+            record.m_max = record.m_min = x[static_cast<size_t>(sel)] - baseline;
+            for (long i = sel; i < end; ++i) {
+                const double v = x[static_cast<size_t>(i)] - baseline;
+                record.m_data.push_back(v);
+                record.m_max = std::max(record.m_max, v);
+                record.m_min = std::min(record.m_min, v);
+            }
+            records.push_back(record);
+        }
+        m = FindMark(m, S[2], found, mark_channel, false);
+    }
+    return 0;
+}
+
+int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                          std::vector<wxString>& row_texts, CProgress* progress,
+                                          wxDateTime& file_start)
+{
+    const std::vector<double>& p = settings.m_params;
+    const std::vector<int32_t>& ids = settings.m_channels;
+    if (ids.empty() || p.size() < BP_DOCUMENT_PARAM_COUNT)
+        return 0;
+    const std::deque<float>* p1 = Series(*this, ids[0]);
+    if (!p1)
+        return 0;
+    const float rate = GetSpeed();
+    const double r = rate;
+    if (!(r > 0.0))
+        return 0;
+    const long N = std::min<long>(GetNumPoints(), static_cast<long>(p1->size()));
+    if (N <= 0)
+        return 0;
+    const double offset = WholeSeconds(file_start, GetBlockStartTime());
+
+    // Pressures and their derivatives; an absent pressure keeps an empty derivative.
+    std::vector<const std::deque<float>*> pressures(4, nullptr);
+    std::vector<std::deque<float>> derivatives(4);
+    CTvxDerivative first_math;
+    pressures[0] = p1;
+    derivatives[0] = Derivative(*p1, static_cast<size_t>(N), static_cast<size_t>(N), rate, 3, first_math);
+    const double dmax = first_math.Max();
+    const double dmin = first_math.Min();
+    for (size_t k = 1; k < 4 && k < ids.size(); ++k) {
+        pressures[k] = Series(*this, ids[k]);
+        if (pressures[k]) {
+            CTvxDerivative math;
+            const size_t count = std::min(static_cast<size_t>(N), pressures[k]->size());
+            derivatives[k] = Derivative(*pressures[k], count, static_cast<size_t>(N), rate, 3, math);
+        }
+    }
+    const std::deque<float>* ecg = p[33] > 0.0 && ids.size() >= 5 ? Series(*this, ids[4]) : nullptr;
+    CTvxDerivative math2, math3, math4;
+    const std::deque<float> s2 = Derivative(derivatives[0], static_cast<size_t>(N), static_cast<size_t>(N), rate, 6, math2);
+    const std::deque<float> s3 = Derivative(s2, static_cast<size_t>(N), static_cast<size_t>(N), rate, 9, math3);
+    const std::deque<float> s4 = Derivative(s3, static_cast<size_t>(N), static_cast<size_t>(N), rate, 12, math4);
+
+    // A divisor of 0 gives no usable thresholds: the selections find no cycles.
+    const double divisor = p[34];
+    const bool detect = divisor != 0.0 && std::isfinite(divisor);
+    long a = SecondsToSamples(p[29], r);
+    long b = SecondsToSamples(p[29] + p[30], r);
+    long step = p[31] == 0.0 ? N : SecondsToSamples(p[32], r);
+    // A step below one sample would never move on: only the first selection is analysed.
+    if (step < 1)
+        step = N;
+    const long length = SecondsToSamples(p[30], r);
+    // Selections that would start before the block start are passed over.
+    if (a < 0) {
+        const long skip = (-a + step - 1) / step;
+        a += skip * step;
+        b = length + a;
+    }
+
+    CAutoMarkCalculation calc;
+    int selection = 0;
+    while (a < N && b < N) {
+        std::vector<int> minima;
+        if (detect && a >= 0 && b > a) {
+            if (p[35] == 1.0) {
+                calc.FindMinIndices(*p1, derivatives[0], minima, static_cast<int>(N),
+                                    static_cast<float>(dmax / divisor), static_cast<float>(dmin / divisor),
+                                    static_cast<int>(a), static_cast<int>(b));
+            } else {
+                double hi = (*p1)[static_cast<size_t>(a)];
+                double lo = hi;
+                for (long i = a; i < b; ++i) {
+                    hi = std::max(hi, static_cast<double>((*p1)[static_cast<size_t>(i)]));
+                    lo = std::min(lo, static_cast<double>((*p1)[static_cast<size_t>(i)]));
+                }
+                const double mid = (hi + lo) / 2.0;
+                const double span = hi - lo;
+                calc.FindMinIndices(*p1, *p1, minima, static_cast<int>(N), static_cast<float>(mid + span / divisor),
+                                    static_cast<float>(mid - span / divisor), static_cast<int>(a),
+                                    static_cast<int>(b));
+            }
+        }
+        const int cycles = std::max(0, static_cast<int>(minima.size()) - 1);
+        ++selection;
+        ReportLabel(progress, wxString::Format(_(": Sel#: %d  #cycles= %d"), selection, cycles));
+        ReportYield(progress);
+
+        if (cycles > 0) {
+            std::vector<double> row(BP_ROW_SIZE, 0.0);
+            for (int k = 0; k < cycles; ++k) {
+                const long begin = minima[static_cast<size_t>(k)];
+                const long end = minima[static_cast<size_t>(k) + 1];
+                const long next = static_cast<size_t>(k) + 2 < minima.size() ? minima[static_cast<size_t>(k) + 2] : b;
+                const std::vector<double> values =
+                    calc.CalculateBPParameters(settings, pressures, derivatives, ecg, s2, s4, rate, begin, end, next);
+                for (size_t e = 0; e < BP_ROW_SIZE && e < values.size(); ++e)
+                    row[e] += values[e];
+            }
+            for (double& v : row)
+                v /= cycles;
+            row[1] = static_cast<double>(a) / r + offset;
+            const wxString text = MarkTexts(m_marks, a, b);
+            // Barometric pressure and temperature noted in the marks; without them the entries
+            // keep the cycles' mean.
+            ReadLabelledNumber(text, _("Baro.P.="), _("mmHg"), row[BP_BAROMETRIC_ENTRY]);
+            ReadLabelledNumber(text, _("Temp.="), _("degC:"), row[BP_TEMPERATURE_ENTRY]);
+            row_texts.push_back(text);
+            rows.push_back(std::move(row));
+        }
+        a += step;
+        b = length + a;
+    }
+    return 0;
+}

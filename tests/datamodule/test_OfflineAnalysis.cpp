@@ -1,0 +1,451 @@
+// Offline analyses over blocks: the block under the display centre, the walks over every block
+// with their time offsets, the analysis settings store, the dose-response selections and the
+// blood-pressure analysis over the document, on documents built in memory.
+#include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
+#include "support/RecordingProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using signaltest::AddSignalBlock;
+using signaltest::DayStart;
+
+float Flat(int)
+{
+    return 0.0f;
+}
+
+// Spikes of height 5 every 100 samples, at 50 + 100 k.
+float Spikes(int i)
+{
+    return i % 100 == 50 ? 5.0f : 0.0f;
+}
+
+// 0 at 30 + 100 k, 10 at 80 + 100 k, straight lines between.
+float Triangle(int i)
+{
+    const int p = (i + 70) % 100;
+    return 0.2f * static_cast<float>(p <= 50 ? p : 100 - p);
+}
+
+// Action potentials every 100 samples: from 0 at 50 + 100 k a rise of 20 per sample to 100, then
+// an exponential fall (the block begins on the fall).
+float ActionPotentials(int i)
+{
+    const int p = (i + 50) % 100;
+    if (p <= 5)
+        return 20.0f * static_cast<float>(p);
+    return static_cast<float>(100.0 * std::exp(-(p - 5) / 10.0));
+}
+
+class OfflineAnalysisTest : public ::testing::Test
+{
+protected:
+    CDataModule data;
+    testsupport::RecordingProgress progress;
+};
+
+TEST_F(OfflineAnalysisTest, SingleBlockOperationsUseTheBlockUnderTheDisplayCentre)
+{
+    AddSignalBlock(data, 0, 1000, {Flat}, 100.0, 0);
+    AddSignalBlock(data, 1, 1000, {Spikes}, 100.0, 60000);
+    data.m_display_start = 8.0;
+    data.m_display_span = 6.0;
+
+    double offset = 0.0;
+    CBlock* block = data.BlockUnderDisplayCentre(offset);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetBlkIndex(), 1);
+    EXPECT_NEAR(offset, 1.0, 1e-12);
+
+    // Spikes exist only in the second block.
+    wxDateTime start;
+    std::vector<int> spikes;
+    std::vector<CSpikeClassifierData> records;
+    std::vector<std::deque<float>> waves;
+    std::vector<double> params = {0.0, 2.0, 100.0};
+    EXPECT_EQ(data.FindSpike_Location(start, 0, spikes, records, waves, -1, -1, params, nullptr), 0);
+    EXPECT_FALSE(spikes.empty());
+    EXPECT_EQ(start, DayStart() + wxTimeSpan::Minute());
+
+    // A display centre after the last block: no results and 0.
+    data.m_display_start = 19.0;
+    spikes.clear();
+    records.clear();
+    const wxDateTime unchanged = start;
+    EXPECT_EQ(data.FindSpike_Location(start, 0, spikes, records, waves, -1, -1, params, nullptr), 0);
+    EXPECT_TRUE(spikes.empty());
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(start, unchanged);
+    std::vector<std::vector<double>> rows;
+    std::vector<wxString> texts;
+    COfflineCalcData settings;
+    EXPECT_EQ(data.CalculateMetabolicOutput(settings, rows, texts, 0, nullptr), 0);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(OfflineAnalysisTest, DisplayPositionsMapToSamplesOfTheChosenBlock)
+{
+    AddSignalBlock(data, 0, 1000, {Flat}, 100.0, 0);
+    CBlock& second = AddSignalBlock(data, 1, 2000, {Flat}, 200.0, 60000);
+    data.m_display_start = 8.0;
+    data.m_display_span = 6.0;
+    const float saved_speed = CDisplayChannel::m_current_display_speed;
+    CDisplayChannel::m_current_display_speed = 100.0f;
+
+    // Display positions 300 and 500 are 11 s and 13 s on the time axis: 1 s and 3 s into the
+    // second block, which begins at 10 s and runs at 200 samples per second.
+    long first = 500;
+    long last = 300;
+    wxDateTime start;
+    data.MapDisplayRange(second, first, last, start);
+    EXPECT_EQ(first, 200);
+    EXPECT_EQ(last, 600);
+    EXPECT_EQ(start, DayStart() + wxTimeSpan::Seconds(61));
+
+    // Positions before the block clamp to its first sample; negative positions mean the block.
+    first = 0;
+    last = 100000;
+    data.MapDisplayRange(second, first, last, start);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 2000);
+    first = -1;
+    last = 300;
+    data.MapDisplayRange(second, first, last, start);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(start, DayStart() + wxTimeSpan::Minute());
+    CDisplayChannel::m_current_display_speed = saved_speed;
+}
+
+TEST_F(OfflineAnalysisTest, ErgRecordsCountEachBlockFromThePreviousOne)
+{
+    struct Case
+    {
+        std::vector<long> starts_ms; // after the file start
+        std::vector<double> offsets;
+    } cases[] = {
+        {{5000, 20000, 22000}, {5.0, 15.0, 2.0}},
+        {{5300}, {5.3}},
+    };
+    for (const Case& c : cases) {
+        CDataModule doc;
+        int index = 0;
+        for (long ms : c.starts_ms)
+            AddSignalBlock(doc, index++, 100, {Triangle}, 100.0, ms);
+        const wxDateTime file_start = DayStart();
+        doc.m_file_start_time = file_start;
+        doc.m_block_list.front().AddMark(wxT("a"), 10L, -1);
+        doc.m_block_list.front().AddMark(wxT("b"), 20L, -1);
+        doc.m_block_list.front().GetAcqSettings().m_sweep_group = (3u << 16) | 4u;
+
+        COfflineCalcData settings;
+        settings.m_channels = {0};
+        std::vector<const std::deque<float>*> series;
+        std::vector<CERGClassifierData> records;
+        EXPECT_EQ(doc.CalculateERGParametersDocument(settings, series, &progress, records), 0);
+        ASSERT_EQ(records.size(), c.offsets.size());
+        ASSERT_EQ(series.size(), c.offsets.size());
+        for (size_t k = 0; k < records.size(); ++k) {
+            EXPECT_NEAR(records[k].m_time_offset, c.offsets[k], 1e-9);
+            EXPECT_EQ(records[k].m_block_index, static_cast<int>(k));
+            EXPECT_TRUE(records[k].m_included);
+        }
+        EXPECT_EQ(records[0].m_group, 3);
+        EXPECT_EQ(records[0].m_group_index, 4);
+        EXPECT_EQ(records[0].m_mark_text, "a; b; ");
+        EXPECT_EQ(series[0]->size(), 100u);
+        EXPECT_EQ(doc.m_file_start_time, file_start);
+    }
+    EXPECT_EQ(progress.labelTexts.front(), "Analyzing Block: 1");
+}
+
+TEST_F(OfflineAnalysisTest, ActionPotentialRowsCarryTimesFromTheFileStart)
+{
+    AddSignalBlock(data, 0, 1000, {ActionPotentials}, 1000.0, 0);
+    CBlock& second = AddSignalBlock(data, 1, 1000, {ActionPotentials}, 1000.0, 95400);
+    second.AddMark(wxT("drug"), 250L, -1);
+    COfflineCalcData settings;
+    settings.m_channels = {0};
+    settings.m_params = {0.0, 2.0, 50.0, 50.0, 50.0};
+    std::vector<std::vector<double>> rows;
+    std::vector<wxString> texts;
+    EXPECT_EQ(data.CalculateAPParametersDocument(settings, rows, texts, &progress), 0);
+
+    // Both blocks hold the same potentials: the second block's rows repeat the first block's
+    // with 95 whole seconds added to their times.
+    ASSERT_GE(rows.size(), 4u);
+    ASSERT_EQ(rows.size() % 2, 0u);
+    const size_t half = rows.size() / 2;
+    for (size_t k = 0; k < half; ++k) {
+        EXPECT_NEAR(rows[half + k][1], rows[k][1] + 95.0, 1e-9);
+        EXPECT_EQ(rows[half + k][2], rows[k][2]);
+    }
+    EXPECT_LT(rows[0][1], 1.0);
+    // The mark lies in the cycle that holds sample 250.
+    int marked = 0;
+    for (size_t k = half; k < rows.size(); ++k)
+        if (texts[k] == "drug")
+            ++marked;
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(progress.labelTexts, (std::vector<std::string>{"Analyzing Block: 1", "Analyzing Block: 2"}));
+
+    // A channel the block does not have: 40 from the block, nothing added, 0 from the walk.
+    settings.m_channels = {7};
+    wxDateTime file_start = data.m_file_start_time;
+    EXPECT_EQ(second.CalculateAPParametersDocument(settings, rows, texts, nullptr, file_start), 40);
+    EXPECT_EQ(data.CalculateAPParametersDocument(settings, rows, texts, nullptr), 0);
+    EXPECT_EQ(rows.size(), 2 * half);
+}
+
+TEST_F(OfflineAnalysisTest, AnalysisSettingsAreStoredPerType)
+{
+    COfflineCalcData spikes;
+    spikes.m_analysis_type = 10;
+    spikes.m_params = {1.0, 2.0};
+    COfflineCalcData pv;
+    pv.m_channels = {3};
+    EXPECT_EQ(data.SetAdvAnalysisTableSettings(10, spikes), 0);
+    data.SetAdvAnalysisTableSettings(0, pv);
+    data.SetAdvAnalysisTableSettings(11, spikes); // ignored
+    data.SetAdvAnalysisTableSettings(-1, spikes); // ignored
+    EXPECT_EQ(data.GetAdvAnalysisTableSettings(10), spikes);
+    EXPECT_EQ(data.GetAdvAnalysisTableSettings(11), pv);
+    EXPECT_EQ(data.GetAdvAnalysisTableSettings(-3), pv);
+}
+
+// Channel 0: 1 with a pulse to 3 (first mark) or 5 (later marks) over the 20 samples after
+// each mark; channel 1: constant 5.
+class DoseResponseTest : public OfflineAnalysisTest
+{
+protected:
+    DoseResponseTest()
+    {
+        CBlock& block = AddSignalBlock(
+            data, 0, 1000,
+            {[](int i) {
+                 if (i >= 30 && i < 50)
+                     return 3.0f;
+                 if ((i >= 500 && i < 520) || (i >= 800 && i < 820))
+                     return 5.0f;
+                 return 1.0f;
+             },
+             [](int) { return 5.0f; }},
+            100.0, 0);
+        block.AddMark(wxT("Drug 1uM"), 30L, -1);
+        block.AddMark(wxT("Drug 10uM"), 500L, -1);
+        block.AddMark(wxT("Drug other"), 800L, 1); // bound to channel 1
+        block.AddMark(wxT("Wash"), 900L, -1);
+
+        settings.m_texts = {wxT("Cmpd"), wxT("uM"), wxT("Drug"), wxT("Drug 1uM"), wxT("Drug 10uM")};
+        settings.m_channels = {0, 1};
+        // Selections from 0.5 s before each mark, 1 s long; baseline the mean of their first
+        // half, response the maximum of the second half above it.
+        settings.m_params.assign(15, 0.0);
+        settings.m_params[2] = -0.5;
+        settings.m_params[4] = 1.0;
+        settings.m_params[6] = 4;
+        settings.m_params[7] = 0.0;
+        settings.m_params[8] = 0.5;
+        settings.m_params[9] = 0;
+        settings.m_params[10] = 0.5;
+        settings.m_params[11] = 1.0;
+        settings.m_params[12] = 2;
+        settings.m_params[13] = 1.0;
+        settings.m_params[14] = 10.0;
+    }
+
+    COfflineCalcData settings;
+};
+
+TEST_F(DoseResponseTest, MarksOpenSelectionsWithTheirConcentrations)
+{
+    std::vector<CDoseResponseData> records;
+    EXPECT_EQ(data.FindDoseResponseSelections(records, settings, &progress), 0);
+    ASSERT_EQ(records.size(), 5u);
+    struct Expected
+    {
+        int start;
+        double concentration, baseline, response;
+        int mark_offset;
+    } expected[] = {
+        // The first selection would begin before the block: it starts at sample 0.
+        {0, 1.0, 1.8, 1.0 - 1.8, 30},
+        {0, 1.0, 5.0, 0.0, 30},
+        {450, 10.0, 1.0, 4.0, 50},
+        {450, 10.0, 5.0, 0.0, 50},
+        // Bound to channel 1 only; no label matches, so the concentration stays as it was.
+        {750, 10.0, 5.0, 0.0, 50},
+    };
+    for (size_t k = 0; k < records.size(); ++k) {
+        SCOPED_TRACE(k);
+        const CDoseResponseData& r = records[k];
+        EXPECT_EQ(r.m_start_index, expected[k].start);
+        EXPECT_DOUBLE_EQ(r.m_concentration, expected[k].concentration);
+        EXPECT_NEAR(r.m_baseline, expected[k].baseline, 1e-6);
+        EXPECT_NEAR(r.m_response, expected[k].response, 1e-6);
+        ASSERT_EQ(r.m_mark_offsets.size(), 1u);
+        EXPECT_EQ(r.m_mark_offsets[0], expected[k].mark_offset);
+        EXPECT_EQ(r.m_data.size(), 100u);
+        EXPECT_EQ(r.m_compound_name, "Cmpd");
+        EXPECT_DOUBLE_EQ(r.m_sample_rate, 100.0);
+        EXPECT_EQ(r.m_start_time, DayStart() + wxTimeSpan::Milliseconds(10 * expected[k].start));
+    }
+    EXPECT_EQ(records[2].m_mark_texts, std::vector<wxString>{wxT("Drug 10uM")});
+    EXPECT_NEAR(records[2].m_max, 4.0, 1e-6);
+    EXPECT_NEAR(records[2].m_min, 0.0, 1e-6);
+    EXPECT_EQ(progress.labelTexts.front(), "Analyzing selection corresponding to:Drug");
+}
+
+TEST_F(DoseResponseTest, ShortOrInconsistentSettingsReadNothingOutOfRange)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(COfflineCalcData&);
+        size_t records;
+    } cases[] = {
+        {"parameters end before K", [](COfflineCalcData& s) { s.m_params.resize(12); }, 0},
+        {"no selection text", [](COfflineCalcData& s) { s.m_texts.resize(2); }, 0},
+        {"block-start selections", [](COfflineCalcData& s) { s.m_params[1] = 1; }, 0},
+        {"K beyond the labels and concentrations", [](COfflineCalcData& s) { s.m_params[12] = 50; }, 5},
+        {"channel label lookup past the list", [](COfflineCalcData& s) {
+             s.m_params[0] = 1;
+             s.m_params[12] = 50;
+         }, 5},
+        {"channels out of range", [](COfflineCalcData& s) { s.m_channels = {-1, 256, 9}; }, 0},
+        // A response window past the channel's end: no record for that selection.
+        {"window past the end", [](COfflineCalcData& s) {
+             s.m_params[10] = 20.0;
+             s.m_params[11] = 21.0;
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COfflineCalcData s = settings;
+        c.change(s);
+        std::vector<CDoseResponseData> records;
+        EXPECT_EQ(data.FindDoseResponseSelections(records, s, nullptr), 0);
+        EXPECT_EQ(records.size(), c.records);
+    }
+}
+
+// A blood-pressure settings record for the document analysis of channel 0: selections of
+// p[30] seconds every p[32] seconds from p[29], thresholds at a quarter of the range.
+COfflineCalcData BPSettings(double first, double length, double step)
+{
+    COfflineCalcData s;
+    s.m_channels = {0};
+    s.m_params.assign(36, 0.0);
+    s.m_params[29] = first;
+    s.m_params[30] = length;
+    s.m_params[31] = 1;
+    s.m_params[32] = step;
+    s.m_params[34] = 4;
+    return s;
+}
+
+TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
+{
+    CBlock& first = AddSignalBlock(data, 0, 6000, {Triangle}, 100.0, 0);
+    first.AddMark(wxT("Baro.P.= 760 mmHg"), 1500L, -1);
+    first.AddMark(wxT("Temp.= 21.5 degC:"), 1600L, -1);
+    first.AddMark(wxT("Baro.P.=x755"), 2500L, -1); // no end label: the number up to the text's end
+    AddSignalBlock(data, 1, 2000, {Triangle}, 100.0, 95400);
+
+    COfflineCalcData settings = BPSettings(0.0, 10.0, 10.0);
+    std::vector<std::vector<double>> rows;
+    std::vector<wxString> texts;
+    EXPECT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, &progress), 0);
+
+    // First block: selections at 0 … 40 s (the one at 50 s reaches the block end); second
+    // block: the one at 0 s, 95 whole seconds after the file start.
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(texts.size(), 6u);
+    const double times[] = {0.0, 10.0, 20.0, 30.0, 40.0, 95.0};
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].size(), 115u);
+        EXPECT_NEAR(rows[k][1], times[k], 1e-9);
+    }
+    // The cycles' mean: every triangle peaks at 10.
+    EXPECT_NEAR(rows[0][8], 10.0, 1e-4);
+    EXPECT_EQ(texts[1], "Baro.P.= 760 mmHgTemp.= 21.5 degC:");
+    EXPECT_DOUBLE_EQ(rows[1][112], 760.0);
+    EXPECT_DOUBLE_EQ(rows[1][113], 21.5);
+    EXPECT_DOUBLE_EQ(rows[2][112], 755.0);
+    EXPECT_EQ(texts[0], "");
+
+    // Each selection shows its number and cycle count after the block's label and yields once.
+    ASSERT_GE(progress.labelTexts.size(), 2u);
+    EXPECT_EQ(progress.labelTexts[0], "Analyzing Block: 1");
+    EXPECT_EQ(progress.labelTexts[1].rfind("Analyzing Block: 1: Sel#: 1  #cycles= ", 0), 0u)
+        << progress.labelTexts[1];
+    EXPECT_EQ(progress.yields, 6);
+}
+
+TEST_F(OfflineAnalysisTest, BloodPressureDocumentBadSettings)
+{
+    AddSignalBlock(data, 0, 6000, {Triangle}, 100.0, 0);
+    struct Case
+    {
+        const char* name;
+        COfflineCalcData settings;
+        size_t rows;
+    } cases[] = {
+        // A step below one sample period analyses the first selection only instead of looping.
+        {"step below a sample", BPSettings(0.0, 10.0, 0.001), 1},
+        {"one selection per block", [] {
+             COfflineCalcData s = BPSettings(5.0, 10.0, 10.0);
+             s.m_params[31] = 0;
+             return s;
+         }(), 1},
+        {"selections from before the block", BPSettings(-15.0, 10.0, 10.0), 5},
+        {"divisor 0", [] {
+             COfflineCalcData s = BPSettings(0.0, 10.0, 10.0);
+             s.m_params[34] = 0;
+             return s;
+         }(), 0},
+        {"parameters end before p[35]", [] {
+             COfflineCalcData s = BPSettings(0.0, 10.0, 10.0);
+             s.m_params.resize(35);
+             return s;
+         }(), 0},
+        {"no channels", [] {
+             COfflineCalcData s = BPSettings(0.0, 10.0, 10.0);
+             s.m_channels.clear();
+             return s;
+         }(), 0},
+        {"channel out of range", [] {
+             COfflineCalcData s = BPSettings(0.0, 10.0, 10.0);
+             s.m_channels = {300, 1, 2, 3, 4};
+             return s;
+         }(), 0},
+        // Missing second to fourth pressures are passed as absent.
+        {"absent pressures", [] {
+             COfflineCalcData s = BPSettings(0.0, 10.0, 10.0);
+             s.m_channels = {0, 5, -1, 999, 6};
+             s.m_params[33] = 1;
+             return s;
+         }(), 5},
+        {"detection on the derivative", [] {
+             COfflineCalcData s = BPSettings(0.0, 10.0, 10.0);
+             s.m_params[35] = 1;
+             return s;
+         }(), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COfflineCalcData s = c.settings;
+        std::vector<std::vector<double>> rows;
+        std::vector<wxString> texts;
+        EXPECT_EQ(data.CalculateBPParametersDocument(s, rows, texts, nullptr), 0);
+        EXPECT_EQ(rows.size(), c.rows);
+    }
+}
+
+} // namespace
