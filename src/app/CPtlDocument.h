@@ -162,7 +162,7 @@ public:
     void SetSettingInfo(CSettingInfo info) { m_data_module.SetSettingInfo(info); }
     void GetGeneralProperties(wxString& out, int block) { m_data_module.GetGeneralProperties(out, block); }
     CFindCalculation GetFindCalcData() const { return m_data_module.GetFindCalcData(); }
-    void SetFindCalcData(const CFindCalculation& data) { m_data_module.m_find_calc_data = data; }
+    int SetFindCalcData(const CFindCalculation& data) { return m_data_module.SetFindCalcData(data); }
     CChannelUnitsSettings* GetChannelUnitsSettings(int ch) { return m_data_module.GetChannelUnitsSettings(ch); }
     int GetNumAnalogCh() const { return m_data_module.GetNumAnalogCh(); }
     wxDateTime GetFileStartTime() const { return m_data_module.GetFileStartTime(); }
@@ -184,8 +184,58 @@ public:
     wxString GetLastError() const { return m_data_module.GetLastError(); }
     static wxString GetError(int code) { return CDataModule::GetError(code); }
     // The analysis settings records of the types 0 … 10; any other type answers with type 0's.
-    COfflineCalcData GetAdvAnalysisTableSettings(int type) const;
-    void SetAdvAnalysisTableSettings(int type, const COfflineCalcData& record);
+    COfflineCalcData GetAdvAnalysisTableSettings(int type) const { return m_data_module.GetAdvAnalysisTableSettings(type); }
+    int SetAdvAnalysisTableSettings(int type, const COfflineCalcData& record)
+    {
+        return m_data_module.SetAdvAnalysisTableSettings(type, record);
+    }
+    // The offline analyses of the analysis modules.
+    int FindECG_R_Location(wxDateTime& start_time, int channel, std::vector<CECGClassifierData>& cycles,
+                           std::vector<std::deque<float>>& waves, long first, long last, std::vector<double>& params,
+                           CProgress* progress)
+    {
+        return m_data_module.FindECG_R_Location(start_time, channel, cycles, waves, first, last, params, progress);
+    }
+    int FindSpike_Location(wxDateTime& start_time, int channel, std::vector<int>& spikes,
+                           std::vector<CSpikeClassifierData>& records, std::vector<std::deque<float>>& waves,
+                           long first, long last, std::vector<double>& params, CProgress* progress)
+    {
+        return m_data_module.FindSpike_Location(start_time, channel, spikes, records, waves, first, last, params,
+                                                progress);
+    }
+    int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, int mode, CProgress* progress)
+    {
+        return m_data_module.CalculateMetabolicOutput(settings, rows, texts, mode, progress);
+    }
+    int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
+                                 int mode, CProgress* progress, int analyser_flow)
+    {
+        return m_data_module.CalculateMetabolicOutput(ch1, ch2, ch3, ch4, ch5, rows, texts, fio2, fico2, weight,
+                                                      duration, mode, progress, analyser_flow);
+    }
+    int CalculateAPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& texts, CProgress* progress)
+    {
+        return m_data_module.CalculateAPParametersDocument(settings, rows, texts, progress);
+    }
+    int CalculateERGParametersDocument(COfflineCalcData& settings, std::vector<const std::deque<float>*>& series,
+                                       CProgress* progress, std::vector<CERGClassifierData>& records)
+    {
+        return m_data_module.CalculateERGParametersDocument(settings, series, progress, records);
+    }
+    int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& texts, CProgress* progress)
+    {
+        return m_data_module.CalculateBPParametersDocument(settings, rows, texts, progress);
+    }
+    int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
+                                   CProgress* progress)
+    {
+        return m_data_module.FindDoseResponseSelections(records, settings, progress);
+    }
+    int GetERGProperties(wxString& text) { return m_data_module.GetERGProperties(text); }
     wxString GetJournalFilename() const { return m_data_module.GetJournalFilename(); }
     void SetTimeMode(int mode) { m_data_module.SetTimeMode(mode); }
     int GetTimeMode() const { return m_data_module.GetTimeMode(); }
@@ -195,7 +245,7 @@ public:
     std::vector<FN_STRUCT>* GetAwinFnMap() { return m_data_module.GetAwinFnMap(); }
     // The sampling speed of the block at that list position, or for -1 of the block under the
     // display centre; 0 when there is no such block.
-    float GetBlockSamplingSpeed(int block) const;
+    float GetBlockSamplingSpeed(int block);
 
     // Values the document keeps itself (saved in the data file).
     unsigned long GetToolBarSettings() const { return m_toolbar_settings; }

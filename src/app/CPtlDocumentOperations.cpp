@@ -117,20 +117,7 @@ int CPtlDocument::SetCurrentSequence(wxString& label, int index)
     return m_data_module.SetCurrentSequence(label, m_current_sequence_index);
 }
 
-COfflineCalcData CPtlDocument::GetAdvAnalysisTableSettings(int type) const
-{
-    if (type < 0 || type >= CDataModule::NUM_ANALYSIS_TYPES)
-        type = 0;
-    return m_data_module.m_adv_analysis_settings[type];
-}
-
-void CPtlDocument::SetAdvAnalysisTableSettings(int type, const COfflineCalcData& record)
-{
-    if (type >= 0 && type < CDataModule::NUM_ANALYSIS_TYPES)
-        m_data_module.m_adv_analysis_settings[type] = record;
-}
-
-float CPtlDocument::GetBlockSamplingSpeed(int block) const
+float CPtlDocument::GetBlockSamplingSpeed(int block)
 {
     const std::list<CBlock>& blocks = m_data_module.m_block_list;
     if (block >= 0) {
@@ -140,17 +127,12 @@ float CPtlDocument::GetBlockSamplingSpeed(int block) const
         std::advance(it, block);
         return it->GetSpeed();
     }
-    if (block != -1 || blocks.empty())
+    if (block != -1)
         return 0.0f;
-    // The block under the display centre; a centre past the end takes the last block.
-    const double centre = m_display_start + m_display_length / 2;
-    double end = 0.0;
-    for (const CBlock& b : blocks) {
-        end += b.GetTimeSpan();
-        if (centre < end)
-            return b.GetSpeed();
-    }
-    return blocks.back().GetSpeed();
+    // The block the single-block analyses choose.
+    double offset = 0.0;
+    const CBlock* centre = m_data_module.BlockUnderDisplayCentre(offset);
+    return centre ? centre->GetSpeed() : 0.0f;
 }
 
 // ---- Import and export

@@ -37,10 +37,13 @@ TEST_F(DocumentTest, BlockSamplingSpeedByPositionAndUnderTheDisplayCentre)
     EXPECT_EQ(doc->GetBlockSamplingSpeed(1), 500.0f);
     EXPECT_EQ(doc->GetBlockSamplingSpeed(2), 0.0f);
     EXPECT_EQ(doc->GetBlockSamplingSpeed(-2), 0.0f);
+    ShowChannels({0, 1});
     doc->m_display_start = 0.0;
     doc->m_display_length = 1.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
     EXPECT_EQ(doc->GetBlockSamplingSpeed(-1), 1000.0f);
     doc->m_display_start = 2.5;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
     EXPECT_EQ(doc->GetBlockSamplingSpeed(-1), 500.0f);
 }
 
