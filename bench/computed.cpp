@@ -5,6 +5,8 @@
 // positive noise). Stored data: an unchanged channel's evaluation against copying its 10^6-sample
 // series, the Rate kernel over 10^6 samples, and the hysteresis detectors over 10^7 samples
 // against one plain summing pass over the same deque.
+#include "RowStreamBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -23,36 +25,25 @@
 
 namespace {
 
-constexpr int kRows = 4096;
+using rowbench::kRows;
 
-const std::vector<std::array<float, 256>>& RowStream()
+const std::vector<rowbench::Row>& RowStream()
 {
-    static const std::vector<std::array<float, 256>> rows = [] {
+    static const std::vector<rowbench::Row> rows = [] {
         std::mt19937 gen(3);
         std::uniform_real_distribution<float> u(1.0f, 2.0f);
-        std::vector<std::array<float, 256>> r(kRows);
-        for (int k = 0; k < kRows; ++k) {
-            r[static_cast<size_t>(k)].fill(0.5f);
-            r[static_cast<size_t>(k)][0] = k % 100 >= 50 ? 1.0f : 0.0f;
+        return rowbench::MakeRows(0.5f, [&](rowbench::Row& row, int k) {
+            row[0] = k % 100 >= 50 ? 1.0f : 0.0f;
             for (int c = 1; c < 4; ++c)
-                r[static_cast<size_t>(k)][static_cast<size_t>(c)] = u(gen);
-        }
-        return r;
+                row[static_cast<size_t>(c)] = u(gen);
+        });
     }();
     return rows;
 }
 
 void BM_RowCopy(benchmark::State& state)
 {
-    const auto& rows = RowStream();
-    std::array<float, 256> row{};
-    for (auto _ : state) {
-        for (const auto& r : rows) {
-            std::memcpy(row.data(), r.data(), sizeof(row));
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    rowbench::CopyRows(state, RowStream());
 }
 BENCHMARK(BM_RowCopy);
 

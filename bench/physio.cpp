@@ -7,6 +7,8 @@
 // on its evaluation row. Stored: copying a 10^6-sample series against the spirometer volume at
 // 100 kS/s (a 6001-sample smoothing window), and Channel Math over 10^6 samples against 10^6
 // bare evaluations of the same parsed expression.
+#include "RowStreamBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -25,36 +27,25 @@
 
 namespace {
 
-constexpr int kRows = 4096;
+using rowbench::kRows;
 
-const std::vector<std::array<float, 256>>& RowStream()
+const std::vector<rowbench::Row>& RowStream()
 {
-    static const std::vector<std::array<float, 256>> rows = [] {
+    static const std::vector<rowbench::Row> rows = [] {
         std::mt19937 gen(5);
         std::uniform_real_distribution<float> u(0.0f, 5.0f);
-        std::vector<std::array<float, 256>> r(kRows);
-        for (int k = 0; k < kRows; ++k) {
-            r[static_cast<size_t>(k)].fill(0.0f);
-            r[static_cast<size_t>(k)][0] = k % 100 < 30 ? 5.0f : 4.0f;
-            r[static_cast<size_t>(k)][1] = (k / 200) % 2 ? 2.5f : u(gen);
-            r[static_cast<size_t>(k)][2] = u(gen);
-        }
-        return r;
+        return rowbench::MakeRows(0.0f, [&](rowbench::Row& row, int k) {
+            row[0] = k % 100 < 30 ? 5.0f : 4.0f;
+            row[1] = (k / 200) % 2 ? 2.5f : u(gen);
+            row[2] = u(gen);
+        });
     }();
     return rows;
 }
 
 void BM_RowCopy(benchmark::State& state)
 {
-    const auto& rows = RowStream();
-    std::array<float, 256> row{};
-    for (auto _ : state) {
-        for (const auto& r : rows) {
-            std::memcpy(row.data(), r.data(), sizeof(row));
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    rowbench::CopyRows(state, RowStream());
 }
 BENCHMARK(BM_RowCopy);
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +92,19 @@ std::string Double16Texts(double value)
     return text;
 }
 
+// Writes v (below 10^8) as exactly eight digits, leading zeros included.
+void PutEightDigits(char* p, std::uint32_t v)
+{
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    for (int i = 3; i >= 0; --i) {
+        const std::uint32_t q = v / 100;
+        std::memcpy(p + 2 * i, pairs + 2 * (v - 100 * q), 2);
+        v = q;
+    }
+}
+
 } // namespace
 
 std::string FormatDouble16(double value)
@@ -120,17 +134,19 @@ void AppendDouble16(std::string& out, double value)
     char* const end = buffer + sizeof buffer;
     if (value < 0)
         *p++ = '-';
-    p = std::to_chars(p, end - 40, std::floor(a), std::chars_format::fixed, 0).ptr;
+    // Whole numbers below 2^64 print exactly through the integer conversion, which is much
+    // faster than the floating-point one and gives the same digits.
+    const double whole = std::floor(a);
+    if (whole < 18446744073709551616.0)
+        p = std::to_chars(p, end - 40, static_cast<std::uint64_t>(whole)).ptr;
+    else
+        p = std::to_chars(p, end - 40, whole, std::chars_format::fixed, 0).ptr;
     *p++ = '.';
-    char fraction[40];
-    const char* q = std::to_chars(fraction, fraction + sizeof fraction, std::floor(f), std::chars_format::fixed, 0).ptr;
-    const size_t digits = static_cast<size_t>(q - fraction);
-    if (digits < 16) {
-        std::memset(p, '0', 16 - digits);
-        p += 16 - digits;
-    }
-    std::memcpy(p, fraction, digits);
-    p += digits;
+    // f < 1e16 here: the fraction is exactly sixteen digits with leading zeros.
+    const std::uint64_t fraction = static_cast<std::uint64_t>(std::floor(f));
+    PutEightDigits(p, static_cast<std::uint32_t>(fraction / 100000000u));
+    PutEightDigits(p + 8, static_cast<std::uint32_t>(fraction % 100000000u));
+    p += 16;
     out.append(buffer, p);
 }
 

@@ -48,6 +48,15 @@ inline void ReportYield(CProgress* progress)
         progress->Yield();
 }
 
+// A label the user should see at once: set, then let the window redraw.
+inline void ShowLabel(CProgress* progress, const wxString& text)
+{
+    if (!progress)
+        return;
+    progress->SetLabelText(text);
+    progress->Yield();
+}
+
 inline bool CancelRequested(const CProgress* progress)
 {
     return progress && progress->IsCancelRequested();

@@ -80,16 +80,7 @@ bool CTvxOnlineBPCalc::EndBeat(double p)
     m_sums[15] += m_dpmin / m_p_at_dpmin;
     m_sums[16] += m_pmax - m_pmin;
 
-    const bool report = m_group_count >= m_group_size;
-    if (report) {
-        std::vector<double>& out = m_calc_data->m_outputs;
-        for (int i = 0; i < kOutputs; ++i) {
-            out[static_cast<size_t>(i)] = m_sums[static_cast<size_t>(i)] / m_group_count;
-            m_sums[static_cast<size_t>(i)] = 0.0;
-        }
-        m_group_count = 0;
-        Report();
-    }
+    const bool report = ReportGroupMeans(kOutputs, m_group_size);
 
     m_phase = 0;
     m_pmax = m_pmin = p;

@@ -43,6 +43,20 @@ void CTvxOnlineGenericCalcFn::Report()
     m_calc_data->PublishOutputs();
 }
 
+bool CTvxOnlineGenericCalcFn::ReportGroupMeans(int outputs, int group_size)
+{
+    if (m_group_count < group_size)
+        return false;
+    std::vector<double>& out = m_calc_data->m_outputs;
+    for (size_t i = 0; i < static_cast<size_t>(outputs); ++i) {
+        out[i] = m_sums[i] / m_group_count;
+        m_sums[i] = 0.0;
+    }
+    m_group_count = 0;
+    Report();
+    return true;
+}
+
 CCycleThresholds::CCycleThresholds(CTvxOnlineCalcData* data)
 {
     if (!data || data->m_calc_params.size() < 3)

@@ -37,6 +37,9 @@ protected:
     bool Prepare(int ids, int params, int outputs);
     // Publishes the record's outputs as one complete row.
     void Report();
+    // Once the group holds `group_size` cycles: the means of the first `outputs` sums become the
+    // record's outputs, the group starts again and the row is published. Returns whether it was.
+    bool ReportGroupMeans(int outputs, int group_size);
 
     CTvxOnlineCalcData* m_calc_data;
     // Per-output accumulators of the current group of cycles.

@@ -120,16 +120,7 @@ bool CTvxOnlinePVLoopCalc::EndBeat(double p, double v)
         m_sums[18] += power / (m_edv * m_edv);
     }
 
-    const bool report = m_group_count >= m_group_size;
-    if (report) {
-        std::vector<double>& out = m_calc_data->m_outputs;
-        for (int i = 0; i < kOutputs; ++i) {
-            out[static_cast<size_t>(i)] = m_sums[static_cast<size_t>(i)] / m_group_count;
-            m_sums[static_cast<size_t>(i)] = 0.0;
-        }
-        m_group_count = 0;
-        Report();
-    }
+    const bool report = ReportGroupMeans(kOutputs, m_group_size);
 
     // The next beat: normalise with this beat's extremes.
     m_ap = 1.0 / (m_pmax - m_pmin);

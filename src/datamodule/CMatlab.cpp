@@ -1,5 +1,6 @@
 #include "datamodule/CMatlab.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -118,9 +119,11 @@ std::uint64_t MatrixTagSize(std::uint64_t L, std::uint64_t rows, std::uint64_t c
     return 48 + L + Pad8(L) + B + Pad8(B);
 }
 
-template <typename T>
-int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, const T* data, std::uint32_t type,
-                std::uint32_t cls)
+// The element of a rows x columns matrix up to its data bytes; `values` then writes the
+// rows x columns values, and the padding closes the element.
+template <typename T, typename Values>
+int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, std::uint32_t type, std::uint32_t cls,
+                bool have_values, Values values)
 {
     if (!file || rows < 0 || columns < 0)
         return CODE_WRITE;
@@ -132,7 +135,7 @@ int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, const T
                                               sizeof(T));
     if (total > UINT32_MAX)
         return CODE_TOO_LARGE;
-    if (count > 0 && !data)
+    if (count > 0 && !have_values)
         return CODE_WRITE;
 
     const std::uint64_t B = count * sizeof(T);
@@ -147,11 +150,20 @@ int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, const T
     b.Digits(P);
     b.U32(type);
     b.U32(static_cast<std::uint32_t>(B));
-    if (!b.WriteTo(file) || !WriteValues(file, data, count))
+    if (!b.WriteTo(file) || !values())
         return CODE_WRITE;
     b.Clear();
     b.Digits(Q);
     return b.WriteTo(file) ? 0 : CODE_WRITE;
+}
+
+template <typename T>
+int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, const T* data, std::uint32_t type,
+                std::uint32_t cls)
+{
+    const std::uint64_t count = static_cast<std::uint64_t>(std::max(rows, 0)) * static_cast<std::uint64_t>(std::max(columns, 0));
+    return WriteMatrix<T>(file, name, rows, columns, type, cls, data != nullptr,
+                          [&] { return WriteValues(file, data, count); });
 }
 
 // The text as UTF-16 units (characters beyond the basic plane as surrogate pairs).
@@ -226,6 +238,28 @@ int CMatlab::WriteDoubleArray(FILE* file, const wxString& name, int rows, int co
 int CMatlab::WriteFloatArray(FILE* file, const wxString& name, int rows, int columns, const float* data)
 {
     const int code = WriteMatrix(file, name, rows, columns, data, MI_SINGLE, CLASS_SINGLE);
+    if (code != 0)
+        return code;
+    return Flush(file) ? 0 : CODE_WRITE;
+}
+
+int CMatlab::WriteFloatArray(FILE* file, const wxString& name, int rows, int columns, const FloatColumnSource& fill)
+{
+    // Columns pass through a small buffer, so a long export never holds its matrix twice.
+    constexpr long CHUNK = 65536;
+    const auto values = [&] {
+        std::vector<float> buffer(static_cast<size_t>(std::min<long>(CHUNK, std::max(rows, 0))));
+        for (int column = 0; column < columns; ++column) {
+            for (long first = 0; first < rows; first += CHUNK) {
+                const long n = std::min<long>(CHUNK, rows - first);
+                fill(column, first, n, buffer.data());
+                if (!WriteValues(file, buffer.data(), static_cast<std::uint64_t>(n)))
+                    return false;
+            }
+        }
+        return true;
+    };
+    const int code = WriteMatrix<float>(file, name, rows, columns, MI_SINGLE, CLASS_SINGLE, static_cast<bool>(fill), values);
     if (code != 0)
         return code;
     return Flush(file) ? 0 : CODE_WRITE;

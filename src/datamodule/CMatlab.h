@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include <wx/string.h>
 
@@ -30,6 +31,10 @@ public:
     int WriteDoubleArray(FILE* file, const wxString& name, int rows, int columns, const double* data);
     // The same in single precision; flushes.
     int WriteFloatArray(FILE* file, const wxString& name, int rows, int columns, const float* data);
+    // The same with the values asked column by column: `fill(column, first, n, out)` puts rows
+    // first .. first + n - 1 of that column into out. The matrix is never held whole.
+    using FloatColumnSource = std::function<void(int column, long first, long n, float* out)>;
+    int WriteFloatArray(FILE* file, const wxString& name, int rows, int columns, const FloatColumnSource& fill);
     // A mark: the structure "m" + its number (three digits below 1000) with the fields "time"
     // (seconds) and "value" (the text); flushes.
     int WriteMark(FILE* file, const wxString& text, double time, int number);

@@ -2,6 +2,7 @@
 // row of one cycle.
 
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/AutoMarkHelpers.h"
 
 #include "dsp/RelaxationFit.h"
 #include "model/COfflineCalcData.h"
@@ -9,21 +10,14 @@
 #include <algorithm>
 #include <cmath>
 
+using automark::UsableRate;
+using automark::At;
+
 namespace {
 
 constexpr size_t AP_RESULT_SIZE = 26;
 constexpr size_t AP_PARAM_COUNT = 5;
 constexpr size_t CA_RESULT_SIZE = 24;
-
-bool UsableRate(float rate)
-{
-    return std::isfinite(rate) && rate > 0.0f;
-}
-
-float At(const std::deque<float>& s, long i)
-{
-    return s[static_cast<size_t>(i)];
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // records, the wave points of one beat and the intervals and amplitudes measured from them.
 
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/AutoMarkHelpers.h"
 
 #include "common/Progress.h"
 #include "dsp/CTvxGenMath.h"
@@ -12,23 +13,12 @@
 
 #include <wx/intl.h>
 
+using automark::UsableRate;
+
 namespace {
 
 // Highest settings index the ECG operations read.
 constexpr size_t ECG_PARAM_COUNT = 31;
-
-bool UsableRate(float rate)
-{
-    return std::isfinite(rate) && rate > 0.0f;
-}
-
-void Show(CProgress* progress, const wxString& text)
-{
-    if (!progress)
-        return;
-    progress->SetLabelText(text);
-    progress->Yield();
-}
 
 // Beat geometry from the pre-P baseline, the longest P-R and the longest R-T (milliseconds).
 struct BeatGeometry
@@ -94,15 +84,15 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     const bool usable = params.size() >= ECG_PARAM_COUNT && UsableRate(rate) && params[4] > 0.0 &&
                         std::isfinite(params[17]) && std::isfinite(params[18]);
     if (usable) {
-        Show(progress, _("Calculating Derivative"));
+        ShowLabel(progress, _("Calculating Derivative"));
         // Minimum R-R spacing from the highest heart rate; a spacing longer than the data finds
         // at most one R wave anyway.
         const double spacing = 60.0 * rate / params[4];
         const long k = static_cast<long>(std::min(spacing, static_cast<double>(size) + 2.0));
         const long h = k / 2;
         first = std::max(first, h + 1);
-        Show(progress, _("Detecting R waves"));
-        Show(progress, prefix + _("  : Finding Cycles"));
+        ShowLabel(progress, _("Detecting R waves"));
+        ShowLabel(progress, prefix + _("  : Finding Cycles"));
         if (first < last)
             FindMaxVctrIndicesFromDerivative(data, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
@@ -111,14 +101,14 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     }
     const int cycles = std::max(0, static_cast<int>(peaks.size()) - 1);
     if (usable)
-        Show(progress, prefix + wxString::Format(_("Detected %d cycles"), cycles));
+        ShowLabel(progress, prefix + wxString::Format(_("Detected %d cycles"), cycles));
 
     // A growing vector of deques would copy every beat cut so far at each reallocation.
     if (g.valid)
         beats.reserve(beats.size() + static_cast<size_t>(cycles));
     for (int i = 0; i < cycles; ++i) {
         if (i % 10 == 0)
-            Show(progress, prefix + wxString::Format(_("  :Calculating Parameters for cycle# %d"), i));
+            ShowLabel(progress, prefix + wxString::Format(_("  :Calculating Parameters for cycle# %d"), i));
         const long r = peaks[static_cast<size_t>(i)];
         CECGClassifierData record;
         record.m_r_amplitude = data[static_cast<size_t>(r)];
@@ -176,7 +166,7 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     }
     records.push_back(minima);
     records.push_back(maxima);
-    Show(progress, _("Done: Detecting R waves"));
+    ShowLabel(progress, _("Done: Detecting R waves"));
     return 0;
 }
 

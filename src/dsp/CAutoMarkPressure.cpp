@@ -2,6 +2,7 @@
 // pressures and the pressure-volume loop row of one cardiac cycle.
 
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/AutoMarkHelpers.h"
 
 #include "dsp/BloodPressureMath.h"
 #include "dsp/CTvxThreeSampleDerivative.h"
@@ -11,21 +12,14 @@
 #include <algorithm>
 #include <cmath>
 
+using automark::UsableRate;
+using automark::At;
+
 namespace {
 
 constexpr size_t BP_RESULT_SIZE = 125;
 constexpr size_t BP_PARAM_COUNT = 34;
 constexpr size_t PV_RESULT_SIZE = 39;
-
-bool UsableRate(float rate)
-{
-    return std::isfinite(rate) && rate > 0.0f;
-}
-
-float At(const std::deque<float>& s, long i)
-{
-    return s[static_cast<size_t>(i)];
-}
 
 // Samples of a falling pressure from `from` until it reaches `stop`, as fit input: level plus
 // offset, slope / 1000 (per millisecond) and time 1, 2, 3 … samples in milliseconds.

@@ -2,6 +2,7 @@
 // metabolic rows over segments, breath by breath or from a mixing chamber.
 
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/AutoMarkHelpers.h"
 
 #include "common/Clock.h"
 #include "common/Progress.h"
@@ -13,6 +14,9 @@
 
 #include <wx/intl.h>
 
+using automark::UsableRate;
+using automark::At;
+
 namespace {
 
 constexpr size_t RESP_RESULT_SIZE = 17;
@@ -20,16 +24,6 @@ constexpr size_t RESP_PARAM_COUNT = 2;
 constexpr size_t METABOLIC_PARAM_COUNT = 7;
 constexpr size_t MB_ROW_SIZE = 19;
 constexpr size_t MC_ROW_SIZE = 16;
-
-bool UsableRate(float rate)
-{
-    return std::isfinite(rate) && rate > 0.0f;
-}
-
-float At(const std::deque<float>& s, long i)
-{
-    return s[static_cast<size_t>(i)];
-}
 
 // Segment length in samples; 0 when the duration gives less than one sample.
 long SegmentLength(double duration, float rate)

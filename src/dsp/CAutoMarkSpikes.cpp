@@ -14,14 +14,6 @@ namespace {
 
 constexpr size_t SPIKE_PARAM_COUNT = 3;
 
-void Show(CProgress* progress, const wxString& text)
-{
-    if (!progress)
-        return;
-    progress->SetLabelText(text);
-    progress->Yield();
-}
-
 } // namespace
 
 int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std::vector<int>& indices,
@@ -38,7 +30,7 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
 
     // The outputs are cleared and the search starts one half window in whatever the progress
     // receiver, so that waveform i always belongs to spike i.
-    Show(progress, _("Finding Spikes"));
+    ShowLabel(progress, _("Finding Spikes"));
     indices.clear();
     waveforms.clear();
 
@@ -60,18 +52,18 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
             h = w / 2;
         }
         first = std::max(first, h + 1);
-        Show(progress, _("Detecting Peaks"));
+        ShowLabel(progress, _("Detecting Peaks"));
         if (first < last)
             FindMaxVctrIndices(data, data, indices, static_cast<int>(n), static_cast<float>(params[1]),
                                static_cast<float>(params[1]), static_cast<int>(first), static_cast<int>(last), 0,
                                progress);
     }
     const int spikes = std::max(0, static_cast<int>(indices.size()) - 1);
-    Show(progress, wxString::Format(_("Detected %d spikes"), spikes));
+    ShowLabel(progress, wxString::Format(_("Detected %d spikes"), spikes));
 
     for (int i = 0; i < spikes; ++i) {
         if (i % 10 == 0)
-            Show(progress, wxString::Format(_("Calculating Classifier Parameters for cycle# %d"), i));
+            ShowLabel(progress, wxString::Format(_("Calculating Classifier Parameters for cycle# %d"), i));
         const long p = indices[static_cast<size_t>(i)];
         CSpikeClassifierData record;
         record.m_height = data[static_cast<size_t>(p)];
@@ -112,6 +104,6 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
     }
     records.push_back(minima);
     records.push_back(maxima);
-    Show(progress, _("Done: Detecting Spikes"));
+    ShowLabel(progress, _("Done: Detecting Spikes"));
     return 0;
 }

@@ -224,33 +224,37 @@ int CBlock::WriteMatLabFile(FILE* file, const std::vector<CDisplayChannel*>& cha
     if (!CMatlab::MatrixFits(Utf8(name).size(), static_cast<unsigned long long>(rows), columns, sizeof(float)))
         return CODE_TOO_LARGE;
 
-    std::vector<float> matrix(static_cast<size_t>(rows) * columns);
-    const size_t R = static_cast<size_t>(rows);
-    float t = static_cast<float>(range.start);
-    const float step = static_cast<float>(static_cast<double>(N) / range.rate);
-    for (size_t i = 0; i < R; ++i) {
-        matrix[i] = t;
-        t += step;
-    }
+    // The time column, then one column per channel, produced piece by piece as the writer asks.
     const std::vector<const std::deque<float>*> series = ChannelSeries(*this, channels);
-    for (size_t j = 0; j < series.size(); ++j) {
-        float* column = matrix.data() + (j + 1) * R;
-        const std::deque<float>* s = series[j];
-        if (!s)
-            continue;
+    const float step = static_cast<float>(static_cast<double>(N) / range.rate);
+    float time = static_cast<float>(range.start); // accumulated in single precision across pieces
+    const auto fill = [&](int column, long first, long n, float* out) {
+        if (column == 0) {
+            for (long i = 0; i < n; ++i) {
+                out[i] = time;
+                time += step;
+            }
+            return;
+        }
+        const std::deque<float>* s = series[static_cast<size_t>(column - 1)];
+        if (!s) {
+            std::fill(out, out + n, 0.0f);
+            return;
+        }
         if (N == 1) {
             // Every sample is its own group: a straight copy of what the channel holds.
-            const size_t from = std::min(static_cast<size_t>(range.first), s->size());
-            const size_t n = std::min(R, s->size() - from);
-            std::copy(s->begin() + static_cast<long>(from), s->begin() + static_cast<long>(from + n), column);
-            continue;
+            const size_t from = std::min(static_cast<size_t>(range.first + first), s->size());
+            const size_t k = std::min(static_cast<size_t>(n), s->size() - from);
+            std::copy(s->begin() + static_cast<long>(from), s->begin() + static_cast<long>(from + k), out);
+            std::fill(out + k, out + n, 0.0f);
+            return;
         }
-        for (size_t i = 0; i < R; ++i)
-            column[i] = ReduceGroup<float>(s, range.first + static_cast<long>(i) * N, N, mode);
-    }
+        for (long i = 0; i < n; ++i)
+            out[i] = ReduceGroup<float>(s, range.first + (first + i) * N, N, mode);
+    };
 
     CMatlab mat;
-    int code = mat.WriteFloatArray(file, name, static_cast<int>(rows), static_cast<int>(columns), matrix.data());
+    int code = mat.WriteFloatArray(file, name, static_cast<int>(rows), static_cast<int>(columns), fill);
     for (const CMark& mark : m_marks) {
         if (code != 0)
             break;

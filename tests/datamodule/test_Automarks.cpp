@@ -154,6 +154,44 @@ TEST_F(AutomarkTest, BloodPressureColumnsOnAKnownCycle)
                    "2\t-\t0.000 \t2.300 \t5.000 \t-\t-\t\n");
 }
 
+TEST_F(AutomarkTest, BloodPressureTauNeedsTheFallToHalfPressure)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<float(int)> signal;
+        double upper, lower;
+        double tau; // ms; negative: "-"
+    } cases[] = {
+        // The steepest fall starts about 85 (pressure 9); the pressure reaches 4.5 at 108: about
+        // 230 ms, within a sample of where the smoothed derivative places the steepest fall.
+        {"falls to half", Triangle, 8.0, 2.0, 230.0},
+        // Between 6 and 10 the pressure never falls to half its value at the steepest fall.
+        {"stays above half", [](int i) { return 6.0f + 0.4f * Triangle(i); }, 9.0, 7.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.m_block_list.clear();
+        AddBlock(0, 400, c.signal);
+        CAutoMarkData request = BPRequest(0, 0x100000);
+        request.m_threshold1 = c.upper;
+        request.m_threshold2 = c.lower;
+        wxString text;
+        data.AddAutomarks(request, text);
+        wxArrayString lines = wxSplit(text, '\n');
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "Beat#\tTau (Mirsky)\t");
+        for (size_t row = 1; row <= 2; ++row) {
+            wxArrayString cells = wxSplit(lines[row], '\t');
+            ASSERT_EQ(cells.size(), 3u);
+            if (c.tau < 0)
+                EXPECT_EQ(cells[1], "-");
+            else
+                EXPECT_NEAR(std::stod(std::string(cells[1].utf8_str())), c.tau, 1000.0 / RATE);
+        }
+    }
+}
+
 TEST_F(AutomarkTest, BloodPressureBadInput)
 {
     AddBlock(0, 400, nullptr); // no samples

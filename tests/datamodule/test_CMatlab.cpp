@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -194,6 +195,29 @@ TEST(CMatlab, RefusesMatricesBeyondThe32BitSizesAndReportsFailedWrites)
     std::vector<float> many(100000, 1.0f);
     EXPECT_EQ(CMatlab().WriteFloatArray(full, "b1", 100000, 1, many.data()), 15);
     std::fclose(full);
+}
+
+// Columns asked piece by piece give the bytes of the whole matrix, across several pieces and an
+// odd value count that needs padding.
+TEST(CMatlab, ColumnSourceWritesTheSameBytesAsTheWholeMatrix)
+{
+    const int rows = 150001;
+    const int columns = 3;
+    std::vector<float> whole(static_cast<size_t>(rows) * columns);
+    for (size_t i = 0; i < whole.size(); ++i)
+        whole[i] = static_cast<float>(i) * 0.25f - 7.0f;
+    const std::string expected = Written([&](FILE* f) { EXPECT_EQ(CMatlab().WriteFloatArray(f, "b1", rows, columns, whole.data()), 0); });
+    long asked = 0;
+    const std::string streamed = Written([&](FILE* f) {
+        const CMatlab::FloatColumnSource fill = [&](int column, long first, long n, float* out) {
+            EXPECT_EQ(first, asked % rows);
+            std::copy_n(whole.begin() + column * rows + first, n, out);
+            asked += n;
+        };
+        EXPECT_EQ(CMatlab().WriteFloatArray(f, "b1", rows, columns, fill), 0);
+    });
+    EXPECT_EQ(asked, static_cast<long>(rows) * columns);
+    EXPECT_TRUE(streamed == expected);
 }
 
 TEST(CMatlab, OutsideReaderLoadsEveryElement)

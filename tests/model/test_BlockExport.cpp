@@ -250,3 +250,37 @@ TEST(BlockExport, MatMatrixHoldsCompleteGroupsTimesAndMarksInRange)
     EXPECT_EQ(vars.at("m004").rest, "time=0.9 value=inside");
     EXPECT_EQ(vars.count("m005"), 0u);
 }
+
+// A long export is written piece by piece: the time column keeps accumulating across the pieces
+// and every sample lands where the whole matrix would put it.
+TEST(BlockExport, LongMatExportEqualsTheWholeMatrix)
+{
+    TempDir dir;
+    const int points = 140000;
+    ExportBlock b(1000.0, points, Ramp);
+    auto display = b.Display({0, 1, 5});
+    const std::string path = dir.File("long.mat");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    double start = 0.0, duration = 1e9;
+    int marks = 0;
+    ASSERT_EQ(b.block.WriteMatLabFile(f, Pointers(display), start, duration, 1, marks, 0, 1, false, true), 0);
+    std::fclose(f);
+
+    std::vector<float> whole(static_cast<size_t>(points) * 4, 0.0f);
+    float t = 0.0f;
+    const float step = static_cast<float>(1.0 / 1000.0);
+    for (int i = 0; i < points; ++i) {
+        whole[static_cast<size_t>(i)] = t;
+        t += step;
+        whole[static_cast<size_t>(points + i)] = Ramp(0, i);
+        whole[static_cast<size_t>(2 * points + i)] = Ramp(1, i);
+    }
+    const std::string reference = dir.File("reference.mat");
+    FILE* g = std::fopen(reference.c_str(), "wb");
+    ASSERT_EQ(CMatlab().WriteFloatArray(g, wxT("b1"), points, 4, whole.data()), 0);
+    std::fclose(g);
+    std::ifstream a(path, std::ios::binary), r(reference, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string expected((std::istreambuf_iterator<char>(r)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == expected);
+}
