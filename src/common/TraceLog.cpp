@@ -46,3 +46,16 @@ void WriteTraceLine(const wxString& line)
     std::fputc('\n', file);
     std::fclose(file);
 }
+
+bool RewriteTraceLog(const wxString& content)
+{
+    const wxScopedCharBuffer text = content.utf8_str();
+    std::lock_guard<std::mutex> lock(TraceMutex());
+    if (TracePath().empty())
+        return false;
+    std::FILE* file = std::fopen(TracePath().fn_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.length(), file) == text.length();
+    return std::fclose(file) == 0 && written;
+}

@@ -19,3 +19,7 @@ wxString GetTraceLogPath();
 // Appends `line` and a line feed to the log file, when one is set. A line that cannot be written
 // is dropped: tracing never disturbs the operation being traced.
 void WriteTraceLine(const wxString& line);
+
+// Replaces the whole log file with `content` (written as it stands, no line feed added), under the
+// same lock as the lines. False when no path is set or the file could not be written.
+bool RewriteTraceLog(const wxString& content);

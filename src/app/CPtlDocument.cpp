@@ -1,0 +1,337 @@
+#include "app/CPtlDocument.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "app/DocumentFunctions.h"
+#include "app/DocumentTrace.h"
+#include "common/BusyIndicator.h"
+#include "common/FileNames.h"
+#include "common/NumberText.h"
+#include "common/Progress.h"
+#include "common/SafeSave.h"
+
+wxString html_print_filename;
+
+namespace {
+
+CNullDocumentDialogs g_null_dialogs;
+
+const char CRASH_INFO_FILE[] = "crash_info.txt";
+const char CRASH_SETTING_FILE[] = "crash_setting.tvxset";
+const char CRASH_DATA_FILE[] = "crash_data.tvxdata";
+const char TRACE_LOG_FILE[] = "tovix.log";
+const char HTML_PRINT_FILE[] = "htmlprint.htm";
+
+wxString InFolder(const wxString& folder, const char* name)
+{
+    return PathInFolder(folder, wxString::FromUTF8(name));
+}
+
+// Copies a file byte for byte through the safe save, so a failed copy leaves the old one.
+bool CopyFileSafely(const wxString& from, const wxString& to)
+{
+    wxLogNull quiet;
+    wxFFileInputStream in(from, wxT("rb"));
+    if (!in.IsOk())
+        return false;
+    return SafeSaveFile(to, [&in](wxOutputStream& out) {
+        char buffer[8192];
+        while (!in.Eof()) {
+            in.Read(buffer, sizeof buffer);
+            const size_t n = in.LastRead();
+            if (n == 0)
+                break;
+            out.Write(buffer, n);
+            if (out.LastWrite() != n)
+                return false;
+        }
+        return in.GetLastError() == wxSTREAM_NO_ERROR || in.GetLastError() == wxSTREAM_EOF;
+    });
+}
+
+} // namespace
+
+CDocumentDialogs& GetNullDocumentDialogs()
+{
+    return g_null_dialogs;
+}
+
+CPtlDocument::CPtlDocument()
+{
+    m_crashed = false;
+    m_crash_marker_read = false;
+    m_crash_data_file.clear();
+    Reset();
+}
+
+CPtlDocument::~CPtlDocument()
+{
+    if (!m_initialized)
+        return;
+    SaveCurrentSettings();
+    // Only this document's log gets the clean-exit marker; later lines (the data module's own
+    // shutdown) must not follow it.
+    if (GetTraceLogPath() == InFolder(m_user_folder, TRACE_LOG_FILE)) {
+        RewriteTraceLog(wxT("0"));
+        SetTraceLogPath(wxString());
+    }
+}
+
+void CPtlDocument::SetUiServices(CUiServices* services)
+{
+    m_data_module.SetUiServices(services);
+}
+
+void CPtlDocument::SetDocumentDialogs(CDocumentDialogs* dialogs)
+{
+    m_dialogs = dialogs ? dialogs : &GetNullDocumentDialogs();
+}
+
+void CPtlDocument::Reset()
+{
+    m_main_window_view.clear();
+    m_current_view = 0;
+    m_import_parameters.Reset();
+    m_display_start = 0.0;
+    m_display_length = 10.0;
+    m_undo_display_start = 0.0;
+    m_undo_display_length = 10.0;
+    m_preferred_display_length = 10.0;
+    m_display_rate = 200.0f;
+    m_scope_display[0] = -1.0;
+    m_scope_display[1] = 0.0;
+    m_scope_display[2] = 0.0;
+    m_scope_display[3] = 0.0;
+    m_journal_channel = -1;
+    m_scroll_position = 0;
+    m_current_sweep_index = -1;
+    m_current_sequence_index = -1;
+    m_toolbar_settings = 0;
+    m_voltmeter_panel_size = 300;
+    m_spiro_cal_export = 0xFFFFFFFFu;
+    m_ecg_cal_export = 0xFFFFFFFFu;
+    m_bp_cal_export = 0xFFFFFFFFu;
+    m_peak_cal_export = 0xFFFFFFFFu;
+}
+
+void CPtlDocument::Initialize()
+{
+    Reset();
+    m_user_folder = GetUserDataFolder();
+    if (!wxDirExists(m_user_folder)) {
+        bool created = false;
+        {
+            wxLogNull quiet;
+            created = wxFileName::Mkdir(m_user_folder, 0777, wxPATH_MKDIR_FULL);
+        }
+        if (!created)
+            wxLogMessage(wxT("%s%s"), CDataModule::GetError(43), m_user_folder);
+    }
+    if (Dialogs().IsFactoryResetKeyDown())
+        DeleteUserPreferences();
+
+    SetTraceLogPath(InFolder(m_user_folder, TRACE_LOG_FILE));
+    html_print_filename = InFolder(m_user_folder, HTML_PRINT_FILE);
+
+    if (!m_crash_marker_read && !m_crashed) {
+        m_crash_marker_read = true;
+        if (IsRunMarkerSet(GetTraceLogPath())) {
+            m_crashed = true;
+            BackupLogFiles(false);
+        }
+    }
+    WriteBanner();
+    m_data_module.Initialize(m_user_folder);
+    m_initialized = true;
+}
+
+void CPtlDocument::WriteBanner()
+{
+    int major = 0;
+    int minor = 0;
+    const wxOperatingSystemId os = wxGetOsVersion(&major, &minor);
+    wxMemorySize free_bytes = wxGetFreeMemory();
+    if (free_bytes < 0)
+        free_bytes = 0;
+    const double gigabytes = static_cast<double>((free_bytes / 1048576).GetValue()) / 1024.0;
+    wxString banner = wxT("2\n*****Plotrella2: v ");
+    banner << wxString::FromUTF8(numtext::FormatFixed(SOFTWARE_VERSION, 6).c_str()) << wxT(": CPtlDocument::Created() *****\n");
+    banner << wxT(" OS ID = ") << static_cast<int>(os) << wxT(", version = ") << major << wxT(".") << minor << wxT("\n");
+    banner << wxT(" Free Mem = ") << wxString::FromUTF8(numtext::FormatG(gigabytes).c_str()) << wxT(" GB \n");
+    banner << wxT("Operating System : ") << wxGetOsDescription() << wxT("\n");
+    RewriteTraceLog(banner);
+}
+
+int CPtlDocument::GetLanguage(bool force)
+{
+    const int stored = GetDisplaySettings().m_language;
+    if (stored == LANGUAGE_NOT_CHOSEN) {
+        wxArrayString modes;
+        modes.push_back(_("Teaching"));
+        modes.push_back(_("Research"));
+        const int mode = Ui().ChooseOne(_("Set default mode: Can be changed under Preferences."), _("Mode"), modes, 0);
+        m_data_module.SetTeachingMode(mode);
+    }
+    int code = stored;
+    if (force || stored == LANGUAGE_NOT_CHOSEN) {
+        wxArrayString languages;
+        for (const char* name : {"English", "French", "German", "Portugese Brazilian", "Chinese"})
+            languages.push_back(wxString::FromUTF8(name));
+        const int choice = Ui().ChooseOne(_("Please choose language:"), _("Language"), languages, 0);
+        const std::vector<int>& codes = GetLanguageChoiceCodes();
+        code = choice >= 0 && choice < static_cast<int>(codes.size()) ? codes[static_cast<size_t>(choice)] : codes[0];
+        m_data_module.SetLanguage(static_cast<wxLanguage>(code));
+    }
+    code = MapLanguageCode(code);
+    const char* name = "English";
+    switch (code) {
+    case 78: name = "French"; break;
+    case 87: name = "German"; break;
+    case 151: name = "Portuguese Brazilian"; break;
+    case 43: name = "Chinese"; break;
+    default: break;
+    }
+    DocumentTrace(wxString::FromUTF8(name) +
+                  wxString::Format(wxT(" Language selected %d , System Default = %d"), code, wxLocale::GetSystemLanguage()));
+    return code;
+}
+
+bool CPtlDocument::BackupLogFiles(bool quiet)
+{
+    wxLogNull no_errors;
+    CopyFileSafely(InFolder(m_user_folder, TRACE_LOG_FILE), GetCrashLogFile());
+    CopyFileSafely(InFolder(m_user_folder, CURSET_FILE), GetCrashSettingFile());
+    m_crash_data_file = InFolder(m_user_folder, CRASH_DATA_FILE);
+
+    const CUiServices::Answer answer = quiet ? CUiServices::ANSWER_YES
+                                             : Ui().AskYesNoCancel(_("Try to recover Data?"), _("Crash Recovery"));
+    if (answer != CUiServices::ANSWER_YES) {
+        m_crash_data_file.clear();
+        return true;
+    }
+    CProgress* progress = Ui().GetProgress();
+    ReportStatus(progress, _("Collecting Information about the last crash"));
+    const wxString folder = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
+    const bool ok = SafeSaveFile(m_crash_data_file, [&](wxOutputStream& out) {
+        wxZipOutputStream zip(out);
+        if (!ZipDirectory(zip, m_user_folder, folder, progress, 0))
+            return false;
+        return zip.Close() && out.IsOk();
+    });
+    if (!ok)
+        m_crash_data_file.clear();
+    return true;
+}
+
+bool CPtlDocument::ZipDirectory(wxZipOutputStream& zip, const wxString& root, const wxString& relative,
+                                CProgress* progress, int step)
+{
+    bool result = true;
+    if (progress) {
+        progress->SetGaugeValue(std::min(step + 1, 100));
+        result = !progress->IsCancelRequested();
+    }
+    const wxString folder = root + wxFILE_SEP_PATH + relative;
+    wxDir dir;
+    {
+        wxLogNull quiet;
+        if (!wxDirExists(folder) || !dir.Open(folder))
+            return false;
+    }
+    wxString item;
+    for (bool more = dir.GetFirst(&item, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more && result;
+         more = dir.GetNext(&item)) {
+        ++step;
+        if (progress) {
+            progress->SetGaugeValue(std::min(step + 1, 100));
+            if (progress->IsCancelRequested())
+                return false;
+        }
+        const wxString entry_name = relative + wxT("/") + item;
+        const wxString path = folder + wxFILE_SEP_PATH + item;
+        if (wxDirExists(path)) {
+            if (!zip.PutNextDirEntry(entry_name, wxDateTime::Now()))
+                return false;
+            // A sub-folder that cannot be archived fails the whole archive.
+            if (!ZipDirectory(zip, root, entry_name, progress, step))
+                return false;
+            continue;
+        }
+        wxFFileInputStream in(path, wxT("rb"));
+        if (!in.IsOk())
+            continue;
+        auto* entry = new wxZipEntry(entry_name, wxFileName(path).GetModificationTime(), in.GetLength());
+        if (!zip.PutNextEntry(entry))
+            return false;
+        zip.Write(in);
+        if (!zip.IsOk() || !in.Eof())
+            return false;
+    }
+    return result;
+}
+
+bool CPtlDocument::DeleteUserPreferences()
+{
+    if (Ui().AskYesNoCancel(_("Are you sure you want to set preferences to Factory Defaults?."),
+                            _("Set Factory Defaults")) != CUiServices::ANSWER_YES)
+        return false;
+    if (!IsOwnUserFolder(m_user_folder)) {
+        Ui().ShowMessage(_("The preferences folder is not the program's own folder and is not deleted: ") +
+                             m_user_folder,
+                         _("Set Factory Defaults"));
+        return false;
+    }
+    return CDataModule::DeleteDirectory(m_user_folder) == 0;
+}
+
+void CPtlDocument::CreateDefaultSettings()
+{
+    CBusyScope busy;
+    DocumentTrace(wxT("CPtlDocument::CreateDefaultSettings \n"));
+    {
+        wxLogNull quiet;
+        for (const char* name : {CURSET_FILE, OUT_SEQ_FILE, JOURNAL_FILE}) {
+            const wxString path = InFolder(m_user_folder, name);
+            if (wxFileExists(path))
+                wxRemoveFile(path);
+        }
+    }
+    m_toolbar_settings = 0;
+    Reset();
+    m_data_module.SetDefaultSettings();
+    m_main_window_view.clear();
+    SaveCurrentSettings();
+}
+
+int CPtlDocument::SaveCurrentSettings()
+{
+    const wxString path = InFolder(m_user_folder, CURSET_FILE);
+    const int result = SaveFile(path, true, true);
+    if (result != 0)
+        DocumentTrace(wxT("CPtlDocument::SaveCurrentSettings failed: ") + path);
+    return result;
+}
+
+void CPtlDocument::SaveIfCrashed()
+{
+    if (!m_crash_marker_read && !m_crashed) {
+        m_crash_marker_read = true;
+        DocumentTrace(wxT("CPtlDocument::SaveIfCrashed \n"));
+    }
+}
+
+wxString CPtlDocument::GetCrashSettingFile() const
+{
+    return InFolder(m_user_folder, CRASH_SETTING_FILE);
+}
+
+wxString CPtlDocument::GetCrashLogFile() const
+{
+    return InFolder(m_user_folder, CRASH_INFO_FILE);
+}

@@ -1,0 +1,315 @@
+// The document: the one facade through which every window reaches the data. It holds the data
+// module by value, the views, the display window with its one-step undo, the scope display state
+// and a few per-document values saved in the data file, and most of its operations forward to the
+// data module. It also owns the start-up duties of the user data folder: the trace log with its
+// run marker, crash detection and the crash files, the factory reset and the current settings.
+//
+// Everything runs on the GUI thread. Questions and messages go through the data module's
+// `CUiServices`; the dialogs of other windows go through `CDocumentDialogs`.
+#pragma once
+
+#include <bitset>
+#include <list>
+#include <map>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "app/CDocumentDialogs.h"
+#include "datamodule/CDataModule.h"
+#include "mainwindow/CMainWinChView.h"
+#include "model/CTextImportParameters.h"
+
+class CProgress;
+class wxMenu;
+class wxScrollBar;
+class wxScrollEvent;
+class wxZipOutputStream;
+
+// The journal's printing page in the user data folder ("htmlprint.htm"); set by Initialize.
+extern wxString html_print_filename;
+
+class CPtlDocument
+{
+public:
+    static constexpr double SOFTWARE_VERSION = 2.342;
+
+    CPtlDocument();
+    // Saves the current settings and writes the clean-exit marker, when Initialize ran.
+    virtual ~CPtlDocument();
+    // A document is never duplicated.
+    CPtlDocument(const CPtlDocument&) = delete;
+    CPtlDocument& operator=(const CPtlDocument&) = delete;
+
+    // The user interface: questions and messages (null: the null services, which answer No or
+    // Cancel) and the other windows' dialogs (null: all cancelled). Both are borrowed.
+    void SetUiServices(CUiServices* services);
+    void SetDocumentDialogs(CDocumentDialogs* dialogs);
+
+    // ---- Lifecycle, trace log and crash recovery
+    void Reset();
+    // Start-up: user folder, factory reset on request, trace log and crash detection (once per
+    // process), the banner, the data module.
+    void Initialize();
+    // The language code to run with (58, 78, 87, 151 or 43); asks on the first run or when forced.
+    int GetLanguage(bool force);
+    // Makes the crash files; asks "Try to recover Data?" unless quiet. Always true.
+    bool BackupLogFiles(bool quiet);
+    // Adds the folder `relative` of `root` with everything below it to the archive, under entry
+    // names relative to `root` with "/" between the parts. False when any file or sub-folder
+    // could not be added or the progress was aborted.
+    bool ZipDirectory(wxZipOutputStream& zip, const wxString& root, const wxString& relative, CProgress* progress,
+                      int step);
+    bool DeleteUserPreferences();
+    void CreateDefaultSettings();
+    // 0, or the save's code (also written to the trace log).
+    int SaveCurrentSettings();
+    void SaveIfCrashed();
+    bool IsCrashed() const { return m_crashed; }
+    wxString GetCrashDataFile() const { return m_crash_data_file; }
+    wxString GetCrashSettingFile() const;
+    wxString GetCrashLogFile() const;
+    const wxString& GetUserFolder() const { return m_user_folder; }
+
+    // ---- Files. Saves return 0 or 15 (the previous file untouched); LoadFile 0 or 16.
+    int SaveFile(const wxString& path, bool settings_only, bool with_sequences);
+    int SaveSelection(const wxString& path);
+    int LoadFile(const wxString& path, bool& checksum_mismatch, bool load_journal);
+    int NewFile(bool save_current);
+    int SaveOutputSeqFile(const wxString& path);
+
+    // ---- Acquisition settings and hardware queries
+    void SetAcquisitionSettings(const CAcquisitionSettings& settings, bool keep_display_time, bool send_event);
+    void OnAcquisitionSettingsChanged();
+    int HideChannel(int mapped_index);
+    bool IsRecordingInScopeMode();
+    wxString GetStimSettingsFolder();
+    wxString GetDeviceExptAppendString();
+
+    // ---- Views
+    CMainWinChView* GetCurrentView();
+    bool IsDefaultView() const;
+    int SetCurrentView(int n);
+    int UpdateCurrentView();
+    int CreateNewView();
+    int DuplicateView();
+    int DeleteCurrentView();
+    std::vector<CMainWinChView>& GetViews() { return m_main_window_view; }
+    int GetCurrentViewIndex() const { return m_current_view; }
+
+    // ---- Import and export
+    int ImportFile(CTextImportParameters parameters);
+    int Export(wxString& path, int& block_count, int window_kind, int decimation_type, int decimation_value,
+               bool titles, bool time_column, bool file_per_block);
+    int ExportScopeData(wxString& path, int& count, const std::vector<int>& sweeps, int decimation_type,
+                        int decimation_value, bool titles, bool time_column, bool file_per_block);
+
+    // ---- Display and cursors
+    int SetDisplayTime();
+    float GetSamplingSpeed() const { return m_data_module.GetSamplingSpeed(); }
+    double GetTotalTimeInFile() const { return m_data_module.GetTotalTimeInFile(); }
+    void SetStatusUpdateControls(CProgress* progress);
+    wxString GetDisplayTimeLabel() const;
+    void OnDisplayZoom(bool online);
+    void OnDisplayUndo(bool online);
+    void OnDisplayHalf(bool online);
+    void OnDisplayDouble();
+    void OnScopeDisplayDouble();
+    void OnSetDisplayFromMenu(int index);
+    void SetPreferedDisplayTime();
+    void SetCurrentSweepIndex(int sweep) { m_current_sweep_index = sweep; }
+    int GetCurrentSweepIndex() const { return m_current_sweep_index; }
+    double GetMaxScrollPos() const;
+    int SetScrollPosition(wxScrollEvent& event);
+    // The same for a scroll event of `type` (wxEVT_SCROLL_*) at `position`.
+    int SetScrollPosition(int type, int position);
+    // Defined in the library with windows.
+    void SetScrollbarPosition(wxScrollBar* bar);
+    void OnAutoScaleAll();
+    // Defined in the library with windows; the caller owns the menu.
+    wxMenu* CreateDisplayTimeMenu();
+    void OnManageDisplayMenu();
+
+    // ---- Marks, channels and settings
+    CStatusInfo* GetStatusInfoPtr() { return &m_data_module.m_status_info; }
+    CAcquisitionSettings* GetAcquisitionSettings();
+    CDisplayChannel* FindDsplChannelByMappedIndex(int& mapped_index)
+    {
+        return m_data_module.FindDsplChannelByMappedIndex(mapped_index);
+    }
+    std::vector<CDisplayChannel*> GetDisplayChPointerVector() { return m_data_module.GetDisplayChPointerVector(); }
+    wxArrayString* GetPresetMarksVector();
+    int SetPresetMarksVector(const wxArrayString& marks) { return m_data_module.SetPresetMarksVector(marks); }
+    wxArrayString* GetBlockNameVector();
+    std::list<CMark>* GetMarkContainer();
+    int ResetDisplayedMarksLocation();
+    CCompChannelSettings GetCompChannelSettings(int menu_id, int source_id, CChannelUnitsSettings* units);
+    std::vector<CDacChannelSettings> GetDacSettingsVector();
+    void SetDacSettingsVector(std::vector<CDacChannelSettings>& settings, unsigned int mask, bool start_now);
+    void GetChTitlesMap(std::map<int, wxString>& titles);
+    int AddAutomarks(CAutoMarkData& request, wxString& text);
+    std::vector<CSweepGroup> GetSweepGroupVector();
+    void SetSweepGroupVector(std::vector<CSweepGroup> groups);
+    int GetStatesAndSequences(std::map<int, COutputState>& states, std::vector<COutputSequence>& sequences,
+                              int& current);
+    int SetStatesAndSequences(std::map<int, COutputState>& states, std::vector<COutputSequence>& sequences);
+    wxString GetCurrentSequenceLabel() const;
+    int SetCurrentSequence(wxString& label, int index);
+    int OnDataChanged() { return m_data_module.OnDataChanged(); }
+    void OnLanguageChange() {}
+    CSettingInfo GetSettingInfo() const { return m_data_module.GetSettingInfo(); }
+    void SetSettingInfo(CSettingInfo info) { m_data_module.SetSettingInfo(info); }
+    void GetGeneralProperties(wxString& out, int block) { m_data_module.GetGeneralProperties(out, block); }
+    CFindCalculation GetFindCalcData() const { return m_data_module.GetFindCalcData(); }
+    int SetFindCalcData(const CFindCalculation& data) { return m_data_module.SetFindCalcData(data); }
+    CChannelUnitsSettings* GetChannelUnitsSettings(int ch) { return m_data_module.GetChannelUnitsSettings(ch); }
+    int GetNumAnalogCh() const { return m_data_module.GetNumAnalogCh(); }
+    wxDateTime GetFileStartTime() const { return m_data_module.GetFileStartTime(); }
+    wxArrayString GetPathArray() const { return m_data_module.GetPathArray(); }
+    void SetPathArray(wxArrayString paths) { m_data_module.SetPathArray(paths); }
+    wxString GetCurrentSettingList() const { return m_data_module.GetCurrentSettingList(); }
+    void SetCurrentSettingList(wxString list) { m_data_module.SetCurrentSettingList(list); }
+    bool IsFileChanged() const { return m_data_module.IsFileChanged(); }
+    wxString GetFileFromHistory(int index) const { return m_data_module.GetFileFromHistory(index); }
+    int GetRecordingMode() const { return m_data_module.GetRecordingMode(); }
+    int StopDacs(unsigned int mask) { return m_data_module.StopDacs(mask); }
+    void GetTestReportString(wxString& report) { m_data_module.GetTestReportString(report); }
+    void EnableOnline(int type, bool on) { m_data_module.EnableOnline(type, on); }
+    std::vector<CEvent> GetEventVector() const { return m_data_module.GetEventVector(); }
+    void SetEventVector(std::vector<CEvent>& events) { m_data_module.SetEventVector(events); }
+    int DeleteSweep(int sweep) { return m_data_module.DeleteSweep(sweep); }
+    int EditSweepTitle(int sweep) { return m_data_module.EditSweepTitle(sweep); }
+    int DeleteSweepGroup(int group) { return m_data_module.DeleteSweepGroup(group); }
+    wxString GetLastError() const { return m_data_module.GetLastError(); }
+    static wxString GetError(int code) { return CDataModule::GetError(code); }
+    // The analysis settings records of the types 0 … 10; any other type answers with type 0's.
+    COfflineCalcData GetAdvAnalysisTableSettings(int type) const { return m_data_module.GetAdvAnalysisTableSettings(type); }
+    int SetAdvAnalysisTableSettings(int type, const COfflineCalcData& record)
+    {
+        return m_data_module.SetAdvAnalysisTableSettings(type, record);
+    }
+    // The offline analyses of the analysis modules.
+    int FindECG_R_Location(wxDateTime& start_time, int channel, std::vector<CECGClassifierData>& cycles,
+                           std::vector<std::deque<float>>& waves, long first, long last, std::vector<double>& params,
+                           CProgress* progress)
+    {
+        return m_data_module.FindECG_R_Location(start_time, channel, cycles, waves, first, last, params, progress);
+    }
+    int FindSpike_Location(wxDateTime& start_time, int channel, std::vector<int>& spikes,
+                           std::vector<CSpikeClassifierData>& records, std::vector<std::deque<float>>& waves,
+                           long first, long last, std::vector<double>& params, CProgress* progress)
+    {
+        return m_data_module.FindSpike_Location(start_time, channel, spikes, records, waves, first, last, params,
+                                                progress);
+    }
+    int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, int mode, CProgress* progress)
+    {
+        return m_data_module.CalculateMetabolicOutput(settings, rows, texts, mode, progress);
+    }
+    int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
+                                 std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
+                                 int mode, CProgress* progress, int analyser_flow)
+    {
+        return m_data_module.CalculateMetabolicOutput(ch1, ch2, ch3, ch4, ch5, rows, texts, fio2, fico2, weight,
+                                                      duration, mode, progress, analyser_flow);
+    }
+    int CalculateAPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& texts, CProgress* progress)
+    {
+        return m_data_module.CalculateAPParametersDocument(settings, rows, texts, progress);
+    }
+    int CalculateERGParametersDocument(COfflineCalcData& settings, std::vector<const std::deque<float>*>& series,
+                                       CProgress* progress, std::vector<CERGClassifierData>& records)
+    {
+        return m_data_module.CalculateERGParametersDocument(settings, series, progress, records);
+    }
+    int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
+                                      std::vector<wxString>& texts, CProgress* progress)
+    {
+        return m_data_module.CalculateBPParametersDocument(settings, rows, texts, progress);
+    }
+    int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
+                                   CProgress* progress)
+    {
+        return m_data_module.FindDoseResponseSelections(records, settings, progress);
+    }
+    int GetERGProperties(wxString& text) { return m_data_module.GetERGProperties(text); }
+    wxString GetJournalFilename() const { return m_data_module.GetJournalFilename(); }
+    void SetTimeMode(int mode) { m_data_module.SetTimeMode(mode); }
+    int GetTimeMode() const { return m_data_module.GetTimeMode(); }
+    CDisplaySettings GetDisplaySettings() const { return m_data_module.GetDisplaySettings(); }
+    void SetDisplaySettings(CDisplaySettings settings) { m_data_module.SetDisplaySettings(settings); }
+    void SetCurrentBackGroundColor(bool normal) { m_data_module.SetCurrentBackGroundColor(normal); }
+    std::vector<FN_STRUCT>* GetAwinFnMap() { return m_data_module.GetAwinFnMap(); }
+    // The sampling speed of the block at that list position, or for -1 of the block under the
+    // display centre; 0 when there is no such block.
+    float GetBlockSamplingSpeed(int block);
+
+    // Values the document keeps itself (saved in the data file).
+    unsigned long GetToolBarSettings() const { return m_toolbar_settings; }
+    void SetToolBarSettings(unsigned long bits) { m_toolbar_settings = static_cast<unsigned>(bits); }
+    unsigned long GetSpiroCalExportSettings() const { return m_spiro_cal_export; }
+    void SetSpiroCalExportSettings(unsigned long bits) { m_spiro_cal_export = static_cast<unsigned>(bits); }
+    unsigned long GetECGCalExportSettings() const { return m_ecg_cal_export; }
+    void SetECGCalExportSettings(unsigned long bits) { m_ecg_cal_export = static_cast<unsigned>(bits); }
+    unsigned long GetBPCalExportSettings() const { return m_bp_cal_export; }
+    void SetBPCalExportSettings(unsigned long bits) { m_bp_cal_export = static_cast<unsigned>(bits); }
+    unsigned long GetPeakCalExportSettings() const { return m_peak_cal_export; }
+    void SetPeakCalExportSettings(unsigned long bits) { m_peak_cal_export = static_cast<unsigned>(bits); }
+    long GetVoltmeterPanelSize() const { return m_voltmeter_panel_size; }
+    void SetVoltmeterPanelSize(long size) { m_voltmeter_panel_size = static_cast<int>(size); }
+    wxString GetFileName() const { return m_file_name; }
+    void SetFileName(wxString& name) { m_file_name = name; }
+    CTextImportParameters* GetImportStruct() { return &m_import_parameters; }
+    void SetImportStruct(CTextImportParameters& parameters) { m_import_parameters = parameters; }
+
+    // The data module, for the code of this program that works on it directly.
+    CDataModule& GetDataModule() { return m_data_module; }
+
+    // ---- Fields, in the order of the model
+    std::vector<CMainWinChView> m_main_window_view;
+    int m_current_view = 0;
+    int m_acquisition_mode = 0;
+    CDataModule m_data_module;
+    wxString m_user_folder;
+    wxString m_file_name;
+    CTextImportParameters m_import_parameters;
+    double m_display_start = 0.0;
+    double m_display_length = 10.0;
+    double m_undo_display_start = 0.0;
+    double m_undo_display_length = 10.0;
+    double m_preferred_display_length = 10.0;
+    float m_display_rate = 200.0f;
+    // Scope display: sweep length, offset of the display start into the sweep, sweep start,
+    // maximum time span over the sweeps.
+    double m_scope_display[4] = {-1.0, 0.0, 0.0, 0.0};
+    int m_journal_channel = -1;
+    int m_scroll_position = 0;
+    bool m_crashed = false;
+    int m_current_sweep_index = -1;
+    int m_current_sequence_index = -1;
+    unsigned int m_toolbar_settings = 0;
+    int m_voltmeter_panel_size = 300;
+    unsigned int m_spiro_cal_export = 0xFFFFFFFFu;
+    unsigned int m_ecg_cal_export = 0xFFFFFFFFu;
+    unsigned int m_bp_cal_export = 0xFFFFFFFFu;
+    unsigned int m_peak_cal_export = 0xFFFFFFFFu;
+    bool m_crash_marker_read = false;
+    wxString m_crash_data_file;
+
+private:
+    friend class CDocumentArchiveSide;
+
+    CUiServices& Ui() const { return m_data_module.GetUiServices(); }
+    CDocumentDialogs& Dialogs() const { return *m_dialogs; }
+    bool IsScopeMode() const { return m_acquisition_mode != 0 && m_acquisition_mode != 4; }
+    void SaveUndo();
+    void PlaceCursorsInThirds(bool online);
+    void WriteBanner();
+    std::vector<CDisplayChannel*> ExportChannelList();
+
+    CDocumentDialogs* m_dialogs = &GetNullDocumentDialogs();
+    bool m_initialized = false;
+};

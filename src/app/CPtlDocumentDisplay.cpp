@@ -1,0 +1,149 @@
+// The display window of the document: display time, zoom and its one-step undo, scrolling,
+// autoscaling and the stored display times.
+#include "app/CPtlDocument.h"
+
+#include <wx/event.h>
+
+#include "app/DocumentFunctions.h"
+#include "app/DocumentTrace.h"
+#include "common/BusyIndicator.h"
+#include "common/Progress.h"
+
+int CPtlDocument::SetDisplayTime()
+{
+    const int result = m_data_module.SetDisplayTime(m_display_start, m_display_length, m_display_rate);
+    if (result == 0 && IsScopeMode())
+        m_scope_display[1] = m_display_start - m_scope_display[2];
+    return result;
+}
+
+void CPtlDocument::SetStatusUpdateControls(CProgress* progress)
+{
+    m_data_module.SetStatusUpdateControls(progress);
+    ReportGauge(progress, 0);
+}
+
+wxString CPtlDocument::GetDisplayTimeLabel() const
+{
+    CBusyScope busy;
+    return ::GetDisplayTimeLabel(m_display_length);
+}
+
+void CPtlDocument::SaveUndo()
+{
+    m_undo_display_start = m_display_start;
+    m_undo_display_length = m_display_length;
+}
+
+void CPtlDocument::PlaceCursorsInThirds(bool online)
+{
+    const double points = m_display_length * m_display_rate;
+    m_data_module.SetCursorPositions(static_cast<long>(points / 3), static_cast<long>(2 * points / 3), online);
+}
+
+void CPtlDocument::OnDisplayZoom(bool online)
+{
+    CBusyScope busy;
+    SaveUndo();
+    m_data_module.OnDisplayZoom(m_display_start, m_display_length, online);
+    m_scope_display[1] = m_display_start - m_scope_display[2];
+}
+
+void CPtlDocument::OnDisplayUndo(bool online)
+{
+    CBusyScope busy;
+    DocumentTrace(wxT("CPtlDocument::OnDisplayUndo \n"));
+    m_display_start = m_undo_display_start;
+    m_display_length = m_undo_display_length;
+    PlaceCursorsInThirds(online);
+}
+
+void CPtlDocument::OnDisplayHalf(bool online)
+{
+    CBusyScope busy;
+    DocumentTrace(wxT("CPtlDocument::OnDisplayHalf \n"));
+    SaveUndo();
+    m_display_length /= 2;
+    PlaceCursorsInThirds(online);
+}
+
+void CPtlDocument::OnDisplayDouble()
+{
+    CBusyScope busy;
+    DocumentTrace(wxT("CPtlDocument::OnDisplayDouble \n"));
+    SaveUndo();
+    if (IsScopeMode())
+        return;
+    const CDisplaySettings settings = m_data_module.GetDisplaySettings();
+    m_data_module.OnDisplayDouble(m_display_start, m_display_length, settings.m_max_display_points,
+                                  settings.m_max_online_points);
+}
+
+void CPtlDocument::OnScopeDisplayDouble()
+{
+    CBusyScope busy;
+    DocumentTrace(wxT("CPtlDocument::OnScopeDisplayDouble \n"));
+    SaveUndo();
+    m_display_length *= 2;
+}
+
+void CPtlDocument::OnSetDisplayFromMenu(int index)
+{
+    CBusyScope busy;
+    SaveUndo();
+    if (IsScopeMode())
+        return;
+    const CDisplaySettings settings = m_data_module.GetDisplaySettings();
+    m_data_module.OnSetDisplayFromMenu(index, m_display_start, m_display_length, settings.m_max_display_points,
+                                       settings.m_max_online_points);
+}
+
+void CPtlDocument::SetPreferedDisplayTime()
+{
+    CBusyScope busy;
+    DocumentTrace(wxT("CPtlDocument::SetPreferedDisplayTime \n"));
+    m_display_length = m_preferred_display_length;
+    SetDisplayTime();
+}
+
+double CPtlDocument::GetMaxScrollPos() const
+{
+    return ::GetMaxScrollPos(m_display_rate, GetTotalTimeInFile());
+}
+
+int CPtlDocument::SetScrollPosition(wxScrollEvent& event)
+{
+    return SetScrollPosition(event.GetEventType(), event.GetPosition());
+}
+
+int CPtlDocument::SetScrollPosition(int type, int position)
+{
+    if (type == wxEVT_SCROLL_LINEUP)
+        m_display_start -= m_display_length / 5;
+    else if (type == wxEVT_SCROLL_LINEDOWN)
+        m_display_start += m_display_length / 5;
+    else
+        m_display_start = ScrollPositionToStart(position, m_display_rate, GetTotalTimeInFile());
+    if (!(m_display_start > 0))
+        m_display_start = 0;
+    m_scroll_position = position;
+    return position;
+}
+
+void CPtlDocument::OnAutoScaleAll()
+{
+    if (m_data_module.GetDisplayedChannelsIndices().none() || m_main_window_view.empty())
+        return;
+    for (const Dspl_Channel_info& entry : m_main_window_view[0].m_chart_channels) {
+        int id = entry.m_mapped_index;
+        if (CDisplayChannel* channel = m_data_module.FindDsplChannelByMappedIndex(id))
+            channel->AutoScale(false);
+    }
+}
+
+void CPtlDocument::OnManageDisplayMenu()
+{
+    std::vector<double> times = m_data_module.GetDisplayTimesVector();
+    if (Dialogs().EditDisplayTimes(times))
+        m_data_module.SetDisplayTimesVector(times);
+}

@@ -1,0 +1,130 @@
+// Saving and loading the document's archives through the data module's archive procedures: the
+// document hands over its view header values, its views, its reset and its view rebuild.
+#include "app/CPtlDocument.h"
+
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include "app/DocumentTrace.h"
+#include "common/FileNames.h"
+#include "datamodule/DataFileArchive.h"
+
+// The document's side of the archive procedures, alive for one save or load.
+class CDocumentArchiveSide : public CDocumentFileSide
+{
+public:
+    explicit CDocumentArchiveSide(CPtlDocument& document) : m_document(document) { Collect(); }
+
+    CViewHeader& GetViewHeader() override { return m_header; }
+    std::vector<CMainWinChView>& GetViews() override { return m_document.m_main_window_view; }
+    void Reset() override
+    {
+        m_document.Reset();
+        m_document.m_data_module.Reset();
+        DocumentTrace(wxT("CPtlDocument::LoadFile: Reset \n"));
+        Collect();
+    }
+    void OnAcquisitionSettingsChanged() override
+    {
+        DocumentTrace(wxT("CPtlDocument::LoadFile: zip read \n"));
+        Apply();
+        m_document.OnAcquisitionSettingsChanged();
+        DocumentTrace(wxT("CPtlDocument::LoadFile: OnAcquisitionSettingsChanged \n"));
+    }
+
+    // The document's values into the header and the data module (before a save).
+    void Collect()
+    {
+        CPtlDocument& d = m_document;
+        m_header.m_toolbar_settings = d.m_toolbar_settings;
+        m_header.m_voltmeter_panel_size = static_cast<unsigned>(d.m_voltmeter_panel_size);
+        m_header.m_spiro_cal_export = d.m_spiro_cal_export;
+        m_header.m_ecg_cal_export = d.m_ecg_cal_export;
+        m_header.m_bp_cal_export = d.m_bp_cal_export;
+        m_header.m_peak_cal_export = d.m_peak_cal_export;
+        m_header.m_current_sequence_index = static_cast<unsigned>(d.m_current_sequence_index);
+        m_header.m_current_view = static_cast<unsigned>(d.m_current_view);
+        m_header.m_time_mode = d.m_data_module.GetTimeMode();
+        d.m_data_module.m_display_start = d.m_display_start;
+        d.m_data_module.m_selection_length = d.m_display_length;
+        d.m_data_module.m_import_parameters = d.m_import_parameters;
+    }
+
+    // What was read back into the document (after a load).
+    void Apply()
+    {
+        CPtlDocument& d = m_document;
+        d.m_toolbar_settings = m_header.m_toolbar_settings;
+        d.m_voltmeter_panel_size = static_cast<int>(m_header.m_voltmeter_panel_size);
+        d.m_spiro_cal_export = m_header.m_spiro_cal_export;
+        d.m_ecg_cal_export = m_header.m_ecg_cal_export;
+        d.m_bp_cal_export = m_header.m_bp_cal_export;
+        d.m_peak_cal_export = m_header.m_peak_cal_export;
+        d.m_current_sequence_index = static_cast<int>(m_header.m_current_sequence_index);
+        d.m_current_view = static_cast<int>(m_header.m_current_view);
+        d.m_data_module.SetTimeMode(m_header.m_time_mode);
+        d.m_display_start = d.m_data_module.m_display_start;
+        d.m_undo_display_start = d.m_data_module.m_undo_display_start;
+        d.m_display_length = d.m_data_module.GetDisplayTime();
+        d.m_import_parameters = d.m_data_module.m_import_parameters;
+    }
+
+private:
+    CPtlDocument& m_document;
+    CViewHeader m_header;
+};
+
+int CPtlDocument::SaveFile(const wxString& path, bool settings_only, bool with_sequences)
+{
+    CDocumentArchiveSide side(*this);
+    return SaveDataFile(m_data_module, side, path, settings_only, with_sequences);
+}
+
+int CPtlDocument::SaveSelection(const wxString& path)
+{
+    CDocumentArchiveSide side(*this);
+    return SaveSelectionFile(m_data_module, side, path);
+}
+
+int CPtlDocument::SaveOutputSeqFile(const wxString& path)
+{
+    return ::SaveOutputSeqFile(m_data_module, path);
+}
+
+int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool load_journal)
+{
+    // A file that cannot be opened changes nothing and is reported by the caller alone.
+    {
+        wxLogNull quiet;
+        wxFFile file(path, wxT("rb"));
+        if (!file.IsOpened()) {
+            checksum_mismatch = false;
+            return 16;
+        }
+    }
+    CDocumentArchiveSide side(*this);
+    const int result = LoadDataFile(m_data_module, side, path, load_journal, &checksum_mismatch);
+    if (result == 0)
+        DocumentTrace(wxT("CPtlDocument::LoadFile: exit \n"));
+    return result;
+}
+
+int CPtlDocument::NewFile(bool save_current)
+{
+    const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE));
+    DocumentTrace(wxT("CPtlDocument::NewFile:") + path + wxT(" \n"));
+    if (save_current || !wxFileExists(path))
+        SaveFile(path, true, true);
+    m_data_module.OnNewFile();
+    DocumentTrace(wxT("CPtlDocument::NewFile: m_data_module.OnNewFile \n"));
+    bool mismatch = false;
+    int result = LoadFile(path, mismatch, false);
+    DocumentTrace(wxString::Format(wxT("CPtlDocument::NewFile:LoadFile: Err%d \n"), result));
+    if (result != 0) {
+        SaveFile(path, true, true);
+        m_data_module.OnNewFile();
+        result = LoadFile(path, mismatch, false);
+    }
+    return result;
+}

@@ -1,0 +1,227 @@
+#include "app/DocumentFunctions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "common/NumberText.h"
+
+namespace {
+
+const char* const APP_NAME = "Plotrella";
+
+struct DeviceType
+{
+    int code;
+    const char* text;
+    const char* key; // null: no key
+};
+
+const DeviceType DEVICE_TYPES[] = {
+    {3, "tvxheron", "TVXHERON"},   {4, "tvxwren", "TVXWREN"},       {5, "tvxrobin", "TVXROBIN"},
+    {6, "Dove", "Dove"},           {7, "tvxoriole", "TVXORIOLE"},   {8, "tvxmartin", "TVXMARTIN"},
+    {9, "tvxswallow", "TVXSWALLOW"}, {10, "PLOVER400", "PLOVER400"}, {11, "TERN", "TERN"},
+    {12, "GullA", "TVXGULLA"},     {13, "GullB", "TVXGULLB"},       {14, "GullC", "TVXGULLC"},
+    {15, "GullD", "TVXGULLD"},     {16, "Crane", "TVXCRANE"},       {17, "FinchB", "TVXFINCH"},
+    {18, "QVRaven", "QV-RAVEN"},   {19, "QV-OWL", "QV-OWL"},        {20, "QV-KITE", "QV-KITE"},
+    {21, "QV-TERN", nullptr},      {22, "QV-Ibis", "QV-IBIS"},      {23, "Egret", "TVXEGRET"},
+};
+
+wxString U(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+bool Usable(double rate, double total)
+{
+    return std::isfinite(rate) && std::isfinite(total) && rate > 0 && total > 0;
+}
+
+// R × total in double, so long recordings at high rates cannot overflow.
+double PointCount(double rate, double total)
+{
+    return Usable(rate, total) ? std::floor(rate * total) : 0.0;
+}
+
+int ClampToInt(double value)
+{
+    if (!std::isfinite(value) || value <= 0)
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+wxString GetDisplayTimeLabel(double length)
+{
+    const wxString head = _("Display Time ");
+    if (length < 1)
+        return head + wxT(": ") + U(numtext::FormatFixed(length * 1000.0, 2)) + wxT(" ") + _("msec");
+    if (length > 3600) {
+        const int h = static_cast<int>(length / 3600);
+        const int m = static_cast<int>((length - 3600.0 * h) / 60);
+        const float s = static_cast<float>(length - 3600.0 * h - 60.0 * m);
+        return head + wxString::Format(wxT(": %d:%d:"), h, m) + U(numtext::FormatFixed(s, 3)) + wxT(" ");
+    }
+    if (length > 60) {
+        const int m = static_cast<int>(length / 60);
+        const float s = static_cast<float>(length - 60.0 * m);
+        return head + wxString::Format(wxT(": %d:"), m) + U(numtext::FormatFixed(s, 3)) + wxT(" ");
+    }
+    return head + wxT(": ") + U(numtext::FormatFixed(length, 3)) + wxT(" ") + _("sec");
+}
+
+double GetMaxScrollPos(double rate, double total)
+{
+    const double n = PointCount(rate, total);
+    return n > MAX_SCROLL_STEPS - 1 ? static_cast<double>(MAX_SCROLL_STEPS) : n;
+}
+
+double ScrollPositionToStart(int position, double rate, double total)
+{
+    if (!Usable(rate, total) || position <= 0)
+        return 0.0;
+    const double n = PointCount(rate, total);
+    const double start = n > MAX_SCROLL_STEPS - 1 ? position / (MAX_SCROLL_STEPS / total) : position / rate;
+    return start > 0 && std::isfinite(start) ? start : 0.0;
+}
+
+ScrollBarSetting GetScrollBarSetting(double rate, double total, double start, double length)
+{
+    ScrollBarSetting s;
+    if (!Usable(rate, total))
+        return s;
+    const double n = PointCount(rate, total);
+    if (n > MAX_SCROLL_STEPS - 1) {
+        const double k = MAX_SCROLL_STEPS / total;
+        s.position = ClampToInt(start * k);
+        s.thumb = ClampToInt(length * k);
+        s.range = MAX_SCROLL_STEPS;
+    } else {
+        s.position = ClampToInt(rate * start);
+        s.thumb = ClampToInt(rate * length);
+        s.range = static_cast<int>(n);
+    }
+    s.page = s.thumb;
+    return s;
+}
+
+wxArrayString GetDeviceTypeList()
+{
+    wxArrayString list;
+    for (const DeviceType& type : DEVICE_TYPES)
+        list.push_back(wxString::FromUTF8(type.text));
+    list.push_back(_("File"));
+    list.push_back(_("Multiple Devices"));
+    return list;
+}
+
+int PreselectDeviceType(const wxString& last_used_hardware)
+{
+    for (const DeviceType& type : DEVICE_TYPES)
+        if (type.key && last_used_hardware.Contains(wxString::FromUTF8(type.key)))
+            return type.code;
+    return FIRST_DEVICE_TYPE_CODE;
+}
+
+wxString GetDeviceFolderSuffix(int model_code)
+{
+    switch (model_code) {
+    case 3: return wxT("Heron");
+    case 16: return wxT("Crane");
+    case 23: return wxT("Egret");
+    case 1000: return wxT("Petrel");
+    case 1001: return wxT("QVELVIS");
+    default: return wxString();
+    }
+}
+
+const std::vector<int>& GetLanguageChoiceCodes()
+{
+    static const std::vector<int> codes{56, 78, 87, 151, 43};
+    return codes;
+}
+
+int MapLanguageCode(int stored)
+{
+    if (stored >= 56 && stored <= 71)
+        return 58;
+    switch (stored) {
+    case 78:
+    case 87:
+    case 151:
+    case 43:
+        return stored;
+    default:
+        return 58;
+    }
+}
+
+wxLanguage ToolkitLanguage(int code)
+{
+    switch (MapLanguageCode(code)) {
+    case 78: return wxLANGUAGE_FRENCH;
+    case 87: return wxLANGUAGE_GERMAN;
+    case 151: return wxLANGUAGE_PORTUGUESE_BRAZILIAN;
+    case 43: return wxLANGUAGE_CHINESE;
+    default: return wxLANGUAGE_ENGLISH_US;
+    }
+}
+
+std::vector<DisplayTimeMenuItem> GetDisplayTimeMenuItems(const std::vector<double>& times)
+{
+    std::vector<DisplayTimeMenuItem> items;
+    for (size_t i = 0; i < times.size() && i < 10; ++i)
+        items.push_back({DISPLAY_TIME_MENU_FIRST_ID + static_cast<int>(i), U(numtext::FormatFixed(times[i], 6)), false});
+    items.push_back({0, wxString(), true});
+    items.push_back({DISPLAY_TIME_MENU_MANAGE_ID, _("Manage..."), false});
+    return items;
+}
+
+bool IsRunMarkerSet(const wxString& path)
+{
+    std::FILE* file = std::fopen(path.fn_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[64];
+    const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    size_t i = 0;
+    while (i < n && (buffer[i] == ' ' || buffer[i] == '\t' || buffer[i] == '\n' || buffer[i] == '\r'))
+        ++i;
+    if (i < n && (buffer[i] == '+' || buffer[i] == '-'))
+        ++i;
+    // Only whether the number is zero matters, so the digits are never summed up.
+    for (; i < n && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
+        if (buffer[i] != '0')
+            return true;
+    return false;
+}
+
+wxString GetUserDataFolder()
+{
+    wxString base;
+    if (!wxGetEnv(wxT("XDG_DATA_HOME"), &base) || base.empty())
+        base = wxGetHomeDir() + wxT("/.local/share");
+    return base + wxFILE_SEP_PATH + wxString::FromUTF8(APP_NAME);
+}
+
+bool IsOwnUserFolder(const wxString& folder)
+{
+    if (folder.empty())
+        return false;
+    wxFileName name = wxFileName::DirName(folder);
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    const wxArrayString dirs = name.GetDirs();
+    if (dirs.empty() || dirs.back() != wxString::FromUTF8(APP_NAME))
+        return false;
+    wxFileName home = wxFileName::DirName(wxGetHomeDir());
+    home.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return !name.SameAs(home);
+}

@@ -1,0 +1,78 @@
+// Small functions of the document that need no document: the display-time label, the scroll-bar
+// mapping, the device-type choice offered when no hardware is found, the language codes, the
+// items of the display-time menu, the run marker of the trace log and the user data folder.
+#pragma once
+
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/intl.h>
+#include <wx/string.h>
+
+// "Display Time : 10.000 sec", "Display Time : 500.00 msec", "Display Time : 2:5.000 ",
+// "Display Time : 1:2:5.500 " (numbers in the C locale).
+wxString GetDisplayTimeLabel(double length);
+
+// The scroll bars of the chart windows: `rate` display points per second over `total` seconds of
+// recorded time. Up to 9999 points a step is one point; beyond that the range is fixed at 10000
+// steps over the whole file. A rate or total time that is zero, negative or not finite gives an
+// empty range and start 0.
+constexpr int MAX_SCROLL_STEPS = 10000;
+double GetMaxScrollPos(double rate, double total);
+// The display start (seconds, never negative) of a thumb position.
+double ScrollPositionToStart(int position, double rate, double total);
+struct ScrollBarSetting
+{
+    int position = 0;
+    int thumb = 0;
+    int range = 0;
+    int page = 0;
+};
+ScrollBarSetting GetScrollBarSetting(double rate, double total, double start, double length);
+
+// The device types offered when no hardware is found: the 21 device types (model codes 3 … 23),
+// "File" (the playback-file device, code 24) and "Multiple Devices".
+constexpr int FIRST_DEVICE_TYPE_CODE = 3;
+constexpr int FILE_DEVICE_CODE = 24;
+constexpr int MULTIPLE_DEVICES_CODE = 25;
+wxArrayString GetDeviceTypeList();
+// The model code whose key occurs first (in code order) in the last used hardware text; 3 when
+// none does.
+int PreselectDeviceType(const wxString& last_used_hardware);
+// "Heron", "Crane", "Egret", "Petrel", "QVELVIS" for the device model codes 3, 16, 23, 1000,
+// 1001; empty for any other.
+wxString GetDeviceFolderSuffix(int model_code);
+
+// The language codes stored in the preferences: 56 English, 78 French, 87 German, 151 Portuguese
+// (Brazil), 43 Chinese; 1 means none chosen yet.
+constexpr int LANGUAGE_NOT_CHOSEN = 1;
+// The codes of the language choice list, in list order.
+const std::vector<int>& GetLanguageChoiceCodes();
+// The code the program runs with: 58 (English, United States), 78, 87, 151 or 43.
+int MapLanguageCode(int stored);
+// The toolkit's language for a code returned by MapLanguageCode.
+wxLanguage ToolkitLanguage(int code);
+
+// One item of the display-time menu: ids 12314 … 12323 for at most ten stored times (label "%f"),
+// a separator (id 0), then "Manage..." with id 12325.
+constexpr int DISPLAY_TIME_MENU_FIRST_ID = 12314;
+constexpr int DISPLAY_TIME_MENU_MANAGE_ID = 12325;
+struct DisplayTimeMenuItem
+{
+    int id = 0;
+    wxString label;
+    bool separator = false;
+};
+std::vector<DisplayTimeMenuItem> GetDisplayTimeMenuItems(const std::vector<double>& times);
+
+// Whether the trace log at `path` starts with a non-zero decimal integer (the previous run did not
+// end cleanly). A missing, empty or unreadable log, or one without leading digits, counts as 0;
+// any number of digits is read without overflow.
+bool IsRunMarkerSet(const wxString& path);
+
+// The program's user data folder: "$XDG_DATA_HOME/Plotrella", or "~/.local/share/Plotrella" when
+// the variable is unset or empty. The application name is fixed.
+wxString GetUserDataFolder();
+// True when `folder` is the program's own folder (its last component is the application's name
+// and it is neither the home folder nor the root), so it may be deleted as a whole.
+bool IsOwnUserFolder(const wxString& folder);

@@ -1,0 +1,183 @@
+// A document on a user data folder below a temporary home folder, with a scripted user interface
+// and scripted dialogs, and helpers that put recorded blocks into its data module.
+#pragma once
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+
+#include "app/CPtlDocument.h"
+#include "common/FileNames.h"
+#include "common/TraceLog.h"
+#include "datamodule/DataFileFixture.h"
+#include "model/BlockFixtures.h"
+#include "support/FakeUiServices.h"
+#include "support/RecordingProgress.h"
+#include "support/TestSupport.h"
+
+namespace doctest {
+
+using datafiletest::ReadAll;
+using datafiletest::U;
+using datafiletest::WriteAll;
+
+class ScriptedDialogs : public CDocumentDialogs
+{
+public:
+    bool OrderDevices(wxArrayString&) override
+    {
+        calls.push_back("order");
+        return false;
+    }
+    bool ChooseDevices(std::vector<int>&) override
+    {
+        calls.push_back("devices");
+        return false;
+    }
+    bool AskOffset(double mean, double& value, bool& next, bool& all) override
+    {
+        calls.push_back("offset");
+        offsetMeans.push_back(mean);
+        if (!offsetOk)
+            return false;
+        value = offsetValue;
+        next = offsetNext;
+        all = offsetAll;
+        return true;
+    }
+    bool EditDisplayTimes(std::vector<double>& times) override
+    {
+        calls.push_back("times");
+        if (!timesOk)
+            return false;
+        times = editedTimes;
+        return true;
+    }
+    bool IsFactoryResetKeyDown() override { return resetKey; }
+
+    std::vector<std::string> calls;
+    std::vector<double> offsetMeans;
+    bool offsetOk = false;
+    double offsetValue = 0.0;
+    bool offsetNext = false;
+    bool offsetAll = false;
+    bool timesOk = false;
+    std::vector<double> editedTimes;
+    bool resetKey = false;
+};
+
+// Scripted services whose progress can be aborted.
+class ProgressUi : public testsupport::FakeUiServices
+{
+public:
+    CProgress* GetProgress() override { return &progress; }
+    testsupport::RecordingProgress progress;
+};
+
+class DocumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SaveEnv("HOME", m_home);
+        SaveEnv("XDG_DATA_HOME", m_xdg);
+        setenv("HOME", dir.File("home").c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        wxFileName::Mkdir(U(dir.File("home")), 0777, wxPATH_MKDIR_FULL);
+    }
+    void TearDown() override
+    {
+        doc.reset();
+        SetTraceLogPath(wxString());
+        RestoreEnv("HOME", m_home);
+        RestoreEnv("XDG_DATA_HOME", m_xdg);
+    }
+
+    std::string UserFolder() const { return dir.File("home") + "/.local/share/Plotrella"; }
+    std::string UserFile(const std::string& name) const { return UserFolder() + "/" + name; }
+    void PrepareUserFolder() { wxFileName::Mkdir(U(UserFolder()), 0777, wxPATH_MKDIR_FULL); }
+
+    CPtlDocument& Make(CUiServices* services = nullptr)
+    {
+        doc.reset();
+        doc = std::make_unique<CPtlDocument>();
+        doc->SetUiServices(services ? services : &ui);
+        doc->SetDocumentDialogs(&dialogs);
+        return *doc;
+    }
+    CPtlDocument& MakeInitialized(CUiServices* services = nullptr)
+    {
+        Make(services).Initialize();
+        return *doc;
+    }
+
+    // A block of `rows` rows of analog channels 0 and 1 at `speed` samples per second, written to
+    // the working folder and read back.
+    CBlock& AddBlock(int index, int rows, double speed = 100.0)
+    {
+        CDataModule& data = doc->m_data_module;
+        CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+        s.m_speed = speed;
+        s.m_num_ch_points = rows;
+        s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, index);
+        const wxString folder = data.GetTempFolder() + wxT("/") + wxString::Format(wxT("blk%d"), index);
+        wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+        WriteAll(std::string((folder + wxT("/") + wxString::FromUTF8(MARK_FILE)).utf8_str()), "");
+        {
+            wxFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE));
+            s.WriteAcquisitionHeader(out);
+            std::string text;
+            for (int i = 0; i < rows; ++i)
+                text += std::to_string(index + 0.25 * i) + "\t" + std::to_string(-0.5 * i) + "\t\n";
+            out.Write(text.data(), text.size());
+        }
+        data.m_block_list.emplace_back(index);
+        CBlock& block = data.m_block_list.back();
+        block.SetAcqSettings(s);
+        block.SetDataFolder(folder);
+        block.SetupDataChannels();
+        block.ReadDataFromFolder(nullptr, folder, -1);
+        data.UpdateBlockList();
+        return data.m_block_list.back();
+    }
+
+    // Settings with the given analog channels in use and displayed, applied to the document.
+    void ShowChannels(std::initializer_list<int> ids)
+    {
+        CAcquisitionSettings s = blocktest::MakeSettings(ids);
+        s.m_ch_displayed.reset();
+        for (int id : ids)
+            s.m_ch_displayed.set(static_cast<size_t>(id));
+        doc->SetAcquisitionSettings(s, false, false);
+    }
+
+    testsupport::TempDir dir;
+    testsupport::FakeUiServices ui;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<CPtlDocument> doc;
+
+private:
+    static void SaveEnv(const char* name, std::unique_ptr<std::string>& slot)
+    {
+        const char* value = std::getenv(name);
+        slot = value ? std::make_unique<std::string>(value) : nullptr;
+    }
+    static void RestoreEnv(const char* name, const std::unique_ptr<std::string>& slot)
+    {
+        if (slot)
+            setenv(name, slot->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::unique_ptr<std::string> m_home;
+    std::unique_ptr<std::string> m_xdg;
+};
+
+} // namespace doctest

@@ -1,0 +1,200 @@
+#include <wx/filefn.h>
+
+#include "DocumentFixture.h"
+#include "common/SafeSave.h"
+#include "datamodule/DataModuleFixture.h"
+
+using namespace doctest;
+
+namespace {
+
+std::string Entry(const std::string& archive, const std::string& name)
+{
+    for (const auto& [entry, bytes] : datafiletest::ReadZip(archive))
+        if (entry == name)
+            return bytes;
+    return "\x01missing";
+}
+
+std::vector<std::string> Names(const std::string& archive)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : datafiletest::ReadZip(archive))
+        names.push_back(entry.first);
+    return names;
+}
+
+} // namespace
+
+TEST_F(DocumentTest, SaveWritesTheEntriesInOrderWithTheChecksumAndTheResetKeys)
+{
+    MakeInitialized();
+    AddBlock(0, 30);
+    AddBlock(1, 10);
+    const std::string path = dir.File("two.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    const std::vector<std::string> names = Names(path);
+    ASSERT_GE(names.size(), 6u);
+    const std::vector<std::string> head(names.begin(), names.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"info.txt", "Views.txt", "import.txt", "acq_setting.txt", "journal.xml",
+                                              "out_seq.txt"}));
+    for (const char* block : {"blk0/data.txt", "blk1/data.txt", "blk0/marks.txt", "blk1/blk_setting.txt"})
+        EXPECT_NE(std::find(names.begin(), names.end(), block), names.end()) << block;
+    const datafiletest::ZipListing listing = datafiletest::ListWithPython(path);
+    if (listing.ran) {
+        EXPECT_EQ(listing.testzip, "ok");
+        EXPECT_EQ(listing.comment, listing.crcSum);
+    }
+    const std::string views = Entry(path, "Views.txt");
+    const char* keys[] = {"DISPLAY_START: ", "TOOLBAR_VISIBLE_SETTINGS: 0\n", "VOLTMETER_PANEL_SIZE: 300\n",
+                          "SPIRO_CAL_EXPORT_INDICES: 4294967295\n", "ECG_CAL_EXPORT_INDICES: 4294967295\n",
+                          "BP_CAL_EXPORT_INDICES: 4294967295\n", "PEAK_CAL_EXPORT_INDICES: 4294967295\n",
+                          "CURRENT_SEQUENCE_INDEX: 4294967295\n", "CURRENT_VIEW_INDEX: 0\n", "FILE_TIME_MODE: ",
+                          "NUM_VIEWS "};
+    size_t at = 0;
+    for (const char* key : keys) {
+        const size_t found = views.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found + 1;
+    }
+    EXPECT_FALSE(doc->IsFileChanged());
+    EXPECT_EQ(doc->GetFileFromHistory(0), U(path));
+}
+
+TEST_F(DocumentTest, SelectionSavesTheDisplayedIntervalOnly)
+{
+    MakeInitialized();
+    AddBlock(0, 100);
+    doc->m_data_module.m_changed_parts.set(0);
+    doc->m_display_start = 0.2;
+    doc->m_display_length = 0.3;
+    const std::string path = dir.File("part.tvxdata");
+    ASSERT_EQ(doc->SaveSelection(U(path)), 0);
+    const std::string views = Entry(path, "Views.txt");
+    EXPECT_NE(views.find("DISPLAY_START: 0.0000000000000000\n"), std::string::npos) << views.substr(0, 80);
+    EXPECT_EQ(views.find("VOLTMETER_PANEL_SIZE: "), std::string::npos);
+    const std::vector<std::string> names = Names(path);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "import.txt"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "out_seq.txt"), names.end());
+    EXPECT_TRUE(doc->IsFileChanged());
+
+    CPtlDocument& reader = MakeInitialized();
+    bool mismatch = true;
+    ASSERT_EQ(reader.LoadFile(U(path), mismatch, false), 0);
+    EXPECT_FALSE(mismatch);
+    EXPECT_NEAR(reader.GetTotalTimeInFile(), 0.3, 0.011);
+}
+
+TEST_F(DocumentTest, FailedSaveKeepsTheOldFileTheChangedFlagAndTheRecentFiles)
+{
+    MakeInitialized();
+    AddBlock(0, 50);
+    const std::string path = dir.File("kept.tvxdata");
+    WriteAll(path, "previous");
+    doc->m_data_module.m_changed_parts.set(0);
+    {
+        CSafeSaveWriteLimit full(100);
+        EXPECT_EQ(doc->SaveFile(U(path), false, true), 15);
+        EXPECT_EQ(doc->SaveSelection(U(path)), 15);
+        EXPECT_EQ(doc->SaveOutputSeqFile(U(path)), 15);
+    }
+    EXPECT_EQ(ReadAll(path), "previous");
+    EXPECT_TRUE(doc->IsFileChanged());
+    EXPECT_TRUE(doc->GetFileFromHistory(0).empty());
+}
+
+TEST_F(DocumentTest, LoadRefusesMissingAndUnknownArchives)
+{
+    MakeInitialized();
+    datamoduletest::LogCapture log;
+    bool mismatch = true;
+    EXPECT_EQ(doc->LoadFile(U(dir.File("none.tvxdata")), mismatch, true), 16);
+    EXPECT_TRUE(log.m_messages.empty());
+
+    datafiletest::MakeZip(dir.File("odd.tvxdata"), {{"info.txt", ""}, {"strange.bin", "x"}});
+    EXPECT_EQ(doc->LoadFile(U(dir.File("odd.tvxdata")), mismatch, true), 16);
+    EXPECT_NE(log.All().find("Error: Opening File for Reading"), std::string::npos);
+}
+
+TEST_F(DocumentTest, LoadRestoresTheDocumentValuesAndFlagsAChangedComment)
+{
+    MakeInitialized();
+    AddBlock(0, 50);
+    ShowChannels({0, 1});
+    doc->CreateNewView();
+    doc->m_toolbar_settings = 5;
+    doc->m_voltmeter_panel_size = 123;
+    doc->m_ecg_cal_export = 9;
+    doc->m_current_sequence_index = -1;
+    doc->m_display_start = 0.1;
+    const std::string path = dir.File("values.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+
+    CPtlDocument& reader = MakeInitialized();
+    bool mismatch = true;
+    ASSERT_EQ(reader.LoadFile(U(path), mismatch, true), 0);
+    EXPECT_FALSE(mismatch);
+    EXPECT_EQ(reader.m_toolbar_settings, 5u);
+    EXPECT_EQ(reader.m_voltmeter_panel_size, 123);
+    EXPECT_EQ(reader.m_ecg_cal_export, 9u);
+    EXPECT_EQ(reader.m_current_sequence_index, -1);
+    EXPECT_EQ(reader.m_current_view, 1);
+    EXPECT_DOUBLE_EQ(reader.m_display_start, 0.1);
+    ASSERT_EQ(reader.m_main_window_view.size(), 2u);
+    EXPECT_EQ(reader.m_main_window_view[1].m_name, wxT("Default View Copy"));
+
+    // The same entries under a common folder prefix, with a comment that no longer matches.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(path))
+        entries.emplace_back("saved/" + name, bytes);
+    datafiletest::MakeZip(dir.File("prefixed.tvxdata"), entries, "12345");
+    CPtlDocument& second = MakeInitialized();
+    ASSERT_EQ(second.LoadFile(U(dir.File("prefixed.tvxdata")), mismatch, true), 0);
+    EXPECT_TRUE(mismatch);
+    EXPECT_EQ(second.m_data_module.m_block_list.size(), 1u);
+    EXPECT_EQ(second.m_main_window_view.size(), 2u);
+}
+
+TEST_F(DocumentTest, ViewsEntryWithAnAbsurdCountKeepsTheViewsRead)
+{
+    MakeInitialized();
+    const std::string views =
+        "DISPLAY_START: 0\nCURRENT_VIEW_INDEX: 9\nNUM_VIEWS 4000000000\n"
+        "BEGIN_VIEW: First:\n    CHART_CHANNEL: 0: \nEND_VIEW\n"
+        "BEGIN_VIEW: Second:\n    CHART_CHANNEL: 0: \nEND_VIEW\n"
+        "END_MAIN_VIEWS \nEND_FILE\n";
+    datafiletest::MakeZip(dir.File("views.tvxset"), {{"Views.txt", views}});
+    bool mismatch = true;
+    ASSERT_EQ(doc->LoadFile(U(dir.File("views.tvxset")), mismatch, false), 0);
+    ASSERT_EQ(doc->m_main_window_view.size(), 2u);
+    EXPECT_EQ(doc->m_main_window_view[1].m_name, wxT("Second"));
+    // The saved index lies past the end: the default view stands in.
+    EXPECT_EQ(doc->GetCurrentView(), &doc->m_main_window_view[0]);
+    EXPECT_EQ(doc->m_main_window_view[0].m_name, wxT("Default View"));
+}
+
+TEST_F(DocumentTest, SequenceArchiveResetsViewsAndDisplayFirst)
+{
+    MakeInitialized();
+    const std::string path = dir.File("seq.tvxseq");
+    ASSERT_EQ(doc->SaveOutputSeqFile(U(path)), 0);
+    EXPECT_EQ(Names(path), std::vector<std::string>{"out_seq.txt"});
+    doc->m_main_window_view.resize(4);
+    doc->m_display_start = 7.0;
+    doc->m_display_length = 2.0;
+    bool mismatch = true;
+    ASSERT_EQ(doc->LoadFile(U(path), mismatch, false), 0);
+    EXPECT_FALSE(mismatch);
+    EXPECT_EQ(doc->m_main_window_view.size(), 1u);
+    EXPECT_EQ(doc->m_display_start, 0.0);
+}
+
+TEST_F(DocumentTest, NewFileRewritesADamagedCurrentSettingsFile)
+{
+    MakeInitialized();
+    WriteAll(UserFile("cur_set.tvxset"), "not an archive");
+    EXPECT_EQ(doc->NewFile(false), 0);
+    bool mismatch = true;
+    CPtlDocument probe;
+    EXPECT_EQ(probe.LoadFile(U(UserFile("cur_set.tvxset")), mismatch, false), 0);
+}

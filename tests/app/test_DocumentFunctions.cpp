@@ -1,0 +1,140 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "app/DocumentFunctions.h"
+#include "datamodule/DataFileFixture.h"
+#include "support/TestSupport.h"
+
+using datafiletest::U;
+using datafiletest::WriteAll;
+
+TEST(DisplayTimeLabel, FormatsEachRangeInTheCLocale)
+{
+    testsupport::CommaLocale comma;
+    const struct { double length; const char* text; } cases[] = {
+        {0.5, "Display Time : 500.00 msec"},   {1.0, "Display Time : 1.000 sec"},
+        {10.0, "Display Time : 10.000 sec"},   {60.0, "Display Time : 60.000 sec"},
+        {125.0, "Display Time : 2:5.000 "},    {3600.0, "Display Time : 60:0.000 "},
+        {3725.5, "Display Time : 1:2:5.500 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetDisplayTimeLabel(c.length).utf8_string(), c.text) << c.length;
+}
+
+TEST(ScrollMapping, PointsUpTo9999AndTenThousandStepsBeyond)
+{
+    EXPECT_EQ(GetMaxScrollPos(200.0, 100.0), 10000.0);
+    EXPECT_DOUBLE_EQ(ScrollPositionToStart(5000, 200.0, 100.0), 50.0);
+    EXPECT_EQ(GetMaxScrollPos(200.0, 20.0), 4000.0);
+    EXPECT_DOUBLE_EQ(ScrollPositionToStart(1000, 200.0, 20.0), 5.0);
+
+    ScrollBarSetting small = GetScrollBarSetting(200.0, 20.0, 5.0, 2.0);
+    EXPECT_EQ(small.position, 1000);
+    EXPECT_EQ(small.thumb, 400);
+    EXPECT_EQ(small.range, 4000);
+    EXPECT_EQ(small.page, 400);
+    ScrollBarSetting large = GetScrollBarSetting(200.0, 100.0, 50.0, 10.0);
+    EXPECT_EQ(large.position, 5000);
+    EXPECT_EQ(large.thumb, 1000);
+    EXPECT_EQ(large.range, 10000);
+}
+
+TEST(ScrollMapping, BadTotalsAndRatesGiveASaneRangeAndStart)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct { double rate; double total; } bad[] = {{200, 0}, {0, 100}, {-5, 100}, {200, -1}, {nan, 10}, {200, nan}};
+    for (const auto& c : bad) {
+        EXPECT_EQ(GetMaxScrollPos(c.rate, c.total), 0.0);
+        EXPECT_EQ(ScrollPositionToStart(300, c.rate, c.total), 0.0);
+        const ScrollBarSetting s = GetScrollBarSetting(c.rate, c.total, 1.0, 1.0);
+        EXPECT_EQ(s.range, 0);
+        EXPECT_GE(s.position, 0);
+    }
+    // Ten hours at 100000 points per second: far beyond int, still the 10000-step mapping.
+    const double total = 36000.0;
+    EXPECT_EQ(GetMaxScrollPos(100000.0, total), 10000.0);
+    EXPECT_NEAR(ScrollPositionToStart(5000, 100000.0, total), 18000.0, 1e-6);
+    const ScrollBarSetting s = GetScrollBarSetting(100000.0, total, 18000.0, 3600.0);
+    EXPECT_EQ(s.position, 5000);
+    EXPECT_EQ(s.thumb, 1000);
+    EXPECT_EQ(s.range, 10000);
+}
+
+TEST(DeviceChoice, ListPreselectionAndFolderSuffix)
+{
+    const wxArrayString list = GetDeviceTypeList();
+    ASSERT_EQ(list.size(), 23u);
+    EXPECT_EQ(list[0], wxT("tvxheron"));
+    EXPECT_EQ(list[20], wxT("Egret"));
+    EXPECT_EQ(list[21], wxT("File"));
+    EXPECT_EQ(list[22], wxT("Multiple Devices"));
+
+    EXPECT_EQ(PreselectDeviceType(wxT("xxTVXCRANEyy")), 16);
+    EXPECT_EQ(list[static_cast<size_t>(PreselectDeviceType(wxT("xxTVXCRANEyy")) - 3)], wxT("Crane"));
+    EXPECT_EQ(PreselectDeviceType(wxString()), 3);
+    // Code 21 has no key of its own; its name holds the key of code 11.
+    EXPECT_EQ(PreselectDeviceType(wxT("QV-TERN")), 11);
+    EXPECT_EQ(PreselectDeviceType(wxT("TVXEGRET TVXHERON")), 3); // the first key in code order wins
+
+    const struct { int code; const char* suffix; } suffixes[] = {
+        {3, "Heron"}, {16, "Crane"}, {23, "Egret"}, {1000, "Petrel"}, {1001, "QVELVIS"}, {5, ""}, {-1, ""}};
+    for (const auto& c : suffixes)
+        EXPECT_EQ(GetDeviceFolderSuffix(c.code).utf8_string(), c.suffix) << c.code;
+}
+
+TEST(LanguageCodes, StoredCodesMapToTheRunCodeAndTheToolkitLanguage)
+{
+    const struct { int stored; int code; wxLanguage language; } cases[] = {
+        {56, 58, wxLANGUAGE_ENGLISH_US},  {57, 58, wxLANGUAGE_ENGLISH_US}, {71, 58, wxLANGUAGE_ENGLISH_US},
+        {3, 58, wxLANGUAGE_ENGLISH_US},   {1, 58, wxLANGUAGE_ENGLISH_US},  {58, 58, wxLANGUAGE_ENGLISH_US},
+        {78, 78, wxLANGUAGE_FRENCH},      {87, 87, wxLANGUAGE_GERMAN},     {151, 151, wxLANGUAGE_PORTUGUESE_BRAZILIAN},
+        {43, 43, wxLANGUAGE_CHINESE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MapLanguageCode(c.stored), c.code) << c.stored;
+        EXPECT_EQ(ToolkitLanguage(MapLanguageCode(c.stored)), c.language) << c.stored;
+    }
+}
+
+TEST(DisplayTimeMenu, TenTimesAtMostThenSeparatorAndManage)
+{
+    std::vector<double> times;
+    for (int i = 1; i <= 12; ++i)
+        times.push_back(10.0 * i);
+    const std::vector<DisplayTimeMenuItem> items = GetDisplayTimeMenuItems(times);
+    ASSERT_EQ(items.size(), 12u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(items[static_cast<size_t>(i)].id, 12314 + i);
+    EXPECT_EQ(items[0].label, wxT("10.000000"));
+    EXPECT_TRUE(items[10].separator);
+    EXPECT_EQ(items[11].id, 12325);
+    EXPECT_EQ(items[11].label, wxT("Manage..."));
+    EXPECT_EQ(GetDisplayTimeMenuItems({}).size(), 2u);
+}
+
+TEST(RunMarker, OnlyALeadingNonZeroNumberCountsAsACrash)
+{
+    testsupport::TempDir dir;
+    const struct { const char* bytes; bool set; } cases[] = {
+        {"0", false}, {"", false}, {"abc", false}, {"0\nrest", false}, {"\x01\xff\x02", false},
+        {"2\n*****", true}, {"7", true}, {"99999999999999999999999999999999999999", true}, {"  -3", true},
+    };
+    for (const auto& c : cases) {
+        WriteAll(dir.File("log"), c.bytes);
+        EXPECT_EQ(IsRunMarkerSet(U(dir.File("log"))), c.set) << c.bytes;
+    }
+    EXPECT_FALSE(IsRunMarkerSet(U(dir.File("missing"))));
+}
+
+TEST(UserFolder, OnlyTheProgramsOwnFolderMayBeDeleted)
+{
+    const wxString home = wxGetHomeDir();
+    EXPECT_FALSE(IsOwnUserFolder(home));
+    EXPECT_FALSE(IsOwnUserFolder(wxT("/")));
+    EXPECT_FALSE(IsOwnUserFolder(wxString()));
+    EXPECT_FALSE(IsOwnUserFolder(wxT("/tmp/other")));
+    EXPECT_TRUE(IsOwnUserFolder(wxT("/tmp/x/.local/share/Plotrella")));
+    EXPECT_TRUE(GetUserDataFolder().EndsWith(wxT("/Plotrella")));
+}

@@ -1,0 +1,282 @@
+#include <type_traits>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+
+#include "app/DocumentFunctions.h"
+#include "DocumentFixture.h"
+#include "datamodule/DataModuleFixture.h"
+
+using namespace doctest;
+
+static_assert(!std::is_copy_constructible_v<CPtlDocument>, "a document is never copied");
+static_assert(!std::is_copy_assignable_v<CPtlDocument>, "a document is never assigned");
+
+TEST_F(DocumentTest, RunMarkerBannerAndCleanExit)
+{
+    MakeInitialized();
+    const std::string log = ReadAll(UserFile("tovix.log"));
+    EXPECT_EQ(log.rfind("2\n*****Plotrella2: v 2.342000: CPtlDocument::Created() *****\n OS ID = ", 0), 0u) << log;
+    EXPECT_NE(log.find("\n Free Mem = "), std::string::npos);
+    EXPECT_NE(log.find("\nOperating System : "), std::string::npos);
+    EXPECT_TRUE(ui.Calls("question").empty());
+
+    doc.reset();
+    EXPECT_EQ(ReadAll(UserFile("tovix.log")), "0");
+    EXPECT_TRUE(wxFileExists(U(UserFile("cur_set.tvxset"))));
+    EXPECT_TRUE(wxFileExists(U(UserFile("plotrella.ini"))));
+    EXPECT_TRUE(wxFileExists(U(UserFile("out_seq.txt"))));
+}
+
+TEST_F(DocumentTest, CleanLogsAskNothing)
+{
+    for (const char* content : std::initializer_list<const char*>{"0", "", "abc", nullptr}) {
+        PrepareUserFolder();
+        if (content)
+            WriteAll(UserFile("tovix.log"), content);
+        else
+            wxRemoveFile(U(UserFile("tovix.log")));
+        MakeInitialized();
+        EXPECT_FALSE(doc->IsCrashed()) << (content ? content : "missing");
+        doc.reset();
+    }
+    EXPECT_TRUE(ui.Calls("question").empty());
+    EXPECT_FALSE(wxFileExists(U(UserFile("crash_info.txt"))));
+}
+
+TEST_F(DocumentTest, CrashMarkerCopiesTheFilesAndAnsweredNoMakesNoArchive)
+{
+    for (const char* marker : {"2", "7"}) {
+        PrepareUserFolder();
+        WriteAll(UserFile("tovix.log"), std::string(marker) + "\nlast line\n");
+        WriteAll(UserFile("cur_set.tvxset"), std::string("settings\0bytes", 14));
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_NO);
+        MakeInitialized(&answers);
+        EXPECT_TRUE(doc->IsCrashed());
+        const auto questions = answers.Calls("question");
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].args[0], "Try to recover Data?");
+        EXPECT_EQ(questions[0].args[1], "Crash Recovery");
+        EXPECT_EQ(ReadAll(UserFile("crash_info.txt")), std::string(marker) + "\nlast line\n");
+        EXPECT_EQ(ReadAll(UserFile("crash_setting.tvxset")), std::string("settings\0bytes", 14));
+        EXPECT_TRUE(doc->GetCrashDataFile().empty());
+        EXPECT_FALSE(wxFileExists(U(UserFile("crash_data.tvxdata"))));
+        doc.reset();
+    }
+}
+
+TEST_F(DocumentTest, CrashRecoveryArchivesTheWorkingFolderAndLoadsBack)
+{
+    // A run that recorded two blocks and then died.
+    MakeInitialized();
+    AddBlock(0, 40);
+    AddBlock(1, 20);
+    ASSERT_EQ(doc->SaveFile(U(dir.File("reference.tvxdata")), false, false), 0);
+    // The blocks' settings copies as a recording leaves them in the working folder.
+    for (const char* blk : {"blk0", "blk1"})
+        for (const auto& [name, bytes] : datafiletest::ReadZip(dir.File("reference.tvxdata")))
+            if (name == std::string(blk) + "/blk_setting.txt")
+                WriteAll(UserFile("cur_file/") + name, bytes);
+    doc.reset();
+    WriteAll(UserFile("tovix.log"), "2\n");
+
+    testsupport::FakeUiServices answers;
+    answers.QueueAnswer(CUiServices::ANSWER_YES);
+    MakeInitialized(&answers);
+    const std::string archive = UserFile("crash_data.tvxdata");
+    EXPECT_EQ(doc->GetCrashDataFile(), U(archive));
+    const datafiletest::ZipListing listing = datafiletest::ListWithPython(archive);
+    if (listing.ran) {
+        EXPECT_EQ(listing.testzip, "ok");
+        for (const char* name : {"cur_file/blk0/data.txt", "cur_file/blk0/marks.txt", "cur_file/blk0/blk_setting.txt",
+                                 "cur_file/blk1/data.txt"})
+            EXPECT_NE(std::find(listing.names.begin(), listing.names.end(), name), listing.names.end()) << name;
+    }
+
+    bool mismatch = true;
+    ASSERT_EQ(doc->LoadFile(U(archive), mismatch, true), 0);
+    EXPECT_EQ(doc->m_data_module.m_block_list.size(), 2u);
+    EXPECT_NEAR(doc->GetTotalTimeInFile(), 0.6, 1e-9);
+
+    // A second start in the same process asks nothing and writes the banner again.
+    WriteAll(UserFile("tovix.log"), "5\n");
+    doc->Initialize();
+    EXPECT_EQ(answers.Calls("question").size(), 1u);
+    EXPECT_EQ(ReadAll(UserFile("tovix.log")).rfind("2\n*****Plotrella2", 0), 0u);
+    doc.reset();
+}
+
+TEST_F(DocumentTest, AbortedCrashArchiveLeavesNoPath)
+{
+    PrepareUserFolder();
+    wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("cur_file/blk0/data.txt"), "1\t2\n");
+    WriteAll(UserFile("tovix.log"), "2");
+    ProgressUi aborting;
+    aborting.progress.cancel = true;
+    aborting.QueueAnswer(CUiServices::ANSWER_YES);
+    MakeInitialized(&aborting);
+    EXPECT_TRUE(doc->IsCrashed());
+    EXPECT_TRUE(doc->GetCrashDataFile().empty());
+    doc.reset();
+}
+
+// Answers "abort" to one query only, the first one made inside the block folder.
+class OneShotAbort : public testsupport::FakeUiServices
+{
+public:
+    class Progress : public testsupport::RecordingProgress
+    {
+    public:
+        bool IsCancelRequested() const override { return ++queries == 3; }
+        mutable int queries = 0;
+    };
+    CProgress* GetProgress() override { return &progress; }
+    Progress progress;
+};
+
+TEST_F(DocumentTest, FailedSubFolderFailsTheWholeArchive)
+{
+    PrepareUserFolder();
+    wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("cur_file/blk0/data.txt"), "1\t2\n");
+    WriteAll(UserFile("tovix.log"), "2");
+    OneShotAbort answers;
+    answers.QueueAnswer(CUiServices::ANSWER_YES);
+    MakeInitialized(&answers);
+    EXPECT_GE(answers.progress.queries, 3);
+    EXPECT_TRUE(doc->GetCrashDataFile().empty());
+    doc.reset();
+}
+
+TEST_F(DocumentTest, FirstRunAsksModeThenLanguage)
+{
+    const struct { int mode; int language; int stored; int returned; } cases[] = {
+        {0, 0, 56, 58}, {1, 1, 78, 78}, {-1, 2, 87, 87}, {1, 3, 151, 151}, {1, 4, 43, 43}, {1, -1, 56, 58},
+    };
+    for (const auto& c : cases) {
+        testsupport::FakeUiServices answers;
+        answers.QueueChoice(c.mode);
+        answers.QueueChoice(c.language);
+        CPtlDocument& d = Make(&answers);
+        CDisplaySettings settings = d.GetDisplaySettings();
+        settings.m_language = 1;
+        d.SetDisplaySettings(settings);
+        EXPECT_EQ(d.GetLanguage(false), c.returned);
+        const auto choices = answers.Calls("choice");
+        ASSERT_EQ(choices.size(), 2u);
+        EXPECT_EQ(choices[0].args[1], "Mode");
+        EXPECT_EQ(choices[1].args[1], "Language");
+        EXPECT_EQ(choices[1].args[5], "Portugese Brazilian");
+        const CDisplaySettings after = d.GetDisplaySettings();
+        EXPECT_EQ(after.m_language, c.stored);
+        if (c.mode == 0) {
+            for (int bit : {5, 9, 13, 14, 15, 16, 17, 19})
+                EXPECT_FALSE(after.m_visible_functions.test(static_cast<size_t>(bit))) << bit;
+            EXPECT_TRUE(after.m_visible_functions.test(1));
+        } else {
+            EXPECT_TRUE(after.m_visible_functions.all());
+        }
+        doc.reset();
+    }
+}
+
+TEST_F(DocumentTest, StoredLanguageIsMappedAndForceAsksTheLanguageOnly)
+{
+    const struct { int stored; int returned; } cases[] = {{56, 58}, {57, 58}, {3, 58}, {87, 87}};
+    for (const auto& c : cases) {
+        CPtlDocument& d = Make();
+        CDisplaySettings settings = d.GetDisplaySettings();
+        settings.m_language = c.stored;
+        d.SetDisplaySettings(settings);
+        EXPECT_EQ(d.GetLanguage(false), c.returned);
+    }
+    EXPECT_TRUE(ui.Calls("choice").empty());
+
+    ui.QueueChoice(1);
+    EXPECT_EQ(doc->GetLanguage(true), 78);
+    const auto choices = ui.Calls("choice");
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].args[1], "Language");
+}
+
+TEST_F(DocumentTest, DefaultSettingsReplaceTheUserFiles)
+{
+    MakeInitialized();
+    WriteAll(UserFile("out_seq.txt"), "old");
+    WriteAll(UserFile("journal.xml"), "old");
+    WriteAll(UserFile("cur_set.tvxset"), "old");
+    doc->m_toolbar_settings = 7;
+    doc->m_main_window_view.resize(3);
+    doc->CreateDefaultSettings();
+    EXPECT_FALSE(wxFileExists(U(UserFile("out_seq.txt"))));
+    // The settings archive carries a fresh, empty journal in place of the old one.
+    EXPECT_NE(ReadAll(UserFile("journal.xml")), "old");
+    EXPECT_NE(ReadAll(UserFile("cur_set.tvxset")), "old");
+    EXPECT_TRUE(doc->m_main_window_view.empty());
+    EXPECT_EQ(doc->m_toolbar_settings, 0u);
+    bool mismatch = true;
+    EXPECT_EQ(doc->LoadFile(U(UserFile("cur_set.tvxset")), mismatch, false), 0);
+    EXPECT_FALSE(mismatch);
+}
+
+TEST_F(DocumentTest, FactoryResetAsksAndDeletesOnlyTheProgramsFolder)
+{
+    MakeInitialized();
+    WriteAll(UserFile("keep.txt"), "x");
+    ui.QueueAnswer(CUiServices::ANSWER_NO);
+    EXPECT_FALSE(doc->DeleteUserPreferences());
+    EXPECT_TRUE(wxFileExists(U(UserFile("keep.txt"))));
+
+    // A folder that is not the program's own is refused even on Yes.
+    const wxString own = doc->m_user_folder;
+    doc->m_user_folder = U(dir.File("home"));
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_FALSE(doc->DeleteUserPreferences());
+    EXPECT_TRUE(wxDirExists(U(dir.File("home"))));
+    EXPECT_EQ(ui.Calls("message").size(), 1u);
+    doc->m_user_folder = own;
+
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_TRUE(doc->DeleteUserPreferences());
+    EXPECT_FALSE(wxDirExists(U(UserFolder())));
+    EXPECT_TRUE(wxDirExists(U(dir.File("home"))));
+}
+
+TEST_F(DocumentTest, ResetKeyAtStartDeletesTheFolderBeforeTheLog)
+{
+    PrepareUserFolder();
+    WriteAll(UserFile("plotrella.ini"), "old preferences");
+    dialogs.resetKey = true;
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    MakeInitialized();
+    EXPECT_NE(ReadAll(UserFile("plotrella.ini")), "old preferences");
+    EXPECT_EQ(ui.Calls("question")[0].args[1], "Set Factory Defaults");
+}
+
+TEST_F(DocumentTest, UserFolderThatCannotBeCreatedIsReportedAndNothingIsWritten)
+{
+    WriteAll(dir.File("home/.local"), "a file where a folder should be");
+    datamoduletest::LogCapture log;
+    MakeInitialized();
+    EXPECT_NE(log.All().find("Error: Creating Application Folder in user home directory"), std::string::npos);
+    doc.reset();
+    EXPECT_EQ(ReadAll(dir.File("home/.local")), "a file where a folder should be");
+    wxArrayString files;
+    wxDir::GetAllFiles(U(dir.Path()), &files);
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(DocumentTest, StimulatorFolderIsCreatedOrFallsBackToTheUserFolder)
+{
+    MakeInitialized();
+    EXPECT_EQ(doc->GetStimSettingsFolder(), U(UserFile("stim_settings")));
+    EXPECT_TRUE(wxDirExists(U(UserFile("stim_settings"))));
+
+    wxFileName::Rmdir(U(UserFile("stim_settings")));
+    WriteAll(UserFile("stim_settings"), "blocking file");
+    datamoduletest::LogCapture log;
+    EXPECT_EQ(doc->GetStimSettingsFolder(), U(UserFolder()));
+    EXPECT_NE(log.All().find("Error: Creating Application Folder"), std::string::npos);
+}

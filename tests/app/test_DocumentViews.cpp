@@ -1,0 +1,165 @@
+#include <wx/mstream.h>
+
+#include "DocumentFixture.h"
+
+using namespace doctest;
+
+namespace {
+
+std::vector<int> Ids(const std::vector<Dspl_Channel_info>& list)
+{
+    std::vector<int> ids;
+    for (const Dspl_Channel_info& e : list)
+        ids.push_back(e.m_mapped_index);
+    return ids;
+}
+
+} // namespace
+
+TEST_F(DocumentTest, DefaultViewFollowsTheDisplayedChannelsAndKeepsSizes)
+{
+    Make();
+    ShowChannels({0, 3});
+    ASSERT_EQ(doc->m_main_window_view.size(), 1u);
+    CMainWinChView& def = doc->m_main_window_view[0];
+    EXPECT_EQ(def.m_name, wxT("Default View"));
+    EXPECT_EQ(Ids(def.m_chart_channels), (std::vector<int>{0, 3}));
+    EXPECT_EQ(Ids(def.m_voltmeter_channels), (std::vector<int>{0, 3}));
+    for (const Dspl_Channel_info& e : def.m_chart_channels)
+        EXPECT_NE(e.m_dspl_channel, nullptr);
+    def.m_chart_channels[1].m_size = 2.5f;
+
+    ShowChannels({0, 2, 3});
+    const CMainWinChView& after = doc->m_main_window_view[0];
+    ASSERT_EQ(Ids(after.m_chart_channels), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(after.m_chart_channels[2].m_size, 2.5f);
+    EXPECT_EQ(after.m_chart_channels[1].m_size, 1.0f);
+    EXPECT_TRUE(doc->IsFileChanged() || doc->m_data_module.m_changed_parts.test(0));
+}
+
+TEST_F(DocumentTest, NoDisplayedChannelGivesChannelZeroOnlyWhereItExists)
+{
+    Make();
+    CAcquisitionSettings s = blocktest::MakeSettings({0});
+    s.m_ch_displayed.reset();
+    doc->SetAcquisitionSettings(s, false, false);
+    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_chart_channels), std::vector<int>{0});
+    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_voltmeter_channels), std::vector<int>{0});
+
+    // Channel 0 without a display channel drops out of the chart list, not the voltmeter list.
+    s = blocktest::MakeSettings({});
+    s.m_ch_displayed.reset();
+    doc->SetAcquisitionSettings(s, false, false);
+    EXPECT_TRUE(doc->m_main_window_view[0].m_chart_channels.empty());
+    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_voltmeter_channels), std::vector<int>{0});
+}
+
+TEST_F(DocumentTest, ViewSelectionCreationAndDeletion)
+{
+    Make();
+    ShowChannels({0, 1});
+    EXPECT_EQ(doc->CreateNewView(), 0);
+    EXPECT_EQ(doc->m_current_view, 1);
+    EXPECT_EQ(doc->m_main_window_view[1].m_name, wxT("Default View Copy"));
+    EXPECT_EQ(doc->DuplicateView(), 0);
+    EXPECT_EQ(doc->m_main_window_view[2].m_name, wxT("Default View Copy Copy"));
+    EXPECT_EQ(doc->m_current_view, 2);
+
+    EXPECT_EQ(doc->SetCurrentView(7), 0);
+    EXPECT_EQ(doc->m_current_view, 0);
+    EXPECT_EQ(doc->DeleteCurrentView(), 39);
+    EXPECT_TRUE(ui.Calls("question").empty());
+
+    doc->SetCurrentView(2);
+    ui.QueueAnswer(CUiServices::ANSWER_NO);
+    EXPECT_EQ(doc->DeleteCurrentView(), 0);
+    EXPECT_EQ(doc->m_main_window_view.size(), 3u);
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_EQ(doc->DeleteCurrentView(), 0);
+    EXPECT_EQ(doc->m_main_window_view.size(), 2u);
+    EXPECT_EQ(doc->m_current_view, 1);
+    EXPECT_EQ(ui.Calls("question")[0].args[1], "Delete View");
+
+    doc->m_main_window_view.clear();
+    EXPECT_EQ(doc->UpdateCurrentView(), 38);
+    EXPECT_EQ(doc->SetCurrentView(0), 38);
+    EXPECT_EQ(doc->GetCurrentView()->m_name, wxT("Default View"));
+}
+
+TEST_F(DocumentTest, ViewDisplayTimeSetsTheDocumentsDisplayLength)
+{
+    MakeInitialized();
+    AddBlock(0, 500);
+    ShowChannels({0, 1});
+    doc->CreateNewView();
+    doc->m_main_window_view[1].m_display_time = 2.0;
+    doc->m_display_length = 1.0;
+    EXPECT_EQ(doc->SetCurrentView(1), 0);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 2.0);
+    // "All data" in a chart mode shows the whole recording.
+    doc->m_main_window_view[1].m_display_time = CMainWinChView::ALL_DATA;
+    EXPECT_EQ(doc->SetCurrentView(1), 0);
+    EXPECT_NEAR(doc->m_display_length, 5.0, 0.011);
+}
+
+TEST_F(DocumentTest, HidingAChannelInAUserViewOrTheDefaultView)
+{
+    Make();
+    ShowChannels({0, 1, 2});
+    doc->CreateNewView();
+    EXPECT_EQ(doc->HideChannel(1), 0);
+    EXPECT_EQ(Ids(doc->m_main_window_view[1].m_chart_channels), (std::vector<int>{0, 2}));
+    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_chart_channels), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(doc->GetAcquisitionSettings()->m_ch_displayed.test(1));
+    EXPECT_TRUE(ui.Calls("question").empty());
+
+    doc->SetCurrentView(0);
+    ui.QueueAnswer(CUiServices::ANSWER_NO);
+    EXPECT_EQ(doc->HideChannel(2), 0);
+    EXPECT_TRUE(doc->GetAcquisitionSettings()->m_ch_displayed.test(2));
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_EQ(doc->HideChannel(2), 0);
+    EXPECT_EQ(ui.Calls("question")[0].args[1], "Hide Channel Dialog");
+    EXPECT_FALSE(doc->GetAcquisitionSettings()->m_ch_displayed.test(2));
+    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_chart_channels), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_voltmeter_channels), (std::vector<int>{0, 1}));
+}
+
+TEST(ViewSection, WritesAndReadsItsOwnSection)
+{
+    CMainWinChView view;
+    view.m_name = wxT("Mine");
+    view.m_chart_channels = {Dspl_Channel_info(0), Dspl_Channel_info(1)};
+    view.m_chart_channels[1].m_size = 0.0f;
+    view.m_voltmeter_channels = {Dspl_Channel_info(-1)};
+    view.m_show_flags = 2;
+    view.m_display_time = 0.5;
+    wxMemoryOutputStream out;
+    view.WriteFile(out);
+    std::string text(out.GetLength(), '\0');
+    out.CopyTo(text.data(), text.size());
+    EXPECT_EQ(text, "BEGIN_VIEW: Mine:\n"
+                    "    CHART_CHANNEL: 2: 1.0000000000000000: 0: 0.0000000000000000: 1: \n"
+                    "    VOLT_CHANNEL: 1: 1.0000000000000000: -1: \n"
+                    "    XY_CHANNEL: -1: -1: \n"
+                    "    VIEW_DSPL_TIME: 0.5000000000000000\n"
+                    "    SHOWXY_VOLTMETER: 2\n"
+                    "END_VIEW\n");
+    wxMemoryInputStream in(text.data(), text.size());
+    CMainWinChView back;
+    EXPECT_EQ(back.ReadFile(in), 0);
+    EXPECT_EQ(back, view);
+    EXPECT_EQ(back.GetViewInfo(), wxT("View Info Mine: 0, 1,  And -1,  And xy_channels -1, -1\n"));
+
+    // Ids outside 0 … 255 read as -1; a count beyond the pairs gives empty entries; no end line.
+    const std::string odd = "BEGIN_VIEW:  Odd : x\n    CHART_CHANNEL: 3: 1.0: 300: \n    XY_CHANNEL: 1000: 4: \n";
+    wxMemoryInputStream oddIn(odd.data(), odd.size());
+    CMainWinChView o;
+    EXPECT_EQ(o.ReadFile(oddIn), 0);
+    EXPECT_EQ(o.m_name, wxT("Odd"));
+    ASSERT_EQ(o.m_chart_channels.size(), 3u);
+    EXPECT_EQ(o.m_chart_channels[0].m_mapped_index, -1);
+    EXPECT_EQ(o.m_chart_channels[2].m_size, 0.0f);
+    EXPECT_EQ(o.m_xy_x_channel, -1);
+    EXPECT_EQ(o.m_xy_y_channel, 4);
+}
