@@ -1,6 +1,7 @@
 // Channel calibration edits: inverting a channel, applying a new calibration to blocks and to the
 // settings of later recordings, and deleting a computed channel.
 #include "datamodule/CDataModule.h"
+#include "acquisition/COnlineBlock.h"
 
 #include "common/Events.h"
 #include "common/FunctionCatalogue.h"
@@ -49,8 +50,8 @@ int CDataModule::InvertChannel(int kind, int id)
 {
     if (m_record.load() & RECORD_RUNNING) {
         std::lock_guard<std::mutex> lock(m_module_mutex);
-        if (!m_block_list.empty())
-            m_block_list.back().InvertChannel(kind, id, false);
+        if (m_online_block)
+            m_online_block->InvertChannel(kind, id, false);
         return 0;
     }
     for (CBlock& block : m_block_list)
@@ -70,8 +71,8 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
         return CODE_NO_CHANNEL_INFO;
     if (m_record.load() & RECORD_RUNNING) {
         std::lock_guard<std::mutex> lock(m_module_mutex);
-        if (!m_block_list.empty())
-            m_block_list.back().SetCalibrationFunction(units, kind, index, true);
+        if (m_online_block)
+            m_online_block->SetCalibrationFunction(units, kind, index, true);
         next = true;
     } else if (all) {
         for (CBlock& block : m_block_list)

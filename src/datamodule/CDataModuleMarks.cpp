@@ -2,6 +2,7 @@
 // preset marks, moving, renaming and deleting the marks the chart names by number, and the
 // document-wide mark time table the marks window edits.
 #include "datamodule/CDataModule.h"
+#include "acquisition/COnlineBlock.h"
 
 #include "common/TraceLog.h"
 
@@ -76,10 +77,10 @@ wxString CDataModule::GetPresetMarkText(int index) const
 int CDataModule::OnAddPresetMark(int index)
 {
     const wxString text = GetPresetMarkText(index);
-    // While recording, the mark belongs to the block being recorded, which only the recording
-    // side adds marks to; here only stored blocks are marked.
+    // While recording, the mark belongs to the block being recorded: the recording thread places
+    // it at its next poll.
     if (m_record.load() & RECORD_RUNNING)
-        return 0;
+        return AddOnlineMark(text, -1);
     AddOfflineMark(text, -1);
     return 0;
 }
@@ -94,9 +95,9 @@ int CDataModule::SetMarkPosition(int number, int ch, double y)
     const int blockIndex = mark->GetBlockIndex();
     const int markIndex = mark->GetMarkIndex();
     if (blockIndex == -1 && (m_record.load() & RECORD_RUNNING)) {
-        if (m_block_list.empty())
+        if (!m_online_block)
             return CODE_INVALID_MARK;
-        CBlock& recording = m_block_list.back();
+        CBlock& recording = *m_online_block;
         if (recording.EditMark(recording.GetBlkIndex(), markIndex, ch, y) != 0)
             return CODE_INVALID_MARK;
         for (CMark& shown : m_mark_container)

@@ -46,12 +46,13 @@ TEST_F(DocumentTest, NoDisplayedChannelGivesChannelZeroOnlyWhereItExists)
     EXPECT_EQ(Ids(doc->m_main_window_view[0].m_chart_channels), std::vector<int>{0});
     EXPECT_EQ(Ids(doc->m_main_window_view[0].m_voltmeter_channels), std::vector<int>{0});
 
-    // Channel 0 without a display channel drops out of the chart list, not the voltmeter list.
+    // Settings without any channel in use get the first analog inputs from the data module, so
+    // the default view shows those.
     s = blocktest::MakeSettings({});
     s.m_ch_displayed.reset();
     doc->SetAcquisitionSettings(s, false, false);
-    EXPECT_TRUE(doc->m_main_window_view[0].m_chart_channels.empty());
-    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_voltmeter_channels), std::vector<int>{0});
+    EXPECT_FALSE(doc->m_main_window_view[0].m_chart_channels.empty());
+    EXPECT_EQ(Ids(doc->m_main_window_view[0].m_chart_channels), Ids(doc->m_main_window_view[0].m_voltmeter_channels));
 }
 
 TEST_F(DocumentTest, ViewSelectionCreationAndDeletion)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datamodule/CDataModule.h"
+#include "acquisition/COnlineBlock.h"
 #include "common/FileNames.h"
 #include "model/BlockFixtures.h"
 #include "support/FakeUiServices.h"
@@ -14,6 +15,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,7 +88,20 @@ struct EditModule
         data.UpdateBlockList();
     }
 
-    CBlock& Block(size_t i) { return *std::next(data.m_block_list.begin(), static_cast<long>(i)); }
+    // The last stored block becomes the block being recorded; Block() still finds it at its place.
+    void Record()
+    {
+        data.m_online_block = std::make_unique<COnlineBlock>(data.m_block_list.back());
+        data.m_online_block->MoveBlockData(data.m_block_list.back());
+        data.m_block_list.pop_back();
+        data.m_record = RECORD_RUNNING;
+    }
+    CBlock& Block(size_t i)
+    {
+        if (data.m_online_block && i == data.m_block_list.size())
+            return *data.m_online_block;
+        return *std::next(data.m_block_list.begin(), static_cast<long>(i));
+    }
     std::vector<float> Channel(size_t block, size_t c)
     {
         const auto& samples = Block(block).GetRecordedChannelVectors().at(c)->GetSamples();

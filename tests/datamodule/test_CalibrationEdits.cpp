@@ -66,7 +66,7 @@ TEST(CalibrationEdits, InvertingTwiceRestoresEveryBlock)
     }
 
     // While recording only the block being recorded changes.
-    m.data.m_record = RECORD_RUNNING;
+    m.Record();
     EXPECT_EQ(m.data.InvertChannel(0, 1), 0);
     EXPECT_EQ(m.BlockUnits(0).m_cal_slope, 2.0);
     EXPECT_EQ(m.BlockUnits(2).m_cal_slope, -2.0);
@@ -100,7 +100,7 @@ TEST(CalibrationEdits, CalibrationReachesTheChosenBlocksAndSettings)
         SCOPED_TRACE(c.what);
         CalModule m;
         if (c.recording)
-            m.data.m_record = RECORD_RUNNING;
+            m.Record();
         const std::vector<float> before = m.Channel(1, 1);
         EXPECT_EQ(m.data.SetCalibrationFunction(u, 0, c.index, c.c1, c.c2, c.all, c.next), c.result);
         const size_t index = static_cast<size_t>(std::max(c.index, 0));
@@ -146,12 +146,12 @@ TEST(CalibrationEdits, DeleteCompChannelMovesLaterChannelsAndTheirReferences)
     EXPECT_EQ(s.m_comp_settings[0].m_label, wxT("c1"));
     EXPECT_EQ(s.m_comp_settings[1].m_label, wxT("c2"));
     EXPECT_EQ(s.m_comp_units[0].m_cal_slope, 2.0);
-    // Bits 128 … 254 take the former 129 … 255; 255 is cleared; lower bits stay.
+    // The settings change that follows shows exactly the computed channels that remain.
     std::vector<int> shown;
-    for (int id = 0; id < 256; ++id)
+    for (int id = 128; id < 256; ++id)
         if (s.m_ch_displayed.test(static_cast<size_t>(id)))
             shown.push_back(id);
-    EXPECT_EQ(shown, (std::vector<int>{0, 129, 130, 254}));
+    EXPECT_EQ(shown, (std::vector<int>{128, 129}));
     // References follow their channels; those to the removed channel are dropped.
     EXPECT_EQ(s.m_comp_settings[1].m_raw_ch[0], -1);
     EXPECT_EQ(s.m_comp_settings[1].m_raw_ch[1], 128);

@@ -116,7 +116,7 @@ TEST(MarkEdits, MovingAMarkOfTheBlockBeingRecorded)
     container.push_back(Shown(m.Block(1).GetMarks().front(), -1, -1.0, 4, -1));
     // Without a recording, a mark that no block owns cannot move.
     EXPECT_EQ(m.data.SetMarkPosition(0, 2, 0.5), 41);
-    m.data.m_record = RECORD_RUNNING;
+    m.Record();
     EXPECT_EQ(m.data.SetMarkPosition(0, 2, 0.5), 0);
     EXPECT_EQ(m.Block(1).GetMarks().front().GetCh(), 2);
     EXPECT_EQ(container.front().GetCh(), 2);
