@@ -5,6 +5,8 @@
 #include "common/Events.h"
 #include "datamodule/CUiServices.h"
 #include "common/TraceLog.h"
+#include "devices/Gen1Codecs.h"
+#include "model/COutputSequence.h"
 
 #include <wx/intl.h>
 
@@ -626,4 +628,35 @@ int CDevice::TakeRawRows(int rows)
     if (!m_raw_buffer || bytes > m_raw_buffer_size)
         return kNoMemory;
     return m_usb.ReadData(m_raw_buffer.get(), static_cast<int>(bytes)) == 0 ? 0 : kInsufficientData;
+}
+
+int CDevice::ApplySequenceMessage(const CSequenceMessage& message, std::size_t max_dacs)
+{
+    unsigned start = 0;
+    unsigned stop = 0;
+    for (std::size_t k = 0; k < m_dacs.size() && k < max_dacs && k < 32; ++k) {
+        const long combined = static_cast<long>(m_dac_offset) + static_cast<long>(k);
+        if (combined < 0 || combined >= static_cast<long>(message.m_stim_requests.size()))
+            break;
+        const std::uint32_t word = message.m_stim_requests[static_cast<std::size_t>(combined)];
+        if (word == 0)
+            continue;
+        const int change = m_dacs[k].ChangeDacSettings(word);
+        if (change > 0)
+            start |= 1u << k;
+        else if (change < 0)
+            stop |= 1u << k;
+    }
+    if (start)
+        StartDacs(start, true, false);
+    if (stop)
+        StopDacs(stop);
+
+    const auto on = static_cast<std::uint32_t>(message.m_dout_on.to_ulong());
+    const auto keep = static_cast<std::uint32_t>(message.m_dout_keep.to_ulong());
+    if (gen1::SequenceChangesOutputs(on, keep)) {
+        m_dout_value = gen1::NextDoutValue(m_dout_value, on, keep, m_dout_shift);
+        SetDOutput(m_dout_value);
+    }
+    return 0;
 }

@@ -189,6 +189,11 @@ public:
     static wxString SanitizeDeviceText(const wxString& text);
 
 protected:
+    // One sequence step on this unit: the stimulator requests of its first `max_dacs` channels
+    // (from m_dac_offset on) start or stop the channels they change, then the step's digital
+    // outputs are applied when it changes them. 0.
+    int ApplySequenceMessage(const CSequenceMessage& message, std::size_t max_dacs);
+
     // The waiting part of the ReadData contract: on return `rows` holds the raw rows to take
     // (at most what `capacity` holds). Returns 0, or -3 when no row can be delivered.
     int WaitForRows(int capacity, int& rows, std::atomic<int>& keep_waiting);

@@ -144,12 +144,5 @@ int CPloverDevice::SetDOutput(unsigned value)
 
 int CPloverDevice::ChangeOutputSetting(const CSequenceMessage& message)
 {
-    const auto on = static_cast<std::uint32_t>(message.m_dout_on.to_ulong());
-    const auto keep = static_cast<std::uint32_t>(message.m_dout_keep.to_ulong());
-    if (gen1::SequenceChangesOutputs(on, keep))
-    {
-        m_dout_value = gen1::NextDoutValue(m_dout_value, on, keep, m_dout_shift);
-        SetDOutput(m_dout_value);
-    }
-    return 0;
+    return ApplySequenceMessage(message, 0);
 }

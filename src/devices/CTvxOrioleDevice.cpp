@@ -409,33 +409,7 @@ int CTvxOrioleDevice::StopDacs(unsigned mask)
 
 int CTvxOrioleDevice::ChangeOutputSetting(CSequenceMessage const& message)
 {
-    unsigned fire = 0;
-    unsigned stop = 0;
-    for (std::size_t k = 0; k < m_dacs.size() && k < 32; ++k) {
-        const long combined = static_cast<long>(m_dac_offset) + static_cast<long>(k);
-        if (combined < 0 || combined >= static_cast<long>(message.m_stim_requests.size()))
-            break;
-        const std::uint32_t word = message.m_stim_requests[static_cast<std::size_t>(combined)];
-        if (word == 0)
-            continue;
-        const int r = m_dacs[k].ChangeDacSettings(word);
-        if (r > 0)
-            fire |= 1u << k;
-        else if (r < 0)
-            stop |= 1u << k;
-    }
-    if (fire)
-        StartDacs(fire, true, false);
-    if (stop)
-        StopDacs(stop);
-
-    const auto on = static_cast<std::uint32_t>(message.m_dout_on.to_ulong());
-    const auto keep = static_cast<std::uint32_t>(message.m_dout_keep.to_ulong());
-    if (gen1::SequenceChangesOutputs(on, keep)) {
-        m_dout_value = gen1::NextDoutValue(m_dout_value, on, keep, m_dout_shift);
-        SetDOutput(m_dout_value);
-    }
-    return 0;
+    return ApplySequenceMessage(message, 32);
 }
 
 int CTvxOrioleDevice::SetDOutput(unsigned value)

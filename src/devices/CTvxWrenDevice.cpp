@@ -157,32 +157,7 @@ int CTvxWrenDevice::StopDacs(unsigned mask)
 
 int CTvxWrenDevice::ChangeOutputSetting(const CSequenceMessage& message)
 {
-    unsigned start = 0;
-    unsigned stop = 0;
-    for (std::size_t k = 0; k < m_dacs.size() && k < 2; ++k)
-    {
-        const std::size_t index = static_cast<std::size_t>(m_dac_offset) + k;
-        if (index >= message.m_stim_requests.size() || message.m_stim_requests[index] == 0)
-            continue;
-        const int change = m_dacs[k].ChangeDacSettings(message.m_stim_requests[index]);
-        if (change > 0)
-            start |= 1u << k;
-        else if (change < 0)
-            stop |= 1u << k;
-    }
-    if (start)
-        StartDacs(start, true, false);
-    if (stop)
-        StopDacs(stop);
-
-    const auto on = static_cast<std::uint32_t>(message.m_dout_on.to_ulong());
-    const auto keep = static_cast<std::uint32_t>(message.m_dout_keep.to_ulong());
-    if (gen1::SequenceChangesOutputs(on, keep))
-    {
-        m_dout_value = gen1::NextDoutValue(m_dout_value, on, keep, m_dout_shift);
-        SetDOutput(m_dout_value);
-    }
-    return 0;
+    return ApplySequenceMessage(message, 2);
 }
 
 int CTvxWrenDevice::SetDOutput(unsigned value)
