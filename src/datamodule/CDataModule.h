@@ -323,6 +323,7 @@ public:
 private:
     bool GetCursorSelection(bool one_cursor, double& start, double& length, bool& single) const;
     std::list<CBlock>::iterator FindSelectionBlock(double start, double length, double& offset, int& count);
+    std::list<CBlock>::iterator SelectedBlock(double& length, double& offset, bool& single);
     int ReportEditFailure(int code, const wxString& caption);
     // The container mark with that number, or the container's end.
     std::list<CMark>::iterator FindMarkByNumber(int number);

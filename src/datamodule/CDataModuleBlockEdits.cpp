@@ -220,26 +220,37 @@ int CDataModule::CropData()
     return 0;
 }
 
-int CDataModule::EditBlock()
+// The one block the cursor selection lies in, with the selection's length and its offset in
+// that block; the list's end (with the message logged) when the cursors are misplaced or the
+// selection of two cursors crosses blocks.
+std::list<CBlock>::iterator CDataModule::SelectedBlock(double& length, double& offset, bool& single)
 {
     double start = 0.0;
-    double length = 0.0;
-    bool single = false;
     if (!GetCursorSelection(true, start, length, single)) {
         LogCursorsMisplaced();
-        return 0;
+        return m_block_list.end();
     }
-    double offset = 0.0;
     int count = 0;
     auto block = FindSelectionBlock(start, length, offset, count);
     if (block == m_block_list.end()) {
         LogCursorsMisplaced();
-        return 0;
+        return block;
     }
     if (count > 1 && !single) {
         wxLogMessage(_("Selection across multiple Blocks."));
-        return 0;
+        return m_block_list.end();
     }
+    return block;
+}
+
+int CDataModule::EditBlock()
+{
+    double length = 0.0;
+    double offset = 0.0;
+    bool single = false;
+    auto block = SelectedBlock(length, offset, single);
+    if (block == m_block_list.end())
+        return 0;
 
     wxArrayString choices;
     choices.push_back(_("Edit Block Name"));
@@ -312,24 +323,12 @@ int CDataModule::DownSampleBlock()
         m_ui->ShowMessage(_("No Data has been recorded"), _("DownSample Block"));
         return 0;
     }
-    double start = 0.0;
     double length = 0.0;
-    bool single = false;
-    if (!GetCursorSelection(true, start, length, single)) {
-        LogCursorsMisplaced();
-        return 0;
-    }
     double offset = 0.0;
-    int count = 0;
-    auto block = FindSelectionBlock(start, length, offset, count);
-    if (block == m_block_list.end()) {
-        LogCursorsMisplaced();
+    bool single = false;
+    auto block = SelectedBlock(length, offset, single);
+    if (block == m_block_list.end())
         return 0;
-    }
-    if (count > 1 && !single) {
-        wxLogMessage(_("Selection across multiple Blocks."));
-        return 0;
-    }
 
     wxArrayString choices;
     for (float speed : DOWNSAMPLE_SPEEDS) {
