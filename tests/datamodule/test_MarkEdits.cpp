@@ -75,6 +75,13 @@ TEST(MarkEdits, PresetMarks)
     EXPECT_EQ(m.data.OnAddPresetMark(0), 0);
     EXPECT_EQ(MarkTexts(m.Block(0)), std::vector<std::string>{"start"});
     EXPECT_EQ(m.MarkRows(0), std::vector<int>{4});
+
+    // While recording the mark waits in the recording's queue for its next poll.
+    m.Record();
+    EXPECT_EQ(m.data.OnAddPresetMark(1), 0);
+    ASSERT_EQ(m.data.m_online_marks.size(), 1u);
+    EXPECT_EQ(m.data.m_online_marks.front().first, wxT("stop"));
+    EXPECT_EQ(MarkTexts(m.Block(0)), std::vector<std::string>{"start"});
 }
 
 TEST(MarkEdits, MarkNumbersSkipPlacedAndHiddenMarks)
