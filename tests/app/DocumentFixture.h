@@ -123,27 +123,7 @@ protected:
     CBlock& AddBlock(int index, int rows, double speed = 100.0)
     {
         CDataModule& data = doc->m_data_module;
-        CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
-        s.m_speed = speed;
-        s.m_num_ch_points = rows;
-        s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, index);
-        const wxString folder = data.GetTempFolder() + wxT("/") + wxString::Format(wxT("blk%d"), index);
-        wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-        WriteAll(std::string((folder + wxT("/") + wxString::FromUTF8(MARK_FILE)).utf8_str()), "");
-        {
-            wxFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE));
-            s.WriteAcquisitionHeader(out);
-            std::string text;
-            for (int i = 0; i < rows; ++i)
-                text += std::to_string(index + 0.25 * i) + "\t" + std::to_string(-0.5 * i) + "\t\n";
-            out.Write(text.data(), text.size());
-        }
-        data.m_block_list.emplace_back(index);
-        CBlock& block = data.m_block_list.back();
-        block.SetAcqSettings(s);
-        block.SetDataFolder(folder);
-        block.SetupDataChannels();
-        block.ReadDataFromFolder(nullptr, folder, -1);
+        datafiletest::AddStoredBlock(data, index, rows, speed);
         data.UpdateBlockList();
         return data.m_block_list.back();
     }

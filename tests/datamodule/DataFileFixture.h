@@ -42,6 +42,35 @@ inline void WriteAll(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
+// Appends to `data` a block of `rows` rows of analog channels 0 and 1 (channel 0 index + i / 4,
+// channel 1 -i / 2) at `speed` samples per second, its samples written to its working folder and
+// read back into its channels.
+inline CBlock& AddStoredBlock(CDataModule& data, int index, int rows, double speed)
+{
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = speed;
+    s.m_num_ch_points = rows;
+    s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, index);
+    const wxString folder = data.GetTempFolder() + wxT("/") + wxString::Format(wxT("blk%d"), index);
+    wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    WriteAll(std::string((folder + wxT("/") + wxString::FromUTF8(MARK_FILE)).utf8_str()), "");
+    {
+        wxFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE));
+        s.WriteAcquisitionHeader(out);
+        std::string text;
+        for (int i = 0; i < rows; ++i)
+            text += std::to_string(index + 0.25 * i) + "\t" + std::to_string(-0.5 * i) + "\t\n";
+        out.Write(text.data(), text.size());
+    }
+    data.m_block_list.emplace_back(index);
+    CBlock& block = data.m_block_list.back();
+    block.SetAcqSettings(s);
+    block.SetDataFolder(folder);
+    block.SetupDataChannels();
+    block.ReadDataFromFolder(nullptr, folder, -1);
+    return block;
+}
+
 class TestDocument : public CDocumentFileSide
 {
 public:
@@ -119,27 +148,7 @@ protected:
     // samples written to its working folder and read back into its channels.
     CBlock& AddBlock(int index, int rows, bool marks = false)
     {
-        CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
-        s.m_speed = 100.0;
-        s.m_num_ch_points = rows;
-        s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, index);
-        const wxString folder = data.GetTempFolder() + wxT("/") + wxString::Format(wxT("blk%d"), index);
-        wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-        WriteAll(std::string((folder + wxT("/") + wxString::FromUTF8(MARK_FILE)).utf8_str()), "");
-        {
-            wxFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE));
-            s.WriteAcquisitionHeader(out);
-            std::string rowsText;
-            for (int i = 0; i < rows; ++i)
-                rowsText += std::to_string(index + 0.25 * i) + "\t" + std::to_string(-0.5 * i) + "\t\n";
-            out.Write(rowsText.data(), rowsText.size());
-        }
-        data.m_block_list.emplace_back(index);
-        CBlock& block = data.m_block_list.back();
-        block.SetAcqSettings(s);
-        block.SetDataFolder(folder);
-        block.SetupDataChannels();
-        block.ReadDataFromFolder(nullptr, folder, -1);
+        CBlock& block = AddStoredBlock(data, index, rows, 100.0);
         if (marks) {
             block.AddMark(wxT("first"), 1L, 0);
             block.AddMark(wxString::FromUTF8("zweite µ"), 3L, -1);
