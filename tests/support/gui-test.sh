@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Runs a window test program: on the display in use, or on a private Xvfb server when none is set.
+# GTK talks X11 (the toolkit's GL canvas is built for GLX), Mesa draws in software, no
+# accessibility bus is looked for, and HOME is a fresh folder so nothing of the user's is read or
+# written.
 set -euo pipefail
+export GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
+test_home="$(mktemp -d)"
+trap 'rm -rf "$test_home"' EXIT
+export HOME="$test_home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$@"
+  "$@"
+else
+  xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x1024x24" "$@"
 fi
-exec xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x1024x24" "$@"
