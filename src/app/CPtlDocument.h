@@ -87,6 +87,28 @@ public:
     wxString GetStimSettingsFolder();
     wxString GetDeviceExptAppendString();
 
+    // ---- Hardware search and recording control
+    // Searches the devices and returns how many were found. With two or more the user orders
+    // them; with none the user picks a device type to simulate (the playback file or several
+    // devices among them). `send_event` announces the changed acquisition settings,
+    // `show_message` shows what was found.
+    int FindHardware(bool send_event, bool show_message);
+    // Starts a preview (64), a recording (65) or turns a running preview into a recording (1),
+    // with the remembered output sequence. After "No Device Found" or a failed device command
+    // the devices are searched again and, when exactly one is found, started once more after
+    // 100 ms. 0 or the data module's code.
+    int StartRecording(int record_mode);
+    // Stops a preview or recording and keeps what was recorded.
+    int StopRecording();
+    // The names, serial numbers and firmware numbers of the devices in use ("None" and 7 without
+    // a device); also recorded in the acquisition settings and as the last used hardware.
+    int GetCurrentHardwareInfo(wxString& name, wxString& serial, wxString& firmware);
+    // Deletes a computed channel after a question; 0 when the user says No.
+    int DeleteCompChannel(int index);
+    // Runs the self-test of the device in use on the recording thread; its report arrives
+    // through GetTestReportString.
+    int TestDevice();
+
     // ---- Views
     CMainWinChView* GetCurrentView();
     bool IsDefaultView() const;

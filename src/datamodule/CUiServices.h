@@ -47,6 +47,13 @@ public:
     // A single-choice list: the chosen index, or -1 when cancelled.
     virtual int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                           int initial) = 0;
+    // The same list with an OK button and no Cancel button; closing the window still answers -1.
+    // An implementation without such a form shows the list with Cancel.
+    virtual int ChooseOneWithoutCancel(const wxString& message, const wxString& caption,
+                                       const wxArrayString& choices, int initial)
+    {
+        return ChooseOne(message, caption, choices, initial);
+    }
     // A text-entry dialog; true with the entered text in `value` on OK, false (value unchanged) on
     // Cancel.
     virtual bool EnterText(const wxString& message, const wxString& caption, wxString& value) = 0;

@@ -55,13 +55,23 @@ public:
         Record("question", {message, caption});
         return Pop(m_answers, ANSWER_CANCEL);
     }
-    int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices, int) override
+    int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
+                  int initial) override
     {
-        std::vector<wxString> args{message, caption};
-        args.insert(args.end(), choices.begin(), choices.end());
-        Record("choice", args);
-        return Pop(m_choices, -1);
+        return Choose(message, caption, choices, initial, true);
     }
+    int ChooseOneWithoutCancel(const wxString& message, const wxString& caption, const wxArrayString& choices,
+                               int initial) override
+    {
+        return Choose(message, caption, choices, initial, false);
+    }
+    // Of every single-choice list so far: the preselected index and whether it offered Cancel.
+    struct ChoiceForm
+    {
+        int initial;
+        bool cancel;
+    };
+    std::vector<ChoiceForm> ChoiceForms() const { Lock l(m_mutex); return m_choice_forms; }
     bool EnterText(const wxString& message, const wxString& caption, wxString& value) override
     {
         Record("text", {message, caption, value});
@@ -96,6 +106,18 @@ public:
 
 private:
     using Lock = std::lock_guard<std::mutex>;
+    int Choose(const wxString& message, const wxString& caption, const wxArrayString& choices, int initial,
+               bool cancel)
+    {
+        std::vector<wxString> args{message, caption};
+        args.insert(args.end(), choices.begin(), choices.end());
+        Record("choice", args);
+        {
+            Lock l(m_mutex);
+            m_choice_forms.push_back({initial, cancel});
+        }
+        return Pop(m_choices, -1);
+    }
 
     void Record(const std::string& what, const std::vector<wxString>& args = {})
     {
@@ -120,6 +142,7 @@ private:
     std::vector<Call> m_calls;
     std::deque<Answer> m_answers;
     std::deque<int> m_choices;
+    std::vector<ChoiceForm> m_choice_forms;
     std::deque<wxString> m_texts;
     std::deque<bool> m_confirms;
     std::deque<wxString> m_files;

@@ -159,6 +159,20 @@ int CWxUiServices::ChooseOne(const wxString& message, const wxString& caption, c
     return OnGuiThread([&] { return wxGetSingleChoiceIndex(message, caption, choices, initial, m_parent); });
 }
 
+int CWxUiServices::ChooseOneWithoutCancel(const wxString& message, const wxString& caption,
+                                          const wxArrayString& choices, int initial)
+{
+    if (choices.empty())
+        return -1;
+    return OnGuiThread([&] {
+        wxSingleChoiceDialog dialog(m_parent, message, caption, choices, nullptr,
+                                    (wxCHOICEDLG_STYLE & ~wxCANCEL) | wxCENTRE);
+        if (initial >= 0 && initial < static_cast<int>(choices.size()))
+            dialog.SetSelection(initial);
+        return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
+    });
+}
+
 bool CWxUiServices::EnterText(const wxString& message, const wxString& caption, wxString& value)
 {
     return OnGuiThread([&] {

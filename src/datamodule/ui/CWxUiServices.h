@@ -35,6 +35,8 @@ public:
     Answer AskYesNo(const wxString& message, const wxString& caption) override;
     int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                   int initial) override;
+    int ChooseOneWithoutCancel(const wxString& message, const wxString& caption, const wxArrayString& choices,
+                               int initial) override;
     bool EnterText(const wxString& message, const wxString& caption, wxString& value) override;
     bool ConfirmProgramStart(const wxString& path) override;
     long StartProgram(const std::vector<wxString>& argv, const wxString& working_folder,

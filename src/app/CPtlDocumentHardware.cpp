@@ -1,0 +1,139 @@
+// Hardware search and recording control of the document: finding the devices with the user's
+// choices when none, one or several are found, starting a recording with one retry after a
+// hardware error, stopping it, the hardware information, deleting a computed channel and the
+// device self-test.
+#include "app/CPtlDocument.h"
+
+#include <wx/intl.h>
+
+#include "app/DocumentFunctions.h"
+#include "app/DocumentTrace.h"
+#include "common/BusyIndicator.h"
+#include "common/Clock.h"
+
+namespace {
+
+// Codes of the data module's Start after which the devices are searched again.
+constexpr int NO_DEVICE_FOUND = 7;
+constexpr int DEVICE_COMMAND_FAILED = 9;
+// The pause between a new search and the second start, in milliseconds.
+constexpr long RESTART_PAUSE_MS = 100;
+
+} // namespace
+
+int CPtlDocument::FindHardware(bool send_event, bool show_message)
+{
+    DocumentTrace(wxT("CPtlDocument::FindHardware entered\n"));
+    int count = 0;
+    wxArrayString devices;
+    {
+        CBusyScope busy;
+        devices = m_data_module.FindDevices(count, send_event);
+    }
+
+    if (count == 1) {
+        if (show_message && !devices.empty())
+            Ui().ShowMessage(_("Hardware Found : ") + devices[0], _("Message"));
+    } else if (count >= 2) {
+        // The order dialog reorders the list in place; on Cancel the search's order stays.
+        if (Dialogs().OrderDevices(devices))
+            m_data_module.SetCurrentDevices(devices);
+        if (show_message) {
+            wxString text = _("Hardware Found : ") + wxT("\n");
+            for (const wxString& device : devices)
+                text += device + wxT("\n");
+            Ui().ShowMessage(text, _("Message"));
+        }
+    } else {
+        // Nothing found (or the search failed): the user picks a device type to simulate.
+        std::vector<int> models{FIRST_DEVICE_TYPE_CODE};
+        const wxArrayString types = GetDeviceTypeList();
+        const int preselected = PreselectDeviceType(m_data_module.GetLastUsedHardware()) - FIRST_DEVICE_TYPE_CODE;
+        const int choice = Ui().ChooseOneWithoutCancel(
+            _("No Hardware Detected\n Make sure that your Acquisition Hardware is connected and turned on.\n or "
+              "choose one of the following devices:"),
+            _("Find Hardware Dialog"), types, preselected);
+        if (choice >= 0 && choice < static_cast<int>(types.size())) {
+            const int code = choice + FIRST_DEVICE_TYPE_CODE;
+            if (code == MULTIPLE_DEVICES_CODE) {
+                // A cancelled or empty choice of several devices simulates the first device type,
+                // as closing the type list does.
+                std::vector<int> chosen;
+                if (Dialogs().ChooseDevices(chosen) && !chosen.empty())
+                    models = chosen;
+            } else {
+                models.assign(1, code);
+            }
+        }
+        wxString file_name;
+        {
+            CBusyScope busy;
+            m_data_module.CreateDummyDevice(models, file_name);
+        }
+        if (!file_name.empty()) {
+            bool mismatch = false;
+            LoadFile(file_name, mismatch, true);
+        }
+    }
+
+    wxString name;
+    wxString serial;
+    wxString firmware;
+    GetCurrentHardwareInfo(name, serial, firmware);
+    OnAcquisitionSettingsChanged();
+    return count;
+}
+
+int CPtlDocument::StartRecording(int record_mode)
+{
+    DocumentTrace(wxString::Format(wxT("CPtlDocument::StartRecording: mode %d\n"), record_mode));
+    // The output sequence to run is selected once, before the first start.
+    wxString label;
+    m_data_module.SetCurrentSequence(label, m_current_sequence_index);
+    int result = 0;
+    {
+        CBusyScope busy;
+        result = m_data_module.Start(record_mode, m_display_length, false);
+    }
+    if (result == NO_DEVICE_FOUND || result == DEVICE_COMMAND_FAILED) {
+        DocumentTrace(wxString::Format(wxT("CPtlDocument::StartRecording: Err%d, searching the hardware\n"), result));
+        if (FindHardware(true, false) == 1) {
+            GetClock().SleepMs(RESTART_PAUSE_MS);
+            CBusyScope busy;
+            result = m_data_module.Start(record_mode, m_display_length, false);
+        }
+    }
+    return result;
+}
+
+int CPtlDocument::StopRecording()
+{
+    DocumentTrace(wxT("CPtlDocument::StopRecording entered\n"));
+    CBusyScope busy;
+    return m_data_module.Stop(true);
+}
+
+int CPtlDocument::GetCurrentHardwareInfo(wxString& name, wxString& serial, wxString& firmware)
+{
+    return m_data_module.GetCurrentHardwareInfo(name, serial, firmware);
+}
+
+int CPtlDocument::DeleteCompChannel(int index)
+{
+    if (Ui().AskYesNo(_("Are you sure you want to delete this Computed Channel?"), _("Delete Channel")) !=
+        CUiServices::ANSWER_YES)
+        return 0;
+    int result = 0;
+    {
+        CBusyScope busy;
+        result = m_data_module.DeleteCompChannel(index);
+    }
+    OnAcquisitionSettingsChanged();
+    return result;
+}
+
+int CPtlDocument::TestDevice()
+{
+    DocumentTrace(wxT("CPtlDocument::TestDevice entered\n"));
+    return m_data_module.TestDevice();
+}
