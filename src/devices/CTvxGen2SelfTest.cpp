@@ -105,6 +105,11 @@ int CTvxGen2Device::TestCrane()
 {
     if (CheckDevice() != 0)
         return 0;
+    // A direct read that fails closes the unit; the next attempt opens it again.
+    auto reopen = [this] {
+        if (!m_usb.IsDeviceOpened())
+            CheckDevice();
+    };
     CUiServices& ui = GetUiServices();
     const wxString title = _("Testing QVCrane");
     Request(gen2::REQ_LEVEL, 0x8000, 0);
@@ -126,6 +131,7 @@ int CTvxGen2Device::TestCrane()
         std::vector<std::uint8_t> raw(202240);
         bool attempt_passed = false;
         for (int attempt = 0; attempt < 2 && !attempt_passed; ++attempt) {
+            reopen();
             Request(gen2::REQ_FILTER, 958, 9);
             Request(gen2::REQ_MODE, 133, 0);
             Request(gen2::REQ_FILTER, 958, 265);
@@ -182,6 +188,7 @@ int CTvxGen2Device::TestCrane()
                 const double tolerance = std::trunc(std::fabs(10.0 * v));
                 if (b > 128)
                     b = 0;
+                reopen();
                 Request(gen2::REQ_DOUT, SwapNibbles(b), 0);
                 Request(gen2::REQ_CHANNELS, 2, 1023);
                 Request(gen2::REQ_TIMING, 0, gen2::DelayWord(10, 1000));
@@ -265,6 +272,9 @@ int CTvxGen2Device::TestRaven()
     auto run = [&](const char* before, double low, double high, bool shorted) {
         bool attempt_passed = false;
         for (int attempt = 0; attempt < 2 && !attempt_passed; ++attempt) {
+            // A direct read that fails closes the unit; this attempt opens it again.
+            if (!m_usb.IsDeviceOpened())
+                CheckDevice();
             Request(gen2::REQ_CHANNELS, 0, 255);
             Request(gen2::REQ_TIMING, 0, gen2::RAVEN_DELAY_WORD);
             Request(gen2::REQ_START, 0, 0);
@@ -291,6 +301,8 @@ int CTvxGen2Device::TestRaven()
         }
     };
     run("Testing Input shorted Noise \n ", 0.0, 0.02, true);
+    if (!m_usb.IsDeviceOpened())
+        CheckDevice();
     m_raven_block[1] = 0x30;
     for (int i = 4; i <= 11; ++i)
         m_raven_block[static_cast<std::size_t>(i)] = 0x65;

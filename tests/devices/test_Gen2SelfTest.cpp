@@ -227,3 +227,52 @@ TEST_F(Gen2SelfTest, FinchAsksForTheCable)
     CTvxGullDevice gull(-1, 12);
     EXPECT_EQ(RunAndReport(gull), "");
 }
+
+TEST_F(Gen2SelfTest, RavenShortReadFailsTheAttempt)
+{
+    struct Case
+    {
+        std::vector<int> short_reads; // bulk reads from the start of the test that fall short
+        int missing;                  // attempts without data
+        int passed_lines;             // input lines of the attempts that were analysed
+    };
+    const Case cases[] = {
+        {{1}, 1, 16},      // the first shorted-input attempt: the second one runs and is analysed
+        {{1, 2}, 2, 8},    // both shorted-input attempts: only the test-signal lines remain
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        CVirtualClock clock(true);
+        SimUsbBus own_bus(clock);
+        SimUsbBackend own_backend(own_bus);
+        CScopedUsbBackend scoped(own_backend);
+        auto behaviour = std::make_unique<SimGen2Behaviour>(Family::Raven);
+        behaviour->m_analog_inputs = 8;
+        SimUnit& u = own_bus.AddUnit(18, std::move(behaviour));
+        for (int nth : c.short_reads)
+            u.ShortenBulkRead(nth, 64);
+        CtvxRavenDevice device(0);
+        const std::size_t before = ReportEvents();
+        const std::string report = RunAndReport(device);
+        EXPECT_EQ(Count(report, "Error: the data did not arrive from the device\n"), c.missing) << report;
+        EXPECT_EQ(Count(report, " : PASSED\n"), c.passed_lines) << report;
+        EXPECT_EQ(Count(report, "FAILED"), 0);
+        EXPECT_NE(report.find("Device Failed Test\n"), std::string::npos);
+        EXPECT_EQ(report.find("Congratulations"), std::string::npos);
+        // Each attempt is posted, with or without data.
+        EXPECT_GE(ReportEvents() - before, 4u);
+    }
+}
+
+TEST_F(Gen2SelfTest, CraneNoiseAttemptAfterAShortReadReadsAgain)
+{
+    auto device = Make<CTvxCraneDevice>(16);
+    for (Answer a : {CUiServices::ANSWER_NO, CUiServices::ANSWER_YES, CUiServices::ANSWER_NO})
+        ui.QueueAnswer(a);
+    unit->ShortenBulkRead(1, 64);
+    const std::string report = RunAndReport(*device);
+    // The failed read closed the unit; the second attempt opened it again and measured.
+    EXPECT_EQ(Count(report, "Error: the data did not arrive from the device\n"), 1) << report;
+    EXPECT_EQ(Count(report, " : PASSED\n"), 10) << report;
+    EXPECT_NE(report.find("Congratulations!!!! Device Passed Test\n"), std::string::npos) << report;
+}
