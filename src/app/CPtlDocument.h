@@ -103,8 +103,6 @@ public:
     // The names, serial numbers and firmware numbers of the devices in use ("None" and 7 without
     // a device); also recorded in the acquisition settings and as the last used hardware.
     int GetCurrentHardwareInfo(wxString& name, wxString& serial, wxString& firmware);
-    // Deletes a computed channel after a question; 0 when the user says No.
-    int DeleteCompChannel(int index);
     // Runs the self-test of the device in use on the recording thread; its report arrives
     // through GetTestReportString.
     int TestDevice();

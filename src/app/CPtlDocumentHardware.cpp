@@ -1,7 +1,6 @@
 // Hardware search and recording control of the document: finding the devices with the user's
 // choices when none, one or several are found, starting a recording with one retry after a
-// hardware error, stopping it, the hardware information, deleting a computed channel and the
-// device self-test.
+// hardware error, stopping it, the hardware information and the device self-test.
 #include "app/CPtlDocument.h"
 
 #include <wx/intl.h>
@@ -116,20 +115,6 @@ int CPtlDocument::StopRecording()
 int CPtlDocument::GetCurrentHardwareInfo(wxString& name, wxString& serial, wxString& firmware)
 {
     return m_data_module.GetCurrentHardwareInfo(name, serial, firmware);
-}
-
-int CPtlDocument::DeleteCompChannel(int index)
-{
-    if (Ui().AskYesNo(_("Are you sure you want to delete this Computed Channel?"), _("Delete Channel")) !=
-        CUiServices::ANSWER_YES)
-        return 0;
-    int result = 0;
-    {
-        CBusyScope busy;
-        result = m_data_module.DeleteCompChannel(index);
-    }
-    OnAcquisitionSettingsChanged();
-    return result;
 }
 
 int CPtlDocument::TestDevice()

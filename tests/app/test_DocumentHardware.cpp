@@ -339,25 +339,6 @@ TEST_F(HardwareTest, StartWithoutDeviceSearchesButDoesNotRetryWithTwoFound)
     EXPECT_EQ(Devices().GetNumUsedDevices(), 2);
 }
 
-TEST_F(HardwareTest, DeletingAComputedChannelAsksFirst)
-{
-    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
-    s.m_comp_units.assign(2, CChannelUnitsSettings());
-    s.m_comp_settings.assign(2, CCompChannelSettings());
-    doc->SetAcquisitionSettings(s, false, false);
-
-    ui.QueueAnswer(CUiServices::ANSWER_NO);
-    EXPECT_EQ(doc->DeleteCompChannel(0), 0);
-    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 2u);
-    ui.QueueAnswer(CUiServices::ANSWER_YES);
-    EXPECT_EQ(doc->DeleteCompChannel(1), 0);
-    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 1u);
-    const auto questions = ui.Calls("question");
-    ASSERT_EQ(questions.size(), 2u);
-    EXPECT_EQ(questions[0].args[0], "Are you sure you want to delete this Computed Channel?");
-    EXPECT_EQ(questions[0].args[1], "Delete Channel");
-}
-
 TEST_F(HardwareTest, StimulatorSettingsFolderFallsBackToTheUserFolder)
 {
     const wxString folder = doc->GetStimSettingsFolder();
