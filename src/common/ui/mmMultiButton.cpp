@@ -25,6 +25,7 @@ bool mmMultiButton::Create(wxWindow* parent, wxWindowID id, const wxString& labe
                            wxT("mmMultiButton")))
         return false;
     m_label = label;
+    wxControl::SetLabel(label);
     m_bitmap = bitmap;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetInitialSize(size);
@@ -42,6 +43,7 @@ void mmMultiButton::SetLabel(const wxString& label)
     if (label == m_label)
         return;
     m_label = label;
+    wxControl::SetLabel(label);
     InvalidateBestSize();
     Refresh();
 }
