@@ -222,8 +222,8 @@ TEST_F(BugReport, RefusedOrUnsetServerLeavesTheDialogUsableForASecondSend)
     dialog->m_include_data->SetValue(false);
     testsupport::ScopedDialogExpectations expect;
     ExpectSentBox();
+    EXPECT_TRUE(SaveShownScreenshot(dialog.get(), "bugreport.png"));
     Press();
-    EXPECT_TRUE(testsupport::SaveScreenshot(dialog.get(), ScreenshotPath("bugreport.png")));
     ASSERT_TRUE(PumpUntil([&] { return !dialog->IsShown(); }));
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
     const auto sessions = server.Sessions();
