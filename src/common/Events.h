@@ -27,6 +27,14 @@ wxDECLARE_EVENT(wxEVT_TVX_ON_MCDATA_CHANGED, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_TVX_ON_OSB_CHANGED, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_TVX_ON_TESTREPORT_UPDATE, wxCommandEvent);
 
+// Posted by the plot canvases and axis panels to themselves, with their own window id and no
+// values; the owner binds them by that id and reads the new state back from the window.
+wxDECLARE_EVENT(wxEVT_TVX_CHART_CURSORS_MOVE, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_TVX_CHART_OFFSET_CHANGE, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_TVX_CHART_MOUSE_DBL_CLICK, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_TVX_AXIS_AUTOSCALE, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_TVX_AXIS_CHANGESCALE, wxCommandEvent);
+
 // Where posted events go. The default sink queues the event on its target with `wxPostEvent`.
 class CTvxEventSink
 {

@@ -104,6 +104,26 @@ std::vector<wxString> SplitCatalogueText(const wxString& text)
     return tokens;
 }
 
+CCatalogueMenuFamily CatalogueMenuFamily(const wxString& translatedText, int numSubCategories, int menuIdStart)
+{
+    CCatalogueMenuFamily family;
+    family.id = menuIdStart;
+    if (numSubCategories == 0)
+    {
+        family.title = translatedText;
+        return family;
+    }
+    family.submenu = true;
+    const std::vector<wxString> tokens = SplitCatalogueText(translatedText);
+    if (tokens.empty())
+        return family;
+    family.title = tokens.front();
+    family.items.reserve(tokens.size() - 1);
+    for (size_t k = 1; k < tokens.size(); ++k)
+        family.items.push_back({menuIdStart + static_cast<int>(k - 1), tokens[k]});
+    return family;
+}
+
 wxString CatalogueFamilyName(const wxString& translatedText, int numSubCategories)
 {
     if (numSubCategories == 0)

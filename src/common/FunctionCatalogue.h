@@ -45,6 +45,24 @@ struct CCatalogueChoice
 // trailing empty token; tokens keep their blanks.
 std::vector<wxString> SplitCatalogueText(const wxString& text);
 
+// One family of a catalogue as a menu offers it: a single item (the whole text under the family's
+// first id) for a family without sub-functions, otherwise a submenu under the first id titled with
+// token 0, whose items are the further tokens with the ids first id + 0, + 1, … The sub-function
+// count only chooses between the two forms; the items come from the tokens.
+struct CCatalogueMenuItem
+{
+    int id;
+    wxString label;
+};
+struct CCatalogueMenuFamily
+{
+    bool submenu = false;
+    int id = 0;
+    wxString title; // the submenu's title, or the single item's label
+    std::vector<CCatalogueMenuItem> items;
+};
+CCatalogueMenuFamily CatalogueMenuFamily(const wxString& translatedText, int numSubCategories, int menuIdStart);
+
 // The name of a family in lists: the title when it has sub-functions, otherwise the whole text.
 // Works on the translated text.
 wxString CatalogueFamilyName(const wxString& translatedText, int numSubCategories);

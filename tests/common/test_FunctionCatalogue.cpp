@@ -1,6 +1,7 @@
 #include "common/FunctionCatalogue.h"
 #include "common/ResultLabels.h"
 #include "common/WindowFunctions.h"
+#include "support/MemoryCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -253,72 +254,11 @@ TEST(WindowFnMenuIds, DecodesItemsBeyondTheLastAndBlockBoundaries)
     }
 }
 
-// A message catalogue in memory, in the binary form that gettext tools write, so the lookup runs
-// through the toolkit's real translation path.
-std::string BuildMessageCatalogue(const std::vector<std::pair<std::string, std::string>>& pairs)
-{
-    std::vector<std::pair<std::string, std::string>> all = {
-        {"", "Content-Type: text/plain; charset=UTF-8\n"}};
-    all.insert(all.end(), pairs.begin(), pairs.end());
-    const uint32_t n = static_cast<uint32_t>(all.size());
-    const uint32_t originals = 28;
-    const uint32_t translations = originals + 8 * n;
-    uint32_t stringsAt = translations + 8 * n;
-    std::string head, tables, strings;
-    auto put = [](std::string& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    put(head, 0x950412de);
-    put(head, 0);
-    put(head, n);
-    put(head, originals);
-    put(head, translations);
-    put(head, 0);
-    put(head, stringsAt + 0);
-    std::string origTable, transTable;
-    for (const auto& [id, text] : all)
-    {
-        put(origTable, static_cast<uint32_t>(id.size()));
-        put(origTable, stringsAt + static_cast<uint32_t>(strings.size()));
-        strings += id;
-        strings.push_back('\0');
-    }
-    for (const auto& [id, text] : all)
-    {
-        put(transTable, static_cast<uint32_t>(text.size()));
-        put(transTable, stringsAt + static_cast<uint32_t>(strings.size()));
-        strings += text;
-        strings.push_back('\0');
-    }
-    return head + origTable + transTable + strings;
-}
-
-class MemoryCatalogueLoader : public wxTranslationsLoader
-{
-public:
-    explicit MemoryCatalogueLoader(std::string data) : m_data(std::move(data)) {}
-    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString&) override
-    {
-        return wxMsgCatalog::CreateFromData(
-            wxScopedCharBuffer::CreateNonOwned(m_data.data(), m_data.size()), domain);
-    }
-    wxArrayString GetAvailableTranslations(const wxString&) const override
-    {
-        wxArrayString langs;
-        langs.Add("de");
-        return langs;
-    }
-
-private:
-    std::string m_data;
-};
-
 // A translation changes the texts as one message; the split points it keeps decide the items.
 TEST(CatalogueTranslation, SplitsTheTranslatedText)
 {
     auto* translations = new wxTranslations;
-    translations->SetLoader(new MemoryCatalogueLoader(BuildMessageCatalogue({
+    translations->SetLoader(new testsupport::MemoryCatalogueLoader(testsupport::BuildMessageCatalogue({
         {"Integral;Std. Int.,Abs. Int.,Pos. Int.,Neg. Int.", "Integral;Std.-Int.,Betr.-Int.,Pos. Int.,Neg. Int."},
         {"Derivative; dV1/dt,dV2/dt,Max dV/dt,Min dV/dt,Mean dV/dt,", "Ableitung; dV1/dt,dV2/dt,Max. dV/dt,Min. dV/dt,Mittel dV/dt,"},
     })));
@@ -337,3 +277,55 @@ TEST(CatalogueTranslation, SplitsTheTranslatedText)
 }
 
 } // namespace
+
+// A family as a menu offers it: a single item or a submenu whose items take consecutive ids from
+// the family's first id, one per token.
+TEST(CatalogueMenuFamily, SingleItemOrSubmenuWithIds)
+{
+    const CCatalogueMenuFamily integral =
+        CatalogueMenuFamily("Integral;Standard,Absolute,Positive,Negative", 4, 20014);
+    EXPECT_TRUE(integral.submenu);
+    EXPECT_EQ(integral.id, 20014);
+    EXPECT_EQ(integral.title, "Integral");
+    ASSERT_EQ(integral.items.size(), 4u);
+    EXPECT_EQ(integral.items.front().id, 20014); // the submenu and its first item share the id
+    EXPECT_EQ(integral.items.front().label, "Standard");
+    EXPECT_EQ(integral.items.back().id, 20017);
+    EXPECT_EQ(integral.items.back().label, "Negative");
+
+    const CCatalogueMenuFamily derivative = CatalogueMenuFamily("Derivative", 0, 20018);
+    EXPECT_FALSE(derivative.submenu);
+    EXPECT_EQ(derivative.id, 20018);
+    EXPECT_EQ(derivative.title, "Derivative");
+    EXPECT_TRUE(derivative.items.empty());
+    // Without sub-functions the whole text is the label, delimiters included.
+    EXPECT_EQ(CatalogueMenuFamily("A;b,c", 0, 5).title, "A;b,c");
+
+    const CCatalogueMenuFamily marker = CatalogueMenuFamily("Event Marker; E1,E2,E3,E4", 4, 20075);
+    ASSERT_EQ(marker.items.size(), 4u);
+    EXPECT_EQ(marker.items[0].label, " E1");
+
+    // The count only chooses the form: the tokens decide the items; a trailing "," adds none.
+    EXPECT_EQ(CatalogueMenuFamily("T;a,b,c,", 1, 10).items.size(), 3u);
+    const CCatalogueMenuFamily gap = CatalogueMenuFamily("T;a,,b", 3, 10);
+    ASSERT_EQ(gap.items.size(), 3u);
+    EXPECT_EQ(gap.items[1].label, "");
+    EXPECT_EQ(gap.items[2].id, 12);
+    EXPECT_TRUE(CatalogueMenuFamily("", 3, 10).items.empty());
+}
+
+// No family's items run into the ids of the next family, in any catalogue.
+TEST(CatalogueMenuFamily, ItemsStayInsideTheirFamilysIds)
+{
+    for (const CFnCatalogue* catalogue : {&COMP_FN_CATALOGUE, &A_FN_CATALOGUE, &XY_FN_CATALOGUE, &FFT_FN_CATALOGUE})
+        for (int f = 0; f < catalogue->families; ++f)
+        {
+            const CCatalogueMenuFamily family = CatalogueMenuFamily(
+                wxGetTranslation(catalogue->texts[f]), catalogue->numSubCategories[f], catalogue->menuIdStart[f]);
+            const int last = family.items.empty() ? family.id : family.items.back().id;
+            EXPECT_LT(last, catalogue->menuIdStart[f + 1]) << family.title;
+        }
+    const CCatalogueMenuFamily eeg = CatalogueMenuFamily(m_Comp_fn_Categories[COMP_FN_EEG], 14, 20044);
+    ASSERT_EQ(eeg.items.size(), 14u);
+    EXPECT_EQ(eeg.items.back().id, 20057);
+}

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -12,6 +17,23 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/window.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choicdlg.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
 
 namespace testsupport {
 
@@ -53,8 +75,9 @@ int CDialogHook::Enter(wxDialog* dialog)
 
 ScopedDialogExpectations::~ScopedDialogExpectations()
 {
-    if (CDialogHook::Get().PendingExpectations() != 0)
+    if (CDialogHook::Get().PendingExpectations() != 0) {
         ADD_FAILURE() << CDialogHook::Get().PendingExpectations() << " expected dialog(s) were not shown";
+    }
     CDialogHook::Get().Clear();
 }
 
@@ -62,6 +85,14 @@ void RunPendingEvents()
 {
     if (!wxTheApp)
         return;
+    // Outside a running loop the toolkit's own events (drawing, the native dialogs' callbacks)
+    // would wait for one: lend a loop for the time being.
+    std::unique_ptr<wxEventLoopBase> lent;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    if (!wxEventLoopBase::GetActive()) {
+        lent = std::make_unique<wxEventLoop>();
+        activator = std::make_unique<wxEventLoopActivator>(lent.get());
+    }
     for (int round = 0; round < 3; ++round) {
         while (wxTheApp->Pending())
             wxTheApp->Dispatch();
@@ -112,6 +143,370 @@ bool SaveScreenshot(wxWindow* window, const std::string& path)
     if (const wxString folder = wxFileName(wxString::FromUTF8(path)).GetPath(); !folder.empty())
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Answer helpers
+
+namespace {
+
+std::string Utf8(const wxString& s)
+{
+    return s.utf8_string();
+}
+
+// The dialog as a T, or a test failure naming what was shown instead.
+template <typename T> T* As(wxDialog& dialog, const char* kind)
+{
+    auto* typed = dynamic_cast<T*>(&dialog);
+    if (!typed) {
+        ADD_FAILURE() << "expected " << kind << ", got dialog \"" << Utf8(dialog.GetTitle()) << "\"";
+    }
+    return typed;
+}
+
+// Sets the single-choice dialog's answer as its OK button would (without ending a modal loop
+// that never ran).
+struct SingleChoiceAccess : wxSingleChoiceDialog
+{
+    static void TakeSelection(wxSingleChoiceDialog& dialog, const wxListBox& list)
+    {
+        dialog.*(&SingleChoiceAccess::m_selection) = list.GetSelection();
+        dialog.*(&SingleChoiceAccess::m_stringSelection) = list.GetStringSelection();
+    }
+};
+
+wxListBox* ChoiceList(wxDialog& dialog)
+{
+    return FindControlOfType<wxListBox>(dialog);
+}
+
+void CheckSingleChoice(wxSingleChoiceDialog& dialog, wxListBox& list, const SingleChoiceCheck& check)
+{
+    if (check.caption) {
+        EXPECT_EQ(Utf8(dialog.GetTitle()), *check.caption);
+    }
+    if (check.entries) {
+        std::vector<std::string> shown;
+        for (unsigned i = 0; i < list.GetCount(); ++i)
+            shown.push_back(Utf8(list.GetString(i)));
+        EXPECT_EQ(shown, *check.entries) << "entries of \"" << Utf8(dialog.GetTitle()) << "\"";
+    }
+    if (check.preselection) {
+        EXPECT_EQ(list.GetSelection(), *check.preselection) << "preselection of \"" << Utf8(dialog.GetTitle()) << "\"";
+    }
+}
+
+int PickSingleChoice(wxSingleChoiceDialog& dialog, wxListBox& list, int index)
+{
+    if (index < 0)
+        return wxID_CANCEL;
+    if (static_cast<unsigned>(index) >= list.GetCount()) {
+        ADD_FAILURE() << "choice " << index << " past the " << list.GetCount() << " entries";
+        return wxID_CANCEL;
+    }
+    dialog.SetSelection(index);
+    SingleChoiceAccess::TakeSelection(dialog, list);
+    return wxID_OK;
+}
+
+void CheckTextEntry(wxTextEntryDialog& dialog, const TextEntryCheck& check)
+{
+    if (check.caption) {
+        EXPECT_EQ(Utf8(dialog.GetTitle()), *check.caption);
+    }
+    if (check.preset) {
+        EXPECT_EQ(Utf8(dialog.GetValue()), *check.preset) << "preset of \"" << Utf8(dialog.GetTitle()) << "\"";
+    }
+}
+
+bool SendCommand(wxWindow* control, wxEventType type, int intValue, const wxString& text)
+{
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(intValue);
+    event.SetString(text);
+    control->HandleWindowEvent(event);
+    return true;
+}
+
+} // namespace
+
+void ExpectMessageBox(int answer, const MessageBoxCheck& check)
+{
+    CDialogHook::Get().Expect([answer, check](wxDialog& dialog) -> int {
+        auto* box = As<wxMessageDialogBase>(dialog, "a message box");
+        if (!box)
+            return wxID_CANCEL;
+        if (check.message) {
+            EXPECT_EQ(Utf8(box->GetMessage()), *check.message);
+        }
+        if (check.caption) {
+            EXPECT_EQ(Utf8(box->GetCaption()), *check.caption);
+        }
+        const long style = box->GetMessageDialogStyle();
+        bool offered = true;
+        switch (answer) {
+        case wxID_YES:
+        case wxID_NO: offered = (style & wxYES_NO) != 0; break;
+        case wxID_CANCEL: offered = (style & wxCANCEL) != 0; break;
+        case wxID_OK: offered = (style & wxOK) != 0 || (style & wxYES_NO) == 0; break;
+        default: offered = false;
+        }
+        EXPECT_TRUE(offered) << "message box \"" << Utf8(box->GetMessage()) << "\" offers no button for answer "
+                             << answer;
+        return offered ? answer : wxID_CANCEL;
+    });
+}
+
+void ExpectSingleChoice(int index, const SingleChoiceCheck& check)
+{
+    CDialogHook::Get().Expect([index, check](wxDialog& dialog) -> int {
+        auto* choice = As<wxSingleChoiceDialog>(dialog, "a single-choice dialog");
+        wxListBox* list = choice ? ChoiceList(dialog) : nullptr;
+        if (!list)
+            return wxID_CANCEL;
+        CheckSingleChoice(*choice, *list, check);
+        return PickSingleChoice(*choice, *list, index);
+    });
+}
+
+void ExpectSingleChoice(const std::string& text, const SingleChoiceCheck& check)
+{
+    CDialogHook::Get().Expect([text, check](wxDialog& dialog) -> int {
+        auto* choice = As<wxSingleChoiceDialog>(dialog, "a single-choice dialog");
+        wxListBox* list = choice ? ChoiceList(dialog) : nullptr;
+        if (!list)
+            return wxID_CANCEL;
+        CheckSingleChoice(*choice, *list, check);
+        const int index = list->FindString(wxString::FromUTF8(text), true);
+        if (index == wxNOT_FOUND) {
+            ADD_FAILURE() << "no entry \"" << text << "\" in \"" << Utf8(dialog.GetTitle()) << "\"";
+            return wxID_CANCEL;
+        }
+        return PickSingleChoice(*choice, *list, index);
+    });
+}
+
+void ExpectTextEntry(const std::string& value, const TextEntryCheck& check)
+{
+    CDialogHook::Get().Expect([value, check](wxDialog& dialog) -> int {
+        auto* entry = As<wxTextEntryDialog>(dialog, "a text-entry dialog");
+        if (!entry)
+            return wxID_CANCEL;
+        CheckTextEntry(*entry, check);
+        entry->SetValue(wxString::FromUTF8(value));
+        return wxID_OK;
+    });
+}
+
+void ExpectTextEntryCancel(const TextEntryCheck& check)
+{
+    CDialogHook::Get().Expect([check](wxDialog& dialog) -> int {
+        if (auto* entry = As<wxTextEntryDialog>(dialog, "a text-entry dialog"))
+            CheckTextEntry(*entry, check);
+        return wxID_CANCEL;
+    });
+}
+
+void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
+{
+    CDialogHook::Get().Expect([path, check](wxDialog& dialog) -> int {
+        auto* files = As<wxFileDialogBase>(dialog, "a file dialog");
+        if (!files)
+            return wxID_CANCEL;
+        if (check.save) {
+            EXPECT_EQ(files->HasFlag(wxFD_SAVE), *check.save) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\"";
+        }
+        if (check.wildcard) {
+            EXPECT_EQ(Utf8(files->GetWildcard()), *check.wildcard);
+        }
+        // The native chooser takes a path in its own time: wait (bounded) until it reports it.
+        const wxString wanted = wxString::FromUTF8(path);
+        files->SetPath(wanted);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (files->GetPath() != wanted && std::chrono::steady_clock::now() < end) {
+            RunPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(Utf8(files->GetPath()), path) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\" took no path";
+        return wxID_OK;
+    });
+}
+
+void ExpectFileDialogCancel()
+{
+    CDialogHook::Get().Expect([](wxDialog& dialog) -> int {
+        As<wxFileDialogBase>(dialog, "a file dialog");
+        return wxID_CANCEL;
+    });
+}
+
+void ExpectDialog(const std::string& title, std::function<void(wxDialog&)> fill, int code)
+{
+    CDialogHook::Get().Expect([title, fill = std::move(fill), code](wxDialog& dialog) -> int {
+        EXPECT_EQ(Utf8(dialog.GetTitle()), title);
+        if (fill)
+            fill(dialog);
+        if (code == wxID_OK && !(dialog.Validate() && dialog.TransferDataFromWindow())) {
+            ADD_FAILURE() << "dialog \"" << title << "\" refused its data";
+            return wxID_CANCEL;
+        }
+        return code;
+    });
+}
+
+wxWindow* FindNthControl(wxWindow& root, const std::function<bool(wxWindow*)>& match, size_t nth)
+{
+    std::vector<wxWindow*> pending(root.GetChildren().begin(), root.GetChildren().end());
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        wxWindow* w = pending.back();
+        pending.pop_back();
+        if (match(w) && nth-- == 0)
+            return w;
+        const wxWindowList& children = w->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back(*it);
+    }
+    return nullptr;
+}
+
+bool SetControlValue(wxWindow* control, const std::string& value)
+{
+    if (!control)
+        return false;
+    const wxString text = wxString::FromUTF8(value);
+    if (auto* combo = dynamic_cast<wxComboBox*>(control)) {
+        const int at = combo->FindString(text);
+        if (at != wxNOT_FOUND) {
+            combo->SetSelection(at);
+            SendCommand(control, wxEVT_COMBOBOX, at, text);
+        } else {
+            combo->SetValue(text);
+        }
+        return SendCommand(control, wxEVT_TEXT, 0, text);
+    }
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) {
+        edit->SetValue(text); // sends wxEVT_TEXT itself
+        return true;
+    }
+    if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) {
+        long number = 0;
+        if (!text.ToLong(&number))
+            return false;
+        spin->SetValue(static_cast<int>(number));
+        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+        event.SetEventObject(spin);
+        event.SetPosition(spin->GetValue());
+        return spin->HandleWindowEvent(event), true;
+    }
+    if (auto* spin = dynamic_cast<wxSpinCtrlDouble*>(control)) {
+        double number = 0;
+        if (!text.ToCDouble(&number))
+            return false;
+        spin->SetValue(number);
+        wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, spin->GetId(), spin->GetValue());
+        event.SetEventObject(spin);
+        return spin->HandleWindowEvent(event), true;
+    }
+    if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
+        box->SetValue(value == "1");
+        return SendCommand(control, wxEVT_CHECKBOX, box->GetValue() ? 1 : 0, wxString());
+    }
+    if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
+        if (value != "1")
+            return false; // a radio button is switched off only by choosing another
+        radio->SetValue(true);
+        return SendCommand(control, wxEVT_RADIOBUTTON, 1, wxString());
+    }
+    if (auto* radio = dynamic_cast<wxRadioBox*>(control)) {
+        const int at = radio->FindString(text);
+        if (at == wxNOT_FOUND)
+            return false;
+        radio->SetSelection(at);
+        return SendCommand(control, wxEVT_RADIOBOX, at, text);
+    }
+    if (auto* list = dynamic_cast<wxListBox*>(control)) {
+        const int at = list->FindString(text, true);
+        if (at == wxNOT_FOUND)
+            return false;
+        list->SetSelection(at);
+        return SendCommand(control, wxEVT_LISTBOX, at, text);
+    }
+    if (auto* choice = dynamic_cast<wxChoice*>(control)) {
+        const int at = choice->FindString(text, true);
+        if (at == wxNOT_FOUND)
+            return false;
+        choice->SetSelection(at);
+        return SendCommand(control, wxEVT_CHOICE, at, text);
+    }
+    return false;
+}
+
+bool ClickButton(wxWindow& root, int id)
+{
+    auto* button = FindControl<wxAnyButton>(root, id);
+    if (!button)
+        return false;
+    return SendCommand(button, wxEVT_BUTTON, 0, wxString());
+}
+
+void ExpectProgressFinished()
+{
+    CDialogHook::Get().Expect([](wxDialog& dialog) -> int {
+        As<wxGenericProgressDialog>(dialog, "a finished progress dialog");
+        return wxID_OK;
+    });
+}
+
+bool PressProgressAbort(wxWindow* dialog)
+{
+    auto* progress = dynamic_cast<wxGenericProgressDialog*>(dialog);
+    if (!progress)
+        return false;
+    auto* abort = FindControl<wxButton>(*progress, wxID_CANCEL);
+    if (!abort || !abort->IsEnabled())
+        return false;
+    return SendCommand(abort, wxEVT_BUTTON, 0, wxString());
+}
+
+// Sees every event before its handlers; a progress dialog announces itself by being shown.
+class ProgressDialogWatch::Filter : public wxEventFilter
+{
+public:
+    Filter(ProgressDialogWatch& owner, Action action) : m_owner(owner), m_action(action) {}
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown())
+            return Event_Skip;
+        auto* progress = dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject());
+        if (!progress || progress->IsModal())
+            return Event_Skip;
+        m_owner.m_titles.push_back(Utf8(progress->GetTitle()));
+        m_owner.m_messages.push_back(Utf8(progress->GetMessage()));
+        if (m_action == Action::Abort && !PressProgressAbort(progress)) {
+            ADD_FAILURE() << "progress dialog \"" << Utf8(progress->GetTitle()) << "\" offers no abort";
+        }
+        return Event_Skip;
+    }
+
+private:
+    ProgressDialogWatch& m_owner;
+    Action m_action;
+};
+
+ProgressDialogWatch::ProgressDialogWatch(Action action) : m_filter(new Filter(*this, action))
+{
+    wxEvtHandler::AddFilter(m_filter);
+}
+
+ProgressDialogWatch::~ProgressDialogWatch()
+{
+    wxEvtHandler::RemoveFilter(m_filter);
+    delete m_filter;
 }
 
 } // namespace testsupport

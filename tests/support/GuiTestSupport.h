@@ -6,15 +6,15 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
-
-class wxDialog;
-class wxWindow;
+#include <wx/window.h>
 
 namespace testsupport {
 
@@ -75,9 +75,110 @@ private:
     wxLog* m_previous;
 };
 
-// Lets the pending events and one round of idle events run.
+// Lets the pending events (the toolkit's own included) and idle events run.
 void RunPendingEvents();
 // Saves what `window` shows as a PNG file; false when that failed.
 bool SaveScreenshot(wxWindow* window, const std::string& path);
+
+
+// ---------------------------------------------------------------------------------------------
+// Answer helpers. Each queues one expectation on CDialogHook: the next modal dialog must be of
+// the named kind (otherwise the test fails and the dialog gets Cancel), its texts are checked
+// where a value is given, and the answer is set up as the user would have chosen it. Checks fail
+// the running test; they never stop the code under test.
+
+// A message box (wxMessageBox, wxMessageDialog). `answer` is wxID_YES, wxID_NO, wxID_CANCEL or
+// wxID_OK and must be one of the buttons the box offers.
+struct MessageBoxCheck
+{
+    std::optional<std::string> message;
+    std::optional<std::string> caption;
+};
+void ExpectMessageBox(int answer, const MessageBoxCheck& check = {});
+
+// A single-choice dialog (wxSingleChoiceDialog, wxGetSingleChoice, wxGetSingleChoiceIndex).
+// `entries` and `preselection` are compared with the list shown and its selected row (-1 none).
+struct SingleChoiceCheck
+{
+    std::optional<std::vector<std::string>> entries;
+    std::optional<int> preselection;
+    std::optional<std::string> caption;
+};
+// Picks the entry at `index` and answers OK; a negative index answers Cancel.
+void ExpectSingleChoice(int index, const SingleChoiceCheck& check = {});
+// Picks the entry whose text is `text` (the test fails when there is none) and answers OK.
+void ExpectSingleChoice(const std::string& text, const SingleChoiceCheck& check = {});
+
+// A text-entry dialog (wxTextEntryDialog, wxGetTextFromUser): `preset` is compared with the
+// value it starts with; `value` is entered and OK pressed (ExpectTextEntryCancel answers Cancel).
+struct TextEntryCheck
+{
+    std::optional<std::string> preset;
+    std::optional<std::string> caption;
+};
+void ExpectTextEntry(const std::string& value, const TextEntryCheck& check = {});
+void ExpectTextEntryCancel(const TextEntryCheck& check = {});
+
+// A file dialog (wxFileDialog, wxFileSelector): sets `path` as the chosen file and answers OK;
+// `save` (when given) is compared with the dialog's wxFD_SAVE style. The native chooser selects
+// a file to open only when it exists; a file to save may be new.
+struct FileDialogCheck
+{
+    std::optional<bool> save;
+    std::optional<std::string> wildcard;
+};
+void ExpectFileDialog(const std::string& path, const FileDialogCheck& check = {});
+void ExpectFileDialogCancel();
+
+// A dialog of our own. `fill` gets the dialog to inspect it and set its controls (see
+// SetControlValue and FindControl); then `code` is returned from ShowModal. For wxID_OK the
+// dialog's validators run and its data is transferred, as the OK button does.
+void ExpectDialog(const std::string& title, std::function<void(wxDialog&)> fill, int code);
+
+// The control with `id` below `root` when it is a T, else null.
+template <typename T> T* FindControl(wxWindow& root, int id)
+{
+    return dynamic_cast<T*>(root.FindWindow(id));
+}
+// The `nth` window below `root` that `match` accepts (depth first, in creation order), else null.
+wxWindow* FindNthControl(wxWindow& root, const std::function<bool(wxWindow*)>& match, size_t nth);
+// The `nth` control of type T below `root`, else null.
+template <typename T> T* FindControlOfType(wxWindow& root, size_t nth = 0)
+{
+    return static_cast<T*>(FindNthControl(root, [](wxWindow* w) { return dynamic_cast<T*>(w) != nullptr; }, nth));
+}
+// Sets a control's value as a user would and sends the event the control sends: text controls
+// and combo boxes take the text, spin controls the number, check boxes and radio buttons "1" or
+// "0", choices, list boxes and radio boxes the entry's text. False when the control takes no
+// such value.
+bool SetControlValue(wxWindow* control, const std::string& value);
+// Sends the button's click to its handlers (as a click would). No modal loop runs while the hook
+// answers, so a handler that ends the dialog with EndModal is not for this.
+bool ClickButton(wxWindow& root, int id);
+
+// Progress dialogs (wxProgressDialog) do not run modally, so the hook sees them only when they
+// reach their maximum without wxPD_AUTO_HIDE and wait for Close: ExpectProgressFinished answers
+// that wait. While a ProgressDialogWatch lives it notes every progress dialog that opens and,
+// when told to abort, presses its abort button as soon as it is shown, so the first Update
+// returns false.
+void ExpectProgressFinished();
+class ProgressDialogWatch
+{
+public:
+    enum class Action { Run, Abort };
+    explicit ProgressDialogWatch(Action action = Action::Run);
+    ~ProgressDialogWatch();
+    ProgressDialogWatch(const ProgressDialogWatch&) = delete;
+    ProgressDialogWatch& operator=(const ProgressDialogWatch&) = delete;
+    // Title and first message of each progress dialog opened.
+    std::vector<std::string> m_titles;
+    std::vector<std::string> m_messages;
+
+private:
+    class Filter;
+    Filter* m_filter;
+};
+// Presses the abort button of a shown progress dialog; false when `dialog` is none or offers none.
+bool PressProgressAbort(wxWindow* dialog);
 
 } // namespace testsupport

@@ -1,0 +1,28 @@
+// The mapping between pointer pixels and the graph coordinates of the canvases (-1..1 on both
+// axes, y up), from the canvas's half sizes (client size halved as integers).
+#pragma once
+
+struct CGraphCoords
+{
+    float m_half_width = 0.0f;
+    float m_half_height = 0.0f;
+
+    static CGraphCoords FromClientSize(int width, int height)
+    {
+        return {static_cast<float>(width / 2), static_cast<float>(height / 2)};
+    }
+    // Pixel column px to graph x; -1 on a canvas without width.
+    float ToGraphX(float px) const { return m_half_width > 0.0f ? px / m_half_width - 1.0f : -1.0f; }
+    // Pixel row py (0 at the top) to graph y; 1 on a canvas without height.
+    float ToGraphY(float py) const { return m_half_height > 0.0f ? 1.0f - py / m_half_height : 1.0f; }
+    // Graph x back to its pixel column.
+    float ToPixelX(float x) const { return m_half_width * (x + 1.0f); }
+    // Graph y back to its pixel row.
+    float ToPixelY(float y) const { return m_half_height * (1.0f - y); }
+    // Display index i of n points to graph x (-1 + 2i / (n - 1)); -1 with fewer than two points.
+    static float IndexToGraphX(long i, long n) { return n > 1 ? -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n - 1) : -1.0f; }
+    // A value scaled to 0..1 to graph y.
+    static float ScaledToGraphY(float v) { return -1.0f + 2.0f * v; }
+    // An axis tick fraction to the graph coordinate along that axis.
+    static float FractionToGraph(double f) { return static_cast<float>(-1.0 + 2.0 * f); }
+};

@@ -1,0 +1,20 @@
+// Reading the two entries of a scale (maximum and minimum) as the user typed them.
+#pragma once
+
+#include <wx/string.h>
+
+namespace scaleentry {
+
+// The scale as entry text: printf("%f") in the user's locale (5 gives "5.000000", or "5,000000"
+// where the decimal separator is a comma).
+wxString FormatEntry(double value);
+
+// The leading number of `text` as the C library reads it in the user's locale; 0 when the text
+// does not begin with a number. May give infinity or NaN ("inf", "nan", "1e400").
+double ParseEntry(const wxString& text);
+
+// Reads both entries. False, with a message for the user, when either is not a finite number or
+// the maximum is not above the minimum; then `max` and `min` are left unchanged.
+bool ParseScale(const wxString& max_text, const wxString& min_text, double& max, double& min, wxString& message);
+
+} // namespace scaleentry

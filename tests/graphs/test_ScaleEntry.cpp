@@ -1,0 +1,54 @@
+#include "graphs/ScaleEntry.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void CheckEntries()
+{
+    const wxString five = scaleentry::FormatEntry(5.0);
+    EXPECT_DOUBLE_EQ(scaleentry::ParseEntry(five), 5.0) << five;
+    EXPECT_DOUBLE_EQ(scaleentry::ParseEntry(scaleentry::FormatEntry(-5.0)), -5.0);
+    EXPECT_DOUBLE_EQ(scaleentry::ParseEntry("abc"), 0.0);
+    EXPECT_DOUBLE_EQ(scaleentry::ParseEntry("12xy"), 12.0);
+    EXPECT_DOUBLE_EQ(scaleentry::ParseEntry(""), 0.0);
+
+    double max = 1, min = 0;
+    wxString message;
+    EXPECT_TRUE(scaleentry::ParseScale("abc", "-2", max, min, message));
+    EXPECT_DOUBLE_EQ(max, 0.0);
+    EXPECT_DOUBLE_EQ(min, -2.0);
+    const char* refused[][2] = {{"nan", "0"}, {"inf", "0"}, {"1e400", "0"}, {"5", "-inf"}, {"1", "1"},
+                                {"-1", "1"}, {"1e308", "-1e308"}};
+    for (const auto& r : refused) {
+        max = 7, min = 3;
+        message.clear();
+        EXPECT_FALSE(scaleentry::ParseScale(r[0], r[1], max, min, message)) << r[0] << " " << r[1];
+        EXPECT_FALSE(message.empty());
+        EXPECT_DOUBLE_EQ(max, 7.0);
+        EXPECT_DOUBLE_EQ(min, 3.0);
+    }
+    // Ten thousand digits read as one (infinite) number and are refused, without harm.
+    EXPECT_FALSE(scaleentry::ParseScale(wxString('9', 10000), "0", max, min, message));
+    EXPECT_TRUE(scaleentry::ParseScale("1" + wxString('x', 10000), "0", max, min, message));
+    EXPECT_DOUBLE_EQ(max, 1.0);
+}
+
+} // namespace
+
+TEST(ScaleEntry, ReadsLeadingNumbersAndRefusesBadScales)
+{
+    EXPECT_EQ(scaleentry::FormatEntry(5.0), "5.000000");
+    EXPECT_EQ(scaleentry::FormatEntry(-5.0), "-5.000000");
+    CheckEntries();
+}
+
+TEST(ScaleEntry, SameUnderDecimalCommaLocale)
+{
+    testsupport::CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "de_DE.UTF-8 not available";
+    EXPECT_EQ(scaleentry::FormatEntry(5.0), "5,000000");
+    CheckEntries();
+}
