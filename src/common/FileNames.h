@@ -40,6 +40,8 @@ inline constexpr char CURSET_FILE[] = "cur_set.tvxset";
 inline constexpr char CURRENT_TEMP_FILE_FOLDER[] = "cur_file";
 // Audit log in the user data folder, appended to line by line.
 inline constexpr char AUDIT_FILE[] = "audit.txt";
+// Mail settings in the user data folder (server, port and recipient of bug reports).
+inline constexpr char MAIL_SETTINGS_FILE[] = "mail.ini";
 
 // A name inside a folder of the file system: the folder, the platform's path separator, the name.
 inline wxString PathInFolder(const wxString& folder, const wxString& name)
