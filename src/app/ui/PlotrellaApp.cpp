@@ -1,0 +1,229 @@
+#include "app/ui/PlotrellaApp.h"
+
+#include <csignal>
+
+#include <wx/choicdlg.h>
+#include <wx/cshelp.h>
+#include <wx/filename.h>
+#include <wx/fs_mem.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/richtext/richtextbuffer.h>
+#include <wx/richtext/richtexthtml.h>
+#include <wx/richtext/richtextprint.h>
+#include <wx/richtext/richtextstyles.h>
+#include <wx/richtext/richtextxml.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "app/DocumentFunctions.h"
+#include "app/ui/JournalStyles.h"
+#include "datamodule/ui/CWxUiServices.h"
+#include "mainwindow/ui/CMainFrame.h"
+
+CMainFrame* m_frame = nullptr;
+
+namespace {
+
+// The document's dialogs of the program: the factory-reset key is the Control key held at start.
+class CStartUpDocumentDialogs : public CNullDocumentDialogs
+{
+public:
+    bool IsFactoryResetKeyDown() override { return wxGetKeyState(WXK_CONTROL); }
+};
+
+// The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
+void CloseOnSignal()
+{
+    if (m_frame)
+        m_frame->Close(true);
+    else if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
+} // namespace
+
+PlotrellaApp* GetPlotrellaApp()
+{
+    return dynamic_cast<PlotrellaApp*>(wxApp::GetInstance());
+}
+
+PlotrellaApp::PlotrellaApp()
+    : m_ui_services(std::make_unique<CWxUiServices>()),
+      m_document_dialogs(std::make_unique<CStartUpDocumentDialogs>()),
+      m_routing([]() -> CFrameNotifications* { return m_frame; }, nullptr, &m_exiting)
+{
+    m_document.SetUiServices(m_ui_services.get());
+    m_document.SetDocumentDialogs(m_document_dialogs.get());
+    m_routing.SetDocument(&m_document);
+    m_routing.BindTo(this);
+    m_exiting = false;
+}
+
+PlotrellaApp::~PlotrellaApp()
+{
+    m_routing.Unbind();
+    delete m_style_sheet;
+    delete m_jrnl_printing;
+}
+
+bool PlotrellaApp::OnInit()
+{
+    SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal);
+    wxArrayString arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.Add(argv[i]);
+    const wxString program = argc > 0 ? wxString(argv[0]) : wxString();
+    return StartUp(arguments, program);
+}
+
+void PlotrellaApp::OnTerminateSignal(int)
+{
+    CloseOnSignal();
+}
+
+bool PlotrellaApp::StartUp(const wxArrayString& arguments, const wxString& program_path)
+{
+    // 1, 2: image handlers; no desktop request yet.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_XPM))
+        wxImage::AddHandler(new wxXPMHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF))
+        wxImage::AddHandler(new wxGIFHandler);
+    m_open_file_path.clear();
+
+    // 3, 4: the document's start-up (user folder, crash question, trace log, data module).
+    m_document.Initialize();
+    const wxString own_path = wxStandardPaths::Get().GetExecutablePath();
+    m_exiting = false;
+
+    // 5 to 7: language and catalogue; a missing locale or catalogue leaves the texts untranslated.
+    const int language = m_document.GetLanguage(false);
+    {
+        wxLogNull quiet;
+        // The stored code is the program's own; the locale takes the toolkit's language for it.
+        m_locale.Init(ToolkitLanguage(language), wxLOCALE_LOAD_DEFAULT);
+        wxLocale::AddCatalogLookupPathPrefix(wxT("."));
+        wxLocale::AddCatalogLookupPathPrefix(wxT(".."));
+        wxLocale::AddCatalogLookupPathPrefix(wxT("locale"));
+        wxLocale::AddCatalogLookupPathPrefix(wxFileName(own_path).GetPath(wxPATH_GET_SEPARATOR) + wxT("locale"));
+        m_locale.AddCatalog(wxT("Plotrella"));
+    }
+
+    // 8, 9: the journal's style sheet and printing object.
+    delete m_style_sheet;
+    m_style_sheet = new wxRichTextStyleSheet;
+    delete m_jrnl_printing;
+    m_jrnl_printing = new wxRichTextPrinting(wxT("Test Document"), nullptr);
+    m_jrnl_printing->SetFooterText(wxT("@TITLE@"), wxRICHTEXT_PAGE_ALL, wxRICHTEXT_PAGE_CENTRE);
+    m_jrnl_printing->SetFooterText(wxT("Page @PAGENUM@"), wxRICHTEXT_PAGE_ALL, wxRICHTEXT_PAGE_RIGHT);
+    CreateStyles();
+
+    // 10: rich-text file handlers, the in-memory file system and context help.
+    if (!wxRichTextBuffer::FindHandler(wxT("XML")))
+        wxRichTextBuffer::AddHandler(new wxRichTextXMLHandler(wxT("XML"), wxT("xml"), wxRICHTEXT_TYPE_XML));
+    if (!wxRichTextBuffer::FindHandler(wxT("HTML")))
+        wxRichTextBuffer::AddHandler(new wxRichTextHTMLHandler(wxT("HTML"), wxT("html"), wxRICHTEXT_TYPE_HTML));
+    static bool memory_fs_added = false;
+    if (!memory_fs_added) {
+        wxFileSystem::AddHandler(new wxMemoryFSHandler);
+        memory_fs_added = true;
+    }
+    delete wxHelpProvider::Set(new wxSimpleHelpProvider);
+
+    // 11: the main frame.
+    ::m_frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(800, 600),
+                             wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX,
+                             &m_document);
+    ::m_frame->Show(true);
+    if (wxApp::GetInstance() == this)
+        SetTopWindow(::m_frame);
+
+    // 12: the device search, without the settings-changed event.
+    SearchHardware();
+
+    // 13: the recovery choice after an abnormal end.
+    bool recovered = false;
+    if (m_document.IsCrashed()) {
+        wxArrayString entries;
+        entries.Add(_("Recover Data"));
+        entries.Add(_("Load default settings"));
+        entries.Add(_("Load last used settings"));
+        entries.Add(_("Reset to Factory Default"));
+        wxSingleChoiceDialog dialog(nullptr, _("Choose the operation you would like to perform"),
+                                    _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
+        if (dialog.ShowModal() == wxID_OK) {
+            switch (dialog.GetSelection()) {
+            case 0: {
+                // Recovery opens the crash archive; with none (declined, or the archive could not be
+                // made or opened) the program goes on with a new file from the stored settings.
+                const wxString crash_file = m_document.GetCrashDataFile();
+                if (!crash_file.empty()) {
+                    ::m_frame->OpenFile(crash_file);
+                    recovered = ::m_frame->m_data_file_path == crash_file;
+                }
+                break;
+            }
+            case 1: m_document.CreateDefaultSettings(); break;
+            case 3:
+                if (m_document.DeleteUserPreferences())
+                    return false;
+                break;
+            default: break;
+            }
+        }
+    }
+
+    // 14: the file to start with.
+    if (!recovered) {
+        if (!arguments.empty()) {
+            ::m_frame->OpenNewFile(false);
+            ::m_frame->OpenFile(arguments[0]);
+        } else if (m_open_file_path.empty()) {
+            ::m_frame->OpenNewFile(false);
+        } else {
+            ::m_frame->OpenFile(m_open_file_path);
+            m_open_file_path.clear();
+        }
+    }
+
+    // 15: where files named without a folder are looked for.
+    m_path_list.Clear();
+    m_path_list.AddEnvList(wxT("PATH"));
+    if (!program_path.empty())
+        m_path_list.Add(wxFileName(program_path).GetPath());
+    m_path_list.Add(wxGetCwd());
+    return true;
+}
+
+void PlotrellaApp::SearchHardware()
+{
+    int count = 0;
+    m_document.GetDataModule().FindDevices(count, false);
+}
+
+int PlotrellaApp::OnExit()
+{
+    m_exiting = true;
+    if (wxApp::GetInstance() == this)
+        ProcessPendingEvents();
+    delete wxHelpProvider::Set(nullptr);
+    delete m_style_sheet;
+    m_style_sheet = nullptr;
+    delete m_jrnl_printing;
+    m_jrnl_printing = nullptr;
+    return wxApp::OnExit();
+}
+
+void PlotrellaApp::MacOpenFile(const wxString& path)
+{
+    m_open_file_path = path;
+}
+
+void PlotrellaApp::CreateStyles()
+{
+    FillJournalStyleSheet(m_style_sheet);
+}

@@ -1,0 +1,68 @@
+// The application object: owns the one document, runs the start-up sequence, owns the journal's
+// style sheet and printing object, the canvases' font and the search-path list, and hands the
+// data side's custom events on to the main frame.
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/intl.h>
+
+#include "app/CPtlDocument.h"
+#include "app/ui/AppEventRouting.h"
+#include "app/ui/GLFontStandIn.h"
+
+class CMainFrame;
+class CWxUiServices;
+class wxRichTextPrinting;
+class wxRichTextStyleSheet;
+
+// The one main frame; null before it is built and again once it is destroyed.
+extern CMainFrame* m_frame;
+
+class PlotrellaApp : public wxApp
+{
+public:
+    PlotrellaApp();
+    ~PlotrellaApp() override;
+
+    bool OnInit() override;
+    // The start-up sequence with `arguments` as the command-line arguments after the program
+    // name; false only after a confirmed factory reset from the recovery choice.
+    bool StartUp(const wxArrayString& arguments, const wxString& program_path);
+    int OnExit() override;
+    // The desktop's request to open a document: kept for the start-up to open.
+    void MacOpenFile(const wxString& path);
+
+    CPtlDocument* GetDocument() { return &m_document; }
+    wxRichTextStyleSheet* GetStyleSheet() const { return m_style_sheet; }
+    wxRichTextPrinting* GetJrnlPrinting() const { return m_jrnl_printing; }
+    CGLFontStandIn* GetGLFont() { return &m_gl_font; }
+    CWxUiServices* GetUiServices() const { return m_ui_services.get(); }
+    bool IsExiting() const { return m_exiting; }
+    void CreateStyles();
+
+    wxPathList m_path_list;
+
+private:
+    static void OnTerminateSignal(int signal);
+    void SearchHardware();
+
+    // The user-interface services exist before the document so that its questions can be asked.
+    std::unique_ptr<CWxUiServices> m_ui_services;
+    std::unique_ptr<CDocumentDialogs> m_document_dialogs;
+    CPtlDocument m_document;
+    wxLocale m_locale;
+    wxString m_open_file_path;
+    CGLFontStandIn m_gl_font;
+    bool m_exiting = false;
+    wxRichTextStyleSheet* m_style_sheet = nullptr;
+    wxRichTextPrinting* m_jrnl_printing = nullptr;
+    CAppEventRouting m_routing;
+};
+
+wxDECLARE_APP(PlotrellaApp);
+
+// The application object when the running application is a PlotrellaApp, else null (tests).
+PlotrellaApp* GetPlotrellaApp();

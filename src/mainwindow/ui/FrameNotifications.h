@@ -1,0 +1,24 @@
+// The main frame's operations that the data side's events reach through the application object.
+// The frame implements them; tests of the routing put a recorder in its place.
+#pragma once
+
+class CFrameNotifications
+{
+public:
+    virtual ~CFrameNotifications() = default;
+
+    virtual void OnRecordingStarted(bool recording) = 0;
+    virtual void SetPreviewSaveDataMode(bool save) = 0;
+    virtual void OnRecordingStopped(bool thread_stopped) = 0;
+    virtual void OnDataChanged() = 0;
+    virtual void OnDataAcquired() = 0;
+    virtual void OnAcqSettingsChanged() = 0;
+    virtual void OnAcquiredSweep() = 0;
+    virtual void OnStimChangedBySeq() = 0;
+    virtual void OnAddOnlinePVLoopDataToJournal() = 0;
+    virtual void OnAddOnlineBPDataToJournal() = 0;
+    virtual void OnAddOnlineMBDataToJournal() = 0;
+    virtual void OnAddOnlineMCDataToJournal() = 0;
+    virtual void OnAddOnlineOSBDataToJournal() = 0;
+    virtual void OnTestReportDataToJournal() = 0;
+};

@@ -1,0 +1,31 @@
+// Stand-in of the analysis window: an empty panel that counts the operations the main frame calls.
+// The analysis-windows issue replaces this file.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include "mainwindow/ui/StandInCalls.h"
+
+class CAnalysisWindow : public wxPanel, public CStandInCalls
+{
+public:
+    CAnalysisWindow(wxWindow* parent, wxWindowID id = 11105, const wxPoint& pos = wxDefaultPosition,
+           const wxSize& size = wxDefaultSize, long style = 0)
+        : wxPanel(parent, id, pos, size, style)
+    {
+        new wxStaticText(this, wxID_ANY, wxT("analysis window"), wxPoint(8, 8));
+    }
+
+    void ActivateWindow() { Count("ActivateWindow"); }
+    void UpdateGraph() { Count("UpdateGraph"); }
+    void OnResetChSize() { Count("OnResetChSize"); }
+    void OnMoveCursor(int step, wxWindow*) { Count("OnMoveCursor"); m_last_step = step; }
+    void OnViewChanged() { Count("OnViewChanged"); }
+    void SetDualCursors() { Count("SetDualCursors"); }
+    void OnFileChanged() { Count("OnFileChanged"); }
+    wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+
+    int m_last_step = 0;
+};

@@ -1,0 +1,30 @@
+// Stand-in of the FFT window: an empty panel that counts the operations the main frame calls.
+// The analysis-windows issue replaces this file.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include "mainwindow/ui/StandInCalls.h"
+
+class CFFTWindow : public wxPanel, public CStandInCalls
+{
+public:
+    CFFTWindow(wxWindow* parent, wxWindowID id = 11108, const wxPoint& pos = wxDefaultPosition,
+           const wxSize& size = wxDefaultSize, long style = 0)
+        : wxPanel(parent, id, pos, size, style)
+    {
+        new wxStaticText(this, wxID_ANY, wxT("FFT window"), wxPoint(8, 8));
+    }
+
+    void ActivateWindow() { Count("ActivateWindow"); }
+    void UpdateGraph() { Count("UpdateGraph"); }
+    void OnResetChSize() { Count("OnResetChSize"); }
+    // The cursor step and the channel-size reset do nothing in this window.
+    void OnMoveCursor(int, wxWindow*) { Count("OnMoveCursor"); }
+
+    wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+
+    int m_last_step = 0;
+};

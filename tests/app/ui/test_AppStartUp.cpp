@@ -1,0 +1,390 @@
+// The application object: start-up questions and recovery choices on a temporary home folder,
+// the routing of the data side's events, and the journal styles.
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <wx/choicdlg.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/richtext/richtextstyles.h>
+
+#include "app/ui/AppEventRouting.h"
+#include "app/ui/JournalStyles.h"
+#include "app/ui/PlotrellaApp.h"
+#include "common/Events.h"
+#include "common/TraceLog.h"
+#include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/FrameNotifications.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::CDialogHook;
+
+// ---- Event routing
+
+class RecordingFrame : public CFrameNotifications
+{
+public:
+    void OnRecordingStarted(bool recording) override { ++calls[recording ? "started(true)" : "started(false)"]; }
+    void SetPreviewSaveDataMode(bool save) override { ++calls[save ? "save(true)" : "save(false)"]; }
+    void OnRecordingStopped(bool thread) override { ++calls[thread ? "stopped(true)" : "stopped(false)"]; }
+    void OnDataChanged() override { ++calls["data changed"]; }
+    void OnDataAcquired() override { ++calls["data acquired"]; }
+    void OnAcqSettingsChanged() override { ++calls["settings changed"]; }
+    void OnAcquiredSweep() override { ++calls["sweep"]; }
+    void OnStimChangedBySeq() override { ++calls["stim"]; }
+    void OnAddOnlinePVLoopDataToJournal() override { ++calls["pv"]; }
+    void OnAddOnlineBPDataToJournal() override { ++calls["bp"]; }
+    void OnAddOnlineMBDataToJournal() override { ++calls["mb"]; }
+    void OnAddOnlineMCDataToJournal() override { ++calls["mc"]; }
+    void OnAddOnlineOSBDataToJournal() override { ++calls["osb"]; }
+    void OnTestReportDataToJournal() override { ++calls["report"]; }
+    std::map<std::string, int> calls;
+};
+
+struct RouteCase
+{
+    const wxEventTypeTag<wxCommandEvent>* type;
+    const char* reaches;
+    bool dropped_when_exiting;
+};
+
+const RouteCase ROUTES[] = {
+    {&wxEVT_TVX_ON_RECORDING_STARTED, "started(true)", false},
+    {&wxEVT_TVX_ON_PREVIEW_STARTED, "started(false)", false},
+    {&wxEVT_TVX_ON_SAVE_DATA_MODE_STARTED, "save(true)", false},
+    {&wxEVT_TVX_ON_PREVIEW_MODE_STARTED, "save(false)", false},
+    {&wxEVT_TVX_ON_RECORDING_STOPPED, "stopped(false)", true},
+    {&wxEVT_TVX_ON_RECORDING_THREAD_STOPPED, "stopped(true)", false},
+    {&wxEVT_TVX_ON_HARDWARE_ERROR, "stopped(true)", false},
+    {&wxEVT_TVX_ON_DATA_CHANGED, "data changed", false},
+    {&wxEVT_TVX_ON_DATA_ACQUIRED, "data acquired", true},
+    {&wxEVT_TVX_ON_ACQ_SETTING_CHANGED, "settings changed", false},
+    {&wxEVT_TVX_ON_SWEEP_ACQUIRED, "sweep", false},
+    {&wxEVT_TVX_ON_STIM_CHANGED, "stim", false},
+    {&wxEVT_TVX_ON_PVLOOP_CHANGED, "pv", false},
+    {&wxEVT_TVX_ON_BPDATA_CHANGED, "bp", false},
+    {&wxEVT_TVX_ON_MBDATA_CHANGED, "mb", false},
+    {&wxEVT_TVX_ON_MCDATA_CHANGED, "mc", false},
+    {&wxEVT_TVX_ON_OSB_CHANGED, "osb", false},
+    {&wxEVT_TVX_ON_TESTREPORT_UPDATE, "report", false},
+};
+
+class RoutingTest : public ::testing::Test
+{
+protected:
+    // Posts every event type once, with id -1, from a worker thread to a handler that handles none.
+    void PostAllFromWorker()
+    {
+        std::thread worker([this] {
+            for (const RouteCase& route : ROUTES)
+                PostTvxCommandEvent(&sender, *route.type, -1);
+        });
+        worker.join();
+        testsupport::RunPendingEvents();
+    }
+
+    wxEvtHandler sender;
+    RecordingFrame recorder;
+    bool exiting = false;
+    CFrameNotifications* target = &recorder;
+    CAppEventRouting routing{[this] { return target; }, nullptr, &exiting};
+};
+
+TEST_F(RoutingTest, EachTypeReachesItsFrameOperationOnce)
+{
+    routing.BindTo(wxTheApp);
+    PostAllFromWorker();
+    std::map<std::string, int> expected;
+    for (const RouteCase& route : ROUTES)
+        ++expected[route.reaches];
+    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(recorder.calls["stopped(true)"], 2); // thread stop and hardware error act alike
+}
+
+TEST_F(RoutingTest, ExitingDropsOnlyDataAcquiredAndRecordingStopped)
+{
+    routing.BindTo(wxTheApp);
+    exiting = true;
+    PostAllFromWorker();
+    for (const RouteCase& route : ROUTES) {
+        const int expected_count = route.dropped_when_exiting ? 0 : (std::string(route.reaches) == "stopped(true)" ? 2 : 1);
+        EXPECT_EQ(recorder.calls[route.reaches], expected_count) << route.reaches;
+    }
+}
+
+TEST_F(RoutingTest, NoFrameNoCallAndUnboundAfterwards)
+{
+    routing.BindTo(wxTheApp);
+    target = nullptr;
+    PostAllFromWorker();
+    EXPECT_TRUE(recorder.calls.empty());
+    target = &recorder;
+    routing.Unbind();
+    PostAllFromWorker();
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST_F(RoutingTest, TenThousandDataAcquiredEventsAreEachHandled)
+{
+    routing.BindTo(wxTheApp);
+    std::thread worker([this] {
+        for (int i = 0; i < 10000; ++i)
+            PostTvxCommandEvent(&sender, wxEVT_TVX_ON_DATA_ACQUIRED, -1);
+    });
+    worker.join();
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(recorder.calls["data acquired"], 10000);
+}
+
+// ---- Journal styles
+
+TEST(JournalStyles, SixDefinitionsWithTheirAttributes)
+{
+    // A definition marks its own name in the flags; the mask compared is the rest.
+    const long kStyleNameFlags = wxTEXT_ATTR_PARAGRAPH_STYLE_NAME | wxTEXT_ATTR_CHARACTER_STYLE_NAME;
+    wxRichTextStyleSheet sheet;
+    FillJournalStyleSheet(&sheet);
+    EXPECT_EQ(sheet.GetParagraphStyleCount(), 3);
+    EXPECT_EQ(sheet.GetCharacterStyleCount(), 3);
+
+    wxRichTextParagraphStyleDefinition* normal = sheet.FindParagraphStyle(wxT("Normal"));
+    ASSERT_NE(normal, nullptr);
+    const wxArrayInt& tabs = normal->GetStyle().GetTabs();
+    ASSERT_EQ(tabs.size(), 100u);
+    EXPECT_EQ(tabs[0], 0);
+    EXPECT_EQ(tabs[1], 254);
+    EXPECT_EQ(tabs[99], 25146);
+    EXPECT_EQ(normal->GetStyle().GetFontSize(), 12);
+    EXPECT_TRUE(normal->GetStyle().GetFlags() & wxTEXT_ATTR_TABS);
+
+    wxRichTextParagraphStyleDefinition* indented = sheet.FindParagraphStyle(wxT("Indented"));
+    ASSERT_NE(indented, nullptr);
+    EXPECT_EQ(indented->GetStyle().GetLeftIndent(), 100);
+    EXPECT_EQ(indented->GetStyle().GetLeftSubIndent(), 0);
+
+    wxRichTextParagraphStyleDefinition* first = sheet.FindParagraphStyle(wxT("First Line Indented"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetStyle().GetLeftIndent(), 100);
+    EXPECT_EQ(first->GetStyle().GetLeftSubIndent(), -100);
+    EXPECT_EQ(first->GetStyle().GetFontFaceName(), wxFont(wxFontInfo(12).Family(wxFONTFAMILY_SWISS)).GetFaceName());
+    EXPECT_EQ(first->GetStyle().GetFlags() & ~kStyleNameFlags, static_cast<long>(wxTEXT_ATTR_LEFT_INDENT | wxTEXT_ATTR_RIGHT_INDENT));
+
+    wxRichTextCharacterStyleDefinition* red = sheet.FindCharacterStyle(wxT("Red Bold"));
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->GetStyle().GetFontWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(red->GetStyle().GetTextColour(), *wxRED);
+    EXPECT_EQ(red->GetStyle().GetFlags() & ~kStyleNameFlags,
+              static_cast<long>(wxTEXT_ATTR_FONT_FACE | wxTEXT_ATTR_FONT_WEIGHT | wxTEXT_ATTR_TEXT_COLOUR));
+    ASSERT_NE(sheet.FindCharacterStyle(wxT("Bold")), nullptr);
+    EXPECT_EQ(sheet.FindCharacterStyle(wxT("Bold"))->GetStyle().GetFontWeight(), wxFONTWEIGHT_BOLD);
+    ASSERT_NE(sheet.FindCharacterStyle(wxT("Italic")), nullptr);
+    EXPECT_EQ(sheet.FindCharacterStyle(wxT("Italic"))->GetStyle().GetFontStyle(), wxFONTSTYLE_ITALIC);
+}
+
+// ---- Start-up
+
+// A program object of its own on a temporary home folder. The test application stays the running
+// application: the program object is made, then the running instance is put back.
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* home = std::getenv("HOME");
+        m_saved_home = home ? home : "";
+        setenv("HOME", dir.File("home").c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        hook.Clear();
+        hook.m_titles.clear();
+    }
+    void TearDown() override
+    {
+        Stop();
+        hook.Clear();
+        setenv("HOME", m_saved_home.c_str(), 1);
+        SetTraceLogPath(wxString());
+    }
+
+    wxString UserFolder() const { return wxString::FromUTF8(dir.File("home")) + wxT("/.local/share/Plotrella"); }
+    wxString UserFile(const char* name) const { return UserFolder() + wxT("/") + wxString::FromUTF8(name); }
+    void WriteUserFile(const char* name, const std::string& text)
+    {
+        wxFFile file(UserFile(name), wxT("wb"));
+        file.Write(text.data(), text.size());
+    }
+    std::string ReadUserFile(const char* name)
+    {
+        wxFFile file(UserFile(name), wxT("rb"));
+        wxString text;
+        if (file.IsOpened())
+            file.ReadAll(&text);
+        return text.utf8_string();
+    }
+    void SeedLanguage() { WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n"); }
+
+    // Runs the start-up; true when it went on to the frame.
+    bool Start(const wxArrayString& arguments = wxArrayString())
+    {
+        wxAppConsole* running = wxApp::GetInstance();
+        app = new PlotrellaApp;
+        wxApp::SetInstance(running);
+        started = app->StartUp(arguments, wxT("/usr/bin/plotrella"));
+        testsupport::RunPendingEvents();
+        return started;
+    }
+    // Ends the program object as the toolkit would: the frame goes, then OnExit, then the object.
+    void Stop()
+    {
+        if (!app)
+            return;
+        if (m_frame)
+            m_frame->Destroy();
+        testsupport::RunPendingEvents();
+        EXPECT_EQ(m_frame, nullptr);
+        if (started)
+            app->OnExit();
+        wxAppConsole* running = wxApp::GetInstance();
+        delete app;
+        wxApp::SetInstance(running);
+        app = nullptr;
+    }
+    testsupport::TempDir dir;
+    CDialogHook& hook = CDialogHook::Get();
+    PlotrellaApp* app = nullptr;
+    bool started = false;
+
+private:
+    std::string m_saved_home;
+};
+
+TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunAsksNothing)
+{
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        ASSERT_TRUE(Start());
+        ASSERT_GE(hook.m_titles.size(), 2u);
+        EXPECT_EQ(hook.m_titles[0], "Mode");
+        EXPECT_EQ(hook.m_titles[1], "Language");
+    }
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - ")));
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith(wxT(" - None - Plotrella2")));
+    EXPECT_NE(app->GetStyleSheet(), nullptr);
+    EXPECT_NE(app->GetJrnlPrinting(), nullptr);
+    EXPECT_FALSE(app->GetGLFont()->IsOk());
+    EXPECT_GT(app->m_path_list.GetCount(), 0u);
+    EXPECT_EQ(app->m_path_list.Last(), wxGetCwd());
+    Stop();
+    EXPECT_EQ(ReadUserFile("tovix.log"), "0");
+    EXPECT_NE(ReadUserFile("plotrella.ini").find("LANGUAGE: 56"), std::string::npos); // English, as chosen
+
+    hook.m_titles.clear();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(hook.m_titles.empty());
+    }
+}
+
+TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
+{
+    // Without a readable language the first-run questions come again.
+    for (const std::string& damaged : {std::string("\x01\xff\x00garbage\n\xfe", 12), std::string("BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 1\n"),
+                                       std::string("BEGIN_DISPLAY_SETTINGS\nGRID: 1: 2")}) {
+        WriteUserFile("plotrella.ini", damaged);
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(0, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        ASSERT_TRUE(Start());
+        ASSERT_NE(m_frame, nullptr);
+        Stop();
+    }
+    // A value cut off after its keyword: the start-up completes, whatever language it settles on.
+    WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: ");
+    testsupport::ExpectSingleChoice(0);
+    testsupport::ExpectSingleChoice(0);
+    ASSERT_TRUE(Start());
+    EXPECT_NE(m_frame, nullptr);
+    hook.Clear();
+}
+
+TEST_F(StartUpTest, GermanStoredLanguageStartsWithoutACatalogue)
+{
+    WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 87\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n");
+    testsupport::ScopedDialogExpectations expectations;
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_NE(wxGetLocale(), nullptr);
+    if (wxGetLocale())
+        EXPECT_EQ(wxGetLocale()->GetLanguage(), wxLANGUAGE_GERMAN);
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled")));
+}
+
+TEST_F(StartUpTest, FileArgumentsOpenOrFallBackToANewFile)
+{
+    SeedLanguage();
+    // A folder, an empty file, a file that is no archive, a missing path.
+    wxFileName::Mkdir(wxString::FromUTF8(dir.File("folder.tvxdata")), 0777, wxPATH_MKDIR_FULL);
+    { wxFFile f(wxString::FromUTF8(dir.File("empty.tvxdata")), wxT("wb")); }
+    { wxFFile f(wxString::FromUTF8(dir.File("text.tvxdata")), wxT("wb")); f.Write(wxT("no archive here")); }
+    for (const std::string& name : {"folder.tvxdata", "empty.tvxdata", "text.tvxdata", "missing.tvxdata"}) {
+        testsupport::GuiLogCapture log;
+        wxArrayString arguments;
+        arguments.Add(wxString::FromUTF8(dir.File(name)));
+        ASSERT_TRUE(Start(arguments)) << name;
+        ASSERT_NE(m_frame, nullptr);
+        EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << name;
+        EXPECT_TRUE(m_frame->m_data_file_path.empty()) << name;
+        bool reported = false;
+        for (const std::string& message : log.m_messages)
+            reported = reported || message.find("Error! Loading file:") != std::string::npos;
+        EXPECT_EQ(reported, name == "empty.tvxdata" || name == "text.tvxdata") << name;
+        Stop();
+    }
+}
+
+TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
+{
+    struct Case
+    {
+        int choice;
+        bool confirm_reset;
+        bool goes_on;
+    };
+    const Case cases[] = {{0, false, true}, {1, false, true}, {2, false, true}, {3, false, true}, {3, true, false}};
+    for (const Case& c : cases) {
+        SeedLanguage();
+        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+        testsupport::ExpectSingleChoice(
+            c.choice, {.entries = std::vector<std::string>{"Recover Data", "Load default settings", "Load last used settings",
+                                                           "Reset to Factory Default"},
+                       .caption = "Recover or Reset Settings Dialog"});
+        if (c.choice == 3)
+            testsupport::ExpectMessageBox(c.confirm_reset ? wxID_YES : wxID_NO, {.caption = "Set Factory Defaults"});
+        EXPECT_EQ(Start(), c.goes_on) << c.choice;
+        if (c.goes_on) {
+            ASSERT_NE(m_frame, nullptr);
+            // "Recover Data" after No has no archive to open: a new file starts.
+            EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << c.choice;
+        } else {
+            EXPECT_FALSE(wxDirExists(UserFolder()));
+        }
+        Stop();
+        hook.m_titles.clear();
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+    }
+}
+
+} // namespace

@@ -1,0 +1,534 @@
+// The main frame under a display: its window tree, menus, bars, command table, switching and keys,
+// on a document of its own with the stand-in chart windows counting the frame's calls.
+#include <wx/accel.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+
+#include "app/DocumentFixture.h"
+#include "app/ui/CJournalPanel.h"
+#include "common/ui/mmMultiButton.h"
+#include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CProMainWindow.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CAnalysisWindow.h"
+#include "windows/ui/CFFTWindow.h"
+#include "windows/ui/CScopeWindow.h"
+#include "windows/ui/CXYWindow.h"
+
+namespace {
+
+using mainframe::WINDOW_ANALYSIS;
+using mainframe::WINDOW_FFT;
+using mainframe::WINDOW_MAIN;
+using mainframe::WINDOW_SCOPE;
+using mainframe::WINDOW_XY;
+
+class MainFrameTest : public doctest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        MakeInitialized();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        testsupport::RunPendingEvents();
+        DocumentTest::TearDown();
+    }
+    CMainFrame& Build()
+    {
+        frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(800, 600),
+                               wxDEFAULT_FRAME_STYLE, doc.get());
+        frame->SetSize(wxSize(1000, 700));
+        frame->Show();
+        testsupport::RunPendingEvents();
+        return *frame;
+    }
+    void Send(int id, wxEventType type = wxEVT_MENU)
+    {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+    wxMenuBar& Bar() { return *frame->GetMenuBar(); }
+    wxWindow* Button(int id) { return frame->FindWindow(id); }
+    // A document that holds data: one stored block of two seconds.
+    void AddData() { AddBlock(0, 200, 100.0); }
+
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainFrameTest, WindowTreeBarsAndStartState)
+{
+    CMainFrame& f = Build();
+    // Window tree and ids.
+    EXPECT_EQ(f.GetId(), 11000);
+    EXPECT_EQ(f.GetToolbarPanel()->GetId(), 11001);
+    EXPECT_EQ(f.GetSplitter()->GetId(), 11102);
+    EXPECT_EQ(f.GetMainWindow()->GetId(), 11104);
+    EXPECT_EQ(f.GetAnalysisWindow()->GetId(), 11105);
+    EXPECT_EQ(f.GetScopeWindow()->GetId(), 11106);
+    EXPECT_EQ(f.GetXYWindow()->GetId(), 11107);
+    EXPECT_EQ(f.GetFFTWindow()->GetId(), 11108);
+    EXPECT_EQ(f.GetJournalPanel()->GetId(), 11109);
+    EXPECT_EQ(f.GetJournalPanel()->GetTextCtrl()->GetId(), 11111);
+    EXPECT_TRUE(f.GetMainWindow()->IsShown());
+    EXPECT_FALSE(f.GetAnalysisWindow()->IsShown());
+    EXPECT_FALSE(f.GetScopeWindow()->IsShown());
+    EXPECT_FALSE(f.GetXYWindow()->IsShown());
+    EXPECT_FALSE(f.GetFFTWindow()->IsShown());
+    EXPECT_EQ(f.GetCurrentWindow(), WINDOW_MAIN);
+    EXPECT_FALSE(f.GetSplitter()->IsSplit());
+    EXPECT_EQ(f.GetDefaultItem(), f.FindWindow(12218));
+
+    // Toolbar row: fifteen bitmap buttons, the two multi-state buttons, the hidden shortcut.
+    for (int id : {5002, 5000, 5003, 11002, 11003, 11005, 11006, 11008, 11007, 11010, 11017, 11018, 11020, 11022,
+                   11023})
+        EXPECT_NE(dynamic_cast<wxBitmapButton*>(Button(id)), nullptr) << id;
+    EXPECT_EQ(f.GetSequenceButtonLabel(), wxT("Seq:Off"));
+    EXPECT_NE(dynamic_cast<mmMultiButton*>(f.GetViewButton()), nullptr);
+    EXPECT_EQ(f.GetViewButton()->GetId(), 11262);
+    EXPECT_EQ(f.GetSequenceButton()->GetId(), 11156);
+    EXPECT_EQ(f.GetAnalysisButton()->GetId(), 11153);
+    EXPECT_FALSE(f.GetAnalysisButton()->IsShown());
+    EXPECT_EQ(f.GetAnalysisButton()->GetLabel(), wxT("Advanced Analysis"));
+
+    // Status bar: four fields, the gauge over field 2, also after a resize.
+    wxStatusBar* status = f.GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 4);
+    EXPECT_EQ(status->GetStatusWidth(0), -2);
+    EXPECT_EQ(status->GetStatusWidth(1), -1);
+    EXPECT_EQ(status->GetStatusWidth(2), -1);
+    EXPECT_EQ(status->GetStatusWidth(3), 50);
+    EXPECT_EQ(status->GetName(), wxT("status_line"));
+    EXPECT_EQ(f.GetGauge()->GetId(), 11035);
+    EXPECT_EQ(f.GetGauge()->GetParent(), status);
+    for (const wxSize size : {wxSize(1000, 700), wxSize(700, 500), wxSize(1200, 800)}) {
+        f.SetSize(size);
+        testsupport::RunPendingEvents();
+        wxRect field;
+        ASSERT_TRUE(status->GetFieldRect(2, field));
+        EXPECT_EQ(f.GetGauge()->GetRect(), field) << size.x;
+    }
+    EXPECT_TRUE(f.GetAcceleratorTable()->IsOk());
+
+    // The title of a new file without a settings file.
+    wxString hardware, serial, firmware;
+    doc->GetDataModule().GetCurrentHardwareInfo(hardware, serial, firmware);
+    EXPECT_EQ(f.GetTitle(), wxT("Untitled - ") + hardware + wxT(" - None - Plotrella2"));
+}
+
+TEST_F(MainFrameTest, MenusHoldTheirItemsLabelsAndTicks)
+{
+    Build();
+    const char* titles[] = {"File", "Edit", "View", "Tools", "Settings", "Advanced", "Help"};
+    ASSERT_EQ(Bar().GetMenuCount(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(Bar().GetMenuLabelText(i), wxString::FromUTF8(titles[i])) << i;
+
+    struct Item
+    {
+        size_t menu;
+        int id;
+        const char* label; // the full label, blanks before the tab included
+        int check;         // -1 plain, 0 unticked check item, 1 ticked
+    };
+    const Item items[] = {
+        {0, 5002, "&New   \tCtrl+N", -1}, {0, 5000, "&Open...   \tCtrl+O", -1}, {0, 5003, "&Save   \tCtrl+S", -1},
+        {0, 5004, "Save As...", -1}, {0, 11027, "Email...", -1}, {0, 11024, "&Import...", -1},
+        {0, 11025, "Batch Import", -1}, {0, 11026, "&Export...", -1}, {0, 11031, "Document Properties...", -1},
+        {0, 11032, "Batch Convert v1.x Files...", -1}, {0, 5010, "&Print View", -1}, {0, 5013, "Print Preview", -1},
+        {0, 5011, "Page Setup...", -1}, {0, 11029, "Print Journal", -1}, {0, 11030, "Print All", -1},
+        {0, 11033, "Recent Files", -1}, {0, 5006, "E&xit", -1},
+        {1, 5007, "&Undo   \tCtrl+Z", -1}, {1, 5008, "&Redo   \tCtrl+Y", -1}, {1, 5031, "&Cut   \tCtrl+X", -1},
+        {1, 5032, "&Copy   \tCtrl+C", -1}, {1, 5033, "&Paste   \tCtrl+V", -1}, {1, 5022, "Preferences", -1},
+        {2, 11001, "ToolBar", 1}, {2, 11034, "StatusBar", 1}, {2, 11010, "Stimulator Panel", 0},
+        {2, 11038, "Voltmeter", 0}, {2, 11039, "OnlineXY", 0}, {2, 11002, "Main Window", -1},
+        {2, 11003, "Analysis", -1}, {2, 11005, "XY View", -1}, {2, 11006, "FFT (Spectrum)", -1},
+        {2, 11008, "Journal", -1}, {2, 11040, "Marks", -1}, {2, 11007, "Marks", -1}, {2, 11043, "Add Mark", -1},
+        {2, 11387, "Reset Location of Displayed Marks", -1}, {2, 11045, "Reset Channel Size", -1},
+        {2, 11041, "Display", -1}, {2, 11017, "Half Display time", -1}, {2, 11018, "Zoom between Cursors", -1},
+        {2, 11020, "Double Display Time", -1}, {2, 11019, "Undo Zoom between Cursors", -1},
+        {2, 11021, "AutoScale All Channels", -1},
+        {3, 11048, "Add All Data to Journal", -1}, {3, 11049, "Add Title to Journal", -1},
+        {3, 11054, "Add Image to Journal", -1}, {3, 11056, "Find Hardware", -1}, {3, 5035, "Find...", -1},
+        {3, 11057, "Find Next \tCTRL+F", -1}, {3, 11058, "Auto Find", -1}, {3, 11060, "Go To Time...", -1},
+        {3, 11059, "Lock Cursor Separation", 0}, {3, 11088, "Edit Block...", -1}, {3, 11090, "DownSample", -1},
+        {3, 11089, "Crop Data", -1},
+        {4, 11093, "Load Group...", -1}, {4, 11091, "Manage Settings...", -1}, {4, 11092, "Default Setting", -1},
+        {5, 12090, "Manage Scripts", -1},
+        {6, 11094, "Tip of the day", -1}, {6, 5009, "&Help ( Manual )", -1}, {6, 11096, "QuickStart", -1},
+        {6, 11095, "Webpage", -1}, {6, 11098, "Language", -1}, {6, 5014, "About Plotrella2...", -1},
+        {6, 11099, "Send a Bug Report...", -1}, {6, 11100, "Check for Updates...", -1},
+        {6, 11028, "Reset to Factory Default", -1},
+    };
+    for (const Item& item : items) {
+        wxMenu* found_in = nullptr;
+        wxMenuItem* found = Bar().GetMenu(item.menu)->FindItem(item.id, &found_in);
+        ASSERT_NE(found, nullptr) << item.id;
+        EXPECT_EQ(found->GetItemLabel(), wxString::FromUTF8(item.label)) << item.id;
+        if (item.check < 0) {
+            EXPECT_FALSE(found->IsCheckable()) << item.id;
+        } else {
+            EXPECT_TRUE(found->IsCheckable()) << item.id;
+            EXPECT_EQ(found->IsChecked(), item.check == 1) << item.id;
+        }
+    }
+    // The first items of File and the order of View's entries.
+    EXPECT_EQ(Bar().GetMenu(0)->FindItemByPosition(0)->GetId(), 5002);
+    EXPECT_EQ(Bar().GetMenu(2)->FindItemByPosition(5)->IsSeparator(), true);
+    EXPECT_TRUE(Bar().GetMenu(4)->FindItemByPosition(3)->IsSeparator());
+}
+
+TEST_F(MainFrameTest, EveryCommandReachesItsHandler)
+{
+    CMainFrame& f = Build();
+    for (const CMainFrame::CommandBinding& row : CMainFrame::CommandTable()) {
+        for (int id : {row.first, row.last}) {
+            if (row.events & CMainFrame::EVENT_MENU) {
+                Send(id, wxEVT_MENU);
+                EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(row.handler)) << "menu " << id;
+            }
+            if (row.events & CMainFrame::EVENT_DROP) {
+                Send(id, mmEVT_DROP_TOGGLE);
+                EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(row.handler)) << "drop " << id;
+            }
+            if (row.events & CMainFrame::EVENT_BUTTON) {
+                Send(id, wxEVT_BUTTON);
+                EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(row.handler)) << "button " << id;
+            }
+        }
+    }
+    // The table itself against the command list, for ids whose handlers are easy to confuse.
+    const std::pair<int, const char*> spots[] = {
+        {5006, "OnExitApp"},          {5022, "OnPreferences"},      {5035, "OnFind"},
+        {5055, "OnMRUFile"},          {11004, "OnScopeWindowClick"}, {11021, "AutoScaleAll"},
+        {11028, "DeleteUserPreferences"}, {11031, "OnDocProperties"}, {11089, "CropData"},
+        {11092, "OnDefaultSetting"},  {11200, "OnSetSequence"},     {11262, "OnSetSequence"},
+        {11270, "OnSetView"},         {11660, "OnPresetMarkFire"},  {11800, "OnSelectSetting"},
+        {12078, "OnKeyReturn"},       {12150, "OnExecuteScript"},   {12089, "OnExptAppendix"},
+    };
+    for (const auto& [id, name] : spots) {
+        Send(id, wxEVT_MENU);
+        EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(name)) << id;
+    }
+    Send(11262, wxEVT_BUTTON);
+    EXPECT_EQ(f.GetLastCommandHandler(), wxT("OnViewLabelClick"));
+    Send(11262, mmEVT_DROP_TOGGLE);
+    EXPECT_EQ(f.GetLastCommandHandler(), wxT("OnViewLabelClick"));
+    Send(11156, mmEVT_DROP_TOGGLE);
+    EXPECT_EQ(f.GetLastCommandHandler(), wxT("OnSeqLabelClick"));
+    Send(11153, wxEVT_BUTTON);
+    EXPECT_EQ(f.GetLastCommandHandler(), wxT("OnAdvancedAnalysisShortCut"));
+}
+
+TEST_F(MainFrameTest, RecentFilesRebuildLeavesNoStaleItem)
+{
+    CMainFrame& f = Build();
+    CDataModule& data = doc->GetDataModule();
+    for (int i = 0; i < 10; ++i)
+        data.AddtoFileHistory(wxString::Format(wxT("/data/R&D/run%d\tx.tvxdata"), i));
+    f.UpdateRecentFilesMenu();
+    wxMenu* recent = f.GetRecentFilesMenu();
+    ASSERT_EQ(recent->GetMenuItemCount(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        wxMenuItem* item = recent->FindItemByPosition(static_cast<size_t>(i));
+        EXPECT_EQ(item->GetId(), 5051 + i);
+        wxString expected = doc->GetFileFromHistory(i);
+        expected.Replace(wxT("\t"), wxT(" "));
+        EXPECT_EQ(item->GetItemLabelText(), expected);
+    }
+    // Newest first.
+    EXPECT_TRUE(recent->FindItemByPosition(0)->GetItemLabelText().Contains(wxT("run9")));
+    // The ampersand is shown literally, not taken as a mnemonic.
+    EXPECT_TRUE(recent->FindItemByPosition(0)->GetItemLabel().Contains(wxT("R&&D")));
+
+    // A shorter history after a rebuild: nothing of the longer one survives.
+    for (int i = 0; i < 10; ++i)
+        data.AddtoFileHistory(wxString());
+    f.UpdateRecentFilesMenu();
+    EXPECT_LE(recent->GetMenuItemCount(), 10u);
+    for (size_t i = 0; i < recent->GetMenuItemCount(); ++i)
+        EXPECT_FALSE(recent->FindItemByPosition(i)->GetItemLabelText().empty());
+}
+
+TEST_F(MainFrameTest, MenuAndButtonStatesWithoutDataOrStimulator)
+{
+    CMainFrame& f = Build();
+    ASSERT_LE(doc->GetTotalTimeInFile(), 0.0);
+    f.EnableMenuItems();
+    for (int id : {11003, 11005, 11006}) {
+        EXPECT_FALSE(Bar().IsEnabled(id)) << id;
+        EXPECT_TRUE(Button(id)->IsEnabled()) << id;
+    }
+    const bool has_stim = doc->GetDataModule().GetNumStim() > 0;
+    EXPECT_EQ(Bar().IsEnabled(11010), has_stim);
+    EXPECT_EQ(Button(11010)->IsEnabled(), has_stim);
+    doc->GetDataModule().m_acquisition_settings.m_num_dac_ch = 0;
+    f.EnableMenuItems();
+    EXPECT_FALSE(Bar().IsEnabled(11010));
+    EXPECT_FALSE(Button(11010)->IsEnabled());
+
+    AddData();
+    f.EnableMenuItems();
+    for (int id : {11003, 11005, 11006})
+        EXPECT_TRUE(Bar().IsEnabled(id)) << id;
+}
+
+TEST_F(MainFrameTest, AnalysisShortcutButtonFollowsTheDisplaySetting)
+{
+    CMainFrame& f = Build();
+    const std::pair<int, const char*> cases[] = {
+        {2, "Blood Pressure Analysis"}, {10, "Respiratory Analysis"}, {0, nullptr}, {11, nullptr}, {-3, nullptr}};
+    for (const auto& [index, label] : cases) {
+        CDisplaySettings settings = doc->GetDisplaySettings();
+        settings.m_analysis_button_index = index;
+        doc->SetDisplaySettings(settings);
+        f.UpdateToolBarsVisibility();
+        EXPECT_EQ(f.GetAnalysisButton()->IsShown(), label != nullptr) << index;
+        if (label)
+            EXPECT_EQ(f.GetAnalysisButton()->GetLabel(), wxString::FromUTF8(label));
+    }
+}
+
+TEST_F(MainFrameTest, SwitchingShowsOneWindowAndSetsTheButtons)
+{
+    CMainFrame& f = Build();
+    // Without data XY, FFT, scope and analysis change nothing.
+    Send(11005);
+    Send(11006);
+    Send(11004);
+    Send(11003);
+    EXPECT_EQ(f.GetCurrentWindow(), WINDOW_MAIN);
+    EXPECT_EQ(f.GetXYWindow()->Calls("ActivateWindow"), 0);
+
+    AddData();
+    struct Case
+    {
+        int command;
+        int mode;
+        int window;
+        bool view_button, sequence_button;
+    };
+    const Case cases[] = {
+        {11003, 4, WINDOW_ANALYSIS, true, false}, {11003, 2, WINDOW_SCOPE, true, false},
+        {11005, 0, WINDOW_XY, false, false},      {11006, 0, WINDOW_FFT, false, false},
+        {11004, 0, WINDOW_SCOPE, true, false},    {11002, 0, WINDOW_MAIN, true, true},
+    };
+    for (const Case& c : cases) {
+        doc->m_acquisition_mode = c.mode;
+        Send(c.command);
+        testsupport::RunPendingEvents();
+        EXPECT_EQ(f.GetCurrentWindow(), c.window) << c.command;
+        wxWindow* windows[] = {f.GetMainWindow(), f.GetAnalysisWindow(), f.GetScopeWindow(), f.GetXYWindow(),
+                               f.GetFFTWindow()};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(windows[k]->IsShown(), k == c.window) << c.command << " window " << k;
+        EXPECT_EQ(f.GetViewButton()->IsShown(), c.view_button) << c.command;
+        EXPECT_EQ(f.GetSequenceButton()->IsShown(), c.sequence_button) << c.command;
+        const bool main = c.window == WINDOW_MAIN;
+        EXPECT_EQ(Button(11023)->IsEnabled(), main) << c.command;
+        EXPECT_EQ(Bar().IsEnabled(11038), main) << c.command;
+        EXPECT_EQ(Bar().IsEnabled(11039), main) << c.command;
+    }
+    EXPECT_EQ(f.GetAnalysisWindow()->Calls("ActivateWindow"), 1);
+    EXPECT_EQ(f.GetScopeWindow()->Calls("ActivateWindow"), 1);
+    EXPECT_EQ(f.GetScopeWindow()->Calls("OnViewChanged"), 1);
+    EXPECT_GE(f.GetMainWindow()->Calls("ActivateWindow"), 1);
+}
+
+TEST_F(MainFrameTest, RecordingLeavesOnlyViewEnabledUntilItStops)
+{
+    CMainFrame& f = Build();
+    f.OnRecordingStarted(true);
+    for (size_t i = 0; i < Bar().GetMenuCount(); ++i)
+        EXPECT_EQ(Bar().IsEnabledTop(i), i == 2) << i;
+    for (int id : {5002, 5000, 5003, 11007})
+        EXPECT_FALSE(Button(id)->IsEnabled()) << id;
+    EXPECT_EQ(f.GetMainWindow()->Calls("OnRecordingStarted(true)"), 1);
+
+    f.GetSequenceButton()->SetBackgroundColour(*wxRED);
+    f.OnRecordingStopped(false);
+    for (size_t i = 0; i < Bar().GetMenuCount(); ++i)
+        EXPECT_TRUE(Bar().IsEnabledTop(i)) << i;
+    for (int id : {5002, 5000, 5003, 11007})
+        EXPECT_TRUE(Button(id)->IsEnabled()) << id;
+    EXPECT_NE(f.GetSequenceButton()->GetBackgroundColour(), *wxRED);
+    EXPECT_FALSE(Bar().IsEnabled(11003)); // EnableMenuItems ran: still no data
+    EXPECT_EQ(f.GetMainWindow()->Calls("OnRecordingStopped(false)"), 1);
+}
+
+TEST_F(MainFrameTest, AnalysisWhileRecordingFreezesTheDisplayOnce)
+{
+    CMainFrame& f = Build();
+    AddData();
+    doc->m_acquisition_mode = 0;
+    CDataModule& data = doc->GetDataModule();
+    data.m_record.store(RECORD_RUNNING);
+    f.OnRecordingStarted(true);
+    EXPECT_FALSE(Bar().IsEnabledTop(5));
+    Send(11003);
+    EXPECT_TRUE(data.m_display_paused);
+    EXPECT_TRUE(Bar().IsEnabledTop(5));
+    EXPECT_EQ(f.GetCurrentWindow(), WINDOW_ANALYSIS);
+    EXPECT_EQ(f.GetAnalysisWindow()->Calls("SetDualCursors"), 1);
+    // Already paused: the second command does not rebuild the menu or reset the cursors.
+    Send(11003);
+    EXPECT_EQ(f.GetAnalysisWindow()->Calls("SetDualCursors"), 1);
+    // Half, zoom and undo pass online false outside the recording window: the display stays paused.
+    Send(11017);
+    EXPECT_EQ(f.GetAnalysisWindow()->Calls("UpdateGraph"), 1);
+    Send(11002);
+    EXPECT_FALSE(Bar().IsEnabledTop(5));
+    EXPECT_TRUE(Bar().IsEnabledTop(2));
+    data.m_record.store(0);
+    data.m_display_paused = false;
+}
+
+TEST_F(MainFrameTest, JournalSashIsKeptAtLeast200)
+{
+    CMainFrame& f = Build();
+    for (const auto& [dragged, next] : {std::pair{150, 200}, std::pair{640, 640}}) {
+        Send(11008);
+        ASSERT_TRUE(f.GetSplitter()->IsSplit());
+        f.GetSplitter()->SetSashPosition(dragged);
+        Send(11008);
+        EXPECT_FALSE(f.GetSplitter()->IsSplit());
+        EXPECT_FALSE(f.GetJournalPanel()->IsShown());
+        EXPECT_EQ(f.GetJournalSashPosition(), next);
+        Send(11008);
+        testsupport::RunPendingEvents();
+        EXPECT_EQ(f.GetSplitter()->GetSashPosition(), next);
+        Send(11008);
+    }
+}
+
+TEST_F(MainFrameTest, ArrowKeysFollowTheFocus)
+{
+    CMainFrame& f = Build();
+    f.Raise();
+    // The preset-mark combo box: the mark cursor first, then the chart cursor by one.
+    wxWindow* combo = f.FindWindow(12219);
+    combo->SetFocus();
+    testsupport::RunPendingEvents();
+    if (wxWindow::FindFocus() != combo)
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    Send(12076);
+    EXPECT_EQ(f.GetMainWindow()->Calls("MoveMarkCursor(left)"), 1);
+    EXPECT_EQ(f.GetMainWindow()->m_last_step, -1);
+    Send(12077);
+    EXPECT_EQ(f.GetMainWindow()->Calls("MoveMarkCursor(right)"), 1);
+    EXPECT_EQ(f.GetMainWindow()->m_last_step, 1);
+
+    // The journal's text: the journal navigates with the toolkit's arrow codes.
+    Send(11008);
+    f.GetJournalPanel()->GetTextCtrl()->SetFocus();
+    testsupport::RunPendingEvents();
+    Send(12076);
+    EXPECT_EQ(f.GetJournalPanel()->Calls("KeyboardNavigate"), 1);
+    EXPECT_EQ(f.GetJournalPanel()->m_last_key, 314);
+    EXPECT_EQ(f.GetJournalPanel()->m_last_flags, 0);
+    Send(12077);
+    EXPECT_EQ(f.GetJournalPanel()->m_last_key, 316);
+    Send(12078);
+    EXPECT_EQ(f.GetJournalPanel()->Calls("NewLine"), 1);
+    EXPECT_EQ(f.GetMainWindow()->Calls("OnMoveCursor"), 2);
+}
+
+TEST_F(MainFrameTest, IdleCopiesAChangedStatusOnce)
+{
+    CMainFrame& f = Build();
+    CStatusInfo* status = doc->GetStatusInfoPtr();
+    status->SetStatusText(wxT("Recording 12 s"));
+    status->SetGaugeValue(42);
+    wxIdleEvent idle;
+    f.GetEventHandler()->ProcessEvent(idle);
+    EXPECT_EQ(f.GetStatusBar()->GetStatusText(0), wxT("Recording 12 s"));
+    EXPECT_EQ(f.GetGauge()->GetValue(), 42);
+    wxString text;
+    int value = 0;
+    bool changed = true;
+    status->Get(text, value, changed);
+    EXPECT_FALSE(changed);
+    // Unchanged: the status bar keeps what the user may have put there since.
+    f.SetStatusText(wxT("other"), 0);
+    wxIdleEvent again;
+    f.GetEventHandler()->ProcessEvent(again);
+    EXPECT_EQ(f.GetStatusBar()->GetStatusText(0), wxT("other"));
+}
+
+TEST_F(MainFrameTest, BarsToggleTwiceAndComeBack)
+{
+    CMainFrame& f = Build();
+    Send(11001);
+    EXPECT_FALSE(f.GetToolbarPanel()->IsShown());
+    Send(11001);
+    EXPECT_TRUE(f.GetToolbarPanel()->IsShown());
+    Send(11034);
+    EXPECT_FALSE(f.GetStatusBar()->IsShown());
+    EXPECT_FALSE(f.GetGauge()->IsShownOnScreen());
+    Send(11034);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(f.GetStatusBar()->IsShown());
+    EXPECT_TRUE(f.GetGauge()->IsShown());
+    wxRect field;
+    f.GetStatusBar()->GetFieldRect(2, field);
+    EXPECT_EQ(f.GetGauge()->GetRect(), field);
+}
+
+TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
+{
+    CMainFrame& f = Build();
+    Send(11022);
+    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(2)"), 1);
+    Send(11023);
+    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(1)"), 1);
+    Send(11045);
+    EXPECT_EQ(f.GetMainWindow()->Calls("OnResetChSize"), 1);
+    const int redraws = f.GetMainWindow()->Calls("UpdateGraph");
+    Send(11017);
+    Send(11018);
+    Send(11019);
+    Send(11020);
+    EXPECT_EQ(f.GetMainWindow()->Calls("UpdateGraph"), redraws + 4);
+
+    AddData();
+    doc->m_acquisition_mode = 0;
+    Send(11003);
+    Send(11022);
+    EXPECT_EQ(f.GetAnalysisWindow()->Calls("SetDualCursors"), 1);
+    Send(11023); // one cursor does nothing outside the recording window
+    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(1)"), 1);
+
+    // Voltmeter and online XY toggle only while the recording window is shown; the tick follows.
+    Send(11038);
+    EXPECT_EQ(f.GetMainWindow()->Calls("OnVoltmeterPanel"), 0);
+    EXPECT_FALSE(Bar().IsChecked(11038));
+    Send(11002);
+    Send(11038);
+    EXPECT_TRUE(f.GetMainWindow()->IsVoltmeterPanelVisible());
+    EXPECT_TRUE(Bar().IsChecked(11038));
+}
+
+TEST_F(MainFrameTest, Screenshot)
+{
+    CMainFrame& f = Build();
+    Send(11008);
+    testsupport::RunPendingEvents();
+    // The tests run in the build tree's tests folder; pictures go next to it.
+    const std::string folder = (wxGetCwd() + wxT("/../screenshots")).utf8_string();
+    wxFileName::Mkdir(wxString::FromUTF8(folder), 0777, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(testsupport::SaveScreenshot(&f, folder + "/mainframe.png"));
+}
+
+} // namespace
