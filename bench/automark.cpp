@@ -8,7 +8,6 @@
 #include "model/CDisplaySettings.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <cmath>
 #include <deque>
@@ -120,12 +119,3 @@ void BM_EcgAutomarksAllMarksAllColumns(benchmark::State& state)
 BENCHMARK(BM_EcgAutomarksAllMarksAllColumns)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <wx/init.h>
 #include <wx/wfstream.h>
 
 #include <filesystem>
@@ -185,12 +184,3 @@ void BM_DownSampleBaseline(benchmark::State& state)
 BENCHMARK(BM_DownSampleBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

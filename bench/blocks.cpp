@@ -8,7 +8,6 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/init.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -197,12 +196,3 @@ void BM_ZlibDeflateBaseline(benchmark::State& state)
 BENCHMARK(BM_ZlibDeflateBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

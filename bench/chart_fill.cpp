@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include "common/Events.h"
 #include "datamodule/CDataModule.h"
@@ -17,12 +16,6 @@ namespace {
 
 constexpr int CHANNELS = 16;
 constexpr int POINTS = 100000;
-
-class DropEvents : public CTvxEventSink
-{
-public:
-    void Post(wxEvtHandler*, const wxEvent&) override {}
-};
 
 CAcquisitionSettings Settings(double speed, int points)
 {
@@ -113,19 +106,3 @@ void BM_Fill_WholeRatio(benchmark::State& state)
 BENCHMARK(BM_Fill_WholeRatio)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer initializer;
-    if (!initializer.IsOk())
-        return 1;
-    DropEvents drop;
-    SetTvxEventSink(&drop);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetTvxEventSink(nullptr);
-    return 0;
-}

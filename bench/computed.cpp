@@ -197,5 +197,3 @@ void BM_FindMaxVctrIndices(benchmark::State& state)
 BENCHMARK(BM_FindMaxVctrIndices)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -207,5 +207,3 @@ BENCHMARK(BM_DeflateSamples)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_InflateSamplesAndParse)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-BENCHMARK_MAIN();

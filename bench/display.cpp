@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include "common/Events.h"
 #include "dsp/CTvxFFT.h"
@@ -20,12 +19,6 @@ namespace {
 constexpr int POINTS = 100000;
 
 // Scale changes post an event each time; the benchmarks drop them.
-class DropEvents : public CTvxEventSink
-{
-public:
-    void Post(wxEvtHandler*, const wxEvent&) override {}
-};
-
 float Sample(int i)
 {
     return static_cast<float>(std::sin(0.001 * i) * 3.0 + 0.25 * std::cos(0.37 * i));
@@ -137,19 +130,3 @@ void BM_Spectrum_BareFFT(benchmark::State& state)
 BENCHMARK(BM_Spectrum_BareFFT)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer initializer;
-    if (!initializer.IsOk())
-        return 1;
-    DropEvents drop;
-    SetTvxEventSink(&drop);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetTvxEventSink(nullptr);
-    return 0;
-}

@@ -14,7 +14,6 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/init.h>
 #include <wx/wfstream.h>
 
 #include <cstdio>
@@ -203,12 +202,3 @@ void BM_ParseBaseline(benchmark::State& state)
 BENCHMARK(BM_ParseBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

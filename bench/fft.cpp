@@ -103,5 +103,3 @@ void BM_GetPowerPerWindow(benchmark::State& state)
 BENCHMARK(BM_GetPowerPerWindow)->Arg(1000)->Arg(1024);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -155,5 +155,3 @@ void BM_StoredAutoCorrelation(benchmark::State& state)
 BENCHMARK(BM_StoredAutoCorrelation)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

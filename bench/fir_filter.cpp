@@ -72,5 +72,3 @@ void BM_PlainInnerProduct(benchmark::State& state)
 
 BENCHMARK(BM_FilterData)->Arg(51)->Arg(501)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInnerProduct)->Arg(51)->Arg(501)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -83,5 +83,3 @@ void BM_CraneMemcpy(benchmark::State& state)
 BENCHMARK(BM_CraneMemcpy)->Arg(1)->Arg(20);
 
 } // namespace
-
-BENCHMARK_MAIN();

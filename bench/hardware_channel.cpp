@@ -148,5 +148,3 @@ void BM_DigInput_InlineOr(benchmark::State& state)
 BENCHMARK(BM_DigInput_InlineOr);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -77,5 +77,3 @@ void BM_InlineBiquads(benchmark::State& state)
 BENCHMARK(BM_InlineBiquads);
 
 } // namespace
-
-BENCHMARK_MAIN();

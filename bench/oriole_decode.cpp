@@ -87,5 +87,3 @@ void BM_OrioleMemcpy(benchmark::State& state)
 BENCHMARK(BM_OrioleMemcpy)->Arg(1)->Arg(25);
 
 } // namespace
-
-BENCHMARK_MAIN();

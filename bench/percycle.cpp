@@ -117,5 +117,3 @@ void BM_CalculateBPParameters(benchmark::State& state)
 BENCHMARK(BM_CalculateBPParameters)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -208,5 +208,3 @@ void BM_BareEvaluations(benchmark::State& state)
 BENCHMARK(BM_BareEvaluations)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -128,5 +128,3 @@ void BM_StoreRows(benchmark::State& state)
 BENCHMARK(BM_StoreRows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

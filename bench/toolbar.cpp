@@ -168,5 +168,3 @@ void BM_OSBWindowEnd(benchmark::State& state)
 BENCHMARK(BM_OSBWindowEnd)->Arg(1000)->Arg(100000)->ArgName("rate")->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -6,7 +6,6 @@
 #include "common/Clock.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <cstring>
 #include <thread>
@@ -131,16 +130,3 @@ void BM_ReaderThroughput(benchmark::State& state)
 BENCHMARK(BM_ReaderThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer initializer;
-    if (!initializer.IsOk())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
