@@ -150,6 +150,29 @@ public:
     // Defined in the library with windows; the caller owns the menu.
     wxMenu* CreateDisplayTimeMenu();
     void OnManageDisplayMenu();
+    wxString GetTimeLabel(wxString& label, wxString& value, bool whole_file)
+    {
+        return m_data_module.GetTimeLabel(label, value, whole_file);
+    }
+    // Freezes the display of a running recording on its last screenful; the data module's code
+    // (8 when nothing runs or the display is already paused).
+    int OnPauseDisplay();
+    int OnResumeDisplay();
+    // Shows sweep `sweep` (the data module may move it to a sweep that exists) and starts the
+    // scope display state from it.
+    void SetDisplaySweep(int& sweep);
+    void UpdateScopeDisplayGraph(const std::vector<int>& selected, bool average);
+    // One Find step; the window widens to 1.5 times the found span when that is longer than the
+    // window and is centred on the two found times. The data module's code.
+    int FindAndPlaceCursors(bool next);
+    // Centres the window on the file time of `seconds` and puts the cursors at a third and two
+    // thirds of it. Always 0.
+    int GoToTime(long seconds);
+    int SetCursorPosition(double time1, double time2, bool online);
+    void GetTimeLabelArray(wxArrayString& labels, bool online) { m_data_module.GetTimeLabelArray(labels, online); }
+    double GetTimeAtCursor(long index) { return m_data_module.GetTimeAtCursor(index); }
+    void OnLockCursors() { m_data_module.OnLockCursors(); }
+    bool GetCursorSeparationLock() const { return m_data_module.GetCursorSeparationLock(); }
 
     // ---- Marks, channels and settings
     CStatusInfo* GetStatusInfoPtr() { return &m_data_module.m_status_info; }
@@ -266,6 +289,62 @@ public:
     // The sampling speed of the block at that list position, or for -1 of the block under the
     // display centre; 0 when there is no such block.
     float GetBlockSamplingSpeed(int block);
+
+    // ---- Marks, channel edits, sweeps, window functions, scripts and block edits
+    // Mark operations trace their text as data, then forward; deleting a mark always writes the
+    // mark table back into the blocks afterwards.
+    int AddOnlineMark(const wxString& text, int ch);
+    int AddOfflineMark(const wxString& text, int ch);
+    int DeleteMark(int number);
+    int OnAddPresetMark(int index) { return m_data_module.OnAddPresetMark(index); }
+    int SetMarkText(int number, wxString& text) { return m_data_module.SetMarkText(number, text); }
+    int SetMarkPosition(int number, int ch, double y);
+    std::vector<MarkValueTime>* GetMarkTimeVector(bool refresh);
+    void UpdateMarksinBlocks();
+    void InvertChannel(int ch_type, int mapped_index);
+    void SetInputMode(int raw_ch, int mode);
+    int SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, long cursor1, long cursor2,
+                               bool all, bool next);
+    // Shifts the channel's calibration so that its mean between the cursors becomes the value the
+    // user types in the offset dialog. 0 on Cancel or a value that is not a finite number (nothing
+    // changes), else the data module's code.
+    int SetBaseline(const CDisplayChannel* channel, int mapped_index, long cursor1, long cursor2);
+    // Asks, then deletes computed channel `k` and rebuilds the views; 0 when answered No.
+    int DeleteCompChannel(int k);
+    int GetCurrentRunningSequence() const { return m_data_module.GetCurrentSequenceIndex(); }
+    int GetNumStim() const { return m_data_module.GetNumStim(); }
+    CTvxOnlineCalcData* GetOnlineData(int type) { return m_data_module.GetOnlineData(type); }
+    int EditBlock() { return m_data_module.EditBlock(); }
+    int CropData() { return m_data_module.CropData(); }
+    int DownSampleBlock() { return m_data_module.DownSampleBlock(); }
+    int OnExecuteScript(int k, int exported) { return m_data_module.OnExecuteScript(k, exported); }
+    int GetScriptExportParameters(int k, wxString& file, int& points, int& mode) const
+    {
+        return m_data_module.GetScriptExportParameters(k, file, points, mode);
+    }
+    void AddReplaceAwinFn(int fn_id, int column) { m_data_module.AddReplaceAwinFn(fn_id, column); }
+    int GetAwinValueVector(CDisplayChannel* channel, wxArrayString& values)
+    {
+        return m_data_module.GetAwinValueVector(channel, values);
+    }
+    std::vector<FN_STRUCT>* GetXYwinFnMap() { return m_data_module.GetXYwinFnMap(); }
+    void AddReplaceXYwinFn(int fn_id, int column) { m_data_module.AddReplaceXYwinFn(fn_id, column); }
+    wxArrayString* GetXYwinValueVector(CDisplayChannel* x, CDisplayChannel* y)
+    {
+        return m_data_module.GetXYwinValueVector(x, y);
+    }
+    std::vector<FN_STRUCT>* GetOnlineXYwinFnMap() { return m_data_module.GetOnlineXYwinFnMap(); }
+    void AddReplaceOnlineXYwinFn(int fn_id, int column) { m_data_module.AddReplaceOnlineXYwinFn(fn_id, column); }
+    wxArrayString* GetOnlineXYwinValueVector(CDisplayChannel* x, CDisplayChannel* y)
+    {
+        return m_data_module.GetOnlineXYwinValueVector(x, y);
+    }
+    std::vector<FN_STRUCT>* GetFFTwinFnMap() { return m_data_module.GetFFTwinFnMap(); }
+    void AddReplaceFFTwinFn(int fn_id, int column) { m_data_module.AddReplaceFFTwinFn(fn_id, column); }
+    wxArrayString* GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long first, long end)
+    {
+        return m_data_module.GetFFTwinValueVector(channel, spectrum, first, end);
+    }
 
     // Values the document keeps itself (saved in the data file).
     unsigned long GetToolBarSettings() const { return m_toolbar_settings; }

@@ -72,8 +72,11 @@ void CPtlDocument::OnDisplayDouble()
     CBusyScope busy;
     DocumentTrace(wxT("CPtlDocument::OnDisplayDouble \n"));
     SaveUndo();
-    if (IsScopeMode())
+    if (IsScopeMode()) {
+        // The current sweep again, with the window as it stands.
+        m_data_module.SetDisplaySweep(m_current_sweep_index, m_display_start, m_display_length, m_display_rate);
         return;
+    }
     const CDisplaySettings settings = m_data_module.GetDisplaySettings();
     m_data_module.OnDisplayDouble(m_display_start, m_display_length, settings.m_max_display_points,
                                   settings.m_max_online_points);
@@ -91,8 +94,11 @@ void CPtlDocument::OnSetDisplayFromMenu(int index)
 {
     CBusyScope busy;
     SaveUndo();
-    if (IsScopeMode())
+    if (IsScopeMode()) {
+        m_data_module.SetDisplaySweepFromMenu(index, m_current_sweep_index, m_display_start, m_display_length,
+                                              m_display_rate);
         return;
+    }
     const CDisplaySettings settings = m_data_module.GetDisplaySettings();
     m_data_module.OnSetDisplayFromMenu(index, m_display_start, m_display_length, settings.m_max_display_points,
                                        settings.m_max_online_points);

@@ -160,10 +160,15 @@ int CPtlDocument::UpdateCurrentView()
     if (view.m_display_time > 0) {
         m_display_length = view.m_display_time;
         SetDisplayTime();
-    } else if (view.m_display_time == CMainWinChView::ALL_DATA && !IsScopeMode()) {
-        const CDisplaySettings settings = m_data_module.GetDisplaySettings();
-        m_data_module.OnDisplayAllData(m_display_start, m_display_length, settings.m_max_display_points,
-                                       settings.m_max_online_points);
+    } else if (view.m_display_time == CMainWinChView::ALL_DATA) {
+        if (IsScopeMode()) {
+            // In the scope modes "all data" is the whole current sweep.
+            m_data_module.SetDisplaySweep(m_current_sweep_index, m_display_start, m_display_length, m_display_rate);
+        } else {
+            const CDisplaySettings settings = m_data_module.GetDisplaySettings();
+            m_data_module.OnDisplayAllData(m_display_start, m_display_length, settings.m_max_display_points,
+                                           settings.m_max_online_points);
+        }
     }
     return 0;
 }

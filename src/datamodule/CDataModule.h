@@ -304,6 +304,10 @@ public:
     // the mask, the displayed set and every computed id the remaining records hold follow. 0 or
     // 40.
     int DeleteCompChannel(int k);
+    // Selects recording option `mode` of channel `id` (0 "Off", k + 1 input mode k; see
+    // CAcquisitionSettings::SetInputMode), then rebuilds the display channels and announces the
+    // settings change.
+    void SetInputMode(int id, int mode);
 
     // ---- Scripts
     std::vector<CScriptingInfo> GetScriptingArray() const { return m_scripting_array; }

@@ -138,3 +138,9 @@ int CDataModule::DeleteCompChannel(int k)
     WriteTraceLine(wxT("CDataModule::DeleteCompChannel done"));
     return 0;
 }
+
+void CDataModule::SetInputMode(int id, int mode)
+{
+    m_acquisition_settings.SetInputMode(id, mode);
+    OnAcquisitionSettingsChanged(true);
+}

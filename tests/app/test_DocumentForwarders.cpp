@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <wx/filefn.h>
 
 #include "DocumentFixture.h"
@@ -152,4 +154,171 @@ TEST_F(DocumentTest, DeviceQueriesWithoutHardware)
     doc->m_display_length = 4.0;
     doc->SetAcquisitionSettings(s, true, false);
     EXPECT_DOUBLE_EQ(doc->m_preferred_display_length, 4.0);
+}
+
+// Baseline: channel 0 of block b holds b + 0.25 i at row i (100 rows per second), so the mean of
+// display indexes 5 … 15 of block 0 is 2.5.
+class BaselineTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        MakeInitialized();
+        AddBlock(0, 1000);
+        AddBlock(1, 1000);
+        ShowChannels({0, 1});
+        Show(0.0);
+        int id = 0;
+        channel = doc->FindDsplChannelByMappedIndex(id);
+        ASSERT_NE(channel, nullptr);
+        before = *doc->GetChannelUnitsSettings(0);
+    }
+    // The mean of display indexes 5 … 15 of the window from `start`.
+    double Show(double start)
+    {
+        doc->m_display_start = start;
+        doc->m_display_length = 10.0;
+        EXPECT_EQ(doc->SetDisplayTime(), 0);
+        int id = 0;
+        return doc->FindDsplChannelByMappedIndex(id)->GetMeanValue(5, 16);
+    }
+
+    CDisplayChannel* channel = nullptr;
+    CChannelUnitsSettings before;
+};
+
+TEST_F(BaselineTest, TypedValueShiftsOffsetAndBothDisplayLimits)
+{
+    ASSERT_NEAR(channel->GetMeanValue(5, 16), 2.5, 1e-6);
+    dialogs.offsetOk = true;
+    dialogs.offsetValue = 0.0;
+    dialogs.offsetNext = true;
+    dialogs.offsetAll = true;
+    EXPECT_EQ(doc->SetBaseline(channel, 0, 5, 16), 0);
+    ASSERT_EQ(dialogs.offsetMeans.size(), 1u);
+    EXPECT_NEAR(dialogs.offsetMeans[0], 2.5, 1e-6);
+
+    // "next": the settings of later recordings carry the shift.
+    const CChannelUnitsSettings& after = *doc->GetChannelUnitsSettings(0);
+    EXPECT_NEAR(after.m_cal_offset, before.m_cal_offset - 2.5, 1e-6);
+    EXPECT_NEAR(after.m_scale_max, before.m_scale_max - 2.5, 1e-6);
+    EXPECT_NEAR(after.m_scale_min, before.m_scale_min - 2.5, 1e-6);
+    EXPECT_DOUBLE_EQ(after.m_cal_slope, before.m_cal_slope);
+    // "all": every block's data moved by the same amount.
+    EXPECT_NEAR(Show(0.0), 0.0, 1e-5);
+    EXPECT_NEAR(Show(10.0), 1.0, 1e-5); // 3.5 before
+}
+
+TEST_F(BaselineTest, OnlyTheFirstCursorsBlockWithoutAllOrNext)
+{
+    dialogs.offsetOk = true;
+    dialogs.offsetValue = 1.0;
+    EXPECT_EQ(doc->SetBaseline(channel, 0, 5, 16), 0);
+    EXPECT_DOUBLE_EQ(doc->GetChannelUnitsSettings(0)->m_cal_offset, before.m_cal_offset);
+    EXPECT_NEAR(Show(0.0), 1.0, 1e-5);
+    EXPECT_NEAR(Show(10.0), 3.5, 1e-5);
+}
+
+TEST_F(BaselineTest, CancelOrANonFiniteValueChangesNothing)
+{
+    struct Case { bool ok; double value; };
+    for (const Case c : {Case{false, 0.0}, Case{true, std::nan("")}, Case{true, HUGE_VAL}, Case{true, -HUGE_VAL}}) {
+        dialogs.offsetOk = c.ok;
+        dialogs.offsetValue = c.value;
+        dialogs.offsetNext = true;
+        dialogs.offsetAll = true;
+        EXPECT_EQ(doc->SetBaseline(channel, 0, 5, 16), 0) << c.value;
+        const CChannelUnitsSettings& after = *doc->GetChannelUnitsSettings(0);
+        EXPECT_DOUBLE_EQ(after.m_cal_offset, before.m_cal_offset) << c.value;
+        EXPECT_DOUBLE_EQ(after.m_scale_max, before.m_scale_max) << c.value;
+        EXPECT_NEAR(Show(0.0), 2.5, 1e-6) << c.value;
+    }
+    EXPECT_EQ(dialogs.offsetMeans.size(), 4u);
+    EXPECT_NE(doc->SetBaseline(nullptr, 0, 5, 16), 0); // no channel: no dialog
+    EXPECT_EQ(dialogs.offsetMeans.size(), 4u);
+}
+
+TEST_F(BaselineTest, InvertAndInputModeReachTheDataAndTheSettings)
+{
+    doc->InvertChannel(0, 0);
+    EXPECT_NEAR(Show(0.0), -2.5, 1e-5);
+
+    CChannelUnitsSettings* units = doc->GetChannelUnitsSettings(1);
+    units->m_option_names.Clear();
+    units->m_option_names.Add(wxT("Off"));
+    units->m_option_names.Add(wxT("Record"));
+    units->m_mode_index = 0;
+    doc->SetInputMode(1, 0);
+    EXPECT_EQ(doc->GetChannelUnitsSettings(1)->m_mode_index, -1);
+    doc->SetInputMode(1, 2); // no such option: unchanged
+    EXPECT_EQ(doc->GetChannelUnitsSettings(1)->m_mode_index, -1);
+    doc->SetInputMode(1, 1);
+    EXPECT_EQ(doc->GetChannelUnitsSettings(1)->m_mode_index, 0);
+    const std::string log = ReadAll(UserFile("tovix.log"));
+    EXPECT_NE(log.find("CPtlDocument::InvertChannel:ch_type = 0, mapped_index= 0 \n"), std::string::npos);
+    EXPECT_NE(log.find("CPtlDocument::SetInputMode: raw_ch = 1, mode = 1 \n"), std::string::npos);
+}
+
+TEST_F(DocumentTest, MarkTextsAreTracedAsTheyStandAndDeletionRewritesTheTable)
+{
+    MakeInitialized();
+    AddBlock(0, 1000);
+    ShowChannels({0, 1});
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    CDisplayChannel::m_num_cursors = 2;
+    CDisplayChannel::SetCursorPositions(100, 200);
+    EXPECT_EQ(doc->AddOfflineMark(wxT("50%d%s"), -1), 0);
+    CDisplayChannel::SetCursorPositions(300, 400);
+    EXPECT_EQ(doc->AddOfflineMark(wxT("second"), -1), 0);
+    const std::string log = ReadAll(UserFile("tovix.log"));
+    EXPECT_NE(log.find("CPtlDocument::AddOfflineMark:50%d%s, ch= -1 \n"), std::string::npos);
+
+    std::vector<MarkValueTime>* table = doc->GetMarkTimeVector(true);
+    ASSERT_EQ(table->size(), 2u);
+    EXPECT_EQ((*table)[0].m_text, wxT("50%d%s"));
+
+    // A number no mark has: the data module's code, and the blocks keep their marks.
+    EXPECT_EQ(doc->DeleteMark(99), 0);
+    EXPECT_EQ(doc->GetMarkTimeVector(false)->size(), 2u);
+
+    // Deleting the first shown mark: the data module leaves the time table to its caller, so
+    // only the document's write-back and rebuild bring it down to the mark that is left.
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    EXPECT_EQ(doc->DeleteMark(0), 0);
+    table = doc->GetMarkTimeVector(false);
+    ASSERT_EQ(table->size(), 1u);
+    EXPECT_EQ((*table)[0].m_text, wxT("second"));
+    EXPECT_NEAR((*table)[0].m_time, 3.0, 1e-9);
+}
+
+TEST_F(DocumentTest, DeleteComputedChannelAsksThenRebuildsTheViews)
+{
+    MakeInitialized();
+    AddBlock(0, 100);
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_comp_units.assign(2, CChannelUnitsSettings());
+    s.m_comp_settings.assign(2, CCompChannelSettings());
+    s.m_ch_displayed.reset();
+    for (size_t id : {0u, 1u, 128u, 129u})
+        s.m_ch_displayed.set(id);
+    doc->SetAcquisitionSettings(s, false, false);
+    const auto chartIds = [this] {
+        std::vector<int> ids;
+        for (const Dspl_Channel_info& e : doc->m_main_window_view[0].m_chart_channels)
+            ids.push_back(e.m_mapped_index);
+        return ids;
+    };
+    ASSERT_EQ(chartIds(), (std::vector<int>{0, 1, 128, 129}));
+
+    ui.QueueAnswer(CUiServices::ANSWER_NO);
+    EXPECT_EQ(doc->DeleteCompChannel(0), 0);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 2u);
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_EQ(doc->DeleteCompChannel(0), 0);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 1u);
+    EXPECT_EQ(chartIds(), (std::vector<int>{0, 1, 128}));
+    const auto questions = ui.Calls("question");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].args[1], "Delete Channel");
 }

@@ -1,0 +1,155 @@
+// Find, go-to-time, the paused display and the scope (sweep) display through the document.
+#include "DocumentFixture.h"
+
+using namespace doctest;
+
+namespace {
+
+// Both cursors shown at display indexes a and b.
+void Cursors(long a, long b)
+{
+    CDisplayChannel::m_num_cursors = 2;
+    CDisplayChannel::SetCursorPositions(a, b);
+}
+
+} // namespace
+
+TEST_F(DocumentTest, FindWidensAndCentresTheWindowOnTheFoundCursors)
+{
+    MakeInitialized();
+    EXPECT_EQ(doc->FindAndPlaceCursors(false), 21); // nothing recorded: the code, nothing moves
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 10.0);
+
+    AddBlock(0, 10000); // 100 s at 100 samples per second
+    ShowChannels({0, 1});
+    doc->m_display_start = 10.0;
+    doc->m_display_length = 10.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    ASSERT_FLOAT_EQ(doc->m_display_rate, 100.0f);
+    // Cursor 1 stays, cursor 2 keeps its old place: 10 s and 40 s, 30 s apart in a 10 s window.
+    CFindCalculation find = doc->GetFindCalcData();
+    find.m_find_type = {0, 1};
+    find.m_add_mark = {false, false};
+    doc->SetFindCalcData(find);
+    Cursors(0, 3000);
+    ASSERT_EQ(doc->FindAndPlaceCursors(false), 0);
+    EXPECT_NEAR(doc->m_display_length, 45.0, 1e-9);
+    EXPECT_NEAR(doc->m_display_start, 2.5, 1e-9);
+    EXPECT_NEAR(doc->m_data_module.GetDisplayStartTime(), 2.5, 1e-9);
+    // The cursors sit on the same file times in the new window.
+    EXPECT_NEAR(CDisplayChannel::GetCursor1PointIndex(), 750, 1);
+    EXPECT_NEAR(CDisplayChannel::GetCursor2PointIndex(), 3750, 1);
+
+    // A found span shorter than the window keeps the length and still centres.
+    Cursors(3750, 4750); // 40 s and 50 s
+    ASSERT_EQ(doc->FindAndPlaceCursors(false), 0);
+    EXPECT_NEAR(doc->m_display_length, 45.0, 1e-9);
+    EXPECT_NEAR(doc->m_display_start, 22.5, 1e-9);
+}
+
+TEST_F(DocumentTest, GoToTimePutsTheCursorsInThirdsOfTheWindow)
+{
+    MakeInitialized();
+    AddBlock(0, 10000); // 100 s
+    ShowChannels({0, 1});
+    doc->m_display_length = 10.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    Cursors(1, 2);
+    EXPECT_EQ(doc->GoToTime(50), 0);
+    EXPECT_NEAR(doc->m_display_start, 45.0, 1e-9);
+    const double points = doc->m_display_length * doc->m_display_rate;
+    EXPECT_NEAR(CDisplayChannel::GetCursor1PointIndex(), 0.33 * points, 1.0);
+    EXPECT_NEAR(CDisplayChannel::GetCursor2PointIndex(), 0.66 * points, 1.0);
+
+    // Time 0 is not greater than 0: nothing moves.
+    EXPECT_EQ(doc->GoToTime(0), 0);
+    EXPECT_NEAR(doc->m_display_start, 45.0, 1e-9);
+    EXPECT_NEAR(CDisplayChannel::GetCursor1PointIndex(), 0.33 * points, 1.0);
+}
+
+TEST_F(DocumentTest, PauseAndResumeNeedARunningRecording)
+{
+    MakeInitialized();
+    AddBlock(0, 1000);
+    ShowChannels({0, 1});
+    doc->m_display_start = 3.0;
+    EXPECT_EQ(doc->OnPauseDisplay(), 8);
+    EXPECT_EQ(doc->OnResumeDisplay(), 8);
+    EXPECT_DOUBLE_EQ(doc->m_display_start, 3.0);
+}
+
+class ScopeDocumentTest : public DocumentTest
+{
+protected:
+    // Sweeps of 2 s and 4 s in scope mode `mode`.
+    void MakeScope(int mode = 1)
+    {
+        MakeInitialized();
+        AddBlock(0, 200);
+        AddBlock(1, 400);
+        CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+        s.m_ch_displayed.reset();
+        s.m_ch_displayed.set(0);
+        s.m_ch_displayed.set(1);
+        s.m_acq_mode = mode;
+        doc->SetAcquisitionSettings(s, false, false);
+    }
+};
+
+TEST_F(ScopeDocumentTest, SetDisplaySweepStartsTheScopeState)
+{
+    MakeScope();
+    int sweep = 1;
+    doc->SetDisplaySweep(sweep);
+    EXPECT_EQ(doc->GetCurrentSweepIndex(), 1);
+    EXPECT_DOUBLE_EQ(doc->m_display_start, 2.0);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 4.0);
+    EXPECT_DOUBLE_EQ(doc->m_scope_display[0], 4.0);
+    EXPECT_DOUBLE_EQ(doc->m_scope_display[1], 0.0);
+    EXPECT_DOUBLE_EQ(doc->m_scope_display[2], 2.0);
+    EXPECT_DOUBLE_EQ(doc->m_scope_display[3], 4.0);
+
+    // A sweep past the last is clamped by the data module and the document keeps its choice.
+    sweep = 7;
+    doc->SetDisplaySweep(sweep);
+    EXPECT_EQ(sweep, 1);
+    EXPECT_EQ(doc->GetCurrentSweepIndex(), 1);
+
+    // Overlaying sweeps reports the longest span.
+    doc->m_scope_display[3] = 0.0;
+    doc->UpdateScopeDisplayGraph({1, 1}, false);
+    EXPECT_DOUBLE_EQ(doc->m_scope_display[3], 4.0);
+}
+
+TEST_F(ScopeDocumentTest, DisplayCommandsShowTheCurrentSweepInScopeMode)
+{
+    MakeScope(2);
+    int sweep = 0;
+    doc->SetDisplaySweep(sweep);
+    ASSERT_DOUBLE_EQ(doc->m_display_length, 2.0);
+
+    // Doubling re-displays the current sweep; the undo pair holds the window before.
+    doc->m_display_length = 1.5;
+    doc->OnDisplayDouble();
+    EXPECT_DOUBLE_EQ(doc->m_undo_display_length, 1.5);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 2.0);
+
+    // A stored display time is taken for the sweep the same way.
+    doc->m_data_module.SetDisplayTimesVector({1.0});
+    doc->m_display_length = 1.5;
+    doc->OnSetDisplayFromMenu(0);
+    EXPECT_DOUBLE_EQ(doc->m_undo_display_length, 1.5);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 2.0); // the whole current sweep
+    doc->m_display_length = 1.5;
+    doc->OnSetDisplayFromMenu(3); // no such entry: nothing changes
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 1.5);
+
+    // A view showing "all data" shows the whole current sweep.
+    doc->SetCurrentSweepIndex(1);
+    doc->CreateNewView();
+    doc->GetCurrentView()->m_display_time = CMainWinChView::ALL_DATA;
+    doc->m_display_length = 0.5;
+    ASSERT_EQ(doc->UpdateCurrentView(), 0);
+    EXPECT_DOUBLE_EQ(doc->m_display_start, 2.0);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 4.0);
+}
