@@ -5,7 +5,6 @@
 #include "common/Events.h"
 #include "datamodule/CUiServices.h"
 #include "common/TraceLog.h"
-#include "devices/Gen1Codecs.h"
 #include "model/COutputSequence.h"
 
 #include <wx/intl.h>
@@ -652,10 +651,8 @@ int CDevice::ApplySequenceMessage(const CSequenceMessage& message, std::size_t m
     if (stop)
         StopDacs(stop);
 
-    const auto on = static_cast<std::uint32_t>(message.m_dout_on.to_ulong());
-    const auto keep = static_cast<std::uint32_t>(message.m_dout_keep.to_ulong());
-    if (gen1::SequenceChangesOutputs(on, keep)) {
-        m_dout_value = gen1::NextDoutValue(m_dout_value, on, keep, m_dout_shift);
+    if (message.ChangesOutputs()) {
+        m_dout_value = message.NextDoutValue(m_dout_value, m_dout_shift);
         SetDOutput(m_dout_value);
     }
     return 0;

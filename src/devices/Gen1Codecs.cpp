@@ -3,7 +3,6 @@
 #include "model/CDacChannelSettings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace gen1 {
@@ -375,20 +374,6 @@ std::array<std::uint8_t, WREN_BLOCK_BYTES> BuildWrenBlock(const CDacChannelSetti
     }
     block[WREN_FIRE_MASK_BYTE] = static_cast<std::uint8_t>(fire);
     return block;
-}
-
-bool SequenceChangesOutputs(std::uint32_t on_word, std::uint32_t keep_word)
-{
-    return on_word != 0 || std::popcount(keep_word) < 32;
-}
-
-std::uint8_t NextDoutValue(std::uint8_t current, std::uint32_t on_word, std::uint32_t keep_word,
-                           int shift)
-{
-    if (!SequenceChangesOutputs(on_word, keep_word))
-        return current;
-    const unsigned s = static_cast<unsigned>(std::clamp(shift, 0, 31));
-    return static_cast<std::uint8_t>(((current | (on_word >> s)) & (keep_word >> s)) & 0xFF);
 }
 
 } // namespace gen1

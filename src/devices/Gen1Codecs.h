@@ -149,13 +149,6 @@ std::array<std::uint8_t, WREN_BLOCK_BYTES> BuildWrenBlock(const CDacChannelSetti
                                                           const CDacChannelSettings* output1,
                                                           unsigned fire);
 
-// The digital-output byte after a sequence step, or the current one when the step leaves the
-// outputs alone (no output switched on and all 32 keep bits set): (current | on >> shift) &
-// (keep >> shift), kept to 8 bits.
-bool SequenceChangesOutputs(std::uint32_t on_word, std::uint32_t keep_word);
-std::uint8_t NextDoutValue(std::uint8_t current, std::uint32_t on_word, std::uint32_t keep_word,
-                           int shift);
-
 // The little-endian 16-bit word `index` of a raw byte buffer.
 inline std::uint16_t WordAt(const std::uint8_t* bytes, std::size_t index)
 {

@@ -3,6 +3,8 @@
 #include "common/CLocaleTextStream.h"
 #include "model/SectionText.h"
 
+#include <algorithm>
+
 int COutputSequence::WriteSequence(wxCLocaleTextOutputStream& out) const
 {
     out << "BEGIN_SEQUENCE:" << m_name << "\n";
@@ -57,4 +59,19 @@ void CSequenceMessage::Reset()
     m_mark_ch = -2;
     m_has_message = 0;
     m_outputs_changed = false;
+}
+
+bool CSequenceMessage::ChangesOutputs() const
+{
+    return m_dout_on.any() || !m_dout_keep.all();
+}
+
+std::uint8_t CSequenceMessage::NextDoutValue(std::uint8_t current, int shift) const
+{
+    if (!ChangesOutputs())
+        return current;
+    const auto on = static_cast<std::uint32_t>(m_dout_on.to_ulong());
+    const auto keep = static_cast<std::uint32_t>(m_dout_keep.to_ulong());
+    const unsigned s = static_cast<unsigned>(std::clamp(shift, 0, 31));
+    return static_cast<std::uint8_t>(((current | (on >> s)) & (keep >> s)) & 0xFF);
 }

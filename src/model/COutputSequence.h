@@ -78,6 +78,13 @@ public:
 
     void Reset();
 
+    // Whether the step touches the digital outputs: an output switched on, or a keep bit cleared.
+    bool ChangesOutputs() const;
+    // The digital-output byte of a unit whose outputs start at bit `shift` of the words, after
+    // this step: (current | on >> shift) & (keep >> shift), kept to 8 bits; the current byte when
+    // the step leaves the outputs alone.
+    std::uint8_t NextDoutValue(std::uint8_t current, int shift) const;
+
     // Digital outputs to switch on (bit k: output k) and to keep (a cleared bit switches that
     // output off).
     std::bitset<32> m_dout_on;

@@ -391,27 +391,3 @@ TEST(Gen1Codecs, WrenStepBlockCarriesItsIncrement)
         EXPECT_EQ(block[WREN_FIRE_MASK_BYTE], 1);
     }
 }
-
-TEST(Gen1Codecs, DigitalOutputsOfASequenceStep)
-{
-    struct Case
-    {
-        std::uint8_t current;
-        std::uint32_t on, keep;
-        int shift;
-        std::uint8_t next;
-    };
-    const Case cases[] = {
-        {0x00, 0x00000005, 0xFFFFFFFF, 0, 0x05},
-        {0x05, 0x00000000, 0xFFFFFFFE, 0, 0x04},  // a cleared keep bit switches off
-        {0x0F, 0x00000000, 0xFFFFFFFF, 0, 0x0F},  // all kept, nothing on: left alone
-        {0x00, 0x00000300, 0xFFFFFFFF, 8, 0x03},  // second device of a chain
-        {0x01, 0x00001000, 0xFFFFF0FF, 8, 0x10},
-        {0x00, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFF},  // kept to 8 bits
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(NextDoutValue(c.current, c.on, c.keep, c.shift), c.next)
-            << std::hex << c.on << " " << c.keep;
-    EXPECT_FALSE(SequenceChangesOutputs(0, 0xFFFFFFFF));
-    EXPECT_TRUE(SequenceChangesOutputs(0, 0x7FFFFFFF));
-}

@@ -244,3 +244,34 @@ TEST(Event, IdleConditionsAndChannelsOutsideTheRow)
     EXPECT_FALSE(outside.CheckEvent(row.data()));
     EXPECT_FALSE(negative.CheckEvent(row.data()));
 }
+
+TEST(SequenceMessage, DigitalOutputsAfterAStep)
+{
+    struct Case
+    {
+        std::uint8_t current;
+        std::uint32_t on, keep;
+        int shift;
+        std::uint8_t next;
+    };
+    const Case cases[] = {
+        {0x00, 0x00000005, 0xFFFFFFFF, 0, 0x05},
+        {0x05, 0x00000000, 0xFFFFFFFE, 0, 0x04},  // a cleared keep bit switches off
+        {0x0F, 0x00000000, 0xFFFFFFFF, 0, 0x0F},  // all kept, nothing on: left alone
+        {0x00, 0x00000300, 0xFFFFFFFF, 8, 0x03},  // second device of a chain
+        {0x01, 0x00001000, 0xFFFFF0FF, 8, 0x10},
+        {0x00, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFF},  // kept to 8 bits
+    };
+    for (const Case& c : cases) {
+        CSequenceMessage message;
+        message.m_dout_on = c.on;
+        message.m_dout_keep = c.keep;
+        EXPECT_EQ(message.NextDoutValue(c.current, c.shift), c.next) << std::hex << c.on << " " << c.keep;
+    }
+    CSequenceMessage untouched;
+    untouched.m_dout_on = 0;
+    untouched.m_dout_keep = 0xFFFFFFFF;
+    EXPECT_FALSE(untouched.ChangesOutputs());
+    untouched.m_dout_keep = 0x7FFFFFFF;
+    EXPECT_TRUE(untouched.ChangesOutputs());
+}
