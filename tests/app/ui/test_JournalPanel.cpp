@@ -456,7 +456,7 @@ TEST_F(JournalPanelTest, PrintShowsAPreviewOfTheJournal)
 TEST_F(JournalPanelTest, Screenshot)
 {
     panel->AddToJournal(wxT("Experiment 12: heart rate at rest and after exercise\n"));
-    ctrl->SetSelection(1, 11);
+    ctrl->SetSelection(2, 12);
     ctrl->ApplyBoldToSelection();
     ctrl->SelectNone();
     panel->AddToJournal(wxT("Title\tMean\tMax\tMin\t\nHR\t72.4\t81.0\t65.2\t\nBP\t96.1\t121.7\t79.8\t\n"));
