@@ -346,6 +346,21 @@ public:
         return m_data_module.GetFFTwinValueVector(channel, spectrum, first, end);
     }
 
+    // ---- Journal texts: tables of the channels of the current view for the window `kind` (0 main,
+    // 1 analysis, 2 scope, 3 XY, 4 FFT), and the measurement and online results as the data module
+    // writes them. "Horizontal" puts all channels on one line (also chosen in the display settings).
+    wxString OnAddTitleToJournal(int kind, bool horizontal);
+    wxString OnAddAllDataToJournal(int kind, bool horizontal);
+    // Title and values of the channel `m_journal_channel`; empty when there is none.
+    wxString OnAddChDataToJournal(int kind);
+    wxString OnAddXYDataToJournal() { return m_data_module.GetXYDataString(); }
+    wxString OnAddFFTDataToJournal() { return m_data_module.GetFFTDataString(); }
+    wxString OnAddOnlinePVLoopDataToJournal() { return m_data_module.GetPVLoopDataString(); }
+    wxString OnAddOnlineBPDataToJournal() { return m_data_module.GetBPDataString(); }
+    wxString OnAddOnlineMBDataToJournal() { return m_data_module.GetMBDataString(); }
+    wxString OnAddOnlineMCDataToJournal() { return m_data_module.GetMCDataString(); }
+    wxString OnAddOnlineOSBDataToJournal() { return m_data_module.GetOSBDataString(); }
+
     // Values the document keeps itself (saved in the data file).
     unsigned long GetToolBarSettings() const { return m_toolbar_settings; }
     void SetToolBarSettings(unsigned long bits) { m_toolbar_settings = static_cast<unsigned>(bits); }

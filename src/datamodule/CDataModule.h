@@ -355,6 +355,8 @@ public:
     wxString OnAddTitleToJournal(int window, const wxString& title, int row);
     // Title and measured values of one channel in a measurement window.
     wxString OnAddChDataToJournal(int mapped_index, int window);
+    // The column separator of journal texts chosen in the display settings.
+    wxString GetDataSeparator() const { return Separator(); }
     // The current results of the online calculations, header first while one is pending.
     wxString GetPVLoopDataString();
     wxString GetBPDataString();

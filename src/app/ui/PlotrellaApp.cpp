@@ -1,4 +1,5 @@
 #include "app/ui/PlotrellaApp.h"
+#include "graphs/ui/GraphGL.h"
 
 #include <csignal>
 
@@ -55,6 +56,8 @@ PlotrellaApp::PlotrellaApp()
 {
     m_document.SetUiServices(m_ui_services.get());
     m_document.SetDocumentDialogs(m_document_dialogs.get());
+    // Every canvas draws its texts with the application's font (loaded at the first paint).
+    graphgl::SetFont(&m_gl_font);
     m_routing.SetDocument(&m_document);
     m_routing.BindTo(this);
     m_exiting = false;
@@ -62,6 +65,7 @@ PlotrellaApp::PlotrellaApp()
 
 PlotrellaApp::~PlotrellaApp()
 {
+    graphgl::SetFont(nullptr);
     m_routing.Unbind();
     delete m_style_sheet;
     delete m_jrnl_printing;

@@ -11,7 +11,7 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/AppEventRouting.h"
-#include "app/ui/GLFontStandIn.h"
+#include "graphs/ui/tvxGLFont.h"
 
 class CMainFrame;
 class CWxUiServices;
@@ -38,7 +38,7 @@ public:
     CPtlDocument* GetDocument() { return &m_document; }
     wxRichTextStyleSheet* GetStyleSheet() const { return m_style_sheet; }
     wxRichTextPrinting* GetJrnlPrinting() const { return m_jrnl_printing; }
-    CGLFontStandIn* GetGLFont() { return &m_gl_font; }
+    tvxGLFont* GetGLFont() { return &m_gl_font; }
     CWxUiServices* GetUiServices() const { return m_ui_services.get(); }
     bool IsExiting() const { return m_exiting; }
     void CreateStyles();
@@ -55,7 +55,7 @@ private:
     CPtlDocument m_document;
     wxLocale m_locale;
     wxString m_open_file_path;
-    CGLFontStandIn m_gl_font;
+    tvxGLFont m_gl_font;
     bool m_exiting = false;
     wxRichTextStyleSheet* m_style_sheet = nullptr;
     wxRichTextPrinting* m_jrnl_printing = nullptr;

@@ -549,7 +549,12 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
     m_fft_window->Hide();
     m_windows_sizer->Add(m_fft_window, 1, wxEXPAND);
 
-    m_journal_panel = new CJournalPanel(m_splitter, 11109);
+    // The journal takes the program's style sheet and printing object; a frame built without the
+    // program's application object (the window tests) gets a journal with the toolkit's defaults.
+    PlotrellaApp* app = GetPlotrellaApp();
+    m_journal_panel = new CJournalPanel(m_splitter, 11109, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                        app ? app->GetStyleSheet() : nullptr,
+                                        app ? app->GetJrnlPrinting() : nullptr);
     m_splitter->SplitVertically(m_windows_panel, m_journal_panel, JOURNAL_SASH_START);
     m_splitter->Unsplit();
 }

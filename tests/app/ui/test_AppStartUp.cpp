@@ -281,7 +281,7 @@ TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunAsksNothing)
     EXPECT_TRUE(m_frame->GetTitle().EndsWith(wxT(" - None - Plotrella2")));
     EXPECT_NE(app->GetStyleSheet(), nullptr);
     EXPECT_NE(app->GetJrnlPrinting(), nullptr);
-    EXPECT_FALSE(app->GetGLFont()->IsOk());
+    EXPECT_FALSE(app->GetGLFont()->IsValid()); // loaded at the first paint of a canvas
     EXPECT_GT(app->m_path_list.GetCount(), 0u);
     EXPECT_EQ(app->m_path_list.Last(), wxGetCwd());
     Stop();

@@ -11,6 +11,8 @@
 
 #include "app/DocumentFixture.h"
 #include "app/ui/CJournalPanel.h"
+
+#include <wx/richtext/richtextctrl.h>
 #include "common/ui/mmMultiButton.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
@@ -80,7 +82,7 @@ TEST_F(MainFrameTest, WindowTreeBarsAndStartState)
     EXPECT_EQ(f.GetXYWindow()->GetId(), 11107);
     EXPECT_EQ(f.GetFFTWindow()->GetId(), 11108);
     EXPECT_EQ(f.GetJournalPanel()->GetId(), 11109);
-    EXPECT_EQ(f.GetJournalPanel()->GetTextCtrl()->GetId(), 11111);
+    EXPECT_EQ(f.GetJournalPanel()->m_journal_ctrl->GetId(), 11111);
     EXPECT_TRUE(f.GetMainWindow()->IsShown());
     EXPECT_FALSE(f.GetAnalysisWindow()->IsShown());
     EXPECT_FALSE(f.GetScopeWindow()->IsShown());
@@ -432,16 +434,17 @@ TEST_F(MainFrameTest, ArrowKeysFollowTheFocus)
 
     // The journal's text: the journal navigates with the toolkit's arrow codes.
     Send(11008);
-    f.GetJournalPanel()->GetTextCtrl()->SetFocus();
+    wxRichTextCtrl* journal = f.GetJournalPanel()->m_journal_ctrl;
+    journal->SetValue(wxT("abc"));
+    journal->SetInsertionPoint(3);
+    journal->SetFocus();
     testsupport::RunPendingEvents();
     Send(12076);
-    EXPECT_EQ(f.GetJournalPanel()->Calls("KeyboardNavigate"), 1);
-    EXPECT_EQ(f.GetJournalPanel()->m_last_key, 314);
-    EXPECT_EQ(f.GetJournalPanel()->m_last_flags, 0);
+    EXPECT_EQ(journal->GetInsertionPoint(), 2);
     Send(12077);
-    EXPECT_EQ(f.GetJournalPanel()->m_last_key, 316);
+    EXPECT_EQ(journal->GetInsertionPoint(), 3);
     Send(12078);
-    EXPECT_EQ(f.GetJournalPanel()->Calls("NewLine"), 1);
+    EXPECT_EQ(journal->GetBuffer().GetChildCount(), 2u);
     EXPECT_EQ(f.GetMainWindow()->Calls("OnMoveCursor"), 2);
 }
 
