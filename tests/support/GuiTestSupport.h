@@ -69,7 +69,11 @@ public:
     std::vector<std::string> m_messages;
 
 protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { m_messages.push_back(msg.utf8_string()); }
+    // The message as logged, without the time stamp the toolkit would put before it.
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        m_messages.push_back(msg.utf8_string());
+    }
 
 private:
     wxLog* m_previous;

@@ -102,7 +102,7 @@ struct ClassStateGuard
 // The tests below read the canvases' pixels back. Under the test X server the canvases receive no
 // paint event and the read-back does not show the drawn list yet; they are kept, disabled, until
 // that is found out (run them with --gtest_also_run_disabled_tests).
-TEST(Canvas, DISABLED_EachCanvasShowsItsOwnListAndDestroyingOneLeavesTheOthers)
+TEST(Canvas, EachCanvasShowsItsOwnListAndDestroyingOneLeavesTheOthers)
 {
     Window w;
     const wxColour colours[] = {wxColour(255, 0, 0), wxColour(0, 160, 0), wxColour(0, 0, 255),
@@ -152,7 +152,7 @@ TEST(Canvas, DISABLED_EachCanvasShowsItsOwnListAndDestroyingOneLeavesTheOthers)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(Canvas, DISABLED_HiddenParentDrawsNothingAndTheFirstPaintAfterShowingCompiles)
+TEST(Canvas, HiddenParentDrawsNothingAndTheFirstPaintAfterShowingCompiles)
 {
     Window w;
     auto* holder = new wxPanel(w.panel, wxID_ANY, wxPoint(0, 0), wxSize(200, 150));
@@ -183,7 +183,7 @@ TEST(Canvas, DISABLED_HiddenParentDrawsNothingAndTheFirstPaintAfterShowingCompil
     EXPECT_FLOAT_EQ(c->GetCoords().m_half_width, 130.0f);
 }
 
-TEST(Canvas, DISABLED_CopyImageReadsThisCanvasEvenAfterAnotherPainted)
+TEST(Canvas, CopyImageReadsThisCanvasEvenAfterAnotherPainted)
 {
     Window w;
     auto* own = new CTestGraph(w.panel, wxID_ANY, wxSize(300, 200), 0, kRed, kWhite);
@@ -214,7 +214,7 @@ TEST(Canvas, DISABLED_CopyImageReadsThisCanvasEvenAfterAnotherPainted)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(Canvas, DISABLED_DisplayChannelCursorsAndMouseRouting)
+TEST(Canvas, DisplayChannelCursorsAndMouseRouting)
 {
     ClassStateGuard guard;
     Window w;
@@ -319,7 +319,7 @@ TEST(Canvas, ChartEventsReachTheParentAfterTheHandlerReturned)
     EXPECT_EQ(offsets.count, 0);
 }
 
-TEST(Canvas, DISABLED_ManyCanvasesCreatedAndDestroyedKeepDistinctLists)
+TEST(Canvas, ManyCanvasesCreatedAndDestroyedKeepDistinctLists)
 {
     Window w;
     auto* keep = new CTestGraph(w.panel, wxID_ANY, wxSize(40, 40), 1, kRed, kRed);
@@ -353,7 +353,7 @@ TEST(Canvas, DISABLED_ManyCanvasesCreatedAndDestroyedKeepDistinctLists)
     EXPECT_TRUE(Near(Pixel(last, 10, 10), kBlue));
 }
 
-TEST(CanvasFont, DISABLED_LoadsTheSerifFontAndRefusesMissingOrBrokenFiles)
+TEST(CanvasFont, LoadsTheSerifFontAndRefusesMissingOrBrokenFiles)
 {
     Window w;
     auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(100, 50), 0, kWhite, kWhite);
@@ -397,7 +397,7 @@ TEST(CanvasFont, DISABLED_LoadsTheSerifFontAndRefusesMissingOrBrokenFiles)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(CanvasFont, DISABLED_WithoutAFontCanvasesDrawEverythingButText)
+TEST(CanvasFont, WithoutAFontCanvasesDrawEverythingButText)
 {
     tvxGLFont missing;
     graphgl::SetFont(&missing);
@@ -424,7 +424,7 @@ TEST(CanvasFont, DISABLED_WithoutAFontCanvasesDrawEverythingButText)
     graphgl::SetFontFile(wxString::FromUTF8(glyphs::kDefaultFontName), 10);
 }
 
-TEST(CanvasFont, DISABLED_MarkLabelsTakeTheColourAndStandNextToTheirMark)
+TEST(CanvasFont, MarkLabelsTakeTheColourAndStandNextToTheirMark)
 {
     ClassStateGuard guard;
     Window w;

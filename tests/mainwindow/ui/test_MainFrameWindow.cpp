@@ -435,16 +435,20 @@ TEST_F(MainFrameTest, ArrowKeysFollowTheFocus)
     // The journal's text: the journal navigates with the toolkit's arrow codes.
     Send(11008);
     wxRichTextCtrl* journal = f.GetJournalPanel()->m_journal_ctrl;
-    journal->SetValue(wxT("abc"));
-    journal->SetInsertionPoint(3);
+    journal->SetValue(wxT("abcdef"));
+    journal->LayoutContent();
     journal->SetFocus();
     testsupport::RunPendingEvents();
-    Send(12076);
-    EXPECT_EQ(journal->GetInsertionPoint(), 2);
+    ASSERT_EQ(wxWindow::FindFocus(), journal);
+    journal->SetInsertionPoint(0);
     Send(12077);
-    EXPECT_EQ(journal->GetInsertionPoint(), 3);
+    Send(12077);
+    EXPECT_EQ(journal->GetInsertionPoint(), 2);
+    Send(12076);
+    EXPECT_EQ(journal->GetInsertionPoint(), 1);
+    const size_t paragraphs = journal->GetBuffer().GetChildCount();
     Send(12078);
-    EXPECT_EQ(journal->GetBuffer().GetChildCount(), 2u);
+    EXPECT_EQ(journal->GetBuffer().GetChildCount(), paragraphs + 1);
     EXPECT_EQ(f.GetMainWindow()->Calls("OnMoveCursor"), 2);
 }
 
