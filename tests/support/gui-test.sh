@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a window test program: on the display in use, or on a private Xvfb server when none is set.
+# Runs a window test program on an X server of its own (Xvfb), so test programs running side by
+# side never cover each other's windows in a screen grab, and nothing shows on the user's desktop.
 # GTK talks X11 (the toolkit's GL canvas is built for GLX), Mesa draws in software, no
 # accessibility bus is looked for, and HOME is a fresh folder so nothing of the user's is read or
 # written.
@@ -9,8 +10,4 @@ test_home="$(mktemp -d)"
 trap 'rm -rf "$test_home"' EXIT
 export HOME="$test_home"
 unset XDG_DATA_HOME XDG_CONFIG_HOME
-if [ -n "${DISPLAY:-}" ]; then
-  "$@"
-else
-  xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x1024x24" "$@"
-fi
+xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x1024x24" "$@"
