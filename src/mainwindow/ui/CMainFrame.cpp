@@ -492,13 +492,13 @@ void CMainFrame::CreateToolbarRow(wxBoxSizer* frame_sizer)
         {11022, "rc/dual_cursor.xpm", "Double Cursors", false},
         {11023, "rc/single_cursor.xpm", "Single Cursor", true},
     };
-    for (const ButtonSpec& spec : buttons) {
-        auto* button = new wxBitmapButton(m_toolbar_panel, spec.id, GetBitmapResource(wxString::FromUTF8(spec.image)),
+    for (const ButtonSpec& button_info : buttons) {
+        auto* button = new wxBitmapButton(m_toolbar_panel, button_info.id, GetBitmapResource(wxString::FromUTF8(button_info.image)),
                                           wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW);
         if (ShowToolTips())
-            button->SetToolTip(wxGetTranslation(wxString::FromUTF8(spec.tooltip)));
+            button->SetToolTip(wxGetTranslation(wxString::FromUTF8(button_info.tooltip)));
         row->Add(button, 0, wxALIGN_CENTER_VERTICAL, 0);
-        if (spec.spacer_after)
+        if (button_info.spacer_after)
             row->AddSpacer(5);
         m_toolbar_buttons.push_back(button);
     }
@@ -562,8 +562,8 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
 void CMainFrame::CreateAccelerators()
 {
     std::vector<wxAcceleratorEntry> entries;
-    for (const AcceleratorSpec& spec : FrameAccelerators())
-        entries.emplace_back(spec.alt ? wxACCEL_ALT : wxACCEL_NORMAL, spec.key, spec.id);
+    for (const AcceleratorSpec& accel : FrameAccelerators())
+        entries.emplace_back(accel.alt ? wxACCEL_ALT : wxACCEL_NORMAL, accel.key, accel.id);
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 }
 
