@@ -15,6 +15,7 @@
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
@@ -507,6 +508,27 @@ ProgressDialogWatch::~ProgressDialogWatch()
 {
     wxEvtHandler::RemoveFilter(m_filter);
     delete m_filter;
+}
+
+std::string ScreenshotPath(const std::string& name)
+{
+    wxFileName folder(wxStandardPaths::Get().GetExecutablePath());
+    folder.RemoveLastDir();
+    folder.AppendDir(wxT("screenshots"));
+    return (folder.GetPath() + wxT("/") + wxString::FromUTF8(name)).utf8_string();
+}
+
+bool SaveShownScreenshot(wxWindow* window, const std::string& name)
+{
+    window->Show();
+    window->Raise();
+    for (int i = 0; i < 25; ++i) {
+        window->Refresh();
+        window->Update();
+        RunPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return SaveScreenshot(window, ScreenshotPath(name));
 }
 
 } // namespace testsupport

@@ -83,6 +83,11 @@ private:
 void RunPendingEvents();
 // Saves what `window` shows as a PNG file; false when that failed.
 bool SaveScreenshot(wxWindow* window, const std::string& path);
+// Where window tests put their pictures: build/screenshots, beside the folder of the test program.
+std::string ScreenshotPath(const std::string& name);
+// Shows `window`, lets the X server map and paint it for a moment, then saves its picture under
+// ScreenshotPath(name).
+bool SaveShownScreenshot(wxWindow* window, const std::string& name);
 
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
-#include "app/ui/ScreenshotPath.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +221,7 @@ TEST_F(BugReport, RefusedOrUnsetServerLeavesTheDialogUsableForASecondSend)
     dialog->m_include_data->SetValue(false);
     testsupport::ScopedDialogExpectations expect;
     ExpectSentBox();
-    EXPECT_TRUE(SaveShownScreenshot(dialog.get(), "bugreport.png"));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog.get(), "bugreport.png"));
     Press();
     ASSERT_TRUE(PumpUntil([&] { return !dialog->IsShown(); }));
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);

@@ -462,12 +462,7 @@ TEST_F(JournalPanelTest, Screenshot)
     panel->AddToJournal(wxT("Title\tMean\tMax\tMin\t\nHR\t72.4\t81.0\t65.2\t\nBP\t96.1\t121.7\t79.8\t\n"));
     panel->AddToJournal(Picture().Scale(240, 120));
     RunPendingEvents();
-    // build/screenshots, beside the folder of the test program.
-    wxFileName folder(wxStandardPaths::Get().GetExecutablePath());
-    folder.RemoveLastDir();
-    folder.AppendDir(wxT("screenshots"));
-    wxFileName::Mkdir(folder.GetPath(), 0777, wxPATH_MKDIR_FULL);
-    EXPECT_TRUE(testsupport::SaveScreenshot(frame, (folder.GetPath() + wxT("/journal.png")).utf8_string()));
+    EXPECT_TRUE(testsupport::SaveScreenshot(frame, testsupport::ScreenshotPath("journal.png")));
 }
 
 // ---- The formatting toolbar on its own

@@ -10,7 +10,6 @@
 #include "app/DocumentFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingDevice.h"
-#include "app/ui/ScreenshotPath.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +117,7 @@ TEST_F(SmallDialogs, AboutShowsTheConnectedDevices)
     EXPECT_EQ(about->m_firmware->GetLabel(), "273");
     EXPECT_EQ(about->m_serial->GetLabel(), serial1 + second->GetDeviceSerialNumber());
     about->Show();
-    EXPECT_TRUE(SaveShownScreenshot(about.get(), "about.png"));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(about.get(), "about.png"));
 }
 
 // ---- Document properties
@@ -178,7 +177,7 @@ TEST_F(SmallDialogs, DocPropsShowsTheReportOfTheChosenPage)
     EXPECT_EQ(dialog->m_report->GetValue(), block1);
     dialog->m_tree->SelectItem(dialog->m_acquisition_item);
     EXPECT_EQ(dialog->m_report->GetValue(), general);
-    EXPECT_TRUE(SaveShownScreenshot(dialog.get(), "docprops.png"));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog.get(), "docprops.png"));
     dialog->m_tree->SelectItem(dialog->m_general_item);
     EXPECT_TRUE(dialog->m_panel->IsShown());
     EXPECT_FALSE(dialog->m_report->IsShown());
@@ -281,7 +280,7 @@ TEST_F(SmallDialogs, HtmlDialogShowsAndPrintsTheLastText)
     EXPECT_EQ(printing.m_prints, 1);
     EXPECT_TRUE(printing.m_had_printout);
     EXPECT_EQ(dialog->GetHtmlString(), "<h1>Algorithm</h1><p>Secondtext describes it</p>");
-    EXPECT_TRUE(SaveShownScreenshot(dialog.get(), "htmldialog.png"));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog.get(), "htmldialog.png"));
 }
 
 class WorkingFolder
@@ -318,7 +317,7 @@ TEST_F(SmallDialogs, WelcomeLoadsTheQuickStartPageOfTheWorkingFolder)
         EXPECT_EQ(welcome->m_dont_show_again, ticked);
     }
     welcome->Show();
-    EXPECT_TRUE(SaveShownScreenshot(welcome.get(), "welcome.png"));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(welcome.get(), "welcome.png"));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // test asks for. It counts compiles, overlays and mouse events and records cursor requests.
 #pragma once
 
+#include <wx/frame.h>
+#include <wx/panel.h>
+
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -115,4 +118,25 @@ private:
 
     wxColour m_top;
     wxColour m_bottom;
+};
+
+// A shown frame holding one panel, on which the tests put canvases and axis panels at fixed
+// positions.
+struct TestWindow
+{
+    TestWindow() : frame(new wxFrame(nullptr, wxID_ANY, wxT("graph test"), wxPoint(0, 0), wxSize(900, 700)))
+    {
+        panel = new wxPanel(frame);
+        frame->Show();
+        Settle([this] { return frame->IsShownOnScreen(); });
+        panel->SetSize(frame->GetClientSize());
+        Settle([] { return false; }, 0.2);
+    }
+    ~TestWindow()
+    {
+        frame->Destroy();
+        testsupport::RunPendingEvents();
+    }
+    wxFrame* frame;
+    wxPanel* panel;
 };

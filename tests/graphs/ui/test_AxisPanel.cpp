@@ -26,30 +26,6 @@ using testsupport::ScopedDialogExpectations;
 
 namespace {
 
-struct Window
-{
-    Window() : frame(new wxFrame(nullptr, wxID_ANY, wxT("axis test"), wxPoint(0, 0), wxSize(900, 700)))
-    {
-        panel = new wxPanel(frame);
-        frame->Show();
-        Settle([this] { return frame->IsShownOnScreen(); });
-        panel->SetSize(frame->GetClientSize());
-        Settle([] { return false; }, 0.2);
-    }
-    ~Window()
-    {
-        frame->Destroy();
-        RunPendingEvents();
-    }
-    wxFrame* frame;
-    wxPanel* panel;
-};
-
-std::string ScreenshotPath(const char* name)
-{
-    return testsupport::SourceDir() + "/build/screenshots/" + name;
-}
-
 // Counts the axis events that reach the parent for one panel id.
 struct AxisEvents
 {
@@ -89,7 +65,7 @@ CAxisPanel* VerticalPanel(wxWindow* parent, int id, int height)
 
 TEST(AxisPanel, VerticalDragsMoveOneEndAndPostOneEventPerStep)
 {
-    Window w;
+    TestWindow w;
     const int id = 12337;
     AxisEvents events(w.panel, id);
     CAxisPanel* axis = VerticalPanel(w.panel, id, 150);
@@ -131,7 +107,7 @@ TEST(AxisPanel, VerticalDragsMoveOneEndAndPostOneEventPerStep)
 
 TEST(AxisPanel, HorizontalDragWithTheSimulatorRaisesTheMaximum)
 {
-    Window w;
+    TestWindow w;
     const int id = 16641;
     AxisEvents events(w.panel, id);
     auto* axis = new CAxisPanel(w.panel, id, wxPoint(20, 20), wxSize(400, 40));
@@ -159,7 +135,7 @@ TEST(AxisPanel, HorizontalDragWithTheSimulatorRaisesTheMaximum)
 
 TEST(AxisPanel, DoubleClickRightClickAndScaleCommands)
 {
-    Window w;
+    TestWindow w;
     const int id = 10013;
     AxisEvents events(w.panel, id);
     CAxisPanel* axis = VerticalPanel(w.panel, id, 150);
@@ -211,7 +187,7 @@ TEST(AxisPanel, DoubleClickRightClickAndScaleCommands)
 
 TEST(AxisPanel, ZeroSizePanelAndBadRangesStayQuiet)
 {
-    Window w;
+    TestWindow w;
     const int id = 10017;
     AxisEvents events(w.panel, id);
     auto* axis = new CAxisPanel(w.panel, id, wxPoint(0, 0), wxSize(0, 0));
@@ -241,7 +217,7 @@ TEST(AxisPanel, ZeroSizePanelAndBadRangesStayQuiet)
 TEST(SetScaleDialog, OpensWithTheScaleAndReadsLeadingNumbers)
 {
     ScopedDialogExpectations expectations;
-    Window w;
+    TestWindow w;
     const int id = 12337;
     AxisEvents events(w.panel, id);
     CAxisPanel* axis = VerticalPanel(w.panel, id, 150);
@@ -291,7 +267,7 @@ TEST(SetScaleDialog, OpensWithTheScaleAndReadsLeadingNumbers)
 TEST(SetScaleDialog, RefusesUnusableScalesWithAMessage)
 {
     ScopedDialogExpectations expectations;
-    Window w;
+    TestWindow w;
     const int id = 12337;
     AxisEvents events(w.panel, id);
     CAxisPanel* axis = VerticalPanel(w.panel, id, 150);
@@ -322,7 +298,7 @@ TEST(SetScaleDialog, RefusesUnusableScalesWithAMessage)
 
 TEST(SetScaleDialog, FittedCentredAndUnderADecimalComma)
 {
-    Window w;
+    TestWindow w;
     w.frame->SetSize(100, 100, 800, 600);
     RunPendingEvents();
     wxSize sizes[2];
@@ -364,20 +340,20 @@ TEST(SetScaleDialog, FittedCentredAndUnderADecimalComma)
 
 TEST(SetScaleDialog, Screenshot)
 {
-    Window w;
+    TestWindow w;
     auto* dialog = new CSetScaleDlg(w.frame, 16450, wxT("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
                                     wxDEFAULT_DIALOG_STYLE);
     dialog->SetScale(5, -5);
     dialog->Show();
     RunPendingEvents();
-    EXPECT_TRUE(testsupport::SaveScreenshot(dialog, ScreenshotPath("setscale.png")));
+    EXPECT_TRUE(testsupport::SaveScreenshot(dialog, testsupport::ScreenshotPath("setscale.png")));
     dialog->Destroy();
 }
 
 // Reads canvas pixels back: disabled with the canvas read-back tests (see test_Canvas.cpp).
 TEST(CanvasAxis, DISABLED_LinkedCanvasDrawsGridOnTheTicksAndScreenshot)
 {
-    Window w;
+    TestWindow w;
     CChannelUnitsSettings units;
     CDisplayChannel channel(1, 0, &units, nullptr);
     std::list<CMark> marks;
@@ -423,14 +399,14 @@ TEST(CanvasAxis, DISABLED_LinkedCanvasDrawsGridOnTheTicksAndScreenshot)
     }
     // Between grid lines the canvas is white.
     EXPECT_EQ(image.GetRed(15, 7), 255);
-    EXPECT_TRUE(testsupport::SaveScreenshot(w.frame, ScreenshotPath("canvas-axis.png")));
+    EXPECT_TRUE(testsupport::SaveScreenshot(w.frame, testsupport::ScreenshotPath("canvas-axis.png")));
     CDisplayChannel::p_mark_vector = nullptr;
     CDisplayChannel::ResetClassState();
 }
 
 TEST(MultiYAxis, ModesWidthAndColumns)
 {
-    Window w;
+    TestWindow w;
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     w.panel->SetSizer(sizer);
     auto* narrow = new CMultiYAxisPanel(w.panel, wxID_ANY, wxDefaultPosition, wxSize(30, 200));
@@ -497,5 +473,5 @@ TEST(MultiYAxis, ModesWidthAndColumns)
     wide->SetYAxisData(records);
     w.panel->Layout();
     RunPendingEvents();
-    EXPECT_TRUE(testsupport::SaveScreenshot(w.frame, ScreenshotPath("multiyaxis.png")));
+    EXPECT_TRUE(testsupport::SaveScreenshot(w.frame, testsupport::ScreenshotPath("multiyaxis.png")));
 }

@@ -28,26 +28,6 @@ const wxColour kRed(255, 0, 0);
 const wxColour kWhite(255, 255, 255);
 const wxColour kBlue(0, 0, 255);
 
-// A shown frame holding one panel; canvases go on the panel at fixed positions.
-struct Window
-{
-    Window() : frame(new wxFrame(nullptr, wxID_ANY, wxT("canvas test"), wxPoint(0, 0), wxSize(900, 700)))
-    {
-        panel = new wxPanel(frame);
-        frame->Show();
-        Settle([this] { return frame->IsShownOnScreen(); });
-        panel->SetSize(frame->GetClientSize());
-        Settle([] { return false; }, 0.2);
-    }
-    ~Window()
-    {
-        frame->Destroy();
-        RunPendingEvents();
-    }
-    wxFrame* frame;
-    wxPanel* panel;
-};
-
 void Collect(wxWindow* w, std::vector<CTestGraph*>& out)
 {
     if (auto* g = dynamic_cast<CTestGraph*>(w))
@@ -104,7 +84,7 @@ struct ClassStateGuard
 // that is found out (run them with --gtest_also_run_disabled_tests).
 TEST(Canvas, EachCanvasShowsItsOwnListAndDestroyingOneLeavesTheOthers)
 {
-    Window w;
+    TestWindow w;
     const wxColour colours[] = {wxColour(255, 0, 0), wxColour(0, 160, 0), wxColour(0, 0, 255),
                                 wxColour(200, 200, 0), wxColour(0, 200, 200)};
     const int indexes[] = {1, 2, 0, 0, 0};
@@ -154,7 +134,7 @@ TEST(Canvas, EachCanvasShowsItsOwnListAndDestroyingOneLeavesTheOthers)
 
 TEST(Canvas, HiddenParentDrawsNothingAndTheFirstPaintAfterShowingCompiles)
 {
-    Window w;
+    TestWindow w;
     auto* holder = new wxPanel(w.panel, wxID_ANY, wxPoint(0, 0), wxSize(200, 150));
     auto* c = new CTestGraph(holder, wxID_ANY, wxSize(200, 150), 0, kRed, kRed);
     holder->Hide();
@@ -185,7 +165,7 @@ TEST(Canvas, HiddenParentDrawsNothingAndTheFirstPaintAfterShowingCompiles)
 
 TEST(Canvas, CopyImageReadsThisCanvasEvenAfterAnotherPainted)
 {
-    Window w;
+    TestWindow w;
     auto* own = new CTestGraph(w.panel, wxID_ANY, wxSize(300, 200), 0, kRed, kWhite);
     own->Move(0, 0);
     auto* other = new CTestGraph(w.panel, wxID_ANY, wxSize(300, 200), 0, kBlue, kBlue);
@@ -217,7 +197,7 @@ TEST(Canvas, CopyImageReadsThisCanvasEvenAfterAnotherPainted)
 TEST(Canvas, DisplayChannelCursorsAndMouseRouting)
 {
     ClassStateGuard guard;
-    Window w;
+    TestWindow w;
     auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(200, 100), 0, kWhite, kWhite);
     Repaint(w.frame);
 
@@ -275,7 +255,7 @@ TEST(Canvas, DisplayChannelCursorsAndMouseRouting)
 
 TEST(Canvas, ChartEventsReachTheParentAfterTheHandlerReturned)
 {
-    Window w;
+    TestWindow w;
     const int id = 12341;
     auto* c = new CTestGraph(w.panel, id, wxSize(100, 100), 0, kWhite, kWhite);
     auto* other = new CTestGraph(w.panel, id + 1, wxSize(100, 100), 0, kWhite, kWhite);
@@ -321,7 +301,7 @@ TEST(Canvas, ChartEventsReachTheParentAfterTheHandlerReturned)
 
 TEST(Canvas, ManyCanvasesCreatedAndDestroyedKeepDistinctLists)
 {
-    Window w;
+    TestWindow w;
     auto* keep = new CTestGraph(w.panel, wxID_ANY, wxSize(40, 40), 1, kRed, kRed);
     Repaint(w.frame);
     std::set<unsigned int> live = {keep->GetDisplayList()};
@@ -355,7 +335,7 @@ TEST(Canvas, ManyCanvasesCreatedAndDestroyedKeepDistinctLists)
 
 TEST(CanvasFont, LoadsTheSerifFontAndRefusesMissingOrBrokenFiles)
 {
-    Window w;
+    TestWindow w;
     auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(100, 50), 0, kWhite, kWhite);
     Repaint(w.frame);
     // The canvases' font was loaded at the first paint from the default name.
@@ -404,7 +384,7 @@ TEST(CanvasFont, WithoutAFontCanvasesDrawEverythingButText)
     graphgl::SetFontFile(wxT("nosuchfont.ttf"), 10);
     {
         testsupport::GuiLogCapture log;
-        Window w;
+        TestWindow w;
         auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(120, 80), 0, kRed, kWhite);
         c->m_overlay = [](CTestGraph& g) {
             glColor3ub(0, 0, 255);
@@ -427,7 +407,7 @@ TEST(CanvasFont, WithoutAFontCanvasesDrawEverythingButText)
 TEST(CanvasFont, MarkLabelsTakeTheColourAndStandNextToTheirMark)
 {
     ClassStateGuard guard;
-    Window w;
+    TestWindow w;
     CChannelUnitsSettings units;
     CDisplayChannel channel(2, 0, &units, nullptr);
     std::list<CMark> marks;

@@ -532,10 +532,7 @@ TEST_F(MainFrameTest, Screenshot)
     CMainFrame& f = Build();
     Send(11008);
     testsupport::RunPendingEvents();
-    // The tests run in the build tree's tests folder; pictures go next to it.
-    const std::string folder = (wxGetCwd() + wxT("/../screenshots")).utf8_string();
-    wxFileName::Mkdir(wxString::FromUTF8(folder), 0777, wxPATH_MKDIR_FULL);
-    EXPECT_TRUE(testsupport::SaveScreenshot(&f, folder + "/mainframe.png"));
+    EXPECT_TRUE(testsupport::SaveScreenshot(&f, testsupport::ScreenshotPath("mainframe.png")));
 }
 
 } // namespace
