@@ -346,12 +346,11 @@ TEST(SetScaleDialog, Screenshot)
     dialog->SetScale(5, -5);
     dialog->Show();
     RunPendingEvents();
-    EXPECT_TRUE(testsupport::SaveScreenshot(dialog, testsupport::ScreenshotPath("setscale.png")));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "setscale.png"));
     dialog->Destroy();
 }
 
-// Reads canvas pixels back: disabled with the canvas read-back tests (see test_Canvas.cpp).
-TEST(CanvasAxis, DISABLED_LinkedCanvasDrawsGridOnTheTicksAndScreenshot)
+TEST(CanvasAxis, LinkedCanvasDrawsGridOnTheTicksAndScreenshot)
 {
     TestWindow w;
     CChannelUnitsSettings units;
@@ -389,17 +388,22 @@ TEST(CanvasAxis, DISABLED_LinkedCanvasDrawsGridOnTheTicksAndScreenshot)
     ASSERT_TRUE(image.IsOk());
     // Every minor tick of the vertical axis has a dark row within a pixel of its fraction.
     auto dark = [&](int x, int y) { return y >= 0 && y < 300 && x >= 0 && x < 400 && image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100; };
+    // A tick on the canvas's very border falls on the pixel boundary and is left out.
     for (double f : y_axis->GetMinorTicks()) {
+        if (f <= 0.0 || f >= 1.0)
+            continue;
         const int row = static_cast<int>((1.0 - f) * 300.0);
         EXPECT_TRUE(dark(5, row) || dark(5, row - 1) || dark(5, row + 1)) << "fraction " << f;
     }
     for (double f : x_axis->GetMinorTicks()) {
+        if (f <= 0.0 || f >= 1.0)
+            continue;
         const int column = static_cast<int>(f * 400.0);
         EXPECT_TRUE(dark(column, 7) || dark(column - 1, 7) || dark(column + 1, 7)) << "fraction " << f;
     }
     // Between grid lines the canvas is white.
     EXPECT_EQ(image.GetRed(15, 7), 255);
-    EXPECT_TRUE(testsupport::SaveScreenshot(w.frame, testsupport::ScreenshotPath("canvas-axis.png")));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(w.frame, "canvas-axis.png"));
     CDisplayChannel::p_mark_vector = nullptr;
     CDisplayChannel::ResetClassState();
 }
@@ -473,5 +477,5 @@ TEST(MultiYAxis, ModesWidthAndColumns)
     wide->SetYAxisData(records);
     w.panel->Layout();
     RunPendingEvents();
-    EXPECT_TRUE(testsupport::SaveScreenshot(w.frame, testsupport::ScreenshotPath("multiyaxis.png")));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(w.frame, "multiyaxis.png"));
 }
