@@ -106,6 +106,9 @@ public:
     // Runs the self-test of the device in use on the recording thread; its report arrives
     // through GetTestReportString.
     int TestDevice();
+    // After each sweep of a multiple-sweep recording: the data module counts the sweeps left and
+    // sets the display for the next one.
+    void OnPartMultipleSweepAcquired() { m_data_module.OnPartMultipleSweepAcquired(); }
 
     // ---- Views
     CMainWinChView* GetCurrentView();

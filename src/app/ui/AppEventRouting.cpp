@@ -136,7 +136,7 @@ void CAppEventRouting::OnPartMultipleSweepAcquired(wxCommandEvent&)
     if (!frame)
         return;
     if (m_document)
-        m_document->GetDataModule().OnPartMultipleSweepAcquired();
+        m_document->OnPartMultipleSweepAcquired();
     frame->OnAcquiredSweep();
 }
 
