@@ -351,6 +351,16 @@ std::vector<SimControlRecord> SimUnit::GetControlLog() const
     return m_control_log;
 }
 
+std::vector<SimControlRecord> SimUnit::GetControlRequests(std::uint8_t request, std::size_t from) const
+{
+    Lock lock(m_bus.Mutex());
+    std::vector<SimControlRecord> found;
+    for (std::size_t i = from; i < m_control_log.size(); ++i)
+        if (m_control_log[i].request == request)
+            found.push_back(m_control_log[i]);
+    return found;
+}
+
 std::vector<SimBulkRecord> SimUnit::GetBulkOutLog() const
 {
     Lock lock(m_bus.Mutex());

@@ -137,6 +137,8 @@ public:
     bool IsSyncInputDriven() const;
 
     std::vector<SimControlRecord> GetControlLog() const;
+    // The control requests with this request code, in order, from entry `from` of the log on.
+    std::vector<SimControlRecord> GetControlRequests(std::uint8_t request, std::size_t from = 0) const;
     std::vector<SimBulkRecord> GetBulkOutLog() const;
     int GetOpenCount() const;
     bool IsOpen() const;

@@ -116,11 +116,7 @@ protected:
     // The control requests of a unit with this request code, in order.
     std::vector<SimControlRecord> Requests(std::uint8_t request, std::size_t unit = 0)
     {
-        std::vector<SimControlRecord> found;
-        for (const SimControlRecord& r : Unit(unit).GetControlLog())
-            if (r.request == request)
-                found.push_back(r);
-        return found;
+        return Unit(unit).GetControlRequests(request);
     }
 
     // Reads `rows` rows, waiting for them.

@@ -22,16 +22,6 @@ using gen2::Family;
 
 namespace {
 
-std::vector<SimControlRecord> Requests(const SimUnit& unit, std::uint8_t request, std::size_t from = 0)
-{
-    std::vector<SimControlRecord> out;
-    const auto log = unit.GetControlLog();
-    for (std::size_t i = from; i < log.size(); ++i)
-        if (log[i].request == request)
-            out.push_back(log[i]);
-    return out;
-}
-
 int SelectChannels(CDevice& device, CAcquisitionSettings& s, unsigned long long analog, unsigned long dacs,
                    unsigned long din, double speed)
 {
@@ -198,9 +188,9 @@ TEST_F(Gen2DeviceTest, CraneStartStreamsRowsOfTheSimulatorsValues)
     ASSERT_EQ(SelectChannels(device, s, 0xFF, 0, 0, 1000.0), 0);
     const std::size_t before = unit->GetControlLog().size();
     ASSERT_EQ(device.PreStartSetup(nullptr), 0);
-    const auto r1 = Requests(*unit, 1, before);
-    const auto r2 = Requests(*unit, 2, before);
-    const auto r4 = Requests(*unit, 4, before);
+    const auto r1 = unit->GetControlRequests(1, before);
+    const auto r2 = unit->GetControlRequests(2, before);
+    const auto r4 = unit->GetControlRequests(4, before);
     ASSERT_EQ(r1.size(), 1u);
     EXPECT_EQ(r1[0].value, 0);
     EXPECT_EQ(r1[0].index, 255);
@@ -212,7 +202,7 @@ TEST_F(Gen2DeviceTest, CraneStartStreamsRowsOfTheSimulatorsValues)
     // Restart sends exactly the set-up words again.
     const std::size_t restart = unit->GetControlLog().size();
     EXPECT_EQ(device.Restart(0), 0);
-    const auto again = Requests(*unit, 1, restart);
+    const auto again = unit->GetControlRequests(1, restart);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].value, r1[0].value);
     EXPECT_EQ(again[0].index, r1[0].index);
@@ -254,7 +244,7 @@ TEST_F(Gen2DeviceTest, CraneStartStreamsRowsOfTheSimulatorsValues)
     bus_clock.SetAutoAdvance(true);
     const std::size_t mark = unit->GetControlLog().size();
     EXPECT_EQ(device.Stop(), 0);
-    EXPECT_EQ(Requests(*unit, 3, mark).at(0).value, 0x7fff);
+    EXPECT_EQ(unit->GetControlRequests(3, mark).at(0).value, 0x7fff);
     EXPECT_FALSE(unit->IsOpen());
     EXPECT_EQ(device.GetRawBufferSize(), 0u);
     EXPECT_FALSE(device.IsStimLoaded());
@@ -361,7 +351,7 @@ TEST_F(Gen2DeviceTest, ScanRatesOfTheFamilies)
         CAcquisitionSettings s;
         ASSERT_EQ(SelectChannels(*device, s, c.analog, 0, 0, c.speed), 0);
         ASSERT_EQ(device->PreStartSetup(nullptr), 0);
-        const auto timing = Requests(own_unit, 2);
+        const auto timing = own_unit.GetControlRequests(2);
         ASSERT_EQ(timing.size(), 1u);
         EXPECT_EQ(timing[0].value, c.timing_value);
         EXPECT_EQ(timing[0].index, c.timing_index);
@@ -424,7 +414,7 @@ TEST_F(Gen2DeviceTest, RefusedSelectionsAndFinchFailures)
         CAcquisitionSettings s;
         ASSERT_EQ(SelectChannels(raven, s, 0x1, 0, 0, 400.0), 0);
         EXPECT_EQ(raven.PreStartSetup(nullptr), 22);
-        EXPECT_TRUE(Requests(u, 4).empty());
+        EXPECT_TRUE(u.GetControlRequests(4).empty());
     }
     {
         // Inputs above the 16th cannot be carried by the channel word.
@@ -437,7 +427,7 @@ TEST_F(Gen2DeviceTest, RefusedSelectionsAndFinchFailures)
         CAcquisitionSettings s;
         ASSERT_EQ(SelectChannels(gull, s, 1ull << 20, 0, 0, 1000.0), 0);
         EXPECT_EQ(gull.PreStartSetup(nullptr), 40);
-        EXPECT_TRUE(Requests(u, 1).empty());
+        EXPECT_TRUE(u.GetControlRequests(1).empty());
     }
     {
         // Nor can the stream carry the TvxEgret's third stimulator.
@@ -486,9 +476,9 @@ TEST_F(Gen2DeviceTest, ChainedCranesStartTheLastBeforeTheFirst)
     EXPECT_EQ(last.SyncStatus(false, true, true), 1);
     ASSERT_EQ(last.PreStartSetup(nullptr), 0);
     ASSERT_EQ(first.PreStartSetup(nullptr), 0);
-    EXPECT_EQ(Requests(b, 4).back().value, 2);
-    EXPECT_EQ(Requests(a, 4).back().value, 1);
-    EXPECT_LT(Requests(b, 4).back().time, Requests(a, 4).back().time + std::chrono::nanoseconds(1));
+    EXPECT_EQ(b.GetControlRequests(4).back().value, 2);
+    EXPECT_EQ(a.GetControlRequests(4).back().value, 1);
+    EXPECT_LT(b.GetControlRequests(4).back().time, a.GetControlRequests(4).back().time + std::chrono::nanoseconds(1));
 
     bus_clock.SetAutoAdvance(true);
     for (CTvxCraneDevice* d : {&first, &last})
@@ -499,6 +489,6 @@ TEST_F(Gen2DeviceTest, ChainedCranesStartTheLastBeforeTheFirst)
     single.SetFirstDevice(true);
     single.SetDeviceOrderType(0);
     ASSERT_EQ(single.PreStartSetup(nullptr), 0);
-    EXPECT_EQ(Requests(a, 4).back().value, 0);
+    EXPECT_EQ(a.GetControlRequests(4).back().value, 0);
     EXPECT_EQ(single.Stop(), 0);
 }

@@ -18,16 +18,6 @@ using gen2::Family;
 
 namespace {
 
-std::vector<SimControlRecord> Requests(const SimUnit& unit, std::uint8_t request, std::size_t from = 0)
-{
-    std::vector<SimControlRecord> out;
-    const auto log = unit.GetControlLog();
-    for (std::size_t i = from; i < log.size(); ++i)
-        if (log[i].request == request)
-            out.push_back(log[i]);
-    return out;
-}
-
 class LogCapture : public wxLog
 {
 public:
@@ -109,7 +99,7 @@ TEST_F(Gen2OutputTest, CraneTrainBlockIsSentOnceThenRunAgain)
     expected[38] = 1;
     EXPECT_EQ(out.back().data, expected);
     EXPECT_EQ(out.back().pipe, unit->GetBulkOutLog().back().pipe);
-    const auto runs = Requests(*unit, 7, mark);
+    const auto runs = unit->GetControlRequests(7, mark);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].value, 1);
     EXPECT_EQ(runs[0].index, 0);
@@ -117,7 +107,7 @@ TEST_F(Gen2OutputTest, CraneTrainBlockIsSentOnceThenRunAgain)
 
     // Stopping clears the cache: the next start sends the block again.
     EXPECT_EQ(device->StopDacs(1), 0);
-    EXPECT_EQ(Requests(*unit, 6).back().value, 0x7fff);
+    EXPECT_EQ(unit->GetControlRequests(6).back().value, 0x7fff);
     EXPECT_EQ(device->StartDacs(1, true, false), 0);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks + 2);
 }
@@ -133,9 +123,9 @@ TEST_F(Gen2OutputTest, CustomTablesConstantsAndFirmwareLimits)
     std::size_t mark = unit->GetControlLog().size();
     EXPECT_EQ(device->SendDacParameters(0, true, true), 0);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks);
-    ASSERT_EQ(Requests(*unit, 6, mark).size(), 1u);
-    EXPECT_EQ(Requests(*unit, 6, mark)[0].value, 0x7fff);
-    EXPECT_EQ(Requests(*unit, 6, mark)[0].index, 0);
+    ASSERT_EQ(unit->GetControlRequests(6, mark).size(), 1u);
+    EXPECT_EQ(unit->GetControlRequests(6, mark)[0].value, 0x7fff);
+    EXPECT_EQ(unit->GetControlRequests(6, mark)[0].index, 0);
 
     // A table goes out after request 8 and ends with request 9; an unchanged one only runs again.
     CDacChannelSettings table = one;
@@ -148,27 +138,27 @@ TEST_F(Gen2OutputTest, CustomTablesConstantsAndFirmwareLimits)
     ASSERT_EQ(t.size(), 1024u);
     EXPECT_EQ(t[0] | (t[1] << 8), 0x7fff);
     EXPECT_EQ(t[2] | (t[3] << 8), gen2::LevelCode10(1.0));
-    EXPECT_EQ(Requests(*unit, 8, mark)[0].value, 3);
-    EXPECT_EQ(Requests(*unit, 8, mark)[0].index, 8);
-    EXPECT_EQ(Requests(*unit, 9, mark)[0].value, 1);
-    EXPECT_EQ(Requests(*unit, 9, mark)[0].index, gen2::LevelCode10(-1.0));
-    EXPECT_TRUE(Requests(*unit, 7, mark).empty());
+    EXPECT_EQ(unit->GetControlRequests(8, mark)[0].value, 3);
+    EXPECT_EQ(unit->GetControlRequests(8, mark)[0].index, 8);
+    EXPECT_EQ(unit->GetControlRequests(9, mark)[0].value, 1);
+    EXPECT_EQ(unit->GetControlRequests(9, mark)[0].index, gen2::LevelCode10(-1.0));
+    EXPECT_TRUE(unit->GetControlRequests(7, mark).empty());
     mark = unit->GetControlLog().size();
     EXPECT_EQ(device->SendDacParameters(0, false, true), 0);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks + 1);
-    EXPECT_EQ(Requests(*unit, 7, mark)[0].value, 1);
-    EXPECT_EQ(Requests(*unit, 7, mark)[0].index, 1);
+    EXPECT_EQ(unit->GetControlRequests(7, mark)[0].value, 1);
+    EXPECT_EQ(unit->GetControlRequests(7, mark)[0].index, 1);
     // Without `load` the table in the unit runs again.
     mark = unit->GetControlLog().size();
     EXPECT_EQ(device->SendDacParameters(0, false, false), 0);
-    EXPECT_EQ(Requests(*unit, 7, mark)[0].value, 0);
-    EXPECT_EQ(Requests(*unit, 7, mark)[0].index, 0);
+    EXPECT_EQ(unit->GetControlRequests(7, mark)[0].value, 0);
+    EXPECT_EQ(unit->GetControlRequests(7, mark)[0].index, 0);
     // The same table bytes on another tick download again (request 8 carries the tick).
     table.m_time_res_code = 1;
     SetStim(*device, {table});
     EXPECT_EQ(device->SendDacParameters(0, true, true), 0);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks + 2);
-    EXPECT_EQ(Requests(*unit, 8).back().index, 80);
+    EXPECT_EQ(unit->GetControlRequests(8).back().index, 80);
 
     // Constant sets the level at once.
     CDacChannelSettings constant;
@@ -176,7 +166,7 @@ TEST_F(Gen2OutputTest, CustomTablesConstantsAndFirmwareLimits)
     constant.m_amplitude = 5.0f;
     SetStim(*device, {constant});
     EXPECT_EQ(device->SendDacParameters(0, true, true), 0);
-    EXPECT_EQ(Requests(*unit, 6).back().value, gen2::LevelCode10(5.0));
+    EXPECT_EQ(unit->GetControlRequests(6).back().value, gen2::LevelCode10(5.0));
 
     // Custom_Time_Voltage needs a firmware above 2.
     auto old = std::make_unique<SimGen2Behaviour>(Family::Crane, "OLD0F2");
@@ -195,7 +185,7 @@ TEST_F(Gen2OutputTest, CustomTablesConstantsAndFirmwareLimits)
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0], "These protocols are supported by Firmware v3.0 and up.");
     EXPECT_EQ(old_unit.GetBulkOutLog().size(), blocks);
-    EXPECT_EQ(Requests(old_unit, 6).back().value, 0x7fff);
+    EXPECT_EQ(old_unit.GetControlRequests(6).back().value, 0x7fff);
 }
 
 TEST_F(Gen2OutputTest, HighVoltageBlockAndStimAmplitude)
@@ -218,10 +208,10 @@ TEST_F(Gen2OutputTest, HighVoltageBlockAndStimAmplitude)
     EXPECT_FLOAT_EQ(device->GetStimAmplitude(), 10.05f);
     EXPECT_EQ(device->StartDacs(2, true, true), 0);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks + 1);
-    EXPECT_EQ(Requests(*unit, 7).back().index, 1);
+    EXPECT_EQ(unit->GetControlRequests(7).back().index, 1);
     EXPECT_EQ(device->StopDacs(2), 0);
-    EXPECT_EQ(Requests(*unit, 6).back().value, 0);
-    EXPECT_EQ(Requests(*unit, 6).back().index, 1);
+    EXPECT_EQ(unit->GetControlRequests(6).back().value, 0);
+    EXPECT_EQ(unit->GetControlRequests(6).back().index, 1);
 }
 
 TEST_F(Gen2OutputTest, DigitalOutputsPerFamily)
@@ -243,7 +233,7 @@ TEST_F(Gen2OutputTest, DigitalOutputsPerFamily)
         }
         const std::size_t mark = unit->GetControlLog().size();
         EXPECT_EQ(device->SetDOutput(0x12), 0);
-        const auto sent = Requests(*unit, c.request, mark);
+        const auto sent = unit->GetControlRequests(c.request, mark);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].value, c.value);
         EXPECT_EQ(device->GetDoutValue(), 0x12);
@@ -277,7 +267,7 @@ TEST_F(Gen2OutputTest, GullAndPipitStopTheirStimulator)
     ASSERT_EQ(unit->GetBulkOutLog().size(), blocks + 1);
     EXPECT_EQ(unit->GetBulkOutLog().back().data[37], 1); // start flag, one byte earlier than the Crane's
     EXPECT_EQ(gull->StopDacs(1), 0);
-    EXPECT_EQ(Requests(*unit, 6).back().value, 0x7fff);
+    EXPECT_EQ(unit->GetControlRequests(6).back().value, 0x7fff);
     EXPECT_EQ(gull->StartDacs(1, true, true), 0);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks + 2);
 
@@ -306,13 +296,13 @@ TEST_F(Gen2OutputTest, GullAndPipitStopTheirStimulator)
     ASSERT_EQ(table.size(), 1024u);
     EXPECT_EQ(table[0] | (table[1] << 8), gen2::PipitLevelWord(1.0));
     EXPECT_EQ(table[2] | (table[3] << 8), 10);
-    EXPECT_EQ(Requests(*unit, 9, mark)[0].value, gen2::PipitLevelWord(0.0));
-    EXPECT_EQ(Requests(*unit, 9, mark)[0].index, 5 * 256 + 1);
-    EXPECT_EQ(Requests(*unit, 7, mark)[0].value, 65536 - 400);
-    EXPECT_EQ(Requests(*unit, 7, mark)[0].index, 1);
+    EXPECT_EQ(unit->GetControlRequests(9, mark)[0].value, gen2::PipitLevelWord(0.0));
+    EXPECT_EQ(unit->GetControlRequests(9, mark)[0].index, 5 * 256 + 1);
+    EXPECT_EQ(unit->GetControlRequests(7, mark)[0].value, 65536 - 400);
+    EXPECT_EQ(unit->GetControlRequests(7, mark)[0].index, 1);
     EXPECT_FALSE(pipit->IsStimLoaded());
     EXPECT_EQ(pipit->StopDacs(1), 0);
-    EXPECT_EQ(Requests(*unit, 6).back().value, 0x3800);
+    EXPECT_EQ(unit->GetControlRequests(6).back().value, 0x3800);
 
     // Protocols the table or the unit's tick cannot hold are refused, nothing sent.
     pulse.m_num_pulses = 100;
@@ -339,7 +329,7 @@ TEST_F(Gen2OutputTest, EgretStimulatorsOnlyStop)
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks);
     const std::size_t mark = unit->GetControlLog().size();
     EXPECT_EQ(egret->StopDacs(3), 0);
-    const auto stops = Requests(*unit, 12, mark);
+    const auto stops = unit->GetControlRequests(12, mark);
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(stops[0].value, 0x7fff);
     EXPECT_EQ(stops[1].index, 1);
@@ -362,9 +352,9 @@ TEST_F(Gen2OutputTest, CraneInputModesAndOffsetNulling)
     ASSERT_EQ(input->SetCurrentChannelMode(1), 0); // "0.3-30Hz 5mV"
     const std::size_t mark = unit->GetControlLog().size();
     EXPECT_EQ(device->SetInputMode(), 0);
-    EXPECT_EQ(Requests(*unit, 11, mark)[0].value, 629);
-    EXPECT_EQ(Requests(*unit, 11, mark)[0].index, 1);
-    EXPECT_EQ(Requests(*unit, 12, mark)[0].value, 121);
+    EXPECT_EQ(unit->GetControlRequests(11, mark)[0].value, 629);
+    EXPECT_EQ(unit->GetControlRequests(11, mark)[0].index, 1);
+    EXPECT_EQ(unit->GetControlRequests(12, mark)[0].value, 121);
     // Firmware 12: full scale × 10 / 9 at 65535, 0 at 32768.
     input->ClockDataIn_int16(65535);
     EXPECT_NEAR(input->GetCurrentValue(), 50.0f / 9.0f, 1e-3f);
@@ -381,7 +371,7 @@ TEST_F(Gen2OutputTest, CraneInputModesAndOffsetNulling)
         EXPECT_EQ(sim->m_offsets[static_cast<std::size_t>(to)], sim->m_offsets[static_cast<std::size_t>(from)]);
     EXPECT_EQ(sim->m_offsets[7], 46); // written to the start value and not searched
     std::set<int> written;
-    for (const auto& r : Requests(*unit, 15, mark))
+    for (const auto& r : unit->GetControlRequests(15, mark))
         written.insert(r.index);
     EXPECT_EQ(written.size(), 16u);
     wxString report;
@@ -400,7 +390,7 @@ TEST_F(Gen2OutputTest, CraneInputModesAndOffsetNulling)
 TEST_F(Gen2OutputTest, FinchInputWord)
 {
     auto finch = Open<CTvxFinchDevice>(17);
-    const auto filters = Requests(*unit, 11);
+    const auto filters = unit->GetControlRequests(11);
     ASSERT_FALSE(filters.empty());
     EXPECT_EQ(filters.back().value, 3);                 // 30 Hz
     EXPECT_EQ(filters.back().index, 0x20 + (5 << 2));   // 0.5 Hz high-pass, gain index 4

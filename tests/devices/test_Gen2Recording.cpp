@@ -23,15 +23,6 @@ using gen2::Family;
 
 namespace {
 
-std::vector<SimControlRecord> Requests(const SimUnit& unit, std::uint8_t request)
-{
-    std::vector<SimControlRecord> out;
-    for (const SimControlRecord& r : unit.GetControlLog())
-        if (r.request == request)
-            out.push_back(r);
-    return out;
-}
-
 class Gen2RecordingTest : public ::testing::Test
 {
 protected:
@@ -98,8 +89,8 @@ TEST_F(Gen2RecordingTest, ChainedCranesStartTheLastUnitBeforeTheFirst)
     ASSERT_EQ(dm.m_acquisition_module.GetNumUsedDevices(), 2);
 
     EXPECT_GT(RecordABit(), 0);
-    const auto start_a = Requests(a, 4);
-    const auto start_b = Requests(b, 4);
+    const auto start_a = a.GetControlRequests(4);
+    const auto start_b = b.GetControlRequests(4);
     ASSERT_FALSE(start_a.empty());
     ASSERT_FALSE(start_b.empty());
     // The unit at the end of the cable waits for the sync signal (2) and is started first; the
@@ -108,8 +99,8 @@ TEST_F(Gen2RecordingTest, ChainedCranesStartTheLastUnitBeforeTheFirst)
     EXPECT_EQ(start_a.back().value, 1);
     EXPECT_LE(start_b.back().time, start_a.back().time);
     // Both units streamed.
-    EXPECT_FALSE(Requests(a, 3).empty());
-    EXPECT_FALSE(Requests(b, 3).empty());
+    EXPECT_FALSE(a.GetControlRequests(3).empty());
+    EXPECT_FALSE(b.GetControlRequests(3).empty());
 }
 
 TEST_F(Gen2RecordingTest, ASingleCraneStartsOnItsOwn)
@@ -119,7 +110,7 @@ TEST_F(Gen2RecordingTest, ASingleCraneStartsOnItsOwn)
     dm.FindDevices(count, false);
     ASSERT_EQ(count, 1);
     EXPECT_GT(RecordABit(), 0);
-    const auto starts = Requests(a, 4);
+    const auto starts = a.GetControlRequests(4);
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.back().value, 0);
 }

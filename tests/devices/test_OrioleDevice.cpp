@@ -37,15 +37,6 @@ private:
     wxLog* m_previous;
 };
 
-std::vector<SimControlRecord> Requests(const SimUnit& unit, std::uint8_t request)
-{
-    std::vector<SimControlRecord> out;
-    for (const SimControlRecord& r : unit.GetControlLog())
-        if (r.request == request)
-            out.push_back(r);
-    return out;
-}
-
 } // namespace
 
 class OrioleDeviceTest : public ::testing::Test
@@ -206,7 +197,7 @@ TEST_F(OrioleDeviceTest, IdentificationReadsSerialFirmwareChannelsAndSyncRole)
     EXPECT_EQ(sim->m_blocks.at(0)[43], 255);
     EXPECT_EQ(sim->m_blocks.at(3)[44], 255 - 4 - 3);
     EXPECT_EQ(sim->m_blocks.at(5)[43], 0);
-    const auto sync = Requests(*unit, 12);
+    const auto sync = unit->GetControlRequests(12);
     ASSERT_FALSE(sync.empty());
     EXPECT_EQ(sync.back().value, 0x0BF0);
 
@@ -214,8 +205,8 @@ TEST_F(OrioleDeviceTest, IdentificationReadsSerialFirmwareChannelsAndSyncRole)
     CAcquisitionSettings s;
     ASSERT_EQ(SelectChannels(device, s, 0x1, 0x0, 1000.0), 0);
     ASSERT_EQ(device.PreStartSetup(nullptr), 0);
-    ASSERT_EQ(Requests(*unit, 11).size(), 1u);
-    EXPECT_EQ(Requests(*unit, 11)[0].value, 1);
+    ASSERT_EQ(unit->GetControlRequests(11).size(), 1u);
+    EXPECT_EQ(unit->GetControlRequests(11)[0].value, 1);
     bus_clock.SetAutoAdvance(true);
     EXPECT_EQ(device.Stop(), 0);
 }
@@ -348,7 +339,7 @@ TEST_F(OrioleDeviceTest, StreamDecodesCalibratedRowsFlagsTheFirstEventAndStops)
     ASSERT_EQ(SelectChannels(device, s, 0b101, 0b1, 5000.0), 0);
     ASSERT_EQ(device.PreStartSetup(nullptr), 0);
     ASSERT_EQ(device.StartAcquisition(false), 0);
-    EXPECT_EQ(Requests(*unit, 5).back().index, 0xFFFF);
+    EXPECT_EQ(unit->GetControlRequests(5).back().index, 0xFFFF);
 
     std::vector<float> values(131071);
     std::atomic<int> keep_waiting{1};
@@ -471,24 +462,24 @@ TEST_F(OrioleDeviceTest, StimulatorStartStopSequenceStepsAndDigitalOutputs)
     std::size_t blocks = unit->GetBulkOutLog().size();
     EXPECT_EQ(device.StartDacs(0, true, true), 0);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks);
-    EXPECT_EQ(Requests(*unit, 5).back().value, 1);
-    EXPECT_EQ(Requests(*unit, 5).back().index, 0xFFFF);
+    EXPECT_EQ(unit->GetControlRequests(5).back().value, 1);
+    EXPECT_EQ(unit->GetControlRequests(5).back().index, 0xFFFF);
 
     EXPECT_EQ(device.StartDacs(0x30 | 0x3, true, false), 0); // bits of missing stimulators dropped
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks + 2);
-    EXPECT_EQ(Requests(*unit, 5).back().index, 0xFFFC);
+    EXPECT_EQ(unit->GetControlRequests(5).back().index, 0xFFFC);
     EXPECT_EQ(sim->m_running_dacs, 0x3);
     EXPECT_EQ(device.StopDacs(0x1), 0);
-    EXPECT_EQ(Requests(*unit, 3).back().value, 0xFFFE);
-    EXPECT_EQ(Requests(*unit, 3).back().index, 0xFFFE);
+    EXPECT_EQ(unit->GetControlRequests(3).back().value, 0xFFFE);
+    EXPECT_EQ(unit->GetControlRequests(3).back().index, 0xFFFE);
     EXPECT_EQ(sim->m_running_dacs, 0x2);
 
     // A step that leaves the outputs alone sends no digital request.
-    const std::size_t douts = Requests(*unit, 7).size();
+    const std::size_t douts = unit->GetControlRequests(7).size();
     CSequenceMessage leave;
     leave.m_dout_keep.set();
     EXPECT_EQ(device.ChangeOutputSetting(leave), 0);
-    EXPECT_EQ(Requests(*unit, 7).size(), douts);
+    EXPECT_EQ(unit->GetControlRequests(7).size(), douts);
 
     // Start stimulator 2, stop stimulator 1, switch output 1 on and keep outputs 0 to 3.
     CSequenceMessage step;
@@ -502,7 +493,7 @@ TEST_F(OrioleDeviceTest, StimulatorStartStopSequenceStepsAndDigitalOutputs)
     EXPECT_EQ(device.ChangeOutputSetting(step), 0);
     EXPECT_EQ(sim->m_running_dacs, 0x4);
     EXPECT_EQ(unit->GetBulkOutLog().size(), blocks + 1); // stimulator 2 takes its new protocol
-    EXPECT_EQ(Requests(*unit, 7).back().value, 0x03);
+    EXPECT_EQ(unit->GetControlRequests(7).back().value, 0x03);
     EXPECT_EQ(device.GetDoutValue(), 0x03);
     EXPECT_EQ(sim->m_digital_out, 0x03);
 }
@@ -520,9 +511,9 @@ TEST_F(OrioleDeviceTest, SyncStatusWritesTheSettingAndReadsTheInputOverTheCable)
     EXPECT_EQ(master.SyncStatus(true, true, false), 0);
     EXPECT_EQ(a.GetSyncSetting(), 3u);
     EXPECT_EQ(slave.SyncStatus(false, false, true), 1);
-    const auto reads = Requests(b, 12);
+    const auto reads = b.GetControlRequests(12);
     EXPECT_EQ(reads.back().value, 0);
-    EXPECT_EQ(Requests(a, 12).back().value, 3);
+    EXPECT_EQ(a.GetControlRequests(12).back().value, 3);
     EXPECT_EQ(master.SyncStatus(false, false, false), 0);
     EXPECT_EQ(slave.SyncStatus(false, false, true), 0);
 }
