@@ -25,6 +25,13 @@ public:
     virtual bool EditDisplayTimes(std::vector<double>& times) = 0;
     // Whether the key that asks for the factory reset (Control) is held down right now.
     virtual bool IsFactoryResetKeyDown() = 0;
+    // Whether the key with the toolkit's code `key_code` (WXK_SHIFT, WXK_CONTROL, …) is held down
+    // right now; the one key-state query of the commands that act on Shift and Control. The
+    // default reports the Control key as IsFactoryResetKeyDown does and no other key.
+    virtual bool IsKeyDown(int key_code) { return key_code == CONTROL_KEY_CODE && IsFactoryResetKeyDown(); }
+    // The toolkit's code of the Control key (WXK_CONTROL), kept here so code without windows needs
+    // no window headers.
+    static constexpr int CONTROL_KEY_CODE = 308;
 };
 
 // Cancels every dialog and reports no key held.

@@ -46,6 +46,7 @@ public:
     // Cancel) and the other windows' dialogs (null: all cancelled). Both are borrowed.
     void SetUiServices(CUiServices* services);
     void SetDocumentDialogs(CDocumentDialogs* dialogs);
+    CDocumentDialogs& GetDocumentDialogs() const { return *m_dialogs; }
 
     // ---- Lifecycle, trace log and crash recovery
     void Reset();

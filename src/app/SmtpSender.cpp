@@ -81,6 +81,10 @@ CMailSettings CMailSettings::Load(const wxString& path)
         s.m_port = 0;
     s.m_recipient = config.Read(wxT("Recipient"), wxString());
     s.m_sender = config.Read(wxT("Sender"), wxString());
+    s.m_home_page = config.Read(wxT("HomePage"), wxString());
+    s.m_update_page = config.Read(wxT("UpdatePage"), wxString());
+    s.m_web_videos = config.Read(wxT("WebVideos"), wxString());
+    s.m_bug_mailbox = config.Read(wxT("BugMailbox"), wxString());
     return s;
 }
 
@@ -92,6 +96,10 @@ bool CMailSettings::Save(const wxString& path) const
     config.Write(wxT("Port"), m_port);
     config.Write(wxT("Recipient"), m_recipient);
     config.Write(wxT("Sender"), m_sender);
+    config.Write(wxT("HomePage"), m_home_page);
+    config.Write(wxT("UpdatePage"), m_update_page);
+    config.Write(wxT("WebVideos"), m_web_videos);
+    config.Write(wxT("BugMailbox"), m_bug_mailbox);
     return SafeSaveFile(path, [&config](wxOutputStream& out) { return config.Save(out); });
 }
 

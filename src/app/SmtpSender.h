@@ -24,6 +24,13 @@ struct CMailSettings
     long m_port = 0;
     wxString m_recipient;
     wxString m_sender;
+    // Addresses of the help commands, empty by default (keys HomePage, UpdatePage, WebVideos and
+    // BugMailbox): the maker's home page, the software-update page, the web-video page and the
+    // mailbox of crash and bug reports.
+    wxString m_home_page;
+    wxString m_update_page;
+    wxString m_web_videos;
+    wxString m_bug_mailbox;
 
     // True when a server and a recipient are set.
     bool IsComplete() const;

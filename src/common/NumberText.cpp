@@ -213,6 +213,14 @@ std::string FormatShortest(double value)
     return std::string(buffer.data(), result.ptr);
 }
 
+std::string FormatShortestFixed(double value)
+{
+    // The largest double has 309 integer digits; the shortest fixed form needs no more room.
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    return std::string(buffer.data(), result.ptr);
+}
+
 std::string FormatShortest(float value)
 {
     std::string out;

@@ -32,6 +32,9 @@ void AppendExportValue(std::string& out, double value);
 // The shortest text that reads back to the same value.
 std::string FormatShortest(double value);
 std::string FormatShortest(float value);
+// The shortest text in fixed notation (never an exponent) that reads back to the same value, e.g.
+// 1e9 -> "1000000000", 250000.5 -> "250000.5"; "nan" or "inf" for values that are not finite.
+std::string FormatShortestFixed(double value);
 // Appends the shortest round-trip form of `value` to `out` (the sample-row writer's hot path).
 void AppendShortest(std::string& out, float value);
 // Appends one sample row: every value in its shortest round-trip form followed by a tab, then a

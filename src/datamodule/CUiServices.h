@@ -13,6 +13,7 @@
 // labels and yields go through the one progress interface, which the services hand out.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -66,6 +67,28 @@ public:
     // be started). An empty working folder keeps the current one.
     virtual long StartProgram(const std::vector<wxString>& argv, const wxString& working_folder,
                               wxArrayString* output) = 0;
+    // A conversation with a program, started as StartProgram starts it (argument vector, never a
+    // shell): `input` (when set) is asked for the bytes of the program's standard input until it
+    // answers 0, then the input is closed; every line of its standard output goes to `on_line` as
+    // it arrives, read without blocking while the user interface keeps running; a line longer than
+    // `max_line` characters is handed on in pieces of that length. The call returns the exit code
+    // once the program has ended and all its output is read, -1 when it could not be started, and
+    // -2 as soon as `on_line` answers false, leaving the program to end on its own.
+    struct ProgramSession
+    {
+        std::function<size_t(char* buffer, size_t size)> input;
+        std::function<bool(const wxString& line)> on_line;
+        size_t max_line = 4096;
+    };
+    // The default cannot start programs.
+    virtual long RunProgram(const std::vector<wxString>& argv, const wxString& working_folder,
+                            ProgramSession& session)
+    {
+        (void)argv;
+        (void)working_folder;
+        (void)session;
+        return -1;
+    }
     // Plays a sound file without waiting for it to end.
     virtual void PlaySound(const wxString& path) = 0;
     // Sounds the system bell.

@@ -2,6 +2,7 @@
 // and scripted dialogs, and helpers that put recorded blocks into its data module.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -61,6 +62,10 @@ public:
         return true;
     }
     bool IsFactoryResetKeyDown() override { return resetKey; }
+    bool IsKeyDown(int key_code) override
+    {
+        return std::find(keysDown.begin(), keysDown.end(), key_code) != keysDown.end();
+    }
 
     std::vector<std::string> calls;
     std::vector<double> offsetMeans;
@@ -71,6 +76,8 @@ public:
     bool timesOk = false;
     std::vector<double> editedTimes;
     bool resetKey = false;
+    // Key codes held down, as the toolkit's WXK_* codes.
+    std::vector<int> keysDown;
 };
 
 // Scripted services whose progress can be aborted.

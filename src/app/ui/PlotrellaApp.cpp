@@ -31,6 +31,8 @@ class CStartUpDocumentDialogs : public CNullDocumentDialogs
 {
 public:
     bool IsFactoryResetKeyDown() override { return wxGetKeyState(WXK_CONTROL); }
+    static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
+    bool IsKeyDown(int key_code) override { return wxGetKeyState(static_cast<wxKeyCode>(key_code)); }
 };
 
 // The desktop asks the program to end (logout, kill): close the frame as File > Exit does.

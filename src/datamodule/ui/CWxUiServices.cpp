@@ -2,13 +2,18 @@
 
 #include "common/Progress.h"
 
+#include <algorithm>
+#include <signal.h>
 #include <future>
+#include <memory>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/process.h>
 #include <wx/stattext.h>
@@ -239,6 +244,176 @@ long CWxUiServices::StartProgram(const std::vector<wxString>& argv, const wxStri
             }
         }
         return code;
+    });
+}
+
+namespace {
+
+// What the end of a program leaves for the conversation that waits for it; shared with the
+// process object, which may outlive the conversation.
+struct ProgramEnd
+{
+    bool ended = false;
+    int exit_code = -1;
+    // Nobody waits any more: the process object is left to delete itself.
+    bool detached = false;
+};
+
+// Text of one output line: UTF-8 when it is, else byte for byte (binary output stays readable).
+wxString LineText(const std::string& bytes)
+{
+    if (bytes.empty())
+        return wxString();
+    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (text.empty())
+        text = wxString::From8BitData(bytes.data(), bytes.size());
+    return text;
+}
+
+} // namespace
+
+// Whether `program` can be started: an executable file when it names a path, else an executable
+// found in a folder of PATH.
+static bool CanStart(const wxString& program)
+{
+    if (program.Contains(wxT("/")))
+        return wxFileName::IsFileExecutable(program);
+    wxString path;
+    if (!wxGetEnv(wxT("PATH"), &path))
+        return false;
+    wxStringTokenizer folders(path, wxT(":"), wxTOKEN_STRTOK);
+    while (folders.HasMoreTokens()) {
+        if (wxFileName::IsFileExecutable(wxFileName(folders.GetNextToken(), program).GetFullPath()))
+            return true;
+    }
+    return false;
+}
+
+long CWxUiServices::RunProgram(const std::vector<wxString>& argv, const wxString& working_folder,
+                               ProgramSession& session)
+{
+    if (argv.empty() || argv[0].empty() || !CanStart(argv[0]))
+        return -1;
+    return OnGuiThread([&]() -> long {
+        std::vector<const wxChar*> args;
+        args.reserve(argv.size() + 1);
+        for (const wxString& arg : argv)
+            args.push_back(arg.wc_str());
+        args.push_back(nullptr);
+        wxExecuteEnv env;
+        const bool has_env = !working_folder.empty();
+        if (has_env) {
+            env.cwd = working_folder;
+            wxGetEnvMap(&env.env);
+        }
+        auto end = std::make_shared<ProgramEnd>();
+        auto* process = new wxProcess;
+        process->Redirect();
+        process->Bind(wxEVT_END_PROCESS, [end](wxProcessEvent& event) {
+            end->ended = true;
+            end->exit_code = event.GetExitCode();
+            // An event left unhandled makes the process object delete itself.
+            if (end->detached)
+                event.Skip();
+        });
+        const long pid = wxExecute(args.data(), wxEXEC_ASYNC, process, has_env ? &env : nullptr);
+        if (pid <= 0) {
+            delete process;
+            return -1;
+        }
+        if (wxOutputStream* out = process->GetOutputStream()) {
+            // A program that stops reading early is its own affair: its exit code tells. The
+            // broken pipe must not end this process.
+            wxLogNull quiet;
+            struct sigaction ignore = {};
+            struct sigaction previous = {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, &previous);
+            if (session.input) {
+                std::vector<char> buffer(65536);
+                for (;;) {
+                    const size_t count = session.input(buffer.data(), buffer.size());
+                    if (count == 0)
+                        break;
+                    out->Write(buffer.data(), count);
+                    if (out->LastWrite() != count)
+                        break;
+                }
+            }
+            sigaction(SIGPIPE, &previous, nullptr);
+        }
+        process->CloseOutput();
+
+        const size_t max_line = std::max<size_t>(1, session.max_line);
+        std::string pending;
+        bool stopped = false;
+        // Hands a finished line (or a full piece) on; false when the listener wants no more.
+        auto emit = [&](bool all) {
+            for (;;) {
+                const size_t newline = pending.find('\n');
+                std::string line;
+                if (newline != std::string::npos && newline <= max_line) {
+                    line = pending.substr(0, newline);
+                    pending.erase(0, newline + 1);
+                } else if (pending.size() >= max_line) {
+                    line = pending.substr(0, max_line);
+                    pending.erase(0, max_line);
+                } else if (all && !pending.empty()) {
+                    line.swap(pending);
+                } else {
+                    return true;
+                }
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (session.on_line && !session.on_line(LineText(line)))
+                    return false;
+            }
+        };
+        // Reads what the program has written so far, at most `limit` bytes, without blocking.
+        auto read_available = [&](size_t limit) {
+            size_t count = 0;
+            char chunk[4096];
+            while (count < limit && process->IsInputAvailable()) {
+                wxInputStream* in = process->GetInputStream();
+                in->Read(chunk, sizeof(chunk));
+                const size_t got = in->LastRead();
+                if (got == 0)
+                    break;
+                pending.append(chunk, got);
+                count += got;
+                if (!emit(false))
+                    return false;
+            }
+            return true;
+        };
+        for (;;) {
+            const bool ended = end->ended;
+            if (!read_available(ended ? static_cast<size_t>(-1) : 1 << 20)) {
+                stopped = true;
+                break;
+            }
+            if (ended)
+                break;
+            SafeYield();
+            if (!end->ended)
+                wxMilliSleep(10);
+        }
+        if (stopped) {
+            if (end->ended) {
+                delete process;
+            } else {
+                // The process object deletes itself once the program ends.
+                end->detached = true;
+                process->Detach();
+            }
+            return -2;
+        }
+        if (!emit(true)) {
+            delete process;
+            return -2;
+        }
+        delete process;
+        return end->exit_code;
     });
 }
 

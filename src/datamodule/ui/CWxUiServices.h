@@ -41,6 +41,8 @@ public:
     bool ConfirmProgramStart(const wxString& path) override;
     long StartProgram(const std::vector<wxString>& argv, const wxString& working_folder,
                       wxArrayString* output) override;
+    long RunProgram(const std::vector<wxString>& argv, const wxString& working_folder,
+                    ProgramSession& session) override;
     // Starts the first player of SOUND_PLAYERS found on PATH with the file as its only argument;
     // rings the bell when there is none.
     void PlaySound(const wxString& path) override;

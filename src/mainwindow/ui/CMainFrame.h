@@ -7,14 +7,18 @@
 #include <functional>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/colour.h>
 #include <wx/frame.h>
 
+#include "app/SmtpSender.h"
 #include "mainwindow/MainFrameRules.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "model/CTextImportParameters.h"
 
 class CAnalysisWindow;
+class CDesktopLauncher;
+class CUiServices;
 class CFFTWindow;
 class CJournalPanel;
 class CProMainWindow;
@@ -92,7 +96,39 @@ public:
     // ---- Files
     void OpenFile(wxString path);
     void OpenNewFile(bool keep_settings);
+    // Asks whether to save unsaved changes (Yes, No, Cancel); false when the caller must stop:
+    // Cancel, or Yes whose save did not happen.
     bool SaveExistingFileIfNeeded();
+    // ---- File commands, conversion, import and help pages
+    // True when the data file was written (here or by Save As).
+    bool SaveFile();
+    bool SaveFileAs();
+    // A setting entry's stored path: resolved, loaded as settings, its pages offered.
+    void SelectSetting(const wxString& stored_path);
+    void OpenHelperFile(const wxString& path);
+    bool ConvertPL1File(wxString input_path, wxString output_folder);
+    void ConvertPL1FilesInDir(wxString folder, wxString output_folder);
+    void ImportTextFilesInDir(wxString folder, wxString output_folder);
+    bool ImportOneTextFile(wxString path, wxString output_folder);
+    bool IsExperimentLoaded() const { return m_experiment_loaded; }
+    void SetExperimentLoaded(bool loaded) { m_experiment_loaded = loaded; }
+    // Outside services, replaceable for tests: the launcher of documents and web pages (null: the
+    // desktop's), the services that run programs (null: the document's), the folder that holds
+    // the converter (empty: the program's own folder), the mail program, the mail composer and
+    // the mail settings file (empty: "mail.ini" in the user data folder).
+    void SetDesktopLauncher(CDesktopLauncher* launcher) { m_launcher = launcher; }
+    void SetProgramServices(CUiServices* services) { m_program_services = services; }
+    void SetProgramFolder(const wxString& folder) { m_program_folder = folder; }
+    void SetMailProgram(const wxString& program) { m_mail_program = program; }
+    void SetMailComposer(const wxString& program) { m_mail_composer = program; }
+    void SetMailSettingsPath(const wxString& path) { m_mail_settings_path = path; }
+    // The folder search list of the manual (the program's, unless set).
+    void SetHelpSearchPath(const wxArrayString& folders)
+    {
+        m_help_search_path = folders;
+        m_help_search_path_set = true;
+    }
+    void SetHelpDataFolder(const wxString& folder) { m_help_data_folder = folder; }
 
     // ---- Window switching and the data side's notifications
     void UpdateGraph();
@@ -254,6 +290,7 @@ public:
     void OnExptAppendix(wxCommandEvent& event);
 
     // ---- Accessors (the windows, the bars and the last command handler that ran)
+    wxStatusBar* GetFrameStatusBar() const { return m_status_bar; }
     CPtlDocument* GetDocument() const { return m_doc; }
     ActiveWindowKind GetCurrentWindow() const { return m_current_window; }
     CProMainWindow* GetMainWindow() const { return m_main_window; }
@@ -337,4 +374,33 @@ private:
     wxHtmlEasyPrinting* m_html_printing = nullptr;
     CPtlDocument* m_requested_document = nullptr;
     wxString m_last_handler;
+
+    // ---- File commands, conversion, import and help pages
+    CDesktopLauncher& Launcher();
+    CUiServices& Programs();
+    wxString ConverterPath() const;
+    // Runs the converter on one file; true when the converted file was made or changed by this run.
+    bool RunConverter(const wxString& input_path, const wxString& output_folder, bool status_with_path);
+    void WalkFolder(const wxString& folder, const wxString& output_folder, const std::vector<wxString>& wanted,
+                    bool convert, std::vector<wxString>& visited);
+    void RefreshAfterImport();
+    // The mail settings of the help commands.
+    CMailSettings MailSettings() const;
+    // Composes the crash files into a mail to the bug mailbox and hands it to the mail program;
+    // false when the hand-over failed.
+    bool SendCrashFiles(const wxString& subject);
+    void ShowSendFailure();
+    void OpenExperimentPages(int page);
+    // Shows `text` in the status bar and `gauge` on the gauge at once (and in the status record).
+    void ShowStatus(const wxString& text, int gauge);
+    std::vector<wxString> m_batch_outputs;
+    CDesktopLauncher* m_launcher = nullptr;
+    CUiServices* m_program_services = nullptr;
+    wxString m_program_folder;
+    wxString m_mail_program = wxT("/usr/sbin/sendmail");
+    wxString m_mail_composer = wxT("xdg-email");
+    wxString m_mail_settings_path;
+    wxArrayString m_help_search_path;
+    bool m_help_search_path_set = false;
+    wxString m_help_data_folder;
 };

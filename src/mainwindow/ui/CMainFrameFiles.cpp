@@ -7,6 +7,7 @@
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
 #include "app/ui/PlotrellaApp.h"
+#include "mainwindow/FileCommandRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CScopeWindow.h"
@@ -17,11 +18,11 @@ void CMainFrame::OpenFile(wxString path)
 {
     if (!m_doc || path.empty() || !wxFileName::FileExists(path))
         return;
-    const wxString extension = wxFileName(path).GetExt();
     bool loaded = false;
     wxString loaded_name = wxFileName(path).GetFullName();
     bool checksum_mismatch = false;
-    if (extension.Contains(wxT("tvxdata"))) {
+    switch (OpenKindForPath(path)) {
+    case OpenKind::Data:
         if (m_doc->LoadFile(path, checksum_mismatch, true) == 0) {
             m_data_file_path = path;
             loaded = true;
@@ -32,7 +33,8 @@ void CMainFrame::OpenFile(wxString path)
             m_settings_file_path.clear();
             m_experiment_settings_path.clear();
         }
-    } else if (extension.Contains(wxT("tvxset")) || extension.Contains(wxT("tvxply"))) {
+        break;
+    case OpenKind::Settings:
         if (m_doc->LoadFile(path, checksum_mismatch, true) == 0) {
             m_settings_file_path = path;
             m_experiment_settings_path = path;
@@ -44,8 +46,27 @@ void CMainFrame::OpenFile(wxString path)
             m_experiment_settings_path.clear();
         }
         m_data_file_path.clear();
-    } else if (extension.Contains(wxT("tvxseq"))) {
+        break;
+    case OpenKind::Sequences:
         loaded = m_doc->LoadFile(path, checksum_mismatch, true) == 0;
+        break;
+    case OpenKind::EarlierVersion: {
+        const wxString folder = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+        if (!RunConverter(path, folder, false))
+            break;
+        const wxString converted = ConvertedFilePath(path, folder);
+        wxLogMessage(wxString::Format(_("Plotrella1 file has been converted to %s"), converted));
+        const bool ok = m_doc->LoadFile(converted, checksum_mismatch, true) == 0;
+        UpdateToolBarsVisibility();
+        if (ok) {
+            m_data_file_path = converted;
+            loaded_name = wxFileName(converted).GetFullName();
+            loaded = true;
+        }
+        break;
+    }
+    case OpenKind::None:
+        break;
     }
     if (loaded) {
         SetStatusText(_("Loaded File: ") + loaded_name, 0);
@@ -83,11 +104,6 @@ void CMainFrame::OpenNewFile(bool keep_settings)
         SetSequenceButtonLabel(m_doc->GetCurrentSequenceLabel());
 }
 
-bool CMainFrame::SaveExistingFileIfNeeded()
-{
-    return true;
-}
-
 void CMainFrame::OnMRUFile(wxCommandEvent& event)
 {
     if (!m_doc)
@@ -95,12 +111,23 @@ void CMainFrame::OnMRUFile(wxCommandEvent& event)
     const int index = event.GetId() - FIRST_RECENT_FILE_ID;
     if (index < 0 || index >= RECENT_FILE_COUNT)
         return;
+    // Unsaved recordings are offered for saving first, as every other way to another file does.
+    if (!SaveExistingFileIfNeeded())
+        return;
     OpenFile(m_doc->GetFileFromHistory(index));
 }
 
-void CMainFrame::OnExit(wxCloseEvent&)
+void CMainFrame::OnExit(wxCloseEvent& event)
 {
-    SaveExistingFileIfNeeded();
+    if (m_doc) {
+        m_doc->StopRecording();
+        // Cancel, or a save that did not happen, keeps the program running when the close may be
+        // refused.
+        if (!SaveExistingFileIfNeeded() && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+    }
     Destroy();
     // The main frame's end is the program's end, even while hidden helper windows of the toolkit
     // are still there.

@@ -195,18 +195,27 @@ TEST_F(MainFrameTest, MenusHoldTheirItemsLabelsAndTicks)
 TEST_F(MainFrameTest, EveryCommandReachesItsHandler)
 {
     CMainFrame& f = Build();
+    // Commands that ask, choose or show a box are answered with Cancel; their messages are caught.
+    testsupport::GuiLogCapture log;
+    const auto send = [this](int id, wxEventType type) {
+        testsupport::CDialogHook::Get().Clear();
+        for (int i = 0; i < 4; ++i)
+            testsupport::CDialogHook::Get().Expect([](wxDialog&) { return wxID_CANCEL; });
+        Send(id, type);
+        testsupport::CDialogHook::Get().Clear();
+    };
     for (const CMainFrame::CommandBinding& row : CMainFrame::CommandTable()) {
         for (int id : {row.first, row.last}) {
             if (row.events & CMainFrame::EVENT_MENU) {
-                Send(id, wxEVT_MENU);
+                send(id, wxEVT_MENU);
                 EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(row.handler)) << "menu " << id;
             }
             if (row.events & CMainFrame::EVENT_DROP) {
-                Send(id, mmEVT_DROP_TOGGLE);
+                send(id, mmEVT_DROP_TOGGLE);
                 EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(row.handler)) << "drop " << id;
             }
             if (row.events & CMainFrame::EVENT_BUTTON) {
-                Send(id, wxEVT_BUTTON);
+                send(id, wxEVT_BUTTON);
                 EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(row.handler)) << "button " << id;
             }
         }
@@ -221,7 +230,7 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandler)
         {12078, "OnKeyReturn"},       {12150, "OnExecuteScript"},   {12089, "OnExptAppendix"},
     };
     for (const auto& [id, name] : spots) {
-        Send(id, wxEVT_MENU);
+        send(id, wxEVT_MENU);
         EXPECT_EQ(f.GetLastCommandHandler(), wxString::FromUTF8(name)) << id;
     }
     Send(11262, wxEVT_BUTTON);

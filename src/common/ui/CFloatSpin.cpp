@@ -1,0 +1,202 @@
+#include "common/ui/CFloatSpin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/NumberText.h"
+
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
+wxIMPLEMENT_DYNAMIC_CLASS(CFloatSpin, wxSpinCtrlDouble);
+
+namespace {
+
+// Text longer than this is no number anyone typed; it is never parsed.
+constexpr size_t MAX_NUMBER_TEXT = 64;
+// Most decimals the toolkit's control shows.
+constexpr int MAX_DIGITS = 20;
+
+// The decimals the shortest exact fixed form of `value` has.
+int DecimalsNeeded(double value)
+{
+    const std::string text = numtext::FormatShortestFixed(value);
+    const size_t point = text.find('.');
+    if (point == std::string::npos)
+        return 0;
+    return std::min(MAX_DIGITS, static_cast<int>(text.size() - point - 1));
+}
+
+// The GTK control takes only digits and a sign as typed text ("numeric" mode), so exponents and
+// decimals beyond its shown digits could not be typed; this control checks the text itself. The
+// toolkit's library has already loaded GTK, whose function is looked up at run time.
+void AllowAnyTypedText(wxWindow* control)
+{
+#ifdef __WXGTK__
+    using SetNumeric = void (*)(void*, int);
+    static const auto set_numeric = reinterpret_cast<SetNumeric>(dlsym(RTLD_DEFAULT, "gtk_spin_button_set_numeric"));
+    if (set_numeric && control->GetHandle())
+        set_numeric(control->GetHandle(), 0);
+#else
+    (void)control;
+#endif
+}
+
+} // namespace
+
+CFloatSpin::CFloatSpin(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos, const wxSize& size,
+                       long style, int min, int max, int initial, int digits, const wxString& name)
+{
+    Create(parent, id, value, pos, size, style, min, max, initial, digits, name);
+}
+
+bool CFloatSpin::Create(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                        const wxSize& size, long style, int min, int max, int initial, int digits,
+                        const wxString& name)
+{
+    m_digits = digits < 0 ? -1 : std::min(digits, MAX_DIGITS);
+    const double low = std::min(min, max);
+    const double high = std::max(min, max);
+    double start = initial;
+    double typed = 0.0;
+    if (!value.empty() && ParseFinite(value, typed))
+        start = typed;
+    m_value = std::clamp(start, low, high);
+    if (!wxSpinCtrlDouble::Create(parent, id, wxEmptyString, pos, size, style, low, high, m_value, 1.0, name))
+        return false;
+    AllowAnyTypedText(this);
+    Bind(wxEVT_KILL_FOCUS, &CFloatSpin::OnKillFocus, this);
+    Bind(wxEVT_KEY_DOWN, &CFloatSpin::OnKeyDown, this);
+    ShowValue();
+    return true;
+}
+
+bool CFloatSpin::ParseFinite(const wxString& text, double& value)
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    if (trimmed.empty() || trimmed.length() > MAX_NUMBER_TEXT)
+        return false;
+    const std::string utf8 = trimmed.utf8_string();
+    if (!numtext::IsCompleteNumber(utf8))
+        return false;
+    const double parsed = numtext::ParseDouble(utf8);
+    if (!std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+wxString CFloatSpin::FormatValue(double value) const
+{
+    if (m_digits < 0)
+        return wxString::FromUTF8(numtext::FormatShortestFixed(value));
+    if (m_format.Contains(wxT("g")))
+        return wxString::FromUTF8(numtext::FormatG(value, std::max(1, m_digits)));
+    return wxString::FromUTF8(numtext::FormatFixed(value, m_digits));
+}
+
+void CFloatSpin::ShowValue()
+{
+    const int digits = m_digits < 0 ? DecimalsNeeded(m_value) : m_digits;
+    if (static_cast<int>(wxSpinCtrlDouble::GetDigits()) != digits)
+        wxSpinCtrlDouble::SetDigits(static_cast<unsigned>(digits));
+    // The toolkit's control writes its text from the value it holds; setting it again rewrites the
+    // text, so typed text that was not taken disappears.
+    wxSpinCtrlDouble::SetValue(m_value);
+}
+
+void CFloatSpin::SetRange(double min, double max)
+{
+    if (!std::isfinite(min) || !std::isfinite(max))
+        return;
+    const double low = std::min(min, max);
+    const double high = std::max(min, max);
+    m_value = std::clamp(m_value, low, high);
+    wxSpinCtrlDouble::SetRange(low, high);
+    ShowValue();
+}
+
+void CFloatSpin::SetIncrement(double increment)
+{
+    if (std::isfinite(increment) && increment > 0.0)
+        wxSpinCtrlDouble::SetIncrement(increment);
+    ShowValue();
+}
+
+void CFloatSpin::SetIncrement(double increment, int digits, const wxString& format)
+{
+    m_digits = digits < 0 ? -1 : std::min(digits, MAX_DIGITS);
+    m_format = format;
+    SetIncrement(increment);
+}
+
+bool CFloatSpin::SetValue(double value)
+{
+    if (!std::isfinite(value) || value < GetMin() || value > GetMax())
+        return false;
+    m_value = value;
+    ShowValue();
+    return true;
+}
+
+void CFloatSpin::SetValue(const wxString& text)
+{
+    double value = 0.0;
+    if (ParseFinite(text, value))
+        SetValue(value);
+}
+
+double CFloatSpin::GetValue() const
+{
+    double typed = 0.0;
+    if (ParseFinite(GetTextValue(), typed))
+        return std::clamp(typed, GetMin(), GetMax());
+    return m_value;
+}
+
+void CFloatSpin::TakeTypedValue()
+{
+    const double before = m_value;
+    double typed = 0.0;
+    if (ParseFinite(GetTextValue(), typed))
+        m_value = std::clamp(typed, GetMin(), GetMax());
+    ShowValue();
+    if (m_value != before) {
+        wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, GetId(), m_value);
+        event.SetEventObject(this);
+        HandleWindowEvent(event);
+    }
+}
+
+wxSpinCtrlGTKBase::GTKInputResult CFloatSpin::GTKInput(double* value) const
+{
+    // Text that is no finite number keeps the value; a number is brought into the range.
+    double typed = 0.0;
+    *value = ParseFinite(GetTextValue(), typed) ? std::clamp(typed, GetMin(), GetMax()) : m_value;
+    return GTKInput_Converted;
+}
+
+void CFloatSpin::GTKValueChanged()
+{
+    // An arrow step: the toolkit's control has written the stepped value as its text already.
+    double shown = 0.0;
+    if (ParseFinite(GetTextValue(), shown))
+        m_value = std::clamp(shown, GetMin(), GetMax());
+    wxSpinCtrlDouble::GTKValueChanged();
+}
+
+void CFloatSpin::OnKillFocus(wxFocusEvent& event)
+{
+    TakeTypedValue();
+    event.Skip();
+}
+
+void CFloatSpin::OnKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
+        TakeTypedValue();
+    event.Skip();
+}

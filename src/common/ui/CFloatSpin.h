@@ -1,0 +1,70 @@
+// The floating-point spin control of the dialogs: a small layer over the toolkit's double spin
+// control that gives every dialog the same rules.
+//
+// - Created from an integer range and initial value, or from an initial text, and a digits count;
+//   -1 digits leaves the shown decimals to the control: the value is shown in its shortest exact
+//   form, so the text always shows the value itself.
+// - Range, increment and value are doubles. SetRange brings the value into the new range (to the
+//   nearest bound). SetValue outside the range (or not finite) is refused and the control keeps
+//   the value it had.
+// - GetValue is the value as the text shows it; text the user typed is taken over first, brought
+//   into the range. Text that is no finite number ("nan", "inf", letters, overlong text) is never
+//   taken: the control keeps its value and shows it again.
+// - A typed value is taken, brought into the range, on Enter or when the field loses the focus;
+//   the arrows (buttons and keys) step by the increment within the range.
+// - A value change by an arrow step or by a taken typed value sends one wxEVT_SPINCTRLDOUBLE to the
+//   owner; every change of the text sends wxEVT_TEXT.
+#pragma once
+
+#include <wx/spinctrl.h>
+
+class CFloatSpin : public wxSpinCtrlDouble
+{
+    wxDECLARE_DYNAMIC_CLASS(CFloatSpin);
+
+public:
+    CFloatSpin() = default;
+    CFloatSpin(wxWindow* parent, wxWindowID id, const wxString& value = wxEmptyString,
+               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+               long style = wxSP_ARROW_KEYS, int min = 0, int max = 100, int initial = 0, int digits = -1,
+               const wxString& name = wxT("wxSpinCtrlDbl"));
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& value = wxEmptyString,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = wxSP_ARROW_KEYS, int min = 0, int max = 100, int initial = 0, int digits = -1,
+                const wxString& name = wxT("wxSpinCtrlDbl"));
+
+    void SetRange(double min, double max);
+    void SetIncrement(double increment);
+    // The increment with the decimals to show (-1: left to the control) and a printf-like form of
+    // the number, kept for FormatValue: "%g" gives the decimals as significant digits, any other
+    // form the fixed form. The control itself always shows the fixed form.
+    void SetIncrement(double increment, int digits, const wxString& format);
+    // False (and nothing changes) when `value` is outside the range or not finite.
+    bool SetValue(double value);
+    void SetValue(const wxString& text);
+    double GetValue() const;
+    int GetDigits() const { return m_digits; }
+
+    // Takes the text in the field as typed: a finite number is brought into the range and becomes
+    // the value (one wxEVT_SPINCTRLDOUBLE when that changed it); anything else is dropped and the
+    // value shown again. The control does this on Enter and on losing the focus.
+    void TakeTypedValue();
+    // The text the control shows for `value` with its digits and form.
+    wxString FormatValue(double value) const;
+    // `text` as a finite number; false for anything else.
+    static bool ParseFinite(const wxString& text, double& value);
+
+    // Hooks of the toolkit's control: reading the typed text, and a value changed by its arrows.
+    GTKInputResult GTKInput(double* value) const override;
+    void GTKValueChanged() override;
+
+private:
+    void OnKillFocus(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    // Shows m_value with the decimals it needs (or the fixed digits).
+    void ShowValue();
+
+    double m_value = 0.0;
+    int m_digits = -1;
+    wxString m_format;
+};

@@ -1,0 +1,290 @@
+// The File menu's commands behind opening and saving: new, open, save, save as, the save question,
+// e-mailing the data file, the Settings menu's entries, the default setting and the factory reset.
+#include "mainwindow/ui/CMainFrame.h"
+
+#include <algorithm>
+
+#include <wx/dir.h>
+#include <wx/gauge.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include "app/CPtlDocument.h"
+#include "app/ui/CJournalPanel.h"
+#include "common/FileNames.h"
+#include "common/TraceLog.h"
+#include "datamodule/CStatusInfo.h"
+#include "datamodule/CUiServices.h"
+#include "mainwindow/DesktopLauncher.h"
+#include "mainwindow/FileCommandRules.h"
+#include "mainwindow/ui/CProMainWindow.h"
+#include "windows/ui/CAnalysisWindow.h"
+#include "windows/ui/CScopeWindow.h"
+
+using namespace mainframe;
+
+
+CDesktopLauncher& CMainFrame::Launcher()
+{
+    return m_launcher ? *m_launcher : GetDesktopLauncher();
+}
+
+CUiServices& CMainFrame::Programs()
+{
+    if (m_program_services)
+        return *m_program_services;
+    if (m_doc)
+        return m_doc->GetDataModule().GetUiServices();
+    return GetNullUiServices();
+}
+
+void CMainFrame::ShowStatus(const wxString& text, int gauge)
+{
+    if (m_status_info) {
+        m_status_info->SetStatusText(text);
+        m_status_info->SetGaugeValue(gauge);
+        wxString taken;
+        int value = 0;
+        m_status_info->TakeChanged(taken, value);
+    }
+    SetStatusText(text, 0);
+    if (m_gauge)
+        m_gauge->SetValue(std::clamp(gauge, 0, m_gauge->GetRange()));
+}
+
+bool CMainFrame::SaveExistingFileIfNeeded()
+{
+    if (!m_doc || !m_doc->IsFileChanged())
+        return true;
+    const int answer = wxMessageBox(_("Would you like to Save the Current File?"), _("Save File"),
+                                    wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    if (answer == wxCANCEL)
+        return false;
+    if (answer == wxYES)
+        return SaveFile();
+    return true;
+}
+
+void CMainFrame::OnFileNew(wxCommandEvent&)
+{
+    if (!SaveExistingFileIfNeeded())
+        return;
+    wxCommandEvent click(wxEVT_MENU, 11002);
+    OnMainWindowClick(click);
+    OpenNewFile(true);
+}
+
+void CMainFrame::OnFileOpen(wxCommandEvent&)
+{
+    if (!SaveExistingFileIfNeeded())
+        return;
+    wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, wxEmptyString, OpenFileWildcard(),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxCommandEvent click(wxEVT_MENU, 11002);
+    OnMainWindowClick(click);
+    m_last_file_dir = dialog.GetDirectory();
+    OpenFile(PathInFolder(m_last_file_dir, dialog.GetFilename()));
+}
+
+void CMainFrame::OnFileSave(wxCommandEvent&)
+{
+    SaveFile();
+}
+
+void CMainFrame::OnFileSaveAs(wxCommandEvent&)
+{
+    SaveFileAs();
+    UpdateTitle();
+}
+
+bool CMainFrame::SaveFile()
+{
+    if (!m_doc)
+        return false;
+    unsigned long bits = 0;
+    if (m_main_window->IsStimPanelVisible())
+        bits |= 1;
+    if (m_main_window->IsVoltmeterPanelVisible())
+        bits |= 2;
+    if (m_main_window->IsOnlineXYPanelVisible())
+        bits |= 4;
+    if (m_main_window->IsPVLoopPanelVisible())
+        bits |= 8;
+    m_doc->SetToolBarSettings(bits);
+    m_doc->SetVoltmeterPanelSize(m_main_window->SaveVoltmeterPanelSize());
+
+    if (m_data_file_path.empty() || !wxFileName::IsFileWritable(m_data_file_path))
+        return SaveFileAs();
+
+    m_journal_panel->SaveJournal(m_doc->GetJournalFilename());
+    int result = 0;
+    {
+        wxBusyCursor busy;
+        result = m_doc->SaveFile(m_data_file_path, false, false);
+    }
+    if (result != 0) {
+        // The changed flag stays set: the recording is still unsaved.
+        wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
+        return false;
+    }
+    SetStatusText(_("Saved File: ") + m_data_file_path, 0);
+    return true;
+}
+
+bool CMainFrame::SaveFileAs()
+{
+    if (!m_doc)
+        return false;
+    unsigned long bits = 0;
+    if (m_main_window->IsStimPanelVisible())
+        bits |= 1;
+    if (m_main_window->IsVoltmeterPanelVisible())
+        bits |= 2;
+    if (m_main_window->IsOnlineXYPanelVisible())
+        bits |= 4;
+    if (m_main_window->IsPVLoopPanelVisible())
+        bits |= 8;
+    m_doc->SetToolBarSettings(bits);
+    m_doc->SetVoltmeterPanelSize(m_main_window->SaveVoltmeterPanelSize());
+    m_journal_panel->SaveJournal(m_doc->GetJournalFilename());
+
+    wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, SaveAsDefaultName(m_data_file_path, _("Untitled")),
+                        SaveAsWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    bool data_saved = false;
+    if (dialog.ShowModal() == wxID_OK) {
+        m_last_file_dir = dialog.GetDirectory();
+        wxBusyCursor busy;
+        const wxString path =
+            ApplySaveAsExtension(PathInFolder(m_last_file_dir, dialog.GetFilename()), dialog.GetFilterIndex());
+        int result = 0;
+        switch (SaveAsKindForPath(path)) {
+        case SaveAsKind::Data:
+            result = m_doc->SaveFile(path, false, true);
+            if (result == 0) {
+                m_data_file_path = path;
+                data_saved = true;
+            }
+            m_doc->SaveCurrentSettings();
+            break;
+        case SaveAsKind::Settings:
+            result = m_doc->SaveFile(path, true, true);
+            m_doc->SaveCurrentSettings();
+            break;
+        case SaveAsKind::Sequences: result = m_doc->SaveOutputSeqFile(path); break;
+        case SaveAsKind::Journal: result = m_journal_panel->SaveJournal(path); break;
+        case SaveAsKind::None: break;
+        }
+        if (result != 0)
+            wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
+        if (data_saved)
+            SetStatusText(_("Saved File: ") + m_data_file_path, 0);
+    }
+    UpdateRecentFilesMenu();
+    return data_saved;
+}
+
+void CMainFrame::OnDefaultSetting(wxCommandEvent&)
+{
+    wxCommandEvent click(wxEVT_MENU, 11002);
+    OnMainWindowClick(click);
+    if (!SaveExistingFileIfNeeded())
+        return;
+    if (m_doc)
+        m_doc->CreateDefaultSettings();
+    OpenNewFile(true);
+}
+
+void CMainFrame::DeleteUserPreferences(wxCommandEvent&)
+{
+    if (!m_doc)
+        return;
+    // The reset deletes the working copy of the open document: its changes are offered for
+    // saving first.
+    if (!SaveExistingFileIfNeeded())
+        return;
+    if (!m_doc->DeleteUserPreferences())
+        return;
+    m_doc->Initialize();
+    m_doc->CreateDefaultSettings();
+    OpenNewFile(false);
+    wxMessageBox(_("Please restart the application."), _("Restart"), wxOK, this);
+}
+
+void CMainFrame::SelectSetting(const wxString& stored_path)
+{
+    if (!m_doc || stored_path.empty())
+        return;
+    const wxString group_folder = wxFileName(m_doc->GetCurrentSettingList()).GetPath(wxPATH_GET_VOLUME);
+    wxString settings_file =
+        ResolveSettingPath(stored_path, group_folder, [](const wxString& path) { return wxFileName::FileExists(path); });
+
+    wxCommandEvent click(wxEVT_MENU, 11002);
+    OnMainWindowClick(click);
+    m_experiment_loaded = false;
+    m_experiment_settings_path = settings_file;
+
+    const wxString variant = DeviceVariantPath(settings_file, m_doc->GetDeviceExptAppendString());
+    if (wxFileName::FileExists(variant)) {
+        settings_file = variant;
+        m_experiment_loaded = true;
+    }
+    bool checksum_mismatch = false;
+    m_doc->LoadFile(settings_file, checksum_mismatch, true);
+    UpdateToolBarsVisibility();
+    m_settings_file_path = settings_file;
+
+    // The documents that come with the setting are opened only when the user wants them.
+    const wxFileName settings_name(settings_file);
+    const wxString folder = settings_name.GetPath(wxPATH_GET_VOLUME);
+    const std::vector<wxString> pages = SelectSettingPages(m_experiment_loaded, ListRegularFiles(folder),
+                                                           settings_name.GetName(), settings_name.GetFullName());
+    if (!pages.empty()) {
+        wxString list;
+        for (const wxString& page : pages)
+            list += wxT("\n") + page;
+        if (wxMessageBox(_("Open the documents of this setting?") + list, _("Message"), wxYES_NO | wxICON_QUESTION,
+                         this) == wxYES) {
+            for (const wxString& page : pages)
+                OpenHelperFile(PathInFolder(folder, page));
+        }
+    }
+
+    m_data_file_path.clear();
+    m_main_window->OnFileChanged();
+    m_analysis_window->OnFileChanged();
+    m_journal_panel->LoadJournalFile(m_doc->GetJournalFilename());
+    ViewChanged();
+    UpdateTitle();
+    UpdateExperimentMenu();
+}
+
+void CMainFrame::OnEmailDocument(wxCommandEvent&)
+{
+    if (!m_doc)
+        return;
+    if (m_doc->GetTotalTimeInFile() <= 0) {
+        wxLogMessage(_("No Data Recorded."));
+        return;
+    }
+    if (!SaveExistingFileIfNeeded())
+        return;
+    // The desktop's mail composer gets the data file as an attachment and its name as the
+    // subject; the user chooses the recipient there.
+    bool sent = false;
+    if (!m_data_file_path.empty() && wxFileName::FileExists(m_data_file_path)) {
+        wxFileName data(m_data_file_path);
+        data.MakeAbsolute();
+        CUiServices::ProgramSession session;
+        sent = Programs().RunProgram({m_mail_composer, wxT("--subject"), data.GetName(), wxT("--attach"),
+                                      data.GetFullPath()},
+                                     wxString(), session) == 0;
+    }
+    if (!sent)
+        wxMessageBox(_("Error!. Unable to send the Datafile\n"), _("Message"), wxOK, this);
+}

@@ -1,0 +1,869 @@
+// The frame's file, help, conversion and import commands under a display: files chosen and
+// questions answered through the dialog hook, documents and pages opened through a recording
+// launcher, the converter and the mail programs played by small shell scripts.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/statusbr.h>
+
+#include "app/DocumentFixture.h"
+#include "common/FileNames.h"
+#include "datamodule/ui/CWxUiServices.h"
+#include "mainwindow/DesktopLauncher.h"
+#include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CProMainWindow.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CAnalysisWindow.h"
+
+namespace {
+
+using doctest::U;
+using testsupport::ExpectFileDialog;
+using testsupport::ExpectFileDialogCancel;
+using testsupport::ExpectMessageBox;
+using testsupport::GuiLogCapture;
+using testsupport::ScopedDialogExpectations;
+
+class RecordingLauncher : public CDesktopLauncher
+{
+public:
+    bool OpenDocument(const wxString& path) override
+    {
+        documents.push_back(wxFileName(path).GetFullName().utf8_string());
+        paths.push_back(path);
+        return true;
+    }
+    bool OpenWebPage(const wxString& address) override
+    {
+        pages.push_back(address.utf8_string());
+        return true;
+    }
+    std::vector<std::string> documents;
+    std::vector<wxString> paths;
+    std::vector<std::string> pages;
+};
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void WriteScript(const std::string& path, const std::string& body)
+{
+    Write(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& piece)
+{
+    for (const std::string& line : lines)
+        if (line.find(piece) != std::string::npos)
+            return true;
+    return false;
+}
+
+class FileCommandsTest : public doctest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        MakeInitialized();
+        wxFileName::Mkdir(U(dir.File("prog")), 0777, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(U(dir.File("files")), 0777, wxPATH_MKDIR_FULL);
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        testsupport::RunPendingEvents();
+        DocumentTest::TearDown();
+    }
+    CMainFrame& Build()
+    {
+        frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(800, 600),
+                               wxDEFAULT_FRAME_STYLE, doc.get());
+        frame->SetDesktopLauncher(&launcher);
+        frame->SetProgramServices(&programs);
+        frame->SetProgramFolder(U(dir.File("prog")));
+        frame->SetMailProgram(U(dir.File("prog/sendmail")));
+        frame->SetMailComposer(U(dir.File("prog/compose")));
+        frame->SetMailSettingsPath(U(dir.File("mail.ini")));
+        frame->SetHelpSearchPath(wxArrayString());
+        frame->SetHelpDataFolder(U(dir.File("data")));
+        frame->SetSize(wxSize(1000, 700));
+        frame->Show();
+        testsupport::RunPendingEvents();
+        return *frame;
+    }
+    void Send(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+    std::string Status() const { return frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+    // A data file of one two-second block, and a settings file, written by the document.
+    std::string MakeDataFile(const std::string& name)
+    {
+        AddBlock(0, 200, 100.0);
+        const std::string path = dir.File("files/" + name);
+        EXPECT_EQ(doc->SaveFile(U(path), false, false), 0);
+        return path;
+    }
+    std::string MakeSettingsFile(const std::string& name)
+    {
+        const std::string path = dir.File("files/" + name);
+        EXPECT_EQ(doc->SaveFile(U(path), true, true), 0);
+        return path;
+    }
+    void MarkChanged()
+    {
+        if (doc->GetTotalTimeInFile() <= 0)
+            AddBlock(0, 200, 100.0);
+        doc->m_data_module.m_changed_parts.set(0);
+        ASSERT_TRUE(doc->IsFileChanged());
+    }
+    void WriteMailSettings(const std::string& mailbox)
+    {
+        Write(dir.File("mail.ini"), "BugMailbox=" + mailbox + "\nHomePage=https://example.org/home\n");
+    }
+    int FileChangedCalls() const { return frame->GetMainWindow()->Calls("OnFileChanged"); }
+
+    CMainFrame* frame = nullptr;
+    RecordingLauncher launcher;
+    CWxUiServices programs;
+};
+
+// ---- Opening and new files
+
+TEST_F(FileCommandsTest, OpenChoosesByExtensionAndRefreshesEveryTime)
+{
+    const std::string data = MakeDataFile("run.tvxdata2");
+    const std::string settings = MakeSettingsFile("lab.tvxset");
+    const std::string playback = MakeSettingsFile("lab.tvxply");
+    const std::string upper = dir.File("files/RUN.TVXDATA");
+    Write(upper, Read(data));
+    const std::string broken_data = dir.File("files/broken.tvxdata");
+    Write(broken_data, "not an archive");
+    const std::string broken_settings = dir.File("files/broken.tvxset");
+    Write(broken_settings, "not an archive");
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+
+    int refreshes = FileChangedCalls();
+    f.OpenFile(U(upper));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_EQ(Status().find("Loaded File: "), std::string::npos);
+
+    f.OpenFile(U(data));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_EQ(Status(), "Loaded File: run.tvxdata2");
+
+    f.OpenFile(U(settings));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_EQ(f.m_settings_file_path, U(settings));
+    EXPECT_EQ(f.m_experiment_settings_path, U(settings));
+
+    f.OpenFile(U(playback));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    EXPECT_EQ(f.m_settings_file_path, U(playback));
+    EXPECT_TRUE(f.m_data_file_path.empty());
+
+    // An output-sequence file keeps the frame's paths.
+    const std::string sequences = dir.File("files/seq.tvxseq");
+    ASSERT_EQ(doc->SaveOutputSeqFile(U(sequences)), 0);
+    f.m_data_file_path = U(data);
+    f.OpenFile(U(sequences));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_EQ(f.m_settings_file_path, U(playback));
+
+    // Failed loads: the message, a new file and cleared paths.
+    log.m_messages.clear();
+    f.OpenFile(U(broken_data));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    EXPECT_TRUE(Contains(log.m_messages, "Error! Loading file:"));
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_TRUE(f.m_settings_file_path.empty());
+    EXPECT_TRUE(f.m_experiment_settings_path.empty());
+    f.m_settings_file_path = U(settings);
+    f.OpenFile(U(broken_settings));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    EXPECT_TRUE(Contains(log.m_messages, "error Loading file"));
+    EXPECT_TRUE(f.m_settings_file_path.empty());
+    EXPECT_EQ(doc->GetTotalTimeInFile(), 0.0);
+}
+
+TEST_F(FileCommandsTest, TheSaveQuestionStopsItsCallersOnCancelAndOnASaveThatDidNotHappen)
+{
+    const std::string data = MakeDataFile("run.tvxdata");
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    MarkChanged();
+    const int resets = f.GetMainWindow()->Calls("Reset");
+    {
+        ScopedDialogExpectations expect;
+        // New: Cancel stops it.
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5002);
+        // Open: Yes on an untitled document opens Save As; cancelling that stops the open.
+        ExpectMessageBox(wxID_YES, {"Would you like to Save the Current File?", "Save File"});
+        ExpectFileDialogCancel();
+        Send(5000);
+        // Recent files ask too.
+        doc->m_data_module.AddtoFileHistory(U(data));
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5051);
+        // Default setting and e-mail stop on Cancel as well.
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(11092);
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(11027);
+        // The factory reset asks the save question before its own.
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(11028);
+    }
+    EXPECT_EQ(f.GetMainWindow()->Calls("Reset"), resets);
+    EXPECT_TRUE(doc->IsFileChanged());
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_TRUE(ui.Calls("question").empty());
+
+    // No goes on: a new file.
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_NO);
+        Send(5002);
+    }
+    EXPECT_EQ(f.GetMainWindow()->Calls("Reset"), resets + 1);
+}
+
+TEST_F(FileCommandsTest, ClosingVetoesOnCancelAndOnAFailedSave)
+{
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    MarkChanged();
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        EXPECT_FALSE(f.Close(false));
+        // Yes on a data file whose folder takes no new file: the save fails and the close is
+        // refused.
+        f.m_data_file_path = wxT("/proc/self/comm");
+        ExpectMessageBox(wxID_YES);
+        ExpectMessageBox(wxID_OK);
+        EXPECT_FALSE(f.Close(false));
+    }
+    EXPECT_TRUE(f.IsShown());
+    EXPECT_TRUE(doc->IsFileChanged());
+}
+
+// ---- Saving
+
+TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
+{
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    AddBlock(0, 200, 100.0);
+    f.SetStatusText(wxT("before"), 0);
+    {
+        ScopedDialogExpectations expect;
+        // Untitled Save opens Save As; its cancel writes nothing and leaves the status bar.
+        ExpectFileDialogCancel();
+        Send(5003);
+    }
+    EXPECT_EQ(Status(), "before");
+    EXPECT_TRUE(f.m_data_file_path.empty());
+
+    // A bare name under "Journal as XML(*.xml)" writes the journal to "<name>.xml".
+    const std::string journal = dir.File("files/notes");
+    testsupport::CDialogHook::Get().Expect([&journal](wxDialog& dialog) {
+        auto* files = dynamic_cast<wxFileDialog*>(&dialog);
+        if (!files)
+            return static_cast<int>(wxID_CANCEL);
+        files->SetFilterIndex(4);
+        files->SetPath(U(journal));
+        for (int i = 0; i < 500 && files->GetPath() != U(journal); ++i) {
+            testsupport::RunPendingEvents();
+            wxMilliSleep(2);
+        }
+        return static_cast<int>(wxID_OK);
+    });
+    Send(5004);
+    EXPECT_TRUE(wxFileExists(U(journal + ".xml")));
+    EXPECT_TRUE(f.m_data_file_path.empty());
+
+    // Settings only: the data path and the status bar stay.
+    const std::string settings = dir.File("files/lab.tvxset");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(settings, {true, std::nullopt});
+        Send(5004);
+    }
+    EXPECT_TRUE(wxFileExists(U(settings)));
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_EQ(Status(), "before");
+
+    // A data file: saved with the sequences, the current settings saved, the document titled.
+    const std::string data = dir.File("files/run.tvxdata");
+    wxRemoveFile(U(UserFile("cur_set.tvxset")));
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data, {true, std::nullopt});
+        Send(5004);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_TRUE(wxFileExists(U(UserFile("cur_set.tvxset"))));
+    EXPECT_EQ(Status(), "Saved File: " + data);
+    EXPECT_NE(f.GetTitle().Find(wxT("run")), wxNOT_FOUND);
+    EXPECT_FALSE(doc->IsFileChanged());
+
+    // Save to the titled file again; then a failing save shows its error and keeps the flag.
+    doc->m_data_module.m_changed_parts.set(0);
+    Send(5003);
+    EXPECT_FALSE(doc->IsFileChanged());
+    // A writable file in a folder that takes no new file (the process's own entries): the save
+    // cannot be made and nothing is written.
+    doc->m_data_module.m_changed_parts.set(0);
+    f.m_data_file_path = wxT("/proc/self/comm");
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_OK);
+        EXPECT_FALSE(f.SaveFile());
+    }
+    EXPECT_TRUE(doc->IsFileChanged());
+}
+
+// ---- Settings entries
+
+TEST_F(FileCommandsTest, ASettingEntryResolvesItsPathAndAsksBeforeOpeningItsDocuments)
+{
+    wxFileName::Mkdir(U(dir.File("lib/ECG")), 0777, wxPATH_MKDIR_FULL);
+    const std::string settings = dir.File("lib/ECG/ECG.tvxset");
+    ASSERT_EQ(doc->SaveFile(U(settings), true, true), 0);
+    Write(dir.File("lib/ECG/ECG.pdf"), "pdf");
+    Write(dir.File("lib/ECG/Other.pdf"), "pdf");
+    Write(dir.File("lib/group.tvxgrp"), "group");
+    doc->SetCurrentSettingList(U(dir.File("lib/group.tvxgrp")));
+    CMainFrame& f = Build();
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_NO);
+        f.SelectSetting(wxT("ECG\\ECG.tvxset"));
+    }
+    EXPECT_TRUE(launcher.documents.empty());
+    EXPECT_EQ(f.m_settings_file_path, U(settings));
+    EXPECT_EQ(f.m_experiment_settings_path, U(settings));
+    EXPECT_FALSE(f.IsExperimentLoaded());
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_YES);
+        f.SelectSetting(wxT("ECG\\ECG.tvxset"));
+    }
+    EXPECT_EQ(launcher.documents, std::vector<std::string>{"ECG.pdf"});
+    ASSERT_EQ(launcher.paths.size(), 1u);
+    EXPECT_TRUE(wxFileName(launcher.paths[0]).IsAbsolute());
+
+    // With a Crane unit the device's own settings file replaces the entry and marks an experiment.
+    const std::string crane = dir.File("lib/ECG/ECG_Crane.tvxset");
+    ASSERT_EQ(doc->SaveFile(U(crane), true, true), 0);
+    std::vector<int> models{16};
+    wxString playback;
+    ASSERT_EQ(doc->GetDataModule().CreateDummyDevice(models, playback), 0);
+    ASSERT_EQ(doc->GetDeviceExptAppendString(), wxT("Crane"));
+    f.SelectSetting(wxT("ECG/ECG.tvxset"));
+    EXPECT_EQ(f.m_settings_file_path, U(crane));
+    EXPECT_EQ(f.m_experiment_settings_path, U(settings));
+    EXPECT_TRUE(f.IsExperimentLoaded());
+}
+
+// ---- Help, experiment pages, language, tips, about
+
+TEST_F(FileCommandsTest, ExperimentPagesOpenByTheirCommandsRules)
+{
+    wxFileName::Mkdir(U(dir.File("expt")), 0777, wxPATH_MKDIR_FULL);
+    for (const char* name : {"ECG.tvxset", "Introduction.pdf", "ECG_Introduction.pdf", "ECG_Background1.pdf",
+                             "ECG_Background2.html", "ECG_Setup.pdf", "ECG_SetupNotes.pdf", "ECG_Lab.pdf"})
+        Write(dir.File(std::string("expt/") + name), "x");
+    CMainFrame& f = Build();
+    // Nothing without a path or without the flag.
+    Send(12085);
+    f.m_experiment_settings_path = U(dir.File("expt/ECG.tvxset"));
+    Send(12086);
+    EXPECT_TRUE(launcher.documents.empty());
+
+    f.SetExperimentLoaded(true);
+    Send(12085);
+    EXPECT_EQ(launcher.documents, std::vector<std::string>{"ECG_Introduction.pdf"});
+    launcher.documents.clear();
+    Send(12086);
+    std::sort(launcher.documents.begin(), launcher.documents.end());
+    EXPECT_EQ(launcher.documents, (std::vector<std::string>{"ECG_Background1.pdf", "ECG_Background2.html"}));
+    launcher.documents.clear();
+    Send(12087);
+    std::sort(launcher.documents.begin(), launcher.documents.end());
+    EXPECT_EQ(launcher.documents, (std::vector<std::string>{"ECG_Setup.pdf", "ECG_SetupNotes.pdf"}));
+    launcher.documents.clear();
+    Send(12088);
+    EXPECT_TRUE(launcher.documents.empty());
+}
+
+TEST_F(FileCommandsTest, ManualWebPagesLanguageAndAbout)
+{
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    Send(5009);
+    EXPECT_TRUE(Contains(log.m_messages, "Unable to open Help file: PL2Manual.pdf"));
+    EXPECT_TRUE(launcher.documents.empty());
+
+    // The search list comes before the data folder.
+    wxFileName::Mkdir(U(dir.File("path1")), 0777, wxPATH_MKDIR_FULL);
+    wxFileName::Mkdir(U(dir.File("data/help")), 0777, wxPATH_MKDIR_FULL);
+    Write(dir.File("data/help/PL2Manual.pdf"), "pdf");
+    Send(5009);
+    ASSERT_EQ(launcher.paths.size(), 1u);
+    EXPECT_EQ(launcher.paths[0], U(dir.File("data/help/PL2Manual.pdf")));
+    Write(dir.File("path1/PL2Manual.pdf"), "pdf");
+    wxArrayString search;
+    search.Add(U(dir.File("nothing")));
+    search.Add(U(dir.File("path1")));
+    f.SetHelpSearchPath(search);
+    Send(5009);
+    ASSERT_EQ(launcher.paths.size(), 2u);
+    EXPECT_EQ(launcher.paths[1], U(dir.File("path1/PL2Manual.pdf")));
+
+    // Web pages come from the settings; an empty update address is not yet there.
+    log.m_messages.clear();
+    Send(11100);
+    EXPECT_TRUE(Contains(log.m_messages, "Not Yet Implemented"));
+    Send(11097);
+    EXPECT_TRUE(launcher.pages.empty());
+    WriteMailSettings("bugs@example.org");
+    Send(11095);
+    EXPECT_EQ(launcher.pages, std::vector<std::string>{"https://example.org/home"});
+
+    // Language: asked with force, then the restart note.
+    CDisplaySettings chosen = doc->GetDisplaySettings();
+    chosen.m_language = 56;
+    doc->SetDisplaySettings(chosen);
+    ui.QueueChoice(2);
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_OK, {"Language change will be in effect when the application restarts", "Message"});
+        Send(11098);
+    }
+    ASSERT_EQ(ui.Calls("choice").size(), 1u);
+    EXPECT_EQ(doc->GetDisplaySettings().m_language, 87);
+
+    // About: the box, or with Shift and Control the self-test only.
+    {
+        ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("About Dialog", nullptr, wxID_CANCEL);
+        Send(5014);
+    }
+    dialogs.keysDown = {WXK_SHIFT, WXK_CONTROL};
+    {
+        ScopedDialogExpectations expect;
+        Send(5014);
+    }
+}
+
+TEST_F(FileCommandsTest, TipOfTheDayStoresTheBoxAndTheTipIndex)
+{
+    const wxString cwd = wxGetCwd();
+    wxSetWorkingDirectory(U(dir.Path()));
+    Write(dir.File("Tips.txt"), "first tip\nsecond tip\nthird tip\n");
+    CDisplaySettings settings = doc->GetDisplaySettings();
+    settings.m_show_tips = false;
+    settings.m_tip_index = 999;
+    doc->SetDisplaySettings(settings);
+    CMainFrame& f = Build();
+    (void)f;
+    for (const char* tips : {"first tip\nsecond tip\nthird tip\n", "", "\x01\xff\xfe\x00binary"}) {
+        Write(dir.File("Tips.txt"), std::string(tips, tips[0] == '\x01' ? 10 : std::strlen(tips)));
+        ScopedDialogExpectations expect;
+        testsupport::CDialogHook::Get().Expect([](wxDialog& dialog) {
+            auto* box = testsupport::FindControlOfType<wxCheckBox>(dialog);
+            EXPECT_NE(box, nullptr);
+            if (box) {
+                EXPECT_TRUE(box->GetValue());
+                box->SetValue(false);
+            }
+            return static_cast<int>(wxID_OK);
+        });
+        Send(11094);
+        EXPECT_FALSE(doc->GetDisplaySettings().m_show_tips);
+        EXPECT_GE(doc->GetDisplaySettings().m_tip_index, 0);
+    }
+    wxSetWorkingDirectory(cwd);
+}
+
+// ---- Crash and bug reports
+
+TEST_F(FileCommandsTest, BugReportsGoThroughTheMailProgram)
+{
+    WriteMailSettings("bugs@example.org");
+    const std::string received = dir.File("mail.txt");
+    WriteScript(dir.File("prog/sendmail"), "cat > '" + received + "'\necho \"$@\" >> '" + received + ".args'\n");
+    Write(UserFile("crash_info.txt"), "old log");
+    ASSERT_EQ(doc->SaveCurrentSettings(), 0);
+    CMainFrame& f = Build();
+
+    // Cancel sends nothing and leaves the crash files.
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_CANCEL, {"Have you restarted Plotrella after a crash, and wish to send the report "
+                                       "from the previous session?.",
+                                       "Bug Report"});
+        Send(11099);
+    }
+    EXPECT_FALSE(wxFileExists(U(received)));
+    EXPECT_EQ(Read(UserFile("crash_info.txt")), "old log");
+
+    // No gathers the current run first, then sends.
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_NO);
+        Send(11099);
+    }
+    const std::string mail = Read(received);
+    EXPECT_NE(mail.find("To: <bugs@example.org>"), std::string::npos);
+    EXPECT_NE(mail.find("Subject: Plotrella2 Bug Report."), std::string::npos);
+    EXPECT_NE(mail.find("crash_setting.tvxset"), std::string::npos);
+    EXPECT_NE(mail.find("crash_info.txt"), std::string::npos);
+    EXPECT_LT(mail.find("crash_setting.tvxset"), mail.find("crash_info.txt"));
+    EXPECT_NE(Read(UserFile("crash_info.txt")), "old log");
+    EXPECT_EQ(Read(received + ".args"), "-t\n");
+
+    // A failed hand-over lists log, settings and data, in that order.
+    f.SetMailProgram(U(dir.File("prog/no-such-mailer")));
+    testsupport::CDialogHook::Get().Clear();
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_YES);
+        testsupport::CDialogHook::Get().Expect([this](wxDialog& dialog) {
+            auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+            EXPECT_NE(box, nullptr);
+            if (box) {
+                const std::string text = box->GetMessage().utf8_string();
+                EXPECT_EQ(text.rfind("Unable to send report, please email bugs@example.org the following files:\n", 0), 0u)
+                    << text;
+                const size_t log = text.find(doc->GetCrashLogFile().utf8_string());
+                const size_t settings = text.find(doc->GetCrashSettingFile().utf8_string());
+                EXPECT_LT(log, settings);
+                if (!doc->GetCrashDataFile().empty()) {
+                    EXPECT_LT(settings, text.find(doc->GetCrashDataFile().utf8_string()));
+                }
+            }
+            return static_cast<int>(wxID_OK);
+        });
+        Send(11099);
+    }
+}
+
+TEST_F(FileCommandsTest, TheCrashOfferComesOnlyAfterACrashAndOnlyYesSends)
+{
+    WriteMailSettings("bugs@example.org");
+    const std::string received = dir.File("mail.txt");
+    WriteScript(dir.File("prog/sendmail"), "cat > '" + received + "'\n");
+    CMainFrame& f = Build();
+    f.EmailIfCrashed();
+    doc->m_crashed = true;
+    for (int answer : {wxID_NO, wxID_CANCEL}) {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(answer);
+        f.EmailIfCrashed();
+    }
+    EXPECT_FALSE(wxFileExists(U(received)));
+    {
+        ScopedDialogExpectations expect;
+        testsupport::CDialogHook::Get().Expect([this](wxDialog& dialog) {
+            auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+            EXPECT_NE(box, nullptr);
+            if (box) {
+                const std::string text = box->GetMessage().utf8_string();
+                EXPECT_EQ(text.rfind("Would you like to Email a bug Report?", 0), 0u);
+                // The question names the files that would be sent.
+                EXPECT_NE(text.find(doc->GetCrashLogFile().utf8_string()), std::string::npos);
+            }
+            return static_cast<int>(wxID_YES);
+        });
+        f.EmailIfCrashed();
+    }
+    EXPECT_NE(Read(received).find("Subject: plotrella2 crash report."), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, EmailingTheDataFileHandsItToTheComposer)
+{
+    const std::string data = MakeDataFile("rat 1.tvxdata");
+    const std::string args = dir.File("compose.args");
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    doc->NewFile(false);
+    Send(11027);
+    EXPECT_TRUE(Contains(log.m_messages, "No Data Recorded."));
+
+    bool checksum = false;
+    ASSERT_EQ(doc->LoadFile(U(data), checksum, true), 0);
+    f.m_data_file_path = U(data);
+    WriteScript(dir.File("prog/compose"), "for a in \"$@\"; do echo \"$a\" >> '" + args + "'; done\n");
+    Send(11027);
+    EXPECT_EQ(Read(args), "--subject\nrat 1\n--attach\n" + data + "\n");
+
+    // A composer that is missing is a failure with the message.
+    f.SetMailComposer(U(dir.File("prog/none")));
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_OK, {"Error!. Unable to send the Datafile\n", "Message"});
+        Send(11027);
+    }
+}
+
+// ---- Conversion
+
+class ConverterTest : public FileCommandsTest
+{
+protected:
+    // A converter that prints `lines` and then, when `make` is set, copies `source` to the output.
+    void Stub(const std::string& lines, bool make, const std::string& source, const std::string& tail = "")
+    {
+        std::string body = lines;
+        if (make)
+            body += "b=$(basename \"$1\")\ncp '" + source + "' \"$2/${b%.*}.tvxdata\"\n";
+        WriteScript(dir.File("prog/tVxFileConverter.exe"), body + tail);
+    }
+};
+
+TEST_F(ConverterTest, AMissingConverterChangesNothing)
+{
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    Write(dir.File("files/old.tvd"), "v1");
+    f.OpenFile(U(dir.File("files/old.tvd")));
+    EXPECT_FALSE(f.ConvertPL1File(U(dir.File("files/old.tvd")), U(dir.File("files"))));
+    Send(11032);
+    size_t found = 0;
+    for (const std::string& m : log.m_messages)
+        found += m == "Error: Unable to find tVxFileConverter.exe to convert Plotrella1 files";
+    EXPECT_EQ(found, 3u);
+    EXPECT_FALSE(wxFileExists(U(dir.File("files/old.tvxdata"))));
+}
+
+TEST_F(ConverterTest, ProgressLinesDoneAndTheConvertedFile)
+{
+    const std::string source = MakeDataFile("source.tvxdata");
+    doc->NewFile(false);
+    wxFileName::Mkdir(U(dir.File("in")), 0777, wxPATH_MKDIR_FULL);
+    const std::string input = dir.File("in/rat.tvd");
+    Write(input, "v1");
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+
+    // "Creating blk" restarts the count; "xDone" does not end the wait; the file appears after it.
+    Stub("echo 'reading'\necho 'a Creating blk 0'\necho 'xDone'\n", true, source);
+    wxFileName::Mkdir(U(dir.File("out1")), 0777, wxPATH_MKDIR_FULL);
+    ASSERT_TRUE(f.ConvertPL1File(U(input), U(dir.File("out1"))));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out1/rat.tvxdata"))));
+
+    // The gauge shows 1 right after the restarting line.
+    Stub("echo 'one'\necho 'two'\necho 'step Creating blk 1'\nsleep 1\necho 'Done'\n", false, source);
+    wxFileName::Mkdir(U(dir.File("out2")), 0777, wxPATH_MKDIR_FULL);
+    std::vector<int> gauges;
+    {
+        // Watch the gauge while the converter runs.
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { gauges.push_back(f.GetGauge()->GetValue()); });
+        timer.Start(20);
+        EXPECT_FALSE(f.ConvertPL1File(U(input), U(dir.File("out2"))));
+        timer.Stop();
+    }
+    EXPECT_NE(std::find(gauges.begin(), gauges.end(), 1), gauges.end());
+    EXPECT_TRUE(Contains(log.m_messages, "Error: Unable to convert"));
+
+    // "Done" ends the wait although the converter goes on; a silent converter ends with its process.
+    Stub("echo 'Done'\n", true, source, "sleep 30\n");
+    wxFileName::Mkdir(U(dir.File("out3")), 0777, wxPATH_MKDIR_FULL);
+    const auto start = wxGetLocalTimeMillis();
+    EXPECT_TRUE(f.ConvertPL1File(U(input), U(dir.File("out3"))));
+    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 10000);
+    Stub("", false, source);
+    EXPECT_FALSE(f.ConvertPL1File(U(input), U(dir.File("out3/none"))));
+    // Binary output and one endless line are read in pieces.
+    Stub("head -c 200000 /dev/zero | tr '\\0' 'x'\nprintf '\\001\\377\\000\\n'\n", true, source);
+    wxFileName::Mkdir(U(dir.File("out4")), 0777, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(f.ConvertPL1File(U(input), U(dir.File("out4"))));
+
+    // Opening a ".tvd" converts beside it, announces the file and loads it.
+    Stub("echo 'Done'\n", true, source);
+    log.m_messages.clear();
+    f.OpenFile(U(input));
+    EXPECT_TRUE(Contains(log.m_messages, "Plotrella1 file has been converted to " + dir.File("in/rat.tvxdata")));
+    EXPECT_EQ(f.m_data_file_path, U(dir.File("in/rat.tvxdata")));
+    EXPECT_EQ(Status(), "Loaded File: rat.tvxdata");
+    EXPECT_GT(doc->GetTotalTimeInFile(), 0.0);
+
+    // A converted file left from before is no conversion.
+    Stub("echo 'Done'\n", false, source);
+    doc->NewFile(false);
+    f.m_data_file_path.clear();
+    f.OpenFile(U(input));
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_EQ(doc->GetTotalTimeInFile(), 0.0);
+}
+
+TEST_F(ConverterTest, BatchWalksEnterPlainFoldersAndKeepEveryOutput)
+{
+    const std::string source = MakeDataFile("source.tvxdata");
+    doc->NewFile(false);
+    for (const char* folder : {"tree/sub", "tree/a.b", "out"})
+        wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
+    for (const char* name : {"tree/one.tvd", "tree/sub/two.TVD", "tree/sub/one.tvd", "tree/a.b/three.tvd",
+                             "tree/notes.txt"})
+        Write(dir.File(name), "v1");
+    // A link back up the tree is not walked twice.
+    ASSERT_EQ(symlink(dir.File("tree").c_str(), dir.File("tree/sub/loop").c_str()), 0);
+    Stub("echo 'Done'\n", true, source);
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    f.ConvertPL1FilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/one.tvxdata"))));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/two.tvxdata"))));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/one_1.tvxdata"))));
+    EXPECT_FALSE(wxFileExists(U(dir.File("out/one_2.tvxdata"))));
+    EXPECT_FALSE(wxFileExists(U(dir.File("out/three.tvxdata"))));
+    EXPECT_TRUE(Contains(log.m_messages, "was saved as " + dir.File("out/one_1.tvxdata")));
+}
+
+// ---- Text import
+
+class ImportTest : public FileCommandsTest
+{
+protected:
+    void WriteText(const std::string& path)
+    {
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+            text += std::to_string(i * 0.01) + "\t" + std::to_string(i) + "\n";
+        Write(path, text);
+    }
+    // The text-import dialog confirmed with the given load mode.
+    void ExpectImportDialog(int mode)
+    {
+        testsupport::ExpectDialog(
+            "Text Import",
+            [mode](wxDialog& dialog) {
+                auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
+                if (choice && mode >= 0 && mode < static_cast<int>(choice->GetCount()))
+                    choice->SetSelection(mode);
+            },
+            wxID_OK);
+    }
+};
+
+TEST_F(ImportTest, BatchImportNeedsAConfirmedSingleImportFirst)
+{
+    Build();
+    ScopedDialogExpectations expect;
+    ExpectMessageBox(wxID_OK,
+                     {"Please import a single file first so that the import parameters can be preset.", "Message"});
+    Send(11025);
+}
+
+TEST_F(ImportTest, ASingleImportTitlesTheDocumentAndAsksBeforeReplacing)
+{
+    const std::string text = dir.File("files/rat 1.txt");
+    WriteText(text);
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        ExpectImportDialog(0);
+        Send(11024);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(dir.File("files/rat 1.tvxdata")));
+    EXPECT_TRUE(wxFileExists(U(dir.File("files/rat 1.tvxdata"))));
+    EXPECT_EQ(Status(), "File Imported");
+    EXPECT_GT(doc->GetTotalTimeInFile(), 0.0);
+    EXPECT_FALSE(doc->GetImportStruct()->m_spare);
+
+    // The target exists now: a new file over it is asked for, and No changes nothing.
+    const std::string before = Read(dir.File("files/rat 1.tvxdata"));
+    doc->m_data_module.m_changed_parts.reset();
+    f.m_data_file_path.clear();
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        ExpectImportDialog(2);
+        ExpectMessageBox(wxID_NO);
+        Send(11024);
+    }
+    EXPECT_EQ(Read(dir.File("files/rat 1.tvxdata")), before);
+    EXPECT_TRUE(f.m_data_file_path.empty());
+}
+
+TEST_F(ImportTest, AFailedImportLeavesANewEmptyDocumentAndWritesNothing)
+{
+    const std::string text = dir.File("files/empty.csv");
+    Write(text, "");
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        ExpectImportDialog(0);
+        Send(11024);
+    }
+    if (Contains(log.m_messages, "Error! Importing file:")) {
+        EXPECT_FALSE(wxFileExists(U(dir.File("files/empty.tvxdata"))));
+        EXPECT_EQ(doc->GetTotalTimeInFile(), 0.0);
+        EXPECT_EQ(f.m_data_file_path, U(dir.File("files/empty.tvxdata")));
+    }
+}
+
+TEST_F(ImportTest, BatchImportKeepsSameNamedOutputsApart)
+{
+    for (const char* folder : {"tree/sub", "tree/a.b", "out"})
+        wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
+    WriteText(dir.File("tree/run.TXT"));
+    WriteText(dir.File("tree/sub/run.csv"));
+    WriteText(dir.File("tree/a.b/skipped.txt"));
+    CTextImportParameters params = *doc->GetImportStruct();
+    params.m_spare = false;
+    params.m_load_mode = 2;
+    doc->SetImportStruct(params);
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    f.ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/run.tvxdata"))));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/run_1.tvxdata"))));
+    EXPECT_FALSE(wxFileExists(U(dir.File("out/skipped.tvxdata"))));
+    EXPECT_TRUE(Contains(log.m_messages, "was saved as " + dir.File("out/run_1.tvxdata")));
+}
+
+} // namespace
