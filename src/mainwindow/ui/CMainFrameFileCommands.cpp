@@ -216,6 +216,16 @@ void CMainFrame::DeleteUserPreferences(wxCommandEvent&)
     wxMessageBox(_("Please restart the application."), _("Restart"), wxOK, this);
 }
 
+void CMainFrame::OnSelectSetting(wxCommandEvent& event)
+{
+    if (!SaveExistingFileIfNeeded())
+        return;
+    const wxString stored = m_setting_group.GetSettingPath(event.GetId() - 11670);
+    if (stored.empty())
+        return;
+    SelectSetting(stored);
+}
+
 void CMainFrame::SelectSetting(const wxString& stored_path)
 {
     if (!m_doc || stored_path.empty())
