@@ -421,6 +421,8 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
         WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+        // The main frame offers to mail the crash report while it is built.
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
         ExpectHardwareChoice();
         testsupport::ExpectSingleChoice(
             c.choice, {.entries = std::vector<std::string>{"Recover Data", "Load default settings", "Load last used settings",
@@ -470,6 +472,7 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 
     testsupport::ScopedDialogExpectations expectations;
     testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+    testsupport::ExpectMessageBox(wxID_CANCEL, {.caption = "Bug Report"});
     ExpectHardwareChoice();
     testsupport::ExpectSingleChoice("Recover Data", {.caption = "Recover or Reset Settings Dialog"});
     ASSERT_TRUE(Start());
