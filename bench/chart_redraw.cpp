@@ -4,6 +4,7 @@
 //   Redraw/Columns: every canvas marked changed, until all have painted and GL has finished
 //                   (goal: one 60 Hz frame, 16 ms)
 //   Redraw/Strip:   the same with the plain line strip through every point (the reference)
+//   ColumnQuery:    the column extremes of all 16 channels alone, without GL
 //   Fill/Summary and Fill/NoSummary: the display fill of all points with and without building the
 //                   min/max summary as it goes (goal: the summary adds at most 10 %)
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
@@ -172,6 +173,7 @@ void Fill(benchmark::State& state, bool summary)
 {
     Recording& rec = SharedRecording();
     CDisplayChannel::m_build_display_summary = summary;
+    rec.Fill(); // the first fill also pays for the buffers' memory
     for (auto _ : state)
         rec.Fill();
     CDisplayChannel::m_build_display_summary = true;
@@ -182,12 +184,29 @@ void BM_Fill_Summary(benchmark::State& state)
 {
     Fill(state, true);
 }
-BENCHMARK(BM_Fill_Summary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fill_Summary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_Fill_NoSummary(benchmark::State& state)
 {
     Fill(state, false);
 }
-BENCHMARK(BM_Fill_NoSummary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fill_NoSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The column extremes alone (what the canvases ask of the summary per redraw), without GL.
+void BM_ColumnQuery(benchmark::State& state)
+{
+    Recording& rec = SharedRecording();
+    rec.Fill();
+    std::vector<float> lo, hi;
+    for (auto _ : state) {
+        for (CDisplayChannel& ch : rec.data.m_display_channels) {
+            const CMinMaxPyramid& summary = ch.GetDisplaySummary();
+            summary.ColumnMinMax(ch.GetDisplayData(), 0, POINTS - 1, WIDTH, lo, hi);
+            benchmark::DoNotOptimize(lo.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
+}
+BENCHMARK(BM_ColumnQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
