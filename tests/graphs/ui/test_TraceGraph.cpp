@@ -113,7 +113,7 @@ protected:
     wxTvxGraph* MakeCanvas(const wxSize& size, CDisplayChannel* ch, const wxPoint& at = wxPoint(0, 0))
     {
         auto* c = new wxTvxGraph(w.panel, kId, at, size);
-        Settle([c] { return c->IsShownOnScreen(); });
+        Settle([c] { return c->IsShownOnScreen(); }, 10.0); // a loaded machine maps windows late
         c->SetDsplChannel(ch);
         return c;
     }
@@ -213,6 +213,7 @@ TEST_F(TraceGraphTest, TraceGridSeparatorAndMarksOfflineAndOnline)
     Fill(other, Ramp(1000));
     wxTvxGraph* c2 = MakeCanvas(wxSize(400, 200), &other, wxPoint(0, 220));
     const wxImage image2 = c2->CopyImage();
+    ASSERT_TRUE(image2.IsOk());
     EXPECT_TRUE(Is(image2, column(750), 5, kBlack) || Is(image2, column(750) - 1, 5, kBlack));
     for (int dx = -1; dx <= 1; ++dx)
         EXPECT_FALSE(Is(image2, column(250) + dx, 5, kBlack));
