@@ -6,6 +6,7 @@
 //   Redraw/Strip:   the same with the plain line strip through every point (the reference)
 //   Redraw/MultiGraph: the analysis window's stacked canvas with all 16 channels on one canvas
 //                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms)
+//   ColumnQuery:    the column extremes of all 16 channels alone, without GL
 //   Fill/Summary and Fill/NoSummary: the display fill of all points with and without building the
 //                   min/max summary as it goes (goal: the summary adds at most 10 %)
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
@@ -176,6 +177,7 @@ void Fill(benchmark::State& state, bool summary)
 {
     Recording& rec = SharedRecording();
     CDisplayChannel::m_build_display_summary = summary;
+    rec.Fill(); // the first fill also pays for the buffers' memory
     for (auto _ : state)
         rec.Fill();
     CDisplayChannel::m_build_display_summary = true;
@@ -186,13 +188,30 @@ void BM_Fill_Summary(benchmark::State& state)
 {
     Fill(state, true);
 }
-BENCHMARK(BM_Fill_Summary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fill_Summary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_Fill_NoSummary(benchmark::State& state)
 {
     Fill(state, false);
 }
-BENCHMARK(BM_Fill_NoSummary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fill_NoSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The column extremes alone (what the canvases ask of the summary per redraw), without GL.
+void BM_ColumnQuery(benchmark::State& state)
+{
+    Recording& rec = SharedRecording();
+    rec.Fill();
+    std::vector<float> lo, hi;
+    for (auto _ : state) {
+        for (CDisplayChannel& ch : rec.data.m_display_channels) {
+            const CMinMaxPyramid& summary = ch.GetDisplaySummary();
+            summary.ColumnMinMax(ch.GetDisplayData(), 0, POINTS - 1, WIDTH, lo, hi);
+            benchmark::DoNotOptimize(lo.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
+}
+BENCHMARK(BM_ColumnQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The stacked multi-channel canvas over the same recording.
 
