@@ -4,6 +4,8 @@
 //   Redraw/Columns: every canvas marked changed, until all have painted and GL has finished
 //                   (goal: one 60 Hz frame, 16 ms)
 //   Redraw/Strip:   the same with the plain line strip through every point (the reference)
+//   Redraw/MultiGraph: the analysis window's stacked canvas with all 16 channels on one canvas
+//                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms)
 //   ColumnQuery:    the column extremes of all 16 channels alone, without GL
 //   Fill/Summary and Fill/NoSummary: the display fill of all points with and without building the
 //                   min/max summary as it goes (goal: the summary adds at most 10 %)
@@ -20,7 +22,9 @@
 #include <wx/panel.h>
 
 #include "datamodule/CDataModule.h"
+#include "graphs/ui/CTvxMultiGraph.h"
 #include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
 
 #include "support/BenchWindows.h"
@@ -208,5 +212,58 @@ void BM_ColumnQuery(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
 }
 BENCHMARK(BM_ColumnQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The stacked multi-channel canvas over the same recording.
+
+class CountingMultiGraph : public CTvxMultiGraph
+{
+public:
+    using CTvxMultiGraph::CTvxMultiGraph;
+    void Render(wxDC& dc) override
+    {
+        CTvxMultiGraph::Render(dc);
+        ++m_paints;
+    }
+    int m_paints = 0;
+};
+
+void BM_Redraw_MultiGraph(benchmark::State& state)
+{
+    if (!StartBenchWindows()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Recording& rec = SharedRecording();
+    rec.Fill();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("stacked"), wxPoint(0, 0), wxSize(WIDTH + 20, 440));
+    auto* panel = new wxPanel(frame);
+    auto* graph = new CountingMultiGraph(panel, 12341, wxPoint(0, 0), wxSize(WIDTH, 400), 0, wxT("stacked"));
+    frame->Show();
+    for (int k = 0; k < 200 && !graph->IsShownOnScreen(); ++k) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    CMainWinChView view;
+    view.m_chart_channels.reserve(CHANNELS);
+    for (int c = 0; c < CHANNELS; ++c) {
+        view.m_chart_channels.emplace_back(c);
+        view.m_chart_channels.back().m_dspl_channel = &rec.data.m_display_channels[static_cast<size_t>(c)];
+    }
+    graph->SetDsplChannels(&view);
+    auto redraw = [&] {
+        const int before = graph->m_paints;
+        graph->UpdateGraphData();
+        frame->Update();
+        for (int k = 0; k < 100000 && graph->m_paints <= before; ++k)
+            wxTheApp->Yield(true);
+        glFinish();
+    };
+    redraw();
+    for (auto _ : state)
+        redraw();
+    state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
+    frame->Destroy();
+}
+BENCHMARK(BM_Redraw_MultiGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,0 +1,436 @@
+#include "graphs/ui/CTvxMultiGraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <iterator>
+#include <mutex>
+
+#include <GL/gl.h>
+
+#include "common/Events.h"
+#include "common/SharedConstants.h"
+#include "graphs/PlotCursorMath.h"
+#include "graphs/ui/PlotGL.h"
+#include "graphs/ui/tvxGLFont.h"
+#include "mainwindow/CMainWinChView.h"
+#include "model/CDisplayChannel.h"
+#include "model/CMark.h"
+
+namespace {
+
+bool Usable(const CDisplayChannel* channel)
+{
+    return channel && channel->IsValid();
+}
+
+long PointCount()
+{
+    return CDisplayChannel::m_num_data_points.load();
+}
+
+float IndexX(double i, long n)
+{
+    return static_cast<float>(CGraphCoords::IndexToX(i, n));
+}
+
+// Background quad and the division grid of the shared display settings.
+void DrawBackgroundAndDivisions()
+{
+    const CDisplaySettings& settings = plotgl::DisplaySettings();
+    plotgl::Background(settings.GetCurrentBackGroundColor());
+    plotgl::Colour(settings.m_grid_color);
+    plotgl::DivisionGrid(settings.m_grid_x_divisions, settings.m_grid_y_divisions);
+}
+
+// The display cursors as locations; kept as they are with fewer than two points.
+void LocationsFromDisplayCursors(double& location1, double& location2)
+{
+    const long n = PointCount();
+    if (n - 1 <= 0)
+        return;
+    location1 = CGraphCoords::IndexToX(CDisplayChannel::GetCursor1PointIndex(), n);
+    location2 = CGraphCoords::IndexToX(CDisplayChannel::GetCursor2PointIndex(), n);
+}
+
+// The cursor lines over the replayed list, for both canvases.
+void DrawCursorLines(double& location1, double& location2)
+{
+    if (CDisplayChannel::m_num_cursors < 1)
+        return;
+    LocationsFromDisplayCursors(location1, location2);
+    const CDisplaySettings& settings = plotgl::DisplaySettings();
+    plotgl::LineWidth(settings.m_cursor_width);
+    plotgl::Colour(settings.m_cursor_color);
+    glBegin(GL_LINES);
+    plotgl::VerticalAt(static_cast<float>(location1));
+    if (CDisplayChannel::m_num_cursors == 2)
+        plotgl::VerticalAt(static_cast<float>(location2));
+    glEnd();
+    glLineWidth(1.0f);
+}
+
+// Whether a mark belongs on a canvas showing the channels `ids` and lies in the display.
+template <typename Ids>
+bool MarkShown(const CMark& mark, const Ids& ids, long n)
+{
+    if (mark.GetDisplayIndex() < 0 || mark.GetDisplayIndex() >= n)
+        return false;
+    if (mark.GetCh() < 0)
+        return true;
+    return std::find(std::begin(ids), std::end(ids), mark.GetCh()) != std::end(ids);
+}
+
+// What one mouse event of a cursor canvas does, on the canvas's own state. Both canvases share
+// it; they differ only in where the selection and the locations live.
+struct CursorDrag
+{
+    wxWindow& canvas;
+    CDisplayChannel& channel;
+    int& selection;
+    double& location1;
+    double& location2;
+    int& drag_last_x;
+    int& drag_last_y;
+    float half_width;
+
+    void Handle(wxMouseEvent& event)
+    {
+        const wxPoint pos = event.GetPosition();
+        const int previous = selection;
+        if (selection > 0)
+            selection = -selection;
+        const int last_x = drag_last_x;
+        drag_last_x = -1;
+        drag_last_y = -1;
+        canvas.SetCursor(wxNullCursor);
+        const long n = PointCount();
+        const int cursors = CDisplayChannel::m_num_cursors;
+
+        if (event.LeftIsDown()) {
+            if (event.ControlDown()) {
+                canvas.SetCursor(wxCursor(wxCURSOR_HAND));
+                drag_last_x = pos.x;
+                if (last_x >= 0) {
+                    const double shift = plotmath::TimeDragPoints(last_x, pos.x, n, half_width);
+                    if (shift != 0.0)
+                        channel.AddTimeOffsetPoints(shift);
+                }
+            } else {
+                const float tolerance = static_cast<float>(plotgl::DisplaySettings().m_cursor_click_width);
+                const float x = static_cast<float>(pos.x);
+                if (cursors >= 1 && plotmath::WithinReach(x, half_width * static_cast<float>(location1 + 1.0), tolerance))
+                    selection = 1;
+                if (cursors == 2 && plotmath::WithinReach(x, half_width * static_cast<float>(location2 + 1.0), tolerance))
+                    selection = 2;
+                const double dragged = plotmath::DraggedLocationX(x, half_width);
+                const long index = CGraphCoords::XToIndex(dragged, n);
+                if (cursors >= 1 && previous == 1) {
+                    location1 = dragged;
+                    selection = CDisplayChannel::SetCursor1PointIndex(index, false);
+                } else if (cursors == 2 && previous == 2) {
+                    location2 = dragged;
+                    selection = CDisplayChannel::SetCursor2PointIndex(index, false);
+                } else {
+                    event.Skip();
+                    return;
+                }
+                PostTvxCommandEvent(&canvas, wxEVT_TVX_CHART_CURSORS_MOVE, canvas.GetId());
+                LocationsFromDisplayCursors(location1, location2);
+            }
+        }
+        event.Skip();
+    }
+};
+
+// The keyboard step of both canvases: the cursor last held moves by `step` display points, and the
+// display cursors move with it (as on the trace canvas), so the step lasts past the next paint.
+// When the moved cursor passes the other, the display cursors swap and the selection follows the
+// moved cursor under its new number.
+void KeyboardStep(int step, int& selection, double& location1, double& location2)
+{
+    const long n = PointCount();
+    const int cursor = std::abs(selection);
+    if (step == 0 || n < 2 || (cursor != 1 && cursor != 2))
+        return;
+    double& location = cursor == 1 ? location1 : location2;
+    // One display point is 2 / (n - 1) along x.
+    if (!plotmath::StepLocation(location, step, n - 1))
+        return;
+    const long index = CGraphCoords::XToIndex(location, n);
+    selection = cursor == 1 ? CDisplayChannel::SetCursor1PointIndex(index, false)
+                            : CDisplayChannel::SetCursor2PointIndex(index, false);
+    LocationsFromDisplayCursors(location1, location2);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Stacked channels
+
+CTvxMultiGraph::CTvxMultiGraph(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
+                               const wxString& name)
+    : CtvxBaseGraph(parent, id, pos, size, style, name, 0)
+{
+}
+
+CDisplayChannel* CTvxMultiGraph::SetDsplChannels(CMainWinChView* view)
+{
+    m_channels.clear();
+    m_ref_channel = nullptr;
+    if (view) {
+        for (const Dspl_Channel_info& info : view->m_chart_channels) {
+            m_channels.push_back(info.m_dspl_channel);
+            if (Usable(info.m_dspl_channel))
+                m_ref_channel = info.m_dspl_channel;
+        }
+    }
+    UpdateOnlineData();
+    if (m_ref_channel)
+        LocationsFromDisplayCursors(m_cursor1_location, m_cursor2_location);
+    return m_ref_channel;
+}
+
+void CTvxMultiGraph::MoveCursor(int step)
+{
+    if (!m_ref_channel)
+        return;
+    KeyboardStep(step, m_selected_cursor, m_cursor1_location, m_cursor2_location);
+}
+
+void CTvxMultiGraph::DrawTrace(CDisplayChannel* channel, long n)
+{
+    plotgl::Colour(channel->GetLineColor());
+    const long columns = m_width;
+    if (columns > 0 && n > 2 * columns && static_cast<long>(channel->GetDisplayDataSize()) > 2 * columns) {
+        DrawColumnSpans(channel, n, columns);
+        m_last_trace_summary = true;
+        return;
+    }
+    plotgl::Strip strip;
+    for (long l = 0; l < n; ++l)
+        strip.Add(IndexX(static_cast<double>(l), n),
+                  CGraphCoords::ScaledToGraphY(channel->GetScaledDataForGraph(static_cast<int>(l))));
+}
+
+void CTvxMultiGraph::DrawColumnSpans(CDisplayChannel* channel, long n, long columns)
+{
+    // One span per pixel column from the column's minimum to its maximum, read from the channel's
+    // min/max summary; each span reaches the previous column's so the trace stays connected, and
+    // is at least one pixel row high.
+    const std::deque<float>& data = channel->GetDisplayData();
+    const long count = std::min<long>(n, static_cast<long>(data.size()));
+    const double range = channel->GetRange();
+    const double y_min = channel->GetYMin();
+    if (!std::isfinite(range) || range == 0.0 || !std::isfinite(y_min))
+        return;
+    std::vector<float> lo, hi;
+    channel->GetDisplaySummary().ColumnMinMax(data, 0, count, static_cast<int>(columns), lo, hi);
+    const float half_row = m_height > 0 ? 1.0f / static_cast<float>(m_height) : 0.0f;
+    bool have_previous = false;
+    float previous_lo = 0.0f, previous_hi = 0.0f;
+    glBegin(GL_QUADS);
+    for (long c = 0; c < columns && c < static_cast<long>(lo.size()); ++c) {
+        float y_lo = static_cast<float>(-1.0 + 2.0 * (lo[static_cast<size_t>(c)] - y_min) / range);
+        float y_hi = static_cast<float>(-1.0 + 2.0 * (hi[static_cast<size_t>(c)] - y_min) / range);
+        if (!std::isfinite(y_lo) || !std::isfinite(y_hi) || y_lo > y_hi) {
+            have_previous = false;
+            continue;
+        }
+        const float span_lo = y_lo, span_hi = y_hi;
+        if (have_previous) {
+            y_lo = std::min(y_lo, previous_hi);
+            y_hi = std::max(y_hi, previous_lo);
+        }
+        previous_lo = span_lo;
+        previous_hi = span_hi;
+        have_previous = true;
+        const float x0 = -1.0f + 2.0f * static_cast<float>(c) / static_cast<float>(columns);
+        const float x1 = -1.0f + 2.0f * static_cast<float>(c + 1) / static_cast<float>(columns);
+        glVertex2f(x0, y_lo - half_row);
+        glVertex2f(x1, y_lo - half_row);
+        glVertex2f(x1, y_hi + half_row);
+        glVertex2f(x0, y_hi + half_row);
+    }
+    glEnd();
+}
+
+void CTvxMultiGraph::CreateGraphDisplayList()
+{
+    DrawBackgroundAndDivisions();
+    const CDisplaySettings& settings = plotgl::DisplaySettings();
+    const long n = PointCount();
+    m_last_trace_summary = false;
+    std::vector<int> ids;
+    for (CDisplayChannel* channel : m_channels) {
+        if (!Usable(channel))
+            continue;
+        ids.push_back(channel->GetMappedIndex());
+        // The canvas's cursors become the display cursors.
+        CDisplayChannel::SetBothCursorsPointIndex(CGraphCoords::XToIndex(m_cursor1_location, n),
+                                                  CGraphCoords::XToIndex(m_cursor2_location, n), false);
+        if (n < 2)
+            continue;
+        plotgl::LineWidth(settings.m_graph_line_width);
+        DrawTrace(channel, n);
+    }
+    m_marks_have_labels = false;
+    if (!m_ref_channel || n < 2) {
+        glLineWidth(1.0f);
+        return;
+    }
+    plotgl::LineWidth(settings.m_block_separator_width);
+    plotgl::Colour(settings.m_block_separator_color);
+    glBegin(GL_LINES);
+    for (int s : CDisplayChannel::GetBlockSeparators())
+        if (s >= 0 && s < n)
+            plotgl::VerticalAt(IndexX(s, n));
+    glEnd();
+    plotgl::LineWidth(settings.m_mark_line_width);
+    plotgl::Colour(settings.m_mark_line_color);
+    if (CDisplayChannel::p_mark_vector) {
+        std::lock_guard<std::mutex> lock(CDisplayChannel::m_display_mutex);
+        glBegin(GL_LINES);
+        for (const CMark& mark : *CDisplayChannel::p_mark_vector) {
+            if (!MarkShown(mark, ids, n))
+                continue;
+            plotgl::VerticalAt(IndexX(mark.GetDisplayIndex(), n));
+            if (mark.GetChYPos() >= 0.0)
+                m_marks_have_labels = true;
+        }
+        glEnd();
+    }
+    glLineWidth(1.0f);
+    if (m_marks_have_labels && m_glfont) {
+        plotgl::Colour(settings.m_mark_line_color);
+        for (CDisplayChannel* channel : m_channels)
+            if (Usable(channel))
+                m_glfont->print(channel, static_cast<float>(m_width), static_cast<float>(m_height),
+                                static_cast<float>(n));
+    }
+}
+
+void CTvxMultiGraph::Render(wxDC&)
+{
+    if (m_ref_channel)
+        DrawCursorLines(m_cursor1_location, m_cursor2_location);
+}
+
+void CTvxMultiGraph::MouseEvent(wxMouseEvent& event)
+{
+    if (!m_ref_channel)
+        return;
+    CursorDrag{*this, *m_ref_channel, m_selected_cursor, m_cursor1_location, m_cursor2_location,
+               m_drag_last_x, m_drag_last_y, m_half_width}
+        .Handle(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sweeps
+
+int CTvxScopeMultiGraph::m_mouse_over_button = -10;
+double CTvxScopeMultiGraph::m_cursor1_location = -0.5;
+double CTvxScopeMultiGraph::m_cursor2_location = 0.5;
+
+void CTvxScopeMultiGraph::ResetClassState()
+{
+    m_mouse_over_button = -10;
+    m_cursor1_location = -0.5;
+    m_cursor2_location = 0.5;
+}
+
+CTvxScopeMultiGraph::CTvxScopeMultiGraph(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                                         long style, const wxString& name)
+    : CtvxBaseGraph(parent, id, pos, size, style, name, 0)
+{
+    m_cursor1_location = -0.5;
+    m_cursor2_location = 0.5;
+}
+
+void CTvxScopeMultiGraph::MoveCursor(int step)
+{
+    if (!Usable(m_dspl_channel))
+        return;
+    KeyboardStep(step, m_mouse_over_button, m_cursor1_location, m_cursor2_location);
+}
+
+void CTvxScopeMultiGraph::CreateGraphDisplayList()
+{
+    if (!m_dspl_channel)
+        return;
+    DrawBackgroundAndDivisions();
+    if (!Usable(m_dspl_channel))
+        return;
+    const CDisplaySettings& settings = plotgl::DisplaySettings();
+    const long n = PointCount();
+    if (n >= 2) {
+        const std::vector<std::pair<long, long>> sweeps = plotmath::SweepRanges(
+            CDisplayChannel::GetBlockSeparators(), CDisplayChannel::m_num_sweeps, n, m_dspl_channel->GetDisplayDataSize());
+        glLineWidth(1.0f);
+        for (size_t t = 0; t < sweeps.size(); ++t) {
+            if (t == 0)
+                plotgl::Colour(m_dspl_channel->GetLineColor());
+            else
+                glColor3ub(UnselectedSweepColour.red, UnselectedSweepColour.green, UnselectedSweepColour.blue);
+            plotgl::Strip strip;
+            for (long i = sweeps[t].first; i < sweeps[t].second; ++i)
+                strip.Add(IndexX(static_cast<double>(i - sweeps[t].first), n),
+                          CGraphCoords::ScaledToGraphY(m_dspl_channel->GetScaledDataForGraph(static_cast<int>(i))));
+        }
+        const long average = m_dspl_channel->GetAverageSize();
+        if (average > 0) {
+            glLineWidth(2.0f);
+            glColor3ub(255, 0, 0);
+            plotgl::Strip strip;
+            for (long k = 0; k < average; ++k)
+                strip.Add(IndexX(static_cast<double>(k), n),
+                          CGraphCoords::ScaledToGraphY(m_dspl_channel->GetScaledAverageDataForGraph(static_cast<int>(k))));
+        }
+    }
+    plotgl::LineWidth(settings.m_mark_line_width);
+    plotgl::Colour(settings.m_mark_line_color);
+    if (CDisplayChannel::p_mark_vector && n >= 2) {
+        const int ids[1] = {m_dspl_channel->GetMappedIndex()};
+        struct Label
+        {
+            float x, y;
+            wxString text;
+        };
+        std::vector<Label> labels;
+        {
+            std::lock_guard<std::mutex> lock(CDisplayChannel::m_display_mutex);
+            glBegin(GL_LINES);
+            for (const CMark& mark : *CDisplayChannel::p_mark_vector) {
+                if (!MarkShown(mark, ids, n))
+                    continue;
+                plotgl::VerticalAt(IndexX(mark.GetDisplayIndex(), n));
+                if (mark.GetChYPos() >= 0.0) {
+                    Label label{static_cast<float>(mark.GetDisplayIndex()) * static_cast<float>(m_width) / static_cast<float>(n),
+                                10.0f + static_cast<float>(m_height) * static_cast<float>(1.0 - mark.GetChYPos()), wxString()};
+                    mark.GetMarkText(label.text);
+                    labels.push_back(label);
+                }
+            }
+            glEnd();
+        }
+        if (m_glfont)
+            for (Label& label : labels)
+                m_glfont->printline(label.x, label.y, label.text);
+    }
+    glLineWidth(1.0f);
+}
+
+void CTvxScopeMultiGraph::Render(wxDC&)
+{
+    if (Usable(m_dspl_channel))
+        DrawCursorLines(m_cursor1_location, m_cursor2_location);
+}
+
+void CTvxScopeMultiGraph::MouseEvent(wxMouseEvent& event)
+{
+    if (!Usable(m_dspl_channel))
+        return;
+    CursorDrag{*this, *m_dspl_channel, m_mouse_over_button, m_cursor1_location, m_cursor2_location,
+               m_drag_last_x, m_drag_last_y, m_half_width}
+        .Handle(event);
+}
