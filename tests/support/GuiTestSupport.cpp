@@ -1,5 +1,8 @@
 #include "support/GuiTestSupport.h"
 
+#include <wx/numdlg.h>
+#include <wx/spinctrl.h>
+
 #include "common/WindowPicture.h"
 
 #include <gtest/gtest.h>
@@ -529,6 +532,23 @@ bool SaveShownScreenshot(wxWindow* window, const std::string& name)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return SaveScreenshot(window, ScreenshotPath(name));
+}
+
+namespace {
+struct NumberEntryAccess : wxNumberEntryDialog
+{
+    static void Take(wxNumberEntryDialog& dialog, long value)
+    {
+        dialog.*(&NumberEntryAccess::m_value) = value;
+    }
+};
+} // namespace
+
+void SetNumberEntryValue(wxNumberEntryDialog& dialog, long value)
+{
+    if (auto* spin = FindControlOfType<wxSpinCtrl>(dialog))
+        spin->SetValue(static_cast<int>(value));
+    NumberEntryAccess::Take(dialog, value);
 }
 
 } // namespace testsupport
