@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchWindows.h"
+
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -29,20 +31,9 @@ wxString Row(int i)
     return row + wxT("\n");
 }
 
-// The shared entry point starts only the toolkit's base; the windows need a GUI application.
 bool StartWindows()
 {
-    static const bool started = [] {
-        if (wxTheApp && wxTheApp->IsGUI())
-            return true;
-        auto* app = new wxApp;
-        wxApp::SetInstance(app);
-        int argc = 1;
-        static wxChar name[] = wxT("bench_journal_append");
-        static wxChar* argv[] = {name, nullptr};
-        return app->Initialize(argc, argv);
-    }();
-    return started;
+    return StartBenchWindows();
 }
 
 struct Journal

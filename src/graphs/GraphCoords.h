@@ -2,6 +2,8 @@
 // axes, y up), from the canvas's half sizes (client size halved as integers).
 #pragma once
 
+#include <cmath>
+
 struct CGraphCoords
 {
     float m_half_width = 0.0f;
@@ -19,8 +21,20 @@ struct CGraphCoords
     float ToPixelX(float x) const { return m_half_width * (x + 1.0f); }
     // Graph y back to its pixel row.
     float ToPixelY(float y) const { return m_half_height * (1.0f - y); }
-    // Display index i of n points to graph x (-1 + 2i / (n - 1)); -1 with fewer than two points.
-    static float IndexToGraphX(long i, long n) { return n > 1 ? -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n - 1) : -1.0f; }
+    // The one index mapping of every canvas (traces, cursors, marks, block separators, keyboard
+    // steps): display index i of n points lies at x = -1 + 2i / (n - 1). With fewer than two
+    // points nothing can be placed and the result is -1. A fractional i places positions between
+    // points (the live trace is drawn at i + 1).
+    static double IndexToX(double i, long n) { return n > 1 ? -1.0 + 2.0 * i / static_cast<double>(n - 1) : -1.0; }
+    // The nearest display index to graph x, clamped to 0 .. n - 1; 0 with fewer than two points.
+    static long XToIndex(double x, long n)
+    {
+        if (n < 2 || !(x == x))
+            return 0;
+        const double i = std::floor((x + 1.0) * 0.5 * static_cast<double>(n - 1) + 0.5);
+        return i <= 0.0 ? 0 : (i >= static_cast<double>(n - 1) ? n - 1 : static_cast<long>(i));
+    }
+    static float IndexToGraphX(long i, long n) { return static_cast<float>(IndexToX(static_cast<double>(i), n)); }
     // A value scaled to 0..1 to graph y.
     static float ScaledToGraphY(float v) { return -1.0f + 2.0f * v; }
     // An axis tick fraction to the graph coordinate along that axis.

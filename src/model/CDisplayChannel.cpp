@@ -29,6 +29,7 @@ int CDisplayChannel::m_num_cursors = 2;
 int CDisplayChannel::m_cursor1_point_index = 3;
 int CDisplayChannel::m_cursor2_point_index = 6;
 bool CDisplayChannel::m_lock_cursor_separation = false;
+bool CDisplayChannel::m_build_display_summary = true;
 wxString CDisplayChannel::m_value_format_str = wxT("%f ");
 wxString CDisplayChannel::m_value_unit_format_str = wxT("%s%f %s");
 int CDisplayChannel::m_audio_out_index = 0;
@@ -412,6 +413,7 @@ void CDisplayChannel::SendDataChangedNotification()
 void CDisplayChannel::ReserveDataSize(int points, int sweeps)
 {
     m_display_data.clear();
+    m_display_summary.Clear();
     m_num_data_points = points;
     m_start_index = 0;
     m_num_sweeps = sweeps;
@@ -420,8 +422,18 @@ void CDisplayChannel::ReserveDataSize(int points, int sweeps)
 
 void CDisplayChannel::AddData(float v, int n)
 {
-    if (n > 0)
-        m_display_data.insert(m_display_data.end(), static_cast<size_t>(n), v);
+    if (n <= 0)
+        return;
+    m_display_data.insert(m_display_data.end(), static_cast<size_t>(n), v);
+    if (m_build_display_summary)
+        m_display_summary.Add(v, n);
+}
+
+const CMinMaxPyramid& CDisplayChannel::GetDisplaySummary()
+{
+    if (m_display_summary.GetCount() != static_cast<long>(m_display_data.size()))
+        m_display_summary.Rebuild(m_display_data);
+    return m_display_summary;
 }
 
 void CDisplayChannel::OnDoneAddingData(long count, float speed)
@@ -440,7 +452,10 @@ void CDisplayChannel::PadDataIfNecessary(long points)
     if (points <= 0 || m_display_data.size() >= static_cast<size_t>(points))
         return;
     const float pad = m_display_data.size() >= 2 ? m_display_data.back() : 0.0f;
-    m_display_data.insert(m_display_data.end(), static_cast<size_t>(points) - m_display_data.size(), pad);
+    const size_t missing = static_cast<size_t>(points) - m_display_data.size();
+    m_display_data.insert(m_display_data.end(), missing, pad);
+    if (m_build_display_summary)
+        m_display_summary.Add(pad, static_cast<long>(missing));
 }
 
 void CDisplayChannel::ShiftSeparatorsAndMarks(long d)

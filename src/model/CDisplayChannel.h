@@ -32,6 +32,7 @@
 #include <wx/string.h>
 
 #include "model/CChannelUnitsSettings.h"
+#include "model/CMinMaxPyramid.h"
 
 class CCompChannelSettings;
 class CDisplaySettings;
@@ -103,13 +104,23 @@ public:
     void ReserveDataSize(int points, int sweeps);
     // Kept for callers; has no effect.
     void ReserveAdditionalData(long) {}
-    void AddData(float v) { m_display_data.push_back(v); }
+    void AddData(float v)
+    {
+        m_display_data.push_back(v);
+        if (m_build_display_summary)
+            m_display_summary.Add(v);
+    }
     void AddData(float v, int n);
     int GetNumPointsInDisplayBuffer() const { return static_cast<int>(m_display_data.size()); }
     int GetDisplayDataSize() const { return static_cast<int>(m_display_data.size()); }
     int GetAverageSize() const { return static_cast<int>(m_average_data.size()); }
     int GetSize() const { return m_num_data_points.load(std::memory_order_relaxed); }
     const std::deque<float>& GetDisplayData() const { return m_display_data; }
+    // The min/max summary of the display buffer, built as the fill appends; brought up to the
+    // buffer first when something else changed the buffer.
+    const CMinMaxPyramid& GetDisplaySummary();
+    // Whether the fill builds the summary as it goes (otherwise it is built when first asked for).
+    static bool m_build_display_summary;
     const std::deque<float>& GetAverageData() const { return m_average_data; }
     void OnDoneAddingData(long count, float speed);
     void PadDataIfNecessary(long points);
@@ -230,6 +241,7 @@ private:
     wxString m_units_name;
     double m_range = 10.0;
     std::deque<float> m_display_data;
+    CMinMaxPyramid m_display_summary;
     std::deque<float> m_average_data;
     double m_prefered_ymax = 5.0;
     double m_prefered_ymin = -5.0;

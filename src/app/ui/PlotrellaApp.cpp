@@ -1,5 +1,6 @@
 #include "app/ui/PlotrellaApp.h"
 #include "graphs/ui/GraphGL.h"
+#include "graphs/ui/wxTvxGraph.h"
 
 #include <csignal>
 
@@ -58,6 +59,8 @@ PlotrellaApp::PlotrellaApp()
     m_document.SetDocumentDialogs(m_document_dialogs.get());
     // Every canvas draws its texts with the application's font (loaded at the first paint).
     graphgl::SetFont(&m_gl_font);
+    // Live traces read the recording's ring buffers under the data module's lock.
+    wxTvxGraph::SetDataLock(&m_document.GetDataModule().GetModuleMutex());
     m_routing.SetDocument(&m_document);
     m_routing.BindTo(this);
     m_exiting = false;
@@ -66,6 +69,7 @@ PlotrellaApp::PlotrellaApp()
 PlotrellaApp::~PlotrellaApp()
 {
     graphgl::SetFont(nullptr);
+    wxTvxGraph::SetDataLock(nullptr);
     m_routing.Unbind();
     delete m_style_sheet;
     delete m_jrnl_printing;

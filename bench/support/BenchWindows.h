@@ -1,0 +1,20 @@
+// The shared entry point starts only the toolkit's base; benchmarks of window code start a GUI
+// application with this first (they need a display: DISPLAY set, Xvfb will do).
+#pragma once
+
+#include <wx/app.h>
+
+inline bool StartBenchWindows()
+{
+    static const bool started = [] {
+        if (wxTheApp && wxTheApp->IsGUI())
+            return true;
+        auto* app = new wxApp;
+        wxApp::SetInstance(app);
+        int argc = 1;
+        static wxChar name[] = wxT("plotrella_bench");
+        static wxChar* argv[] = {name, nullptr};
+        return app->Initialize(argc, argv);
+    }();
+    return started;
+}
