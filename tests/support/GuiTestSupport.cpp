@@ -544,6 +544,25 @@ struct NumberEntryAccess : wxNumberEntryDialog
 };
 } // namespace
 
+struct ColourDialogAccess : wxColourDialog
+{
+    static void Take(wxColourDialog& dialog)
+    {
+#ifdef __WXGTK__
+        // The native chooser hands its own colour back when it ends: it is given the colour too.
+        (dialog.*(&ColourDialogAccess::ColourDataToDialog))();
+#else
+        (void)dialog;
+#endif
+    }
+};
+
+void SetColourDialogColour(wxColourDialog& dialog, const wxColour& colour)
+{
+    dialog.GetColourData().SetColour(colour);
+    ColourDialogAccess::Take(dialog);
+}
+
 void SetNumberEntryValue(wxNumberEntryDialog& dialog, long value)
 {
     if (auto* spin = FindControlOfType<wxSpinCtrl>(dialog))
