@@ -8,13 +8,20 @@
 // back; on Cancel nothing passed in is changed.
 #pragma once
 
+#include <map>
 #include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/datetime.h>
 
 #include <wx/string.h>
 
 #include "graphs/FunctionSetupDispatch.h"
 
 class CAcquisitionSettings;
+class CAutoMarkData;
+class COfflineCalcData;
+struct MarkValueTime;
 class CChannelMode;
 class CChannelUnitsSettings;
 class CCompChannelSettings;
@@ -78,6 +85,63 @@ public:
     virtual bool SetupOnlineCalculation(wxWindow* parent, chartfunctions::EFunctionDialog which,
                                         const wxString& caption, CPtlDocument* document, int slot,
                                         CTvxOnlineCalcData* online, CCompChannelSettings& record) = 0;
+
+    // ---- Main frame: analysis modules, marking, find, marks, calibration, settings library and
+    // preferences. Each answers Cancel unless an implementation shows the dialog.
+    enum AutoMarkKind
+    {
+        AUTOMARK_ECG = 0,
+        AUTOMARK_PEAKS = 1,
+        AUTOMARK_BLOOD_PRESSURE = 2,
+        AUTOMARK_PV_LOOP = 3,
+    };
+    enum PreferencePages
+    {
+        PREFERENCES_SEQUENCES = 16,
+        PREFERENCES_VIEWS = 128,
+        PREFERENCES_ALL = 255,
+    };
+    // The offline analysis module of settings type `type` (0 … 10) titled `title`, filled from the
+    // document: the module's settings record.
+    virtual bool AnalysisModule(wxWindow* /*parent*/, int /*type*/, const wxString& /*title*/, CPtlDocument* /*document*/,
+                                COfflineCalcData& /*record*/)
+    {
+        return false;
+    }
+    // The automatic-marking dialog of `kind`, filled from the document: the marking request.
+    virtual bool AutoMark(wxWindow* /*parent*/, int /*kind*/, CPtlDocument* /*document*/, CAutoMarkData& /*request*/)
+    {
+        return false;
+    }
+    // The between-cursor calculation `kind` (0 spirometry, 1 ECG, 2 blood pressure, 3 peaks) of
+    // `channel` with the stored choice of results: the journal text (values separated by
+    // `separator`) and the new choice.
+    virtual bool CursorCalculation(wxWindow* /*parent*/, CDisplayChannel* /*channel*/, int /*kind*/, const wxString& /*separator*/,
+                                   unsigned long& /*export_indices*/, wxString& /*text*/)
+    {
+        return false;
+    }
+    // Find (one search) or AutoFind over the document's find settings, which OK stores back:
+    // whether the results go to a file, and its full path.
+    virtual bool Find(wxWindow* /*parent*/, CPtlDocument* /*document*/, bool /*auto_find*/, bool& /*redirect*/, wxString& /*file*/)
+    {
+        return false;
+    }
+    // The marks dialog: the edited marks and preset names, and its go-to times (-1 unset).
+    virtual bool Marks(wxWindow* /*parent*/, std::vector<MarkValueTime>& /*marks*/, const std::map<int, wxString>& /*titles*/,
+                       const wxDateTime& /*start*/, wxArrayString& /*presets*/, const wxString& /*path*/, double& /*goto_first*/,
+                       double& /*goto_second*/)
+    {
+        return false;
+    }
+    // The flow-head calibration, which does its work while shown.
+    virtual void FlowHeadCalibration(wxWindow* /*parent*/, CPtlDocument* /*document*/) {}
+    // The settings manager: the library folders and the setting-group file.
+    virtual bool SettingsManager(wxWindow* /*parent*/, wxArrayString& /*folders*/, wxString& /*group_path*/) { return false; }
+    // The preferences with the pages of `pages`, read from the document and saved to it on OK.
+    virtual bool Preferences(wxWindow* /*parent*/, int /*pages*/, CPtlDocument* /*document*/) { return false; }
+    // The go-to-time dialog: the time in whole seconds.
+    virtual bool GoToTime(wxWindow* /*parent*/, long& /*seconds*/) { return false; }
 };
 
 // Cancels every dialog.

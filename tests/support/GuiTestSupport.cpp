@@ -21,6 +21,10 @@
 #include <wx/stdpaths.h>
 #include <wx/image.h>
 #include <wx/window.h>
+#include <wx/settings.h>
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+#include <gtk/gtk.h>
+#endif
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -107,8 +111,9 @@ void RunPendingEvents()
 
 namespace {
 
-// Pastes the picture of every shown descendant that offers one over what the screen grab holds.
-void PasteOfferedPictures(wxWindow* top, wxWindow* window, wxMemoryDC& target)
+// Pastes the picture of every shown descendant that offers one over what the drawing holds;
+// `origin` is the screen position of the drawing's top-left pixel.
+void PasteOfferedPictures(const wxPoint& origin, wxWindow* window, wxMemoryDC& target)
 {
     for (wxWindow* child : window->GetChildren()) {
         if (!child->IsShown() || child->IsTopLevel())
@@ -116,12 +121,74 @@ void PasteOfferedPictures(wxWindow* top, wxWindow* window, wxMemoryDC& target)
         if (auto* offering = dynamic_cast<IWindowPicture*>(child)) {
             wxImage picture;
             if (offering->GetWindowPicture(picture) && picture.IsOk()) {
-                const wxPoint at = top->ScreenToClient(child->ClientToScreen(wxPoint(0, 0)));
+                const wxPoint at = child->ClientToScreen(wxPoint(0, 0)) - origin;
                 target.DrawBitmap(wxBitmap(picture), at.x, at.y);
             }
         }
-        PasteOfferedPictures(top, child, target);
+        PasteOfferedPictures(origin, child, target);
     }
+}
+
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+// The toolkit draws the whole window (menus, tool bars and status bar of a frame included)
+// into memory, whatever the X server shows at the moment: a grab of the screen would see
+// whatever the server has not yet repainted, often an earlier test's window.
+bool DrawOffScreen(wxWindow* window, wxImage& image, wxPoint& origin)
+{
+    GtkWidget* widget = window->m_widget;
+    if (!widget || !gtk_widget_get_realized(widget))
+        return false;
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    if (width <= 0 || height <= 0)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    cairo_set_source_rgb(cr, face.Red() / 255.0, face.Green() / 255.0, face.Blue() / 255.0);
+    cairo_paint(cr);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+
+    image.Create(width, height, false);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* rgb = image.GetData();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x, rgb += 3) {
+            rgb[0] = static_cast<unsigned char>(row[x] >> 16);
+            rgb[1] = static_cast<unsigned char>(row[x] >> 8);
+            rgb[2] = static_cast<unsigned char>(row[x]);
+        }
+    }
+    cairo_surface_destroy(surface);
+    origin = window->GetScreenPosition();
+    if (!window->IsTopLevel()) {
+        // A child's widget is allocated in its parent's coordinates; its screen position is
+        // where its own top-left pixel lies.
+        origin = window->GetParent() ? window->GetParent()->ClientToScreen(window->GetPosition()) : origin;
+    }
+    return true;
+}
+#endif
+
+// The client area's picture grabbed from the screen.
+bool GrabFromScreen(wxWindow* window, wxImage& image, wxPoint& origin)
+{
+    const wxSize size = window->GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return false;
+    wxBitmap bitmap(size);
+    origin = window->ClientToScreen(wxPoint(0, 0));
+    {
+        wxScreenDC source;
+        wxMemoryDC target(bitmap);
+        target.Blit(0, 0, size.x, size.y, &source, origin.x, origin.y);
+    }
+    image = bitmap.ConvertToImage();
+    return image.IsOk();
 }
 
 } // namespace
@@ -131,24 +198,26 @@ bool SaveScreenshot(wxWindow* window, const std::string& path)
     if (!window || !window->IsShownOnScreen())
         return false;
     RunPendingEvents();
-    const wxSize size = window->GetClientSize();
-    if (size.x <= 0 || size.y <= 0)
+    wxImage drawn;
+    wxPoint origin;
+    bool ok = false;
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    ok = DrawOffScreen(window, drawn, origin);
+#endif
+    if (!ok)
+        ok = GrabFromScreen(window, drawn, origin);
+    if (!ok)
         return false;
-    wxBitmap bitmap(size);
+    // Children that draw where the toolkit cannot see (the GL canvases) offer their own picture.
+    wxBitmap bitmap(drawn);
     {
-        // The grab comes from the screen (the X server's picture of the shown window); children
-        // that draw where a grab cannot see offer their own picture instead.
-        wxScreenDC source;
-        const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
         wxMemoryDC target(bitmap);
-        target.Blit(0, 0, size.x, size.y, &source, origin.x, origin.y);
-        PasteOfferedPictures(window, window, target);
+        PasteOfferedPictures(origin, window, target);
     }
     if (const wxString folder = wxFileName(wxString::FromUTF8(path)).GetPath(); !folder.empty())
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Answer helpers

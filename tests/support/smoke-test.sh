@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Starts the program under a private X server with a prepared temporary HOME (language chosen,
-# no tips), waits until the main frame is shown, asks it to end with SIGTERM as a desktop logout
-# does, and checks the exit code 0 and the clean-exit marker "0" in the trace log.
+# no tips). No unit is connected, so the start-up asks which device type to simulate: the first
+# run answers as a user would (Return takes the offered type), waits until the main frame is
+# shown and asks the program to end with SIGTERM as a desktop logout does; the second run sends
+# SIGTERM while the question is still open. Both must end with exit code 0 and the clean-exit
+# marker "0" in the trace log.
 set -uo pipefail
 program="$1"
 # Without a display the script runs itself again on a private Xvfb server.
@@ -17,17 +20,36 @@ user_folder="$HOME/.local/share/Plotrella"
 mkdir -p "$user_folder"
 printf 'BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n' >"$user_folder/plotrella.ini"
 
+window_shown() {
+  xwininfo -root -tree 2>/dev/null | grep -q "$1"
+}
+
+# $1: "answer" answers the device-type question and waits for the main frame; "logout" ends the
+# program while the question is open.
 run_under_display() {
+  local mode="$1"
+  rm -f "$user_folder/tovix.log"
   "$program" >"$test_home/out.txt" 2>&1 &
   local pid=$!
-  local shown=""
+  local asked="" shown=""
   for _ in $(seq 1 600); do
     if ! kill -0 "$pid" 2>/dev/null; then break; fi
-    if xwininfo -root -tree 2>/dev/null | grep -q 'Plotrella2"'; then shown=yes; break; fi
+    if [ -z "$asked" ] && window_shown '"Find Hardware Dialog"'; then
+      asked=yes
+      [ "$mode" = logout ] && break
+      sleep 0.5
+      local dialog
+      dialog="$(xdotool search --name "Find Hardware Dialog" | head -n 1)"
+      xdotool windowfocus --sync "$dialog" key --clearmodifiers Return
+    fi
+    if [ -n "$asked" ] && ! window_shown '"Find Hardware Dialog"' && window_shown 'Plotrella2"'; then
+      shown=yes
+      break
+    fi
     sleep 0.1
   done
-  if [ -z "$shown" ]; then
-    echo "smoke: the main frame did not appear" >&2
+  if [ -z "$asked" ] || { [ "$mode" = answer ] && [ -z "$shown" ]; }; then
+    echo "smoke ($mode): the device-type question or the main frame did not appear" >&2
     cat "$test_home/out.txt" >&2
     kill -9 "$pid" 2>/dev/null
     return 1
@@ -40,23 +62,23 @@ run_under_display() {
     sleep 0.1
   done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "smoke: the program did not end after SIGTERM" >&2
+    echo "smoke ($mode): the program did not end after SIGTERM" >&2
     kill -9 "$pid" 2>/dev/null
     return 1
   fi
   wait "$pid"
   code=$?
   if [ "$code" -ne 0 ]; then
-    echo "smoke: exit code $code" >&2
+    echo "smoke ($mode): exit code $code" >&2
     cat "$test_home/out.txt" >&2
     return 1
   fi
   local marker
   marker="$(cat "$user_folder/tovix.log" 2>/dev/null)"
   if [ "$marker" != "0" ]; then
-    echo "smoke: tovix.log holds '$marker' instead of 0" >&2
+    echo "smoke ($mode): tovix.log holds '$marker' instead of 0" >&2
     return 1
   fi
-  echo "smoke: main frame shown, ended cleanly"
+  echo "smoke ($mode): ended cleanly"
 }
-run_under_display
+run_under_display answer && run_under_display logout

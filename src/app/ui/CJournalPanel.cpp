@@ -1,5 +1,8 @@
 #include "app/ui/CJournalPanel.h"
 
+#include <algorithm>
+#include <wx/textfile.h>
+
 #include "app/ui/wxFontToolBar.h"
 #include "common/BusyIndicator.h"
 #include "common/FileKinds.h"
@@ -133,9 +136,7 @@ void CJournalPanel::AddToJournal(const wxString& text)
     if (text.empty())
         return;
     if (m_send_to_journal) {
-        m_journal_ctrl->BeginSuppressUndo();
-        m_journal_ctrl->AppendText(text);
-        m_journal_ctrl->EndSuppressUndo();
+        AppendAtEnd(text);
         m_journal_ctrl->SetupScrollbars();
         m_journal_ctrl->Refresh(false);
         m_journal_ctrl->Update();
@@ -154,6 +155,39 @@ void CJournalPanel::AddToJournal(const wxImage& image)
     m_journal_ctrl->EndSuppressUndo();
     m_journal_ctrl->SetupScrollbars();
     m_journal_ctrl->Refresh(false);
+}
+
+void CJournalPanel::AppendAtEnd(const wxString& text)
+{
+    // The control's own writing tidies the whole journal after every insertion (merging runs of
+    // equal style, working out what to repaint), so each append would cost more as the journal
+    // grows. Texts are only ever added at the end: the new paragraphs go straight into the
+    // buffer, with the style of the paragraph they continue, and only they are laid out anew.
+    wxRichTextBuffer& buffer = m_journal_ctrl->GetBuffer();
+    const wxString unix_text = wxTextFile::Translate(text, wxTextFileType_Unix);
+    const long position = buffer.GetOwnRange().GetEnd();
+    auto* last = buffer.GetChildren().IsEmpty() ? nullptr
+                                                : dynamic_cast<wxRichTextParagraph*>(buffer.GetChildren().GetLast()->GetData());
+    wxRichTextAttr paragraph_style = last ? last->GetAttributes() : buffer.GetDefaultStyle();
+    wxRichTextParagraphLayoutBox fragment;
+    fragment.AddParagraphs(unix_text, &paragraph_style);
+    if (unix_text.Last() != wxT('\n'))
+        fragment.SetPartialParagraph(true);
+    buffer.InsertFragment(position, fragment);
+    buffer.UpdateRanges();
+    // Only the paragraph continued and the new ones need laying out; walking every paragraph of
+    // the journal to find them is what would make appends slow down.
+    const wxRichTextRange changed(std::max(0L, position - 1), buffer.GetOwnRange().GetEnd());
+    for (auto node = buffer.GetChildren().GetLast(); node; node = node->GetPrevious()) {
+        wxRichTextObject* paragraph = node->GetData();
+        if (paragraph->GetRange().GetEnd() < changed.GetStart())
+            break;
+        paragraph->Invalidate(changed);
+    }
+    buffer.DoInvalidate(changed);
+    buffer.Modify(true);
+    m_journal_ctrl->LayoutContent();
+    m_journal_ctrl->SetInsertionPointEnd();
 }
 
 void CJournalPanel::NewLine()

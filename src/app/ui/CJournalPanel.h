@@ -87,6 +87,8 @@ public:
     wxString m_redirect_file;
 
 private:
+    // Adds `text` after the last character of the journal, outside the undo history.
+    void AppendAtEnd(const wxString& text);
     bool ChooseRedirectFile();
     void AppendToRedirectFile(const wxString& text);
     int SaveWebPage(const wxString& path);

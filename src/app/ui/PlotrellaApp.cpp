@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <wx/choicdlg.h>
+#include <wx/dialog.h>
 #include <wx/cshelp.h>
 #include <wx/filename.h>
 #include <wx/fs_mem.h>
@@ -87,10 +88,37 @@ bool PlotrellaApp::OnInit()
 
 void PlotrellaApp::OnTerminateSignal(int)
 {
-    CloseOnSignal();
+    PlotrellaApp* app = GetPlotrellaApp();
+    if (app && app->m_starting)
+        app->EndDuringStartUp();
+    else
+        CloseOnSignal();
+}
+
+void PlotrellaApp::EndDuringStartUp()
+{
+    // Closing the frame now would pull it from under the start-up: the question on screen is
+    // cancelled, those still to come are not shown, and the frame closes once start-up is done.
+    m_ending_hook.m_end_requested = true;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
 }
 
 bool PlotrellaApp::StartUp(const wxArrayString& arguments, const wxString& program_path)
+{
+    m_starting = true;
+    m_ending_hook.m_end_requested = false;
+    m_ending_hook.Register();
+    const bool started = StartUpSteps(arguments, program_path);
+    m_ending_hook.Unregister();
+    m_starting = false;
+    if (started && m_ending_hook.m_end_requested)
+        CallAfter([] { CloseOnSignal(); });
+    return started;
+}
+
+bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& program_path)
 {
     // 1, 2: image handlers; no desktop request yet.
     if (!wxImage::FindHandler(wxBITMAP_TYPE_XPM))
@@ -209,8 +237,9 @@ bool PlotrellaApp::StartUp(const wxArrayString& arguments, const wxString& progr
 
 void PlotrellaApp::SearchHardware()
 {
-    int count = 0;
-    m_document.GetDataModule().FindDevices(count, false);
+    // No settings-changed event yet (the frame reads the settings itself), but the user is told
+    // what was found, or asked which device type to simulate when nothing was.
+    m_document.FindHardware(false, true);
 }
 
 int PlotrellaApp::OnExit()

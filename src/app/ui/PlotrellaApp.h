@@ -3,6 +3,8 @@
 // data side's custom events on to the main frame.
 #pragma once
 
+#include <wx/modalhook.h>
+
 #include <memory>
 
 #include <wx/app.h>
@@ -48,6 +50,23 @@ public:
 private:
     static void OnTerminateSignal(int signal);
     void SearchHardware();
+    // A termination request that arrives while the start-up still asks its questions.
+    void EndDuringStartUp();
+    bool StartUpSteps(const wxArrayString& arguments, const wxString& program_path);
+
+    // Answers Cancel, without showing them, to the start-up's questions once the program was
+    // asked to end.
+    class CEndingHook : public wxModalDialogHook
+    {
+    public:
+        bool m_end_requested = false;
+
+    protected:
+        int Enter(wxDialog*) override { return m_end_requested ? wxID_CANCEL : wxID_NONE; }
+        void Exit(wxDialog*) override {}
+    };
+    CEndingHook m_ending_hook;
+    bool m_starting = false;
 
     // The user-interface services exist before the document so that its questions can be asked.
     std::unique_ptr<CWxUiServices> m_ui_services;

@@ -12,6 +12,7 @@
 #include <wx/filename.h>
 #include <wx/richtext/richtextstyles.h>
 
+#include "app/CPtlDocument.h"
 #include "app/ui/AppEventRouting.h"
 #include "app/ui/JournalStyles.h"
 #include "app/ui/PlotrellaApp.h"
@@ -19,6 +20,7 @@
 #include "common/TraceLog.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/FrameNotifications.h"
+#include "datamodule/DataFileFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -143,6 +145,44 @@ TEST_F(RoutingTest, TenThousandDataAcquiredEventsAreEachHandled)
     EXPECT_EQ(recorder.calls["data acquired"], 10000);
 }
 
+// Settings-changed reaches the document before the frame: when the frame hears of it, the default
+// view already shows the newly displayed channels.
+TEST(RoutingOrder, SettingsChangedRebuildsTheViewsBeforeTheFrameHears)
+{
+    class ViewNotingFrame : public RecordingFrame
+    {
+    public:
+        void OnAcqSettingsChanged() override
+        {
+            RecordingFrame::OnAcqSettingsChanged();
+            for (const Dspl_Channel_info& chart : document->GetViews().at(0).m_chart_channels)
+                ids_seen.push_back(chart.m_mapped_index);
+        }
+        CPtlDocument* document = nullptr;
+        std::vector<int> ids_seen;
+    };
+    // Channels 2 and 5 shown; then channel 5 is no longer displayed, which the view learns only
+    // from the event.
+    CPtlDocument document;
+    CAcquisitionSettings shown = blocktest::MakeSettings({2, 5});
+    shown.m_ch_displayed.reset();
+    shown.m_ch_displayed.set(2);
+    shown.m_ch_displayed.set(5);
+    document.SetAcquisitionSettings(shown, false, false);
+    ASSERT_EQ(document.GetViews().at(0).m_chart_channels.size(), 2u);
+    document.GetDataModule().GetAcquisitionSettings()->m_ch_displayed.reset(5);
+    ViewNotingFrame frame;
+    frame.document = &document;
+    bool exiting = false;
+    CAppEventRouting routing{[&frame] { return &frame; }, &document, &exiting};
+    routing.BindTo(wxTheApp);
+    wxEvtHandler sender;
+    PostTvxCommandEvent(&sender, wxEVT_TVX_ON_ACQ_SETTING_CHANGED, -1);
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(frame.calls["settings changed"], 1);
+    EXPECT_EQ(frame.ids_seen, std::vector<int>{2});
+}
+
 // ---- Journal styles
 
 TEST(JournalStyles, SixDefinitionsWithTheirAttributes)
@@ -228,6 +268,12 @@ protected:
             file.ReadAll(&text);
         return text.utf8_string();
     }
+    // No unit is connected here: the device search asks which type to simulate (the list cannot
+    // be cancelled); the first type is taken.
+    static void ExpectHardwareChoice()
+    {
+        testsupport::ExpectSingleChoice(0, {.caption = "Find Hardware Dialog"});
+    }
     void SeedLanguage() { WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n"); }
 
     // Runs the start-up; true when it went on to the frame.
@@ -265,16 +311,18 @@ private:
     std::string m_saved_home;
 };
 
-TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunAsksNothing)
+TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunOnlyTheHardware)
 {
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
         testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        ExpectHardwareChoice();
         ASSERT_TRUE(Start());
-        ASSERT_GE(hook.m_titles.size(), 2u);
+        ASSERT_GE(hook.m_titles.size(), 3u);
         EXPECT_EQ(hook.m_titles[0], "Mode");
         EXPECT_EQ(hook.m_titles[1], "Language");
+        EXPECT_EQ(hook.m_titles[2], "Find Hardware Dialog");
     }
     ASSERT_NE(m_frame, nullptr);
     EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - ")));
@@ -291,8 +339,9 @@ TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunAsksNothing)
     hook.m_titles.clear();
     {
         testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
         ASSERT_TRUE(Start());
-        EXPECT_TRUE(hook.m_titles.empty());
+        EXPECT_EQ(hook.m_titles, std::vector<std::string>{"Find Hardware Dialog"});
     }
 }
 
@@ -305,6 +354,7 @@ TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectSingleChoice(0, {.caption = "Mode"});
         testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        ExpectHardwareChoice();
         ASSERT_TRUE(Start());
         ASSERT_NE(m_frame, nullptr);
         Stop();
@@ -313,6 +363,7 @@ TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
     WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: ");
     testsupport::ExpectSingleChoice(0);
     testsupport::ExpectSingleChoice(0);
+    ExpectHardwareChoice();
     ASSERT_TRUE(Start());
     EXPECT_NE(m_frame, nullptr);
     hook.Clear();
@@ -322,6 +373,7 @@ TEST_F(StartUpTest, GermanStoredLanguageStartsWithoutACatalogue)
 {
     WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 87\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n");
     testsupport::ScopedDialogExpectations expectations;
+    ExpectHardwareChoice();
     ASSERT_TRUE(Start());
     ASSERT_NE(m_frame, nullptr);
     EXPECT_NE(wxGetLocale(), nullptr);
@@ -341,6 +393,8 @@ TEST_F(StartUpTest, FileArgumentsOpenOrFallBackToANewFile)
         testsupport::GuiLogCapture log;
         wxArrayString arguments;
         arguments.Add(wxString::FromUTF8(dir.File(name)));
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
         ASSERT_TRUE(Start(arguments)) << name;
         ASSERT_NE(m_frame, nullptr);
         EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << name;
@@ -367,6 +421,7 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
         WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+        ExpectHardwareChoice();
         testsupport::ExpectSingleChoice(
             c.choice, {.entries = std::vector<std::string>{"Recover Data", "Load default settings", "Load last used settings",
                                                            "Reset to Factory Default"},
@@ -385,6 +440,44 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
         hook.m_titles.clear();
         wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
     }
+}
+
+TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
+{
+    // A first run records two blocks; the copy saved of them is the reference.
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CDataModule& data = app->GetDocument()->GetDataModule();
+    datafiletest::AddStoredBlock(data, 0, 40, 100.0);
+    datafiletest::AddStoredBlock(data, 1, 20, 100.0);
+    data.UpdateBlockList();
+    const std::string reference = dir.File("reference.tvxdata");
+    ASSERT_EQ(app->GetDocument()->SaveFile(wxString::FromUTF8(reference), false, false), 0);
+    Stop();
+
+    // The run died while recording: the blocks lie in the working folder, the marker says so.
+    for (const auto& [name, bytes] : datafiletest::ReadZip(reference))
+        if (name.rfind("blk", 0) == 0) {
+            const std::string path = (UserFolder() + wxT("/cur_file/")).utf8_string() + name;
+            wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), 0777, wxPATH_MKDIR_FULL);
+            datafiletest::WriteAll(path, bytes);
+        }
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+    ExpectHardwareChoice();
+    testsupport::ExpectSingleChoice("Recover Data", {.caption = "Recover or Reset Settings Dialog"});
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_frame, nullptr);
+    const wxString archive = UserFile("crash_data.tvxdata");
+    EXPECT_EQ(m_frame->m_data_file_path, archive);
+    EXPECT_EQ(app->GetDocument()->GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(app->GetDocument()->GetTotalTimeInFile(), 0.6, 1e-9);
 }
 
 } // namespace
