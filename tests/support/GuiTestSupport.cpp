@@ -1,5 +1,8 @@
 #include "support/GuiTestSupport.h"
 
+#include <wx/numdlg.h>
+#include <wx/spinctrl.h>
+
 #include "common/WindowPicture.h"
 
 #include <gtest/gtest.h>
@@ -598,6 +601,42 @@ bool SaveShownScreenshot(wxWindow* window, const std::string& name)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return SaveScreenshot(window, ScreenshotPath(name));
+}
+
+namespace {
+struct NumberEntryAccess : wxNumberEntryDialog
+{
+    static void Take(wxNumberEntryDialog& dialog, long value)
+    {
+        dialog.*(&NumberEntryAccess::m_value) = value;
+    }
+};
+} // namespace
+
+struct ColourDialogAccess : wxColourDialog
+{
+    static void Take(wxColourDialog& dialog)
+    {
+#ifdef __WXGTK__
+        // The native chooser hands its own colour back when it ends: it is given the colour too.
+        (dialog.*(&ColourDialogAccess::ColourDataToDialog))();
+#else
+        (void)dialog;
+#endif
+    }
+};
+
+void SetColourDialogColour(wxColourDialog& dialog, const wxColour& colour)
+{
+    dialog.GetColourData().SetColour(colour);
+    ColourDialogAccess::Take(dialog);
+}
+
+void SetNumberEntryValue(wxNumberEntryDialog& dialog, long value)
+{
+    if (auto* spin = FindControlOfType<wxSpinCtrl>(dialog))
+        spin->SetValue(static_cast<int>(value));
+    NumberEntryAccess::Take(dialog, value);
 }
 
 } // namespace testsupport

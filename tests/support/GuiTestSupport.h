@@ -14,6 +14,8 @@
 #include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/colordlg.h>
+#include <wx/numdlg.h>
 #include <wx/window.h>
 
 namespace testsupport {
@@ -189,5 +191,11 @@ private:
 };
 // Presses the abort button of a shown progress dialog; false when `dialog` is none or offers none.
 bool PressProgressAbort(wxWindow* dialog);
+
+// ---- Number prompts (wxNumberEntryDialog, wxGetNumberFromUser): the value typed into the spin
+// control, taken as the prompt's OK button takes it.
+void SetNumberEntryValue(wxNumberEntryDialog& dialog, long value);
+// ---- Colour choosers (wxColourDialog, wxGetColourFromUser): `colour` chosen in the chooser.
+void SetColourDialogColour(wxColourDialog& dialog, const wxColour& colour);
 
 } // namespace testsupport
