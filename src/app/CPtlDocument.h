@@ -152,6 +152,13 @@ public:
     void OnAutoScaleAll();
     // Defined in the library with windows; the caller owns the menu.
     wxMenu* CreateDisplayTimeMenu();
+    // ---- Advanced and Experiment menus and the script list (defined in the library with
+    // windows; the caller owns the menus). The flags tick the items of the shown result bars:
+    // PV loop, blood pressure, breath by breath, mixing chamber, OSB.
+    wxMenu* GetScriptingMenu(bool pv_loop, bool blood_pressure, bool breath_by_breath, bool mixing_chamber, bool osb);
+    wxMenu* GetExperimentMenu();
+    // The script list editor; OK stores the edited list, Cancel keeps the old one.
+    void ManageScripts();
     void OnManageDisplayMenu();
     wxString GetTimeLabel(wxString& label, wxString& value, bool whole_file)
     {

@@ -694,36 +694,6 @@ void CMainFrame::UpdateRecentFilesMenu()
         m_recent_files_menu->Append(item.id, wxControl::EscapeMnemonics(RecentFileLabelText(item.path)));
 }
 
-void CMainFrame::UpdateSettingsMenu()
-{
-    wxMenuBar* bar = GetMenuBar();
-    wxMenu* menu = CreateStaticSettingsMenu();
-    bar->Replace(MENU_SETTINGS, menu, _("Settings"));
-    delete m_settings_menu;
-    m_settings_menu = menu;
-}
-
-void CMainFrame::UpdateScriptingMenu()
-{
-    wxMenuBar* bar = GetMenuBar();
-    auto* menu = new wxMenu;
-    menu->Append(12090, _("Manage Scripts"));
-    if (m_doc) {
-        menu->AppendSeparator();
-        m_doc->GetDataModule().GetScriptingMenu(menu, 12091);
-    }
-    const bool enabled = bar->IsEnabledTop(MENU_ADVANCED);
-    bar->Replace(MENU_ADVANCED, menu, _("Advanced"));
-    bar->EnableTop(MENU_ADVANCED, enabled);
-    delete m_advanced_menu;
-    m_advanced_menu = menu;
-}
-
-void CMainFrame::UpdateExperimentMenu()
-{
-    // Experiment pages come with a selected setting; without one there is no Experiment menu.
-}
-
 void CMainFrame::OnSize(wxSizeEvent& event)
 {
     PlaceGauge();

@@ -13,8 +13,10 @@
 #include "mainwindow/MainFrameRules.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "model/CTextImportParameters.h"
+#include "prefs/CSettingGroup.h"
 
 class CAnalysisWindow;
+class CChartDialogs;
 class CFFTWindow;
 class CJournalPanel;
 class CProMainWindow;
@@ -26,6 +28,7 @@ class mmMultiButton;
 class wxBitmapButton;
 class wxBoxSizer;
 class wxButton;
+class wxDC;
 class wxGauge;
 class wxHtmlEasyPrinting;
 class wxMenu;
@@ -276,6 +279,28 @@ public:
     wxHtmlEasyPrinting* GetHtmlPrinting() const { return m_html_printing; }
     wxPrintData* GetPrintData() const { return m_print_data; }
 
+    // ---- Sequences, views, settings, scripts, output and analysis commands
+    void RenameView();
+    void FindHardware();
+    // The picture of the window shown; the null bitmap for no window.
+    wxBitmap GetScreenBitmap();
+    // Lays one printed page out: the bitmap scaled to fit with the page-setup margins.
+    bool PrintPage(wxDC* dc, const wxBitmap& bitmap, int page);
+    void GetPageInfo(int* min_page, int* max_page, int* first_page, int* last_page);
+    void SetExperimentLoaded(bool loaded) { m_experiment_loaded = loaded; }
+    bool IsExperimentLoaded() const { return m_experiment_loaded; }
+    wxMenu* GetSettingsMenu() const { return m_settings_menu; }
+    wxMenu* GetAdvancedMenu() const { return m_advanced_menu; }
+    wxMenu* GetExperimentMenu() const { return m_experiment_menu; }
+    wxPageSetupDialogData* GetPageSetupData() const { return m_page_setup_data; }
+    bool IsSequenceHighlighted() const { return m_seq_highlighted; }
+    // The pop-up menus of the two toolbar buttons as they would be shown now (the caller owns them).
+    wxMenu* CreateSequencePopup();
+    wxMenu* CreateViewPopup();
+    // The dialogs of other window families (analysis, marking, find, marks, calibration, settings
+    // manager, preferences); borrowed, null for the null dialogs, which cancel.
+    void SetChartDialogs(CChartDialogs* dialogs) { m_chart_dialogs = dialogs; }
+
     wxString m_data_file_path;
     wxString m_settings_file_path;
     wxString m_last_file_dir;
@@ -301,6 +326,10 @@ private:
     void BindDropToggle(int first, int last, std::function<void(wxCommandEvent&)> handler);
     wxString GetMultiButtonLabel(wxWindow* button) const;
     bool IsRecording() const;
+    CChartDialogs& Dialogs() const;
+    void RunAnalysisModule(int command);
+    void RunAutoMark(int kind);
+    void RunCursorCalculation(int kind);
 
     CPtlDocument* m_doc = nullptr;
     ActiveWindowKind m_current_window = mainframe::WINDOW_MAIN;
@@ -329,6 +358,8 @@ private:
     wxMenu* m_advanced_menu = nullptr;
     wxMenu* m_experiment_menu = nullptr;
     bool m_experiment_loaded = false;
+    CSettingGroup m_setting_group;
+    CChartDialogs* m_chart_dialogs = nullptr;
     wxColour m_seq_button_colour;
     bool m_seq_highlighted = false;
     CTextImportParameters m_import_parameters;

@@ -328,11 +328,6 @@ void CMainFrame::OnDataChanged()
     UpdateGraph();
 }
 
-void CMainFrame::OnDataAcquired()
-{
-    m_main_window->OnDataAcquired();
-}
-
 void CMainFrame::OnAcqSettingsChanged()
 {
     m_main_window->OnAcqSettingsChanged();

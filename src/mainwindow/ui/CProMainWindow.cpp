@@ -1,7 +1,10 @@
 #include "mainwindow/ui/CProMainWindow.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -17,4 +20,18 @@ CProMainWindow::CProMainWindow(wxWindow* parent, wxWindowID id, const wxPoint& p
     column->Add(row, 0, wxEXPAND);
     column->Add(new wxStaticText(this, wxID_ANY, _("Recording window")), 1, wxALL, 8);
     SetSizer(column);
+}
+
+wxBitmap CProMainWindow::GetScreenBitmap()
+{
+    Count("GetScreenBitmap");
+    const wxSize size = GetClientSize();
+    wxBitmap bitmap(std::max(size.x, 1), std::max(size.y, 1));
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(_("Recording window"), 8, 40);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
 }

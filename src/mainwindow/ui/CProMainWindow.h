@@ -52,14 +52,16 @@ public:
     void UpdatePresetMarkDropdown() { Count("UpdatePresetMarkDropdown"); }
     void Reset() { Count("Reset"); }
     void OnFileChanged() { Count("OnFileChanged"); }
-    wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+    // A picture of the client area (the stand-in draws its background and name).
+    wxBitmap GetScreenBitmap();
     void OnAcquiredSweep() { Count("OnAcquiredSweep"); }
-    bool AddMark(wxString&) { Count("AddMark"); return true; }
+    bool AddMark(wxString& text) { Count("AddMark"); m_last_mark_text = text; return true; }
     void ResetMarkLocation(wxCommandEvent&) { Count("ResetMarkLocation"); }
     void OnDataAcquired() { Count("OnDataAcquired"); }
     long SaveVoltmeterPanelSize() { Count("SaveVoltmeterPanelSize"); return 300; }
 
     int m_last_step = 0;
+    wxString m_last_mark_text;
 
 private:
     wxButton* m_mark_button = nullptr;

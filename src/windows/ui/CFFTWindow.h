@@ -25,6 +25,9 @@ public:
     void OnMoveCursor(int, wxWindow*) { Count("OnMoveCursor"); }
 
     wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+    // Writes the window's curves by the path's extension; the stand-in holds no curves (15).
+    int Export(wxString& path) { Count("Export"); m_last_export_path = path; return 15; }
+    wxString m_last_export_path;
 
     int m_last_step = 0;
 };

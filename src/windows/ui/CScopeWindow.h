@@ -2,6 +2,8 @@
 // The analysis-windows issue replaces this file.
 #pragma once
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
@@ -25,6 +27,17 @@ public:
     void OnViewChanged() { Count("OnViewChanged"); }
     void OnFileChanged() { Count("OnFileChanged"); }
     wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+    // Exports the selected sweeps; the stand-in notes the request and reports success.
+    int Export(wxString& path, int& count, int value_kind, int every, bool titles, bool times)
+    {
+        Count("Export");
+        m_last_export_path = path;
+        m_last_export_options = {value_kind, every, titles ? 1 : 0, times ? 1 : 0};
+        count = 1;
+        return 0;
+    }
+    wxString m_last_export_path;
+    std::vector<int> m_last_export_options;
 
     int m_last_step = 0;
 };

@@ -1,0 +1,7 @@
+#include "graphs/CChartDialogs.h"
+
+CChartDialogs& GetNullChartDialogs()
+{
+    static CNullChartDialogs dialogs;
+    return dialogs;
+}

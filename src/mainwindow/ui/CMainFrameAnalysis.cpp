@@ -1,0 +1,104 @@
+// The main frame's analysis, marking and find commands that need no dialog of another window
+// family, and the per-poll refresh of the sequence button.
+#include "mainwindow/ui/CMainFrame.h"
+
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include "app/CPtlDocument.h"
+#include "app/ui/CDocPropDlg.h"
+#include "common/SharedConstants.h"
+#include "mainwindow/FrameOutputRules.h"
+#include "mainwindow/ui/CProMainWindow.h"
+
+using namespace mainframe;
+
+void CMainFrame::OnFindNext(wxCommandEvent&)
+{
+    if (m_doc && m_doc->FindAndPlaceCursors(false) == 0)
+        UpdateGraph();
+}
+
+void CMainFrame::OnAutoMarkMoved(wxCommandEvent&)
+{
+    wxMessageBox(_("Automarks have been moved to the Advanced Menu"), _("Message"), wxOK);
+}
+
+void CMainFrame::OnEditBlock(wxCommandEvent&)
+{
+    if (m_doc)
+        m_doc->EditBlock();
+    UpdateGraph();
+}
+
+void CMainFrame::CropData(wxCommandEvent&)
+{
+    if (m_doc)
+        m_doc->CropData();
+    UpdateGraph();
+}
+
+void CMainFrame::OnDownSample(wxCommandEvent&)
+{
+    if (m_doc)
+        m_doc->DownSampleBlock();
+    UpdateGraph();
+}
+
+void CMainFrame::OnMarksAdd(wxCommandEvent&)
+{
+    wxTextEntryDialog dialog(this, _("Please enter the Mark Text"), _("Add Mark Dialog"), _("mark"),
+                             wxOK | wxCANCEL | wxCENTRE);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxString text = dialog.GetValue();
+    m_main_window->AddMark(text);
+    UpdateGraph();
+}
+
+void CMainFrame::ResetMarkLocation(wxCommandEvent& event)
+{
+    m_main_window->ResetMarkLocation(event);
+}
+
+void CMainFrame::AutoScaleAll(wxCommandEvent&)
+{
+    if (m_doc)
+        m_doc->OnAutoScaleAll();
+}
+
+void CMainFrame::OnDocProperties(wxCommandEvent&)
+{
+    if (!m_doc)
+        return;
+    CDocPropDlg dialog(this, m_doc, 16523, _("Document Properties"), wxDefaultPosition, wxSize(600, 500),
+                       wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    if (dialog.ShowModal() == wxID_OK)
+        m_doc->SetSettingInfo(dialog.GetSettingInfo());
+}
+
+void CMainFrame::OnAdvancedAnalysisShortCut(wxCommandEvent&)
+{
+    const int command = AnalysisShortcutCommand(m_analysis_button_index);
+    if (command == 0)
+        return;
+    // The shortcut acts exactly as the module's menu item.
+    wxCommandEvent menu(wxEVT_MENU, command);
+    menu.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(menu);
+}
+
+void CMainFrame::OnDataAcquired()
+{
+    m_main_window->OnDataAcquired();
+    if (!m_doc || !m_sequence_button)
+        return;
+    // The button is repainted only when the running state of the sequence changes.
+    const bool running = m_doc->GetCurrentRunningSequence() >= 0;
+    if (running == m_seq_highlighted)
+        return;
+    m_sequence_button->SetBackgroundColour(running ? SeqRunningColour.ToColour() : m_seq_button_colour);
+    m_sequence_button->Refresh();
+    m_seq_highlighted = running;
+}

@@ -1,0 +1,272 @@
+// The main frame's commands that open the dialogs of other window families (analysis modules,
+// automatic marking, between-cursor calculations, Find, marks, flow-head calibration, settings
+// manager, preferences, go-to time), all reached through the chart dialog interface.
+#include "mainwindow/ui/CMainFrame.h"
+
+#include <wx/ffile.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "app/CPtlDocument.h"
+#include "app/ui/CJournalPanel.h"
+#include "common/ChoiceLists.h"
+#include "datamodule/CAutoMarkData.h"
+#include "graphs/CChartDialogs.h"
+#include "mainwindow/FrameOutputRules.h"
+#include "mainwindow/ui/CProMainWindow.h"
+#include "model/CDisplayChannel.h"
+
+using namespace mainframe;
+
+CChartDialogs& CMainFrame::Dialogs() const
+{
+    return m_chart_dialogs ? *m_chart_dialogs : GetNullChartDialogs();
+}
+
+// ---- Offline analysis modules
+
+void CMainFrame::RunAnalysisModule(int command)
+{
+    const AnalysisModule* module = FindAnalysisModule(command);
+    if (!m_doc || !module || m_doc->GetTotalTimeInFile() <= 0.0)
+        return;
+    COfflineCalcData record = m_doc->GetAdvAnalysisTableSettings(module->type);
+    if (Dialogs().AnalysisModule(this, module->type, wxGetTranslation(wxString::FromUTF8(module->title)), m_doc, record))
+        m_doc->SetAdvAnalysisTableSettings(module->type, record);
+    UpdateGraph();
+}
+
+void CMainFrame::OnOfflinePVLoopCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineBPCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineECGCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineMetabolicCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineMixingChamberCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineDRCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineCACalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineActionPotentialCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineERGCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineRespiratoryCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+void CMainFrame::OnOfflineNeuroCalc(wxCommandEvent& event) { RunAnalysisModule(event.GetId()); }
+
+// ---- Automatic marking
+
+void CMainFrame::RunAutoMark(int kind)
+{
+    if (!m_doc)
+        return;
+    CAutoMarkData request;
+    if (Dialogs().AutoMark(this, kind, m_doc, request)) {
+        wxString text;
+        m_doc->AddAutomarks(request, text);
+        m_journal_panel->AddToJournal(text);
+    }
+    UpdateGraph();
+}
+
+void CMainFrame::OnAutoMarkECG(wxCommandEvent&) { RunAutoMark(CChartDialogs::AUTOMARK_ECG); }
+void CMainFrame::OnAutoMarkPeakAnalysis(wxCommandEvent&) { RunAutoMark(CChartDialogs::AUTOMARK_PEAKS); }
+void CMainFrame::OnAutoMarkBP(wxCommandEvent&) { RunAutoMark(CChartDialogs::AUTOMARK_BLOOD_PRESSURE); }
+void CMainFrame::OnAutoMarkPVLOOP(wxCommandEvent&) { RunAutoMark(CChartDialogs::AUTOMARK_PV_LOOP); }
+
+// ---- Between-cursor calculations of the document's current channel
+
+void CMainFrame::RunCursorCalculation(int kind)
+{
+    if (!m_doc)
+        return;
+    int mapped = m_doc->m_journal_channel;
+    CDisplayChannel* channel = m_doc->FindDsplChannelByMappedIndex(mapped);
+    if (!channel)
+        return;
+    unsigned long choice = 0;
+    switch (kind) {
+    case 0: choice = m_doc->GetSpiroCalExportSettings(); break;
+    case 1: choice = m_doc->GetECGCalExportSettings(); break;
+    case 2: choice = m_doc->GetBPCalExportSettings(); break;
+    default: choice = m_doc->GetPeakCalExportSettings(); break;
+    }
+    const int separator_index = m_doc->GetDisplaySettings().m_data_separator;
+    const wxString separator = separator_index >= 0 && separator_index < DATA_SEPARATOR_COUNT
+                                   ? Data_Separator_String[separator_index]
+                                   : Data_Separator_String[1];
+    wxString text;
+    if (!Dialogs().CursorCalculation(this, channel, kind, separator, choice, text))
+        return;
+    m_journal_panel->AddToJournal(text);
+    switch (kind) {
+    case 0: m_doc->SetSpiroCalExportSettings(choice); break;
+    case 1: m_doc->SetECGCalExportSettings(choice); break;
+    case 2: m_doc->SetBPCalExportSettings(choice); break;
+    default: m_doc->SetPeakCalExportSettings(choice); break;
+    }
+}
+
+void CMainFrame::OnCalcSpiroData(wxCommandEvent&) { RunCursorCalculation(0); }
+void CMainFrame::OnCalcECGData(wxCommandEvent&) { RunCursorCalculation(1); }
+void CMainFrame::OnCalcBPData(wxCommandEvent&) { RunCursorCalculation(2); }
+void CMainFrame::OnCalcPeakData(wxCommandEvent&) { RunCursorCalculation(3); }
+
+// ---- Find and AutoFind
+
+void CMainFrame::OnFind(wxCommandEvent&)
+{
+    if (!m_doc || m_doc->GetTotalTimeInFile() <= 0.0)
+        return;
+    bool redirect = false;
+    wxString file;
+    if (!Dialogs().Find(this, m_doc, false, redirect, file))
+        return;
+    m_doc->FindAndPlaceCursors(false);
+    UpdateGraph();
+    Refresh(true);
+}
+
+void CMainFrame::OnAutoFind(wxCommandEvent&)
+{
+    if (!m_doc || m_doc->GetTotalTimeInFile() <= 0.0)
+        return;
+    bool redirect = false;
+    wxString file;
+    if (!Dialogs().Find(this, m_doc, true, redirect, file))
+        return;
+    SetStatusText(_("Starting AutoFind"), 0);
+    wxBusyCursor busy;
+    CDisplaySettings settings = m_doc->GetDisplaySettings();
+    const int user_separator = settings.m_data_separator;
+
+    wxFFile out;
+    if (redirect) {
+        if (AutoFindWritesCommas(file)) {
+            settings.m_data_separator = COMMA_SEPARATOR;
+            m_doc->SetDisplaySettings(settings);
+        }
+        {
+            wxLogNull quiet;
+            out.Open(file, wxT("a"));
+        }
+        // A results file that cannot be written is reported; the lines go to the journal.
+        if (!out.IsOpened())
+            wxLogError(_("Cannot open the AutoFind results file %s; the results go to the journal."), file);
+    }
+    auto emit = [&](const wxString& line) {
+        if (out.IsOpened()) {
+            if (!out.Write(line))
+                m_journal_panel->AddToJournal(line);
+        } else {
+            m_journal_panel->AddToJournal(line);
+        }
+    };
+    emit(m_doc->OnAddTitleToJournal(m_current_window, true));
+
+    int cycles = 0;
+    struct Place
+    {
+        double start, length;
+        int cursor1, cursor2;
+        bool operator==(const Place&) const = default;
+    };
+    Place last{-1.0, -1.0, -1, -1};
+    while (m_doc->FindAndPlaceCursors(true) == 0) {
+        // A search that lands on the same place again does not advance: stop there.
+        const Place here{m_doc->m_display_start, m_doc->m_display_length, CDisplayChannel::GetCursor1PointIndex(),
+                         CDisplayChannel::GetCursor2PointIndex()};
+        if (cycles > 0 && here == last)
+            break;
+        last = here;
+        UpdateGraph();
+        Refresh(true);
+        emit(m_doc->OnAddAllDataToJournal(m_current_window, true));
+        ++cycles;
+        SetStatusText(wxString::Format(_("AutoFind Cycle #%d"), cycles), 0);
+    }
+    if (out.IsOpened())
+        out.Close();
+    settings.m_data_separator = user_separator;
+    m_doc->SetDisplaySettings(settings);
+}
+
+// ---- Marks, go-to time, flow head, settings manager and preferences
+
+void CMainFrame::OnMarksClick(wxCommandEvent&)
+{
+    if (!m_doc)
+        return;
+    std::vector<MarkValueTime> marks;
+    if (std::vector<MarkValueTime>* list = m_doc->GetMarkTimeVector(true))
+        marks = *list;
+    std::map<int, wxString> titles;
+    m_doc->GetChTitlesMap(titles);
+    wxArrayString presets;
+    if (wxArrayString* names = m_doc->GetPresetMarksVector())
+        presets = *names;
+    double first = -1.0;
+    double second = -1.0;
+    if (!Dialogs().Marks(this, marks, titles, m_doc->GetFileStartTime(), presets, m_data_file_path, first, second))
+        return;
+    if (std::vector<MarkValueTime>* list = m_doc->GetMarkTimeVector(false))
+        *list = marks;
+    m_doc->UpdateMarksinBlocks();
+    double start = 0.0;
+    double length = 0.0;
+    if (GoToMarkDisplay(first, second, m_doc->m_display_length, start, length)) {
+        m_doc->m_display_start = start;
+        m_doc->m_display_length = length;
+        m_doc->SetDisplayTime();
+    }
+    m_doc->SetPresetMarksVector(presets);
+    m_main_window->UpdatePresetMarkDropdown();
+    UpdateGraph();
+}
+
+void CMainFrame::GoToTime(wxCommandEvent&)
+{
+    if (!m_doc || m_doc->GetTotalTimeInFile() <= 0.0)
+        return;
+    long seconds = 0;
+    if (!Dialogs().GoToTime(this, seconds))
+        return;
+    m_doc->GoToTime(seconds);
+    UpdateGraph();
+    Refresh(true);
+}
+
+void CMainFrame::OnCalibrateFlowHead(wxCommandEvent&)
+{
+    if (m_doc)
+        Dialogs().FlowHeadCalibration(this, m_doc);
+}
+
+void CMainFrame::OnManageSettings(wxCommandEvent&)
+{
+    if (!m_doc)
+        return;
+    wxArrayString folders = m_doc->GetPathArray();
+    wxString list = m_doc->GetCurrentSettingList();
+    if (!Dialogs().SettingsManager(this, folders, list))
+        return;
+    m_doc->SetPathArray(folders);
+    m_doc->SetCurrentSettingList(list);
+    UpdateSettingsMenu();
+}
+
+void CMainFrame::OnPreferences(wxCommandEvent&)
+{
+    if (m_doc)
+        Dialogs().Preferences(this, CChartDialogs::PREFERENCES_ALL, m_doc);
+}
+
+void CMainFrame::OnSeqEdit(wxCommandEvent&)
+{
+    if (m_doc && Dialogs().Preferences(this, CChartDialogs::PREFERENCES_SEQUENCES, m_doc)) {
+        m_main_window->OnViewChanged();
+        Refresh();
+    }
+}
+
+void CMainFrame::OnViewEdit(wxCommandEvent&)
+{
+    if (m_doc && Dialogs().Preferences(this, CChartDialogs::PREFERENCES_VIEWS, m_doc)) {
+        ViewChanged();
+        Refresh();
+    }
+}
