@@ -80,6 +80,9 @@ public:
     int m_export_choice = 0;
     // 0 off; 1 on, export header not yet written; 2 on, header written.
     int m_on_state = 0;
+    // Counts the switchings on (EnableOnline), so that a consumer can tell one enabling from the
+    // next even when the on state stays 1.
+    unsigned m_enablings = 0;
     // Cycles averaged per result (OSB: window length in minutes).
     int m_group_size = 1;
     int m_spare_int = 0;

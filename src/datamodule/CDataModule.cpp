@@ -510,7 +510,10 @@ void CDataModule::EnableOnline(int type, bool on)
 {
     if (type < 1 || type > NUM_ONLINE_CALC_KINDS)
         return;
-    OnlineRecord(type - 1)->m_on_state = on ? 1 : 0;
+    CTvxOnlineCalcData* record = OnlineRecord(type - 1);
+    record->m_on_state = on ? 1 : 0;
+    if (on)
+        ++record->m_enablings;
 }
 
 CDisplayChannel* CDataModule::FindDsplChannelByMappedIndex(int mapped_index)

@@ -1,0 +1,186 @@
+#include "graphs/ui/CSheet.h"
+
+#include <memory>
+
+#include <wx/dc.h>
+
+wxDEFINE_EVENT(wxEVT_SHEET_LABEL_LEFT_DOWN, wxGridEvent);
+wxDEFINE_EVENT(wxEVT_SHEET_LABEL_RIGHT_DOWN, wxGridEvent);
+wxDEFINE_EVENT(wxEVT_SHEET_COL_SIZE, wxGridEvent);
+
+wxIMPLEMENT_DYNAMIC_CLASS(CSheet, wxGrid);
+
+namespace {
+
+// Draws a column label over a background of its own colour, then the usual border.
+class CColouredColumnHeaderRenderer : public wxGridColumnHeaderRendererDefault
+{
+public:
+    explicit CColouredColumnHeaderRenderer(const wxColour& colour) : m_colour(colour) {}
+    const wxColour& Colour() const { return m_colour; }
+
+    void DrawBorder(const wxGrid& grid, wxDC& dc, wxRect& rect) const override
+    {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(m_colour));
+        dc.DrawRectangle(rect);
+        wxGridColumnHeaderRendererDefault::DrawBorder(grid, dc, rect);
+    }
+
+private:
+    wxColour m_colour;
+};
+
+} // namespace
+
+// Hands the grid the label renderer of each column: a coloured one where the sheet has a colour
+// for that label, the default one elsewhere.
+class CSheetAttrProvider : public wxGridCellAttrProvider
+{
+public:
+    explicit CSheetAttrProvider(const std::map<int, wxColour>& colours) : m_colours(colours) {}
+
+    const wxGridColumnHeaderRenderer& GetColumnHeaderRenderer(int col) override
+    {
+        const auto colour = m_colours.find(col);
+        if (colour == m_colours.end())
+            return wxGridCellAttrProvider::GetColumnHeaderRenderer(col);
+        auto& renderer = m_renderers[col];
+        if (!renderer || renderer->Colour() != colour->second)
+            renderer = std::make_unique<CColouredColumnHeaderRenderer>(colour->second);
+        return *renderer;
+    }
+
+private:
+    const std::map<int, wxColour>& m_colours;
+    std::map<int, std::unique_ptr<CColouredColumnHeaderRenderer>> m_renderers;
+};
+
+CSheet::CSheet(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+               const wxString& name)
+{
+    Create(parent, id, pos, size, style, name);
+}
+
+bool CSheet::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                    const wxString& name)
+{
+    if (!wxGrid::Create(parent, id, pos, size, style, name))
+        return false;
+    Init();
+    return true;
+}
+
+void CSheet::Init()
+{
+    UseNativeColHeader(false);
+    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CSheet::OnLabelLeftClick, this);
+    Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, &CSheet::OnLabelRightClick, this);
+    Bind(wxEVT_GRID_COL_SIZE, &CSheet::OnColSize, this);
+}
+
+bool CSheet::CreateGrid(int rows, int cols)
+{
+    m_label_colours.clear();
+    auto* table = new wxGridStringTable(rows < 0 ? 0 : rows, cols < 0 ? 0 : cols);
+    m_attr_provider = new CSheetAttrProvider(m_label_colours);
+    table->SetAttrProvider(m_attr_provider);
+    // A replaced table takes the old column widths, row heights and attributes with it.
+    const bool ok = SetTable(table, true, wxGridSelectCells);
+    if (ok) {
+        for (int c = 0; c < GetNumberCols(); ++c)
+            SetColSize(c, GetDefaultColSize());
+        for (int r = 0; r < GetNumberRows(); ++r)
+            SetRowSize(r, GetDefaultRowSize());
+    }
+    ForceRefresh();
+    return ok;
+}
+
+void CSheet::SetColWidth(int col, int width)
+{
+    if (col == -1) {
+        SetRowLabelSize(width);
+        return;
+    }
+    if (col < 0 || col >= GetNumberCols())
+        return;
+    SetColSize(col, width < 0 ? 0 : width);
+}
+
+int CSheet::GetColWidth(int col) const
+{
+    if (col == -1)
+        return GetRowLabelSize();
+    if (col < 0 || col >= GetNumberCols())
+        return 0;
+    return GetColSize(col);
+}
+
+void CSheet::AutoSizeCol(int col)
+{
+    if (col >= 0 && col < GetNumberCols())
+        AutoSizeColumn(col, false);
+}
+
+void CSheet::AutoSizeCols()
+{
+    BeginBatch();
+    for (int c = 0; c < GetNumberCols(); ++c)
+        if (GetColSize(c) > 0)
+            AutoSizeColumn(c, false);
+    for (int r = 0; r < GetNumberRows(); ++r)
+        AutoSizeRow(r, false);
+    EndBatch();
+    ForceRefresh();
+}
+
+void CSheet::SetLabelBackgroundColour(int col, const wxColour& colour)
+{
+    if (colour.IsOk())
+        m_label_colours[col] = colour;
+    else
+        m_label_colours.erase(col);
+    if (GetGridColLabelWindow())
+        GetGridColLabelWindow()->Refresh();
+}
+
+wxColour CSheet::GetLabelBackgroundColour(int col) const
+{
+    const auto found = m_label_colours.find(col);
+    return found == m_label_colours.end() ? wxColour() : found->second;
+}
+
+void CSheet::SetRowFont(int row, const wxFont& font)
+{
+    if (row < 0 || row >= GetNumberRows())
+        return;
+    auto* attr = new wxGridCellAttr;
+    attr->SetFont(font);
+    SetRowAttr(row, attr);
+    ForceRefresh();
+}
+
+void CSheet::Forward(wxEventType type, int col)
+{
+    wxGridEvent event(GetId(), type, this, -1, col);
+    wxPostEvent(this, event);
+}
+
+void CSheet::OnLabelLeftClick(wxGridEvent& event)
+{
+    Forward(wxEVT_SHEET_LABEL_LEFT_DOWN, event.GetCol());
+    event.Skip();
+}
+
+void CSheet::OnLabelRightClick(wxGridEvent& event)
+{
+    Forward(wxEVT_SHEET_LABEL_RIGHT_DOWN, event.GetCol());
+    event.Skip();
+}
+
+void CSheet::OnColSize(wxGridSizeEvent& event)
+{
+    Forward(wxEVT_SHEET_COL_SIZE, event.GetRowOrCol());
+    event.Skip();
+}

@@ -1,0 +1,79 @@
+// The program's sheet: a thin layer over wxGrid shared by the result bars, the function grids of
+// the analysis windows and the sweep lists.
+//
+// It adds what the plain grid lacks for these windows: a grid that can be created anew with a new
+// size, column -1 standing for the row-label column, a background colour per column label (drawn
+// by the grid's own header renderer, the native header stays off), a font per row, auto-sizing
+// that neither makes the sizes minimum sizes nor shows hidden (width 0) columns, and label clicks
+// and column resizes reported as sheet events that carry the column.
+#pragma once
+
+#include <map>
+
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/grid.h>
+
+// Label clicks and column resizes, each a wxGridEvent whose GetCol() is the column concerned
+// (-1 for the row-label column or the corner). Posted by the sheet to itself; they travel up to
+// the parent windows like other command events.
+wxDECLARE_EVENT(wxEVT_SHEET_LABEL_LEFT_DOWN, wxGridEvent);
+wxDECLARE_EVENT(wxEVT_SHEET_LABEL_RIGHT_DOWN, wxGridEvent);
+wxDECLARE_EVENT(wxEVT_SHEET_COL_SIZE, wxGridEvent);
+
+class CSheetAttrProvider;
+
+class CSheet : public wxGrid
+{
+public:
+    CSheet() = default;
+    CSheet(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+           const wxSize& size = wxDefaultSize, long style = wxWANTS_CHARS,
+           const wxString& name = wxT("wxSheet"));
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxWANTS_CHARS,
+                const wxString& name = wxT("wxSheet"));
+
+    // Replaces the grid's content with an empty one of `rows` x `cols` cells: texts, labels,
+    // column widths, label colours and row fonts all return to their defaults.
+    bool CreateGrid(int rows, int cols);
+
+    // Height of the column-label row (0 hides it).
+    void SetColLabelHeight(int height) { SetColLabelSize(height); }
+    // Column widths; column -1 is the row-label column. Width 0 hides a column (and its label).
+    void SetColWidth(int col, int width);
+    int GetColWidth(int col) const;
+    // The smallest width the user may drag column `col` to.
+    void SetMinimalColWidth(int col, int width) { SetColMinimalWidth(col, width); }
+    using wxGrid::GetColMinimalWidth;
+    // The smallest width any column may be given (0 lets columns be hidden).
+    void SetMinimalAcceptableColWidth(int width) { SetColMinimalAcceptableWidth(width); }
+    // Right edge of `col` in pixels from the left of the first column (hidden columns count 0).
+    using wxGrid::GetColRight;
+
+    // Sizes one column to its contents and label; the width does not become a minimum.
+    void AutoSizeCol(int col);
+    // Sizes every shown column and every row to its contents; hidden columns stay hidden and no
+    // size becomes a minimum.
+    void AutoSizeCols();
+
+    // Background colour of the label of column `col`; an invalid colour when none was set.
+    void SetLabelBackgroundColour(int col, const wxColour& colour);
+    wxColour GetLabelBackgroundColour(int col) const;
+
+    // Font of every cell of `row`.
+    void SetRowFont(int row, const wxFont& font);
+
+private:
+    void Init();
+    void OnLabelLeftClick(wxGridEvent& event);
+    void OnLabelRightClick(wxGridEvent& event);
+    void OnColSize(wxGridSizeEvent& event);
+    void Forward(wxEventType type, int col);
+
+    // Owned by the table; renewed with each table.
+    CSheetAttrProvider* m_attr_provider = nullptr;
+    std::map<int, wxColour> m_label_colours;
+
+    wxDECLARE_DYNAMIC_CLASS(CSheet);
+};

@@ -1,0 +1,84 @@
+#include "windows/OnlineBarText.h"
+
+#include <wx/ffile.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "common/NumberText.h"
+#include "common/ResultLabels.h"
+#include "compute/CTvxResultHandOver.h"
+
+namespace onlinebar {
+
+const CBarKind& KindOfSlot(int slot)
+{
+    static const CBarKind kinds[] = {
+        {1, Online_PVLOOP_Short_Labels, ONLINE_PVLOOP_COLUMNS, 0, 25, true, false, true, true},
+        {2, Online_BP_Short_Labels, ONLINE_BP_COLUMNS, 17, 5, false, false, false, true},
+        {3, Online_MB_Short_Labels, ONLINE_MB_COLUMNS, 13, 5, false, true, false, false},
+        {4, Online_MC_Short_Labels, ONLINE_MC_COLUMNS, 12, 5, false, true, false, false},
+        {5, Online_OSB_Short_Labels, ONLINE_OSB_COLUMNS, 0, 25, true, false, true, true},
+    };
+    return slot >= 1 && slot <= 5 ? kinds[slot - 1] : kinds[0];
+}
+
+int ColumnCount(const CBarKind& kind, size_t selected)
+{
+    const int count = static_cast<int>(selected);
+    return kind.m_column_limit > 0 && count > kind.m_column_limit ? kind.m_column_limit : count;
+}
+
+wxString ColumnLabel(const CBarKind& kind, int index)
+{
+    if (index == 0 && kind.m_hash_first)
+        return _("#");
+    if (index < 0 || index >= kind.m_label_count)
+        return wxT("-");
+    return wxGetTranslation(kind.m_labels[index]);
+}
+
+wxString CellText(const CTvxResultRow& row, int index, int decimals)
+{
+    if (index < 0 || index >= row.m_count)
+        return wxT("-");
+    return wxString::FromUTF8(numtext::FormatFixed(row.m_values[index], decimals));
+}
+
+std::string HeaderLine(const CBarKind& kind, const std::vector<int>& selected)
+{
+    std::string line;
+    const int columns = ColumnCount(kind, selected.size());
+    for (int i = 0; i < columns; ++i) {
+        const int k = selected[static_cast<size_t>(i)];
+        line += k >= 0 && k < kind.m_label_count ? wxGetTranslation(kind.m_labels[k]).utf8_string() : "-";
+        line += ", ";
+    }
+    return line + "\n";
+}
+
+std::string ValueLine(const CBarKind& kind, const CTvxResultRow& row, const std::vector<int>& selected)
+{
+    std::string line;
+    const int columns = ColumnCount(kind, selected.size());
+    for (int i = 0; i < columns; ++i) {
+        const int k = selected[static_cast<size_t>(i)];
+        if (k >= 0 && k < row.m_count)
+            line += numtext::FormatG(row.m_values[k]);
+        line += ", ";
+    }
+    return line + "\n";
+}
+
+bool AppendToFile(const wxString& path, const std::string& text)
+{
+    if (path.empty())
+        return false;
+    wxLogNull quiet;
+    wxFFile file;
+    if (!file.Open(path, wxT("ab")))
+        return false;
+    const bool written = file.Write(text.data(), text.size()) == text.size();
+    return file.Close() && written;
+}
+
+} // namespace onlinebar

@@ -1,0 +1,174 @@
+// The sheet layer: label-only grids whose columns line up by their right edges, hidden columns,
+// label colours, label clicks and column resizes reported with the column, and one-row grids
+// sized to their contents.
+#include "graphs/ui/CSheet.h"
+
+#include "support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include <vector>
+
+using testsupport::RunPendingEvents;
+
+namespace {
+
+struct SheetFrame
+{
+    SheetFrame() : frame(new wxFrame(nullptr, wxID_ANY, wxT("sheet"), wxPoint(0, 0), wxSize(900, 200)))
+    {
+        sheet = new CSheet(frame, 4321);
+        frame->Show();
+        RunPendingEvents();
+    }
+    ~SheetFrame()
+    {
+        frame->Destroy();
+        RunPendingEvents();
+    }
+    wxFrame* frame;
+    CSheet* sheet;
+};
+
+struct Reports
+{
+    explicit Reports(wxWindow* w)
+    {
+        w->Bind(wxEVT_SHEET_LABEL_LEFT_DOWN, [this](wxGridEvent& e) { left.push_back(e.GetCol()); });
+        w->Bind(wxEVT_SHEET_LABEL_RIGHT_DOWN, [this](wxGridEvent& e) { right.push_back(e.GetCol()); });
+        w->Bind(wxEVT_SHEET_COL_SIZE, [this](wxGridEvent& e) { sized.push_back(e.GetCol()); });
+    }
+    std::vector<int> left, right, sized;
+};
+
+void SendMouse(wxWindow* w, wxEventType type, wxPoint at, bool left_down = false)
+{
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.m_leftDown = left_down;
+    e.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(e);
+}
+
+} // namespace
+
+TEST(Sheet, LabelGridColumnsAddUpAndWidthZeroHides)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    s.CreateGrid(0, 30);
+    s.SetColLabelHeight(19);
+    s.SetColWidth(-1, 1);
+    s.SetMinimalAcceptableColWidth(0);
+    int sum = 0;
+    for (int c = 0; c < 30; ++c) {
+        s.SetColLabelValue(c, wxString::Format(wxT("C%d"), c));
+        s.SetColWidth(c, 20 + c);
+        sum += 20 + c;
+    }
+    EXPECT_EQ(s.GetNumberCols(), 30);
+    EXPECT_EQ(s.GetColWidth(-1), 1);
+    EXPECT_EQ(s.GetColRight(29), sum);
+
+    s.SetColWidth(3, 0);
+    EXPECT_EQ(s.GetColWidth(3), 0);
+    EXPECT_FALSE(s.IsColShown(3));
+    EXPECT_EQ(s.GetColRight(29), sum - 23);
+    // Auto-sizing keeps a hidden column hidden and sizes the others to their labels.
+    s.AutoSizeCols();
+    EXPECT_EQ(s.GetColWidth(3), 0);
+    EXPECT_GT(s.GetColWidth(4), 0);
+
+    // A new grid starts from scratch.
+    s.CreateGrid(1, 2);
+    EXPECT_EQ(s.GetNumberCols(), 2);
+    EXPECT_EQ(s.GetNumberRows(), 1);
+    EXPECT_EQ(s.GetColWidth(0), s.GetDefaultColSize());
+    EXPECT_EQ(s.GetColLabelValue(0), wxT("A"));
+}
+
+TEST(Sheet, LabelBackgroundShowsInTheHeader)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    s.CreateGrid(0, 6);
+    s.SetColLabelHeight(24);
+    s.SetColWidth(-1, 1);
+    for (int c = 0; c < 6; ++c)
+        s.SetColWidth(c, 60);
+    const wxColour red(255, 0, 0);
+    s.SetLabelBackgroundColour(4, red);
+    EXPECT_EQ(s.GetLabelBackgroundColour(4), red);
+    EXPECT_FALSE(s.GetLabelBackgroundColour(3).IsOk());
+    RunPendingEvents();
+
+    ASSERT_TRUE(testsupport::SaveShownScreenshot(f.sheet, "sheet-label-colour.png"));
+    const std::string path = testsupport::ScreenshotPath("sheet-label-colour.png");
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path)));
+    // Just inside the left edge of column 4's label (away from its text) and the same in column 3.
+    const int y = 4;
+    const int x4 = 1 + s.GetColRight(3) + 4;
+    const int x3 = 1 + s.GetColRight(2) + 4;
+    EXPECT_EQ(image.GetRed(x4, y), 255);
+    EXPECT_EQ(image.GetGreen(x4, y), 0);
+    EXPECT_FALSE(image.GetRed(x3, y) == 255 && image.GetGreen(x3, y) == 0);
+}
+
+TEST(Sheet, LabelClicksAndResizesReportTheirColumn)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    s.CreateGrid(0, 6);
+    s.SetColWidth(-1, 1);
+    for (int c = 0; c < 6; ++c)
+        s.SetColWidth(c, 60);
+    RunPendingEvents();
+    Reports reports(f.frame);
+    wxWindow* labels = s.GetGridColLabelWindow();
+    const int mid4 = s.GetColRight(3) + 30;
+
+    SendMouse(labels, wxEVT_LEFT_DOWN, wxPoint(mid4, 5), true);
+    SendMouse(labels, wxEVT_LEFT_UP, wxPoint(mid4, 5));
+    SendMouse(labels, wxEVT_RIGHT_DOWN, wxPoint(s.GetColRight(0) + 30, 5));
+    SendMouse(labels, wxEVT_RIGHT_UP, wxPoint(s.GetColRight(0) + 30, 5));
+    RunPendingEvents();
+    EXPECT_EQ(reports.left, std::vector<int>{4});
+    EXPECT_EQ(reports.right, std::vector<int>{1});
+
+    // The toolkit's own resize notification comes out as a sheet resize with its column.
+    wxGridSizeEvent resized(s.GetId(), wxEVT_GRID_COL_SIZE, &s, 2);
+    s.GetEventHandler()->ProcessEvent(resized);
+    RunPendingEvents();
+    EXPECT_EQ(reports.sized, std::vector<int>{2});
+}
+
+TEST(Sheet, OneRowGridSizedToItsContentsShowsWholeTexts)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    s.CreateGrid(1, 3);
+    s.SetColWidth(-1, 1);
+    const wxString texts[] = {wxT("12345.678"), wxT("a rather long cell text"), wxT("x")};
+    for (int c = 0; c < 3; ++c) {
+        s.SetColWidth(c, 5);
+        s.SetColLabelValue(c, wxT("L"));
+        s.SetCellValue(0, c, texts[c]);
+    }
+    wxFont big = s.GetCellFont(0, 0);
+    big.SetPointSize(20);
+    s.SetRowFont(0, big);
+    s.AutoSizeCols();
+    wxClientDC dc(s.GetGridWindow());
+    dc.SetFont(big);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(s.GetColWidth(c), dc.GetTextExtent(texts[c]).x) << c;
+        // Sizing to contents sets no minimum width.
+        EXPECT_EQ(s.GetColMinimalWidth(c), s.GetColMinimalAcceptableWidth()) << c;
+    }
+    EXPECT_GE(s.GetRowSize(0), dc.GetTextExtent(texts[1]).y);
+}
