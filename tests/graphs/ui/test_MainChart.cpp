@@ -271,7 +271,11 @@ TEST_F(MainChartTest, StripsShareTheHeightAndFollowSashDrags)
 
     // A point 10 px below the top of strip 2's graph.
     const wxTvxGraph* graph = Strip(2).GetGraph();
-    const wxPoint graph_top = panel->ScreenToClient(graph->ClientToScreen(wxPoint(5, 0)));
+    // In the panel's coordinates from the windows' own positions: screen positions lag behind
+    // the layout on a loaded X server.
+    wxPoint graph_top(5, 0);
+    for (const wxWindow* w = graph; w && w != panel; w = w->GetParent())
+        graph_top += w->GetPosition();
     int channel = 0;
     double fraction = -1;
     EXPECT_EQ(panel->GetChannelAtPoint(graph_top + wxPoint(0, 10), channel, fraction), 0);

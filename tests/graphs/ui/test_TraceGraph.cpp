@@ -114,6 +114,9 @@ protected:
     {
         auto* c = new wxTvxGraph(w.panel, kId, at, size);
         Settle([c] { return c->IsShownOnScreen(); }, 10.0); // a loaded machine maps windows late
+        // Mapped is not yet sized on the X server: a picture read before then comes from a
+        // drawable of the old size and is black.
+        Settle([] { return false; }, 0.2);
         c->SetDsplChannel(ch);
         return c;
     }
