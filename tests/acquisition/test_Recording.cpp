@@ -241,8 +241,10 @@ TEST_F(RecordingTest, APreviewTurnsIntoARecordingWithoutItsPreviewRows)
     ASSERT_TRUE(WaitForData(2));
     ASSERT_EQ(dm.Start(0x1, display_time), 0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return dm.m_record.load() == 0x11; }));
+    // The next event may still come from a poll that began before the switch: the second one
+    // surely carries recorded rows.
     const int seen = events.Count(wxEVT_TVX_ON_DATA_ACQUIRED);
-    ASSERT_TRUE(WaitForData(seen + 1));
+    ASSERT_TRUE(WaitForData(seen + 2));
     ASSERT_EQ(dm.Stop(true), 0);
     ASSERT_EQ(dm.m_block_list.size(), 1u);
     // The recording began with the poll that merged the request: its first row is a playback
