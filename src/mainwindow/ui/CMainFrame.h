@@ -106,6 +106,7 @@ public:
     // True when the data file was written (here or by Save As).
     bool SaveFile();
     bool SaveFileAs();
+    void StorePanelLayout();
     // A setting entry's stored path: resolved, loaded as settings, its pages offered.
     void SelectSetting(const wxString& stored_path);
     void OpenHelperFile(const wxString& path);

@@ -103,10 +103,9 @@ void CMainFrame::OnFileSaveAs(wxCommandEvent&)
     UpdateTitle();
 }
 
-bool CMainFrame::SaveFile()
+// The side panels shown and the voltmeter's size go into the document with every save.
+void CMainFrame::StorePanelLayout()
 {
-    if (!m_doc)
-        return false;
     unsigned long bits = 0;
     if (m_main_window->IsStimPanelVisible())
         bits |= 1;
@@ -118,6 +117,13 @@ bool CMainFrame::SaveFile()
         bits |= 8;
     m_doc->SetToolBarSettings(bits);
     m_doc->SetVoltmeterPanelSize(m_main_window->SaveVoltmeterPanelSize());
+}
+
+bool CMainFrame::SaveFile()
+{
+    if (!m_doc)
+        return false;
+    StorePanelLayout();
 
     if (m_data_file_path.empty() || !wxFileName::IsFileWritable(m_data_file_path))
         return SaveFileAs();
@@ -141,17 +147,7 @@ bool CMainFrame::SaveFileAs()
 {
     if (!m_doc)
         return false;
-    unsigned long bits = 0;
-    if (m_main_window->IsStimPanelVisible())
-        bits |= 1;
-    if (m_main_window->IsVoltmeterPanelVisible())
-        bits |= 2;
-    if (m_main_window->IsOnlineXYPanelVisible())
-        bits |= 4;
-    if (m_main_window->IsPVLoopPanelVisible())
-        bits |= 8;
-    m_doc->SetToolBarSettings(bits);
-    m_doc->SetVoltmeterPanelSize(m_main_window->SaveVoltmeterPanelSize());
+    StorePanelLayout();
     m_journal_panel->SaveJournal(m_doc->GetJournalFilename());
 
     wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, SaveAsDefaultName(m_data_file_path, _("Untitled")),
