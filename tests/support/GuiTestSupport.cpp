@@ -164,12 +164,8 @@ bool DrawOffScreen(wxWindow* window, wxImage& image, wxPoint& origin)
         }
     }
     cairo_surface_destroy(surface);
+    // Where the widget's top-left pixel lies (a frame's outer corner, a child's own corner).
     origin = window->GetScreenPosition();
-    if (!window->IsTopLevel()) {
-        // A child's widget is allocated in its parent's coordinates; its screen position is
-        // where its own top-left pixel lies.
-        origin = window->GetParent() ? window->GetParent()->ClientToScreen(window->GetPosition()) : origin;
-    }
     return true;
 }
 #endif
