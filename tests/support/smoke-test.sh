@@ -7,8 +7,10 @@
 # marker "0" in the trace log.
 set -uo pipefail
 program="$1"
-# Without a display the script runs itself again on a private Xvfb server.
-if [ -z "${DISPLAY:-}" ]; then
+# The script runs itself again on an X server of its own, as the window tests do, so a shared
+# server's state (other clients, authority) cannot stop the program from starting.
+if [ -z "${PLOTRELLA_SMOKE_SERVER:-}" ]; then
+  export PLOTRELLA_SMOKE_SERVER=1
   exec xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 export GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
