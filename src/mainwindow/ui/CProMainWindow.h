@@ -7,11 +7,12 @@
 #include <wx/panel.h>
 
 #include "mainwindow/ui/StandInCalls.h"
+#include "windows/ui/IChartWindow.h"
 
 class wxButton;
 class wxComboBox;
 
-class CProMainWindow : public wxPanel, public CStandInCalls
+class CProMainWindow : public wxPanel, public IChartWindow, public CStandInCalls
 {
 public:
     CProMainWindow(wxWindow* parent, wxWindowID id = 11104, const wxPoint& pos = wxDefaultPosition,
@@ -20,11 +21,11 @@ public:
     wxButton* GetMarkButton() const { return m_mark_button; }
     wxComboBox* GetPresetMarkCombo() const { return m_preset_combo; }
 
-    void ActivateWindow() { Count("ActivateWindow"); }
-    void OnViewChanged() { Count("OnViewChanged"); }
-    void UpdateGraph() { Count("UpdateGraph"); }
-    void OnResetChSize() { Count("OnResetChSize"); }
-    void OnMoveCursor(int step, wxWindow*) { Count("OnMoveCursor"); m_last_step = step; }
+    void ActivateWindow() override { Count("ActivateWindow"); }
+    void OnViewChanged() override { Count("OnViewChanged"); }
+    void UpdateGraph() override { Count("UpdateGraph"); }
+    void OnResetChSize() override { Count("OnResetChSize"); }
+    void OnMoveCursor(int step, wxWindow*) override { Count("OnMoveCursor"); m_last_step = step; }
     void MoveMarkCursor(bool left) { Count(left ? "MoveMarkCursor(left)" : "MoveMarkCursor(right)"); }
     void OnKeyReturn(wxCommandEvent& event) { Count("OnKeyReturn"); event.Skip(); }
     void SetNumCursors(int count, bool) { Count(count == 1 ? "SetNumCursors(1)" : "SetNumCursors(2)"); }
@@ -48,12 +49,13 @@ public:
     void OnRecordingStopped(bool thread) { Count(thread ? "OnRecordingStopped(true)" : "OnRecordingStopped(false)"); }
     void SetPreviewSaveDataMode(bool save) { Count(save ? "SetPreviewSaveDataMode(true)" : "SetPreviewSaveDataMode(false)"); }
     void OnStimChangedBySeq() { Count("OnStimChangedBySeq"); }
-    void OnAcqSettingsChanged() { Count("OnAcqSettingsChanged"); }
+    void OnAcqSettingsChanged() override { Count("OnAcqSettingsChanged"); }
     void UpdatePresetMarkDropdown() { Count("UpdatePresetMarkDropdown"); }
     void Reset() { Count("Reset"); }
-    void OnFileChanged() { Count("OnFileChanged"); }
+    void OnFileChanged() override { Count("OnFileChanged"); }
     // A picture of the client area (the stand-in draws its background and name).
-    wxBitmap GetScreenBitmap();
+    wxBitmap GetScreenBitmap() override;
+    wxWindow* GetChartWindow() override { return this; }
     void OnAcquiredSweep() { Count("OnAcquiredSweep"); }
     bool AddMark(wxString& text) { Count("AddMark"); m_last_mark_text = text; return true; }
     void ResetMarkLocation(wxCommandEvent&) { Count("ResetMarkLocation"); }

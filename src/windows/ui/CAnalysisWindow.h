@@ -7,8 +7,9 @@
 #include <wx/stattext.h>
 
 #include "mainwindow/ui/StandInCalls.h"
+#include "windows/ui/IChartWindow.h"
 
-class CAnalysisWindow : public wxPanel, public CStandInCalls
+class CAnalysisWindow : public wxPanel, public IChartWindow, public CStandInCalls
 {
 public:
     CAnalysisWindow(wxWindow* parent, wxWindowID id = 11105, const wxPoint& pos = wxDefaultPosition,
@@ -18,14 +19,15 @@ public:
         new wxStaticText(this, wxID_ANY, wxT("analysis window"), wxPoint(8, 8));
     }
 
-    void ActivateWindow() { Count("ActivateWindow"); }
-    void UpdateGraph() { Count("UpdateGraph"); }
-    void OnResetChSize() { Count("OnResetChSize"); }
-    void OnMoveCursor(int step, wxWindow*) { Count("OnMoveCursor"); m_last_step = step; }
-    void OnViewChanged() { Count("OnViewChanged"); }
+    wxWindow* GetChartWindow() override { return this; }
+    void ActivateWindow() override { Count("ActivateWindow"); }
+    void UpdateGraph() override { Count("UpdateGraph"); }
+    void OnResetChSize() override { Count("OnResetChSize"); }
+    void OnMoveCursor(int step, wxWindow*) override { Count("OnMoveCursor"); m_last_step = step; }
+    void OnViewChanged() override { Count("OnViewChanged"); }
     void SetDualCursors() { Count("SetDualCursors"); }
-    void OnFileChanged() { Count("OnFileChanged"); }
-    wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+    void OnFileChanged() override { Count("OnFileChanged"); }
+    wxBitmap GetScreenBitmap() override { Count("GetScreenBitmap"); return wxBitmap(); }
 
     int m_last_step = 0;
 };

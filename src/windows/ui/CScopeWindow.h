@@ -9,8 +9,9 @@
 #include <wx/stattext.h>
 
 #include "mainwindow/ui/StandInCalls.h"
+#include "windows/ui/IChartWindow.h"
 
-class CScopeWindow : public wxPanel, public CStandInCalls
+class CScopeWindow : public wxPanel, public IChartWindow, public CStandInCalls
 {
 public:
     CScopeWindow(wxWindow* parent, wxWindowID id = 11106, const wxPoint& pos = wxDefaultPosition,
@@ -20,13 +21,14 @@ public:
         new wxStaticText(this, wxID_ANY, wxT("scope window"), wxPoint(8, 8));
     }
 
-    void ActivateWindow() { Count("ActivateWindow"); }
-    void UpdateGraph() { Count("UpdateGraph"); }
-    void OnResetChSize() { Count("OnResetChSize"); }
-    void OnMoveCursor(int step, wxWindow*) { Count("OnMoveCursor"); m_last_step = step; }
-    void OnViewChanged() { Count("OnViewChanged"); }
-    void OnFileChanged() { Count("OnFileChanged"); }
-    wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+    wxWindow* GetChartWindow() override { return this; }
+    void ActivateWindow() override { Count("ActivateWindow"); }
+    void UpdateGraph() override { Count("UpdateGraph"); }
+    void OnResetChSize() override { Count("OnResetChSize"); }
+    void OnMoveCursor(int step, wxWindow*) override { Count("OnMoveCursor"); m_last_step = step; }
+    void OnViewChanged() override { Count("OnViewChanged"); }
+    void OnFileChanged() override { Count("OnFileChanged"); }
+    wxBitmap GetScreenBitmap() override { Count("GetScreenBitmap"); return wxBitmap(); }
     // Exports the selected sweeps; the stand-in notes the request and reports success.
     int Export(wxString& path, int& count, int value_kind, int every, bool titles, bool times)
     {

@@ -7,8 +7,9 @@
 #include <wx/stattext.h>
 
 #include "mainwindow/ui/StandInCalls.h"
+#include "windows/ui/IChartWindow.h"
 
-class CXYWindow : public wxPanel, public CStandInCalls
+class CXYWindow : public wxPanel, public IChartWindow, public CStandInCalls
 {
 public:
     CXYWindow(wxWindow* parent, wxWindowID id = 11107, const wxPoint& pos = wxDefaultPosition,
@@ -18,13 +19,14 @@ public:
         new wxStaticText(this, wxID_ANY, wxT("XY window"), wxPoint(8, 8));
     }
 
-    void ActivateWindow() { Count("ActivateWindow"); }
-    void UpdateGraph() { Count("UpdateGraph"); }
-    void OnResetChSize() { Count("OnResetChSize"); }
+    wxWindow* GetChartWindow() override { return this; }
+    void ActivateWindow() override { Count("ActivateWindow"); }
+    void UpdateGraph() override { Count("UpdateGraph"); }
+    void OnResetChSize() override { Count("OnResetChSize"); }
     // The cursor step and the channel-size reset do nothing in this window.
-    void OnMoveCursor(int, wxWindow*) { Count("OnMoveCursor"); }
+    void OnMoveCursor(int, wxWindow*) override { Count("OnMoveCursor"); }
 
-    wxBitmap GetScreenBitmap() { Count("GetScreenBitmap"); return wxBitmap(); }
+    wxBitmap GetScreenBitmap() override { Count("GetScreenBitmap"); return wxBitmap(); }
     // Writes the window's curves by the path's extension; the stand-in holds no curves (15).
     int Export(wxString& path) { Count("Export"); m_last_export_path = path; return 15; }
     wxString m_last_export_path;
