@@ -3,6 +3,9 @@
 //   every block at the display speed (plain copy)     goal: within 1.5 x the reference
 //   blocks at 1000 and 400 samples per second (2.5)    goal: within 3 x
 //   blocks at 1000 and 500 samples per second (2)      goal: within 3 x
+// Each case runs twice: as the program fills (building the min/max summary of the display buffers
+// as it goes, ".../summary:1") and without the summary (".../summary:0"); goal: the summary adds at
+// most 10 %.
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -58,19 +61,28 @@ struct Document
 
     void Fill(benchmark::State& state, double start, double time)
     {
+        CDisplayChannel::m_build_display_summary = state.range(0) != 0;
         for (auto _ : state) {
             double s = start;
             double t = time;
             const int result = data.GetDataToDisplay(s, t);
             benchmark::DoNotOptimize(result);
         }
+        CDisplayChannel::m_build_display_summary = true;
         state.SetItemsProcessed(state.iterations() * CHANNELS * POINTS);
     }
 };
 
+// Registers a case with and without building the summary.
+void WithAndWithoutSummary(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("summary")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+}
+
 void BM_Fill_Reference(benchmark::State& state)
 {
     Document doc({{1000.0, 120000}});
+    CDisplayChannel::m_build_display_summary = state.range(0) != 0;
     for (auto _ : state) {
         float v = 0.0f;
         for (CDisplayChannel& channel : doc.data.m_display_channels) {
@@ -80,29 +92,30 @@ void BM_Fill_Reference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(v);
     }
+    CDisplayChannel::m_build_display_summary = true;
     state.SetItemsProcessed(state.iterations() * CHANNELS * POINTS);
 }
-BENCHMARK(BM_Fill_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_Reference)->Apply(WithAndWithoutSummary);
 
 void BM_Fill_Copy(benchmark::State& state)
 {
     Document doc({{1000.0, 60000}, {1000.0, 60000}});
     doc.Fill(state, 10.0, 100.0);
 }
-BENCHMARK(BM_Fill_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_Copy)->Apply(WithAndWithoutSummary);
 
 void BM_Fill_FiveForTwo(benchmark::State& state)
 {
     Document doc({{1000.0, 50000}, {400.0, 40000}});
     doc.Fill(state, 0.0, 100.0);
 }
-BENCHMARK(BM_Fill_FiveForTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_FiveForTwo)->Apply(WithAndWithoutSummary);
 
 void BM_Fill_WholeRatio(benchmark::State& state)
 {
     Document doc({{1000.0, 50000}, {500.0, 25000}});
     doc.Fill(state, 0.0, 100.0);
 }
-BENCHMARK(BM_Fill_WholeRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_WholeRatio)->Apply(WithAndWithoutSummary);
 
 } // namespace
