@@ -13,8 +13,10 @@
 //                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms);
 //                   new_data as above
 //   ColumnQuery:    the column extremes of all 16 channels alone, without GL
-//   Fill/Summary and Fill/NoSummary: the display fill of all points with and without building the
-//                   min/max summary as it goes (goal: the summary adds at most 10 %)
+//   Fill/Summary, Fill/SummaryWhileFilling and Fill/NoSummary: the display fill of all points
+//                   followed by building the min/max summaries in one pass (as the program does),
+//                   with the summaries built sample by sample as the fill appends, and without them
+//                   (goal: the summary adds at most 10 %)
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
 #include <GL/gl.h>
 
@@ -224,26 +226,41 @@ void BM_Repaint_Columns(benchmark::State& state)
 }
 BENCHMARK(BM_Repaint_Columns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Fill(benchmark::State& state, bool summary)
+// The fill without the summary, with it built sample by sample as the fill appends, or as the
+// program does it: the fill, then every channel's summary built in one pass when first asked for.
+enum class SummaryWay { None, WhileFilling, AfterFilling };
+
+void Fill(benchmark::State& state, SummaryWay way)
 {
     Recording& rec = SharedRecording();
-    CDisplayChannel::m_build_display_summary = summary;
+    const bool build = CDisplayChannel::m_build_display_summary;
+    CDisplayChannel::m_build_display_summary = way == SummaryWay::WhileFilling;
     rec.Fill(); // the first fill also pays for the buffers' memory
-    for (auto _ : state)
+    for (auto _ : state) {
         rec.Fill();
-    CDisplayChannel::m_build_display_summary = true;
+        if (way == SummaryWay::AfterFilling)
+            for (CDisplayChannel& ch : rec.data.m_display_channels)
+                benchmark::DoNotOptimize(ch.GetDisplaySummary().GetCount());
+    }
+    CDisplayChannel::m_build_display_summary = build;
     state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
 }
 
 void BM_Fill_Summary(benchmark::State& state)
 {
-    Fill(state, true);
+    Fill(state, SummaryWay::AfterFilling);
 }
 BENCHMARK(BM_Fill_Summary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_Fill_SummaryWhileFilling(benchmark::State& state)
+{
+    Fill(state, SummaryWay::WhileFilling);
+}
+BENCHMARK(BM_Fill_SummaryWhileFilling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_Fill_NoSummary(benchmark::State& state)
 {
-    Fill(state, false);
+    Fill(state, SummaryWay::None);
 }
 BENCHMARK(BM_Fill_NoSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

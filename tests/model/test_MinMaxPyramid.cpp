@@ -178,12 +178,14 @@ TEST(MinMaxPyramid, ScatteredNaNsAndCatchingUpAfterAFillWithoutTheSummary)
         return k == 0 ? std::nanf("") : (k == 1 && dist(gen) > 45.0f ? std::numeric_limits<float>::infinity() : dist(gen));
     };
     // The first part is filled without building the summary, the rest with it.
+    const bool build = CDisplayChannel::m_build_display_summary;
     CDisplayChannel::m_build_display_summary = false;
     for (int i = 0; i < 5000; ++i)
         ch.AddData(sample());
     CDisplayChannel::m_build_display_summary = true;
     for (int i = 0; i < 7000; ++i)
         ch.AddData(sample());
+    CDisplayChannel::m_build_display_summary = build;
     const std::deque<float>& v = ch.GetDisplayData();
     const CMinMaxPyramid& summary = ch.GetDisplaySummary();
     ASSERT_EQ(summary.GetCount(), 12000);
@@ -203,6 +205,7 @@ TEST(MinMaxPyramid, ScatteredNaNsAndCatchingUpAfterAFillWithoutTheSummary)
     const unsigned long generation = summary.GetGeneration();
     ch.ReserveDataSize(100, 1);
     EXPECT_NE(ch.GetDisplaySummary().GetGeneration(), generation);
+    CDisplayChannel::m_build_display_summary = build;
     CDisplayChannel::ResetClassState();
 }
 
