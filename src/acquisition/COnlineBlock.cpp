@@ -251,6 +251,9 @@ void COnlineBlock::SetupOnlineCalculations(std::vector<CTvxOnlineCalcData*>& rec
         if (!record || record->m_on_state == 0)
             continue;
         record->m_sample_rate = speed;
+        // The bars take every published row from the record's ring: it must exist before the
+        // recording thread publishes the first one.
+        record->PrepareResultRing();
         CTvxOnlineGenericCalcFn* calculator = nullptr;
         switch (record->m_calc_type) {
         case 1: calculator = new CTvxOnlinePVLoopCalc(record); break;

@@ -371,6 +371,12 @@ public:
     wxString OnAddOnlineMBDataToJournal() { return m_data_module.GetMBDataString(); }
     wxString OnAddOnlineMCDataToJournal() { return m_data_module.GetMCDataString(); }
     wxString OnAddOnlineOSBDataToJournal() { return m_data_module.GetOSBDataString(); }
+    // The journal text of one result row of online calculation `slot` (1 … 5), as a result bar's
+    // event carries it; a row without values stands for the current results.
+    wxString OnAddOnlineDataToJournal(int slot, const CTvxResultRow& row)
+    {
+        return m_data_module.GetOnlineDataString(slot, row);
+    }
 
     // Values the document keeps itself (saved in the data file).
     unsigned long GetToolBarSettings() const { return m_toolbar_settings; }

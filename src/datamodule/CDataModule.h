@@ -363,6 +363,11 @@ public:
     wxString GetMBDataString();
     wxString GetMCDataString();
     wxString GetOSBDataString();
+    // The journal text of result row `row` of online calculation `slot` (1 … 5), header first
+    // while one is pending: each result bar event carries the row it stands for, so two rows
+    // drained in one refresh give two entries with their own values. A row holding no values
+    // stands for the calculation's current results. Empty for any other slot.
+    wxString GetOnlineDataString(int slot, const CTvxResultRow& row);
 
     // ---- Output states, sequences and their runner
     // 0, or 28 / 29 when the stream is not usable.
@@ -712,8 +717,11 @@ private:
     int ReadBlockEntry(wxZipInputStream& zip, const wxString& name);
     bool GetNextSequenceToFire(int& sequence, int& priority);
     void QueueUiRequest(UiRequest::Kind kind, const wxString& path);
-    wxString OnlineDataString(CTvxOnlineCalcData& record, const wxString* labels, size_t label_count,
-                              const wxString& separator, bool pv_format);
+    wxString OnlineDataString(CTvxOnlineCalcData& record, const CTvxResultRow& row, const wxString* labels,
+                              size_t label_count, const wxString& separator, bool pv_format);
+    wxString PVLoopDataString(const CTvxResultRow& row);
+    // The record's working results as one row, read under the module lock.
+    CTvxResultRow CurrentOnlineRow(const CTvxOnlineCalcData& record);
     wxString Separator() const;
 
     std::mutex m_module_mutex;

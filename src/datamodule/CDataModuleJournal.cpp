@@ -7,6 +7,7 @@
 #include "common/NumberText.h"
 #include "common/ResultLabels.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <wx/intl.h>
@@ -135,14 +136,13 @@ wxString CDataModule::OnAddChDataToJournal(int mapped_index, int window)
 // ---------------------------------------------------------------------------------------------
 // Online calculation results
 
-wxString CDataModule::OnlineDataString(CTvxOnlineCalcData& record, const wxString* labels, size_t label_count,
-                                       const wxString& separator, bool pv_format)
+wxString CDataModule::OnlineDataString(CTvxOnlineCalcData& record, const CTvxResultRow& row,
+                                       const wxString* labels, size_t label_count, const wxString& separator,
+                                       bool pv_format)
 {
-    // An output index the record or the label table does not hold gives "-" in both rows, so the
+    // An output index the row or the label table does not hold gives "-" in both rows, so the
     // columns stay aligned.
-    const auto usable = [&](int i) {
-        return i >= 0 && static_cast<size_t>(i) < label_count && static_cast<size_t>(i) < record.m_outputs.size();
-    };
+    const auto usable = [&](int i) { return i >= 0 && static_cast<size_t>(i) < label_count && i < row.m_count; };
     wxString text;
     if (record.m_on_state == 1) {
         record.m_on_state = 2;
@@ -153,29 +153,34 @@ wxString CDataModule::OnlineDataString(CTvxOnlineCalcData& record, const wxStrin
     for (int i : record.m_selected_outputs) {
         if (!usable(i))
             text += wxT("-");
-        else if (pv_format)
-            text += wxString::Format(wxT("%g"), record.m_outputs[static_cast<size_t>(i)]);
         else
-            text += wxString::Format(wxT("%f"), record.m_outputs[static_cast<size_t>(i)]);
+            text += wxString::FromUTF8(pv_format ? numtext::FormatG(row.m_values[i])
+                                                 : numtext::FormatFixed(row.m_values[i], 6));
         text += separator;
     }
     return text + wxT("\n");
 }
 
-wxString CDataModule::GetPVLoopDataString()
+CTvxResultRow CDataModule::CurrentOnlineRow(const CTvxOnlineCalcData& record)
+{
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    CTvxResultRow row;
+    row.m_count = static_cast<int>(std::min<size_t>(record.m_outputs.size(), CTvxResultRow::kMaxValues));
+    std::copy_n(record.m_outputs.begin(), row.m_count, row.m_values);
+    return row;
+}
+
+wxString CDataModule::PVLoopDataString(const CTvxResultRow& row)
 {
     CTvxOnlineCalcData& record = m_pvloop_data;
     const int mode = record.m_export_choice;
     if (mode < 2)
-        return OnlineDataString(record, Online_PVLOOP_Short_Labels, ONLINE_PVLOOP_COLUMNS,
-                                Separator(), true);
+        return OnlineDataString(record, row, Online_PVLOOP_Short_Labels, ONLINE_PVLOOP_COLUMNS, Separator(), true);
 
     // The export file is read by other programs: its numbers always carry a decimal point.
     const bool header = record.m_on_state == 1;
     wxString file_text;
-    const auto usable = [&](int i) {
-        return i >= 0 && i < ONLINE_PVLOOP_COLUMNS && static_cast<size_t>(i) < record.m_outputs.size();
-    };
+    const auto usable = [&](int i) { return i >= 0 && i < ONLINE_PVLOOP_COLUMNS && i < row.m_count; };
     const wxString s = wxT(", ");
     if (header) {
         for (int i : record.m_selected_outputs)
@@ -183,9 +188,7 @@ wxString CDataModule::GetPVLoopDataString()
         file_text += wxT("\n");
     }
     for (int i : record.m_selected_outputs)
-        file_text += (usable(i) ? wxString::FromUTF8(numtext::FormatG(record.m_outputs[static_cast<size_t>(i)]))
-                                : wxString(wxT("-"))) +
-                     s;
+        file_text += (usable(i) ? wxString::FromUTF8(numtext::FormatG(row.m_values[i])) : wxString(wxT("-"))) + s;
     file_text += wxT("\n");
     if (AppendToFile(record.m_export_path, file_text)) {
         if (header)
@@ -194,25 +197,46 @@ wxString CDataModule::GetPVLoopDataString()
     }
     // The results are not lost: they go to the journal instead.
     wxLogMessage(wxT("%s%s"), GetError(15), record.m_export_path);
-    return OnlineDataString(record, Online_PVLOOP_Short_Labels, ONLINE_PVLOOP_COLUMNS, s, true);
+    return OnlineDataString(record, row, Online_PVLOOP_Short_Labels, ONLINE_PVLOOP_COLUMNS, s, true);
+}
+
+wxString CDataModule::GetOnlineDataString(int slot, const CTvxResultRow& row)
+{
+    if (slot < 1 || slot > NUM_ONLINE_CALC_KINDS)
+        return wxString();
+    CTvxOnlineCalcData& record = *OnlineRecord(slot - 1);
+    const CTvxResultRow values = row.m_count > 0 ? row : CurrentOnlineRow(record);
+    switch (slot) {
+    case 1: return PVLoopDataString(values);
+    case 2: return OnlineDataString(record, values, Online_BP_Short_Labels, ONLINE_BP_COLUMNS, Separator(), false);
+    case 3: return OnlineDataString(record, values, Online_MB_Short_Labels, ONLINE_MB_COLUMNS, Separator(), false);
+    case 4: return OnlineDataString(record, values, Online_MC_Short_Labels, ONLINE_MC_COLUMNS, Separator(), false);
+    default:
+        return OnlineDataString(record, values, Online_OSB_Short_Labels, ONLINE_OSB_COLUMNS, Separator(), false);
+    }
+}
+
+wxString CDataModule::GetPVLoopDataString()
+{
+    return GetOnlineDataString(1, CTvxResultRow());
 }
 
 wxString CDataModule::GetBPDataString()
 {
-    return OnlineDataString(m_bp_data, Online_BP_Short_Labels, ONLINE_BP_COLUMNS, Separator(), false);
+    return GetOnlineDataString(2, CTvxResultRow());
 }
 
 wxString CDataModule::GetMBDataString()
 {
-    return OnlineDataString(m_mb_data, Online_MB_Short_Labels, ONLINE_MB_COLUMNS, Separator(), false);
+    return GetOnlineDataString(3, CTvxResultRow());
 }
 
 wxString CDataModule::GetMCDataString()
 {
-    return OnlineDataString(m_mc_data, Online_MC_Short_Labels, ONLINE_MC_COLUMNS, Separator(), false);
+    return GetOnlineDataString(4, CTvxResultRow());
 }
 
 wxString CDataModule::GetOSBDataString()
 {
-    return OnlineDataString(m_osb_data, Online_OSB_Short_Labels, ONLINE_OSB_COLUMNS, Separator(), false);
+    return GetOnlineDataString(5, CTvxResultRow());
 }

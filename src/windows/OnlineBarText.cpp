@@ -1,5 +1,7 @@
 #include "windows/OnlineBarText.h"
 
+#include <cmath>
+
 #include <wx/ffile.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -67,6 +69,46 @@ std::string ValueLine(const CBarKind& kind, const CTvxResultRow& row, const std:
         line += ", ";
     }
     return line + "\n";
+}
+
+wxString RowEventText(const CTvxResultRow& row)
+{
+    std::string text;
+    for (int i = 0; i < row.m_count && i < CTvxResultRow::kMaxValues; ++i) {
+        if (i > 0)
+            text += '\t';
+        text += numtext::FormatShortest(row.m_values[i]);
+    }
+    return wxString::FromUTF8(text);
+}
+
+CTvxResultRow RowFromEventText(const wxString& text)
+{
+    CTvxResultRow row;
+    const std::string bytes = text.utf8_string();
+    if (bytes.empty())
+        return row;
+    size_t start = 0;
+    while (row.m_count < CTvxResultRow::kMaxValues) {
+        const size_t end = bytes.find('\t', start);
+        std::string field = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        double value = 0.0;
+        const bool negative = !field.empty() && field[0] == '-';
+        const std::string magnitude = negative ? field.substr(1) : field;
+        if (magnitude == "nan")
+            value = std::nan("");
+        else if (magnitude == "inf")
+            value = negative ? -HUGE_VAL : HUGE_VAL;
+        else if (numtext::IsCompleteNumber(field))
+            value = numtext::ParseDouble(field);
+        else
+            return CTvxResultRow();
+        row.m_values[row.m_count++] = value;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return row;
 }
 
 bool AppendToFile(const wxString& path, const std::string& text)

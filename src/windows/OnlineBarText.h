@@ -49,6 +49,12 @@ wxString CellText(const CTvxResultRow& row, int index, int decimals);
 std::string HeaderLine(const CBarKind& kind, const std::vector<int>& selected);
 std::string ValueLine(const CBarKind& kind, const CTvxResultRow& row, const std::vector<int>& selected);
 
+// The text a bar's row event carries: the row's values in their shortest round-trip form
+// (C locale), separated by tabs; and the row read back from it. Text that is not such a row gives
+// a row without values; at most CTvxResultRow::kMaxValues values are read.
+wxString RowEventText(const CTvxResultRow& row);
+CTvxResultRow RowFromEventText(const wxString& text);
+
 // Appends `text` to the file at `path` (created when missing) and closes it; false when the file
 // cannot be opened or written.
 bool AppendToFile(const wxString& path, const std::string& text);

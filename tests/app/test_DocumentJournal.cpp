@@ -135,6 +135,45 @@ TEST_F(DocumentJournalTest, WindowAndOnlineTextsPassThrough)
     EXPECT_EQ(doc->OnAddOnlineOSBDataToJournal(), data.GetOSBDataString());
 }
 
+TEST_F(DocumentJournalTest, EachResultRowGivesItsOwnJournalEntry)
+{
+    MakeInitialized();
+    CDataModule& data = doc->m_data_module;
+    data.m_display_settings.m_data_separator = 1;
+    CTvxOnlineCalcData& bp = data.m_bp_data;
+    bp.m_selected_outputs = {0, 2, 16, 30};
+    bp.PrepareResultRing();
+    data.EnableOnline(2, true);
+    // Two rows published between two refreshes, then drained: each entry holds its own values,
+    // whatever the record's results are by the time the events are handled.
+    for (double beat : {1.0, 2.0}) {
+        bp.m_outputs[0] = beat;
+        bp.m_outputs[2] = 60.0 + beat;
+        bp.PublishOutputs();
+    }
+    bp.m_outputs[0] = 99.0;
+    std::vector<wxString> entries;
+    CTvxResultRow row;
+    while (bp.DrainRow(row))
+        entries.push_back(doc->OnAddOnlineDataToJournal(2, row));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], wxT("#\tHR\tP1:PH\t-\t\n1.000000\t61.000000\t0.000000\t-\t\n"));
+    EXPECT_EQ(entries[1], wxT("2.000000\t62.000000\t0.000000\t-\t\n"));
+
+    // A row without values stands for the current results; unknown slots give nothing.
+    EXPECT_EQ(doc->OnAddOnlineDataToJournal(2, CTvxResultRow()), wxT("99.000000\t62.000000\t0.000000\t-\t\n"));
+    EXPECT_EQ(doc->OnAddOnlineDataToJournal(0, row), wxT(""));
+    EXPECT_EQ(doc->OnAddOnlineDataToJournal(6, row), wxT(""));
+
+    // Numbers are written with a decimal point under a decimal-comma locale, in both forms.
+    testsupport::CommaLocale comma;
+    data.m_display_settings.m_data_separator = 3;
+    data.m_pvloop_data.m_selected_outputs = {1};
+    data.m_pvloop_data.m_outputs[1] = 1.5;
+    EXPECT_EQ(doc->OnAddOnlinePVLoopDataToJournal(), wxT("1.5; \n"));
+    EXPECT_EQ(doc->OnAddOnlineBPDataToJournal(), wxT("99.000000; 62.000000; 0.000000; -; \n"));
+}
+
 TEST_F(DocumentJournalTest, TracedTextsReachTheLogAsTheyStand)
 {
     SetUpTwoChannels();

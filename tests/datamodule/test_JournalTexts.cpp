@@ -116,10 +116,10 @@ TEST(JournalTexts, PVLoopExportAppendsWithDecimalPoints)
     EXPECT_NE(log.All().find("Error: Opening File for Writing"), std::string::npos);
     EXPECT_NE(log.All().find(dir.File("pv.txt/below")), std::string::npos);
 
-    // Journal mode uses the "%g" form and the chosen separator.
+    // Journal mode uses the "%g" form and the chosen separator, with a decimal point too.
     pv.m_export_choice = 0;
     data.m_display_settings.m_data_separator = 3;
-    EXPECT_EQ(data.GetPVLoopDataString(), comma.Active() ? wxT("412,5; 101,25; \n") : wxT("412.5; 101.25; \n"));
+    EXPECT_EQ(data.GetPVLoopDataString(), wxT("412.5; 101.25; \n"));
 }
 
 TEST(AuditTrail, LinesAreAppendedAsTheyStand)

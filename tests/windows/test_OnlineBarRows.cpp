@@ -186,3 +186,28 @@ TEST(OnlineBarFeed, AFailedWriteKeepsTheHeaderDueAndIsReportedOncePerEnabling)
     EXPECT_EQ(ReadFile(path), HeaderLine(KindOfSlot(5), {0, 2}) + "4, 73, \n");
     EXPECT_EQ(c.record.m_on_state, 2);
 }
+
+TEST(OnlineBarText, RowEventTextRoundTripsEveryValue)
+{
+    testsupport::CommaLocale comma;
+    const double inf = std::numeric_limits<double>::infinity();
+    const CTvxResultRow row = Row({1, 0.1, -2.5e-7, 1e300, -inf, inf, std::nan("")});
+    const wxString text = RowEventText(row);
+    EXPECT_EQ(text.Find(','), wxNOT_FOUND) << text;
+    const CTvxResultRow back = RowFromEventText(text);
+    ASSERT_EQ(back.m_count, row.m_count);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.m_values[i], row.m_values[i]) << i;
+    EXPECT_TRUE(std::isnan(back.m_values[6]));
+
+    // Text that is not a row gives a row without values; a longer row is cut at the row size.
+    for (const wxString bad : {wxString(), wxString(wxT("1\tx")), wxString(wxT("1\t\t2")), wxString(wxT("1,5"))})
+        EXPECT_EQ(RowFromEventText(bad).m_count, 0) << bad;
+    wxString many;
+    for (int i = 0; i < CTvxResultRow::kMaxValues + 5; ++i)
+        many += wxString::Format(wxT("%d\t"), i);
+    many.RemoveLast();
+    const CTvxResultRow cut = RowFromEventText(many);
+    EXPECT_EQ(cut.m_count, CTvxResultRow::kMaxValues);
+    EXPECT_EQ(cut.m_values[CTvxResultRow::kMaxValues - 1], CTvxResultRow::kMaxValues - 1);
+}

@@ -3,6 +3,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "mainwindow/ui/FrameNotifications.h"
+#include "windows/OnlineBarText.h"
 
 namespace {
 
@@ -146,34 +147,34 @@ void CAppEventRouting::OnStimChangedBySeq(wxCommandEvent&)
         frame->OnStimChangedBySeq();
 }
 
-void CAppEventRouting::OnAddOnlinePVLoopDataToJournal(wxCommandEvent&)
+void CAppEventRouting::OnAddOnlinePVLoopDataToJournal(wxCommandEvent& event)
 {
     if (CFrameNotifications* frame = Frame())
-        frame->OnAddOnlinePVLoopDataToJournal();
+        frame->OnAddOnlinePVLoopDataToJournal(onlinebar::RowFromEventText(event.GetString()));
 }
 
-void CAppEventRouting::OnAddOnlineBPDataToJournal(wxCommandEvent&)
+void CAppEventRouting::OnAddOnlineBPDataToJournal(wxCommandEvent& event)
 {
     if (CFrameNotifications* frame = Frame())
-        frame->OnAddOnlineBPDataToJournal();
+        frame->OnAddOnlineBPDataToJournal(onlinebar::RowFromEventText(event.GetString()));
 }
 
-void CAppEventRouting::OnAddOnlineMBDataToJournal(wxCommandEvent&)
+void CAppEventRouting::OnAddOnlineMBDataToJournal(wxCommandEvent& event)
 {
     if (CFrameNotifications* frame = Frame())
-        frame->OnAddOnlineMBDataToJournal();
+        frame->OnAddOnlineMBDataToJournal(onlinebar::RowFromEventText(event.GetString()));
 }
 
-void CAppEventRouting::OnAddOnlineMCDataToJournal(wxCommandEvent&)
+void CAppEventRouting::OnAddOnlineMCDataToJournal(wxCommandEvent& event)
 {
     if (CFrameNotifications* frame = Frame())
-        frame->OnAddOnlineMCDataToJournal();
+        frame->OnAddOnlineMCDataToJournal(onlinebar::RowFromEventText(event.GetString()));
 }
 
-void CAppEventRouting::OnAddOnlineOSBDataToJournal(wxCommandEvent&)
+void CAppEventRouting::OnAddOnlineOSBDataToJournal(wxCommandEvent& event)
 {
     if (CFrameNotifications* frame = Frame())
-        frame->OnAddOnlineOSBDataToJournal();
+        frame->OnAddOnlineOSBDataToJournal(onlinebar::RowFromEventText(event.GetString()));
 }
 
 void CAppEventRouting::OnTestReportDataToJournal(wxCommandEvent&)

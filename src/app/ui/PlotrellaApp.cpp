@@ -23,6 +23,7 @@
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
+#include "windows/ui/CWxChartDialogs.h"
 
 CMainFrame* m_frame = nullptr;
 
@@ -56,6 +57,7 @@ PlotrellaApp* GetPlotrellaApp()
 PlotrellaApp::PlotrellaApp()
     : m_ui_services(std::make_unique<CWxUiServices>()),
       m_document_dialogs(std::make_unique<CStartUpDocumentDialogs>()),
+      m_chart_dialogs(std::make_unique<CWxChartDialogs>()),
       m_routing([]() -> CFrameNotifications* { return m_frame; }, nullptr, &m_exiting)
 {
     m_document.SetUiServices(m_ui_services.get());
@@ -176,6 +178,7 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     ::m_frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(800, 600),
                              wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX,
                              &m_document);
+    ::m_frame->SetChartDialogs(m_chart_dialogs.get());
     ::m_frame->Show(true);
     if (wxApp::GetInstance() == this)
         SetTopWindow(::m_frame);

@@ -15,6 +15,7 @@
 #include "app/ui/AppEventRouting.h"
 #include "graphs/ui/tvxGLFont.h"
 
+class CChartDialogs;
 class CMainFrame;
 class CWxUiServices;
 class wxRichTextPrinting;
@@ -42,6 +43,8 @@ public:
     wxRichTextPrinting* GetJrnlPrinting() const { return m_jrnl_printing; }
     tvxGLFont* GetGLFont() { return &m_gl_font; }
     CWxUiServices* GetUiServices() const { return m_ui_services.get(); }
+    // The dialogs the chart windows open (the main chart's function set-ups among them).
+    CChartDialogs* GetChartDialogs() const { return m_chart_dialogs.get(); }
     bool IsExiting() const { return m_exiting; }
     void CreateStyles();
 
@@ -71,6 +74,7 @@ private:
     // The user-interface services exist before the document so that its questions can be asked.
     std::unique_ptr<CWxUiServices> m_ui_services;
     std::unique_ptr<CDocumentDialogs> m_document_dialogs;
+    std::unique_ptr<CChartDialogs> m_chart_dialogs;
     CPtlDocument m_document;
     wxLocale m_locale;
     wxString m_open_file_path;

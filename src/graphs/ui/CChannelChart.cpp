@@ -201,7 +201,11 @@ CPtlDocument* CChannelChart::Document() const
 
 CChartDialogs& CChannelChart::Dialogs() const
 {
-    return m_dialogs ? *m_dialogs : GetNullChartDialogs();
+    if (m_dialogs)
+        return *m_dialogs;
+    // Without dialogs of its own the chart uses the program's.
+    const PlotrellaApp* app = GetPlotrellaApp();
+    return app && app->GetChartDialogs() ? *app->GetChartDialogs() : GetNullChartDialogs();
 }
 
 bool CChannelChart::HasRecordedData() const

@@ -94,7 +94,11 @@ void CMainChartPanel::SetChartDialogs(CChartDialogs* dialogs)
 
 CChartDialogs& CMainChartPanel::Dialogs() const
 {
-    return m_dialogs ? *m_dialogs : GetNullChartDialogs();
+    if (m_dialogs)
+        return *m_dialogs;
+    // Without dialogs of its own the chart uses the program's.
+    const PlotrellaApp* app = GetPlotrellaApp();
+    return app && app->GetChartDialogs() ? *app->GetChartDialogs() : GetNullChartDialogs();
 }
 
 CChannelChart* CMainChartPanel::GetStrip(int i) const

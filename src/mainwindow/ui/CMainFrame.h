@@ -143,11 +143,11 @@ public:
     void OnAcqSettingsChanged() override;
     void OnAcquiredSweep() override;
     void OnStimChangedBySeq() override;
-    void OnAddOnlinePVLoopDataToJournal() override;
-    void OnAddOnlineBPDataToJournal() override;
-    void OnAddOnlineMBDataToJournal() override;
-    void OnAddOnlineMCDataToJournal() override;
-    void OnAddOnlineOSBDataToJournal() override;
+    void OnAddOnlinePVLoopDataToJournal(const CTvxResultRow& row) override;
+    void OnAddOnlineBPDataToJournal(const CTvxResultRow& row) override;
+    void OnAddOnlineMBDataToJournal(const CTvxResultRow& row) override;
+    void OnAddOnlineMCDataToJournal(const CTvxResultRow& row) override;
+    void OnAddOnlineOSBDataToJournal(const CTvxResultRow& row) override;
     void OnTestReportDataToJournal() override;
     // The crash-report offer after an abnormal end.
     void EmailIfCrashed();

@@ -107,34 +107,34 @@ void CMainFrame::OnAddFFTDataToJournal(wxCommandEvent&)
         m_journal_panel->AddToJournal(m_doc->OnAddFFTDataToJournal());
 }
 
-void CMainFrame::OnAddOnlinePVLoopDataToJournal()
+void CMainFrame::OnAddOnlinePVLoopDataToJournal(const CTvxResultRow& row)
 {
     if (m_doc)
-        m_journal_panel->AddToJournal(m_doc->OnAddOnlinePVLoopDataToJournal());
+        m_journal_panel->AddToJournal(m_doc->OnAddOnlineDataToJournal(1, row));
 }
 
-void CMainFrame::OnAddOnlineBPDataToJournal()
+void CMainFrame::OnAddOnlineBPDataToJournal(const CTvxResultRow& row)
 {
     if (m_doc)
-        m_journal_panel->AddToJournal(m_doc->OnAddOnlineBPDataToJournal());
+        m_journal_panel->AddToJournal(m_doc->OnAddOnlineDataToJournal(2, row));
 }
 
-void CMainFrame::OnAddOnlineMBDataToJournal()
+void CMainFrame::OnAddOnlineMBDataToJournal(const CTvxResultRow& row)
 {
     if (m_doc)
-        m_journal_panel->AddToJournal(m_doc->OnAddOnlineMBDataToJournal());
+        m_journal_panel->AddToJournal(m_doc->OnAddOnlineDataToJournal(3, row));
 }
 
-void CMainFrame::OnAddOnlineMCDataToJournal()
+void CMainFrame::OnAddOnlineMCDataToJournal(const CTvxResultRow& row)
 {
     if (m_doc)
-        m_journal_panel->AddToJournal(m_doc->OnAddOnlineMCDataToJournal());
+        m_journal_panel->AddToJournal(m_doc->OnAddOnlineDataToJournal(4, row));
 }
 
-void CMainFrame::OnAddOnlineOSBDataToJournal()
+void CMainFrame::OnAddOnlineOSBDataToJournal(const CTvxResultRow& row)
 {
     if (m_doc)
-        m_journal_panel->AddToJournal(m_doc->OnAddOnlineOSBDataToJournal());
+        m_journal_panel->AddToJournal(m_doc->OnAddOnlineDataToJournal(5, row));
 }
 
 void CMainFrame::OnTestReportDataToJournal()

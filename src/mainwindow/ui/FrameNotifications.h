@@ -2,6 +2,8 @@
 // The frame implements them; tests of the routing put a recorder in its place.
 #pragma once
 
+#include "compute/CTvxResultHandOver.h"
+
 class CFrameNotifications
 {
 public:
@@ -15,10 +17,12 @@ public:
     virtual void OnAcqSettingsChanged() = 0;
     virtual void OnAcquiredSweep() = 0;
     virtual void OnStimChangedBySeq() = 0;
-    virtual void OnAddOnlinePVLoopDataToJournal() = 0;
-    virtual void OnAddOnlineBPDataToJournal() = 0;
-    virtual void OnAddOnlineMBDataToJournal() = 0;
-    virtual void OnAddOnlineMCDataToJournal() = 0;
-    virtual void OnAddOnlineOSBDataToJournal() = 0;
+    // One result row of an online calculation for the journal: the row its bar's event carried
+    // (no values when the event carried none).
+    virtual void OnAddOnlinePVLoopDataToJournal(const CTvxResultRow& row) = 0;
+    virtual void OnAddOnlineBPDataToJournal(const CTvxResultRow& row) = 0;
+    virtual void OnAddOnlineMBDataToJournal(const CTvxResultRow& row) = 0;
+    virtual void OnAddOnlineMCDataToJournal(const CTvxResultRow& row) = 0;
+    virtual void OnAddOnlineOSBDataToJournal(const CTvxResultRow& row) = 0;
     virtual void OnTestReportDataToJournal() = 0;
 };

@@ -172,14 +172,8 @@ void COnlineResultBar::UpdateValues()
         }
     }
     for (const CTvxResultRow& row : result.m_events) {
-        std::string values;
-        for (int i = 0; i < row.m_count; ++i) {
-            if (i > 0)
-                values += '\t';
-            values += numtext::FormatShortest(row.m_values[i]);
-        }
         wxCommandEvent event(m_row_event, -1);
-        event.SetString(wxString::FromUTF8(values));
+        event.SetString(onlinebar::RowEventText(row));
         event.SetEventObject(this);
         PostTvxEvent(this, event);
     }
@@ -189,18 +183,7 @@ void COnlineResultBar::UpdateValues()
 
 CTvxResultRow COnlineResultBar::RowOfEvent(const wxCommandEvent& event)
 {
-    CTvxResultRow row;
-    const std::string text = event.GetString().utf8_string();
-    size_t start = 0;
-    while (!text.empty() && start <= text.size() && row.m_count < CTvxResultRow::kMaxValues) {
-        const size_t end = text.find('\t', start);
-        const std::string field = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        row.m_values[row.m_count++] = field == "nan" || field == "-nan" ? std::nan("") : numtext::ParseDouble(field);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return row;
+    return onlinebar::RowFromEventText(event.GetString());
 }
 
 void COnlineResultBar::AutoSizeGrid()

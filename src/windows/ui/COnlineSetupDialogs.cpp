@@ -27,12 +27,6 @@ namespace {
 
 const wxString kComboStub[] = {wxString()};
 
-wxComboBox* NewChannelBox(wxWindow* parent, int id)
-{
-    return new wxComboBox(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, kComboStub,
-                          wxCB_READONLY);
-}
-
 wxStaticText* Label(wxWindow* parent, const wxString& text, int id = wxID_STATIC)
 {
     return new wxStaticText(parent, id, text);
@@ -80,6 +74,16 @@ void COnlineSetupDialogBase::ReadListAndBoxes()
             m_values.m_box[b].m_selection =
                 selection >= 0 && static_cast<size_t>(selection) < m_values.m_box[b].m_ids.size() ? selection : -1;
         }
+}
+
+wxStaticText* COnlineSetupDialogBase::AddChannelRow(wxFlexGridSizer* grid, int b, const wxString& label, int id,
+                                                   int align)
+{
+    wxStaticText* text = Label(this, label);
+    grid->Add(text, 0, align | wxALL, 5);
+    m_boxes[b] = new wxComboBox(this, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, kComboStub, wxCB_READONLY);
+    grid->Add(m_boxes[b], 0, align | wxALL, 5);
+    return text;
 }
 
 void COnlineSetupDialogBase::AddExportRow(wxBoxSizer* sizer, int choice_id, int text_id, int button_id)
@@ -173,6 +177,16 @@ onlinesetup::UnitsLookup COnlineSetupDialogBase::Units() const
     };
 }
 
+void COnlineSetupDialogBase::StoreUnderLock(const std::function<void()>& store)
+{
+    if (!m_document) {
+        store();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_document->GetDataModule().GetModuleMutex());
+    store();
+}
+
 // ---------------------------------------------------------------------------------------------
 // PV loop and blood pressure
 
@@ -203,13 +217,8 @@ void COnlinePVLoopSetupDlg::CreateControls()
     first->Add(left, 0, wxALL, 5);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     left->Add(grid, 0, wxALL, 5);
-    grid->Add(Label(this, _("Pressure Channel")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_boxes[0] = NewChannelBox(this, 16824);
-    grid->Add(m_boxes[0], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_volume_label = Label(this, _("Volume Channel"));
-    grid->Add(m_volume_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_boxes[1] = NewChannelBox(this, 16825);
-    grid->Add(m_boxes[1], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    AddChannelRow(grid, 0, _("Pressure Channel"), 16824, wxALIGN_CENTER_VERTICAL);
+    m_volume_label = AddChannelRow(grid, 1, _("Volume Channel"), 16825, wxALIGN_CENTER_VERTICAL);
     grid->Add(Label(this, _("Cycles to Average")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_average = new wxSpinCtrl(this, 16856, wxT("1"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 1000, 1);
     grid->Add(m_average, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -271,12 +280,7 @@ void COnlinePVLoopSetupDlg::GetDataFromDialog(CTvxOnlineCalcData* record, CCompC
     m_values.m_average = m_average->GetValue();
     ReadThresholds();
     const onlinesetup::UnitsLookup units = Units();
-    if (m_document) {
-        std::lock_guard<std::mutex> lock(m_document->GetDataModule().GetModuleMutex());
-        onlinesetup::StorePVLoop(m_values, Range(), *record, settings, units);
-    } else {
-        onlinesetup::StorePVLoop(m_values, Range(), *record, settings, units);
-    }
+    StoreUnderLock([&] { onlinesetup::StorePVLoop(m_values, Range(), *record, settings, units); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -311,11 +315,8 @@ void ConlineMBsetupdlg::CreateControls()
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     left->Add(grid, 0, wxALL, 5);
     const wxString names[] = {_("CO2 Channel"), _("O2 Channel"), _("Volume Channel")};
-    for (int b = 0; b < 3; ++b) {
-        grid->Add(Label(this, names[b]), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        m_boxes[b] = NewChannelBox(this, 10001 + b);
-        grid->Add(m_boxes[b], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    }
+    for (int b = 0; b < 3; ++b)
+        AddChannelRow(grid, b, names[b], 10001 + b, wxALIGN_CENTER_VERTICAL);
     auto* numbers = new wxFlexGridSizer(3, 0, 0);
     left->Add(numbers, 0, wxALL, 2);
     const int flags = wxALIGN_CENTER_VERTICAL | wxALL;
@@ -329,14 +330,11 @@ void ConlineMBsetupdlg::CreateControls()
     numbers->Add(m_weight, 0, flags, 5);
     numbers->Add(Label(this, _("Kg")), 0, flags, 5);
     numbers->Add(Label(this, _("O2 Conc. in Inhaled Air")), 0, flags, 5);
-    m_o2 = new COnlineSpinDouble(this, 10008, wxT("21"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 1, 100, 21, 1);
-    m_o2->SetDigits(2);
+    m_o2 = new COnlineSpinDouble(this, 10008, wxT("21"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 1, 100, 21);
     numbers->Add(m_o2, 0, flags, 5);
     numbers->Add(Label(this, _("%")), 0, flags, 5);
     numbers->Add(Label(this, _("CO2 Conc. in Inhaled Air")), 0, flags, 5);
-    m_co2 = new COnlineSpinDouble(this, 10009, wxT("0.04"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 0, 100,
-                                  0.04, 1);
-    m_co2->SetDigits(2);
+    m_co2 = new COnlineSpinDouble(this, 10009, wxT("0.04"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 0, 100, 0);
     numbers->Add(m_co2, 0, flags, 5);
     numbers->Add(Label(this, _("%")), 0, flags, 5);
 
@@ -414,12 +412,7 @@ void ConlineMBsetupdlg::GetDataFromDialog(CTvxOnlineCalcData* record, CCompChann
     if (m_slot == 3)
         ReadThresholds();
     const onlinesetup::UnitsLookup units = Units();
-    if (m_document) {
-        std::lock_guard<std::mutex> lock(m_document->GetDataModule().GetModuleMutex());
-        onlinesetup::StoreMetabolic(m_values, Range(), *record, settings, units);
-    } else {
-        onlinesetup::StoreMetabolic(m_values, Range(), *record, settings, units);
-    }
+    StoreUnderLock([&] { onlinesetup::StoreMetabolic(m_values, Range(), *record, settings, units); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,11 +446,8 @@ void COnlineOSBSetupDlg::CreateControls()
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     first->Add(grid, 0, wxALL, 5);
     const wxString names[] = {_("CO2  Channel"), _("SPO2 Channel"), _("Pulse Channel")};
-    for (int b = 0; b < 3; ++b) {
-        grid->Add(Label(this, names[b]), 0, wxALIGN_CENTER | wxALL, 5);
-        m_boxes[b] = NewChannelBox(this, 10002 + b);
-        grid->Add(m_boxes[b], 0, wxALIGN_CENTER | wxALL, 5);
-    }
+    for (int b = 0; b < 3; ++b)
+        AddChannelRow(grid, b, names[b], 10002 + b, wxALIGN_CENTER);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _("Calculations"));
     first->Add(box, 1, wxEXPAND | wxALL, 5);
     m_list = new wxListBox(this, 10006, wxDefaultPosition, wxSize(-1, 150), 0, nullptr, wxLB_EXTENDED);
@@ -513,10 +503,5 @@ void COnlineOSBSetupDlg::GetDataFromDialog(CTvxOnlineCalcData* record)
     m_values.m_tolerance = m_tolerance->GetValue();
     m_values.m_average = m_average->GetValue();
     const onlinesetup::UnitsLookup units = Units();
-    if (m_document) {
-        std::lock_guard<std::mutex> lock(m_document->GetDataModule().GetModuleMutex());
-        onlinesetup::StoreOSB(m_values, *record, units);
-    } else {
-        onlinesetup::StoreOSB(m_values, *record, units);
-    }
+    StoreUnderLock([&] { onlinesetup::StoreOSB(m_values, *record, units); });
 }

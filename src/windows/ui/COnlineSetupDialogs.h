@@ -6,9 +6,12 @@
 
 #include <deque>
 
+#include <functional>
+
 #include <wx/dialog.h>
 #include <wx/spinctrl.h>
 
+#include "common/ui/CFloatSpin.h"
 #include "windows/OnlineSetupValues.h"
 
 class CCompChannelSettings;
@@ -21,9 +24,11 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 class wxBoxSizer;
+class wxFlexGridSizer;
 
-// The floating-point spin control of these dialogs.
-using COnlineSpinDouble = wxSpinCtrlDouble;
+// The floating-point spin control of these dialogs: it shows and reads back the value as typed
+// (0.04 stays 0.04).
+using COnlineSpinDouble = CFloatSpin;
 
 // Shared parts: the result list, the channel boxes, the export row and the threshold graph.
 class COnlineSetupDialogBase : public wxDialog
@@ -43,6 +48,9 @@ protected:
     void ShowListAndBoxes();
     // Reads the list and channel boxes back into the values.
     void ReadListAndBoxes();
+    // Builders of the rows the dialogs share. A channel row: `label` and the read-only channel
+    // box `id` in `grid`, as box `b` of the values, both aligned by `align`; returns the label.
+    wxStaticText* AddChannelRow(wxFlexGridSizer* grid, int b, const wxString& label, int id, int align);
     // The export row: choice, path field, "Browse".
     void AddExportRow(wxBoxSizer* sizer, int choice_id, int text_id, int button_id);
     void OnExportChoice(wxCommandEvent& event);
@@ -54,6 +62,9 @@ protected:
     void ReadThresholds();
     // The document's units settings of a channel id.
     onlinesetup::UnitsLookup Units() const;
+    // Runs `store` (which writes the live record) under the data module's lock, so that a running
+    // calculator sees the change between two batches, never half of it.
+    void StoreUnderLock(const std::function<void()>& store);
 
     int m_slot = 1;
     CPtlDocument* m_document = nullptr;

@@ -20,6 +20,7 @@
 #include "common/TraceLog.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/FrameNotifications.h"
+#include "windows/OnlineBarText.h"
 #include "datamodule/DataFileFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
@@ -41,11 +42,17 @@ public:
     void OnAcqSettingsChanged() override { ++calls["settings changed"]; }
     void OnAcquiredSweep() override { ++calls["sweep"]; }
     void OnStimChangedBySeq() override { ++calls["stim"]; }
-    void OnAddOnlinePVLoopDataToJournal() override { ++calls["pv"]; }
-    void OnAddOnlineBPDataToJournal() override { ++calls["bp"]; }
-    void OnAddOnlineMBDataToJournal() override { ++calls["mb"]; }
-    void OnAddOnlineMCDataToJournal() override { ++calls["mc"]; }
-    void OnAddOnlineOSBDataToJournal() override { ++calls["osb"]; }
+    void OnAddOnlinePVLoopDataToJournal(const CTvxResultRow& row) override { Row("pv", row); }
+    void OnAddOnlineBPDataToJournal(const CTvxResultRow& row) override { Row("bp", row); }
+    void OnAddOnlineMBDataToJournal(const CTvxResultRow& row) override { Row("mb", row); }
+    void OnAddOnlineMCDataToJournal(const CTvxResultRow& row) override { Row("mc", row); }
+    void OnAddOnlineOSBDataToJournal(const CTvxResultRow& row) override { Row("osb", row); }
+    void Row(const char* name, const CTvxResultRow& row)
+    {
+        ++calls[name];
+        rows.push_back(row);
+    }
+    std::vector<CTvxResultRow> rows;
     void OnTestReportDataToJournal() override { ++calls["report"]; }
     std::map<std::string, int> calls;
 };
@@ -484,3 +491,25 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 }
 
 } // namespace
+
+TEST_F(RoutingTest, AResultRowEventHandsItsOwnRowToTheFrame)
+{
+    routing.BindTo(wxTheApp);
+    CTvxResultRow row;
+    row.m_count = 3;
+    row.m_values[0] = 4;
+    row.m_values[1] = 0.1;
+    row.m_values[2] = -2.5e-7;
+    std::thread worker([this, row] {
+        wxCommandEvent event(wxEVT_TVX_ON_BPDATA_CHANGED, -1);
+        event.SetString(onlinebar::RowEventText(row));
+        PostTvxEvent(&sender, event);
+    });
+    worker.join();
+    testsupport::RunPendingEvents();
+    ASSERT_EQ(recorder.rows.size(), 1u);
+    EXPECT_EQ(recorder.calls["bp"], 1);
+    EXPECT_EQ(recorder.rows[0].m_count, 3);
+    EXPECT_EQ(recorder.rows[0].m_values[1], 0.1);
+    EXPECT_EQ(recorder.rows[0].m_values[2], -2.5e-7);
+}

@@ -259,3 +259,26 @@ TEST_F(OnlineBars, MetabolicAndOSBDialogsStoreTheirDefaults)
     EXPECT_EQ(Record(5).m_calc_type, 5);
     EXPECT_EQ(Record(5).m_channel_ids.size(), 3u);
 }
+
+TEST_F(OnlineBars, MetabolicInhaledGasShowsAndStoresItsDecimals)
+{
+    Record(3).PresetData(13);
+    ConlineMBsetupdlg fresh(frame, 10000, wxT("Online Metabolic Calculations Setup"), wxDefaultPosition,
+                            wxSize(400, 300), kDialogStyle);
+    fresh.SetupDialogParameters(doc.get(), 3);
+    auto* co2 = testsupport::FindControl<CFloatSpin>(fresh, 10009);
+    ASSERT_TRUE(co2);
+    EXPECT_EQ(co2->GetTextValue(), wxT("0.04"));
+    EXPECT_EQ(co2->GetValue(), 0.04);
+
+    // Stored fractions with more decimals than two come back unchanged.
+    Record(3).m_calc_params = {1.0, 25, 75, 20.95, 0.035, 72, 10};
+    ConlineMBsetupdlg stored(frame, 10000, wxT("Online Metabolic Calculations Setup"), wxDefaultPosition,
+                             wxSize(400, 300), kDialogStyle);
+    stored.SetupDialogParameters(doc.get(), 3);
+    EXPECT_EQ(testsupport::FindControl<CFloatSpin>(stored, 10009)->GetTextValue(), wxT("0.035"));
+    EXPECT_EQ(testsupport::FindControl<CFloatSpin>(stored, 10008)->GetTextValue(), wxT("20.95"));
+    stored.GetDataFromDialog(&Record(3), nullptr);
+    EXPECT_EQ(Record(3).m_calc_params[3], 20.95);
+    EXPECT_EQ(Record(3).m_calc_params[4], 0.035);
+}

@@ -1,0 +1,27 @@
+// The program's dialogs behind the chart windows' dialog calls.
+//
+// The set-up of the computed functions 100 to 103 opens the online calculations' set-up dialogs
+// (PV loop and blood pressure: the PV-loop dialog for slot 1 or 2; breath-by-breath and
+// mixing-chamber metabolic: the metabolic dialog for slot 3 or 4), which write the document's
+// online record of the slot and the computed channel's settings on OK.
+//
+// The dialogs of the other families are not part of the program yet; their calls keep the
+// answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
+// nothing it was given (units, normalization, input manager, the other function set-ups, and the
+// main frame's analysis, marking, find, marks, calibration, settings and preferences dialogs).
+// The main chart therefore still stores its unchanged settings copy after such a set-up, as it
+// does after a cancelled dialog.
+#pragma once
+
+#include "graphs/CChartDialogs.h"
+
+class CWxChartDialogs : public CNullChartDialogs
+{
+public:
+    // Shows the online set-up dialog of `slot` modally over `parent` with `caption`; on OK writes
+    // `online` and the computed channel's `record` and returns true. False (nothing written) on
+    // Cancel, without an online record, or for a dialog that is not an online set-up.
+    bool SetupOnlineCalculation(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                                CPtlDocument* document, int slot, CTvxOnlineCalcData* online,
+                                CCompChannelSettings& record) override;
+};
