@@ -1,19 +1,128 @@
 #include "mainwindow/CMainWinChView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "common/CLocaleTextStream.h"
 #include "model/SectionText.h"
 
 namespace {
 
-// A count read from a file is trusted only as far as the pairs its line can hold.
-constexpr size_t MAX_ENTRIES_PER_LINE = 256;
+// A channel line is trusted for no more entries than this, whatever its count says: a view holds
+// at most one entry per channel id (0 … 255) and the time readout, so real sections stay far below.
+constexpr size_t MAX_ENTRIES_PER_LINE = 512;
+
+// What a line of a view section is, told by its first field alone.
+enum class LineKind
+{
+    Begin,
+    Chart,
+    Volt,
+    XY,
+    DisplayTime,
+    ShowFlags,
+    End,
+    // The line that closes the list of views around the sections.
+    EndOfViews,
+    Other,
+};
+
+bool IsViewLine(LineKind kind)
+{
+    return kind != LineKind::Other && kind != LineKind::EndOfViews;
+}
+
+LineKind Classify(const wxString& line)
+{
+    const int colon = line.Find(wxT(':'));
+    const wxString key = sectiontext::Trim(colon == wxNOT_FOUND ? line : line.Left(static_cast<size_t>(colon)));
+    static const struct
+    {
+        const wxChar* key;
+        LineKind kind;
+    } keys[] = {
+        {wxT("BEGIN_VIEW"), LineKind::Begin},
+        {wxT("CHART_CHANNEL"), LineKind::Chart},
+        {wxT("VOLT_CHANNEL"), LineKind::Volt},
+        {wxT("XY_CHANNEL"), LineKind::XY},
+        {wxT("VIEW_DSPL_TIME"), LineKind::DisplayTime},
+        {wxT("SHOWXY_VOLTMETER"), LineKind::ShowFlags},
+        {wxT("END_VIEW"), LineKind::End},
+        {wxT("END_MAIN_VIEWS"), LineKind::EndOfViews},
+    };
+    for (const auto& k : keys) {
+        if (key == k.key)
+            return k.kind;
+    }
+    return LineKind::Other;
+}
+
+// Walks the fields after a line's key: each piece that a colon ends, then the text after the last
+// colon when it holds more than blanks (so a line cut short keeps its last value).
+class FieldReader
+{
+public:
+    explicit FieldReader(const wxString& line) : m_line(line)
+    {
+        const size_t colon = line.find(wxT(':'));
+        m_pos = colon == wxString::npos ? wxString::npos : colon + 1;
+    }
+
+    bool Next(wxString& field)
+    {
+        if (m_pos == wxString::npos)
+            return false;
+        const size_t colon = m_line.find(wxT(':'), m_pos);
+        if (colon == wxString::npos) {
+            field = m_line.Mid(m_pos);
+            m_pos = wxString::npos;
+            return !sectiontext::Trim(field).empty();
+        }
+        field = m_line.Mid(m_pos, colon - m_pos);
+        m_pos = colon + 1;
+        return true;
+    }
+    // The next field, or the empty text when the line has no more.
+    wxString NextOrEmpty()
+    {
+        wxString field;
+        return Next(field) ? field : wxString();
+    }
+
+private:
+    const wxString& m_line;
+    size_t m_pos;
+};
 
 int ChannelId(const wxString& field)
 {
     const int id = sectiontext::ToInt(field);
     return id >= 0 && id <= 255 ? id : -1;
+}
+
+// The name of a BEGIN_VIEW line: the text between its first and its last colon, so a name that
+// holds colons comes back whole; with a single colon, what follows it. Blanks trimmed.
+wxString ViewName(const wxString& line)
+{
+    const size_t first = line.find(wxT(':'));
+    if (first == wxString::npos)
+        return wxString();
+    const size_t last = line.rfind(wxT(':'));
+    const wxString name = last > first ? line.Mid(first + 1, last - first - 1) : line.Mid(first + 1);
+    return sectiontext::Trim(name);
+}
+
+// The name as one line of text: control characters (CR and LF among them) become blanks.
+wxString NameForLine(const wxString& name)
+{
+    wxString line;
+    line.reserve(name.length());
+    for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
+        const wxUniChar c = *it;
+        line += (c.GetValue() < 0x20 || c.GetValue() == 0x7F) ? wxUniChar(' ') : c;
+    }
+    return line;
 }
 
 void WriteChannels(wxCLocaleTextOutputStream& text, const char* key, const std::vector<Dspl_Channel_info>& list)
@@ -24,20 +133,43 @@ void WriteChannels(wxCLocaleTextOutputStream& text, const char* key, const std::
     text << "\n";
 }
 
-void ReadChannels(const std::vector<wxString>& fields, std::vector<Dspl_Channel_info>& list)
+// Appends one unbound entry per (size, id) pair present on the line, at most as many as its count
+// says; a count beyond the pairs present adds nothing.
+void ReadChannels(const wxString& line, std::vector<Dspl_Channel_info>& list)
 {
     list.clear();
-    const int count = fields.size() > 1 ? sectiontext::ToInt(fields[1]) : 0;
+    FieldReader fields(line);
+    const int count = sectiontext::ToInt(fields.NextOrEmpty());
     if (count <= 0)
         return;
-    const size_t n = std::min(static_cast<size_t>(count), MAX_ENTRIES_PER_LINE);
-    for (size_t i = 0; i < n; ++i) {
-        const size_t at = 2 + 2 * i;
-        Dspl_Channel_info entry;
-        entry.m_size = at < fields.size() ? static_cast<float>(sectiontext::ToDouble(fields[at])) : 0.0f;
-        entry.m_mapped_index = at + 1 < fields.size() ? ChannelId(fields[at + 1]) : 0;
+    const size_t wanted = std::min(static_cast<size_t>(count), MAX_ENTRIES_PER_LINE);
+    wxString size;
+    wxString id;
+    while (list.size() < wanted && fields.Next(size) && fields.Next(id)) {
+        Dspl_Channel_info entry(ChannelId(id));
+        entry.m_size = static_cast<float>(sectiontext::ToDouble(size));
         list.push_back(entry);
     }
+}
+
+// The next line's bytes; false when the stream had nothing more to give.
+bool NextLine(wxCLocaleTextInputStream& text, std::string& bytes)
+{
+    wxInputStream& in = text.GetInputStream();
+    bytes.clear();
+    if (!in.IsOk())
+        return false;
+    bytes = text.ReadLineBytes();
+    return !(bytes.empty() && !in.IsOk());
+}
+
+// Hands a line back to the stream for whoever reads next.
+void PutBack(wxInputStream& in, const std::string& bytes)
+{
+    const std::string line = bytes + "\n";
+    if (in.GetLastError() == wxSTREAM_EOF)
+        in.Reset();
+    in.Ungetch(line.data(), line.size());
 }
 
 } // namespace
@@ -45,11 +177,13 @@ void ReadChannels(const std::vector<wxString>& fields, std::vector<Dspl_Channel_
 int CMainWinChView::WriteFile(wxOutputStream& out) const
 {
     wxCLocaleTextOutputStream text(out);
-    text << "BEGIN_VIEW: " << m_name << ":\n";
+    text << "BEGIN_VIEW: " << NameForLine(m_name) << ":\n";
     WriteChannels(text, "    CHART_CHANNEL: ", m_chart_channels);
     WriteChannels(text, "    VOLT_CHANNEL: ", m_voltmeter_channels);
     text << "    XY_CHANNEL: " << m_xy_x_channel << ": " << m_xy_y_channel << ": \n";
-    if (m_display_time > 0)
+    // "Keep the display time" is the default and needs no line; every other rule, "all data" (-3)
+    // among them, is written.
+    if (m_display_time != KEEP_DISPLAY_TIME && std::isfinite(m_display_time))
         text << "    VIEW_DSPL_TIME: " << m_display_time << "\n";
     text << "    SHOWXY_VOLTMETER: " << m_show_flags << "\n";
     text << "END_VIEW\n";
@@ -59,41 +193,50 @@ int CMainWinChView::WriteFile(wxOutputStream& out) const
 int CMainWinChView::ReadFile(wxInputStream& in)
 {
     wxCLocaleTextInputStream text(in, wxT(" \t"));
+    std::string bytes;
     wxString line;
-    bool got = false;
-    while ((got = sectiontext::ReadLine(text, line)) && sectiontext::Trim(line).empty()) {
-    }
-    if (!got)
-        return 1;
-    if (!line.Contains(wxT("BEGIN_VIEW"))) {
-        // Not a view: the line belongs to whoever reads next.
-        const std::string bytes = wxCLocaleTextInputStream::TextToBytes(line) + "\n";
-        in.Ungetch(bytes.data(), bytes.size());
-        return 1;
-    }
-    m_chart_channels.clear();
-    m_voltmeter_channels.clear();
-    m_display_time = KEEP_DISPLAY_TIME;
     do {
-        const std::vector<wxString> fields = sectiontext::Split(line, wxT(":"));
-        const auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : wxString(); };
-        if (line.Contains(wxT("END_VIEW")))
+        if (!NextLine(text, bytes))
+            return 1;
+        line = wxCLocaleTextInputStream::BytesToText(bytes);
+    } while (sectiontext::Trim(line).empty());
+    LineKind kind = Classify(line);
+    if (!IsViewLine(kind)) {
+        PutBack(in, bytes);
+        return 1;
+    }
+
+    *this = CMainWinChView();
+    for (;;) {
+        FieldReader fields(line);
+        switch (kind) {
+        case LineKind::End: return 0;
+        case LineKind::Begin: m_name = ViewName(line); break;
+        case LineKind::Chart: ReadChannels(line, m_chart_channels); break;
+        case LineKind::Volt: ReadChannels(line, m_voltmeter_channels); break;
+        case LineKind::XY:
+            m_xy_x_channel = ChannelId(fields.NextOrEmpty());
+            m_xy_y_channel = ChannelId(fields.NextOrEmpty());
             break;
-        if (line.Contains(wxT("BEGIN_VIEW")))
-            m_name = sectiontext::Trim(field(1));
-        else if (line.Contains(wxT("CHART_CHANNEL")))
-            ReadChannels(fields, m_chart_channels);
-        else if (line.Contains(wxT("VOLT_CHANNEL")))
-            ReadChannels(fields, m_voltmeter_channels);
-        else if (line.Contains(wxT("XY_CHANNEL"))) {
-            m_xy_x_channel = ChannelId(field(1));
-            m_xy_y_channel = ChannelId(field(2));
-        } else if (line.Contains(wxT("VIEW_DSPL_TIME")))
-            m_display_time = sectiontext::ToDouble(field(1));
-        else if (line.Contains(wxT("SHOWXY_VOLTMETER")))
-            m_show_flags = sectiontext::ToInt(field(1));
-    } while (sectiontext::ReadLine(text, line));
-    return 0;
+        case LineKind::DisplayTime: {
+            const double time = sectiontext::ToDouble(fields.NextOrEmpty());
+            m_display_time = std::isfinite(time) ? time : KEEP_DISPLAY_TIME;
+            break;
+        }
+        case LineKind::ShowFlags: m_show_flags = sectiontext::ToInt(fields.NextOrEmpty()); break;
+        case LineKind::EndOfViews:
+        case LineKind::Other: break;
+        }
+        if (!NextLine(text, bytes))
+            return 0;
+        line = wxCLocaleTextInputStream::BytesToText(bytes);
+        kind = Classify(line);
+        // A section that lacks its end line ends where the next view or the end of the list begins.
+        if (kind == LineKind::Begin || kind == LineKind::EndOfViews) {
+            PutBack(in, bytes);
+            return 0;
+        }
+    }
 }
 
 wxString CMainWinChView::GetViewInfo() const

@@ -53,11 +53,16 @@ public:
     CMainWinChView() = default;
     virtual ~CMainWinChView() = default;
 
-    // Writes the view's section ("BEGIN_VIEW: " … "END_VIEW") into the open entry. 0.
+    // Writes the view's section ("BEGIN_VIEW: " … "END_VIEW") into the open entry; control
+    // characters in the name are written as blanks so the name stays on its line. 0.
     int WriteFile(wxOutputStream& out) const;
-    // Reads one view section up to its "END_VIEW" line; the name, XY channels and flags keep their
-    // values when the section lacks their lines. 0 on success; 1 when the stream holds no further
-    // view (the first line that is not blank does not start a view, and is left in the stream).
+    // Reads one view section up to its "END_VIEW" line. A line is known by its first field alone
+    // (the text before its first colon, trimmed), so a name never passes for a key. The view
+    // starts from the defaults, so lines the section lacks leave default values. A section
+    // without its end line ends at the end of the stream or before the next "BEGIN_VIEW" or
+    // "END_MAIN_VIEWS" line, which stays in the stream. A channel line adds only the pairs it
+    // holds, never more than its count. 0 on success; 1 when the stream holds no further view
+    // (the first line that is not blank is no line of a view, and is left in the stream).
     int ReadFile(wxInputStream& in);
 
     // A one-line description for the trace log.

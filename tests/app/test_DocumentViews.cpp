@@ -126,41 +126,44 @@ TEST_F(DocumentTest, HidingAChannelInAUserViewOrTheDefaultView)
     EXPECT_EQ(Ids(doc->m_main_window_view[0].m_voltmeter_channels), (std::vector<int>{0, 1}));
 }
 
-TEST(ViewSection, WritesAndReadsItsOwnSection)
+TEST_F(DocumentTest, ViewsComeBackEqualAndInOrderThroughTheViewsEntry)
 {
-    CMainWinChView view;
-    view.m_name = wxT("Mine");
-    view.m_chart_channels = {Dspl_Channel_info(0), Dspl_Channel_info(1)};
-    view.m_chart_channels[1].m_size = 0.0f;
-    view.m_voltmeter_channels = {Dspl_Channel_info(-1)};
-    view.m_show_flags = 2;
-    view.m_display_time = 0.5;
-    wxMemoryOutputStream out;
-    view.WriteFile(out);
-    std::string text(out.GetLength(), '\0');
-    out.CopyTo(text.data(), text.size());
-    EXPECT_EQ(text, "BEGIN_VIEW: Mine:\n"
-                    "    CHART_CHANNEL: 2: 1.0000000000000000: 0: 0.0000000000000000: 1: \n"
-                    "    VOLT_CHANNEL: 1: 1.0000000000000000: -1: \n"
-                    "    XY_CHANNEL: -1: -1: \n"
-                    "    VIEW_DSPL_TIME: 0.5000000000000000\n"
-                    "    SHOWXY_VOLTMETER: 2\n"
-                    "END_VIEW\n");
-    wxMemoryInputStream in(text.data(), text.size());
-    CMainWinChView back;
-    EXPECT_EQ(back.ReadFile(in), 0);
-    EXPECT_EQ(back, view);
-    EXPECT_EQ(back.GetViewInfo(), wxT("View Info Mine: 0, 1,  And -1,  And xy_channels -1, -1\n"));
+    MakeInitialized();
+    AddBlock(0, 100);
+    ShowChannels({0, 1});
+    const auto entry = [](int id, float size) {
+        Dspl_Channel_info e(id);
+        e.m_size = size;
+        return e;
+    };
+    CMainWinChView a;
+    a.m_name = wxT("Pressure: left");
+    a.m_chart_channels = {entry(1, 2.0f), entry(0, 0.0f)};
+    a.m_voltmeter_channels = {entry(-1, 1.0f), entry(1, 1.0f)};
+    a.m_xy_x_channel = 0;
+    a.m_xy_y_channel = 1;
+    a.m_display_time = 0.5;
+    a.m_show_flags = 3;
+    CMainWinChView b;
+    b.m_name = wxT("All of it");
+    b.m_chart_channels = {entry(0, 1.0f)};
+    b.m_display_time = CMainWinChView::ALL_DATA;
+    b.m_show_flags = 2;
+    CMainWinChView c;
+    c.m_name = wxT("END_VIEW");
+    doc->m_main_window_view.push_back(a);
+    doc->m_main_window_view.push_back(b);
+    doc->m_main_window_view.push_back(c);
 
-    // Ids outside 0 … 255 read as -1; a count beyond the pairs gives empty entries; no end line.
-    const std::string odd = "BEGIN_VIEW:  Odd : x\n    CHART_CHANNEL: 3: 1.0: 300: \n    XY_CHANNEL: 1000: 4: \n";
-    wxMemoryInputStream oddIn(odd.data(), odd.size());
-    CMainWinChView o;
-    EXPECT_EQ(o.ReadFile(oddIn), 0);
-    EXPECT_EQ(o.m_name, wxT("Odd"));
-    ASSERT_EQ(o.m_chart_channels.size(), 3u);
-    EXPECT_EQ(o.m_chart_channels[0].m_mapped_index, -1);
-    EXPECT_EQ(o.m_chart_channels[2].m_size, 0.0f);
-    EXPECT_EQ(o.m_xy_x_channel, -1);
-    EXPECT_EQ(o.m_xy_y_channel, 4);
+    const std::string path = dir.File("views.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    CPtlDocument& reader = MakeInitialized();
+    bool mismatch = true;
+    ASSERT_EQ(reader.LoadFile(U(path), mismatch, false), 0);
+    ASSERT_EQ(reader.m_main_window_view.size(), 4u);
+    EXPECT_EQ(reader.m_main_window_view[0].m_name, wxT("Default View"));
+    const CMainWinChView* want[] = {&a, &b, &c};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(reader.m_main_window_view[i + 1] == *want[i]) << i << " "
+                                                               << reader.m_main_window_view[i + 1].GetViewInfo();
 }

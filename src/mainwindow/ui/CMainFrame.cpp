@@ -548,6 +548,11 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
     m_fft_window = new CFFTWindow(m_windows_panel, 11108, wxDefaultPosition, wxDefaultSize, 0);
     m_fft_window->Hide();
     m_windows_sizer->Add(m_fft_window, 1, wxEXPAND);
+    m_chart_windows[WINDOW_MAIN] = m_main_window;
+    m_chart_windows[WINDOW_ANALYSIS] = m_analysis_window;
+    m_chart_windows[WINDOW_SCOPE] = m_scope_window;
+    m_chart_windows[WINDOW_XY] = m_xy_window;
+    m_chart_windows[WINDOW_FFT] = m_fft_window;
 
     // The journal takes the program's style sheet and printing object; a frame built without the
     // program's application object (the window tests) gets a journal with the toolkit's defaults.

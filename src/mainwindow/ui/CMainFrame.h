@@ -23,6 +23,7 @@ class CDesktopLauncher;
 class CUiServices;
 class CFFTWindow;
 class CJournalPanel;
+class IChartWindow;
 class CProMainWindow;
 class CPtlDocument;
 class CScopeWindow;
@@ -433,4 +434,26 @@ private:
     wxArrayString m_help_search_path;
     bool m_help_search_path_set = false;
     wxString m_help_data_folder;
+
+    // ---- The five chart windows by kind (WINDOW_MAIN … WINDOW_FFT), each reached through the
+    // chart-window interface for the operations all of them share
+public:
+    // The window of a kind; null for a number outside 0 … 4.
+    IChartWindow* GetChartWindow(ActiveWindowKind kind) const;
+    // Puts `window` in the place of the window of `kind` for every call of the shared operations
+    // (tests put a recorder there); the typed getters keep the frame's own window for its
+    // particular entry points. The frame does not own `window`.
+    void SetChartWindow(ActiveWindowKind kind, IChartWindow* window);
+
+private:
+    static constexpr int NUM_CHART_WINDOWS = 5;
+    // The window shown.
+    IChartWindow& CurrentChartWindow() const;
+    // Shows the window of `kind`, hides the others, updates the toolbar and lays the pane out;
+    // then the window is activated (or, with `rebuild_view`, told the view changed).
+    void SwitchToWindow(ActiveWindowKind kind, bool rebuild_view = false);
+    // A file was opened, started, imported or a setting group chosen: the recording panel and the
+    // analysis window, and with `scope_too` the scope window, forget the previous file.
+    void NotifyFileChanged(bool scope_too);
+    IChartWindow* m_chart_windows[NUM_CHART_WINDOWS] = {};
 };

@@ -15,6 +15,7 @@
 #include "mainwindow/FrameOutputRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
+#include "windows/ui/IChartWindow.h"
 
 using namespace mainframe;
 
@@ -258,7 +259,7 @@ void CMainFrame::OnPreferences(wxCommandEvent&)
 void CMainFrame::OnSeqEdit(wxCommandEvent&)
 {
     if (m_doc && Dialogs().Preferences(this, CChartDialogs::PREFERENCES_SEQUENCES, m_doc)) {
-        m_main_window->OnViewChanged();
+        GetChartWindow(WINDOW_MAIN)->OnViewChanged();
         Refresh();
     }
 }

@@ -262,8 +262,7 @@ void CMainFrame::SelectSetting(const wxString& stored_path)
     }
 
     m_data_file_path.clear();
-    m_main_window->OnFileChanged();
-    m_analysis_window->OnFileChanged();
+    NotifyFileChanged(false);
     m_journal_panel->LoadJournalFile(m_doc->GetJournalFilename());
     ViewChanged();
     UpdateTitle();

@@ -72,8 +72,7 @@ void CMainFrame::OpenFile(wxString path)
         SetStatusText(_("Loaded File: ") + loaded_name, 0);
         m_journal_panel->LoadJournalFile(m_doc->GetJournalFilename());
     }
-    m_main_window->OnFileChanged();
-    m_analysis_window->OnFileChanged();
+    NotifyFileChanged(false);
     UpdateToolBarsVisibility();
     UpdateTitle();
     UpdateExperimentMenu();
@@ -92,9 +91,7 @@ void CMainFrame::OpenNewFile(bool keep_settings)
     m_doc->NewFile(keep_settings);
     m_journal_panel->LoadJournalFile(m_doc->GetJournalFilename());
     m_main_window->Reset();
-    m_main_window->OnFileChanged();
-    m_analysis_window->OnFileChanged();
-    m_scope_window->OnFileChanged();
+    NotifyFileChanged(true);
     UpdateToolBarsVisibility();
     UpdateTitle();
     EnableMenuItems();

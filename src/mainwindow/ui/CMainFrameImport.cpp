@@ -230,9 +230,7 @@ void CMainFrame::RefreshAfterImport()
 {
     m_journal_panel->LoadJournalFile(m_doc->GetJournalFilename());
     m_main_window->Reset();
-    m_main_window->OnFileChanged();
-    m_analysis_window->OnFileChanged();
-    m_scope_window->OnFileChanged();
+    NotifyFileChanged(true);
     UpdateToolBarsVisibility();
     UpdateTitle();
     UpdateExperimentMenu();

@@ -24,6 +24,7 @@
 #include "mainwindow/FrameOutputRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/CTvxPrintout.h"
+#include "windows/ui/IChartWindow.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CFFTWindow.h"
 #include "windows/ui/CScopeWindow.h"
@@ -46,14 +47,8 @@ wxString PrintTitle(const wxString& data_file_path)
 
 wxBitmap CMainFrame::GetScreenBitmap()
 {
-    switch (m_current_window) {
-    case WINDOW_MAIN: return m_main_window->GetScreenBitmap();
-    case WINDOW_ANALYSIS: return m_analysis_window->GetScreenBitmap();
-    case WINDOW_SCOPE: return m_scope_window->GetScreenBitmap();
-    case WINDOW_XY: return m_xy_window->GetScreenBitmap();
-    case WINDOW_FFT: return m_fft_window->GetScreenBitmap();
-    default: return wxNullBitmap;
-    }
+    IChartWindow* window = GetChartWindow(m_current_window);
+    return window ? window->GetScreenBitmap() : wxNullBitmap;
 }
 
 void CMainFrame::OnAddAllDataToJournal(wxCommandEvent&)

@@ -19,27 +19,68 @@
 #include "windows/ui/CFFTWindow.h"
 #include "windows/ui/CScopeWindow.h"
 #include "windows/ui/CXYWindow.h"
+#include "windows/ui/IChartWindow.h"
 
 using namespace mainframe;
+
+namespace {
+
+// Whether a key is held, through the document's one key-state query.
+bool IsKeyHeld(CPtlDocument* doc, int key_code)
+{
+    return doc ? doc->GetDocumentDialogs().IsKeyDown(key_code) : wxGetKeyState(static_cast<wxKeyCode>(key_code));
+}
+
+} // namespace
+
+IChartWindow* CMainFrame::GetChartWindow(ActiveWindowKind kind) const
+{
+    return kind >= 0 && kind < NUM_CHART_WINDOWS ? m_chart_windows[kind] : nullptr;
+}
+
+void CMainFrame::SetChartWindow(ActiveWindowKind kind, IChartWindow* window)
+{
+    if (kind >= 0 && kind < NUM_CHART_WINDOWS && window)
+        m_chart_windows[kind] = window;
+}
+
+IChartWindow& CMainFrame::CurrentChartWindow() const
+{
+    IChartWindow* window = GetChartWindow(m_current_window);
+    return window ? *window : *m_chart_windows[WINDOW_MAIN];
+}
 
 void CMainFrame::ShowWindowKind(ActiveWindowKind kind)
 {
     m_current_window = kind;
-    m_main_window->Show(kind == WINDOW_MAIN);
-    m_analysis_window->Show(kind == WINDOW_ANALYSIS);
-    m_scope_window->Show(kind == WINDOW_SCOPE);
-    m_xy_window->Show(kind == WINDOW_XY);
-    m_fft_window->Show(kind == WINDOW_FFT);
+    for (int k = 0; k < NUM_CHART_WINDOWS; ++k)
+        m_chart_windows[k]->GetChartWindow()->Show(k == kind);
+}
+
+void CMainFrame::SwitchToWindow(ActiveWindowKind kind, bool rebuild_view)
+{
+    ShowWindowKind(kind);
+    UpdateToolBar();
+    m_windows_sizer->Layout();
+    if (rebuild_view)
+        CurrentChartWindow().OnViewChanged();
+    else
+        CurrentChartWindow().ActivateWindow();
+}
+
+void CMainFrame::NotifyFileChanged(bool scope_too)
+{
+    m_chart_windows[WINDOW_MAIN]->OnFileChanged();
+    m_chart_windows[WINDOW_ANALYSIS]->OnFileChanged();
+    if (scope_too)
+        m_chart_windows[WINDOW_SCOPE]->OnFileChanged();
 }
 
 void CMainFrame::OnMainWindowClick(wxCommandEvent&)
 {
     if (IsRecording())
         GetMenuBar()->EnableTop(MENU_ADVANCED, false);
-    ShowWindowKind(WINDOW_MAIN);
-    UpdateToolBar();
-    m_windows_sizer->Layout();
-    m_main_window->ActivateWindow();
+    SwitchToWindow(WINDOW_MAIN);
 }
 
 void CMainFrame::OnAnalysisClick(wxCommandEvent&)
@@ -54,15 +95,8 @@ void CMainFrame::OnAnalysisClick(wxCommandEvent&)
     }
     if (m_doc->GetTotalTimeInFile() <= 0)
         return;
-    if (AnalysisWindowForMode(m_doc->m_acquisition_mode) == WINDOW_ANALYSIS) {
-        ShowWindowKind(WINDOW_ANALYSIS);
-        m_analysis_window->ActivateWindow();
-    } else {
-        ShowWindowKind(WINDOW_SCOPE);
-        m_scope_window->ActivateWindow();
-    }
-    UpdateToolBar();
-    m_windows_sizer->Layout();
+    SwitchToWindow(AnalysisWindowForMode(m_doc->m_acquisition_mode) == WINDOW_ANALYSIS ? WINDOW_ANALYSIS
+                                                                                       : WINDOW_SCOPE);
 }
 
 void CMainFrame::OnXyWindowClick(wxCommandEvent&)
@@ -72,10 +106,7 @@ void CMainFrame::OnXyWindowClick(wxCommandEvent&)
     m_doc->GetDataModule().OnPauseDisplay();
     if (m_doc->GetTotalTimeInFile() <= 0)
         return;
-    ShowWindowKind(WINDOW_XY);
-    m_xy_window->ActivateWindow();
-    UpdateToolBar();
-    m_windows_sizer->Layout();
+    SwitchToWindow(WINDOW_XY);
 }
 
 void CMainFrame::OnFftWindowClick(wxCommandEvent&)
@@ -85,20 +116,14 @@ void CMainFrame::OnFftWindowClick(wxCommandEvent&)
     m_doc->GetDataModule().OnPauseDisplay();
     if (m_doc->GetTotalTimeInFile() <= 0)
         return;
-    ShowWindowKind(WINDOW_FFT);
-    m_fft_window->ActivateWindow();
-    UpdateToolBar();
-    m_windows_sizer->Layout();
+    SwitchToWindow(WINDOW_FFT);
 }
 
 void CMainFrame::OnScopeWindowClick(wxCommandEvent&)
 {
     if (!m_doc || m_doc->GetTotalTimeInFile() <= 0)
         return;
-    ShowWindowKind(WINDOW_SCOPE);
-    m_scope_window->OnViewChanged();
-    UpdateToolBar();
-    m_windows_sizer->Layout();
+    SwitchToWindow(WINDOW_SCOPE, true);
 }
 
 void CMainFrame::OnJournalClick(wxCommandEvent&)
@@ -218,38 +243,22 @@ void CMainFrame::OnLockCursorsUpdate(wxUpdateUIEvent& event)
 
 void CMainFrame::OnResetChSize(wxCommandEvent&)
 {
-    switch (m_current_window) {
-    case WINDOW_MAIN: m_main_window->OnResetChSize(); break;
-    case WINDOW_ANALYSIS: m_analysis_window->OnResetChSize(); break;
-    case WINDOW_SCOPE: m_scope_window->OnResetChSize(); break;
-    case WINDOW_XY: m_xy_window->OnResetChSize(); break;
-    case WINDOW_FFT: m_fft_window->OnResetChSize(); break;
-    default: break;
-    }
+    CurrentChartWindow().OnResetChSize();
 }
 
 void CMainFrame::OnArrowKey(bool left)
 {
+    // A key reaches the frame also when no control holds the focus; the window then gets none.
     wxWindow* focus = wxWindow::FindFocus();
-    if (!focus)
-        return;
-    const bool shift = wxGetKeyState(WXK_SHIFT);
-    const bool control = wxGetKeyState(WXK_CONTROL);
-    if (focus->GetId() == 11111) {
+    const bool shift = IsKeyHeld(m_doc, WXK_SHIFT);
+    const bool control = IsKeyHeld(m_doc, WXK_CONTROL);
+    if (focus && focus->GetId() == 11111) {
         m_journal_panel->KeyboardNavigate(JournalArrowKeyCode(left), JournalNavigateFlags(shift, control));
         return;
     }
-    if (focus->GetId() == 12219)
+    if (focus && focus->GetId() == 12219)
         m_main_window->MoveMarkCursor(left);
-    const int step = ArrowKeyStep(left, shift, control);
-    switch (m_current_window) {
-    case WINDOW_MAIN: m_main_window->OnMoveCursor(step, focus); break;
-    case WINDOW_ANALYSIS: m_analysis_window->OnMoveCursor(step, focus); break;
-    case WINDOW_SCOPE: m_scope_window->OnMoveCursor(step, focus); break;
-    case WINDOW_XY: m_xy_window->OnMoveCursor(step, focus); break;
-    case WINDOW_FFT: m_fft_window->OnMoveCursor(step, focus); break;
-    default: break;
-    }
+    CurrentChartWindow().OnMoveCursor(ArrowKeyStep(left, shift, control), focus);
 }
 
 void CMainFrame::OnKeyLeft(wxCommandEvent&)
@@ -330,11 +339,9 @@ void CMainFrame::OnDataChanged()
 
 void CMainFrame::OnAcqSettingsChanged()
 {
-    m_main_window->OnAcqSettingsChanged();
-    if (m_current_window == WINDOW_ANALYSIS)
-        m_analysis_window->OnViewChanged();
-    else if (m_current_window == WINDOW_SCOPE)
-        m_scope_window->OnViewChanged();
+    m_chart_windows[WINDOW_MAIN]->OnAcqSettingsChanged();
+    if (m_current_window == WINDOW_ANALYSIS || m_current_window == WINDOW_SCOPE)
+        CurrentChartWindow().OnViewChanged();
 }
 
 void CMainFrame::OnAcquiredSweep()
@@ -349,25 +356,15 @@ void CMainFrame::OnStimChangedBySeq()
 
 void CMainFrame::UpdateGraph()
 {
-    switch (m_current_window) {
-    case WINDOW_MAIN: m_main_window->UpdateGraph(); break;
-    case WINDOW_ANALYSIS: m_analysis_window->UpdateGraph(); break;
-    case WINDOW_SCOPE: m_scope_window->UpdateGraph(); break;
-    case WINDOW_XY: m_xy_window->UpdateGraph(); break;
-    case WINDOW_FFT: m_fft_window->UpdateGraph(); break;
-    default: break;
-    }
+    CurrentChartWindow().UpdateGraph();
 }
 
 void CMainFrame::ViewChanged()
 {
     if (m_view_button && m_doc && m_doc->GetCurrentView())
         SetViewButtonLabel(m_doc->GetCurrentView()->m_name);
-    if (m_current_window == WINDOW_MAIN)
-        m_main_window->OnViewChanged();
-    else if (m_current_window == WINDOW_ANALYSIS)
-        m_analysis_window->OnViewChanged();
-    else if (m_current_window == WINDOW_SCOPE)
-        m_scope_window->OnViewChanged();
+    // The XY and FFT windows take the new view when they are next activated.
+    if (m_current_window == WINDOW_MAIN || m_current_window == WINDOW_ANALYSIS || m_current_window == WINDOW_SCOPE)
+        CurrentChartWindow().OnViewChanged();
     UpdateGraph();
 }
