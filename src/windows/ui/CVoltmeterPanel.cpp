@@ -31,10 +31,14 @@ wxString ChannelLabel(const CDisplayChannel& channel)
     return wxString::Format(_("%s (%s)"), channel.GetTitle(), channel.GetUnitName());
 }
 
-void SetLabelIfChanged(wxStaticText* text, const wxString& label)
+// Sets the text only when it differs; true when the new text is wider than the cell gave it.
+bool SetLabelIfChanged(wxStaticText* text, const wxString& label)
 {
-    if (text->GetLabel() != label)
-        text->SetLabel(label);
+    if (text->GetLabel() == label)
+        return false;
+    const int width = text->GetSize().x;
+    text->SetLabel(label);
+    return text->GetBestSize().x > width;
 }
 
 } // namespace
@@ -297,18 +301,23 @@ void CVoltmeterPanel::UpdateDataDisplayed(bool online)
         return;
     if (m_voltmeter_visible) {
         const int count = std::min(m_num_entries, voltmeter::CellsShown(m_view->m_voltmeter_channels.size()));
+        bool grown = false;
         for (int i = 0; i < count; ++i) {
             const Dspl_Channel_info& entry = m_view->m_voltmeter_channels[static_cast<size_t>(i)];
             if (entry.m_mapped_index < 0) {
                 wxString title;
                 wxString value;
                 m_document->GetTimeLabel(title, value, online);
-                SetLabelIfChanged(m_titles[i], title);
-                SetLabelIfChanged(m_values[i], value);
+                grown |= SetLabelIfChanged(m_titles[i], title);
+                grown |= SetLabelIfChanged(m_values[i], value);
             } else if (entry.m_dspl_channel) {
-                SetLabelIfChanged(m_values[i], entry.m_dspl_channel->GetValueOnlyString());
+                grown |= SetLabelIfChanged(m_values[i], entry.m_dspl_channel->GetValueOnlyString());
             }
         }
+        // A longer text than its cell holds: the cells are arranged again (rarely, as values
+        // keep their width while they change).
+        if (grown)
+            Layout();
     }
     if (m_online_xy_visible && m_x_ch && m_y_ch) {
         m_xy_graph->UpdateGraphData();
