@@ -532,7 +532,7 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
     m_windows_sizer = new wxBoxSizer(wxHORIZONTAL);
     m_windows_panel->SetSizer(m_windows_sizer);
 
-    m_main_window = new CProMainWindow(m_windows_panel, 11104, wxDefaultPosition, wxDefaultSize, 0);
+    m_main_window = new CProMainWindow(m_windows_panel, 11104, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, m_doc);
     SetDefaultItem(m_main_window->GetMarkButton());
     m_current_window = WINDOW_MAIN;
     m_windows_sizer->Add(m_main_window, 1, wxEXPAND);

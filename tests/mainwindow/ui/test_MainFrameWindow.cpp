@@ -384,7 +384,8 @@ TEST_F(MainFrameTest, RecordingLeavesOnlyViewEnabledUntilItStops)
         EXPECT_EQ(Bar().IsEnabledTop(i), i == 2) << i;
     for (int id : {5002, 5000, 5003, 11007})
         EXPECT_FALSE(Button(id)->IsEnabled()) << id;
-    EXPECT_EQ(f.GetMainWindow()->Calls("OnRecordingStarted(true)"), 1);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordingState(), 2);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordButton()->GetLabel(), wxT("Stop"));
 
     f.GetSequenceButton()->SetBackgroundColour(*wxRED);
     f.OnRecordingStopped(false);
@@ -394,7 +395,8 @@ TEST_F(MainFrameTest, RecordingLeavesOnlyViewEnabledUntilItStops)
         EXPECT_TRUE(Button(id)->IsEnabled()) << id;
     EXPECT_NE(f.GetSequenceButton()->GetBackgroundColour(), *wxRED);
     EXPECT_FALSE(Bar().IsEnabled(11003)); // EnableMenuItems ran: still no data
-    EXPECT_EQ(f.GetMainWindow()->Calls("OnRecordingStopped(false)"), 1);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordingState(), 0);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordButton()->GetLabel(), wxT("Record"));
 }
 
 TEST_F(MainFrameTest, AnalysisWhileRecordingFreezesTheDisplayOnce)
@@ -452,12 +454,15 @@ TEST_F(MainFrameTest, ArrowKeysFollowTheFocus)
     testsupport::RunPendingEvents();
     if (wxWindow::FindFocus() != combo)
         GTEST_SKIP() << "the display gives no keyboard focus";
+    wxComboBox* text = f.GetMainWindow()->GetMarkText();
+    text->SetValue(wxT("abc"));
+    text->SetInsertionPoint(1);
     Send(12076);
     EXPECT_EQ(f.GetMainWindow()->Calls("MoveMarkCursor(left)"), 1);
-    EXPECT_EQ(f.GetMainWindow()->m_last_step, -1);
+    EXPECT_EQ(text->GetInsertionPoint(), 0);
     Send(12077);
     EXPECT_EQ(f.GetMainWindow()->Calls("MoveMarkCursor(right)"), 1);
-    EXPECT_EQ(f.GetMainWindow()->m_last_step, 1);
+    EXPECT_EQ(text->GetInsertionPoint(), 1);
 
     // The journal's text: the journal navigates with the toolkit's arrow codes.
     Send(11008);
