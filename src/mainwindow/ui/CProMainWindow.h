@@ -19,12 +19,16 @@
 
 #include <list>
 #include <memory>
+#include <unordered_map>
 
 #include <wx/bitmap.h>
+#include <wx/font.h>
+#include <wx/hashmap.h>
 #include <wx/icon.h>
 #include <wx/panel.h>
 
 #include "mainwindow/RecordingControl.h"
+#include "mainwindow/StimulatorCalls.h"
 #include "mainwindow/ui/StandInCalls.h"
 #include "windows/ui/IChartWindow.h"
 
@@ -42,6 +46,7 @@ class mmMultiButton;
 class wxBitmapButton;
 class wxButton;
 class wxComboBox;
+class wxDC;
 class wxGenericDragImage;
 class wxGridEvent;
 class wxMenu;
@@ -50,6 +55,7 @@ class wxScrollEvent;
 class wxSplitterEvent;
 class wxSplitterWindow;
 class wxStaticText;
+class wxStaticTextBase;
 
 // The few calls of the panel that tests of the main frame still count (their effect is not
 // observable from outside the panel): see CStandInCalls.
@@ -220,7 +226,7 @@ public:
     CMetabolicBarPanel* GetMetabolicBar() const { return m_metabolic_bar; }
     CMetabolicBarPanel* GetMixingChamberBar() const { return m_mixing_chamber_bar; }
     COSBBarPanel* GetOSBBar() const { return m_osb_bar; }
-    wxStaticText* GetMarkLabel(int k) const { return k >= 0 && k < m_num_mark_labels ? m_mark_labels[k] : nullptr; }
+    wxStaticTextBase* GetMarkLabel(int k) const { return k >= 0 && k < m_num_mark_labels ? m_mark_labels[k] : nullptr; }
     int GetNumMarkLabels() const { return m_num_mark_labels; }
     int GetCurrentSweep() const { return m_current_sweep; }
     int GetVoltmeterWidth() const { return m_voltmeter_width; }
@@ -307,7 +313,7 @@ private:
     CMetabolicBarPanel* m_metabolic_bar = nullptr;
     CMetabolicBarPanel* m_mixing_chamber_bar = nullptr;
     COSBBarPanel* m_osb_bar = nullptr;
-    wxStaticText* m_mark_labels[MAX_MARK_LABELS] = {};
+    wxStaticTextBase* m_mark_labels[MAX_MARK_LABELS] = {};
     int m_num_mark_labels = 0;
 
     // State
@@ -328,6 +334,38 @@ private:
     int m_menu_sweep = -1;
     int m_first_sweep_column = 0;
     long m_draw_count = 0;
+
+    // ---- Marks bar, sweep list and side panels (CProMainWindowMarks/Sweeps/Sides.cpp)
+public:
+    // The marks menu (arrow of the Mark button), the mark label menu and the sweep label menu as
+    // they would pop up now; the caller owns them.
+    wxMenu* CreateMarksMenu();
+    wxMenu* CreateMarkLabelMenu();
+    wxMenu* CreateSweepMenu();
+    // The document calls of the stimulator commands; tests hand in a recorder (by default the
+    // panel's document answers them).
+    void SetStimulatorCalls(std::unique_ptr<IStimulatorCalls> calls);
+
+private:
+    bool IsIdle() const;
+    // Strip marks with text in the mark container, and the text of the index-th of them.
+    int CountStripMarks() const;
+    bool GetStripMarkText(int index, wxString& text) const;
+    // A mouse event's position in the panel's client coordinates, whichever window sent it.
+    wxPoint PanelPoint(const wxMouseEvent& event) const;
+    void EndLabelDrag();
+    int SweepCount() const;
+    int SweepLabelWidth(wxDC& dc, const wxString& name);
+    void ShowSweep(int sweep);
+    void ApplyVoltmeterPane(bool limit);
+    void AfterBarShown(bool records_width);
+    void RunStimCommand(int id);
+
+    std::unique_ptr<IStimulatorCalls> m_stim_calls;
+    // Label widths of the sweep list by sweep name, measured with m_sweep_label_font.
+    std::unordered_map<wxString, int, wxStringHash, wxStringEqual> m_sweep_label_widths;
+    wxFont m_sweep_label_font;
+    // ---- End of the marks bar, sweep list and side panels block
 
     static MenuPopup s_menu_popup;
 

@@ -1,19 +1,48 @@
-// The recording panel's side panels (voltmeter pane, online result bars, stimulator toolbar) and
-// the stimulator commands.
+// The recording panel's side panels (the voltmeter pane, the five online result bars, the
+// stimulator toolbar) and the stimulator commands of the toolbar.
 #include "mainwindow/ui/CProMainWindow.h"
 
 #include <wx/splitter.h>
 
 #include "app/CPtlDocument.h"
+#include "app/CDocumentDialogs.h"
+#include "mainwindow/SidePanelRules.h"
+#include "mainwindow/StimulatorCalls.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
+
+void CProMainWindow::ApplyVoltmeterPane(bool limit)
+{
+    const int width = m_splitter->GetSize().x;
+    // Before the splitter has its size the stored width is kept as it is.
+    const bool sized = width > 0;
+    if (m_voltmeter_panel->IsAnyEnabled()) {
+        m_voltmeter_panel->Show();
+        if (limit && sized)
+            m_voltmeter_width = sidepanels::ClampPaneWidth(m_voltmeter_width, width);
+        if (!m_splitter->IsSplit())
+            m_splitter->SplitVertically(m_chart_area, m_voltmeter_panel,
+                                        sized ? sidepanels::SashForPane(width, m_voltmeter_width) : -m_voltmeter_width);
+    } else {
+        m_voltmeter_panel->Hide();
+        if (m_splitter->IsSplit()) {
+            m_voltmeter_width = width - m_splitter->GetSashPosition();
+            if (limit && sized)
+                m_voltmeter_width = sidepanels::ClampPaneWidth(m_voltmeter_width, width);
+            m_splitter->Unsplit(m_voltmeter_panel);
+        }
+    }
+    Layout();
+    if (m_voltmeter_panel->IsAnyEnabled())
+        m_voltmeter_panel->RedrawWindow();
+}
 
 void CProMainWindow::OnVoltmeterPanel(int show)
 {
     Count("OnVoltmeterPanel");
     m_voltmeter_panel->SetVisible(show);
-    UpdateVoltmeterPanel();
+    ApplyVoltmeterPane(true);
 }
 
 void CProMainWindow::OnOnlineXYPanel(int show)
@@ -23,24 +52,7 @@ void CProMainWindow::OnOnlineXYPanel(int show)
     UpdateVoltmeterPanel();
 }
 
-void CProMainWindow::UpdateVoltmeterPanel()
-{
-    const int width = m_splitter->GetSize().x;
-    if (m_voltmeter_panel->IsAnyEnabled()) {
-        m_voltmeter_panel->Show();
-        if (!m_splitter->IsSplit())
-            m_splitter->SplitVertically(m_chart_area, m_voltmeter_panel, width - m_voltmeter_width);
-    } else {
-        m_voltmeter_panel->Hide();
-        if (m_splitter->IsSplit()) {
-            m_voltmeter_width = width - m_splitter->GetSashPosition();
-            m_splitter->Unsplit(m_voltmeter_panel);
-        }
-    }
-    Layout();
-    if (m_voltmeter_panel->IsAnyEnabled())
-        m_voltmeter_panel->RedrawWindow();
-}
+void CProMainWindow::UpdateVoltmeterPanel() { ApplyVoltmeterPane(false); }
 
 bool CProMainWindow::IsVoltmeterPanelVisible() const { return m_voltmeter_panel->IsVoltmeterPanelVisible(); }
 
@@ -69,40 +81,52 @@ void CProMainWindow::OnUpdateVoltmeterLabel(wxCommandEvent&)
 
 void CProMainWindow::OnOnlineCalcToolBarResized(wxCommandEvent&) { Layout(); }
 
-namespace {
-
-void ShowBar(wxWindow* bar, bool show) { bar->Show(show); }
-
-} // namespace
-
-void CProMainWindow::OnShowPVLoopPanel(bool show, bool)
+void CProMainWindow::AfterBarShown(bool records_width)
 {
-    ShowBar(m_pvloop_bar, show);
+    if (records_width)
+        SaveVoltmeterPanelSize();
     Layout();
+    Refresh();
 }
 
-void CProMainWindow::OnShowBPPanel(bool show, bool)
+void CProMainWindow::OnShowPVLoopPanel(bool show, bool setup)
 {
-    ShowBar(m_bp_bar, show);
-    Layout();
+    m_pvloop_bar->Show(show);
+    if (show)
+        m_pvloop_bar->SetupPVLoop(setup);
+    AfterBarShown(true);
 }
 
-void CProMainWindow::OnShowMetabolicPanel(bool show, bool)
+void CProMainWindow::OnShowBPPanel(bool show, bool setup)
 {
-    ShowBar(m_metabolic_bar, show);
-    Layout();
+    m_bp_bar->Show(show);
+    if (show)
+        m_bp_bar->SetupBPBar(setup);
+    AfterBarShown(true);
 }
 
-void CProMainWindow::OnShowMetabolicMCPanel(bool show, bool)
+void CProMainWindow::OnShowMetabolicPanel(bool show, bool setup)
 {
-    ShowBar(m_mixing_chamber_bar, show);
-    Layout();
+    m_metabolic_bar->Show(show);
+    if (show)
+        m_metabolic_bar->SetupMetabolicBar(setup);
+    AfterBarShown(true);
 }
 
-void CProMainWindow::OnShowOSBPanel(bool show, bool)
+void CProMainWindow::OnShowMetabolicMCPanel(bool show, bool setup)
 {
-    ShowBar(m_osb_bar, show);
-    Layout();
+    m_mixing_chamber_bar->Show(show);
+    if (show)
+        m_mixing_chamber_bar->SetupMetabolicBar(setup);
+    AfterBarShown(false);
+}
+
+void CProMainWindow::OnShowOSBPanel(bool show, bool setup)
+{
+    m_osb_bar->Show(show);
+    if (show)
+        m_osb_bar->Setup(setup);
+    AfterBarShown(false);
 }
 
 bool CProMainWindow::IsPVLoopPanelVisible() const { return m_pvloop_bar->IsShown(); }
@@ -120,6 +144,7 @@ void CProMainWindow::OnShowStimulatorPanel(bool show)
     m_stim_toolbar->Show(show);
     m_stim_toolbar->SetDacSettings(m_document->GetDacSettingsVector());
     Layout();
+    Refresh();
 }
 
 bool CProMainWindow::IsStimPanelVisible() const { return m_stim_toolbar->IsShown(); }
@@ -130,14 +155,36 @@ void CProMainWindow::OnStimChangedBySeq()
     m_stim_toolbar->SetDacSettings(m_document->GetDacSettingsVector());
 }
 
-void CProMainWindow::OnStimApply(wxCommandEvent&) {}
+void CProMainWindow::SetStimulatorCalls(std::unique_ptr<IStimulatorCalls> calls)
+{
+    m_stim_calls = std::move(calls);
+}
 
-void CProMainWindow::OnStimStop(wxCommandEvent&) {}
+void CProMainWindow::RunStimCommand(int id)
+{
+    const bool shift = m_document->GetDocumentDialogs().IsKeyDown(WXK_SHIFT);
+    const sidepanels::StimRequest request =
+        sidepanels::ResolveStimCommand(id, m_stim_toolbar->m_selected_output, shift);
+    if (request.kind == sidepanels::StimRequest::NONE)
+        return;
+    if (!m_stim_calls)
+        m_stim_calls = std::make_unique<CDocumentStimulatorCalls>(m_document);
+    if (request.kind == sidepanels::StimRequest::STOP) {
+        m_stim_calls->StopDacs(request.mask);
+        return;
+    }
+    m_stim_calls->SetDacSettingsVector(m_stim_toolbar->UpdateDACSettings(), request.mask, request.now);
+    m_stim_toolbar->LoadFromAcqSettings();
+}
 
-void CProMainWindow::OnStimApplyAll(wxCommandEvent&) {}
+void CProMainWindow::OnStimApply(wxCommandEvent&) { RunStimCommand(ID_STIM_APPLY); }
 
-void CProMainWindow::OnStimStopAll(wxCommandEvent&) {}
+void CProMainWindow::OnStimStop(wxCommandEvent&) { RunStimCommand(ID_STIM_STOP); }
 
-void CProMainWindow::OnStimApplyNow(wxCommandEvent&) {}
+void CProMainWindow::OnStimApplyAll(wxCommandEvent&) { RunStimCommand(ID_STIM_APPLY_ALL); }
 
-void CProMainWindow::OnStimApplyAllNow(wxCommandEvent&) {}
+void CProMainWindow::OnStimStopAll(wxCommandEvent&) { RunStimCommand(ID_STIM_STOP_ALL); }
+
+void CProMainWindow::OnStimApplyNow(wxCommandEvent&) { RunStimCommand(ID_STIM_APPLY_NOW); }
+
+void CProMainWindow::OnStimApplyAllNow(wxCommandEvent&) { RunStimCommand(ID_STIM_APPLY_ALL_NOW); }

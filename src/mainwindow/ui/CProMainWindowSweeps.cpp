@@ -1,13 +1,141 @@
-// The recording panel's sweep list.
+// The recording panel's sweep list: in the sweep acquisition modes a one-line sheet whose column
+// labels are the sweep names, with the shown sweep highlighted, a small scroll bar that scrolls
+// it, a label menu to delete or rename a sweep, and key steps through the sweeps.
 #include "mainwindow/ui/CProMainWindow.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
-#include <wx/grid.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/scrolbar.h>
 
 #include "app/CPtlDocument.h"
+#include "common/SharedConstants.h"
 #include "graphs/ui/CSheet.h"
+#include "mainwindow/SweepListRules.h"
+
+namespace {
+
+bool IsSweepMode(int acquisition_mode) { return acquisition_mode >= 1 && acquisition_mode <= 3; }
+
+// The grid sizes a column to its label as its text width plus this margin.
+constexpr int LABEL_MARGIN = 10;
+constexpr int SMALLEST_SWEEP_COLUMN = 5;
+// An empty label gets the width of a fresh grid column.
+constexpr int EMPTY_LABEL_WIDTH = 80;
+
+} // namespace
+
+int CProMainWindow::SweepCount() const
+{
+    const wxArrayString* names = m_document->GetBlockNameVector();
+    return names ? static_cast<int>(names->size()) : 0;
+}
+
+int CProMainWindow::SweepLabelWidth(wxDC& dc, const wxString& name)
+{
+    const auto found = m_sweep_label_widths.find(name);
+    if (found != m_sweep_label_widths.end())
+        return found->second;
+    int width = EMPTY_LABEL_WIDTH;
+    if (!name.empty()) {
+        wxCoord w = 0, h = 0;
+        dc.GetMultiLineTextExtent(name, &w, &h);
+        width = w + LABEL_MARGIN;
+    }
+    width = std::max(width, SMALLEST_SWEEP_COLUMN);
+    m_sweep_label_widths.emplace(name, width);
+    return width;
+}
+
+void CProMainWindow::UpdateSweepGrid()
+{
+    if (!IsSweepMode(m_document->m_acquisition_mode)) {
+        // The continuous modes: the display scroll bar instead of the sweep list.
+        m_time_mode_combo->Show();
+        m_scroll_bar->Show();
+        m_scroll_bar->Enable();
+        m_pause_button->Show();
+        m_sweep_scroll_bar->Hide();
+        m_sweep_sheet->Hide();
+        m_current_sweep = -1;
+        m_menu_sweep = -1;
+        Layout();
+        return;
+    }
+    const bool relayout = m_scroll_bar->IsShown() || !m_sweep_sheet->IsShown();
+    m_scroll_bar->Hide();
+    m_pause_button->Hide();
+    m_sweep_scroll_bar->Show();
+    m_sweep_sheet->Show();
+    if (relayout)
+        Layout();
+
+    const wxArrayString* names = m_document->GetBlockNameVector();
+    const int n = names ? static_cast<int>(names->size()) : 0;
+
+    m_sweep_sheet->BeginBatch();
+    m_sweep_sheet->CreateGrid(0, n);
+    m_sweep_sheet->SetColLabelHeight(16);
+    m_sweep_sheet->SetColWidth(-1, 1);
+    m_sweep_sheet->SetMinimalAcceptableColWidth(0);
+    m_sweep_sheet->SetSelectionBackground(RecordColour);
+
+    // Label widths are measured once per name and font and kept: a list of thousands of sweeps
+    // is rebuilt at every new sweep.
+    const wxFont font = m_sweep_sheet->GetLabelFont();
+    if (!m_sweep_label_font.IsOk() || font != m_sweep_label_font || m_sweep_label_widths.size() > 4u * static_cast<size_t>(n) + 1024u) {
+        m_sweep_label_widths.clear();
+        m_sweep_label_font = font;
+    }
+    wxClientDC dc(m_sweep_sheet);
+    dc.SetFont(font);
+    std::vector<int> widths(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const wxString& name = (*names)[static_cast<size_t>(i)];
+        m_sweep_sheet->SetColLabelValue(i, name);
+        widths[static_cast<size_t>(i)] = SweepLabelWidth(dc, name);
+    }
+
+    const sweeplist::SweepListFit fit = sweeplist::FitSweepList(widths, m_sweep_sheet->GetClientSize().x,
+                                                                m_sweep_scroll_bar->GetThumbPosition(), m_current_sweep);
+    m_first_sweep_column = fit.first_visible;
+    // The grid re-adds the right edges of every later column whenever it sizes one, so the most
+    // common label width becomes the default and only the other columns are sized one by one.
+    std::unordered_map<int, int> frequency;
+    int common = EMPTY_LABEL_WIDTH, common_count = 0;
+    for (int i = m_first_sweep_column; i < n; ++i) {
+        const int count = ++frequency[widths[static_cast<size_t>(i)]];
+        if (count > common_count) {
+            common = widths[static_cast<size_t>(i)];
+            common_count = count;
+        }
+    }
+    m_sweep_sheet->SetDefaultColSize(common, true);
+    for (int i = n - 1; i >= 0; --i) {
+        const bool hidden = i < m_first_sweep_column;
+        const int w = hidden ? 0 : widths[static_cast<size_t>(i)];
+        m_sweep_sheet->SetMinimalColWidth(i, hidden ? 0 : SMALLEST_SWEEP_COLUMN);
+        if (w != common)
+            m_sweep_sheet->SetColWidth(i, w);
+    }
+
+    m_current_sweep = fit.current;
+    if (m_current_sweep >= 0)
+        m_sweep_sheet->SetLabelBackgroundColour(m_current_sweep, Sweep_SelectColour);
+    m_sweep_sheet->EndBatch();
+
+    m_sweep_scroll_bar->SetScrollbar(m_first_sweep_column, fit.thumb, fit.range, fit.thumb);
+    if (IsIdle() && m_current_sweep >= 0) {
+        int sweep = m_current_sweep;
+        m_document->SetDisplaySweep(sweep);
+    }
+    m_need_redraw = true;
+}
 
 void CProMainWindow::OnAcquiredSweep()
 {
@@ -16,27 +144,69 @@ void CProMainWindow::OnAcquiredSweep()
     UpdateSweepGrid();
 }
 
-void CProMainWindow::UpdateSweepGrid()
+void CProMainWindow::ShowSweep(int sweep)
 {
-    // The continuous modes: the display scroll bar instead of the sweep list.
-    m_time_mode_combo->Show();
-    m_scroll_bar->Show();
-    m_scroll_bar->Enable();
-    m_pause_button->Show();
-    m_sweep_scroll_bar->Hide();
-    m_sweep_sheet->Hide();
-    m_current_sweep = -1;
-    m_menu_sweep = -1;
+    int shown = sweep;
+    m_document->SetDisplaySweep(shown);
+    // The highlight moves: the two labels exchange their backgrounds.
+    const wxColour old_colour = m_sweep_sheet->GetLabelBackgroundColour(m_current_sweep);
+    const wxColour new_colour = m_sweep_sheet->GetLabelBackgroundColour(sweep);
+    if (m_current_sweep >= 0)
+        m_sweep_sheet->SetLabelBackgroundColour(m_current_sweep, new_colour);
+    m_sweep_sheet->SetLabelBackgroundColour(sweep, old_colour.IsOk() ? old_colour : wxColour(Sweep_SelectColour));
+    m_current_sweep = sweep;
+    m_need_redraw = true;
 }
 
-void CProMainWindow::StepCurrentSweep(int) {}
+void CProMainWindow::StepCurrentSweep(int step)
+{
+    const int next = sweeplist::SweepAfterStep(m_current_sweep, step, SweepCount(), IsIdle());
+    if (next >= 0)
+        ShowSweep(next);
+}
 
 void CProMainWindow::OnSweepScrollChanged(wxScrollEvent&) { UpdateSweepGrid(); }
 
-void CProMainWindow::OnSweepSelected(wxGridEvent&) {}
+void CProMainWindow::OnSweepSelected(wxGridEvent& event)
+{
+    const int next = sweeplist::SweepAfterClick(event.GetCol(), m_current_sweep, SweepCount(), IsIdle());
+    if (next >= 0)
+        ShowSweep(next);
+}
 
-void CProMainWindow::OnSweepMenu(wxGridEvent&) {}
+wxMenu* CProMainWindow::CreateSweepMenu()
+{
+    auto* menu = new wxMenu;
+    menu->Append(ID_DELETE_SWEEP, _("Delete"));
+    menu->Append(ID_EDIT_SWEEP, _("Title..."));
+    return menu;
+}
 
-void CProMainWindow::OnDeleteSweep(wxCommandEvent&) {}
+void CProMainWindow::OnSweepMenu(wxGridEvent& event)
+{
+    m_menu_sweep = -1;
+    const int column = event.GetCol();
+    if (!IsIdle() || column < 0 || column >= SweepCount())
+        return;
+    m_menu_sweep = column;
+    std::unique_ptr<wxMenu> menu(CreateSweepMenu());
+    PopupPanelMenu(*menu);
+}
 
-void CProMainWindow::OnEditSweep(wxCommandEvent&) {}
+void CProMainWindow::OnDeleteSweep(wxCommandEvent&)
+{
+    if (IsIdle() && m_menu_sweep >= 0 && m_document->DeleteSweep(m_menu_sweep) == 0) {
+        m_current_sweep = sweeplist::SweepAfterDelete(m_current_sweep, m_menu_sweep);
+        UpdateSweepGrid();
+    }
+    m_menu_sweep = -1;
+}
+
+void CProMainWindow::OnEditSweep(wxCommandEvent&)
+{
+    if (IsIdle() && m_menu_sweep >= 0) {
+        m_document->EditSweepTitle(m_menu_sweep);
+        UpdateSweepGrid();
+    }
+    m_menu_sweep = -1;
+}
