@@ -25,6 +25,7 @@
 #include "app/ui/CJournalPanel.h"
 #include "app/ui/PlotrellaApp.h"
 #include "datamodule/ui/CWxUiServices.h"
+#include "common/ui/mmMultiButton.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/StaticSettingsMenu.h"
 #include "windows/ui/CAnalysisWindow.h"
