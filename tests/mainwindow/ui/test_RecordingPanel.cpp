@@ -346,8 +346,6 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     EXPECT_TRUE(holds(second, line));
     EXPECT_NE(0, memcmp(first.GetData(), second.GetData(), static_cast<size_t>(first.GetWidth()) * first.GetHeight() * 3));
 
-    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-panel.png"));
-
     Click(panel->GetRecordButton());
     EXPECT_EQ(RecordLabel(), wxT("Wait"));
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
@@ -367,4 +365,9 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     ASSERT_TRUE(wxRect(wxPoint(0, 0), whole.GetSize()).Contains(wxRect(at, own.GetSize())));
     const wxImage inside = whole.GetSubImage(wxRect(at, own.GetSize()));
     EXPECT_EQ(0, memcmp(inside.GetData(), own.GetData(), static_cast<size_t>(own.GetWidth()) * own.GetHeight() * 3));
+
+    // After the recording: the chart, the voltmeter pane and the blood-pressure bar.
+    frame->Layout();
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-panel.png"));
 }
