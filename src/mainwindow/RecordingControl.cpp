@@ -104,7 +104,9 @@ void CRecordingControl::OnRecordingStarted(bool to_disk)
 
 bool CRecordingControl::OnRecordingStopped(bool thread_stopped)
 {
-    if (thread_stopped && m_state != WAITING) {
+    // The acquisition ended on its own: ask for the stop, whose notification completes it. While
+    // idle nothing runs that could send that notification, so the panel stays idle.
+    if (thread_stopped && (m_state == PREVIEW || m_state == RECORDING)) {
         m_label = _("Wait");
         if (m_document)
             m_document->StopRecording();

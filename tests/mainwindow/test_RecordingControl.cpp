@@ -135,7 +135,8 @@ TEST(RecordingControl, TableOfPressesAndNotifications)
          },
          SaveClick, 1, "Stop", PreviewColour, false, {"start 1"}, "Error Dialog"},
         {"save to disk while recording changes nothing", Recording, SaveClick, 2, "Stop", RecordColour, true, {}, ""},
-        {"save to disk while waiting changes nothing", Waiting, SaveClick, 3, "Wait", RecordColour, true, {}, ""},
+        // The look follows the choice in every state: a running state reads "Stop".
+        {"save to disk while waiting changes nothing", Waiting, SaveClick, 3, "Stop", RecordColour, true, {}, ""},
         {"thread stopped during a preview", Previewing, [](Control& c, FakeRecordingDocument&) { return Stopped(c, true); },
          1, "Wait", PreviewColour, false, {"stop"}, ""},
         {"thread stopped while recording", Recording, [](Control& c, FakeRecordingDocument&) { return Stopped(c, true); },

@@ -297,6 +297,8 @@ void CProMainWindow::CreateControls()
     m_sweep_sheet->Hide();
     bottom->Add(m_sweep_sheet, 1, wxLEFT);
 
+    // The main frame decides the panel's size; the controls share what it gets.
+    SetMinSize(wxSize(100, 100));
     m_mark_text->SetFocus();
     SetSpeedLabel(100.0f);
     if (m_document)
@@ -521,7 +523,6 @@ void CProMainWindow::OnManageDisplayTimeMenu(wxCommandEvent&) { m_document->OnMa
 
 void CProMainWindow::SetNumCursors(int count, bool flag)
 {
-    Count(count == 1 ? "SetNumCursors(1)" : "SetNumCursors(2)");
     const bool running = m_control.IsRunning();
     m_chart_panel->SetNumCursors(count, flag, running);
     m_voltmeter_panel->SetNumCursors(count, running);

@@ -75,11 +75,12 @@ void CProMainWindow::MoveMarkCursor(bool left)
 {
     Count(left ? "MoveMarkCursor(left)" : "MoveMarkCursor(right)");
     const long point = m_mark_text->GetInsertionPoint();
+    if (FindFocus() != m_mark_text)
+        m_mark_text->SetFocus();
     if (left && point > 0)
         m_mark_text->SetInsertionPoint(point - 1);
     else if (!left && point < m_mark_text->GetLastPosition())
         m_mark_text->SetInsertionPoint(point + 1);
-    m_mark_text->SetFocus();
 }
 
 void CProMainWindow::UpdatePresetMarkDropdown()

@@ -18,6 +18,7 @@
 
 #include <wx/richtext/richtextctrl.h>
 #include "common/ui/mmMultiButton.h"
+#include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "support/GuiTestSupport.h"
@@ -527,11 +528,16 @@ TEST_F(MainFrameTest, BarsToggleTwiceAndComeBack)
 
 TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
 {
+    ShowChannels({0, 1});
     CMainFrame& f = Build();
-    Send(11022);
-    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(2)"), 1);
+    f.GetMainWindow()->OnViewChanged(); // the chart builds its strips
+    // The recording panel's chart takes the cursor count (class-wide for the trace canvases).
     Send(11023);
-    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(1)"), 1);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 1);
+    Send(11022);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 2);
+    Send(11023);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 1);
     Send(11045);
     EXPECT_EQ(f.GetMainWindow()->Calls("OnResetChSize"), 1);
     const int redraws = f.GetMainWindow()->Calls("UpdateGraph");
@@ -547,7 +553,7 @@ TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
     Send(11022);
     EXPECT_EQ(f.GetAnalysisWindow()->Calls("SetDualCursors"), 1);
     Send(11023); // one cursor does nothing outside the recording window
-    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(1)"), 1);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 1);
 
     // Voltmeter and online XY toggle only while the recording window is shown; the tick follows.
     Send(11038);
