@@ -295,7 +295,7 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     BuildFrame();
     UsePlayback();
     testsupport::RunPendingEvents();
-    panel->OnShowBPPanel(true, false);
+    panel->OnShowBPPanel(true, true);
     panel->OnVoltmeterPanel(1);
     testsupport::RunPendingEvents();
     const size_t blocks = doc->GetDataModule().m_block_list.size();
