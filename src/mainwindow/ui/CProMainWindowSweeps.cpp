@@ -78,34 +78,36 @@ void CProMainWindow::UpdateSweepGrid()
     const wxArrayString* names = m_document->GetBlockNameVector();
     const int n = names ? static_cast<int>(names->size()) : 0;
 
-    m_sweep_sheet->BeginBatch();
-    m_sweep_sheet->CreateGrid(0, n);
-    m_sweep_sheet->SetColLabelHeight(16);
-    m_sweep_sheet->SetColWidth(-1, 1);
-    m_sweep_sheet->SetMinimalAcceptableColWidth(0);
-    m_sweep_sheet->SetSelectionBackground(RecordColour);
-
     // Label widths are measured once per name and font and kept: a list of thousands of sweeps
     // is rebuilt at every new sweep.
     const wxFont font = m_sweep_sheet->GetLabelFont();
-    if (!m_sweep_label_font.IsOk() || font != m_sweep_label_font || m_sweep_label_widths.size() > 4u * static_cast<size_t>(n) + 1024u) {
+    if (!m_sweep_label_font.IsOk() || font != m_sweep_label_font ||
+        m_sweep_label_widths.size() > 4u * static_cast<size_t>(n) + 1024u) {
         m_sweep_label_widths.clear();
         m_sweep_label_font = font;
     }
     wxClientDC dc(m_sweep_sheet);
     dc.SetFont(font);
     std::vector<int> widths(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const wxString& name = (*names)[static_cast<size_t>(i)];
-        m_sweep_sheet->SetColLabelValue(i, name);
-        widths[static_cast<size_t>(i)] = SweepLabelWidth(dc, name);
-    }
+    for (int i = 0; i < n; ++i)
+        widths[static_cast<size_t>(i)] = SweepLabelWidth(dc, (*names)[static_cast<size_t>(i)]);
 
     const sweeplist::SweepListFit fit = sweeplist::FitSweepList(widths, m_sweep_sheet->GetClientSize().x,
                                                                 m_sweep_scroll_bar->GetThumbPosition(), m_current_sweep);
     m_first_sweep_column = fit.first_visible;
-    // The grid re-adds the right edges of every later column whenever it sizes one, so the most
-    // common label width becomes the default and only the other columns are sized one by one.
+    m_current_sweep = fit.current;
+
+    // The sweeps scrolled off before the first visible one get no column at all: the grid re-adds
+    // the right edges of every later column whenever it sizes one, so hiding thousands of columns
+    // one by one would cost their square. Column c of the sheet is sweep c + m_first_sweep_column.
+    const int shown = n - m_first_sweep_column;
+    m_sweep_sheet->BeginBatch();
+    m_sweep_sheet->CreateGrid(0, shown);
+    m_sweep_sheet->SetColLabelHeight(16);
+    m_sweep_sheet->SetColWidth(-1, 1);
+    m_sweep_sheet->SetMinimalAcceptableColWidth(0);
+    m_sweep_sheet->SetSelectionBackground(RecordColour);
+    // The most common width becomes the default; only the other columns are sized one by one.
     std::unordered_map<int, int> frequency;
     int common = EMPTY_LABEL_WIDTH, common_count = 0;
     for (int i = m_first_sweep_column; i < n; ++i) {
@@ -116,17 +118,15 @@ void CProMainWindow::UpdateSweepGrid()
         }
     }
     m_sweep_sheet->SetDefaultColSize(common, true);
-    for (int i = n - 1; i >= 0; --i) {
-        const bool hidden = i < m_first_sweep_column;
-        const int w = hidden ? 0 : widths[static_cast<size_t>(i)];
-        m_sweep_sheet->SetMinimalColWidth(i, hidden ? 0 : SMALLEST_SWEEP_COLUMN);
-        if (w != common)
-            m_sweep_sheet->SetColWidth(i, w);
+    for (int c = 0; c < shown; ++c) {
+        const size_t sweep = static_cast<size_t>(c + m_first_sweep_column);
+        m_sweep_sheet->SetColLabelValue(c, (*names)[sweep]);
+        m_sweep_sheet->SetMinimalColWidth(c, SMALLEST_SWEEP_COLUMN);
+        if (widths[sweep] != common)
+            m_sweep_sheet->SetColWidth(c, widths[sweep]);
     }
-
-    m_current_sweep = fit.current;
-    if (m_current_sweep >= 0)
-        m_sweep_sheet->SetLabelBackgroundColour(m_current_sweep, Sweep_SelectColour);
+    if (m_current_sweep >= m_first_sweep_column)
+        m_sweep_sheet->SetLabelBackgroundColour(m_current_sweep - m_first_sweep_column, Sweep_SelectColour);
     m_sweep_sheet->EndBatch();
 
     m_sweep_scroll_bar->SetScrollbar(m_first_sweep_column, fit.thumb, fit.range, fit.thumb);
@@ -148,12 +148,14 @@ void CProMainWindow::ShowSweep(int sweep)
 {
     int shown = sweep;
     m_document->SetDisplaySweep(shown);
-    // The highlight moves: the two labels exchange their backgrounds.
-    const wxColour old_colour = m_sweep_sheet->GetLabelBackgroundColour(m_current_sweep);
-    const wxColour new_colour = m_sweep_sheet->GetLabelBackgroundColour(sweep);
-    if (m_current_sweep >= 0)
-        m_sweep_sheet->SetLabelBackgroundColour(m_current_sweep, new_colour);
-    m_sweep_sheet->SetLabelBackgroundColour(sweep, old_colour.IsOk() ? old_colour : wxColour(Sweep_SelectColour));
+    // The highlight moves from the old sweep's label to the new one's (where they have columns).
+    const int old_column = m_current_sweep - m_first_sweep_column;
+    const int new_column = sweep - m_first_sweep_column;
+    const int columns = m_sweep_sheet->GetNumberCols();
+    if (old_column >= 0 && old_column < columns)
+        m_sweep_sheet->SetLabelBackgroundColour(old_column, wxColour());
+    if (new_column >= 0 && new_column < columns)
+        m_sweep_sheet->SetLabelBackgroundColour(new_column, Sweep_SelectColour);
     m_current_sweep = sweep;
     m_need_redraw = true;
 }
@@ -169,7 +171,10 @@ void CProMainWindow::OnSweepScrollChanged(wxScrollEvent&) { UpdateSweepGrid(); }
 
 void CProMainWindow::OnSweepSelected(wxGridEvent& event)
 {
-    const int next = sweeplist::SweepAfterClick(event.GetCol(), m_current_sweep, SweepCount(), IsIdle());
+    if (event.GetCol() < 0)
+        return;
+    const int next = sweeplist::SweepAfterClick(event.GetCol() + m_first_sweep_column, m_current_sweep, SweepCount(),
+                                                IsIdle());
     if (next >= 0)
         ShowSweep(next);
 }
@@ -185,10 +190,10 @@ wxMenu* CProMainWindow::CreateSweepMenu()
 void CProMainWindow::OnSweepMenu(wxGridEvent& event)
 {
     m_menu_sweep = -1;
-    const int column = event.GetCol();
-    if (!IsIdle() || column < 0 || column >= SweepCount())
+    const int sweep = event.GetCol() < 0 ? -1 : event.GetCol() + m_first_sweep_column;
+    if (!IsIdle() || sweep < 0 || sweep >= SweepCount())
         return;
-    m_menu_sweep = column;
+    m_menu_sweep = sweep;
     std::unique_ptr<wxMenu> menu(CreateSweepMenu());
     PopupPanelMenu(*menu);
 }

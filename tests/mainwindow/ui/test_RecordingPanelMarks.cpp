@@ -162,9 +162,13 @@ protected:
         event.SetEventObject(panel);
         panel->GetEventHandler()->ProcessEvent(event);
     }
-    void LabelClick(wxEventType type, int column)
+    // The sheet column of a sweep: the sweeps scrolled off before the list's first visible one
+    // have no column.
+    int Col(int sweep) const { return sweep - panel->GetSweepScrollBar()->GetThumbPosition(); }
+    // A click on the label of sweep `sweep`.
+    void LabelClick(wxEventType type, int sweep)
     {
-        wxGridEvent event(CProMainWindow::ID_SWEEP_SHEET, type, panel->GetSweepSheet(), -1, column);
+        wxGridEvent event(CProMainWindow::ID_SWEEP_SHEET, type, panel->GetSweepSheet(), -1, Col(sweep));
         panel->GetEventHandler()->ProcessEvent(event);
     }
     // A mouse event as the window `source` sends it, at `at` in its own coordinates.
@@ -540,26 +544,26 @@ TEST_F(MarksPanelTest, SweepListSelectsStepsDeletesAndRenames)
     ASSERT_TRUE(sheet->IsShown());
     EXPECT_FALSE(p.GetScrollBar()->IsShown());
     EXPECT_FALSE(p.GetPauseButton()->IsShown());
-    ASSERT_EQ(sheet->GetNumberCols(), 30);
     EXPECT_EQ(sheet->GetNumberRows(), 0);
     EXPECT_EQ(p.GetCurrentSweep(), 29);
     EXPECT_EQ(doc->GetCurrentSweepIndex(), 29);
-    EXPECT_EQ(sheet->GetLabelBackgroundColour(29), highlight);
-    // The labels do not fit: the list shows its end and hides the columns before.
+    // The labels do not fit: the list shows its end; the sweeps before have no column.
     wxScrollBar* bar = p.GetSweepScrollBar();
     const int first = bar->GetThumbPosition();
     EXPECT_GT(first, 0);
     EXPECT_EQ(bar->GetRange(), 30);
     EXPECT_EQ(bar->GetThumbSize(), 30 - first);
-    EXPECT_EQ(sheet->GetColWidth(first - 1), 0);
-    EXPECT_GT(sheet->GetColWidth(29), 0);
+    ASSERT_EQ(sheet->GetNumberCols(), 30 - first);
+    EXPECT_EQ(sheet->GetColLabelValue(0), (*doc->GetBlockNameVector())[static_cast<size_t>(first)]);
+    EXPECT_EQ(sheet->GetLabelBackgroundColour(Col(29)), highlight);
+    EXPECT_GE(sheet->GetColRight(Col(29)), sheet->GetColRight(0));
 
     // Clicks: another label shows that sweep and moves the highlight; the shown one does nothing.
     LabelClick(wxEVT_SHEET_LABEL_LEFT_DOWN, 27);
     EXPECT_EQ(p.GetCurrentSweep(), 27);
     EXPECT_EQ(doc->GetCurrentSweepIndex(), 27);
-    EXPECT_EQ(sheet->GetLabelBackgroundColour(27), highlight);
-    EXPECT_NE(sheet->GetLabelBackgroundColour(29), highlight);
+    EXPECT_EQ(sheet->GetLabelBackgroundColour(Col(27)), highlight);
+    EXPECT_NE(sheet->GetLabelBackgroundColour(Col(29)), highlight);
     LabelClick(wxEVT_SHEET_LABEL_LEFT_DOWN, 27);
     EXPECT_EQ(p.GetCurrentSweep(), 27);
 
@@ -571,11 +575,12 @@ TEST_F(MarksPanelTest, SweepListSelectsStepsDeletesAndRenames)
     EXPECT_EQ(p.GetCurrentSweep(), 29);
     p.StepCurrentSweep(-1);
     EXPECT_EQ(p.GetCurrentSweep(), 28);
-    EXPECT_EQ(sheet->GetLabelBackgroundColour(28), highlight);
+    EXPECT_EQ(sheet->GetLabelBackgroundColour(Col(28)), highlight);
 
     // Deleting a sweep before the shown one keeps it shown; deleting the shown one shows the one
     // before it.
-    LabelClick(wxEVT_SHEET_LABEL_RIGHT_DOWN, 3);
+    ASSERT_GE(Col(27), 0);
+    LabelClick(wxEVT_SHEET_LABEL_RIGHT_DOWN, 27);
     ASSERT_EQ(g_menus.size(), 1u);
     EXPECT_EQ(g_menus.back(), (std::vector<std::string>{"12073:Delete", "12074:Title..."}));
     ui.QueueAnswer(CUiServices::ANSWER_YES);
@@ -587,7 +592,7 @@ TEST_F(MarksPanelTest, SweepListSelectsStepsDeletesAndRenames)
     Command(CProMainWindow::ID_DELETE_SWEEP);
     EXPECT_EQ(p.GetCurrentSweep(), 26);
     // A refused question deletes nothing.
-    LabelClick(wxEVT_SHEET_LABEL_RIGHT_DOWN, 0);
+    LabelClick(wxEVT_SHEET_LABEL_RIGHT_DOWN, 26);
     ui.QueueAnswer(CUiServices::ANSWER_NO);
     Command(CProMainWindow::ID_DELETE_SWEEP);
     EXPECT_EQ(doc->GetBlockNameVector()->size(), 28u);
@@ -596,7 +601,7 @@ TEST_F(MarksPanelTest, SweepListSelectsStepsDeletesAndRenames)
     LabelClick(wxEVT_SHEET_LABEL_RIGHT_DOWN, 26);
     ui.QueueText(wxT("renamed"));
     Command(CProMainWindow::ID_EDIT_SWEEP);
-    EXPECT_EQ(sheet->GetColLabelValue(26), wxT("renamed"));
+    EXPECT_EQ(sheet->GetColLabelValue(Col(26)), wxT("renamed"));
 
     // While a preview runs neither clicks, nor the menu, nor the keys change the sweep.
     p.OnRecordingStarted(false);
