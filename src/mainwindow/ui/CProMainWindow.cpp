@@ -32,6 +32,13 @@ namespace {
 
 void PopupAtMouse(wxWindow* panel, wxMenu& menu) { panel->PopupMenu(&menu); }
 
+// A new label costs a size computation and a repaint: texts that stay the same are left alone.
+void SetLabelIfChanged(wxWindow* window, const wxString& text)
+{
+    if (window->GetLabel() != text)
+        window->SetLabel(text);
+}
+
 } // namespace
 
 CProMainWindow::MenuPopup CProMainWindow::s_menu_popup = PopupAtMouse;
@@ -430,7 +437,7 @@ void CProMainWindow::DrawGraph()
 
     wxString label;
     wxString value;
-    m_delta_label->SetLabel(m_document->GetTimeLabel(label, value, running));
+    SetLabelIfChanged(m_delta_label, m_document->GetTimeLabel(label, value, running));
 
     if (m_voltmeter_panel->IsShown())
         m_voltmeter_panel->UpdateDataDisplayed(running);
@@ -448,7 +455,7 @@ void CProMainWindow::DrawGraph()
     wxArrayString times;
     m_document->GetTimeLabelArray(times, running);
     for (size_t i = 0; i < 5; ++i)
-        m_time_labels[i]->SetLabel(i < times.size() ? times[i] : wxString());
+        SetLabelIfChanged(m_time_labels[i], i < times.size() ? times[i] : wxString());
 
     if (!running) {
         SetDisplayTimeLabel(true);
@@ -495,7 +502,7 @@ void CProMainWindow::SetSpeedLabel(float speed)
 void CProMainWindow::SetDisplayTimeLabel(bool relayout)
 {
     if (m_document)
-        m_display_time_button->SetLabel(m_document->GetDisplayTimeLabel());
+        SetLabelIfChanged(m_display_time_button, m_document->GetDisplayTimeLabel());
     if (relayout) {
         Layout();
         Refresh();
