@@ -73,11 +73,11 @@ struct Panel
         }
         panel->OnFileChanged();
         panel->OnVoltmeterPanel(1);
-        panel->OnShowPVLoopPanel(true, false);
-        panel->OnShowBPPanel(true, false);
-        panel->OnShowMetabolicPanel(true, false);
-        panel->OnShowMetabolicMCPanel(true, false);
-        panel->OnShowOSBPanel(true, false);
+        panel->OnShowPVLoopPanel(true, true);
+        panel->OnShowBPPanel(true, true);
+        panel->OnShowMetabolicPanel(true, true);
+        panel->OnShowMetabolicMCPanel(true, true);
+        panel->OnShowOSBPanel(true, true);
         document.m_display_start = 100.0;
         document.m_display_length = 10.0;
         Settle();
