@@ -423,6 +423,9 @@ public:
     int m_current_sequence_index = -1;
     unsigned int m_toolbar_settings = 0;
     int m_voltmeter_panel_size = 300;
+    // Above 0 when the program runs as an additional instance (user data sub-folder "instance%d"):
+    // such an instance never records.
+    int m_instance_number = 0;
     unsigned int m_spiro_cal_export = 0xFFFFFFFFu;
     unsigned int m_ecg_cal_export = 0xFFFFFFFFu;
     unsigned int m_bp_cal_export = 0xFFFFFFFFu;

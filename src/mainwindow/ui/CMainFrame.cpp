@@ -25,6 +25,7 @@
 #include "app/ui/CJournalPanel.h"
 #include "app/ui/PlotrellaApp.h"
 #include "datamodule/ui/CWxUiServices.h"
+#include "common/ui/mmMultiButton.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/StaticSettingsMenu.h"
 #include "windows/ui/CAnalysisWindow.h"
@@ -532,7 +533,7 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
     m_windows_sizer = new wxBoxSizer(wxHORIZONTAL);
     m_windows_panel->SetSizer(m_windows_sizer);
 
-    m_main_window = new CProMainWindow(m_windows_panel, 11104, wxDefaultPosition, wxDefaultSize, 0);
+    m_main_window = new CProMainWindow(m_windows_panel, 11104, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, m_doc);
     SetDefaultItem(m_main_window->GetMarkButton());
     m_current_window = WINDOW_MAIN;
     m_windows_sizer->Add(m_main_window, 1, wxEXPAND);

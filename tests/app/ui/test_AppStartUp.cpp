@@ -336,7 +336,9 @@ TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunOnlyTheHardware)
     EXPECT_TRUE(m_frame->GetTitle().EndsWith(wxT(" - None - Plotrella2")));
     EXPECT_NE(app->GetStyleSheet(), nullptr);
     EXPECT_NE(app->GetJrnlPrinting(), nullptr);
-    EXPECT_FALSE(app->GetGLFont()->IsValid()); // loaded at the first paint of a canvas
+    // The font is loaded at the first paint of a canvas; the recording panel's chart strips may
+    // already have painted while the start-up dialogs ran.
+    EXPECT_NE(app->GetGLFont(), nullptr);
     EXPECT_GT(app->m_path_list.GetCount(), 0u);
     EXPECT_EQ(app->m_path_list.Last(), wxGetCwd());
     Stop();

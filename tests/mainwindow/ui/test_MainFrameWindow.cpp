@@ -18,6 +18,7 @@
 
 #include <wx/richtext/richtextctrl.h>
 #include "common/ui/mmMultiButton.h"
+#include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "support/GuiTestSupport.h"
@@ -384,7 +385,8 @@ TEST_F(MainFrameTest, RecordingLeavesOnlyViewEnabledUntilItStops)
         EXPECT_EQ(Bar().IsEnabledTop(i), i == 2) << i;
     for (int id : {5002, 5000, 5003, 11007})
         EXPECT_FALSE(Button(id)->IsEnabled()) << id;
-    EXPECT_EQ(f.GetMainWindow()->Calls("OnRecordingStarted(true)"), 1);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordingState(), 2);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordButton()->GetLabel(), wxT("Stop"));
 
     f.GetSequenceButton()->SetBackgroundColour(*wxRED);
     f.OnRecordingStopped(false);
@@ -394,7 +396,8 @@ TEST_F(MainFrameTest, RecordingLeavesOnlyViewEnabledUntilItStops)
         EXPECT_TRUE(Button(id)->IsEnabled()) << id;
     EXPECT_NE(f.GetSequenceButton()->GetBackgroundColour(), *wxRED);
     EXPECT_FALSE(Bar().IsEnabled(11003)); // EnableMenuItems ran: still no data
-    EXPECT_EQ(f.GetMainWindow()->Calls("OnRecordingStopped(false)"), 1);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordingState(), 0);
+    EXPECT_EQ(f.GetMainWindow()->GetRecordButton()->GetLabel(), wxT("Record"));
 }
 
 TEST_F(MainFrameTest, AnalysisWhileRecordingFreezesTheDisplayOnce)
@@ -452,12 +455,15 @@ TEST_F(MainFrameTest, ArrowKeysFollowTheFocus)
     testsupport::RunPendingEvents();
     if (wxWindow::FindFocus() != combo)
         GTEST_SKIP() << "the display gives no keyboard focus";
+    wxComboBox* text = f.GetMainWindow()->GetMarkText();
+    text->SetValue(wxT("abc"));
+    text->SetInsertionPoint(1);
     Send(12076);
     EXPECT_EQ(f.GetMainWindow()->Calls("MoveMarkCursor(left)"), 1);
-    EXPECT_EQ(f.GetMainWindow()->m_last_step, -1);
+    EXPECT_EQ(text->GetInsertionPoint(), 0);
     Send(12077);
     EXPECT_EQ(f.GetMainWindow()->Calls("MoveMarkCursor(right)"), 1);
-    EXPECT_EQ(f.GetMainWindow()->m_last_step, 1);
+    EXPECT_EQ(text->GetInsertionPoint(), 1);
 
     // The journal's text: the journal navigates with the toolkit's arrow codes.
     Send(11008);
@@ -522,11 +528,16 @@ TEST_F(MainFrameTest, BarsToggleTwiceAndComeBack)
 
 TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
 {
+    ShowChannels({0, 1});
     CMainFrame& f = Build();
-    Send(11022);
-    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(2)"), 1);
+    f.GetMainWindow()->OnViewChanged(); // the chart builds its strips
+    // The recording panel's chart takes the cursor count (class-wide for the trace canvases).
     Send(11023);
-    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(1)"), 1);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 1);
+    Send(11022);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 2);
+    Send(11023);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 1);
     Send(11045);
     EXPECT_EQ(f.GetMainWindow()->Calls("OnResetChSize"), 1);
     const int redraws = f.GetMainWindow()->Calls("UpdateGraph");
@@ -542,7 +553,7 @@ TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
     Send(11022);
     EXPECT_EQ(f.GetAnalysisWindow()->Calls("SetDualCursors"), 1);
     Send(11023); // one cursor does nothing outside the recording window
-    EXPECT_EQ(f.GetMainWindow()->Calls("SetNumCursors(1)"), 1);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 1);
 
     // Voltmeter and online XY toggle only while the recording window is shown; the tick follows.
     Send(11038);

@@ -1,0 +1,373 @@
+// The recording panel under a display: its start state, the deferred redraw, recording control
+// through the real document, and a recording end to end from the playback-file device through the
+// application's event routing, the main frame and the panel.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/scrolbar.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "app/DocumentFixture.h"
+#include "app/ui/AppEventRouting.h"
+#include "common/Events.h"
+#include "common/NumberText.h"
+#include "common/SharedConstants.h"
+#include "compute/CTvxOnlineCalcData.h"
+#include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/CMainChartPanel.h"
+#include "graphs/ui/CSheet.h"
+#include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CProMainWindow.h"
+#include "stimulator/ui/CStimToolBarPanel.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/COnlineBars.h"
+#include "windows/ui/CVoltmeterPanel.h"
+
+namespace {
+
+using doctest::U;
+
+// Pumps the event loop until `condition` holds or the time runs out.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        testsupport::RunPendingEvents();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+void Click(wxWindow* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+class RecordingPanelTest : public doctest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        MakeInitialized();
+    }
+    void TearDown() override
+    {
+        if (doc)
+            doc->GetDataModule().Stop(true);
+        routing.reset();
+        if (host)
+            host->Destroy();
+        host = nullptr;
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        testsupport::RunPendingEvents();
+        DocumentTest::TearDown();
+    }
+
+    // The panel alone in a frame of its own, on the fixture's document.
+    CProMainWindow& BuildPanel()
+    {
+        host = new wxFrame(nullptr, wxID_ANY, wxT("panel"), wxDefaultPosition, wxSize(900, 600));
+        panel = new CProMainWindow(host, 11104, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, doc.get());
+        host->Show();
+        testsupport::RunPendingEvents();
+        return *panel;
+    }
+    // The main frame with the application's event routing: the data module's notifications reach
+    // the frame and through it the panel.
+    CMainFrame& BuildFrame()
+    {
+        frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(800, 600),
+                               wxDEFAULT_FRAME_STYLE, doc.get());
+        frame->SetSize(wxSize(1100, 750));
+        frame->Show();
+        routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
+                                                     doc.get(), &exiting);
+        routing->BindTo(wxTheApp);
+        panel = frame->GetMainWindow();
+        testsupport::RunPendingEvents();
+        return *frame;
+    }
+    // Two channels displayed and a stored block of two seconds.
+    void AddData()
+    {
+        ShowChannels({0, 1});
+        AddBlock(0, 200, 100.0);
+    }
+    // The playback-file device with a two-channel archive (a sine on channel 0, a ramp on 1),
+    // recording both channels at 1000 samples per second.
+    void UsePlayback()
+    {
+        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
+        for (int i = 0; i < 2000; ++i) {
+            const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
+            numtext::AppendSampleRow(text, row, 2);
+        }
+        const std::string archive = dir.File("panel.tvxply");
+        {
+            wxFFileOutputStream file(U(archive), wxT("wb"));
+            wxZipOutputStream zip(file);
+            zip.PutNextEntry(wxT("playback.txt"));
+            zip.Write(text.data(), text.size());
+            zip.CloseEntry();
+            zip.Close();
+        }
+        ui.QueueFile(U(archive));
+        ui.QueueChoice(21);
+        ASSERT_EQ(doc->FindHardware(false, false), 0);
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_speed = 1000.0;
+        s.m_acq_mode = 0;
+        s.m_start_mode = 0;
+        s.m_stop_mode_time = -1.0f;
+        s.m_analog_ch_used.reset();
+        s.m_analog_ch_used.set(0);
+        s.m_analog_ch_used.set(1);
+        s.m_ch_displayed.reset();
+        s.m_ch_displayed.set(0);
+        s.m_ch_displayed.set(1);
+        doc->SetAcquisitionSettings(s, false, true);
+    }
+    wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
+
+    wxFrame* host = nullptr;
+    CMainFrame* frame = nullptr;
+    CProMainWindow* panel = nullptr;
+    std::unique_ptr<CAppEventRouting> routing;
+    bool exiting = false;
+};
+
+} // namespace
+
+TEST_F(RecordingPanelTest, FreshPanel)
+{
+    CProMainWindow& p = BuildPanel();
+    EXPECT_FALSE(p.GetStimToolbar()->IsShown());
+    EXPECT_FALSE(p.IsStimPanelVisible());
+    for (wxWindow* bar : {static_cast<wxWindow*>(p.GetPVLoopBar()), static_cast<wxWindow*>(p.GetBPBar()),
+                          static_cast<wxWindow*>(p.GetMetabolicBar()),
+                          static_cast<wxWindow*>(p.GetMixingChamberBar()), static_cast<wxWindow*>(p.GetOSBBar())})
+        EXPECT_FALSE(bar->IsShown()) << bar->GetId();
+    EXPECT_FALSE(p.GetVoltmeterPanel()->IsShown());
+    EXPECT_FALSE(p.GetSplitter()->IsSplit());
+    EXPECT_EQ(p.GetSplitter()->GetSashGravity(), 1.0);
+    EXPECT_FALSE(p.GetSweepSheet()->IsShown());
+    EXPECT_FALSE(p.GetSweepScrollBar()->IsShown());
+    EXPECT_EQ(p.GetTimeModeCombo()->GetValue(), wxT("TimeOfFile"));
+    EXPECT_EQ(RecordLabel(), wxT("Record"));
+    EXPECT_EQ(p.GetRecordButton()->GetBackgroundColour(), wxColour(200, 255, 200));
+    EXPECT_TRUE(p.GetRecordButton()->IsEnabled());
+    EXPECT_EQ(p.GetSpeedLabel()->GetLabel(), wxT("Speed : 100 s/sec"));
+    EXPECT_EQ(p.GetDisplayTimeButton()->GetLabel(), wxT("Display Time : 10.000 sec"));
+    EXPECT_EQ(p.GetDeltaLabel()->GetLabel(), wxT("T2 -T1 = 0.0000000 sec"));
+    EXPECT_EQ(doc->m_display_length, 10.0);
+    EXPECT_EQ(p.GetRecordingState(), 0);
+    EXPECT_TRUE(p.IsSaveToDisk());
+    // Ids of the children the main frame and the handlers rely on.
+    for (int id : {12216, 12217, 12218, 12219, 12220, 12221, 12222, 12223, 12224, 12225, 12226, 12230, 12231,
+                   12232, 12233, 12237, 12238, 12239, 12243, 12245, 11003, 14931})
+        EXPECT_NE(p.FindWindow(id), nullptr) << id;
+    EXPECT_EQ(p.FindWindow(12244), nullptr);
+    EXPECT_TRUE(CProMainWindow::GetBitmapResource(wxT("rc/Record_save.xpm")).IsOk());
+    EXPECT_EQ(CProMainWindow::GetBitmapResource(wxT("rc/Record_nosave.xpm")).GetSize(), wxSize(32, 32));
+    EXPECT_FALSE(CProMainWindow::GetBitmapResource(wxT("other.xpm")).IsOk());
+}
+
+TEST_F(RecordingPanelTest, AnAdditionalInstanceCannotRecord)
+{
+    doc->m_instance_number = 1;
+    EXPECT_FALSE(BuildPanel().GetRecordButton()->IsEnabled());
+}
+
+TEST_F(RecordingPanelTest, RedrawsOncePerIdleTime)
+{
+    AddData();
+    CProMainWindow& p = BuildPanel();
+    p.OnFileChanged();
+    testsupport::RunPendingEvents();
+    ASSERT_FALSE(p.IsRedrawDue());
+
+    // Ten requests of either kind before one idle time draw once.
+    for (bool data : {false, true}) {
+        SCOPED_TRACE(data);
+        const long draws = p.GetDrawCount();
+        for (int i = 0; i < 10; ++i)
+            data ? p.OnDataAcquired() : p.UpdateGraph();
+        EXPECT_EQ(p.GetDrawCount(), draws);
+        testsupport::RunPendingEvents();
+        EXPECT_EQ(p.GetDrawCount(), draws + 1);
+        EXPECT_FALSE(p.IsRedrawDue());
+    }
+
+    // A hidden panel keeps the redraw due and draws once when shown again.
+    long draws = p.GetDrawCount();
+    p.Hide();
+    p.UpdateGraph();
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(p.GetDrawCount(), draws);
+    EXPECT_TRUE(p.IsRedrawDue());
+    p.Show();
+    ASSERT_TRUE(PumpUntil([&] { return !p.IsRedrawDue(); }));
+    EXPECT_EQ(p.GetDrawCount(), draws + 1);
+
+    // The scroll bar draws at once, without waiting for an idle time.
+    draws = p.GetDrawCount();
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBRELEASE, CProMainWindow::ID_SCROLL_BAR, 0, wxHORIZONTAL);
+    scroll.SetEventObject(p.GetScrollBar());
+    p.GetScrollBar()->GetEventHandler()->ProcessEvent(scroll);
+    EXPECT_EQ(p.GetDrawCount(), draws + 1);
+
+    // The time labels and the cursor readout show the document's texts after a draw.
+    wxArrayString times;
+    doc->GetTimeLabelArray(times, false);
+    ASSERT_EQ(times.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(p.GetTimeLabel(i)->GetLabel(), times[i]) << i;
+}
+
+TEST_F(RecordingPanelTest, AFailedDisplayFillKeepsTheRedrawDue)
+{
+    // Without display channels the document cannot fill the display.
+    CProMainWindow& p = BuildPanel();
+    const long draws = p.GetDrawCount();
+    p.UpdateGraph();
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(p.GetDrawCount(), draws);
+    EXPECT_TRUE(p.IsRedrawDue());
+}
+
+TEST_F(RecordingPanelTest, TenThousandQueuedDataEventsDrawOnce)
+{
+    AddData();
+    BuildFrame();
+    panel->OnFileChanged();
+    testsupport::RunPendingEvents();
+    ASSERT_FALSE(panel->IsRedrawDue());
+    const long draws = panel->GetDrawCount();
+    const int notified = panel->Calls("OnDataAcquired");
+    for (int i = 0; i < 10000; ++i)
+        PostTvxCommandEvent(&doc->GetDataModule(), wxEVT_TVX_ON_DATA_ACQUIRED);
+    ASSERT_TRUE(PumpUntil([&] { return panel->Calls("OnDataAcquired") == notified + 10000 && !panel->IsRedrawDue(); }));
+    EXPECT_EQ(panel->GetDrawCount(), draws + 1);
+}
+
+TEST_F(RecordingPanelTest, RefusedStartShowsTheDocumentsErrorAndRestoresTheButton)
+{
+    CProMainWindow& p = BuildPanel();
+    testsupport::ScopedDialogExpectations dialogs_seen;
+    // No device: the document offers the device types to simulate; the user cancels.
+    ui.QueueChoice(-1);
+    testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, std::string("Error Dialog")});
+    Click(p.GetRecordButton());
+    EXPECT_EQ(RecordLabel(), wxT("Record"));
+    EXPECT_EQ(p.GetRecordingState(), 0);
+}
+
+TEST_F(RecordingPanelTest, SaveToDiskToggleWhileIdle)
+{
+    CProMainWindow& p = BuildPanel();
+    Click(p.GetSaveToDiskButton());
+    EXPECT_FALSE(p.IsSaveToDisk());
+    EXPECT_EQ(RecordLabel(), wxT("Preview"));
+    EXPECT_EQ(p.GetRecordButton()->GetBackgroundColour(), wxColour(255, 200, 200));
+    Click(p.GetSaveToDiskButton());
+    EXPECT_EQ(RecordLabel(), wxT("Record"));
+    EXPECT_EQ(p.GetRecordButton()->GetBackgroundColour(), wxColour(200, 255, 200));
+}
+
+TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
+{
+    BuildFrame();
+    UsePlayback();
+    testsupport::RunPendingEvents();
+    panel->OnShowBPPanel(true, true);
+    panel->OnVoltmeterPanel(1);
+    testsupport::RunPendingEvents();
+    const size_t blocks = doc->GetDataModule().m_block_list.size();
+
+    Click(panel->GetRecordButton());
+    EXPECT_EQ(RecordLabel(), wxT("Wait"));
+    // Only the shown bar's online slot (blood pressure, slot 2) is enabled.
+    CDataModule& data = doc->GetDataModule();
+    const CTvxOnlineCalcData* records[] = {&data.m_pvloop_data, &data.m_bp_data, &data.m_mb_data, &data.m_mc_data,
+                                           &data.m_osb_data};
+    for (int slot = 1; slot <= 5; ++slot)
+        EXPECT_EQ(records[slot - 1]->m_on_state, slot == 2 ? 1 : 0) << slot;
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    EXPECT_EQ(panel->GetRecordingState(), 2);
+    EXPECT_EQ(panel->GetRecordButton()->GetBackgroundColour(), wxColour(200, 255, 200));
+    EXPECT_TRUE(panel->GetPauseButton()->IsEnabled());
+    EXPECT_FALSE(panel->GetScrollBar()->IsEnabled());
+    EXPECT_EQ(panel->GetStimToolbar()->GetApplyButton()->GetLabel(), wxT("Fire"));
+
+    // The first strip, read back twice while the data come in: the trace moves and is drawn in
+    // the channel's line colour.
+    CMainChartPanel* chart = panel->GetChartPanel();
+    ASSERT_GE(chart->GetStripCount(), 1);
+    CChannelChart* strip = chart->GetStrip(0);
+    ASSERT_NE(strip->GetDsplChannel(), nullptr);
+    const wxColour line = strip->GetDsplChannel()->GetLineColor();
+    auto read = [&] {
+        const long draws = panel->GetDrawCount();
+        EXPECT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
+        wxMilliSleep(200);
+        testsupport::RunPendingEvents();
+        return strip->GetGraph()->CopyImage();
+    };
+    const wxImage first = read();
+    const wxImage second = read();
+    ASSERT_TRUE(first.IsOk());
+    ASSERT_TRUE(second.IsOk());
+    ASSERT_EQ(first.GetSize(), second.GetSize());
+    auto holds = [](const wxImage& image, const wxColour& colour) {
+        const unsigned char* px = image.GetData();
+        const long n = static_cast<long>(image.GetWidth()) * image.GetHeight();
+        for (long i = 0; i < n; ++i)
+            if (std::abs(px[3 * i] - colour.Red()) <= 8 && std::abs(px[3 * i + 1] - colour.Green()) <= 8 &&
+                std::abs(px[3 * i + 2] - colour.Blue()) <= 8)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(second, line));
+    EXPECT_NE(0, memcmp(first.GetData(), second.GetData(), static_cast<size_t>(first.GetWidth()) * first.GetHeight() * 3));
+
+    Click(panel->GetRecordButton());
+    EXPECT_EQ(RecordLabel(), wxT("Wait"));
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    EXPECT_EQ(panel->GetRecordingState(), 0);
+    EXPECT_FALSE(panel->GetPauseButton()->IsEnabled());
+    EXPECT_TRUE(panel->GetScrollBar()->IsEnabled());
+    EXPECT_EQ(panel->GetStimToolbar()->GetApplyButton()->GetLabel(), wxT("Apply"));
+    EXPECT_EQ(doc->GetDataModule().m_block_list.size(), blocks + 1);
+    // The display shows the end of the file.
+    EXPECT_NEAR(doc->m_display_start, doc->GetTotalTimeInFile() - doc->m_display_length, 1e-9);
+
+    // The panel's picture holds the chart's picture inside the chart's rectangle.
+    testsupport::RunPendingEvents();
+    const wxImage whole = panel->GetScreenBitmap().ConvertToImage();
+    const wxImage own = chart->GetScreenBitmap().ConvertToImage();
+    const wxPoint at = chart->ClientToScreen(wxPoint(0, 0)) - panel->ClientToScreen(wxPoint(0, 0));
+    ASSERT_TRUE(wxRect(wxPoint(0, 0), whole.GetSize()).Contains(wxRect(at, own.GetSize())));
+    const wxImage inside = whole.GetSubImage(wxRect(at, own.GetSize()));
+    EXPECT_EQ(0, memcmp(inside.GetData(), own.GetData(), static_cast<size_t>(own.GetWidth()) * own.GetHeight() * 3));
+
+    // After the recording: the chart, the voltmeter pane and the blood-pressure bar.
+    frame->Layout();
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-panel.png"));
+}
