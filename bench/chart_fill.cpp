@@ -3,6 +3,10 @@
 //   every block at the display speed (plain copy)     goal: within 1.5 x the reference
 //   blocks at 1000 and 400 samples per second (2.5)    goal: within 3 x
 //   blocks at 1000 and 500 samples per second (2)      goal: within 3 x
+// Each case runs three ways: without the min/max summary of the display buffers (".../summary:0"),
+// building it sample by sample as the fill appends (".../summary:1"), and as the program does it,
+// the fill followed by building every channel's summary in one pass when first asked for
+// (".../summary:2"); goal: the summary adds at most 10 % to the fill.
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -58,51 +62,68 @@ struct Document
 
     void Fill(benchmark::State& state, double start, double time)
     {
+        const bool build = CDisplayChannel::m_build_display_summary;
+        CDisplayChannel::m_build_display_summary = state.range(0) == 1;
         for (auto _ : state) {
             double s = start;
             double t = time;
             const int result = data.GetDataToDisplay(s, t);
             benchmark::DoNotOptimize(result);
+            if (state.range(0) == 2)
+                for (CDisplayChannel& channel : data.m_display_channels)
+                    benchmark::DoNotOptimize(channel.GetDisplaySummary().GetCount());
         }
+        CDisplayChannel::m_build_display_summary = build;
         state.SetItemsProcessed(state.iterations() * CHANNELS * POINTS);
     }
 };
 
+// Registers a case with and without building the summary.
+void WithAndWithoutSummary(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("summary")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+}
+
 void BM_Fill_Reference(benchmark::State& state)
 {
     Document doc({{1000.0, 120000}});
+    const bool build = CDisplayChannel::m_build_display_summary;
+    CDisplayChannel::m_build_display_summary = state.range(0) == 1;
     for (auto _ : state) {
         float v = 0.0f;
         for (CDisplayChannel& channel : doc.data.m_display_channels) {
             channel.ReserveDataSize(POINTS, 1);
             for (int i = 0; i < POINTS; ++i)
                 channel.AddData(v += 0.5f);
+            if (state.range(0) == 2)
+                benchmark::DoNotOptimize(channel.GetDisplaySummary().GetCount());
         }
         benchmark::DoNotOptimize(v);
     }
+    CDisplayChannel::m_build_display_summary = build;
     state.SetItemsProcessed(state.iterations() * CHANNELS * POINTS);
 }
-BENCHMARK(BM_Fill_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_Reference)->Apply(WithAndWithoutSummary);
 
 void BM_Fill_Copy(benchmark::State& state)
 {
     Document doc({{1000.0, 60000}, {1000.0, 60000}});
     doc.Fill(state, 10.0, 100.0);
 }
-BENCHMARK(BM_Fill_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_Copy)->Apply(WithAndWithoutSummary);
 
 void BM_Fill_FiveForTwo(benchmark::State& state)
 {
     Document doc({{1000.0, 50000}, {400.0, 40000}});
     doc.Fill(state, 0.0, 100.0);
 }
-BENCHMARK(BM_Fill_FiveForTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_FiveForTwo)->Apply(WithAndWithoutSummary);
 
 void BM_Fill_WholeRatio(benchmark::State& state)
 {
     Document doc({{1000.0, 50000}, {500.0, 25000}});
     doc.Fill(state, 0.0, 100.0);
 }
-BENCHMARK(BM_Fill_WholeRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill_WholeRatio)->Apply(WithAndWithoutSummary);
 
 } // namespace

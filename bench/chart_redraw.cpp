@@ -2,13 +2,21 @@
 // (synthetic), the largest display length raised to 3 600 000 points so that all data are shown,
 // 16 trace canvases 1920 pixels wide in one window.
 //   Redraw/Columns: every canvas marked changed, until all have painted and GL has finished
-//                   (goal: one 60 Hz frame, 16 ms)
+//                   (goal: one 60 Hz frame, 16 ms); new_data:1 appends a sample to every display
+//                   buffer first, so the column extremes are read from the summary again (a new
+//                   fill), new_data:0 keeps the data (a new offset, scale or colour)
 //   Redraw/Strip:   the same with the plain line strip through every point (the reference)
+//   Redraw/Empty:   the same 16 canvases without a channel (background and grid only): the floor
+//                   that painting 16 GL canvases costs on this display, whatever they show
+//   Repaint/Columns: the long traces repainted without a data change (the compiled lists replayed)
 //   Redraw/MultiGraph: the analysis window's stacked canvas with all 16 channels on one canvas
-//                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms)
+//                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms);
+//                   new_data as above
 //   ColumnQuery:    the column extremes of all 16 channels alone, without GL
-//   Fill/Summary and Fill/NoSummary: the display fill of all points with and without building the
-//                   min/max summary as it goes (goal: the summary adds at most 10 %)
+//   Fill/Summary, Fill/SummaryWhileFilling and Fill/NoSummary: the display fill of all points
+//                   followed by building the min/max summaries in one pass (as the program does),
+//                   with the summaries built sample by sample as the fill appends, and without them
+//                   (goal: the summary adds at most 10 %)
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
 #include <GL/gl.h>
 
@@ -103,7 +111,7 @@ public:
 
 struct Chart
 {
-    Chart()
+    explicit Chart(bool with_channels = true)
     {
         frame = new wxFrame(nullptr, wxID_ANY, wxT("chart"), wxPoint(0, 0), wxSize(WIDTH + 20, CHANNELS * STRIP_HEIGHT + 40));
         auto* panel = new wxPanel(frame);
@@ -114,20 +122,26 @@ struct Chart
             wxTheApp->Yield(true);
             wxMilliSleep(10);
         }
-        Recording& rec = SharedRecording();
-        for (int c = 0; c < CHANNELS; ++c)
-            graphs[static_cast<size_t>(c)]->SetDsplChannel(&rec.data.m_display_channels[static_cast<size_t>(c)]);
+        if (with_channels) {
+            Recording& rec = SharedRecording();
+            for (int c = 0; c < CHANNELS; ++c)
+                graphs[static_cast<size_t>(c)]->SetDsplChannel(&rec.data.m_display_channels[static_cast<size_t>(c)]);
+        }
         Redraw();
     }
     ~Chart() { frame->Destroy(); }
 
-    // Marks every canvas changed, lets them paint and waits for GL.
-    void Redraw()
+    // Marks every canvas changed (or, with `changed` false, only asks for a repaint), lets them
+    // paint and waits for GL.
+    void Redraw(bool changed = true)
     {
         std::vector<int> before;
         for (CountingGraph* g : graphs) {
             before.push_back(g->m_paints);
-            g->UpdateGraphData();
+            if (changed)
+                g->UpdateGraphData();
+            else
+                g->Refresh(false);
         }
         frame->Update();
         for (int k = 0; k < 100000; ++k) {
@@ -145,7 +159,15 @@ struct Chart
     std::vector<CountingGraph*> graphs;
 };
 
-void Redraw(benchmark::State& state, wxTvxGraph::TraceMode mode)
+// The extremes the canvases keep are current while the summary is unchanged; one more sample at
+// the end of every buffer (beyond the points shown) makes them read it again.
+void TouchData()
+{
+    for (CDisplayChannel& ch : SharedRecording().data.m_display_channels)
+        ch.AddData(ch.GetDisplayData().back());
+}
+
+void Redraw(benchmark::State& state, wxTvxGraph::TraceMode mode, bool new_data = false)
 {
     if (!StartBenchWindows()) {
         state.SkipWithError("no display");
@@ -156,16 +178,22 @@ void Redraw(benchmark::State& state, wxTvxGraph::TraceMode mode)
     for (CountingGraph* g : chart.graphs)
         g->SetTraceMode(mode);
     chart.Redraw();
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (new_data) {
+            state.PauseTiming();
+            TouchData();
+            state.ResumeTiming();
+        }
         chart.Redraw();
+    }
     state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
 }
 
 void BM_Redraw_Columns(benchmark::State& state)
 {
-    Redraw(state, wxTvxGraph::TraceMode::Summary);
+    Redraw(state, wxTvxGraph::TraceMode::Summary, state.range(0) != 0);
 }
-BENCHMARK(BM_Redraw_Columns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Redraw_Columns)->ArgName("new_data")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Redraw_Strip(benchmark::State& state)
 {
@@ -173,26 +201,66 @@ void BM_Redraw_Strip(benchmark::State& state)
 }
 BENCHMARK(BM_Redraw_Strip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void Fill(benchmark::State& state, bool summary)
+void BM_Redraw_Empty(benchmark::State& state)
+{
+    if (!StartBenchWindows()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Chart chart(false);
+    for (auto _ : state)
+        chart.Redraw();
+}
+BENCHMARK(BM_Redraw_Empty)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Repaint_Columns(benchmark::State& state)
+{
+    if (!StartBenchWindows()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SharedRecording().Fill();
+    Chart chart;
+    for (auto _ : state)
+        chart.Redraw(false);
+}
+BENCHMARK(BM_Repaint_Columns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fill without the summary, with it built sample by sample as the fill appends, or as the
+// program does it: the fill, then every channel's summary built in one pass when first asked for.
+enum class SummaryWay { None, WhileFilling, AfterFilling };
+
+void Fill(benchmark::State& state, SummaryWay way)
 {
     Recording& rec = SharedRecording();
-    CDisplayChannel::m_build_display_summary = summary;
+    const bool build = CDisplayChannel::m_build_display_summary;
+    CDisplayChannel::m_build_display_summary = way == SummaryWay::WhileFilling;
     rec.Fill(); // the first fill also pays for the buffers' memory
-    for (auto _ : state)
+    for (auto _ : state) {
         rec.Fill();
-    CDisplayChannel::m_build_display_summary = true;
+        if (way == SummaryWay::AfterFilling)
+            for (CDisplayChannel& ch : rec.data.m_display_channels)
+                benchmark::DoNotOptimize(ch.GetDisplaySummary().GetCount());
+    }
+    CDisplayChannel::m_build_display_summary = build;
     state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
 }
 
 void BM_Fill_Summary(benchmark::State& state)
 {
-    Fill(state, true);
+    Fill(state, SummaryWay::AfterFilling);
 }
 BENCHMARK(BM_Fill_Summary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_Fill_SummaryWhileFilling(benchmark::State& state)
+{
+    Fill(state, SummaryWay::WhileFilling);
+}
+BENCHMARK(BM_Fill_SummaryWhileFilling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_Fill_NoSummary(benchmark::State& state)
 {
-    Fill(state, false);
+    Fill(state, SummaryWay::None);
 }
 BENCHMARK(BM_Fill_NoSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -259,11 +327,17 @@ void BM_Redraw_MultiGraph(benchmark::State& state)
         glFinish();
     };
     redraw();
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            state.PauseTiming();
+            TouchData();
+            state.ResumeTiming();
+        }
         redraw();
+    }
     state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
     frame->Destroy();
 }
-BENCHMARK(BM_Redraw_MultiGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Redraw_MultiGraph)->ArgName("new_data")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -108,6 +108,7 @@ CDisplayChannel::CDisplayChannel(int index, int kind, CChannelUnitsSettings* uni
     }
     m_mapped_index = m_ch_index + CHANNEL_START_INDEX[m_ch_kind];
     m_display_data.assign(2, 0.0f);
+    m_display_summary.Clear();
     m_num_data_points = 2;
     m_online_num_data_points = 0;
     m_online_buffer_size = 0;
@@ -149,6 +150,7 @@ void CDisplayChannel::CopyFrom(const CDisplayChannel& o)
     m_online_buffer_size = 0;
 
     m_display_data.assign(2, 0.0f);
+    m_display_summary.Clear();
     std::deque<float>().swap(m_average_data);
 
     m_start_index = 0;
@@ -181,6 +183,7 @@ void CDisplayChannel::Reset()
     p_online_block_data = nullptr;
     m_online_buffer_size = 0;
     m_display_data.assign(10, 0.0f);
+    m_display_summary.Clear();
     std::deque<float>().swap(m_average_data);
     m_num_data_points = 2;
     m_online_num_data_points = 0;
@@ -431,6 +434,8 @@ void CDisplayChannel::AddData(float v, int n)
 
 const CMinMaxPyramid& CDisplayChannel::GetDisplaySummary()
 {
+    // The fill keeps the two in step; a buffer filled (partly) without it is summarised anew,
+    // since appends made while the summary lagged do not line up with the buffer.
     if (m_display_summary.GetCount() != static_cast<long>(m_display_data.size()))
         m_display_summary.Rebuild(m_display_data);
     return m_display_summary;
@@ -535,6 +540,7 @@ void CDisplayChannel::AverageSweeps(bool replace)
     }
     if (replace) {
         m_display_data.swap(m_average_data);
+        m_display_summary.Clear();
         std::deque<float>().swap(m_average_data);
         m_num_sweeps = 1;
         SetBlockSeparators({points});
@@ -610,6 +616,7 @@ int CDisplayChannel::GetOnlineBufferSize(int& start) const
 void CDisplayChannel::StopPausedData()
 {
     m_display_data.clear();
+    m_display_summary.Clear();
     const int start = m_buffer_start_index.load(std::memory_order_relaxed);
     m_start_index = start;
     SetStartIndex(start, -1, true);

@@ -1,6 +1,97 @@
 #include "model/CMinMaxPyramid.h"
 
 #include <algorithm>
+#include <atomic>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr long kPerLevel2 = CMinMaxPyramid::kLevel2 / CMinMaxPyramid::kLevel1;
+
+// Folds `count` floats into lo and hi. A NaN never replaces an accumulated value: both the vector
+// and the scalar form compute "v < lo ? v : lo", which is false for NaN.
+void Fold(const float* p, long count, float& lo, float& hi)
+{
+    long i = 0;
+#if defined(__SSE__)
+    const long whole = count - count % 8;
+    if (whole > 0) {
+        __m128 lo0 = _mm_set1_ps(lo), lo1 = lo0;
+        __m128 hi0 = _mm_set1_ps(hi), hi1 = hi0;
+        for (; i < whole; i += 8) {
+            const __m128 a = _mm_loadu_ps(p + i);
+            const __m128 b = _mm_loadu_ps(p + i + 4);
+            // minps/maxps return their second operand when either is NaN.
+            lo0 = _mm_min_ps(a, lo0);
+            lo1 = _mm_min_ps(b, lo1);
+            hi0 = _mm_max_ps(a, hi0);
+            hi1 = _mm_max_ps(b, hi1);
+        }
+        alignas(16) float l[4], h[4];
+        _mm_store_ps(l, _mm_min_ps(lo0, lo1));
+        _mm_store_ps(h, _mm_max_ps(hi0, hi1));
+        for (int k = 0; k < 4; ++k) {
+            lo = l[k] < lo ? l[k] : lo;
+            hi = h[k] > hi ? h[k] : hi;
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const float v = p[i];
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+}
+
+// Folds the minima `los` into lo and the maxima `his` into hi (`count` buckets).
+void FoldPair(const float* los, const float* his, long count, float& lo, float& hi)
+{
+    long i = 0;
+#if defined(__SSE__)
+    const long whole = count - count % 4;
+    if (whole > 0) {
+        __m128 l = _mm_set1_ps(lo), h = _mm_set1_ps(hi);
+        for (; i < whole; i += 4) {
+            l = _mm_min_ps(_mm_loadu_ps(los + i), l);
+            h = _mm_max_ps(_mm_loadu_ps(his + i), h);
+        }
+        alignas(16) float ls[4], hs[4];
+        _mm_store_ps(ls, l);
+        _mm_store_ps(hs, h);
+        for (int k = 0; k < 4; ++k) {
+            lo = ls[k] < lo ? ls[k] : lo;
+            hi = hs[k] > hi ? hs[k] : hi;
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        lo = los[i] < lo ? los[i] : lo;
+        hi = his[i] > hi ? his[i] : hi;
+    }
+}
+
+// Folds samples [begin, end) of a deque into lo and hi.
+void FoldRaw(const std::deque<float>& samples, long begin, long end, float& lo, float& hi)
+{
+    if (begin >= end)
+        return;
+    for (auto it = samples.begin() + begin, last = samples.begin() + end; it != last; ++it) {
+        const float v = *it;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+}
+
+} // namespace
+
+unsigned long CMinMaxPyramid::NextGeneration()
+{
+    static std::atomic<unsigned long> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void CMinMaxPyramid::Clear()
 {
@@ -8,50 +99,81 @@ void CMinMaxPyramid::Clear()
     m_hi_1.clear();
     m_lo_2.clear();
     m_hi_2.clear();
-    m_lo1 = m_lo2 = kNoLo;
-    m_hi1 = m_hi2 = kNoHi;
     m_fill1 = 0;
+    m_generation = NextGeneration();
+}
+
+void CMinMaxPyramid::CloseLevel2IfFull()
+{
+    const size_t full = m_lo_1.size();
+    if (full % static_cast<size_t>(kPerLevel2) != 0)
+        return;
+    float lo = kNoLo, hi = kNoHi;
+    FoldPair(m_lo_1.data() + (full - kPerLevel2), m_hi_1.data() + (full - kPerLevel2), kPerLevel2, lo, hi);
+    m_lo_2.push_back(lo);
+    m_hi_2.push_back(hi);
 }
 
 void CMinMaxPyramid::CloseBucket()
 {
-    m_lo_1.push_back(m_lo1);
-    m_hi_1.push_back(m_hi1);
-    if (m_lo1 < m_lo2)
-        m_lo2 = m_lo1;
-    if (m_hi1 > m_hi2)
-        m_hi2 = m_hi1;
-    m_lo1 = kNoLo;
-    m_hi1 = kNoHi;
+    float lo = kNoLo, hi = kNoHi;
+    Fold(m_open, kLevel1, lo, hi);
+    m_lo_1.push_back(lo);
+    m_hi_1.push_back(hi);
     m_fill1 = 0;
-    if (m_lo_1.size() % static_cast<size_t>(kLevel2 / kLevel1) == 0) {
-        m_lo_2.push_back(m_lo2);
-        m_hi_2.push_back(m_hi2);
-        m_lo2 = kNoLo;
-        m_hi2 = kNoHi;
-    }
+    CloseLevel2IfFull();
 }
 
 void CMinMaxPyramid::Add(float v, long n)
 {
+    if (n <= 0)
+        return;
+    // Fill the open bucket first.
+    while (n > 0 && m_fill1 != 0) {
+        Add(v);
+        --n;
+    }
+    // Whole buckets of the one value go in directly.
+    const bool number = v == v;
+    while (n >= kLevel1) {
+        m_lo_1.push_back(number ? v : kNoLo);
+        m_hi_1.push_back(number ? v : kNoHi);
+        n -= kLevel1;
+        CloseLevel2IfFull();
+    }
     while (n > 0) {
-        const long take = std::min(n, kLevel1 - m_fill1);
-        if (v < m_lo1)
-            m_lo1 = v;
-        if (v > m_hi1)
-            m_hi1 = v;
-        m_fill1 += take;
-        n -= take;
-        if (m_fill1 == kLevel1)
-            CloseBucket();
+        Add(v);
+        --n;
     }
 }
 
 void CMinMaxPyramid::Rebuild(const std::deque<float>& samples)
 {
     Clear();
-    for (float v : samples)
-        Add(v);
+    Extend(samples);
+}
+
+void CMinMaxPyramid::Extend(const std::deque<float>& samples)
+{
+    const long size = static_cast<long>(samples.size());
+    long count = GetCount();
+    if (count > size) {
+        Clear();
+        count = 0;
+    }
+    // The open bucket is filled from the series in runs (a deque copies node by node), and every
+    // complete bucket is folded in one pass.
+    auto it = samples.begin() + count;
+    long left = size - count;
+    while (left > 0) {
+        const long take = std::min(left, kLevel1 - m_fill1);
+        std::copy(it, it + take, m_open + m_fill1);
+        it += take;
+        left -= take;
+        m_fill1 += take;
+        if (m_fill1 == kLevel1)
+            CloseBucket();
+    }
 }
 
 bool CMinMaxPyramid::MinMax(const std::deque<float>& samples, long begin, long end, float& lo, float& hi) const
@@ -61,33 +183,29 @@ bool CMinMaxPyramid::MinMax(const std::deque<float>& samples, long begin, long e
     end = std::min({end, GetCount(), static_cast<long>(samples.size())});
     if (begin < 0)
         begin = 0;
+    if (begin >= end)
+        return false;
     const long full1 = static_cast<long>(m_lo_1.size());
     const long full2 = static_cast<long>(m_lo_2.size());
-    long i = begin;
-    while (i < end) {
-        if (i % kLevel2 == 0 && i + kLevel2 <= end && i / kLevel2 < full2) {
-            const size_t b = static_cast<size_t>(i / kLevel2);
-            lo = std::min(lo, m_lo_2[b]);
-            hi = std::max(hi, m_hi_2[b]);
-            i += kLevel2;
-        } else if (i % kLevel1 == 0 && i + kLevel1 <= end && i / kLevel1 < full1) {
-            const size_t b = static_cast<size_t>(i / kLevel1);
-            lo = std::min(lo, m_lo_1[b]);
-            hi = std::max(hi, m_hi_1[b]);
-            i += kLevel1;
-        } else {
-            // Raw samples up to the next bucket edge (or the range's end).
-            const long stop = std::min(end, (i / kLevel1 + 1) * kLevel1);
-            for (auto it = samples.begin() + i, last = samples.begin() + stop; it != last; ++it) {
-                const float v = *it;
-                if (v < lo)
-                    lo = v;
-                if (v > hi)
-                    hi = v;
-            }
-            i = stop;
-        }
+    // Level-1 buckets wholly inside the range: [b1, e1); raw samples around them.
+    const long b1 = (begin + kLevel1 - 1) / kLevel1;
+    const long e1 = std::min(end / kLevel1, full1);
+    if (b1 >= e1) {
+        FoldRaw(samples, begin, end, lo, hi);
+        return lo <= hi;
     }
+    FoldRaw(samples, begin, b1 * kLevel1, lo, hi);
+    // Level-2 buckets wholly inside the level-1 run: [b2, e2).
+    const long b2 = (b1 + kPerLevel2 - 1) / kPerLevel2;
+    const long e2 = std::min(e1 / kPerLevel2, full2);
+    if (b2 < e2) {
+        FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, b2 * kPerLevel2 - b1, lo, hi);
+        FoldPair(m_lo_2.data() + b2, m_hi_2.data() + b2, e2 - b2, lo, hi);
+        FoldPair(m_lo_1.data() + e2 * kPerLevel2, m_hi_1.data() + e2 * kPerLevel2, e1 - e2 * kPerLevel2, lo, hi);
+    } else {
+        FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, e1 - b1, lo, hi);
+    }
+    FoldRaw(samples, e1 * kLevel1, end, lo, hi);
     return lo <= hi;
 }
 

@@ -6,6 +6,10 @@
 // complete bucket of kLevel2 samples. A range query reads the buckets that lie wholly inside the
 // range and the raw samples at its two edges.
 //
+// Appending is cheap: a sample is only stored into the open bucket, and the bucket's extremes are
+// taken in one vectorised pass when it is complete (and those of a level-2 bucket from its 64
+// level-1 buckets), so the fill pays a store and a count per sample.
+//
 // Not-a-number samples never become a minimum or a maximum; a range holding nothing else reports
 // no extremes. Infinite samples count like any other.
 #pragma once
@@ -26,10 +30,7 @@ public:
     // Appends one sample.
     void Add(float v)
     {
-        if (v < m_lo1)
-            m_lo1 = v;
-        if (v > m_hi1)
-            m_hi1 = v;
+        m_open[m_fill1] = v;
         if (++m_fill1 == kLevel1)
             CloseBucket();
     }
@@ -37,9 +38,16 @@ public:
     void Add(float v, long n);
     // Clears and appends every sample of `samples`.
     void Rebuild(const std::deque<float>& samples);
+    // Appends the samples of `samples` beyond the ones already summarised (the series has only
+    // grown at its end since); a series shorter than the summary is summarised again.
+    void Extend(const std::deque<float>& samples);
 
     // Number of samples appended since the last clear.
     long GetCount() const { return static_cast<long>(m_lo_1.size()) * kLevel1 + m_fill1; }
+    // A number no other summary had (a copy shares its original's) that changes at every clear, so
+    // that with GetCount() it tells whether anything derived from the summary is still current
+    // (the series only grows between clears).
+    unsigned long GetGeneration() const { return m_generation; }
 
     // Minimum and maximum of samples [begin, end) of `samples`, the series this summary was built
     // from (only its first GetCount() samples are summarised; the range is cut to those and to the
@@ -55,14 +63,17 @@ public:
 
 private:
     void CloseBucket();
+    // Closes a level-2 bucket when the level-1 buckets just filled one.
+    void CloseLevel2IfFull();
 
     static constexpr float kNoLo = std::numeric_limits<float>::infinity();
     static constexpr float kNoHi = -std::numeric_limits<float>::infinity();
 
     // Complete buckets of each level.
     std::vector<float> m_lo_1, m_hi_1, m_lo_2, m_hi_2;
-    // The open bucket of level 1 (m_fill1 samples) and of level 2.
-    float m_lo1 = kNoLo, m_hi1 = kNoHi;
+    // The samples of the open level-1 bucket.
+    alignas(16) float m_open[kLevel1] = {};
     long m_fill1 = 0;
-    float m_lo2 = kNoLo, m_hi2 = kNoHi;
+    static unsigned long NextGeneration();
+    unsigned long m_generation = NextGeneration();
 };

@@ -163,6 +163,52 @@ TEST(MinMaxPyramid, DisplayFillBuildsItAndReserveClearsIt)
     CDisplayChannel::ResetClassState();
 }
 
+TEST(MinMaxPyramid, ScatteredNaNsAndCatchingUpAfterAFillWithoutTheSummary)
+{
+    CDisplayChannel::ResetClassState();
+    CChannelUnitsSettings units;
+    CDisplayChannel ch(0, 0, &units, nullptr);
+    ch.ReserveDataSize(3 * CMinMaxPyramid::kLevel2, 1);
+    std::mt19937 gen(21);
+    std::uniform_real_distribution<float> dist(-50.0f, 50.0f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    auto sample = [&] {
+        // NaNs scattered through the buckets (never an extreme), and an infinity now and then.
+        const int k = pick(gen);
+        return k == 0 ? std::nanf("") : (k == 1 && dist(gen) > 45.0f ? std::numeric_limits<float>::infinity() : dist(gen));
+    };
+    // The first part is filled without building the summary, the rest with it.
+    const bool build = CDisplayChannel::m_build_display_summary;
+    CDisplayChannel::m_build_display_summary = false;
+    for (int i = 0; i < 5000; ++i)
+        ch.AddData(sample());
+    CDisplayChannel::m_build_display_summary = true;
+    for (int i = 0; i < 7000; ++i)
+        ch.AddData(sample());
+    CDisplayChannel::m_build_display_summary = build;
+    const std::deque<float>& v = ch.GetDisplayData();
+    const CMinMaxPyramid& summary = ch.GetDisplaySummary();
+    ASSERT_EQ(summary.GetCount(), 12000);
+    std::mt19937 ranges(2);
+    std::uniform_int_distribution<long> pos(0, 12000);
+    for (int k = 0; k < 300; ++k) {
+        long b = pos(ranges), e = pos(ranges);
+        if (b > e)
+            std::swap(b, e);
+        float lo, hi, blo, bhi;
+        summary.MinMax(v, b, e, lo, hi);
+        BruteMinMax(v, b, e, blo, bhi);
+        ASSERT_EQ(lo, blo) << b << ".." << e;
+        ASSERT_EQ(hi, bhi) << b << ".." << e;
+    }
+    // A new fill gives a new generation, so nothing derived from the old one passes for current.
+    const unsigned long generation = summary.GetGeneration();
+    ch.ReserveDataSize(100, 1);
+    EXPECT_NE(ch.GetDisplaySummary().GetGeneration(), generation);
+    CDisplayChannel::m_build_display_summary = build;
+    CDisplayChannel::ResetClassState();
+}
+
 namespace {
 
 // The ring of a recording: `size` entries, written in a circle; returns the window start of the

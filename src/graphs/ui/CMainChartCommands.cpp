@@ -380,6 +380,11 @@ void CMainChartPanel::AddNewFunction(wxCommandEvent& event)
         if (v > 0 && m_strip_count >= v) {
             CChannelChart::m_current_ch_id = ID_FIRST_STRIP - 1 + v;
             SetupFunction(v - 1);
+            // Storing the settings left the rebuilt display channels without samples: the
+            // recorded display is filled again first, so that the autoscale fits the new
+            // channel's values rather than an empty buffer.
+            if (!m_strips[v - 1]->IsRecording())
+                m_document->SetDisplayTime();
             wxCommandEvent autoscale(wxEVT_BUTTON, CChannelChart::ID_AUTOSCALE);
             m_strips[v - 1]->OnChButtonAutoscaleClick(autoscale);
         }

@@ -198,12 +198,19 @@ void CTvxMultiGraph::MoveCursor(int step)
     KeyboardStep(step, m_selected_cursor, m_cursor1_location, m_cursor2_location);
 }
 
-void CTvxMultiGraph::DrawTrace(CDisplayChannel* channel, long n)
+void CTvxMultiGraph::SetTraceMode(TraceMode mode)
 {
+    if (mode == m_trace_mode)
+        return;
+    m_trace_mode = mode;
+    UpdateGraphData();
+}
+
+void CTvxMultiGraph::DrawTrace(size_t k, long n, float line_width)
+{
+    CDisplayChannel* channel = m_channels[k];
     plotgl::Colour(channel->GetLineColor());
-    const long columns = m_width;
-    if (columns > 0 && n > 2 * columns && static_cast<long>(channel->GetDisplayDataSize()) > 2 * columns) {
-        DrawColumnSpans(channel, n, columns);
+    if (tracecolumns::UseSpans(m_trace_mode, n, m_width) && DrawColumnSpans(k, n, line_width)) {
         m_last_trace_summary = true;
         return;
     }
@@ -213,46 +220,20 @@ void CTvxMultiGraph::DrawTrace(CDisplayChannel* channel, long n)
                   CGraphCoords::ScaledToGraphY(channel->GetScaledDataForGraph(static_cast<int>(l))));
 }
 
-void CTvxMultiGraph::DrawColumnSpans(CDisplayChannel* channel, long n, long columns)
+bool CTvxMultiGraph::DrawColumnSpans(size_t k, long n, float line_width)
 {
     // One span per pixel column from the column's minimum to its maximum, read from the channel's
-    // min/max summary; each span reaches the previous column's so the trace stays connected, and
-    // is at least one pixel row high.
-    const std::deque<float>& data = channel->GetDisplayData();
-    const long count = std::min<long>(n, static_cast<long>(data.size()));
-    const double range = channel->GetRange();
-    const double y_min = channel->GetYMin();
-    if (!std::isfinite(range) || range == 0.0 || !std::isfinite(y_min))
-        return;
+    // min/max summary, drawn as the trace canvas draws them.
+    CDisplayChannel* channel = m_channels[k];
+    if (m_column_caches.size() != m_channels.size())
+        m_column_caches.resize(m_channels.size());
     std::vector<float> lo, hi;
-    channel->GetDisplaySummary().ColumnMinMax(data, 0, count, static_cast<int>(columns), lo, hi);
-    const float half_row = m_height > 0 ? 1.0f / static_cast<float>(m_height) : 0.0f;
-    bool have_previous = false;
-    float previous_lo = 0.0f, previous_hi = 0.0f;
-    glBegin(GL_QUADS);
-    for (long c = 0; c < columns && c < static_cast<long>(lo.size()); ++c) {
-        float y_lo = static_cast<float>(-1.0 + 2.0 * (lo[static_cast<size_t>(c)] - y_min) / range);
-        float y_hi = static_cast<float>(-1.0 + 2.0 * (hi[static_cast<size_t>(c)] - y_min) / range);
-        if (!std::isfinite(y_lo) || !std::isfinite(y_hi) || y_lo > y_hi) {
-            have_previous = false;
-            continue;
-        }
-        const float span_lo = y_lo, span_hi = y_hi;
-        if (have_previous) {
-            y_lo = std::min(y_lo, previous_hi);
-            y_hi = std::max(y_hi, previous_lo);
-        }
-        previous_lo = span_lo;
-        previous_hi = span_hi;
-        have_previous = true;
-        const float x0 = -1.0f + 2.0f * static_cast<float>(c) / static_cast<float>(columns);
-        const float x1 = -1.0f + 2.0f * static_cast<float>(c + 1) / static_cast<float>(columns);
-        glVertex2f(x0, y_lo - half_row);
-        glVertex2f(x1, y_lo - half_row);
-        glVertex2f(x1, y_hi + half_row);
-        glVertex2f(x0, y_hi + half_row);
-    }
-    glEnd();
+    if (!tracecolumns::OfflineExtremes(channel->GetDisplayData(), channel->GetDisplaySummary(), n, m_width, lo, hi,
+                                       &m_column_caches[k]))
+        return false;
+    tracecolumns::Scale(lo, hi, channel->GetYMin(), channel->GetRange());
+    tracecolumns::DrawSpans(tracecolumns::UniformEdges(m_width), lo, hi, m_width, m_height, line_width);
+    return true;
 }
 
 void CTvxMultiGraph::CreateGraphDisplayList()
@@ -262,7 +243,8 @@ void CTvxMultiGraph::CreateGraphDisplayList()
     const long n = PointCount();
     m_last_trace_summary = false;
     std::vector<int> ids;
-    for (CDisplayChannel* channel : m_channels) {
+    for (size_t k = 0; k < m_channels.size(); ++k) {
+        CDisplayChannel* channel = m_channels[k];
         if (!Usable(channel))
             continue;
         ids.push_back(channel->GetMappedIndex());
@@ -272,7 +254,7 @@ void CTvxMultiGraph::CreateGraphDisplayList()
         if (n < 2)
             continue;
         plotgl::LineWidth(settings.m_graph_line_width);
-        DrawTrace(channel, n);
+        DrawTrace(k, n, static_cast<float>(settings.m_graph_line_width > 0 ? settings.m_graph_line_width : 1));
     }
     m_marks_have_labels = false;
     if (!m_ref_channel || n < 2) {

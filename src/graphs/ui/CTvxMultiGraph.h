@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "graphs/ui/CtvxBaseGraph.h"
+#include "graphs/ui/TraceColumns.h"
 
 class CMainWinChView;
 
@@ -45,12 +46,18 @@ public:
     CDisplayChannel* GetReferenceChannel() const { return m_ref_channel; }
     // Whether the last compile drew some trace from its per-column minima and maxima.
     bool LastTraceWasSummary() const { return m_last_trace_summary; }
+    // How long traces are drawn (graphs/ui/TraceColumns.h): Summary, the default, or Strip.
+    using TraceMode = tracecolumns::TraceMode;
+    void SetTraceMode(TraceMode mode);
+    TraceMode GetTraceMode() const { return m_trace_mode; }
 
 private:
     // The trace: a line strip through every point, or, for more than twice as many points as
-    // the canvas has pixel columns, one min/max span per column.
-    void DrawTrace(CDisplayChannel* channel, long n);
-    void DrawColumnSpans(CDisplayChannel* channel, long n, long columns);
+    // the canvas has pixel columns, one min/max span per column as the trace canvas draws it.
+    // Channel k of the view.
+    void DrawTrace(size_t k, long n, float line_width);
+    // False when the channel's buffer holds fewer than n points (the line strip is drawn).
+    bool DrawColumnSpans(size_t k, long n, float line_width);
 
     int m_selected_cursor = 0;
     double m_cursor1_location = -0.5;
@@ -58,6 +65,9 @@ private:
     std::vector<CDisplayChannel*> m_channels;
     CDisplayChannel* m_ref_channel = nullptr;
     bool m_last_trace_summary = false;
+    TraceMode m_trace_mode = TraceMode::Summary;
+    // The column extremes last read for each channel of the view.
+    std::vector<tracecolumns::ColumnCache> m_column_caches;
 };
 
 class CTvxScopeMultiGraph : public CtvxBaseGraph

@@ -81,7 +81,8 @@ void CtvxBaseGraph::DrawScene(wxDC& dc)
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, std::max(m_width, 0), std::max(m_height, 0));
     glListBase(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Depth is never tested (InitGL turns it off), so only the colours are cleared.
+    glClear(GL_COLOR_BUFFER_BIT);
     if (m_update_display_list) {
         CreateDisplayList();
         m_update_display_list = false;
@@ -103,7 +104,7 @@ void CtvxBaseGraph::OnPaint(wxPaintEvent&)
     if (!m_gl_initialized)
         return;
     DrawScene(dc);
-    glFlush();
+    // The swap flushes the commands itself.
     SwapBuffers();
 }
 

@@ -12,6 +12,7 @@
 #include "common/Events.h"
 #include "graphs/GraphCoords.h"
 #include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/TraceColumns.h"
 #include "graphs/ui/tvxGLFont.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
@@ -385,7 +386,7 @@ void wxTvxGraph::DrawTrace(const CDisplaySettings* settings, long n)
     m_trace_line_width = LineWidth(settings ? settings->m_graph_line_width : 1);
     glLineWidth(m_trace_line_width);
     Colour(m_line_color);
-    const bool summary = m_trace_mode == TraceMode::Summary && m_width > 0 && n > 2L * m_width;
+    const bool summary = tracecolumns::UseSpans(m_trace_mode, n, m_width);
     if (m_online) {
         auto lock = DataLock(s_data_lock);
         if (!(summary && DrawOnlineSummary(n))) {
@@ -444,52 +445,14 @@ void wxTvxGraph::DrawOnlineStrip(long n)
     glEnd();
 }
 
-namespace {
-
-// Turns raw extremes into scaled ones ((v - min) / range) in place; a range that is zero or not
-// finite gives 0 as the scaled reads do. Columns without samples keep lo > hi.
-void ScaleSpans(std::vector<float>& lo, std::vector<float>& hi, double y_min, double range)
-{
-    const bool usable = std::isfinite(range) && range != 0.0 && std::isfinite(y_min);
-    for (size_t c = 0; c < lo.size(); ++c) {
-        if (!(lo[c] <= hi[c]))
-            continue;
-        if (!usable) {
-            lo[c] = hi[c] = 0.0f;
-            continue;
-        }
-        float a = static_cast<float>((static_cast<double>(lo[c]) - y_min) / range);
-        float b = static_cast<float>((static_cast<double>(hi[c]) - y_min) / range);
-        if (a > b)
-            std::swap(a, b);
-        lo[c] = a;
-        hi[c] = b;
-    }
-}
-
-} // namespace
-
 bool wxTvxGraph::DrawOfflineSummary(long n)
 {
-    const std::deque<float>& samples = m_dspl_channel->GetDisplayData();
-    if (static_cast<long>(samples.size()) < n)
-        return false;
-    const CMinMaxPyramid& summary = m_dspl_channel->GetDisplaySummary();
-    const int columns = m_width;
     std::vector<float> lo, hi;
-    // Points 0 .. n - 2 fall into the pixel columns floor(i * width / (n - 1)); the last point lies
-    // on the right edge and joins the last column.
-    summary.ColumnMinMax(samples, 0, n - 1, columns, lo, hi);
-    const float last = samples[static_cast<size_t>(n - 1)];
-    if (last < lo.back())
-        lo.back() = last;
-    if (last > hi.back())
-        hi.back() = last;
-    ScaleSpans(lo, hi, m_dspl_channel->GetYMin(), m_dspl_channel->GetRange());
-    std::vector<float> edges(static_cast<size_t>(columns) + 1);
-    for (int c = 0; c <= columns; ++c)
-        edges[static_cast<size_t>(c)] = -1.0f + 2.0f * static_cast<float>(c) / static_cast<float>(columns);
-    DrawColumnSpans(edges, lo, hi);
+    if (!tracecolumns::OfflineExtremes(m_dspl_channel->GetDisplayData(), m_dspl_channel->GetDisplaySummary(), n,
+                                       m_width, lo, hi, &m_column_cache))
+        return false;
+    tracecolumns::Scale(lo, hi, m_dspl_channel->GetYMin(), m_dspl_channel->GetRange());
+    tracecolumns::DrawSpans(tracecolumns::UniformEdges(m_width), lo, hi, m_width, m_height, m_trace_line_width);
     m_last_trace_summary = true;
     return true;
 }
@@ -521,58 +484,10 @@ bool wxTvxGraph::DrawOnlineSummary(long n)
         return true;
     edges.push_back(static_cast<float>(
         CGraphCoords::IndexToX(static_cast<double>(columns.back().first + per_column - window_start + 1), n)));
-    ScaleSpans(lo, hi, m_dspl_channel->GetYMin(), m_dspl_channel->GetRange());
-    DrawColumnSpans(edges, lo, hi);
+    tracecolumns::Scale(lo, hi, m_dspl_channel->GetYMin(), m_dspl_channel->GetRange());
+    tracecolumns::DrawSpans(edges, lo, hi, m_width, m_height, m_trace_line_width);
     m_last_trace_summary = true;
     return true;
-}
-
-void wxTvxGraph::DrawColumnSpans(const std::vector<float>& x_edges, std::vector<float>& lo, std::vector<float>& hi)
-{
-    if (m_height <= 0 || x_edges.size() < lo.size() + 1)
-        return;
-    const float height = static_cast<float>(m_height);
-    // Rows counted from the bottom of the canvas; a scaled value v lies at window y = v * height,
-    // which is in row floor(v * height). Rows are held just outside the canvas.
-    auto row = [&](float v) {
-        const float y = std::clamp(v, -1.0f, 2.0f) * height;
-        return static_cast<long>(std::floor(y));
-    };
-    // Commands compiled into a list do not change the current state, so the width is not read
-    // back from GL.
-    const float extra = std::max(0.0f, (m_trace_line_width - 1.0f) / 2.0f);
-    const float to_graph_y = 2.0f / height;
-    const float pixel_x = 2.0f / static_cast<float>(std::max(m_width, 1));
-    bool have_previous = false;
-    long previous_lo = 0, previous_hi = 0;
-    glBegin(GL_QUADS);
-    for (size_t c = 0; c < lo.size(); ++c) {
-        if (!(lo[c] <= hi[c])) {
-            have_previous = false;
-            continue;
-        }
-        long r_lo = row(lo[c]);
-        long r_hi = row(hi[c]);
-        if (have_previous) {
-            // Reach over to the previous column so that the two touch.
-            if (r_lo > previous_hi + 1)
-                r_lo = previous_hi + 1;
-            if (r_hi < previous_lo - 1)
-                r_hi = previous_lo - 1;
-        }
-        have_previous = true;
-        previous_lo = r_lo;
-        previous_hi = r_hi;
-        const float x0 = x_edges[c] - extra * pixel_x;
-        const float x1 = x_edges[c + 1] + extra * pixel_x;
-        const float y0 = -1.0f + (static_cast<float>(r_lo) - extra) * to_graph_y;
-        const float y1 = -1.0f + (static_cast<float>(r_hi + 1) + extra) * to_graph_y;
-        glVertex2f(x0, y0);
-        glVertex2f(x1, y0);
-        glVertex2f(x1, y1);
-        glVertex2f(x0, y1);
-    }
-    glEnd();
 }
 
 void wxTvxGraph::DrawSeparators(const CDisplaySettings* settings, long n)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "graphs/ui/CtvxBaseGraph.h"
+#include "graphs/ui/TraceColumns.h"
 #include "model/CLiveColumnSummary.h"
 
 class CAxisPanel;
@@ -57,10 +58,8 @@ public:
     static void DrawBackgroundAndGrid(const CDisplaySettings* settings, const CAxisPanel* x_axis,
                                       const CAxisPanel* y_axis);
 
-    // How long traces are drawn. Summary (the default) draws the column spans above twice the
-    // pixel width; Strip always draws the plain connected line through every point (a reference
-    // for measurements).
-    enum class TraceMode { Summary, Strip };
+    // How long traces are drawn (graphs/ui/TraceColumns.h): Summary, the default, or Strip.
+    using TraceMode = tracecolumns::TraceMode;
     void SetTraceMode(TraceMode mode);
     TraceMode GetTraceMode() const { return m_trace_mode; }
     // Whether the last compile drew the trace as column spans.
@@ -91,9 +90,6 @@ private:
     void DrawOnlineStrip(long n);
     bool DrawOfflineSummary(long n);
     bool DrawOnlineSummary(long n);
-    // Column spans [x0, x1] x [lo, hi] in scaled values (0..1 of the range), each reaching the
-    // previous column's span, drawn as pixel-aligned quads.
-    void DrawColumnSpans(const std::vector<float>& x_edges, std::vector<float>& lo, std::vector<float>& hi);
     void DrawSeparators(const CDisplaySettings* settings, long n);
     void DrawMarks(const CDisplaySettings* settings, long n);
     // The index the pointer column px points at.
@@ -103,6 +99,7 @@ private:
     bool m_last_trace_summary = false;
     float m_trace_line_width = 1.0f;
     CLiveColumnSummary m_live_columns;
+    tracecolumns::ColumnCache m_column_cache;
 
     static std::mutex* s_data_lock;
 };

@@ -2,6 +2,7 @@
 // holds a synthetic recording (a ramp and a sine in two blocks, marks on all channels and on one),
 // with the chart's dialogs answered from a script and the toolkit's prompts through the dialog
 // hook.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -706,6 +707,22 @@ TEST_F(MainChartTest, AddingAFunctionAppendsAComputedStrip)
     EXPECT_EQ(CChannelChart::m_current_ch_id, 12345);
     EXPECT_EQ(Sizes(), (std::vector<float>{1, 1, 1, 1}));
     EXPECT_EQ(Heights(), (std::vector<int>{123, 123, 123, 123}));
+
+    // Autoscaled: the new strip's scale spans the values it shows with a tenth of their spread
+    // above and below, in the channel and in its stored units alike. The integral of the ramp is
+    // far from flat, so this is no default scale.
+    const CDisplayChannel* added = Channel(3);
+    const std::deque<float>& shown = added->GetDisplayData();
+    const size_t n = std::min(shown.size(), static_cast<size_t>(CDisplayChannel::m_num_data_points.load()));
+    ASSERT_GT(n, 1u);
+    const auto [lo, hi] = std::minmax_element(shown.begin(), shown.begin() + static_cast<long>(n));
+    const double spread = static_cast<double>(*hi) - static_cast<double>(*lo);
+    ASSERT_GT(spread, 0.01);
+    const double tolerance = 1e-6 * std::max(1.0, spread);
+    EXPECT_NEAR(Units(130).m_scale_min, *lo - 0.1 * spread, tolerance);
+    EXPECT_NEAR(Units(130).m_scale_max, *hi + 0.1 * spread, tolerance);
+    EXPECT_NEAR(added->GetYMin(), *lo - 0.1 * spread, tolerance);
+    EXPECT_NEAR(added->GetYMax(), *hi + 0.1 * spread, tolerance);
 }
 
 // A device channel of a given mode type.

@@ -254,6 +254,66 @@ TEST_F(MultiGraphTest, LongTracesCoverEachColumnsRange)
     EXPECT_FALSE(graph->LastTraceWasSummary());
 }
 
+TEST_F(MultiGraphTest, JustAboveTwiceTheWidthASteppedTraceLooksTheSameFromColumnsAsAsALineStrip)
+{
+    // A case both ways are defined to draw alike: a staircase whose levels lie on pixel-row
+    // centres and whose every jump happens between two points that share a pixel column, away
+    // from the column's edges. The line strip then draws each flat part as one row over whole
+    // columns and each jump as an upright run of rows inside the jump's column; the column spans
+    // cover exactly the rows of each column's extremes, the same rows. With 2 * width + 2 points
+    // the canvas only just draws from the summary.
+    const int width = 200, height = 100;
+    auto* graph = Make<CTvxMultiGraph>(wxSize(width, height));
+    const long n = 2 * width + 2;
+    auto column_of = [&](long i) { return static_cast<double>(i) * width / static_cast<double>(n - 1); };
+    // The first point from `from` on whose jump to the next point stays inside one column.
+    auto jump_at = [&](long from) {
+        for (long i = from;; ++i) {
+            const double a = column_of(i), b = column_of(i + 1);
+            if (std::floor(a) == std::floor(b) && a - std::floor(a) > 0.05 && b - std::floor(b) < 0.95)
+                return i;
+        }
+    };
+    const int levels[] = {20, 70, 35, 90, 10, 55};
+    std::vector<long> jumps;
+    for (long from : {60L, 130L, 200L, 270L, 340L})
+        jumps.push_back(jump_at(from));
+    std::vector<float> values(static_cast<size_t>(n));
+    size_t level = 0;
+    for (long i = 0; i < n; ++i) {
+        values[static_cast<size_t>(i)] = (static_cast<float>(levels[level]) + 0.5f) / static_cast<float>(height);
+        if (level < jumps.size() && i == jumps[level])
+            ++level;
+    }
+    CDisplayChannel* a = state.AddChannel(0, kFirst, values);
+    CDisplayChannel::m_num_cursors = 0;
+    CMainWinChView view;
+    Fill(view, {a});
+    graph->SetDsplChannels(&view);
+
+    const wxImage columns = Picture(graph);
+    ASSERT_TRUE(columns.IsOk());
+    EXPECT_TRUE(graph->LastTraceWasSummary());
+    graph->SetTraceMode(CTvxMultiGraph::TraceMode::Strip);
+    const wxImage strip = Picture(graph);
+    ASSERT_TRUE(strip.IsOk());
+    EXPECT_FALSE(graph->LastTraceWasSummary());
+
+    int differing = 0, traced = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            differing += Pixel(columns, x, y) != Pixel(strip, x, y);
+            traced += Near(Pixel(strip, x, y), kFirst);
+        }
+    EXPECT_EQ(differing, 0);
+    // Every flat part and every jump is in the picture: each column holds at least one trace row,
+    // and a jump column the whole run between its two levels.
+    EXPECT_GE(traced, width);
+    const int jump_column = static_cast<int>(column_of(jumps[0]));
+    for (int r = levels[0]; r <= levels[1]; ++r)
+        EXPECT_TRUE(Near(Pixel(strip, jump_column, height - 1 - r), kFirst)) << r;
+}
+
 TEST_F(MultiGraphTest, SweepsOverlaidWithTheirAverage)
 {
     auto* graph = Make<CTvxScopeMultiGraph>(wxSize(400, 200));

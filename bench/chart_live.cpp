@@ -1,0 +1,332 @@
+// The main chart while recording: the playback-file device plays 16 channels at 10 000 samples per
+// second, the live window holds its default 100 000 points, and 16 trace canvases 1920 pixels wide
+// are redrawn as the recording window does: every data-acquired event marks them changed and asks
+// for a repaint, and the toolkit paints them when it is idle.
+//
+// Reported (as counters of BM_Live):
+//   redraw_p50_ms, redraw_p99_ms, redraw_max_ms  time from the first strip's paint to the end of
+//                                                the last one (glFinish)       goal: p99 <= 16 ms
+//   events_waiting_max   the most data-acquired events posted but not yet handled  goal: a few
+//   lag_p99_ms, lag_max_ms   how far the newest drawn sample lies behind the newest recorded one
+//                            when a redraw is complete                             goal: <= 50 ms
+//   redraws, events      how many complete redraws and data-acquired events the run saw
+// The run lasts 60 s; PLOTRELLA_LIVE_SECONDS=<s> in the environment makes it shorter (or longer).
+// The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "common/Events.h"
+#include "common/NumberText.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/CUiServices.h"
+#include "graphs/ui/wxTvxGraph.h"
+#include "model/CDisplayChannel.h"
+
+#include "support/BenchWindows.h"
+
+namespace {
+
+constexpr int CHANNELS = 16;
+constexpr int SPEED = 10000;
+constexpr int WIDTH = 1920;
+constexpr int STRIP_HEIGHT = 60;
+constexpr double DISPLAY_SECONDS = 10.0; // 100 000 points at 10 000 samples per second
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Answers the playback device's file question with the bench's archive.
+class PlaybackUi : public CNullUiServices
+{
+public:
+    explicit PlaybackUi(wxString path) : m_path(std::move(path)) {}
+    bool ChooseFileToOpen(const wxString&, const wxString&, wxString& path) override
+    {
+        path = m_path;
+        return true;
+    }
+
+private:
+    wxString m_path;
+};
+
+// One second of 16 channels: slow sines with a faster ripple, so each pixel column has a spread.
+void WriteArchive(const std::string& path)
+{
+    std::string text = "SPEED " + std::to_string(SPEED) + "\nNUM_CHANNELS " + std::to_string(CHANNELS) +
+                       "\nEND_HEADER\n";
+    std::vector<float> row(CHANNELS);
+    for (int i = 0; i < SPEED; ++i) {
+        for (int c = 0; c < CHANNELS; ++c)
+            row[static_cast<size_t>(c)] = static_cast<float>(3.0 * std::sin(2.0 * M_PI * i / SPEED + c) +
+                                                            0.5 * std::sin(0.37 * i));
+        numtext::AppendSampleRow(text, row.data(), row.size());
+    }
+    wxFFileOutputStream file(wxString::FromUTF8(path), wxT("wb"));
+    wxZipOutputStream zip(file);
+    zip.PutNextEntry(wxT("playback.txt"));
+    zip.Write(text.data(), text.size());
+    zip.CloseEntry();
+    zip.Close();
+}
+
+struct LiveState;
+
+// A trace canvas that reports its paints and the recorded count its last compile saw.
+class LiveGraph : public wxTvxGraph
+{
+public:
+    LiveGraph(wxWindow* parent, const wxPoint& pos, LiveState& state)
+        : wxTvxGraph(parent, 12341, pos, wxSize(WIDTH, STRIP_HEIGHT)), m_state(state)
+    {
+    }
+    void OnPaint(wxPaintEvent& event) override;
+    void CreateGraphDisplayList() override;
+
+    long m_compiled_count = 0;
+
+private:
+    LiveState& m_state;
+};
+
+// Everything the event handler and the canvases share on the GUI thread.
+struct LiveState
+{
+    CDataModule* dm = nullptr;
+    std::vector<LiveGraph*> graphs;
+    std::atomic<int> posted{0};
+    int handled = 0;
+    int waiting_max = 0;
+    // The redraw under way: which strips have painted since the last event marked them.
+    bool marked = false;
+    std::vector<bool> painted;
+    Clock::time_point first_paint;
+    bool painting = false;
+    std::vector<double> redraw_ms;
+    std::vector<double> lag_ms;
+
+    long RecordedCount()
+    {
+        std::lock_guard<std::mutex> lock(dm->GetModuleMutex());
+        return dm->m_acquisition_settings.m_num_ch_points;
+    }
+
+    void OnDataAcquired()
+    {
+        ++handled;
+        waiting_max = std::max(waiting_max, posted.load() - handled);
+        for (LiveGraph* g : graphs) {
+            g->UpdateOnlineData();
+            g->Refresh(false);
+        }
+        marked = true;
+        std::fill(painted.begin(), painted.end(), false);
+    }
+
+    void PaintStarted()
+    {
+        if (marked && !painting) {
+            painting = true;
+            first_paint = Clock::now();
+        }
+    }
+
+    void PaintEnded(LiveGraph* graph)
+    {
+        const auto it = std::find(graphs.begin(), graphs.end(), graph);
+        if (it == graphs.end() || !marked)
+            return;
+        painted[static_cast<size_t>(it - graphs.begin())] = true;
+        if (std::find(painted.begin(), painted.end(), false) != painted.end())
+            return;
+        glFinish();
+        redraw_ms.push_back(Ms(Clock::now() - first_paint));
+        long drawn = graphs.front()->m_compiled_count;
+        for (LiveGraph* g : graphs)
+            drawn = std::min(drawn, g->m_compiled_count);
+        lag_ms.push_back(1000.0 * static_cast<double>(RecordedCount() - drawn) / SPEED);
+        marked = false;
+        painting = false;
+    }
+};
+
+void LiveGraph::OnPaint(wxPaintEvent& event)
+{
+    m_state.PaintStarted();
+    wxTvxGraph::OnPaint(event);
+    m_state.PaintEnded(this);
+}
+
+void LiveGraph::CreateGraphDisplayList()
+{
+    // Read before the compile takes the lock itself: the samples drawn are at least this new.
+    m_compiled_count = m_state.RecordedCount();
+    wxTvxGraph::CreateGraphDisplayList();
+}
+
+// Counts the data-acquired events as the recording thread posts them and hands them to the GUI
+// thread; every other event is dropped.
+class LiveSink : public CTvxEventSink
+{
+public:
+    LiveSink(LiveState& state, wxEvtHandler& gui) : m_state(state), m_gui(gui) {}
+    void Post(wxEvtHandler*, const wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_TVX_ON_DATA_ACQUIRED)
+            return;
+        ++m_state.posted;
+        m_gui.QueueEvent(event.Clone());
+    }
+
+private:
+    LiveState& m_state;
+    wxEvtHandler& m_gui;
+};
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())) - 1));
+    return v[k];
+}
+
+void BM_Live(benchmark::State& bench)
+{
+    if (!StartBenchWindows()) {
+        bench.SkipWithError("no display");
+        return;
+    }
+    double seconds = 60.0;
+    if (const char* text = std::getenv("PLOTRELLA_LIVE_SECONDS"))
+        seconds = std::max(1.0, std::atof(text));
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("plotrella_live_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string archive = (folder / "live.tvxply").string();
+    WriteArchive(archive);
+
+    for (auto _ : bench) {
+        PlaybackUi ui(wxString::FromUTF8(archive));
+        CDataModule dm;
+        if (dm.Initialize(wxString::FromUTF8((folder / "user").string())) != 0) {
+            bench.SkipWithError("data module not initialised");
+            break;
+        }
+        dm.SetUiServices(&ui);
+        wxString name;
+        if (dm.CreateDummyDevice({24}, name) != 0) {
+            bench.SkipWithError("no playback device");
+            break;
+        }
+        {
+            wxFFileInputStream file(name, wxT("rb"));
+            wxZipInputStream zip(file);
+            std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+            wxString entry_name = entry ? entry->GetName() : wxString();
+            if (!entry || dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name) != 0) {
+                bench.SkipWithError("playback file not loaded");
+                break;
+            }
+        }
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_speed = SPEED;
+        s.m_acq_mode = 0;
+        s.m_start_mode = 0;
+        s.m_stop_mode_time = -1.0f;
+        s.m_analog_ch_used.reset();
+        for (int c = 0; c < CHANNELS; ++c)
+            s.m_analog_ch_used.set(static_cast<size_t>(c));
+        dm.m_display_settings.m_max_online_points = CDisplaySettings::DEFAULT_DISPLAY_POINTS;
+        dm.OnAcquisitionSettingsChanged(false);
+        if (dm.m_display_channels.size() < static_cast<size_t>(CHANNELS)) {
+            bench.SkipWithError("fewer display channels than inputs");
+            break;
+        }
+
+        LiveState state;
+        state.dm = &dm;
+        auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("live"), wxPoint(0, 0),
+                                  wxSize(WIDTH + 20, CHANNELS * STRIP_HEIGHT + 40));
+        auto* panel = new wxPanel(frame);
+        for (int c = 0; c < CHANNELS; ++c)
+            state.graphs.push_back(new LiveGraph(panel, wxPoint(0, c * STRIP_HEIGHT), state));
+        state.painted.assign(CHANNELS, false);
+        frame->Show();
+        for (int k = 0; k < 200 && !state.graphs.back()->IsShownOnScreen(); ++k) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        wxTvxGraph::SetDataLock(&dm.GetModuleMutex());
+        for (int c = 0; c < CHANNELS; ++c) {
+            LiveGraph* g = state.graphs[static_cast<size_t>(c)];
+            g->SetDsplChannel(&dm.m_display_channels[static_cast<size_t>(c)]);
+            g->SetNumCursors(0, true, true, 1);
+        }
+
+        wxEvtHandler gui;
+        gui.Bind(wxEVT_TVX_ON_DATA_ACQUIRED, [&state](wxCommandEvent&) { state.OnDataAcquired(); });
+        LiveSink sink(state, gui);
+        CTvxEventSink* previous = SetTvxEventSink(&sink);
+
+        double display_time = DISPLAY_SECONDS;
+        const int started = dm.Start(0x1, display_time);
+        if (started == 0) {
+            wxGUIEventLoop loop;
+            wxTimer stop;
+            stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+            stop.StartOnce(static_cast<int>(seconds * 1000.0));
+            loop.Run();
+            dm.Stop(true);
+        }
+        SetTvxEventSink(previous);
+        wxTvxGraph::SetDataLock(nullptr);
+        for (LiveGraph* g : state.graphs)
+            g->SetDsplChannel(nullptr);
+        frame->Destroy();
+        wxTheApp->Yield(true);
+        if (started != 0) {
+            bench.SkipWithError("the recording did not start");
+            break;
+        }
+
+        bench.counters["redraws"] = static_cast<double>(state.redraw_ms.size());
+        bench.counters["events"] = static_cast<double>(state.handled);
+        bench.counters["redraw_p50_ms"] = Percentile(state.redraw_ms, 0.50);
+        bench.counters["redraw_p99_ms"] = Percentile(state.redraw_ms, 0.99);
+        bench.counters["redraw_max_ms"] = Percentile(state.redraw_ms, 1.0);
+        bench.counters["events_waiting_max"] = state.waiting_max;
+        bench.counters["lag_p99_ms"] = Percentile(state.lag_ms, 0.99);
+        bench.counters["lag_max_ms"] = Percentile(state.lag_ms, 1.0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_Live)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
