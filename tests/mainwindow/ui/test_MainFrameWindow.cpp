@@ -122,9 +122,15 @@ TEST_F(MainFrameTest, WindowTreeBarsAndStartState)
     EXPECT_EQ(f.GetGauge()->GetParent(), status);
     for (const wxSize size : {wxSize(1000, 700), wxSize(700, 500), wxSize(1200, 800)}) {
         f.SetSize(size);
-        testsupport::RunPendingEvents();
+        // The X server confirms the new size asynchronously: give it a moment under load.
         wxRect field;
-        ASSERT_TRUE(status->GetFieldRect(2, field));
+        for (int i = 0; i < 100; ++i) {
+            testsupport::RunPendingEvents();
+            ASSERT_TRUE(status->GetFieldRect(2, field));
+            if (f.GetGauge()->GetRect() == field)
+                break;
+            wxMilliSleep(20);
+        }
         EXPECT_EQ(f.GetGauge()->GetRect(), field) << size.x;
     }
     EXPECT_TRUE(f.GetAcceleratorTable()->IsOk());
