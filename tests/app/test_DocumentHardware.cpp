@@ -8,6 +8,7 @@
 #include "common/Clock.h"
 #include "common/NumberText.h"
 #include "support/RecordingEvents.h"
+#include "support/PlaybackArchive.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -226,14 +227,7 @@ TEST_F(HardwareTest, FileLoadsThePlaybackFileItNames)
         numtext::AppendSampleRow(text, row, 3);
     }
     const std::string archive = dir.File("exercise.tvxply");
-    {
-        wxFFileOutputStream file(U(archive), wxT("wb"));
-        wxZipOutputStream zip(file);
-        zip.PutNextEntry(wxT("playback.txt"));
-        zip.Write(text.data(), text.size());
-        zip.CloseEntry();
-        zip.Close();
-    }
+    testsupport::WritePlaybackArchive(archive, text);
     ui.QueueFile(U(archive));
     ui.QueueChoice(21);
     EXPECT_EQ(doc->FindHardware(false, false), 0);

@@ -31,6 +31,7 @@
 #include "support/GuiTestSupport.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
+#include "support/PlaybackArchive.h"
 
 namespace {
 
@@ -119,14 +120,7 @@ protected:
             numtext::AppendSampleRow(text, row, 2);
         }
         const std::string archive = dir.File("panel.tvxply");
-        {
-            wxFFileOutputStream file(U(archive), wxT("wb"));
-            wxZipOutputStream zip(file);
-            zip.PutNextEntry(wxT("playback.txt"));
-            zip.Write(text.data(), text.size());
-            zip.CloseEntry();
-            zip.Close();
-        }
+        testsupport::WritePlaybackArchive(archive, text);
         ui.QueueFile(U(archive));
         ui.QueueChoice(21);
         ASSERT_EQ(doc->FindHardware(false, false), 0);

@@ -33,6 +33,7 @@
 #include "support/GuiTestSupport.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
+#include "support/PlaybackArchive.h"
 
 namespace {
 
@@ -231,14 +232,7 @@ protected:
             numtext::AppendSampleRow(text, row, 2);
         }
         const std::string archive = dir.File("marks.tvxply");
-        {
-            wxFFileOutputStream file(doctest::U(archive), wxT("wb"));
-            wxZipOutputStream zip(file);
-            zip.PutNextEntry(wxT("playback.txt"));
-            zip.Write(text.data(), text.size());
-            zip.CloseEntry();
-            zip.Close();
-        }
+        testsupport::WritePlaybackArchive(archive, text);
         ui.QueueFile(doctest::U(archive));
         ui.QueueChoice(21);
         ASSERT_EQ(doc->FindHardware(false, false), 0);

@@ -13,6 +13,7 @@
 #include "model/CDisplaySettings.h"
 #include "support/GuiTestSupport.h"
 #include "windows/OnlineBarText.h"
+#include "support/PlaybackArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,7 @@ void WritePressureArchive(const std::string& path)
         const float p = static_cast<float>(100.0 + 20.0 * std::sin(2.0 * M_PI * i / kRate));
         numtext::AppendSampleRow(text, &p, 1);
     }
-    wxFFileOutputStream file(wxString::FromUTF8(path), wxT("wb"));
-    wxZipOutputStream zip(file);
-    zip.PutNextEntry(wxT("playback.txt"));
-    zip.Write(text.data(), text.size());
-    zip.CloseEntry();
-    zip.Close();
+    testsupport::WritePlaybackArchive(path, text);
 }
 
 class OnlineBarsRecording : public doctest::DocumentTest
