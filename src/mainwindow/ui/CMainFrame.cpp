@@ -450,6 +450,12 @@ void CMainFrame::CreateStatusBarAndGauge()
     SetStatusBarPane(0);
     m_gauge = new wxGauge(m_status_bar, ID_GAUGE, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH,
                           wxDefaultValidator, wxT("gauge"));
+    // The status bar can take its final size after the frame's own size event (the X server
+    // confirms sizes late): follow the bar's own size events too, once its fields are updated.
+    m_status_bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { PlaceGauge(); });
+    });
     PlaceGauge();
 }
 
