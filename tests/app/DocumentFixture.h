@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -16,10 +17,12 @@
 
 #include "app/CPtlDocument.h"
 #include "common/FileNames.h"
+#include "common/NumberText.h"
 #include "common/TraceLog.h"
 #include "datamodule/DataFileFixture.h"
 #include "model/BlockFixtures.h"
 #include "support/FakeUiServices.h"
+#include "support/PlaybackArchive.h"
 #include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
 
@@ -143,6 +146,34 @@ protected:
         for (int id : ids)
             s.m_ch_displayed.set(static_cast<size_t>(id));
         doc->SetAcquisitionSettings(s, false, false);
+    }
+
+    // The playback-file device over a two-channel archive `name` of `rows` rows (a sine on
+    // channel 0, a ramp on 1), recording both channels continuously at 1000 samples per second.
+    void UseTwoChannelPlayback(const std::string& name, int rows)
+    {
+        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
+        for (int i = 0; i < rows; ++i) {
+            const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
+            numtext::AppendSampleRow(text, row, 2);
+        }
+        const std::string archive = dir.File(name);
+        testsupport::WritePlaybackArchive(archive, text);
+        ui.QueueFile(U(archive));
+        ui.QueueChoice(21);
+        ASSERT_EQ(doc->FindHardware(false, false), 0);
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_speed = 1000.0;
+        s.m_acq_mode = 0;
+        s.m_start_mode = 0;
+        s.m_stop_mode_time = -1.0f;
+        s.m_analog_ch_used.reset();
+        s.m_analog_ch_used.set(0);
+        s.m_analog_ch_used.set(1);
+        s.m_ch_displayed.reset();
+        s.m_ch_displayed.set(0);
+        s.m_ch_displayed.set(1);
+        doc->SetAcquisitionSettings(s, false, true);
     }
 
     testsupport::TempDir dir;

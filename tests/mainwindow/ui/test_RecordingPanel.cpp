@@ -12,8 +12,6 @@
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include "app/DocumentFixture.h"
 #include "app/ui/AppEventRouting.h"
@@ -31,7 +29,6 @@
 #include "support/GuiTestSupport.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
-#include "support/PlaybackArchive.h"
 
 namespace {
 
@@ -109,33 +106,6 @@ protected:
     {
         ShowChannels({0, 1});
         AddBlock(0, 200, 100.0);
-    }
-    // The playback-file device with a two-channel archive (a sine on channel 0, a ramp on 1),
-    // recording both channels at 1000 samples per second.
-    void UsePlayback()
-    {
-        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
-        for (int i = 0; i < 2000; ++i) {
-            const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
-            numtext::AppendSampleRow(text, row, 2);
-        }
-        const std::string archive = dir.File("panel.tvxply");
-        testsupport::WritePlaybackArchive(archive, text);
-        ui.QueueFile(U(archive));
-        ui.QueueChoice(21);
-        ASSERT_EQ(doc->FindHardware(false, false), 0);
-        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
-        s.m_speed = 1000.0;
-        s.m_acq_mode = 0;
-        s.m_start_mode = 0;
-        s.m_stop_mode_time = -1.0f;
-        s.m_analog_ch_used.reset();
-        s.m_analog_ch_used.set(0);
-        s.m_analog_ch_used.set(1);
-        s.m_ch_displayed.reset();
-        s.m_ch_displayed.set(0);
-        s.m_ch_displayed.set(1);
-        doc->SetAcquisitionSettings(s, false, true);
     }
     wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
 
@@ -287,7 +257,7 @@ TEST_F(RecordingPanelTest, SaveToDiskToggleWhileIdle)
 TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
 {
     BuildFrame();
-    UsePlayback();
+    UseTwoChannelPlayback("panel.tvxply", 2000);
     testsupport::RunPendingEvents();
     panel->OnShowBPPanel(true, true);
     panel->OnVoltmeterPanel(1);

@@ -14,8 +14,6 @@
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include "app/DocumentFixture.h"
 #include "app/ui/AppEventRouting.h"
@@ -33,7 +31,6 @@
 #include "support/GuiTestSupport.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
-#include "support/PlaybackArchive.h"
 
 namespace {
 
@@ -226,28 +223,7 @@ protected:
                                                      doc.get(), &exiting);
         routing->BindTo(wxTheApp);
         panel = frame->GetMainWindow();
-        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
-        for (int i = 0; i < 4000; ++i) {
-            const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
-            numtext::AppendSampleRow(text, row, 2);
-        }
-        const std::string archive = dir.File("marks.tvxply");
-        testsupport::WritePlaybackArchive(archive, text);
-        ui.QueueFile(doctest::U(archive));
-        ui.QueueChoice(21);
-        ASSERT_EQ(doc->FindHardware(false, false), 0);
-        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
-        s.m_speed = 1000.0;
-        s.m_acq_mode = 0;
-        s.m_start_mode = 0;
-        s.m_stop_mode_time = -1.0f;
-        s.m_analog_ch_used.reset();
-        s.m_analog_ch_used.set(0);
-        s.m_analog_ch_used.set(1);
-        s.m_ch_displayed.reset();
-        s.m_ch_displayed.set(0);
-        s.m_ch_displayed.set(1);
-        doc->SetAcquisitionSettings(s, false, true);
+        UseTwoChannelPlayback("marks.tvxply", 4000);
         testsupport::RunPendingEvents();
     }
     wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
