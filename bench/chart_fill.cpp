@@ -15,6 +15,7 @@
 
 #include "common/Events.h"
 #include "datamodule/CDataModule.h"
+#include "support/BenchSettings.h"
 
 namespace {
 
@@ -23,16 +24,7 @@ constexpr int POINTS = 100000;
 
 CAcquisitionSettings Settings(double speed, int points)
 {
-    CAcquisitionSettings s;
-    s.m_analog_units.assign(64, CChannelUnitsSettings());
-    s.m_dac_units.assign(32, CChannelUnitsSettings());
-    s.m_analog_ch_used.reset();
-    for (int c = 0; c < CHANNELS; ++c)
-        s.m_analog_ch_used.set(static_cast<size_t>(c));
-    s.m_speed = speed;
-    s.m_num_ch_points = points;
-    s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 0, 0);
-    return s;
+    return bench::AnalogSettings(CHANNELS, speed, points);
 }
 
 // A data module with 16 displayed channels and blocks of the given speeds and point counts.

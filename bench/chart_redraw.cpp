@@ -36,6 +36,7 @@
 #include "model/CDisplayChannel.h"
 
 #include "support/BenchWindows.h"
+#include "support/BenchSettings.h"
 
 namespace {
 
@@ -48,16 +49,7 @@ constexpr int STRIP_HEIGHT = 60;
 
 CAcquisitionSettings Settings(double speed, int points)
 {
-    CAcquisitionSettings s;
-    s.m_analog_units.assign(64, CChannelUnitsSettings());
-    s.m_dac_units.assign(32, CChannelUnitsSettings());
-    s.m_analog_ch_used.reset();
-    for (int c = 0; c < CHANNELS; ++c)
-        s.m_analog_ch_used.set(static_cast<size_t>(c));
-    s.m_speed = speed;
-    s.m_num_ch_points = points;
-    s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 0, 0);
-    return s;
+    return bench::AnalogSettings(CHANNELS, speed, points);
 }
 
 // One block of an hour on 16 channels: slow sines with a faster ripple.
