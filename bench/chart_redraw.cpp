@@ -1,14 +1,16 @@
 // Redrawing the main chart over a long recording: 16 channels x 1 hour x 1000 samples per second
 // (synthetic), the largest display length raised to 3 600 000 points so that all data are shown,
 // 16 trace canvases 1920 pixels wide in one window.
-//   Redraw/Columns: every canvas marked changed, until all have painted and GL has finished
+//   Redraw/Columns: the column extremes of all canvases read (spread over the cores, as the chart
+//                   panel does) and every canvas marked changed, until all have painted and GL has finished
 //                   (goal: one 60 Hz frame, 16 ms); new_data:1 appends a sample to every display
 //                   buffer first, so the column extremes are read from the summary again (a new
 //                   fill), new_data:0 keeps the data (a new offset, scale or colour)
 //   Redraw/Strip:   the same with the plain line strip through every point (the reference)
 //   Redraw/Empty:   the same 16 canvases without a channel (background and grid only): the floor
-//                   that painting 16 GL canvases costs on this display, whatever they show
-//   Repaint/Columns: the long traces repainted without a data change (the compiled lists replayed)
+//                   that painting 16 GL canvases costs on this display, whatever they show; with
+//                   canvases:4 and :1 the same area split into fewer canvases
+//   Repaint/Columns: the long traces repainted without a data change (the column extremes kept)
 //   Redraw/MultiGraph: the analysis window's stacked canvas with all 16 channels on one canvas
 //                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms);
 //                   new_data as above
@@ -103,12 +105,13 @@ public:
 
 struct Chart
 {
-    explicit Chart(bool with_channels = true)
+    explicit Chart(bool with_channels = true, int canvases = CHANNELS)
     {
         frame = new wxFrame(nullptr, wxID_ANY, wxT("chart"), wxPoint(0, 0), wxSize(WIDTH + 20, CHANNELS * STRIP_HEIGHT + 40));
         auto* panel = new wxPanel(frame);
-        for (int c = 0; c < CHANNELS; ++c)
-            graphs.push_back(new CountingGraph(panel, 12341, wxPoint(0, c * STRIP_HEIGHT), wxSize(WIDTH, STRIP_HEIGHT)));
+        const int height = CHANNELS * STRIP_HEIGHT / canvases;
+        for (int c = 0; c < canvases; ++c)
+            graphs.push_back(new CountingGraph(panel, 12341, wxPoint(0, c * height), wxSize(WIDTH, height)));
         frame->Show();
         for (int k = 0; k < 200 && !graphs.back()->IsShownOnScreen(); ++k) {
             wxTheApp->Yield(true);
@@ -128,6 +131,8 @@ struct Chart
     void Redraw(bool changed = true)
     {
         std::vector<int> before;
+        if (changed) // as the chart panel does before its strips repaint
+            wxTvxGraph::PrepareColumns(std::vector<wxTvxGraph*>(graphs.begin(), graphs.end()));
         for (CountingGraph* g : graphs) {
             before.push_back(g->m_paints);
             if (changed)
@@ -199,11 +204,11 @@ void BM_Redraw_Empty(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    Chart chart(false);
+    Chart chart(false, static_cast<int>(state.range(0)));
     for (auto _ : state)
         chart.Redraw();
 }
-BENCHMARK(BM_Redraw_Empty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Redraw_Empty)->ArgName("canvases")->Arg(CHANNELS)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Repaint_Columns(benchmark::State& state)
 {

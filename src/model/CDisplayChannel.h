@@ -119,6 +119,9 @@ public:
     // The min/max summary of the display buffer, built as the fill appends; brought up to the
     // buffer first when something else changed the buffer.
     const CMinMaxPyramid& GetDisplaySummary();
+    // The summary as it stands, not brought up to the buffer (it is current when its count equals
+    // the buffer's size).
+    const CMinMaxPyramid& PeekDisplaySummary() const { return m_display_summary; }
     // Whether the fill builds the summary as it goes (otherwise it is built when first asked for).
     static bool m_build_display_summary;
     const std::deque<float>& GetAverageData() const { return m_average_data; }

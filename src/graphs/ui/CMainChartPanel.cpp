@@ -254,6 +254,10 @@ void CMainChartPanel::UpdateOnlineGraphData()
 
 void CMainChartPanel::UpdateOfflineGraphData()
 {
+    std::vector<wxTvxGraph*> graphs;
+    for (int i = 0; i < m_strip_count; ++i)
+        graphs.push_back(m_strips[i]->GetGraph());
+    wxTvxGraph::PrepareColumns(graphs);
     for (int i = 0; i < m_strip_count; ++i)
         m_strips[i]->UpdateOfflineGraphData();
     Refresh();

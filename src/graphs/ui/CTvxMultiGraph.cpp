@@ -198,6 +198,11 @@ void CTvxMultiGraph::MoveCursor(int step)
     KeyboardStep(step, m_selected_cursor, m_cursor1_location, m_cursor2_location);
 }
 
+bool CTvxMultiGraph::DrawsContentDirectly() const
+{
+    return m_trace_mode == TraceMode::Summary;
+}
+
 void CTvxMultiGraph::SetTraceMode(TraceMode mode)
 {
     if (mode == m_trace_mode)
@@ -218,6 +223,19 @@ void CTvxMultiGraph::DrawTrace(size_t k, long n, float line_width)
     for (long l = 0; l < n; ++l)
         strip.Add(IndexX(static_cast<double>(l), n),
                   CGraphCoords::ScaledToGraphY(channel->GetScaledDataForGraph(static_cast<int>(l))));
+}
+
+void CTvxMultiGraph::PrepareColumns(long n)
+{
+    if (m_column_caches.size() != m_channels.size())
+        m_column_caches.resize(m_channels.size());
+    if (!tracecolumns::UseSpans(m_trace_mode, n, m_width))
+        return;
+    std::vector<tracecolumns::ColumnJob> jobs;
+    for (size_t k = 0; k < m_channels.size(); ++k)
+        if (Usable(m_channels[k]))
+            jobs.push_back({m_channels[k], n, m_width, &m_column_caches[k]});
+    tracecolumns::PrepareExtremes(jobs);
 }
 
 bool CTvxMultiGraph::DrawColumnSpans(size_t k, long n, float line_width)
@@ -242,6 +260,7 @@ void CTvxMultiGraph::CreateGraphDisplayList()
     const CDisplaySettings& settings = plotgl::DisplaySettings();
     const long n = PointCount();
     m_last_trace_summary = false;
+    PrepareColumns(n);
     std::vector<int> ids;
     for (size_t k = 0; k < m_channels.size(); ++k) {
         CDisplayChannel* channel = m_channels[k];

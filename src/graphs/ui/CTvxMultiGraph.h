@@ -50,6 +50,9 @@ public:
     using TraceMode = tracecolumns::TraceMode;
     void SetTraceMode(TraceMode mode);
     TraceMode GetTraceMode() const { return m_trace_mode; }
+    // Column spans are drawn at every paint (compiling them costs more than drawing them); the
+    // plain line strip is compiled.
+    bool DrawsContentDirectly() const override;
 
 private:
     // The trace: a line strip through every point, or, for more than twice as many points as
@@ -58,6 +61,8 @@ private:
     void DrawTrace(size_t k, long n, float line_width);
     // False when the channel's buffer holds fewer than n points (the line strip is drawn).
     bool DrawColumnSpans(size_t k, long n, float line_width);
+    // Reads the column extremes of all long traces at once, spread over the cores.
+    void PrepareColumns(long n);
 
     int m_selected_cursor = 0;
     double m_cursor1_location = -0.5;

@@ -46,7 +46,7 @@ CtvxBaseGraph::~CtvxBaseGraph()
 {
     graphgl::ReleaseList(m_display_list);
     m_display_list = 0;
-    graphgl::CanvasDestroyed();
+    graphgl::CanvasDestroyed(*this);
 }
 
 void CtvxBaseGraph::ReadClientSize()
@@ -83,12 +83,17 @@ void CtvxBaseGraph::DrawScene(wxDC& dc)
     glListBase(0);
     // Depth is never tested (InitGL turns it off), so only the colours are cleared.
     glClear(GL_COLOR_BUFFER_BIT);
-    if (m_update_display_list) {
-        CreateDisplayList();
+    if (DrawsContentDirectly()) {
         m_update_display_list = false;
+        CreateGraphDisplayList();
+    } else {
+        if (m_update_display_list) {
+            CreateDisplayList();
+            m_update_display_list = false;
+        }
+        if (m_display_list != 0)
+            glCallList(m_display_list);
     }
-    if (m_display_list != 0)
-        glCallList(m_display_list);
     Render(dc);
 }
 
@@ -120,6 +125,11 @@ int CtvxBaseGraph::SetNumCursors(int count, bool, int)
 }
 
 void CtvxBaseGraph::Render(wxDC&) {}
+
+bool CtvxBaseGraph::DrawsContentDirectly() const
+{
+    return false;
+}
 
 void CtvxBaseGraph::MouseEvent(wxMouseEvent&) {}
 

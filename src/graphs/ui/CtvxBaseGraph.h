@@ -3,10 +3,13 @@
 // A subclass draws its static content (background, grid, traces, marks) in
 // CreateGraphDisplayList, which the base compiles into the canvas's own display list when the data
 // changed, and its live overlays (cursors, labels) in Render, which runs at every paint on top of
-// the replayed list. Moving a cursor therefore only repaints.
+// the replayed list. Moving a cursor therefore only repaints. A subclass whose content is cheaper
+// to draw than to compile (long traces drawn from vertex arrays: a software rasteriser compiles an
+// array into a list one vertex at a time) answers true from DrawsContentDirectly; its content is
+// then drawn afresh at every paint and no list is compiled.
 //
-// All canvases draw with one shared GL context (graphs/ui/GraphGL.h), so the font's glyphs work
-// everywhere; each canvas owns one display-list name and frees only that one.
+// All canvases draw with GL contexts of one share group (graphs/ui/GraphGL.h), so the font's
+// glyphs work everywhere; each canvas owns one display-list name and frees only that one.
 //
 // Graph coordinates run from -1 to 1 on both axes over the whole client area (y up); projection
 // and model-view matrices stay the identity.
@@ -38,6 +41,8 @@ public:
     virtual int SetNumCursors(int count, bool force, int mode);
     // Live overlays, drawn with GL after the list is replayed. Base: nothing.
     virtual void Render(wxDC& dc);
+    // Whether the content is drawn at every paint instead of compiled into the list. Base: false.
+    virtual bool DrawsContentDirectly() const;
     // Every mouse event but the pointer entering. Base: nothing.
     virtual void MouseEvent(wxMouseEvent& event);
     virtual void SetCursorPosition(long first, long second);
@@ -105,8 +110,10 @@ protected:
 
     static int m_cur_graph_index;
 
-private:
+    // Takes the client size as the canvas's width and height.
     void ReadClientSize();
+
+private:
     // Steps of the paint cycle after the context is current: viewport, clear, compile when
     // marked, replay, overlays.
     void DrawScene(wxDC& dc);

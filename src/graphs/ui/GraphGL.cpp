@@ -1,5 +1,6 @@
 #include "graphs/ui/GraphGL.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace {
 
 struct Shared
 {
+    // The first context made; the canvases' own contexts share its lists and textures.
     std::unique_ptr<wxGLContext> context;
+    std::map<const wxGLCanvas*, std::unique_ptr<wxGLContext>> own;
     int canvases = 0;
     tvxGLFont own_font;
     tvxGLFont* font = nullptr;
@@ -31,6 +34,9 @@ Shared& State()
 
 } // namespace
 
+// Every canvas draws with a context of its own. One context moved from canvas to canvas costs far
+// more than the drawing on some displays: the software rasteriser then gives up the image it keeps
+// for presenting the last canvas and makes a new one at every swap.
 bool MakeCurrent(wxGLCanvas& canvas)
 {
     Shared& s = State();
@@ -38,7 +44,11 @@ bool MakeCurrent(wxGLCanvas& canvas)
         s.context = std::make_unique<wxGLContext>(&canvas);
     if (!s.context->IsOK())
         return false;
-    return canvas.SetCurrent(*s.context);
+    std::unique_ptr<wxGLContext>& own = s.own[&canvas];
+    if (!own)
+        own = std::make_unique<wxGLContext>(&canvas, s.context.get());
+    // A context that could not be made to share falls back to the first one.
+    return canvas.SetCurrent(own->IsOK() ? *own : *s.context);
 }
 
 void CanvasCreated()
@@ -46,12 +56,14 @@ void CanvasCreated()
     ++State().canvases;
 }
 
-void CanvasDestroyed()
+void CanvasDestroyed(const wxGLCanvas& canvas)
 {
     Shared& s = State();
+    s.own.erase(&canvas);
     if (--s.canvases > 0)
         return;
     s.canvases = 0;
+    s.own.clear();
     // Whatever lived in the context dies with it.
     s.own_font.Discard();
     if (s.font)

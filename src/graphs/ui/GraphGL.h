@@ -1,9 +1,11 @@
-// What all plot canvases share: one GL context (display lists and font textures made in it are
-// usable from every canvas), the text font, and the display-list names of the canvases.
+// What all plot canvases share: one family of GL contexts sharing their objects (display lists and
+// font textures made in any of them are usable from every canvas), the text font, and the
+// display-list names of the canvases.
 //
-// The context is created with the first canvas and kept while any canvas lives; when the last one
-// goes, the context goes with it and everything made in it (the font's glyphs, the lists) is
-// forgotten, to be made again by the next canvas that paints.
+// The first context is created with the first canvas and kept while any canvas lives; each canvas
+// draws with a context of its own sharing the first one's objects, gone with the canvas. When the
+// last canvas goes, the first context goes with it and everything made in the family (the font's
+// glyphs, the lists) is forgotten, to be made again by the next canvas that paints.
 #pragma once
 
 #include <wx/string.h>
@@ -14,13 +16,13 @@ class tvxGLFont;
 
 namespace graphgl {
 
-// Makes the shared context current on `canvas` (creating the context with the first canvas);
-// false when the canvas has no window to draw into yet.
+// Makes the canvas's own context current on it (creating the first context with the first canvas
+// and the canvas's own with its first call); false when the canvas has no window to draw into yet.
 bool MakeCurrent(wxGLCanvas& canvas);
 
 // Every canvas registers itself while it lives.
 void CanvasCreated();
-void CanvasDestroyed();
+void CanvasDestroyed(const wxGLCanvas& canvas);
 
 // The font of the canvases: the one handed over with SetFont (the application's), otherwise one
 // kept here. Null gives back the one kept here. The font must outlive every canvas.

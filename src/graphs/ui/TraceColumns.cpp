@@ -3,8 +3,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <system_error>
+#include <thread>
 
+#include "model/CDisplayChannel.h"
 #include "model/CMinMaxPyramid.h"
 
 namespace tracecolumns {
@@ -40,6 +45,52 @@ bool OfflineExtremes(const std::deque<float>& samples, const CMinMaxPyramid& sum
         cache->hi = hi;
     }
     return true;
+}
+
+bool IsCurrent(const ColumnJob& job)
+{
+    if (!job.channel || !job.cache)
+        return true; // nothing to read
+    const std::deque<float>& samples = job.channel->GetDisplayData();
+    const CMinMaxPyramid& summary = job.channel->PeekDisplaySummary();
+    const ColumnCache& cache = *job.cache;
+    return summary.GetCount() == static_cast<long>(samples.size()) && cache.samples == &samples &&
+           cache.generation == summary.GetGeneration() && cache.count == summary.GetCount() && cache.n == job.n &&
+           cache.columns == job.columns;
+}
+
+void PrepareExtremes(const std::vector<ColumnJob>& jobs)
+{
+    std::map<CDisplayChannel*, std::vector<const ColumnJob*>> by_channel;
+    for (const ColumnJob& job : jobs)
+        if (!IsCurrent(job))
+            by_channel[job.channel].push_back(&job);
+    if (by_channel.empty())
+        return;
+    std::vector<const std::vector<const ColumnJob*>*> groups;
+    for (const auto& entry : by_channel)
+        groups.push_back(&entry.second);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::vector<float> lo, hi;
+        for (size_t g = next++; g < groups.size(); g = next++)
+            for (const ColumnJob* job : *groups[g])
+                OfflineExtremes(job->channel->GetDisplayData(), job->channel->GetDisplaySummary(), job->n,
+                                job->columns, lo, hi, job->cache);
+    };
+    const size_t workers =
+        std::min<size_t>(groups.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer workers share the groups
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 void Scale(std::vector<float>& lo, std::vector<float>& hi, double y_min, double range)

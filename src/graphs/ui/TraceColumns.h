@@ -15,6 +15,7 @@
 #include <deque>
 #include <vector>
 
+class CDisplayChannel;
 class CMinMaxPyramid;
 
 namespace tracecolumns {
@@ -48,6 +49,26 @@ struct ColumnCache
 // than n points, n < 2 or columns < 1.
 bool OfflineExtremes(const std::deque<float>& samples, const CMinMaxPyramid& summary, long n, int columns,
                      std::vector<float>& lo, std::vector<float>& hi, ColumnCache* cache = nullptr);
+
+// One trace whose column extremes are wanted: display points 0 .. n - 1 of the channel's display
+// buffer over `columns` columns, kept in `cache`.
+struct ColumnJob
+{
+    CDisplayChannel* channel = nullptr;
+    long n = 0;
+    int columns = 0;
+    ColumnCache* cache = nullptr;
+};
+
+// Whether a job's cache already holds its extremes (reading nothing that a summary build changes).
+bool IsCurrent(const ColumnJob& job);
+
+// Brings the caches of several traces up to date at once, the channels spread over the machine's
+// cores (the reads are bound by memory, one channel's summary read at a time per core). Jobs on the
+// same channel run one after the other in one worker, since reading a channel's summary may build
+// it. Jobs whose caches are current cost nothing. The caller must keep the channels' display buffers unchanged meanwhile; afterwards the
+// canvases' own reads find their caches current.
+void PrepareExtremes(const std::vector<ColumnJob>& jobs);
 
 // Turns raw extremes into scaled ones ((v - y_min) / range) in place; a range that is zero or not
 // finite gives 0 as the scaled reads do. Columns without samples keep lo > hi.

@@ -81,6 +81,11 @@ void wxTvxGraph::SetDataLock(std::mutex* lock)
     s_data_lock = lock;
 }
 
+bool wxTvxGraph::DrawsContentDirectly() const
+{
+    return m_trace_mode == TraceMode::Summary;
+}
+
 void wxTvxGraph::SetTraceMode(TraceMode mode)
 {
     if (mode == m_trace_mode)
@@ -88,6 +93,22 @@ void wxTvxGraph::SetTraceMode(TraceMode mode)
     m_trace_mode = mode;
     m_live_columns.Reset();
     UpdateGraphData();
+}
+
+void wxTvxGraph::PrepareColumns(const std::vector<wxTvxGraph*>& graphs)
+{
+    const long n = PointCount();
+    std::vector<tracecolumns::ColumnJob> jobs;
+    for (wxTvxGraph* graph : graphs) {
+        if (!graph || graph->m_online || !graph->m_dspl_channel || !graph->m_dspl_channel->IsValid())
+            continue;
+        graph->ReadClientSize();
+        if (!tracecolumns::UseSpans(graph->m_trace_mode, n, graph->m_width))
+            continue;
+        jobs.push_back({graph->m_dspl_channel, n, graph->m_width, &graph->m_column_cache});
+    }
+    if (!jobs.empty())
+        tracecolumns::PrepareExtremes(jobs);
 }
 
 long wxTvxGraph::PointCount()

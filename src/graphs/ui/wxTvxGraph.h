@@ -62,6 +62,13 @@ public:
     using TraceMode = tracecolumns::TraceMode;
     void SetTraceMode(TraceMode mode);
     TraceMode GetTraceMode() const { return m_trace_mode; }
+    // Column spans are drawn at every paint (compiling them costs more than drawing them); the
+    // plain line strip is compiled.
+    bool DrawsContentDirectly() const override;
+    // Reads the column extremes of every recorded long trace among `graphs` at once, spread over
+    // the cores, ahead of their paints (which then find them read). Live canvases, plain line
+    // strips and short traces are left to their paints.
+    static void PrepareColumns(const std::vector<wxTvxGraph*>& graphs);
     // Whether the last compile drew the trace as column spans.
     bool LastTraceWasSummary() const { return m_last_trace_summary; }
 

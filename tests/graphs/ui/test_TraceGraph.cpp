@@ -98,6 +98,8 @@ protected:
     }
     void TearDown() override
     {
+        // A test's marks die with its body; the canvases still paint until they are destroyed.
+        CDisplayChannel::p_mark_vector = nullptr;
         RunPendingEvents();
         ResetState();
     }
