@@ -4,9 +4,9 @@
 //   blocks at 1000 and 400 samples per second (2.5)    goal: within 3 x
 //   blocks at 1000 and 500 samples per second (2)      goal: within 3 x
 // Each case runs three ways: without the min/max summary of the display buffers (".../summary:0"),
-// building it sample by sample as the fill appends (".../summary:1"), and as the program does it,
-// the fill followed by building every channel's summary in one pass when first asked for
-// (".../summary:2"); goal: the summary adds at most 10 % to the fill.
+// building it as the fill appends, as the program does (".../summary:1"), and the fill followed by
+// building every channel's summary in one pass when first asked for (".../summary:2"); goal: the
+// summary adds at most 10 % to the fill.
 #include <cmath>
 #include <utility>
 #include <vector>

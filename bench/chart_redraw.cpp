@@ -15,10 +15,10 @@
 //                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms);
 //                   new_data as above
 //   ColumnQuery:    the column extremes of all 16 channels alone, without GL
-//   Fill/Summary, Fill/SummaryWhileFilling and Fill/NoSummary: the display fill of all points
-//                   followed by building the min/max summaries in one pass (as the program does),
-//                   with the summaries built sample by sample as the fill appends, and without them
-//                   (goal: the summary adds at most 10 %)
+//   Fill/SummaryWhileFilling, Fill/NoSummary and Fill/Summary: the display fill of all points
+//                   with the min/max summaries built as the fill appends (as the program does),
+//                   without them, and followed by building them in one pass over each buffer
+//                   (goal: the summary adds at most 10 % to the fill)
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
 #include <GL/gl.h>
 
@@ -223,8 +223,8 @@ void BM_Repaint_Columns(benchmark::State& state)
 }
 BENCHMARK(BM_Repaint_Columns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The fill without the summary, with it built sample by sample as the fill appends, or as the
-// program does it: the fill, then every channel's summary built in one pass when first asked for.
+// The fill with the summary built as it appends, without it, or with it built after the fill when
+// first asked for.
 enum class SummaryWay { None, WhileFilling, AfterFilling };
 
 void Fill(benchmark::State& state, SummaryWay way)

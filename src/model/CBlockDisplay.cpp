@@ -70,13 +70,6 @@ void AppendInterpolated(CDisplayChannel& ch, const std::deque<float>& v, long i0
     }
 }
 
-// Appends `count` samples from i0 as they are; the part a short series lacks is zeros.
-void AppendCopy(CDisplayChannel& ch, const std::deque<float>& v, long i0, long count)
-{
-    for (long p = i0; p < i0 + count; ++p)
-        ch.AddData(SampleAt(v, p));
-}
-
 } // namespace
 
 long CBlock::FloorSampleIndex(double x)
@@ -116,7 +109,7 @@ int CBlock::GetDataToDisplay(double& start, double& remaining, float display_spe
         else if (q > 1.0f)
             AppendInterpolated(ch, *series, i0, count, q, added);
         else
-            AppendCopy(ch, *series, i0, count);
+            ch.AddData(*series, i0, count); // as they are; the part a short series lacks is zeros
     }
     separator += added;
     for (const CMark& mark : m_marks) {
@@ -156,7 +149,7 @@ int CBlock::GetUnselectedDataToDisplay(double& start, double& display_time, floa
         else if (q > 1.0f)
             AppendInterpolated(ch, *series, i0, count, q, added);
         else
-            AppendCopy(ch, *series, i0, count);
+            ch.AddData(*series, i0, count); // as they are; the part a short series lacks is zeros
     }
     return 0;
 }

@@ -432,6 +432,28 @@ void CDisplayChannel::AddData(float v, int n)
         m_display_summary.Add(v, n);
 }
 
+void CDisplayChannel::AddData(const std::deque<float>& series, long begin, long count)
+{
+    if (count <= 0)
+        return;
+    const long size = static_cast<long>(series.size());
+    const long end = begin + count;
+    const long from = std::clamp(begin, 0L, size);
+    const long to = std::clamp(end, from, size);
+    AddData(0.0f, static_cast<int>(std::min(from, end) - begin));
+    // In chunks that stay in the cache between the copy and the summary's pass over them.
+    float chunk[CMinMaxPyramid::kLevel2];
+    for (auto first = series.begin() + from, last = series.begin() + to; first != last;) {
+        const long take = std::min(static_cast<long>(last - first), CMinMaxPyramid::kLevel2);
+        std::copy(first, first + take, chunk);
+        m_display_data.insert(m_display_data.end(), chunk, chunk + take);
+        if (m_build_display_summary)
+            m_display_summary.Add(chunk, take);
+        first += take;
+    }
+    AddData(0.0f, static_cast<int>(end - std::max(to, begin)));
+}
+
 const CMinMaxPyramid& CDisplayChannel::GetDisplaySummary()
 {
     // The fill keeps the two in step; a buffer filled (partly) without it is summarised anew,

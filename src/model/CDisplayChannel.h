@@ -111,6 +111,8 @@ public:
             m_display_summary.Add(v);
     }
     void AddData(float v, int n);
+    // Appends samples [begin, begin + count) of `series`; positions outside the series append 0.
+    void AddData(const std::deque<float>& series, long begin, long count);
     int GetNumPointsInDisplayBuffer() const { return static_cast<int>(m_display_data.size()); }
     int GetDisplayDataSize() const { return static_cast<int>(m_display_data.size()); }
     int GetAverageSize() const { return static_cast<int>(m_average_data.size()); }

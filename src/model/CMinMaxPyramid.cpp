@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <limits>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -17,26 +19,35 @@ void Fold(const float* p, long count, float& lo, float& hi)
 {
     long i = 0;
 #if defined(__SSE__)
-    const long whole = count - count % 8;
+    const long whole = count - count % 16;
     if (whole > 0) {
-        __m128 lo0 = _mm_set1_ps(lo), lo1 = lo0;
-        __m128 hi0 = _mm_set1_ps(hi), hi1 = hi0;
-        for (; i < whole; i += 8) {
+        // Four independent accumulators a side keep the min/max units busy instead of waiting
+        // on one chain; an accumulator never holds a NaN.
+        __m128 lo0 = _mm_set1_ps(lo), lo1 = lo0, lo2 = lo0, lo3 = lo0;
+        __m128 hi0 = _mm_set1_ps(hi), hi1 = hi0, hi2 = hi0, hi3 = hi0;
+        for (; i < whole; i += 16) {
             const __m128 a = _mm_loadu_ps(p + i);
             const __m128 b = _mm_loadu_ps(p + i + 4);
+            const __m128 c = _mm_loadu_ps(p + i + 8);
+            const __m128 d = _mm_loadu_ps(p + i + 12);
             // minps/maxps return their second operand when either is NaN.
             lo0 = _mm_min_ps(a, lo0);
             lo1 = _mm_min_ps(b, lo1);
+            lo2 = _mm_min_ps(c, lo2);
+            lo3 = _mm_min_ps(d, lo3);
             hi0 = _mm_max_ps(a, hi0);
             hi1 = _mm_max_ps(b, hi1);
+            hi2 = _mm_max_ps(c, hi2);
+            hi3 = _mm_max_ps(d, hi3);
         }
-        alignas(16) float l[4], h[4];
-        _mm_store_ps(l, _mm_min_ps(lo0, lo1));
-        _mm_store_ps(h, _mm_max_ps(hi0, hi1));
-        for (int k = 0; k < 4; ++k) {
-            lo = l[k] < lo ? l[k] : lo;
-            hi = h[k] > hi ? h[k] : hi;
-        }
+        __m128 l = _mm_min_ps(_mm_min_ps(lo0, lo1), _mm_min_ps(lo2, lo3));
+        __m128 h = _mm_max_ps(_mm_max_ps(hi0, hi1), _mm_max_ps(hi2, hi3));
+        l = _mm_min_ps(l, _mm_movehl_ps(l, l));
+        h = _mm_max_ps(h, _mm_movehl_ps(h, h));
+        l = _mm_min_ss(l, _mm_shuffle_ps(l, l, 1));
+        h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
+        lo = _mm_cvtss_f32(l);
+        hi = _mm_cvtss_f32(h);
     }
 #endif
     for (; i < count; ++i) {
@@ -85,6 +96,50 @@ void FoldRaw(const std::deque<float>& samples, long begin, long end, float& lo, 
     }
 }
 
+// The extremes of `buckets` consecutive buckets of kLevel1 samples at p into los and his. Written
+// with the compiler's vector types so that it is built twice, for AVX and for plain SSE, and the
+// processor's best is picked when the program loads. "v < acc ? v : acc" keeps an accumulator
+// when v is NaN, and compiles to the processors' own min/max instructions.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx", "default")))
+#endif
+void FoldBuckets(const float* p, long buckets, float* los, float* his)
+{
+    typedef float V8 __attribute__((vector_size(32)));
+    typedef float V4 __attribute__((vector_size(16)));
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (long b = 0; b < buckets; ++b, p += CMinMaxPyramid::kLevel1) {
+        V8 l0 = {inf, inf, inf, inf, inf, inf, inf, inf}, l1 = l0;
+        V8 h0 = -l0, h1 = h0;
+        for (long i = 0; i < CMinMaxPyramid::kLevel1; i += 16) {
+            V8 a, c;
+            std::memcpy(&a, p + i, sizeof a);
+            std::memcpy(&c, p + i + 8, sizeof c);
+            l0 = a < l0 ? a : l0;
+            l1 = c < l1 ? c : l1;
+            h0 = a > h0 ? a : h0;
+            h1 = c > h1 ? c : h1;
+        }
+        // Across the lanes, in registers (no accumulator holds a NaN any more).
+        const V8 l = l0 < l1 ? l0 : l1;
+        const V8 h = h0 > h1 ? h0 : h1;
+        V4 lo = __builtin_shufflevector(l, l, 0, 1, 2, 3), lo_b = __builtin_shufflevector(l, l, 4, 5, 6, 7);
+        V4 hi = __builtin_shufflevector(h, h, 0, 1, 2, 3), hi_b = __builtin_shufflevector(h, h, 4, 5, 6, 7);
+        lo = lo < lo_b ? lo : lo_b;
+        hi = hi > hi_b ? hi : hi_b;
+        lo_b = __builtin_shufflevector(lo, lo, 2, 3, 0, 1);
+        hi_b = __builtin_shufflevector(hi, hi, 2, 3, 0, 1);
+        lo = lo < lo_b ? lo : lo_b;
+        hi = hi > hi_b ? hi : hi_b;
+        lo_b = __builtin_shufflevector(lo, lo, 1, 0, 3, 2);
+        hi_b = __builtin_shufflevector(hi, hi, 1, 0, 3, 2);
+        lo = lo < lo_b ? lo : lo_b;
+        hi = hi > hi_b ? hi : hi_b;
+        los[b] = lo[0];
+        his[b] = hi[0];
+    }
+}
+
 } // namespace
 
 unsigned long CMinMaxPyramid::NextGeneration()
@@ -103,15 +158,14 @@ void CMinMaxPyramid::Clear()
     m_generation = NextGeneration();
 }
 
-void CMinMaxPyramid::CloseLevel2IfFull()
+void CMinMaxPyramid::CloseLevel2Buckets()
 {
-    const size_t full = m_lo_1.size();
-    if (full % static_cast<size_t>(kPerLevel2) != 0)
-        return;
-    float lo = kNoLo, hi = kNoHi;
-    FoldPair(m_lo_1.data() + (full - kPerLevel2), m_hi_1.data() + (full - kPerLevel2), kPerLevel2, lo, hi);
-    m_lo_2.push_back(lo);
-    m_hi_2.push_back(hi);
+    for (size_t done = m_lo_2.size(); done < m_lo_1.size() / kPerLevel2; ++done) {
+        float lo = kNoLo, hi = kNoHi;
+        FoldPair(m_lo_1.data() + done * kPerLevel2, m_hi_1.data() + done * kPerLevel2, kPerLevel2, lo, hi);
+        m_lo_2.push_back(lo);
+        m_hi_2.push_back(hi);
+    }
 }
 
 void CMinMaxPyramid::CloseBucket()
@@ -121,7 +175,7 @@ void CMinMaxPyramid::CloseBucket()
     m_lo_1.push_back(lo);
     m_hi_1.push_back(hi);
     m_fill1 = 0;
-    CloseLevel2IfFull();
+    CloseLevel2Buckets();
 }
 
 void CMinMaxPyramid::Add(float v, long n)
@@ -139,7 +193,7 @@ void CMinMaxPyramid::Add(float v, long n)
         m_lo_1.push_back(number ? v : kNoLo);
         m_hi_1.push_back(number ? v : kNoHi);
         n -= kLevel1;
-        CloseLevel2IfFull();
+        CloseLevel2Buckets();
     }
     while (n > 0) {
         Add(v);
@@ -161,18 +215,36 @@ void CMinMaxPyramid::Extend(const std::deque<float>& samples)
         Clear();
         count = 0;
     }
-    // The open bucket is filled from the series in runs (a deque copies node by node), and every
-    // complete bucket is folded in one pass.
-    auto it = samples.begin() + count;
-    long left = size - count;
-    while (left > 0) {
-        const long take = std::min(left, kLevel1 - m_fill1);
-        std::copy(it, it + take, m_open + m_fill1);
-        it += take;
-        left -= take;
-        m_fill1 += take;
-        if (m_fill1 == kLevel1)
-            CloseBucket();
+    Add(samples.begin() + count, samples.end());
+}
+
+void CMinMaxPyramid::Add(const float* p, long n)
+{
+    // Top up the open bucket; then whole buckets are folded where they lie, without a copy.
+    for (; n > 0 && m_fill1 != 0; --n)
+        Add(*p++);
+    if (const long buckets = n / kLevel1; buckets > 0) {
+        const size_t at = m_lo_1.size();
+        m_lo_1.resize(at + static_cast<size_t>(buckets));
+        m_hi_1.resize(at + static_cast<size_t>(buckets));
+        FoldBuckets(p, buckets, m_lo_1.data() + at, m_hi_1.data() + at);
+        CloseLevel2Buckets();
+        p += buckets * kLevel1;
+        n -= buckets * kLevel1;
+    }
+    for (; n > 0; --n)
+        Add(*p++);
+}
+
+void CMinMaxPyramid::Add(std::deque<float>::const_iterator first, std::deque<float>::const_iterator last)
+{
+    // A deque is not contiguous: its samples go through a small buffer (copied node by node).
+    float buffer[kLevel2];
+    while (first != last) {
+        const long take = std::min(static_cast<long>(last - first), kLevel2);
+        std::copy(first, first + take, buffer);
+        Add(buffer, take);
+        first += take;
     }
 }
 

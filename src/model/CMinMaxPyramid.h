@@ -36,6 +36,10 @@ public:
     }
     // Appends `n` samples of value v (nothing for n <= 0).
     void Add(float v, long n);
+    // Appends the `n` samples at p.
+    void Add(const float* p, long n);
+    // Appends the samples of [first, last).
+    void Add(std::deque<float>::const_iterator first, std::deque<float>::const_iterator last);
     // Clears and appends every sample of `samples`.
     void Rebuild(const std::deque<float>& samples);
     // Appends the samples of `samples` beyond the ones already summarised (the series has only
@@ -63,8 +67,8 @@ public:
 
 private:
     void CloseBucket();
-    // Closes a level-2 bucket when the level-1 buckets just filled one.
-    void CloseLevel2IfFull();
+    // Closes the level-2 buckets that the level-1 buckets have filled.
+    void CloseLevel2Buckets();
 
     static constexpr float kNoLo = std::numeric_limits<float>::infinity();
     static constexpr float kNoHi = -std::numeric_limits<float>::infinity();

@@ -163,6 +163,50 @@ TEST(MinMaxPyramid, DisplayFillBuildsItAndReserveClearsIt)
     CDisplayChannel::ResetClassState();
 }
 
+TEST(MinMaxPyramid, RangeAppendsEqualTheSampleBySampleFill)
+{
+    // A block's series copied into the display in ranges, with positions outside the series
+    // (zeros), and NaNs in whole and open buckets.
+    CDisplayChannel::ResetClassState();
+    std::deque<float> series = RandomSeries(2 * CMinMaxPyramid::kLevel2 + 300, 5);
+    for (size_t i = 0; i < series.size(); i += 97)
+        series[i] = std::nanf("");
+    for (size_t i = 64; i < 128; ++i)
+        series[i] = std::nanf(""); // a whole bucket of NaNs
+    const long size = static_cast<long>(series.size());
+    struct Range { long begin, count; };
+    const Range ranges[] = {{-5, 20}, {0, 1}, {1, 63}, {64, 4100}, {-10, 5}, {size - 30, 100}, {size + 7, 9}, {4164, size - 4164}, {3, 0}};
+    CChannelUnitsSettings units;
+    CDisplayChannel by_range(0, 0, &units, nullptr), by_sample(0, 0, &units, nullptr);
+    by_range.ReserveDataSize(0, 1);
+    by_sample.ReserveDataSize(0, 1);
+    for (const Range& r : ranges) {
+        by_range.AddData(series, r.begin, r.count);
+        for (long p = r.begin; p < r.begin + r.count; ++p)
+            by_sample.AddData(p >= 0 && p < size ? series[static_cast<size_t>(p)] : 0.0f);
+    }
+    const std::deque<float>& v = by_range.GetDisplayData();
+    ASSERT_EQ(v.size(), by_sample.GetDisplayData().size());
+    for (size_t i = 0; i < v.size(); ++i)
+        ASSERT_TRUE(v[i] == by_sample.GetDisplayData()[i] || (std::isnan(v[i]) && std::isnan(by_sample.GetDisplayData()[i]))) << i;
+    // The summary was built by the appends, not caught up afterwards.
+    const CMinMaxPyramid& summary = by_range.PeekDisplaySummary();
+    ASSERT_EQ(summary.GetCount(), static_cast<long>(v.size()));
+    std::mt19937 gen(4);
+    std::uniform_int_distribution<long> pos(0, static_cast<long>(v.size()));
+    for (int k = 0; k < 300; ++k) {
+        long b = pos(gen), e = pos(gen);
+        if (b > e)
+            std::swap(b, e);
+        float lo, hi, blo, bhi;
+        summary.MinMax(v, b, e, lo, hi);
+        BruteMinMax(v, b, e, blo, bhi);
+        EXPECT_EQ(lo, blo) << b << ".." << e;
+        EXPECT_EQ(hi, bhi) << b << ".." << e;
+    }
+    CDisplayChannel::ResetClassState();
+}
+
 TEST(MinMaxPyramid, ScatteredNaNsAndCatchingUpAfterAFillWithoutTheSummary)
 {
     CDisplayChannel::ResetClassState();
