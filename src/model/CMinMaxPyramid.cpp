@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #if defined(__SSE__)
@@ -84,15 +85,18 @@ void FoldPair(const float* los, const float* his, long count, float& lo, float& 
     }
 }
 
-// Folds samples [begin, end) of a deque into lo and hi.
+// Folds samples [begin, end) of a deque into lo and hi. The deque is copied node by node into a
+// small buffer, which is folded as a whole (stepping a deque iterator sample by sample costs more
+// than the fold).
 void FoldRaw(const std::deque<float>& samples, long begin, long end, float& lo, float& hi)
 {
-    if (begin >= end)
-        return;
-    for (auto it = samples.begin() + begin, last = samples.begin() + end; it != last; ++it) {
-        const float v = *it;
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
+    float buffer[256];
+    for (auto it = samples.begin() + begin; begin < end;) {
+        const long take = std::min(end - begin, static_cast<long>(std::size(buffer)));
+        std::copy(it, it + take, buffer);
+        Fold(buffer, take, lo, hi);
+        it += take;
+        begin += take;
     }
 }
 
@@ -292,9 +296,21 @@ void CMinMaxPyramid::ColumnMinMax(const std::deque<float>& samples, long first, 
         return;
     const long long c_count = count;
     const long long c_columns = columns;
+    const auto column_end = [&](long long c) { return first + static_cast<long>(((c + 1) * c_count + c_columns - 1) / c_columns); };
+    // Only the raw samples around each column edge are read, each edge in memory of its own: the
+    // bucket around the edge a few columns ahead is asked for early, so the waits overlap.
+    constexpr int kAhead = 16;
+    const long summarised = std::min(GetCount(), static_cast<long>(samples.size()));
     long begin = first;
     for (int c = 0; c < columns; ++c) {
-        const long end = first + static_cast<long>(((c + 1) * c_count + c_columns - 1) / c_columns);
+#if defined(__GNUC__)
+        if (c + kAhead < columns) {
+            const long edge = column_end(c + kAhead) / kLevel1 * kLevel1;
+            for (long k = edge; k < std::min(edge + kLevel1, summarised); k += 16)
+                __builtin_prefetch(&samples[static_cast<size_t>(k)]);
+        }
+#endif
+        const long end = column_end(c);
         MinMax(samples, begin, end, lo[static_cast<size_t>(c)], hi[static_cast<size_t>(c)]);
         begin = end;
     }
