@@ -6,7 +6,8 @@
 // Reported (as counters of BM_Live):
 //   redraw_p50_ms, redraw_p99_ms, redraw_max_ms  time from the first strip's paint to the end of
 //                                                the last one (glFinish)       goal: p99 <= 16 ms
-//   events_waiting_max   the most data-acquired events posted but not yet handled  goal: a few
+//   events_waiting_max, events_waiting_p99   data-acquired events posted but not yet handled
+//                        when one is handled                                   goal: a few
 //   lag_p99_ms, lag_max_ms   how far the newest drawn sample lies behind the newest recorded one
 //                            when a redraw is complete                             goal: <= 50 ms
 //   redraws, events      how many complete redraws and data-acquired events the run saw
@@ -107,6 +108,7 @@ public:
     void CreateGraphDisplayList() override;
 
     long m_compiled_count = 0;
+    int m_paints = 0;
 
 private:
     LiveState& m_state;
@@ -120,6 +122,7 @@ struct LiveState
     std::atomic<int> posted{0};
     int handled = 0;
     int waiting_max = 0;
+    std::vector<double> waiting;
     // The redraw under way: which strips have painted since the last event marked them.
     bool marked = false;
     std::vector<bool> painted;
@@ -138,6 +141,7 @@ struct LiveState
     {
         ++handled;
         waiting_max = std::max(waiting_max, posted.load() - handled);
+        waiting.push_back(posted.load() - handled);
         for (LiveGraph* g : graphs) {
             g->UpdateOnlineData();
             g->Refresh(false);
@@ -175,6 +179,7 @@ struct LiveState
 
 void LiveGraph::OnPaint(wxPaintEvent& event)
 {
+    ++m_paints;
     m_state.PaintStarted();
     wxTvxGraph::OnPaint(event);
     m_state.PaintEnded(this);
@@ -289,6 +294,15 @@ void BM_Live(benchmark::State& bench)
             g->SetNumCursors(0, true, true, 1);
         }
 
+        // The recording window has long been shown when a recording starts: its canvases have
+        // set up GL and their fonts. Their first paints are not part of the measurement.
+        for (int k = 0; k < 500; ++k) {
+            if (std::all_of(state.graphs.begin(), state.graphs.end(), [](const LiveGraph* g) { return g->m_paints > 0; }))
+                break;
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+
         wxEvtHandler gui;
         gui.Bind(wxEVT_TVX_ON_DATA_ACQUIRED, [&state](wxCommandEvent&) { state.OnDataAcquired(); });
         LiveSink sink(state, gui);
@@ -321,6 +335,7 @@ void BM_Live(benchmark::State& bench)
         bench.counters["redraw_p99_ms"] = Percentile(state.redraw_ms, 0.99);
         bench.counters["redraw_max_ms"] = Percentile(state.redraw_ms, 1.0);
         bench.counters["events_waiting_max"] = state.waiting_max;
+        bench.counters["events_waiting_p99"] = Percentile(state.waiting, 0.99);
         bench.counters["lag_p99_ms"] = Percentile(state.lag_ms, 0.99);
         bench.counters["lag_max_ms"] = Percentile(state.lag_ms, 1.0);
     }
