@@ -111,9 +111,9 @@ void ExpectMessageBox(int answer, const MessageBoxCheck& check = {});
 // `entries` and `preselection` are compared with the list shown and its selected row (-1 none).
 struct SingleChoiceCheck
 {
-    std::optional<std::vector<std::string>> entries;
-    std::optional<int> preselection;
-    std::optional<std::string> caption;
+    std::optional<std::vector<std::string>> entries {};
+    std::optional<int> preselection {};
+    std::optional<std::string> caption {};
 };
 // Picks the entry at `index` and answers OK; a negative index answers Cancel.
 void ExpectSingleChoice(int index, const SingleChoiceCheck& check = {});
