@@ -102,8 +102,8 @@ bool SaveShownScreenshot(wxWindow* window, const std::string& name);
 // wxID_OK and must be one of the buttons the box offers.
 struct MessageBoxCheck
 {
-    std::optional<std::string> message;
-    std::optional<std::string> caption;
+    std::optional<std::string> message {};
+    std::optional<std::string> caption {};
 };
 void ExpectMessageBox(int answer, const MessageBoxCheck& check = {});
 
@@ -135,8 +135,8 @@ void ExpectTextEntryCancel(const TextEntryCheck& check = {});
 // a file to open only when it exists; a file to save may be new.
 struct FileDialogCheck
 {
-    std::optional<bool> save;
-    std::optional<std::string> wildcard;
+    std::optional<bool> save {};
+    std::optional<std::string> wildcard {};
 };
 void ExpectFileDialog(const std::string& path, const FileDialogCheck& check = {});
 void ExpectFileDialogCancel();

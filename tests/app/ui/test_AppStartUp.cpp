@@ -386,8 +386,9 @@ TEST_F(StartUpTest, GermanStoredLanguageStartsWithoutACatalogue)
     ASSERT_TRUE(Start());
     ASSERT_NE(m_frame, nullptr);
     EXPECT_NE(wxGetLocale(), nullptr);
-    if (wxGetLocale())
+    if (wxGetLocale()) {
         EXPECT_EQ(wxGetLocale()->GetLanguage(), wxLANGUAGE_GERMAN);
+    }
     EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled")));
 }
 
@@ -398,7 +399,7 @@ TEST_F(StartUpTest, FileArgumentsOpenOrFallBackToANewFile)
     wxFileName::Mkdir(wxString::FromUTF8(dir.File("folder.tvxdata")), 0777, wxPATH_MKDIR_FULL);
     { wxFFile f(wxString::FromUTF8(dir.File("empty.tvxdata")), wxT("wb")); }
     { wxFFile f(wxString::FromUTF8(dir.File("text.tvxdata")), wxT("wb")); f.Write(wxT("no archive here")); }
-    for (const std::string& name : {"folder.tvxdata", "empty.tvxdata", "text.tvxdata", "missing.tvxdata"}) {
+    for (const std::string name : {"folder.tvxdata", "empty.tvxdata", "text.tvxdata", "missing.tvxdata"}) {
         testsupport::GuiLogCapture log;
         wxArrayString arguments;
         arguments.Add(wxString::FromUTF8(dir.File(name)));

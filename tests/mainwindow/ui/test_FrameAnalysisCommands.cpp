@@ -81,7 +81,7 @@ TEST_F(AnalysisCommandTest, WithoutDataTheModulesAndFindDoNothing)
 
 TEST_F(AnalysisCommandTest, ModulesStoreTheirRecordOnOkOnlyAndRedraw)
 {
-    CMainFrame& f = BuildWithDialogs();
+    BuildWithDialogs();
     WithData();
     const COfflineCalcData before = doc->GetAdvAnalysisTableSettings(0);
     const int redraws = Redraws();

@@ -332,8 +332,9 @@ TEST_F(MainFrameTest, AnalysisShortcutButtonFollowsTheDisplaySetting)
         doc->SetDisplaySettings(settings);
         f.UpdateToolBarsVisibility();
         EXPECT_EQ(f.GetAnalysisButton()->IsShown(), label != nullptr) << index;
-        if (label)
+        if (label) {
             EXPECT_EQ(f.GetAnalysisButton()->GetLabel(), wxString::FromUTF8(label));
+        }
     }
 }
 
