@@ -1,7 +1,7 @@
 // The recording panel under a display: its start state, the deferred redraw, recording control
-// through the real document, and recordings end to end from the playback-file device through the
-// application's event routing, the main frame and the panel (the second one with the
-// blood-pressure bar computing from a pressure wave).
+// through the real document, the arrow keys on the chart cursor, and recordings end to end from the
+// playback-file device through the application's event routing, the main frame and the panel (the
+// second one with the blood-pressure bar computing from a pressure wave).
 #include <chrono>
 #include <memory>
 #include <string>
@@ -386,4 +386,64 @@ TEST_F(RecordingPanelTest, BloodPressureWaveRecordedWithTheRecordButtonGivesHear
     Click(panel->GetRecordButton());
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
     testsupport::ExpectHeartRate60Export(exported);
+}
+
+TEST_F(RecordingPanelTest, ArrowKeysMoveTheCursorLastGrabbedWhileIdle)
+{
+    AddData();
+    BuildFrame();
+    panel->OnFileChanged();
+    testsupport::RunPendingEvents();
+    CMainChartPanel* chart = panel->GetChartPanel();
+    ASSERT_GE(chart->GetStripCount(), 1);
+    wxTvxGraph* canvas = chart->GetStrip(0)->GetGraph();
+    canvas->SetFocus();
+
+    // No cursor grabbed yet: the keys move nothing.
+    wxTvxGraph::m_mouse_over_button = -10;
+    const int start = CDisplayChannel::GetCursor1PointIndex();
+    Send(12077);
+    EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), start);
+
+    // The user presses and releases the mouse on cursor 1's line.
+    const int x = static_cast<int>(canvas->GetCoords().ToPixelX(static_cast<float>(wxTvxGraph::m_cursor1_location)));
+    for (bool down : {true, false}) {
+        wxMouseEvent mouse(down ? wxEVT_LEFT_DOWN : wxEVT_LEFT_UP);
+        mouse.m_x = x;
+        mouse.m_y = canvas->GetClientSize().y / 2;
+        mouse.m_leftDown = down;
+        mouse.SetEventObject(canvas);
+        canvas->ProcessWindowEvent(mouse);
+    }
+    testsupport::RunPendingEvents();
+    ASSERT_EQ(CDisplayChannel::GetCursor1PointIndex(), start);
+
+    struct Case
+    {
+        int command; // 12076 Left, 12077 Right
+        std::vector<int> keys;
+        int step;
+    };
+    const Case cases[] = {
+        {12077, {}, 1},
+        {12076, {}, -1},
+        {12077, {WXK_SHIFT}, 6},
+        {12076, {WXK_CONTROL}, -11},
+        {12077, {WXK_SHIFT, WXK_CONTROL}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const int before = CDisplayChannel::GetCursor1PointIndex();
+        const wxString readout = panel->GetDeltaLabel()->GetLabel();
+        const long draws = panel->GetDrawCount();
+        dialogs.keysDown = c.keys;
+        Send(c.command);
+        EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), before + c.step);
+        // The panel redraws once at the next idle time, with the new time between the cursors.
+        EXPECT_EQ(panel->GetDrawCount(), draws);
+        ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+        EXPECT_EQ(panel->GetDrawCount(), draws + 1);
+        EXPECT_NE(panel->GetDeltaLabel()->GetLabel(), readout);
+    }
+    dialogs.keysDown.clear();
 }
