@@ -19,9 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,16 +29,13 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include "common/Events.h"
-#include "common/NumberText.h"
 #include "datamodule/CDataModule.h"
-#include "datamodule/CUiServices.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CDisplayChannel.h"
 
+#include "support/BenchPlayback.h"
 #include "support/BenchWindows.h"
 
 namespace {
@@ -57,41 +51,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Answers the playback device's file question with the bench's archive.
-class PlaybackUi : public CNullUiServices
-{
-public:
-    explicit PlaybackUi(wxString path) : m_path(std::move(path)) {}
-    bool ChooseFileToOpen(const wxString&, const wxString&, wxString& path) override
-    {
-        path = m_path;
-        return true;
-    }
-
-private:
-    wxString m_path;
-};
-
-// One second of 16 channels: slow sines with a faster ripple, so each pixel column has a spread.
-void WriteArchive(const std::string& path)
-{
-    std::string text = "SPEED " + std::to_string(SPEED) + "\nNUM_CHANNELS " + std::to_string(CHANNELS) +
-                       "\nEND_HEADER\n";
-    std::vector<float> row(CHANNELS);
-    for (int i = 0; i < SPEED; ++i) {
-        for (int c = 0; c < CHANNELS; ++c)
-            row[static_cast<size_t>(c)] = static_cast<float>(3.0 * std::sin(2.0 * M_PI * i / SPEED + c) +
-                                                            0.5 * std::sin(0.37 * i));
-        numtext::AppendSampleRow(text, row.data(), row.size());
-    }
-    wxFFileOutputStream file(wxString::FromUTF8(path), wxT("wb"));
-    wxZipOutputStream zip(file);
-    zip.PutNextEntry(wxT("playback.txt"));
-    zip.Write(text.data(), text.size());
-    zip.CloseEntry();
-    zip.Close();
 }
 
 struct LiveState;
@@ -211,62 +170,32 @@ private:
     wxEvtHandler& m_gui;
 };
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t k = std::min(v.size() - 1, static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())) - 1));
-    return v[k];
-}
-
 void BM_Live(benchmark::State& bench)
 {
     if (!StartBenchWindows()) {
         bench.SkipWithError("no display");
         return;
     }
-    double seconds = 60.0;
-    if (const char* text = std::getenv("PLOTRELLA_LIVE_SECONDS"))
-        seconds = std::max(1.0, std::atof(text));
+    const double seconds = bench::LiveSeconds(60.0);
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("plotrella_live_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string archive = (folder / "live.tvxply").string();
-    WriteArchive(archive);
+    const bench::BenchFolder folder("plotrella_live");
+    const std::string archive = folder.File("live.tvxply");
+    bench::WritePlaybackArchive(archive, CHANNELS, SPEED);
 
     for (auto _ : bench) {
-        PlaybackUi ui(wxString::FromUTF8(archive));
+        bench::PlaybackUi ui(archive);
         CDataModule dm;
-        if (dm.Initialize(wxString::FromUTF8((folder / "user").string())) != 0) {
+        if (dm.Initialize(wxString::FromUTF8(folder.File("user"))) != 0) {
             bench.SkipWithError("data module not initialised");
             break;
         }
         dm.SetUiServices(&ui);
-        wxString name;
-        if (dm.CreateDummyDevice({24}, name) != 0) {
-            bench.SkipWithError("no playback device");
+        if (const std::string failed = bench::LoadPlaybackDevice(dm); !failed.empty()) {
+            bench.SkipWithError(failed.c_str());
             break;
         }
-        {
-            wxFFileInputStream file(name, wxT("rb"));
-            wxZipInputStream zip(file);
-            std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
-            wxString entry_name = entry ? entry->GetName() : wxString();
-            if (!entry || dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name) != 0) {
-                bench.SkipWithError("playback file not loaded");
-                break;
-            }
-        }
         CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-        s.m_speed = SPEED;
-        s.m_acq_mode = 0;
-        s.m_start_mode = 0;
-        s.m_stop_mode_time = -1.0f;
-        s.m_analog_ch_used.reset();
-        for (int c = 0; c < CHANNELS; ++c)
-            s.m_analog_ch_used.set(static_cast<size_t>(c));
+        bench::SetContinuousRecording(s, CHANNELS, SPEED);
         dm.m_display_settings.m_max_online_points = CDisplaySettings::DEFAULT_DISPLAY_POINTS;
         dm.OnAcquisitionSettingsChanged(false);
         if (dm.m_display_channels.size() < static_cast<size_t>(CHANNELS)) {
@@ -331,16 +260,14 @@ void BM_Live(benchmark::State& bench)
 
         bench.counters["redraws"] = static_cast<double>(state.redraw_ms.size());
         bench.counters["events"] = static_cast<double>(state.handled);
-        bench.counters["redraw_p50_ms"] = Percentile(state.redraw_ms, 0.50);
-        bench.counters["redraw_p99_ms"] = Percentile(state.redraw_ms, 0.99);
-        bench.counters["redraw_max_ms"] = Percentile(state.redraw_ms, 1.0);
+        bench.counters["redraw_p50_ms"] = bench::Percentile(state.redraw_ms, 0.50);
+        bench.counters["redraw_p99_ms"] = bench::Percentile(state.redraw_ms, 0.99);
+        bench.counters["redraw_max_ms"] = bench::Percentile(state.redraw_ms, 1.0);
         bench.counters["events_waiting_max"] = state.waiting_max;
-        bench.counters["events_waiting_p99"] = Percentile(state.waiting, 0.99);
-        bench.counters["lag_p99_ms"] = Percentile(state.lag_ms, 0.99);
-        bench.counters["lag_max_ms"] = Percentile(state.lag_ms, 1.0);
+        bench.counters["events_waiting_p99"] = bench::Percentile(state.waiting, 0.99);
+        bench.counters["lag_p99_ms"] = bench::Percentile(state.lag_ms, 0.99);
+        bench.counters["lag_max_ms"] = bench::Percentile(state.lag_ms, 1.0);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_Live)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

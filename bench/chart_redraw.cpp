@@ -64,17 +64,7 @@ struct Recording
         data.m_acquisition_settings = Settings(SPEED, 0);
         data.OnAcquisitionSettingsChanged(false);
         data.m_display_settings.m_max_display_points = POINTS;
-        data.m_block_list.emplace_back(0);
-        CBlock& block = data.m_block_list.back();
-        block.SetAcqSettings(Settings(SPEED, POINTS));
-        block.SetupDataChannels();
-        int c = 0;
-        for (CDataChannel* channel : block.GetRecordedChannelVectors()) {
-            for (int k = 0; k < POINTS; ++k)
-                channel->AppendToOfflineDisplayData(3.0 * std::sin(0.0001 * k + c) + 0.5 * std::sin(0.37 * k));
-            ++c;
-        }
-        data.UpdateBlockList();
+        bench::AddSyntheticBlock(data, Settings(SPEED, POINTS));
     }
 
     void Fill()

@@ -1,8 +1,11 @@
-// Acquisition settings of the benches' synthetic recordings.
+// Acquisition settings of the benches' synthetic recordings, and their stored blocks.
 #pragma once
+
+#include <cmath>
 
 #include <wx/datetime.h>
 
+#include "datamodule/CDataModule.h"
 #include "model/CAcquisitionSettings.h"
 
 namespace bench {
@@ -20,6 +23,24 @@ inline CAcquisitionSettings AnalogSettings(int channels, double speed, int point
     s.m_num_ch_points = points;
     s.m_start_datetime = wxDateTime(16, wxDateTime::Dec, 2026, 9, 0, 0);
     return s;
+}
+
+// Appends to `data` a stored block recorded with `settings` (their point count per channel): on
+// every channel a slow sine with a faster ripple, so that each pixel column of a trace has a
+// spread.
+inline void AddSyntheticBlock(CDataModule& data, const CAcquisitionSettings& settings)
+{
+    data.m_block_list.emplace_back(0);
+    CBlock& block = data.m_block_list.back();
+    block.SetAcqSettings(settings);
+    block.SetupDataChannels();
+    int c = 0;
+    for (CDataChannel* channel : block.GetRecordedChannelVectors()) {
+        for (int k = 0; k < settings.m_num_ch_points; ++k)
+            channel->AppendToOfflineDisplayData(3.0 * std::sin(0.0001 * k + c) + 0.5 * std::sin(0.37 * k));
+        ++c;
+    }
+    data.UpdateBlockList();
 }
 
 } // namespace bench

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,15 +149,12 @@ protected:
         doc->SetAcquisitionSettings(s, false, false);
     }
 
-    // The playback-file device over a two-channel archive `name` of `rows` rows (a sine on
-    // channel 0, a ramp on 1), recording both channels continuously at 1000 samples per second.
-    void UseTwoChannelPlayback(const std::string& name, int rows)
+    // The playback-file device over an archive `name` holding `text` (the header and the sample
+    // rows at 1000 samples per second), recording and displaying its first `channels` channels
+    // continuously; `adjust` may change the settings further before they are applied.
+    void UsePlayback(const std::string& name, const std::string& text, int channels,
+                     const std::function<void(CAcquisitionSettings&)>& adjust = nullptr)
     {
-        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
-        for (int i = 0; i < rows; ++i) {
-            const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
-            numtext::AppendSampleRow(text, row, 2);
-        }
         const std::string archive = dir.File(name);
         testsupport::WritePlaybackArchive(archive, text);
         ui.QueueFile(U(archive));
@@ -168,12 +166,42 @@ protected:
         s.m_start_mode = 0;
         s.m_stop_mode_time = -1.0f;
         s.m_analog_ch_used.reset();
-        s.m_analog_ch_used.set(0);
-        s.m_analog_ch_used.set(1);
         s.m_ch_displayed.reset();
-        s.m_ch_displayed.set(0);
-        s.m_ch_displayed.set(1);
+        // The channels recorded take their first recording option; the others are off (-1).
+        for (CChannelUnitsSettings& units : s.m_analog_units)
+            units.m_mode_index = -1;
+        for (int c = 0; c < channels; ++c) {
+            s.m_analog_ch_used.set(static_cast<size_t>(c));
+            s.m_ch_displayed.set(static_cast<size_t>(c));
+            if (static_cast<size_t>(c) < s.m_analog_units.size())
+                s.m_analog_units[static_cast<size_t>(c)].m_mode_index = 0;
+        }
+        if (adjust)
+            adjust(s);
         doc->SetAcquisitionSettings(s, false, true);
+    }
+    // The playback-file device over a two-channel archive `name` of `rows` rows (a sine on
+    // channel 0, a ramp on 1), recording both channels.
+    void UseTwoChannelPlayback(const std::string& name, int rows)
+    {
+        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
+        for (int i = 0; i < rows; ++i) {
+            const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
+            numtext::AppendSampleRow(text, row, 2);
+        }
+        UsePlayback(name, text, 2);
+    }
+    // The playback-file device over the pressure wave of PressureWaveText, its one channel shown
+    // over 0 to 200.
+    void UsePressureWavePlayback()
+    {
+        UsePlayback("pressure.tvxply", testsupport::PressureWaveText(), 1, [](CAcquisitionSettings& s) {
+            ASSERT_FALSE(s.m_analog_units.empty());
+            s.m_analog_units[0].m_scale_max = 200.0;
+            s.m_analog_units[0].m_scale_min = 0.0;
+        });
+        doc->m_data_module.m_display_settings.m_max_online_points = 4000;
+        doc->UpdateCurrentView();
     }
 
     testsupport::TempDir dir;

@@ -1,6 +1,7 @@
 // The recording panel under a display: its start state, the deferred redraw, recording control
-// through the real document, and a recording end to end from the playback-file device through the
-// application's event routing, the main frame and the panel.
+// through the real document, the arrow keys on the chart cursor, and recordings end to end from the
+// playback-file device through the application's event routing, the main frame and the panel (the
+// second one with the blood-pressure bar computing from a pressure wave).
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
+#include "common/ui/AppResources.h"
 #include "compute/CTvxOnlineCalcData.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
@@ -25,7 +27,9 @@
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "model/CDisplayChannel.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
+#include "support/BloodPressureRecording.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
@@ -108,6 +112,13 @@ protected:
         AddBlock(0, 200, 100.0);
     }
     wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
+    // A command of the main frame (menu or accelerator), as the toolkit sends it.
+    void Send(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
 
     wxFrame* host = nullptr;
     CMainFrame* frame = nullptr;
@@ -334,4 +345,105 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     frame->Layout();
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-panel.png"));
+}
+
+TEST_F(RecordingPanelTest, BloodPressureWaveRecordedWithTheRecordButtonGivesHeartRate60)
+{
+    BuildFrame();
+    UsePressureWavePlayback();
+    testsupport::RunPendingEvents();
+    const std::string exported = dir.File("bp.csv");
+
+    // The blood-pressure bar shown with the frame's command and set up through its own menu.
+    Send(11012);
+    CBPBarPanel* bar = panel->GetBPBar();
+    ASSERT_TRUE(bar->IsShown());
+    {
+        testsupport::ScopedDialogExpectations dialogs_seen;
+        testsupport::ExpectDialog(
+            "Online Calculation Setup",
+            [&](wxDialog& dialog) {
+                testsupport::FillBloodPressureSetup(dynamic_cast<COnlineSetupDialogBase&>(dialog), *doc, 110.0,
+                                                    90.0, exported);
+            },
+            wxID_OK);
+        wxCommandEvent setup(wxEVT_MENU, ID_ONLINE_CALC_SETUP);
+        setup.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(setup);
+    }
+    ASSERT_EQ(bar->Sheet()->GetNumberCols(), 3);
+
+    Click(panel->GetRecordButton());
+    EXPECT_EQ(doc->GetDataModule().m_bp_data.m_on_state, 1);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    // The panel's refresh fills the bar: the heart rate of a wave of 1 s period.
+    const wxString heart_rate =
+        wxString::FromUTF8(numtext::FormatFixed(60.0, doc->GetDisplaySettings().m_data_precision));
+    EXPECT_TRUE(PumpUntil([&] {
+        return bar->Sheet()->GetCellValue(0, 2) == heart_rate && testsupport::ExportLines(exported).size() >= 3;
+    })) << bar->Sheet()->GetCellValue(0, 2);
+
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    testsupport::ExpectHeartRate60Export(exported);
+}
+
+TEST_F(RecordingPanelTest, ArrowKeysMoveTheCursorLastGrabbedWhileIdle)
+{
+    AddData();
+    BuildFrame();
+    panel->OnFileChanged();
+    testsupport::RunPendingEvents();
+    CMainChartPanel* chart = panel->GetChartPanel();
+    ASSERT_GE(chart->GetStripCount(), 1);
+    wxTvxGraph* canvas = chart->GetStrip(0)->GetGraph();
+    canvas->SetFocus();
+
+    // No cursor grabbed yet: the keys move nothing.
+    wxTvxGraph::m_mouse_over_button = -10;
+    const int start = CDisplayChannel::GetCursor1PointIndex();
+    Send(12077);
+    EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), start);
+
+    // The user presses and releases the mouse on cursor 1's line.
+    const int x = static_cast<int>(canvas->GetCoords().ToPixelX(static_cast<float>(wxTvxGraph::m_cursor1_location)));
+    for (bool down : {true, false}) {
+        wxMouseEvent mouse(down ? wxEVT_LEFT_DOWN : wxEVT_LEFT_UP);
+        mouse.m_x = x;
+        mouse.m_y = canvas->GetClientSize().y / 2;
+        mouse.m_leftDown = down;
+        mouse.SetEventObject(canvas);
+        canvas->ProcessWindowEvent(mouse);
+    }
+    testsupport::RunPendingEvents();
+    ASSERT_EQ(CDisplayChannel::GetCursor1PointIndex(), start);
+
+    struct Case
+    {
+        int command; // 12076 Left, 12077 Right
+        std::vector<int> keys;
+        int step;
+    };
+    const Case cases[] = {
+        {12077, {}, 1},
+        {12076, {}, -1},
+        {12077, {WXK_SHIFT}, 6},
+        {12076, {WXK_CONTROL}, -11},
+        {12077, {WXK_SHIFT, WXK_CONTROL}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const int before = CDisplayChannel::GetCursor1PointIndex();
+        const wxString readout = panel->GetDeltaLabel()->GetLabel();
+        const long draws = panel->GetDrawCount();
+        dialogs.keysDown = c.keys;
+        Send(c.command);
+        EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), before + c.step);
+        // The panel redraws once at the next idle time, with the new time between the cursors.
+        EXPECT_EQ(panel->GetDrawCount(), draws);
+        ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+        EXPECT_EQ(panel->GetDrawCount(), draws + 1);
+        EXPECT_NE(panel->GetDeltaLabel()->GetLabel(), readout);
+    }
+    dialogs.keysDown.clear();
 }
