@@ -200,7 +200,9 @@ int CAcquisitionSettings::ResizeVectorsIfNecessary(bool shrink)
     while (m_analog_units.size() < analog) {
         CChannelUnitsSettings record;
         record.m_ch_colour = DefaultChannelColour(static_cast<int>(m_analog_units.size()));
-        record.m_mode_index = -1;
+        // A new record agrees with the used set: the used sets are recomputed from the records
+        // (GetChTitlesMap), and a channel marked used over an "Off" record would drop out there.
+        record.m_mode_index = m_analog_ch_used.test(m_analog_units.size()) ? 0 : -1;
         m_analog_units.push_back(record);
     }
     if (shrink && analog < old_analog)
@@ -210,7 +212,7 @@ int CAcquisitionSettings::ResizeVectorsIfNecessary(bool shrink)
         CChannelUnitsSettings record;
         record.m_default_title = _("Stim");
         record.m_ch_colour = DefaultChannelColour(static_cast<int>(m_dac_units.size()));
-        record.m_mode_index = -1;
+        record.m_mode_index = m_dac_ch_used.test(m_dac_units.size()) ? 0 : -1;
         m_dac_units.push_back(record);
     }
     while (m_dac_settings.size() < dac)

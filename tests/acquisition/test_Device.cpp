@@ -344,6 +344,13 @@ TEST_F(DeviceOnBusTest, ReadDataDeliversWholeRowsInStreamOrder)
     // Two 16-bit inputs: one row is 4 bytes; 51200 bytes/s is 128 rows per 10 ms.
     bus.AddUnit(16, std::make_unique<SimGenericBehaviour>(51200));
     CTestDevice device(0, 16, Shape(2, 0));
+    // A failed check leaves early; the reader's pending transfer must still end before the
+    // device is destroyed.
+    struct ReleaseClock
+    {
+        CVirtualClock& clock;
+        ~ReleaseClock() { clock.SetAutoAdvance(true); }
+    } release{bus_clock};
     CAcquisitionSettings s;
     ASSERT_EQ(Merge({&device}, s), 0);
     s.m_analog_ch_used = 0x3;
@@ -364,12 +371,15 @@ TEST_F(DeviceOnBusTest, ReadDataDeliversWholeRowsInStreamOrder)
     rows = 0;
     ASSERT_EQ(device.ReadData(values.data(), 1000, rows, event_row, keep, text), 0);
     EXPECT_EQ(rows, 500);
-    // 16-bit words of the counting pattern: word w is the low or high half of counter w / 2.
+    // 16-bit words of the counting pattern (word w is the low or high half of counter w / 2),
+    // each converted by its input's mode.
     for (int i = 0; i < rows * 2; ++i)
     {
         const std::uint64_t k = static_cast<std::uint64_t>(i) * 2;
-        const float expected = static_cast<float>(SimCountingByte(k) | (SimCountingByte(k + 1) << 8));
-        ASSERT_FLOAT_EQ(values[static_cast<std::size_t>(i)], expected) << i;
+        const CAnalogInChannel* input = device.GetAnalogInputChannelPointer(static_cast<unsigned>(i % 2));
+        ASSERT_NE(input, nullptr);
+        const float word = static_cast<float>(SimCountingByte(k) | (SimCountingByte(k + 1) << 8));
+        ASSERT_FLOAT_EQ(values[static_cast<std::size_t>(i)], input->GetOffset() + input->GetSlope() * word) << i;
     }
     // A buffer too small for one row delivers none.
     rows = 0;

@@ -101,10 +101,37 @@ TEST(AcquisitionSettings, UnitsLookupInputModesAndTitles)
     s.m_comp_units.resize(1);
     std::map<int, wxString> titles;
     s.GetChTitlesMap(titles);
-    EXPECT_EQ(titles, (std::map<int, wxString>{{1, wxT("Raw Ch")}, {2, wxT("BP")}, {66, wxT("Stim")}, {128, wxT("Raw Ch")}}));
+    // Inputs 3 and 4 record as fresh settings have them; input 0 was turned off above.
+    EXPECT_EQ(titles, (std::map<int, wxString>{{1, wxT("Raw Ch")}, {2, wxT("BP")}, {3, wxT("Raw Ch")}, {4, wxT("Raw Ch")},
+                                               {66, wxT("Stim")}, {128, wxT("Raw Ch")}}));
     EXPECT_FALSE(s.m_analog_ch_used.test(2));
     EXPECT_TRUE(s.m_analog_ch_used.test(1));
     EXPECT_EQ(s.m_dac_ch_used.to_ulong(), 2u);
+}
+
+TEST(AcquisitionSettings, NewRecordsAgreeWithTheUsedSets)
+{
+    // Fresh settings mark inputs 0 to 4 used; a device of two inputs and one output keeps inputs
+    // 0 and 1 recording, also once the used sets are recomputed from the records (the function
+    // set-up dialogs do that before a recording).
+    CAcquisitionSettings s;
+    s.m_dac_ch_used.set(0);
+    FillAsDevice(s, 2, 2, 0, true);
+    s.m_analog_ch_used &= std::bitset<64>(3); // what the device does with the inputs it lacks
+    ASSERT_EQ(s.m_analog_units.size(), 2u);
+    EXPECT_EQ(s.m_analog_units[0].m_mode_index, 0);
+    EXPECT_EQ(s.m_analog_units[1].m_mode_index, 0);
+    EXPECT_EQ(s.m_dac_units[0].m_mode_index, 0);
+    EXPECT_EQ(s.m_dac_units[1].m_mode_index, -1);
+    std::map<int, wxString> titles;
+    s.GetChTitlesMap(titles);
+    EXPECT_EQ(s.m_analog_ch_used.to_ulong(), 3u);
+    EXPECT_EQ(s.m_dac_ch_used.to_ulong(), 1u);
+    // Records that exist keep their mode.
+    s.SetInputMode(1, 0);
+    FillAsDevice(s, 4, 2, 0, false);
+    EXPECT_EQ(s.m_analog_units[1].m_mode_index, -1);
+    EXPECT_EQ(s.m_analog_units[2].m_mode_index, -1); // bit 2 was cleared above
 }
 
 TEST(AcquisitionSettings, ResizeKeepsOrTrimsSurplusRecords)

@@ -16,6 +16,7 @@ CAcquisitionSettings TwoChannels()
     s.m_num_dac_ch = 1;
     s.m_num_din_ch = 1;
     s.ResizeVectorsIfNecessary(true);
+    s.m_analog_units[0].m_mode_index = -1;
     s.m_analog_units[1].m_mode_index = 0;
     s.m_analog_units[1].m_cal_slope = 0.5;
     s.m_analog_units[1].m_unit_name = wxT("mV");
