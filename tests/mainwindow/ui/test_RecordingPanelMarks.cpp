@@ -179,6 +179,22 @@ protected:
         event.m_leftDown = left_down;
         source->GetEventHandler()->ProcessEvent(event);
     }
+    // A point of the main chart (in its own coordinates) over the strip of `channel`, low in the
+    // strip, and the height fraction the chart gives for it.
+    wxPoint PointOnStrip(int channel, double& fraction)
+    {
+        CMainChartPanel* chart = panel->GetChartPanel();
+        for (int y = chart->GetClientSize().y - 5; y > 0; y -= 5) {
+            int ch = -1;
+            double f = 0.5;
+            if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == channel) {
+                fraction = f;
+                return wxPoint(40, y);
+            }
+        }
+        ADD_FAILURE() << "no strip of channel " << channel;
+        return wxPoint(-1, -1);
+    }
     std::vector<wxString> MarkTexts()
     {
         std::vector<wxString> texts;
@@ -469,23 +485,10 @@ TEST_F(MarksPanelTest, LabelMenuEditsAndDeletesAndDragsPlaceMarks)
     EXPECT_LT(doc->GetMarkContainer()->front().GetChYPos(), 0.0);
 
     // Dropped on the second strip, the mark goes to that strip's channel and leaves the strip.
-    CMainChartPanel* chart = p.GetChartPanel();
-    wxPoint target;
-    int channel = -1;
     double fraction = 0.5;
-    for (int y = chart->GetClientSize().y - 5; y > 0; y -= 5) {
-        int ch = -1;
-        double f = 0.5;
-        if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == 1) {
-            target = wxPoint(40, y);
-            channel = ch;
-            fraction = f;
-            break;
-        }
-    }
-    ASSERT_EQ(channel, 1);
+    const wxPoint target = PointOnStrip(1, fraction);
     Mouse(label, wxEVT_LEFT_DOWN, wxPoint(0, 0), true);
-    const wxPoint drop_in_panel = OffsetIn(chart, &p) + target;
+    const wxPoint drop_in_panel = OffsetIn(p.GetChartPanel(), &p) + target;
     Mouse(&p, wxEVT_MOTION, drop_in_panel, true);
     Mouse(&p, wxEVT_LEFT_UP, drop_in_panel);
     doc->SetDisplayTime();
@@ -779,8 +782,37 @@ TEST_F(MarksPanelTest, MarksOfARecordingEndToEnd)
     ASSERT_TRUE(PumpUntil([&] { return ShownLabelTexts().size() == 2u; }));
     EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
 
+    // "stim" dragged onto the second strip goes onto that strip's channel at the drop height and
+    // keeps its sample; its label leaves the marks strip at the next redraw.
+    const CMark stim = doc->GetMarkContainer()->front();
+    ASSERT_EQ(stim.GetText(), wxT("stim"));
+    double fraction = 0.5;
+    const wxPoint target = PointOnStrip(1, fraction);
+    wxWindow* label = p.GetMarkLabel(0);
+    const wxPoint grab(2, 2);
+    Mouse(label, wxEVT_LEFT_DOWN, grab, true);
+    const wxPoint drop(OffsetIn(label, &p).x + grab.x, OffsetIn(p.GetChartPanel(), &p).y + target.y + grab.y);
+    Mouse(&p, wxEVT_MOTION, drop, true);
+    Mouse(&p, wxEVT_LEFT_UP, drop);
+    // The marks the chart draws and the labels count show the move at once, and so does the
+    // display filled anew at the next redraw.
+    const long draws_after_drop = p.GetDrawCount();
+    for (bool redrawn : {false, true}) {
+        SCOPED_TRACE(redrawn ? "after the redraw" : "at the drop");
+        if (redrawn)
+            ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() > draws_after_drop; }));
+        ASSERT_FALSE(doc->GetMarkContainer()->empty());
+        const CMark placed = doc->GetMarkContainer()->front();
+        EXPECT_EQ(placed.GetMarkIndex(), stim.GetMarkIndex());
+        EXPECT_EQ(placed.GetPointIndex(), stim.GetPointIndex());
+        EXPECT_EQ(placed.GetDisplayIndex(), stim.GetDisplayIndex());
+        EXPECT_EQ(placed.GetCh(), 1);
+        EXPECT_NEAR(placed.GetChYPos(), fraction, 0.05);
+    }
+    EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("rest")}));
+
     // "Delete" in the label menu of "rest", answered Yes, removes that mark.
-    Mouse(p.GetMarkLabel(1), wxEVT_RIGHT_DOWN, wxPoint(2, 2));
+    Mouse(p.GetMarkLabel(0), wxEVT_RIGHT_DOWN, wxPoint(2, 2));
     ASSERT_FALSE(g_menus.empty());
     testsupport::ExpectMessageBox(wxID_YES, {std::string("Are you sure you want to delete the Mark?"),
                                              std::string("Delete Marks")});
