@@ -14,6 +14,7 @@
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include "app/DocumentFixture.h"
 #include "app/ui/AppEventRouting.h"
@@ -243,6 +244,38 @@ protected:
         testsupport::RunPendingEvents();
     }
     wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
+    // A recording through the frame's panel in which `type` enters "stim" and then "rest", each
+    // after a few refreshes; after Stop the new block holds both and both labels are shown.
+    void RecordStimAndRest(const std::function<void(const wxString&)>& type)
+    {
+        const size_t blocks = doc->GetDataModule().m_block_list.size();
+        Button(CProMainWindow::ID_RECORD);
+        ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+        for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest")), wxString()}) {
+            const long draws = panel->GetDrawCount();
+            ASSERT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
+            if (!text.empty())
+                ASSERT_NO_FATAL_FAILURE(type(text));
+        }
+        Button(CProMainWindow::ID_RECORD);
+        ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+        ASSERT_EQ(doc->GetDataModule().m_block_list.size(), blocks + 1);
+        ASSERT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+        ASSERT_TRUE(PumpUntil([&] { return ShownLabelTexts().size() == 2u; }));
+        ASSERT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+    }
+    // The first displayed mark is `before` moved onto `channel` at about `fraction`, at the same
+    // sample.
+    void ExpectPlacedOnStrip(const CMark& before, int channel, double fraction)
+    {
+        ASSERT_FALSE(doc->GetMarkContainer()->empty());
+        const CMark& placed = doc->GetMarkContainer()->front();
+        EXPECT_EQ(placed.GetMarkIndex(), before.GetMarkIndex());
+        EXPECT_EQ(placed.GetPointIndex(), before.GetPointIndex());
+        EXPECT_EQ(placed.GetDisplayIndex(), before.GetDisplayIndex());
+        EXPECT_EQ(placed.GetCh(), channel);
+        EXPECT_NEAR(placed.GetChYPos(), fraction, 0.05);
+    }
 
     wxFrame* host = nullptr;
     CMainFrame* frame = nullptr;
@@ -444,7 +477,6 @@ TEST_F(MarksPanelTest, LabelMenuEditsAndDeletesAndDragsPlaceMarks)
     p.DisplayMarks();
     testsupport::RunPendingEvents();
     ASSERT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
-    EXPECT_TRUE(testsupport::SaveShownScreenshot(host, "recording-panel-marks.png"));
     testsupport::ScopedDialogExpectations dialogs;
 
     // Right click on "rest": the label menu; Edit offers the current text.
@@ -757,35 +789,19 @@ TEST_F(MarksPanelTest, MarksOfARecordingEndToEnd)
     BuildRecordingFrame();
     CProMainWindow& p = *panel;
     testsupport::ScopedDialogExpectations dialogs;
-    const size_t blocks = doc->GetDataModule().m_block_list.size();
-    Button(CProMainWindow::ID_RECORD);
-    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
-
     // "stim" and then "rest", each typed and ended with Enter.
-    for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest"))}) {
-        const long draws = p.GetDrawCount();
-        ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() >= draws + 3; }));
+    ASSERT_NO_FATAL_FAILURE(RecordStimAndRest([&](const wxString& text) {
         p.GetMarkText()->ChangeValue(text);
         wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
         enter.SetEventObject(p.GetMarkText());
         p.GetMarkText()->GetEventHandler()->ProcessEvent(enter);
         EXPECT_TRUE(p.GetMarkText()->GetValue().empty());
-    }
-    const long draws = p.GetDrawCount();
-    ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() >= draws + 3; }));
-    Button(CProMainWindow::ID_RECORD);
-    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
-    ASSERT_EQ(doc->GetDataModule().m_block_list.size(), blocks + 1);
-    EXPECT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
-
-    // Both labels appear on the marks strip.
-    ASSERT_TRUE(PumpUntil([&] { return ShownLabelTexts().size() == 2u; }));
-    EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+    }));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-panel-marks.png"));
 
     // "stim" dragged onto the second strip goes onto that strip's channel at the drop height and
     // keeps its sample; its label leaves the marks strip at the next redraw.
     const CMark stim = doc->GetMarkContainer()->front();
-    ASSERT_EQ(stim.GetText(), wxT("stim"));
     double fraction = 0.5;
     const wxPoint target = PointOnStrip(1, fraction);
     wxWindow* label = p.GetMarkLabel(0);
@@ -796,19 +812,13 @@ TEST_F(MarksPanelTest, MarksOfARecordingEndToEnd)
     Mouse(&p, wxEVT_LEFT_UP, drop);
     // The marks the chart draws and the labels count show the move at once, and so does the
     // display filled anew at the next redraw.
-    const long draws_after_drop = p.GetDrawCount();
-    for (bool redrawn : {false, true}) {
-        SCOPED_TRACE(redrawn ? "after the redraw" : "at the drop");
-        if (redrawn)
-            ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() > draws_after_drop; }));
-        ASSERT_FALSE(doc->GetMarkContainer()->empty());
-        const CMark placed = doc->GetMarkContainer()->front();
-        EXPECT_EQ(placed.GetMarkIndex(), stim.GetMarkIndex());
-        EXPECT_EQ(placed.GetPointIndex(), stim.GetPointIndex());
-        EXPECT_EQ(placed.GetDisplayIndex(), stim.GetDisplayIndex());
-        EXPECT_EQ(placed.GetCh(), 1);
-        EXPECT_NEAR(placed.GetChYPos(), fraction, 0.05);
+    {
+        SCOPED_TRACE("at the drop");
+        ExpectPlacedOnStrip(stim, 1, fraction);
     }
+    const long draws_after_drop = p.GetDrawCount();
+    ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() > draws_after_drop; }));
+    ExpectPlacedOnStrip(stim, 1, fraction);
     EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("rest")}));
 
     // "Delete" in the label menu of "rest", answered Yes, removes that mark.
@@ -818,4 +828,48 @@ TEST_F(MarksPanelTest, MarksOfARecordingEndToEnd)
                                              std::string("Delete Marks")});
     Command(CProMainWindow::ID_DELETE_MARK);
     EXPECT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim")}));
+}
+
+TEST_F(MarksPanelTest, MarksTypedAndDraggedWithTheXServersInput)
+{
+    BuildRecordingFrame();
+    CProMainWindow& p = *panel;
+    testsupport::ScopedDialogExpectations dialogs;
+    frame->Raise();
+    wxUIActionSimulator sim;
+    // The recording gives the mark box the focus; the keys typed arrive there through the X server.
+    wxComboBox* box = p.GetMarkText();
+    ASSERT_NO_FATAL_FAILURE(RecordStimAndRest([&](const wxString& text) {
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == box; }));
+        ASSERT_TRUE(sim.Text(text.utf8_str()));
+        ASSERT_TRUE(PumpUntil([&] { return box->GetValue() == text; })) << box->GetValue();
+        ASSERT_TRUE(sim.Char(WXK_RETURN));
+        ASSERT_TRUE(PumpUntil([&] { return box->GetValue().empty(); })) << box->GetValue();
+    }));
+
+    // "stim" pressed, pulled straight down onto the second strip and let go there.
+    const CMark stim = doc->GetMarkContainer()->front();
+    double fraction = 0.5;
+    const wxPoint target = PointOnStrip(1, fraction);
+    wxWindow* label = p.GetMarkLabel(0);
+    const wxPoint start = label->ClientToScreen(wxPoint(2, 2));
+    const wxPoint end(start.x, p.GetChartPanel()->ClientToScreen(target).y);
+    // Each step waits until the X server has the pointer there and the panel has had its events.
+    auto move_to = [&](wxPoint at) {
+        sim.MouseMove(at);
+        return PumpUntil([&] { return wxGetMousePosition() == at; });
+    };
+    ASSERT_TRUE(move_to(start));
+    ASSERT_TRUE(sim.MouseDown());
+    ASSERT_TRUE(PumpUntil([&] { return !label->IsShown(); }));
+    for (int y = start.y + 10; y < end.y; y += 10)
+        ASSERT_TRUE(move_to(wxPoint(start.x, y)));
+    ASSERT_TRUE(move_to(end));
+    ASSERT_TRUE(sim.MouseUp());
+    // The dragged label is hidden from the press on: the release shows in the mark.
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetMarkContainer()->front().GetChYPos() >= 0.0; }));
+    ExpectPlacedOnStrip(stim, 1, fraction);
+    // The drop asked for the redraw that hides the label of the placed mark.
+    ASSERT_TRUE(PumpUntil([&] { return !p.IsRedrawDue(); }));
+    EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("rest")}));
 }
