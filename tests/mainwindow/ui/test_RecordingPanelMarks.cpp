@@ -251,6 +251,7 @@ protected:
         const size_t blocks = doc->GetDataModule().m_block_list.size();
         Button(CProMainWindow::ID_RECORD);
         ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+        // The empty entry: a few more refreshes before Stop.
         for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest")), wxString()}) {
             const long draws = panel->GetDrawCount();
             ASSERT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
