@@ -255,8 +255,9 @@ protected:
         for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest")), wxString()}) {
             const long draws = panel->GetDrawCount();
             ASSERT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
-            if (!text.empty())
+            if (!text.empty()) {
                 ASSERT_NO_FATAL_FAILURE(type(text));
+            }
         }
         Button(CProMainWindow::ID_RECORD);
         ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
