@@ -270,6 +270,35 @@ void CDataModule::EndRecordingThread()
     m_thread = nullptr;
 }
 
+namespace {
+
+// At Stop, with the thread ended and the module lock held: the queued marks that no poll took
+// still belong to a recording (a preview's are dropped), and a mark taken at the last poll
+// points at a sample that no longer comes: both go on the last sample.
+void KeepLateOnlineMarks(CDataModule& dm)
+{
+    std::deque<std::pair<wxString, std::pair<int, long>>> late;
+    {
+        std::lock_guard<std::mutex> lock(dm.m_online_mark_mutex);
+        late.swap(dm.m_online_marks);
+    }
+    COnlineBlock* block = dm.m_online_block.get();
+    if (!block || !(dm.m_record.load() & RECORD_SAVE))
+        return;
+    for (const auto& mark : late)
+        block->AddOnlineMark(mark.first, mark.second.first, mark.second.second, true);
+}
+
+void KeepMarksOnStoredSamples(COnlineBlock& block)
+{
+    const long points = block.GetNumPoints();
+    for (CMark& mark : block.GetMarks())
+        if (points > 0 && mark.GetPointIndex() >= points)
+            mark.SetPointIndex(static_cast<int>(points - 1));
+}
+
+} // namespace
+
 int CDataModule::Stop(bool final_stop)
 {
     m_thread_state = 0;
@@ -301,7 +330,9 @@ int CDataModule::Stop(bool final_stop)
         if (!keep_open) {
             {
                 std::lock_guard<std::mutex> lock(m_module_mutex);
+                KeepLateOnlineMarks(*this);
                 m_online_block->Stop(m_display_channels);
+                KeepMarksOnStoredSamples(*m_online_block);
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();

@@ -94,24 +94,23 @@ int CDataModule::SetMarkPosition(int number, int ch, double y)
         return CODE_INVALID_MARK;
     const int blockIndex = mark->GetBlockIndex();
     const int markIndex = mark->GetMarkIndex();
+    bool moved = false;
     if (blockIndex == -1 && (m_record.load() & RECORD_RUNNING)) {
-        if (!m_online_block)
-            return CODE_INVALID_MARK;
-        CBlock& recording = *m_online_block;
-        if (recording.EditMark(recording.GetBlkIndex(), markIndex, ch, y) != 0)
-            return CODE_INVALID_MARK;
-        for (CMark& shown : m_mark_container)
-            if (shown.GetMarkIndex() == markIndex) {
-                shown.SetCh(ch);
-                shown.SetChYPos(y);
+        moved = m_online_block && m_online_block->EditMark(m_online_block->GetBlkIndex(), markIndex, ch, y) == 0;
+    } else {
+        for (CBlock& block : m_block_list)
+            if (block.EditMark(blockIndex, markIndex, ch, y) == 0) {
+                moved = true;
                 break;
             }
-        return 0;
     }
-    for (CBlock& block : m_block_list)
-        if (block.EditMark(blockIndex, markIndex, ch, y) == 0)
-            return 0;
-    return CODE_INVALID_MARK;
+    if (!moved)
+        return CODE_INVALID_MARK;
+    // The displayed copy moves with it: the chart draws it on its channel and it leaves the
+    // numbered strip marks at once, not only when the display is filled again.
+    mark->SetCh(ch);
+    mark->SetChYPos(y);
+    return 0;
 }
 
 int CDataModule::SetMarkText(int number, wxString& text)

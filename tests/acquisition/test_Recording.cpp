@@ -211,6 +211,25 @@ TEST_F(RecordingTest, PlaybackRowsBecomeASavedBlockThatPlaysBackTheSame)
     EXPECT_TRUE(std::ifstream(std::string(dm.GetTempFolder().fn_str()) + "/acq_setting.txt").good());
 }
 
+TEST_F(RecordingTest, AMarkTakenJustBeforeStopStaysOnTheLastSample)
+{
+    UsePlayback();
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(2));
+    // Whether the last poll takes it or it still waits in the queue at Stop, the mark is kept
+    // on a sample the block has.
+    EXPECT_EQ(dm.AddOnlineMark(wxT("last"), -1), 0);
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& block = dm.m_block_list.back();
+    ASSERT_EQ(block.GetMarks().size(), 1u);
+    EXPECT_EQ(block.GetMarks().front().GetText(), wxT("last"));
+    EXPECT_LT(block.GetMarks().front().GetPointIndex(), block.GetNumPoints());
+    ASSERT_EQ(dm.GetMarkTimeVector(true)->size(), 1u);
+    EXPECT_EQ(dm.GetMarkTimeVector(false)->front().m_text, wxT("last"));
+}
+
 TEST_F(RecordingTest, StartRaisesAShortDisplayTimeAndRefusesASecondRun)
 {
     UsePlayback();

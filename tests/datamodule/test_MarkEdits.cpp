@@ -95,17 +95,21 @@ TEST(MarkEdits, MarkNumbersSkipPlacedAndHiddenMarks)
     container.push_back(Shown(*it++, -1, -1.0, 0));  // hidden: no number
     container.push_back(Shown(m.Block(1).GetMarks().front(), -1, -1.0, 4)); // number 1
 
-    EXPECT_EQ(m.data.SetMarkPosition(1, 1, 0.25), 0);
-    const CMark& moved = m.Block(1).GetMarks().front();
-    EXPECT_EQ(moved.GetCh(), 1);
-    EXPECT_DOUBLE_EQ(moved.GetChYPos(), 0.25);
-    EXPECT_EQ(m.data.SetMarkPosition(2, 1, 0.25), 41);
-    EXPECT_EQ(m.data.SetMarkPosition(-1, 1, 0.25), 41);
-
     wxString text = wxT("renamed");
     EXPECT_EQ(m.data.SetMarkText(1, text), 0);
     EXPECT_EQ(MarkTexts(m.Block(1)), std::vector<std::string>{"renamed"});
     EXPECT_EQ(m.data.SetMarkText(5, text), 0);
+
+    // A moved mark goes onto its channel in its block and in the displayed marks, where it
+    // loses its number at once.
+    EXPECT_EQ(m.data.SetMarkPosition(1, 1, 0.25), 0);
+    const CMark& moved = m.Block(1).GetMarks().front();
+    EXPECT_EQ(moved.GetCh(), 1);
+    EXPECT_DOUBLE_EQ(moved.GetChYPos(), 0.25);
+    EXPECT_EQ(container.back().GetCh(), 1);
+    EXPECT_DOUBLE_EQ(container.back().GetChYPos(), 0.25);
+    EXPECT_EQ(m.data.SetMarkPosition(1, 1, 0.5), 41);
+    EXPECT_EQ(m.data.SetMarkPosition(-1, 1, 0.25), 41);
 
     // While recording, texts and deletions are refused silently.
     m.data.m_record = RECORD_RUNNING;

@@ -14,6 +14,7 @@
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include "app/DocumentFixture.h"
 #include "app/ui/AppEventRouting.h"
@@ -179,6 +180,22 @@ protected:
         event.m_leftDown = left_down;
         source->GetEventHandler()->ProcessEvent(event);
     }
+    // A point of the main chart (in its own coordinates) over the strip of `channel`, low in the
+    // strip, and the height fraction the chart gives for it.
+    wxPoint PointOnStrip(int channel, double& fraction)
+    {
+        CMainChartPanel* chart = panel->GetChartPanel();
+        for (int y = chart->GetClientSize().y - 5; y > 0; y -= 5) {
+            int ch = -1;
+            double f = 0.5;
+            if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == channel) {
+                fraction = f;
+                return wxPoint(40, y);
+            }
+        }
+        ADD_FAILURE() << "no strip of channel " << channel;
+        return wxPoint(-1, -1);
+    }
     std::vector<wxString> MarkTexts()
     {
         std::vector<wxString> texts;
@@ -227,6 +244,40 @@ protected:
         testsupport::RunPendingEvents();
     }
     wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
+    // A recording through the frame's panel in which `type` enters "stim" and then "rest", each
+    // after a few refreshes; after Stop the new block holds both and both labels are shown.
+    void RecordStimAndRest(const std::function<void(const wxString&)>& type)
+    {
+        const size_t blocks = doc->GetDataModule().m_block_list.size();
+        Button(CProMainWindow::ID_RECORD);
+        ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+        // The empty entry: a few more refreshes before Stop.
+        for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest")), wxString()}) {
+            const long draws = panel->GetDrawCount();
+            ASSERT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
+            if (!text.empty()) {
+                ASSERT_NO_FATAL_FAILURE(type(text));
+            }
+        }
+        Button(CProMainWindow::ID_RECORD);
+        ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+        ASSERT_EQ(doc->GetDataModule().m_block_list.size(), blocks + 1);
+        ASSERT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+        ASSERT_TRUE(PumpUntil([&] { return ShownLabelTexts().size() == 2u; }));
+        ASSERT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+    }
+    // The first displayed mark is `before` moved onto `channel` at about `fraction`, at the same
+    // sample.
+    void ExpectPlacedOnStrip(const CMark& before, int channel, double fraction)
+    {
+        ASSERT_FALSE(doc->GetMarkContainer()->empty());
+        const CMark& placed = doc->GetMarkContainer()->front();
+        EXPECT_EQ(placed.GetMarkIndex(), before.GetMarkIndex());
+        EXPECT_EQ(placed.GetPointIndex(), before.GetPointIndex());
+        EXPECT_EQ(placed.GetDisplayIndex(), before.GetDisplayIndex());
+        EXPECT_EQ(placed.GetCh(), channel);
+        EXPECT_NEAR(placed.GetChYPos(), fraction, 0.05);
+    }
 
     wxFrame* host = nullptr;
     CMainFrame* frame = nullptr;
@@ -428,7 +479,6 @@ TEST_F(MarksPanelTest, LabelMenuEditsAndDeletesAndDragsPlaceMarks)
     p.DisplayMarks();
     testsupport::RunPendingEvents();
     ASSERT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
-    EXPECT_TRUE(testsupport::SaveShownScreenshot(host, "recording-panel-marks.png"));
     testsupport::ScopedDialogExpectations dialogs;
 
     // Right click on "rest": the label menu; Edit offers the current text.
@@ -469,23 +519,10 @@ TEST_F(MarksPanelTest, LabelMenuEditsAndDeletesAndDragsPlaceMarks)
     EXPECT_LT(doc->GetMarkContainer()->front().GetChYPos(), 0.0);
 
     // Dropped on the second strip, the mark goes to that strip's channel and leaves the strip.
-    CMainChartPanel* chart = p.GetChartPanel();
-    wxPoint target;
-    int channel = -1;
     double fraction = 0.5;
-    for (int y = chart->GetClientSize().y - 5; y > 0; y -= 5) {
-        int ch = -1;
-        double f = 0.5;
-        if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == 1) {
-            target = wxPoint(40, y);
-            channel = ch;
-            fraction = f;
-            break;
-        }
-    }
-    ASSERT_EQ(channel, 1);
+    const wxPoint target = PointOnStrip(1, fraction);
     Mouse(label, wxEVT_LEFT_DOWN, wxPoint(0, 0), true);
-    const wxPoint drop_in_panel = OffsetIn(chart, &p) + target;
+    const wxPoint drop_in_panel = OffsetIn(p.GetChartPanel(), &p) + target;
     Mouse(&p, wxEVT_MOTION, drop_in_panel, true);
     Mouse(&p, wxEVT_LEFT_UP, drop_in_panel);
     doc->SetDisplayTime();
@@ -754,36 +791,87 @@ TEST_F(MarksPanelTest, MarksOfARecordingEndToEnd)
     BuildRecordingFrame();
     CProMainWindow& p = *panel;
     testsupport::ScopedDialogExpectations dialogs;
-    const size_t blocks = doc->GetDataModule().m_block_list.size();
-    Button(CProMainWindow::ID_RECORD);
-    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
-
     // "stim" and then "rest", each typed and ended with Enter.
-    for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest"))}) {
-        const long draws = p.GetDrawCount();
-        ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() >= draws + 3; }));
+    ASSERT_NO_FATAL_FAILURE(RecordStimAndRest([&](const wxString& text) {
         p.GetMarkText()->ChangeValue(text);
         wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
         enter.SetEventObject(p.GetMarkText());
         p.GetMarkText()->GetEventHandler()->ProcessEvent(enter);
         EXPECT_TRUE(p.GetMarkText()->GetValue().empty());
-    }
-    const long draws = p.GetDrawCount();
-    ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() >= draws + 3; }));
-    Button(CProMainWindow::ID_RECORD);
-    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
-    ASSERT_EQ(doc->GetDataModule().m_block_list.size(), blocks + 1);
-    EXPECT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+    }));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-panel-marks.png"));
 
-    // Both labels appear on the marks strip.
-    ASSERT_TRUE(PumpUntil([&] { return ShownLabelTexts().size() == 2u; }));
-    EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+    // "stim" dragged onto the second strip goes onto that strip's channel at the drop height and
+    // keeps its sample; its label leaves the marks strip at the next redraw.
+    const CMark stim = doc->GetMarkContainer()->front();
+    double fraction = 0.5;
+    const wxPoint target = PointOnStrip(1, fraction);
+    wxWindow* label = p.GetMarkLabel(0);
+    const wxPoint grab(2, 2);
+    Mouse(label, wxEVT_LEFT_DOWN, grab, true);
+    const wxPoint drop(OffsetIn(label, &p).x + grab.x, OffsetIn(p.GetChartPanel(), &p).y + target.y + grab.y);
+    Mouse(&p, wxEVT_MOTION, drop, true);
+    Mouse(&p, wxEVT_LEFT_UP, drop);
+    // The marks the chart draws and the labels count show the move at once, and so does the
+    // display filled anew at the next redraw.
+    {
+        SCOPED_TRACE("at the drop");
+        ExpectPlacedOnStrip(stim, 1, fraction);
+    }
+    const long draws_after_drop = p.GetDrawCount();
+    ASSERT_TRUE(PumpUntil([&] { return p.GetDrawCount() > draws_after_drop; }));
+    ExpectPlacedOnStrip(stim, 1, fraction);
+    EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("rest")}));
 
     // "Delete" in the label menu of "rest", answered Yes, removes that mark.
-    Mouse(p.GetMarkLabel(1), wxEVT_RIGHT_DOWN, wxPoint(2, 2));
+    Mouse(p.GetMarkLabel(0), wxEVT_RIGHT_DOWN, wxPoint(2, 2));
     ASSERT_FALSE(g_menus.empty());
     testsupport::ExpectMessageBox(wxID_YES, {std::string("Are you sure you want to delete the Mark?"),
                                              std::string("Delete Marks")});
     Command(CProMainWindow::ID_DELETE_MARK);
     EXPECT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim")}));
+}
+
+TEST_F(MarksPanelTest, MarksTypedAndDraggedWithTheXServersInput)
+{
+    BuildRecordingFrame();
+    CProMainWindow& p = *panel;
+    testsupport::ScopedDialogExpectations dialogs;
+    frame->Raise();
+    wxUIActionSimulator sim;
+    // The recording gives the mark box the focus; the keys typed arrive there through the X server.
+    wxComboBox* box = p.GetMarkText();
+    ASSERT_NO_FATAL_FAILURE(RecordStimAndRest([&](const wxString& text) {
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == box; }));
+        ASSERT_TRUE(sim.Text(text.utf8_str()));
+        ASSERT_TRUE(PumpUntil([&] { return box->GetValue() == text; })) << box->GetValue();
+        ASSERT_TRUE(sim.Char(WXK_RETURN));
+        ASSERT_TRUE(PumpUntil([&] { return box->GetValue().empty(); })) << box->GetValue();
+    }));
+
+    // "stim" pressed, pulled straight down onto the second strip and let go there.
+    const CMark stim = doc->GetMarkContainer()->front();
+    double fraction = 0.5;
+    const wxPoint target = PointOnStrip(1, fraction);
+    wxWindow* label = p.GetMarkLabel(0);
+    const wxPoint start = label->ClientToScreen(wxPoint(2, 2));
+    const wxPoint end(start.x, p.GetChartPanel()->ClientToScreen(target).y);
+    // Each step waits until the X server has the pointer there and the panel has had its events.
+    auto move_to = [&](wxPoint at) {
+        sim.MouseMove(at);
+        return PumpUntil([&] { return wxGetMousePosition() == at; });
+    };
+    ASSERT_TRUE(move_to(start));
+    ASSERT_TRUE(sim.MouseDown());
+    ASSERT_TRUE(PumpUntil([&] { return !label->IsShown(); }));
+    for (int y = start.y + 10; y < end.y; y += 10)
+        ASSERT_TRUE(move_to(wxPoint(start.x, y)));
+    ASSERT_TRUE(move_to(end));
+    ASSERT_TRUE(sim.MouseUp());
+    // The dragged label is hidden from the press on: the release shows in the mark.
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetMarkContainer()->front().GetChYPos() >= 0.0; }));
+    ExpectPlacedOnStrip(stim, 1, fraction);
+    // The drop asked for the redraw that hides the label of the placed mark.
+    ASSERT_TRUE(PumpUntil([&] { return !p.IsRedrawDue(); }));
+    EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("rest")}));
 }
