@@ -20,6 +20,9 @@
 #include "datamodule/CDataModule.h"
 #include "datamodule/CUiServices.h"
 
+// The archive writer the tests use (a header of its own, without the test framework).
+#include "../../tests/support/PlaybackArchive.h"
+
 namespace bench {
 
 // How long a live run lasts: PLOTRELLA_LIVE_SECONDS=<s> from the environment (at least 1 s), else
@@ -81,12 +84,7 @@ inline void WritePlaybackArchive(const std::string& path, int channels, int spee
                                                             0.5 * std::sin(0.37 * i));
         numtext::AppendSampleRow(text, row.data(), row.size());
     }
-    wxFFileOutputStream file(wxString::FromUTF8(path), wxT("wb"));
-    wxZipOutputStream zip(file);
-    zip.PutNextEntry(wxT("playback.txt"));
-    zip.Write(text.data(), text.size());
-    zip.CloseEntry();
-    zip.Close();
+    testsupport::WritePlaybackArchive(path, text);
 }
 
 // Makes the playback-file device the data module's device, playing the archive that its user

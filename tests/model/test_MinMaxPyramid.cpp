@@ -35,6 +35,23 @@ void BruteMinMax(const std::deque<float>& v, long begin, long end, float& lo, fl
     }
 }
 
+// 300 random ranges of `v` read from the summary equal a scan of the samples.
+void ExpectRandomRangesMatchBruteForce(const CMinMaxPyramid& summary, const std::deque<float>& v, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<long> pos(0, static_cast<long>(v.size()));
+    for (int k = 0; k < 300; ++k) {
+        long b = pos(gen), e = pos(gen);
+        if (b > e)
+            std::swap(b, e);
+        float lo, hi, blo, bhi;
+        summary.MinMax(v, b, e, lo, hi);
+        BruteMinMax(v, b, e, blo, bhi);
+        ASSERT_EQ(lo, blo) << b << ".." << e;
+        ASSERT_EQ(hi, bhi) << b << ".." << e;
+    }
+}
+
 } // namespace
 
 TEST(MinMaxPyramid, RangesMatchBruteForceAtBucketEdges)
@@ -192,18 +209,7 @@ TEST(MinMaxPyramid, RangeAppendsEqualTheSampleBySampleFill)
     // The summary was built by the appends, not caught up afterwards.
     const CMinMaxPyramid& summary = by_range.PeekDisplaySummary();
     ASSERT_EQ(summary.GetCount(), static_cast<long>(v.size()));
-    std::mt19937 gen(4);
-    std::uniform_int_distribution<long> pos(0, static_cast<long>(v.size()));
-    for (int k = 0; k < 300; ++k) {
-        long b = pos(gen), e = pos(gen);
-        if (b > e)
-            std::swap(b, e);
-        float lo, hi, blo, bhi;
-        summary.MinMax(v, b, e, lo, hi);
-        BruteMinMax(v, b, e, blo, bhi);
-        EXPECT_EQ(lo, blo) << b << ".." << e;
-        EXPECT_EQ(hi, bhi) << b << ".." << e;
-    }
+    ExpectRandomRangesMatchBruteForce(summary, v, 4);
     CDisplayChannel::ResetClassState();
 }
 
@@ -233,18 +239,7 @@ TEST(MinMaxPyramid, ScatteredNaNsAndCatchingUpAfterAFillWithoutTheSummary)
     const std::deque<float>& v = ch.GetDisplayData();
     const CMinMaxPyramid& summary = ch.GetDisplaySummary();
     ASSERT_EQ(summary.GetCount(), 12000);
-    std::mt19937 ranges(2);
-    std::uniform_int_distribution<long> pos(0, 12000);
-    for (int k = 0; k < 300; ++k) {
-        long b = pos(ranges), e = pos(ranges);
-        if (b > e)
-            std::swap(b, e);
-        float lo, hi, blo, bhi;
-        summary.MinMax(v, b, e, lo, hi);
-        BruteMinMax(v, b, e, blo, bhi);
-        ASSERT_EQ(lo, blo) << b << ".." << e;
-        ASSERT_EQ(hi, bhi) << b << ".." << e;
-    }
+    ExpectRandomRangesMatchBruteForce(summary, v, 2);
     // A new fill gives a new generation, so nothing derived from the old one passes for current.
     const unsigned long generation = summary.GetGeneration();
     ch.ReserveDataSize(100, 1);
