@@ -127,8 +127,11 @@ private:
             Session session;
             Converse(fd, session);
             ::close(fd);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_sessions.push_back(session);
+            // A complete session was recorded before its message was accepted.
+            if (!session.complete) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_sessions.push_back(session);
+            }
         }
     }
 
@@ -168,6 +171,12 @@ private:
                 }
                 session.message = message;
                 session.complete = true;
+                {
+                    // Recorded before the client hears that the message was taken, so a test
+                    // that waits for the client's report finds the session.
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_sessions.push_back(session);
+                }
                 Send(fd, "250 OK queued\r\n");
             } else if (verb == "QUIT") {
                 Send(fd, "221 bye\r\n");
