@@ -109,6 +109,19 @@ void RunPendingEvents()
     }
 }
 
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        RunPendingEvents();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxMilliSleep(5);
+    }
+}
+
 namespace {
 
 // Pastes the picture of every shown descendant that offers one over what the drawing holds;

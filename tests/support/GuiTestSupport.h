@@ -4,6 +4,7 @@
 // display is set (tests/support/gui-test.sh).
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -83,6 +84,9 @@ private:
 
 // Lets the pending events (the toolkit's own included) and idle events run.
 void RunPendingEvents();
+// Lets events run until `condition` holds or `limit` has passed; whether it held. Windows of a
+// fresh X server are mapped, sized and exposed a little after they are shown.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15));
 // Saves what `window` shows as a PNG file; false when that failed.
 bool SaveScreenshot(wxWindow* window, const std::string& path);
 // Where window tests put their pictures: build/screenshots, beside the folder of the test program.

@@ -6,7 +6,6 @@
 #include "support/FakeSmtpServer.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
-#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +50,7 @@ struct Destroyer
 // Lets events run until `condition` holds or 30 seconds pass.
 bool PumpUntil(const std::function<bool()>& condition)
 {
-    return testsupport::WaitUntil(
-        [&] {
-            testsupport::RunPendingEvents();
-            return condition();
-        },
-        std::chrono::seconds(30));
+    return testsupport::PumpUntil(condition, std::chrono::seconds(30));
 }
 
 class BugReport : public ::testing::Test

@@ -24,15 +24,7 @@
 template <typename Condition>
 inline bool Settle(Condition condition, double seconds = 3.0)
 {
-    const wxLongLong end = wxGetLocalTimeMillis() + static_cast<long>(seconds * 1000);
-    while (true) {
-        testsupport::RunPendingEvents();
-        if (condition())
-            return true;
-        if (wxGetLocalTimeMillis() > end)
-            return false;
-        wxMilliSleep(5);
-    }
+    return testsupport::PumpUntil(condition, std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
 }
 
 class CTestGraph : public CtvxBaseGraph

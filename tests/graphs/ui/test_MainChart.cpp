@@ -48,15 +48,7 @@ constexpr double SPEED = 100.0;
 // Lets events run until `condition` holds or a few seconds passed.
 template <typename Condition> bool Settle(Condition condition, double seconds = 3.0)
 {
-    const wxLongLong end = wxGetLocalTimeMillis() + static_cast<long>(seconds * 1000);
-    while (true) {
-        RunPendingEvents();
-        if (condition())
-            return true;
-        if (wxGetLocalTimeMillis() > end)
-            return false;
-        wxMilliSleep(5);
-    }
+    return testsupport::PumpUntil(condition, std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
 }
 
 // The labels and ids of a menu, submenus included (a submenu's items follow its own entry).

@@ -38,18 +38,7 @@ namespace {
 
 using doctest::U;
 
-// Pumps the event loop until `condition` holds or the time runs out.
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return condition();
-        testsupport::RunPendingEvents();
-        wxMilliSleep(5);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 void Click(wxWindow* button)
 {

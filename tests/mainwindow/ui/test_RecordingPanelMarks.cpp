@@ -35,17 +35,7 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return condition();
-        testsupport::RunPendingEvents();
-        wxMilliSleep(5);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 // The menus the panel popped up, as lists of "id:label" (separators as "-").
 std::vector<std::vector<std::string>> g_menus;
