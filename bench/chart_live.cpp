@@ -212,10 +212,7 @@ void BM_Live(benchmark::State& bench)
             state.graphs.push_back(new LiveGraph(panel, wxPoint(0, c * STRIP_HEIGHT), state));
         state.painted.assign(CHANNELS, false);
         frame->Show();
-        for (int k = 0; k < 200 && !state.graphs.back()->IsShownOnScreen(); ++k) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
+        YieldUntil([&] { return state.graphs.back()->IsShownOnScreen(); });
         wxTvxGraph::SetDataLock(&dm.GetModuleMutex());
         for (int c = 0; c < CHANNELS; ++c) {
             LiveGraph* g = state.graphs[static_cast<size_t>(c)];
@@ -225,12 +222,8 @@ void BM_Live(benchmark::State& bench)
 
         // The recording window has long been shown when a recording starts: its canvases have
         // set up GL and their fonts. Their first paints are not part of the measurement.
-        for (int k = 0; k < 500; ++k) {
-            if (std::all_of(state.graphs.begin(), state.graphs.end(), [](const LiveGraph* g) { return g->m_paints > 0; }))
-                break;
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
+        YieldUntil([&] { return std::all_of(state.graphs.begin(), state.graphs.end(), [](const LiveGraph* g) { return g->m_paints > 0; }); },
+                   500);
 
         wxEvtHandler gui;
         gui.Bind(wxEVT_TVX_ON_DATA_ACQUIRED, [&state](wxCommandEvent&) { state.OnDataAcquired(); });

@@ -103,10 +103,7 @@ struct Chart
         for (int c = 0; c < canvases; ++c)
             graphs.push_back(new CountingGraph(panel, 12341, wxPoint(0, c * height), wxSize(WIDTH, height)));
         frame->Show();
-        for (int k = 0; k < 200 && !graphs.back()->IsShownOnScreen(); ++k) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
+        YieldUntil([&] { return graphs.back()->IsShownOnScreen(); });
         if (with_channels) {
             Recording& rec = SharedRecording();
             for (int c = 0; c < CHANNELS; ++c)
@@ -294,10 +291,7 @@ void BM_Redraw_MultiGraph(benchmark::State& state)
     auto* panel = new wxPanel(frame);
     auto* graph = new CountingMultiGraph(panel, 12341, wxPoint(0, 0), wxSize(WIDTH, 400), 0, wxT("stacked"));
     frame->Show();
-    for (int k = 0; k < 200 && !graph->IsShownOnScreen(); ++k) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
+    YieldUntil([&] { return graph->IsShownOnScreen(); });
     CMainWinChView view;
     view.m_chart_channels.reserve(CHANNELS);
     for (int c = 0; c < CHANNELS; ++c) {

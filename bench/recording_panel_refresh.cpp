@@ -77,10 +77,7 @@ struct Panel
         frame = new wxFrame(nullptr, wxID_ANY, wxT("recording panel"), wxPoint(0, 0), wxSize(1600, 1000));
         panel = new CProMainWindow(frame, 11104, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, &document);
         frame->Show();
-        for (int k = 0; k < 200 && !panel->IsShownOnScreen(); ++k) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
+        YieldUntil([&] { return panel->IsShownOnScreen(); });
         panel->OnFileChanged();
         panel->OnVoltmeterPanel(1);
         panel->OnShowPVLoopPanel(true, true);

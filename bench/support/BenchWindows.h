@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/utils.h>
 
 inline bool StartBenchWindows()
 {
@@ -17,4 +18,15 @@ inline bool StartBenchWindows()
         return app->Initialize(argc, argv);
     }();
     return started;
+}
+
+// Lets the toolkit run, 10 ms at a time, until `condition` holds (a window is mapped, a canvas has
+// painted) or `rounds` turns have passed.
+template <typename Condition>
+inline void YieldUntil(Condition condition, int rounds = 200)
+{
+    for (int k = 0; k < rounds && !condition(); ++k) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
 }
