@@ -11,6 +11,19 @@ const wxSize kSetupSize(400, 300);
 constexpr int ID_PVLOOP_SETUP_DIALOG = 16853;
 constexpr int ID_METABOLIC_SETUP_DIALOG = 10000;
 
+// Shows one online set-up dialog for `slot`; on OK its settings go into the slot's record.
+template <typename Dialog>
+bool RunOnlineSetup(wxWindow* parent, int id, const wxString& caption, CPtlDocument* document, int slot,
+                    CTvxOnlineCalcData* online, CCompChannelSettings& record)
+{
+    Dialog dialog(parent, id, caption, wxDefaultPosition, kSetupSize, kSetupStyle);
+    dialog.SetupDialogParameters(document, slot);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    dialog.GetDataFromDialog(online, &record);
+    return true;
+}
+
 } // namespace
 
 bool CWxChartDialogs::SetupOnlineCalculation(wxWindow* parent, chartfunctions::EFunctionDialog which,
@@ -20,24 +33,12 @@ bool CWxChartDialogs::SetupOnlineCalculation(wxWindow* parent, chartfunctions::E
     if (!online)
         return false;
     switch (which) {
-    case chartfunctions::EFunctionDialog::OnlinePVLoop: {
-        COnlinePVLoopSetupDlg dialog(parent, ID_PVLOOP_SETUP_DIALOG, caption, wxDefaultPosition, kSetupSize,
-                                     kSetupStyle);
-        dialog.SetupDialogParameters(document, slot);
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        dialog.GetDataFromDialog(online, &record);
-        return true;
-    }
-    case chartfunctions::EFunctionDialog::OnlineMetabolic: {
-        ConlineMBsetupdlg dialog(parent, ID_METABOLIC_SETUP_DIALOG, caption, wxDefaultPosition, kSetupSize,
-                                 kSetupStyle);
-        dialog.SetupDialogParameters(document, slot);
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        dialog.GetDataFromDialog(online, &record);
-        return true;
-    }
+    case chartfunctions::EFunctionDialog::OnlinePVLoop:
+        return RunOnlineSetup<COnlinePVLoopSetupDlg>(parent, ID_PVLOOP_SETUP_DIALOG, caption, document, slot, online,
+                                                     record);
+    case chartfunctions::EFunctionDialog::OnlineMetabolic:
+        return RunOnlineSetup<ConlineMBsetupdlg>(parent, ID_METABOLIC_SETUP_DIALOG, caption, document, slot, online,
+                                                 record);
     default:
         return false;
     }
