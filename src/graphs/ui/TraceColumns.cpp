@@ -14,6 +14,12 @@
 
 namespace tracecolumns {
 
+bool ColumnCache::Holds(const void* of, const CMinMaxPyramid& summary, long points, int width) const
+{
+    return samples == of && generation == summary.GetGeneration() && count == summary.GetCount() && n == points &&
+           columns == width;
+}
+
 bool OfflineExtremes(const std::deque<float>& samples, const CMinMaxPyramid& summary, long n, int columns,
                      std::vector<float>& lo, std::vector<float>& hi, ColumnCache* cache)
 {
@@ -21,8 +27,7 @@ bool OfflineExtremes(const std::deque<float>& samples, const CMinMaxPyramid& sum
         return false;
     // The summary only grows between clears, and the points shown (0 .. n - 1) lie inside it
     // (n <= size = count), so the same generation and count mean the same extremes.
-    if (cache && cache->samples == &samples && cache->generation == summary.GetGeneration() &&
-        cache->count == summary.GetCount() && cache->n == n && cache->columns == columns) {
+    if (cache && cache->Holds(&samples, summary, n, columns)) {
         lo = cache->lo;
         hi = cache->hi;
         return true;
@@ -53,10 +58,8 @@ bool IsCurrent(const ColumnJob& job)
         return true; // nothing to read
     const std::deque<float>& samples = job.channel->GetDisplayData();
     const CMinMaxPyramid& summary = job.channel->PeekDisplaySummary();
-    const ColumnCache& cache = *job.cache;
-    return summary.GetCount() == static_cast<long>(samples.size()) && cache.samples == &samples &&
-           cache.generation == summary.GetGeneration() && cache.count == summary.GetCount() && cache.n == job.n &&
-           cache.columns == job.columns;
+    return summary.GetCount() == static_cast<long>(samples.size()) &&
+           job.cache->Holds(&samples, summary, job.n, job.columns);
 }
 
 void PrepareExtremes(const std::vector<ColumnJob>& jobs)

@@ -41,6 +41,10 @@ struct ColumnCache
     long n = -1;
     int columns = -1;
     std::vector<float> lo, hi;
+
+    // Whether lo and hi are the extremes of points 0 .. n - 1 of `samples` over `columns` columns
+    // as `summary` stands.
+    bool Holds(const void* samples, const CMinMaxPyramid& summary, long n, int columns) const;
 };
 
 // Raw per-column extremes of display points 0 .. n - 1 of `samples` over `columns` columns, read
