@@ -8,6 +8,7 @@
 #include "compute/CCompChannelSettings.h"
 #include "model/CDisplaySettings.h"
 #include "model/CMark.h"
+#include "model/DequeChunks.h"
 #include "model/ViewsSections.h"
 
 // ---- Class-wide state and its values at program start
@@ -442,15 +443,12 @@ void CDisplayChannel::AddData(const std::deque<float>& series, long begin, long 
     const long to = std::clamp(end, from, size);
     AddData(0.0f, static_cast<int>(std::min(from, end) - begin));
     // In chunks that stay in the cache between the copy and the summary's pass over them.
-    float chunk[CMinMaxPyramid::kLevel2];
-    for (auto first = series.begin() + from, last = series.begin() + to; first != last;) {
-        const long take = std::min(static_cast<long>(last - first), CMinMaxPyramid::kLevel2);
-        std::copy(first, first + take, chunk);
-        m_display_data.insert(m_display_data.end(), chunk, chunk + take);
-        if (m_build_display_summary)
-            m_display_summary.Add(chunk, take);
-        first += take;
-    }
+    dequechunks::ForEachChunk<CMinMaxPyramid::kLevel2>(series.begin() + from, series.begin() + to,
+                                                       [this](const float* p, long n) {
+                                                           m_display_data.insert(m_display_data.end(), p, p + n);
+                                                           if (m_build_display_summary)
+                                                               m_display_summary.Add(p, n);
+                                                       });
     AddData(0.0f, static_cast<int>(end - std::max(to, begin)));
 }
 

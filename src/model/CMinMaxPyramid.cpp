@@ -1,9 +1,10 @@
 #include "model/CMinMaxPyramid.h"
 
+#include "model/DequeChunks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <iterator>
 #include <limits>
 
 #if defined(__SSE__)
@@ -85,19 +86,14 @@ void FoldPair(const float* los, const float* his, long count, float& lo, float& 
     }
 }
 
-// Folds samples [begin, end) of a deque into lo and hi. The deque is copied node by node into a
-// small buffer, which is folded as a whole (stepping a deque iterator sample by sample costs more
-// than the fold).
+// Folds samples [begin, end) of a deque into lo and hi, a chunk at a time (stepping a deque
+// iterator sample by sample costs more than the fold).
 void FoldRaw(const std::deque<float>& samples, long begin, long end, float& lo, float& hi)
 {
-    float buffer[256];
-    for (auto it = samples.begin() + begin; begin < end;) {
-        const long take = std::min(end - begin, static_cast<long>(std::size(buffer)));
-        std::copy(it, it + take, buffer);
-        Fold(buffer, take, lo, hi);
-        it += take;
-        begin += take;
-    }
+    if (begin >= end)
+        return;
+    dequechunks::ForEachChunk<256>(samples.begin() + begin, samples.begin() + end,
+                                   [&](const float* p, long n) { Fold(p, n, lo, hi); });
 }
 
 // The extremes of `buckets` consecutive buckets of kLevel1 samples at p into los and his. Written
@@ -242,14 +238,7 @@ void CMinMaxPyramid::Add(const float* p, long n)
 
 void CMinMaxPyramid::Add(std::deque<float>::const_iterator first, std::deque<float>::const_iterator last)
 {
-    // A deque is not contiguous: its samples go through a small buffer (copied node by node).
-    float buffer[kLevel2];
-    while (first != last) {
-        const long take = std::min(static_cast<long>(last - first), kLevel2);
-        std::copy(first, first + take, buffer);
-        Add(buffer, take);
-        first += take;
-    }
+    dequechunks::ForEachChunk<kLevel2>(first, last, [this](const float* p, long n) { Add(p, n); });
 }
 
 bool CMinMaxPyramid::MinMax(const std::deque<float>& samples, long begin, long end, float& lo, float& hi) const

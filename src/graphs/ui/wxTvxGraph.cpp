@@ -107,8 +107,7 @@ void wxTvxGraph::PrepareColumns(const std::vector<wxTvxGraph*>& graphs)
             continue;
         jobs.push_back({graph->m_dspl_channel, n, graph->m_width, &graph->m_column_cache});
     }
-    if (!jobs.empty())
-        tracecolumns::PrepareExtremes(jobs);
+    tracecolumns::PrepareExtremes(jobs);
 }
 
 long wxTvxGraph::PointCount()
