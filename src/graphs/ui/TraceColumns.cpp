@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -62,6 +65,89 @@ bool IsCurrent(const ColumnJob& job)
            job.cache->Holds(&samples, summary, job.n, job.columns);
 }
 
+namespace {
+
+// Threads that stay for the life of the process and run one piece of work at a time alongside the
+// caller. Starting threads for every redraw costs more on some machines than reading the columns.
+class Workers
+{
+public:
+    ~Workers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // Runs `work` on up to `helpers` threads and on the calling thread, and returns when all are
+    // done. Threads that cannot be started leave the work to fewer.
+    void Run(const std::function<void()>& work, size_t helpers)
+    {
+        std::lock_guard<std::mutex> one_at_a_time(m_run_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_threads.size() < helpers) {
+            try {
+                m_threads.emplace_back([this, index = m_threads.size()] { Loop(index); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        m_work = &work;
+        m_wanted = std::min(helpers, m_threads.size());
+        m_busy = m_wanted;
+        ++m_round;
+        lock.unlock();
+        m_wake.notify_all();
+        work();
+        lock.lock();
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_work = nullptr;
+    }
+
+private:
+    void Loop(size_t index)
+    {
+        unsigned long seen = 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || m_round != seen; });
+            if (m_stop)
+                return;
+            seen = m_round;
+            if (index >= m_wanted)
+                continue;
+            const std::function<void()>* work = m_work;
+            lock.unlock();
+            (*work)();
+            lock.lock();
+            if (--m_busy == 0)
+                m_done.notify_one();
+        }
+    }
+
+    std::mutex m_run_mutex; // taken before m_mutex
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::vector<std::thread> m_threads;
+    const std::function<void()>* m_work = nullptr;
+    size_t m_wanted = 0;
+    size_t m_busy = 0;
+    unsigned long m_round = 0;
+    bool m_stop = false;
+};
+
+Workers& SharedWorkers()
+{
+    static Workers workers;
+    return workers;
+}
+
+} // namespace
+
 void PrepareExtremes(const std::vector<ColumnJob>& jobs)
 {
     std::map<CDisplayChannel*, std::vector<const ColumnJob*>> by_channel;
@@ -74,7 +160,7 @@ void PrepareExtremes(const std::vector<ColumnJob>& jobs)
     for (const auto& entry : by_channel)
         groups.push_back(&entry.second);
     std::atomic<size_t> next{0};
-    auto work = [&] {
+    const std::function<void()> work = [&] {
         std::vector<float> lo, hi;
         for (size_t g = next++; g < groups.size(); g = next++)
             for (const ColumnJob* job : *groups[g])
@@ -83,17 +169,11 @@ void PrepareExtremes(const std::vector<ColumnJob>& jobs)
     };
     const size_t workers =
         std::min<size_t>(groups.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer workers share the groups
-        }
+    if (workers <= 1) {
+        work();
+        return;
     }
-    work();
-    for (std::thread& t : threads)
-        t.join();
+    SharedWorkers().Run(work, workers - 1);
 }
 
 void Scale(std::vector<float>& lo, std::vector<float>& hi, double y_min, double range)
