@@ -3,6 +3,7 @@
 // and of the live display; bad input.
 #include "graphs/GraphCoords.h"
 #include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/TraceColumns.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <deque>
 #include <list>
+#include <memory>
 #include <random>
 
 using testsupport::RunPendingEvents;
@@ -584,6 +586,47 @@ TEST_F(TraceGraphTest, DegenerateCountsRangesAndValuesDrawOnlyWhatCanBe)
         Send(c, wxEVT_MOTION, 100, 60, true);
         Send(c, wxEVT_LEFT_UP, 100, 60, false);
         EXPECT_TRUE(std::isfinite(wxTvxGraph::m_cursor1_location)) << k.name;
+    }
+}
+
+// Several traces read at once, spread over the cores: two canvases of different widths on one
+// channel, one cache already current, the others stale. Every cache ends as the canvas's own read
+// would leave it, round after round.
+TEST_F(TraceGraphTest, ColumnExtremesReadTogetherEqualEachReadAlone)
+{
+    const long n = 200000;
+    std::mt19937 gen(7);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<std::unique_ptr<CDisplayChannel>> channels;
+    for (int k = 0; k < 6; ++k) {
+        channels.push_back(std::make_unique<CDisplayChannel>(2 + k, 0, &units, nullptr));
+        std::vector<float> values(static_cast<size_t>(n));
+        for (float& v : values)
+            v = noise(gen) + static_cast<float>(k);
+        Fill(*channels.back(), values);
+    }
+    std::vector<tracecolumns::ColumnCache> caches(channels.size() + 1);
+    std::vector<tracecolumns::ColumnJob> jobs;
+    for (size_t k = 0; k < channels.size(); ++k)
+        jobs.push_back({channels[k].get(), n, 1000, &caches[k]});
+    jobs.push_back({channels[0].get(), n - 5, 333, &caches.back()});
+    std::vector<float> lo, hi;
+    tracecolumns::OfflineExtremes(channels[2]->GetDisplayData(), channels[2]->GetDisplaySummary(), n, 1000, lo, hi,
+                                  &caches[2]);
+
+    for (int round = 0; round < 3; ++round) {
+        tracecolumns::PrepareExtremes(jobs);
+        for (const tracecolumns::ColumnJob& job : jobs) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", width " << job.columns);
+            EXPECT_TRUE(tracecolumns::IsCurrent(job));
+            ASSERT_TRUE(tracecolumns::OfflineExtremes(job.channel->GetDisplayData(), job.channel->GetDisplaySummary(),
+                                                      job.n, job.columns, lo, hi));
+            EXPECT_EQ(job.cache->lo, lo);
+            EXPECT_EQ(job.cache->hi, hi);
+        }
+        // New samples beyond the points shown make every cache stale again.
+        for (auto& ch : channels)
+            ch->AddData(100.0f);
     }
 }
 
