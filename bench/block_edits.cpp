@@ -7,6 +7,8 @@
 #include "common/NumberText.h"
 #include "model/CBlock.h"
 
+#include "support/BenchSettings.h"
+
 #include <benchmark/benchmark.h>
 
 #include <wx/wfstream.h>
@@ -24,15 +26,7 @@ constexpr double RATE = 1000.0;
 
 CAcquisitionSettings Settings()
 {
-    CAcquisitionSettings s;
-    s.m_analog_units.assign(64, CChannelUnitsSettings());
-    s.m_analog_ch_used.reset();
-    for (int c = 0; c < CHANNELS; ++c)
-        s.m_analog_ch_used.set(static_cast<size_t>(c));
-    s.m_speed = RATE;
-    s.m_num_ch_points = ROWS;
-    s.m_start_datetime = wxDateTime(1, wxDateTime::Jan, 2026, 10, 0, 0);
-    return s;
+    return bench::AnalogSettings(CHANNELS, RATE, ROWS);
 }
 
 // A block folder with the settings header and ROWS rows of random values, built once.
