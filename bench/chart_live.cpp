@@ -25,10 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include "common/Events.h"
 #include "datamodule/CDataModule.h"
@@ -222,8 +220,10 @@ void BM_Live(benchmark::State& bench)
 
         // The recording window has long been shown when a recording starts: its canvases have
         // set up GL and their fonts. Their first paints are not part of the measurement.
-        YieldUntil([&] { return std::all_of(state.graphs.begin(), state.graphs.end(), [](const LiveGraph* g) { return g->m_paints > 0; }); },
-                   500);
+        const auto all_painted = [&] {
+            return std::all_of(state.graphs.begin(), state.graphs.end(), [](const LiveGraph* g) { return g->m_paints > 0; });
+        };
+        YieldUntil(all_painted, 500);
 
         wxEvtHandler gui;
         gui.Bind(wxEVT_TVX_ON_DATA_ACQUIRED, [&state](wxCommandEvent&) { state.OnDataAcquired(); });
@@ -233,11 +233,7 @@ void BM_Live(benchmark::State& bench)
         double display_time = DISPLAY_SECONDS;
         const int started = dm.Start(0x1, display_time);
         if (started == 0) {
-            wxGUIEventLoop loop;
-            wxTimer stop;
-            stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-            stop.StartOnce(static_cast<int>(seconds * 1000.0));
-            loop.Run();
+            RunLoop(seconds, [] { return false; });
             dm.Stop(true);
         }
         SetTvxEventSink(previous);

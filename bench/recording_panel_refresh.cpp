@@ -25,10 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <wx/button.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
-#include <wx/timer.h>
 
 #include "app/CPtlDocument.h"
 #include "app/ui/AppEventRouting.h"
@@ -219,20 +217,6 @@ void PressRecord(CProMainWindow& panel)
     wxCommandEvent event(wxEVT_BUTTON, CProMainWindow::ID_RECORD);
     event.SetEventObject(panel.GetRecordButton());
     panel.GetRecordButton()->GetEventHandler()->ProcessEvent(event);
-}
-
-// Runs the event loop until `done` holds or `seconds` have passed.
-template <typename Done> void RunLoop(double seconds, Done done)
-{
-    wxGUIEventLoop loop;
-    wxTimer check;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() >= end)
-            loop.Exit();
-    });
-    check.Start(20);
-    loop.Run();
 }
 
 void BM_Refresh_Live(benchmark::State& state)

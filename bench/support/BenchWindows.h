@@ -2,7 +2,11 @@
 // application with this first (they need a display: DISPLAY set, Xvfb will do).
 #pragma once
 
+#include <chrono>
+
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 inline bool StartBenchWindows()
@@ -29,4 +33,20 @@ inline void YieldUntil(Condition condition, int rounds = 200)
         wxTheApp->Yield(true);
         wxMilliSleep(10);
     }
+}
+
+// Runs an event loop of its own until `done` holds or `seconds` have passed, looking every 20 ms:
+// events posted from other threads (a recording's) are handled as the program's main loop would.
+template <typename Done>
+inline void RunLoop(double seconds, Done done)
+{
+    wxGUIEventLoop loop;
+    wxTimer check;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (done() || std::chrono::steady_clock::now() >= end)
+            loop.Exit();
+    });
+    check.Start(20);
+    loop.Run();
 }
