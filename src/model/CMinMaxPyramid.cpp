@@ -285,7 +285,9 @@ void CMinMaxPyramid::ColumnMinMax(const std::deque<float>& samples, long first, 
         return;
     const long long c_count = count;
     const long long c_columns = columns;
-    const auto column_end = [&](long long c) { return first + static_cast<long>(((c + 1) * c_count + c_columns - 1) / c_columns); };
+    const auto column_end = [&](long long c) {
+        return first + static_cast<long>(((c + 1) * c_count + c_columns - 1) / c_columns);
+    };
     // Only the raw samples around each column edge are read, each edge in memory of its own: the
     // bucket around the edge a few columns ahead is asked for early, so the waits overlap.
     constexpr int kAhead = 16;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
-#include <cmath>
 #include <map>
 #include <mutex>
 #include <system_error>

@@ -70,8 +70,8 @@ bool IsCurrent(const ColumnJob& job);
 // Brings the caches of several traces up to date at once, the channels spread over the machine's
 // cores (the reads are bound by memory, one channel's summary read at a time per core). Jobs on the
 // same channel run one after the other in one worker, since reading a channel's summary may build
-// it. Jobs whose caches are current cost nothing. The caller must keep the channels' display buffers unchanged meanwhile; afterwards the
-// canvases' own reads find their caches current.
+// it. Jobs whose caches are current cost nothing. The caller must keep the channels' display
+// buffers unchanged meanwhile; afterwards the canvases' own reads find their caches current.
 void PrepareExtremes(const std::vector<ColumnJob>& jobs);
 
 // Turns raw extremes into scaled ones ((v - y_min) / range) in place; a range that is zero or not
