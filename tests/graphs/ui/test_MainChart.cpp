@@ -37,6 +37,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/RecordingEvents.h"
 #include "support/ScriptedChartDialogs.h"
+#include "TestGraph.h" // Settle
 
 namespace {
 
@@ -44,12 +45,6 @@ using testsupport::RunPendingEvents;
 
 constexpr int POINTS_PER_BLOCK = 500;
 constexpr double SPEED = 100.0;
-
-// Lets events run until `condition` holds or a few seconds passed.
-template <typename Condition> bool Settle(Condition condition, double seconds = 3.0)
-{
-    return testsupport::PumpUntil(condition, std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
-}
 
 // The labels and ids of a menu, submenus included (a submenu's items follow its own entry).
 struct MenuItems
