@@ -422,14 +422,19 @@ TEST_F(DisplayChannel, WindowMovesWhileAnotherThreadReads)
     CDisplayChannel::SetBlockSeparators({100000, 200000});
 
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
     std::thread recorder([&] {
+        // On a busy machine the writes could otherwise all be over before the first read.
+        while (!reading)
+            std::this_thread::yield();
         for (int written = 0; written < 200000; written += 7)
             ch.SetStartIndex(written - 200, 200, true);
         done = true;
     });
     long reads = 0;
     bool bad = false;
-    while (!done) {
+    reading = true;
+    do {
         int start = -1;
         const int size = ch.GetOnlineBufferSize(start);
         if (size != RING || start < 0 || start >= RING)
@@ -446,7 +451,7 @@ TEST_F(DisplayChannel, WindowMovesWhileAnotherThreadReads)
             if (s <= 0)
                 bad = true;
         ++reads;
-    }
+    } while (!done);
     recorder.join();
     EXPECT_FALSE(bad);
     EXPECT_GT(reads, 0);
