@@ -44,8 +44,9 @@ TEST(LibusbBackend, EnumeratesOrReportsWhyNot)
     std::vector<std::unique_ptr<UsbDevice>> devices;
     const int result = backend.Enumerate(devices);
     EXPECT_TRUE(result == 0 || result == 56 || result == 57) << result;
-    if (result != 0)
+    if (result != 0) {
         EXPECT_TRUE(devices.empty());
+    }
     std::vector<std::unique_ptr<UsbDevice>> again;
     EXPECT_EQ(backend.Enumerate(again), result);
     ASSERT_EQ(again.size(), devices.size());

@@ -201,7 +201,7 @@ TEST(OnlineBarText, RowEventTextRoundTripsEveryValue)
     EXPECT_TRUE(std::isnan(back.m_values[6]));
 
     // Text that is not a row gives a row without values; a longer row is cut at the row size.
-    for (const wxString bad : {wxString(), wxString(wxT("1\tx")), wxString(wxT("1\t\t2")), wxString(wxT("1,5"))})
+    for (const wxString& bad : {wxString(), wxString(wxT("1\tx")), wxString(wxT("1\t\t2")), wxString(wxT("1,5"))})
         EXPECT_EQ(RowFromEventText(bad).m_count, 0) << bad;
     wxString many;
     for (int i = 0; i < CTvxResultRow::kMaxValues + 5; ++i)
