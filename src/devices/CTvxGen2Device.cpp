@@ -517,9 +517,11 @@ int CTvxGen2Device::Stop()
     m_usb.StopRecording();
     Sleep(100);
     const StopWords stop = StopWordsOf(m_family);
+    // A failed stop request does not skip the rest: the connection is closed, the caches are
+    // cleared and the buffer freed all the same, and the failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened()) {
-        if (!Request(gen2::REQ_STOP, stop.value, stop.index))
-            return kSendFailed;
+        result = Request(gen2::REQ_STOP, stop.value, stop.index) ? 0 : kSendFailed;
         if (IsCraneLike()) {
             Sleep(10);
             std::uint8_t scratch[gen2::INFO_LENGTH] = {};
@@ -535,7 +537,7 @@ int CTvxGen2Device::Stop()
     m_raw_buffer.reset();
     m_raw_buffer_size = 0;
     m_stim_loaded = false;
-    return 0;
+    return result;
 }
 
 int CTvxGen2Device::StopADConly()

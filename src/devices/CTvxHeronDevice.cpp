@@ -267,14 +267,21 @@ int CTvxHeronDevice::Stop()
 {
     m_usb.StopRecording();
     SleepMs(100);
+    // Both requests go out whatever the unit answers; the first failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened())
     {
-        RequestIn(gen1::REQUEST_SCAN_SETUP, gen1::STOP_CLOCK_WORD, gen1::STOP_SCAN_WORD);
+        result = FirstError(result, RequestIn(gen1::REQUEST_SCAN_SETUP, gen1::STOP_CLOCK_WORD,
+                                              gen1::STOP_SCAN_WORD)
+                                        ? 0
+                                        : kCommandFailed);
         SleepMs(5);
-        RequestOut(gen1::REQUEST_DAC0_LEVEL, gen1::DAC_MID_SCALE, 0);
+        result = FirstError(result, RequestOut(gen1::REQUEST_DAC0_LEVEL, gen1::DAC_MID_SCALE, 0)
+                                        ? 0
+                                        : kCommandFailed);
     }
     FreeRawBuffer();
-    return 0;
+    return result;
 }
 
 int CTvxHeronDevice::StopADConly()
@@ -302,10 +309,13 @@ int CTvxHeronDevice::Restart(unsigned mask)
 {
     if (!m_usb.IsDeviceOpened())
         return kNoDevice;
+    // The stimulator is started once, here, when the mask asks for output 0; the channel
+    // set-up that follows does not start it again.
     SleepMs(10);
-    StartDacs(mask, true, true);
+    if (mask & 1u)
+        StartDacs(mask, true, true);
     SleepMs(10);
-    if (ConfigureChannels(mask) != 0)
+    if (ConfigureChannels(0) != 0)
         return kNoDevice;
     m_usb.ReStart();
     return 0;

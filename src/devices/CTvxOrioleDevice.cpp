@@ -299,17 +299,18 @@ int CTvxOrioleDevice::Stop()
 {
     m_usb.StopRecording();
     Sleep(100);
+    // A unit that fails one request still gets the others: sampling and the stimulators must
+    // both stop. The first failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened()) {
-        SetDOutput(0);
-        if (!Request(REQ_STOP_SAMPLING, 0, 0))
-            return 9;
-        if (!Request(REQ_STOP_DACS, 0, 0))
-            return 9;
+        result = FirstError(result, SetDOutput(0));
+        result = FirstError(result, Request(REQ_STOP_SAMPLING, 0, 0) ? 0 : 9);
+        result = FirstError(result, Request(REQ_STOP_DACS, 0, 0) ? 0 : 9);
         SyncStatus(false, false, false);
     }
     m_raw_buffer.reset();
     m_raw_buffer_size = 0;
-    return 0;
+    return result;
 }
 
 int CTvxOrioleDevice::StopADConly()

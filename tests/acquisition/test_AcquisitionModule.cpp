@@ -282,6 +282,18 @@ TEST_F(RecordingModuleTest, StartSetsUpAndStartsTheMasterLast)
     EXPECT_EQ(progress.statusTexts.back(), "Acquisition Module: PreStart Setup Completed.");
 }
 
+TEST_F(RecordingModuleTest, AFailingStopStillStopsTheOtherDevicesAndIsReported)
+{
+    a->stop_result = 9;
+    b->stop_result = 13;
+    EXPECT_EQ(module.Stop(), 9);
+    EXPECT_EQ(a->stop_calls, 1);
+    EXPECT_EQ(b->stop_calls, 1);
+    a->stop_result = 0;
+    EXPECT_EQ(module.Stop(), 13);
+    EXPECT_EQ(b->stop_calls, 2);
+}
+
 TEST_F(RecordingModuleTest, SeveralDevicesAreReadIntoStripesWithTheFewestRows)
 {
     std::vector<float> values(2000);
