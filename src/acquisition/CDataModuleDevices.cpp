@@ -1,5 +1,6 @@
 // Hardware discovery and the choice of devices in the data module, the online calculation
 // records and the marks the GUI adds while recording.
+#include "common/ErrorCodes.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
 #include "common/TraceLog.h"
@@ -9,12 +10,6 @@
 #include <wx/log.h>
 
 #include <cmath>
-
-namespace {
-
-constexpr int kTooManyPoints = 18; // "Error: Invalid Number of Channel points requested"
-
-} // namespace
 
 wxArrayString CDataModule::FindDevices(int& count, bool send_event)
 {
@@ -89,7 +84,7 @@ int CDataModule::DeviceSetup()
     if (m_last_error == 0 && s.m_acq_mode != 4 && part > most) {
         WriteTraceLine(wxT("DeviceSetup: a sweep of ") + wxString::FromUTF8(numtext::FormatFixed(part, 0)) +
                        wxT(" points is longer than the display holds"));
-        m_last_error = kTooManyPoints;
+        m_last_error = kInvalidPointCount;
     }
     return m_last_error;
 }
