@@ -461,11 +461,9 @@ TEST_F(QuickTest, HeronRestartStartsItsStimulatorOnceAndOnlyWhenAsked)
 {
     AddUnit<SimGen1Behaviour>(3, Family::Heron);
     CTvxHeronDevice heron(0);
+    ASSERT_EQ(Select(heron, testsupport::Inputs({0})), 0);
     std::vector<CDacChannelSettings> stim{CapturedPulse()};
     heron.SetDacSettingsVector(stim);
-    Selection sel;
-    sel.analog = {0};
-    ASSERT_EQ(Select(heron, sel), 0);
     for (unsigned mask : {0xFFFFu, 0x1u, 0x0u, 0x2u})
     {
         SCOPED_TRACE(mask);
@@ -498,7 +496,8 @@ TEST_F(StreamingTest, AFailingStopRequestStillSendsTheOthersAndFreesTheBuffer)
 {
     // TvxHeron: scan halt (77), stimulator to mid-scale (79). TvxWren: scan halt (77), both
     // stimulators to mid-scale (79, 81), digital outputs off (84). Whichever the unit fails, the
-    // others still go out, the buffer is freed and the failure is reported.
+    // others still go out, the buffer is freed and the failure is reported. A request to the unit
+    // (all but 77) is tried a second time by the connection, so the unit fails both tries.
     AddUnit<SimGen1Behaviour>(3, Family::Heron);
     AddUnit<SimGen1Behaviour>(4, Family::Wren);
     CTvxHeronDevice heron(0);
@@ -512,17 +511,24 @@ TEST_F(StreamingTest, AFailingStopRequestStillSendsTheOthersAndFreesTheBuffer)
     const Case cases[] = {{&heron, &Unit(0), {77, 79}}, {&wren, &Unit(1), {77, 79, 81, 84}}};
     for (const Case& c : cases)
     {
-        for (std::size_t failing = 1; failing <= c.requests.size(); ++failing)
+        for (std::size_t failing = 0; failing < c.requests.size(); ++failing)
         {
-            SCOPED_TRACE(testing::Message() << c.device->GetDeviceName() << ", request " << failing);
-            ASSERT_EQ(Select(*c.device, Inputs({0})), 0);
+            SCOPED_TRACE(testing::Message() << c.device->GetDeviceName() << ", request " << c.requests[failing]);
+            ASSERT_EQ(Select(*c.device, testsupport::Inputs({0})), 0);
             ASSERT_EQ(c.device->Start(false), 0);
             ASSERT_GT(c.device->GetRawBufferSize(), 0u);
             const std::size_t before = c.unit->GetControlLog().size();
-            c.unit->FailControlTransfer(static_cast<int>(failing));
+            const bool retried = c.requests[failing] != gen1::REQUEST_SCAN_SETUP;
+            std::vector<int> expected = c.requests;
+            c.unit->FailControlTransfer(static_cast<int>(failing) + 1);
+            if (retried)
+            {
+                c.unit->FailControlTransfer(static_cast<int>(failing) + 2);
+                expected.insert(expected.begin() + static_cast<long>(failing), c.requests[failing]);
+            }
             EXPECT_EQ(c.device->Stop(), 9);
             EXPECT_EQ(c.device->GetRawBufferSize(), 0u);
-            EXPECT_EQ(RequestsSince(*c.unit, before), c.requests);
+            EXPECT_EQ(RequestsSince(*c.unit, before), expected);
         }
     }
 }

@@ -193,7 +193,7 @@ TEST_F(StreamingTest, AFailedOutputResetStillStopsThePlover)
 {
     // The stop clears the digital outputs (83), then stops sampling (80). A unit that fails the
     // first still gets the second, the buffer is freed and the failure is reported.
-    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, Family::Plover);
+    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, SensorFamily::Plover);
     CPloverDevice plover(0);
     for (int failing : {1, 2})
     {
