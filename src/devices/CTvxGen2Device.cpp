@@ -184,7 +184,7 @@ bool CTvxGen2Device::Request(std::uint8_t request, std::uint16_t value, std::uin
 int CTvxGen2Device::InitializeDevice()
 {
     m_usb.CloseUsbDev();
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (!gen2::IsFamilyCode(m_family, m_model_code)) {
         m_model_code = -1;
         SetDeviceName(_("None"));

@@ -110,7 +110,7 @@ int CTvxHeronDevice::CommonInitialization(int model_code)
 int CTvxHeronDevice::InitializeDevice()
 {
     m_firmware = 0;
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (m_model_code != MODEL_HERON && m_model_code != MODEL_ROBIN)
     {
         m_model_code = -1;

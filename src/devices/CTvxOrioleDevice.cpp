@@ -108,7 +108,7 @@ bool CTvxOrioleDevice::Request(std::uint8_t request, std::uint16_t value, std::u
 int CTvxOrioleDevice::InitializeDevice()
 {
     m_usb.CloseUsbDev();
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     m_dac_block_cache.fill(0);
     if (!IsFamilyModel(m_model_code)) {
         SetDeviceName(_("None"));

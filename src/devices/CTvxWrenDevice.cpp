@@ -77,7 +77,7 @@ int CTvxWrenDevice::InitializeDevice()
     m_scan_word = 1;
     m_clock_divider = 1;
     m_firmware = 0;
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (!IsWrenModel())
     {
         m_model_code = -1;

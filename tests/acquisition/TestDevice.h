@@ -45,7 +45,7 @@ public:
 
     int InitializeDevice() override
     {
-        const int code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+        const int code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
         if (code < 0)
             return 7;
         std::array<unsigned char, 16> reply{};
