@@ -171,6 +171,10 @@ int CTvxHeronDevice::StartAcquisition(bool start_stimulator)
     if (ConfigureChannels(start_stimulator ? 1u : 0u) != 0)
         return kCommandFailed;
 
+    // The byte rate handed to the reader is twice what the unit streams (each scan brings
+    // m_num_channels words of m_bytes_per_sample bytes); the reader uses it only to choose the
+    // size of its transfers, which therefore step up at half the stream rate. The first data
+    // discarded below is one frame of that doubled size.
     const int frame = 2 * m_num_channels * m_bytes_per_sample;
     result = m_usb.StartRecordingDataFromDevice(m_scans_per_second * frame);
     SleepMs(1);
