@@ -340,9 +340,14 @@ int CAcquisitionModule::Stop()
 {
     if (!m_current_device)
         return kNoDevice;
-    for (CDevice* device : m_used_devices)
-        device->Stop();
-    return 0;
+    // Every device is stopped, whatever an earlier one answered; the first failure is reported.
+    int result = 0;
+    for (CDevice* device : m_used_devices) {
+        const int stopped = device->Stop();
+        if (result == 0)
+            result = stopped;
+    }
+    return result;
 }
 
 int CAcquisitionModule::Pause()

@@ -4,6 +4,7 @@
 #include "datamodule/CDataModule.h"
 #include "datamodule/OfflineTime.h"
 
+#include "common/NumberText.h"
 #include "common/TraceLog.h"
 
 #include <algorithm>
@@ -132,6 +133,9 @@ int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
     const double max_points = m_display_settings.m_max_display_points > 0 ? m_display_settings.m_max_display_points
                                                                          : 100000.0;
     m_display_points = std::clamp(dspl_time * m_current_max_speed, 10.0, std::max(10.0, max_points));
+    // The preference may ask for more points than a window can hold (slow blocks shown at a fast
+    // block's speed make many points of few samples).
+    m_display_points = LimitDisplayPoints(m_display_points, MOST_CHART_POINTS, 1);
     dspl_time = m_display_points / m_current_max_speed;
     for (CDisplayChannel& ch : m_display_channels)
         ch.ReserveDataSize(static_cast<int>(m_display_points), 1);
@@ -154,6 +158,24 @@ int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
     for (CDisplayChannel& ch : m_display_channels)
         ch.PadDataIfNecessary(static_cast<long>(std::lround(m_display_points)));
     return 0;
+}
+
+double CDataModule::LimitDisplayPoints(double asked, double limit, int sweeps)
+{
+    const double channels = static_cast<double>(std::max<std::size_t>(m_display_channels.size(), 1));
+    const double budget = MOST_DISPLAY_VALUES / (channels * static_cast<double>(std::max(sweeps, 1)));
+    const double most = std::max(10.0, std::floor(std::min(limit, budget)));
+    if (!(asked > most)) {
+        m_display_cut_told = false;
+        return asked;
+    }
+    WriteTraceLine(wxT("Display fill of ") + wxString::FromUTF8(numtext::FormatFixed(asked, 0)) + wxT(" points cut to ") +
+                   wxString::FromUTF8(numtext::FormatFixed(most, 0)));
+    if (!m_display_cut_told) {
+        m_display_cut_told = true;
+        wxLogMessage(_("The display shows at most %.0f points per channel: the display time was shortened."), most);
+    }
+    return most;
 }
 
 int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, float& speed)

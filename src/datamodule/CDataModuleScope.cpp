@@ -40,7 +40,8 @@ int CDataModule::GetSweepDataToDisplay(int& sweep, double& start, double& dspl_t
     m_current_max_speed = speed;
     if (!(speed > 0.0f))
         return 37;
-    m_display_points = std::max(10.0, dspl_time * speed);
+    // A sweep longer than the display holds shows its beginning.
+    m_display_points = LimitDisplayPoints(std::max(10.0, dspl_time * speed), m_display_length, 1);
     dspl_time = m_display_points / speed;
 
     // In elapsed mode the axis counts from midnight of the file's start date (not of the day the
@@ -154,7 +155,9 @@ double CDataModule::UpdateScopeDisplayGraph(bool average, int& sweep_index, doub
     m_current_max_speed = common;
     if (!(common > 0.0f))
         return longest;
-    m_display_points = std::max(10.0, dspl_time * common);
+    // Slow sweeps shown at the fastest sweep's speed, and many overlaid sweeps, are cut to what
+    // the display holds.
+    m_display_points = LimitDisplayPoints(std::max(10.0, dspl_time * common), m_display_length, sweeps);
     dspl_time = m_display_points / common;
 
     if (m_time_mode != 0) {

@@ -219,15 +219,13 @@ int CBlock::WriteMatLabFile(FILE* file, const std::vector<CDisplayChannel*>& cha
         return kArrayTooSmall;
 
     // The time column, then one column per channel, produced piece by piece as the writer asks.
+    // Each row's time is the index of its first sample over the rate, worked out in double for
+    // every row (a running sum would drift) and stored in the column's single precision.
     const std::vector<const std::deque<float>*> series = ChannelSeries(*this, channels);
-    const float step = static_cast<float>(static_cast<double>(N) / range.rate);
-    float time = static_cast<float>(range.start); // accumulated in single precision across pieces
     const auto fill = [&](int column, long first, long n, float* out) {
         if (column == 0) {
-            for (long i = 0; i < n; ++i) {
-                out[i] = time;
-                time += step;
-            }
+            for (long i = 0; i < n; ++i)
+                out[i] = static_cast<float>(static_cast<double>(range.first + (first + i) * N) / range.rate);
             return;
         }
         const std::deque<float>* s = series[static_cast<size_t>(column - 1)];

@@ -19,6 +19,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "acquisition/DeviceModelTable.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
@@ -183,7 +184,9 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     if (wxApp::GetInstance() == this)
         SetTopWindow(::m_frame);
 
-    // 12: the device search, without the settings-changed event.
+    // 12: the device search, without the settings-changed event, for the USB ids of the table
+    // installed with the program.
+    LoadInstalledUsbIds(own_path);
     SearchHardware();
 
     // 13: the recovery choice after an abnormal end.
