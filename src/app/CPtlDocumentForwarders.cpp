@@ -125,11 +125,9 @@ int CPtlDocument::OnPauseDisplay()
 {
     DocumentTrace(wxT("CPtlDocument::OnPauseDisplay \n"));
     const int result = m_data_module.OnPauseDisplay();
-    if (result == 0) {
-        // The last screenful of what has been recorded so far.
-        m_display_start = GetTotalTimeInFile() - m_display_length;
-        SetDisplayTime();
-    }
+    // The last screenful of what has been recorded so far.
+    if (result == 0)
+        ShowRecordingEnd();
     return result;
 }
 
