@@ -128,6 +128,8 @@ int CDataModule::SetMarkText(int number, wxString& text)
 
 int CDataModule::DeleteMark(int number)
 {
+    // A number that names no mark a block owns, or a recording in progress, changes nothing: the
+    // mark time table keeps the edits not yet put into the blocks.
     auto mark = FindMarkByNumber(number);
     if (mark != m_mark_container.end() && mark->GetBlockIndex() >= 0 && !(m_record.load() & RECORD_RUNNING)) {
         const int blockIndex = mark->GetBlockIndex();
@@ -136,7 +138,6 @@ int CDataModule::DeleteMark(int number)
             if (block.DeleteMark(blockIndex, markIndex) == 0)
                 return 0; // the caller rebuilds the mark time table
     }
-    UpdateTotalRecordingTime();
     return 0;
 }
 
