@@ -6,6 +6,7 @@
 
 #include "common/ErrorCodes.h"
 #include "common/TraceLog.h"
+#include "model/SettingsText.h"
 
 #include <wx/intl.h>
 
@@ -87,7 +88,7 @@ int CDataModule::OnAddPresetMark(int index)
 
 int CDataModule::SetMarkPosition(int number, int ch, double y)
 {
-    WriteTraceLine(wxString::Format(wxT("CDataModule::SetMarkPosition %d %d %g"), number, ch, y));
+    WriteTraceLine(wxString::Format(wxT("CDataModule::SetMarkPosition %d %d "), number, ch) + settingstext::G(y));
     std::lock_guard<std::mutex> lock(m_module_mutex);
     auto mark = FindMarkByNumber(number);
     if (mark == m_mark_container.end())
