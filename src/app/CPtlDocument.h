@@ -131,6 +131,9 @@ public:
 
     // ---- Display and cursors
     int SetDisplayTime();
+    // Shows the last screenful of what has been recorded; a recording shorter than the display
+    // time is shown from its start, never from before it.
+    int ShowRecordingEnd();
     float GetSamplingSpeed() const { return m_data_module.GetSamplingSpeed(); }
     double GetTotalTimeInFile() const { return m_data_module.GetTotalTimeInFile(); }
     void SetStatusUpdateControls(CProgress* progress);

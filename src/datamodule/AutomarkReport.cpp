@@ -1,9 +1,11 @@
 #include "datamodule/AutomarkReport.h"
 
 #include "common/ChoiceLists.h"
+#include "common/NumberText.h"
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 CAutomarkReport::CAutomarkReport(wxString& text, const CDisplaySettings& settings, uint32_t columns)
     : m_text(text), m_columns(columns)
@@ -12,8 +14,7 @@ CAutomarkReport::CAutomarkReport(wxString& text, const CDisplaySettings& setting
     if (separator < 0 || separator >= DATA_SEPARATOR_COUNT)
         separator = 0;
     m_separator = Data_Separator_String[separator];
-    const int precision = std::clamp(settings.m_data_precision, 0, CDisplaySettings::MAX_DATA_PRECISION);
-    m_value_format = wxString::Format(wxT("%%.%df "), precision);
+    m_precision = std::clamp(settings.m_data_precision, 0, CDisplaySettings::MAX_DATA_PRECISION);
 }
 
 void CAutomarkReport::Label(const wxString& label)
@@ -28,7 +29,13 @@ void CAutomarkReport::Number(int number)
 
 void CAutomarkReport::Value(double value)
 {
-    m_text << wxString::Format(m_value_format, value) << m_separator;
+    // The report goes into the journal: numbers in the C locale, and a value that is not finite
+    // cannot be measured.
+    if (!std::isfinite(value)) {
+        Missing();
+        return;
+    }
+    m_text << wxString::FromUTF8(numtext::FormatFixed(value, m_precision)) << wxT(" ") << m_separator;
 }
 
 void CAutomarkReport::Missing()

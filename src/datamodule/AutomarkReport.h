@@ -1,6 +1,7 @@
 // The report text shared by the automatic marking kinds: a header line of labels and one row
 // per cycle, every cell followed by the separator the display settings choose. Values use the
-// display precision ("%.<p>f "); a value that is not available is written as "-".
+// display precision ("%.<p>f " in the C locale); a value that is not available or not finite is
+// written as "-".
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,6 @@ public:
 private:
     wxString& m_text;
     wxString m_separator;
-    wxString m_value_format;
+    int m_precision = 3;
     uint32_t m_columns;
 };

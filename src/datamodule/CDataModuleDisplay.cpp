@@ -6,6 +6,7 @@
 
 #include "common/NumberText.h"
 #include "common/TraceLog.h"
+#include "model/SettingsText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,13 +199,14 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
         const double offset = m_display_channels.front().GetTimeOffsetPoints();
         if (m_current_max_speed > 0.0f)
             display_start_time -= offset / m_current_max_speed;
-        WriteTraceLine(wxString::Format(wxT("SetDisplayTime: start %g, display time %g"), display_start_time, dspl_time));
+        WriteTraceLine(wxT("SetDisplayTime: start ") + settingstext::G(display_start_time) + wxT(", display time ") +
+                       settingstext::G(dspl_time));
         GetDataToDisplay(display_start_time, dspl_time);
         speed = m_current_max_speed;
         if (m_display_span != dspl_time)
             m_changed_parts.set(0);
-        WriteTraceLine(wxString::Format(wxT("SetDisplayTime: settled start %g, display time %g, speed %g"),
-                                        display_start_time, dspl_time, static_cast<double>(speed)));
+        WriteTraceLine(wxT("SetDisplayTime: settled start ") + settingstext::G(display_start_time) +
+                       wxT(", display time ") + settingstext::G(dspl_time) + wxT(", speed ") + settingstext::G(speed));
     }
     m_display_span = dspl_time;
     return 0;
@@ -221,7 +223,8 @@ void CDataModule::OnDisplayZoom(double& start, double& dspl_time, bool online)
         const long d = c2 - c1;
         CDisplayChannel::SetBothCursorsPointIndex(d / 3, 2 * d / 3, online);
     }
-    WriteTraceLine(wxString::Format(wxT("OnDisplayZoom: start %g, display time %g"), start, dspl_time));
+    WriteTraceLine(wxT("OnDisplayZoom: start ") + settingstext::G(start) + wxT(", display time ") +
+                   settingstext::G(dspl_time));
     float speed = m_current_max_speed;
     SetDisplayTime(start, dspl_time, speed);
 }

@@ -4,6 +4,7 @@
 #include "datamodule/OfflineTime.h"
 
 #include "common/TraceLog.h"
+#include "model/SettingsText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,10 +113,10 @@ double CDataModule::UpdateScopeDisplayGraph(bool average, int& sweep_index, doub
                                             double& start_time_in_blk, double& display_start_time, double& dspl_time,
                                             float& speed, const std::vector<int>& selection)
 {
-    WriteTraceLine(wxString::Format(wxT("UpdateScopeDisplayGraph: sweep %d, block start %g, start in block %g, "
-                                        "display start %g, display time %g, speed %g"),
-                                    sweep_index, blk_start_time, start_time_in_blk, display_start_time, dspl_time,
-                                    static_cast<double>(speed)));
+    WriteTraceLine(wxString::Format(wxT("UpdateScopeDisplayGraph: sweep %d, block start "), sweep_index) +
+                   settingstext::G(blk_start_time) + wxT(", start in block ") + settingstext::G(start_time_in_blk) +
+                   wxT(", display start ") + settingstext::G(display_start_time) + wxT(", display time ") +
+                   settingstext::G(dspl_time) + wxT(", speed ") + settingstext::G(speed));
     const double longest = m_max_time_span;
     if (m_total_time <= 0.0) {
         if (m_current_max_speed > 0.0f) {

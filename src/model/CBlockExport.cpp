@@ -119,7 +119,11 @@ bool WriteRows(wxOutputStream& out, std::string& buffer, const std::string& sepa
             if (!first)
                 buffer += separator;
             first = false;
-            numtext::AppendExportValue(buffer, ReduceGroup<double>(s, range.first + k, n, mode));
+            // A sample that is not finite (a computed channel divided by zero) has no value: its
+            // cell stays empty.
+            const double value = ReduceGroup<double>(s, range.first + k, n, mode);
+            if (std::isfinite(value))
+                numtext::AppendExportValue(buffer, value);
         }
         buffer += '\n';
         if (buffer.size() >= FLUSH_BYTES && !Flush(out, buffer))

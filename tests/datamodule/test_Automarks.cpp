@@ -73,6 +73,9 @@ protected:
 
 TEST_F(AutomarkTest, WholeDocumentOverThreeBlocksWritesTheGoldenReport)
 {
+    // The report goes into the journal: its numbers keep the decimal point in any locale.
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing";
     for (int b = 0; b < 3; ++b)
         AddBlock(b, 400, Triangle, 10 * b);
     CAutoMarkData request = BPRequest(0x4 | 0x1, 0x4 | 0x8);

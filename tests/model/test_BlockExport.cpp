@@ -11,10 +11,12 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using exporttest::ExportBlock;
 using exporttest::Lines;
@@ -152,6 +154,23 @@ TEST(BlockExport, NumbersUseAPointAndKeepSmallValuesUnderACommaLocale)
               "0.001000, 0.0500000\n"
               "0.002000, -0.000123456\n"
               "0.003000, 12345.677734\n");
+}
+
+TEST(BlockExport, ASampleWithoutValueLeavesItsCellEmpty)
+{
+    // A computed channel divided by zero (wall stress over a zero wall thickness) holds
+    // infinities; a group that takes one in has no value either.
+    ExportBlock b(100.0, 4, [](int c, int i) {
+        const float v[4] = {1.0f, std::numeric_limits<float>::infinity(), std::nanf(""), 2.0f};
+        return c == 0 ? v[i] : 0.5f;
+    });
+    TextCall call;
+    call.separator = wxT(", ");
+    EXPECT_EQ(Text(b, {0, 1}, call), "1.000000, 0.500000\n, 0.500000\n, 0.500000\n2.000000, 0.500000\n");
+    TextCall groups;
+    groups.mode = 1;
+    groups.N = 2;
+    EXPECT_EQ(Text(b, {0}, groups), "\n\n");
 }
 
 TEST(BlockExport, SeriesFileLayout)

@@ -378,8 +378,7 @@ void CProMainWindow::OnRecordingStopped(bool thread_stopped)
         return;
     }
     ApplyRecordButtonLook();
-    m_document->m_display_start = m_document->GetTotalTimeInFile() - m_document->m_display_length;
-    m_document->SetDisplayTime();
+    m_document->ShowRecordingEnd();
     m_chart_panel->OnRecordingStopped();
     m_current_sweep = -1;
     m_menu_sweep = -1;

@@ -554,6 +554,7 @@ TEST_F(FileCommandsTest, BugReportsGoThroughTheMailProgram)
     }
     const std::string mail = Read(received);
     EXPECT_NE(mail.find("To: <bugs@example.org>"), std::string::npos);
+    EXPECT_NE(mail.find("\r\nFrom: <no-reply@localhost>\r\n"), std::string::npos);
     EXPECT_NE(mail.find("Subject: Plotrella2 Bug Report."), std::string::npos);
     EXPECT_NE(mail.find("crash_setting.tvxset"), std::string::npos);
     EXPECT_NE(mail.find("crash_info.txt"), std::string::npos);
