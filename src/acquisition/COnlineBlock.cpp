@@ -3,12 +3,12 @@
 #include "common/NumberText.h"
 #include "common/Progress.h"
 #include "compute/CTvxOnlineBPCalc.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "compute/CTvxOnlineMBCartCalc.h"
 #include "compute/CTvxOnlineMixingChamberCalc.h"
 #include "compute/CTvxOnlineOSBCalc.h"
 #include "compute/CTvxOnlinePVLoopCalc.h"
 #include "model/CDisplayChannel.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>

@@ -18,7 +18,7 @@
 // trigger start, 0x4 waiting for trigger, 0x8 sweep done, 0x20 stop, 0x200 delayed save).
 #pragma once
 
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 #include "model/CEvent.h"
 
 #include <atomic>

@@ -1,12 +1,12 @@
 #include "compute/CTvxOnlineGenericCalcFn.h"
 
 #include "compute/CTvxOnlineBPCalc.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "compute/CTvxOnlineMBCartCalc.h"
 #include "compute/CTvxOnlineMixingChamberCalc.h"
 #include "compute/CTvxOnlineOSBCalc.h"
 #include "compute/CTvxOnlinePVLoopCalc.h"
 #include "model/CChannelUnitsSettings.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 // Automatic marking over one block: the per-block dispatch and the blood-pressure kind.
 #include "datamodule/AutomarkReport.h"
 #include "datamodule/CAutoMarkData.h"
+#include "datamodule/CBlock.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CTvxGenMath.h"
-#include "model/CBlock.h"
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>

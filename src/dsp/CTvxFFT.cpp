@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "dsp/CTvxFilter.h"
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 #include <cmath>
 #include <cstdio>

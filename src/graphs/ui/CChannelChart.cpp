@@ -14,17 +14,17 @@
 #include <wx/utils.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/PlotrellaApp.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
-#include "common/ui/AppResources.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ScaleEntry.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/ChannelChartImages.h"
 #include "graphs/ui/wxClickText.h"
 #include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
 

@@ -5,12 +5,12 @@
 
 #include <GL/gl.h>
 
-#include "app/ui/PlotrellaApp.h"
 #include "common/Events.h"
 #include "graphs/PlotCursorMath.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/PlotGL.h"
 #include "graphs/ui/tvxGLFont.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMark.h"
 

@@ -9,14 +9,14 @@
 #include <wx/sashwin.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/PlotrellaApp.h"
 #include "common/TraceLog.h"
-#include "common/ui/AppResources.h"
 #include "graphs/CChartDialogs.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/wxTvxGraph.h"
-#include "mainwindow/CMainWinChView.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMainChartPanel, wxPanel);
 

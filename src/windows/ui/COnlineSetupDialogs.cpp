@@ -16,10 +16,10 @@
 #include <wx/textctrl.h>
 
 #include "app/CPtlDocument.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CDisplayChannel.h"
+#include "model/CTvxOnlineCalcData.h"
 
 using onlinesetup::COnlineSetupValues;
 

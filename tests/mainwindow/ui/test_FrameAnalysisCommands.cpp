@@ -3,10 +3,10 @@
 #include <wx/ffile.h>
 #include <wx/richtext/richtextctrl.h>
 
-#include "analysis/CFindCalculation.h"
 #include "app/ui/CJournalPanel.h"
 #include "common/SharedConstants.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
+#include "model/CFindCalculation.h"
 #include "support/ScriptedFrameDialogs.h"
 
 namespace {
