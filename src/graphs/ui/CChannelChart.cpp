@@ -24,7 +24,6 @@
 #include "graphs/ui/ChannelChartImages.h"
 #include "graphs/ui/wxClickText.h"
 #include "graphs/ui/wxTvxGraph.h"
-#include "mainwindow/ui/PlotrellaApp.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
 
@@ -193,19 +192,13 @@ wxIcon CChannelChart::GetIconResource(const wxString&)
 
 CPtlDocument* CChannelChart::Document() const
 {
-    if (m_document)
-        return m_document;
-    PlotrellaApp* app = GetPlotrellaApp();
-    return app ? app->GetDocument() : nullptr;
+    return m_document;
 }
 
 CChartDialogs& CChannelChart::Dialogs() const
 {
-    if (m_dialogs)
-        return *m_dialogs;
-    // Without dialogs of its own the chart uses the program's.
-    const PlotrellaApp* app = GetPlotrellaApp();
-    return app && app->GetChartDialogs() ? *app->GetChartDialogs() : GetNullChartDialogs();
+    // The owner hands the dialogs in; without them every dialog answers Cancel.
+    return m_dialogs ? *m_dialogs : GetNullChartDialogs();
 }
 
 bool CChannelChart::HasRecordedData() const
