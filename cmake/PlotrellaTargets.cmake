@@ -4,7 +4,9 @@ function(plotrella_target_settings target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# Headers that nearly every translation unit includes: precompiled once per target.
+# Headers that most translation units include: precompiled once for the libraries and once for
+# all test programs. Only what most units really use: a header that pulls in the whole toolkit
+# makes a precompiled header of hundreds of megabytes that every unit has to map.
 set(PLOTRELLA_PCH_HEADERS
-  <algorithm> <cmath> <cstdint> <deque> <map> <memory> <string> <vector>
-  <wx/wx.h> <wx/string.h> <wx/stream.h>)
+  <algorithm> <cmath> <cstdint> <deque> <functional> <map> <memory> <string> <vector>
+  <wx/string.h> <wx/intl.h> <wx/log.h> <wx/filename.h> <wx/stream.h>)

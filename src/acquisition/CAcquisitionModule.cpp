@@ -1,6 +1,7 @@
 #include "acquisition/CAcquisitionModule.h"
 
 #include "acquisition/DeviceModelTable.h"
+#include "common/ErrorCodes.h"
 #include "common/Progress.h"
 #include "common/TraceLog.h"
 #include "model/CAcquisitionSettings.h"
@@ -11,13 +12,6 @@
 
 #include <algorithm>
 #include <new>
-
-namespace {
-
-constexpr int kNoDevice = 7;
-constexpr int kNoMemory = 23;
-
-} // namespace
 
 CAcquisitionModule::CAcquisitionModule(const CAcquisitionModule& other) : m_model_code(other.m_model_code) {}
 

@@ -3,6 +3,7 @@
 // output-sequence runner, add queued and device marks, end sweeps, move the live display window,
 // update the status record and tell the GUI.
 #include "common/Clock.h"
+#include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "datamodule/CDataModule.h"
 
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kStopCode = 46;
-constexpr int kBufferFileError = 28;
 
 enum class PollKind { Chart, MultiChart, Scope, MultiScope };
 

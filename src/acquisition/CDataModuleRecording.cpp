@@ -2,6 +2,7 @@
 // sweeps and chart parts, display pause, the device self-test.
 #include "acquisition/CDataModuleThread.h"
 #include "common/Clock.h"
+#include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
 #include "datamodule/CDataModule.h"
@@ -15,15 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-
-namespace {
-
-constexpr int kNoMemory = 23;
-constexpr int kNoData = 21;
-constexpr int kNotOpened = 8;
-constexpr int kAppFolder = 43;
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Start
@@ -366,7 +358,7 @@ int CDataModule::Stop(bool final_stop)
                     std::lock_guard<std::mutex> lock(m_module_mutex);
                     m_online_block.reset();
                 }
-                wxLogMessage(wxT("%s"), GetError(kNoData));
+                wxLogMessage(wxT("%s"), GetError(kNoDataRecorded));
             }
             ReportStatus(m_progress, _("Updating Blocks..."));
             UpdateBlockList();

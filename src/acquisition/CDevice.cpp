@@ -2,6 +2,7 @@
 
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
+#include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "datamodule/CUiServices.h"
 #include "common/TraceLog.h"
@@ -16,15 +17,6 @@
 #include <new>
 
 namespace {
-
-constexpr int kBaseClassFunction = 6;
-constexpr int kNoDevice = 7;
-constexpr int kNoChannels = 14;
-constexpr int kInsufficientData = 20;
-constexpr int kChannelInfo = 22;
-constexpr int kNoMemory = 23;
-constexpr int kInvalidChannel = 40;
-constexpr int kWaitingForData = -3;
 
 wxString NumberedTitle(const wxString& label, int number)
 {

@@ -1,5 +1,6 @@
 #include "acquisition/COnlineBlock.h"
 
+#include "common/ErrorCodes.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
 #include "compute/CTvxOnlineGenericCalcFn.h"
@@ -16,10 +17,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kFolderError = 44;
-constexpr int kBufferFileError = 28;
-constexpr int kHeaderError = 15;
 
 // The channel id a display channel shows.
 int DisplayChannelId(const CDisplayChannel& channel)
@@ -187,7 +184,7 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
     if (header.WriteAcquisitionHeader(m_data_stream) != 0) {
         m_data_stream.close();
         m_marks_stream.close();
-        return kHeaderError;
+        return kFileWriteError;
     }
     m_data_stream.flush();
 

@@ -28,11 +28,6 @@ const char CRASH_DATA_FILE[] = "crash_data.tvxdata";
 const char TRACE_LOG_FILE[] = "tovix.log";
 const char HTML_PRINT_FILE[] = "htmlprint.htm";
 
-wxString InFolder(const wxString& folder, const char* name)
-{
-    return PathInFolder(folder, wxString::FromUTF8(name));
-}
-
 // Copies a file byte for byte through the safe save, so a failed copy leaves the old one.
 bool CopyFileSafely(const wxString& from, const wxString& to)
 {
@@ -77,7 +72,7 @@ CPtlDocument::~CPtlDocument()
     SaveCurrentSettings();
     // Only this document's log gets the clean-exit marker; later lines (the data module's own
     // shutdown) must not follow it.
-    if (GetTraceLogPath() == InFolder(m_user_folder, TRACE_LOG_FILE)) {
+    if (GetTraceLogPath() == PathInFolder(m_user_folder, TRACE_LOG_FILE)) {
         RewriteTraceLog(wxT("0"));
         SetTraceLogPath(wxString());
     }
@@ -136,8 +131,8 @@ void CPtlDocument::Initialize()
     if (Dialogs().IsFactoryResetKeyDown())
         DeleteUserPreferences();
 
-    SetTraceLogPath(InFolder(m_user_folder, TRACE_LOG_FILE));
-    html_print_filename = InFolder(m_user_folder, HTML_PRINT_FILE);
+    SetTraceLogPath(PathInFolder(m_user_folder, TRACE_LOG_FILE));
+    html_print_filename = PathInFolder(m_user_folder, HTML_PRINT_FILE);
 
     if (!m_crash_marker_read && !m_crashed) {
         m_crash_marker_read = true;
@@ -205,9 +200,9 @@ int CPtlDocument::GetLanguage(bool force)
 bool CPtlDocument::BackupLogFiles(bool quiet)
 {
     wxLogNull no_errors;
-    CopyFileSafely(InFolder(m_user_folder, TRACE_LOG_FILE), GetCrashLogFile());
-    CopyFileSafely(InFolder(m_user_folder, CURSET_FILE), GetCrashSettingFile());
-    m_crash_data_file = InFolder(m_user_folder, CRASH_DATA_FILE);
+    CopyFileSafely(PathInFolder(m_user_folder, TRACE_LOG_FILE), GetCrashLogFile());
+    CopyFileSafely(PathInFolder(m_user_folder, CURSET_FILE), GetCrashSettingFile());
+    m_crash_data_file = PathInFolder(m_user_folder, CRASH_DATA_FILE);
 
     const CUiServices::Answer answer = quiet ? CUiServices::ANSWER_YES
                                              : Ui().AskYesNoCancel(_("Try to recover Data?"), _("Crash Recovery"));
@@ -297,7 +292,7 @@ void CPtlDocument::CreateDefaultSettings()
     {
         wxLogNull quiet;
         for (const char* name : {CURSET_FILE, OUT_SEQ_FILE, JOURNAL_FILE}) {
-            const wxString path = InFolder(m_user_folder, name);
+            const wxString path = PathInFolder(m_user_folder, name);
             if (wxFileExists(path))
                 wxRemoveFile(path);
         }
@@ -311,7 +306,7 @@ void CPtlDocument::CreateDefaultSettings()
 
 int CPtlDocument::SaveCurrentSettings()
 {
-    const wxString path = InFolder(m_user_folder, CURSET_FILE);
+    const wxString path = PathInFolder(m_user_folder, CURSET_FILE);
     const int result = SaveFile(path, true, true);
     if (result != 0)
         DocumentTrace(wxT("CPtlDocument::SaveCurrentSettings failed: ") + path);
@@ -328,10 +323,10 @@ void CPtlDocument::SaveIfCrashed()
 
 wxString CPtlDocument::GetCrashSettingFile() const
 {
-    return InFolder(m_user_folder, CRASH_SETTING_FILE);
+    return PathInFolder(m_user_folder, CRASH_SETTING_FILE);
 }
 
 wxString CPtlDocument::GetCrashLogFile() const
 {
-    return InFolder(m_user_folder, CRASH_INFO_FILE);
+    return PathInFolder(m_user_folder, CRASH_INFO_FILE);
 }

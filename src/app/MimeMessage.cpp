@@ -1,5 +1,7 @@
 #include "app/MimeMessage.h"
 
+#include "common/Utf8Text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -17,12 +19,6 @@ constexpr size_t kLineBytes = 57;
 constexpr size_t kChunkLines = 64;
 // Longest line a mail may carry, without its CR LF.
 constexpr size_t kMaxLine = 998;
-
-std::string Utf8(const wxString& text)
-{
-    const wxScopedCharBuffer buffer = text.utf8_str();
-    return std::string(buffer.data(), buffer.length());
-}
 
 bool IsPlainAscii(const std::string& text)
 {

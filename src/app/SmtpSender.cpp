@@ -12,14 +12,9 @@
 
 #include "app/MimeMessage.h"
 #include "common/SafeSave.h"
+#include "common/Utf8Text.h"
 
 namespace {
-
-std::string Utf8(const wxString& text)
-{
-    const wxScopedCharBuffer buffer = text.utf8_str();
-    return std::string(buffer.data(), buffer.length());
-}
 
 // An address as the SMTP envelope carries it: "<address>" without breaks or brackets.
 std::string EnvelopeAddress(const wxString& address)

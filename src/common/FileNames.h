@@ -48,3 +48,7 @@ inline wxString PathInFolder(const wxString& folder, const wxString& name)
 {
     return folder + wxFILE_SEP_PATH + name;
 }
+inline wxString PathInFolder(const wxString& folder, const char* name)
+{
+    return PathInFolder(folder, wxString::FromUTF8(name));
+}

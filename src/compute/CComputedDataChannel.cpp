@@ -1,5 +1,7 @@
 #include "compute/CComputedDataChannel.h"
 
+#include "common/ErrorCodes.h"
+#include "common/FunctionCatalogue.h"
 #include "compute/CTvxCrossTimeChData.h"
 #include "compute/CTvxOnlineCyclicData.h"
 #include "compute/CTvxOnlineGenericFn.h"
@@ -14,8 +16,6 @@
 namespace {
 
 constexpr int FN_PERIODIC = 1;
-constexpr int FN_EEG = 12;
-constexpr int CODE_SPEED_TOO_LOW = 34;
 
 bool IsChannelId(int id)
 {

@@ -2,6 +2,8 @@
 // heart-rate variability, autocorrelation, template match and time shift.
 #include "compute/CComputedDataChannel.h"
 
+#include "common/ErrorCodes.h"
+#include "common/FunctionCatalogue.h"
 #include "compute/CTvxIntegrator.h"
 #include "compute/CTvxPeriodic.h"
 #include "dsp/CIIRBesselFilter.h"
@@ -15,8 +17,6 @@
 
 namespace {
 
-constexpr int FN_EEG = 12;
-constexpr int CODE_SPEED_TOO_LOW = 34;
 // Largest window, tap count or template taken from settings: anything above, or not a finite
 // number, leaves the channel empty instead of sizing work by it.
 constexpr double MAX_LENGTH = CTvxFilter::MAX_TAPS;
@@ -80,7 +80,7 @@ int CComputedDataChannel::GetDerivativeData(const ChannelSlots& channels, int co
 
 int CComputedDataChannel::GetFilterData(const ChannelSlots& channels, int count, int* edges)
 {
-    if (m_comp_settings.m_fn_type == FN_EEG)
+    if (m_comp_settings.m_fn_type == COMP_FN_EEG)
         ApplyEegBand(m_comp_settings);
     const int taps = LengthParam(m_comp_settings.m_param[3]);
     const long h = static_cast<long>(taps / 2) + SourceEdge(edges);
@@ -126,11 +126,11 @@ int CComputedDataChannel::GetPowerData(const ChannelSlots& channels, int count, 
     default:
         break;
     }
-    if (s.m_fn_type == FN_EEG) {
+    if (s.m_fn_type == COMP_FN_EEG) {
         ApplyEegBand(s);
         s.m_param[3] = rate;
         if (rate < 100.0)
-            return CODE_SPEED_TOO_LOW;
+            return kSpeedTooLow;
     }
     const int window = LengthParam(s.m_param[3]);
     const long h = static_cast<long>(window / 2) + SourceEdge(edges);

@@ -1,6 +1,7 @@
 #include "datamodule/CBlock.h"
 
 #include "common/BusyIndicator.h"
+#include "common/ErrorCodes.h"
 #include "common/SharedConstants.h"
 
 #include <wx/intl.h>
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr int CODE_INVALID_BLOCK = 36;
-constexpr int CODE_INVALID_MARK = 41;
 constexpr int CODE_MARK_EXISTS = 52;
 constexpr size_t SLOT_COUNT = 256;
 
@@ -320,33 +319,33 @@ int CBlock::AddMark(wxString text, double time, int ch)
 int CBlock::DeleteMark(int blk, int mark_index)
 {
     if (blk != m_blk_index)
-        return CODE_INVALID_BLOCK;
+        return kInvalidBlock;
     for (auto it = m_marks.begin(); it != m_marks.end(); ++it) {
         if (it->GetMarkIndex() == mark_index) {
             m_marks.erase(it);
             return 0;
         }
     }
-    return CODE_INVALID_MARK;
+    return kInvalidMark;
 }
 
 int CBlock::SetMarkText(int blk, int mark_index, const wxString& text)
 {
     if (blk != m_blk_index)
-        return CODE_INVALID_BLOCK;
+        return kInvalidBlock;
     for (CMark& mark : m_marks) {
         if (mark.GetMarkIndex() == mark_index) {
             mark.SetMarkText(text);
             return 0;
         }
     }
-    return CODE_INVALID_MARK;
+    return kInvalidMark;
 }
 
 int CBlock::EditMark(int blk, int mark_index, int ch, double y)
 {
     if (blk != m_blk_index)
-        return CODE_INVALID_BLOCK;
+        return kInvalidBlock;
     for (CMark& mark : m_marks) {
         if (mark.GetMarkIndex() == mark_index) {
             mark.SetCh(ch);
@@ -354,7 +353,7 @@ int CBlock::EditMark(int blk, int mark_index, int ch, double y)
             return 0;
         }
     }
-    return CODE_INVALID_MARK;
+    return kInvalidMark;
 }
 
 void CBlock::ResetMarkLocation(int blk, const CMark& which)

@@ -1,5 +1,6 @@
 // Automatic marking over one block: the per-block dispatch and the blood-pressure kind.
 #include "datamodule/AutomarkReport.h"
+#include "common/ErrorCodes.h"
 #include "datamodule/CAutoMarkData.h"
 #include "datamodule/CBlock.h"
 #include "dsp/CAutoMarkCalculation.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int CODE_NO_SAMPLES = 14;
-constexpr int CODE_NO_MEMORY = 23;
 
 // The samples of a channel id between 0 and 255; null when the block has none.
 const std::deque<float>* ChannelSamples(const CBlock& block, int channel)
@@ -90,7 +90,7 @@ int CBlock::AddBPAutomarks(CAutoMarkData& request, wxString& text, long start, l
     try {
         w.assign(static_cast<size_t>(stop) + 10, 0.0f);
     } catch (const std::bad_alloc&) {
-        return CODE_NO_MEMORY;
+        return kNoMemory;
     }
     CAutoMarkCalculation calc;
     const float a = static_cast<float>(request.m_threshold1);

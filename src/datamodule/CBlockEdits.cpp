@@ -2,6 +2,7 @@
 // New files are staged and checked before anything in place or in memory changes.
 #include "datamodule/CBlock.h"
 
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/SharedConstants.h"
 #include "common/NumberText.h"
@@ -21,15 +22,8 @@
 
 namespace {
 
-constexpr int CODE_WRITE = 15;
-constexpr int CODE_FOLDER = 44;
 const wxString STAGED_SUFFIX = wxT(".new");
 const wxString BACKUP_SUFFIX = wxT(".old");
-
-wxString InFolder(const wxString& folder, const char* name)
-{
-    return folder + wxFILE_SEP_PATH + wxString::FromUTF8(name);
-}
 
 // Sorted marks in [first, end), their indexes turned into (index - first) / step.
 void WriteMarksFile(wxOutputStream& out, std::list<CMark> marks, long first, long end, long step)
@@ -139,7 +133,7 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
     const wxString newFolder = oldFolder + suffix;
     const bool created = !wxDirExists(newFolder);
     if (created && !wxMkdir(newFolder, 0777))
-        return CODE_FOLDER;
+        return kFolderError;
 
     CAcquisitionSettings settings = m_acq_settings;
     if (settings.m_start_datetime.IsValid() && speed > 0.0) {
@@ -150,8 +144,8 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
     }
     settings.m_num_ch_points = static_cast<int>(last - first);
 
-    const std::vector<wxString> targets = {InFolder(newFolder, BLK_SETTING_FILE), InFolder(newFolder, MARK_FILE),
-                                           InFolder(newFolder, DATA_FILE)};
+    const std::vector<wxString> targets = {PathInFolder(newFolder, BLK_SETTING_FILE), PathInFolder(newFolder, MARK_FILE),
+                                           PathInFolder(newFolder, DATA_FILE)};
     bool ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
         return settings.WriteFile(out, -1.0, -1, -1) == 0;
     });
@@ -166,7 +160,7 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
         if (settings.WriteAcquisitionHeader(out) != 0)
             return false;
         std::ifstream in;
-        if (!OpenRows(in, InFolder(oldFolder, DATA_FILE)))
+        if (!OpenRows(in, PathInFolder(oldFolder, DATA_FILE)))
             return true; // no rows to copy
         std::string line;
         std::string buffer;
@@ -192,7 +186,7 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
                     wxRemoveFile(target);
             wxRmdir(newFolder);
         }
-        return CODE_WRITE;
+        return kFileWriteError;
     }
 
     m_acq_settings = settings;
@@ -218,8 +212,8 @@ int CBlock::DownSample(float new_speed, CProgress* progress, double* new_speed_o
     settings.m_num_ch_points = m_acq_settings.m_num_ch_points / static_cast<int>(factor);
     const size_t count = m_channels.size();
 
-    const std::vector<wxString> targets = {InFolder(m_data_folder, BLK_SETTING_FILE),
-                                           InFolder(m_data_folder, MARK_FILE), InFolder(m_data_folder, DATA_FILE)};
+    const std::vector<wxString> targets = {PathInFolder(m_data_folder, BLK_SETTING_FILE),
+                                           PathInFolder(m_data_folder, MARK_FILE), PathInFolder(m_data_folder, DATA_FILE)};
     bool ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
         return settings.WriteFile(out, -1.0, -1, -1) == 0;
     });
@@ -232,7 +226,7 @@ int CBlock::DownSample(float new_speed, CProgress* progress, double* new_speed_o
         if (settings.WriteAcquisitionHeader(out) != 0)
             return false;
         std::ifstream in;
-        if (count == 0 || !OpenRows(in, InFolder(m_data_folder, DATA_FILE)))
+        if (count == 0 || !OpenRows(in, PathInFolder(m_data_folder, DATA_FILE)))
             return true;
         std::vector<double> sums(count, 0.0);
         std::string word;
@@ -269,7 +263,7 @@ int CBlock::DownSample(float new_speed, CProgress* progress, double* new_speed_o
     ok = ok && CommitStaged(targets);
     if (!ok) {
         RemoveStaged(targets);
-        return CODE_WRITE;
+        return kFileWriteError;
     }
 
     m_acq_settings = settings;
@@ -281,24 +275,9 @@ int CBlock::DownSample(float new_speed, CProgress* progress, double* new_speed_o
     return 0;
 }
 
-namespace {
-
-std::vector<CChannelUnitsSettings>* UnitsOfKind(CAcquisitionSettings& settings, int kind)
-{
-    switch (kind) {
-    case 0: return &settings.m_analog_units;
-    case 1: return &settings.m_dac_units;
-    case 2: return &settings.m_din_units;
-    case 3: return &settings.m_comp_units;
-    default: return nullptr;
-    }
-}
-
-} // namespace
-
 void CBlock::InvertChannel(int kind, int id, bool rescale)
 {
-    std::vector<CChannelUnitsSettings>* units = UnitsOfKind(m_acq_settings, kind);
+    std::vector<CChannelUnitsSettings>* units = m_acq_settings.UnitsOfKind(kind);
     if (!units)
         return;
     const int index = id - CHANNEL_START_INDEX[kind];
@@ -315,7 +294,7 @@ void CBlock::InvertChannel(int kind, int id, bool rescale)
 
 int CBlock::SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, bool rescale)
 {
-    std::vector<CChannelUnitsSettings>* records = UnitsOfKind(m_acq_settings, kind);
+    std::vector<CChannelUnitsSettings>* records = m_acq_settings.UnitsOfKind(kind);
     if (!records)
         return 0;
     if (static_cast<unsigned>(index) >= records->size())

@@ -3,7 +3,9 @@
 // the same way; they differ in layout and in the precision of the reduction.
 #include "datamodule/CBlock.h"
 
+#include "common/ErrorCodes.h"
 #include "common/NumberText.h"
+#include "common/Utf8Text.h"
 #include "datamodule/CMatlab.h"
 #include "model/CDisplayChannel.h"
 
@@ -16,8 +18,6 @@
 
 namespace {
 
-constexpr int CODE_WRITE = 15;
-constexpr int CODE_TOO_LARGE = 19;
 // Text is handed to the stream in pieces of about this size.
 constexpr std::size_t FLUSH_BYTES = 1 << 20;
 
@@ -92,12 +92,6 @@ template <typename Acc> Acc ReduceGroup(const std::deque<float>* series, long fr
     return v;
 }
 
-std::string Utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
 bool Flush(wxOutputStream& out, std::string& buffer)
 {
     if (buffer.empty())
@@ -168,7 +162,7 @@ int CBlock::WriteTextFile(wxOutputStream& out, const wxString& separator, const 
         buffer += '\n';
     }
     if (!WriteRows(out, buffer, sep, ChannelSeries(*this, channels), range, mode, std::max(N, 1), time_column))
-        return CODE_WRITE;
+        return kFileWriteError;
     ConsumeRange(range, start, duration);
     return 0;
 }
@@ -178,7 +172,7 @@ int CBlock::WriteDADISPFile(const wxString& path, const std::vector<CDisplayChan
 {
     wxFileOutputStream out(path);
     if (!out.IsOk())
-        return CODE_WRITE;
+        return kFileWriteError;
     ExportRange range;
     if (channels.empty() || !FindRange(*this, start, duration, range))
         return 0;
@@ -205,7 +199,7 @@ int CBlock::WriteDADISPFile(const wxString& path, const std::vector<CDisplayChan
     buffer += "COMMENT \tExported from Plotrella2\n";
     buffer += "DATA\n";
     if (!WriteRows(out, buffer, "\t", ChannelSeries(*this, channels), range, mode, N, time_column) || !out.Close())
-        return CODE_WRITE;
+        return kFileWriteError;
     ConsumeRange(range, start, duration);
     return 0;
 }
@@ -222,7 +216,7 @@ int CBlock::WriteMatLabFile(FILE* file, const std::vector<CDisplayChannel*>& cha
     const long rows = range.count / N;
     const size_t columns = channels.size() + 1;
     if (!CMatlab::MatrixFits(Utf8(name).size(), static_cast<unsigned long long>(rows), columns, sizeof(float)))
-        return CODE_TOO_LARGE;
+        return kArrayTooSmall;
 
     // The time column, then one column per channel, produced piece by piece as the writer asks.
     const std::vector<const std::deque<float>*> series = ChannelSeries(*this, channels);

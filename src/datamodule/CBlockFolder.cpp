@@ -3,6 +3,7 @@
 #include "datamodule/CBlock.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
@@ -23,18 +24,10 @@
 
 namespace {
 
-constexpr int CODE_WRITE = 15;
-constexpr int CODE_READ = 16;
-constexpr int CODE_FOLDER = 44;
 constexpr size_t CHUNK = 1 << 20;
 
 std::mutex g_working_folder_lock;
 wxString g_working_folder;
-
-wxString InFolder(const wxString& folder, const char* name)
-{
-    return folder + wxFILE_SEP_PATH + wxString::FromUTF8(name);
-}
 
 bool EnsureFolder(const wxString& folder)
 {
@@ -199,7 +192,7 @@ wxString CBlock::FindWorkingFolder() const
             if (!EnsureFolder(base))
                 return wxString();
         }
-        working = InFolder(base, CURRENT_TEMP_FILE_FOLDER);
+        working = PathInFolder(base, CURRENT_TEMP_FILE_FOLDER);
     }
     return EnsureFolder(working) ? working : wxString();
 }
@@ -211,39 +204,39 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
 
     wxZipEntry* entry = PutEntry(zip, folder + wxString::FromUTF8(BLK_SETTING_FILE));
     if (!zip.IsOk())
-        return CODE_WRITE;
+        return kFileWriteError;
     m_acq_settings.WriteFile(zip, -1.0, -1, -1);
 
     wxZipEntry* previous = entry;
     entry = PutEntry(zip, folder + wxString::FromUTF8(DATA_FILE));
     crc_sum += previous->GetCrc();
     if (!m_data_folder.empty()) {
-        wxString source = InFolder(m_data_folder, DATA_FILE);
+        wxString source = PathInFolder(m_data_folder, DATA_FILE);
         if (!wxFileExists(source)) {
             if (wxDirExists(m_data_folder)) {
                 wxLogMessage(_("Error Finding local data buffer file."));
-                return CODE_READ;
+                return kFileReadError;
             }
             const wxString working = FindWorkingFolder();
             if (working.empty()) {
                 wxLogMessage(_("Error Finding local temp directory."));
-                return CODE_READ;
+                return kFileReadError;
             }
             m_data_folder = working + wxFILE_SEP_PATH + wxString::Format(wxT("blk%d"), m_blk_index);
-            source = InFolder(m_data_folder, DATA_FILE);
+            source = PathInFolder(m_data_folder, DATA_FILE);
         }
         wxFileInputStream in(source);
         if (!in.IsOk())
-            return CODE_READ;
+            return kFileReadError;
         if (!CopyStream(in, zip))
-            return CODE_WRITE;
+            return kFileWriteError;
     }
 
     previous = entry;
     entry = PutEntry(zip, folder + wxString::FromUTF8(MARK_FILE));
     crc_sum += previous->GetCrc();
     if (!zip.IsOk())
-        return CODE_WRITE;
+        return kFileWriteError;
     WriteMarks(text, m_marks, 0, LONG_MAX);
     zip.CloseEntry();
     crc_sum += entry->GetCrc();
@@ -273,7 +266,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
     wxCLocaleTextOutputStream text(zip, wxEOL_UNIX);
     wxZipEntry* entry = PutEntry(zip, folder + wxString::FromUTF8(BLK_SETTING_FILE));
     if (!zip.IsOk()) {
-        result = CODE_WRITE;
+        result = kFileWriteError;
     } else {
         m_acq_settings.WriteFile(zip, -1.0, -1, -1);
 
@@ -281,7 +274,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
         entry = PutEntry(zip, folder + wxString::FromUTF8(MARK_FILE));
         crc_sum += previous->GetCrc();
         if (!zip.IsOk()) {
-            result = CODE_WRITE;
+            result = kFileWriteError;
         } else {
             // Marks before the selection and from its end on are left out.
             WriteMarks(text, m_marks, first, first + k);
@@ -290,9 +283,9 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
             entry = PutEntry(zip, folder + wxString::FromUTF8(DATA_FILE));
             crc_sum += previous->GetCrc();
             if (!m_data_folder.empty()) {
-                wxFileInputStream in(InFolder(m_data_folder, DATA_FILE));
+                wxFileInputStream in(PathInFolder(m_data_folder, DATA_FILE));
                 if (!in.IsOk()) {
-                    result = CODE_READ;
+                    result = kFileReadError;
                 } else {
                     ChunkReader reader(in);
                     std::string line;
@@ -337,7 +330,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
 {
     m_data_folder = data_folder;
     if (!EnsureFolder(m_data_folder))
-        return CODE_FOLDER;
+        return kFolderError;
     ReportGauge(progress, 0);
 
     if (name.Contains(wxString::FromUTF8(BLK_SETTING_FILE))) {
@@ -350,7 +343,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         long cursor1 = -1, cursor2 = -1;
         m_acq_settings.ReadFile(entry, displayTime, cursor1, cursor2);
         CalculateNumPointsInBlock();
-        wxFileOutputStream out(InFolder(m_data_folder, BLK_SETTING_FILE));
+        wxFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE));
         if (out.IsOk())
             m_acq_settings.WriteFile(out, -1.0, -1, -1);
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
@@ -366,24 +359,24 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             if (mark.ReadMark(line))
                 m_marks.push_back(mark);
         }
-        wxFileOutputStream out(InFolder(m_data_folder, MARK_FILE));
+        wxFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE));
         if (!out.IsOk())
-            return CODE_WRITE;
+            return kFileWriteError;
         wxCLocaleTextOutputStream marks(out, wxEOL_UNIX);
         WriteMarks(marks, m_marks, 0, LONG_MAX);
     } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
         const int n = m_acq_settings.m_num_ch_points;
         ReportStatus(progress, wxString::Format(_("Parsing Data for Block %d: Wait..."), m_blk_index + 1));
-        const wxString path = InFolder(m_data_folder, DATA_FILE);
+        const wxString path = PathInFolder(m_data_folder, DATA_FILE);
         {
             wxFileOutputStream out(path);
             if (!out.IsOk() || !CopyStream(entry, out))
-                return CODE_READ;
+                return kFileReadError;
         }
         ReportGauge(progress, 50);
         wxFileInputStream in(path);
         if (!in.IsOk())
-            return CODE_READ;
+            return kFileReadError;
         ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
         CAcquisitionSettings scratch;
         scratch.ReadAcquisitionHeader(in);
@@ -405,7 +398,7 @@ int CBlock::ReadDataFromFolder(CProgress* progress, const wxString& folder, long
         m_data_folder = folder;
     ReportGauge(progress, 10);
     if (m_marks.empty()) {
-        wxFileInputStream in(InFolder(m_data_folder, MARK_FILE));
+        wxFileInputStream in(PathInFolder(m_data_folder, MARK_FILE));
         if (in.IsOk()) {
             ChunkReader reader(in);
             std::string line;
@@ -418,7 +411,7 @@ int CBlock::ReadDataFromFolder(CProgress* progress, const wxString& folder, long
         }
     }
     ReportGauge(progress, 20);
-    return ReadOnlineDataFromFile(InFolder(m_data_folder, DATA_FILE), progress, start);
+    return ReadOnlineDataFromFile(PathInFolder(m_data_folder, DATA_FILE), progress, start);
 }
 
 int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start)

@@ -3,6 +3,7 @@
 #include "datamodule/CBlock.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
@@ -21,20 +22,15 @@
 
 namespace {
 
-constexpr int CODE_WRITE = 15;
-constexpr int CODE_READ = 16;
-constexpr int CODE_BUFFER_FILE = 28;
-constexpr int CODE_SPEED = 34;
-constexpr int CODE_FOLDER = 44;
 constexpr std::int64_t MAX_STEP_PRODUCT = 1000000;
-constexpr std::size_t CHUNK = 1 << 20;
+constexpr std::size_t IMPORT_CHUNK = 1 << 20;
 
 // Hands out the lines of a byte stream (ended by CR, LF or CR LF, or by the end of the data),
 // reading the stream in large pieces.
 class LineReader
 {
 public:
-    explicit LineReader(wxInputStream& in) : m_in(in), m_buffer(CHUNK) {}
+    explicit LineReader(wxInputStream& in) : m_in(in), m_buffer(IMPORT_CHUNK) {}
 
     // The next line without its line end; false when nothing is left.
     bool Next(std::string& line)
@@ -101,7 +97,7 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
     ReportGauge(progress, 0);
     // Speeds below one sample per second cannot be resampled (they would truncate to 0).
     if (!(parameters.m_file_speed >= 1.0f) || !(parameters.m_speed >= 1.0f))
-        return CODE_SPEED;
+        return kSpeedTooLow;
 
     m_acq_settings = settings;
     SetupDataChannels();
@@ -110,18 +106,18 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
 
     wxFileInputStream file(parameters.m_file_name);
     if (!file.IsOk())
-        return CODE_READ;
+        return kFileReadError;
     if (!wxDirExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
-        return CODE_FOLDER;
+        return kFolderError;
     m_data_folder = folder;
     {
         wxFileOutputStream marks(PathInFolder(folder, wxString::FromUTF8(MARK_FILE)));
         if (!marks.IsOk())
-            return CODE_BUFFER_FILE;
+            return kBufferFileError;
         wxCLocaleTextOutputStream text(marks, wxEOL_UNIX);
         CMark::WriteHeader(text);
         if (!marks.IsOk() || !marks.Close())
-            return CODE_WRITE;
+            return kFileWriteError;
     }
     ReportGauge(progress, 10);
     for (CDataChannel* ch : m_channels) {
@@ -215,7 +211,7 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
         wxFileOutputStream out(PathInFolder(folder, wxString::FromUTF8(BLK_SETTING_FILE)));
         if (!out.IsOk() || m_acq_settings.WriteFile(out, -1.0, -1, -1) != 0 || !out.IsOk() || !out.Close()) {
             calibrate();
-            return CODE_WRITE;
+            return kFileWriteError;
         }
     }
     ReportGauge(progress, 90);
@@ -223,7 +219,7 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
         wxFileOutputStream out(PathInFolder(folder, wxString::FromUTF8(DATA_FILE)));
         if (!out.IsOk()) {
             calibrate();
-            return CODE_BUFFER_FILE;
+            return kBufferFileError;
         }
         bool ok = m_acq_settings.WriteAcquisitionHeader(out) == 0 && out.IsOk();
         std::string buffer;
@@ -233,7 +229,7 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
                 buffer += '\t';
             }
             buffer += '\n';
-            if (buffer.size() >= CHUNK) {
+            if (buffer.size() >= IMPORT_CHUNK) {
                 ok = Put(out, buffer);
                 buffer.clear();
             }
@@ -241,7 +237,7 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
         ok = ok && Put(out, buffer) && out.Close();
         calibrate();
         if (!ok)
-            return CODE_WRITE;
+            return kFileWriteError;
     }
     ReportGauge(progress, 100);
     ReportStatus(progress, _("Done Reading File"));

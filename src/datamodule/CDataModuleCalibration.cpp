@@ -3,6 +3,7 @@
 #include "datamodule/CDataModule.h"
 #include "acquisition/COnlineBlock.h"
 
+#include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "common/FunctionCatalogue.h"
 #include "common/SharedConstants.h"
@@ -10,21 +11,7 @@
 
 namespace {
 
-constexpr int CODE_NO_CHANNEL_INFO = 22;
-constexpr int CODE_INVALID_BLOCK = 36;
-constexpr int CODE_INVALID_CHANNEL = 40;
 constexpr int FIRST_COMP_ID = 128;
-
-std::vector<CChannelUnitsSettings>* UnitsOfKind(CAcquisitionSettings& settings, int kind)
-{
-    switch (kind) {
-    case 0: return &settings.m_analog_units;
-    case 1: return &settings.m_dac_units;
-    case 2: return &settings.m_din_units;
-    case 3: return &settings.m_comp_units;
-    default: return nullptr;
-    }
-}
 
 // A computed channel id after computed channel `removed` is gone: ids above it move down one,
 // the removed id becomes -1, all others stay.
@@ -68,7 +55,7 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
                                     kind, index, cursor1, cursor2, all ? 1 : 0, next ? 1 : 0, units.m_cal_slope,
                                     units.m_cal_offset));
     if (index < 0)
-        return CODE_NO_CHANNEL_INFO;
+        return kChannelInfo;
     if (m_record.load() & RECORD_RUNNING) {
         std::lock_guard<std::mutex> lock(m_module_mutex);
         if (m_online_block)
@@ -79,7 +66,7 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
             block.SetCalibrationFunction(units, kind, index, true);
     } else {
         if (cursor1 < 0 || cursor2 < 0)
-            return CODE_INVALID_BLOCK;
+            return kInvalidBlock;
         if (cursor2 < cursor1)
             std::swap(cursor1, cursor2);
         // Only the block of the first cursor changes, also when the selection reaches further.
@@ -95,9 +82,9 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
     }
     if (!next)
         return 0;
-    std::vector<CChannelUnitsSettings>* records = UnitsOfKind(m_acquisition_settings, kind);
+    std::vector<CChannelUnitsSettings>* records = m_acquisition_settings.UnitsOfKind(kind);
     if (!records || static_cast<size_t>(index) >= records->size())
-        return CODE_NO_CHANNEL_INFO;
+        return kChannelInfo;
     (*records)[static_cast<size_t>(index)] = units;
     return 0;
 }
@@ -107,7 +94,7 @@ int CDataModule::DeleteCompChannel(int k)
     WriteTraceLine(wxString::Format(wxT("CDataModule::DeleteCompChannel %d"), k));
     CAcquisitionSettings& s = m_acquisition_settings;
     if (k < 0 || static_cast<size_t>(k) >= s.m_comp_units.size())
-        return CODE_INVALID_CHANNEL;
+        return kInvalidChannel;
     s.m_comp_units.erase(s.m_comp_units.begin() + k);
     if (static_cast<size_t>(k) < s.m_comp_settings.size())
         s.m_comp_settings.erase(s.m_comp_settings.begin() + k);

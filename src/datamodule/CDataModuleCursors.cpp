@@ -1,6 +1,7 @@
 // Cursors and times: recorded time, display indexes and clock time turned into one another, the
 // time texts of the chart, and Find, which moves both cursors to the next feature of a channel.
 #include "datamodule/CDataModule.h"
+#include "datamodule/OfflineTime.h"
 
 #include "common/TraceLog.h"
 
@@ -23,15 +24,6 @@ double ClockSeconds(const wxDateTime& later, const wxDateTime& earlier)
     if (std::fabs(ms.ToDouble()) < limit)
         return ms.ToDouble() / 1000.0;
     return d.GetSeconds().ToDouble();
-}
-
-// A clock time plus a number of seconds, to the millisecond.
-wxDateTime AddClockSeconds(const wxDateTime& t, double seconds)
-{
-    if (!t.IsValid() || !std::isfinite(seconds))
-        return t;
-    const double ms = std::floor(seconds * 1000.0 + 0.5);
-    return t + wxTimeSpan::Milliseconds(wxLongLong(static_cast<wxLongLong_t>(ms)));
 }
 
 } // namespace

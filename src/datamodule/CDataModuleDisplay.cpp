@@ -2,6 +2,7 @@
 // the display channels, settles the window requests (zoom, all data, double, presets) and answers
 // the display-channel lookups.
 #include "datamodule/CDataModule.h"
+#include "datamodule/OfflineTime.h"
 
 #include "common/TraceLog.h"
 
@@ -11,15 +12,6 @@
 #include <mutex>
 
 namespace {
-
-// Adds a number of seconds (whole seconds plus milliseconds) to a clock time.
-wxDateTime AddSeconds(const wxDateTime& t, double seconds)
-{
-    if (!t.IsValid())
-        return t;
-    const double ms = std::floor(seconds * 1000.0 + 0.5);
-    return t + wxTimeSpan::Milliseconds(wxLongLong(static_cast<wxLongLong_t>(ms)));
-}
 
 // Blocks are laid end to end on the recorded-time axis; these describe a window on it.
 struct WindowBlocks
@@ -113,10 +105,10 @@ int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
                     double since_file = 0.0;
                     if (it->GetBlockStartTime().IsValid() && m_file_start_time.IsValid())
                         since_file = (it->GetBlockStartTime() - m_file_start_time).GetMilliseconds().ToDouble() / 1000.0;
-                    CDisplayChannel::m_data_start_time = AddSeconds(base, since_file + start_in_block);
+                    CDisplayChannel::m_data_start_time = AddClockSeconds(base, since_file + start_in_block);
                 }
             } else {
-                CDisplayChannel::m_data_start_time = AddSeconds(it->GetBlockStartTime(), start_in_block);
+                CDisplayChannel::m_data_start_time = AddClockSeconds(it->GetBlockStartTime(), start_in_block);
             }
         }
         if (first != m_block_list.end()) {

@@ -3,6 +3,7 @@
 #include "datamodule/CDataModule.h"
 
 #include "common/ChoiceLists.h"
+#include "common/ErrorCodes.h"
 #include "common/FileKinds.h"
 #include "datamodule/CMatlab.h"
 
@@ -13,11 +14,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int CODE_WRITE = 15;
-constexpr int CODE_READ = 16;
-constexpr int CODE_SPEED = 34;
-constexpr int CODE_FOLDER = 44;
 
 // A path split into what numbered export files are built from.
 struct ExportPath
@@ -89,7 +85,7 @@ int CDataModule::Export(wxString& path, int& block_count, std::vector<CDisplayCh
 
     const ExportPath target(path);
     if (!IsTextKind(target.kind) && target.kind != FileKind::MatFile && target.kind != FileKind::Dadisp)
-        return CODE_WRITE;
+        return kFileWriteError;
     const wxString separator = PreferredSeparator(m_display_settings, target.kind);
 
     int result = 0;
@@ -98,11 +94,11 @@ int CDataModule::Export(wxString& path, int& block_count, std::vector<CDisplayCh
     if (IsTextKind(target.kind) && !file_per_block) {
         textFile = std::make_unique<wxFileOutputStream>(path);
         if (!textFile->IsOk())
-            return CODE_WRITE;
+            return kFileWriteError;
     } else if (target.kind == FileKind::MatFile) {
         matFile = wxFopen(path, wxT("wb"));
         if (!matFile)
-            return CODE_WRITE;
+            return kFileWriteError;
         result = CMatlab().WriteHeader(matFile, static_cast<unsigned>(block_count));
     }
 
@@ -119,10 +115,10 @@ int CDataModule::Export(wxString& path, int& block_count, std::vector<CDisplayCh
             } else {
                 wxFileOutputStream out(target.Numbered(k));
                 if (!out.IsOk())
-                    return CODE_WRITE;
+                    return kFileWriteError;
                 result = it->WriteTextFile(out, separator, channels, start, duration, mode, N, titles, time_column);
                 if (!out.Close() && result == 0)
-                    result = CODE_WRITE;
+                    result = kFileWriteError;
             }
         } else if (target.kind == FileKind::MatFile) {
             result = it->WriteMatLabFile(matFile, channels, start, duration, k, markNumber, mode, N, titles,
@@ -132,9 +128,9 @@ int CDataModule::Export(wxString& path, int& block_count, std::vector<CDisplayCh
         }
     }
     if (textFile && !textFile->Close() && result == 0)
-        result = CODE_WRITE;
+        result = kFileWriteError;
     if (matFile && std::fclose(matFile) != 0 && result == 0)
-        result = CODE_WRITE;
+        result = kFileWriteError;
     return result;
 }
 
@@ -145,7 +141,7 @@ int CDataModule::ExportScopeData(wxString& path, int& exported, std::vector<CDis
     exported = 0;
     const ExportPath target(path);
     if (!IsTextKind(target.kind) && target.kind != FileKind::MatFile && target.kind != FileKind::Dadisp)
-        return CODE_WRITE;
+        return kFileWriteError;
     const wxString separator = PreferredSeparator(m_display_settings, target.kind);
 
     // The MAT header counts the sweeps that follow.
@@ -161,7 +157,7 @@ int CDataModule::ExportScopeData(wxString& path, int& exported, std::vector<CDis
     if (target.kind == FileKind::MatFile) {
         matFile = wxFopen(path, wxT("wb"));
         if (!matFile)
-            return CODE_WRITE;
+            return kFileWriteError;
         result = CMatlab().WriteHeader(matFile, selected);
     }
 
@@ -177,12 +173,12 @@ int CDataModule::ExportScopeData(wxString& path, int& exported, std::vector<CDis
         if (IsTextKind(target.kind)) {
             wxFileOutputStream out(target.Numbered(k));
             if (!out.IsOk()) {
-                result = CODE_WRITE;
+                result = kFileWriteError;
                 break;
             }
             result = it->WriteTextFile(out, separator, channels, s, d, mode, N, titles, time_column);
             if (!out.Close() && result == 0)
-                result = CODE_WRITE;
+                result = kFileWriteError;
         } else if (target.kind == FileKind::MatFile) {
             result = it->WriteMatLabFile(matFile, channels, s, d, k, markNumber, mode, N, titles, time_column);
         } else {
@@ -190,21 +186,21 @@ int CDataModule::ExportScopeData(wxString& path, int& exported, std::vector<CDis
         }
     }
     if (matFile && std::fclose(matFile) != 0 && result == 0)
-        result = CODE_WRITE;
+        result = kFileWriteError;
     return result;
 }
 
 int CDataModule::ImportFile(CTextImportParameters parameters)
 {
     if (!(parameters.m_file_speed >= 1.0f) || !(parameters.m_speed >= 1.0f))
-        return CODE_SPEED;
+        return kSpeedTooLow;
     {
         wxFileInputStream probe(parameters.m_file_name);
         if (!probe.IsOk())
-            return CODE_READ;
+            return kFileReadError;
     }
     if (m_temp_folder.empty())
-        return CODE_FOLDER;
+        return kFolderError;
     const int n = static_cast<int>(m_block_list.size());
     const wxString folder = m_temp_folder + wxFILE_SEP_PATH + wxString::Format(wxT("blk%d"), n);
     CBlock* block = nullptr;

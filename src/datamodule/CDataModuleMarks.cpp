@@ -4,13 +4,13 @@
 #include "datamodule/CDataModule.h"
 #include "acquisition/COnlineBlock.h"
 
+#include "common/ErrorCodes.h"
 #include "common/TraceLog.h"
 
 #include <wx/intl.h>
 
 namespace {
 
-constexpr int CODE_INVALID_MARK = 41;
 constexpr int CODE_NO_CURSOR_FOR_MARK = 47;
 
 } // namespace
@@ -91,7 +91,7 @@ int CDataModule::SetMarkPosition(int number, int ch, double y)
     std::lock_guard<std::mutex> lock(m_module_mutex);
     auto mark = FindMarkByNumber(number);
     if (mark == m_mark_container.end())
-        return CODE_INVALID_MARK;
+        return kInvalidMark;
     const int blockIndex = mark->GetBlockIndex();
     const int markIndex = mark->GetMarkIndex();
     bool moved = false;
@@ -105,7 +105,7 @@ int CDataModule::SetMarkPosition(int number, int ch, double y)
             }
     }
     if (!moved)
-        return CODE_INVALID_MARK;
+        return kInvalidMark;
     // The displayed copy moves with it: the chart draws it on its channel and it leaves the
     // numbered strip marks at once, not only when the display is filled again.
     mark->SetCh(ch);

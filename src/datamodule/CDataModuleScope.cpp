@@ -1,6 +1,7 @@
 // The scope display: every block is one sweep; the display channels show one whole sweep, or a
 // window of the selected sweep with further sweeps overlaid (and, on request, their average).
 #include "datamodule/CDataModule.h"
+#include "datamodule/OfflineTime.h"
 
 #include "common/TraceLog.h"
 
@@ -8,19 +9,6 @@
 #include <cmath>
 #include <iterator>
 #include <mutex>
-
-namespace {
-
-// A clock time plus a number of seconds, to the millisecond.
-wxDateTime AddClockSeconds(const wxDateTime& t, double seconds)
-{
-    if (!t.IsValid() || !std::isfinite(seconds))
-        return t;
-    const double ms = std::floor(seconds * 1000.0 + 0.5);
-    return t + wxTimeSpan::Milliseconds(wxLongLong(static_cast<wxLongLong_t>(ms)));
-}
-
-} // namespace
 
 int CDataModule::GetSweepDataToDisplay(int& sweep, double& start, double& dspl_time)
 {

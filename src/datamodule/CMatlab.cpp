@@ -1,5 +1,7 @@
 #include "datamodule/CMatlab.h"
 
+#include "common/ErrorCodes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -10,9 +12,6 @@
 #include <wx/filefn.h>
 
 namespace {
-
-constexpr int CODE_WRITE = 15;
-constexpr int CODE_TOO_LARGE = 19;
 
 // Data types and array classes of the format.
 constexpr std::uint32_t MI_INT8 = 1;
@@ -36,7 +35,7 @@ std::uint64_t Pad8(std::uint64_t bytes)
 }
 
 // Collects the small pieces of one element in little-endian order before a single write.
-class Bytes
+class MatBytes
 {
 public:
     void U32(std::uint32_t v)
@@ -97,7 +96,7 @@ template <typename T> bool WriteValues(FILE* file, const T* data, std::uint64_t 
     if constexpr (std::endian::native == std::endian::little) {
         return std::fwrite(data, sizeof(T), count, file) == count;
     } else {
-        Bytes b;
+        MatBytes b;
         for (std::uint64_t i = 0; i < count; ++i) {
             if constexpr (sizeof(T) == 8)
                 b.U64(std::bit_cast<std::uint64_t>(data[i]));
@@ -126,7 +125,7 @@ int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, std::ui
                 bool have_values, Values values)
 {
     if (!file || rows < 0 || columns < 0)
-        return CODE_WRITE;
+        return kFileWriteError;
     const std::string nameBytes = NameBytes(name);
     const std::uint64_t L = nameBytes.size();
     const std::uint64_t P = Pad8(L);
@@ -134,13 +133,13 @@ int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, std::ui
     const std::uint64_t total = MatrixTagSize(L, static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(columns),
                                               sizeof(T));
     if (total > UINT32_MAX)
-        return CODE_TOO_LARGE;
+        return kArrayTooSmall;
     if (count > 0 && !have_values)
-        return CODE_WRITE;
+        return kFileWriteError;
 
     const std::uint64_t B = count * sizeof(T);
     const std::uint64_t Q = Pad8(B);
-    Bytes b;
+    MatBytes b;
     b.U32(MI_MATRIX);
     b.U32(static_cast<std::uint32_t>(total));
     b.ArrayStart(cls, static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(columns));
@@ -151,10 +150,10 @@ int WriteMatrix(FILE* file, const wxString& name, int rows, int columns, std::ui
     b.U32(type);
     b.U32(static_cast<std::uint32_t>(B));
     if (!b.WriteTo(file) || !values())
-        return CODE_WRITE;
+        return kFileWriteError;
     b.Clear();
     b.Digits(Q);
-    return b.WriteTo(file) ? 0 : CODE_WRITE;
+    return b.WriteTo(file) ? 0 : kFileWriteError;
 }
 
 template <typename T>
@@ -201,9 +200,9 @@ bool CMatlab::MatrixFits(unsigned long long name_bytes, unsigned long long rows,
 int CMatlab::WriteHeader(FILE* file, unsigned count)
 {
     if (!file)
-        return CODE_WRITE;
+        return kFileWriteError;
     static const char text[] = "MatLab Mat-File : Platform PCWIN: Created by Plotrella:";
-    Bytes b;
+    MatBytes b;
     b.Raw(text, sizeof(text) - 1);
     b.Zeros(124 - (sizeof(text) - 1));
     b.Raw("\x00\x01IM", 4);
@@ -227,7 +226,7 @@ int CMatlab::WriteHeader(FILE* file, unsigned count)
         b.Small(MI_UINT32, 4);
         b.U32(count);
     }
-    return b.WriteTo(file) && Flush(file) ? 0 : CODE_WRITE;
+    return b.WriteTo(file) && Flush(file) ? 0 : kFileWriteError;
 }
 
 int CMatlab::WriteDoubleArray(FILE* file, const wxString& name, int rows, int columns, const double* data)
@@ -240,7 +239,7 @@ int CMatlab::WriteFloatArray(FILE* file, const wxString& name, int rows, int col
     const int code = WriteMatrix(file, name, rows, columns, data, MI_SINGLE, CLASS_SINGLE);
     if (code != 0)
         return code;
-    return Flush(file) ? 0 : CODE_WRITE;
+    return Flush(file) ? 0 : kFileWriteError;
 }
 
 int CMatlab::WriteFloatArray(FILE* file, const wxString& name, int rows, int columns, const FloatColumnSource& fill)
@@ -262,13 +261,13 @@ int CMatlab::WriteFloatArray(FILE* file, const wxString& name, int rows, int col
     const int code = WriteMatrix<float>(file, name, rows, columns, MI_SINGLE, CLASS_SINGLE, static_cast<bool>(fill), values);
     if (code != 0)
         return code;
-    return Flush(file) ? 0 : CODE_WRITE;
+    return Flush(file) ? 0 : kFileWriteError;
 }
 
 int CMatlab::WriteMark(FILE* file, const wxString& text, double time, int number)
 {
     if (!file)
-        return CODE_WRITE;
+        return kFileWriteError;
     if (number < 0)
         number = 0;
     const std::vector<std::uint16_t> units = Utf16Units(text);
@@ -283,9 +282,9 @@ int CMatlab::WriteMark(FILE* file, const wxString& text, double time, int number
     const std::uint64_t nameElement = smallName ? 8 : 8 + name.size() + Pad8(name.size());
     const std::uint64_t total = 232 + nameElement + valueBytes + P;
     if (total > UINT32_MAX)
-        return CODE_TOO_LARGE;
+        return kArrayTooSmall;
 
-    Bytes b;
+    MatBytes b;
     b.U32(MI_MATRIX);
     b.U32(static_cast<std::uint32_t>(total));
     b.ArrayStart(CLASS_STRUCT, 1, 1);
@@ -328,20 +327,20 @@ int CMatlab::WriteMark(FILE* file, const wxString& text, double time, int number
     for (std::uint16_t u : units)
         b.U16(u);
     b.Zeros(P);
-    return b.WriteTo(file) && Flush(file) ? 0 : CODE_WRITE;
+    return b.WriteTo(file) && Flush(file) ? 0 : kFileWriteError;
 }
 
 int CMatlab::Writev4_FloatArray(FILE* file, const wxString& name, int rows, int columns, const float* data)
 {
     if (!file || rows < 0 || columns < 0)
-        return CODE_WRITE;
+        return kFileWriteError;
     const std::string nameBytes = NameBytes(name);
     const std::uint64_t count = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
     if (count > 0 && !data)
-        return CODE_WRITE;
+        return kFileWriteError;
     if (nameBytes.size() + 1 > INT32_MAX)
-        return CODE_TOO_LARGE;
-    Bytes b;
+        return kArrayTooSmall;
+    MatBytes b;
     b.U32(10); // little-endian IEEE, single precision, full matrix
     b.U32(static_cast<std::uint32_t>(rows));
     b.U32(static_cast<std::uint32_t>(columns));
@@ -349,7 +348,7 @@ int CMatlab::Writev4_FloatArray(FILE* file, const wxString& name, int rows, int 
     b.U32(static_cast<std::uint32_t>(nameBytes.size() + 1));
     b.Raw(nameBytes);
     b.Zeros(1);
-    return b.WriteTo(file) && WriteValues(file, data, count) ? 0 : CODE_WRITE;
+    return b.WriteTo(file) && WriteValues(file, data, count) ? 0 : kFileWriteError;
 }
 
 int CMatlab::WriteTestArray()
@@ -361,7 +360,7 @@ int CMatlab::WriteTestArray(const wxString& path)
 {
     FILE* file = wxFopen(path, wxT("wb"));
     if (!file)
-        return CODE_WRITE;
+        return kFileWriteError;
     const float values[10] = {1.2f, 3.4f, 5.6f, 7.8f, 9.0f, 1.2f, 3.4f, 5.6f, 7.8f, 9.0f};
     int code = WriteHeader(file, 1);
     if (code == 0)
@@ -371,6 +370,6 @@ int CMatlab::WriteTestArray(const wxString& path)
     if (code == 0)
         code = WriteFloatArray(file, wxT("c"), 3, 2, values);
     if (std::fclose(file) != 0 && code == 0)
-        code = CODE_WRITE;
+        code = kFileWriteError;
     return code;
 }

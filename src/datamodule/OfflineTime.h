@@ -37,6 +37,16 @@ inline double WholeSeconds(const wxDateTime& from, const wxDateTime& to)
     return static_cast<double>((to - from).GetSeconds().GetValue());
 }
 
+// A clock time plus a number of seconds, rounded to the millisecond; an unset time or a
+// number of seconds that is not finite leaves it unchanged.
+inline wxDateTime AddClockSeconds(const wxDateTime& t, double seconds)
+{
+    if (!t.IsValid() || !std::isfinite(seconds))
+        return t;
+    const double ms = std::floor(seconds * 1000.0 + 0.5);
+    return t + wxTimeSpan::Milliseconds(wxLongLong(static_cast<wxLongLong_t>(ms)));
+}
+
 // `time` plus a number of seconds, to the millisecond; an unset time stays unset.
 inline wxDateTime AddSeconds(const wxDateTime& time, double seconds)
 {

@@ -1,10 +1,9 @@
 #include "devices/CJayDevice.h"
 
 #include "acquisition/DeviceModelTable.h"
+#include "common/ErrorCodes.h"
 
 namespace {
-
-constexpr int kCommandFailed = 9;
 
 const char* const kSensorInputs[sensor::JAY_INPUTS_PER_SENSOR][2] = {
     {"X Acc.", "Volts"}, {"Y Acc.", "Volts"}, {"Z Acc.", "Volts"}, {"A Acc.", "deg"},

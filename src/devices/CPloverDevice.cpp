@@ -1,15 +1,9 @@
 #include "devices/CPloverDevice.h"
 
 #include "acquisition/DeviceModelTable.h"
+#include "common/ErrorCodes.h"
 #include "devices/Gen1Codecs.h"
 #include "model/COutputSequence.h"
-
-namespace {
-
-constexpr int kNotOpened = 8;
-constexpr int kCommandFailed = 9;
-
-} // namespace
 
 CPloverDevice::CPloverDevice(int usb_index) : CSensorDevice(usb_index)
 {

@@ -2,6 +2,7 @@
 
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"
+#include "model/SettingsText.h"
 
 #include <wx/intl.h>
 
@@ -57,11 +58,6 @@ private:
     bool m_seen_colon = false;
 };
 
-bool Contains(const std::string& line, const char* key)
-{
-    return line.find(key) != std::string::npos;
-}
-
 // The integer of the field after the key field (0 when there is none or it holds no number).
 int SecondFieldInt(const std::string& line)
 {
@@ -111,13 +107,13 @@ int CQVIbisSetting::ReadFile(wxInputStream& stream)
     wxCLocaleTextInputStream in(stream, wxT(" \t"));
     while (stream.IsOk() && !stream.Eof()) {
         const std::string line = in.ReadLineBytes();
-        if (Contains(line, KEY_END))
+        if (settingstext::Contains(line, KEY_END))
             return 1;
-        if (Contains(line, KEY_TRANSMITTER)) {
+        if (settingstext::Contains(line, KEY_TRANSMITTER)) {
             m_transmitter_kind = SecondFieldInt(line);
-        } else if (Contains(line, KEY_JACKS)) {
+        } else if (settingstext::Contains(line, KEY_JACKS)) {
             m_jacks_enabled = static_cast<unsigned int>(SecondFieldInt(line));
-        } else if (Contains(line, KEY_CAL_DATA)) {
+        } else if (settingstext::Contains(line, KEY_CAL_DATA)) {
             std::vector<double> values;
             values.reserve(VALUES_PER_JACK);
             FieldReader fields(line);
@@ -127,7 +123,7 @@ int CQVIbisSetting::ReadFile(wxInputStream& stream)
                 values.push_back(wxCLocaleTextInputStream::String2Double(field, '.'));
             values.resize(VALUES_PER_JACK, 0.0);
             m_cal_data.push_back(std::move(values));
-        } else if (Contains(line, KEY_SENSITIVITY)) {
+        } else if (settingstext::Contains(line, KEY_SENSITIVITY)) {
             m_activity_sensitivity = SecondFieldInt(line);
         }
     }

@@ -1,14 +1,8 @@
 #include "devices/CSensorDevice.h"
 
+#include "common/ErrorCodes.h"
+
 #include <wx/intl.h>
-
-namespace {
-
-constexpr int kNoDevice = 7;
-constexpr int kCommandFailed = 9;
-constexpr int kNotAnswering = 13;
-
-} // namespace
 
 bool CSensorDevice::ReadInformation(std::array<std::uint8_t, sensor::INFO_LENGTH>& answer)
 {

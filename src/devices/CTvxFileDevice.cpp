@@ -1,6 +1,7 @@
 #include "devices/CTvxFileDevice.h"
 
 #include "common/Clock.h"
+#include "common/ErrorCodes.h"
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
 
@@ -14,10 +15,6 @@
 
 namespace {
 
-constexpr int kNoDevice = 7;
-constexpr int kNotSupported = 11;
-constexpr int kNoMemory = 23;
-constexpr int kWaitingForData = -3;
 constexpr int kStopped = 46;
 constexpr long kPacingStepMs = 10;
 

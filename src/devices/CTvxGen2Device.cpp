@@ -2,6 +2,7 @@
 
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
+#include "common/ErrorCodes.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
 #include "common/TraceLog.h"
@@ -21,17 +22,8 @@ using gen2::Family;
 
 namespace {
 
-void Sleep(long ms)
-{
-    GetClock().SleepMs(ms);
-}
-
 // Returned when a selected input lies beyond what request 1's channel word carries, or when a
 // speed is outside what the unit can record.
-constexpr int kInvalidChannel = 40;
-constexpr int kChannelInfo = 22;
-constexpr int kSendFailed = 9;
-constexpr int kDacDownload = 30;
 
 template <typename Channel>
 void PushMode(Channel& ch, const gen2::ModeEntry& e)
@@ -55,11 +47,6 @@ void SetStimulator(CDacChannel& dac, const gen2::ModeEntry& mode, const DAC_Comm
     dac.SetParameters(limits);
     CDacChannelSettings settings;
     dac.SetDacParameters(&settings);
-}
-
-std::uint8_t SwapNibbles(unsigned b)
-{
-    return static_cast<std::uint8_t>(((b << 4) & 0xF0) | ((b >> 4) & 0x0F));
 }
 
 } // namespace
@@ -205,13 +192,13 @@ int CTvxGen2Device::InitializeDevice()
         return 7;
     }
     CommonInitialization(m_model_code);
-    Sleep(10);
+    GetClock().SleepMs(10);
     std::uint8_t info[gen2::INFO_LENGTH] = {};
     if (!Request(gen2::REQ_INFO, gen2::INFO_VALUE, 0, sizeof info, info)) {
         Stop();
-        Sleep(2);
+        GetClock().SleepMs(2);
         m_usb.CloseUsbDev();
-        Sleep(2);
+        GetClock().SleepMs(2);
         m_model_code = -1;
         return 13;
     }
@@ -295,9 +282,9 @@ int CTvxGen2Device::PreStartSetup(CProgress* progress)
         m_dout_value = 0;
         if (!Request(gen2::REQ_STOP, gen2::FINCH_STOP, gen2::FINCH_STOP)) {
             WriteTraceLine("CTvxFinchDevice::PreStartSetup: Failed to Stop Recording\n");
-            return kSendFailed;
+            return kCommandFailed;
         }
-        Sleep(25);
+        GetClock().SleepMs(25);
         break;
     case Family::Gull:
     case Family::Pipit:
@@ -370,7 +357,7 @@ int CTvxGen2Device::PreStartSetup(CProgress* progress)
             break;
         case Family::Finch:
             SendDacParameters(0, true, true);
-            Sleep(25);
+            GetClock().SleepMs(25);
             break;
         case Family::Gull:
         case Family::Pipit:
@@ -387,24 +374,24 @@ int CTvxGen2Device::PreStartSetup(CProgress* progress)
         SetInputMode();
     if (m_family == Family::Finch) {
         SetInputMode();
-        Sleep(25);
+        GetClock().SleepMs(25);
     }
 
     const bool setup_ok = Request(gen2::REQ_CHANNELS, m_setup_flags, m_channel_word);
     if (m_family == Family::Finch) {
         if (!setup_ok) {
             WriteTraceLine("CTvxFinchDevice::PreStartSetup: Failed to Setup Hardware Channels\n");
-            return kSendFailed;
+            return kCommandFailed;
         }
-        Sleep(25);
+        GetClock().SleepMs(25);
     }
     const bool timing_ok = Request(gen2::REQ_TIMING, timing.value, timing.index);
     if (m_family == Family::Finch) {
         if (!timing_ok) {
             WriteTraceLine("CTvxFinchDevice::PreStartSetup: Failed to Set InterSample Delay\n");
-            return kSendFailed;
+            return kCommandFailed;
         }
-        Sleep(100);
+        GetClock().SleepMs(100);
     }
 
     const bool synced = m_family == Family::Crane || m_family == Family::Egret || m_family == Family::Finch;
@@ -412,10 +399,10 @@ int CTvxGen2Device::PreStartSetup(CProgress* progress)
     if (!Request(gen2::REQ_START, static_cast<std::uint16_t>(role), 0)) {
         if (m_family == Family::Finch)
             WriteTraceLine("CTvxFinchDevice::PreStartSetup: Failed to Start Recording\n");
-        return kSendFailed;
+        return kCommandFailed;
     }
     if (m_family == Family::Finch)
-        Sleep(25);
+        GetClock().SleepMs(25);
     return 0;
 }
 
@@ -451,7 +438,7 @@ int CTvxGen2Device::ReadData(float* values, int capacity, int& rows, long& event
     if (requested > 0) {
         const int wanted = std::min(requested, most);
         while (have < wanted && keep_waiting.load(std::memory_order_acquire) != 0) {
-            Sleep(READ_WAIT_STEP_MS);
+            GetClock().SleepMs(READ_WAIT_STEP_MS);
             have = available();
         }
         take = std::min(have, wanted);
@@ -515,13 +502,13 @@ StopWords StopWordsOf(Family family)
 int CTvxGen2Device::Stop()
 {
     m_usb.StopRecording();
-    Sleep(100);
+    GetClock().SleepMs(100);
     const StopWords stop = StopWordsOf(m_family);
     if (m_usb.IsDeviceOpened()) {
         if (!Request(gen2::REQ_STOP, stop.value, stop.index))
-            return kSendFailed;
+            return kCommandFailed;
         if (IsCraneLike()) {
-            Sleep(10);
+            GetClock().SleepMs(10);
             std::uint8_t scratch[gen2::INFO_LENGTH] = {};
             Request(gen2::REQ_INFO, gen2::INFO_VALUE, 0, sizeof scratch, scratch);
         } else if (m_family != Family::Raven) {
@@ -545,14 +532,14 @@ int CTvxGen2Device::StopADConly()
     if (!m_usb.IsDeviceOpened())
         return 0;
     const StopWords stop = StopWordsOf(m_family);
-    return Request(gen2::REQ_STOP, stop.value, stop.index) ? 0 : kSendFailed;
+    return Request(gen2::REQ_STOP, stop.value, stop.index) ? 0 : kCommandFailed;
 }
 
 int CTvxGen2Device::Pause()
 {
     if (m_usb.IsDeviceOpened()) {
         m_usb.Pause();
-        Sleep(1);
+        GetClock().SleepMs(1);
         Request(gen2::REQ_STOP, m_family == Family::Pipit ? gen2::PIPIT_STOP : 0x7fff, 0);
     }
     return 0;
@@ -657,7 +644,7 @@ int CTvxGen2Device::SendStimBlock(CDacChannelSettings& settings, bool fire)
         if (!Request(gen2::REQ_RUN, fire ? 1 : 0, 0) && finch)
             WriteTraceLine("CTvxFinchDevice::SendDacParameters: Error Refiring DAC\n");
         if (finch)
-            Sleep(20);
+            GetClock().SleepMs(20);
         return 0;
     }
     gen2::Block out = block;
@@ -670,7 +657,7 @@ int CTvxGen2Device::SendStimBlock(CDacChannelSettings& settings, bool fire)
     m_table_words.fill(0);
     m_stim_cache_valid = true;
     if (finch)
-        Sleep(100);
+        GetClock().SleepMs(100);
     return 0;
 }
 
@@ -815,9 +802,9 @@ int CTvxGen2Device::SetDOutput(unsigned value)
     if (!m_usb.IsDeviceOpened())
         return 8;
     m_dout_value = static_cast<std::uint8_t>(value & 0xFF);
-    const std::uint16_t byte = IsCraneLike() ? SwapNibbles(m_dout_value) : m_dout_value;
+    const std::uint16_t byte = IsCraneLike() ? gen2::SwapNibbles(m_dout_value) : m_dout_value;
     const std::uint8_t request = m_family == Family::Egret ? gen2::EGRET_REQ_DOUT : gen2::REQ_DOUT;
-    return Request(request, byte, 0) ? 0 : kSendFailed;
+    return Request(request, byte, 0) ? 0 : kCommandFailed;
 }
 
 int CTvxGen2Device::ChangeOutputSetting(const CSequenceMessage& message)
@@ -835,7 +822,7 @@ int CTvxGen2Device::RavenSendBlock(const gen2::RavenBlock& block)
     std::array<std::uint8_t, gen2::RAVEN_BLOCK_SENT> out{};
     std::copy(block.begin(), block.begin() + gen2::RAVEN_BLOCK_SENT, out.begin());
     m_usb.UsbDataWritePipe(out.size(), out.data());
-    Sleep(1000);
+    GetClock().SleepMs(1000);
     return 0;
 }
 
@@ -851,11 +838,11 @@ int CTvxGen2Device::SetInputMode()
             const std::uint16_t side = i == 0 ? 0 : 0x100;
             const gen2::FilterWord f = gen2::CraneFilterWord(low_pass);
             if (!Request(gen2::REQ_FILTER, f.word, static_cast<std::uint16_t>(f.octave + side)))
-                return kSendFailed;
+                return kCommandFailed;
             const bool bit0 = !(m_used_analog_mask.test(i) && options != 0);
             const gen2::ModeWord m = gen2::CraneModeWord(high_pass, gain, bit0);
             if (!Request(gen2::REQ_MODE, m.word, side))
-                return kSendFailed;
+                return kCommandFailed;
             if (m_firmware >= 2)
                 ch.SetCurrentSlopeOffset(-1, m.full_scale_mv * 10.0f / 9.0f, 65535.0f, 0.0f, 32768.0f);
             else
@@ -870,12 +857,12 @@ int CTvxGen2Device::SetInputMode()
         unsigned options = 0;
         ch.GetCurrentValues(high_pass, low_pass, gain, options);
         const gen2::FinchWord w = gen2::FinchInputWord(low_pass, high_pass, gain);
-        Sleep(15);
+        GetClock().SleepMs(15);
         if (!Request(gen2::REQ_FILTER, w.filter_index, w.flags)) {
             WriteTraceLine("CTvxFinchDevice::SetInputMode : Failed to Set Filter Values. \n");
-            return kSendFailed;
+            return kCommandFailed;
         }
-        Sleep(15);
+        GetClock().SleepMs(15);
         ch.SetCurrentSlopeOffset(-1, w.full_scale_mv, 65535.0f, -w.full_scale_mv, 0.0f);
         return 0;
     }
@@ -937,10 +924,10 @@ int CTvxGen2Device::FindOffset()
     Request(gen2::REQ_MODE, 253, 256);
     CalculateOffset(code1, code2);
     Request(gen2::REQ_OFFSET_WRITE, static_cast<std::uint16_t>(code2 * 256 + code1), 0);
-    Sleep(25);
+    GetClock().SleepMs(25);
     if (m_firmware > 1) {
         Request(gen2::REQ_OFFSET_WRITE, static_cast<std::uint16_t>(code2), 1);
-        Sleep(25);
+        GetClock().SleepMs(25);
     }
     return 0;
 }
@@ -956,13 +943,13 @@ int CTvxGen2Device::SetAllOffsets()
         for (std::size_t i = 0; i < 16; ++i)
             table[i] = answer[i];
     Request(gen2::REQ_FILTER, 913, 10);
-    Sleep(10);
+    GetClock().SleepMs(10);
     Request(gen2::REQ_FILTER, 913, 266);
-    Sleep(10);
+    GetClock().SleepMs(10);
     for (int e = 0; e < 16; ++e) {
         table[static_cast<std::size_t>(e)] = 46;
         Request(gen2::REQ_OFFSET_WRITE, 46, static_cast<std::uint16_t>(e));
-        Sleep(25);
+        GetClock().SleepMs(25);
     }
     struct Search
     {
@@ -989,17 +976,17 @@ int CTvxGen2Device::SetAllOffsets()
             change = CalculateOffset(code1, code2);
             PostTestReport();
             Request(gen2::REQ_OFFSET_WRITE, static_cast<std::uint16_t>(code1), static_cast<std::uint16_t>(s.entry1));
-            Sleep(25);
+            GetClock().SleepMs(25);
             Request(gen2::REQ_OFFSET_WRITE, static_cast<std::uint16_t>(code2), static_cast<std::uint16_t>(s.entry2));
-            Sleep(s.wait);
+            GetClock().SleepMs(s.wait);
         }
         table[static_cast<std::size_t>(s.entry1)] = code1;
         table[static_cast<std::size_t>(s.entry2)] = code2;
         if (s.copy1 >= 0) {
             Request(gen2::REQ_OFFSET_WRITE, static_cast<std::uint16_t>(code1), static_cast<std::uint16_t>(s.copy1));
-            Sleep(25);
+            GetClock().SleepMs(25);
             Request(gen2::REQ_OFFSET_WRITE, static_cast<std::uint16_t>(code2), static_cast<std::uint16_t>(s.copy2));
-            Sleep(25);
+            GetClock().SleepMs(25);
         }
     }
     return 0;

@@ -20,13 +20,8 @@ using gen2::Family;
 
 namespace {
 
-void Sleep(long ms)
-{
-    GetClock().SleepMs(ms);
-}
-
 // What a direct read that fell short reports.
-const char* const kNoData = "Error: the data did not arrive from the device\n";
+const char* const kDataDidNotArrive = "Error: the data did not arrive from the device\n";
 
 struct Stats
 {
@@ -81,11 +76,6 @@ bool DigitalPairPasses(unsigned b, unsigned d)
         if (p[0] == b && p[1] == d)
             return true;
     return false;
-}
-
-std::uint16_t SwapNibbles(unsigned b)
-{
-    return static_cast<std::uint16_t>(((b << 4) & 0xF0) | ((b >> 4) & 0x0F));
 }
 
 } // namespace
@@ -144,7 +134,7 @@ int CTvxGen2Device::TestCrane()
             const bool read = m_usb.UsbDataReadMultipleLoops(static_cast<unsigned>(raw.size()), raw.data(), got);
             Request(gen2::REQ_STOP, 21, 1);
             if (!read || got < static_cast<long>(raw.size())) {
-                Report(kNoData);
+                Report(kDataDidNotArrive);
                 attempt_passed = false;
                 continue;
             }
@@ -168,11 +158,11 @@ int CTvxGen2Device::TestCrane()
         m_test_report = "LV DAC: Value = -10.0 V\n";
         Request(gen2::REQ_LEVEL, 0, 0);
         PostTestReport();
-        Sleep(2000);
+        GetClock().SleepMs(2000);
         m_test_report = "LV DAC: Value = 10.0 V\n";
         Request(gen2::REQ_LEVEL, 0xffff, 0);
         PostTestReport();
-        Sleep(2000);
+        GetClock().SleepMs(2000);
 
         std::array<bool, 11> marks;
         marks.fill(true);
@@ -182,14 +172,14 @@ int CTvxGen2Device::TestCrane()
             Report("Analog I/O Test: Values shown  Error values\n Value\tCh1\tCh2\tCh3\tCh4\tCh5\tCh6\tCh7\tCh8\tCh9\tCh10\n");
             double v = -5.0;
             Request(gen2::REQ_LEVEL, 0x3fff, 0);
-            Sleep(100);
+            GetClock().SleepMs(100);
             unsigned b = 1;
             for (int step = 0; step < 21 && v < 5.5; ++step) {
                 const double tolerance = std::trunc(std::fabs(10.0 * v));
                 if (b > 128)
                     b = 0;
                 reopen();
-                Request(gen2::REQ_DOUT, SwapNibbles(b), 0);
+                Request(gen2::REQ_DOUT, gen2::SwapNibbles(b), 0);
                 Request(gen2::REQ_CHANNELS, 2, 1023);
                 Request(gen2::REQ_TIMING, 0, gen2::DelayWord(10, 1000));
                 Request(gen2::REQ_START, 0, 0);
@@ -199,7 +189,7 @@ int CTvxGen2Device::TestCrane()
                 m_test_report = "\n" + wxString(numtext::FormatG(2.0 * v)) + ":\t";
                 if (!read || got < static_cast<long>(raw.size())) {
                     // Nothing measured: no input and no digital line can pass.
-                    m_test_report += kNoData;
+                    m_test_report += kDataDidNotArrive;
                     marks.fill(false);
                     passed = false;
                 } else {
@@ -231,7 +221,7 @@ int CTvxGen2Device::TestCrane()
                 v += 0.5;
                 const long level = std::min(static_cast<long>(std::trunc(65536.0 * (v + 10.0) / 20.0)), 65535L);
                 Request(gen2::REQ_LEVEL, static_cast<std::uint16_t>(level), 0);
-                Sleep(100);
+                GetClock().SleepMs(100);
             }
             m_test_report = "\nRESULT:\t";
             attempt_passed = true;
@@ -283,7 +273,7 @@ int CTvxGen2Device::TestRaven()
             const bool read = m_usb.UsbDataReadMultipleLoops(static_cast<unsigned>(raw.size()), raw.data(), got);
             Request(gen2::REQ_STOP, 0x7fff, 0);
             if (!read || got < static_cast<long>(raw.size())) {
-                Report(kNoData);
+                Report(kDataDidNotArrive);
                 passed = false;
                 continue;
             }

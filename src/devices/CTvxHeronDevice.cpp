@@ -1,6 +1,7 @@
 #include "devices/CTvxHeronDevice.h"
 
 #include "acquisition/DeviceModelTable.h"
+#include "common/ErrorCodes.h"
 #include "devices/Gen1Codecs.h"
 #include "model/COutputSequence.h"
 
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kNotSupported = 11;
-constexpr int kNoDevice = 7;
-constexpr int kNotAnswering = 13;
-constexpr int kCommandFailed = 9;
-constexpr int kNoData = 20;
-constexpr int kDacDownload = 30;
 
 Channel_Mode Mode(float top, float bottom, float top_count, float bottom_count, unsigned word)
 {
@@ -183,7 +177,7 @@ int CTvxHeronDevice::StartAcquisition(bool start_stimulator)
     if (result == 0)
     {
         // The first words after the start are discarded; they also show that data flows.
-        result = kNoData;
+        result = kInsufficientData;
         std::vector<unsigned char> first(static_cast<std::size_t>(std::max(frame, 1)));
         for (int i = 0; i < START_DATA_TRIES; ++i)
         {

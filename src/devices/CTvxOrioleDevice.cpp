@@ -37,7 +37,7 @@ struct OrioleModel
     int inputs;
 };
 
-constexpr OrioleModel kModels[] = {
+constexpr OrioleModel kOrioleModels[] = {
     {7, "TVXORIOLE", 4},     {8, "TVXMARTIN", 8},     {9, "TVXSWALLOW", 16},
     {202, "Mirabel4_24T", 4}, {203, "Mirabel8_24T", 8}, {204, "Mirabel16_24T", 16},
     {ZEPHYR_X1, "ZEPHYR X1", 4},
@@ -45,15 +45,10 @@ constexpr OrioleModel kModels[] = {
 
 const OrioleModel* FindModel(int code)
 {
-    for (const OrioleModel& m : kModels)
+    for (const OrioleModel& m : kOrioleModels)
         if (m.code == code)
             return &m;
     return nullptr;
-}
-
-void Sleep(long ms)
-{
-    GetClock().SleepMs(ms);
 }
 
 } // namespace
@@ -122,14 +117,14 @@ int CTvxOrioleDevice::InitializeDevice()
     }
     CommonInitialization(m_model_code);
     Stop();
-    Sleep(10);
+    GetClock().SleepMs(10);
 
     std::uint8_t identity[64] = {};
     if (!Request(REQ_IDENTITY, IDENTITY_VALUE, 0, sizeof identity, identity)) {
         Stop();
-        Sleep(2);
+        GetClock().SleepMs(2);
         m_usb.CloseUsbDev();
-        Sleep(2);
+        GetClock().SleepMs(2);
         m_model_code = -1;
         return 13;
     }
@@ -163,10 +158,10 @@ int CTvxOrioleDevice::InitializeDevice()
     m_used_dac_mask = std::bitset<32>(word);
 
     for (int i = 0; i < static_cast<int>(m_dacs.size()); ++i) {
-        Sleep(5);
+        GetClock().SleepMs(5);
         SendDacParameters(i, true, false);
     }
-    Sleep(5);
+    GetClock().SleepMs(5);
     std::uint8_t sync[8] = {};
     if (Request(REQ_SYNC_READ, IDENTITY_VALUE, 0, sizeof sync, sync) && sync[0] != 0)
         m_is_sync_master = false;
@@ -298,7 +293,7 @@ int CTvxOrioleDevice::ReadData(float* values, int capacity, int& rows, long& eve
 int CTvxOrioleDevice::Stop()
 {
     m_usb.StopRecording();
-    Sleep(100);
+    GetClock().SleepMs(100);
     if (m_usb.IsDeviceOpened()) {
         SetDOutput(0);
         if (!Request(REQ_STOP_SAMPLING, 0, 0))
@@ -324,7 +319,7 @@ int CTvxOrioleDevice::Pause()
     if (!m_usb.IsDeviceOpened())
         return 0;
     m_usb.Pause();
-    Sleep(1);
+    GetClock().SleepMs(1);
     Request(REQ_STOP_SAMPLING, 0, 0);
     if (!Request(REQ_STOP_DACS, 0, 0))
         return 9;

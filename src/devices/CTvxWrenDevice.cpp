@@ -1,6 +1,7 @@
 #include "devices/CTvxWrenDevice.h"
 
 #include "acquisition/DeviceModelTable.h"
+#include "common/ErrorCodes.h"
 #include "devices/Gen1Codecs.h"
 #include "model/COutputSequence.h"
 
@@ -9,12 +10,6 @@
 #include <array>
 
 namespace {
-
-constexpr int kNoDevice = 7;
-constexpr int kNotOpened = 8;
-constexpr int kCommandFailed = 9;
-constexpr int kNotAnswering = 13;
-constexpr int kDacDownload = 30;
 
 void RecordMode(CHardwareChannel& channel, float top_count)
 {

@@ -19,6 +19,12 @@
 
 namespace gen2 {
 
+// The digital-output byte as the crane-like models take it: its two nibbles exchanged.
+inline std::uint8_t SwapNibbles(unsigned b)
+{
+    return static_cast<std::uint8_t>(((b << 4) & 0xF0) | ((b >> 4) & 0x0F));
+}
+
 inline constexpr int BLOCK_BYTES = 64;
 inline constexpr int TABLE_BYTES = 1024;
 inline constexpr int MAX_CUSTOM_VALUES = 512;

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsBlank(char c)
+bool IsPieceBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
@@ -42,7 +42,7 @@ long long HeaderNumber(std::string_view line, bool& ok)
     size_t end = line.find(' ', p);
     std::string_view word = line.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p);
     size_t i = 0;
-    while (i < word.size() && IsBlank(word[i]))
+    while (i < word.size() && IsPieceBlank(word[i]))
         ++i;
     bool negative = false;
     if (i < word.size() && (word[i] == '+' || word[i] == '-'))
@@ -116,10 +116,10 @@ int ParsePlaybackPiece(std::string_view text, CPlaybackPiece& piece, wxString& e
     // Samples: one pass over the words, appended to one vector.
     piece.m_samples.reserve((text.size() - std::min(pos, text.size())) / 2);
     while (pos < text.size()) {
-        while (pos < text.size() && IsBlank(text[pos]))
+        while (pos < text.size() && IsPieceBlank(text[pos]))
             ++pos;
         const size_t start = pos;
-        while (pos < text.size() && !IsBlank(text[pos]))
+        while (pos < text.size() && !IsPieceBlank(text[pos]))
             ++pos;
         if (pos == start)
             break;

@@ -7,7 +7,7 @@ namespace {
 // The designs use these rounded constants; the stored behaviour of existing filters
 // depends on them, so they are not replaced by full-precision pi.
 constexpr double kPi = 3.14159;
-constexpr double kTwoPi = 6.28318;
+constexpr double kBesselTwoPi = 6.28318;
 
 // Low-pass section with unit gain at zero frequency: b = g, 2g, g; a1 from K; a2 closes the sum.
 void DesignLowPass(CIIRBesselFilter::Stage& s, double w, double k_coef, double w_coef)
@@ -24,7 +24,7 @@ void DesignLowPass(CIIRBesselFilter::Stage& s, double w, double k_coef, double w
 void DesignNotch(CIIRBesselFilter::Stage& s, double ratio)
 {
     const double r = 0.9;
-    const double c = std::cos(kTwoPi * ratio);
+    const double c = std::cos(kBesselTwoPi * ratio);
     s.b0 = 1.0;
     s.b1 = -2.0 * c;
     s.b2 = 1.0;

@@ -12,27 +12,17 @@
 
 namespace {
 
-using namespace settingstext;
-
-bool Contains(const std::string& line, const char* key)
-{
-    return line.find(key) != std::string::npos;
-}
-
-bool AtEnd(wxInputStream& stream)
-{
-    return stream.Eof() || !stream.IsOk();
-}
-
 const char* const START_TIME_FORMAT = "%Y-%m-%d    %H:%M:%S     %l\n";
 
 template <typename Bits> std::string BitText(const Bits& bits)
 {
+    using namespace settingstext;
     return bits.to_string();
 }
 
 int UsedChannelCount(const CAcquisitionSettings& s)
 {
+    using namespace settingstext;
     return static_cast<int>(s.m_analog_ch_used.count() + s.m_dac_ch_used.count() +
                             s.m_din_ch_used.count());
 }
@@ -41,6 +31,7 @@ int UsedChannelCount(const CAcquisitionSettings& s)
 void ReadUnitsList(wxInputStream& stream, std::vector<CChannelUnitsSettings>& target, int count,
                    size_t cap, bool preset_colour)
 {
+    using namespace settingstext;
     target.clear();
     if (count < 1)
         return;
@@ -64,6 +55,7 @@ void ReadUnitsList(wxInputStream& stream, std::vector<CChannelUnitsSettings>& ta
 template <typename Record>
 void ReadBlockList(wxInputStream& stream, std::vector<Record>& target, int count, size_t cap)
 {
+    using namespace settingstext;
     target.clear();
     if (count < 1)
         return;
@@ -80,6 +72,7 @@ void ReadBlockList(wxInputStream& stream, std::vector<Record>& target, int count
 
 int CAcquisitionSettings::WriteAcquisitionHeader(wxOutputStream& stream) const
 {
+    using namespace settingstext;
     if (!stream.IsOk())
         return 15;
     wxCLocaleTextOutputStream out(stream);
@@ -100,6 +93,7 @@ int CAcquisitionSettings::WriteAcquisitionHeader(wxOutputStream& stream) const
 
 int CAcquisitionSettings::WriteAcquisitionHeader(std::ostream& stream) const
 {
+    using namespace settingstext;
     // The buffer file may still be getting ready: up to ten checks, 50 ms apart.
     for (int left = 10; !stream.good() && --left > 0;)
         GetClock().SleepMs(50);
@@ -124,6 +118,7 @@ int CAcquisitionSettings::WriteAcquisitionHeader(std::ostream& stream) const
 
 int CAcquisitionSettings::ReadAcquisitionHeader(wxInputStream& stream)
 {
+    using namespace settingstext;
     m_binary_data = 0;
     int channels = 0;
     wxCLocaleTextInputStream in(stream, wxT(" \t"));
@@ -170,6 +165,7 @@ int CAcquisitionSettings::ReadAcquisitionHeader(wxInputStream& stream)
 int CAcquisitionSettings::WriteFile(wxOutputStream& stream, double display_time, long cursor1,
                                     long cursor2) const
 {
+    using namespace settingstext;
     WriteAcquisitionHeader(stream);
     wxCLocaleTextOutputStream out(stream);
     out << "BEGIN_ACQUISITION_SETTINGS \n";
@@ -218,6 +214,7 @@ int CAcquisitionSettings::WriteFile(wxOutputStream& stream, double display_time,
 int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, long& cursor1,
                                    long& cursor2)
 {
+    using namespace settingstext;
     Reset();
     display_time = 10.0;
     cursor1 = -1;

@@ -112,6 +112,19 @@ public:
     wxString m_hardware_serial;
     int m_num_ch_points;
     int m_binary_data;
+    // The units records of one kind of channel: 0 analog inputs, 1 outputs, 2 digital inputs,
+    // 3 computed channels; null for any other kind.
+    std::vector<CChannelUnitsSettings>* UnitsOfKind(int kind)
+    {
+        switch (kind) {
+        case 0: return &m_analog_units;
+        case 1: return &m_dac_units;
+        case 2: return &m_din_units;
+        case 3: return &m_comp_units;
+        default: return nullptr;
+        }
+    }
+
     std::vector<CChannelUnitsSettings> m_analog_units;
     std::vector<CChannelUnitsSettings> m_dac_units;
     std::vector<CChannelUnitsSettings> m_din_units;

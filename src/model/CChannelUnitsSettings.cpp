@@ -12,16 +12,6 @@
 
 namespace {
 
-bool Contains(const std::string& line, const char* key)
-{
-    return line.find(key) != std::string::npos;
-}
-
-bool AtEnd(wxInputStream& stream)
-{
-    return stream.Eof() || !stream.IsOk();
-}
-
 // A number piece replaces `value` only when it holds a finite number.
 void ReadNumber(const std::string& piece, double& value)
 {
@@ -180,16 +170,16 @@ bool CChannelUnitsSettings::ReadHeader(wxInputStream& stream)
     m_normalization = CNormalizationData();
 
     wxCLocaleTextInputStream in(stream, wxT(" \t"));
-    while (!AtEnd(stream)) {
+    while (!settingstext::AtEnd(stream)) {
         const std::string line = in.ReadLineBytes();
-        if (Contains(line, "CH_CALIBRATION_END"))
+        if (settingstext::Contains(line, "CH_CALIBRATION_END"))
             return false;
         const std::vector<std::string> p = SplitKeepEmpty(line, ':');
         auto text = [&](size_t i) { return Text(TrimLeft(p[i])); };
 
-        if (Contains(line, "END_CHANNEL_SETTING"))
+        if (settingstext::Contains(line, "END_CHANNEL_SETTING"))
             return true;
-        if (Contains(line, "GENERAL")) {
+        if (settingstext::Contains(line, "GENERAL")) {
             if (p.size() > 1)
                 m_user_title = text(1);
             if (p.size() > 2)
@@ -207,31 +197,31 @@ bool CChannelUnitsSettings::ReadHeader(wxInputStream& stream)
                 const int option = std::clamp(ParseInt(p[9]), 0, 1 << 20);
                 m_mode_index = option - 1;
             }
-        } else if (Contains(line, "CHANNEL_COLOR")) {
+        } else if (settingstext::Contains(line, "CHANNEL_COLOR")) {
             unsigned char rgb[3] = {m_ch_colour.Red(), m_ch_colour.Green(), m_ch_colour.Blue()};
             for (size_t k = 0; k < 3; ++k)
                 if (p.size() > 1 + k && HasInt(p[1 + k]))
                     rgb[k] = static_cast<unsigned char>(std::clamp(ParseInt(p[1 + k]), 0, 255));
             m_ch_colour = wxColour(rgb[0], rgb[1], rgb[2], wxALPHA_OPAQUE);
-        } else if (Contains(line, "CHANNEL_OPTIONS")) {
+        } else if (settingstext::Contains(line, "CHANNEL_OPTIONS")) {
             const int n = p.size() > 1 ? std::min(ParseInt(p[1]), MAX_OPTIONS) : 0;
             m_option_names.Clear();
             for (int k = 0; k < n; ++k) {
                 const size_t i = 2 + static_cast<size_t>(k);
                 m_option_names.Add(i < p.size() ? text(i) : wxString());
             }
-        } else if (Contains(line, "CHANNEL_OPTION_TYPE")) {
+        } else if (settingstext::Contains(line, "CHANNEL_OPTION_TYPE")) {
             if (p.size() > 1)
                 m_option_type = ParseInt(p[1]);
-        } else if (Contains(line, "CHANNEL_MODE_SETTING")) {
+        } else if (settingstext::Contains(line, "CHANNEL_MODE_SETTING")) {
             CChannelMode mode(10.0f, -10.0f, 10.0f, 65535.0f, -10.0f, 0.0f, 1, _("Volts"), _("BNC"), 0u);
             if (mode.ReadHeader(Text(line)) == 1 && m_ch_modes.size() < static_cast<size_t>(MAX_OPTIONS))
                 m_ch_modes.push_back(mode);
-        } else if (Contains(line, "NORMALIZATION_PARAMETERS")) {
+        } else if (settingstext::Contains(line, "NORMALIZATION_PARAMETERS")) {
             AppendNumbers(p, m_normalization.m_fit_parameters);
-        } else if (Contains(line, "NORMALIZATION_MICROMETER")) {
+        } else if (settingstext::Contains(line, "NORMALIZATION_MICROMETER")) {
             AppendNumbers(p, m_normalization.m_micrometer);
-        } else if (Contains(line, "NORMALIZATION_FORCE")) {
+        } else if (settingstext::Contains(line, "NORMALIZATION_FORCE")) {
             AppendNumbers(p, m_normalization.m_force);
         }
     }

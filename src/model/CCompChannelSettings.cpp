@@ -23,11 +23,6 @@ CCompChannelSettings::CCompChannelSettings()
 
 namespace {
 
-bool Contains(const std::string& line, const char* key)
-{
-    return line.find(key) != std::string::npos;
-}
-
 // Labels and expressions sit between colons on one line: a colon or a line break inside them
 // would shift every later piece of the line when it is read back, so they are written as ';'
 // and a blank.

@@ -14,7 +14,7 @@ namespace {
 constexpr size_t MAX_ENTRIES_PER_LINE = 512;
 
 // What a line of a view section is, told by its first field alone.
-enum class LineKind
+enum class ViewLineKind
 {
     Begin,
     Chart,
@@ -28,42 +28,42 @@ enum class LineKind
     Other,
 };
 
-bool IsViewLine(LineKind kind)
+bool IsViewLine(ViewLineKind kind)
 {
-    return kind != LineKind::Other && kind != LineKind::EndOfViews;
+    return kind != ViewLineKind::Other && kind != ViewLineKind::EndOfViews;
 }
 
-LineKind Classify(const wxString& line)
+ViewLineKind ClassifyViewLine(const wxString& line)
 {
     const int colon = line.Find(wxT(':'));
     const wxString key = sectiontext::Trim(colon == wxNOT_FOUND ? line : line.Left(static_cast<size_t>(colon)));
     static const struct
     {
         const wxChar* key;
-        LineKind kind;
+        ViewLineKind kind;
     } keys[] = {
-        {wxT("BEGIN_VIEW"), LineKind::Begin},
-        {wxT("CHART_CHANNEL"), LineKind::Chart},
-        {wxT("VOLT_CHANNEL"), LineKind::Volt},
-        {wxT("XY_CHANNEL"), LineKind::XY},
-        {wxT("VIEW_DSPL_TIME"), LineKind::DisplayTime},
-        {wxT("SHOWXY_VOLTMETER"), LineKind::ShowFlags},
-        {wxT("END_VIEW"), LineKind::End},
-        {wxT("END_MAIN_VIEWS"), LineKind::EndOfViews},
+        {wxT("BEGIN_VIEW"), ViewLineKind::Begin},
+        {wxT("CHART_CHANNEL"), ViewLineKind::Chart},
+        {wxT("VOLT_CHANNEL"), ViewLineKind::Volt},
+        {wxT("XY_CHANNEL"), ViewLineKind::XY},
+        {wxT("VIEW_DSPL_TIME"), ViewLineKind::DisplayTime},
+        {wxT("SHOWXY_VOLTMETER"), ViewLineKind::ShowFlags},
+        {wxT("END_VIEW"), ViewLineKind::End},
+        {wxT("END_MAIN_VIEWS"), ViewLineKind::EndOfViews},
     };
     for (const auto& k : keys) {
         if (key == k.key)
             return k.kind;
     }
-    return LineKind::Other;
+    return ViewLineKind::Other;
 }
 
 // Walks the fields after a line's key: each piece that a colon ends, then the text after the last
 // colon when it holds more than blanks (so a line cut short keeps its last value).
-class FieldReader
+class ViewFieldReader
 {
 public:
-    explicit FieldReader(const wxString& line) : m_line(line)
+    explicit ViewFieldReader(const wxString& line) : m_line(line)
     {
         const size_t colon = line.find(wxT(':'));
         m_pos = colon == wxString::npos ? wxString::npos : colon + 1;
@@ -138,7 +138,7 @@ void WriteChannels(wxCLocaleTextOutputStream& text, const char* key, const std::
 void ReadChannels(const wxString& line, std::vector<Dspl_Channel_info>& list)
 {
     list.clear();
-    FieldReader fields(line);
+    ViewFieldReader fields(line);
     const int count = sectiontext::ToInt(fields.NextOrEmpty());
     if (count <= 0)
         return;
@@ -200,7 +200,7 @@ int CMainWinChView::ReadFile(wxInputStream& in)
             return 1;
         line = wxCLocaleTextInputStream::BytesToText(bytes);
     } while (sectiontext::Trim(line).empty());
-    LineKind kind = Classify(line);
+    ViewLineKind kind = ClassifyViewLine(line);
     if (!IsViewLine(kind)) {
         PutBack(in, bytes);
         return 1;
@@ -208,31 +208,31 @@ int CMainWinChView::ReadFile(wxInputStream& in)
 
     *this = CMainWinChView();
     for (;;) {
-        FieldReader fields(line);
+        ViewFieldReader fields(line);
         switch (kind) {
-        case LineKind::End: return 0;
-        case LineKind::Begin: m_name = ViewName(line); break;
-        case LineKind::Chart: ReadChannels(line, m_chart_channels); break;
-        case LineKind::Volt: ReadChannels(line, m_voltmeter_channels); break;
-        case LineKind::XY:
+        case ViewLineKind::End: return 0;
+        case ViewLineKind::Begin: m_name = ViewName(line); break;
+        case ViewLineKind::Chart: ReadChannels(line, m_chart_channels); break;
+        case ViewLineKind::Volt: ReadChannels(line, m_voltmeter_channels); break;
+        case ViewLineKind::XY:
             m_xy_x_channel = ChannelId(fields.NextOrEmpty());
             m_xy_y_channel = ChannelId(fields.NextOrEmpty());
             break;
-        case LineKind::DisplayTime: {
+        case ViewLineKind::DisplayTime: {
             const double time = sectiontext::ToDouble(fields.NextOrEmpty());
             m_display_time = std::isfinite(time) ? time : KEEP_DISPLAY_TIME;
             break;
         }
-        case LineKind::ShowFlags: m_show_flags = sectiontext::ToInt(fields.NextOrEmpty()); break;
-        case LineKind::EndOfViews:
-        case LineKind::Other: break;
+        case ViewLineKind::ShowFlags: m_show_flags = sectiontext::ToInt(fields.NextOrEmpty()); break;
+        case ViewLineKind::EndOfViews:
+        case ViewLineKind::Other: break;
         }
         if (!NextLine(text, bytes))
             return 0;
         line = wxCLocaleTextInputStream::BytesToText(bytes);
-        kind = Classify(line);
+        kind = ClassifyViewLine(line);
         // A section that lacks its end line ends where the next view or the end of the list begins.
-        if (kind == LineKind::Begin || kind == LineKind::EndOfViews) {
+        if (kind == ViewLineKind::Begin || kind == ViewLineKind::EndOfViews) {
             PutBack(in, bytes);
             return 0;
         }

@@ -8,9 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include <wx/stream.h>
 #include <wx/string.h>
 
 namespace settingstext {
+
+// Whether a settings line holds `key` anywhere.
+inline bool Contains(std::string_view line, const char* key)
+{
+    return line.find(key) != std::string_view::npos;
+}
+
+// Whether a settings stream has nothing more to give.
+inline bool AtEnd(wxInputStream& stream)
+{
+    return stream.Eof() || !stream.IsOk();
+}
 
 // Splits at every occurrence of `separator`; empty pieces between two separators are kept.
 std::vector<std::string> SplitKeepEmpty(std::string_view line, char separator);

@@ -11,11 +11,11 @@
 
 namespace {
 
-class CapturedLog : public wxLog
+class ChoiceLog : public wxLog
 {
 public:
-    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
+    ChoiceLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~ChoiceLog() override { wxLog::SetActiveTarget(m_previous); }
     std::vector<wxString> lines;
 
 protected:
@@ -40,7 +40,7 @@ TEST_F(DeviceChoiceTest, FoundDevicesAreListedByKeyAndAMissingSerialAsksForARest
 {
     bus.AddUnit(16, std::make_unique<SimGenericBehaviour>(400000, 1, "A"));
     bus.AddUnit(16, std::make_unique<SimGenericBehaviour>(400000, 1, ""));
-    CapturedLog log;
+    ChoiceLog log;
     int count = -1;
     const wxArrayString entries = dm.FindDevices(count, false);
     ASSERT_EQ(count, 2);

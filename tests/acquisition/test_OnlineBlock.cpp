@@ -19,13 +19,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::ReadAll;
 
 // The rows after the header section of a sample file.
 std::string Rows(const std::string& file)
@@ -101,7 +95,7 @@ protected:
         return {s.begin(), s.end()};
     }
 
-    std::string DataRows() const { return Rows(ReadFile(Folder() + "/data.txt")); }
+    std::string DataRows() const { return Rows(ReadAll(Folder() + "/data.txt")); }
 };
 
 std::vector<float> Ramp(int from, int to)
@@ -126,7 +120,7 @@ TEST_F(OnlineBlockTest, RowsAndMarksReachTheBufferFilesByteForByte)
     const wxString text = wxString::FromUTF8("Dosis µg, \"A\"\tB");
     EXPECT_EQ(block.AddOnlineMark(text, -1, -1, false), 0);
     block.Stop(display);
-    const std::string marks = ReadFile(Folder() + "/marks.txt");
+    const std::string marks = ReadAll(Folder() + "/marks.txt");
     EXPECT_EQ(marks.substr(0, marks.find('\n') + 1), "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n");
     EXPECT_NE(marks.find("Dosis \xC2\xB5g, \"A\"\tB,\t"), std::string::npos) << marks;
     EXPECT_EQ(block.GetMarks().back().GetPointIndex(), 3);

@@ -30,19 +30,13 @@ namespace {
 
 constexpr int kRows = 37;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::ReadAll;
 
-class CapturedLog : public wxLog
+class RecordingLog : public wxLog
 {
 public:
-    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
+    RecordingLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~RecordingLog() override { wxLog::SetActiveTarget(m_previous); }
     std::vector<wxString> lines;
 
 protected:
@@ -188,7 +182,7 @@ TEST_F(RecordingTest, PlaybackRowsBecomeASavedBlockThatPlaysBackTheSame)
 
     // The sample file: header, then exactly the block's rows; put back into an archive as
     // "playback.txt" it plays the same rows.
-    const std::string data = ReadFile(BlockFile("data.txt"));
+    const std::string data = ReadAll(BlockFile("data.txt"));
     std::string text_rows;
     AppendSampleRows(text_rows, expected);
     const size_t end = data.find("END_HEADER");
@@ -203,7 +197,7 @@ TEST_F(RecordingTest, PlaybackRowsBecomeASavedBlockThatPlaysBackTheSame)
 
     // The mark: in the block and whole in the marks file.
     ASSERT_EQ(block.GetMarks().size(), 1u);
-    const std::string marks = ReadFile(BlockFile("marks.txt"));
+    const std::string marks = ReadAll(BlockFile("marks.txt"));
     EXPECT_EQ(marks.rfind("MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n", 0), 0u);
     const std::string line = std::string(mark_text.utf8_str()) + ",\t0,\t" +
                              std::to_string(block.GetMarks().front().GetPointIndex()) + ",\t-1,\t";
@@ -269,7 +263,7 @@ TEST_F(RecordingTest, APreviewTurnsIntoARecordingWithoutItsPreviewRows)
     // The recording began with the poll that merged the request: its first row is a playback
     // row, and the file holds exactly the block's rows.
     const CBlock& block = dm.m_block_list.back();
-    const std::string data = ReadFile(BlockFile("data.txt"));
+    const std::string data = ReadAll(BlockFile("data.txt"));
     const std::string rows = data.substr(data.find('\n', data.find("END_HEADER")) + 1);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), block.GetNumPoints());
 }
@@ -277,7 +271,7 @@ TEST_F(RecordingTest, APreviewTurnsIntoARecordingWithoutItsPreviewRows)
 TEST_F(RecordingTest, AStoppedPreviewOrAnEmptyRecordingLeavesNoBlock)
 {
     UsePlayback(false); // no samples: every read answers that it waits
-    CapturedLog log;
+    RecordingLog log;
     double display_time = 1.0;
     ASSERT_EQ(dm.Start(0x1, display_time), 0);
     ASSERT_EQ(dm.Stop(true), 0);

@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr long kVendor = TVX_USB_VENDOR_ID;
+constexpr long kStreamVendor = TVX_USB_VENDOR_ID;
 constexpr int kRing = CUSB::RING_SIZE;
 // 512 bytes every 10 ms: the reader reads 512-byte chunks.
 constexpr std::uint64_t kRate = 51200;
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         unit = &bus.AddUnit(16);
-        ASSERT_EQ(usb.OpenUsbDev(kVendor, 0), 16);
+        ASSERT_EQ(usb.OpenUsbDev(kStreamVendor, 0), 16);
     }
 
     // Advances bus time by the time the unit needs for `bytes` at kRate.
@@ -226,7 +226,7 @@ TEST_F(UsbStreamingTest, FailedTransfersEndTheReaderWithOneHardwareError)
         testsupport::RecordingEvents recorder;
         SimUnit& u = bus.AddUnit(16);
         CUSB connection;
-        ASSERT_EQ(connection.OpenUsbDev(kVendor, 0), 16);
+        ASSERT_EQ(connection.OpenUsbDev(kStreamVendor, 0), 16);
         u.StartStream(kRate);
         ASSERT_EQ(connection.StartRecordingDataFromDevice(static_cast<int>(kRate)), 0);
         bus_clock.Advance(20ms);
@@ -255,7 +255,7 @@ TEST_F(UsbStreamingTest, DestroyingAStreamingConnectionWithAStalledReadEndsItsRe
     unit->SetBulkInStalled(true);
     auto doomed = std::make_unique<CUSB>();
     ASSERT_EQ(usb.CloseUsbDev(), 1);
-    ASSERT_EQ(doomed->OpenUsbDev(kVendor, 0), 16);
+    ASSERT_EQ(doomed->OpenUsbDev(kStreamVendor, 0), 16);
     ASSERT_EQ(doomed->StartRecordingDataFromDevice(100000), 0);
     WaitForReaderToRest();
 
@@ -281,7 +281,7 @@ TEST_F(UsbStreamingTest, RestartEmptiesTheRingAndResumesWhilePausedRequestsStill
     CScopedUsbBackend scoped(real_backend);
     SimUnit& real_unit = real_bus.AddUnit(16);
     CUSB connection;
-    ASSERT_EQ(connection.OpenUsbDev(kVendor, 0), 16);
+    ASSERT_EQ(connection.OpenUsbDev(kStreamVendor, 0), 16);
     real_unit.StartStream(kRate);
     ASSERT_EQ(connection.StartRecordingDataFromDevice(static_cast<int>(kRate)), 0);
     ReadAndCheck(connection, 512, 0);

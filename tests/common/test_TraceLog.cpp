@@ -12,13 +12,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadAll;
 
 // Restores the writer's path after each test.
 struct TraceLogTest : ::testing::Test

@@ -15,7 +15,7 @@ using computetest::OnlineRowDriver;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kFilterPi = 3.14159265358979323846;
 
 CCompChannelSettings Fn(int fn, int sub, std::initializer_list<double> params = {})
 {
@@ -67,12 +67,12 @@ std::deque<float> Sine(int n, double freq, double rate, double phase = 0.0)
 {
     std::deque<float> d;
     for (int i = 0; i < n; ++i)
-        d.push_back(static_cast<float>(std::sin(2.0 * kPi * freq * i / rate + phase)));
+        d.push_back(static_cast<float>(std::sin(2.0 * kFilterPi * freq * i / rate + phase)));
     return d;
 }
 
 // Feeds `input` through an online channel and returns every row's value.
-std::vector<float> Online(const CCompChannelSettings& s, double rate, const std::deque<float>& input)
+std::vector<float> FilterOnline(const CCompChannelSettings& s, double rate, const std::deque<float>& input)
 {
     OnlineRowDriver driver(rate);
     driver.Add(s);
@@ -138,7 +138,7 @@ TEST(StoredIntegral, ResetModesOnAConstant)
 TEST(StoredIntegral, ResetEveryCycleAtUpwardCrossings)
 {
     // Half-sample phase: the crossings fall between samples 99 / 100 and 199 / 200.
-    const std::deque<float> sine = Sine(300, 1.0, 100.0, kPi / 100.0);
+    const std::deque<float> sine = Sine(300, 1.0, 100.0, kFilterPi / 100.0);
     const Stored r = Compute(Fn(2, 0, {0, 2, 0}), 100.0, sine);
     EXPECT_EQ(r.out[100], 0.0f);
     EXPECT_EQ(r.out[200], 0.0f);
@@ -161,7 +161,7 @@ TEST(Integral, TimeConstantLeaksStoredAndOnline)
     const std::deque<float> step = Constant(5001, 1.0f);
     const CCompChannelSettings s = Fn(2, 0, {0.5, 3, 0});
     const Stored r = Compute(s, 1000.0, step);
-    const std::vector<float> online = Online(s, 1000.0, step);
+    const std::vector<float> online = FilterOnline(s, 1000.0, step);
     const double dt = 0.001;
     for (const auto& [name, at500, at5000] :
          {std::tuple{"stored", double(r.out[500]), double(r.out[5000])},
@@ -180,13 +180,13 @@ TEST(Integral, TimeConstantLeaksStoredAndOnline)
 
 TEST(OnlineIntegral, TrapezoidAverageAndBaselineCrossing)
 {
-    std::vector<float> v = Online(Fn(2, 0, {0, 0, 0}), 100.0, Constant(10, 1.0f));
+    std::vector<float> v = FilterOnline(Fn(2, 0, {0, 0, 0}), 100.0, Constant(10, 1.0f));
     EXPECT_EQ(v[0], 0.0f);
     EXPECT_NEAR(v[1], 0.005, 1e-7);
     EXPECT_NEAR(v[2], 0.015, 1e-7);
     EXPECT_NEAR(v[9], 0.085, 1e-6);
 
-    v = Online(Fn(2, 0, {1.0, 4, 0}), 100.0, Constant(400, 1.0f));
+    v = FilterOnline(Fn(2, 0, {1.0, 4, 0}), 100.0, Constant(400, 1.0f));
     EXPECT_EQ(MaxAbs(v, 0, 99), 0.0);     // rows 1 … 99
     EXPECT_NEAR(v[99], 0.985, 1e-6);      // row 100
     EXPECT_NEAR(v[198], 0.985, 1e-6);
@@ -196,10 +196,10 @@ TEST(OnlineIntegral, TrapezoidAverageAndBaselineCrossing)
     // Baseline of the first 0.1 s at level 5; then a sine around 5 resets where it rises
     // through 5, not through 0.
     std::deque<float> in = Constant(10, 5.0f);
-    const std::deque<float> sine = Sine(200, 1.0, 100.0, kPi / 100.0);
+    const std::deque<float> sine = Sine(200, 1.0, 100.0, kFilterPi / 100.0);
     for (float x : sine)
         in.push_back(5.0f + x);
-    v = Online(Fn(2, 0, {0, 2, 0.1}), 100.0, in);
+    v = FilterOnline(Fn(2, 0, {0, 2, 0.1}), 100.0, in);
     EXPECT_EQ(v[110], 0.0f);
     EXPECT_GT(v[160], 0.3f);
 }
@@ -222,7 +222,7 @@ TEST(Derivative, StoredEdgesAndOnlineRamp)
     std::deque<float> online_ramp;
     for (int i = 1; i <= 10; ++i)
         online_ramp.push_back(static_cast<float>(i));
-    const std::vector<float> v = Online(Fn(3, 0), 900.0, online_ramp);
+    const std::vector<float> v = FilterOnline(Fn(3, 0), 900.0, online_ramp);
     const float expected[] = {100, 300, 600, 800, 900, 900, 900};
     for (size_t i = 0; i < 7; ++i)
         EXPECT_NEAR(v[i], expected[i], 1e-3) << i;
@@ -257,7 +257,7 @@ TEST(StoredFilter, BandPassFollowsTheDesignedResponse)
         std::complex<double> h = 0.0;
         const std::vector<double>& c = filter.GetCoefficients();
         for (size_t k = 0; k < c.size(); ++k)
-            h += c[k] * std::polar(1.0, -2.0 * kPi * f / rate * static_cast<double>(k));
+            h += c[k] * std::polar(1.0, -2.0 * kFilterPi * f / rate * static_cast<double>(k));
         return std::abs(h);
     };
     for (double f : {40.0, 200.0}) {
@@ -315,7 +315,7 @@ TEST(OnlineFilter, DelayLineAndAgreementWithStoredData)
         in[i] += 0.3f * std::sin(0.9 * i);
     const CCompChannelSettings fir = Fn(7, 0, {12.0, 4.0, 51, 0});
     const Stored r = Compute(fir, 100.0, in);
-    const std::vector<float> v = Online(fir, 100.0, in);
+    const std::vector<float> v = FilterOnline(fir, 100.0, in);
     for (size_t i = 100; i < 500; ++i)
         ASSERT_NEAR(v[i], r.out[i - 49], 1e-5) << i;
 }
@@ -338,7 +338,7 @@ TEST(Notch, RemovesMainsAndItsHarmonicStoredAndOnline)
         const CCompChannelSettings s = Fn(7, 1, {50.0, c.harmonic});
         const std::deque<float> in = Sine(3000, c.freq, c.rate);
         const Stored r = Compute(s, c.rate, in);
-        const std::vector<float> v = Online(s, c.rate, in);
+        const std::vector<float> v = FilterOnline(s, c.rate, in);
         ASSERT_EQ(r.out.size(), 3000u);
         const double stored_residual = MaxAbs(r.out, 1000, 3000);
         const double online_residual = MaxAbs(v, 1000, 3000);
@@ -399,7 +399,7 @@ TEST(HRV, ShortRecordsAreEmptyAndLowFrequencyModulationShowsInTheLowBand)
         ecg[i - 1] = 0.5f;
         ecg[i] = 1.0f;
         ecg[i + 1] = 0.5f;
-        t += 1.0 + 0.1 * std::sin(2.0 * kPi * 0.1 * t);
+        t += 1.0 + 0.1 * std::sin(2.0 * kFilterPi * 0.1 * t);
     }
     const Stored low = Compute(Fn(11, 5, {0.8, 0.3}), rate, ecg);
     const Stored high = Compute(Fn(11, 6, {0.8, 0.3}), rate, ecg);
@@ -498,22 +498,22 @@ TEST(TimeShift, BothDirectionsAndShiftsBeyondTheSeries)
     }
 }
 
-// ---- Online QRS detector, template, spirometer -----------------------------------------------
+// ---- FilterOnline QRS detector, template, spirometer -----------------------------------------------
 
 TEST(OnlineQrs, ConstantsAndStepsGiveNothingFlanksGiveAPulse)
 {
     const CCompChannelSettings s = Fn(11, 8);
-    EXPECT_EQ(MaxAbs(Online(s, 1000.0, Constant(50, 3.0f)), 0, 50), 0.0);
+    EXPECT_EQ(MaxAbs(FilterOnline(s, 1000.0, Constant(50, 3.0f)), 0, 50), 0.0);
     for (float h : {0.5f, 1000.0f}) {
         std::deque<float> step = Constant(10, 0.0f);
         for (int i = 0; i < 20; ++i)
             step.push_back(h);
-        EXPECT_EQ(MaxAbs(Online(s, 1000.0, step), 0, 30), 0.0) << h;
+        EXPECT_EQ(MaxAbs(FilterOnline(s, 1000.0, step), 0, 30), 0.0) << h;
     }
     std::deque<float> ramp = Constant(5, 0.0f);
     for (int i = 1; i <= 6; ++i)
         ramp.push_back(static_cast<float>(i));
-    const std::vector<float> v = Online(s, 1000.0, ramp);
+    const std::vector<float> v = FilterOnline(s, 1000.0, ramp);
     EXPECT_GT(MaxAbs(v, 0, v.size()), 1000.0);
 }
 
@@ -521,17 +521,17 @@ TEST(OnlineTemplate, BoundsAndEmptyTemplates)
 {
     CCompChannelSettings s = Fn(16, 0, {0, 3});
     s.m_extra_param = {0, 0, 0, 1, 1, 1, 0, 0, 0};
-    const std::vector<float> v = Online(s, 100.0, {0.2f, 0.9f, 0.5f, 1.5f, 0.3f, 0.3f, 0.3f});
+    const std::vector<float> v = FilterOnline(s, 100.0, {0.2f, 0.9f, 0.5f, 1.5f, 0.3f, 0.3f, 0.3f});
     EXPECT_EQ(v[2], 0.9f);
     EXPECT_EQ(v[3], 0.0f);
     EXPECT_EQ(v[4], 0.0f);
     EXPECT_EQ(v[5], 0.0f);
     EXPECT_EQ(v[6], 0.3f);
     s.m_extra_param.pop_back();
-    EXPECT_EQ(MaxAbs(Online(s, 100.0, {0.2f, 0.9f, 0.5f, 0.5f}), 0, 4), 0.0);
+    EXPECT_EQ(MaxAbs(FilterOnline(s, 100.0, {0.2f, 0.9f, 0.5f, 0.5f}), 0, 4), 0.0);
     s.m_extra_param.push_back(0);
     s.m_param[2] = std::nan("");
-    EXPECT_EQ(MaxAbs(Online(s, 100.0, {0.2f, 0.9f, 0.5f, 0.5f}), 0, 4), 0.0);
+    EXPECT_EQ(MaxAbs(FilterOnline(s, 100.0, {0.2f, 0.9f, 0.5f, 0.5f}), 0, 4), 0.0);
 }
 
 TEST(OnlineSpirometer, BaselineFixedBaselineAndExpiratoryScaling)
@@ -540,22 +540,22 @@ TEST(OnlineSpirometer, BaselineFixedBaselineAndExpiratoryScaling)
     // Sub-function 1 (no correction), G = 1.3, baseline 1 s.
     std::deque<float> in = Constant(100, 2.0f);
     in.push_back(2.5f);
-    std::vector<float> v = Online(Fn(4, 1, {0, 0, 1.0, 0}), 100.0, in);
+    std::vector<float> v = FilterOnline(Fn(4, 1, {0, 0, 1.0, 0}), 100.0, in);
     EXPECT_EQ(MaxAbs(v, 0, 100), 0.0);
     EXPECT_NEAR(v[100], 1.3 * y / 200.0, 1e-6);
 
     CCompChannelSettings fixed = Fn(4, 1, {0, 0, 2.0, 0});
     fixed.m_extra_param = {760, 25, 0, 0, 25, 0, 1};
-    v = Online(fixed, 100.0, {2.5f});
+    v = FilterOnline(fixed, 100.0, {2.5f});
     EXPECT_NEAR(v[0], 1.3 * y / 200.0, 1e-6);
 
     // Sub-function 0: expiration scaled by 0.87.
-    v = Online(Fn(4, 0, {0, 0, 0, 0}), 100.0, {-0.5f});
+    v = FilterOnline(Fn(4, 0, {0, 0, 0, 0}), 100.0, {-0.5f});
     EXPECT_NEAR(v[0], 1.3 * 0.87 * -y / 200.0, 1e-6);
 
     // VO2 and VCO2 read 0 while recording.
-    EXPECT_EQ(Online(Fn(4, 3), 100.0, {5.0f})[0], 0.0f);
-    EXPECT_EQ(Online(Fn(4, 4), 100.0, {5.0f})[0], 0.0f);
+    EXPECT_EQ(FilterOnline(Fn(4, 3), 100.0, {5.0f})[0], 0.0f);
+    EXPECT_EQ(FilterOnline(Fn(4, 4), 100.0, {5.0f})[0], 0.0f);
 }
 
 TEST(SpirometerCorrection, GasConditionsFlowHeadsAndDecay)
@@ -586,7 +586,7 @@ TEST(SpirometerCorrection, GasConditionsFlowHeadsAndDecay)
     EXPECT_NEAR(SpirometerDecay(2.0, 10), 2.0 * std::exp(-0.1), 1e-12);
     EXPECT_NEAR(SpirometerDecay(-2.0, 10), -2.0 * std::exp(-0.1), 1e-12);
     EXPECT_EQ(SpirometerDecay(2.0, 0), 0.0);
-    const std::vector<float> v = Online(Fn(4, 1, {0.1, 3, 0, 0}), 100.0,
+    const std::vector<float> v = FilterOnline(Fn(4, 1, {0.1, 3, 0, 0}), 100.0,
                                         {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
     for (size_t i = 1; i < v.size(); ++i)
         EXPECT_GE(v[i], 0.0f) << i;
@@ -660,6 +660,6 @@ TEST(SpirometerCorrection, CalibrationTable)
     bad = std::vector<double>(e.begin(), e.begin() + 14);
     EXPECT_EQ(SpirometerTableStep(c, bad, 0.7, 100.0), 0.0);
     // The calculator integrates through the table.
-    const std::vector<float> v = Online(s, 100.0, {0.7f, 0.7f});
+    const std::vector<float> v = FilterOnline(s, 100.0, {0.7f, 0.7f});
     EXPECT_NEAR(v[1], 2.0 * 1.4 * 3.0 / 100.0, 1e-5);
 }

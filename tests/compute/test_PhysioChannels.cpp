@@ -13,9 +13,9 @@ using computetest::Settings;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPhysioPi = 3.14159265358979323846;
 
-std::deque<float> Constant(int n, float v)
+std::deque<float> PhysioConstant(int n, float v)
 {
     return std::deque<float>(static_cast<size_t>(n), v);
 }
@@ -39,7 +39,7 @@ TEST(StoredSpirometer, BaselineAndLinearGrowth)
 {
     // 0 for the first 50 samples, then 0.5: the baseline (0.2 s) is 0 and the volume grows by
     // G * step once the smoothing window (7 samples) has passed the step.
-    std::deque<float> flow = Constant(400, 0.5f);
+    std::deque<float> flow = PhysioConstant(400, 0.5f);
     std::fill_n(flow.begin(), 50, 0.0f);
     const std::deque<float> v = Volume(1, {0, 0, 0.2, 0}, {}, flow);
     ASSERT_EQ(v.size(), 400u);
@@ -49,18 +49,18 @@ TEST(StoredSpirometer, BaselineAndLinearGrowth)
 
     // A fixed baseline (extra[6] > 0): 0.1 is subtracted from every smoothed sample.
     const std::vector<double> fixed = {760, 25, 0, 0, 25, 0, 1};
-    const std::deque<float> rest = Volume(1, {0, 0, 0.1, 0}, fixed, Constant(100, 0.1f));
+    const std::deque<float> rest = Volume(1, {0, 0, 0.1, 0}, fixed, PhysioConstant(100, 0.1f));
     // (0.1f differs from 0.1 by 1.5e-9.)
     for (float v : rest)
         ASSERT_NEAR(v, 0.0f, 1e-6);
-    const std::deque<float> lifted = Volume(1, {0, 0, 0.1, 0}, fixed, Constant(100, 0.6f));
+    const std::deque<float> lifted = Volume(1, {0, 0, 0.1, 0}, fixed, PhysioConstant(100, 0.6f));
     EXPECT_NEAR(lifted[10], 1.3 * (Step(0.5) / 2.0 + 10.0 * Step(0.5)), 1e-5);
 }
 
 TEST(StoredSpirometer, GasConditionsScaleInspirationAndExpiration)
 {
-    const std::deque<float> in = Constant(50, 0.5f);
-    const std::deque<float> out = Constant(50, -0.5f);
+    const std::deque<float> in = PhysioConstant(50, 0.5f);
+    const std::deque<float> out = PhysioConstant(50, -0.5f);
     auto ratio = [](const std::deque<float>& a, const std::deque<float>& b) { return a[49] / b[49]; };
     const std::vector<double> gas = {760, 25, 0};
     // STPD at 760 mmHg, 25 degrees, X = 0: G times 273 / 298.
@@ -95,7 +95,7 @@ TEST(StoredSpirometer, ResetModes)
     // by 0.87, so without a reset the volume drifts upwards by cycle.
     std::deque<float> flow;
     for (int i = 0; i < 500; ++i)
-        flow.push_back(static_cast<float>(0.5 * std::sin(2.0 * kPi * (i + 0.5) / 100.0)));
+        flow.push_back(static_cast<float>(0.5 * std::sin(2.0 * kPhysioPi * (i + 0.5) / 100.0)));
     const std::deque<float> free = Volume(0, {0, 0, 0, 0}, {}, flow);
     const std::deque<float> reset = Volume(0, {0, 2, 0, 0}, {}, flow);
     for (size_t i = 101; i < 500; ++i) {
@@ -105,7 +105,7 @@ TEST(StoredSpirometer, ResetModes)
         }
     }
     // Decay (mode 3) shrinks the volume towards 0 without flipping its sign.
-    std::deque<float> puff = Constant(300, 0.0f);
+    std::deque<float> puff = PhysioConstant(300, 0.0f);
     std::fill_n(puff.begin() + 10, 100, 0.5f);
     const std::deque<float> decay = Volume(1, {0.5, 3, 0, 0}, {}, puff);
     const float peak = *std::max_element(decay.begin(), decay.end());
@@ -118,11 +118,11 @@ TEST(StoredMetabolic, GasExchangeAndExchangeRatio)
 {
     // No breaths: VO2 stays 0.
     auto r = RunStored(Settings(4, 3, {0, 1}, {20, 19}, {70, 21}), 100.0,
-                       {{0, Constant(500, 20.9f)}, {1, Constant(500, 1.0f)}});
-    EXPECT_EQ(r.out, Constant(500, 0.0f));
+                       {{0, PhysioConstant(500, 20.9f)}, {1, PhysioConstant(500, 1.0f)}});
+    EXPECT_EQ(r.out, PhysioConstant(500, 0.0f));
 
     // RER type 0 of equal series: 1 after the first h = 10 samples, which are 0.
-    const std::deque<float> gas = Constant(200, 0.3f);
+    const std::deque<float> gas = PhysioConstant(200, 0.3f);
     r = RunStored(Settings(4, 5, {0, 1}, {2.0, 0, 0, 0}), 10.0, {{0, gas}, {1, gas}});
     ASSERT_EQ(r.out.size(), 200u);
     EXPECT_EQ(r.edge, 10);
@@ -131,7 +131,7 @@ TEST(StoredMetabolic, GasExchangeAndExchangeRatio)
     // Averaging longer than the data, or no averaging time: empty. Type 2: zeros.
     EXPECT_TRUE(RunStored(Settings(4, 5, {0, 1}, {30.0, 0, 0, 0}), 10.0, {{0, gas}, {1, gas}}).out.empty());
     EXPECT_TRUE(RunStored(Settings(4, 5, {0, 1}, {0.0, 0, 0, 0}), 10.0, {{0, gas}, {1, gas}}).out.empty());
-    EXPECT_EQ(RunStored(Settings(4, 5, {0, 1}, {2.0, 0, 2, 0}), 10.0, {{0, gas}, {1, gas}}).out, Constant(200, 0.0f));
+    EXPECT_EQ(RunStored(Settings(4, 5, {0, 1}, {2.0, 0, 2, 0}), 10.0, {{0, gas}, {1, gas}}).out, PhysioConstant(200, 0.0f));
 
     // Type 1, closed chamber: O2 falls 0.01 and CO2 rises 0.02 per sample; over a delay of
     // 0.1 min (60 samples) the ratio of the changes is 2.
@@ -151,7 +151,7 @@ TEST(StoredMetabolic, GasExchangeAndExchangeRatio)
 
 TEST(StoredMetabolic, EnergyOfStages)
 {
-    const std::deque<float> speed = Constant(20000, 2.0f);
+    const std::deque<float> speed = PhysioConstant(20000, 2.0f);
     // "Estimated Power": (1 min, 50), a stage without duration (skipped), (2 min, 100).
     auto r = RunStored(Settings(4, 6, {0}, {2, 0.5, 0}, {1, 50, 0, 77, 2, 100}), 100.0, {{0, speed}});
     ASSERT_EQ(r.out.size(), 20000u);
@@ -161,7 +161,7 @@ TEST(StoredMetabolic, EnergyOfStages)
     EXPECT_EQ(r.out[17999], 100.0f);
     EXPECT_EQ(r.out[18000], 0.0f);
     // "Ergometer" and "Threadmill" with a source B, sample by sample.
-    const std::deque<float> b = Constant(20000, 30.0f);
+    const std::deque<float> b = PhysioConstant(20000, 30.0f);
     r = RunStored(Settings(4, 6, {0, 1}, {0, 0.5, 1}), 100.0, {{0, speed}, {1, b}});
     EXPECT_NEAR(r.out[12345], 30.0 * 6.0 * 0.5 * 2.0, 1e-4);
     r = RunStored(Settings(4, 6, {0, 1}, {0, 0.5, 2}), 100.0, {{0, speed}, {1, b}});
@@ -174,17 +174,17 @@ TEST(StoredMetabolic, EnergyOfStages)
 
 TEST(StoredPVLoop, VolumesAndWallStress)
 {
-    auto r = RunStored(Settings(17, 0, {0}, {10, 2}), 1000.0, {{0, Constant(5, 20.0f)}});
-    EXPECT_EQ(r.out, Constant(5, 30.0f));
+    auto r = RunStored(Settings(17, 0, {0}, {10, 2}), 1000.0, {{0, PhysioConstant(5, 20.0f)}});
+    EXPECT_EQ(r.out, PhysioConstant(5, 30.0f));
     r = RunStored(Settings(17, 5, {0, 1, 2}), 1000.0,
-                  {{0, Constant(5, 100.0f)}, {1, Constant(5, 4.0f)}, {2, Constant(4, 1.0f)}});
-    EXPECT_EQ(r.out, Constant(4, 200.0f));
+                  {{0, PhysioConstant(5, 100.0f)}, {1, PhysioConstant(5, 4.0f)}, {2, PhysioConstant(4, 1.0f)}});
+    EXPECT_EQ(r.out, PhysioConstant(4, 200.0f));
 
     // Admittance: calibration points with muscle phase 0 at 3000.
     const std::vector<double> cal = {500, 4, 1000, 3, 2000, 2, 3000, 0, 4000, 0.5, 5000, 0.5, 25, 4.5, 2};
     auto admittance = [&](int sub, float magnitude, float phase, std::vector<double> extra) {
         return RunStored(Settings(17, sub, {0, 1}, {120000, 0, 1635, 2345}, std::move(extra)), 1000.0,
-                         {{0, Constant(3, magnitude)}, {1, Constant(3, phase)}});
+                         {{0, PhysioConstant(3, magnitude)}, {1, PhysioConstant(3, phase)}});
     };
     EXPECT_NEAR(admittance(3, 3000.0f, 0.0f, cal).out[0], 3000.0f, 1e-3);
     EXPECT_NEAR(admittance(4, 3000.0f, 0.0f, cal).out[0], 0.0f, 1e-6);
@@ -201,10 +201,10 @@ TEST(StoredPVLoop, VolumesAndWallStress)
 TEST(StoredSonomicrometry, VolumeAndOutliers)
 {
     auto r = RunStored(Settings(20, 0, {0, 1, 2}), 1000.0,
-                       {{0, Constant(6, 10.0f)}, {1, Constant(6, 10.0f)}, {2, Constant(5, 10.0f)}});
+                       {{0, PhysioConstant(6, 10.0f)}, {1, PhysioConstant(6, 10.0f)}, {2, PhysioConstant(5, 10.0f)}});
     ASSERT_EQ(r.out.size(), 5u); // the common length
     EXPECT_NEAR(r.out[0], 0.5235983, 1e-6);
-    EXPECT_TRUE(RunStored(Settings(20, 0, {0, 1}), 1000.0, {{0, Constant(6, 10.0f)}, {1, Constant(6, 10.0f)}})
+    EXPECT_TRUE(RunStored(Settings(20, 0, {0, 1}), 1000.0, {{0, PhysioConstant(6, 10.0f)}, {1, PhysioConstant(6, 10.0f)}})
                     .out.empty());
 
     // Range -5 … 5: allowance 0.5. A single spike is replaced by its neighbours' mean; a lasting
@@ -214,13 +214,13 @@ TEST(StoredSonomicrometry, VolumeAndOutliers)
     units.m_scale_min = -5.0;
     CCompChannelSettings s = Settings(20, 1, {0});
     s.m_units[0] = &units;
-    std::deque<float> spike = Constant(40, 0.0f);
+    std::deque<float> spike = PhysioConstant(40, 0.0f);
     spike[10] = 3.0f;
-    EXPECT_EQ(RunStored(s, 1000.0, {{0, spike}}).out, Constant(40, 0.0f));
-    std::deque<float> step = Constant(40, 0.0f);
+    EXPECT_EQ(RunStored(s, 1000.0, {{0, spike}}).out, PhysioConstant(40, 0.0f));
+    std::deque<float> step = PhysioConstant(40, 0.0f);
     std::fill(step.begin() + 20, step.end(), 3.0f);
     r = RunStored(s, 1000.0, {{0, step}});
-    EXPECT_EQ(std::deque<float>(r.out.begin(), r.out.end() - 1), Constant(39, 0.0f));
+    EXPECT_EQ(std::deque<float>(r.out.begin(), r.out.end() - 1), PhysioConstant(39, 0.0f));
     EXPECT_EQ(r.out.back(), 3.0f);
     // Small changes pass; without units settings nothing is allowed beyond the recent steps.
     std::deque<float> ramp;
@@ -228,6 +228,6 @@ TEST(StoredSonomicrometry, VolumeAndOutliers)
         ramp.push_back(0.1f * i);
     EXPECT_EQ(RunStored(s, 1000.0, {{0, ramp}}).out, ramp);
     s.m_units[0] = nullptr;
-    EXPECT_EQ(RunStored(s, 1000.0, {{0, spike}}).out, Constant(40, 0.0f));
-    EXPECT_TRUE(RunStored(s, 1000.0, {{0, Constant(2, 1.0f)}}).out.empty());
+    EXPECT_EQ(RunStored(s, 1000.0, {{0, spike}}).out, PhysioConstant(40, 0.0f));
+    EXPECT_TRUE(RunStored(s, 1000.0, {{0, PhysioConstant(2, 1.0f)}}).out.empty());
 }

@@ -123,14 +123,14 @@ TEST(ToolbarOutputs, OutputChannelsWhileRecording)
 
 namespace {
 
-struct Block
+struct OutputBlock
 {
     ChannelSlots channels = ChannelSlots(256, nullptr);
     ChannelMask changed;
     std::vector<int> edges = std::vector<int>(256, 0);
 };
 
-std::vector<float> Stored(CCompChannelSettings s, Block& b, int count, double rate = 1000.0)
+std::vector<float> Stored(CCompChannelSettings s, OutputBlock& b, int count, double rate = 1000.0)
 {
     CComputedDataChannel ch(140);
     ch.SetCalibration(140, 1.0, 0.0);
@@ -143,7 +143,7 @@ std::vector<float> Stored(CCompChannelSettings s, Block& b, int count, double ra
 TEST(ToolbarOutputs, StoredReplayWithoutAUsableRecordIsZero)
 {
     std::deque<float> pressure(500, 50.0f), volume(500, 1.0f);
-    Block b;
+    OutputBlock b;
     b.channels[4] = &pressure;
     b.channels[5] = &volume;
     Records r;
@@ -178,7 +178,7 @@ void ExpectReplayMatchesLive(int fn, int type, CTvxOnlineCalcData& record, const
 {
     Records r;
     *r.list[static_cast<size_t>(type - 1)] = record;
-    Block b;
+    OutputBlock b;
     for (size_t k = 0; k < data.size(); ++k)
         b.channels[record.m_channel_ids[k]] = &data[k];
     const int count = static_cast<int>(data[0].size());
@@ -251,7 +251,7 @@ TEST(ToolbarOutputs, StoredReplayStartsFromZeroWhateverTheLastRecordingLeft)
         p.push_back(static_cast<float>(pi));
         v.push_back(static_cast<float>(vi));
     }
-    Block b;
+    OutputBlock b;
     b.channels[0] = &p;
     b.channels[1] = &v;
     Records r;

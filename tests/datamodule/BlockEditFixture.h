@@ -21,10 +21,7 @@
 
 namespace blockedittest {
 
-inline wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using testsupport::U;
 
 // Sets the shared cursors and display speed while it lives (a negative index: no such cursor).
 class CursorScope
@@ -61,7 +58,7 @@ struct EditModule
         data.m_current_max_speed = static_cast<float>(speed);
         for (size_t b = 0; b < rows.size(); ++b) {
             const std::string folder = dir.Path() + "/blk" + std::to_string(b);
-            wxMkdir(W(folder), 0777);
+            wxMkdir(U(folder), 0777);
             CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
             s.m_speed = speed;
             s.m_num_ch_points = rows[b];
@@ -69,7 +66,7 @@ struct EditModule
             CBlock block(static_cast<int>(b));
             block.SetAcqSettings(s);
             block.SetupDataChannels();
-            block.SetDataFolder(W(folder));
+            block.SetDataFolder(U(folder));
             std::string text =
                 testsupport::WriteToText([&s](wxOutputStream& out) { s.WriteAcquisitionHeader(out); });
             for (int r = 0; r < rows[b]; ++r)

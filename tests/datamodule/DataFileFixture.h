@@ -23,18 +23,9 @@
 
 namespace datafiletest {
 
-inline wxString U(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
+using testsupport::U;
 
-inline std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadAll;
 
 inline void WriteAll(const std::string& path, const std::string& bytes)
 {

@@ -11,15 +11,11 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "support/TestSupport.h"
+
 namespace datamoduletest {
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadAll;
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -27,10 +23,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-inline wxString U(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
+using testsupport::U;
 
 inline wxArrayString Strings(std::initializer_list<const char*> items)
 {

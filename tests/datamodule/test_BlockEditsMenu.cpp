@@ -10,13 +10,13 @@
 
 using namespace blockedittest;
 using datamoduletest::LogCapture;
-using datamoduletest::ReadFile;
+using datamoduletest::ReadAll;
 
 namespace {
 
 std::string Rows(const std::string& path)
 {
-    const std::string text = ReadFile(path);
+    const std::string text = ReadAll(path);
     const size_t at = text.find("END_HEADER");
     return at == std::string::npos ? std::string() : text.substr(text.find('\n', at) + 1);
 }
@@ -34,7 +34,7 @@ CAcquisitionSettings ReadSettingsFile(const std::string& path)
     CAcquisitionSettings s;
     double t = 0;
     long c1 = 0, c2 = 0;
-    wxFileInputStream in(W(path));
+    wxFileInputStream in(U(path));
     s.ReadFile(in, t, c1, c2);
     return s;
 }
@@ -64,10 +64,10 @@ TEST(BlockEditsMenu, CropKeepsTheSpanBetweenTheCursorsAcrossBlocks)
     const CAcquisitionSettings s0 = ReadSettingsFile(m.Path("blk0_c/blk_setting.txt"));
     EXPECT_EQ(s0.m_num_ch_points, 7);
     EXPECT_EQ((s0.m_start_datetime - start0).GetMilliseconds().ToLong(), 300);
-    EXPECT_NE(ReadFile(m.Path("blk0_c/marks.txt")).find("m0_5"), std::string::npos);
+    EXPECT_NE(ReadAll(m.Path("blk0_c/marks.txt")).find("m0_5"), std::string::npos);
     // The old folders stay.
     EXPECT_EQ(Rows(m.Path("blk0/data.txt")), RowText(0, 0, 10));
-    EXPECT_TRUE(wxDirExists(W(m.Path("blk3"))));
+    EXPECT_TRUE(wxDirExists(U(m.Path("blk3"))));
 }
 
 TEST(BlockEditsMenu, CropEdgeCases)
@@ -129,7 +129,7 @@ TEST(BlockEditsMenu, FailedWritesLeaveEveryBlockAsItWas)
     for (const Case& c : cases) {
         EditModule m({10, 10, 10, 10}, 10.0, {{5}, {}, {}, {}});
         for (const std::string& d : c.dirs)
-            wxMkdir(W(m.Path(d)), 0777);
+            wxMkdir(U(m.Path(d)), 0777);
         for (const std::string& f : c.files)
             datamoduletest::WriteFile(m.Path(f), "x");
         CursorScope cursors(3, 25);
@@ -138,7 +138,7 @@ TEST(BlockEditsMenu, FailedWritesLeaveEveryBlockAsItWas)
         EXPECT_EQ(m.Points(), (std::vector<int>{10, 10, 10, 10}));
         EXPECT_EQ(m.Channel(0, 0).front(), 0.0f);
         EXPECT_EQ(m.MarkRows(0), std::vector<int>{5});
-        EXPECT_FALSE(wxFileExists(W(m.Path("blk0_c/blk_setting.txt"))));
+        EXPECT_FALSE(wxFileExists(U(m.Path("blk0_c/blk_setting.txt"))));
         const auto messages = m.ui.Calls("message");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].args[0], CDataModule::GetError(c.code).utf8_string());
@@ -261,7 +261,7 @@ TEST(BlockEditsMenu, DownSampleWithoutDataOrChoicesChangesNothing)
 
     wxLogNull quiet;
     EditModule failing({10}, 1000.0);
-    wxMkdir(W(failing.Path("blk0/data.txt.new")), 0777);
+    wxMkdir(U(failing.Path("blk0/data.txt.new")), 0777);
     CursorScope c2(1, 2, 1000.0f);
     failing.ui.QueueChoice(8);
     EXPECT_EQ(failing.data.DownSampleBlock(), 15);

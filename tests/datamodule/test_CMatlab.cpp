@@ -19,11 +19,7 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadAll;
 
 // The bytes that `write` puts into a fresh file.
 std::string Written(const std::function<void(FILE*)>& write)

@@ -177,8 +177,8 @@ TEST(DataModuleLifecycle, CopiesStartEmptyAndNeverWriteTheUsersFiles)
     data.m_preset_marks.push_back(wxT("mine"));
     ASSERT_TRUE(data.WriteOutSeqFile());
     ASSERT_TRUE(data.WritePreferencesFile());
-    const std::string seq = ReadFile(user + "/out_seq.txt");
-    const std::string ini = ReadFile(user + "/plotrella.ini");
+    const std::string seq = ReadAll(user + "/out_seq.txt");
+    const std::string ini = ReadAll(user + "/plotrella.ini");
     data.m_block_list.push_back(MakeBlock(0, 100.0, 100, 0));
     data.m_block_list.push_back(MakeBlock(1, 100.0, 100, 1));
     {
@@ -195,8 +195,8 @@ TEST(DataModuleLifecycle, CopiesStartEmptyAndNeverWriteTheUsersFiles)
     }
     EXPECT_EQ(pDataModule, &data);
     EXPECT_TRUE(IsEmptyFolder(cwd.Path()));
-    EXPECT_EQ(ReadFile(user + "/out_seq.txt"), seq);
-    EXPECT_EQ(ReadFile(user + "/plotrella.ini"), ini);
+    EXPECT_EQ(ReadAll(user + "/out_seq.txt"), seq);
+    EXPECT_EQ(ReadAll(user + "/plotrella.ini"), ini);
     EXPECT_EQ(data.m_block_list.size(), 2u);
 }
 

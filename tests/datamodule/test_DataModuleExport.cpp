@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <functional>
 
-using datamoduletest::ReadFile;
+using datamoduletest::ReadAll;
 using datamoduletest::U;
 using datamoduletest::WriteFile;
 using testsupport::TempDir;
@@ -85,8 +85,8 @@ TEST(DataModuleExport, WholeRecordingPerBlockFilesAndSingleBlockRanges)
     int count = 0;
     ASSERT_EQ(r.Export(dir.File("ExportedData.txt"), 0.0, -1.0, true, &count), 0);
     EXPECT_EQ(count, 2);
-    const auto first = Lines(ReadFile(dir.File("ExportedData1.txt")));
-    const auto second = Lines(ReadFile(dir.File("ExportedData2.txt")));
+    const auto first = Lines(ReadAll(dir.File("ExportedData1.txt")));
+    const auto second = Lines(ReadAll(dir.File("ExportedData2.txt")));
     ASSERT_EQ(first.size(), 501u);
     ASSERT_EQ(second.size(), 301u);
     EXPECT_EQ(first[0], "Time, Pressure, Flow");
@@ -98,7 +98,7 @@ TEST(DataModuleExport, WholeRecordingPerBlockFilesAndSingleBlockRanges)
     // whatever the preference; an extension in capitals still selects its format.
     ASSERT_EQ(r.Export(dir.File("one.XLS"), 1.0, 0.02, true, &count), 0);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(ReadFile(dir.File("one.XLS")), "Time\tPressure\tFlow\n1.000000\t100.000000\t200.000000\n"
+    EXPECT_EQ(ReadAll(dir.File("one.XLS")), "Time\tPressure\tFlow\n1.000000\t100.000000\t200.000000\n"
                                                "1.010000\t101.000000\t201.000000\n");
     // A series file is numbered all the same.
     ASSERT_EQ(r.Export(dir.File("one.dat"), 1.0, 0.02, true), 0);
@@ -119,7 +119,7 @@ TEST(DataModuleExport, RangeAcrossTwoBlocksInOneTextFileAndOneMatFile)
     int count = 0;
     ASSERT_EQ(r.Export(dir.File("range.txt"), 3.0, 5.0, false, &count), 0);
     EXPECT_EQ(count, 2);
-    const auto lines = Lines(ReadFile(dir.File("range.txt")));
+    const auto lines = Lines(ReadAll(dir.File("range.txt")));
     ASSERT_EQ(lines.size(), 1u + 200u + 1u + 300u);
     EXPECT_EQ(lines[1], "3.000000, 300.000000, 400.000000");
     EXPECT_EQ(lines[200], "4.990000, 499.000000, 599.000000");
@@ -159,7 +159,7 @@ TEST(DataModuleExport, NothingToExportUnknownKindsAndFailedWrites)
     // The second per-block file sits on a full disk: 15, the first file stays whole.
     std::filesystem::create_symlink("/dev/full", dir.File("full2.txt"));
     EXPECT_EQ(r.Export(dir.File("full.txt"), 0.0, -1.0, true), 15);
-    EXPECT_EQ(Lines(ReadFile(dir.File("full1.txt"))).size(), 201u);
+    EXPECT_EQ(Lines(ReadAll(dir.File("full1.txt"))).size(), 201u);
     std::filesystem::create_symlink("/dev/full", dir.File("full.mat"));
     EXPECT_EQ(r.Export(dir.File("full.mat"), 0.0, -1.0, false), 15);
 }
@@ -186,7 +186,7 @@ TEST(DataModuleExport, ScopeExportOfSelectedSweeps)
     ASSERT_EQ(r.data.ExportScopeData(path, exported, r.channels, start, duration, {0, 1}, 0, 1, false, false, false),
               0);
     EXPECT_EQ(exported, 1);
-    EXPECT_EQ(Lines(ReadFile(dir.File("sweep1.txt"))).front(), "1050.000000, 1150.000000");
+    EXPECT_EQ(Lines(ReadAll(dir.File("sweep1.txt"))).front(), "1050.000000, 1150.000000");
 }
 
 // ---- Import
@@ -318,12 +318,12 @@ TEST(DataModuleImport, BlockFolderHoldsRawSamplesAndReadsBackCalibrated)
     EXPECT_EQ(im.Channel(0)[1], 4.0f);
 
     const std::string folder = im.dir.File("user/cur_file/blk3");
-    const auto data = Lines(ReadFile(folder + "/data.txt"));
+    const auto data = Lines(ReadAll(folder + "/data.txt"));
     ASSERT_GE(data.size(), 2500u);
     EXPECT_EQ(data[data.size() - 2499], "1.5000000000000000\t");
     EXPECT_EQ(data.back(), "1.5000000000000000\t");
-    EXPECT_EQ(Lines(ReadFile(folder + "/marks.txt")).size(), 1u);
-    EXPECT_NE(ReadFile(folder + "/blk_setting.txt").find("NUM_CH_POINTS"), std::string::npos);
+    EXPECT_EQ(Lines(ReadAll(folder + "/marks.txt")).size(), 1u);
+    EXPECT_NE(ReadAll(folder + "/blk_setting.txt").find("NUM_CH_POINTS"), std::string::npos);
 
     CBlock again(3);
     again.SetAcqSettings(im.data.m_block_list.back().GetAcqSettings());
@@ -370,5 +370,5 @@ TEST(DataModuleImport, CsvImportedAndExportedBackKeepsItsValues)
     int count = 0;
     double start = 0.0, duration = -1.0;
     ASSERT_EQ(im.data.Export(out, count, channels, start, duration, 0, 1, false, true, false), 0);
-    EXPECT_EQ(ReadFile(im.dir.File("back.txt")), csv);
+    EXPECT_EQ(ReadAll(im.dir.File("back.txt")), csv);
 }

@@ -104,7 +104,7 @@ TEST(JournalTexts, PVLoopExportAppendsWithDecimalPoints)
     data.EnableOnline(1, true);
     EXPECT_EQ(data.GetPVLoopDataString(), wxT(""));
     EXPECT_EQ(data.GetPVLoopDataString(), wxT(""));
-    EXPECT_EQ(ReadFile(dir.File("pv.txt")), " HR  ,  ESP , \n412.5, 101.25, \n412.5, 101.25, \n");
+    EXPECT_EQ(ReadAll(dir.File("pv.txt")), " HR  ,  ESP , \n412.5, 101.25, \n412.5, 101.25, \n");
 
     // A file that cannot be opened hands the results to the journal instead, with a message.
     LogCapture log;
@@ -133,7 +133,7 @@ TEST(AuditTrail, LinesAreAppendedAsTheyStand)
     EXPECT_EQ(data.WriteAuditData(wxT("50% done")), 1);
     EXPECT_EQ(data.WriteAuditData(wxT("%s %d")), 1);
     EXPECT_EQ(data.GetAuditFilename(), U(dir.File("user/audit.txt")));
-    std::istringstream audit(ReadFile(dir.File("user/audit.txt")));
+    std::istringstream audit(ReadAll(dir.File("user/audit.txt")));
     const size_t stamp = before.utf8_string().size();
     std::string line;
     ASSERT_TRUE(std::getline(audit, line));

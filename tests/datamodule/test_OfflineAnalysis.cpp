@@ -28,7 +28,7 @@ float Spikes(int i)
 }
 
 // 0 at 30 + 100 k, 10 at 80 + 100 k, straight lines between.
-float Triangle(int i)
+float OfflineTriangle(int i)
 {
     const int p = (i + 70) % 100;
     return 0.2f * static_cast<float>(p <= 50 ? p : 100 - p);
@@ -137,7 +137,7 @@ TEST_F(OfflineAnalysisTest, ErgRecordsCountEachBlockFromThePreviousOne)
         CDataModule doc;
         int index = 0;
         for (long ms : c.starts_ms)
-            AddSignalBlock(doc, index++, 100, {Triangle}, 100.0, ms);
+            AddSignalBlock(doc, index++, 100, {OfflineTriangle}, 100.0, ms);
         const wxDateTime file_start = DayStart();
         doc.m_file_start_time = file_start;
         doc.m_block_list.front().AddMark(wxT("a"), 10L, -1);
@@ -352,11 +352,11 @@ COfflineCalcData BPSettings(double first, double length, double step)
 
 TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
 {
-    CBlock& first = AddSignalBlock(data, 0, 6000, {Triangle}, 100.0, 0);
+    CBlock& first = AddSignalBlock(data, 0, 6000, {OfflineTriangle}, 100.0, 0);
     first.AddMark(wxT("Baro.P.= 760 mmHg"), 1500L, -1);
     first.AddMark(wxT("Temp.= 21.5 degC:"), 1600L, -1);
     first.AddMark(wxT("Baro.P.=x755"), 2500L, -1); // no end label: the number up to the text's end
-    AddSignalBlock(data, 1, 2000, {Triangle}, 100.0, 95400);
+    AddSignalBlock(data, 1, 2000, {OfflineTriangle}, 100.0, 95400);
 
     COfflineCalcData settings = BPSettings(0.0, 10.0, 10.0);
     std::vector<std::vector<double>> rows;
@@ -390,7 +390,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
 
 TEST_F(OfflineAnalysisTest, BloodPressureDocumentBadSettings)
 {
-    AddSignalBlock(data, 0, 6000, {Triangle}, 100.0, 0);
+    AddSignalBlock(data, 0, 6000, {OfflineTriangle}, 100.0, 0);
     struct Case
     {
         const char* name;

@@ -135,7 +135,7 @@ TEST(SequenceFile, ExactTextAndRoundTrip)
                                  "END_STATES\nBEGIN_SEQUENCE:S\n\tREPEAT:2\n\tSTATES:38001, 0, 35000, \nEND_SEQUENCE\n"
                                  "END_ALL_SEQUENCES\nBEGIN_MARKS\nDrug A\nEND_MARKS\nBEGIN_EVENT_VECTOR\n"
                                  "END_EVENT_VECTOR\nEND_FILE\n";
-    EXPECT_EQ(ReadFile(dir.File("user/out_seq.txt")), expected);
+    EXPECT_EQ(ReadAll(dir.File("user/out_seq.txt")), expected);
 
     CDataModule back;
     back.m_states[12345] = State(12, 345, wxT("not in the file"), -2);

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-using namespace gen1;
+namespace gen1 {
 
 namespace {
 
@@ -391,3 +391,5 @@ TEST(Gen1Codecs, WrenStepBlockCarriesItsIncrement)
         EXPECT_EQ(block[WREN_FIRE_MASK_BYTE], 1);
     }
 }
+
+} // namespace gen1

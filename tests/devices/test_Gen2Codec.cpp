@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-using namespace gen2;
+namespace gen2 {
 
 namespace {
 
@@ -447,3 +447,5 @@ TEST(Gen2Codec, WordRowsMaskPipitStimulatorWordsAndRavenRowsRepeat)
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR(rows[i], expect[i], 1e-3f) << i;
 }
+
+} // namespace gen2

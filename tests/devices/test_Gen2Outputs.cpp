@@ -18,11 +18,11 @@ using gen2::Family;
 
 namespace {
 
-class LogCapture : public wxLog
+class OutputsLog : public wxLog
 {
 public:
-    LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
+    OutputsLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~OutputsLog() override { wxLog::SetActiveTarget(m_previous); }
     std::vector<wxString> messages;
 
 protected:
@@ -179,7 +179,7 @@ TEST_F(Gen2OutputTest, CustomTablesConstantsAndFirmwareLimits)
     ctv.m_custom = {0.001f, 1.0f, 0.002f, 2.0f};
     std::vector<CDacChannelSettings> v{ctv};
     old_device.SetDacSettingsVector(v);
-    LogCapture log;
+    OutputsLog log;
     blocks = old_unit.GetBulkOutLog().size();
     EXPECT_EQ(old_device.SendDacParameters(0, true, true), 0);
     ASSERT_EQ(log.messages.size(), 1u);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-using namespace oriole;
+namespace oriole {
 
 namespace {
 
@@ -23,7 +23,7 @@ unsigned U24(const DacBlock& b, int at)
 }
 
 // Settings with their derived values set by hand, so every field of the block can be reached.
-CDacChannelSettings Train()
+CDacChannelSettings OrioleTrain()
 {
     CDacChannelSettings s;
     s.m_protocol = CDacChannelSettings::PROTOCOL_TRAIN;
@@ -97,7 +97,7 @@ TEST(OrioleCodes, LevelAndStepCodes)
 
 TEST(OrioleDacBlock, CarriesTheProtocolFields)
 {
-    CDacChannelSettings s = Train();
+    CDacChannelSettings s = OrioleTrain();
     const DacBlock b = BuildDacBlock(s, Context(3));
     EXPECT_EQ(b[0], 3 + 16);
     EXPECT_EQ(b[1], 46);
@@ -136,7 +136,7 @@ TEST(OrioleDacBlock, CarriesTheProtocolFields)
 
 TEST(OrioleDacBlock, TimeResolutionScalesTheTick)
 {
-    CDacChannelSettings s = Train();
+    CDacChannelSettings s = OrioleTrain();
     s.m_time_res_code = 4; // 1 ms steps: factor 25 on a 40 µs base, tick 250 µs
     s.m_pulse_width = 0.1f;
     s.m_delay = 0.25f;
@@ -153,7 +153,7 @@ TEST(OrioleDacBlock, FlagsAndFloorsOfDegenerateProtocols)
 {
     {
         SCOPED_TRACE("zero width, zero time off, no trains");
-        CDacChannelSettings s = Train();
+        CDacChannelSettings s = OrioleTrain();
         s.m_bipolar = false;
         s.m_pulse_width = 0.0f;
         s.m_time_off = 0.0f;
@@ -167,7 +167,7 @@ TEST(OrioleDacBlock, FlagsAndFloorsOfDegenerateProtocols)
     }
     {
         SCOPED_TRACE("pulse without pulses");
-        CDacChannelSettings s = Train();
+        CDacChannelSettings s = OrioleTrain();
         s.m_bipolar = false;
         s.m_protocol = CDacChannelSettings::PROTOCOL_PULSE;
         s.m_pulses_per_train = 1;
@@ -187,7 +187,7 @@ TEST(OrioleDacBlock, FlagsAndFloorsOfDegenerateProtocols)
     }
     {
         SCOPED_TRACE("off");
-        CDacChannelSettings s = Train();
+        CDacChannelSettings s = OrioleTrain();
         s.m_bipolar = false;
         s.m_protocol = CDacChannelSettings::PROTOCOL_OFF;
         EXPECT_EQ(BuildDacBlock(s, Context())[3], 0);
@@ -215,7 +215,7 @@ TEST(OrioleDacBlock, StepFields)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CDacChannelSettings s = Train();
+        CDacChannelSettings s = OrioleTrain();
         s.m_bipolar = false;
         s.m_protocol = c.protocol;
         s.m_amplitude = c.from;
@@ -229,7 +229,7 @@ TEST(OrioleDacBlock, StepFields)
         EXPECT_EQ(U16(b, 18), LevelCode(c.from));
         EXPECT_EQ(b[17], 0);
     }
-    CDacChannelSettings t = Train();
+    CDacChannelSettings t = OrioleTrain();
     t.m_protocol = CDacChannelSettings::PROTOCOL_TRIANGLE;
     t.m_bipolar = false;
     EXPECT_EQ(BuildDacBlock(t, Context())[3] & 0x0F, 0x08 | 0x05);
@@ -237,7 +237,7 @@ TEST(OrioleDacBlock, StepFields)
 
 TEST(OrioleDacBlock, NeutralBlockRestsWhateverTheSettings)
 {
-    CDacChannelSettings s = Train();
+    CDacChannelSettings s = OrioleTrain();
     s.m_protocol = CDacChannelSettings::PROTOCOL_STEP;
     s.m_stop_amplitude = -10.0f;
     s.m_time_off = 0.0f;
@@ -278,7 +278,7 @@ TEST(OrioleDacBlock, ScanPositionsOfTheRecordedChannels)
         BlockContext ctx = Context(c.index);
         ctx.recorded_analog = c.analog;
         ctx.recorded_dacs = c.dacs;
-        CDacChannelSettings s = Train();
+        CDacChannelSettings s = OrioleTrain();
         const DacBlock b = BuildDacBlock(s, ctx);
         EXPECT_EQ(b[43], c.b43) << c.index;
         EXPECT_EQ(b[44], c.b44) << c.index;
@@ -326,3 +326,5 @@ TEST(OrioleDecode, CalibratesAveragesAndFindsTheFirstEvent)
         EXPECT_NEAR(out[5], 10.0f, 1e-4f);
     }
 }
+
+} // namespace oriole

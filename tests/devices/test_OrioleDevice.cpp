@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // Collects the toolkit's log messages while it lives.
-class LogCapture : public wxLog
+class OrioleLog : public wxLog
 {
 public:
-    LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
+    OrioleLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~OrioleLog() override { wxLog::SetActiveTarget(m_previous); }
     std::vector<wxString> messages;
 
 protected:
@@ -183,7 +183,7 @@ TEST_F(OrioleDeviceTest, IdentificationReadsSerialFirmwareChannelsAndSyncRole)
         EXPECT_EQ(device.GetDeviceSerialNumber(), wxString(c.identity) + "_0");
     }
 
-    LogCapture log;
+    OrioleLog log;
     AddOriole(8, 0x000F);
     sim->m_sync_input_forced = true;
     CTvxOrioleDevice device(0);
@@ -214,7 +214,7 @@ TEST_F(OrioleDeviceTest, IdentificationReadsSerialFirmwareChannelsAndSyncRole)
 TEST_F(OrioleDeviceTest, FullChannelsWordRaisesNoMessageAndFailuresGiveTheirCodes)
 {
     {
-        LogCapture log;
+        OrioleLog log;
         AddOriole(8, 0x00FF);
         CTvxOrioleDevice device(0);
         EXPECT_TRUE(log.messages.empty());
@@ -229,7 +229,7 @@ TEST_F(OrioleDeviceTest, FullChannelsWordRaisesNoMessageAndFailuresGiveTheirCode
         auto behaviour = std::make_unique<SimOrioleBehaviour>(0x000F);
         behaviour->m_answer_channels = false;
         own_bus.AddUnit(7, std::move(behaviour));
-        LogCapture log;
+        OrioleLog log;
         CTvxOrioleDevice device(0);
         EXPECT_EQ(device.GetDeviceModelNumber(), 7);
         ASSERT_EQ(log.messages.size(), 1u);

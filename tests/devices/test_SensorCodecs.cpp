@@ -5,7 +5,7 @@
 
 #include <vector>
 
-using namespace sensor;
+namespace sensor {
 
 TEST(SensorCodecs, PloverStartAndTimerWords)
 {
@@ -135,3 +135,5 @@ TEST(SensorCodecs, ZeroMeansUseScansFiveToNineteen)
     EXPECT_NEAR(ZeroOffsetOfMean(means[0]), -10.009766, 1e-6);
     EXPECT_FLOAT_EQ(ZeroOffsetOfMean(32768.0), -10.0f);
 }
+
+} // namespace sensor

@@ -9,12 +9,12 @@
 #include "model/COutputSequence.h"
 
 using testsupport::Selection;
-using Family = SimSensorBehaviour::Family;
+using SensorFamily = SimSensorBehaviour::Family;
 
 TEST_F(QuickTest, SensorIdentificationOutcomes)
 {
     {
-        SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, Family::Plover, "PLV-1-F12");
+        SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, SensorFamily::Plover, "PLV-1-F12");
         sim.SetInputWords(0, {32800});
         sim.SetInputWords(2, {0});
         CPloverDevice plover(0);
@@ -34,7 +34,7 @@ TEST_F(QuickTest, SensorIdentificationOutcomes)
     }
     {
         // A text with control characters and without an "F": the leading digits.
-        SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(6, Family::Dove, "42\x01x");
+        SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(6, SensorFamily::Dove, "42\x01x");
         CDoveDevice dove(1);
         EXPECT_EQ(dove.GetDeviceName(), "Dove");
         EXPECT_EQ(dove.GetDeviceFirmware(), 42u);
@@ -46,7 +46,7 @@ TEST_F(QuickTest, SensorIdentificationOutcomes)
         EXPECT_FALSE(Unit(1).IsOpen());
     }
     {
-        AddUnit<SimSensorBehaviour>(27, Family::Jay, "J-F3", 5);
+        AddUnit<SimSensorBehaviour>(27, SensorFamily::Jay, "J-F3", 5);
         CJayDevice jay(2);
         EXPECT_EQ(jay.GetDeviceName(), "Jay2");
         EXPECT_EQ(jay.GetSensorMask(), 5);
@@ -70,7 +70,7 @@ TEST_F(QuickTest, PloverZeroMeasurementFailuresKeepTheNominalLine)
         SimUsbBus local(clock);
         SimUsbBackend local_backend(local);
         CScopedUsbBackend in_place(local_backend);
-        auto owned = std::make_unique<SimSensorBehaviour>(Family::Plover);
+        auto owned = std::make_unique<SimSensorBehaviour>(SensorFamily::Plover);
         owned->SetInputWords(0, {32800});
         if (fault == 0)
             owned->SetMuxAnswer(1);
@@ -121,7 +121,7 @@ TEST_F(QuickTest, SensorDummiesAndDigitalOutputs)
     CDoveDevice dove(-1, 6);
     EXPECT_EQ(dove.GetAnalogInputChannelPointer(1)->GetDefaultUnit(), "% SpO2");
 
-    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, Family::Plover);
+    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, SensorFamily::Plover);
     CPloverDevice plover(0);
     EXPECT_EQ(plover.SetDOutput(0x1F), 0);
     EXPECT_EQ(plover.GetDoutValue(), 15);
@@ -139,7 +139,7 @@ TEST_F(QuickTest, SensorDummiesAndDigitalOutputs)
 
 TEST_F(QuickTest, JayWithoutSensorsHasNothingToRecord)
 {
-    AddUnit<SimSensorBehaviour>(27, Family::Jay, "J", 0xF0);
+    AddUnit<SimSensorBehaviour>(27, SensorFamily::Jay, "J", 0xF0);
     CJayDevice jay(0);
     EXPECT_EQ(jay.GetDeviceName(), "Jay0");
     EXPECT_EQ(jay.GetNumAnalogInputs(), 0u);
@@ -148,7 +148,7 @@ TEST_F(QuickTest, JayWithoutSensorsHasNothingToRecord)
 
 TEST_F(StreamingTest, PloverStartWordsAndRows)
 {
-    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, Family::Plover);
+    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, SensorFamily::Plover);
     sim.SetInputWords(1, {49152});
     sim.SetDigitalInputWords({0x1, 0x2});
     CPloverDevice plover(0);
@@ -191,7 +191,7 @@ TEST_F(StreamingTest, PloverStartWordsAndRows)
 
 TEST_F(StreamingTest, DoveSaturationWord)
 {
-    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(6, Family::Dove);
+    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(6, SensorFamily::Dove);
     sim.SetInputWords(1, {97});
     CDoveDevice dove(0);
     Selection sel;
@@ -213,7 +213,7 @@ TEST_F(StreamingTest, DoveSaturationWord)
 
 TEST_F(StreamingTest, JaySelectsPerSlotAndReadsSignedWords)
 {
-    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(27, Family::Jay, "J-F1", 5);
+    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(27, SensorFamily::Jay, "J-F1", 5);
     sim.SetInputWords(1, {0x8000, 0x0000, 0x7FFF});
     sim.SetInputWords(8, {0x0000});
     CJayDevice jay(0);
@@ -249,8 +249,8 @@ TEST_F(QuickTest, DiscoveryBuildsTheDriversOfTheModelTable)
 {
     AddUnit<SimGen1Behaviour>(3, SimGen1Behaviour::Family::Heron).SetInfo(7, 8, 5, 14);
     AddUnit<SimGen1Behaviour>(4, SimGen1Behaviour::Family::Wren).SetInfo(1, 12, 1, 2);
-    AddUnit<SimSensorBehaviour>(27, Family::Jay, "J-F1", 3);
-    AddUnit<SimSensorBehaviour>(11, Family::Plover, "T-F2");
+    AddUnit<SimSensorBehaviour>(27, SensorFamily::Jay, "J-F1", 3);
+    AddUnit<SimSensorBehaviour>(11, SensorFamily::Plover, "T-F2");
     CAcquisitionModule module;
     ASSERT_EQ(module.FindDevices(false), 0);
     ASSERT_EQ(module.GetDevicesCount(), 4);

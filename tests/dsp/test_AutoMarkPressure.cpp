@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float RATE = 1000.0f;
+constexpr float PRESSURE_RATE = 1000.0f;
 using signals::PI;
 
 // Arterial pressure 120/80 at 1 Hz: a half-cosine rise over 150 ms, a half-cosine fall over the
@@ -38,7 +38,7 @@ double Ventricular(long i, long perMs = 1)
 struct Pressure
 {
     std::deque<float> p, dp, d2, d3, d4;
-    explicit Pressure(std::deque<float> samples, float rate = RATE) : p(std::move(samples))
+    explicit Pressure(std::deque<float> samples, float rate = PRESSURE_RATE) : p(std::move(samples))
     {
         dp = signals::Derivative(p, rate);
         d2 = signals::Derivative(dp, rate);
@@ -73,7 +73,7 @@ std::vector<int> Cycles(const Pressure& w)
 
 // The Glantz constant (ms) that the smoothed derivative gives for an exponential decay of tau
 // samples at `rate`: the derivative lags the pressure by two and a half samples.
-double GlantzOfSampledExponential(double tau, double rate = RATE)
+double GlantzOfSampledExponential(double tau, double rate = PRESSURE_RATE)
 {
     const double q = std::exp(1.0 / tau);
     return 9.0 / ((1.0 + q + q * q) * (q * q * q - 1.0)) * 1000.0 / rate;
@@ -97,7 +97,7 @@ TEST(AutoMarkBP, ArterialWave)
     EXPECT_EQ(1000, b - a);
 
     const std::vector<double> r = CAutoMarkCalculation().CalculateBPParameters(
-        BpSettings(), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, RATE, a, b, c);
+        BpSettings(), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, PRESSURE_RATE, a, b, c);
     ASSERT_EQ(125u, r.size());
     double mean = 0.0;
     for (long i = a; i < b; ++i)
@@ -127,7 +127,7 @@ TEST(AutoMarkBP, ArterialWave)
     COfflineCalcData s = BpSettings();
     s.m_params[4] = 10.0;
     const std::vector<double> noB = CAutoMarkCalculation().CalculateBPParameters(
-        s, {&w.p}, {w.dp}, nullptr, w.d2, w.d4, RATE, a, b, c);
+        s, {&w.p}, {w.dp}, nullptr, w.d2, w.d4, PRESSURE_RATE, a, b, c);
     EXPECT_EQ(0.0, noB[8 + 24]);
     EXPECT_EQ(r[8 + 23], noB[8 + 23]);
 }
@@ -155,7 +155,7 @@ TEST(AutoMarkBP, AbsentSecondPressureAndEcgEndDiastole)
     COfflineCalcData s = BpSettings(2);
     s.m_params[33] = 1.0;
     const std::vector<double> r = CAutoMarkCalculation().CalculateBPParameters(
-        s, {&w.p, nullptr, &v.p}, {w.dp, {}, v.dp}, &ecg, w.d2, w.d4, RATE, 1000, 2000, 3000);
+        s, {&w.p, nullptr, &v.p}, {w.dp, {}, v.dp}, &ecg, w.d2, w.d4, PRESSURE_RATE, 1000, 2000, 3000);
     EXPECT_EQ(1100.0, r[117]);
     EXPECT_EQ(2100.0, r[124]);
     EXPECT_NEAR(w.p[1100], r[8 + 10], 1e-6); // EDP at the R peak
@@ -189,15 +189,15 @@ TEST(AutoMarkBP, BadCyclesAndSettingsGiveZeroRows)
         COfflineCalcData s = BpSettings();
         s.m_params.resize(c.params);
         std::deque<float> dp(w.dp.begin(), w.dp.begin() + static_cast<long>(c.derivativeSize));
-        EXPECT_EQ(zero, calc.CalculateBPParameters(s, {&w.p}, {dp}, nullptr, w.d2, w.d4, RATE, c.a, c.b, c.c))
+        EXPECT_EQ(zero, calc.CalculateBPParameters(s, {&w.p}, {dp}, nullptr, w.d2, w.d4, PRESSURE_RATE, c.a, c.b, c.c))
             << c.name;
     }
-    EXPECT_EQ(zero, calc.CalculateBPParameters(BpSettings(), {nullptr}, {w.dp}, nullptr, w.d2, w.d4, RATE, 0, 1000,
+    EXPECT_EQ(zero, calc.CalculateBPParameters(BpSettings(), {nullptr}, {w.dp}, nullptr, w.d2, w.d4, PRESSURE_RATE, 0, 1000,
                                                2000));
     // Short curvature series are read only as far as they go.
     const std::deque<float> shortD(500, 0.0f);
     const std::vector<double> r =
-        calc.CalculateBPParameters(BpSettings(), {&w.p}, {w.dp}, nullptr, shortD, shortD, RATE, 1000, 2000, 3000);
+        calc.CalculateBPParameters(BpSettings(), {&w.p}, {w.dp}, nullptr, shortD, shortD, PRESSURE_RATE, 1000, 2000, 3000);
     EXPECT_NEAR(120.0, r[8], 1e-4);
 }
 
@@ -226,7 +226,7 @@ TEST(AutoMarkPV, EllipticalLoop)
     const Loop l = Ellipse(60, 50, 100, 40);
     const std::deque<float> noEcg;
     const CAutoMarkCalculation calc;
-    const std::vector<double> r = calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 0, 0, 0);
+    const std::vector<double> r = calc.CalculatePVLoopParameters(l.p, l.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 0, 0, 0);
     ASSERT_EQ(39u, r.size());
     const double area = PI * 50 * 40;
     EXPECT_NEAR(area, r[28], 0.005 * area);
@@ -248,13 +248,13 @@ TEST(AutoMarkPV, EllipticalLoop)
     EXPECT_EQ(1000.0, r[35]);
     EXPECT_EQ(1500.0, r[36]);
 
-    const std::vector<double> byP = calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 1, 0, 0);
+    const std::vector<double> byP = calc.CalculatePVLoopParameters(l.p, l.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 1, 0, 0);
     EXPECT_EQ(byP[33], byP[29]);
     const std::vector<double> byMaxSlope =
-        calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 3, 0, 0);
+        calc.CalculatePVLoopParameters(l.p, l.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 3, 0, 0);
     EXPECT_EQ(byMaxSlope[31], byMaxSlope[29]);
     const std::vector<double> byMinSlope =
-        calc.CalculatePVLoopParameters(l.p, l.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 2, 0, 0);
+        calc.CalculatePVLoopParameters(l.p, l.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 2, 0, 0);
     EXPECT_EQ(byMinSlope[32], byMinSlope[29]);
     // Mirsky from the pressure maximum 110 to 55: sin θ = -0.1 lies 266 samples on.
     EXPECT_NEAR(266.0, byP[26], 1.0);
@@ -266,18 +266,18 @@ TEST(AutoMarkPV, MirskyUnreachedPowerNeverNegativeEcgEndDiastole)
     const CAutoMarkCalculation calc;
     // Pressure between 90 and 110 never falls to half of ESP.
     const Loop high = Ellipse(100, 10, 100, 40);
-    EXPECT_EQ(-1.0, calc.CalculatePVLoopParameters(high.p, high.v, noEcg, RATE, 1000, 2000, 0.0f, 0, 1, 0, 0)[26]);
+    EXPECT_EQ(-1.0, calc.CalculatePVLoopParameters(high.p, high.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 1, 0, 0)[26]);
 
     // A volume that only falls: P·dV/dt is nowhere positive.
     Loop falling;
     falling.p = signals::Sample(2000, [](long i) { return 50.0 + 10.0 * std::sin(i / 100.0); });
     falling.v = signals::Sample(2000, [](long i) { return 200.0 - i * 0.05; });
-    EXPECT_EQ(0.0, calc.CalculatePVLoopParameters(falling.p, falling.v, noEcg, RATE, 0, 1000, 0.0f, 0, 0, 0, 0)[17]);
+    EXPECT_EQ(0.0, calc.CalculatePVLoopParameters(falling.p, falling.v, noEcg, PRESSURE_RATE, 0, 1000, 0.0f, 0, 0, 0, 0)[17]);
 
     // ECG longer than the cycle: end-diastole at its peak plus the offset.
     const Loop l = Ellipse(60, 50, 100, 40);
     const std::deque<float> ecg = signals::Sample(3000, [](long i) { return i == 1123 ? 2.0 : 0.0; });
-    const std::vector<double> r = calc.CalculatePVLoopParameters(l.p, l.v, ecg, RATE, 1000, 2000, 0.0f, 0, 0, 5, 0);
+    const std::vector<double> r = calc.CalculatePVLoopParameters(l.p, l.v, ecg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 0, 5, 0);
     EXPECT_EQ(1128.0, r[30]);
     EXPECT_NEAR(l.p[1128], r[4], 1e-6);
     EXPECT_NEAR(l.v[1128], r[12], 1e-6);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float RATE = 10000.0f;
+constexpr float SPIKE_RATE = 10000.0f;
 
 // Triangular spikes of the given heights, 10 samples each side, on a zero baseline.
 std::deque<float> SpikeTrain(long size, const std::vector<std::pair<long, double>>& spikes, double baseline = 0.0)
@@ -40,7 +40,7 @@ struct Found
 Found Detect(const std::deque<float>& data, const std::vector<double>& settings, CProgress* progress = nullptr)
 {
     Found f;
-    CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, RATE, -1, -1, settings,
+    CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, SPIKE_RATE, -1, -1, settings,
                                               progress);
     return f;
 }
@@ -131,7 +131,7 @@ TEST(AutoMarkSpikes, BadSettings)
         Found f;
         f.indices = {1};
         f.waveforms.resize(1);
-        CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, RATE, -1, -1, s, nullptr);
+        CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, SPIKE_RATE, -1, -1, s, nullptr);
         EXPECT_TRUE(f.indices.empty());
         EXPECT_TRUE(f.waveforms.empty());
         EXPECT_EQ(2u, f.records.size());

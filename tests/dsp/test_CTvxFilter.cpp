@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
+constexpr double FILTER_PI = 3.14159265358979323846;
 
 CCompChannelSettings Settings(int function, double rate, double high, double low, double taps,
                               double shape)
@@ -47,7 +47,7 @@ double Gain(const std::vector<double>& c, double f)
 {
     std::complex<double> sum = 0.0;
     for (size_t k = 0; k < c.size(); ++k)
-        sum += c[k] * std::polar(1.0, -PI * f * static_cast<double>(k));
+        sum += c[k] * std::polar(1.0, -FILTER_PI * f * static_cast<double>(k));
     return std::abs(sum);
 }
 
@@ -142,9 +142,9 @@ TEST(CTvxFilter, BandPassIsWindowedWithoutNormalisation)
     const int M = 25;
     EXPECT_NEAR(c[M], fh - fl, 1e-7);
     for (int i : {1, 7, 25}) {
-        const double w = 0.54 - 0.46 * std::cos((M + i) * 2.0 * PI / 50.0);
-        const double ideal = 2.0 * std::sin((fh - fl) / 2.0 * PI * i) *
-                             std::cos((fl + fh) / 2.0 * PI * i) / (PI * i);
+        const double w = 0.54 - 0.46 * std::cos((M + i) * 2.0 * FILTER_PI / 50.0);
+        const double ideal = 2.0 * std::sin((fh - fl) / 2.0 * FILTER_PI * i) *
+                             std::cos((fl + fh) / 2.0 * FILTER_PI * i) / (FILTER_PI * i);
         EXPECT_NEAR(c[M + i], w * ideal, 1e-7) << i;
     }
 }
@@ -187,7 +187,7 @@ TEST(CTvxFilter, RaisedCosineLowPassIsNeitherWindowedNorNormalised)
     const std::vector<double>& c = f.GetCoefficients();
     EXPECT_NEAR(c[10], fh, 1e-7);
     for (int i = 1; i <= 10; ++i) {
-        const double t = PI * i;
+        const double t = FILTER_PI * i;
         const double d = (1.0 - 4.0 * (i * fh) * (i * fh)) * t;
         // 1 - 4 (i fh)^2 vanishes at i = 2.5: no tap of this filter meets it.
         EXPECT_NEAR(c[10 + i], std::sin(fh * t) * std::cos(fh * t) / d, 1e-6) << i;
@@ -409,7 +409,7 @@ TEST(CTvxFilter, FftAgreesWithTheDirectTransform)
         for (int j = 0; j < n; ++j) {
             std::complex<double> sum = 0.0;
             for (int k = 0; k < n; ++k)
-                sum += x[k] * std::polar(1.0, -2.0 * PI * j * k / n);
+                sum += x[k] * std::polar(1.0, -2.0 * FILTER_PI * j * k / n);
             EXPECT_NEAR(data[j].real, sum.real(), 1e-10 * n) << n << " " << j;
             EXPECT_NEAR(data[j].imag, sum.imag(), 1e-10 * n) << n << " " << j;
         }

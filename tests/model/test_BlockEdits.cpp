@@ -20,18 +20,9 @@ using testsupport::TempDir;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using testsupport::U;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadAll;
 
 // The rows of a sample file after its header.
 std::string Rows(const std::string& path)
@@ -50,14 +41,14 @@ struct EditBlock
         : block(0)
     {
         folder = dir.Path() + "/blk0";
-        wxMkdir(W(folder), 0777);
+        wxMkdir(U(folder), 0777);
         CAcquisitionSettings s = MakeSettings({0, 1});
         s.m_speed = speed;
         s.m_num_ch_points = points < 0 ? rows : points;
         s.m_start_datetime = wxDateTime(1, wxDateTime::Jan, 2026, 10, 0, 0);
         block.SetAcqSettings(s);
         block.SetupDataChannels();
-        block.SetDataFolder(W(folder));
+        block.SetDataFolder(U(folder));
         std::string text = testsupport::WriteToText([&s](wxOutputStream& out) { s.WriteAcquisitionHeader(out); });
         for (int r = 0; r < rows; ++r)
             text += std::to_string(r * 10) + "\t" + std::to_string(r * 10 + 1) + "\t\n";
@@ -105,7 +96,7 @@ TEST(BlockEdits, CropModesKeepTheirRowsInANewFolder)
         const std::string oldRows = Rows(eb.folder + "/" + DATA_FILE);
         const wxDateTime oldStart = eb.block.GetBlockStartTime();
         ASSERT_EQ(eb.block.CropData(nullptr, c.mode, c.a, c.d, wxT("_c")), 0);
-        EXPECT_EQ(eb.block.GetDataFolder(), W(eb.folder + "_c"));
+        EXPECT_EQ(eb.block.GetDataFolder(), U(eb.folder + "_c"));
         EXPECT_EQ(eb.Channel(0), c.ch0);
         EXPECT_EQ(eb.block.GetNumPoints(), static_cast<int>(c.ch0.size()));
         EXPECT_EQ(eb.MarkRows(), c.marks);
@@ -120,14 +111,14 @@ TEST(BlockEdits, CropModesKeepTheirRowsInANewFolder)
         CAcquisitionSettings back;
         double t = 0;
         long c1 = 0, c2 = 0;
-        wxFileInputStream in(W(eb.folder + "_c/" + BLK_SETTING_FILE));
+        wxFileInputStream in(U(eb.folder + "_c/" + BLK_SETTING_FILE));
         back.ReadFile(in, t, c1, c2);
         EXPECT_EQ(back.m_num_ch_points, static_cast<int>(c.ch0.size()));
     }
     TempDir dir;
     EditBlock eb(dir, 10.0, 4);
     EXPECT_EQ(eb.block.CropData(nullptr, 7, 0.1, 0.1, wxT("_c")), 0);
-    EXPECT_FALSE(wxDirExists(W(eb.folder + "_c")));
+    EXPECT_FALSE(wxDirExists(U(eb.folder + "_c")));
     EXPECT_EQ(eb.block.GetNumPoints(), 4);
 }
 
@@ -153,20 +144,20 @@ TEST(BlockEdits, FailedCropLeavesBlockAndFoldersAsTheyWere)
     EXPECT_EQ(eb.block.CropData(nullptr, 2, 0.2, 0.0, wxT("/no/such/deep")), 44);
 
     // A folder stands where the new sample file goes.
-    wxMkdir(W(eb.folder + "_c"), 0777);
-    wxMkdir(W(eb.folder + "_c/" + DATA_FILE), 0777);
+    wxMkdir(U(eb.folder + "_c"), 0777);
+    wxMkdir(U(eb.folder + "_c/" + DATA_FILE), 0777);
     EXPECT_EQ(eb.block.CropData(nullptr, 2, 0.2, 0.0, wxT("_c")), 15);
-    EXPECT_FALSE(wxFileExists(W(eb.folder + "_c/" + BLK_SETTING_FILE)));
-    EXPECT_FALSE(wxFileExists(W(eb.folder + "_c/" + MARK_FILE)));
+    EXPECT_FALSE(wxFileExists(U(eb.folder + "_c/" + BLK_SETTING_FILE)));
+    EXPECT_FALSE(wxFileExists(U(eb.folder + "_c/" + MARK_FILE)));
 
     // A fresh folder whose sample file cannot be written completely is removed again.
     {
         CSafeSaveWriteLimit limit(10);
         EXPECT_EQ(eb.block.CropData(nullptr, 2, 0.2, 0.0, wxT("_x")), 15);
     }
-    EXPECT_FALSE(wxDirExists(W(eb.folder + "_x")));
+    EXPECT_FALSE(wxDirExists(U(eb.folder + "_x")));
 
-    EXPECT_EQ(eb.block.GetDataFolder(), W(eb.folder));
+    EXPECT_EQ(eb.block.GetDataFolder(), U(eb.folder));
     EXPECT_EQ(eb.block.GetNumPoints(), 6);
     EXPECT_EQ(eb.Channel(0), before);
     EXPECT_EQ(eb.MarkRows(), std::vector<int>{2});
@@ -187,7 +178,7 @@ TEST(BlockEdits, DownSampleAveragesGroupsAndTakesTheTrueSpeed)
     EXPECT_EQ(Rows(eb.folder + "/" + DATA_FILE),
               numtext::FormatDouble16(20) + "\t" + numtext::FormatDouble16(21) + "\t\n" + numtext::FormatDouble16(70) +
                   "\t" + numtext::FormatDouble16(71) + "\t\n");
-    EXPECT_FALSE(wxFileExists(W(eb.folder + "/" + DATA_FILE + ".new")));
+    EXPECT_FALSE(wxFileExists(U(eb.folder + "/" + DATA_FILE + ".new")));
 
     // 5000 to a chosen 2000: pairs are averaged, so the rate is 2500.
     TempDir dir2;
@@ -213,8 +204,8 @@ TEST(BlockEdits, FailedDownSampleLeavesFilesUntouched)
         EXPECT_EQ(eb.block.DownSample(500.0f, nullptr), 15);
     }
     EXPECT_EQ(ReadAll(eb.folder + "/" + DATA_FILE), data);
-    EXPECT_FALSE(wxFileExists(W(eb.folder + "/" + MARK_FILE)));
-    EXPECT_FALSE(wxFileExists(W(eb.folder + "/" + BLK_SETTING_FILE)));
+    EXPECT_FALSE(wxFileExists(U(eb.folder + "/" + MARK_FILE)));
+    EXPECT_FALSE(wxFileExists(U(eb.folder + "/" + BLK_SETTING_FILE)));
     EXPECT_FLOAT_EQ(eb.block.GetSpeed(), 1000.0f);
     EXPECT_EQ(eb.block.GetNumPoints(), 10);
     EXPECT_EQ(eb.MarkRows(), std::vector<int>{5});

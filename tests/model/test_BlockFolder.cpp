@@ -26,18 +26,9 @@ using testsupport::TempDir;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using testsupport::U;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadAll;
 
 void WriteAll(const std::string& path, const std::string& bytes)
 {
@@ -59,7 +50,7 @@ std::vector<float> Samples(const CDataChannel* ch)
 // Writes the blocks as "blk<i>/" folders into a ZIP file; returns the running CRC sum.
 unsigned WriteArchive(const std::string& path, std::vector<CBlock*> blocks, std::vector<int>* codes = nullptr)
 {
-    wxFileOutputStream file(W(path));
+    wxFileOutputStream file(U(path));
     wxZipOutputStream zip(file);
     unsigned crc = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -77,7 +68,7 @@ std::map<int, CBlock> ReadArchive(const std::string& path, const std::string& wo
                                   std::vector<int>* codes = nullptr)
 {
     std::map<int, CBlock> blocks;
-    wxFileInputStream file(W(path));
+    wxFileInputStream file(U(path));
     wxZipInputStream zip(file);
     std::unique_ptr<wxZipEntry> entry;
     while (entry.reset(zip.GetNextEntry()), entry) {
@@ -90,7 +81,7 @@ std::map<int, CBlock> ReadArchive(const std::string& path, const std::string& wo
             it = blocks.emplace(static_cast<int>(index), templ).first;
             it->second.SetBlkIndex(static_cast<int>(index));
         }
-        const wxString folder = W(workDir) + wxString::Format(wxT("/blk%ld"), index);
+        const wxString folder = U(workDir) + wxString::Format(wxT("/blk%ld"), index);
         const int code = it->second.ReadDataFromZippedFile(zip, name, folder, nullptr);
         if (codes)
             codes->push_back(code);
@@ -129,10 +120,10 @@ struct FolderBlock
         : block(index)
     {
         folder = dir.Path() + "/blk" + std::to_string(index);
-        wxMkdir(W(folder), 0777);
+        wxMkdir(U(folder), 0777);
         block.SetAcqSettings(s);
         block.SetupDataChannels();
-        block.SetDataFolder(W(folder));
+        block.SetDataFolder(U(folder));
         const size_t count = block.GetRecordedChannelVectors().size();
         std::string text = Header(s);
         std::vector<float> row(count);
@@ -163,7 +154,7 @@ TEST(BlockFolder, SampleRowsAreCalibratedPerChannel)
     ASSERT_EQ(ChannelIds(block), (std::vector<int>{0, 1, 65}));
     WriteAll(dir.File(DATA_FILE), Header(s) + "1.5\t2\t3\t\n");
     testsupport::RecordingProgress progress;
-    EXPECT_EQ(block.ReadOnlineDataFromFile(W(dir.File(DATA_FILE)), &progress, -1), 0);
+    EXPECT_EQ(block.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), &progress, -1), 0);
     EXPECT_EQ(block.GetNumPoints(), 1);
     const auto ch = block.GetRecordedChannelVectors();
     EXPECT_FLOAT_EQ(ch[0]->GetData(0), 4.0f);
@@ -182,7 +173,7 @@ TEST(BlockFolder, PointCountLimitsTheRowsRead)
         block.SetAcqSettings(s);
         block.SetupDataChannels();
         block.SetNumPoints(points);
-        block.ReadOnlineDataFromFile(W(dir.File(DATA_FILE)), nullptr, -1);
+        block.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), nullptr, -1);
         EXPECT_EQ(block.GetNumPoints(), want) << points;
         EXPECT_EQ(block.GetRecordedChannelVectors()[1]->GetNumPointsInChannel(), want);
     }
@@ -212,7 +203,7 @@ TEST(BlockFolder, MalformedSampleFiles)
         CBlock block(0);
         block.SetAcqSettings(s);
         block.SetupDataChannels();
-        block.ReadOnlineDataFromFile(W(dir.File(DATA_FILE)), nullptr, -1);
+        block.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), nullptr, -1);
         const auto ch = block.GetRecordedChannelVectors();
         EXPECT_EQ(Samples(ch[0]), c.ch0) << c.name;
         EXPECT_EQ(Samples(ch[1]), c.ch1) << c.name;
@@ -227,16 +218,16 @@ TEST(BlockFolder, MalformedSampleFiles)
     CBlock block(0);
     block.SetAcqSettings(s);
     block.SetupDataChannels();
-    block.ReadOnlineDataFromFile(W(dir.File(DATA_FILE)), nullptr, -1);
+    block.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), nullptr, -1);
     EXPECT_EQ(block.GetNumPoints(), 150000);
 
     // A header without its end line gives no rows.
     WriteAll(dir.File(DATA_FILE), "BEGIN_HEADER \nSPEED \t100\n1 2\n3 4\n");
-    block.ReadOnlineDataFromFile(W(dir.File(DATA_FILE)), nullptr, -1);
+    block.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), nullptr, -1);
     EXPECT_EQ(block.GetNumPoints(), 0);
 
     // A missing file gives an empty block.
-    block.ReadOnlineDataFromFile(W(dir.File("missing.txt")), nullptr, -1);
+    block.ReadOnlineDataFromFile(U(dir.File("missing.txt")), nullptr, -1);
     EXPECT_EQ(block.GetNumPoints(), 0);
 }
 
@@ -251,7 +242,7 @@ TEST(BlockFolder, ExactFloatRowsReadBackBitIdentical)
     CBlock block(0);
     block.SetAcqSettings(s);
     block.SetupDataChannels();
-    block.ReadOnlineDataFromFile(W(dir.File(DATA_FILE)), nullptr, -1);
+    block.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), nullptr, -1);
     for (int c = 0; c < 5; ++c)
         EXPECT_EQ(block.GetRecordedChannelVectors()[static_cast<size_t>(c)]->GetData(0), values[c]);
 }
@@ -301,8 +292,8 @@ TEST(BlockFolder, ArchiveRoundTripWithCrcSum)
     EXPECT_EQ(back.GetMarks().back().GetPointIndex(), 12);
     // The data folder holds the three files again.
     EXPECT_EQ(ReadAll(work.Path() + "/blk0/" + DATA_FILE), ReadAll(source.folder + "/" + DATA_FILE));
-    EXPECT_TRUE(wxFileExists(W(work.Path() + "/blk0/" + MARK_FILE)));
-    EXPECT_TRUE(wxFileExists(W(work.Path() + "/blk0/" + BLK_SETTING_FILE)));
+    EXPECT_TRUE(wxFileExists(U(work.Path() + "/blk0/" + MARK_FILE)));
+    EXPECT_TRUE(wxFileExists(U(work.Path() + "/blk0/" + BLK_SETTING_FILE)));
 }
 
 TEST(BlockFolder, BlockWithoutDataFolderWritesEmptyDataEntryAndItsMarks)
@@ -316,7 +307,7 @@ TEST(BlockFolder, BlockWithoutDataFolderWritesEmptyDataEntryAndItsMarks)
     std::vector<int> codes;
     WriteArchive(zipPath, {&block}, &codes);
     EXPECT_EQ(codes, (std::vector<int>{0}));
-    wxFileInputStream file(W(zipPath));
+    wxFileInputStream file(U(zipPath));
     wxZipInputStream zip(file);
     std::map<std::string, wxFileOffset> sizes;
     std::unique_ptr<wxZipEntry> entry;
@@ -334,22 +325,22 @@ TEST(BlockFolder, BlockWithoutDataFolderWritesEmptyDataEntryAndItsMarks)
 TEST(BlockFolder, DeletedDataFolderUsesTheWorkingFolder)
 {
     TempDir dir, working;
-    CBlock::SetWorkingFolder(W(working.Path()));
+    CBlock::SetWorkingFolder(U(working.Path()));
     const CAcquisitionSettings s = MakeSettings({0});
-    wxMkdir(W(working.Path() + "/blk7"), 0777);
+    wxMkdir(U(working.Path() + "/blk7"), 0777);
     WriteAll(working.Path() + "/blk7/" + DATA_FILE, Header(s) + "42\t\n");
     CBlock block(7);
     block.SetAcqSettings(s);
-    block.SetDataFolder(W(dir.Path() + "/gone"));
+    block.SetDataFolder(U(dir.Path() + "/gone"));
     const std::string zipPath = dir.File("doc.zip");
     std::vector<int> codes;
     WriteArchive(zipPath, {&block}, &codes);
     EXPECT_EQ(codes, (std::vector<int>{0}));
-    EXPECT_EQ(block.GetDataFolder(), W(working.Path() + "/blk7"));
+    EXPECT_EQ(block.GetDataFolder(), U(working.Path() + "/blk7"));
 
     // An existing data folder without its sample file is an error.
-    wxMkdir(W(dir.Path() + "/empty"), 0777);
-    block.SetDataFolder(W(dir.Path() + "/empty"));
+    wxMkdir(U(dir.Path() + "/empty"), 0777);
+    block.SetDataFolder(U(dir.Path() + "/empty"));
     wxLogNull quiet;
     codes.clear();
     WriteArchive(zipPath, {&block}, &codes);
@@ -362,19 +353,19 @@ TEST(BlockFolder, EntryNamesAndFolderFailures)
     TempDir dir;
     CBlock block(0);
     wxMemoryInputStream empty("", 0);
-    EXPECT_EQ(block.ReadDataFromZippedFile(empty, wxT("blk0/other.txt"), W(dir.Path() + "/blk0"), nullptr), 0);
-    EXPECT_EQ(block.ReadDataFromZippedFile(empty, wxT("blk0/data.txt"), W(dir.Path() + "/no/such/deep"), nullptr), 44);
+    EXPECT_EQ(block.ReadDataFromZippedFile(empty, wxT("blk0/other.txt"), U(dir.Path() + "/blk0"), nullptr), 0);
+    EXPECT_EQ(block.ReadDataFromZippedFile(empty, wxT("blk0/data.txt"), U(dir.Path() + "/no/such/deep"), nullptr), 44);
 
     // Files that cannot be created in the data folder: a folder stands where each file goes.
     const std::string folder = dir.Path() + "/blk1";
-    wxMkdir(W(folder), 0777);
-    wxMkdir(W(folder + "/" + MARK_FILE), 0777);
-    wxMkdir(W(folder + "/" + DATA_FILE), 0777);
+    wxMkdir(U(folder), 0777);
+    wxMkdir(U(folder + "/" + MARK_FILE), 0777);
+    wxMkdir(U(folder + "/" + DATA_FILE), 0777);
     wxLogNull quiet;
     wxMemoryInputStream marks("h\nm,\t0,\t1,\n", 11);
-    EXPECT_EQ(block.ReadDataFromZippedFile(marks, wxT("blk1/marks.txt"), W(folder), nullptr), 15);
+    EXPECT_EQ(block.ReadDataFromZippedFile(marks, wxT("blk1/marks.txt"), U(folder), nullptr), 15);
     wxMemoryInputStream data("1\n", 2);
-    EXPECT_EQ(block.ReadDataFromZippedFile(data, wxT("blk1/data.txt"), W(folder), nullptr), 16);
+    EXPECT_EQ(block.ReadDataFromZippedFile(data, wxT("blk1/data.txt"), U(folder), nullptr), 16);
 }
 
 TEST(BlockFolder, ReadDataFromFolderKeepsExistingMarks)
@@ -382,7 +373,7 @@ TEST(BlockFolder, ReadDataFromFolderKeepsExistingMarks)
     TempDir dir;
     FolderBlock source(dir, MakeSettings({0}), 5);
     {
-        wxFileOutputStream out(W(source.folder + "/" + MARK_FILE));
+        wxFileOutputStream out(U(source.folder + "/" + MARK_FILE));
         wxCLocaleTextOutputStream text(out, wxEOL_UNIX);
         CMark::WriteHeader(text);
         CMark(wxT("onfile"), 0, 2, -1, true).WriteMark(text, 0, 1);
@@ -452,7 +443,7 @@ namespace {
 std::map<std::string, std::string> ZipEntries(const std::string& path)
 {
     std::map<std::string, std::string> entries;
-    wxFileInputStream file(W(path));
+    wxFileInputStream file(U(path));
     wxZipInputStream zip(file);
     std::unique_ptr<wxZipEntry> entry;
     while (entry.reset(zip.GetNextEntry()), entry) {
@@ -465,7 +456,7 @@ std::map<std::string, std::string> ZipEntries(const std::string& path)
     return entries;
 }
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> FolderLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -491,7 +482,7 @@ TEST(BlockFolder, SelectionsOfABlock)
     double start = 2.5, duration = 5.0;
     unsigned crc = 0;
     {
-        wxFileOutputStream file(W(zipPath));
+        wxFileOutputStream file(U(zipPath));
         wxZipOutputStream zip(file);
         EXPECT_EQ(source.block.WriteSelectionToZippedFile(zip, wxT("blk0/"), start, duration, crc), 0);
         zip.Close();
@@ -502,7 +493,7 @@ TEST(BlockFolder, SelectionsOfABlock)
     EXPECT_EQ(source.block.GetBlockStartTime(), s.m_start_datetime);
 
     auto entries = ZipEntries(zipPath);
-    const std::vector<std::string> data = Lines(entries["blk0/data.txt"]);
+    const std::vector<std::string> data = FolderLines(entries["blk0/data.txt"]);
     const auto endHeader = std::find_if(data.begin(), data.end(), [](const std::string& l) { return l.find("END_HEADER") != std::string::npos; });
     ASSERT_NE(endHeader, data.end());
     EXPECT_NE(std::find(data.begin(), endHeader, "NUM_CH_POINTS  500"), endHeader);
@@ -510,7 +501,7 @@ TEST(BlockFolder, SelectionsOfABlock)
     EXPECT_EQ(*(endHeader + 1), "2500\t");
     EXPECT_EQ(data.back(), "7490\t");
     const std::string marks = entries["blk0/marks.txt"];
-    EXPECT_EQ(Lines(marks).size(), 3u);
+    EXPECT_EQ(FolderLines(marks).size(), 3u);
     EXPECT_NE(marks.find("m300,\t0,\t50,"), std::string::npos);
     EXPECT_NE(marks.find("m749,\t0,\t499,"), std::string::npos);
 
@@ -533,14 +524,14 @@ TEST(BlockFolder, SelectionsOfABlock)
     start = 8.0;
     duration = 5.0;
     {
-        wxFileOutputStream file(W(zipPath));
+        wxFileOutputStream file(U(zipPath));
         wxZipOutputStream zip(file);
         EXPECT_EQ(source.block.WriteSelectionToZippedFile(zip, wxT("blk0/"), start, duration, crc), 0);
         zip.Close();
     }
     EXPECT_NEAR(duration, 3.0, 1e-12);
     entries = ZipEntries(zipPath);
-    const std::vector<std::string> tail = Lines(entries["blk0/data.txt"]);
+    const std::vector<std::string> tail = FolderLines(entries["blk0/data.txt"]);
     const auto tailHeader = std::find_if(tail.begin(), tail.end(), [](const std::string& l) { return l.find("END_HEADER") != std::string::npos; });
     EXPECT_NE(std::find(tail.begin(), tailHeader, "NUM_CH_POINTS  200"), tailHeader);
     EXPECT_EQ(tail.end() - tailHeader - 1, 200);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
 struct RangeCase
@@ -28,12 +28,12 @@ TEST(UnitsMath, CarriesTheDisplayRangeIntoNewUnits)
         {"back to raw, symmetric", 2, 1, 1, 0, 5, -5, true, 2, -3},
         {"unchanged units", 3, -2, 3, -2, 7, 1, true, 7, 1},
         {"old slope 0", 0, 0, 2, 1, 5, -5, false, 5, -5},
-        {"old slope NaN", NaN, 0, 2, 1, 5, -5, false, 5, -5},
+        {"old slope kNaN", kNaN, 0, 2, 1, 5, -5, false, 5, -5},
         {"old slope infinite", Inf, 0, 2, 1, 5, -5, false, 5, -5},
-        {"new slope NaN", 1, 0, NaN, 0, 5, -5, false, 5, -5},
+        {"new slope kNaN", 1, 0, kNaN, 0, 5, -5, false, 5, -5},
         {"new offset infinite", 1, 0, 1, Inf, 5, -5, false, 5, -5},
         {"overflowing result", 1e-300, 0, 1e300, 0, 5, -5, false, 5, -5},
-        {"range end NaN", 1, 0, 2, 0, NaN, -5, false, NaN, -5},
+        {"range end kNaN", 1, 0, 2, 0, kNaN, -5, false, kNaN, -5},
     };
     for (const RangeCase& c : cases) {
         double max = c.max, min = c.min;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <wx/string.h>
+
 namespace testsupport {
 
 // Switches the whole process to a locale whose decimal separator is a comma (de_DE.UTF-8) for the
@@ -43,5 +45,14 @@ public:
 private:
     std::string m_path;
 };
+
+// The whole content of a file as bytes (empty when it cannot be read).
+std::string ReadAll(const std::string& path);
+
+// A text from UTF-8 bytes.
+inline wxString U(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
 
 } // namespace testsupport

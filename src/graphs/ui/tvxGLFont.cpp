@@ -2,6 +2,7 @@
 
 #include FT_GLYPH_H
 
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 

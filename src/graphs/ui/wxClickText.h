@@ -3,6 +3,7 @@
 // events on every platform.
 #pragma once
 
+#include <wx/stattext.h>
 #include <wx/generic/stattextg.h>
 
 class wxClickText : public wxGenericStaticText

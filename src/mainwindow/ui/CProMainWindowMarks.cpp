@@ -4,7 +4,9 @@
 #include "mainwindow/ui/CProMainWindow.h"
 
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/generic/dragimgg.h>
+#include <wx/stattext.h>
 #include <wx/generic/stattextg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>

@@ -2,6 +2,8 @@
 // button click and an arrow part that sends mmEVT_DROP_TOGGLE, both bound to the same handler.
 #include "mainwindow/ui/CMainFrame.h"
 
+#include <wx/panel.h>
+
 #include "common/ui/mmMultiButton.h"
 
 wxWindow* CMainFrame::CreateMultiButton(wxWindow* parent, int id, const wxString& label)

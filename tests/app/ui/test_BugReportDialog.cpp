@@ -26,10 +26,7 @@
 
 namespace {
 
-wxString U(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using testsupport::U;
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {

@@ -36,10 +36,7 @@ using testsupport::ScopedDialogExpectations;
 
 namespace {
 
-wxString U(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using testsupport::U;
 
 std::string ReadBytes(const std::string& path)
 {

@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Destroyer
+struct ScriptDialogDestroyer
 {
     void operator()(CScriptingSetupDialog* d) const { d->Destroy(); }
 };
@@ -64,7 +64,7 @@ struct DialogTest
     }
 
     testsupport::FakeUiServices ui;
-    std::unique_ptr<CScriptingSetupDialog, Destroyer> dialog;
+    std::unique_ptr<CScriptingSetupDialog, ScriptDialogDestroyer> dialog;
 };
 
 } // namespace

@@ -19,13 +19,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadAll;
 
 // A shell script that writes its argument count, each argument on a line, and its working folder
 // into `out`.

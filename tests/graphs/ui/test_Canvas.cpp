@@ -25,7 +25,7 @@ using testsupport::RunPendingEvents;
 namespace {
 
 const wxColour kRed(255, 0, 0);
-const wxColour kWhite(255, 255, 255);
+const wxColour kCanvasWhite(255, 255, 255);
 const wxColour kBlue(0, 0, 255);
 
 void Collect(wxWindow* w, std::vector<CTestGraph*>& out)
@@ -55,18 +55,18 @@ void Repaint(wxWindow* w)
     });
 }
 
-wxColour Pixel(const wxImage& image, int x, int y)
+wxColour CanvasPixel(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-bool Near(const wxColour& a, const wxColour& b, int tolerance = 2)
+bool CanvasNear(const wxColour& a, const wxColour& b, int tolerance = 2)
 {
     return std::abs(a.Red() - b.Red()) <= tolerance && std::abs(a.Green() - b.Green()) <= tolerance &&
            std::abs(a.Blue() - b.Blue()) <= tolerance;
 }
 
-std::string Describe(const wxColour& c)
+std::string CanvasDescribe(const wxColour& c)
 {
     return c.GetAsString(wxC2S_CSS_SYNTAX).utf8_string();
 }
@@ -108,7 +108,7 @@ TEST(Canvas, EachCanvasShowsItsOwnListAndDestroyingOneLeavesTheOthers)
         lists.insert(canvases[i]->GetDisplayList());
         const wxImage image = canvases[i]->CopyImage();
         ASSERT_TRUE(image.IsOk());
-        EXPECT_TRUE(Near(Pixel(image, 40, 30), colours[i])) << i << " shows " << Describe(Pixel(image, 40, 30));
+        EXPECT_TRUE(CanvasNear(CanvasPixel(image, 40, 30), colours[i])) << i << " shows " << CanvasDescribe(CanvasPixel(image, 40, 30));
     }
     EXPECT_EQ(lists.size(), 5u);
     EXPECT_EQ(lists.count(0u), 0u);
@@ -121,10 +121,10 @@ TEST(Canvas, EachCanvasShowsItsOwnListAndDestroyingOneLeavesTheOthers)
     for (int i : {0, 1, 2, 4}) {
         EXPECT_EQ(canvases[i]->m_compiles, 1) << i;
         const wxImage image = canvases[i]->CopyImage();
-        EXPECT_TRUE(Near(Pixel(image, 40, 30), colours[i])) << i << " shows " << Describe(Pixel(image, 40, 30));
+        EXPECT_TRUE(CanvasNear(CanvasPixel(image, 40, 30), colours[i])) << i << " shows " << CanvasDescribe(CanvasPixel(image, 40, 30));
     }
     // A new canvas gets a list of its own.
-    auto* fresh = new CTestGraph(w.panel, wxID_ANY, wxSize(80, 60), 0, kWhite, kWhite);
+    auto* fresh = new CTestGraph(w.panel, wxID_ANY, wxSize(80, 60), 0, kCanvasWhite, kCanvasWhite);
     fresh->Move(10, 100);
     Repaint(w.frame);
     for (int i : {0, 1, 2, 4})
@@ -166,7 +166,7 @@ TEST(Canvas, HiddenParentDrawsNothingAndTheFirstPaintAfterShowingCompiles)
 TEST(Canvas, CopyImageReadsThisCanvasEvenAfterAnotherPainted)
 {
     TestWindow w;
-    auto* own = new CTestGraph(w.panel, wxID_ANY, wxSize(300, 200), 0, kRed, kWhite);
+    auto* own = new CTestGraph(w.panel, wxID_ANY, wxSize(300, 200), 0, kRed, kCanvasWhite);
     own->Move(0, 0);
     auto* other = new CTestGraph(w.panel, wxID_ANY, wxSize(300, 200), 0, kBlue, kBlue);
     other->Move(320, 0);
@@ -178,12 +178,12 @@ TEST(Canvas, CopyImageReadsThisCanvasEvenAfterAnotherPainted)
     EXPECT_EQ(image.GetWidth(), 300);
     EXPECT_EQ(image.GetHeight(), 200);
     for (int x : {0, 150, 299}) {
-        EXPECT_TRUE(Near(Pixel(image, x, 0), kRed)) << Describe(Pixel(image, x, 0));
-        EXPECT_TRUE(Near(Pixel(image, x, 199), kWhite)) << Describe(Pixel(image, x, 199));
+        EXPECT_TRUE(CanvasNear(CanvasPixel(image, x, 0), kRed)) << CanvasDescribe(CanvasPixel(image, x, 0));
+        EXPECT_TRUE(CanvasNear(CanvasPixel(image, x, 199), kCanvasWhite)) << CanvasDescribe(CanvasPixel(image, x, 199));
     }
     wxImage offered;
     EXPECT_TRUE(own->GetWindowPicture(offered));
-    EXPECT_TRUE(Near(Pixel(offered, 10, 10), kRed));
+    EXPECT_TRUE(CanvasNear(CanvasPixel(offered, 10, 10), kRed));
 
     // A canvas of size 0 or not on screen gives no picture, and nothing fails.
     auto* empty = new CTestGraph(w.panel, wxID_ANY, wxSize(0, 0), 0, kRed, kRed);
@@ -198,7 +198,7 @@ TEST(Canvas, DisplayChannelCursorsAndMouseRouting)
 {
     ClassStateGuard guard;
     TestWindow w;
-    auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(200, 100), 0, kWhite, kWhite);
+    auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(200, 100), 0, kCanvasWhite, kCanvasWhite);
     Repaint(w.frame);
 
     // Without a channel: the cursor query leaves its arguments alone, the mouse is not passed on.
@@ -257,8 +257,8 @@ TEST(Canvas, ChartEventsReachTheParentAfterTheHandlerReturned)
 {
     TestWindow w;
     const int id = 12341;
-    auto* c = new CTestGraph(w.panel, id, wxSize(100, 100), 0, kWhite, kWhite);
-    auto* other = new CTestGraph(w.panel, id + 1, wxSize(100, 100), 0, kWhite, kWhite);
+    auto* c = new CTestGraph(w.panel, id, wxSize(100, 100), 0, kCanvasWhite, kCanvasWhite);
+    auto* other = new CTestGraph(w.panel, id + 1, wxSize(100, 100), 0, kCanvasWhite, kCanvasWhite);
     other->Move(120, 0);
     struct Seen { int count = 0; int state = -1; int id = 0; long extra = -1; wxString text; };
     Seen moves, clicks, offsets;
@@ -328,15 +328,15 @@ TEST(Canvas, ManyCanvasesCreatedAndDestroyedKeepDistinctLists)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const wxImage image = keep->CopyImage();
     ASSERT_TRUE(image.IsOk());
-    EXPECT_TRUE(Near(Pixel(image, 20, 20), kRed));
+    EXPECT_TRUE(CanvasNear(CanvasPixel(image, 20, 20), kRed));
     const wxImage last = survivors.back()->CopyImage();
-    EXPECT_TRUE(Near(Pixel(last, 10, 10), kBlue));
+    EXPECT_TRUE(CanvasNear(CanvasPixel(last, 10, 10), kBlue));
 }
 
 TEST(CanvasFont, LoadsTheSerifFontAndRefusesMissingOrBrokenFiles)
 {
     TestWindow w;
-    auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(100, 50), 0, kWhite, kWhite);
+    auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(100, 50), 0, kCanvasWhite, kCanvasWhite);
     Repaint(w.frame);
     // The canvases' font was loaded at the first paint from the default name.
     EXPECT_TRUE(graphgl::Font().IsValid());
@@ -385,7 +385,7 @@ TEST(CanvasFont, WithoutAFontCanvasesDrawEverythingButText)
     {
         testsupport::GuiLogCapture log;
         TestWindow w;
-        auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(120, 80), 0, kRed, kWhite);
+        auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(120, 80), 0, kRed, kCanvasWhite);
         c->m_overlay = [](CTestGraph& g) {
             glColor3ub(0, 0, 255);
             wxString text = wxT("text");
@@ -395,10 +395,10 @@ TEST(CanvasFont, WithoutAFontCanvasesDrawEverythingButText)
         EXPECT_FALSE(missing.IsValid());
         const wxImage image = c->CopyImage();
         ASSERT_TRUE(image.IsOk());
-        EXPECT_TRUE(Near(Pixel(image, 60, 10), kRed));
+        EXPECT_TRUE(CanvasNear(CanvasPixel(image, 60, 10), kRed));
         for (int y = 40; y < 80; ++y)
             for (int x = 0; x < 120; ++x)
-                ASSERT_TRUE(Near(Pixel(image, x, y), kWhite)) << x << "," << y;
+                ASSERT_TRUE(CanvasNear(CanvasPixel(image, x, y), kCanvasWhite)) << x << "," << y;
     }
     graphgl::SetFont(nullptr);
     graphgl::SetFontFile(wxString::FromUTF8(glyphs::kDefaultFontName), 10);
@@ -423,7 +423,7 @@ TEST(CanvasFont, MarkLabelsTakeTheColourAndStandNextToTheirMark)
     add("IIII", 300, -1.0); // no label
     CDisplayChannel::p_mark_vector = &marks;
 
-    auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(400, 200), 0, kWhite, kWhite);
+    auto* c = new CTestGraph(w.panel, wxID_ANY, wxSize(400, 200), 0, kCanvasWhite, kCanvasWhite);
     c->m_overlay = [&channel](CTestGraph& g) {
         glColor3ub(255, 0, 0);
         g.Font()->print(&channel, static_cast<float>(g.Width()), static_cast<float>(g.Height()), 400.0f);
@@ -435,8 +435,8 @@ TEST(CanvasFont, MarkLabelsTakeTheColourAndStandNextToTheirMark)
     int reddish = 0, strong = 0, elsewhere = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 400; ++x) {
-            const wxColour p = Pixel(image, x, y);
-            if (Near(p, kWhite))
+            const wxColour p = CanvasPixel(image, x, y);
+            if (CanvasNear(p, kCanvasWhite))
                 continue;
             // Anything drawn is a shade of red: the green and blue parts fall together.
             EXPECT_EQ(p.Green(), p.Blue()) << x << "," << y;

@@ -20,7 +20,7 @@ using namespace plottest;
 namespace {
 
 const wxColour kFirst(200, 0, 0);
-const wxColour kSecond(0, 130, 0);
+const wxColour kMultiSecond(0, 130, 0);
 const wxColour kThird(0, 0, 220);
 const wxColour kGrey(200, 200, 200);
 const wxColour kAverage(255, 0, 0);
@@ -70,7 +70,7 @@ TEST_F(MultiGraphTest, StackedViewSkipsEntriesWithoutAChannel)
 {
     auto* graph = Make<CTvxMultiGraph>(wxSize(400, 200));
     CDisplayChannel* a = state.AddChannel(0, kFirst, Flat(100, 0.8f));
-    CDisplayChannel* b = state.AddChannel(1, kSecond, Flat(100, 0.5f));
+    CDisplayChannel* b = state.AddChannel(1, kMultiSecond, Flat(100, 0.5f));
     CDisplayChannel* c = state.AddChannel(2, kThird, Flat(100, 0.2f));
     (void)b;
     CDisplayChannel::SetBlockSeparators({33});
@@ -90,7 +90,7 @@ TEST_F(MultiGraphTest, StackedViewSkipsEntriesWithoutAChannel)
     ASSERT_TRUE(im.IsOk());
     EXPECT_TRUE(RowShows(im, 150, 40, kFirst));
     EXPECT_TRUE(RowShows(im, 150, 160, kThird));
-    EXPECT_EQ(CountColour(im, kSecond), 0);
+    EXPECT_EQ(CountColour(im, kMultiSecond), 0);
     // Separator at index 33, marks at 66 and 80 (x = -1 + 2i / 99, pixel 400 i / 99).
     auto column = [](int i) { return static_cast<int>(std::lround(400.0 * i / 99.0)); };
     EXPECT_TRUE(ColumnShows(im, column(33), 100, kSeparator));

@@ -24,15 +24,15 @@ using testsupport::RunPendingEvents;
 
 namespace {
 
-const wxColour kTrace(0, 160, 0);
-const wxColour kWhite(255, 255, 255);
-const wxColour kGrid(200, 200, 200);
+const wxColour kTraceLine(0, 160, 0);
+const wxColour kTraceWhite(255, 255, 255);
+const wxColour kTraceGrid(200, 200, 200);
 const wxColour kLightGrid(237, 237, 237);
 const wxColour kCursor(0, 0, 255);
-const wxColour kBlack(0, 0, 0);
+const wxColour kTraceBlack(0, 0, 0);
 constexpr int kId = 12341;
 
-wxColour Pixel(const wxImage& image, int x, int y)
+wxColour TracePixel(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
@@ -41,7 +41,7 @@ bool Is(const wxImage& image, int x, int y, const wxColour& c)
 {
     if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight())
         return false;
-    const wxColour p = Pixel(image, x, y);
+    const wxColour p = TracePixel(image, x, y);
     return std::abs(p.Red() - c.Red()) <= 2 && std::abs(p.Green() - c.Green()) <= 2 && std::abs(p.Blue() - c.Blue()) <= 2;
 }
 
@@ -64,7 +64,7 @@ std::vector<int> RowsOf(const wxImage& image, int x, const wxColour& c)
     return rows;
 }
 
-int CountColour(const wxImage& image, const wxColour& c)
+int CountTraceColour(const wxImage& image, const wxColour& c)
 {
     int count = 0;
     for (int y = 0; y < image.GetHeight(); ++y)
@@ -95,7 +95,7 @@ protected:
         CDisplayChannel::p_display_settings = &settings;
         units.m_scale_max = 5.0;
         units.m_scale_min = -5.0;
-        units.m_ch_colour = kTrace;
+        units.m_ch_colour = kTraceLine;
         channel.OnChannelSettingsChanged();
     }
     void TearDown() override
@@ -189,23 +189,23 @@ TEST_F(TraceGraphTest, TraceGridSeparatorAndMarksOfflineAndOnline)
         if (std::abs(x - 200) < 4 || std::abs(x - 100) < 4 || std::abs(x - 300) < 4)
             continue; // separator and marks cover the trace there
         const int row = 199 - static_cast<int>(std::floor(static_cast<double>(x) / 400.0 * 200.0));
-        EXPECT_TRUE(AnyInRows(image, x, row - 2, row + 2, kTrace)) << x;
-        for (int y : RowsOf(image, x, kTrace))
+        EXPECT_TRUE(AnyInRows(image, x, row - 2, row + 2, kTraceLine)) << x;
+        for (int y : RowsOf(image, x, kTraceLine))
             EXPECT_LE(std::abs(y - row), 3) << x;
     }
     // Grid of the divisions (no axis linked): horizontal lines at j * 200 / 8 from the bottom.
     for (int j = 1; j < 8; ++j)
-        EXPECT_TRUE(AnyInRows(image, 30, 199 - 25 * j - 1, 199 - 25 * j + 1, kGrid)) << j;
+        EXPECT_TRUE(AnyInRows(image, 30, 199 - 25 * j - 1, 199 - 25 * j + 1, kTraceGrid)) << j;
     // The separator at index 500 (column 200) and the marks on index 250 and 750; hidden marks,
     // marks before the display and marks beyond it draw nothing.
     const auto column = [](int index) { return static_cast<int>(std::lround(index * 400.0 / 999.0)); };
-    EXPECT_TRUE(Is(image, column(500), 5, kBlack));
-    EXPECT_TRUE(Is(image, column(500) - 1, 5, kBlack) || Is(image, column(500) + 1, 5, kBlack));
-    EXPECT_TRUE(AnyInRows(image, column(250), 5, 5, kBlack) || Is(image, column(250) - 1, 5, kBlack));
-    EXPECT_TRUE(AnyInRows(image, column(750), 5, 5, kBlack) || Is(image, column(750) - 1, 5, kBlack));
+    EXPECT_TRUE(Is(image, column(500), 5, kTraceBlack));
+    EXPECT_TRUE(Is(image, column(500) - 1, 5, kTraceBlack) || Is(image, column(500) + 1, 5, kTraceBlack));
+    EXPECT_TRUE(AnyInRows(image, column(250), 5, 5, kTraceBlack) || Is(image, column(250) - 1, 5, kTraceBlack));
+    EXPECT_TRUE(AnyInRows(image, column(750), 5, 5, kTraceBlack) || Is(image, column(750) - 1, 5, kTraceBlack));
     for (int dx = -1; dx <= 1; ++dx) {
-        EXPECT_FALSE(Is(image, column(620) + dx, 5, kBlack));
-        EXPECT_FALSE(Is(image, 0 + dx + 1, 150, kBlack));
+        EXPECT_FALSE(Is(image, column(620) + dx, 5, kTraceBlack));
+        EXPECT_FALSE(Is(image, 0 + dx + 1, 150, kTraceBlack));
     }
     // The label of the channel's own mark stands right of its line at half height.
     int label = 0;
@@ -221,9 +221,9 @@ TEST_F(TraceGraphTest, TraceGridSeparatorAndMarksOfflineAndOnline)
     wxTvxGraph* c2 = MakeCanvas(wxSize(400, 200), &other, wxPoint(0, 220));
     const wxImage image2 = c2->CopyImage();
     ASSERT_TRUE(image2.IsOk());
-    EXPECT_TRUE(Is(image2, column(750), 5, kBlack) || Is(image2, column(750) - 1, 5, kBlack));
+    EXPECT_TRUE(Is(image2, column(750), 5, kTraceBlack) || Is(image2, column(750) - 1, 5, kTraceBlack));
     for (int dx = -1; dx <= 1; ++dx)
-        EXPECT_FALSE(Is(image2, column(250) + dx, 5, kBlack));
+        EXPECT_FALSE(Is(image2, column(250) + dx, 5, kTraceBlack));
 
     // With a linked Y axis the grid lies on its tick fractions: labelled ticks in the grid colour,
     // the others lighter.
@@ -237,7 +237,7 @@ TEST_F(TraceGraphTest, TraceGridSeparatorAndMarksOfflineAndOnline)
     for (double f : axis->GetMajorTicks()) {
         const int row = 199 - static_cast<int>(std::floor(f * 200.0));
         if (row > 2 && row < 197 && std::abs(row - 34) > 3) { // the trace crosses column 330 at row 34
-            EXPECT_TRUE(AnyInRows(image, 330, row - 1, row + 1, kGrid)) << f;
+            EXPECT_TRUE(AnyInRows(image, 330, row - 1, row + 1, kTraceGrid)) << f;
         }
     }
     int lighter = 0;
@@ -256,11 +256,11 @@ TEST_F(TraceGraphTest, TraceGridSeparatorAndMarksOfflineAndOnline)
     c->UpdateGraphData();
     image = c->CopyImage();
     for (int dx = -1; dx <= 1; ++dx)
-        EXPECT_FALSE(Is(image, column(500) + dx, 5, kBlack)) << dx;
-    EXPECT_TRUE(Is(image, column(750), 5, kBlack) || Is(image, column(750) - 1, 5, kBlack));
-    EXPECT_EQ(CountColour(image, kCursor), 0);
+        EXPECT_FALSE(Is(image, column(500) + dx, 5, kTraceBlack)) << dx;
+    EXPECT_TRUE(Is(image, column(750), 5, kTraceBlack) || Is(image, column(750) - 1, 5, kTraceBlack));
+    EXPECT_EQ(CountTraceColour(image, kCursor), 0);
     // The ring holds zeros: the live trace is the flat line at the middle row.
-    EXPECT_TRUE(AnyInRows(image, 50, 98, 101, kTrace));
+    EXPECT_TRUE(AnyInRows(image, 50, 98, 101, kTraceLine));
     channel.SetOnlineData(nullptr, 0, 0, nullptr);
 }
 
@@ -291,7 +291,7 @@ TEST_F(TraceGraphTest, CursorCountsPressesDragsAndKeyboardSteps)
     EXPECT_EQ(c->SetNumCursors(2, false, true, 0), 2);
     EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), c1);
     EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), c2);
-    EXPECT_EQ(CountColour(c->CopyImage(), kCursor), 0); // online: no cursors drawn
+    EXPECT_EQ(CountTraceColour(c->CopyImage(), kCursor), 0); // online: no cursors drawn
     c->SetNumCursors(2, false, false, 0);
 
     // 1001 points put index i on pixel 0.4 i exactly.
@@ -407,8 +407,8 @@ TEST_F(TraceGraphTest, CanvasWithoutSizeOrChannelIgnoresTheMouse)
     EXPECT_EQ(wxTvxGraph::m_mouse_over_button, -10);
     // The default picture of a canvas without a channel: white with the grey division grid.
     const wxImage image = none->CopyImage();
-    EXPECT_TRUE(Is(image, 50, 5, kWhite));
-    EXPECT_EQ(CountColour(image, kTrace), 0);
+    EXPECT_TRUE(Is(image, 50, 5, kTraceWhite));
+    EXPECT_EQ(CountTraceColour(image, kTraceLine), 0);
 }
 
 // ---- Long traces
@@ -441,7 +441,7 @@ TEST_F(TraceGraphTest, LongTraceColumnsCoverEachColumnsRangeAndTouchTheNeighbour
     }
     int bad = 0;
     for (int x = 0; x < width; ++x) {
-        std::vector<int> rows = RowsOf(image, x, kTrace);
+        std::vector<int> rows = RowsOf(image, x, kTraceLine);
         ASSERT_FALSE(rows.empty()) << x;
         const long top = height - 1 - rows.front(), bottom = height - 1 - rows.back();
         long allowed_lo = lo[static_cast<size_t>(x)], allowed_hi = hi[static_cast<size_t>(x)];
@@ -460,13 +460,13 @@ TEST_F(TraceGraphTest, LongTraceColumnsCoverEachColumnsRangeAndTouchTheNeighbour
     // The one-sample spike shows.
     const int spike_col = static_cast<int>(static_cast<double>(spike) * width / static_cast<double>(n - 1));
     const int spike_row = height - 1 - static_cast<int>(std::floor(9.9 / 10.0 * height));
-    EXPECT_TRUE(AnyInRows(image, spike_col, spike_row - 1, spike_row + 1, kTrace));
+    EXPECT_TRUE(AnyInRows(image, spike_col, spike_row - 1, spike_row + 1, kTraceLine));
 
     // The plain line strip over the same points reaches the spike too (reference).
     c->SetTraceMode(wxTvxGraph::TraceMode::Strip);
     const wxImage strip = c->CopyImage();
     EXPECT_FALSE(c->LastTraceWasSummary());
-    EXPECT_TRUE(AnyInRows(strip, spike_col, spike_row - 1, spike_row + 1, kTrace));
+    EXPECT_TRUE(AnyInRows(strip, spike_col, spike_row - 1, spike_row + 1, kTraceLine));
 }
 
 TEST_F(TraceGraphTest, UpToTwicePixelWidthTheLineStripIsDrawnUnchanged)
@@ -576,7 +576,7 @@ TEST_F(TraceGraphTest, DegenerateCountsRangesAndValuesDrawOnlyWhatCanBe)
             const wxImage image = c->CopyImage();
             ASSERT_TRUE(image.IsOk()) << k.name;
             if (k.trace >= 0) {
-                EXPECT_EQ(CountColour(image, kTrace) > 0, k.trace == 1) << k.name;
+                EXPECT_EQ(CountTraceColour(image, kTraceLine) > 0, k.trace == 1) << k.name;
             }
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << k.name;
         }
