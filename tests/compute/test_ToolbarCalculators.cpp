@@ -183,7 +183,7 @@ TEST(BPToolbar, ArterialWaveGivesRatePressuresAndMap)
 {
     CTvxOnlineCalcData r = Record(2, {3}, {0, 90, 110}, 1000.0);
     CTvxOnlineBPCalc calc(&r);
-    EXPECT_EQ(r.m_calc_params, (std::vector<double>{0, 110, 90}));
+    EXPECT_EQ(r.m_calc_params, (std::vector<double>{0, 90, 110})); // as set: 110 is the upper one
     std::vector<long> report_rows;
     Feed(calc, 6000, BPWave, [&](long i, int result) {
         if (result)
