@@ -6,7 +6,8 @@
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer: every test, the window tests under
 #               an X server of their own as ctest runs them (leak reports only for the tests
 #               without windows: the toolkit keeps its caches to the end).
-# Any sanitizer report fails the run. It takes long, so CI does not run it.
+# Any sanitizer report fails the run (scripts/tsan-suppressions.txt names the few the thread
+# checker gives on libraries it cannot see into). It takes long, so CI does not run it.
 #
 # Usage: scripts/sanitize.sh [thread|address]   (default: both, thread first)
 # JOBS sets the build's and ctest's parallelism (default: the number of cores).
@@ -30,7 +31,7 @@ for kind in "${kinds[@]}"; do
         tests=(test_acquisition test_devices test_datamodule test_app)
         cmake --build build-tsan -j "$jobs" --target "${tests[@]}"
         pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
-        TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+        TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}" \
             ctest --test-dir build-tsan -R "$pattern" -j "$jobs" --timeout 3000 --output-on-failure || status=1
         ;;
     address)
