@@ -34,8 +34,8 @@
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/CTvxMultiGraph.h"
 #include "graphs/ui/wxTvxGraph.h"
-#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
 
 #include "support/BenchWindows.h"
 #include "support/BenchSettings.h"

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "compute/CCompChannelSettings.h"
 #include "dsp/CTvxFFT.h"
+#include "model/CCompChannelSettings.h"
 
 #ifdef PLOTRELLA_HAVE_FFTW
 #include <fftw3.h>

@@ -57,10 +57,11 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
         ReportStatus(m_progress, _("Starting Acquisition"));
         ReportGauge(m_progress, 0);
         {
+            // The calculators are set up on the records the windows read: under the lock.
             std::lock_guard<std::mutex> lock(m_module_mutex);
             m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+            m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
         }
-        m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
         m_online_block->SetEventVector(m_events);
 
         s.m_sweep_group = (s.m_sweep_group & 0xFFFF0000u) + 0x10000u;
@@ -464,14 +465,15 @@ void CDataModule::OnPartMultipleSweepAcquired()
     m_current_sequence = m_sweep_start_sequence;
     m_pending_message.Reset();
     DeviceSetup();
-    if (mode == 2) {
+    {
         std::lock_guard<std::mutex> lock(m_module_mutex);
-        m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+        if (mode == 2)
+            m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+        if (m_online_block)
+            m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
     }
-    if (m_online_block) {
-        m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
+    if (m_online_block)
         m_online_block->SetEventVector(m_events);
-    }
 
     const int length = static_cast<int>(s.m_num_ch_points / speed);
     const int target = static_cast<int>(1000.0 * (s.m_sweep_delay + length));

@@ -18,7 +18,7 @@
 // trigger start, 0x4 waiting for trigger, 0x8 sweep done, 0x20 stop, 0x200 delayed save).
 #pragma once
 
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 #include "model/CEvent.h"
 
 #include <atomic>
@@ -54,6 +54,7 @@ public:
     // Resets the counters of a run or sweep and builds the start-trigger condition. 0.
     int SetupRestartChannels(std::atomic<int>& record);
     // The live calculators of the active records (borrowed; each record's rate becomes `speed`).
+    // The records are the data module's: the caller holds the module's lock.
     void SetupOnlineCalculations(std::vector<CTvxOnlineCalcData*>& records, float speed);
     // The run's copy of the event conditions; SetupChannels counts them and sets their rate.
     void SetEventVector(const std::vector<CEvent>& events);

@@ -18,7 +18,7 @@
 
 #include "app/CDocumentDialogs.h"
 #include "datamodule/CDataModule.h"
-#include "mainwindow/CMainWinChView.h"
+#include "model/CMainWinChView.h"
 #include "model/CTextImportParameters.h"
 
 class CProgress;

@@ -2,8 +2,8 @@
 // the P, Q, S and T points of each beat are found between one R wave and the next.
 #include "datamodule/AutomarkReport.h"
 #include "datamodule/CAutoMarkData.h"
+#include "datamodule/CBlock.h"
 #include "dsp/CAutoMarkCalculation.h"
-#include "model/CBlock.h"
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>

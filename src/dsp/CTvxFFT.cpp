@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "compute/CCompChannelSettings.h"
 
 namespace {
 
@@ -731,15 +730,15 @@ bool CTvxFFT::fft(double* re, double* im, int n)
     return true;
 }
 
-void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output, long count,
-                       CCompChannelSettings* settings)
+void CTvxFFT::GetBandPower(const std::deque<float>& input, std::deque<float>& output, long count,
+                           const double* param)
 {
-    if (settings == nullptr)
+    if (param == nullptr)
         return;
-    const double window_param = settings->m_param[3];
+    const double window_param = param[3];
     if (!std::isfinite(window_param) || window_param < 8.0)
         return;
-    const float rate = static_cast<float>(settings->m_param[0]);
+    const float rate = static_cast<float>(param[0]);
     if (!std::isfinite(rate) || rate <= 0.0f)
         return;
     count = std::min<long>(count, static_cast<long>(std::min(input.size(), output.size())));
@@ -764,8 +763,8 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
             k = n / 2;
         return static_cast<int>(k);
     };
-    const int k_lo = bin(settings->m_param[2]);
-    const int k_hi = bin(settings->m_param[1]);
+    const int k_lo = bin(param[2]);
+    const int k_hi = bin(param[1]);
 
     std::vector<double> window, re, im;
     // Lengths the kernel refuses share one chirp plan over all windows; the others run the

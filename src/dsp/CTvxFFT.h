@@ -30,16 +30,20 @@ public:
     // work arrays of the chirp path cannot be allocated.
     bool fft(double* re, double* im, int n);
 
+    // GetBandPower with the settings' parameters; nothing without settings. Defined beside the
+    // settings record, in model/RecordKernels.cpp, so that the kernels never include a record.
+    void GetPower(const std::deque<float>& input, std::deque<float>& output, long count,
+                  CCompChannelSettings* settings);
     // Band power of `input` for every position 0 … count-1 of `output` (sized by the caller).
-    // Reads settings->m_param: [0] sample rate in samples per second, [1] upper and [2] lower
-    // band edge in hertz, [3] window length N in samples. Windows of N samples, Blackman-
+    // Reads param: [0] sample rate in samples per second, [1] upper and [2] lower band edge in
+    // hertz, [3] window length N in samples (param null: nothing is written). Windows of N samples, Blackman-
     // weighted, advance by 2q samples (q = N / 8); each window transforms the run and the run
     // shifted by q samples together and writes the power between the band edges,
     // sum (re^2 + im^2) / 2 over the band's bins, to the 2q positions it starts at; the rest of
     // the output takes the last power. N < 8, N not finite, or a rate not above 0 write nothing;
     // count <= N writes zeros.
-    void GetPower(const std::deque<float>& input, std::deque<float>& output, long count,
-                  CCompChannelSettings* settings);
+    void GetBandPower(const std::deque<float>& input, std::deque<float>& output, long count,
+                      const double* param);
 
     // The kernel's general entry. Transforms, unscaled, the dimension of length n whose elements
     // lie nspan / n apart inside every span of nspan values, for all ntot / nspan spans, with the

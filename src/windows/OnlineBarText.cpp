@@ -8,7 +8,7 @@
 
 #include "common/NumberText.h"
 #include "common/ResultLabels.h"
-#include "compute/CTvxResultHandOver.h"
+#include "model/CTvxResultHandOver.h"
 
 namespace onlinebar {
 

@@ -1,4 +1,4 @@
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "model/CChannelUnitsSettings.h"
 #include "common/Clock.h"
 

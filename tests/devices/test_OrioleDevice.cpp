@@ -450,7 +450,8 @@ TEST_F(OrioleDeviceTest, StimulatorBlocksAreCachedAndRetriedAfterAFailedWrite)
     const std::size_t requests = unit->GetControlLog().size();
     EXPECT_EQ(device.SendDacParameters(0, true, false), 0);
     ASSERT_EQ(unit->GetBulkOutLog().size(), blocks + 1);
-    const auto& b = unit->GetBulkOutLog().back().data;
+    const std::vector<SimBulkRecord> log = unit->GetBulkOutLog();
+    const auto& b = log.back().data;
     EXPECT_EQ(b[18] | (b[19] << 8), 36044); // 1 V
     EXPECT_EQ(b[32], 3);
     EXPECT_EQ(b[34], 2);

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "compute/CCompChannelSettings.h"
 #include "dsp/CTvxFFT.h"
+#include "model/CCompChannelSettings.h"
 
 namespace {
 

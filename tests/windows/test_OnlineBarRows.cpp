@@ -3,7 +3,7 @@
 #include "windows/OnlineBarFeed.h"
 #include "windows/OnlineBarText.h"
 
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
-#include "app/ui/PlotrellaApp.h"
 #include "mainwindow/FileCommandRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CScopeWindow.h"
 

@@ -18,12 +18,12 @@
 #include <wx/stattext.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/PlotrellaApp.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"

@@ -29,7 +29,7 @@
 
 #include "mainwindow/RecordingControl.h"
 #include "mainwindow/StimulatorCalls.h"
-#include "mainwindow/ui/StandInCalls.h"
+#include "windows/StandInCalls.h"
 #include "windows/ui/IChartWindow.h"
 
 class CBPBarPanel;

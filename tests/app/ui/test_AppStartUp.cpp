@@ -13,9 +13,9 @@
 #include <wx/richtext/richtextstyles.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/AppEventRouting.h"
+#include "mainwindow/ui/AppEventRouting.h"
 #include "app/ui/JournalStyles.h"
-#include "app/ui/PlotrellaApp.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
 #include "mainwindow/ui/CMainFrame.h"

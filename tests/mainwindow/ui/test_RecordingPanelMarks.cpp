@@ -17,13 +17,13 @@
 #include <wx/uiaction.h>
 
 #include "app/DocumentFixture.h"
-#include "app/ui/AppEventRouting.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/StimulatorCalls.h"
+#include "mainwindow/ui/AppEventRouting.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"

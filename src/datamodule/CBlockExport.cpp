@@ -1,7 +1,7 @@
 // Exports of one block: text rows, MAT-file matrices with the block's marks, and ASCII series
 // files. The three writers cut the requested range the same way and reduce groups of N samples
 // the same way; they differ in layout and in the precision of the reduction.
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include "common/ErrorCodes.h"
 #include "common/NumberText.h"

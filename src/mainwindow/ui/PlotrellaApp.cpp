@@ -1,6 +1,6 @@
-#include "app/ui/PlotrellaApp.h"
 #include "graphs/ui/GraphGL.h"
 #include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 
 #include <csignal>
 
