@@ -16,9 +16,13 @@
 #include "app/ui/AppEventRouting.h"
 #include "app/ui/JournalStyles.h"
 #include "app/ui/PlotrellaApp.h"
+#include "acquisition/SimUsb.h"
+#include "acquisition/UsbBackend.h"
+#include "common/Clock.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
 #include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "windows/OnlineBarText.h"
 #include "datamodule/DataFileFixture.h"
@@ -352,6 +356,59 @@ TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunOnlyTheHardware)
         ASSERT_TRUE(Start());
         EXPECT_EQ(hook.m_titles, std::vector<std::string>{"Find Hardware Dialog"});
     }
+}
+
+// Passes every event on as the program posts it, counting the batches of data recorded.
+class DataAcquiredCounter : public CTvxEventSink
+{
+public:
+    DataAcquiredCounter() : m_previous(SetTvxEventSink(this)) {}
+    ~DataAcquiredCounter() override { SetTvxEventSink(m_previous); }
+    void Post(wxEvtHandler* target, const wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_TVX_ON_DATA_ACQUIRED)
+            ++m_count;
+        if (target)
+            wxPostEvent(target, event);
+    }
+    std::atomic<int> m_count{0};
+
+private:
+    CTvxEventSink* m_previous;
+};
+
+// A new user's first recording: an empty home, no unit on the USB, the device type the program
+// offers, Record, data, Stop.
+TEST_F(StartUpTest, FirstStartRecordsFromTheOfferedDeviceType)
+{
+    SimUsbBus empty_bus{GetClock()};
+    SimUsbBackend backend{empty_bus};
+    CScopedUsbBackend no_unit{backend};
+    DataAcquiredCounter data;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        testsupport::ExpectSingleChoice(0, {.preselection = 0, .caption = "Find Hardware Dialog"});
+        ASSERT_TRUE(Start());
+    }
+    ASSERT_NE(m_frame, nullptr);
+    CProMainWindow* panel = m_frame->GetMainWindow();
+    ASSERT_NE(panel, nullptr);
+    CDataModule& module = app->GetDocument()->GetDataModule();
+    const std::size_t blocks = module.m_block_list.size();
+
+    // No question and no error comes: the dialog hook fails the test on any.
+    testsupport::ScopedDialogExpectations none;
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordingState() == CRecordingControl::RECORDING; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return data.m_count >= 3; }));
+    testsupport::SaveShownScreenshot(m_frame, "first_recording");
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordingState() == CRecordingControl::IDLE; }));
+    ASSERT_EQ(module.m_block_list.size(), blocks + 1);
+    EXPECT_GT(module.m_block_list.back().GetNumPoints(), 0);
+    EXPECT_EQ(hook.m_titles.size(), 3u);
 }
 
 TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
