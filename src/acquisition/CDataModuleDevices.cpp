@@ -36,9 +36,9 @@ wxArrayString CDataModule::FindDevices(int& count, bool send_event)
     return entries;
 }
 
-int CDataModule::CreateDummyDevice(std::vector<int> codes, wxString& file_name)
+int CDataModule::CreateDummyDevice(std::vector<int> codes, wxString& file_name, SimulatedUnitMaker simulate)
 {
-    const int code = m_acquisition_module.CreateDummyDevice(codes, file_name);
+    const int code = m_acquisition_module.CreateDummyDevice(codes, file_name, simulate);
     if (code != 0)
         return code;
     const int result = GetDeviceAcquisitionSettings();

@@ -688,7 +688,11 @@ public:
     int ReadAndSaveScopeData();
     int ReadAndSaveMultipleDeviceScopeData();
     wxArrayString FindDevices(int& count, bool send_event);
-    int CreateDummyDevice(std::vector<int> codes, wxString& file_name);
+    // Devices without hardware of `codes`; with `simulate` those of models it gives a unit for
+    // record from that simulated unit (CAcquisitionModule::CreateDummyDevice).
+    int CreateDummyDevice(std::vector<int> codes, wxString& file_name, SimulatedUnitMaker simulate = nullptr);
+    // Whether a unit of the maker is on the USB now (the devices in use stay as they are).
+    bool IsUnitConnected() const { return m_acquisition_module.IsUnitConnected(); }
     int SetCurrentDevices(const wxArrayString& keys);
     int SelectCurrentDevice(const wxString& key);
     int DeviceSetup();

@@ -338,7 +338,7 @@ void CProMainWindow::OnStart(wxCommandEvent&)
     const CRecordingPrompt prompt = m_control.OnStart(BarsShown());
     m_record_button->SetLabel(m_control.GetLabel());
     if (prompt.show)
-        ShowErrorOrWarning(prompt.code);
+        ShowErrorOrWarning(prompt);
     m_mark_text->SetFocus();
 }
 
@@ -347,14 +347,13 @@ void CProMainWindow::OnButtonMwinSaveToDiskClick(wxCommandEvent&)
     const CRecordingPrompt prompt = m_control.OnSaveToDiskClick();
     SetPreviewSaveDataMode(m_control.IsSaveToDisk());
     if (prompt.show)
-        ShowErrorOrWarning(prompt.code);
+        ShowErrorOrWarning(prompt);
     m_need_redraw = true;
 }
 
-void CProMainWindow::ShowErrorOrWarning(int code)
+void CProMainWindow::ShowErrorOrWarning(const CRecordingPrompt& prompt)
 {
-    wxMessageDialog dialog(this, m_document ? m_document->GetLastError() : wxString(), RecordingPromptCaption(code),
-                           wxOK);
+    wxMessageDialog dialog(this, prompt.message, prompt.caption, wxOK);
     dialog.ShowModal();
 }
 

@@ -161,7 +161,7 @@ public:
     void OnRecordingStarted(bool to_disk);
     void OnRecordingStopped(bool thread_stopped);
     void SetPreviewSaveDataMode(bool save);
-    void ShowErrorOrWarning(int code);
+    void ShowErrorOrWarning(const CRecordingPrompt& prompt);
     int GetRecordingState() const { return m_control.GetState(); }
     bool IsSaveToDisk() const { return m_control.IsSaveToDisk(); }
 

@@ -225,7 +225,10 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     if (!recovered) {
         if (!arguments.empty()) {
             ::m_frame->OpenNewFile(false);
-            ::m_frame->OpenFile(arguments[0]);
+            // A relative path names a file of the folder the program was started in.
+            wxFileName argument(arguments[0]);
+            argument.MakeAbsolute();
+            ::m_frame->OpenFile(argument.GetFullPath());
         } else if (m_open_file_path.empty()) {
             ::m_frame->OpenNewFile(false);
         } else {
