@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -15,14 +15,23 @@ namespace {
 
 constexpr std::size_t PIECE_BYTES = 4 << 20;
 
-// Piece size from which the test hook makes deflating fail; the largest value when off.
-std::atomic<std::size_t> g_fault_bytes{std::numeric_limits<std::size_t>::max()};
+// The test hook's piece size (0 when off) and the text that makes deflating a piece fail (none
+// when empty).
+std::atomic<std::size_t> g_test_piece_bytes{0};
+std::mutex g_failing_lock;
+std::string g_failing_text;
+
+bool MustFail(const std::string& piece)
+{
+    std::lock_guard<std::mutex> lock(g_failing_lock);
+    return !g_failing_text.empty() && piece.find(g_failing_text) != std::string::npos;
+}
 
 // Deflates `text` into raw deflate data at `level`: the end of the stream when `last`, otherwise
 // a full flush, after which the next piece may follow as a fresh deflate stream.
 std::string DeflatePiece(const std::string& text, int level, bool last)
 {
-    if (text.size() >= g_fault_bytes.load())
+    if (MustFail(text))
         throw std::bad_alloc();
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -210,9 +219,10 @@ private:
 
 CParallelZipOutputStream::CParallelZipOutputStream(wxOutputStream& stream, int level, wxMBConv& conv,
                                                    unsigned workers, std::size_t piece_bytes)
-    : wxZipOutputStream(stream, level, conv), m_workers(workers),
-      m_piece_bytes(piece_bytes == 0 ? PIECE_BYTES : piece_bytes)
+    : wxZipOutputStream(stream, level, conv), m_workers(workers), m_piece_bytes(piece_bytes)
 {
+    if (m_piece_bytes == 0)
+        m_piece_bytes = g_test_piece_bytes.load() > 0 ? g_test_piece_bytes.load() : PIECE_BYTES;
 }
 
 CParallelZipOutputStream::~CParallelZipOutputStream()
@@ -277,9 +287,17 @@ bool CParallelZipOutputStream::CloseEntry()
     return closed;
 }
 
-CParallelDeflateFault::CParallelDeflateFault(std::size_t bytes) : m_previous(g_fault_bytes.exchange(bytes)) {}
-
-CParallelDeflateFault::~CParallelDeflateFault()
+CParallelDeflateTestHook::CParallelDeflateTestHook(std::size_t piece_bytes, const std::string& failing_text)
+    : m_previous_piece(g_test_piece_bytes.exchange(piece_bytes))
 {
-    g_fault_bytes.store(m_previous);
+    std::lock_guard<std::mutex> lock(g_failing_lock);
+    m_previous_text = g_failing_text;
+    g_failing_text = failing_text;
+}
+
+CParallelDeflateTestHook::~CParallelDeflateTestHook()
+{
+    g_test_piece_bytes.store(m_previous_piece);
+    std::lock_guard<std::mutex> lock(g_failing_lock);
+    g_failing_text = m_previous_text;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include <wx/zipstrm.h>
 
@@ -21,7 +22,8 @@ class CParallelDeflateStream;
 class CParallelZipOutputStream : public wxZipOutputStream
 {
 public:
-    // `workers` 0: one per core the machine reports; `piece_bytes` 0: the usual piece size.
+    // `workers` 0: one per core the machine reports; `piece_bytes` 0: the usual piece size of a
+    // few MB.
     explicit CParallelZipOutputStream(wxOutputStream& stream, int level = -1, wxMBConv& conv = wxConvUTF8,
                                       unsigned workers = 0, std::size_t piece_bytes = 0);
     ~CParallelZipOutputStream() override;
@@ -39,16 +41,18 @@ private:
     bool m_failed = false;
 };
 
-// For tests: while an object of this class lives, deflating a piece of at least `bytes` bytes
-// fails as an allocation that failed would.
-class CParallelDeflateFault
+// For tests: while an object of this class lives, archives of this writer that were given no
+// piece size are deflated in pieces of `piece_bytes`, and deflating a piece that contains
+// `failing_text` (when not empty) fails as an allocation that failed would.
+class CParallelDeflateTestHook
 {
 public:
-    explicit CParallelDeflateFault(std::size_t bytes);
-    ~CParallelDeflateFault();
-    CParallelDeflateFault(const CParallelDeflateFault&) = delete;
-    CParallelDeflateFault& operator=(const CParallelDeflateFault&) = delete;
+    explicit CParallelDeflateTestHook(std::size_t piece_bytes, const std::string& failing_text = std::string());
+    ~CParallelDeflateTestHook();
+    CParallelDeflateTestHook(const CParallelDeflateTestHook&) = delete;
+    CParallelDeflateTestHook& operator=(const CParallelDeflateTestHook&) = delete;
 
 private:
-    std::size_t m_previous;
+    std::size_t m_previous_piece;
+    std::string m_previous_text;
 };
