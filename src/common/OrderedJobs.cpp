@@ -11,8 +11,6 @@ unsigned COrderedJobs::MachineWorkers()
 COrderedJobs::COrderedJobs(unsigned workers, std::size_t depth)
     : m_workers(workers == 0 ? MachineWorkers() : workers), m_depth(depth == 0 ? 2 * std::size_t(m_workers) : depth)
 {
-    if (m_workers <= 1)
-        return;
     for (unsigned i = 0; i < m_workers; ++i) {
         try {
             m_threads.emplace_back([this] { Loop(); });

@@ -22,8 +22,9 @@ class COrderedJobs
 public:
     using Job = std::function<void()>;
 
-    // `workers` threads (0: one per core the machine reports); with one worker every job runs at
-    // once on the caller's thread. `depth` jobs at most in flight (0: twice the workers).
+    // `workers` threads (0: one per core the machine reports); one worker runs the jobs one after
+    // another in their order beside the caller. `depth` jobs at most in flight (0: twice the
+    // workers). Where no thread can be started, every job runs at once on the caller's thread.
     explicit COrderedJobs(unsigned workers = 0, std::size_t depth = 0);
     // Jobs not started are dropped, running ones are waited for; nothing is taken back.
     ~COrderedJobs();

@@ -15,10 +15,13 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -51,7 +54,7 @@ bool OpenRows(std::ifstream& in, const wxString& path)
     return true;
 }
 
-bool WriteAll(wxOutputStream& out, const std::string& bytes)
+bool WriteAll(wxOutputStream& out, std::string_view bytes)
 {
     out.Write(bytes.data(), bytes.size());
     return out.LastWrite() == bytes.size() && out.IsOk();
@@ -64,19 +67,27 @@ bool WriteAll(wxOutputStream& out, const std::string& bytes)
 // rows before `last` holds exactly `values` values. False when writing failed.
 bool CopyRows(const wxString& path, long first, long last, size_t values, wxOutputStream& out, bool& matches)
 {
+    // Bytes of a row: 0 separates values, 1 is part of a value, 3 is part of a value that the
+    // reader takes for the end of the data (a byte 4).
+    static const std::array<unsigned char, 256> kinds = [] {
+        std::array<unsigned char, 256> k;
+        k.fill(1);
+        k[static_cast<unsigned char>(' ')] = k[static_cast<unsigned char>('\t')] = k[static_cast<unsigned char>('\r')] = 0;
+        k[4] = 3;
+        return k;
+    }();
     matches = false;
     std::ifstream in(path.utf8_string(), std::ios::binary);
     if (!in)
         return true;
     std::vector<char> buffer(1 << 20);
-    std::string copied;
     std::string headerLine;
     bool inHeader = true;
     bool regular = true;
     long row = 0;
     size_t words = 0;
     size_t lineBytes = 0;
-    bool inWord = false;
+    unsigned inWord = 0;
     while (row < last && in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const char* p = buffer.data();
@@ -96,44 +107,41 @@ bool CopyRows(const wxString& path, long first, long last, size_t values, wxOutp
         }
         const char* copyFrom = row >= first ? p : nullptr;
         while (p < end && row < last) {
-            const char c = *p++;
-            if (c == '\n') {
-                regular = regular && words == values;
-                words = 0;
-                lineBytes = 0;
-                inWord = false;
-                if (++row == first)
-                    copyFrom = p;
-                continue;
+            const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* const stop = lineEnd ? lineEnd : end;
+            unsigned bad = 0;
+            for (const char* q = p; q < stop; ++q) {
+                const unsigned kind = kinds[static_cast<unsigned char>(*q)];
+                words += (kind & 1u) & ~inWord;
+                inWord = kind & 1u;
+                bad |= kind >> 1;
             }
-            ++lineBytes;
-            if (c == ' ' || c == '\t' || c == '\r') {
-                inWord = false;
-                continue;
+            regular = regular && bad == 0;
+            lineBytes += static_cast<size_t>(stop - p);
+            if (!lineEnd) {
+                p = end;
+                break;
             }
-            if (c == '\x04')
-                regular = false;
-            if (!inWord)
-                ++words;
-            inWord = true;
+            p = lineEnd + 1;
+            regular = regular && words == values;
+            words = 0;
+            lineBytes = 0;
+            inWord = 0;
+            if (++row == first)
+                copyFrom = p;
         }
-        if (copyFrom)
-            copied.append(copyFrom, p);
-        if (copied.size() >= (1u << 20)) {
-            if (!WriteAll(out, copied))
-                return false;
-            copied.clear();
-        }
+        if (copyFrom && !WriteAll(out, std::string_view(copyFrom, static_cast<size_t>(p - copyFrom))))
+            return false;
     }
     // A last line without its line feed is a row as well.
     if (row < last && lineBytes > 0) {
         regular = regular && words == values;
-        if (row >= first)
-            copied += '\n';
+        if (row >= first && !WriteAll(out, "\n"))
+            return false;
         ++row;
     }
     matches = !inHeader && regular && row >= last;
-    return WriteAll(out, copied);
+    return true;
 }
 
 void RemoveStaged(const std::vector<wxString>& targets)

@@ -20,6 +20,7 @@
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -622,21 +623,32 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         };
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
+        std::atomic<bool> writeFailed{false};
         try {
             SampleTextReader reader(onHeader, progress);
+            // The sample file is written by a thread of its own, beside the inflating and parsing.
+            COrderedJobs writer(1, 8);
             read = ReadPieces(entry, NO_LIMIT, [&](const char* bytes, size_t size) {
-                out->Write(bytes, size);
-                if (out->LastWrite() != size)
+                if (writeFailed)
                     return false;
+                auto piece = std::make_shared<std::string>(bytes, size);
+                writer.Add(
+                    [piece, &out, &writeFailed] {
+                        out->Write(piece->data(), piece->size());
+                        if (out->LastWrite() != piece->size())
+                            writeFailed = true;
+                    },
+                    [] {});
                 reader.Add(bytes, size);
                 return true;
             });
+            writer.Finish();
             if (read == PiecesRead::Complete)
                 rows = reader.Finish();
         } catch (const std::bad_alloc&) {
             read = PiecesRead::Stopped;
         }
-        const bool written = out->Close();
+        const bool written = !writeFailed && out->Close();
         out.reset();
         if (read != PiecesRead::Complete || !written) {
             // A damaged entry leaves no half-filled block behind, nor half a sample file.
