@@ -16,8 +16,10 @@
 #include <wx/intl.h>
 #include <wx/wfstream.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +52,8 @@ struct LineFormat
 // Reads the lines of `text` (each ended by CR, LF or CR LF; a last line may lack its end).
 void ParseLines(std::string_view text, const LineFormat& format, ImportedLines& out)
 {
+    out.values.reserve(text.size() / 8);
+    out.counts.reserve(text.size() / 32);
     std::vector<std::string_view> tokens;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -193,13 +197,14 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
                      [lines, &takeLines] { takeLines(*lines); });
         };
         std::string pending;
-        std::vector<char> buffer(IMPORT_PIECE);
         for (;;) {
-            file.Read(buffer.data(), buffer.size());
+            const std::size_t kept = pending.size();
+            pending.resize(kept + IMPORT_PIECE);
+            file.Read(pending.data() + kept, IMPORT_PIECE);
             const std::size_t got = file.LastRead();
+            pending.resize(kept + got);
             if (got == 0)
                 break;
-            pending.append(buffer.data(), got);
             if (pending.size() < IMPORT_PIECE)
                 continue;
             const std::size_t cut = LinesEnd(pending);
@@ -246,30 +251,54 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
             calibrate();
             return kBufferFileError;
         }
-        bool ok = m_acq_settings.WriteAcquisitionHeader(out) == 0 && out.IsOk();
-        // Rows are formatted in runs on worker threads (the channels are only read meanwhile)
-        // and written in their order.
-        const int runRows = std::max<int>(1, static_cast<int>(IMPORT_PIECE / (24 * std::max<std::size_t>(m_channels.size(), 1))));
-        COrderedJobs jobs;
-        for (int first = 0; ok && first < count; first += runRows) {
-            const int end = std::min(count, first + runRows);
-            auto text = std::make_shared<std::string>();
-            jobs.Add(
-                [this, text, first, end] {
-                    for (int i = first; i < end; ++i) {
-                        for (const CDataChannel* ch : m_channels) {
-                            numtext::AppendDouble16(*text, static_cast<double>(ch->GetData(i)));
-                            *text += '\t';
+        std::atomic<bool> written{m_acq_settings.WriteAcquisitionHeader(out) == 0 && out.IsOk()};
+        // Rows are formatted in runs on worker threads, each run's samples calibrated once its
+        // text is made; a thread of its own writes the runs' text in order.
+        const std::size_t channels = std::max<std::size_t>(m_channels.size(), 1);
+        const int runRows = std::max(1, static_cast<int>(IMPORT_PIECE / (24 * channels)));
+        int calibrated = 0;
+        {
+            COrderedJobs writer(1, 8);
+            COrderedJobs jobs;
+            for (int first = 0; written && first < count; first += runRows) {
+                const int end = std::min(count, first + runRows);
+                auto text = std::make_shared<std::string>();
+                jobs.Add(
+                    [this, text, first, end, channels] {
+                        text->reserve(static_cast<std::size_t>(end - first) * channels * 24);
+                        for (int i = first; i < end; ++i) {
+                            for (const CDataChannel* ch : m_channels) {
+                                numtext::AppendDouble16(*text, static_cast<double>(ch->GetData(i)));
+                                *text += '\t';
+                            }
+                            *text += '\n';
                         }
-                        *text += '\n';
-                    }
-                },
-                [&ok, &out, text] { ok = ok && Put(out, *text); });
+                        for (CDataChannel* ch : m_channels) {
+                            std::deque<float>& samples = ch->GetSamples();
+                            for (int i = first; i < end; ++i)
+                                samples[static_cast<std::size_t>(i)] = ch->GetCalibratedData(samples[static_cast<std::size_t>(i)]);
+                        }
+                    },
+                    [&writer, &out, &written, text] {
+                        writer.Add(
+                            [&out, &written, text] {
+                                if (written && !Put(out, *text))
+                                    written = false;
+                            },
+                            [] {});
+                    });
+                calibrated = end;
+            }
+            jobs.Finish();
+            writer.Finish();
         }
-        jobs.Finish();
-        ok = ok && out.Close();
-        calibrate();
-        if (!ok)
+        // The samples no run took.
+        for (CDataChannel* ch : m_channels) {
+            std::deque<float>& samples = ch->GetSamples();
+            for (std::size_t i = static_cast<std::size_t>(calibrated); i < samples.size(); ++i)
+                samples[i] = ch->GetCalibratedData(samples[i]);
+        }
+        if (!written || !out.Close())
             return kFileWriteError;
     }
     ReportGauge(progress, 100);
