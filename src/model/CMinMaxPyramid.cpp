@@ -99,8 +99,9 @@ void FoldRaw(const std::deque<float>& samples, long begin, long end, float& lo, 
 // The extremes of `buckets` consecutive buckets of kLevel1 samples at p into los and his. Written
 // with the compiler's vector types so that it is built twice, for AVX and for plain SSE, and the
 // processor's best is picked when the program loads. "v < acc ? v : acc" keeps an accumulator
-// when v is NaN, and compiles to the processors' own min/max instructions.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// when v is NaN, and compiles to the processors' own min/max instructions. A thread-checked build
+// has one version: its checks would run in the picking, before their runtime is up.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx", "default")))
 #endif
 void FoldBuckets(const float* p, long buckets, float* los, float* his)
