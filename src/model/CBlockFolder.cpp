@@ -146,32 +146,41 @@ enum class PiecesRead
     Stopped,   // the taker refused a piece
 };
 
-// Hands the rest of `in` to take(bytes, size) in pieces of at most CHUNK bytes. Every byte of a
-// sample entry passes here, so this is where its size is bounded: past `limit` bytes the read
-// stops. The archive checks an entry's CRC and length when its end is read.
-PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::function<bool(const char*, size_t)>& take)
+// A piece of a stream, shared by the threads that take it (its bytes are not initialised
+// beyond `size`).
+struct Piece
 {
-    std::unique_ptr<char[]> buffer(new char[CHUNK]);
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    std::string_view Text(size_t from = 0) const { return std::string_view(bytes.get() + from, size - from); }
+};
+using SharedPiece = std::shared_ptr<const Piece>;
+
+// Hands the rest of `in` to take(piece) in pieces of at most CHUNK bytes. Every byte of a sample
+// entry passes here, so this is where its size is bounded: past `limit` bytes the read stops.
+// The archive checks an entry's CRC and length when its end is read.
+PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::function<bool(const SharedPiece&)>& take)
+{
     std::uint64_t total = 0;
     for (;;) {
-        in.Read(buffer.get(), CHUNK);
-        const size_t got = in.LastRead();
-        if (got > 0) {
-            total += got;
+        auto piece = std::make_shared<Piece>();
+        piece->bytes.reset(new char[CHUNK]);
+        in.Read(piece->bytes.get(), CHUNK);
+        piece->size = in.LastRead();
+        if (piece->size > 0) {
+            total += piece->size;
             if (total > limit)
                 return PiecesRead::TooLarge;
-            if (!take(buffer.get(), got))
+            if (!take(piece))
                 return PiecesRead::Stopped;
         }
-        if (got == 0 || !in.IsOk())
+        if (piece->size == 0 || !in.IsOk())
             break;
     }
     return in.GetLastError() == wxSTREAM_READ_ERROR ? PiecesRead::Damaged : PiecesRead::Complete;
 }
 
 constexpr std::uint64_t NO_LIMIT = std::numeric_limits<std::uint64_t>::max();
-// Sample text parsed per job; a piece ends at a line end.
-constexpr size_t PARSE_PIECE = 1 << 20;
 // A header section longer than this without its "END_HEADER" line is taken for a text without rows.
 constexpr size_t HEADER_LIMIT = 1 << 20;
 constexpr char END_CODE = wxCLocaleTextInputStream::END_CODE;
@@ -199,7 +208,9 @@ struct ParsedPiece
 
 void ParsePiece(std::string_view text, ParsedPiece& out)
 {
-    out.values.reserve(text.size() / 8);
+    if (out.ended)
+        return;
+    out.values.reserve(out.values.size() + text.size() / 8);
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
@@ -234,15 +245,15 @@ public:
     {
     }
 
-    void Add(const char* bytes, size_t size)
+    void Add(const SharedPiece& piece)
     {
         if (m_stopped)
             return;
         if (!m_in_header) {
-            AddRows(bytes, size);
+            AddRows(piece, 0);
             return;
         }
-        m_header.append(bytes, size);
+        m_header.append(piece->bytes.get(), piece->size);
         EndHeader(false);
     }
 
@@ -251,9 +262,9 @@ public:
     {
         if (m_in_header)
             EndHeader(true);
-        if (!m_stopped && !m_pending.empty())
-            Hand(std::move(m_pending));
-        m_pending.clear();
+        if (!m_stopped && !m_carry.empty())
+            Hand(std::move(m_carry), nullptr, 0, 0);
+        m_carry.clear();
         if (m_jobs)
             m_jobs->Finish();
         const size_t count = m_target.channels.size();
@@ -311,42 +322,53 @@ private:
         m_next = m_step;
         m_gauge = 1;
         ReportGauge(m_progress, m_gauge);
-        AddRows(text.data(), text.size());
+        auto rest = std::make_shared<Piece>();
+        rest->bytes.reset(new char[text.size()]);
+        std::memcpy(rest->bytes.get(), text.data(), text.size());
+        rest->size = text.size();
+        AddRows(rest, 0);
     }
 
-    void AddRows(const char* bytes, size_t size)
+    // Hands in the piece's text from `from` on up to its last line end; what follows waits for
+    // the next piece. A piece without a line end is cut after its last separator instead (a
+    // line longer than a piece); a word runs on until a separator follows it.
+    void AddRows(const SharedPiece& piece, size_t from)
     {
-        m_pending.append(bytes, size);
-        while (!m_stopped && m_pending.size() >= PARSE_PIECE) {
-            // A piece ends after its last line end, or after its last separator when the line is
-            // longer than a piece; a word runs on until a separator follows it.
-            size_t cut = m_pending.rfind('\n');
-            if (cut == std::string::npos) {
-                cut = m_pending.size();
-                while (cut > 0 && !IsValueSeparator(m_pending[cut - 1]))
-                    --cut;
-                if (cut == 0)
-                    return;
+        const std::string_view text = piece->Text(from);
+        size_t cut = text.rfind('\n');
+        if (cut == std::string_view::npos) {
+            cut = text.size();
+            while (cut > 0 && !IsValueSeparator(text[cut - 1]))
                 --cut;
+            if (cut == 0) {
+                m_carry.append(text);
+                return;
             }
-            std::string rest = m_pending.substr(cut + 1);
-            m_pending.resize(cut + 1);
-            Hand(std::move(m_pending));
-            m_pending = std::move(rest);
+            --cut;
         }
+        std::string carry(text.substr(cut + 1));
+        Hand(std::move(m_carry), piece, from, from + cut + 1);
+        m_carry = std::move(carry);
     }
 
-    void Hand(std::string&& text)
+    // Parses `carry` followed by the piece's bytes [from, to) on a worker thread. The two are
+    // joined only up to the first separator after the carry, where a word may run across.
+    void Hand(std::string&& carry, const SharedPiece& piece, size_t from, size_t to)
     {
         if (!m_jobs)
             m_jobs = std::make_unique<COrderedJobs>();
-        auto input = std::make_shared<std::string>(std::move(text));
         auto parsed = std::make_shared<ParsedPiece>();
         m_jobs->Add(
-            [input, parsed] {
-                ParsePiece(*input, *parsed);
-                input->clear();
-                input->shrink_to_fit();
+            [carry = std::move(carry), piece, from, to, parsed] {
+                const std::string_view text = piece ? std::string_view(piece->bytes.get() + from, to - from)
+                                                    : std::string_view();
+                size_t joined = 0;
+                if (!carry.empty()) {
+                    while (joined < text.size() && !IsValueSeparator(text[joined]))
+                        ++joined;
+                    ParsePiece(carry + std::string(text.substr(0, joined)), *parsed);
+                }
+                ParsePiece(text.substr(joined), *parsed);
             },
             [this, parsed] { Take(*parsed); });
     }
@@ -383,7 +405,8 @@ private:
     std::string m_header;
     size_t m_searched = 0;
     RowTarget m_target;
-    std::string m_pending;
+    // The text after the last line end handed in, for the next piece.
+    std::string m_carry;
     std::unique_ptr<COrderedJobs> m_jobs;
     size_t m_phase = 0;
     long m_rows = 0;
@@ -628,18 +651,17 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             SampleTextReader reader(onHeader, progress);
             // The sample file is written by a thread of its own, beside the inflating and parsing.
             COrderedJobs writer(1, 8);
-            read = ReadPieces(entry, NO_LIMIT, [&](const char* bytes, size_t size) {
+            read = ReadPieces(entry, NO_LIMIT, [&](const SharedPiece& piece) {
                 if (writeFailed)
                     return false;
-                auto piece = std::make_shared<std::string>(bytes, size);
                 writer.Add(
                     [piece, &out, &writeFailed] {
-                        out->Write(piece->data(), piece->size());
-                        if (out->LastWrite() != piece->size())
+                        out->Write(piece->bytes.get(), piece->size);
+                        if (out->LastWrite() != piece->size)
                             writeFailed = true;
                     },
                     [] {});
-                reader.Add(bytes, size);
+                reader.Add(piece);
                 return true;
             });
             writer.Finish();
@@ -726,8 +748,8 @@ int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, lo
         if (in.IsOk()) {
             try {
                 SampleTextReader reader([&](const std::string&) { return RowTarget{m_channels, n}; }, progress);
-                ReadPieces(in, NO_LIMIT, [&reader](const char* bytes, size_t size) {
-                    reader.Add(bytes, size);
+                ReadPieces(in, NO_LIMIT, [&reader](const SharedPiece& piece) {
+                    reader.Add(piece);
                     return true;
                 });
                 rows = reader.Finish();
