@@ -1,6 +1,7 @@
 // Speed of the FFT kernel, its chirp path and the band power against references:
 //   - CTvxFFT::fft against FFTW's complex in-place transform of the same length (plan made once,
-//     FFTW_ESTIMATE), n = 1000, 1024, 100000;
+//     FFTW_ESTIMATE), n = 1000, 1024, 4096, 65536, 2^20 and 100000 (goal: at most 1.5 times FFTW at
+//     each of the first five);
 //   - chirp-path lengths (1009, 2310) against the kernel's power-of-two length they use;
 //   - GetPower per window against one fft of the window length.
 // Each iteration copies a fresh input into the work arrays (the same copy for every contender),
@@ -49,6 +50,9 @@ void BM_KernelFft(benchmark::State& state)
 BENCHMARK(BM_KernelFft)
     ->Arg(1000)
     ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Arg(1 << 20)
     ->Arg(100000)
     ->Arg(1009)
     ->Arg(2048)
@@ -74,7 +78,7 @@ void BM_Fftw(benchmark::State& state)
     fftw_free(data);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Fftw)->Arg(1000)->Arg(1024)->Arg(100000);
+BENCHMARK(BM_Fftw)->Arg(1000)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Arg(100000);
 #endif
 
 // Band power over `windows` windows of N = 1000 samples (rate 1000, band 8–12 Hz); the time per
