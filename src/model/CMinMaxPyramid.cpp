@@ -100,7 +100,10 @@ void FoldRaw(const std::deque<float>& samples, long begin, long end, float& lo, 
 // with the compiler's vector types so that it is built twice, for AVX and for plain SSE, and the
 // processor's best is picked when the program loads. "v < acc ? v : acc" keeps an accumulator
 // when v is NaN, and compiles to the processors' own min/max instructions.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// Not in sanitizer builds: the loader runs the resolver that picks the clone before the
+// sanitizer's run-time is ready, and the instrumented resolver crashes.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) &&            \
+    !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx", "default")))
 #endif
 void FoldBuckets(const float* p, long buckets, float* los, float* his)
