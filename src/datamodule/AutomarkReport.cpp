@@ -5,6 +5,7 @@
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 CAutomarkReport::CAutomarkReport(wxString& text, const CDisplaySettings& settings, uint32_t columns)
@@ -14,17 +15,41 @@ CAutomarkReport::CAutomarkReport(wxString& text, const CDisplaySettings& setting
     if (separator < 0 || separator >= DATA_SEPARATOR_COUNT)
         separator = 0;
     m_separator = Data_Separator_String[separator];
+    m_row_separator = m_separator.ToStdString();
     m_precision = std::clamp(settings.m_data_precision, 0, CDisplaySettings::MAX_DATA_PRECISION);
+}
+
+CAutomarkReport::~CAutomarkReport()
+{
+    Flush();
+}
+
+void CAutomarkReport::Flush()
+{
+    if (m_row.empty())
+        return;
+    m_text += wxString::FromAscii(m_row.data(), m_row.size());
+    m_row.clear();
 }
 
 void CAutomarkReport::Label(const wxString& label)
 {
+    Flush();
     m_text << label << m_separator;
+}
+
+void CAutomarkReport::EndLine()
+{
+    m_row += '\n';
+    Flush();
 }
 
 void CAutomarkReport::Number(int number)
 {
-    m_text << wxString::Format(wxT("%d"), number) << m_separator;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    m_row.append(digits, end);
+    m_row += m_row_separator;
 }
 
 void CAutomarkReport::Value(double value)
@@ -35,10 +60,13 @@ void CAutomarkReport::Value(double value)
         Missing();
         return;
     }
-    m_text << wxString::FromUTF8(numtext::FormatFixed(value, m_precision)) << wxT(" ") << m_separator;
+    numtext::AppendFixed(m_row, value, m_precision);
+    m_row += ' ';
+    m_row += m_row_separator;
 }
 
 void CAutomarkReport::Missing()
 {
-    m_text << wxT("-") << m_separator;
+    m_row += '-';
+    m_row += m_row_separator;
 }

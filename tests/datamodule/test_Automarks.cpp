@@ -99,6 +99,19 @@ TEST_F(AutomarkTest, WholeDocumentOverThreeBlocksWritesTheGoldenReport)
     EXPECT_NEAR(data.m_mark_times[4].m_time, 4.0 + 0.8, 1.0 / RATE);
 }
 
+TEST_F(AutomarkTest, ReportValuesKeepADecimalPointUnderACommaLocale)
+{
+    testsupport::CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    AddBlock(0, 400, Triangle);
+    CAutoMarkData request = BPRequest(0x4, 0x4 | 0x8);
+    wxString text;
+    data.AddAutomarks(request, text);
+    EXPECT_EQ(std::string(text.utf8_str()),
+              "Beat#\tMax Pressure\tTime at Max\t\n1\t10.000 \t0.800 \t\n2\t10.000 \t1.800 \t\n");
+}
+
 TEST_F(AutomarkTest, StartAndStopMarksBoundTheSearch)
 {
     CBlock& block = AddBlock(0, 400, Triangle);

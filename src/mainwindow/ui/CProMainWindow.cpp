@@ -361,6 +361,7 @@ void CProMainWindow::OnRecordingStarted(bool to_disk)
 {
     m_control.OnRecordingStarted(to_disk);
     m_chart_panel->OnRecordingStarted();
+    m_display_timer.StartTicks();
     m_scroll_bar->Disable();
     m_stim_toolbar->ChangeRecordingMode(true);
     m_mark_text->SetFocus();
@@ -376,6 +377,7 @@ void CProMainWindow::OnRecordingStopped(bool thread_stopped)
         m_record_button->SetLabel(m_control.GetLabel());
         return;
     }
+    m_display_timer.StopTicks();
     ApplyRecordButtonLook();
     m_document->ShowRecordingEnd();
     m_chart_panel->OnRecordingStopped();
@@ -412,13 +414,26 @@ void CProMainWindow::OnDataAcquired()
 {
     Count("OnDataAcquired");
     m_need_redraw = true;
+    m_display_timer.Hurry();
 }
 
 void CProMainWindow::OnIdle(wxIdleEvent& event)
 {
-    if (m_need_redraw)
+    // While recording the display timer draws.
+    if (m_need_redraw && !m_display_timer.IsTicking())
         DrawGraph();
     event.Skip();
+}
+
+void CProMainWindow::OnDisplayTick()
+{
+    if (!m_control.IsRunning()) {
+        m_display_timer.StopTicks();
+        if (m_need_redraw)
+            DrawGraph();
+        return;
+    }
+    DrawGraph();
 }
 
 void CProMainWindow::DrawGraph()

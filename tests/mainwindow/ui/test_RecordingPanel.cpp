@@ -230,6 +230,44 @@ TEST_F(RecordingPanelTest, TenThousandQueuedDataEventsDrawOnce)
     EXPECT_EQ(panel->GetDrawCount(), draws + 1);
 }
 
+TEST_F(RecordingPanelTest, WhileRecordingTheDisplayTimerDrawsAndDataEventsOnlyMarkTheRedraw)
+{
+    static_assert(CDisplayTimer::kPeriodMs >= 20 && CDisplayTimer::kPeriodMs <= 40,
+                  "between 25 and 50 redraws a second");
+    BuildFrame();
+    UseTwoChannelPlayback("timer.tvxply", 2000);
+    testsupport::RunPendingEvents();
+    EXPECT_FALSE(panel->GetDisplayTimer().IsTicking());
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    EXPECT_TRUE(panel->GetDisplayTimer().IsTicking());
+
+    // A burst of data-acquired events on top of the recording's own: every draw meanwhile is a
+    // tick's, one per tick, so the events queue no redraw of their own.
+    const long draws = panel->GetDrawCount();
+    const long ticks = panel->GetDisplayTimer().GetTicks();
+    const int notified = panel->Calls("OnDataAcquired");
+    for (int i = 0; i < 2000; ++i)
+        PostTvxCommandEvent(&doc->GetDataModule(), wxEVT_TVX_ON_DATA_ACQUIRED);
+    ASSERT_TRUE(PumpUntil([&] { return panel->Calls("OnDataAcquired") >= notified + 2000; }));
+    // The timer goes on drawing whether events come or not.
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetDisplayTimer().GetTicks() >= ticks + 5; }));
+    const long tick_count = panel->GetDisplayTimer().GetTicks() - ticks;
+    EXPECT_LE(panel->GetDrawCount() - draws, tick_count);
+    EXPECT_GE(panel->GetDrawCount() - draws, 5);
+
+    // Stopped, the timer stops and the idle time draws again, once for many events.
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    EXPECT_FALSE(panel->GetDisplayTimer().IsTicking());
+    testsupport::RunPendingEvents();
+    const long idle_draws = panel->GetDrawCount();
+    for (int i = 0; i < 10; ++i)
+        panel->OnDataAcquired();
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+    EXPECT_EQ(panel->GetDrawCount(), idle_draws + 1);
+}
+
 TEST_F(RecordingPanelTest, RefusedStartShowsTheDocumentsErrorAndRestoresTheButton)
 {
     CProMainWindow& p = BuildPanel();
