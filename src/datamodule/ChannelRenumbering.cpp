@@ -2,7 +2,7 @@
 
 #include "common/FunctionCatalogue.h"
 #include "common/SharedConstants.h"
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CEvent.h"
 

@@ -3,7 +3,7 @@
 // journal show "-", the export lines leave the cell empty.
 #include "windows/OnlineBarText.h"
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "compute/CTvxOnlineGenericFn.h"
 #include "compute/CTvxOnlineMBCartCalc.h"
 #include "compute/CTvxOnlineMixingChamberCalc.h"
