@@ -652,7 +652,8 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             // The sample file is written by a thread of its own, beside the inflating and parsing.
             COrderedJobs writer(1, 8);
             read = ReadPieces(entry, NO_LIMIT, [&](const SharedPiece& piece) {
-                if (writeFailed)
+                // A load the user stopped reads no further; its block is dropped.
+                if (writeFailed || CancelRequested(progress))
                     return false;
                 writer.Add(
                     [piece, &out, &writeFailed] {

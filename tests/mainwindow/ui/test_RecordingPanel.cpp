@@ -268,16 +268,17 @@ TEST_F(RecordingPanelTest, WhileRecordingTheDisplayTimerDrawsAndDataEventsOnlyMa
     EXPECT_EQ(panel->GetDrawCount(), idle_draws + 1);
 }
 
-TEST_F(RecordingPanelTest, RefusedStartShowsTheDocumentsErrorAndRestoresTheButton)
+TEST_F(RecordingPanelTest, ACancelledDeviceChoiceStartsTheFirstSimulatedTypeWithoutAnError)
 {
     CProMainWindow& p = BuildPanel();
     testsupport::ScopedDialogExpectations dialogs_seen;
-    // No device: the document offers the device types to simulate; the user cancels.
+    // No device: the document offers the device types to simulate; closing the list without a
+    // choice takes the first type, and Record starts a simulated unit of it (no error dialog).
     ui.QueueChoice(-1);
-    testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, std::string("Error Dialog")});
     Click(p.GetRecordButton());
-    EXPECT_EQ(RecordLabel(), wxT("Record"));
-    EXPECT_EQ(p.GetRecordingState(), 0);
+    EXPECT_NE(RecordLabel(), wxT("Record"));
+    EXPECT_NE(p.GetRecordingState(), 0);
+    EXPECT_EQ(doc->StopRecording(), 0);
 }
 
 TEST_F(RecordingPanelTest, SaveToDiskToggleWhileIdle)
