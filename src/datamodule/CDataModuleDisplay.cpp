@@ -177,9 +177,12 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
         if (m_current_max_speed > 0.0f)
             display_start_time -= offset / m_current_max_speed;
         WriteTraceLine(wxString::Format(wxT("SetDisplayTime: start %g, display time %g"), display_start_time, dspl_time));
+        const double requested = dspl_time;
         GetDataToDisplay(display_start_time, dspl_time);
         speed = m_current_max_speed;
-        if (m_display_span != dspl_time)
+        // Only a span asked for anew changes the document: one that the recorded data merely
+        // clip (a file opened with a longer display time than it holds) does not.
+        if (m_display_span != requested && m_display_span != dspl_time)
             m_changed_parts.set(0);
         WriteTraceLine(wxString::Format(wxT("SetDisplayTime: settled start %g, display time %g, speed %g"),
                                         display_start_time, dspl_time, static_cast<double>(speed)));
