@@ -1,6 +1,7 @@
 // The journal panel under a display: its controls, appending to the editor and the redirect file,
 // journal files, and the formatting toolbar acting on the editor.
 #include "app/ui/CJournalPanel.h"
+#include "app/ui/JournalStyles.h"
 #include "app/ui/wxFontToolBar.h"
 #include "common/SafeSave.h"
 #include "support/GuiTestSupport.h"
@@ -28,6 +29,7 @@
 #include <wx/richtext/richtextstyles.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/xml/xml.h>
 
 using testsupport::CDialogHook;
 using testsupport::GuiLogCapture;
@@ -297,6 +299,40 @@ TEST_F(JournalPanelTest, XmlSaveAndLoadKeepTextStylesAndPicture)
     EXPECT_EQ(attr.GetFontWeight(), wxFONTWEIGHT_BOLD);
     ASSERT_TRUE(ctrl->GetStyle(2, attr));
     EXPECT_NE(attr.GetFontWeight(), wxFONTWEIGHT_BOLD);
+}
+
+// With the program's own journal styles, text typed into a fresh journal is saved as XML that an
+// XML reader (expat, through the toolkit) takes, and reads back.
+TEST(JournalWithProgramStyles, TypedTextIsSavedAsWellFormedXmlAndReadBack)
+{
+    testsupport::TempDir dir;
+    wxRichTextStyleSheet sheet;
+    FillJournalStyleSheet(&sheet);
+    wxRichTextPrinting printing(wxT("Journal"));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("Journal"), wxDefaultPosition, wxSize(720, 520));
+    auto* panel = new CJournalPanel(frame, CJournalPanel::ID_JOURNAL_PANEL, wxDefaultPosition, wxDefaultSize,
+                                    wxTAB_TRAVERSAL, &sheet, &printing);
+    frame->Show();
+    RunPendingEvents();
+    panel->LoadJournalFile(wxString());
+    wxRichTextCtrl* ctrl = panel->m_journal_ctrl;
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText(wxString::FromUTF8("Notes of the first session: ECG lead II, 37 °C"));
+    ctrl->Newline();
+    ctrl->WriteText(wxT("second line"));
+    const std::string path = dir.File("journal.xml");
+    ASSERT_EQ(panel->SaveJournal(U(path)), 0);
+    {
+        wxLogNull quiet;
+        wxXmlDocument xml;
+        EXPECT_TRUE(xml.Load(U(path))) << ReadBytes(path);
+    }
+    panel->LoadJournalFile(wxString());
+    panel->LoadJournalFile(U(path));
+    EXPECT_NE(ctrl->GetValue().Find(wxString::FromUTF8("Notes of the first session: ECG lead II, 37 °C")), wxNOT_FOUND);
+    EXPECT_NE(ctrl->GetValue().Find(wxT("second line")), wxNOT_FOUND);
+    frame->Destroy();
+    RunPendingEvents();
 }
 
 TEST_F(JournalPanelTest, WebPageWritesItsPicturesBesideItUnderRelativeNames)
