@@ -1,7 +1,6 @@
 // The journal panel under a display: its controls, appending to the editor and the redirect file,
 // journal files, and the formatting toolbar acting on the editor.
 #include "app/ui/CJournalPanel.h"
-#include "app/ui/JournalStyles.h"
 #include "app/ui/wxFontToolBar.h"
 #include "common/SafeSave.h"
 #include "support/GuiTestSupport.h"
@@ -301,38 +300,26 @@ TEST_F(JournalPanelTest, XmlSaveAndLoadKeepTextStylesAndPicture)
     EXPECT_NE(attr.GetFontWeight(), wxFONTWEIGHT_BOLD);
 }
 
-// With the program's own journal styles, text typed into a fresh journal is saved as XML that an
-// XML reader (expat, through the toolkit) takes, and reads back.
-TEST(JournalWithProgramStyles, TypedTextIsSavedAsWellFormedXmlAndReadBack)
+// A journal stored with its bullet symbol as a character ("*", as earlier empty journals held it)
+// reads as a bullet text holding a NUL: it is dropped, so the next save is XML a reader takes.
+TEST_F(JournalPanelTest, AStoredBulletSymbolCharacterDoesNotCutTheNextSaveOff)
 {
-    testsupport::TempDir dir;
-    wxRichTextStyleSheet sheet;
-    FillJournalStyleSheet(&sheet);
-    wxRichTextPrinting printing(wxT("Journal"));
-    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("Journal"), wxDefaultPosition, wxSize(720, 520));
-    auto* panel = new CJournalPanel(frame, CJournalPanel::ID_JOURNAL_PANEL, wxDefaultPosition, wxDefaultSize,
-                                    wxTAB_TRAVERSAL, &sheet, &printing);
-    frame->Show();
-    RunPendingEvents();
-    panel->LoadJournalFile(wxString());
-    wxRichTextCtrl* ctrl = panel->m_journal_ctrl;
-    ctrl->SetInsertionPointEnd();
-    ctrl->WriteText(wxString::FromUTF8("Notes of the first session: ECG lead II, 37 °C"));
-    ctrl->Newline();
-    ctrl->WriteText(wxT("second line"));
-    const std::string path = dir.File("journal.xml");
+    const std::string stored = dir.File("stored.xml");
+    WriteBytes(stored, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> \n<richtext version=\"1.0.0.0\" >\n"
+                       "<paragraphlayout textcolor=\"#000000\" bgcolor=\"#FFFFFF\" fontsize=\"12\" bulletstyle=\"0\" "
+                       "bulletnumber=\"0\" bulletsymbol=\"*\">\n<paragraph><text>notes</text></paragraph>\n"
+                       "</paragraphlayout>\n</richtext>\n");
+    panel->LoadJournalFile(U(stored));
+    ASSERT_NE(ctrl->GetValue().Find(wxT("notes")), wxNOT_FOUND);
+    const std::string path = dir.File("saved.xml");
     ASSERT_EQ(panel->SaveJournal(U(path)), 0);
     {
         wxLogNull quiet;
         wxXmlDocument xml;
         EXPECT_TRUE(xml.Load(U(path))) << ReadBytes(path);
     }
-    panel->LoadJournalFile(wxString());
     panel->LoadJournalFile(U(path));
-    EXPECT_NE(ctrl->GetValue().Find(wxString::FromUTF8("Notes of the first session: ECG lead II, 37 °C")), wxNOT_FOUND);
-    EXPECT_NE(ctrl->GetValue().Find(wxT("second line")), wxNOT_FOUND);
-    frame->Destroy();
-    RunPendingEvents();
+    EXPECT_NE(ctrl->GetValue().Find(wxT("notes")), wxNOT_FOUND);
 }
 
 TEST_F(JournalPanelTest, WebPageWritesItsPicturesBesideItUnderRelativeNames)

@@ -427,6 +427,8 @@ TEST_F(FileCommandsTest, ExitAsksAsTheCloseBoxDoesAndCancelKeepsTheProgram)
         Send(5006);
     }
     testsupport::RunPendingEvents();
+    if (!f)
+        frame = nullptr;
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->IsShown());
     EXPECT_TRUE(doc->IsFileChanged());
