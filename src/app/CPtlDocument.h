@@ -36,7 +36,8 @@ public:
     static constexpr double SOFTWARE_VERSION = 2.342;
 
     CPtlDocument();
-    // Saves the current settings and writes the clean-exit marker, when Initialize ran.
+    // Saves the current settings and writes the clean-exit marker, when Initialize ran and the
+    // program ends in order.
     virtual ~CPtlDocument();
     // A document is never duplicated.
     CPtlDocument(const CPtlDocument&) = delete;
@@ -68,6 +69,10 @@ public:
     int SaveCurrentSettings();
     void SaveIfCrashed();
     bool IsCrashed() const { return m_crashed; }
+    // The program is ending through a fault (an exception nobody handled): `what` goes to the
+    // trace log, and the end leaves the run marker and the settings as they are, so the next
+    // start offers the recovery.
+    void SetAbnormalEnd(const wxString& what);
     wxString GetCrashDataFile() const { return m_crash_data_file; }
     wxString GetCrashSettingFile() const;
     wxString GetCrashLogFile() const;
@@ -446,6 +451,8 @@ private:
     CDocumentDialogs& Dialogs() const { return *m_dialogs; }
     bool IsScopeMode() const { return m_acquisition_mode != 0 && m_acquisition_mode != 4; }
     void SaveUndo();
+    // Binds every view's entries to the display channels there are now.
+    void BindViews();
     void PlaceCursorsInThirds(bool online);
     void WriteBanner();
     std::vector<CDisplayChannel*> ExportChannelList();
@@ -460,4 +467,7 @@ private:
     // The model codes the user chose to simulate in this session; empty when not asked yet or
     // when a search has found a unit since.
     std::vector<int> m_device_type_answer;
+    bool m_abnormal_end = false;
+    // The display-channel generation the views were last bound at.
+    unsigned m_views_generation = 0;
 };

@@ -135,6 +135,7 @@ CTvxOnlineCalcData* CDataModule::OnlineRecord(int k)
 
 void CDataModule::Reset()
 {
+    CDisplayChannel::CReplacement replacing;
     WriteTraceLine(wxT("CDataModule::Reset start"));
     m_saved_cursor1 = -1;
     m_saved_cursor2 = -1;
@@ -404,6 +405,7 @@ int CDataModule::UpdateTotalRecordingTime()
 
 void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
 {
+    CDisplayChannel::CReplacement replacing;
     CAcquisitionSettings& s = m_acquisition_settings;
 
     // Which channels are on: the per-kind used sets; with none at all, the first four analog

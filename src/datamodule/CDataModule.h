@@ -565,6 +565,10 @@ private:
     bool MoveFindCursor(int cursor, double& t, const BlockTime& from, double old_time2);
     // Clock time mode: the clock time `seconds` after the file start as the locale shows times.
     wxString ClockTimeText(double seconds) const;
+    // Seconds from the file start to the newest sample of the recording under way: its start
+    // clock time plus the samples read so far over the sampling speed (the samples, not the wall
+    // clock, give the time, as for the "Time" label).
+    double LiveRecordingSeconds();
     wxArrayString* XYValues(CDisplayChannel* x, CDisplayChannel* y, bool online);
 
 public:

@@ -299,11 +299,24 @@ wxString CDataModule::GetTimeLabel(wxString& label, wxString& value, bool live)
     return label + wxT(" =") + value;
 }
 
+double CDataModule::LiveRecordingSeconds()
+{
+    const double rate = m_acquisition_settings.m_speed;
+    const double recorded = rate > 0.0 ? m_acquisition_settings.m_num_ch_points / rate : 0.0;
+    wxDateTime start;
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        if (m_online_block)
+            start = m_online_block->GetBlockStartTime();
+    }
+    return (start.IsValid() ? ClockSeconds(start, m_file_start_time) : 0.0) + recorded;
+}
+
 void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
 {
     labels.clear();
     const double speed = m_current_max_speed;
-    const double now = ClockSeconds(wxDateTime::UNow(), m_file_start_time);
+    const double now = online ? LiveRecordingSeconds() : 0.0;
     for (int i = 0; i <= 4; ++i) {
         double seconds = 0.0;
         if (online)

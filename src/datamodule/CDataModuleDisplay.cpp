@@ -201,9 +201,12 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
             display_start_time -= offset / m_current_max_speed;
         WriteTraceLine(wxT("SetDisplayTime: start ") + settingstext::G(display_start_time) + wxT(", display time ") +
                        settingstext::G(dspl_time));
+        const double requested = dspl_time;
         GetDataToDisplay(display_start_time, dspl_time);
         speed = m_current_max_speed;
-        if (m_display_span != dspl_time)
+        // Only a span asked for anew changes the document: one that the recorded data merely
+        // clip (a file opened with a longer display time than it holds) does not.
+        if (m_display_span != requested && m_display_span != dspl_time)
             m_changed_parts.set(0);
         WriteTraceLine(wxT("SetDisplayTime: settled start ") + settingstext::G(display_start_time) +
                        wxT(", display time ") + settingstext::G(dspl_time) + wxT(", speed ") + settingstext::G(speed));

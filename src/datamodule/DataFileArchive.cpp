@@ -232,6 +232,7 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
                  bool* checksum_mismatch)
 {
     CBusyScope busy;
+    CDisplayChannel::CReplacement replacing;
     if (checksum_mismatch)
         *checksum_mismatch = false;
     wxFFileInputStream file(path, wxT("rb"));

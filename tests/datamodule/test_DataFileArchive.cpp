@@ -97,7 +97,8 @@ TEST_F(DataFileTest, AMissingJournalIsCreatedAsTheEmptyDocument)
     EXPECT_EQ(journal.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> \n<richtext version=\"1.0.0.0\" >\n"
                             "<paragraphlayout textcolor=\"#000000\"", 0),
               0u);
-    EXPECT_TRUE(journal.ends_with("bulletsymbol=\"*\">\n</paragraphlayout>\n</richtext>\n"));
+    // The bullet symbol "*" by its character code, as the rich-text reader takes it.
+    EXPECT_TRUE(journal.ends_with("bulletsymbol=\"42\">\n</paragraphlayout>\n</richtext>\n"));
     EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 5);
     EXPECT_EQ(ReadZip(path)[4].second, journal);
 }

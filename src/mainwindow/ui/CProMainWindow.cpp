@@ -153,6 +153,8 @@ bool CProMainWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     m_control.SetDocument(m_recording_calls.get());
     Reset();
     wxPanel::Create(parent, id, pos, size, style | wxWANTS_CHARS, wxT("panel"));
+    // The chart and the voltmeter pane take the document's channels as they are made.
+    m_bound_generation = CDisplayChannel::GetGeneration();
     CreateControls();
     Centre(wxBOTH);
     return true;
@@ -295,8 +297,11 @@ void CProMainWindow::CreateControls()
     bottom->Add(m_scroll_bar, 1, wxALIGN_CENTER_VERTICAL);
     m_pause_button = new wxButton(this, ID_PAUSE_DISPLAY, _("Pause Display"));
     bottom->Add(m_pause_button, 0, wxALIGN_CENTER_VERTICAL);
-    m_sweep_scroll_bar = new wxScrollBar(this, ID_SWEEP_SCROLL_BAR, wxDefaultPosition, wxSize(40, 16),
-                                         wxSB_HORIZONTAL);
+    m_sweep_scroll_bar = new wxScrollBar(this, ID_SWEEP_SCROLL_BAR, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+    // 40 by 16 pixels, or the least the toolkit draws a horizontal bar in where that is more (a bar
+    // given less asks its parts for negative sizes).
+    const wxSize least = m_sweep_scroll_bar->GetBestSize();
+    m_sweep_scroll_bar->SetInitialSize(wxSize(std::max(40, least.x), std::max(16, least.y)));
     m_sweep_scroll_bar->SetScrollbar(0, 1, 100, 1);
     m_sweep_scroll_bar->Hide();
     bottom->Add(m_sweep_scroll_bar, 0, wxALIGN_CENTER_VERTICAL);
@@ -440,6 +445,12 @@ void CProMainWindow::DrawGraph()
 {
     if (!m_document || !IsShownOnScreen())
         return;
+    // Nothing is drawn while the document replaces its display channels (the redraw stays due);
+    // after a replacement the chart and the voltmeter pane take the new channels first.
+    if (CDisplayChannel::IsBeingReplaced())
+        return;
+    if (m_bound_generation != CDisplayChannel::GetGeneration())
+        OnViewChanged();
     if (m_document->SetDisplayTime() != 0)
         return;
     const bool running = m_control.IsRunning();
@@ -615,6 +626,7 @@ void CProMainWindow::ActivateWindow()
 void CProMainWindow::OnViewChanged()
 {
     Count("OnViewChanged");
+    m_bound_generation = CDisplayChannel::GetGeneration();
     m_chart_panel->ChangeView();
     m_voltmeter_panel->ChangeView();
     UpdateVoltmeterPanel();

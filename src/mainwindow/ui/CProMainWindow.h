@@ -341,6 +341,8 @@ private:
     int m_menu_sweep = -1;
     int m_first_sweep_column = 0;
     long m_draw_count = 0;
+    // The display-channel generation the chart and the voltmeter pane were last handed theirs at.
+    unsigned m_bound_generation = 0;
 
     // ---- Marks bar, sweep list and side panels (CProMainWindowMarks/Sweeps/Sides.cpp)
 public:

@@ -3,6 +3,7 @@
 #include "mainwindow/ui/PlotrellaApp.h"
 
 #include <csignal>
+#include <exception>
 
 #include <wx/choicdlg.h>
 #include <wx/dialog.h>
@@ -264,6 +265,20 @@ int PlotrellaApp::OnExit()
     delete m_jrnl_printing;
     m_jrnl_printing = nullptr;
     return wxApp::OnExit();
+}
+
+void PlotrellaApp::OnUnhandledException()
+{
+    // Called from inside the handler of the exception: throwing it again names it.
+    wxString what = wxT("unknown exception");
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = wxString::FromUTF8(e.what());
+    } catch (...) {
+    }
+    m_document.SetAbnormalEnd(wxT("unhandled exception: ") + what);
+    wxApp::OnUnhandledException();
 }
 
 void PlotrellaApp::MacOpenFile(const wxString& path)

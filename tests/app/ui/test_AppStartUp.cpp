@@ -1,8 +1,11 @@
 // The application object: start-up questions and recovery choices on a temporary home folder,
 // the routing of the data side's events, and the journal styles.
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/stat.h>
@@ -10,13 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/combobox.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtextstyles.h>
+#include <wx/xml/xml.h>
 
 #include "app/CPtlDocument.h"
 #include "mainwindow/ui/AppEventRouting.h"
+#include "app/ui/CJournalPanel.h"
 #include "app/ui/JournalStyles.h"
 #include "mainwindow/ui/PlotrellaApp.h"
 #include "acquisition/SimUsb.h"
@@ -24,12 +33,15 @@
 #include "common/Clock.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
+#include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "windows/OnlineBarText.h"
+#include "app/DocumentFixture.h"
 #include "datamodule/DataFileFixture.h"
 #include "support/GuiTestSupport.h"
+#include "support/PlaybackArchive.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -553,6 +565,36 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
     }
 }
 
+// A run that ends through an exception no handler took leaves its run marker, with the exception
+// in the log: the next start offers the recovery.
+TEST_F(StartUpTest, AnUnhandledExceptionIsSeenAsACrashAtTheNextStart)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    // The toolkit's last call when an exception left the event loop, made from its handler.
+    try {
+        throw std::runtime_error("fault in a handler");
+    } catch (...) {
+        app->OnUnhandledException();
+    }
+    Stop();
+    const std::string log = ReadUserFile("tovix.log");
+    EXPECT_EQ(log.rfind("2\n", 0), 0u) << log;
+    EXPECT_NE(log.find("fault in a handler"), std::string::npos);
+
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+    testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+    ExpectHardwareChoice();
+    testsupport::ExpectSingleChoice(2, {.caption = "Recover or Reset Settings Dialog"});
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->GetDocument()->IsCrashed());
+}
+
 TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 {
     // A first run records two blocks; the copy saved of them is the reference.
@@ -590,6 +632,188 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     EXPECT_EQ(m_frame->m_data_file_path, archive);
     EXPECT_EQ(app->GetDocument()->GetDataModule().m_block_list.size(), 2u);
     EXPECT_NEAR(app->GetDocument()->GetTotalTimeInFile(), 0.6, 1e-9);
+}
+
+// A first session's journal: text typed into it is saved with the data file as XML an XML reader
+// (expat, through the toolkit) takes, and the next start that opens the file shows it.
+TEST_F(StartUpTest, AFirstSessionsJournalIsSavedWellFormedAndReopened)
+{
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    testsupport::GuiLogCapture log;
+    wxRichTextCtrl* journal = m_frame->GetJournalPanel()->m_journal_ctrl;
+    journal->SetInsertionPointEnd();
+    journal->WriteText(wxT("Notes of the first session"));
+    CDataModule& data = app->GetDocument()->GetDataModule();
+    datafiletest::AddStoredBlock(data, 0, 40, 100.0);
+    data.UpdateBlockList();
+    const std::string saved = dir.File("notes.tvxdata");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(saved, {.save = true});
+        wxCommandEvent save(wxEVT_MENU, 5003);
+        save.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(save);
+    }
+    bool found = false;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(saved)) {
+        if (name != "journal.xml")
+            continue;
+        found = true;
+        wxMemoryInputStream in(bytes.data(), bytes.size());
+        wxLogNull quiet;
+        wxXmlDocument xml;
+        EXPECT_TRUE(xml.Load(in)) << bytes;
+    }
+    EXPECT_TRUE(found);
+    Stop();
+
+    wxArrayString arguments;
+    arguments.Add(wxString::FromUTF8(saved));
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start(arguments));
+    }
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(saved));
+    EXPECT_NE(m_frame->GetJournalPanel()->m_journal_ctrl->GetValue().Find(wxT("Notes of the first session")),
+              wxNOT_FOUND);
+    for (const std::string& message : log.m_messages)
+        EXPECT_EQ(message.find("Invalid Journal File"), std::string::npos) << message;
+}
+
+// A new user's first session, end to end through the windows: the start on an empty home folder
+// with the playback file as the simulated unit, a recording with marks, saving it, opening another
+// file over it, cropping that between the cursors, and File > Exit answered Cancel and then No.
+TEST_F(StartUpTest, FirstSessionTour)
+{
+    const std::string playback = dir.File("tour.tvxply");
+    testsupport::WritePlaybackArchive(playback, doctest::TwoChannelPlaybackText(4000));
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        testsupport::ExpectSingleChoice(21, {.caption = "Find Hardware Dialog"});
+        testsupport::ExpectFileDialog(playback);
+        ASSERT_TRUE(Start());
+    }
+    ASSERT_NE(m_frame, nullptr);
+    testsupport::GuiLogCapture log;
+    CPtlDocument& document = *app->GetDocument();
+    // What the program's own wiring does: the data side's events reach the frame, the document's
+    // progress goes to the frame's status bar.
+    bool exiting = false;
+    CAppEventRouting routing([] { return static_cast<CFrameNotifications*>(m_frame); }, &document, &exiting);
+    routing.BindTo(wxTheApp);
+    app->GetUiServices()->SetStatusControls(m_frame->GetStatusBar(), nullptr, nullptr);
+    document.SetStatusUpdateControls(app->GetUiServices()->GetProgress());
+    document.SetAcquisitionSettings(doctest::PlaybackSettings(*document.GetAcquisitionSettings(), 2), false, true);
+    testsupport::RunPendingEvents();
+
+    const auto send = [](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto click = [](wxWindow* button) {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto drawn = [] { return !m_frame->GetMainWindow()->IsRedrawDue(); };
+    CProMainWindow* panel = m_frame->GetMainWindow();
+    CDataModule& data = document.GetDataModule();
+    const auto recorded = [&data](int points) {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.GetAcquisitionSettings()->m_num_ch_points >= points;
+    };
+
+    // Record, with a mark typed and entered twice.
+    click(panel->GetRecordButton());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordButton()->GetLabel() == wxT("Stop"); }));
+    for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest"))}) {
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return recorded(text == wxT("stim") ? 500 : 1500); }));
+        panel->GetMarkText()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+        enter.SetEventObject(panel->GetMarkText());
+        panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
+    }
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorded(2500); }));
+    click(panel->GetRecordButton());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordButton()->GetLabel() == wxT("Record"); }));
+    ASSERT_TRUE(testsupport::PumpUntil(drawn));
+    EXPECT_GE(document.GetTotalTimeInFile(), 2.5);
+    EXPECT_EQ(document.GetMarkContainer()->size(), 2u);
+
+    // Save: the untitled recording goes through Save As.
+    const std::string saved = dir.File("first.tvxdata");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(saved, {.save = true});
+        send(5003);
+    }
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(saved));
+    EXPECT_FALSE(document.IsFileChanged());
+
+    // Another file: the first second of the recording, saved as a selection.
+    const std::string other = dir.File("other.tvxdata");
+    const double start = document.m_display_start;
+    const double length = document.m_display_length;
+    document.m_display_start = 0.0;
+    document.m_display_length = 1.0;
+    ASSERT_EQ(document.SaveSelection(wxString::FromUTF8(other)), 0);
+    document.m_display_start = start;
+    document.m_display_length = length;
+    {
+        // Just saved: no save question before the file chooser.
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(other);
+        send(5000);
+    }
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(other));
+    ASSERT_TRUE(testsupport::PumpUntil(drawn));
+    EXPECT_NEAR(document.GetTotalTimeInFile(), 1.0, 0.01);
+    EXPECT_FALSE(document.IsFileChanged());
+
+    // Crop it to the span between cursors at 0.2 s and 0.7 s.
+    document.m_display_start = 0.0;
+    document.m_display_length = document.GetTotalTimeInFile();
+    ASSERT_EQ(document.SetDisplayTime(), 0);
+    const double speed = CDisplayChannel::m_current_display_speed;
+    CDisplayChannel::SetCursorPositions(std::lround(0.2 * speed), std::lround(0.7 * speed));
+    send(11089);
+    ASSERT_TRUE(testsupport::PumpUntil(drawn));
+    EXPECT_NEAR(document.GetTotalTimeInFile(), 0.5, 2.0 / speed);
+    EXPECT_TRUE(document.IsFileChanged());
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(m_frame, "first-session-tour.png"));
+
+    // File > Exit: Cancel keeps the program, No ends it.
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        send(5006);
+    }
+    testsupport::RunPendingEvents();
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_FALSE(m_frame->IsBeingDeleted());
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
+        send(5006);
+    }
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(m_frame, nullptr);
+    app->GetUiServices()->SetStatusControls(nullptr, nullptr, nullptr);
+    Stop();
+    // An orderly end, and nothing went wrong on the way.
+    EXPECT_EQ(ReadUserFile("tovix.log"), "0");
+    EXPECT_TRUE(log.m_messages.empty()) << log.m_messages.front();
 }
 
 } // namespace

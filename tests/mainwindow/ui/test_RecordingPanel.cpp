@@ -2,7 +2,10 @@
 // through the real document, the arrow keys on the chart cursor, and recordings end to end from the
 // playback-file device through the application's event routing, the main frame and the panel (the
 // second one with the blood-pressure bar computing from a pressure wave).
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -18,7 +21,9 @@
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
+#include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/AppResources.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
@@ -109,6 +114,8 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
     }
 
+    // The panel's layout asks the toolkit for nothing it warns about.
+    testsupport::ToolkitWarningWatch toolkit_warnings;
     wxFrame* host = nullptr;
     CMainFrame* frame = nullptr;
     CProMainWindow* panel = nullptr;
@@ -414,6 +421,50 @@ TEST_F(RecordingPanelTest, BloodPressureWaveRecordedWithTheRecordButtonGivesHear
     Click(panel->GetRecordButton());
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
     testsupport::ExpectHeartRate60Export(exported);
+}
+
+// Tools > Crop Data on a recording, between the two cursors, with the load's status going to the
+// frame's status bar as the program wires it: one block of the cursors' span is left, the chart
+// shows the channels there are now, and the edit is a change to save.
+TEST_F(RecordingPanelTest, CropOfARecordingBetweenTheCursors)
+{
+    BuildFrame();
+    CWxUiServices status(frame);
+    status.SetStatusControls(frame->GetStatusBar(), nullptr, nullptr);
+    doc->SetStatusUpdateControls(status.GetProgress());
+    UseTwoChannelPlayback("crop.tvxply", 4000);
+    testsupport::RunPendingEvents();
+    CDataModule& data = doc->GetDataModule();
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.GetAcquisitionSettings()->m_num_ch_points >= 2500;
+    }));
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    ASSERT_GE(doc->GetTotalTimeInFile(), 2.5);
+
+    // The whole recording shown, the cursors at 0.5 s and 2 s.
+    doc->m_display_start = 0.0;
+    doc->m_display_length = doc->GetTotalTimeInFile();
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    const double speed = CDisplayChannel::m_current_display_speed;
+    CDisplayChannel::SetCursorPositions(std::lround(0.5 * speed), std::lround(2.0 * speed));
+    Send(11089);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+    EXPECT_EQ(data.m_block_list.size(), 1u);
+    EXPECT_NEAR(doc->GetTotalTimeInFile(), 1.5, 2.0 / speed);
+    EXPECT_TRUE(doc->IsFileChanged());
+    const std::vector<CDisplayChannel*> channels = doc->GetDisplayChPointerVector();
+    CMainChartPanel* chart = panel->GetChartPanel();
+    ASSERT_GE(chart->GetStripCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(std::find(channels.begin(), channels.end(), chart->GetStrip(i)->GetDsplChannel()), channels.end())
+            << i;
+    doc->SetStatusUpdateControls(nullptr);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "cropped-recording.png"));
 }
 
 TEST_F(RecordingPanelTest, ArrowKeysMoveTheCursorLastGrabbedWhileIdle)

@@ -269,6 +269,8 @@ protected:
         EXPECT_NEAR(placed.GetChYPos(), fraction, 0.05);
     }
 
+    // The panel's layout asks the toolkit for nothing it warns about.
+    testsupport::ToolkitWarningWatch toolkit_warnings;
     wxFrame* host = nullptr;
     CMainFrame* frame = nullptr;
     CProMainWindow* panel = nullptr;
