@@ -10,27 +10,15 @@
 
 #include <wx/mstream.h>
 
+#include "mainwindow/ViewFixtures.h"
+
 namespace vieweditrules {
 
 using namespace viewedit;
+using viewfixtures::Ids;
+using viewfixtures::View;
 
 const std::map<int, wxString> kTitles = {{0, wxT("A")}, {1, wxT("B")}, {128, wxT("C")}};
-
-CMainWinChView View(const wxString& name, std::vector<int> chart, std::vector<int> volt = {}, int x = -1, int y = -1,
-                    double time = -1.0, int flags = 0)
-{
-    CMainWinChView view;
-    view.m_name = name;
-    for (int id : chart)
-        view.m_chart_channels.emplace_back(id);
-    for (int id : volt)
-        view.m_voltmeter_channels.emplace_back(id);
-    view.m_xy_x_channel = x;
-    view.m_xy_y_channel = y;
-    view.m_display_time = time;
-    view.m_show_flags = flags;
-    return view;
-}
 
 std::vector<int> Ids(const std::vector<ListRow>& rows)
 {
@@ -46,14 +34,6 @@ std::vector<wxString> Titles(const std::vector<ListRow>& rows)
     for (const ListRow& row : rows)
         titles.push_back(row.title);
     return titles;
-}
-
-std::vector<int> Ids(const std::vector<Dspl_Channel_info>& entries)
-{
-    std::vector<int> ids;
-    for (const Dspl_Channel_info& entry : entries)
-        ids.push_back(entry.m_mapped_index);
-    return ids;
 }
 
 // A model over a default view and two user views, showing `current`.

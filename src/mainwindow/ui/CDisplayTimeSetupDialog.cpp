@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/DialogCreation.h"
 #include "mainwindow/DisplayTimePresets.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDisplayTimeSetupDialog, wxDialog);
@@ -30,19 +31,15 @@ void CDisplayTimeSetupDialog::Init()
 bool CDisplayTimeSetupDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                      const wxSize& size, long style)
 {
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    if (!wxDialog::Create(parent, id, caption, pos, size, style, wxT("dialog")))
+    if (!CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); }))
         return false;
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
     // The size hints shrink the dialog to its least size; the list is worth the size asked for.
     if (size != wxDefaultSize) {
         wxSize wanted = size;
         wanted.IncTo(GetMinSize());
         SetSize(wanted);
+        Centre();
     }
-    Centre();
     return true;
 }
 

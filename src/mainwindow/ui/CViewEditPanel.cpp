@@ -15,6 +15,7 @@
 #include <wx/textdlg.h>
 
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/DialogCreation.h"
 #include "model/CAcquisitionSettings.h"
 
 using namespace viewedit;
@@ -46,15 +47,7 @@ CViewEditPanel::CViewEditPanel(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 bool CViewEditPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
 {
-    if (!wxPanel::Create(parent, id, pos, size, style, wxT("panel")))
-        return false;
-    CreateControls();
-    if (GetSizer()) {
-        GetSizer()->Fit(this);
-        GetSizer()->SetSizeHints(this);
-    }
-    Centre();
-    return true;
+    return CreateProgramPanel(*this, parent, id, pos, size, style, [this] { CreateControls(); });
 }
 
 void CViewEditPanel::CreateControls()

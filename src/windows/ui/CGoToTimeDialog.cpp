@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/DialogCreation.h"
 #include "windows/GoToTimeRules.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CGoToTimeDialog, wxDialog);
@@ -32,14 +33,7 @@ void CGoToTimeDialog::Init()
 bool CGoToTimeDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                              const wxSize& size, long style)
 {
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    if (!wxDialog::Create(parent, id, caption, pos, size, style, wxT("dialog")))
-        return false;
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    Centre();
-    return true;
+    return CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void CGoToTimeDialog::CreateControls()

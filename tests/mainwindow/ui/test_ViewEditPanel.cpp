@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ui/CFloatSpin.h"
+#include "mainwindow/ViewFixtures.h"
 #include "mainwindow/ui/CViewEditPanel.h"
 #include "model/CAcquisitionSettings.h"
 #include "support/GuiTestSupport.h"
@@ -25,6 +26,8 @@ using P = CViewEditPanel;
 using testsupport::ClickButton;
 using testsupport::FindControl;
 using testsupport::SetControlValue;
+using viewfixtures::Ids;
+using viewfixtures::View;
 
 // Channels A (0) and B (1) and the computed channel C (128) in use.
 CAcquisitionSettings ThreeChannels()
@@ -43,22 +46,6 @@ CAcquisitionSettings ThreeChannels()
     return s;
 }
 
-CMainWinChView View(const wxString& name, std::vector<int> chart, std::vector<int> volt = {}, int x = -1, int y = -1,
-                    double time = -1.0, int flags = 0)
-{
-    CMainWinChView view;
-    view.m_name = name;
-    for (int id : chart)
-        view.m_chart_channels.emplace_back(id);
-    for (int id : volt)
-        view.m_voltmeter_channels.emplace_back(id);
-    view.m_xy_x_channel = x;
-    view.m_xy_y_channel = y;
-    view.m_display_time = time;
-    view.m_show_flags = flags;
-    return view;
-}
-
 std::vector<CMainWinChView> DocumentViews()
 {
     return {View(wxT("Default"), {0, 1}, {0}), View(wxT("User"), {1, 7}, {-1, 0}, 1, 128, 2.5, 3),
@@ -71,14 +58,6 @@ std::vector<std::string> Strings(const wxItemContainerImmutable& control)
     for (unsigned i = 0; i < control.GetCount(); ++i)
         out.push_back(control.GetString(i).utf8_string());
     return out;
-}
-
-std::vector<int> Ids(const std::vector<Dspl_Channel_info>& entries)
-{
-    std::vector<int> ids;
-    for (const Dspl_Channel_info& entry : entries)
-        ids.push_back(entry.m_mapped_index);
-    return ids;
 }
 
 // The page's host: a dialog with the notebook 16362 holding the page as "Views".
@@ -288,6 +267,9 @@ TEST_F(ViewEditPanelTest, RulesAndXYChoicesFollowEachViewShown)
 
 TEST_F(ViewEditPanelTest, NewViewsStartEmptyAndNamesAreTakenAsTyped)
 {
+    std::string long_name;
+    for (int i = 0; i < 200; ++i)
+        long_name += "Ansicht \xc3\xa4\xc3\xb6\xc3\xbc \xce\xbb ";
     Open(DocumentViews(), 1);
     SelectAvailable({3});
     Click(P::ID_CHART_ADD);
@@ -311,10 +293,14 @@ TEST_F(ViewEditPanelTest, NewViewsStartEmptyAndNamesAreTakenAsTyped)
         Click(P::ID_RENAME);
         testsupport::ExpectTextEntry("User", {"", "Edit View Name Dialog"});
         Click(P::ID_RENAME);
+        EXPECT_EQ(Strings(Control<wxComboBox>(P::ID_VIEW_COMBO))[3], "User");
+        // Long and non-ASCII names are taken whole.
+        testsupport::ExpectTextEntry(long_name, {"User", "Edit View Name Dialog"});
+        Click(P::ID_RENAME);
     }
     const std::vector<CMainWinChView> views = page->GetSettings(nullptr);
     ASSERT_EQ(views.size(), 4u);
-    EXPECT_EQ(views[3].m_name, wxT("User"));
+    EXPECT_EQ(views[3].m_name.utf8_string(), long_name);
     EXPECT_TRUE(views[3].m_chart_channels.empty());
     // The edit of the view that was current was saved before the new one was made.
     EXPECT_EQ(Ids(views[1].m_chart_channels), (std::vector<int>{1, 128}));
