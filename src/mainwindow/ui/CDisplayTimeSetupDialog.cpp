@@ -1,6 +1,7 @@
 #include "mainwindow/ui/CDisplayTimeSetupDialog.h"
 
 #include <wx/button.h>
+#include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>

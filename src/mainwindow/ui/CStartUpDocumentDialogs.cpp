@@ -1,5 +1,6 @@
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
 
+#include <wx/intl.h>
 #include <wx/utils.h>
 
 #include "mainwindow/ui/CDisplayTimeSetupDialog.h"
