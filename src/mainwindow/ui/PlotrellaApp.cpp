@@ -26,20 +26,12 @@
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 CMainFrame* m_frame = nullptr;
 
 namespace {
-
-// The document's dialogs of the program: the factory-reset key is the Control key held at start.
-class CStartUpDocumentDialogs : public CNullDocumentDialogs
-{
-public:
-    bool IsFactoryResetKeyDown() override { return wxGetKeyState(WXK_CONTROL); }
-    static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
-    bool IsKeyDown(int key_code) override { return wxGetKeyState(static_cast<wxKeyCode>(key_code)); }
-};
 
 // The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
 void CloseOnSignal()

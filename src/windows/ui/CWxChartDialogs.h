@@ -5,6 +5,8 @@
 // mixing-chamber metabolic: the metabolic dialog for slot 3 or 4), which write the document's
 // online record of the slot and the computed channel's settings on OK.
 //
+// The go-to-time command opens the go-to-time dialog.
+//
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
 // nothing it was given (units, normalization, input manager, the other function set-ups, and the
@@ -24,4 +26,7 @@ public:
     bool SetupOnlineCalculation(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                                 CPtlDocument* document, int slot, CTvxOnlineCalcData* online,
                                 CCompChannelSettings& record) override;
+    // The go-to-time dialog over `parent`; on OK `seconds` is the time typed, as days, hours,
+    // minutes and seconds summed up.
+    bool GoToTime(wxWindow* parent, long& seconds) override;
 };
