@@ -388,24 +388,18 @@ void ToolbarRampGroups(CLayout& l)
 
 } // namespace
 
-namespace {
-
-// The record holds floats: show them with the digits a float carries, so that 0.01 s reads
-// 10 ms and not 9.99999977648258.
-double Clean(double v)
+double Shown(double v)
 {
     if (!std::isfinite(v) || v == 0.0)
         return v;
     return std::strtod(numtext::FormatG(v, 7).c_str(), nullptr);
 }
 
-} // namespace
-
 void CRowLayout::Range(double lo, double hi, double inc)
 {
-    lo = Clean(lo);
-    hi = Clean(hi);
-    inc = Clean(inc);
+    lo = Shown(lo);
+    hi = Shown(hi);
+    inc = Shown(inc);
     if (!std::isfinite(lo))
         lo = 0.0;
     if (!std::isfinite(hi) || hi < lo)
@@ -420,7 +414,7 @@ void CRowLayout::Range(double lo, double hi, double inc)
 
 void CRowLayout::Value(double v)
 {
-    v = Clean(v);
+    v = Shown(v);
     valued = std::isfinite(v);
     value = valued ? v : 0.0;
 }

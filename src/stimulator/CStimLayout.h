@@ -95,6 +95,10 @@ CLayout PageLayout(int code, CDacChannelSettings* record, const CPageUnits& unit
 // changes: its code, the raised time step, a Step record leaving frequency mode, CheckProtocol).
 CLayout ToolbarLayout(int code, CDacChannelSettings* record);
 
+// A value the record holds as a float, as a control shows it: with the digits a float carries,
+// so that 0.001 s shows as 1 ms and not 1.0000000474974513.
+double Shown(double value);
+
 // The page's S1-S2-S3 count range [1, N/2 - 4] and the toolbar's [0, N/2], N = |custom points|.
 std::pair<int, int> PageS1Range(const DAC_Common_Limits& limits);
 std::pair<int, int> ToolbarS1Range(const DAC_Common_Limits& limits);

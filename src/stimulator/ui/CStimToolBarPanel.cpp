@@ -198,25 +198,25 @@ bool CStimToolBarPanel::LoadFromAcqSettings()
     auto* holding = static_cast<CFloatSpin*>(m_controls[ROW_HOLDING]);
     const DAC_Common_Limits& lim = r->m_limits;
     for (CFloatSpin* spin : {amp, amp2, holding}) {
-        spin->SetRange(lim.m_min_amplitude, lim.m_max_amplitude);
-        spin->SetIncrement(r->m_amplitude_step);
+        spin->SetRange(Shown(lim.m_min_amplitude), Shown(lim.m_max_amplitude));
+        spin->SetIncrement(Shown(r->m_amplitude_step));
     }
-    amp->SetValue(r->m_amplitude);
-    amp2->SetValue(r->m_stop_amplitude);
-    holding->SetValue(r->m_holding_potential);
+    amp->SetValue(Shown(r->m_amplitude));
+    amp2->SetValue(Shown(r->m_stop_amplitude));
+    holding->SetValue(Shown(r->m_holding_potential));
     static_cast<wxSpinCtrl*>(m_controls[ROW_COUNT])->SetValue(r->m_num_pulses);
     auto* repeat = static_cast<wxSpinCtrl*>(m_controls[ROW_TRAINS]);
     repeat->SetRange(0, std::max(0, lim.m_max_trains));
     repeat->SetValue(r->m_num_trains);
     auto* rise = static_cast<CFloatSpin*>(m_controls[ROW_RISE_TIME]);
-    rise->SetIncrement(r->m_time_step);
-    rise->SetValue(r->m_rise_time);
+    rise->SetIncrement(Shown(r->m_time_step));
+    rise->SetValue(Shown(r->m_rise_time));
 
     for (unsigned i = 0; i < m_protocol_choice->GetCount(); ++i)
         if (reinterpret_cast<wxIntPtr>(m_protocol_choice->GetClientData(i)) == r->m_protocol)
             m_protocol_choice->SetSelection(static_cast<int>(i));
-    static_cast<CFloatSpin*>(m_controls[ROW_DELTA_ON])->SetValue(r->m_delta_pulse_width);
-    static_cast<CFloatSpin*>(m_controls[ROW_DELTA_OFF])->SetValue(r->m_delta_time_off);
+    static_cast<CFloatSpin*>(m_controls[ROW_DELTA_ON])->SetValue(Shown(r->m_delta_pulse_width));
+    static_cast<CFloatSpin*>(m_controls[ROW_DELTA_OFF])->SetValue(Shown(r->m_delta_time_off));
     return true;
 }
 
