@@ -403,3 +403,27 @@ TEST_F(PageTest, PreviewAtIdle)
     Idle();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "stim-page-train.png"));
 }
+
+TEST_F(PageTest, TimeResolutionAndFrequencyRange)
+{
+    CDacChannelSettings r = PageOutput(1, 1u << 10);
+    r.m_limits.m_base_time_step = 0.00004f;
+    r.m_pulse_width = 0.0025f;
+    r.m_entry_flags = 1u; // frequency mode
+    r.m_frequency = 100.0f;
+    Load({r});
+    ASSERT_TRUE(SetControlValue(page->GetTimeResolutionChoice(), "1 ms"));
+    EXPECT_EQ(Rec().m_time_res_code, 4);
+    // Times rounded down to whole 1 ms steps, and the width range starts at one step.
+    EXPECT_NEAR(Rec().m_pulse_width, 0.002f, 1e-6);
+    auto* width = static_cast<CFloatSpin*>(Control(ROW_WIDTH));
+    EXPECT_NEAR(width->GetMin(), 1.0, 1e-6);
+    EXPECT_NEAR(width->GetValue(), 2.0, 1e-6);
+    // The frequency's range is the layout's, up to half the step rate (500 Hz), also after the
+    // unit choice is made again.
+    auto* frequency = static_cast<CFloatSpin*>(Control(ROW_FREQUENCY));
+    EXPECT_NEAR(frequency->GetMax(), 500.0, 1e-3);
+    ASSERT_TRUE(SetControlValue(page->GetOffUnitChoice(), "Hz"));
+    EXPECT_NEAR(frequency->GetMax(), 500.0, 1e-3);
+    EXPECT_NEAR(frequency->GetValue(), 100.0, 1e-3);
+}
