@@ -48,6 +48,23 @@ private:
     std::deque<float>& m_samples;
 };
 
+// The scale of the custom tables: the values' bounds with a margin of 5 % of 1.1 times their
+// span on each side, or the amplitude limits for a flat table. Returns the graph's height in
+// volts (1.1 times the span).
+double CustomScale(const DAC_Common_Limits& limits, double& ymax, double& ymin)
+{
+    double range = 1.1 * (ymax - ymin);
+    if (ymax != ymin) {
+        ymin -= 0.05 * range;
+        ymax += 0.05 * range;
+    } else {
+        ymax = limits.m_max_amplitude;
+        ymin = limits.m_min_amplitude;
+        range = ymax - ymin;
+    }
+    return range;
+}
+
 } // namespace
 
 void CStimPreviewBuilder::Build(CDacChannelSettings& record, double time_step)
@@ -190,15 +207,7 @@ void CStimPreviewBuilder::BuildTimeVoltage(const CDacChannelSettings& r, double 
             d += c[2 * i];
     }
     d += r.m_delay;
-    double range = 1.1 * (ymax - ymin);
-    if (ymax != ymin) {
-        ymin -= 0.05 * range;
-        ymax += 0.05 * range;
-    } else {
-        ymax = r.m_limits.m_max_amplitude;
-        ymin = r.m_limits.m_min_amplitude;
-        range = ymax - ymin;
-    }
+    const double range = CustomScale(r.m_limits, ymax, ymin);
     if (step > 0.0)
         d += step;
     // A scale or a duration of no height or length gives nothing to draw.
@@ -233,15 +242,7 @@ void CStimPreviewBuilder::BuildVoltagePerStep(const CDacChannelSettings& r)
     double ymin = r.m_limits.m_max_amplitude;
     for (float v : c)
         Widen(ymax, ymin, v);
-    double range = 1.1 * (ymax - ymin);
-    if (ymax != ymin) {
-        ymin -= 0.05 * range;
-        ymax += 0.05 * range;
-    } else {
-        ymax = r.m_limits.m_max_amplitude;
-        ymin = r.m_limits.m_min_amplitude;
-        range = ymax - ymin;
-    }
+    const double range = CustomScale(r.m_limits, ymax, ymin);
     if (!(range > 0.0) || !std::isfinite(range))
         return;
     m_points.reserve(2 * c.size());

@@ -23,8 +23,10 @@
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "stimulator/CStimPreviewBuilder.h"
+#include "stimulator/ui/StimChoiceCodes.h"
 
 using namespace stimlayout;
+using namespace stimchoices;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CStimPrefPanel, wxPanel);
 
@@ -51,34 +53,6 @@ CStimPrefPanel::PopupHook& PagePopupHook()
 {
     static CStimPrefPanel::PopupHook hook;
     return hook;
-}
-
-int ClientCode(const wxComboBox* choice, int fallback)
-{
-    const int at = choice->GetSelection();
-    if (at == wxNOT_FOUND || !choice->HasClientUntypedData())
-        return fallback;
-    return static_cast<int>(reinterpret_cast<wxIntPtr>(choice->GetClientData(static_cast<unsigned>(at))));
-}
-
-// Selects the entry whose code is `code`; false when there is none.
-bool SelectCode(wxComboBox* choice, int code)
-{
-    if (!choice->HasClientUntypedData())
-        return false;
-    for (unsigned i = 0; i < choice->GetCount(); ++i)
-        if (reinterpret_cast<wxIntPtr>(choice->GetClientData(i)) == code) {
-            choice->SetSelection(static_cast<int>(i));
-            return true;
-        }
-    return false;
-}
-
-void FillCodes(wxComboBox* choice, const std::vector<std::pair<int, wxString>>& entries)
-{
-    choice->Clear();
-    for (const auto& [code, text] : entries)
-        choice->Append(text, reinterpret_cast<void*>(static_cast<wxIntPtr>(code)));
 }
 
 void SetUnits(wxComboBox* choice, const std::vector<wxString>& units)
@@ -418,12 +392,12 @@ void CStimPrefPanel::StimulatorNumberChanged()
 
 int CStimPrefPanel::SelectedProtocol() const
 {
-    return ClientCode(m_protocol_choice, 0);
+    return SelectedCode(m_protocol_choice, 0);
 }
 
 int CStimPrefPanel::SelectedTimeCode() const
 {
-    return ClientCode(m_time_res_choice, 0);
+    return SelectedCode(m_time_res_choice, 0);
 }
 
 CPageUnits CStimPrefPanel::Units() const

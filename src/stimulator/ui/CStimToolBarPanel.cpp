@@ -12,6 +12,7 @@
 #include "common/ChoiceLists.h"
 #include "common/ui/CFloatSpin.h"
 #include "common/ui/mmMultiButton.h"
+#include "stimulator/ui/StimChoiceCodes.h"
 
 using namespace stimlayout;
 
@@ -172,10 +173,7 @@ CDacChannelSettings* CStimToolBarPanel::ShownRecord()
 
 int CStimToolBarPanel::SelectedProtocol() const
 {
-    const int at = m_protocol_choice->GetSelection();
-    if (at == wxNOT_FOUND || !m_protocol_choice->HasClientUntypedData())
-        return 0;
-    return static_cast<int>(reinterpret_cast<wxIntPtr>(m_protocol_choice->GetClientData(static_cast<unsigned>(at))));
+    return stimchoices::SelectedCode(m_protocol_choice, 0);
 }
 
 bool CStimToolBarPanel::LoadFromAcqSettings()
@@ -185,12 +183,9 @@ bool CStimToolBarPanel::LoadFromAcqSettings()
     if (!r)
         return false;
 
-    m_protocol_choice->Clear();
-    for (const auto& [code, name] : ProtocolChoices(r->m_limits.m_protocol_mask)) {
-        const int at = m_protocol_choice->Append(name, reinterpret_cast<void*>(static_cast<wxIntPtr>(code)));
-        if (code == r->m_protocol)
-            m_protocol_choice->SetSelection(at);
-    }
+    // A protocol the device does not list selects nothing: the Off layout runs and sets it.
+    stimchoices::FillCodes(m_protocol_choice, ProtocolChoices(r->m_limits.m_protocol_mask));
+    stimchoices::SelectCode(m_protocol_choice, r->m_protocol);
     StimProtocolChanged(r);
 
     auto* amp = static_cast<CFloatSpin*>(m_controls[ROW_AMPLITUDE]);
@@ -212,9 +207,7 @@ bool CStimToolBarPanel::LoadFromAcqSettings()
     rise->SetIncrement(Shown(r->m_time_step));
     rise->SetValue(Shown(r->m_rise_time));
 
-    for (unsigned i = 0; i < m_protocol_choice->GetCount(); ++i)
-        if (reinterpret_cast<wxIntPtr>(m_protocol_choice->GetClientData(i)) == r->m_protocol)
-            m_protocol_choice->SetSelection(static_cast<int>(i));
+    stimchoices::SelectCode(m_protocol_choice, r->m_protocol);
     static_cast<CFloatSpin*>(m_controls[ROW_DELTA_ON])->SetValue(Shown(r->m_delta_pulse_width));
     static_cast<CFloatSpin*>(m_controls[ROW_DELTA_OFF])->SetValue(Shown(r->m_delta_time_off));
     return true;
