@@ -49,6 +49,8 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
+constexpr int kStatusWidth = 220;
+
 CStimPrefPanel::PopupHook& PagePopupHook()
 {
     static CStimPrefPanel::PopupHook hook;
@@ -168,7 +170,7 @@ void CStimPrefPanel::CreateControls()
         steps->Add(label, 0, wxALIGN_CENTER_VERTICAL);
         steps->Add(m_step_spins[i], 0, wxALIGN_CENTER_VERTICAL);
     }
-    m_status = new wxStaticText(this, ID_STATUS, _("Status"), wxDefaultPosition, wxSize(220, -1));
+    m_status = new wxStaticText(this, ID_STATUS, _("Status"), wxDefaultPosition, wxSize(kStatusWidth, -1));
     left->Add(m_status, 1, wxEXPAND | wxBOTTOM, 4);
     left->Add(new wxButton(this, ID_PREVIEW, _("Preview Stimulator Protocol")), 0, wxEXPAND);
 
@@ -452,7 +454,7 @@ void CStimPrefPanel::ApplyLayout(const CLayout& layout)
             SetSpin(static_cast<Row>(i), row.value);
     }
     if (!layout.status.empty())
-        m_status->SetLabel(layout.status);
+        SetStatus(layout.status);
     if (!layout.steps_amplitude_label.empty())
         m_steps_amp_label->SetLabel(layout.steps_amplitude_label);
     if (layout.table == CRowLayout::SHOW) {
@@ -461,6 +463,13 @@ void CStimPrefPanel::ApplyLayout(const CLayout& layout)
     } else if (layout.table == CRowLayout::HIDE) {
         m_table->Hide();
     }
+}
+
+void CStimPrefPanel::SetStatus(const wxString& text)
+{
+    // Wrapped at the column's width, so that the label asks for the height the text needs.
+    m_status->SetLabel(text);
+    m_status->Wrap(kStatusWidth);
 }
 
 void CStimPrefPanel::SetSpin(Row row, double value)
@@ -825,7 +834,7 @@ void CStimPrefPanel::OnIdle(wxIdleEvent& event)
         LoadTable();
     if (preview.m_form == CStimPreviewBuilder::SAMPLES) {
         m_preview_samples = std::move(preview.m_samples);
-        m_status->SetLabel(preview.m_status);
+        SetStatus(preview.m_status);
         m_graph->SetNumCursors(0, true, 1);
         m_graph->UpdateData(std::vector<std::deque<float>*>{&m_preview_samples}, std::vector<wxColour>{});
     } else {

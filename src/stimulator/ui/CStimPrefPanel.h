@@ -127,6 +127,7 @@ private:
     void LoadTable();
     void StoreTable();
     void SetSpin(stimlayout::Row row, double value);
+    void SetStatus(const wxString& text);
     double SpinValue(stimlayout::Row row) const;
     // A time row's range set for its unit, and its shown value moved into that unit when the row
     // showed the other one (`shown_seconds` follows).

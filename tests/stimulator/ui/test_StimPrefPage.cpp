@@ -266,6 +266,7 @@ TEST_F(PageTest, CustomTables)
         table->SetCellValue(3, 1, wxT("3"));
         page->UpdateAcquisitionSettings();
         EXPECT_EQ(Rec().m_custom, (std::vector<float>{1.0f, -2.0f}));
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "stim-page-custom.png"));
     }
     {
         SCOPED_TRACE("time and voltage rows: bad times skipped, limits only warn");
