@@ -306,6 +306,17 @@ TEST_F(PageTest, CustomTables)
         table->SelectBlock(0, 0, 1, 1);
         EXPECT_EQ(table->CopySelection(), wxT("1\t2\n3\t4"));
 
+        // The menu's commands go through the clipboard.
+        auto command = [&](int id) {
+            wxCommandEvent e(wxEVT_MENU, id);
+            page->GetEventHandler()->ProcessEvent(e);
+        };
+        command(CStimPrefPanel::ID_TABLE_COPY);
+        table->SetGridCursor(4, 0);
+        command(CStimPrefPanel::ID_TABLE_PASTE);
+        EXPECT_EQ(table->GetCellValue(4, 0), wxT("1"));
+        EXPECT_EQ(table->GetCellValue(5, 1), wxT("4"));
+
         // Rows beyond the table are dropped; megabytes cost no more than the cells.
         wxString big;
         for (int i = 0; i < 200000; ++i)
