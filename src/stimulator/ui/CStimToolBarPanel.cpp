@@ -64,10 +64,11 @@ bool CStimToolBarPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
     if (!wxPanel::Create(parent, id, pos, size, style))
         return false;
     CreateControls();
-    if (GetSizer()) {
+    // Until settings arrive the toolbar shows the "Off" layout: the button and the two choices.
+    // Its size follows the groups a layout shows, so no minimum size is fixed here.
+    StimProtocolChanged(nullptr);
+    if (GetSizer())
         GetSizer()->Fit(this);
-        GetSizer()->SetSizeHints(this);
-    }
     Centre();
     return true;
 }
@@ -216,6 +217,10 @@ bool CStimToolBarPanel::LoadFromAcqSettings()
 void CStimToolBarPanel::StimProtocolChanged(CDacChannelSettings* record)
 {
     ApplyLayout(ToolbarLayout(SelectedProtocol(), record));
+    // The groups shown decide the toolbar's width: the parent gives it the new size.
+    InvalidateBestSize();
+    if (GetParent() && GetParent()->GetSizer())
+        GetParent()->Layout();
     Layout();
     Refresh();
 }

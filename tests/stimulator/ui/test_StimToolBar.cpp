@@ -250,4 +250,8 @@ TEST_F(ToolbarTest, Screenshot)
     toolbar->SetDacSettings({r, Output(2)});
     parent->Layout();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "stim-toolbar.png"));
+    // A layout with more groups widens the toolbar inside its parent.
+    ASSERT_TRUE(testsupport::SetControlValue(toolbar->GetProtocolChoice(), "Train"));
+    EXPECT_TRUE(Shown(ROW_INTER));
+    EXPECT_GE(toolbar->GetSize().x, toolbar->GetControl(ROW_INTER)->GetRect().GetRight());
 }
