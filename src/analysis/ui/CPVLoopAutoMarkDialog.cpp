@@ -1,0 +1,150 @@
+#include "analysis/ui/CPVLoopAutoMarkDialog.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "analysis/ui/AutoMarkControls.h"
+#include "app/CPtlDocument.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/ChannelChartImages.h"
+#include "model/CDisplayChannel.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPVLoopAutoMarkDialog, wxDialog);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CPVLoopAutoMarkDialog, wxDialog)
+    EVT_COMBOBOX(ID_PV_PCH_COMBOBOX, CPVLoopAutoMarkDialog::OnPvPchComboboxSelected)
+    EVT_COMBOBOX(ID_PV_VCH_COMBOBOX, CPVLoopAutoMarkDialog::OnPvVchComboboxSelected)
+    EVT_COMBOBOX(ID_PV_START_COMBOBOX, CPVLoopAutoMarkDialog::OnPvStartComboboxSelected)
+    EVT_COMBOBOX(ID_PV_STOP_COMBOBOX, CPVLoopAutoMarkDialog::OnPvStopComboboxSelected)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+CPVLoopAutoMarkDialog::CPVLoopAutoMarkDialog() = default;
+
+CPVLoopAutoMarkDialog::CPVLoopAutoMarkDialog(wxWindow* parent, wxWindowID id, const wxString& caption,
+                                             const wxPoint& pos, const wxSize& size, long style)
+{
+    Create(parent, id, caption, pos, size, style);
+}
+
+bool CPVLoopAutoMarkDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                                   const wxSize& size, long style)
+{
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS | wxDIALOG_EX_CONTEXTHELP);
+    wxDialog::Create(parent, id, caption, pos, size, style);
+    // The size the caller asked for stands: no size hints from the sizer.
+    CreateControls();
+    Centre(wxBOTH);
+    return true;
+}
+
+wxBitmap CPVLoopAutoMarkDialog::GetBitmapResource(const wxString& name)
+{
+    if (name == wxT("rc/Zoomin_small.xpm"))
+        return wxBitmap(zoomin_small_xpm);
+    if (name == wxT("rc/Zoomout_small.xpm"))
+        return wxBitmap(zoomout_small_xpm);
+    return wxNullBitmap;
+}
+
+void CPVLoopAutoMarkDialog::CreateControls()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    SetSizer(top);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(row, 0, wxEXPAND | wxALL, 5);
+
+    auto* general = new wxStaticBoxSizer(wxVERTICAL, this, _("General Setup"));
+    wxWindow* gbox = general->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    general->Add(grid, 0, wxALL, 0);
+    const auto label = [&](const wxString& text) {
+        grid->Add(new wxStaticText(gbox, wxID_STATIC, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    };
+    const auto choice = [&](int id) {
+        auto* box = new wxComboBox(gbox, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+        grid->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        return box;
+    };
+    label(_("Pressure Channel"));
+    m_pressure = choice(ID_PV_PCH_COMBOBOX);
+    label(_("Volume Channel"));
+    m_volume = choice(ID_PV_VCH_COMBOBOX);
+    label(_("Start From"));
+    m_start = choice(ID_PV_START_COMBOBOX);
+    label(_("Stop At"));
+    m_stop = choice(ID_PV_STOP_COMBOBOX);
+    label(_("Starting Mark Index"));
+    m_mark_index = new wxSpinCtrl(gbox, ID_PV_MARK_INDEX_SPIN, wxT("0"), wxDefaultPosition, wxDefaultSize,
+                                  wxSP_ARROW_KEYS, 0, 10000, 0);
+    grid->Add(m_mark_index, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    auto* tau = new wxStaticBoxSizer(wxHORIZONTAL, gbox, _("Tau fitting options"));
+    wxWindow* tbox = tau->GetStaticBox();
+    tau->Add(new wxStaticText(tbox, wxID_STATIC, _("Fit upto")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_fit = new wxSpinCtrl(tbox, ID_PV_FIT_SPIN, wxT("5"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 15,
+                           5);
+    tau->Add(m_fit, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    tau->Add(new wxStaticText(tbox, wxID_STATIC, _("mmHg above EDP")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    general->Add(tau, 0, wxEXPAND | wxALL, 5);
+    row->Add(general, 0, wxALL, 5);
+
+    row->Add(automark::CheckBoxColumn(this, _("Place Marks At"), automark::PvLoopPointBoxes(), m_point_boxes), 1,
+             wxEXPAND | wxALL, 5);
+
+    auto* journal = new wxStaticBoxSizer(wxVERTICAL, this, _("Export to Journal"));
+    m_journal = new wxListBox(journal->GetStaticBox(), ID_PV_JOURNAL_LISTBOX, wxDefaultPosition, wxDefaultSize, 0,
+                              nullptr, wxLB_MULTIPLE);
+    journal->Add(m_journal, 1, wxEXPAND | wxALL, 5);
+    row->Add(journal, 0, wxEXPAND | wxALL, 5);
+
+    m_graph = new CGenGraph(this, ID_PV_GRAPH, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER, wxT("CGenGraph"),
+                            0);
+    top->Add(m_graph, 1, wxEXPAND | wxALL, 5);
+
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 5);
+}
+
+bool CPVLoopAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
+{
+    m_document = document;
+    const int channels = automark::FillSourceChoices(document, m_pressure, m_start, m_stop, m_volume);
+    // With one channel the volume choice starts with nothing selected.
+    m_volume->SetSelection(channels >= 2 ? 1 : wxNOT_FOUND);
+    m_journal->Clear();
+    automark::AppendEntries(m_journal, automark::PvLoopJournalEntries());
+    OnChChanged();
+    return true;
+}
+
+void CPVLoopAutoMarkDialog::OnChChanged()
+{
+    if (!m_document || m_pressure->GetSelection() == wxNOT_FOUND)
+        return;
+    int key = automark::SelectedData(m_pressure, 0);
+    if (!m_preview.Load(m_document->FindDsplChannelByMappedIndex(key)))
+        return;
+    m_graph->SetNumCursors(2, true, 2);
+    if (m_preview.Size() > 0)
+        m_graph->UpdateData(m_preview.Buffer(), m_preview.Size(), 1, nullptr);
+}
+
+CAutoMarkData CPVLoopAutoMarkDialog::GetDataFromDialog()
+{
+    CAutoMarkData request;
+    request.m_channel = automark::SelectedData(m_pressure, request.m_channel);
+    automark::ReadMarkChoices(m_start, m_stop, request);
+    request.m_mark_number = m_mark_index->GetValue();
+    request.m_params = {static_cast<double>(automark::SelectedData(m_volume, 0)), static_cast<double>(m_fit->GetValue())};
+    // Top and bottom are 0 until a pressure channel has loaded.
+    request.m_range_max = m_preview.Top();
+    request.m_range_min = m_preview.Bottom();
+    const auto [c1, c2] = automark::CursorHeights(m_graph, FIRST_CURSOR, SECOND_CURSOR);
+    request.m_threshold1 = automark::LevelAtCursor(m_preview.Bottom(), m_preview.Top(), c1);
+    request.m_threshold2 = automark::LevelAtCursor(m_preview.Bottom(), m_preview.Top(), c2);
+    request.m_flags = CAutoMarkData::KIND_PV_LOOP | automark::TickedBits(m_point_boxes);
+    request.m_columns = automark::SelectedBits(m_journal);
+    return request;
+}

@@ -1,0 +1,169 @@
+#include "analysis/ui/CQRSAutoMarkDialog.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "analysis/ui/AutoMarkControls.h"
+#include "app/CPtlDocument.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/ChannelChartImages.h"
+#include "model/CDisplayChannel.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CQRSAutoMarkDialog, wxDialog);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CQRSAutoMarkDialog, wxDialog)
+    EVT_COMBOBOX(ID_QRS_CH_COMBOBOX, CQRSAutoMarkDialog::OnQrsChComboboxSelected)
+    EVT_COMBOBOX(ID_QRS_START_COMBOBOX, CQRSAutoMarkDialog::OnQrsStartComboboxSelected)
+    EVT_COMBOBOX(ID_QRS_STOP_COMBOBOX, CQRSAutoMarkDialog::OnQrsStopComboboxSelected)
+    EVT_BUTTON(ID_QRS_PREVIEW_BUTTON, CQRSAutoMarkDialog::OnQrsPreviewButtonClick)
+    EVT_BUTTON(ID_CH_BUTTON_ZOOMIN, CQRSAutoMarkDialog::OnChButtonZoominClick)
+    EVT_BUTTON(ID_CH_BUTTON_ZOOMOUT, CQRSAutoMarkDialog::OnChButtonZoomoutClick)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+CQRSAutoMarkDialog::CQRSAutoMarkDialog() = default;
+
+CQRSAutoMarkDialog::CQRSAutoMarkDialog(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                                       const wxSize& size, long style)
+{
+    Create(parent, id, caption, pos, size, style);
+}
+
+bool CQRSAutoMarkDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                                const wxSize& size, long style)
+{
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS | wxDIALOG_EX_CONTEXTHELP);
+    wxDialog::Create(parent, id, caption, pos, size, style);
+    CreateControls();
+    if (GetSizer()) {
+        GetSizer()->Fit(this);
+        GetSizer()->SetSizeHints(this);
+    }
+    Centre(wxBOTH);
+    return true;
+}
+
+wxBitmap CQRSAutoMarkDialog::GetBitmapResource(const wxString& name)
+{
+    if (name == wxT("rc/Zoomin_small.xpm"))
+        return wxBitmap(zoomin_small_xpm);
+    if (name == wxT("rc/Zoomout_small.xpm"))
+        return wxBitmap(zoomout_small_xpm);
+    return wxNullBitmap;
+}
+
+void CQRSAutoMarkDialog::CreateControls()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    SetSizer(top);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(row, 0, wxEXPAND | wxALL, 5);
+
+    auto* general = new wxStaticBoxSizer(wxVERTICAL, this, _("General Setup"));
+    wxWindow* gbox = general->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    general->Add(grid, 0, wxALL, 0);
+    const auto label = [&](const wxString& text) {
+        grid->Add(new wxStaticText(gbox, wxID_STATIC, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    };
+    const auto choice = [&](int id) {
+        auto* box = new wxComboBox(gbox, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+        grid->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        return box;
+    };
+    label(_("Data Channel"));
+    m_channel = choice(ID_QRS_CH_COMBOBOX);
+    label(_("Start from mark"));
+    m_start = choice(ID_QRS_START_COMBOBOX);
+    label(_("Stop at mark"));
+    m_stop = choice(ID_QRS_STOP_COMBOBOX);
+    label(_("Starting mark index"));
+    m_mark_index = new wxSpinCtrl(gbox, ID_QRS_MARK_INDEX_SPIN, wxT("0"), wxDefaultPosition, wxDefaultSize,
+                                  wxSP_ARROW_KEYS, 0, 10000, 0);
+    grid->Add(m_mark_index, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    label(_("Maximum rate (bpm)"));
+    m_max_rate = new wxSpinCtrl(gbox, ID_QRS_MAX_RATE_SPIN, wxT("100"), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 0, 10000, 100);
+    grid->Add(m_max_rate, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    row->Add(general, 0, wxALL, 5);
+
+    row->Add(automark::CheckBoxColumn(this, _("Place Marks At"), automark::EcgPointBoxes(), m_point_boxes), 1,
+             wxEXPAND | wxALL, 5);
+
+    auto* journal = new wxStaticBoxSizer(wxVERTICAL, this, _("Export to Journal"));
+    m_journal = new wxListBox(journal->GetStaticBox(), ID_QRS_JOURNAL_LISTBOX, wxDefaultPosition, wxDefaultSize, 0,
+                              nullptr, wxLB_EXTENDED);
+    journal->Add(m_journal, 1, wxEXPAND | wxALL, 5);
+    row->Add(journal, 0, wxEXPAND | wxALL, 5);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(buttons, 0, wxALIGN_LEFT | wxALL, 5);
+    buttons->Add(new wxButton(this, ID_QRS_PREVIEW_BUTTON, _("Preview")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* zoom_in = new wxBitmapButton(this, ID_CH_BUTTON_ZOOMIN, GetBitmapResource(wxT("rc/Zoomin_small.xpm")),
+                                       wxDefaultPosition, wxSize(16, 16), wxBU_AUTODRAW);
+    zoom_in->SetToolTip(_("ZoomIn"));
+    buttons->Add(zoom_in, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* zoom_out = new wxBitmapButton(this, ID_CH_BUTTON_ZOOMOUT, GetBitmapResource(wxT("rc/Zoomout_small.xpm")),
+                                        wxDefaultPosition, wxSize(16, 16), wxBU_AUTODRAW);
+    zoom_out->SetToolTip(_("ZoomOut"));
+    buttons->Add(zoom_out, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    m_graph = new CGenGraph(this, ID_QRS_GRAPH, wxDefaultPosition, wxSize(-1, 100), wxSIMPLE_BORDER,
+                            wxT("ECG Graph"), 1);
+    m_graph->SetBackgroundColour(*wxWHITE);
+    m_graph->SetMinSize(wxSize(-1, 100));
+    top->Add(m_graph, 1, wxEXPAND | wxALL, 5);
+
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 5);
+}
+
+void CQRSAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
+{
+    m_document = document;
+    automark::FillSourceChoices(document, m_channel, m_start, m_stop);
+    m_journal->Clear();
+    automark::AppendEntries(m_journal, automark::EcgJournalEntries());
+    OnChChanged();
+}
+
+void CQRSAutoMarkDialog::OnChChanged()
+{
+    if (!m_document || m_channel->GetSelection() == wxNOT_FOUND)
+        return;
+    int key = automark::SelectedData(m_channel, 0);
+    if (!m_preview.Load(m_document->FindDsplChannelByMappedIndex(key)))
+        return;
+    m_graph->SetNumCursors(2, true, 2);
+    if (m_preview.Size() > 0)
+        m_graph->UpdateData(m_preview.Series(automark::CEcgPreview::DETECTOR), m_preview.Size(), 2,
+                            m_preview.Series(automark::CEcgPreview::MARKERS));
+    m_graph->SetCursors(FIRST_CURSOR, SECOND_CURSOR);
+}
+
+void CQRSAutoMarkDialog::DrawGraph()
+{
+    const auto [c1, c2] = automark::CursorHeights(m_graph, FIRST_CURSOR, SECOND_CURSOR);
+    if (m_preview.Size() <= 0)
+        return;
+    m_preview.FindPeaks(c1, c2);
+    m_graph->ReDrawGraph();
+}
+
+CAutoMarkData CQRSAutoMarkDialog::GetDataFromDialog()
+{
+    CAutoMarkData request;
+    request.m_channel = automark::SelectedData(m_channel, request.m_channel);
+    automark::ReadMarkChoices(m_start, m_stop, request);
+    request.m_mark_number = m_mark_index->GetValue();
+    request.m_params = {static_cast<double>(m_max_rate->GetValue())};
+    request.m_range_max = m_preview.Top();
+    request.m_range_min = m_preview.Bottom();
+    const auto [c1, c2] = automark::CursorHeights(m_graph, FIRST_CURSOR, SECOND_CURSOR);
+    request.m_threshold1 = automark::CursorFraction(c1);
+    request.m_threshold2 = automark::CursorFraction(c2);
+    request.m_flags = CAutoMarkData::KIND_ECG | automark::TickedBits(m_point_boxes);
+    request.m_columns = automark::SelectedBits(m_journal);
+    return request;
+}
