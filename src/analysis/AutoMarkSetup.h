@@ -85,6 +85,7 @@ public:
     // Points per series (0 until a channel with points has been loaded).
     int Size() const { return m_n; }
     float* Buffer() { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    const float* Buffer() const { return m_buffer.empty() ? nullptr : m_buffer.data(); }
     float* Series(int k) { return m_buffer.empty() ? nullptr : m_buffer.data() + static_cast<size_t>(k) * m_n; }
     const float* Series(int k) const
     {

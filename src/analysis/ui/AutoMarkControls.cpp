@@ -68,7 +68,7 @@ wxStaticBoxSizer* CheckBoxColumn(wxWindow* parent, const wxString& title, const 
     for (const Entry& entry : entries) {
         auto* check = new wxCheckBox(box->GetStaticBox(), wxID_ANY, entry.text);
         check->SetValue(false);
-        box->Add(check, 0, wxALIGN_LEFT | wxALL, 2);
+        box->Add(check, 0, wxALIGN_LEFT | wxLEFT | wxRIGHT | wxTOP, 4);
         boxes.emplace_back(check, static_cast<uint32_t>(entry.data));
     }
     return box;

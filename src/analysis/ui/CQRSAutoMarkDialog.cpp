@@ -102,11 +102,11 @@ void CQRSAutoMarkDialog::CreateControls()
     top->Add(buttons, 0, wxALIGN_LEFT | wxALL, 5);
     buttons->Add(new wxButton(this, ID_QRS_PREVIEW_BUTTON, _("Preview")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* zoom_in = new wxBitmapButton(this, ID_CH_BUTTON_ZOOMIN, GetBitmapResource(wxT("rc/Zoomin_small.xpm")),
-                                       wxDefaultPosition, wxSize(16, 16), wxBU_AUTODRAW);
+                                       wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW);
     zoom_in->SetToolTip(_("ZoomIn"));
     buttons->Add(zoom_in, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* zoom_out = new wxBitmapButton(this, ID_CH_BUTTON_ZOOMOUT, GetBitmapResource(wxT("rc/Zoomout_small.xpm")),
-                                        wxDefaultPosition, wxSize(16, 16), wxBU_AUTODRAW);
+                                        wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW);
     zoom_out->SetToolTip(_("ZoomOut"));
     buttons->Add(zoom_out, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
