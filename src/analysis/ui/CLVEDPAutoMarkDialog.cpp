@@ -113,6 +113,8 @@ void CLVEDPAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
     automark::FillSourceChoices(document, m_channel, m_start, m_stop);
     m_journal->Clear();
     automark::AppendEntries(m_journal, automark::PressureJournalEntries());
+    // The filled choices are wider than the empty ones.
+    GetSizer()->SetSizeHints(this);
     OnChChanged();
 }
 

@@ -171,6 +171,8 @@ void CMaxRespAutoMarkDlg::UpdateDialogWithData(CPtlDocument* document)
     automark::FillSourceChoices(document, m_channel, m_start, m_stop);
     m_journal->Clear();
     automark::AppendEntries(m_journal, automark::PeakJournalEntries());
+    // The filled choices are wider than the empty ones.
+    GetSizer()->SetSizeHints(this);
 }
 
 CAutoMarkData CMaxRespAutoMarkDlg::GetDataFromDialog()

@@ -115,6 +115,7 @@ bool CPVLoopAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
     m_volume->SetSelection(channels >= 2 ? 1 : wxNOT_FOUND);
     m_journal->Clear();
     automark::AppendEntries(m_journal, automark::PvLoopJournalEntries());
+    Layout();
     OnChChanged();
     return true;
 }

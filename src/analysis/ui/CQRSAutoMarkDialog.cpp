@@ -125,6 +125,8 @@ void CQRSAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
     automark::FillSourceChoices(document, m_channel, m_start, m_stop);
     m_journal->Clear();
     automark::AppendEntries(m_journal, automark::EcgJournalEntries());
+    // The filled choices are wider than the empty ones.
+    GetSizer()->SetSizeHints(this);
     OnChChanged();
 }
 

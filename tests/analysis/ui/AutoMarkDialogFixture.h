@@ -49,9 +49,10 @@ protected:
         CDisplayChannel::ResetClassState();
     }
 
-    // The recording: `channels` of ECG and pressure (1: the ECG only), each shown point for point,
-    // with or without the three marks.
-    void MakeRecording(int channels = 2, bool marks = true)
+    // The recording: `channels` of ECG and pressure (1: the ECG only), each shown point for point
+    // but the channel `without_display`, which has no display channel, with or without the three
+    // marks.
+    void MakeRecording(int channels = 2, bool marks = true, int without_display = -1)
     {
         const std::deque<float> ecg = EcgPoints(POINTS);
         std::vector<signaltest::Signal> signals = {[ecg](int i) { return ecg[static_cast<size_t>(i)]; }};
@@ -70,7 +71,14 @@ protected:
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
+        // Display channels copy no buffers: the one dropped goes before the others are filled.
+        auto& shown = doc->m_data_module.m_display_channels;
+        shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                   [=](const CDisplayChannel& c) { return c.GetMappedIndex() == without_display; }),
+                    shown.end());
         for (int id = 0; id < channels; ++id) {
+            if (id == without_display)
+                continue;
             int key = id;
             CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
             ASSERT_NE(channel, nullptr);
@@ -81,14 +89,6 @@ protected:
                 FillDisplay(*channel, PressurePoints(POINTS), PRESSURE_MAX, PRESSURE_MIN);
         }
         CDisplayChannel::m_current_display_speed = 1000.0f;
-    }
-    // Takes the display channel of `id` away (only before a frame shows the channels).
-    void DropDisplayChannel(int id)
-    {
-        auto& shown = doc->m_data_module.m_display_channels;
-        shown.erase(std::remove_if(shown.begin(), shown.end(),
-                                   [id](const CDisplayChannel& c) { return c.GetMappedIndex() == id; }),
-                    shown.end());
     }
     std::vector<int> MarkIndices()
     {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace automarktest;
-using Dlg = CQRSAutoMarkDialog;
+using QrsDlg = CQRSAutoMarkDialog;
 
 namespace {
 
@@ -16,7 +16,7 @@ class QRSAutoMarkTest : public AutoMarkDialogTest
 protected:
     void Open()
     {
-        dialog = new Dlg(nullptr, wxID_ANY, wxT("AutoMark ECG Dialog"), wxDefaultPosition, wxSize(600, 500));
+        dialog = new QrsDlg(nullptr, wxID_ANY, wxT("AutoMark ECG Dialog"), wxDefaultPosition, wxSize(600, 500));
         dialog->UpdateDialogWithData(doc.get());
     }
     void TearDown() override
@@ -26,7 +26,7 @@ protected:
         testsupport::RunPendingEvents();
         AutoMarkDialogTest::TearDown();
     }
-    void Preview() { EXPECT_TRUE(testsupport::ClickButton(*dialog, Dlg::ID_QRS_PREVIEW_BUTTON)); }
+    void Preview() { EXPECT_TRUE(testsupport::ClickButton(*dialog, QrsDlg::ID_QRS_PREVIEW_BUTTON)); }
     std::vector<int> Markers()
     {
         std::vector<int> out;
@@ -37,7 +37,7 @@ protected:
         return out;
     }
 
-    Dlg* dialog = nullptr;
+    QrsDlg* dialog = nullptr;
 };
 
 } // namespace
@@ -46,16 +46,16 @@ TEST_F(QRSAutoMarkTest, OpensOnTheFirstChannelAndTheLastMarkAndReturnsItsDefault
 {
     MakeRecording();
     Open();
-    auto& channel = Control<wxComboBox>(*dialog, Dlg::ID_QRS_CH_COMBOBOX);
-    auto& start = Control<wxComboBox>(*dialog, Dlg::ID_QRS_START_COMBOBOX);
-    auto& stop = Control<wxComboBox>(*dialog, Dlg::ID_QRS_STOP_COMBOBOX);
+    auto& channel = Control<wxComboBox>(*dialog, QrsDlg::ID_QRS_CH_COMBOBOX);
+    auto& start = Control<wxComboBox>(*dialog, QrsDlg::ID_QRS_START_COMBOBOX);
+    auto& stop = Control<wxComboBox>(*dialog, QrsDlg::ID_QRS_STOP_COMBOBOX);
     EXPECT_EQ(Texts(channel), (std::vector<std::string>{"ECG", "LV Pressure"}));
     EXPECT_EQ(channel.GetSelection(), 0);
     EXPECT_EQ(Texts(start), (std::vector<std::string>{"Document Start", "baseline", "drug A", "washout"}));
     EXPECT_EQ(Texts(stop)[0], "Document End");
     EXPECT_EQ(start.GetSelection(), 0);
     EXPECT_EQ(stop.GetSelection(), 3);
-    EXPECT_EQ(Control<wxListBox>(*dialog, Dlg::ID_QRS_JOURNAL_LISTBOX).GetCount(), 11u);
+    EXPECT_EQ(Control<wxListBox>(*dialog, QrsDlg::ID_QRS_JOURNAL_LISTBOX).GetCount(), 11u);
 
     const CAutoMarkData r = dialog->GetDataFromDialog();
     EXPECT_EQ(r.m_channel, 0);
@@ -76,11 +76,11 @@ TEST_F(QRSAutoMarkTest, ChoicesGoIntoTheRequest)
 {
     MakeRecording();
     Open();
-    Choose(*dialog, Dlg::ID_QRS_START_COMBOBOX, "drug A");
-    Choose(*dialog, Dlg::ID_QRS_STOP_COMBOBOX, "Document End");
-    EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(*dialog, Dlg::ID_QRS_MARK_INDEX_SPIN), "12"));
-    EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(*dialog, Dlg::ID_QRS_MAX_RATE_SPIN), "0"));
-    SelectEntries(Control<wxListBox>(*dialog, Dlg::ID_QRS_JOURNAL_LISTBOX), {wxT("Time at R"), wxT("QT Interval")});
+    Choose(*dialog, QrsDlg::ID_QRS_START_COMBOBOX, "drug A");
+    Choose(*dialog, QrsDlg::ID_QRS_STOP_COMBOBOX, "Document End");
+    EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(*dialog, QrsDlg::ID_QRS_MARK_INDEX_SPIN), "12"));
+    EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(*dialog, QrsDlg::ID_QRS_MAX_RATE_SPIN), "0"));
+    SelectEntries(Control<wxListBox>(*dialog, QrsDlg::ID_QRS_JOURNAL_LISTBOX), {wxT("Time at R"), wxT("QT Interval")});
     for (const automark::Entry& box : automark::EcgPointBoxes())
         Tick(*dialog, box.text);
     // Cursors dragged past each other keep their order in the request.
@@ -98,9 +98,9 @@ TEST_F(QRSAutoMarkTest, ChoicesGoIntoTheRequest)
 
     // The zoom buttons and the mark choices' events change nothing.
     const std::vector<float> before(dialog->GetPreview().Series(0), dialog->GetPreview().Series(0) + 3 * POINTS);
-    EXPECT_TRUE(testsupport::ClickButton(*dialog, Dlg::ID_CH_BUTTON_ZOOMIN));
-    EXPECT_TRUE(testsupport::ClickButton(*dialog, Dlg::ID_CH_BUTTON_ZOOMOUT));
-    Choose(*dialog, Dlg::ID_QRS_START_COMBOBOX, "drug A");
+    EXPECT_TRUE(testsupport::ClickButton(*dialog, QrsDlg::ID_CH_BUTTON_ZOOMIN));
+    EXPECT_TRUE(testsupport::ClickButton(*dialog, QrsDlg::ID_CH_BUTTON_ZOOMOUT));
+    Choose(*dialog, QrsDlg::ID_QRS_START_COMBOBOX, "drug A");
     EXPECT_EQ(std::vector<float>(dialog->GetPreview().Series(0), dialog->GetPreview().Series(0) + 3 * POINTS), before);
     const CAutoMarkData again = dialog->GetDataFromDialog();
     EXPECT_EQ(again.m_flags, r.m_flags);
@@ -110,6 +110,8 @@ TEST_F(QRSAutoMarkTest, ChoicesGoIntoTheRequest)
 
 TEST_F(QRSAutoMarkTest, PreviewMarksTheRPeaksAndKeepsThemOverAChannelChange)
 {
+    // Filled choices widen the dialog: nothing in it may be squeezed below its size when shown.
+    testsupport::ToolkitWarningWatch toolkit_warnings;
     MakeRecording();
     Open();
     EXPECT_TRUE(Markers().empty());
@@ -120,7 +122,7 @@ TEST_F(QRSAutoMarkTest, PreviewMarksTheRPeaksAndKeepsThemOverAChannelChange)
     // The pressure channel: the scale of the last load, the cursors back at their start, the old
     // markers until the next preview.
     dialog->GetGraph()->SetCursors(0.3f, 0.6f);
-    Choose(*dialog, Dlg::ID_QRS_CH_COMBOBOX, "LV Pressure");
+    Choose(*dialog, QrsDlg::ID_QRS_CH_COMBOBOX, "LV Pressure");
     EXPECT_EQ(Markers(), (std::vector<int>{500, 1300, 2100, 2800}));
     const CAutoMarkData r = dialog->GetDataFromDialog();
     EXPECT_EQ(r.m_channel, 1);
@@ -134,11 +136,10 @@ TEST_F(QRSAutoMarkTest, PreviewMarksTheRPeaksAndKeepsThemOverAChannelChange)
 TEST_F(QRSAutoMarkTest, WithoutMarksOrDisplayChannelsNothingIsPreviewedAndTheRequestStaysFinite)
 {
     // The ECG is recorded but not shown: its key has no display channel.
-    MakeRecording(2, false);
-    DropDisplayChannel(0);
+    MakeRecording(2, false, 0);
     Open();
-    EXPECT_EQ(Texts(Control<wxComboBox>(*dialog, Dlg::ID_QRS_START_COMBOBOX)), (std::vector<std::string>{"Document Start"}));
-    EXPECT_EQ(Texts(Control<wxComboBox>(*dialog, Dlg::ID_QRS_STOP_COMBOBOX)), (std::vector<std::string>{"Document End"}));
+    EXPECT_EQ(Texts(Control<wxComboBox>(*dialog, QrsDlg::ID_QRS_START_COMBOBOX)), (std::vector<std::string>{"Document Start"}));
+    EXPECT_EQ(Texts(Control<wxComboBox>(*dialog, QrsDlg::ID_QRS_STOP_COMBOBOX)), (std::vector<std::string>{"Document End"}));
     EXPECT_EQ(dialog->GetPreview().Size(), 0);
     Preview();
     EXPECT_EQ(dialog->GetPreview().Buffer(), nullptr);
@@ -171,9 +172,9 @@ TEST_F(QRSAutoMarkTest, TheFramesEcgCommandMarksTheRWavesOnOKAndNothingOnCancel)
             "AutoMark ECG Dialog",
             [](wxDialog& d) {
                 Tick(d, wxT("R wave (R)"));
-                SelectEntries(Control<wxListBox>(d, Dlg::ID_QRS_JOURNAL_LISTBOX), {wxT("Time at R")});
-                EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(d, Dlg::ID_QRS_MARK_INDEX_SPIN), "1"));
-                Choose(d, Dlg::ID_QRS_STOP_COMBOBOX, "Document End");
+                SelectEntries(Control<wxListBox>(d, QrsDlg::ID_QRS_JOURNAL_LISTBOX), {wxT("Time at R")});
+                EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(d, QrsDlg::ID_QRS_MARK_INDEX_SPIN), "1"));
+                Choose(d, QrsDlg::ID_QRS_STOP_COMBOBOX, "Document End");
             },
             wxID_OK);
         Send(ID_AUTOMARK_ECG);
