@@ -135,10 +135,11 @@ void CMaxRespAutoMarkDlg::CreateControls()
 
     auto* levels = new wxFlexGridSizer(3, 0, 0);
     peak->Add(levels, 0, wxALIGN_LEFT | wxALL, 0);
+    // The toolkit's spin controls need more than the 50 pixels these once had.
     const auto level_row = [&](const wxString& label, int id, int initial) {
         levels->Add(new wxStaticText(pbox, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         auto* spin = new wxSpinCtrl(pbox, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition,
-                                    wxSize(50, -1), wxSP_ARROW_KEYS, 0, 100, initial);
+                                    wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, initial);
         levels->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         levels->Add(new wxStaticText(pbox, wxID_STATIC, _("% of max amplitude")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         return spin;
