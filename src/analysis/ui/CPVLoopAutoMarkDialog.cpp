@@ -1,5 +1,7 @@
 #include "analysis/ui/CPVLoopAutoMarkDialog.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -115,6 +117,12 @@ bool CPVLoopAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
     m_volume->SetSelection(channels >= 2 ? 1 : wxNOT_FOUND);
     m_journal->Clear();
     automark::AppendEntries(m_journal, automark::PvLoopJournalEntries());
+    // The size the caller asked for stands unless the filled controls need more.
+    const wxSize needed = GetSizer()->GetMinSize();
+    SetMinClientSize(needed);
+    const wxSize client = GetClientSize();
+    if (client.x < needed.x || client.y < needed.y)
+        SetClientSize(wxSize(std::max(client.x, needed.x), std::max(client.y, needed.y)));
     Layout();
     OnChChanged();
     return true;
