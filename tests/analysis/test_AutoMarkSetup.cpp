@@ -77,6 +77,14 @@ TEST(AutoMarkChoices, ChannelsInIdOrderAndMarksAfterTheDocumentEntries)
     EXPECT_EQ(none.start_marks.size(), 1u);
     EXPECT_EQ(none.stop_marks.size(), 1u);
 
+    // Thousands of marks fill both choices.
+    std::vector<MarkValueTime> many(5000);
+    for (size_t k = 0; k < many.size(); ++k)
+        many[k].m_mark_index = static_cast<int>(k);
+    const SourceChoices full = MakeSourceChoices(titles, many);
+    EXPECT_EQ(full.start_marks.size(), 5001u);
+    EXPECT_EQ(full.stop_marks.back().data, 4999);
+
     // Entry 0 (and no selection) stands for -1, whatever the data; any other entry for its mark.
     EXPECT_EQ(MarkOfSelection(0, DOCUMENT_ENTRY_DATA), -1);
     EXPECT_EQ(MarkOfSelection(-1, 7), -1);

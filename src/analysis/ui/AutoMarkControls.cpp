@@ -3,12 +3,68 @@
 #include <cstdint>
 #include <map>
 
+#include <wx/stattext.h>
+
 #include "app/CPtlDocument.h"
 #include "datamodule/CAutoMarkData.h"
 #include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/ChannelChartImages.h"
 #include "model/CMark.h"
 
 namespace automark {
+
+void FitAndCentre(wxDialog* dialog)
+{
+    if (wxSizer* sizer = dialog->GetSizer()) {
+        sizer->Fit(dialog);
+        sizer->SetSizeHints(dialog);
+    }
+    dialog->Centre(wxBOTH);
+}
+
+wxBitmap ZoomBitmap(const wxString& name)
+{
+    if (name == wxT("rc/Zoomin_small.xpm"))
+        return wxBitmap(zoomin_small_xpm);
+    if (name == wxT("rc/Zoomout_small.xpm"))
+        return wxBitmap(zoomout_small_xpm);
+    return wxNullBitmap;
+}
+
+namespace {
+
+void AddLabel(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int label_flags)
+{
+    grid->Add(new wxStaticText(parent, wxID_STATIC, label), 0, label_flags | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+}
+
+} // namespace
+
+wxComboBox* AddChoiceRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int id, int label_flags)
+{
+    AddLabel(parent, grid, label, label_flags);
+    auto* choice = new wxComboBox(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+    grid->Add(choice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    return choice;
+}
+
+wxSpinCtrl* AddSpinRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int id, int min, int max,
+                       int initial, int label_flags)
+{
+    AddLabel(parent, grid, label, label_flags);
+    auto* spin = new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, min, max, initial);
+    grid->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    return spin;
+}
+
+wxStaticBoxSizer* JournalBox(wxWindow* parent, int id, long style, const wxSize& size, wxListBox*& list)
+{
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, _("Export to Journal"));
+    list = new wxListBox(box->GetStaticBox(), id, wxDefaultPosition, size, 0, nullptr, style);
+    box->Add(list, 1, wxEXPAND | wxALL, 5);
+    return box;
+}
 
 void AppendEntries(wxItemContainer* list, const std::vector<Entry>& entries)
 {
@@ -55,10 +111,32 @@ int FillSourceChoices(CPtlDocument* document, wxItemContainer* channel, wxItemCo
     return static_cast<int>(choices.channels.size());
 }
 
-void ReadMarkChoices(const wxItemContainer* start, const wxItemContainer* stop, CAutoMarkData& request)
+int FillDialogLists(CPtlDocument* document, wxItemContainer* channel, wxItemContainer* start, wxItemContainer* stop,
+                    wxListBox* journal, const std::vector<Entry>& entries, wxItemContainer* second)
 {
+    const int channels = FillSourceChoices(document, channel, start, stop, second);
+    journal->Clear();
+    AppendEntries(journal, entries);
+    return channels;
+}
+
+bool LoadSelectedChannel(CPtlDocument* document, const wxItemContainer* channel, CChannelPreview& preview)
+{
+    if (!document || channel->GetSelection() == wxNOT_FOUND)
+        return false;
+    int key = SelectedData(channel, 0);
+    return preview.Load(document->FindDsplChannelByMappedIndex(key));
+}
+
+CAutoMarkData RequestFrom(const wxItemContainer* channel, const wxItemContainer* start, const wxItemContainer* stop,
+                          const wxSpinCtrl* mark_number)
+{
+    CAutoMarkData request;
+    request.m_channel = SelectedData(channel, request.m_channel);
     request.m_start_mark = MarkOfSelection(start->GetSelection(), SelectedData(start, -1));
     request.m_stop_mark = MarkOfSelection(stop->GetSelection(), SelectedData(stop, -1));
+    request.m_mark_number = mark_number->GetValue();
+    return request;
 }
 
 wxStaticBoxSizer* CheckBoxColumn(wxWindow* parent, const wxString& title, const std::vector<Entry>& entries,

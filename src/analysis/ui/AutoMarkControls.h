@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/ctrlsub.h>
+#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 
 #include "analysis/AutoMarkSetup.h"
 
@@ -20,6 +23,21 @@ class CGenGraph;
 class CPtlDocument;
 
 namespace automark {
+
+// Ends a dialog's creation: fits it to its sizer, makes that its minimum size and centres it.
+void FitAndCentre(wxDialog* dialog);
+// The 16 x 16 zoom pictures by their resource names ("rc/Zoomin_small.xpm",
+// "rc/Zoomout_small.xpm"); the null bitmap for any other name.
+wxBitmap ZoomBitmap(const wxString& name);
+
+// A label and a read-only choice, or a label and an integer spin control, as a row of a
+// two-column grid whose controls are children of `parent`.
+wxComboBox* AddChoiceRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int id,
+                         int label_flags = 0);
+wxSpinCtrl* AddSpinRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int id, int min, int max,
+                       int initial, int label_flags = 0);
+// The "Export to Journal" box around a list of `style` (extended or multiple selection).
+wxStaticBoxSizer* JournalBox(wxWindow* parent, int id, long style, const wxSize& size, wxListBox*& list);
 
 // Appends the entries to `list` with their numbers as client data.
 void AppendEntries(wxItemContainer* list, const std::vector<Entry>& entries);
@@ -33,8 +51,16 @@ int SelectedData(const wxItemContainer* list, int fallback);
 // Start" and the last entry of the stop choice. Returns the number of channels.
 int FillSourceChoices(CPtlDocument* document, wxItemContainer* channel, wxItemContainer* start,
                       wxItemContainer* stop, wxItemContainer* second = nullptr);
-// The request's start and stop marks from the two mark choices.
-void ReadMarkChoices(const wxItemContainer* start, const wxItemContainer* stop, CAutoMarkData& request);
+// FillSourceChoices, then the journal list from `entries`.
+int FillDialogLists(CPtlDocument* document, wxItemContainer* channel, wxItemContainer* start, wxItemContainer* stop,
+                    wxListBox* journal, const std::vector<Entry>& entries, wxItemContainer* second = nullptr);
+// Loads the display channel of the channel choice's selected key into `preview`; false when
+// nothing is selected or the key has no display channel (the preview keeps what it held).
+bool LoadSelectedChannel(CPtlDocument* document, const wxItemContainer* channel, CChannelPreview& preview);
+// A request with the selected channel, the start and stop marks of the two mark choices and the
+// first mark number.
+CAutoMarkData RequestFrom(const wxItemContainer* channel, const wxItemContainer* start, const wxItemContainer* stop,
+                          const wxSpinCtrl* mark_number);
 
 // A check box per entry, one under the other, in a box titled `title`; each box's bit goes into
 // `boxes`.

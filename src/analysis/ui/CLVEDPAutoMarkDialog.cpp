@@ -6,7 +6,6 @@
 #include "analysis/ui/AutoMarkControls.h"
 #include "app/CPtlDocument.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/ChannelChartImages.h"
 #include "model/CDisplayChannel.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CLVEDPAutoMarkDialog, wxDialog);
@@ -34,21 +33,13 @@ bool CLVEDPAutoMarkDialog::Create(wxWindow* parent, wxWindowID id, const wxStrin
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, caption, pos, size, style);
     CreateControls();
-    if (GetSizer()) {
-        GetSizer()->Fit(this);
-        GetSizer()->SetSizeHints(this);
-    }
-    Centre(wxBOTH);
+    automark::FitAndCentre(this);
     return true;
 }
 
 wxBitmap CLVEDPAutoMarkDialog::GetBitmapResource(const wxString& name)
 {
-    if (name == wxT("rc/Zoomin_small.xpm"))
-        return wxBitmap(zoomin_small_xpm);
-    if (name == wxT("rc/Zoomout_small.xpm"))
-        return wxBitmap(zoomout_small_xpm);
-    return wxNullBitmap;
+    return automark::ZoomBitmap(name);
 }
 
 void CLVEDPAutoMarkDialog::CreateControls()
@@ -61,33 +52,17 @@ void CLVEDPAutoMarkDialog::CreateControls()
 
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     row->Add(grid, 0, wxALL, 5);
-    const auto label = [&](const wxString& text) {
-        grid->Add(new wxStaticText(this, wxID_STATIC, text), 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    };
-    const auto choice = [&](int id) {
-        auto* box = new wxComboBox(this, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
-        grid->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        return box;
-    };
-    label(_("Channel"));
-    m_channel = choice(ID_LVEDP_CH_COMBOBOX);
-    label(_("Start From"));
-    m_start = choice(ID_LVEDP_START_COMBOBOX);
-    label(_("Stop At"));
-    m_stop = choice(ID_LVEDP_STOP_COMBOBOX);
-    label(_("Starting Mark Index"));
-    m_mark_index = new wxSpinCtrl(this, ID_LVEDP_MARK_INDEX_SPIN, wxT("0"), wxDefaultPosition, wxDefaultSize,
-                                  wxSP_ARROW_KEYS, 0, 10000, 0);
-    grid->Add(m_mark_index, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_channel = automark::AddChoiceRow(this, grid, _("Channel"), ID_LVEDP_CH_COMBOBOX, wxALIGN_RIGHT);
+    m_start = automark::AddChoiceRow(this, grid, _("Start From"), ID_LVEDP_START_COMBOBOX, wxALIGN_RIGHT);
+    m_stop = automark::AddChoiceRow(this, grid, _("Stop At"), ID_LVEDP_STOP_COMBOBOX, wxALIGN_RIGHT);
+    m_mark_index = automark::AddSpinRow(this, grid, _("Starting Mark Index"), ID_LVEDP_MARK_INDEX_SPIN, 0, 10000, 0,
+                                        wxALIGN_RIGHT);
 
     row->Add(automark::CheckBoxColumn(this, _("Place Marks At"), automark::PressurePointBoxes(), m_point_boxes), 1,
              wxEXPAND | wxALL, 5);
 
-    auto* journal = new wxStaticBoxSizer(wxVERTICAL, this, _("Export to Journal"));
-    m_journal = new wxListBox(journal->GetStaticBox(), ID_LVEDP_JOURNAL_LISTBOX, wxDefaultPosition, wxDefaultSize,
-                              0, nullptr, wxLB_EXTENDED);
-    journal->Add(m_journal, 1, wxEXPAND | wxALL, 5);
-    row->Add(journal, 0, wxEXPAND | wxALL, 5);
+    row->Add(automark::JournalBox(this, ID_LVEDP_JOURNAL_LISTBOX, wxLB_EXTENDED, wxDefaultSize, m_journal), 0,
+             wxEXPAND | wxALL, 5);
 
     // The label of this box is shown as it stands, untranslated.
     m_use_derivative = new wxCheckBox(this, ID_LVEDP_DERIVATIVE_CHECKBOX, wxT("Use Derivative to determine the Cycles"));
@@ -110,9 +85,7 @@ void CLVEDPAutoMarkDialog::CreateControls()
 void CLVEDPAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
 {
     m_document = document;
-    automark::FillSourceChoices(document, m_channel, m_start, m_stop);
-    m_journal->Clear();
-    automark::AppendEntries(m_journal, automark::PressureJournalEntries());
+    automark::FillDialogLists(document, m_channel, m_start, m_stop, m_journal, automark::PressureJournalEntries());
     // The filled choices are wider than the empty ones.
     GetSizer()->SetSizeHints(this);
     OnChChanged();
@@ -120,10 +93,7 @@ void CLVEDPAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
 
 void CLVEDPAutoMarkDialog::OnChChanged()
 {
-    if (!m_document || m_channel->GetSelection() == wxNOT_FOUND)
-        return;
-    int key = automark::SelectedData(m_channel, 0);
-    if (!m_preview.Load(m_document->FindDsplChannelByMappedIndex(key)))
+    if (!automark::LoadSelectedChannel(m_document, m_channel, m_preview))
         return;
     // The cursors stay where the graph has them.
     m_graph->SetNumCursors(2, true, 2);
@@ -144,10 +114,7 @@ void CLVEDPAutoMarkDialog::DrawGraph()
 
 CAutoMarkData CLVEDPAutoMarkDialog::GetDataFromDialog()
 {
-    CAutoMarkData request;
-    request.m_channel = automark::SelectedData(m_channel, request.m_channel);
-    automark::ReadMarkChoices(m_start, m_stop, request);
-    request.m_mark_number = m_mark_index->GetValue();
+    CAutoMarkData request = automark::RequestFrom(m_channel, m_start, m_stop, m_mark_index);
     request.m_flags = CAutoMarkData::KIND_BP;
     // The levels lie on the derivative's scale (units per second) when the cycles are found on
     // it, else on the channel's display scale.

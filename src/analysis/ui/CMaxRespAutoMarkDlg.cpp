@@ -34,11 +34,7 @@ bool CMaxRespAutoMarkDlg::Create(wxWindow* parent, wxWindowID id, const wxString
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, caption, pos, size, style);
     CreateControls();
-    if (GetSizer()) {
-        GetSizer()->Fit(this);
-        GetSizer()->SetSizeHints(this);
-    }
-    Centre(wxBOTH);
+    automark::FitAndCentre(this);
     return true;
 }
 
@@ -54,23 +50,11 @@ void CMaxRespAutoMarkDlg::CreateControls()
     wxWindow* gbox = general->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     general->Add(grid, 0, wxALL, 0);
-    const auto choice = [&](wxWindow* parent, int id, const wxArrayString& entries) {
-        return new wxComboBox(parent, id, entries.IsEmpty() ? wxString() : entries[0], wxDefaultPosition,
-                              wxDefaultSize, entries, wxCB_READONLY);
-    };
-    const auto labelled = [&](const wxString& text, wxWindow* control, int label_flags) {
-        grid->Add(new wxStaticText(gbox, wxID_STATIC, text), 0, label_flags | wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        grid->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    };
-    m_channel = choice(gbox, ID_MAXRESP_CH_COMBOBOX, {});
-    labelled(_("Channel"), m_channel, 0);
-    m_start = choice(gbox, ID_MAXRESP_START_COMBOBOX, {});
-    labelled(_("Start From"), m_start, 0);
-    m_stop = choice(gbox, ID_MAXRESP_STOP_COMBOBOX, {});
-    labelled(_("Stop At"), m_stop, 0);
-    m_mark_index = new wxSpinCtrl(gbox, ID_MAXRESP_MARK_INDEX_SPIN, wxT("0"), wxDefaultPosition, wxDefaultSize,
-                                  wxSP_ARROW_KEYS, 0, 100000, 0);
-    labelled(_("Starting Mark Index"), m_mark_index, wxALIGN_RIGHT);
+    m_channel = automark::AddChoiceRow(gbox, grid, _("Channel"), ID_MAXRESP_CH_COMBOBOX);
+    m_start = automark::AddChoiceRow(gbox, grid, _("Start From"), ID_MAXRESP_START_COMBOBOX);
+    m_stop = automark::AddChoiceRow(gbox, grid, _("Stop At"), ID_MAXRESP_STOP_COMBOBOX);
+    m_mark_index = automark::AddSpinRow(gbox, grid, _("Starting Mark Index"), ID_MAXRESP_MARK_INDEX_SPIN, 0, 100000,
+                                        0, wxALIGN_RIGHT);
     row->Add(general, 0, wxALL, 5);
 
     auto* place = new wxStaticBoxSizer(wxVERTICAL, this, _("Place Marks At"));
@@ -80,11 +64,8 @@ void CMaxRespAutoMarkDlg::CreateControls()
     place->Add(m_mark_min, 0, wxALIGN_LEFT | wxALL, 5);
     row->Add(place, 0, wxALL, 5);
 
-    auto* journal = new wxStaticBoxSizer(wxVERTICAL, this, _("Export to Journal"));
-    m_journal = new wxListBox(journal->GetStaticBox(), ID_MAXRESP_JOURNAL_LISTBOX, wxDefaultPosition,
-                              wxSize(-1, 100), 0, nullptr, wxLB_EXTENDED);
-    journal->Add(m_journal, 1, wxEXPAND | wxALL, 5);
-    row->Add(journal, 1, wxEXPAND | wxALL, 5);
+    row->Add(automark::JournalBox(this, ID_MAXRESP_JOURNAL_LISTBOX, wxLB_EXTENDED, wxSize(-1, 100), m_journal), 1,
+             wxEXPAND | wxALL, 5);
 
     // Selection set-up: two rows of six columns.
     auto* selection = new wxStaticBoxSizer(wxVERTICAL, this, _("Selection Setup"));
@@ -95,7 +76,8 @@ void CMaxRespAutoMarkDlg::CreateControls()
     const auto selection_row = [&](const wxString& label, int choice_id, const std::vector<wxString>& entries,
                                    wxComboBox*& mode, wxTextCtrl*& text, CFloatSpin*& offset) {
         sel_grid->Add(new wxStaticText(sbox, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        mode = choice(sbox, choice_id, wxArrayString(entries.size(), entries.data()));
+        mode = new wxComboBox(sbox, choice_id, entries.front(), wxDefaultPosition, wxDefaultSize,
+                              wxArrayString(entries.size(), entries.data()), wxCB_READONLY);
         mode->SetSelection(0);
         sel_grid->Add(mode, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         text = new wxTextCtrl(sbox, choice_id + 1, wxString());
@@ -169,19 +151,14 @@ void CMaxRespAutoMarkDlg::OnSelStopComboboxSelected(wxCommandEvent&)
 void CMaxRespAutoMarkDlg::UpdateDialogWithData(CPtlDocument* document)
 {
     m_document = document;
-    automark::FillSourceChoices(document, m_channel, m_start, m_stop);
-    m_journal->Clear();
-    automark::AppendEntries(m_journal, automark::PeakJournalEntries());
+    automark::FillDialogLists(document, m_channel, m_start, m_stop, m_journal, automark::PeakJournalEntries());
     // The filled choices are wider than the empty ones.
     GetSizer()->SetSizeHints(this);
 }
 
 CAutoMarkData CMaxRespAutoMarkDlg::GetDataFromDialog()
 {
-    CAutoMarkData request;
-    request.m_channel = automark::SelectedData(m_channel, request.m_channel);
-    automark::ReadMarkChoices(m_start, m_stop, request);
-    request.m_mark_number = m_mark_index->GetValue();
+    CAutoMarkData request = automark::RequestFrom(m_channel, m_start, m_stop, m_mark_index);
     // The document splits the text at its first and last "^".
     const wxString start_text = m_sel_start_text->GetValue();
     const wxString stop_text = m_sel_stop_text->GetValue();

@@ -8,7 +8,6 @@
 #include "analysis/ui/AutoMarkControls.h"
 #include "app/CPtlDocument.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/ChannelChartImages.h"
 #include "model/CDisplayChannel.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPVLoopAutoMarkDialog, wxDialog);
@@ -43,11 +42,7 @@ bool CPVLoopAutoMarkDialog::Create(wxWindow* parent, wxWindowID id, const wxStri
 
 wxBitmap CPVLoopAutoMarkDialog::GetBitmapResource(const wxString& name)
 {
-    if (name == wxT("rc/Zoomin_small.xpm"))
-        return wxBitmap(zoomin_small_xpm);
-    if (name == wxT("rc/Zoomout_small.xpm"))
-        return wxBitmap(zoomout_small_xpm);
-    return wxNullBitmap;
+    return automark::ZoomBitmap(name);
 }
 
 void CPVLoopAutoMarkDialog::CreateControls()
@@ -62,26 +57,11 @@ void CPVLoopAutoMarkDialog::CreateControls()
     wxWindow* gbox = general->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     general->Add(grid, 0, wxALL, 0);
-    const auto label = [&](const wxString& text) {
-        grid->Add(new wxStaticText(gbox, wxID_STATIC, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    };
-    const auto choice = [&](int id) {
-        auto* box = new wxComboBox(gbox, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
-        grid->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        return box;
-    };
-    label(_("Pressure Channel"));
-    m_pressure = choice(ID_PV_PCH_COMBOBOX);
-    label(_("Volume Channel"));
-    m_volume = choice(ID_PV_VCH_COMBOBOX);
-    label(_("Start From"));
-    m_start = choice(ID_PV_START_COMBOBOX);
-    label(_("Stop At"));
-    m_stop = choice(ID_PV_STOP_COMBOBOX);
-    label(_("Starting Mark Index"));
-    m_mark_index = new wxSpinCtrl(gbox, ID_PV_MARK_INDEX_SPIN, wxT("0"), wxDefaultPosition, wxDefaultSize,
-                                  wxSP_ARROW_KEYS, 0, 10000, 0);
-    grid->Add(m_mark_index, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_pressure = automark::AddChoiceRow(gbox, grid, _("Pressure Channel"), ID_PV_PCH_COMBOBOX);
+    m_volume = automark::AddChoiceRow(gbox, grid, _("Volume Channel"), ID_PV_VCH_COMBOBOX);
+    m_start = automark::AddChoiceRow(gbox, grid, _("Start From"), ID_PV_START_COMBOBOX);
+    m_stop = automark::AddChoiceRow(gbox, grid, _("Stop At"), ID_PV_STOP_COMBOBOX);
+    m_mark_index = automark::AddSpinRow(gbox, grid, _("Starting Mark Index"), ID_PV_MARK_INDEX_SPIN, 0, 10000, 0);
 
     auto* tau = new wxStaticBoxSizer(wxHORIZONTAL, gbox, _("Tau fitting options"));
     wxWindow* tbox = tau->GetStaticBox();
@@ -96,11 +76,8 @@ void CPVLoopAutoMarkDialog::CreateControls()
     row->Add(automark::CheckBoxColumn(this, _("Place Marks At"), automark::PvLoopPointBoxes(), m_point_boxes), 1,
              wxEXPAND | wxALL, 5);
 
-    auto* journal = new wxStaticBoxSizer(wxVERTICAL, this, _("Export to Journal"));
-    m_journal = new wxListBox(journal->GetStaticBox(), ID_PV_JOURNAL_LISTBOX, wxDefaultPosition, wxDefaultSize, 0,
-                              nullptr, wxLB_MULTIPLE);
-    journal->Add(m_journal, 1, wxEXPAND | wxALL, 5);
-    row->Add(journal, 0, wxEXPAND | wxALL, 5);
+    row->Add(automark::JournalBox(this, ID_PV_JOURNAL_LISTBOX, wxLB_MULTIPLE, wxDefaultSize, m_journal), 0,
+             wxEXPAND | wxALL, 5);
 
     m_graph = new CGenGraph(this, ID_PV_GRAPH, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER, wxT("CGenGraph"),
                             0);
@@ -112,11 +89,10 @@ void CPVLoopAutoMarkDialog::CreateControls()
 bool CPVLoopAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
 {
     m_document = document;
-    const int channels = automark::FillSourceChoices(document, m_pressure, m_start, m_stop, m_volume);
+    const int channels = automark::FillDialogLists(document, m_pressure, m_start, m_stop, m_journal,
+                                                   automark::PvLoopJournalEntries(), m_volume);
     // With one channel the volume choice starts with nothing selected.
     m_volume->SetSelection(channels >= 2 ? 1 : wxNOT_FOUND);
-    m_journal->Clear();
-    automark::AppendEntries(m_journal, automark::PvLoopJournalEntries());
     // The size the caller asked for stands unless the filled controls need more.
     const wxSize needed = GetSizer()->GetMinSize();
     SetMinClientSize(needed);
@@ -130,10 +106,7 @@ bool CPVLoopAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
 
 void CPVLoopAutoMarkDialog::OnChChanged()
 {
-    if (!m_document || m_pressure->GetSelection() == wxNOT_FOUND)
-        return;
-    int key = automark::SelectedData(m_pressure, 0);
-    if (!m_preview.Load(m_document->FindDsplChannelByMappedIndex(key)))
+    if (!automark::LoadSelectedChannel(m_document, m_pressure, m_preview))
         return;
     m_graph->SetNumCursors(2, true, 2);
     if (m_preview.Size() > 0)
@@ -142,10 +115,7 @@ void CPVLoopAutoMarkDialog::OnChChanged()
 
 CAutoMarkData CPVLoopAutoMarkDialog::GetDataFromDialog()
 {
-    CAutoMarkData request;
-    request.m_channel = automark::SelectedData(m_pressure, request.m_channel);
-    automark::ReadMarkChoices(m_start, m_stop, request);
-    request.m_mark_number = m_mark_index->GetValue();
+    CAutoMarkData request = automark::RequestFrom(m_pressure, m_start, m_stop, m_mark_index);
     request.m_params = {static_cast<double>(automark::SelectedData(m_volume, 0)), static_cast<double>(m_fit->GetValue())};
     // Top and bottom are 0 until a pressure channel has loaded.
     request.m_range_max = m_preview.Top();

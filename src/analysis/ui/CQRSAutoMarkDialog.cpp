@@ -6,7 +6,6 @@
 #include "analysis/ui/AutoMarkControls.h"
 #include "app/CPtlDocument.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/ChannelChartImages.h"
 #include "model/CDisplayChannel.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CQRSAutoMarkDialog, wxDialog);
@@ -36,21 +35,13 @@ bool CQRSAutoMarkDialog::Create(wxWindow* parent, wxWindowID id, const wxString&
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS | wxDIALOG_EX_CONTEXTHELP);
     wxDialog::Create(parent, id, caption, pos, size, style);
     CreateControls();
-    if (GetSizer()) {
-        GetSizer()->Fit(this);
-        GetSizer()->SetSizeHints(this);
-    }
-    Centre(wxBOTH);
+    automark::FitAndCentre(this);
     return true;
 }
 
 wxBitmap CQRSAutoMarkDialog::GetBitmapResource(const wxString& name)
 {
-    if (name == wxT("rc/Zoomin_small.xpm"))
-        return wxBitmap(zoomin_small_xpm);
-    if (name == wxT("rc/Zoomout_small.xpm"))
-        return wxBitmap(zoomout_small_xpm);
-    return wxNullBitmap;
+    return automark::ZoomBitmap(name);
 }
 
 void CQRSAutoMarkDialog::CreateControls()
@@ -65,38 +56,19 @@ void CQRSAutoMarkDialog::CreateControls()
     wxWindow* gbox = general->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     general->Add(grid, 0, wxALL, 0);
-    const auto label = [&](const wxString& text) {
-        grid->Add(new wxStaticText(gbox, wxID_STATIC, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    };
-    const auto choice = [&](int id) {
-        auto* box = new wxComboBox(gbox, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
-        grid->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        return box;
-    };
-    label(_("Data Channel"));
-    m_channel = choice(ID_QRS_CH_COMBOBOX);
-    label(_("Start from mark"));
-    m_start = choice(ID_QRS_START_COMBOBOX);
-    label(_("Stop at mark"));
-    m_stop = choice(ID_QRS_STOP_COMBOBOX);
-    label(_("Starting mark index"));
-    m_mark_index = new wxSpinCtrl(gbox, ID_QRS_MARK_INDEX_SPIN, wxT("0"), wxDefaultPosition, wxDefaultSize,
-                                  wxSP_ARROW_KEYS, 0, 10000, 0);
-    grid->Add(m_mark_index, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    label(_("Maximum rate (bpm)"));
-    m_max_rate = new wxSpinCtrl(gbox, ID_QRS_MAX_RATE_SPIN, wxT("100"), wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 0, 10000, 100);
-    grid->Add(m_max_rate, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_channel = automark::AddChoiceRow(gbox, grid, _("Data Channel"), ID_QRS_CH_COMBOBOX);
+    m_start = automark::AddChoiceRow(gbox, grid, _("Start from mark"), ID_QRS_START_COMBOBOX);
+    m_stop = automark::AddChoiceRow(gbox, grid, _("Stop at mark"), ID_QRS_STOP_COMBOBOX);
+    m_mark_index = automark::AddSpinRow(gbox, grid, _("Starting mark index"), ID_QRS_MARK_INDEX_SPIN, 0, 10000, 0);
+    // A rate of 0 asks for no least spacing between beats.
+    m_max_rate = automark::AddSpinRow(gbox, grid, _("Maximum rate (bpm)"), ID_QRS_MAX_RATE_SPIN, 0, 10000, 100);
     row->Add(general, 0, wxALL, 5);
 
     row->Add(automark::CheckBoxColumn(this, _("Place Marks At"), automark::EcgPointBoxes(), m_point_boxes), 1,
              wxEXPAND | wxALL, 5);
 
-    auto* journal = new wxStaticBoxSizer(wxVERTICAL, this, _("Export to Journal"));
-    m_journal = new wxListBox(journal->GetStaticBox(), ID_QRS_JOURNAL_LISTBOX, wxDefaultPosition, wxDefaultSize, 0,
-                              nullptr, wxLB_EXTENDED);
-    journal->Add(m_journal, 1, wxEXPAND | wxALL, 5);
-    row->Add(journal, 0, wxEXPAND | wxALL, 5);
+    row->Add(automark::JournalBox(this, ID_QRS_JOURNAL_LISTBOX, wxLB_EXTENDED, wxDefaultSize, m_journal), 0,
+             wxEXPAND | wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_LEFT | wxALL, 5);
@@ -122,9 +94,7 @@ void CQRSAutoMarkDialog::CreateControls()
 void CQRSAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
 {
     m_document = document;
-    automark::FillSourceChoices(document, m_channel, m_start, m_stop);
-    m_journal->Clear();
-    automark::AppendEntries(m_journal, automark::EcgJournalEntries());
+    automark::FillDialogLists(document, m_channel, m_start, m_stop, m_journal, automark::EcgJournalEntries());
     // The filled choices are wider than the empty ones.
     GetSizer()->SetSizeHints(this);
     OnChChanged();
@@ -132,10 +102,7 @@ void CQRSAutoMarkDialog::UpdateDialogWithData(CPtlDocument* document)
 
 void CQRSAutoMarkDialog::OnChChanged()
 {
-    if (!m_document || m_channel->GetSelection() == wxNOT_FOUND)
-        return;
-    int key = automark::SelectedData(m_channel, 0);
-    if (!m_preview.Load(m_document->FindDsplChannelByMappedIndex(key)))
+    if (!automark::LoadSelectedChannel(m_document, m_channel, m_preview))
         return;
     m_graph->SetNumCursors(2, true, 2);
     if (m_preview.Size() > 0)
@@ -155,10 +122,7 @@ void CQRSAutoMarkDialog::DrawGraph()
 
 CAutoMarkData CQRSAutoMarkDialog::GetDataFromDialog()
 {
-    CAutoMarkData request;
-    request.m_channel = automark::SelectedData(m_channel, request.m_channel);
-    automark::ReadMarkChoices(m_start, m_stop, request);
-    request.m_mark_number = m_mark_index->GetValue();
+    CAutoMarkData request = automark::RequestFrom(m_channel, m_start, m_stop, m_mark_index);
     request.m_params = {static_cast<double>(m_max_rate->GetValue())};
     request.m_range_max = m_preview.Top();
     request.m_range_min = m_preview.Bottom();
