@@ -31,6 +31,23 @@ wxBitmap ZoomBitmap(const wxString& name)
     return wxNullBitmap;
 }
 
+wxBoxSizer* StartLayout(wxDialog* dialog, wxBoxSizer*& top)
+{
+    top = new wxBoxSizer(wxVERTICAL);
+    dialog->SetSizer(top);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(row, 0, wxEXPAND | wxALL, 5);
+    return row;
+}
+
+wxStaticBoxSizer* GeneralSetupBox(wxWindow* parent, wxFlexGridSizer*& grid)
+{
+    auto* general = new wxStaticBoxSizer(wxVERTICAL, parent, _("General Setup"));
+    grid = new wxFlexGridSizer(2, 0, 0);
+    general->Add(grid, 0, wxALL, 0);
+    return general;
+}
+
 namespace {
 
 void AddLabel(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int label_flags)

@@ -30,6 +30,12 @@ void FitAndCentre(wxDialog* dialog);
 // "rc/Zoomout_small.xpm"); the null bitmap for any other name.
 wxBitmap ZoomBitmap(const wxString& name);
 
+// Starts a dialog's layout: a vertical sizer set on the dialog, holding first a horizontal row,
+// which is returned.
+wxBoxSizer* StartLayout(wxDialog* dialog, wxBoxSizer*& top);
+// The "General Setup" box with its two-column grid; the grid's controls are children of the box.
+wxStaticBoxSizer* GeneralSetupBox(wxWindow* parent, wxFlexGridSizer*& grid);
+
 // A label and a read-only choice, or a label and an integer spin control, as a row of a
 // two-column grid whose controls are children of `parent`.
 wxComboBox* AddChoiceRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int id,

@@ -44,11 +44,8 @@ wxBitmap CLVEDPAutoMarkDialog::GetBitmapResource(const wxString& name)
 
 void CLVEDPAutoMarkDialog::CreateControls()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    SetSizer(top);
-
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(row, 0, wxEXPAND | wxALL, 5);
+    wxBoxSizer* top = nullptr;
+    wxBoxSizer* row = automark::StartLayout(this, top);
 
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     row->Add(grid, 0, wxALL, 5);

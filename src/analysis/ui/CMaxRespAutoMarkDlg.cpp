@@ -40,16 +40,12 @@ bool CMaxRespAutoMarkDlg::Create(wxWindow* parent, wxWindowID id, const wxString
 
 void CMaxRespAutoMarkDlg::CreateControls()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    SetSizer(top);
-
     // General set-up, marks and journal.
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(row, 0, wxEXPAND | wxALL, 5);
-    auto* general = new wxStaticBoxSizer(wxVERTICAL, this, _("General Setup"));
+    wxBoxSizer* top = nullptr;
+    wxBoxSizer* row = automark::StartLayout(this, top);
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* general = automark::GeneralSetupBox(this, grid);
     wxWindow* gbox = general->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    general->Add(grid, 0, wxALL, 0);
     m_channel = automark::AddChoiceRow(gbox, grid, _("Channel"), ID_MAXRESP_CH_COMBOBOX);
     m_start = automark::AddChoiceRow(gbox, grid, _("Start From"), ID_MAXRESP_START_COMBOBOX);
     m_stop = automark::AddChoiceRow(gbox, grid, _("Stop At"), ID_MAXRESP_STOP_COMBOBOX);

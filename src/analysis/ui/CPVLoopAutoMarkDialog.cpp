@@ -47,16 +47,12 @@ wxBitmap CPVLoopAutoMarkDialog::GetBitmapResource(const wxString& name)
 
 void CPVLoopAutoMarkDialog::CreateControls()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    SetSizer(top);
+    wxBoxSizer* top = nullptr;
+    wxBoxSizer* row = automark::StartLayout(this, top);
 
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(row, 0, wxEXPAND | wxALL, 5);
-
-    auto* general = new wxStaticBoxSizer(wxVERTICAL, this, _("General Setup"));
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* general = automark::GeneralSetupBox(this, grid);
     wxWindow* gbox = general->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    general->Add(grid, 0, wxALL, 0);
     m_pressure = automark::AddChoiceRow(gbox, grid, _("Pressure Channel"), ID_PV_PCH_COMBOBOX);
     m_volume = automark::AddChoiceRow(gbox, grid, _("Volume Channel"), ID_PV_VCH_COMBOBOX);
     m_start = automark::AddChoiceRow(gbox, grid, _("Start From"), ID_PV_START_COMBOBOX);

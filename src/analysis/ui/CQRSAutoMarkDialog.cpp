@@ -46,16 +46,12 @@ wxBitmap CQRSAutoMarkDialog::GetBitmapResource(const wxString& name)
 
 void CQRSAutoMarkDialog::CreateControls()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    SetSizer(top);
+    wxBoxSizer* top = nullptr;
+    wxBoxSizer* row = automark::StartLayout(this, top);
 
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(row, 0, wxEXPAND | wxALL, 5);
-
-    auto* general = new wxStaticBoxSizer(wxVERTICAL, this, _("General Setup"));
+    wxFlexGridSizer* grid = nullptr;
+    wxStaticBoxSizer* general = automark::GeneralSetupBox(this, grid);
     wxWindow* gbox = general->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    general->Add(grid, 0, wxALL, 0);
     m_channel = automark::AddChoiceRow(gbox, grid, _("Data Channel"), ID_QRS_CH_COMBOBOX);
     m_start = automark::AddChoiceRow(gbox, grid, _("Start from mark"), ID_QRS_START_COMBOBOX);
     m_stop = automark::AddChoiceRow(gbox, grid, _("Stop at mark"), ID_QRS_STOP_COMBOBOX);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,28 @@ protected:
         return f;
     }
     wxString JournalText() { return frame->GetJournalPanel()->m_journal_ctrl->GetValue(); }
+    // Sends the frame's marking `command` twice, its dialog `title` set by `fill` each time: on
+    // Cancel no mark and no journal text may come; on OK marks and the journal's `column` must.
+    void CancelThenOK(int command, const std::string& title, const std::function<void(wxDialog&)>& fill,
+                      const wxString& column)
+    {
+        const std::vector<std::string> marks_before = MarkTexts();
+        const wxString journal_before = JournalText();
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            testsupport::ExpectDialog(title, fill, wxID_CANCEL);
+            Send(command);
+        }
+        EXPECT_EQ(MarkTexts(), marks_before);
+        EXPECT_EQ(JournalText(), journal_before);
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            testsupport::ExpectDialog(title, fill, wxID_OK);
+            Send(command);
+        }
+        EXPECT_GT(MarkTexts().size(), marks_before.size());
+        EXPECT_TRUE(JournalText().Contains(column)) << JournalText();
+    }
 
     CWxChartDialogs program_dialogs;
 };

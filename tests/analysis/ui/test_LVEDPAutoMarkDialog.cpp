@@ -159,25 +159,11 @@ TEST_F(LVEDPAutoMarkTest, TheFramesPressureCommandMarksTheCyclesOnOKAndNothingOn
 {
     MakeRecording();
     BuildFrame();
-    const std::vector<std::string> marks_before = MarkTexts();
     const auto fill = [](wxDialog& d) {
         Choose(d, BpDlg::ID_LVEDP_CH_COMBOBOX, "LV Pressure");
         Tick(d, wxT("Systolic Pressure"));
         SelectEntries(Control<wxListBox>(d, BpDlg::ID_LVEDP_JOURNAL_LISTBOX), {wxT("Max Pressure")});
         Choose(d, BpDlg::ID_LVEDP_STOP_COMBOBOX, "Document End");
     };
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog("AutoMark Blood Pressure Characteristic Points Dialog", fill, wxID_CANCEL);
-        Send(ID_AUTOMARK_BP);
-    }
-    EXPECT_EQ(MarkTexts(), marks_before);
-    EXPECT_FALSE(JournalText().Contains(wxT("Max Pressure")));
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog("AutoMark Blood Pressure Characteristic Points Dialog", fill, wxID_OK);
-        Send(ID_AUTOMARK_BP);
-    }
-    EXPECT_GT(MarkTexts().size(), marks_before.size());
-    EXPECT_TRUE(JournalText().Contains(wxT("Max Pressure"))) << JournalText();
+    CancelThenOK(ID_AUTOMARK_BP, "AutoMark Blood Pressure Characteristic Points Dialog", fill, wxT("Max Pressure"));
 }

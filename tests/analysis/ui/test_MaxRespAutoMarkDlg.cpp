@@ -170,7 +170,6 @@ TEST_F(MaxRespAutoMarkTest, TheFramesPeakCommandMarksTheResponsesOnOKAndNothingO
 {
     MakeRecording();
     BuildFrame();
-    const std::vector<std::string> marks_before = MarkTexts();
     // A window from each rise of the ECG through 0.5 to 0.1 s later: a mark at its largest sample.
     const auto fill = [](wxDialog& d) {
         EXPECT_TRUE(testsupport::SetControlValue(&Control<wxWindow>(d, PeakDlg::ID_SEL_START_COMBOBOX),
@@ -182,18 +181,5 @@ TEST_F(MaxRespAutoMarkTest, TheFramesPeakCommandMarksTheResponsesOnOKAndNothingO
         SelectEntries(Control<wxListBox>(d, PeakDlg::ID_MAXRESP_JOURNAL_LISTBOX), {wxT("Max Amplitude")});
         Choose(d, PeakDlg::ID_MAXRESP_STOP_COMBOBOX, "Document End");
     };
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", fill, wxID_CANCEL);
-        Send(ID_AUTOMARK_PEAKS);
-    }
-    EXPECT_EQ(MarkTexts(), marks_before);
-    EXPECT_FALSE(JournalText().Contains(wxT("Max Amplitude")));
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", fill, wxID_OK);
-        Send(ID_AUTOMARK_PEAKS);
-    }
-    EXPECT_GT(MarkTexts().size(), marks_before.size());
-    EXPECT_TRUE(JournalText().Contains(wxT("Max Amplitude"))) << JournalText();
+    CancelThenOK(ID_AUTOMARK_PEAKS, "Peak Analysis AutoMark Dialog", fill, wxT("Max Amplitude"));
 }

@@ -121,7 +121,6 @@ TEST_F(PVLoopAutoMarkTest, TheFramesPVLoopCommandMarksTheBeatsOnOKAndNothingOnCa
 {
     MakeRecording();
     BuildFrame();
-    const std::vector<std::string> marks_before = MarkTexts();
     // Pressure on channel 1, volume on channel 0.
     const auto fill = [](wxDialog& d) {
         Choose(d, PvDlg::ID_PV_PCH_COMBOBOX, "LV Pressure");
@@ -132,18 +131,5 @@ TEST_F(PVLoopAutoMarkTest, TheFramesPVLoopCommandMarksTheBeatsOnOKAndNothingOnCa
         SelectEntries(Control<wxListBox>(d, PvDlg::ID_PV_JOURNAL_LISTBOX), {wxT("Max Pressure")});
         Choose(d, PvDlg::ID_PV_STOP_COMBOBOX, "Document End");
     };
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog("PVLoopAutoMarkDialog", fill, wxID_CANCEL);
-        Send(ID_AUTOMARK_PV);
-    }
-    EXPECT_EQ(MarkTexts(), marks_before);
-    EXPECT_FALSE(JournalText().Contains(wxT("Max Pressure")));
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog("PVLoopAutoMarkDialog", fill, wxID_OK);
-        Send(ID_AUTOMARK_PV);
-    }
-    EXPECT_GT(MarkTexts().size(), marks_before.size());
-    EXPECT_TRUE(JournalText().Contains(wxT("Max Pressure"))) << JournalText();
+    CancelThenOK(ID_AUTOMARK_PV, "PVLoopAutoMarkDialog", fill, wxT("Max Pressure"));
 }

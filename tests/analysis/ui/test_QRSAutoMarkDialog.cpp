@@ -156,29 +156,15 @@ TEST_F(QRSAutoMarkTest, TheFramesEcgCommandMarksTheRWavesOnOKAndNothingOnCancel)
 {
     MakeRecording();
     BuildFrame();
-    const std::vector<std::string> marks_before = MarkTexts();
-    const wxString journal_before = JournalText();
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog("AutoMark ECG Dialog", [](wxDialog& d) { Tick(d, wxT("R wave (R)")); }, wxID_CANCEL);
-        Send(ID_AUTOMARK_ECG);
-    }
-    EXPECT_EQ(MarkTexts(), marks_before);
-    EXPECT_EQ(JournalText(), journal_before);
-
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog(
-            "AutoMark ECG Dialog",
-            [](wxDialog& d) {
-                Tick(d, wxT("R wave (R)"));
-                SelectEntries(Control<wxListBox>(d, QrsDlg::ID_QRS_JOURNAL_LISTBOX), {wxT("Time at R")});
-                EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(d, QrsDlg::ID_QRS_MARK_INDEX_SPIN), "1"));
-                Choose(d, QrsDlg::ID_QRS_STOP_COMBOBOX, "Document End");
-            },
-            wxID_OK);
-        Send(ID_AUTOMARK_ECG);
-    }
+    CancelThenOK(ID_AUTOMARK_ECG, "AutoMark ECG Dialog",
+                 [](wxDialog& d) {
+                     Tick(d, wxT("R wave (R)"));
+                     SelectEntries(Control<wxListBox>(d, QrsDlg::ID_QRS_JOURNAL_LISTBOX), {wxT("Time at R")});
+                     EXPECT_TRUE(testsupport::SetControlValue(&Control<wxSpinCtrl>(d, QrsDlg::ID_QRS_MARK_INDEX_SPIN), "1"));
+                     Choose(d, QrsDlg::ID_QRS_STOP_COMBOBOX, "Document End");
+                 },
+                 wxT("Time at R"));
+    // The R marks lie on the R waves.
     std::vector<long> r_points;
     for (const CMark& mark : doc->m_data_module.m_block_list.front().GetMarks())
         if (mark.GetText().StartsWith(wxT("R")))
@@ -186,5 +172,4 @@ TEST_F(QRSAutoMarkTest, TheFramesEcgCommandMarksTheRWavesOnOKAndNothingOnCancel)
     EXPECT_FALSE(r_points.empty());
     for (long p : r_points)
         EXPECT_TRUE(p == 500 || p == 1300 || p == 2100 || p == 2800) << p;
-    EXPECT_TRUE(JournalText().Contains(wxT("Time at R"))) << JournalText();
 }
