@@ -332,3 +332,21 @@ TEST_F(AutoMarkPreviewTest, PressurePreviewMarksThePointsOfEveryPairOfPeaks)
     EXPECT_TRUE(few.systolic.empty() && few.diastolic.empty() && few.end_diastolic.empty() && few.notch.empty());
     EXPECT_TRUE(MarkedIndices(short_preview.Series(CPressurePreview::MARKERS), short_preview.Size()).empty());
 }
+
+TEST_F(AutoMarkPreviewTest, PressurePreviewFindsTheNotchAfterEachSystolicPeak)
+{
+    // A bump 90 points after each peak: the notch is the upward bend just before it.
+    std::deque<float> points;
+    for (int i = 0; i < 1900; ++i)
+        points.push_back(automarktest::Pressure(i) + static_cast<float>(6.0 * signals::Gauss(i % 500, 290.0, 12.0)));
+    OwnedChannel channel(points, 200.0, 0.0);
+    CPressurePreview preview;
+    ASSERT_TRUE(preview.Load(channel.channel.get()));
+    const PressurePoints found = preview.FindPoints(-0.5f, 0.5f, true, CPressurePreview::NOTCH | CPressurePreview::SYSTOLIC);
+    ASSERT_EQ(found.systolic.size(), 3u);
+    ASSERT_EQ(found.notch.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_GT(found.notch[k], found.systolic[k] + 50) << k;
+        EXPECT_LT(found.notch[k], found.systolic[k] + 90) << k;
+    }
+}

@@ -109,11 +109,16 @@ TEST_F(LVEDPAutoMarkTest, PreviewMarksEachPairOfPeaksAndFollowsTheDerivativeBoxA
     Tick(*dialog, wxT("LVEDP ( Left Ventricular End Diastolic Pressure)"));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "automark-bp.png"));
 
-    // Unticked, the next preview already searches on the pressure, which never reaches the
-    // levels 0.25 and 0.75 of its 0..200 scale (it runs from 10 to 90).
+    // Unticked, the curves stay (pressure and derivative) until the channel loads again, but the
+    // next preview already searches on the pressure, which never reaches the levels 0.25 and 0.75
+    // of its 0..200 scale (it runs from 10 to 90).
+    EXPECT_EQ(dialog->GetGraph()->GetNumRows(), 2);
     UseDerivative(false);
+    EXPECT_EQ(dialog->GetGraph()->GetNumRows(), 2);
     Preview();
     EXPECT_EQ(MarkerCount(), 0);
+    Choose(*dialog, BpDlg::ID_LVEDP_CH_COMBOBOX, "LV Pressure");
+    EXPECT_EQ(dialog->GetGraph()->GetNumRows(), 1);
     UseDerivative(true);
     Preview();
     EXPECT_EQ(dialog->GetPreviewPoints().end_diastolic.size(), 5u);
