@@ -22,6 +22,7 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "analysis/ui/AutoMarkDialogs.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
@@ -33,6 +34,26 @@ CMainFrame* m_frame = nullptr;
 
 namespace {
 
+<<<<<<< HEAD
+=======
+// The document's dialogs of the program: the factory-reset key is the Control key held at start.
+class CStartUpDocumentDialogs : public CNullDocumentDialogs
+{
+public:
+    bool IsFactoryResetKeyDown() override { return wxGetKeyState(WXK_CONTROL); }
+    static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
+    bool IsKeyDown(int key_code) override { return wxGetKeyState(static_cast<wxKeyCode>(key_code)); }
+};
+
+// The program's chart dialogs, with the dialogs of the floors above the chart windows handed in.
+std::unique_ptr<CChartDialogs> MakeChartDialogs()
+{
+    auto dialogs = std::make_unique<CWxChartDialogs>();
+    dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
+    return dialogs;
+}
+
+>>>>>>> i57
 // The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
 void CloseOnSignal()
 {
@@ -52,7 +73,7 @@ PlotrellaApp* GetPlotrellaApp()
 PlotrellaApp::PlotrellaApp()
     : m_ui_services(std::make_unique<CWxUiServices>()),
       m_document_dialogs(std::make_unique<CStartUpDocumentDialogs>()),
-      m_chart_dialogs(std::make_unique<CWxChartDialogs>()),
+      m_chart_dialogs(MakeChartDialogs()),
       m_routing([]() -> CFrameNotifications* { return m_frame; }, nullptr, &m_exiting)
 {
     m_document.SetUiServices(m_ui_services.get());
