@@ -34,17 +34,6 @@ CMainFrame* m_frame = nullptr;
 
 namespace {
 
-<<<<<<< HEAD
-=======
-// The document's dialogs of the program: the factory-reset key is the Control key held at start.
-class CStartUpDocumentDialogs : public CNullDocumentDialogs
-{
-public:
-    bool IsFactoryResetKeyDown() override { return wxGetKeyState(WXK_CONTROL); }
-    static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
-    bool IsKeyDown(int key_code) override { return wxGetKeyState(static_cast<wxKeyCode>(key_code)); }
-};
-
 // The program's chart dialogs, with the dialogs of the floors above the chart windows handed in.
 std::unique_ptr<CChartDialogs> MakeChartDialogs()
 {
@@ -53,7 +42,6 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
     return dialogs;
 }
 
->>>>>>> i57
 // The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
 void CloseOnSignal()
 {
