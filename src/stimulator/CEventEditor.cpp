@@ -1,6 +1,7 @@
 #include "stimulator/CEventEditor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include <wx/intl.h>
@@ -45,6 +46,21 @@ CEventEditor::Range CEventEditor::RangeFor(int type, const CDisplayChannel* chan
     return range;
 }
 
+namespace {
+
+// The double whose decimal form is the shortest that reads back as `value`: 0.1f gives 0.1, not
+// 0.100000001490116.
+double ShortestDouble(float value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double result = value;
+    std::from_chars(text, written.ptr, result);
+    return result;
+}
+
+} // namespace
+
 float CEventEditor::ValueToHeight(double value, double ymin, double ymax)
 {
     const float lo = static_cast<float>(ymin);
@@ -60,8 +76,20 @@ double CEventEditor::HeightToValue(float height, double ymin, double ymax)
     const float lo = static_cast<float>(ymin);
     const float hi = static_cast<float>(ymax);
     if (!(hi != lo) || !std::isfinite(hi - lo))
-        return lo;
-    return static_cast<float>(lo + (1.0f + height) * (hi - lo) * 0.5f);
+        return ShortestDouble(lo);
+    return ShortestDouble(lo + (1.0f + height) * (hi - lo) * 0.5f);
+}
+
+double CEventEditor::DraggedValue(float height, double ymin, double ymax)
+{
+    const double value = HeightToValue(height, ymin, ymax);
+    const double span = std::fabs(ymax - ymin);
+    if (!(span > 0.0) || !std::isfinite(span))
+        return value;
+    const double decimals = std::clamp(3.0 - std::floor(std::log10(span)), 0.0, 15.0);
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    return std::isfinite(rounded) ? rounded : value;
 }
 
 int CEventEditor::SequenceEntry(int sequence, size_t num_sequences)

@@ -47,8 +47,12 @@ public:
     // The height (-1 bottom … +1 top) of a cursor for `value` on a scale ymin … ymax; a value
     // outside the scale stands at the nearer edge, an empty scale puts it in the middle.
     static float ValueToHeight(double value, double ymin, double ymax);
-    // The value at a cursor `height`, in single precision; ymin for an empty scale.
+    // The value at a cursor `height`, in single precision (as the shortest decimal that reads back
+    // as that float); ymin for an empty scale.
     static double HeightToValue(float height, double ymin, double ymax);
+    // The value a drag to `height` gives: HeightToValue with four significant digits of the scale's
+    // span (a pixel of the graph is coarser), so the spin shows a short number.
+    static double DraggedValue(float height, double ymin, double ymax);
 
     // The entry of the sequence choice ("Off" first, then the sequences) that shows `sequence`;
     // 0 ("Off") for -1 and for an index that names no sequence.

@@ -74,6 +74,12 @@ TEST(EventEditorRules, CursorHeightsMapToValuesWithoutDividingByZero)
     EXPECT_DOUBLE_EQ(CEventEditor::HeightToValue(0.5f, -1, 1), 0.5);
     EXPECT_DOUBLE_EQ(CEventEditor::HeightToValue(-1.0f, 0, 10), 0.0);
     EXPECT_DOUBLE_EQ(CEventEditor::HeightToValue(1.0f, 0, 10), 10.0);
+    // Single precision, shown without the float's binary tail.
+    EXPECT_EQ(CEventEditor::HeightToValue(0.3f, -1, 1), 0.29999995);
+    // A drag gives four significant digits of the span.
+    EXPECT_EQ(CEventEditor::DraggedValue(0.3f, -1, 1), 0.3);
+    EXPECT_EQ(CEventEditor::DraggedValue(0.12345f, 0, 1000), 562.0);
+    EXPECT_EQ(CEventEditor::DraggedValue(0.5f, 2, 2), 2.0);
 }
 
 TEST(EventEditorRules, ControlsLoadAndStoreTheEvent)

@@ -208,9 +208,13 @@ wxTreeItemId tvxTreeListCtrl::AppendItem(const wxTreeItemId& parent, const wxStr
     TreeListNode* added = node.get();
     const bool was_leaf = parent_node->children.empty();
     parent_node->children.push_back(std::move(node));
-    // A leaf that gets its first child becomes a container: the view learns it from the change.
-    if (was_leaf && parent_node != &m_model->Root())
-        m_model->ItemChanged(m_model->ViewItem(parent_node));
+    // The view keeps a leaf as a leaf: a row that gets its first child is shown again as a
+    // container before the child is added.
+    if (was_leaf && parent_node != &m_model->Root()) {
+        const wxDataViewItem grandparent = m_model->ViewItem(parent_node->parent);
+        m_model->ItemDeleted(grandparent, wxDataViewItem(parent_node));
+        m_model->ItemAdded(grandparent, wxDataViewItem(parent_node));
+    }
     m_model->ItemAdded(m_model->ViewItem(parent_node), wxDataViewItem(added));
     return wxTreeItemId(added);
 }

@@ -334,8 +334,10 @@ void CEventPref::ShowGraph(bool show)
 void CEventPref::UpdateCursors()
 {
     const int type = m_type_choice->GetSelection();
+    // The stored thresholds widen the range while the event is shown with its own type; a type the
+    // user chose brings the values into that type's range.
     double stored_high = 0.0, stored_low = 0.0;
-    if (CheckEvent(false)) {
+    if (CheckEvent(false) && m_events[static_cast<size_t>(m_current_event)].GetTrigType() == type) {
         stored_high = m_events[static_cast<size_t>(m_current_event)].GetHighValue();
         stored_low = m_events[static_cast<size_t>(m_current_event)].GetLowValue();
     }
@@ -345,8 +347,10 @@ void CEventPref::UpdateCursors()
     if (range.graph && m_graph_channel) {
         const double ymin = m_graph_channel->GetYMin();
         const double ymax = m_graph_channel->GetYMax();
-        m_cursor_heights[0] = CEventEditor::ValueToHeight(m_high_spin->GetValue(), ymin, ymax);
-        m_cursor_heights[1] = CEventEditor::ValueToHeight(m_low_spin->GetValue(), ymin, ymax);
+        m_cursor_values[0] = m_high_spin->GetValue();
+        m_cursor_values[1] = m_low_spin->GetValue();
+        m_cursor_heights[0] = CEventEditor::ValueToHeight(m_cursor_values[0], ymin, ymax);
+        m_cursor_heights[1] = CEventEditor::ValueToHeight(m_cursor_values[1], ymin, ymax);
         m_graph->SetCursors(m_cursor_heights[0], m_cursor_heights[1]);
         ShowGraph(true);
     } else {
@@ -365,14 +369,15 @@ void CEventPref::OnCursorsChange(wxCommandEvent&)
         return;
     const double ymin = m_graph_channel->GetYMin();
     const double ymax = m_graph_channel->GetYMax();
-    // A cursor the user left where it stood keeps its spin's value.
-    const double v1 = heights[0] == m_cursor_heights[0] ? m_high_spin->GetValue()
-                                                        : CEventEditor::HeightToValue(heights[0], ymin, ymax);
-    const double v2 = heights[1] == m_cursor_heights[1] ? m_low_spin->GetValue()
-                                                        : CEventEditor::HeightToValue(heights[1], ymin, ymax);
-    m_high_spin->SetValue(std::max(v1, v2));
-    m_low_spin->SetValue(std::min(v1, v2));
-    UpdateCursors();
+    // A cursor the user left where it stood keeps the value it stands for (which may lie outside
+    // the scale). The cursors are not moved during the drag: the one above gives the high value.
+    for (size_t i = 0; i < 2; ++i)
+        if (heights[i] != m_cursor_heights[i]) {
+            m_cursor_heights[i] = heights[i];
+            m_cursor_values[i] = CEventEditor::DraggedValue(heights[i], ymin, ymax);
+        }
+    m_high_spin->SetValue(std::max(m_cursor_values[0], m_cursor_values[1]));
+    m_low_spin->SetValue(std::min(m_cursor_values[0], m_cursor_values[1]));
 }
 
 void CEventPref::OnSpinctrlUpdated(wxSpinDoubleEvent&)

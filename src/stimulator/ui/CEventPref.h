@@ -119,7 +119,8 @@ private:
     int ShownChannel() const;
     void ShowGraph(bool show);
 
-    // Heights at which UpdateCursors last put the two cursors: a cursor the user did not drag
-    // keeps its spin's value (which may lie outside the scale).
+    // Where the two cursors stand and the values they stand for: a cursor the user did not drag
+    // keeps its value (which may lie outside the scale).
     float m_cursor_heights[2] = {0.0f, 0.0f};
+    double m_cursor_values[2] = {0.0, 0.0};
 };

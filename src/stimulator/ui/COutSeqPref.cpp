@@ -99,7 +99,7 @@ void COutSeqPref::CreateControls()
     seq_box->Add(wait_row, 0, wxEXPAND | wxALL, 0);
     wait_row->Add(new wxButton(box, ID_SEQ_WAIT_BUTTON, _("Wait"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT),
                   0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_wait_spin = new wxSpinCtrl(box, ID_WAIT_SPIN, wxT("1"), wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 0,
+    m_wait_spin = new wxSpinCtrl(box, ID_WAIT_SPIN, wxT("1"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                                  CSequenceEditor::kMaxWaitCount, 1);
     wait_row->Add(m_wait_spin, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     const wxString units[] = {CSequenceEditor::WaitUnitText(0), CSequenceEditor::WaitUnitText(1),
@@ -113,7 +113,7 @@ void COutSeqPref::CreateControls()
     repeat_row->Add(new wxStaticText(box, wxID_STATIC, _("Repeat Count\n( 0 for continous )"), wxDefaultPosition,
                                      wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
                     0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_repeat_spin = new wxSpinCtrl(box, ID_REPEAT_SPIN, wxT("1"), wxDefaultPosition, wxSize(50, -1),
+    m_repeat_spin = new wxSpinCtrl(box, ID_REPEAT_SPIN, wxT("1"), wxDefaultPosition, wxDefaultSize,
                                    wxSP_ARROW_KEYS, 0, 9999, 1);
     repeat_row->Add(m_repeat_spin, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
