@@ -2,20 +2,13 @@
 // its selection, and creating, renaming and deleting sequences.
 #include "stimulator/CSequenceEditor.h"
 
+#include "stimulator/OutputTestRecords.h"
+
 #include <gtest/gtest.h>
 
-namespace {
+using outrecords::MakeState;
 
-COutputState SeqState(int kind, int value, const char* label, const char* text, int mark = -2)
-{
-    COutputState s;
-    s.m_kind = kind;
-    s.m_value = value;
-    s.m_name = wxString::FromUTF8(label);
-    s.m_text = wxString::FromUTF8(text);
-    s.m_mark_ch = mark;
-    return s;
-}
+namespace {
 
 std::vector<std::string> Labels(const CSequenceEditor& editor)
 {
@@ -33,8 +26,8 @@ struct SequenceEditorTest : ::testing::Test
 
     void SetUp() override
     {
-        for (const COutputState& s : {SeqState(0, 1, "Pulse on", "Fire"), SeqState(1, 0, "Stop", "Halt"),
-                                      SeqState(32, 0, "Record", "Start recording"), SeqState(35, 0, "Mark", "M1")})
+        for (const COutputState& s : {MakeState(0, 1, "Pulse on", "Fire"), MakeState(1, 0, "Stop", "Halt"),
+                                      MakeState(32, 0, "Record", "Start recording"), MakeState(35, 0, "Mark", "M1")})
             states[s.GetId()] = s;
     }
 };
@@ -68,7 +61,7 @@ TEST(SequenceEditorRules, GroupsFollowTheOutputsOfTheSetUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.value);
-        EXPECT_EQ(CSequenceEditor::GroupOf(SeqState(c.kind, c.value, "", ""), c.stims, c.douts), c.group);
+        EXPECT_EQ(CSequenceEditor::GroupOf(MakeState(c.kind, c.value, "", ""), c.stims, c.douts), c.group);
     }
 }
 
@@ -83,14 +76,14 @@ TEST(SequenceEditorRules, WaitIdsAndLabels)
     EXPECT_TRUE(CSequenceEditor::IsWaitId(40999));
     EXPECT_FALSE(CSequenceEditor::IsWaitId(36999));
     EXPECT_FALSE(CSequenceEditor::IsWaitId(41000));
-    EXPECT_EQ(CSequenceEditor::StateStepLabel(SeqState(0, 1, "x", "Fire")), wxT("Stim1: Fire"));
-    EXPECT_EQ(CSequenceEditor::StateStepLabel(SeqState(35, 1, "x", "Note")), wxT("Note"));
+    EXPECT_EQ(CSequenceEditor::StateStepLabel(MakeState(0, 1, "x", "Fire")), wxT("Stim1: Fire"));
+    EXPECT_EQ(CSequenceEditor::StateStepLabel(MakeState(35, 1, "x", "Note")), wxT("Note"));
 }
 
 TEST_F(SequenceEditorTest, ShowingDropsUnknownStepsAndKeepsHiddenKindsLabelled)
 {
-    states[5002] = SeqState(5, 2, "Pulse on", "Stim six"); // no group with two outputs, still a step
-    states[43001] = SeqState(43, 1, "Other", "Unknown kind");
+    states[5002] = MakeState(5, 2, "Pulse on", "Stim six"); // no group with two outputs, still a step
+    states[43001] = MakeState(43, 1, "Other", "Unknown kind");
     COutputSequence s;
     s.m_name = wxT("A");
     s.m_repeat = 7;

@@ -23,6 +23,7 @@
 #include "model/CDisplayChannel.h"
 #include "stimulator/CEventEditor.h"
 #include "stimulator/CSequenceEditor.h"
+#include "stimulator/ui/OutputNamePrompt.h"
 
 namespace {
 
@@ -143,18 +144,16 @@ void CEventPref::CreateControls()
                                              wxDefaultSize, 0, nullptr, wxCB_READONLY);
     grid->Add(m_event_sequence_choice, 0, wxEXPAND | wxALL, 3);
 
-    auto* enable_column = new wxBoxSizer(wxVERTICAL);
-    columns->Add(enable_column, 1, wxEXPAND | wxALL, 5);
-    enable_column->Add(new wxStaticText(panel, wxID_STATIC, _("Enable Events")), 0, wxALL, 3);
-    m_enable_list = new wxListBox(panel, ID_EVT_ENABLE_LIST, wxDefaultPosition, wxSize(120, -1), 0, nullptr,
-                                  wxLB_MULTIPLE);
-    enable_column->Add(m_enable_list, 1, wxEXPAND | wxALL, 3);
-    auto* disable_column = new wxBoxSizer(wxVERTICAL);
-    columns->Add(disable_column, 1, wxEXPAND | wxALL, 5);
-    disable_column->Add(new wxStaticText(panel, wxID_STATIC, _("Disable Events")), 0, wxALL, 3);
-    m_disable_list = new wxListBox(panel, ID_EVT_DISABLE_LIST, wxDefaultPosition, wxSize(120, -1), 0, nullptr,
-                                   wxLB_MULTIPLE);
-    disable_column->Add(m_disable_list, 1, wxEXPAND | wxALL, 3);
+    auto list_column = [&](const wxString& title, int id) {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        columns->Add(column, 1, wxEXPAND | wxALL, 5);
+        column->Add(new wxStaticText(panel, wxID_STATIC, title), 0, wxALL, 3);
+        auto* list = new wxListBox(panel, id, wxDefaultPosition, wxSize(120, -1), 0, nullptr, wxLB_MULTIPLE);
+        column->Add(list, 1, wxEXPAND | wxALL, 3);
+        return list;
+    };
+    m_enable_list = list_column(_("Enable Events"), ID_EVT_ENABLE_LIST);
+    m_disable_list = list_column(_("Disable Events"), ID_EVT_DISABLE_LIST);
 
     m_graph = new CGenGraph(this, ID_EVT_GRAPH, wxDefaultPosition, wxSize(-1, 100), wxSUNKEN_BORDER,
                             wxT("Event Graph"), 1);
@@ -409,10 +408,8 @@ void CEventPref::OnEvtRenameButtonClick(wxCommandEvent&)
     if (!CheckEvent(true))
         return;
     const wxString name = m_event_choice->GetValue();
-    if (!outputnames::IsStorable(name, outputnames::ForbiddenInNames())) {
-        wxMessageBox(outputnames::RefusedMessage(outputnames::ForbiddenInNames()), _("Message"), wxOK, this);
+    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Message")))
         return;
-    }
     m_events[static_cast<size_t>(m_current_event)].m_name = name;
     m_event_choice->SetString(static_cast<unsigned>(m_current_event), name);
     m_event_choice->SetSelection(m_current_event);
@@ -435,10 +432,8 @@ void CEventPref::CreateNewEvent(wxString name)
     if (dialog.ShowModal() != wxID_OK)
         return;
     name = dialog.GetValue();
-    if (!outputnames::IsStorable(name, outputnames::ForbiddenInNames())) {
-        wxMessageBox(outputnames::RefusedMessage(outputnames::ForbiddenInNames()), _("Message"), wxOK, this);
+    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Message")))
         return;
-    }
     CEvent event;
     event.m_name = name;
     m_events.push_back(event);

@@ -14,6 +14,7 @@
 #include <wx/textdlg.h>
 
 #include "model/CAcquisitionSettings.h"
+#include "stimulator/ui/OutputNamePrompt.h"
 #include "stimulator/ui/tvxTreeListCheckCtrl.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(COutSeqPref, wxPanel);
@@ -228,10 +229,8 @@ bool COutSeqPref::CreateNewSequence(wxString name)
     if (dialog.ShowModal() != wxID_OK)
         return false;
     name = dialog.GetValue();
-    if (!outputnames::IsStorable(name, outputnames::ForbiddenInNames())) {
-        wxMessageBox(outputnames::RefusedMessage(outputnames::ForbiddenInNames()), _("Sequences"), wxOK, this);
+    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Sequences")))
         return false;
-    }
     m_editor.Create(name);
     m_sequence_choice->Append(name);
     m_sequence_choice->SetSelection(m_editor.GetCurrent());
@@ -253,10 +252,8 @@ void COutSeqPref::OnSeqRenameButtonClick(wxCommandEvent&)
         return;
     const int index = m_editor.GetCurrent();
     const wxString name = m_sequence_choice->GetValue();
-    if (!outputnames::IsStorable(name, outputnames::ForbiddenInNames())) {
-        wxMessageBox(outputnames::RefusedMessage(outputnames::ForbiddenInNames()), _("Sequences"), wxOK, this);
+    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Sequences")))
         return;
-    }
     m_editor.Rename(index, name);
     m_sequence_choice->SetString(static_cast<unsigned>(index), name);
     m_sequence_choice->SetSelection(index);
@@ -363,7 +360,7 @@ void COutSeqPref::OnStateNameChanged(wxTreeEvent& event)
     const wxString text = event.GetLabel();
     if (!outputnames::IsStorable(text, outputnames::ForbiddenInStateTexts())) {
         event.Veto();
-        wxMessageBox(outputnames::RefusedMessage(outputnames::ForbiddenInStateTexts()), _("Sequences"), wxOK, this);
+        AcceptOutputName(this, text, outputnames::ForbiddenInStateTexts(), _("Sequences"));
         return;
     }
     data->m_state.m_text = text;

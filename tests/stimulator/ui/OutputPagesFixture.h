@@ -15,43 +15,16 @@
 #include "model/CDisplayChannel.h"
 #include "model/CEvent.h"
 #include "model/COutputSequence.h"
+#include "stimulator/OutputTestRecords.h"
 #include "stimulator/ui/CEventPref.h"
 #include "stimulator/ui/COutSeqPref.h"
 #include "support/GuiTestSupport.h"
 
 namespace outpages {
 
-inline COutputState MakeState(int kind, int value, const char* label, const char* text, int mark = -2)
-{
-    COutputState s;
-    s.m_kind = kind;
-    s.m_value = value;
-    s.m_name = wxString::FromUTF8(label);
-    s.m_text = wxString::FromUTF8(text);
-    s.m_mark_ch = mark;
-    return s;
-}
-
-inline COutputSequence MakeSequence(const char* name, std::vector<int> ids, int repeat = 1)
-{
-    COutputSequence s;
-    s.m_name = wxString::FromUTF8(name);
-    s.m_state_ids = std::move(ids);
-    s.m_repeat = repeat;
-    return s;
-}
-
-inline CEvent MakeEvent(const char* name, int type, int ch, double high, double low, int sequence = -1)
-{
-    CEvent e;
-    e.m_name = wxString::FromUTF8(name);
-    e.SetTrigType(type);
-    e.SetCh(ch);
-    e.SetHighValue(high);
-    e.SetLowValue(low);
-    e.m_sequence = sequence;
-    return e;
-}
+using outrecords::MakeEvent;
+using outrecords::MakeSequence;
+using outrecords::MakeState;
 
 // The states of a small set-up: two stimulator outputs, general, digital outputs 0 … 5, a mark, a
 // message, a sound and a program.

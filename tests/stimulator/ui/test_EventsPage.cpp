@@ -30,12 +30,12 @@ constexpr int kUnitScale = 0; // -1 … 1
 constexpr int kFiveScale = 1; // -5 … 5
 constexpr int kFlatScale = 2; // 2 … 2
 
-std::vector<COutputSequence> ThreeSequences()
+std::vector<COutputSequence> ThreeEventSequences()
 {
     return {MakeSequence("S0", {}), MakeSequence("S1", {}), MakeSequence("S2", {})};
 }
 
-void DragCursors(CEventPref& page, float first, float second)
+void DragThresholdCursors(CEventPref& page, float first, float second)
 {
     page.m_graph->SetCursors(first, second);
     wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CEventPref::ID_EVT_GRAPH);
@@ -102,7 +102,7 @@ TEST_F(EventsPageTest, CursorsFollowTheThresholdsAndDragsSetThem)
     EXPECT_FLOAT_EQ(page.m_graph->GetCursorLocation(1), 0.0f);
 
     // Cursor 2 dragged above cursor 1: the larger value goes to the high spin.
-    DragCursors(page, 0.5f, 0.8f);
+    DragThresholdCursors(page, 0.5f, 0.8f);
     EXPECT_NEAR(page.m_high_spin->GetValue(), 0.8, 1e-6);
     EXPECT_NEAR(page.m_low_spin->GetValue(), 0.5, 1e-6);
 
@@ -111,7 +111,7 @@ TEST_F(EventsPageTest, CursorsFollowTheThresholdsAndDragsSetThem)
     ASSERT_TRUE(page.m_graph->IsShown());
     EXPECT_FLOAT_EQ(page.m_graph->GetCursorLocation(0), 0.0f);
     EXPECT_FLOAT_EQ(page.m_graph->GetCursorLocation(1), 0.0f);
-    DragCursors(page, 0.3f, 0.9f);
+    DragThresholdCursors(page, 0.3f, 0.9f);
     EXPECT_DOUBLE_EQ(page.m_high_spin->GetValue(), 2.0);
     EXPECT_DOUBLE_EQ(page.m_low_spin->GetValue(), 2.0);
 }
@@ -152,7 +152,7 @@ TEST_F(EventsPageTest, ControlsAreStoredIntoTheEvent)
     CEvent first = MakeEvent("A", 1, kUnitScale, 50, 3, 1);
     first.m_enable_events.set(0).set(2);
     first.m_disable_events.set(1);
-    f.Fill(DefaultStates(), ThreeSequences(),
+    f.Fill(DefaultStates(), ThreeEventSequences(),
            {first, MakeEvent("B", 2, kFiveScale, 4, -4, -1), MakeEvent("C", 0, kUnitScale, 0, 0, 7)});
     CEventPref& page = *f.evt;
     // Event A: timed, sequence 1 (entry 2), bits as rows, itself included.
@@ -202,7 +202,7 @@ TEST_F(EventsPageTest, ControlsAreStoredIntoTheEvent)
 TEST_F(EventsPageTest, NewRenameAndDeleteEvents)
 {
     PagesFixture f;
-    f.Fill(DefaultStates(), ThreeSequences(), {});
+    f.Fill(DefaultStates(), ThreeEventSequences(), {});
     CEventPref& page = *f.evt;
     EXPECT_EQ(page.GetCurrentEvent(), -1);
 
@@ -260,7 +260,7 @@ TEST_F(EventsPageTest, DeletesRenumberSequencesAndEvents)
     CEvent c = MakeEvent("C", 0, kUnitScale, 0, 0, 0);
     b.m_enable_events = std::bitset<32>("111");
     c.m_disable_events = std::bitset<32>("101");
-    f.Fill(DefaultStates(), ThreeSequences(), {a, b, c});
+    f.Fill(DefaultStates(), ThreeEventSequences(), {a, b, c});
 
     // Sequence 1 of three deleted on the Sequences page.
     f.seq->m_sequence_choice->SetSelection(1);
@@ -298,7 +298,7 @@ TEST_F(EventsPageTest, DamagedRecordsAreKeptUntilEdited)
     std::vector<CEvent> events{far, MakeEvent("Lost", 4, 77, 1.5, 0.5)};
     for (int i = 0; i < 38; ++i)
         events.push_back(MakeEvent("More", 0, -1, 0, 0));
-    f.Fill(DefaultStates(), ThreeSequences(), events, {kUnitScale});
+    f.Fill(DefaultStates(), ThreeEventSequences(), events, {kUnitScale});
     CEventPref& page = *f.evt;
     // Thresholds outside the scale: shown as they are, the cursors at the edges.
     EXPECT_EQ(page.m_high_spin->GetValue(), 40.0);
@@ -309,7 +309,7 @@ TEST_F(EventsPageTest, DamagedRecordsAreKeptUntilEdited)
     EXPECT_EQ(page.m_event_sequence_choice->GetSelection(), 0);
 
     // A drag of cursor 2 keeps the high value that stood at the edge.
-    DragCursors(page, 1.0f, 0.0f);
+    DragThresholdCursors(page, 1.0f, 0.0f);
     EXPECT_EQ(page.m_high_spin->GetValue(), 40.0);
     EXPECT_NEAR(page.m_low_spin->GetValue(), 0.0, 1e-6);
 
@@ -330,7 +330,7 @@ TEST_F(EventsPageTest, DamagedRecordsAreKeptUntilEdited)
 TEST_F(EventsPageTest, Screenshot)
 {
     PagesFixture f;
-    f.Fill(DefaultStates(), ThreeSequences(), {MakeEvent("Threshold", 2, kUnitScale, 0.5, -0.25, 0)},
+    f.Fill(DefaultStates(), ThreeEventSequences(), {MakeEvent("Threshold", 2, kUnitScale, 0.5, -0.25, 0)},
            {kUnitScale});
     f.book->SetSelection(1);
     EXPECT_TRUE(f.evt->m_graph->IsShown());

@@ -2,6 +2,7 @@
 // rows on activation, label edits as the view commits them, and the image list.
 #include "stimulator/ui/tvxTreeListCheckCtrl.h"
 
+#include "stimulator/OutputTestRecords.h"
 #include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,11 @@
 #include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+using outrecords::MakeState;
 
 namespace {
-
-COutputState TreeState(int kind, int value, const char* label, const char* text, int mark)
-{
-    COutputState s;
-    s.m_kind = kind;
-    s.m_value = value;
-    s.m_name = wxString::FromUTF8(label);
-    s.m_text = wxString::FromUTF8(text);
-    s.m_mark_ch = mark;
-    return s;
-}
 
 // A tree in a frame whose handlers do what the Sequences page does with the tree's events.
 struct CheckTreeTest : ::testing::Test
@@ -84,7 +77,7 @@ TEST_F(CheckTreeTest, RowsShowTheStateAndItsMarkAndToggle)
     int value = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mark);
-        const wxTreeItemId item = tree->Append(group, TreeState(0, ++value, "Pulse on", "Fire", c.mark));
+        const wxTreeItemId item = tree->Append(group, MakeState(0, ++value, "Pulse on", "Fire", c.mark));
         EXPECT_EQ(tree->GetItemText(item, 0), wxT("Fire"));
         EXPECT_EQ(tree->GetItemText(item, 1), wxT("Pulse on"));
         EXPECT_EQ(tree->GetItemText(item, 2), c.shown_marked ? wxT("Yes") : wxT("No"));
@@ -103,7 +96,7 @@ TEST_F(CheckTreeTest, RowsShowTheStateAndItsMarkAndToggle)
 
 TEST_F(CheckTreeTest, GroupRowsExpandAndCollapseAndChangeNothing)
 {
-    const wxTreeItemId item = tree->Append(group, TreeState(0, 1, "Pulse on", "Fire", -2));
+    const wxTreeItemId item = tree->Append(group, MakeState(0, 1, "Pulse on", "Fire", -2));
     const wxTreeItemId empty_group = tree->AppendItem(root, wxT("Sound"), -1, -1, new COutStateTreeItemData());
     tree->ExpandAll();
     testsupport::RunPendingEvents();
@@ -129,7 +122,7 @@ TEST_F(CheckTreeTest, GroupRowsExpandAndCollapseAndChangeNothing)
 
 TEST_F(CheckTreeTest, LabelEditsAreReportedOnlyWhenAcceptedAndChanged)
 {
-    const wxTreeItemId item = tree->Append(group, TreeState(0, 1, "Pulse on", "Fire", -2));
+    const wxTreeItemId item = tree->Append(group, MakeState(0, 1, "Pulse on", "Fire", -2));
     EditAsUser(item, wxT("Fire"));
     EXPECT_TRUE(edits.empty());
     EditAsUser(item, wxT("Zap"));
@@ -172,7 +165,7 @@ TEST_F(CheckTreeTest, CheckedIconFollowsThePixelTable)
 
     tree->CreateImageList(-1);
     EXPECT_EQ(tree->GetImageList(), nullptr);
-    const wxTreeItemId item = tree->Append(group, TreeState(0, 1, "Pulse on", "Fire", -1));
+    const wxTreeItemId item = tree->Append(group, MakeState(0, 1, "Pulse on", "Fire", -1));
     wxVariant shown;
     tree->GetDataView()->GetModel()->GetValue(shown, wxDataViewItem(item.GetID()), 0);
     wxDataViewIconText icon_text;
@@ -195,8 +188,8 @@ TEST_F(CheckTreeTest, CheckedIconFollowsThePixelTable)
 
 TEST_F(CheckTreeTest, LayerKeepsDataAndStructure)
 {
-    const wxTreeItemId a = tree->Append(group, TreeState(0, 1, "Pulse on", "A", -2));
-    const wxTreeItemId b = tree->Append(group, TreeState(0, 2, "Pulse on", "B", -2));
+    const wxTreeItemId a = tree->Append(group, MakeState(0, 1, "Pulse on", "A", -2));
+    const wxTreeItemId b = tree->Append(group, MakeState(0, 2, "Pulse on", "B", -2));
     EXPECT_TRUE(tree->HasChildren(group));
     EXPECT_FALSE(tree->HasChildren(a));
     EXPECT_EQ(tree->GetChildren(group).size(), 2u);
@@ -210,4 +203,29 @@ TEST_F(CheckTreeTest, LayerKeepsDataAndStructure)
     tree->DeleteAllItems();
     EXPECT_FALSE(tree->HasChildren(tree->GetRootItem()));
     EXPECT_FALSE(tree->GetSelection().IsOk());
+}
+
+TEST_F(CheckTreeTest, RealDoubleClicksToggleOnce)
+{
+    const wxTreeItemId item = tree->Append(group, MakeState(0, 1, "Pulse on", "Fire", -2));
+    tree->ExpandAll();
+    ASSERT_TRUE(testsupport::PumpUntil([this] { return tree->IsShownOnScreen(); }));
+    frame->Raise();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    wxDataViewCtrl* view = tree->GetDataView();
+    auto click_twice = [&](const wxTreeItemId& row) {
+        const wxRect rect = view->GetItemRect(wxDataViewItem(row.GetID()), view->GetColumn(1));
+        ASSERT_FALSE(rect.IsEmpty());
+        wxUIActionSimulator sim;
+        sim.MouseMove(view->GetMainWindow()->ClientToScreen(rect.GetPosition() + wxPoint(10, rect.height / 2)));
+        testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        sim.MouseDblClick();
+        testsupport::PumpUntil([&] { return false; }, std::chrono::milliseconds(300));
+    };
+    click_twice(item);
+    EXPECT_EQ(tree->GetState(item).m_mark_ch, -1);
+    ASSERT_TRUE(tree->IsExpanded(group));
+    click_twice(group);
+    EXPECT_FALSE(tree->IsExpanded(group));
+    EXPECT_EQ(activated.back().m_kind, -1);
 }

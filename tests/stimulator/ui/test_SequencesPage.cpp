@@ -21,7 +21,7 @@ namespace {
 
 const char* const kNoSequence = "No Sequence has been created or an invalid sequence was selected";
 
-std::vector<std::string> GroupTexts(tvxTreeListCheckCtrl& tree)
+std::vector<std::string> StateGroupTexts(tvxTreeListCheckCtrl& tree)
 {
     std::vector<std::string> out;
     for (const wxTreeItemId& g : tree.GetChildren(tree.GetRootItem())) {
@@ -31,7 +31,7 @@ std::vector<std::string> GroupTexts(tvxTreeListCheckCtrl& tree)
     return out;
 }
 
-wxTreeItemId GroupRow(tvxTreeListCheckCtrl& tree, const char* text)
+wxTreeItemId StateGroupRow(tvxTreeListCheckCtrl& tree, const char* text)
 {
     for (const wxTreeItemId& g : tree.GetChildren(tree.GetRootItem()))
         if (tree.GetItemText(g) == wxString::FromUTF8(text))
@@ -48,7 +48,7 @@ wxTreeItemId StateRow(tvxTreeListCheckCtrl& tree, int id)
     return wxTreeItemId();
 }
 
-std::vector<std::string> ListTexts(wxListBox& list)
+std::vector<std::string> StepListTexts(wxListBox& list)
 {
     std::vector<std::string> out;
     for (unsigned i = 0; i < list.GetCount(); ++i)
@@ -56,7 +56,7 @@ std::vector<std::string> ListTexts(wxListBox& list)
     return out;
 }
 
-std::vector<int> ListIds(wxListBox& list)
+std::vector<int> StepListIds(wxListBox& list)
 {
     std::vector<int> out;
     for (unsigned i = 0; i < list.GetCount(); ++i)
@@ -76,25 +76,25 @@ TEST_F(SequencesPageTest, TreeGroupsTheStatesOfTheSetUp)
     PagesFixture f(2, 0);
     f.Fill(DefaultStates(), {MakeSequence("A", {1, 2001, 38250})});
     tvxTreeListCheckCtrl& tree = *f.seq->m_state_tree;
-    EXPECT_EQ(GroupTexts(tree), (std::vector<std::string>{"General", "Stim1", "Stim2", "Mark", "Message", "Sound",
+    EXPECT_EQ(StateGroupTexts(tree), (std::vector<std::string>{"General", "Stim1", "Stim2", "Mark", "Message", "Sound",
                                                           "Application"}));
-    EXPECT_EQ(tree.GetChildren(GroupRow(tree, "Stim1")).size(), 2u);
+    EXPECT_EQ(tree.GetChildren(StateGroupRow(tree, "Stim1")).size(), 2u);
     EXPECT_FALSE(StateRow(tree, 2001).IsOk()); // kind 2: no such output here
     EXPECT_FALSE(StateRow(tree, 33000).IsOk());
     EXPECT_EQ(tree.GetItemText(StateRow(tree, 1), 0), wxT("Fire"));
     EXPECT_EQ(tree.GetItemText(StateRow(tree, 1), 1), wxT("Pulse on"));
-    EXPECT_TRUE(tree.IsExpanded(GroupRow(tree, "Stim1")));
+    EXPECT_TRUE(tree.IsExpanded(StateGroupRow(tree, "Stim1")));
     // A step of a state the tree does not list keeps its label.
-    EXPECT_EQ(ListTexts(*f.seq->m_sequence_list),
+    EXPECT_EQ(StepListTexts(*f.seq->m_sequence_list),
               (std::vector<std::string>{"Stim1: Fire", "Stim3: Third", "Wait 250 sec"}));
 
     PagesFixture g(1, 4);
     g.Fill(DefaultStates(), {});
     tvxTreeListCheckCtrl& tree4 = *g.seq->m_state_tree;
-    EXPECT_EQ(GroupTexts(tree4), (std::vector<std::string>{"General", "Dig. Output", "Stim1", "Mark", "Message",
+    EXPECT_EQ(StateGroupTexts(tree4), (std::vector<std::string>{"General", "Dig. Output", "Stim1", "Mark", "Message",
                                                            "Sound", "Application"}));
     std::vector<int> indexes;
-    for (const wxTreeItemId& row : tree4.GetChildren(GroupRow(tree4, "Dig. Output")))
+    for (const wxTreeItemId& row : tree4.GetChildren(StateGroupRow(tree4, "Dig. Output")))
         indexes.push_back(tree4.GetState(row).m_value);
     EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(g.seq->GetCurrentSequence(), -1);
@@ -120,44 +120,44 @@ TEST_F(SequencesPageTest, StepsAreAddedMovedRemovedAndStored)
     SetControlValue(page.m_wait_spin, "250");
     SetControlValue(page.m_wait_unit_choice, "sec");
     ASSERT_TRUE(ClickButton(page, COutSeqPref::ID_SEQ_WAIT_BUTTON));
-    EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"Stim1: Fire", "Start recording", "Wait 250 sec", "M1"}));
+    EXPECT_EQ(StepListTexts(list), (std::vector<std::string>{"Stim1: Fire", "Start recording", "Wait 250 sec", "M1"}));
     EXPECT_EQ(list.GetSelection(), 2);
     EXPECT_EQ(page.m_sequences[0].m_state_ids, (std::vector<int>{1, 32000, 38250, 35000}));
     SetControlValue(page.m_wait_spin, "0");
     SetControlValue(page.m_wait_unit_choice, "msec");
     ClickButton(page, COutSeqPref::ID_SEQ_WAIT_BUTTON);
     EXPECT_EQ(list.GetString(3), wxT("Wait 0 msec"));
-    EXPECT_EQ(ListIds(list)[3], 37000);
+    EXPECT_EQ(StepListIds(list)[3], 37000);
 
     // A group row adds nothing.
-    page.m_state_tree->SelectItem(GroupRow(*page.m_state_tree, "Stim1"));
+    page.m_state_tree->SelectItem(StateGroupRow(*page.m_state_tree, "Stim1"));
     ClickButton(page, COutSeqPref::ID_ADD_STATE_BUTTON);
     EXPECT_EQ(list.GetCount(), 5u);
 
     // Moves keep the step selected; Up on the first and Down on the last do nothing.
     list.SetSelection(0);
     ClickButton(page, COutSeqPref::ID_STATE_UP_BUTTON);
-    EXPECT_EQ(ListIds(list), (std::vector<int>{1, 32000, 38250, 37000, 35000}));
+    EXPECT_EQ(StepListIds(list), (std::vector<int>{1, 32000, 38250, 37000, 35000}));
     ClickButton(page, COutSeqPref::ID_STATE_DOWN_BUTTON);
     EXPECT_EQ(list.GetSelection(), 1);
-    EXPECT_EQ(ListIds(list), (std::vector<int>{32000, 1, 38250, 37000, 35000}));
+    EXPECT_EQ(StepListIds(list), (std::vector<int>{32000, 1, 38250, 37000, 35000}));
     list.SetSelection(4);
     ClickButton(page, COutSeqPref::ID_STATE_DOWN_BUTTON);
-    EXPECT_EQ(ListIds(list).back(), 35000);
+    EXPECT_EQ(StepListIds(list).back(), 35000);
     list.SetSelection(wxNOT_FOUND);
     ClickButton(page, COutSeqPref::ID_STATE_UP_BUTTON);
-    EXPECT_EQ(ListIds(list).front(), 32000);
+    EXPECT_EQ(StepListIds(list).front(), 32000);
 
     // A removal leaves nothing selected.
     list.SetSelection(2);
     ClickButton(page, COutSeqPref::ID_REMOVE_STATE_BUTTON);
     EXPECT_EQ(list.GetSelection(), wxNOT_FOUND);
-    EXPECT_EQ(ListIds(list), (std::vector<int>{32000, 1, 37000, 35000}));
+    EXPECT_EQ(StepListIds(list), (std::vector<int>{32000, 1, 37000, 35000}));
 
     // The repeat spin is stored by the save, 0 as 0.
     SetControlValue(page.m_repeat_spin, "0");
     page.GetSettings();
-    EXPECT_EQ(page.m_sequences[0].m_state_ids, ListIds(list));
+    EXPECT_EQ(page.m_sequences[0].m_state_ids, StepListIds(list));
     EXPECT_EQ(page.m_sequences[0].m_repeat, 0);
 }
 
@@ -216,7 +216,7 @@ TEST_F(SequencesPageTest, NewRenameAndDeleteSequences)
     // Choosing a sequence shows its steps.
     SetControlValue(page.m_sequence_choice, "Train");
     EXPECT_EQ(page.GetCurrentSequence(), 0);
-    EXPECT_EQ(ListTexts(*page.m_sequence_list), (std::vector<std::string>{"Wait 1 msec"}));
+    EXPECT_EQ(StepListTexts(*page.m_sequence_list), (std::vector<std::string>{"Wait 1 msec"}));
 
     // Only Yes deletes.
     for (int answer : {wxID_NO, wxID_CANCEL}) {
@@ -246,7 +246,7 @@ TEST_F(SequencesPageTest, DeletingTheFirstOfThreeShowsTheNewFirst)
     ClickButton(*f.seq, COutSeqPref::ID_SEQ_DELETE_BUTTON);
     EXPECT_EQ(f.seq->GetCurrentSequence(), 0);
     EXPECT_EQ(f.seq->m_sequence_choice->GetSelection(), 0);
-    EXPECT_EQ(ListTexts(*f.seq->m_sequence_list), (std::vector<std::string>{"M1"}));
+    EXPECT_EQ(StepListTexts(*f.seq->m_sequence_list), (std::vector<std::string>{"M1"}));
 }
 
 TEST_F(SequencesPageTest, RenamesAndMarksInTheTreeReachTheStatesAndSteps)
@@ -273,8 +273,8 @@ TEST_F(SequencesPageTest, RenamesAndMarksInTheTreeReachTheStatesAndSteps)
     // Unchanged, group rows and texts the file would cut store nothing.
     const auto before = page.m_states;
     EXPECT_FALSE(tree.CommitLabelEdit(fire, wxT("Blast")));
-    EXPECT_TRUE(tree.CommitLabelEdit(GroupRow(tree, "Mark"), wxT("Marks")));
-    EXPECT_EQ(tree.GetItemText(GroupRow(tree, "Marks")), wxT("Marks"));
+    EXPECT_TRUE(tree.CommitLabelEdit(StateGroupRow(tree, "Mark"), wxT("Marks")));
+    EXPECT_EQ(tree.GetItemText(StateGroupRow(tree, "Marks")), wxT("Marks"));
     ExpectMessageBox(wxID_OK, {std::nullopt, "Sequences"});
     EXPECT_FALSE(tree.CommitLabelEdit(StateRow(tree, 35000), wxT("a;b")));
     EXPECT_EQ(tree.GetItemText(StateRow(tree, 35000)), wxT("M1"));
@@ -287,7 +287,7 @@ TEST_F(SequencesPageTest, RenamesAndMarksInTheTreeReachTheStatesAndSteps)
     EXPECT_EQ(tree.GetItemText(StateRow(tree, 35000), 2), wxT("No"));
     EXPECT_EQ(list.GetSelection(), 2);
     const auto after_mark = page.m_states;
-    const wxTreeItemId general = GroupRow(tree, "General");
+    const wxTreeItemId general = StateGroupRow(tree, "General");
     const bool expanded = tree.IsExpanded(general);
     tree.ActivateItem(general);
     EXPECT_NE(tree.IsExpanded(general), expanded);
@@ -310,8 +310,8 @@ TEST_F(SequencesPageTest, ManyStatesAndThirtyTwoStimulatorGroups)
     f.Fill(states, {MakeSequence("A", {0, 43000, -5000, 31030})});
     tvxTreeListCheckCtrl& tree = *f.seq->m_state_tree;
     EXPECT_EQ(tree.GetChildren(tree.GetRootItem()).size(), 32u + 5u);
-    EXPECT_TRUE(tree.IsExpanded(GroupRow(tree, "Stim32")));
-    EXPECT_EQ(tree.GetChildren(GroupRow(tree, "Stim32")).size(), 31u);
+    EXPECT_TRUE(tree.IsExpanded(StateGroupRow(tree, "Stim32")));
+    EXPECT_EQ(tree.GetChildren(StateGroupRow(tree, "Stim32")).size(), 31u);
     EXPECT_EQ(f.seq->m_sequences[0].m_state_ids, (std::vector<int>{0, 31030}));
     tree.SelectItem(StateRow(tree, 31005));
     ClickButton(*f.seq, COutSeqPref::ID_ADD_STATE_BUTTON);
