@@ -150,6 +150,7 @@ bool tvxTreeListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     sizer->Add(m_view, 1, wxEXPAND);
     SetSizer(sizer);
     m_view->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &tvxTreeListCtrl::OnViewActivated, this);
+    m_view->Bind(wxEVT_KEY_DOWN, &tvxTreeListCtrl::OnViewKey, this);
     return true;
 }
 
@@ -382,6 +383,7 @@ void tvxTreeListCtrl::SelectItem(const wxTreeItemId& item)
     if (!(m_view->GetWindowStyle() & wxDV_MULTIPLE))
         m_view->UnselectAll();
     m_view->EnsureVisible(wxDataViewItem(node));
+    m_view->SetCurrentItem(wxDataViewItem(node));
     m_view->Select(wxDataViewItem(node));
 }
 
@@ -441,6 +443,22 @@ bool tvxTreeListCtrl::CommitLabelEdit(const wxTreeItemId& item, const wxString& 
         return false;
     SetItemText(item, 0, text);
     return true;
+}
+
+void tvxTreeListCtrl::OnViewKey(wxKeyEvent& event)
+{
+    // Enter activates the row (the view would start editing an editable cell); F2 edits the name.
+    const wxTreeItemId item = GetSelection();
+    const int key = event.GetKeyCode();
+    if (item.IsOk() && !event.HasAnyModifiers() && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
+        ActivateItem(item);
+        return;
+    }
+    if (item.IsOk() && !event.HasAnyModifiers() && key == WXK_F2 && IsColumnEditable(0)) {
+        m_view->EditItem(wxDataViewItem(item.GetID()), m_view->GetColumn(0));
+        return;
+    }
+    event.Skip();
 }
 
 void tvxTreeListCtrl::OnViewActivated(wxDataViewEvent& event)

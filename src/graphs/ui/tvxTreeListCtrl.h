@@ -7,7 +7,7 @@
 // - bold rows (group rows);
 // - an icon beside the first column's text, taken from an image list by index (normal and
 //   selected image per row; the view shows the normal one);
-// - wxEVT_TREE_ITEM_ACTIVATED on a double click or Enter; when no handler takes it (none bound,
+// - wxEVT_TREE_ITEM_ACTIVATED on a double click or Enter (F2 edits the first column); when no handler takes it (none bound,
 //   or the handler skips it) a row with children expands or collapses;
 // - data per row (wxClientData, owned by the row).
 //
@@ -23,6 +23,7 @@
 class wxDataViewCtrl;
 class wxDataViewEvent;
 class wxImageList;
+class wxKeyEvent;
 class tvxTreeListModel;
 
 class tvxTreeListCtrl : public wxPanel
@@ -95,6 +96,7 @@ public:
 private:
     friend class tvxTreeListModel;
     void OnViewActivated(wxDataViewEvent& event);
+    void OnViewKey(wxKeyEvent& event);
     void SetImages(wxImageList* images, bool owned);
 
     wxDataViewCtrl* m_view = nullptr;

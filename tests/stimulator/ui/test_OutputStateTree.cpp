@@ -205,7 +205,7 @@ TEST_F(CheckTreeTest, LayerKeepsDataAndStructure)
     EXPECT_FALSE(tree->GetSelection().IsOk());
 }
 
-TEST_F(CheckTreeTest, RealDoubleClicksToggleOnce)
+TEST_F(CheckTreeTest, RealDoubleClicksAndEnterToggleOnce)
 {
     const wxTreeItemId item = tree->Append(group, MakeState(0, 1, "Pulse on", "Fire", -2));
     tree->ExpandAll();
@@ -228,4 +228,13 @@ TEST_F(CheckTreeTest, RealDoubleClicksToggleOnce)
     click_twice(group);
     EXPECT_FALSE(tree->IsExpanded(group));
     EXPECT_EQ(activated.back().m_kind, -1);
+
+    // Enter on the selected state row flips it too.
+    tree->ExpandAll();
+    tree->SelectItem(item);
+    view->SetFocus();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }, std::chrono::seconds(3)));
 }
