@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 using namespace outpages;
 using testsupport::ClickButton;
@@ -126,18 +129,23 @@ TEST_F(EventsPageTest, DraggingACursorWithTheMouse)
     CGenGraph* graph = page.m_graph;
     ASSERT_TRUE(testsupport::PumpUntil([&] { return graph->IsShownOnScreen() && graph->GetClientSize().y > 50; }));
     f.frame->Raise();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     const int h = graph->GetClientSize().y;
     const int x = graph->GetClientSize().x / 2;
-    // Cursor 2 at -0.5 is drawn three quarters down; drag it up to a quarter from the top.
     wxUIActionSimulator sim;
-    sim.MouseMove(graph->ClientToScreen(wxPoint(x, (3 * h) / 4)));
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    auto move_to = [&](int y) {
+        const wxPoint target = graph->ClientToScreen(wxPoint(x, y));
+        sim.MouseMove(target);
+        return testsupport::PumpUntil([&] { return wxGetMousePosition() == target; }, std::chrono::seconds(5));
+    };
+    // Cursor 2 at -0.5 is drawn three quarters down; drag it up to an eighth from the top.
+    ASSERT_TRUE(move_to((3 * h) / 4));
     sim.MouseDown();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return graph->GetSelectedCursor() == 2; }, std::chrono::seconds(5)));
     for (int y = (3 * h) / 4 - 5; y >= h / 8; y -= 5) {
-        sim.MouseMove(graph->ClientToScreen(wxPoint(x, y)));
-        testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+        ASSERT_TRUE(move_to(y));
+        const float height = 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(h);
+        testsupport::PumpUntil([&] { return std::fabs(graph->GetCursorLocation(1) - height) < 0.05f; },
+                               std::chrono::seconds(2));
     }
     sim.MouseUp();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return page.m_high_spin->GetValue() > 0.6; }, std::chrono::seconds(5)));

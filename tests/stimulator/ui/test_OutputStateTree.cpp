@@ -12,6 +12,9 @@
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <functional>
 
 using outrecords::MakeState;
 
@@ -211,30 +214,32 @@ TEST_F(CheckTreeTest, RealDoubleClicksAndEnterToggleOnce)
     tree->ExpandAll();
     ASSERT_TRUE(testsupport::PumpUntil([this] { return tree->IsShownOnScreen(); }));
     frame->Raise();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     wxDataViewCtrl* view = tree->GetDataView();
-    auto click_twice = [&](const wxTreeItemId& row) {
+    wxUIActionSimulator sim;
+    auto double_click = [&](const wxTreeItemId& row, const std::function<bool()>& done) {
         const wxRect rect = view->GetItemRect(wxDataViewItem(row.GetID()), view->GetColumn(1));
         ASSERT_FALSE(rect.IsEmpty());
-        wxUIActionSimulator sim;
-        sim.MouseMove(view->GetMainWindow()->ClientToScreen(rect.GetPosition() + wxPoint(10, rect.height / 2)));
-        testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        const wxPoint target = view->GetMainWindow()->ClientToScreen(rect.GetPosition() + wxPoint(10, rect.height / 2));
+        sim.MouseMove(target);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == target; }, std::chrono::seconds(5)));
         sim.MouseDblClick();
-        testsupport::PumpUntil([&] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(testsupport::PumpUntil(done, std::chrono::seconds(5)));
     };
-    click_twice(item);
-    EXPECT_EQ(tree->GetState(item).m_mark_ch, -1);
+    double_click(item, [&] { return tree->GetState(item).m_mark_ch == -1; });
     ASSERT_TRUE(tree->IsExpanded(group));
-    click_twice(group);
-    EXPECT_FALSE(tree->IsExpanded(group));
+    double_click(group, [&] { return !tree->IsExpanded(group); });
     EXPECT_EQ(activated.back().m_kind, -1);
+    // One toggle each: nothing changes after the events have run.
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(tree->GetState(item).m_mark_ch, -1);
+    EXPECT_FALSE(tree->IsExpanded(group));
 
     // Enter on the selected state row flips it too.
     tree->ExpandAll();
     tree->SelectItem(item);
     view->SetFocus();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
-    wxUIActionSimulator sim;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return view->HasFocus() || wxWindow::FindFocus() == view->GetMainWindow(); },
+                                       std::chrono::seconds(5)));
     sim.Char(WXK_RETURN);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }, std::chrono::seconds(3)));
 }

@@ -9,6 +9,8 @@
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 using namespace outpages;
 using testsupport::ClickButton;
@@ -62,6 +64,27 @@ std::vector<int> StepListIds(wxListBox& list)
     for (unsigned i = 0; i < list.GetCount(); ++i)
         out.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(list.GetClientData(i))));
     return out;
+}
+
+// The prompt for a new name: its message and caption, answered with `value`.
+void ExpectNamePrompt(const char* message, const char* caption, const char* value)
+{
+    testsupport::CDialogHook::Get().Expect([=](wxDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), wxString::FromUTF8(caption));
+        EXPECT_NE(testsupport::FindNthControl(
+                      dialog,
+                      [&](wxWindow* w) {
+                          auto* text = dynamic_cast<wxStaticText*>(w);
+                          return text && text->GetLabel() == wxString::FromUTF8(message);
+                      },
+                      0),
+                  nullptr);
+        auto* entry = dynamic_cast<wxTextEntryDialog*>(&dialog);
+        EXPECT_NE(entry, nullptr);
+        if (entry)
+            entry->SetValue(wxString::FromUTF8(value));
+        return wxID_OK;
+    });
 }
 
 struct SequencesPageTest : ::testing::Test
@@ -177,7 +200,7 @@ TEST_F(SequencesPageTest, NewRenameAndDeleteSequences)
     ClickButton(page, COutSeqPref::ID_SEQ_DELETE_BUTTON); // silently nothing
 
     // OK on the proposal makes the sequence and adds the wait as its first step.
-    ExpectTextEntry("Train", {"Sequence", "Create New Sequence Dialog"});
+    ExpectNamePrompt("Name of the Sequence", "Create New Sequence Dialog", "Train");
     ClickButton(page, COutSeqPref::ID_SEQ_WAIT_BUTTON);
     ASSERT_EQ(page.m_sequences.size(), 1u);
     EXPECT_EQ(page.m_sequences[0].m_name, wxT("Train"));
