@@ -41,9 +41,11 @@ std::vector<COutputSequence> ThreeEventSequences()
 void DragThresholdCursors(CEventPref& page, float first, float second)
 {
     page.m_graph->SetCursors(first, second);
-    wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CEventPref::ID_EVT_GRAPH);
-    moved.SetEventObject(page.m_graph);
-    page.m_graph->GetEventHandler()->ProcessEvent(moved);
+    // What the canvas posts after a drag.
+    auto* moved = new wxCommandEvent(wxEVT_TVX_CHART_CURSORS_MOVE, CEventPref::ID_EVT_GRAPH);
+    moved->SetEventObject(page.m_graph);
+    page.m_graph->GetEventHandler()->QueueEvent(moved);
+    testsupport::RunPendingEvents();
 }
 
 struct EventsPageTest : ::testing::Test
