@@ -125,7 +125,7 @@ CDisplayChannel* CEventEditor::FindDisplayChannel(const std::vector<CDisplayChan
 CEventEditor::Controls CEventEditor::Load(const CEvent& event, size_t num_sequences, size_t num_events)
 {
     Controls c;
-    c.type = event.GetTrigType() >= 0 && event.GetTrigType() < kTypeCount ? event.GetTrigType() : 0;
+    c.type = ShownType(event.GetTrigType());
     c.enabled = event.IsEnabled();
     c.high = event.GetHighValue();
     c.low = event.GetLowValue();

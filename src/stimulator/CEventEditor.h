@@ -32,6 +32,8 @@ public:
     // Types 0 … 5 ("No Triggering", "Timed", "Positive Edge", "Negative Edge", "In Window",
     // "Out Of Window"); an unknown type reads as type 0.
     static TypeInfo Type(int type);
+    // The type the type choice shows for a stored type: an unknown one shows as 0.
+    static int ShownType(int type) { return type >= 0 && type < kTypeCount ? type : 0; }
 
     struct Range
     {

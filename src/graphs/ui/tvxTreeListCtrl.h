@@ -7,8 +7,9 @@
 // - bold rows (group rows);
 // - an icon beside the first column's text, taken from an image list by index (normal and
 //   selected image per row; the view shows the normal one);
-// - wxEVT_TREE_ITEM_ACTIVATED on a double click or Enter (F2 edits the first column); when no handler takes it (none bound,
-//   or the handler skips it) a row with children expands or collapses;
+// - wxEVT_TREE_ITEM_ACTIVATED on a double click or Enter (F2 edits the first column); when no
+//   handler takes it (none bound, or the handler skips it) a row with children expands or
+//   collapses;
 // - data per row (wxClientData, owned by the row).
 //
 // Items are wxTreeItemId values; the hidden root is GetRootItem(). Events carry the control's id.

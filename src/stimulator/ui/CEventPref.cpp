@@ -336,9 +336,12 @@ void CEventPref::UpdateCursors()
     // The stored thresholds widen the range while the event is shown with its own type; a type the
     // user chose brings the values into that type's range.
     double stored_high = 0.0, stored_low = 0.0;
-    if (CheckEvent(false) && m_events[static_cast<size_t>(m_current_event)].GetTrigType() == type) {
-        stored_high = m_events[static_cast<size_t>(m_current_event)].GetHighValue();
-        stored_low = m_events[static_cast<size_t>(m_current_event)].GetLowValue();
+    if (CheckEvent(false)) {
+        const CEvent& event = m_events[static_cast<size_t>(m_current_event)];
+        if (CEventEditor::ShownType(event.GetTrigType()) == type) {
+            stored_high = event.GetHighValue();
+            stored_low = event.GetLowValue();
+        }
     }
     const CEventEditor::Range range = CEventEditor::RangeFor(type, m_graph_channel, stored_high, stored_low);
     m_high_spin->SetRange(range.min, range.max);

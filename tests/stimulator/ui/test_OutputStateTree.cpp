@@ -43,7 +43,8 @@ struct CheckTreeTest : ::testing::Test
         root = tree->AddRoot(wxT("Root"), new COutStateTreeItemData());
         group = tree->AppendItem(root, wxT("Stim1"), -1, -1, new COutStateTreeItemData());
         tree->SetItemBold(group, true);
-        frame->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& e) { activated.push_back(tree->OnItemActivated(e)); });
+        frame->Bind(wxEVT_TREE_ITEM_ACTIVATED,
+                    [this](wxTreeEvent& e) { activated.push_back(tree->OnItemActivated(e)); });
         frame->Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& e) {
             edits.push_back(e.GetLabel());
             if (veto_edits)
@@ -238,8 +239,8 @@ TEST_F(CheckTreeTest, RealDoubleClicksAndEnterToggleOnce)
     tree->ExpandAll();
     tree->SelectItem(item);
     view->SetFocus();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return view->HasFocus() || wxWindow::FindFocus() == view->GetMainWindow(); },
-                                       std::chrono::seconds(5)));
+    const auto focused = [&] { return view->HasFocus() || wxWindow::FindFocus() == view->GetMainWindow(); };
+    ASSERT_TRUE(testsupport::PumpUntil(focused, std::chrono::seconds(5)));
     sim.Char(WXK_RETURN);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }, std::chrono::seconds(3)));
 }
