@@ -375,6 +375,16 @@ wxTreeItemId tvxTreeListCtrl::GetSelection() const
     return wxTreeItemId(m_view->GetSelection().GetID());
 }
 
+std::vector<wxTreeItemId> tvxTreeListCtrl::GetSelections() const
+{
+    wxDataViewItemArray items;
+    m_view->GetSelections(items);
+    std::vector<wxTreeItemId> selected;
+    for (const wxDataViewItem& item : items)
+        selected.emplace_back(item.GetID());
+    return selected;
+}
+
 void tvxTreeListCtrl::SelectItem(const wxTreeItemId& item)
 {
     TreeListNode* node = TreeListNodeOf(item);

@@ -77,6 +77,8 @@ public:
 
     // The selected row (single selection); an invalid id when none.
     wxTreeItemId GetSelection() const;
+    // The selected rows (several with wxTR_MULTIPLE), top to bottom as the view gives them.
+    std::vector<wxTreeItemId> GetSelections() const;
     void SelectItem(const wxTreeItemId& item);
     void UnselectAll();
 

@@ -207,6 +207,24 @@ TEST_F(CheckTreeTest, LayerKeepsDataAndStructure)
     tree->DeleteAllItems();
     EXPECT_FALSE(tree->HasChildren(tree->GetRootItem()));
     EXPECT_FALSE(tree->GetSelection().IsOk());
+
+    // A tree of several selected rows, as a two-column library tree uses it.
+    auto* library = new tvxTreeListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_MULTIPLE);
+    library->AppendColumn(wxT("Name"));
+    library->AppendColumn(wxT("Value"));
+    EXPECT_FALSE(library->IsColumnEditable(0));
+    const wxTreeItemId folder = library->AppendItem(library->GetRootItem(), wxT("Folder"));
+    const wxTreeItemId x = library->AppendItem(folder, wxT("x"), -1, -1, new wxStringClientData(wxT("one")));
+    const wxTreeItemId y = library->AppendItem(folder, wxT("y"));
+    library->SetItemText(y, 1, wxT("2"));
+    library->ExpandAll();
+    library->SelectItem(x);
+    library->SelectItem(y);
+    EXPECT_EQ(library->GetSelections().size(), 2u);
+    EXPECT_EQ(static_cast<wxStringClientData*>(library->GetItemData(x))->GetData(), wxT("one"));
+    EXPECT_EQ(library->GetItemText(y, 1), wxT("2"));
+    EXPECT_FALSE(library->CommitLabelEdit(x, wxT("renamed"))); // nothing editable
+    EXPECT_EQ(library->GetItemText(x), wxT("x"));
 }
 
 TEST_F(CheckTreeTest, RealDoubleClicksAndEnterToggleOnce)
