@@ -5,6 +5,7 @@
 #include <wx/dataview.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -28,6 +29,86 @@ TreeListNode* TreeListNodeOf(const wxDataViewItem& item)
 {
     return static_cast<TreeListNode*>(item.GetID());
 }
+
+// The first column: the row's icon, then its text, edited in a text field. The toolkit's own
+// icon-and-text cell shows no icon on this platform, so the column draws both itself.
+class TreeListIconTextRenderer : public wxDataViewCustomRenderer
+{
+public:
+    explicit TreeListIconTextRenderer(wxDataViewCellMode mode)
+        : wxDataViewCustomRenderer(wxT("wxDataViewIconText"), mode, wxDVR_DEFAULT_ALIGNMENT)
+    {
+    }
+
+    bool SetValue(const wxVariant& value) override
+    {
+        m_value << value;
+        return true;
+    }
+    bool GetValue(wxVariant& value) const override
+    {
+        value << m_value;
+        return true;
+    }
+
+    bool Render(wxRect rect, wxDC* dc, int state) override
+    {
+        int offset = 0;
+        const wxBitmap icon = Icon(m_value);
+        if (icon.IsOk()) {
+            dc->DrawBitmap(icon, rect.x, rect.y + (rect.height - icon.GetHeight()) / 2, true);
+            offset = icon.GetWidth() + kIconGap;
+        }
+        RenderText(m_value.GetText(), offset, rect, dc, state);
+        return true;
+    }
+
+    wxSize GetSize() const override
+    {
+        wxSize size = GetTextExtent(m_value.GetText());
+        const wxBitmap icon = Icon(m_value);
+        if (icon.IsOk()) {
+            size.x += icon.GetWidth() + kIconGap;
+            size.y = std::max(size.y, icon.GetHeight());
+        }
+        return size;
+    }
+
+    bool HasEditorCtrl() const override { return true; }
+
+    wxWindow* CreateEditorCtrl(wxWindow* parent, wxRect rect, const wxVariant& value) override
+    {
+        wxDataViewIconText shown;
+        shown << value;
+        m_edited_icon = shown.GetBitmapBundle();
+        const wxBitmap icon = Icon(shown);
+        if (icon.IsOk()) {
+            rect.x += icon.GetWidth() + kIconGap;
+            rect.width -= icon.GetWidth() + kIconGap;
+        }
+        auto* editor = new wxTextCtrl(parent, wxID_ANY, shown.GetText(), rect.GetPosition(), rect.GetSize(),
+                                      wxTE_PROCESS_ENTER);
+        editor->SelectAll();
+        return editor;
+    }
+
+    bool GetValueFromEditorCtrl(wxWindow* editor, wxVariant& value) override
+    {
+        auto* text = static_cast<wxTextCtrl*>(editor);
+        value << wxDataViewIconText(text->GetValue(), m_edited_icon);
+        return true;
+    }
+
+private:
+    static constexpr int kIconGap = 4;
+    static wxBitmap Icon(const wxDataViewIconText& value)
+    {
+        return value.GetBitmapBundle().IsOk() ? value.GetBitmapBundle().GetBitmap(wxDefaultSize) : wxBitmap();
+    }
+
+    wxDataViewIconText m_value;
+    wxBitmapBundle m_edited_icon;
+};
 
 } // namespace
 
@@ -158,12 +239,13 @@ int tvxTreeListCtrl::AppendColumn(const wxString& title, int width, bool editabl
 {
     const unsigned column = static_cast<unsigned>(m_editable.size());
     editable = editable && column == 0;
-    const wxDataViewCellMode mode = editable ? wxDATAVIEW_CELL_EDITABLE : wxDATAVIEW_CELL_INERT;
+    // The first column becomes editable only while F2 edits it: an editable cell would take the
+    // second click of a double click as the start of an edit, and the row would not activate.
     wxDataViewRenderer* renderer = nullptr;
     if (column == 0)
-        renderer = new wxDataViewIconTextRenderer(wxT("wxDataViewIconText"), mode);
+        renderer = new TreeListIconTextRenderer(wxDATAVIEW_CELL_INERT);
     else
-        renderer = new wxDataViewTextRenderer(wxT("string"), mode);
+        renderer = new wxDataViewTextRenderer(wxT("string"), wxDATAVIEW_CELL_INERT);
     auto* view_column = new wxDataViewColumn(title, renderer, column, width > 0 ? width : wxCOL_WIDTH_DEFAULT,
                                              wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
     m_view->AppendColumn(view_column);
@@ -455,6 +537,18 @@ bool tvxTreeListCtrl::CommitLabelEdit(const wxTreeItemId& item, const wxString& 
     return true;
 }
 
+void tvxTreeListCtrl::EditLabel(const wxTreeItemId& item)
+{
+    TreeListNode* node = TreeListNodeOf(item);
+    if (!node || node == &m_model->Root() || !IsColumnEditable(0))
+        return;
+    wxDataViewColumn* column = m_view->GetColumn(0);
+    column->GetRenderer()->SetMode(wxDATAVIEW_CELL_EDITABLE);
+    m_view->EditItem(wxDataViewItem(node), column);
+    // Back to a plain cell: the edit under way ends as it would.
+    column->GetRenderer()->SetMode(wxDATAVIEW_CELL_INERT);
+}
+
 void tvxTreeListCtrl::OnViewKey(wxKeyEvent& event)
 {
     // Enter activates the row (the view would start editing an editable cell); F2 edits the name.
@@ -464,8 +558,8 @@ void tvxTreeListCtrl::OnViewKey(wxKeyEvent& event)
         ActivateItem(item);
         return;
     }
-    if (item.IsOk() && !event.HasAnyModifiers() && key == WXK_F2 && IsColumnEditable(0)) {
-        m_view->EditItem(wxDataViewItem(item.GetID()), m_view->GetColumn(0));
+    if (item.IsOk() && !event.HasAnyModifiers() && key == WXK_F2) {
+        EditLabel(item);
         return;
     }
     event.Skip();

@@ -90,6 +90,8 @@ public:
 
     // What the view does when the user double-clicks a row or presses Enter on it.
     void ActivateItem(const wxTreeItemId& item);
+    // Opens the editor of column 0 on `item` (what F2 does) when that column is editable.
+    void EditLabel(const wxTreeItemId& item);
     // What the view does when the user accepts an edit of column 0 with `text`: true when the
     // text changed and was kept.
     bool CommitLabelEdit(const wxTreeItemId& item, const wxString& text);

@@ -4,6 +4,7 @@
 
 #include "stimulator/OutputTestRecords.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +228,7 @@ TEST_F(CheckTreeTest, LayerKeepsDataAndStructure)
     EXPECT_EQ(library->GetItemText(x), wxT("x"));
 }
 
-TEST_F(CheckTreeTest, RealDoubleClicksAndEnterToggleOnce)
+TEST_F(CheckTreeTest, RealDoubleClicksEnterAndF2)
 {
     const wxTreeItemId item = tree->Append(group, MakeState(0, 1, "Pulse on", "Fire", -2));
     tree->ExpandAll();
@@ -245,6 +246,16 @@ TEST_F(CheckTreeTest, RealDoubleClicksAndEnterToggleOnce)
         EXPECT_TRUE(testsupport::PumpUntil(done, std::chrono::seconds(5)));
     };
     double_click(item, [&] { return tree->GetState(item).m_mark_ch == -1; });
+    // On the name as well: the name is edited with F2, not by a second click.
+    const wxRect name = view->GetItemRect(wxDataViewItem(item.GetID()), view->GetColumn(0));
+    const wxPoint on_name = view->GetMainWindow()->ClientToScreen(name.GetPosition() + wxPoint(30, name.height / 2));
+    sim.MouseMove(on_name);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == on_name; }, std::chrono::seconds(5)));
+    sim.MouseDblClick();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }, std::chrono::seconds(5)));
+    sim.MouseDblClick();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(edits.empty());
     ASSERT_TRUE(tree->IsExpanded(group));
     double_click(group, [&] { return !tree->IsExpanded(group); });
     EXPECT_EQ(activated.back().m_kind, -1);
@@ -261,4 +272,54 @@ TEST_F(CheckTreeTest, RealDoubleClicksAndEnterToggleOnce)
     ASSERT_TRUE(testsupport::PumpUntil(focused, std::chrono::seconds(5)));
     sim.Char(WXK_RETURN);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }, std::chrono::seconds(3)));
+
+    // F2 opens the name's editor: Enter keeps the typed text, Escape drops it.
+    wxDataViewRenderer* renderer = view->GetColumn(0)->GetRenderer();
+    auto edit = [&](const char* typed, int last_key) {
+        sim.Char(WXK_F2);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return renderer->GetEditorCtrl() != nullptr; }, std::chrono::seconds(5)));
+        wxWindow* editor = renderer->GetEditorCtrl();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == editor; }, std::chrono::seconds(5)));
+        sim.Text(typed);
+        sim.Char(last_key);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return renderer->GetEditorCtrl() == nullptr; }, std::chrono::seconds(5)));
+        testsupport::RunPendingEvents();
+    };
+    edit("Zap", WXK_RETURN);
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0], wxT("Zap"));
+    EXPECT_EQ(tree->GetItemText(item), wxT("Zap"));
+    ASSERT_TRUE(testsupport::PumpUntil(focused, std::chrono::seconds(5)));
+    edit("Dropped", WXK_ESCAPE);
+    EXPECT_EQ(edits.size(), 1u);
+    EXPECT_EQ(tree->GetItemText(item), wxT("Zap"));
+}
+
+TEST_F(CheckTreeTest, TheBoxIsDrawnBeforeTheName)
+{
+    const wxTreeItemId item = tree->Append(group, MakeState(0, 1, "Pulse on", "Fire", -1));
+    tree->ExpandAll();
+    ASSERT_TRUE(testsupport::PumpUntil([this] { return tree->IsShownOnScreen(); }));
+    wxDataViewCtrl* view = tree->GetDataView();
+    // Black pixels of the first thirteen columns of the name cell, as the tree draws itself.
+    testsupport::TempDir folder;
+    const std::string picture = folder.File("tree.png");
+    auto black_before_text = [&] {
+        const wxRect cell = view->GetItemRect(wxDataViewItem(item.GetID()), view->GetColumn(0));
+        if (cell.IsEmpty() || !testsupport::SaveScreenshot(tree, picture))
+            return 0;
+        const wxPoint at = view->GetMainWindow()->ClientToScreen(cell.GetPosition()) - tree->GetScreenPosition();
+        wxImage image(wxString::FromUTF8(picture));
+        int black = 0;
+        for (int y = at.y; y < at.y + cell.height && y < image.GetHeight(); ++y)
+            for (int x = at.x; x < at.x + 13 && x < image.GetWidth(); ++x)
+                black += image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
+        return black;
+    };
+    // The frame (44 pixels) and the tick (16).
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return black_before_text() == 60; }, std::chrono::seconds(5)))
+        << black_before_text();
+    tree->DoToggleIcon(item);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return black_before_text() == 44; }, std::chrono::seconds(5)))
+        << black_before_text();
 }
