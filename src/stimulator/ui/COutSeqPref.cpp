@@ -81,8 +81,9 @@ void COutSeqPref::CreateControls()
 
     auto* states_box = new wxStaticBoxSizer(wxVERTICAL, this, _("States"));
     boxes->Add(states_box, 1, wxEXPAND | wxALL, 5);
+    // Wide enough for the three columns (200 + 200 + 40 pixels) and the tree's indent.
     m_state_tree = new tvxTreeListCheckCtrl(states_box->GetStaticBox(), ID_STATE_TREE, wxDefaultPosition,
-                                            wxSize(300, 250),
+                                            wxSize(460, 250),
                                             wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS);
     states_box->Add(m_state_tree, 1, wxEXPAND | wxALL, 5);
     states_box->Add(new wxStaticText(states_box->GetStaticBox(), wxID_STATIC,
