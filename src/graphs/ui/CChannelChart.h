@@ -117,6 +117,9 @@ public:
     // there); otherwise the menu pops up at the pointer.
     using PopupHook = std::function<void(wxWindow& owner, wxMenu& menu)>;
     static void SetPopupHook(PopupHook hook);
+    // Pops `menu` up over `owner` (or hands it to the hook) and deletes it. The chart windows'
+    // strips and headers show their menus through it too.
+    static void ShowPopupMenu(wxWindow& owner, wxMenu* menu);
 
 private:
     void Init();

@@ -16,28 +16,17 @@
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
+#include "graphs/ui/ChannelCommands.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
-#include "model/UnitsMath.h"
 
 using namespace chartfunctions;
 
-namespace {
-
-constexpr int FIRST_COMPUTED_ID = 128;
-
-// The index of a channel within its kind.
-int IndexInKind(const CDisplayChannel& channel)
-{
-    const int kind = channel.GetChKind();
-    return channel.GetMappedIndex() - CHANNEL_START_INDEX[(kind >= 0 && kind <= 3) ? kind : 0];
-}
-
-} // namespace
+using channelcommands::FIRST_COMPUTED_ID;
 
 int CMainChartPanel::CurrentStrip()
 {
@@ -76,9 +65,8 @@ void CMainChartPanel::RebindChannels()
     ChangeView();
 }
 
-void CMainChartPanel::AfterUnitsChange(CDisplayChannel* channel, int strip)
+void CMainChartPanel::AfterUnitsChange(int strip)
 {
-    channel->OnChannelSettingsChanged();
     if (CChannelChart* chart = GetStrip(strip))
         chart->UpdateYAxisLabels();
 }
@@ -90,26 +78,12 @@ void CMainChartPanel::OnUnitsSimple(wxCommandEvent& event)
 {
     int strip = -1;
     CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document && channel->GetUnitsSettings()) {
+    if (channel && m_document) {
         long c1 = -1;
         long c2 = -1;
         CursorRange(c1, c2, true);
-        CChannelUnitsSettings units = *channel->GetUnitsSettings();
-        double slope = units.m_cal_slope;
-        double offset = units.m_cal_offset;
-        wxString unit_name = units.m_unit_name;
-        bool all_blocks = false;
-        bool new_data = true;
-        if (Dialogs().SimpleUnits(this, channel, c1, c2, slope, offset, unit_name, all_blocks, new_data)) {
-            unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset,
-                                           slope, offset);
-            units.m_cal_slope = slope;
-            units.m_cal_offset = offset;
-            units.m_unit_name = unit_name;
-            m_document->SetCalibrationFunction(units, channel->GetChKind(), IndexInKind(*channel), c1, c2, all_blocks,
-                                               new_data);
-            AfterUnitsChange(channel, strip);
-        }
+        if (channelcommands::UnitsSimple(this, *m_document, Dialogs(), *channel, c1, c2))
+            AfterUnitsChange(strip);
     }
     event.Skip();
 }
@@ -118,19 +92,13 @@ void CMainChartPanel::OnUnitsAdvanced(wxCommandEvent&)
 {
     int strip = -1;
     CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document || !channel->GetUnitsSettings())
+    if (!channel || !m_document)
         return;
     long c1 = -1;
     long c2 = -1;
     CursorRange(c1, c2, true);
-    CChannelUnitsSettings units = *channel->GetUnitsSettings();
-    bool all_blocks = false;
-    bool next_block = true;
-    if (!Dialogs().AdvancedUnits(this, channel, c1, c2, units, all_blocks, next_block))
-        return;
-    m_document->SetCalibrationFunction(units, channel->GetChKind(), IndexInKind(*channel), c1, c2, all_blocks,
-                                       next_block);
-    AfterUnitsChange(channel, strip);
+    if (channelcommands::UnitsAdvanced(this, *m_document, Dialogs(), *channel, c1, c2))
+        AfterUnitsChange(strip);
 }
 
 void CMainChartPanel::OnOffsetChannel(wxCommandEvent&)
@@ -138,33 +106,18 @@ void CMainChartPanel::OnOffsetChannel(wxCommandEvent&)
     long c1 = -1;
     long c2 = -1;
     CursorRange(c1, c2, false);
-    if (c1 < 0 || c2 < 0) {
-        wxLogMessage(_("Please Select a region with 2 cursors"));
-        return;
-    }
     int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document || m_document->GetTotalTimeInFile() <= 0)
-        return;
-    m_document->SetBaseline(channel, channel->GetMappedIndex(), c1, c2);
-    AfterUnitsChange(channel, strip);
+    CDisplayChannel* channel = (c1 < 0 || c2 < 0) ? nullptr : CurrentChannel(strip);
+    if (channelcommands::SetOffset(m_document, channel, c1, c2))
+        AfterUnitsChange(strip);
 }
 
 void CMainChartPanel::OnUnitsOffAllBlocks(wxCommandEvent&)
 {
     int strip = -1;
     CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document || !channel->GetUnitsSettings())
-        return;
-    CChannelUnitsSettings units = *channel->GetUnitsSettings();
-    units.m_unit_name = units.m_default_unit_name.Strip(wxString::leading);
-    units.m_default_unit_name = units.m_unit_name;
-    unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset, 1.0,
-                                   0.0);
-    units.m_cal_slope = 1.0;
-    units.m_cal_offset = 0.0;
-    m_document->SetCalibrationFunction(units, channel->GetChKind(), IndexInKind(*channel), -1, -1, true, true);
-    AfterUnitsChange(channel, strip);
+    if (channel && m_document && channelcommands::UnitsOff(*m_document, *channel))
+        AfterUnitsChange(strip);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,27 +129,23 @@ void CMainChartPanel::OnChHide(wxCommandEvent&)
     CDisplayChannel* channel = CurrentChannel(strip);
     if (!channel || !m_document)
         return;
-    m_document->HideChannel(channel->GetMappedIndex());
+    channelcommands::Hide(*m_document, *channel);
     ChangeView();
     Refresh();
 }
 
 void CMainChartPanel::OnChMinimise(wxCommandEvent&)
 {
-    const int strip = CurrentStrip();
-    if (strip < 0)
+    if (!channelcommands::SetStripSize(m_view, CurrentStrip(), 0.0f))
         return;
-    m_view->m_chart_channels[static_cast<size_t>(strip)].m_size = 0.0f;
     ResizeChannels();
     Refresh();
 }
 
 void CMainChartPanel::OnChRestoreSize(wxCommandEvent&)
 {
-    const int strip = CurrentStrip();
-    if (strip < 0)
+    if (!channelcommands::SetStripSize(m_view, CurrentStrip(), 1.0f))
         return;
-    m_view->m_chart_channels[static_cast<size_t>(strip)].m_size = 1.0f;
     ResizeChannels();
     Refresh();
 }
@@ -205,8 +154,8 @@ void CMainChartPanel::OnChDelete(wxCommandEvent& event)
 {
     int strip = -1;
     CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document && channel->GetMappedIndex() >= FIRST_COMPUTED_ID)
-        m_document->DeleteCompChannel(channel->GetMappedIndex() - FIRST_COMPUTED_ID);
+    if (channel && m_document)
+        channelcommands::DeleteComputed(*m_document, *channel);
     // The deletion rebuilt the display channels: the strips take the new ones.
     ChangeView();
     event.Skip();
@@ -218,8 +167,7 @@ void CMainChartPanel::OnInvert(wxCommandEvent&)
     CDisplayChannel* channel = CurrentChannel(strip);
     if (!channel || !m_document)
         return;
-    m_document->InvertChannel(channel->GetChKind(), channel->GetMappedIndex());
-    channel->Invert();
+    channelcommands::Invert(*m_document, *channel);
     if (CChannelChart* chart = GetStrip(strip))
         chart->UpdateYAxisLabels();
 }

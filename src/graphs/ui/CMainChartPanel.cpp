@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/laywin.h>
 #include <wx/sashwin.h>
 
@@ -13,6 +11,7 @@
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/ChannelCommands.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
@@ -139,12 +138,9 @@ void CMainChartPanel::ChangeView()
             m_strips[k]->SetChartDialogs(m_dialogs);
             ++m_strip_count;
         }
-        for (int i = 0; i < n && i < m_strip_count; ++i) {
+        for (int i = 0; i < n && i < m_strip_count; ++i)
             m_strips[i]->SetDsplChannel(m_view->m_chart_channels[static_cast<size_t>(i)].m_dspl_channel);
-            m_sash[i]->SetSashVisible(wxSASH_BOTTOM, true);
-        }
-        if (n > 0)
-            m_sash[n - 1]->SetSashVisible(wxSASH_BOTTOM, false);
+        channelcommands::ShowBottomSashes(m_sash, m_strip_count, n);
         for (int i = n; i < m_strip_count; ++i)
             m_strips[i]->SetDsplChannel(nullptr);
     }
@@ -154,33 +150,11 @@ void CMainChartPanel::ChangeView()
 
 void CMainChartPanel::ResizeChannels()
 {
-    const wxSize client = GetClientSize();
     RefreshView();
     if (m_view) {
         if (m_strip_count < ShownCount())
             ChangeView();
-        const int n = ShownCount();
-        std::vector<float> sizes(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            sizes[static_cast<size_t>(i)] = m_view->m_chart_channels[static_cast<size_t>(i)].m_size;
-        const std::vector<int> heights = CStripLayout::Heights(sizes, client.y);
-        for (int i = 0; i < m_strip_count; ++i)
-            m_sash[i]->Show(i < n);
-        int y = 0;
-        for (int i = 0; i < n; ++i) {
-            // A sash window hands its strip its height less its sash and borders: below those
-            // (a panel not yet laid out, too low for its strips) the strip would be asked for a
-            // negative height.
-            const int frame = (i + 1 < n ? m_sash[i]->GetDefaultBorderSize() : 0) + 2 * m_sash[i]->GetExtraBorderSize();
-            const int h = std::max(heights[static_cast<size_t>(i)], frame);
-            m_heights[i] = h;
-            m_sash[i]->SetSize(0, y, client.x, h, wxSIZE_AUTO);
-            // The sash window fits its strip inside its borders and sash; it is told at once
-            // rather than when its own size event arrives.
-            m_sash[i]->SizeWindows();
-            m_strips[i]->Layout();
-            y += h;
-        }
+        channelcommands::LayOutColumn(*this, m_sash, m_strip_count, m_view, m_heights);
     }
     Update();
     Refresh();
@@ -199,25 +173,8 @@ void CMainChartPanel::OnChSizeReset()
 
 void CMainChartPanel::OnSashwindowSashDragged(wxSashEvent& event)
 {
-    const int d = event.GetId() - ID_FIRST_SASH;
     RefreshView();
-    if (m_view && d >= 0 && d < m_strip_count - 1) {
-        const int n = ShownCount();
-        std::vector<int> current(static_cast<size_t>(m_strip_count));
-        std::vector<int> heights(static_cast<size_t>(m_strip_count));
-        for (int i = 0; i < m_strip_count; ++i) {
-            current[static_cast<size_t>(i)] = m_sash[i]->GetSize().y;
-            heights[static_cast<size_t>(i)] = m_heights[i];
-        }
-        std::vector<float> sizes;
-        if (CStripLayout::Drag(d, event.GetDragRect().height, event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE,
-                               GetClientSize().y, current, n, heights, sizes)) {
-            for (int i = 0; i < m_strip_count; ++i)
-                m_heights[i] = heights[static_cast<size_t>(i)];
-            for (int k = 0; k < n; ++k)
-                m_view->m_chart_channels[static_cast<size_t>(k)].m_size = sizes[static_cast<size_t>(k)];
-        }
-    }
+    channelcommands::ApplySashDrag(event, ID_FIRST_SASH, *this, m_sash, m_strip_count, m_view, m_heights);
     ResizeChannels();
     Refresh();
     event.Skip();
@@ -305,27 +262,12 @@ void CMainChartPanel::OnFileChanged()
 
 wxBitmap CMainChartPanel::GetScreenBitmap()
 {
-    const wxSize size = GetClientSize();
-    if (size.x <= 0 || size.y <= 0)
-        return wxBitmap();
     RefreshView();
-    wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
-    wxMemoryDC target(picture);
-    const wxPoint origin = ClientToScreen(wxPoint(0, 0));
-    {
-        wxScreenDC screen;
-        target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    }
     const int m = m_view ? std::min(ShownCount(), m_strip_count) : m_strip_count;
-    for (int i = 0; i < m; ++i) {
-        const wxBitmap strip = m_strips[i]->CopyToBitmap();
-        if (!strip.IsOk())
-            continue;
-        const wxPoint at = m_strips[i]->ClientToScreen(wxPoint(0, 0)) - origin;
-        target.DrawBitmap(strip, at.x, at.y, false);
-    }
-    target.SelectObject(wxNullBitmap);
-    return picture;
+    channelcommands::PictureOverlays strips;
+    for (int i = 0; i < m; ++i)
+        strips.emplace_back(m_strips[i], m_strips[i]->CopyToBitmap());
+    return channelcommands::ComposePicture(*this, strips);
 }
 
 int CMainChartPanel::GetChannelAtPoint(wxPoint point, int& channel, double& fraction)

@@ -115,7 +115,7 @@ private:
     void CursorRange(long& c1, long& c2, bool need_data) const;
     // Sets up the computed channel of strip `strip`.
     void SetupFunction(int strip);
-    void AfterUnitsChange(CDisplayChannel* channel, int strip);
+    void AfterUnitsChange(int strip);
     void RebindChannels();
 
     CPtlDocument* m_document = nullptr;

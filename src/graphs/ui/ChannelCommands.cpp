@@ -1,0 +1,304 @@
+#include "graphs/ui/ChannelCommands.h"
+
+#include <algorithm>
+
+#include <wx/clipbrd.h>
+#include <wx/colordlg.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/laywin.h>
+#include <wx/log.h>
+#include <wx/sashwin.h>
+#include <wx/textdlg.h>
+
+#include "app/CPtlDocument.h"
+#include "common/SharedConstants.h"
+#include "graphs/CChartDialogs.h"
+#include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/CSetScaleDlg.h"
+#include "graphs/ui/CtvxBaseGraph.h"
+#include "model/CChannelUnitsSettings.h"
+#include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
+#include "model/CStripLayout.h"
+#include "model/UnitsMath.h"
+
+namespace channelcommands {
+
+int IndexInKind(const CDisplayChannel& channel)
+{
+    const int kind = channel.GetChKind();
+    return channel.GetMappedIndex() - CHANNEL_START_INDEX[(kind >= 0 && kind <= 3) ? kind : 0];
+}
+
+void AfterUnitsChange(CDisplayChannel& channel)
+{
+    channel.OnChannelSettingsChanged();
+}
+
+bool UnitsSimple(wxWindow* parent, CPtlDocument& document, CChartDialogs& dialogs, CDisplayChannel& channel, long c1,
+                 long c2)
+{
+    if (!channel.GetUnitsSettings())
+        return false;
+    CChannelUnitsSettings units = *channel.GetUnitsSettings();
+    double slope = units.m_cal_slope;
+    double offset = units.m_cal_offset;
+    wxString unit_name = units.m_unit_name;
+    bool all_blocks = false;
+    bool new_data = true;
+    if (!dialogs.SimpleUnits(parent, &channel, c1, c2, slope, offset, unit_name, all_blocks, new_data))
+        return false;
+    unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset, slope,
+                                   offset);
+    units.m_cal_slope = slope;
+    units.m_cal_offset = offset;
+    units.m_unit_name = unit_name;
+    document.SetCalibrationFunction(units, channel.GetChKind(), IndexInKind(channel), c1, c2, all_blocks, new_data);
+    AfterUnitsChange(channel);
+    return true;
+}
+
+bool UnitsAdvanced(wxWindow* parent, CPtlDocument& document, CChartDialogs& dialogs, CDisplayChannel& channel,
+                   long c1, long c2)
+{
+    if (!channel.GetUnitsSettings())
+        return false;
+    CChannelUnitsSettings units = *channel.GetUnitsSettings();
+    bool all_blocks = false;
+    bool next_block = true;
+    if (!dialogs.AdvancedUnits(parent, &channel, c1, c2, units, all_blocks, next_block))
+        return false;
+    document.SetCalibrationFunction(units, channel.GetChKind(), IndexInKind(channel), c1, c2, all_blocks, next_block);
+    AfterUnitsChange(channel);
+    return true;
+}
+
+bool UnitsOff(CPtlDocument& document, CDisplayChannel& channel)
+{
+    if (!channel.GetUnitsSettings())
+        return false;
+    CChannelUnitsSettings units = *channel.GetUnitsSettings();
+    units.m_unit_name = units.m_default_unit_name.Strip(wxString::leading);
+    units.m_default_unit_name = units.m_unit_name;
+    unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset, 1.0,
+                                   0.0);
+    units.m_cal_slope = 1.0;
+    units.m_cal_offset = 0.0;
+    document.SetCalibrationFunction(units, channel.GetChKind(), IndexInKind(channel), -1, -1, true, true);
+    AfterUnitsChange(channel);
+    return true;
+}
+
+bool SetOffset(CPtlDocument* document, CDisplayChannel* channel, long c1, long c2)
+{
+    if (c1 < 0 || c2 < 0) {
+        wxLogMessage(_("Please Select a region with 2 cursors"));
+        return false;
+    }
+    if (!channel || !document || document->GetTotalTimeInFile() <= 0)
+        return false;
+    document->SetBaseline(channel, channel->GetMappedIndex(), c1, c2);
+    AfterUnitsChange(*channel);
+    return true;
+}
+
+void Invert(CPtlDocument& document, CDisplayChannel& channel)
+{
+    document.InvertChannel(channel.GetChKind(), channel.GetMappedIndex());
+    channel.Invert();
+}
+
+void Hide(CPtlDocument& document, CDisplayChannel& channel)
+{
+    document.HideChannel(channel.GetMappedIndex());
+}
+
+void DeleteComputed(CPtlDocument& document, CDisplayChannel& channel)
+{
+    if (channel.GetMappedIndex() >= FIRST_COMPUTED_ID)
+        document.DeleteCompChannel(channel.GetMappedIndex() - FIRST_COMPUTED_ID);
+}
+
+bool SetStripSize(CMainWinChView* view, int strip, float size)
+{
+    if (!view || strip < 0 || static_cast<size_t>(strip) >= view->m_chart_channels.size())
+        return false;
+    view->m_chart_channels[static_cast<size_t>(strip)].m_size = size;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Strip commands
+
+bool EditScale(wxWindow* parent, CDisplayChannel& channel, int dialog_id)
+{
+    CSetScaleDlg dialog(parent, dialog_id, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
+                        wxDEFAULT_DIALOG_STYLE);
+    dialog.SetScale(channel.GetYMax(), channel.GetYMin());
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    double max = channel.GetYMax();
+    double min = channel.GetYMin();
+    if (!dialog.GetScale(max, min))
+        return false;
+    channel.SetScale(max, min);
+    return true;
+}
+
+bool ChooseColour(wxWindow* parent, CDisplayChannel& channel)
+{
+    wxColourData data;
+    data.SetColour(channel.GetLineColor());
+    wxColourDialog dialog(parent, &data);
+    dialog.SetTitle(_("Choose the Channel color"));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    const wxColour colour = dialog.GetColourData().GetColour();
+    if (!colour.IsOk())
+        return false;
+    channel.SetLineColor(colour);
+    return true;
+}
+
+bool EditTitle(wxWindow* parent, CDisplayChannel& channel)
+{
+    wxTextEntryDialog dialog(parent, _("Please enter the new title"), _("Edit Channel Title Dialog"),
+                             channel.GetTitle(), wxOK | wxCANCEL | wxCENTRE);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    channel.SetTitle(dialog.GetValue());
+    return true;
+}
+
+void TakeAxisScale(const CAxisPanel& axis, CDisplayChannel& channel)
+{
+    double max = 0.0;
+    double min = 0.0;
+    axis.GetScale(max, min);
+    channel.SetScale(max, min);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+wxBitmap ComposePicture(wxWindow& window, const PictureOverlays& overlays)
+{
+    const wxSize size = window.GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return wxBitmap();
+    wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
+    wxMemoryDC target(picture);
+    const wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
+    {
+        wxScreenDC screen;
+        target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    }
+    for (const auto& [child, image] : overlays) {
+        if (!child || !image.IsOk())
+            continue;
+        const wxPoint at = child->ClientToScreen(wxPoint(0, 0)) - origin;
+        target.DrawBitmap(image, at.x, at.y, false);
+    }
+    target.SelectObject(wxNullBitmap);
+    return picture;
+}
+
+void AddCanvas(PictureOverlays& overlays, CtvxBaseGraph* canvas)
+{
+    if (!canvas || !canvas->IsShown())
+        return;
+    const wxImage image = canvas->CopyImage();
+    if (image.IsOk())
+        overlays.emplace_back(canvas, wxBitmap(image));
+}
+
+bool CopyToClipboard(const wxBitmap& picture)
+{
+    if (!picture.IsOk() || !wxTheClipboard->Open())
+        return false;
+    wxTheClipboard->SetData(new wxBitmapDataObject(picture));
+    wxTheClipboard->Close();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column of strips
+
+namespace {
+
+int ShownEntries(const CMainWinChView* view, int created)
+{
+    if (!view)
+        return 0;
+    return static_cast<int>(std::min<size_t>({view->m_chart_channels.size(), static_cast<size_t>(created),
+                                              static_cast<size_t>(CStripLayout::MAX_STRIPS)}));
+}
+
+} // namespace
+
+void LayOutColumn(wxWindow& panel, wxSashLayoutWindow* const* sash, int created, const CMainWinChView* view,
+                  int* heights)
+{
+    const wxSize client = panel.GetClientSize();
+    const int n = ShownEntries(view, created);
+    std::vector<float> sizes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        sizes[static_cast<size_t>(i)] = view->m_chart_channels[static_cast<size_t>(i)].m_size;
+    const std::vector<int> layout = CStripLayout::Heights(sizes, client.y);
+    for (int i = 0; i < created; ++i)
+        sash[i]->Show(i < n);
+    int y = 0;
+    for (int i = 0; i < n; ++i) {
+        // A sash window hands its strip its height less its sash and borders: below those (a panel
+        // not yet laid out, too low for its strips) the strip would be asked for a negative height.
+        const int frame = (i + 1 < n ? sash[i]->GetDefaultBorderSize() : 0) + 2 * sash[i]->GetExtraBorderSize();
+        const int h = std::max(layout[static_cast<size_t>(i)], frame);
+        heights[i] = h;
+        sash[i]->SetSize(0, y, client.x, h, wxSIZE_AUTO);
+        // The sash window fits its strip inside its borders and sash; it is told at once rather
+        // than when its own size event arrives.
+        sash[i]->SizeWindows();
+        if (wxWindow* strip = sash[i]->GetChildren().empty() ? nullptr : sash[i]->GetChildren().front())
+            strip->Layout();
+        y += h;
+    }
+}
+
+void ShowBottomSashes(wxSashLayoutWindow* const* sash, int created, int bound)
+{
+    const int n = std::min(bound, created);
+    for (int i = 0; i < n; ++i)
+        sash[i]->SetSashVisible(wxSASH_BOTTOM, i + 1 < n);
+}
+
+bool ApplySashDrag(const wxSashEvent& event, int first_sash_id, wxWindow& panel, wxSashLayoutWindow* const* sash,
+                   int created, CMainWinChView* view, int* heights)
+{
+    const int d = event.GetId() - first_sash_id;
+    if (!view || d < 0 || d >= created - 1)
+        return false;
+    const int n = ShownEntries(view, created);
+    std::vector<int> current(static_cast<size_t>(created));
+    std::vector<int> next(static_cast<size_t>(created));
+    for (int i = 0; i < created; ++i) {
+        current[static_cast<size_t>(i)] = sash[i]->GetSize().y;
+        next[static_cast<size_t>(i)] = heights[i];
+    }
+    std::vector<float> sizes;
+    if (!CStripLayout::Drag(d, event.GetDragRect().height, event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE,
+                            panel.GetClientSize().y, current, n, next, sizes))
+        return false;
+    for (int i = 0; i < created; ++i)
+        heights[i] = next[static_cast<size_t>(i)];
+    // With every strip at its header the shares say nothing: the sizes stay as they were.
+    const bool all_headers = std::all_of(next.begin(), next.begin() + n,
+                                         [](int h) { return h <= CStripLayout::HEADER_HEIGHT; });
+    if (!all_headers) {
+        for (int k = 0; k < n; ++k)
+            view->m_chart_channels[static_cast<size_t>(k)].m_size = sizes[static_cast<size_t>(k)];
+    }
+    return true;
+}
+
+} // namespace channelcommands

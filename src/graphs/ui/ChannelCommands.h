@@ -1,0 +1,93 @@
+// The channel commands that every column of channel strips offers (the main chart and the
+// analysis and scope windows' strip panels), and the strip commands that concern only one strip's
+// picture (scale, colour, title, copy). Each takes the channel, the document and the dialogs it
+// needs; the caller finds the channel and refreshes its strips afterwards.
+//
+// Also here: the picture of a window that holds trace canvases (its client area as shown, each
+// canvas's own read-back drawn over it), and the layout of a column of strips in sash windows.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <wx/bitmap.h>
+
+class CAxisPanel;
+class CChartDialogs;
+class CDisplayChannel;
+class CMainWinChView;
+class CPtlDocument;
+class CtvxBaseGraph;
+class wxSashEvent;
+class wxSashLayoutWindow;
+class wxWindow;
+
+namespace channelcommands {
+
+// The first mapped id of the computed channels.
+inline constexpr int FIRST_COMPUTED_ID = 128;
+
+// The index of a channel within its kind (its mapped id less the kind's first id).
+int IndexInKind(const CDisplayChannel& channel);
+
+// ---- Units and calibration. Each returns true when it changed the channel's calibration; the
+// caller then runs the channel's OnChannelSettingsChanged (AfterUnitsChange) and redraws its axis.
+
+// "Simple...": the simple units dialog over cursors c1, c2 (-1 when absent); the display range
+// follows the new slope and offset.
+bool UnitsSimple(wxWindow* parent, CPtlDocument& document, CChartDialogs& dialogs, CDisplayChannel& channel, long c1,
+                 long c2);
+// "Advanced...": the advanced units dialog fills the units.
+bool UnitsAdvanced(wxWindow* parent, CPtlDocument& document, CChartDialogs& dialogs, CDisplayChannel& channel,
+                   long c1, long c2);
+// "Off (all blocks)": default units, slope 1, offset 0 in every block and for new data; the
+// display range converted to raw values.
+bool UnitsOff(CPtlDocument& document, CDisplayChannel& channel);
+// "Set Offset...": logs "Please Select a region with 2 cursors" when a cursor is missing;
+// otherwise, with a channel and recorded time, the document asks and applies the offset.
+bool SetOffset(CPtlDocument* document, CDisplayChannel* channel, long c1, long c2);
+void AfterUnitsChange(CDisplayChannel& channel);
+
+// ---- Channel commands that change the document's channels.
+// Flips the channel's display calibration and inverts its stored data.
+void Invert(CPtlDocument& document, CDisplayChannel& channel);
+void Hide(CPtlDocument& document, CDisplayChannel& channel);
+// Deletes a computed channel; nothing for other channels.
+void DeleteComputed(CPtlDocument& document, CDisplayChannel& channel);
+// Sets the relative size of view entry `strip` (0 minimises, 1 restores); false without one.
+bool SetStripSize(CMainWinChView* view, int strip, float size);
+
+// ---- Strip commands. Each returns true when the channel changed.
+// The "Set Scale Dialog" with the channel's range; OK sets the range.
+bool EditScale(wxWindow* parent, CDisplayChannel& channel, int dialog_id);
+// "Choose the Channel color" with the line colour preselected.
+bool ChooseColour(wxWindow* parent, CDisplayChannel& channel);
+// "Edit Channel Title Dialog" with the present title.
+bool EditTitle(wxWindow* parent, CDisplayChannel& channel);
+// The range the axis shows becomes the channel's.
+void TakeAxisScale(const CAxisPanel& axis, CDisplayChannel& channel);
+
+// ---- Pictures
+// `window`'s client area as shown, with each overlay's picture drawn at its window's place.
+// A GTK3 client context is no reliable blit source, so the area is read from the screen.
+using PictureOverlays = std::vector<std::pair<wxWindow*, wxBitmap>>;
+wxBitmap ComposePicture(wxWindow& window, const PictureOverlays& overlays);
+// A canvas's own read-back as an overlay (none while the canvas is hidden).
+void AddCanvas(PictureOverlays& overlays, CtvxBaseGraph* canvas);
+// Puts a picture on the clipboard; false when it could not be opened.
+bool CopyToClipboard(const wxBitmap& picture);
+
+// ---- A column of strips in sash windows (sash i holds strip i).
+// Lays out the first min(view entries, created) sash windows one below the other at the heights
+// of CStripLayout, hides the others; `heights` receives each shown strip's height.
+void LayOutColumn(wxWindow& panel, wxSashLayoutWindow* const* sash, int created, const CMainWinChView* view,
+                  int* heights);
+// The bottom sash shows on every bound strip but the last.
+void ShowBottomSashes(wxSashLayoutWindow* const* sash, int created, int bound);
+// A sash drag of sash window `event.GetId() - first_sash_id`: new heights and relative sizes as
+// CStripLayout::Drag gives them. A drag that leaves every strip at its header keeps the sizes.
+// False (nothing changed) for an id outside the first created − 1 sash windows.
+bool ApplySashDrag(const wxSashEvent& event, int first_sash_id, wxWindow& panel, wxSashLayoutWindow* const* sash,
+                   int created, CMainWinChView* view, int* heights);
+
+} // namespace channelcommands
