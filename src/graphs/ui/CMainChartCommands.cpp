@@ -45,16 +45,12 @@ CDisplayChannel* CMainChartPanel::CurrentChannel(int& strip)
     return m_view->m_chart_channels[static_cast<size_t>(strip)].m_dspl_channel;
 }
 
-void CMainChartPanel::CursorRange(long& c1, long& c2, bool need_data) const
+void CMainChartPanel::CursorRange(long& c1, long& c2) const
 {
     c1 = -1;
     c2 = -1;
     if (m_strip_count > 0)
         m_strips[0]->GetGraph()->GetCursorPosition(c1, c2);
-    if (need_data && (!m_document || m_document->GetTotalTimeInFile() == 0)) {
-        c1 = -1;
-        c2 = -1;
-    }
 }
 
 void CMainChartPanel::RebindChannels()
@@ -65,111 +61,33 @@ void CMainChartPanel::RebindChannels()
     ChangeView();
 }
 
-void CMainChartPanel::AfterUnitsChange(int strip)
+void CMainChartPanel::OnChannelCommand(wxCommandEvent& event)
 {
-    if (CChannelChart* chart = GetStrip(strip))
-        chart->UpdateYAxisLabels();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Units
-
-void CMainChartPanel::OnUnitsSimple(wxCommandEvent& event)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document) {
-        long c1 = -1;
-        long c2 = -1;
-        CursorRange(c1, c2, true);
-        if (channelcommands::UnitsSimple(this, *m_document, Dialogs(), *channel, c1, c2))
-            AfterUnitsChange(strip);
+    channelcommands::ChannelCommandTarget target;
+    target.parent = this;
+    target.document = m_document;
+    target.dialogs = &Dialogs();
+    target.channel = CurrentChannel(target.strip);
+    target.view = m_view;
+    CursorRange(target.cursor1, target.cursor2);
+    switch (channelcommands::RunChannelCommand(event.GetId(), target)) {
+    case channelcommands::EFollowUp::Units:
+        if (CChannelChart* chart = GetStrip(target.strip))
+            chart->UpdateYAxisLabels();
+        break;
+    case channelcommands::EFollowUp::Channels:
+        ChangeView();
+        Refresh();
+        break;
+    case channelcommands::EFollowUp::Sizes:
+        ResizeChannels();
+        Refresh();
+        break;
+    case channelcommands::EFollowUp::None: break;
     }
-    event.Skip();
-}
-
-void CMainChartPanel::OnUnitsAdvanced(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    long c1 = -1;
-    long c2 = -1;
-    CursorRange(c1, c2, true);
-    if (channelcommands::UnitsAdvanced(this, *m_document, Dialogs(), *channel, c1, c2))
-        AfterUnitsChange(strip);
-}
-
-void CMainChartPanel::OnOffsetChannel(wxCommandEvent&)
-{
-    long c1 = -1;
-    long c2 = -1;
-    CursorRange(c1, c2, false);
-    int strip = -1;
-    CDisplayChannel* channel = (c1 < 0 || c2 < 0) ? nullptr : CurrentChannel(strip);
-    if (channelcommands::SetOffset(m_document, channel, c1, c2))
-        AfterUnitsChange(strip);
-}
-
-void CMainChartPanel::OnUnitsOffAllBlocks(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document && channelcommands::UnitsOff(*m_document, *channel))
-        AfterUnitsChange(strip);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Strip and channel commands
-
-void CMainChartPanel::OnChHide(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    channelcommands::Hide(*m_document, *channel);
-    ChangeView();
-    Refresh();
-}
-
-void CMainChartPanel::OnChMinimise(wxCommandEvent&)
-{
-    if (!channelcommands::SetStripSize(m_view, CurrentStrip(), 0.0f))
-        return;
-    ResizeChannels();
-    Refresh();
-}
-
-void CMainChartPanel::OnChRestoreSize(wxCommandEvent&)
-{
-    if (!channelcommands::SetStripSize(m_view, CurrentStrip(), 1.0f))
-        return;
-    ResizeChannels();
-    Refresh();
-}
-
-void CMainChartPanel::OnChDelete(wxCommandEvent& event)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document)
-        channelcommands::DeleteComputed(*m_document, *channel);
-    // The deletion rebuilt the display channels: the strips take the new ones.
-    ChangeView();
-    event.Skip();
-}
-
-void CMainChartPanel::OnInvert(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    channelcommands::Invert(*m_document, *channel);
-    if (CChannelChart* chart = GetStrip(strip))
-        chart->UpdateYAxisLabels();
+    // The simple units and delete commands travel on to the window and the frame.
+    if (event.GetId() == ID_CH_UNITS_SIMPLE || event.GetId() == ID_CH_DELETE)
+        event.Skip();
 }
 
 void CMainChartPanel::SetInputMode(wxCommandEvent& event)

@@ -83,15 +83,8 @@ public:
     void OnChar(wxKeyEvent& event) { event.Skip(); }
 
     // ---- Channel commands of the strips' menus
-    void OnUnitsSimple(wxCommandEvent& event);
-    void OnUnitsAdvanced(wxCommandEvent& event);
-    void OnOffsetChannel(wxCommandEvent& event);
-    void OnUnitsOffAllBlocks(wxCommandEvent& event);
-    void OnChHide(wxCommandEvent& event);
-    void OnChMinimise(wxCommandEvent& event);
-    void OnChRestoreSize(wxCommandEvent& event);
-    void OnChDelete(wxCommandEvent& event);
-    void OnInvert(wxCommandEvent& event);
+    // Units, offset, invert, hide, minimise, restore and delete of the current strip's channel.
+    void OnChannelCommand(wxCommandEvent& event);
     void SetInputMode(wxCommandEvent& event);
     void OnCustomInputMode(wxCommandEvent& event);
     void OnFnSetup(wxCommandEvent& event);
@@ -111,11 +104,10 @@ private:
     int CurrentStrip();
     // The display channel of the current strip's view entry; null when there is none.
     CDisplayChannel* CurrentChannel(int& strip);
-    // The cursor range read through strip 0 (both -1 when absent, or without recorded data).
-    void CursorRange(long& c1, long& c2, bool need_data) const;
+    // The cursor range read through strip 0 (both -1 when absent).
+    void CursorRange(long& c1, long& c2) const;
     // Sets up the computed channel of strip `strip`.
     void SetupFunction(int strip);
-    void AfterUnitsChange(int strip);
     void RebindChannels();
 
     CPtlDocument* m_document = nullptr;

@@ -14,6 +14,7 @@
 #include "app/CPtlDocument.h"
 #include "common/SharedConstants.h"
 #include "graphs/CChartDialogs.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CtvxBaseGraph.h"
@@ -126,6 +127,49 @@ bool SetStripSize(CMainWinChView* view, int strip, float size)
         return false;
     view->m_chart_channels[static_cast<size_t>(strip)].m_size = size;
     return true;
+}
+
+bool IsChannelCommand(int id)
+{
+    switch (id) {
+    case ID_CH_UNITS_SIMPLE:
+    case ID_CH_UNITS_ADVANCED:
+    case ID_CH_UNITS_OFFSET:
+    case ID_CH_UNITS_OFF:
+    case ID_CH_HIDE:
+    case ID_CH_MINIMIZE:
+    case ID_CH_RESTORE_SIZE:
+    case ID_CH_DELETE:
+    case ID_CH_INVERT: return true;
+    default: return false;
+    }
+}
+
+EFollowUp RunChannelCommand(int id, const ChannelCommandTarget& t)
+{
+    if (id == ID_CH_UNITS_OFFSET)
+        return SetOffset(t.document, t.channel, t.cursor1, t.cursor2) ? EFollowUp::Units : EFollowUp::None;
+    if (id == ID_CH_MINIMIZE || id == ID_CH_RESTORE_SIZE)
+        return SetStripSize(t.view, t.strip, id == ID_CH_MINIMIZE ? 0.0f : 1.0f) ? EFollowUp::Sizes : EFollowUp::None;
+    if (!t.channel || !t.document)
+        return EFollowUp::None;
+    CPtlDocument& document = *t.document;
+    CDisplayChannel& channel = *t.channel;
+    const bool recorded = document.GetTotalTimeInFile() > 0;
+    const long c1 = recorded ? t.cursor1 : -1;
+    const long c2 = recorded ? t.cursor2 : -1;
+    CChartDialogs& dialogs = t.dialogs ? *t.dialogs : GetNullChartDialogs();
+    switch (id) {
+    case ID_CH_UNITS_SIMPLE:
+        return UnitsSimple(t.parent, document, dialogs, channel, c1, c2) ? EFollowUp::Units : EFollowUp::None;
+    case ID_CH_UNITS_ADVANCED:
+        return UnitsAdvanced(t.parent, document, dialogs, channel, c1, c2) ? EFollowUp::Units : EFollowUp::None;
+    case ID_CH_UNITS_OFF: return UnitsOff(document, channel) ? EFollowUp::Units : EFollowUp::None;
+    case ID_CH_INVERT: Invert(document, channel); return EFollowUp::Units;
+    case ID_CH_HIDE: Hide(document, channel); return EFollowUp::Channels;
+    case ID_CH_DELETE: DeleteComputed(document, channel); return EFollowUp::Channels;
+    default: return EFollowUp::None;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -57,6 +57,38 @@ void DeleteComputed(CPtlDocument& document, CDisplayChannel& channel);
 // Sets the relative size of view entry `strip` (0 minimises, 1 restores); false without one.
 bool SetStripSize(CMainWinChView* view, int strip, float size);
 
+// ---- One entry for the channel commands of a strip column's menus.
+// What a command leaves for its panel to do.
+enum class EFollowUp
+{
+    None,
+    // The channel's calibration changed: redraw the strip's axis.
+    Units,
+    // The document's channels changed (hide, delete): rebind the strips.
+    Channels,
+    // A relative size changed: lay the strips out again.
+    Sizes,
+};
+struct ChannelCommandTarget
+{
+    wxWindow* parent = nullptr;
+    CPtlDocument* document = nullptr;
+    CChartDialogs* dialogs = nullptr;
+    CMainWinChView* view = nullptr;
+    // The strip the command is for (-1 none) and its channel (null none).
+    int strip = -1;
+    CDisplayChannel* channel = nullptr;
+    // The two cursors (display point indexes, -1 when absent) the units and offset commands use.
+    long cursor1 = -1;
+    long cursor2 = -1;
+};
+// Runs the command of menu id `id` ("Simple...", "Advanced...", "Set Offset...", "Off (all
+// blocks)", "Hide", "Minimize", "Restore Size", "Delete", "Invert") for the target. The units
+// dialogs get no cursors when the document holds no recorded time.
+EFollowUp RunChannelCommand(int id, const ChannelCommandTarget& target);
+// Whether `id` is one of those commands.
+bool IsChannelCommand(int id);
+
 // ---- Strip commands. Each returns true when the channel changed.
 // The "Set Scale Dialog" with the channel's range; OK sets the range.
 bool EditScale(wxWindow* parent, CDisplayChannel& channel, int dialog_id);

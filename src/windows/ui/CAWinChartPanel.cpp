@@ -20,15 +20,15 @@ wxIMPLEMENT_DYNAMIC_CLASS(CAWinChartPanel, wxPanel);
 wxBEGIN_EVENT_TABLE(CAWinChartPanel, wxPanel)
     EVT_SIZE(CAWinChartPanel::OnSize)
     EVT_SASH_DRAGGED_RANGE(ID_FIRST_SASH, ID_LAST_SASH, CAWinChartPanel::OnSashwindowSashDragged)
-    EVT_MENU(ID_CH_HIDE, CAWinChartPanel::OnChHide)
-    EVT_MENU(ID_CH_MINIMIZE, CAWinChartPanel::OnChMinimise)
-    EVT_MENU(ID_CH_RESTORE_SIZE, CAWinChartPanel::OnChRestoreSize)
-    EVT_MENU(ID_CH_DELETE, CAWinChartPanel::OnChDelete)
-    EVT_MENU(ID_CH_INVERT, CAWinChartPanel::OnInvert)
-    EVT_MENU(ID_CH_UNITS_SIMPLE, CAWinChartPanel::OnUnitsSimple)
-    EVT_MENU(ID_CH_UNITS_ADVANCED, CAWinChartPanel::OnUnitsAdvanced)
-    EVT_MENU(ID_CH_UNITS_OFFSET, CAWinChartPanel::OnOffsetChannel)
-    EVT_MENU(ID_CH_UNITS_OFF, CAWinChartPanel::OnUnitsOffAllBlocks)
+    EVT_MENU(ID_CH_HIDE, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_MINIMIZE, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_RESTORE_SIZE, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_DELETE, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_INVERT, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_UNITS_SIMPLE, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_UNITS_ADVANCED, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_UNITS_OFFSET, CAWinChartPanel::OnChannelCommand)
+    EVT_MENU(ID_CH_UNITS_OFF, CAWinChartPanel::OnChannelCommand)
     EVT_MENU(CAwinChart::ID_ADD_CH_DATA_TO_JOURNAL, CAWinChartPanel::OnAddChDataToJournal)
     EVT_MENU_RANGE(CAwinChart::ID_CALC_SPIROMETRY, CAwinChart::ID_CALC_PEAKS, CAWinChartPanel::OnCalcData)
 wxEND_EVENT_TABLE()
@@ -229,112 +229,29 @@ CDisplayChannel* CAWinChartPanel::CurrentChannel(int& strip)
     return strip < 0 ? nullptr : m_charts[strip]->GetDsplChannel();
 }
 
-void CAWinChartPanel::UnitsCursors(CDisplayChannel* channel, long& c1, long& c2) const
+void CAWinChartPanel::OnChannelCommand(wxCommandEvent& event)
 {
-    ReadCursors(channel, c1, c2);
-    if (!m_document || m_document->GetTotalTimeInFile() <= 0) {
-        c1 = -1;
-        c2 = -1;
-    }
-}
-
-void CAWinChartPanel::AfterUnitsChange(int strip)
-{
-    if (CAwinChart* chart = GetStrip(strip))
-        chart->UpdateYAxisLabels();
-}
-
-void CAWinChartPanel::OnChHide(wxCommandEvent& event)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    channelcommands::Hide(*m_document, *channel);
-    ChangeView();
-    Refresh();
-    // The window rebinds its stacked chart too.
-    event.Skip();
-}
-
-void CAWinChartPanel::OnChMinimise(wxCommandEvent&)
-{
-    if (channelcommands::SetStripSize(m_view, CurrentStrip(), 0.0f))
-        ResizeChannels();
-}
-
-void CAWinChartPanel::OnChRestoreSize(wxCommandEvent&)
-{
-    if (channelcommands::SetStripSize(m_view, CurrentStrip(), 1.0f))
-        ResizeChannels();
-}
-
-void CAWinChartPanel::OnChDelete(wxCommandEvent& event)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document) {
-        channelcommands::DeleteComputed(*m_document, *channel);
-        // The deletion rebuilt the display channels: the strips take the new ones.
+    channelcommands::ChannelCommandTarget target;
+    target.parent = this;
+    target.document = m_document;
+    target.dialogs = &Dialogs();
+    target.channel = CurrentChannel(target.strip);
+    target.view = m_view;
+    ReadCursors(target.channel, target.cursor1, target.cursor2);
+    switch (channelcommands::RunChannelCommand(event.GetId(), target)) {
+    case channelcommands::EFollowUp::Units:
+        m_charts[target.strip]->UpdateYAxisLabels();
+        m_charts[target.strip]->UpdateOfflineGraphData();
+        break;
+    case channelcommands::EFollowUp::Channels:
+        // The document rebuilt its display channels: the strips take the new ones, and the
+        // window rebinds its stacked chart.
         ChangeView();
+        event.Skip();
+        break;
+    case channelcommands::EFollowUp::Sizes: ResizeChannels(); break;
+    case channelcommands::EFollowUp::None: break;
     }
-    event.Skip();
-}
-
-void CAWinChartPanel::OnInvert(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    channelcommands::Invert(*m_document, *channel);
-    m_charts[strip]->UpdateYAxisLabels();
-    m_charts[strip]->UpdateOfflineGraphData();
-}
-
-void CAWinChartPanel::OnUnitsSimple(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    long c1 = -1;
-    long c2 = -1;
-    UnitsCursors(channel, c1, c2);
-    if (channelcommands::UnitsSimple(this, *m_document, Dialogs(), *channel, c1, c2))
-        AfterUnitsChange(strip);
-}
-
-void CAWinChartPanel::OnUnitsAdvanced(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    long c1 = -1;
-    long c2 = -1;
-    UnitsCursors(channel, c1, c2);
-    if (channelcommands::UnitsAdvanced(this, *m_document, Dialogs(), *channel, c1, c2))
-        AfterUnitsChange(strip);
-}
-
-void CAWinChartPanel::OnOffsetChannel(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    long c1 = -1;
-    long c2 = -1;
-    ReadCursors(channel, c1, c2);
-    if (channelcommands::SetOffset(m_document, channel, c1, c2))
-        AfterUnitsChange(strip);
-}
-
-void CAWinChartPanel::OnUnitsOffAllBlocks(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document && channelcommands::UnitsOff(*m_document, *channel))
-        AfterUnitsChange(strip);
 }
 
 void CAWinChartPanel::MarkJournalChannel()

@@ -72,15 +72,8 @@ public:
     // ---- Event handlers
     void OnSize(wxSizeEvent& event);
     void OnSashwindowSashDragged(wxSashEvent& event);
-    void OnChHide(wxCommandEvent& event);
-    void OnChMinimise(wxCommandEvent& event);
-    void OnChRestoreSize(wxCommandEvent& event);
-    void OnChDelete(wxCommandEvent& event);
-    void OnInvert(wxCommandEvent& event);
-    void OnUnitsSimple(wxCommandEvent& event);
-    void OnUnitsAdvanced(wxCommandEvent& event);
-    void OnOffsetChannel(wxCommandEvent& event);
-    void OnUnitsOffAllBlocks(wxCommandEvent& event);
+    // Units, offset, invert, hide, minimise, restore and delete of the current strip's channel.
+    void OnChannelCommand(wxCommandEvent& event);
     void OnAddChDataToJournal(wxCommandEvent& event);
     void OnCalcData(wxCommandEvent& event);
 
@@ -100,9 +93,6 @@ protected:
     CDisplayChannel* CurrentChannel(int& strip);
     void RefreshView();
     CChartDialogs& Dialogs() const;
-    // The cursors of the units commands: none without recorded time.
-    void UnitsCursors(CDisplayChannel* channel, long& c1, long& c2) const;
-    void AfterUnitsChange(int strip);
     // Marks the channel of the current strip as the document's journal channel.
     void MarkJournalChannel();
 

@@ -479,17 +479,18 @@ TEST_F(AnalysisWindowTest, StripsShowTheDocumentsValuesBetweenTheCursors)
     Record();
     Build();
     CDisplayChannel::p_display_settings->m_data_precision = 3;
-    for (int id : {FN_VALUE1, FN_T2_T1, FN_MEAN})
+    // An entry of no known family shows "-".
+    for (int id : {FN_VALUE1, FN_T2_T1, FN_MEAN, 30000})
         doc->AddReplaceAwinFn(id, -1);
     window->UpdateFnGrid();
     CDisplayChannel::SetBothCursorsPointIndex(10, 20, false);
     window->CursorsChanged();
-    EXPECT_EQ(ValueLabels(0), (std::vector<std::string>{"10.000", "0.100", "15.000"}));
+    EXPECT_EQ(ValueLabels(0), (std::vector<std::string>{"10.000", "0.100", "15.000", "-"}));
     for (int i = 0; i < 3; ++i) {
         wxArrayString expected;
         doc->GetAwinValueVector(Channel(i), expected);
-        ASSERT_EQ(expected.size(), 3u);
-        for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(expected.size(), 4u);
+        for (int c = 0; c < 4; ++c)
             EXPECT_EQ(Strip(i).GetValueGrid()->GetColLabelValue(c), expected[static_cast<size_t>(c)]) << i << c;
     }
 
@@ -731,9 +732,22 @@ TEST_F(AnalysisWindowTest, UnitsOffOffsetInvertAndJournalMarking)
         EXPECT_EQ(log.m_messages.back(), "Please Select a region with 2 cursors");
         EXPECT_TRUE(DocumentTest::dialogs.calls.empty());
     }
+    // Two cursors: the document's offset dialog, cancelled, then answered with 0 for all blocks.
     window->SetDualCursors();
+    const auto block_offset = [&] {
+        return doc->m_data_module.m_block_list.front().GetAcqSettings().m_analog_units[0].m_cal_offset;
+    };
+    const double offset_before = block_offset();
     Command(0, ID_CH_UNITS_OFFSET);
     EXPECT_EQ(DocumentTest::dialogs.calls, std::vector<std::string>{"offset"});
+    EXPECT_DOUBLE_EQ(block_offset(), offset_before);
+    DocumentTest::dialogs.offsetOk = true;
+    DocumentTest::dialogs.offsetValue = 0.0;
+    DocumentTest::dialogs.offsetAll = true;
+    Command(0, ID_CH_UNITS_OFFSET);
+    ASSERT_EQ(DocumentTest::dialogs.offsetMeans.size(), 2u);
+    EXPECT_GT(DocumentTest::dialogs.offsetMeans[1], 0.0);
+    EXPECT_NE(block_offset(), offset_before);
 
     // Invert flips the channel and the stored data.
     const double slope = doc->m_data_module.m_block_list.front().GetAcqSettings().m_analog_units[1].m_cal_slope;
