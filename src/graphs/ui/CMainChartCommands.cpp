@@ -28,66 +28,12 @@ using namespace chartfunctions;
 
 using channelcommands::FIRST_COMPUTED_ID;
 
-int CMainChartPanel::CurrentStrip()
-{
-    RefreshView();
-    const int i = CChannelChart::m_current_ch_id - ID_FIRST_STRIP;
-    if (!m_view || i < 0 || i >= ShownCount() || i >= m_strip_count)
-        return -1;
-    return i;
-}
-
-CDisplayChannel* CMainChartPanel::CurrentChannel(int& strip)
-{
-    strip = CurrentStrip();
-    if (strip < 0)
-        return nullptr;
-    return m_view->m_chart_channels[static_cast<size_t>(strip)].m_dspl_channel;
-}
-
-void CMainChartPanel::CursorRange(long& c1, long& c2) const
-{
-    c1 = -1;
-    c2 = -1;
-    if (m_strip_count > 0)
-        m_strips[0]->GetGraph()->GetCursorPosition(c1, c2);
-}
-
 void CMainChartPanel::RebindChannels()
 {
     // The input mode is stored by the data module, which rebuilds its display channels; the
     // views and strips take the new ones at once rather than when the settings event arrives.
     m_document->OnAcquisitionSettingsChanged();
     ChangeView();
-}
-
-void CMainChartPanel::OnChannelCommand(wxCommandEvent& event)
-{
-    channelcommands::ChannelCommandTarget target;
-    target.parent = this;
-    target.document = m_document;
-    target.dialogs = &Dialogs();
-    target.channel = CurrentChannel(target.strip);
-    target.view = m_view;
-    CursorRange(target.cursor1, target.cursor2);
-    switch (channelcommands::RunChannelCommand(event.GetId(), target)) {
-    case channelcommands::EFollowUp::Units:
-        if (CChannelChart* chart = GetStrip(target.strip))
-            chart->UpdateYAxisLabels();
-        break;
-    case channelcommands::EFollowUp::Channels:
-        ChangeView();
-        Refresh();
-        break;
-    case channelcommands::EFollowUp::Sizes:
-        ResizeChannels();
-        Refresh();
-        break;
-    case channelcommands::EFollowUp::None: break;
-    }
-    // The simple units and delete commands travel on to the window and the frame.
-    if (event.GetId() == ID_CH_UNITS_SIMPLE || event.GetId() == ID_CH_DELETE)
-        event.Skip();
 }
 
 void CMainChartPanel::SetInputMode(wxCommandEvent& event)

@@ -11,27 +11,15 @@
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
-#include "graphs/ui/ChannelCommands.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CMainChartPanel, wxPanel);
+wxIMPLEMENT_DYNAMIC_CLASS(CMainChartPanel, CStripColumnPanel);
 
 // clang-format off
-wxBEGIN_EVENT_TABLE(CMainChartPanel, wxPanel)
-    EVT_SASH_DRAGGED_RANGE(ID_FIRST_SASH, ID_LAST_SASH, CMainChartPanel::OnSashwindowSashDragged)
-    EVT_SIZE(CMainChartPanel::OnSize)
+wxBEGIN_EVENT_TABLE(CMainChartPanel, CStripColumnPanel)
     EVT_CHAR(CMainChartPanel::OnChar)
-    EVT_MENU(ID_CH_UNITS_SIMPLE, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_UNITS_ADVANCED, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_UNITS_OFFSET, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_UNITS_OFF, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_HIDE, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_MINIMIZE, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_RESTORE_SIZE, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_DELETE, CMainChartPanel::OnChannelCommand)
-    EVT_MENU(ID_CH_INVERT, CMainChartPanel::OnChannelCommand)
     EVT_MENU_RANGE(ID_CH_INPUT_MODE_FIRST, ID_CH_INPUT_MODE_LAST, CMainChartPanel::SetInputMode)
     EVT_MENU(ID_CH_INPUT_MANAGER, CMainChartPanel::OnCustomInputMode)
     EVT_MENU(ID_CH_SETUP_FUNCTION, CMainChartPanel::OnFnSetup)
@@ -40,35 +28,19 @@ wxBEGIN_EVENT_TABLE(CMainChartPanel, wxPanel)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-CMainChartPanel::CMainChartPanel()
-{
-    Init();
-}
+CMainChartPanel::CMainChartPanel() : CStripColumnPanel(ID_FIRST_SASH, ID_FIRST_STRIP, true) {}
 
 CMainChartPanel::CMainChartPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                                  CPtlDocument* document)
+    : CStripColumnPanel(ID_FIRST_SASH, ID_FIRST_STRIP, true)
 {
-    Init();
     Create(parent, id, pos, size, style, document);
-}
-
-void CMainChartPanel::Init()
-{
-    m_document = nullptr;
-    m_view = nullptr;
-    m_strip_count = 0;
-    std::fill(std::begin(m_sash), std::end(m_sash), nullptr);
-    std::fill(std::begin(m_strips), std::end(m_strips), nullptr);
-    std::fill(std::begin(m_heights), std::end(m_heights), 16);
 }
 
 bool CMainChartPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                              CPtlDocument* document)
 {
-    Init();
-    wxPanel::Create(parent, id, pos, size, style, wxT("panel"));
-    m_document = document;
-    RefreshView();
+    CreateColumn(parent, id, pos, size, style, document);
     CreateControls();
     Centre(wxBOTH);
     return true;
@@ -86,107 +58,66 @@ void CMainChartPanel::SetChartDialogs(CChartDialogs* dialogs)
         m_strips[i]->SetChartDialogs(dialogs);
 }
 
-CChartDialogs& CMainChartPanel::Dialogs() const
-{
-    // The owner hands the dialogs in; without them every dialog answers Cancel.
-    return m_dialogs ? *m_dialogs : GetNullChartDialogs();
-}
-
 CChannelChart* CMainChartPanel::GetStrip(int i) const
 {
     return (i >= 0 && i < m_strip_count) ? m_strips[i] : nullptr;
 }
 
-wxSashLayoutWindow* CMainChartPanel::GetSashWindow(int i) const
+wxWindow* CMainChartPanel::CreateStrip(wxSashLayoutWindow* sash, int index, int id)
 {
-    return (i >= 0 && i < m_strip_count) ? m_sash[i] : nullptr;
+    m_strips[index] = new CChannelChart(sash, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    m_strips[index]->SetDocument(m_document);
+    m_strips[index]->SetChartDialogs(m_dialogs);
+    return m_strips[index];
 }
 
-int CMainChartPanel::GetStripHeight(int i) const
+int CMainChartPanel::CurrentId() const
 {
-    return (i >= 0 && i < MAX_STRIPS) ? m_heights[i] : 0;
+    return CChannelChart::m_current_ch_id;
 }
 
-void CMainChartPanel::RefreshView()
+void CMainChartPanel::ReadCursors(CDisplayChannel*, long& c1, long& c2) const
 {
-    m_view = m_document ? m_document->GetCurrentView() : nullptr;
+    c1 = -1;
+    c2 = -1;
+    if (m_strip_count > 0)
+        m_strips[0]->GetGraph()->GetCursorPosition(c1, c2);
 }
 
-int CMainChartPanel::ShownCount() const
+void CMainChartPanel::AfterUnitsChange(int strip)
 {
-    if (!m_view)
-        return 0;
-    return static_cast<int>(std::min<size_t>(m_view->m_chart_channels.size(), MAX_STRIPS));
+    if (CChannelChart* chart = GetStrip(strip))
+        chart->UpdateYAxisLabels();
+}
+
+bool CMainChartPanel::PassesOn(int id) const
+{
+    // The simple units and delete commands travel on to the window and the frame.
+    return id == ID_CH_UNITS_SIMPLE || id == ID_CH_DELETE;
+}
+
+wxBitmap CMainChartPanel::StripPicture(int i)
+{
+    return m_strips[i]->CopyToBitmap();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Strips for the view, layout and sash drags
+// Strips for the view
 
 void CMainChartPanel::ChangeView()
 {
     RefreshView();
     if (m_view) {
         const int n = ShownCount();
-        while (m_strip_count < n) {
-            const int k = m_strip_count;
-            m_sash[k] = new wxSashLayoutWindow(this, ID_FIRST_SASH + k, wxDefaultPosition, wxDefaultSize,
-                                               wxSW_3D | wxCLIP_CHILDREN, wxT("layoutWindow"));
-            m_sash[k]->SetSashVisible(wxSASH_BOTTOM, true);
-            m_strips[k] = new CChannelChart(m_sash[k], ID_FIRST_STRIP + k, wxDefaultPosition, wxDefaultSize,
-                                            wxTAB_TRAVERSAL);
-            m_strips[k]->SetDocument(m_document);
-            m_strips[k]->SetChartDialogs(m_dialogs);
-            ++m_strip_count;
-        }
+        GrowTo(n);
         for (int i = 0; i < n && i < m_strip_count; ++i)
             m_strips[i]->SetDsplChannel(m_view->m_chart_channels[static_cast<size_t>(i)].m_dspl_channel);
-        channelcommands::ShowBottomSashes(m_sash, m_strip_count, n);
+        ShowSashes(n);
         for (int i = n; i < m_strip_count; ++i)
             m_strips[i]->SetDsplChannel(nullptr);
     }
     OnCursorsChange();
     ResizeChannels();
-}
-
-void CMainChartPanel::ResizeChannels()
-{
-    RefreshView();
-    if (m_view) {
-        if (m_strip_count < ShownCount())
-            ChangeView();
-        channelcommands::LayOutColumn(*this, m_sash, m_strip_count, m_view, m_heights);
-    }
-    Update();
-    Refresh();
-}
-
-void CMainChartPanel::OnChSizeReset()
-{
-    RefreshView();
-    if (m_view) {
-        for (Dspl_Channel_info& entry : m_view->m_chart_channels)
-            entry.m_size = 1.0f;
-    }
-    ResizeChannels();
-    Refresh();
-}
-
-void CMainChartPanel::OnSashwindowSashDragged(wxSashEvent& event)
-{
-    RefreshView();
-    channelcommands::ApplySashDrag(event, ID_FIRST_SASH, *this, m_sash, m_strip_count, m_view, m_heights);
-    ResizeChannels();
-    Refresh();
-    event.Skip();
-}
-
-void CMainChartPanel::OnSize(wxSizeEvent& event)
-{
-    if (m_document) {
-        RefreshView();
-        ResizeChannels();
-    }
-    event.Skip();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,17 +189,7 @@ void CMainChartPanel::OnFileChanged()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Picture and drop target
-
-wxBitmap CMainChartPanel::GetScreenBitmap()
-{
-    RefreshView();
-    const int m = m_view ? std::min(ShownCount(), m_strip_count) : m_strip_count;
-    channelcommands::PictureOverlays strips;
-    for (int i = 0; i < m; ++i)
-        strips.emplace_back(m_strips[i], m_strips[i]->CopyToBitmap());
-    return channelcommands::ComposePicture(*this, strips);
-}
+// Drop target
 
 int CMainChartPanel::GetChannelAtPoint(wxPoint point, int& channel, double& fraction)
 {

@@ -6,9 +6,7 @@
 #include <wx/colordlg.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
-#include <wx/laywin.h>
 #include <wx/log.h>
-#include <wx/sashwin.h>
 #include <wx/textdlg.h>
 
 #include "app/CPtlDocument.h"
@@ -21,7 +19,6 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
-#include "model/CStripLayout.h"
 #include "model/UnitsMath.h"
 
 namespace channelcommands {
@@ -263,85 +260,6 @@ bool CopyToClipboard(const wxBitmap& picture)
         return false;
     wxTheClipboard->SetData(new wxBitmapDataObject(picture));
     wxTheClipboard->Close();
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Column of strips
-
-namespace {
-
-int ShownEntries(const CMainWinChView* view, int created)
-{
-    if (!view)
-        return 0;
-    return static_cast<int>(std::min<size_t>({view->m_chart_channels.size(), static_cast<size_t>(created),
-                                              static_cast<size_t>(CStripLayout::MAX_STRIPS)}));
-}
-
-} // namespace
-
-void LayOutColumn(wxWindow& panel, wxSashLayoutWindow* const* sash, int created, const CMainWinChView* view,
-                  int* heights)
-{
-    const wxSize client = panel.GetClientSize();
-    const int n = ShownEntries(view, created);
-    std::vector<float> sizes(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        sizes[static_cast<size_t>(i)] = view->m_chart_channels[static_cast<size_t>(i)].m_size;
-    const std::vector<int> layout = CStripLayout::Heights(sizes, client.y);
-    for (int i = 0; i < created; ++i)
-        sash[i]->Show(i < n);
-    int y = 0;
-    for (int i = 0; i < n; ++i) {
-        // A sash window hands its strip its height less its sash and borders: below those (a panel
-        // not yet laid out, too low for its strips) the strip would be asked for a negative height.
-        const int frame = (i + 1 < n ? sash[i]->GetDefaultBorderSize() : 0) + 2 * sash[i]->GetExtraBorderSize();
-        const int h = std::max(layout[static_cast<size_t>(i)], frame);
-        heights[i] = h;
-        sash[i]->SetSize(0, y, client.x, h, wxSIZE_AUTO);
-        // The sash window fits its strip inside its borders and sash; it is told at once rather
-        // than when its own size event arrives.
-        sash[i]->SizeWindows();
-        if (wxWindow* strip = sash[i]->GetChildren().empty() ? nullptr : sash[i]->GetChildren().front())
-            strip->Layout();
-        y += h;
-    }
-}
-
-void ShowBottomSashes(wxSashLayoutWindow* const* sash, int created, int bound)
-{
-    const int n = std::min(bound, created);
-    for (int i = 0; i < n; ++i)
-        sash[i]->SetSashVisible(wxSASH_BOTTOM, i + 1 < n);
-}
-
-bool ApplySashDrag(const wxSashEvent& event, int first_sash_id, wxWindow& panel, wxSashLayoutWindow* const* sash,
-                   int created, CMainWinChView* view, int* heights)
-{
-    const int d = event.GetId() - first_sash_id;
-    if (!view || d < 0 || d >= created - 1)
-        return false;
-    const int n = ShownEntries(view, created);
-    std::vector<int> current(static_cast<size_t>(created));
-    std::vector<int> next(static_cast<size_t>(created));
-    for (int i = 0; i < created; ++i) {
-        current[static_cast<size_t>(i)] = sash[i]->GetSize().y;
-        next[static_cast<size_t>(i)] = heights[i];
-    }
-    std::vector<float> sizes;
-    if (!CStripLayout::Drag(d, event.GetDragRect().height, event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE,
-                            panel.GetClientSize().y, current, n, next, sizes))
-        return false;
-    for (int i = 0; i < created; ++i)
-        heights[i] = next[static_cast<size_t>(i)];
-    // With every strip at its header the shares say nothing: the sizes stay as they were.
-    const bool all_headers = std::all_of(next.begin(), next.begin() + n,
-                                         [](int h) { return h <= CStripLayout::HEADER_HEIGHT; });
-    if (!all_headers) {
-        for (int k = 0; k < n; ++k)
-            view->m_chart_channels[static_cast<size_t>(k)].m_size = sizes[static_cast<size_t>(k)];
-    }
     return true;
 }
 

@@ -4,7 +4,7 @@
 // needs; the caller finds the channel and refreshes its strips afterwards.
 //
 // Also here: the picture of a window that holds trace canvases (its client area as shown, each
-// canvas's own read-back drawn over it), and the layout of a column of strips in sash windows.
+// canvas's own read-back drawn over it).
 #pragma once
 
 #include <utility>
@@ -18,8 +18,6 @@ class CDisplayChannel;
 class CMainWinChView;
 class CPtlDocument;
 class CtvxBaseGraph;
-class wxSashEvent;
-class wxSashLayoutWindow;
 class wxWindow;
 
 namespace channelcommands {
@@ -108,18 +106,5 @@ wxBitmap ComposePicture(wxWindow& window, const PictureOverlays& overlays);
 void AddCanvas(PictureOverlays& overlays, CtvxBaseGraph* canvas);
 // Puts a picture on the clipboard; false when it could not be opened.
 bool CopyToClipboard(const wxBitmap& picture);
-
-// ---- A column of strips in sash windows (sash i holds strip i).
-// Lays out the first min(view entries, created) sash windows one below the other at the heights
-// of CStripLayout, hides the others; `heights` receives each shown strip's height.
-void LayOutColumn(wxWindow& panel, wxSashLayoutWindow* const* sash, int created, const CMainWinChView* view,
-                  int* heights);
-// The bottom sash shows on every bound strip but the last.
-void ShowBottomSashes(wxSashLayoutWindow* const* sash, int created, int bound);
-// A sash drag of sash window `event.GetId() - first_sash_id`: new heights and relative sizes as
-// CStripLayout::Drag gives them. A drag that leaves every strip at its header keeps the sizes.
-// False (nothing changed) for an id outside the first created − 1 sash windows.
-bool ApplySashDrag(const wxSashEvent& event, int first_sash_id, wxWindow& panel, wxSashLayoutWindow* const* sash,
-                   int created, CMainWinChView* view, int* heights);
 
 } // namespace channelcommands

@@ -12,9 +12,8 @@
 #pragma once
 
 #include <wx/bitmap.h>
-#include <wx/panel.h>
 
-#include "model/CStripLayout.h"
+#include "graphs/ui/CStripColumnPanel.h"
 
 class CAwinChart;
 class CChartDialogs;
@@ -24,12 +23,11 @@ class CPtlDocument;
 class wxSashEvent;
 class wxSashLayoutWindow;
 
-class CAWinChartPanel : public wxPanel
+class CAWinChartPanel : public CStripColumnPanel
 {
     wxDECLARE_DYNAMIC_CLASS(CAWinChartPanel);
 
 public:
-    static constexpr int MAX_STRIPS = CStripLayout::MAX_STRIPS;
     enum
     {
         ID_FIRST_STRIP = 12854,
@@ -37,8 +35,9 @@ public:
         ID_LAST_SASH = 13366,
     };
 
-    CAWinChartPanel() = default;
-    // `document`: the document the strips show (not owned; null: none).
+    CAWinChartPanel();
+    // `document`: the document the strips show (not owned; null: none). A derived panel is made
+    // with the default constructor and then Create.
     CAWinChartPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL, CPtlDocument* document = nullptr);
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
@@ -49,60 +48,37 @@ public:
     void SetChartDialogs(CChartDialogs* dialogs) { m_dialogs = dialogs; }
 
     // ---- What the window calls
-    // Rebinds the strips to the current view, creating the missing ones.
-    void ChangeView();
-    void ResizeChannels();
-    // Every relative size back to 1.
-    void OnChSizeReset();
+    void ChangeView() override;
     void UpdateOfflineGraphData();
     void UpdateFnGrid(int start);
     void OnCursorsChange();
     void SetDualCursors();
     void MoveCursor(int step);
-    // The panel as shown, each strip with its canvas's own picture.
-    wxBitmap GetScreenBitmap();
 
-    // ---- Inspection
-    int GetStripCount() const { return m_num_graphs; }
     CAwinChart* GetStrip(int i) const;
-    wxSashLayoutWindow* GetSashWindow(int i) const;
-    int GetStripHeight(int i) const;
-    CMainWinChView* GetView() const { return m_view; }
 
     // ---- Event handlers
-    void OnSize(wxSizeEvent& event);
-    void OnSashwindowSashDragged(wxSashEvent& event);
-    // Units, offset, invert, hide, minimise, restore and delete of the current strip's channel.
-    void OnChannelCommand(wxCommandEvent& event);
     void OnAddChDataToJournal(wxCommandEvent& event);
     void OnCalcData(wxCommandEvent& event);
 
 protected:
     // ---- Where a panel variant differs
-    virtual CAwinChart* CreateStrip(wxWindow* parent, int id);
+    // Makes one of the panel's strips.
+    virtual CAwinChart* MakeStrip(wxWindow* parent, int id);
     // The class-wide current strip id of the panel's strips.
-    virtual int CurrentId() const;
+    int CurrentId() const override;
     // The cursors the units and offset commands use for `channel` (-1 when absent): here those
     // of the first strip's canvas.
-    virtual void ReadCursors(CDisplayChannel* channel, long& c1, long& c2) const;
+    void ReadCursors(CDisplayChannel* channel, long& c1, long& c2) const override;
 
-    // The view entries the panel shows (at most 64).
-    int ShownCount() const;
-    // The strip a command is for (-1 when none among the view's entries) and its channel.
-    int CurrentStrip();
-    CDisplayChannel* CurrentChannel(int& strip);
-    void RefreshView();
-    CChartDialogs& Dialogs() const;
+    wxWindow* CreateStrip(wxSashLayoutWindow* sash, int index, int id) override;
+    void AfterUnitsChange(int strip) override;
+    bool PassesOn(int id) const override;
+    wxBitmap StripPicture(int i) override;
     // Marks the channel of the current strip as the document's journal channel.
     void MarkJournalChannel();
 
-    CPtlDocument* m_document = nullptr;
-    CMainWinChView* m_view = nullptr;
-    CChartDialogs* m_dialogs = nullptr;
-    wxSashLayoutWindow* m_sash_windows[MAX_STRIPS] = {};
     CAwinChart* m_charts[MAX_STRIPS] = {};
-    int m_heights[MAX_STRIPS] = {};
-    int m_num_graphs = 0;
 
     wxDECLARE_EVENT_TABLE();
 };
