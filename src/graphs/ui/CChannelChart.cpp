@@ -332,11 +332,7 @@ void CChannelChart::MoveCursor(int step)
 
 wxBitmap CChannelChart::CopyToBitmap()
 {
-    Refresh();
-    Update();
-    channelcommands::PictureOverlays canvas;
-    channelcommands::AddCanvas(canvas, m_graph);
-    return channelcommands::ComposePicture(*this, canvas);
+    return channelcommands::PictureWithCanvas(*this, m_graph);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,31 +395,27 @@ void CChannelChart::OnChButtonNewFnClick(wxCommandEvent&)
 // ---------------------------------------------------------------------------------------------
 // Scale
 
+void CChannelChart::RunScaleCommand(int id, bool make_current)
+{
+    if (make_current)
+        m_current_ch_id = GetId();
+    if (m_dspl_channel && channelcommands::ScaleCommand(id, *m_dspl_channel, m_recording))
+        UpdateYAxisLabels();
+}
+
 void CChannelChart::OnChButtonZoominClick(wxCommandEvent&)
 {
-    m_current_ch_id = GetId();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->ZoomIn();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_ZOOM_IN, true);
 }
 
 void CChannelChart::OnChButtonAutoscaleClick(wxCommandEvent&)
 {
-    m_current_ch_id = GetId();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->AutoScale(m_recording);
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_AUTOSCALE, true);
 }
 
 void CChannelChart::OnChButtonZoomoutClick(wxCommandEvent&)
 {
-    m_current_ch_id = GetId();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->ZoomOut();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_ZOOM_OUT, true);
 }
 
 void CChannelChart::OnChSetScale(wxCommandEvent&)
@@ -436,10 +428,7 @@ void CChannelChart::OnChSetScale(wxCommandEvent&)
 
 void CChannelChart::OnChPreferedScale(wxCommandEvent&)
 {
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->SetPreferedScale();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_PREFERRED_SCALE, false);
 }
 
 void CChannelChart::OnAxisScaleChanged(wxCommandEvent&)

@@ -127,6 +127,8 @@ private:
     CChartDialogs& Dialogs() const;
     bool HasRecordedData() const;
     void ShowPopup(wxMenu* menu);
+    // A scale command on the channel, then the axis; `make_current` marks the strip first.
+    void RunScaleCommand(int id, bool make_current);
     void LayoutHeader();
 
     wxClickText* m_title_text = nullptr;

@@ -220,6 +220,17 @@ void TakeAxisScale(const CAxisPanel& axis, CDisplayChannel& channel)
     channel.SetScale(max, min);
 }
 
+bool ScaleCommand(int id, CDisplayChannel& channel, bool online)
+{
+    switch (id) {
+    case ID_CH_ZOOM_IN: channel.ZoomIn(); return true;
+    case ID_CH_AUTOSCALE: channel.AutoScale(online); return true;
+    case ID_CH_ZOOM_OUT: channel.ZoomOut(); return true;
+    case ID_CH_PREFERRED_SCALE: channel.SetPreferedScale(); return true;
+    default: return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pictures
 
@@ -252,6 +263,15 @@ void AddCanvas(PictureOverlays& overlays, CtvxBaseGraph* canvas)
     const wxImage image = canvas->CopyImage();
     if (image.IsOk())
         overlays.emplace_back(canvas, wxBitmap(image));
+}
+
+wxBitmap PictureWithCanvas(wxWindow& window, CtvxBaseGraph* canvas)
+{
+    window.Refresh();
+    window.Update();
+    PictureOverlays overlays;
+    AddCanvas(overlays, canvas);
+    return ComposePicture(window, overlays);
 }
 
 bool CopyToClipboard(const wxBitmap& picture)

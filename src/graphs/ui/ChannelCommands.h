@@ -96,6 +96,9 @@ bool ChooseColour(wxWindow* parent, CDisplayChannel& channel);
 bool EditTitle(wxWindow* parent, CDisplayChannel& channel);
 // The range the axis shows becomes the channel's.
 void TakeAxisScale(const CAxisPanel& axis, CDisplayChannel& channel);
+// "Zoom In", "AutoScale" (fitted to the live data when `online`), "Zoom Out" or "Preferred
+// Scale" on the channel; false for another id.
+bool ScaleCommand(int id, CDisplayChannel& channel, bool online);
 
 // ---- Pictures
 // `window`'s client area as shown, with each overlay's picture drawn at its window's place.
@@ -104,6 +107,8 @@ using PictureOverlays = std::vector<std::pair<wxWindow*, wxBitmap>>;
 wxBitmap ComposePicture(wxWindow& window, const PictureOverlays& overlays);
 // A canvas's own read-back as an overlay (none while the canvas is hidden).
 void AddCanvas(PictureOverlays& overlays, CtvxBaseGraph* canvas);
+// A strip (or chart) drawn at once and pictured with its canvas's own read-back.
+wxBitmap PictureWithCanvas(wxWindow& window, CtvxBaseGraph* canvas);
 // Puts a picture on the clipboard; false when it could not be opened.
 bool CopyToClipboard(const wxBitmap& picture);
 

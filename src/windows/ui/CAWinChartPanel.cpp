@@ -24,6 +24,11 @@ wxEND_EVENT_TABLE()
 
 CAWinChartPanel::CAWinChartPanel() : CStripColumnPanel(ID_FIRST_SASH, ID_FIRST_STRIP, false) {}
 
+CAWinChartPanel::CAWinChartPanel(bool creates_on_layout)
+    : CStripColumnPanel(ID_FIRST_SASH, ID_FIRST_STRIP, creates_on_layout)
+{
+}
+
 CAWinChartPanel::CAWinChartPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                                  CPtlDocument* document)
     : CStripColumnPanel(ID_FIRST_SASH, ID_FIRST_STRIP, false)

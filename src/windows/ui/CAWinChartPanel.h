@@ -62,6 +62,9 @@ public:
     void OnCalcData(wxCommandEvent& event);
 
 protected:
+    // A panel variant that creates missing strips when it lays them out.
+    explicit CAWinChartPanel(bool creates_on_layout);
+
     // ---- Where a panel variant differs
     // Makes one of the panel's strips.
     virtual CAwinChart* MakeStrip(wxWindow* parent, int id);

@@ -236,11 +236,7 @@ void CAwinChart::MoveCursor(int step)
 
 wxBitmap CAwinChart::CopyToBitmap()
 {
-    Refresh();
-    Update();
-    channelcommands::PictureOverlays canvas;
-    channelcommands::AddCanvas(canvas, m_graph);
-    return channelcommands::ComposePicture(*this, canvas);
+    return channelcommands::PictureWithCanvas(*this, m_graph);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,39 +302,32 @@ void CAwinChart::OnChSetScale(wxCommandEvent&)
         UpdateYAxisLabels();
 }
 
+void CAwinChart::RunScaleCommand(int id, bool make_current)
+{
+    if (make_current)
+        MakeCurrent();
+    if (m_dspl_channel && channelcommands::ScaleCommand(id, *m_dspl_channel, false))
+        UpdateYAxisLabels();
+}
+
 void CAwinChart::OnChPreferedScale(wxCommandEvent&)
 {
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->SetPreferedScale();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_PREFERRED_SCALE, false);
 }
 
 void CAwinChart::OnChButtonZoominClick(wxCommandEvent&)
 {
-    MakeCurrent();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->ZoomIn();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_ZOOM_IN, true);
 }
 
 void CAwinChart::OnChButtonAutoscaleClick(wxCommandEvent&)
 {
-    MakeCurrent();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->AutoScale(false);
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_AUTOSCALE, true);
 }
 
 void CAwinChart::OnChButtonZoomoutClick(wxCommandEvent&)
 {
-    MakeCurrent();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->ZoomOut();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_ZOOM_OUT, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -123,6 +123,8 @@ protected:
 
     void CreateControls();
     void ShowMenu(wxMenu* menu);
+    // A scale command on the channel, then the axis; `make_current` marks the strip first.
+    void RunScaleCommand(int id, bool make_current);
     void MakeCurrent() { CurrentId() = GetId(); }
 
     wxPanel* m_title_bar = nullptr;

@@ -72,11 +72,7 @@ void CAwinMultiChart::UpdateYAxisLabels()
 
 wxBitmap CAwinMultiChart::CopyToBitmap()
 {
-    Refresh();
-    Update();
-    channelcommands::PictureOverlays canvas;
-    channelcommands::AddCanvas(canvas, m_graph);
-    return channelcommands::ComposePicture(*this, canvas);
+    return channelcommands::PictureWithCanvas(*this, m_graph);
 }
 
 void CAwinMultiChart::OnOffsetChange(wxCommandEvent&)
