@@ -147,6 +147,8 @@ std::vector<Goal> MakeGoals()
               20.0),
         Ratio("stimulator preview, longest Triangle / 10000-float deque", "BM_StimPreview_Triangle",
               "BM_FillDeque10000", 20.0),
+        // analysis window (ms)
+        TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
     };
     // Per-row calculators against the copy of one 256-float row (computed, physio, filter_channels,
     // toolbar): most at most one row copy, expressions and longer filters more.
