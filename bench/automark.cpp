@@ -3,8 +3,8 @@
 // feature series and the R-wave search). Goal: the whole marking within twice the detection.
 
 #include "datamodule/CAutoMarkData.h"
+#include "datamodule/CBlock.h"
 #include "dsp/CAutoMarkCalculation.h"
-#include "model/CBlock.h"
 #include "model/CDisplaySettings.h"
 
 #include <benchmark/benchmark.h>

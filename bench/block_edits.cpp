@@ -7,7 +7,7 @@
 #include "common/CLocaleTextStream.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include "support/BenchSettings.h"
 

@@ -2,7 +2,7 @@
 // writing the block folder into a ZIP archive, each against its plain baseline.
 #include "common/FileNames.h"
 #include "common/NumberText.h"
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"
 #include "common/TextTokens.h"
+#include "datamodule/CBlock.h"
 #include "datamodule/CMatlab.h"
-#include "model/CBlock.h"
 #include "model/CDisplayChannel.h"
 #include "model/CTextImportParameters.h"
 

@@ -1,7 +1,7 @@
 // CTvxFilter::FilterData against a plain inner-product loop over the same taps, per output sample,
 // over a run of one million samples. Compare the two items_per_second figures of one tap count.
-#include "compute/CCompChannelSettings.h"
 #include "dsp/CTvxFilter.h"
+#include "model/CCompChannelSettings.h"
 
 #include <benchmark/benchmark.h>
 

@@ -29,9 +29,9 @@
 #include <wx/modalhook.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/AppEventRouting.h"
 #include "common/Events.h"
 #include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/ui/AppEventRouting.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "model/CDisplayChannel.h"

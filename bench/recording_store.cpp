@@ -20,8 +20,8 @@
 #include <wx/string.h>
 
 #include "acquisition/COnlineBlock.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "model/CDisplayChannel.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "model/ViewsSections.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "compute/CTvxOnlineCalcData.h"
 #include "compute/CTvxOnlineGenericCalcFn.h"
 #include "compute/CTvxOnlineOSBCalc.h"
 #include "model/CChannelUnitsSettings.h"
+#include "model/CTvxOnlineCalcData.h"
 
 namespace {
 

@@ -57,10 +57,11 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
         ReportStatus(m_progress, _("Starting Acquisition"));
         ReportGauge(m_progress, 0);
         {
+            // The calculators are set up on the records the windows read: under the lock.
             std::lock_guard<std::mutex> lock(m_module_mutex);
             m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+            m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
         }
-        m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
         m_online_block->SetEventVector(m_events);
 
         s.m_sweep_group = (s.m_sweep_group & 0xFFFF0000u) + 0x10000u;
@@ -265,8 +266,8 @@ void CDataModule::EndRecordingThread()
 namespace {
 
 // At Stop, with the thread ended and the module lock held: the queued marks that no poll took
-// still belong to a recording (a preview's are dropped), and a mark taken at the last poll
-// points at a sample that no longer comes: both go on the last sample.
+// still belong to a recording (a preview's are dropped). The block's Stop puts them, and a mark
+// taken at the last poll, on the last stored sample.
 void KeepLateOnlineMarks(CDataModule& dm)
 {
     std::deque<std::pair<wxString, std::pair<int, long>>> late;
@@ -279,14 +280,6 @@ void KeepLateOnlineMarks(CDataModule& dm)
         return;
     for (const auto& mark : late)
         block->AddOnlineMark(mark.first, mark.second.first, mark.second.second, true);
-}
-
-void KeepMarksOnStoredSamples(COnlineBlock& block)
-{
-    const long points = block.GetNumPoints();
-    for (CMark& mark : block.GetMarks())
-        if (points > 0 && mark.GetPointIndex() >= points)
-            mark.SetPointIndex(static_cast<int>(points - 1));
 }
 
 } // namespace
@@ -324,7 +317,6 @@ int CDataModule::Stop(bool final_stop)
                 std::lock_guard<std::mutex> lock(m_module_mutex);
                 KeepLateOnlineMarks(*this);
                 m_online_block->Stop(m_display_channels);
-                KeepMarksOnStoredSamples(*m_online_block);
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();
@@ -473,14 +465,15 @@ void CDataModule::OnPartMultipleSweepAcquired()
     m_current_sequence = m_sweep_start_sequence;
     m_pending_message.Reset();
     DeviceSetup();
-    if (mode == 2) {
+    {
         std::lock_guard<std::mutex> lock(m_module_mutex);
-        m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+        if (mode == 2)
+            m_online_block = std::make_unique<COnlineBlock>(m_template_block);
+        if (m_online_block)
+            m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
     }
-    if (m_online_block) {
-        m_online_block->SetupOnlineCalculations(m_online_calc_list, static_cast<float>(s.m_speed));
+    if (m_online_block)
         m_online_block->SetEventVector(m_events);
-    }
 
     const int length = static_cast<int>(s.m_num_ch_points / speed);
     const int target = static_cast<int>(1000.0 * (s.m_sweep_delay + length));

@@ -3,13 +3,9 @@
 #include "common/ErrorCodes.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
-#include "compute/CTvxOnlineBPCalc.h"
-#include "compute/CTvxOnlineCalcData.h"
-#include "compute/CTvxOnlineMBCartCalc.h"
-#include "compute/CTvxOnlineMixingChamberCalc.h"
-#include "compute/CTvxOnlineOSBCalc.h"
-#include "compute/CTvxOnlinePVLoopCalc.h"
+#include "compute/CTvxOnlineGenericCalcFn.h"
 #include "model/CDisplayChannel.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -244,25 +240,11 @@ void COnlineBlock::SetupOnlineCalculations(std::vector<CTvxOnlineCalcData*>& rec
 {
     m_calc_data = records;
     DeleteCalculators();
-    for (CTvxOnlineCalcData* record : records) {
-        if (!record || record->m_on_state == 0)
-            continue;
-        record->m_sample_rate = speed;
-        // The bars take every published row from the record's ring: it must exist before the
-        // recording thread publishes the first one.
-        record->PrepareResultRing();
-        CTvxOnlineGenericCalcFn* calculator = nullptr;
-        switch (record->m_calc_type) {
-        case 1: calculator = new CTvxOnlinePVLoopCalc(record); break;
-        case 2: calculator = new CTvxOnlineBPCalc(record); break;
-        case 3: calculator = new CTvxOnlineMBCartCalc(record); break;
-        case 4: calculator = new CTvxOnlineMixingChamberCalc(record); break;
-        case 5: calculator = new CTvxOnlineOSBCalc(record); break;
-        default: break;
-        }
-        if (calculator)
-            m_calculators.push_back(calculator);
-    }
+    // The bars take every published row from the record's ring: it is made here, before the
+    // recording thread publishes the first one.
+    for (CTvxOnlineCalcData* record : records)
+        if (std::unique_ptr<CTvxOnlineGenericCalcFn> calculator = CreateOnlineCalculation(record, speed))
+            m_calculators.push_back(calculator.release());
     m_num_calculators = static_cast<int>(m_calculators.size());
 }
 
@@ -357,6 +339,35 @@ int COnlineBlock::Stop(std::vector<CDisplayChannel>& display)
     if (!m_file_text.empty())
         FlushDataFile();
     m_data_stream.close();
+    KeepMarksOnStoredSamples();
     m_marks_stream.close();
     return 0;
+}
+
+void COnlineBlock::KeepMarksOnStoredSamples()
+{
+    const long points = GetNumPoints();
+    if (points <= 0)
+        return;
+    bool moved = false;
+    for (CMark& mark : m_marks)
+        if (mark.GetPointIndex() >= points) {
+            mark.SetPointIndex(static_cast<int>(points - 1));
+            moved = true;
+        }
+    if (!moved || !m_marks_stream.is_open())
+        return;
+    m_marks_stream.close();
+    m_marks_stream.open(PathBytes(GetDataFolder() + wxFileName::GetPathSeparator() + wxT("marks.txt")),
+                        std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!m_marks_stream.is_open()) {
+        m_file_error = true;
+        return;
+    }
+    CMark::WriteHeader(m_marks_stream);
+    for (const CMark& mark : m_marks)
+        mark.WriteMark(m_marks_stream);
+    m_marks_stream.flush();
+    if (!m_marks_stream.good())
+        m_file_error = true;
 }

@@ -18,7 +18,7 @@
 // trigger start, 0x4 waiting for trigger, 0x8 sweep done, 0x20 stop, 0x200 delayed save).
 #pragma once
 
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 #include "model/CEvent.h"
 
 #include <atomic>
@@ -54,6 +54,7 @@ public:
     // Resets the counters of a run or sweep and builds the start-trigger condition. 0.
     int SetupRestartChannels(std::atomic<int>& record);
     // The live calculators of the active records (borrowed; each record's rate becomes `speed`).
+    // The records are the data module's: the caller holds the module's lock.
     void SetupOnlineCalculations(std::vector<CTvxOnlineCalcData*>& records, float speed);
     // The run's copy of the event conditions; SetupChannels counts them and sets their rate.
     void SetEventVector(const std::vector<CEvent>& events);
@@ -69,7 +70,9 @@ public:
     // Empties every channel's samples; point count 0.
     COnlineBlock& ClearChannelData();
     // Closes the block: final point count, online buffers freed (held samples kept), display
-    // unlinked, files closed. 0.
+    // unlinked, files closed. A mark beyond the last stored sample (taken at the last read, or
+    // queued when the recording stopped) is put on that sample, in the block and in the marks
+    // file. 0.
     int Stop(std::vector<CDisplayChannel>& display);
 
     // The stores (see the class comment). Each returns the online write position after the batch,
@@ -109,6 +112,9 @@ private:
     // Rewrites "data.txt" with the header and the sweep the samples hold (scope sweep end).
     void RewriteSweepFile(int count);
     void ShowStatus(const wxString& text);
+    // Puts every mark beyond the last stored sample on that sample and, when one moved, writes
+    // the marks file again so that it never names a sample the block does not have.
+    void KeepMarksOnStoredSamples();
     void DeleteCalculators();
     void ResetRecordingPart();
 

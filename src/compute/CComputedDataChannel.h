@@ -7,7 +7,7 @@
 // appends one value per sample row.
 #pragma once
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "model/CDataChannel.h"
 
 class CTvxOnlineGenericFn;

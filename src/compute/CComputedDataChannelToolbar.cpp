@@ -4,8 +4,8 @@
 // had the data been recorded live with the same settings.
 #include "compute/CComputedDataChannel.h"
 
-#include "compute/CTvxOnlineCalcData.h"
 #include "compute/CTvxOnlineGenericCalcFn.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <algorithm>
 

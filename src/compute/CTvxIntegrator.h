@@ -5,7 +5,7 @@
 // per-sample form builds the mean as the rows arrive.
 #pragma once
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 #include <deque>
 

@@ -1,7 +1,7 @@
 #include "compute/CTvxOnlineBPCalc.h"
 
-#include "compute/CTvxOnlineCalcData.h"
 #include "dsp/BloodPressureMath.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <algorithm>
 

@@ -1,14 +1,12 @@
 #include "compute/CTvxOnlineGenericCalcFn.h"
 
 #include "compute/CTvxOnlineBPCalc.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "compute/CTvxOnlineMBCartCalc.h"
 #include "compute/CTvxOnlineMixingChamberCalc.h"
 #include "compute/CTvxOnlineOSBCalc.h"
 #include "compute/CTvxOnlinePVLoopCalc.h"
 #include "model/CChannelUnitsSettings.h"
-
-#include <utility>
+#include "model/CTvxOnlineCalcData.h"
 
 CTvxOnlineGenericCalcFn::CTvxOnlineGenericCalcFn(CTvxOnlineCalcData* data) : m_calc_data(data) {}
 
@@ -57,17 +55,16 @@ bool CTvxOnlineGenericCalcFn::ReportGroupMeans(int outputs, int group_size)
     return true;
 }
 
-CCycleThresholds::CCycleThresholds(CTvxOnlineCalcData* data)
+CCycleThresholds::CCycleThresholds(const CTvxOnlineCalcData* data)
 {
     if (!data || data->m_calc_params.size() < 3)
         return;
-    std::vector<double>& p = data->m_calc_params;
-    if (p[2] > p[1])
-        std::swap(p[1], p[2]);
+    const std::vector<double>& p = data->m_calc_params;
     m_percent = p[0] != 0.0;
     m_units = data->m_threshold_units;
-    m_stored_upper = m_upper = p[1];
-    m_stored_lower = m_lower = p[2];
+    const bool reversed = p[2] > p[1];
+    m_stored_upper = m_upper = reversed ? p[2] : p[1];
+    m_stored_lower = m_lower = reversed ? p[1] : p[2];
 }
 
 void CCycleThresholds::Update()

@@ -51,12 +51,12 @@ protected:
 
 // Cycle thresholds of the PV-loop, blood-pressure and metabolic-cart calculators: parameter [0]
 // the mode (non-zero: [1] and [2] are percentages of the threshold channel's range), [1] and [2]
-// the two thresholds, swapped in the record at construction when [2] is the larger one. Needs at
-// least three parameters.
+// the two thresholds in either order (the larger is the upper one; the record is left as it is).
+// Needs at least three parameters.
 class CCycleThresholds
 {
 public:
-    explicit CCycleThresholds(CTvxOnlineCalcData* data);
+    explicit CCycleThresholds(const CTvxOnlineCalcData* data);
     // Brings percentage thresholds up to date with the channel's range (once per row, so a range
     // change while recording moves them at once). Without units the stored values are used.
     void Update();

@@ -9,7 +9,7 @@
 // out-of-range id reads as 0 and never indexes the row.
 #pragma once
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "compute/CTvxOnlineMixingChamberCalc.h"
 
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "compute/CTvxOnlineOSBCalc.h"
 
-#include "compute/CTvxOnlineCalcData.h"
 #include "model/CChannelUnitsSettings.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <algorithm>
 #include <cstdint>

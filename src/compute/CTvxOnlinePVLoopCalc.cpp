@@ -1,6 +1,6 @@
 #include "compute/CTvxOnlinePVLoopCalc.h"
 
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <algorithm>
 #include <cmath>

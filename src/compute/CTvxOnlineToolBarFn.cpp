@@ -1,6 +1,6 @@
 #include "compute/CTvxOnlineToolBarFn.h"
 
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 
 CTvxOnlineToolBarOutput::CTvxOnlineToolBarOutput(CCompChannelSettings* settings, int type, int last_index)
     : CTvxOnlineGenericFn(settings)

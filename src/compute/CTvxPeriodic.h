@@ -8,7 +8,7 @@
 // the two thresholds is always the upper one.
 #pragma once
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 #include <deque>
 #include <vector>

@@ -2,9 +2,9 @@
 #include "datamodule/AutomarkReport.h"
 #include "common/ErrorCodes.h"
 #include "datamodule/CAutoMarkData.h"
+#include "datamodule/CBlock.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CTvxGenMath.h"
-#include "model/CBlock.h"
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>

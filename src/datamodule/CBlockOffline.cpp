@@ -3,11 +3,11 @@
 #include "common/CLocaleTextStream.h"
 #include "common/Progress.h"
 #include "common/SharedConstants.h"
+#include "datamodule/CBlock.h"
 #include "datamodule/OfflineTime.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CERGClassifierData.h"
 #include "dsp/CTvxDerivative.h"
-#include "model/CBlock.h"
 #include "model/CDoseResponseData.h"
 #include "model/COfflineCalcData.h"
 

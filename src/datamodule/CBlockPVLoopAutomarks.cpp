@@ -3,8 +3,8 @@
 // reports are marked.
 #include "datamodule/AutomarkReport.h"
 #include "datamodule/CAutoMarkData.h"
+#include "datamodule/CBlock.h"
 #include "dsp/CAutoMarkCalculation.h"
-#include "model/CBlock.h"
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // measured as one pulse.
 #include "datamodule/AutomarkReport.h"
 #include "datamodule/CAutoMarkData.h"
+#include "datamodule/CBlock.h"
 #include "dsp/CTvxPeakParameters.h"
-#include "model/CBlock.h"
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>

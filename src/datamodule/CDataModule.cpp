@@ -199,8 +199,9 @@ void CDataModule::Reset()
     WriteTraceLine(wxT("CDataModule::Reset default states"));
     FillDefaultStates();
 
+    // The output sequences belong to the user like the states and events they go with: a file
+    // brings its own only when it has them (a plain save leaves them out), so they stay here.
     WriteTraceLine(wxT("CDataModule::Reset lists"));
-    m_sequences.clear();
     m_sweep_groups.clear();
     m_changed_parts.reset();
     m_mark_times.clear();

@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-#include "mainwindow/CMainWinChView.h"
+#include "model/CMainWinChView.h"
 
 class CDataModule;
 

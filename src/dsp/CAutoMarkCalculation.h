@@ -6,12 +6,17 @@
 // first and returns indices in increasing order. Two thresholds may be given in either order: the
 // larger one is the upper threshold H, the smaller one the lower threshold L. A cycle is an
 // excursion of the detector above H followed by its fall below L.
+//
+// The forms that take a record (an offline analysis record, a block's marks) unpack it and call
+// the form that takes values; they are defined beside the records, in model/RecordKernels.cpp, so
+// that the kernels never include a record.
 #pragma once
 
 #include "dsp/CECGClassifierData.h"
 #include "dsp/CSpikeClassifierData.h"
 
 #include <deque>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -24,6 +29,9 @@ class CProgress;
 class CAutoMarkCalculation
 {
 public:
+    // The texts of the marks at points [first, end), joined; the caller owns the marks.
+    using MarkTextsBetween = std::function<wxString(long first, long end)>;
+
     CAutoMarkCalculation() = default;
     CAutoMarkCalculation(const CAutoMarkCalculation&) {}
     CAutoMarkCalculation& operator=(const CAutoMarkCalculation&) { return *this; }
@@ -107,6 +115,12 @@ public:
                                               const std::deque<float>* ecg, const std::deque<float>& d2,
                                               const std::deque<float>& d4, float rate, long a, long b,
                                               long c) const;
+    std::vector<double> CalculateBPParameters(const std::vector<double>& params,
+                                              const std::vector<const std::deque<float>*>& pressures,
+                                              const std::vector<std::deque<float>>& derivatives,
+                                              const std::deque<float>* ecg, const std::deque<float>& d2,
+                                              const std::deque<float>& d4, float rate, long a, long b,
+                                              long c) const;
     // One pressure-volume loop cycle [a, b); 39 values, entries 0 to 26 in the column order of
     // the PV-loop table. es_algorithm: 0 largest P/V ratio, 1 pressure maximum, 2 dP/dt
     // minimum, 3 dP/dt maximum.
@@ -116,6 +130,9 @@ public:
                                                   int unused) const;
     // One action potential [a, b) with its smoothed derivative; 26 values.
     std::vector<double> CalculateAPParameters(const COfflineCalcData& settings, const std::deque<float>& signal,
+                                              const std::deque<float>& derivative, float rate, long a,
+                                              long b) const;
+    std::vector<double> CalculateAPParameters(const std::vector<double>& params, const std::deque<float>& signal,
                                               const std::deque<float>& derivative, float rate, long a,
                                               long b) const;
     // One calcium transient [a, b) with its smoothed derivative; 24 values.
@@ -128,10 +145,15 @@ public:
                                                         const std::deque<float>& volume, const std::deque<float>& flow,
                                                         const std::deque<float>& pressure, float rate, long a,
                                                         long b, long c) const;
+    std::vector<double> CalculateRESPParametersForCycle(const std::vector<double>& params,
+                                                        const std::deque<float>& volume, const std::deque<float>& flow,
+                                                        const std::deque<float>& pressure, float rate, long a,
+                                                        long b, long c) const;
 
     // Metabolic rows over segments of a set duration: breath by breath from the CO2 peaks, or
     // (mode 1) from the mixed expired gas. Appends one row and one text of mark texts per
-    // segment. Returns 0.
+    // segment, made of the texts of the marks in `marks` (null: none) inside the segment.
+    // Returns 0.
     int CalculateMetabolicOutput(const COfflineCalcData& settings, const std::deque<float>& o2,
                                  const std::deque<float>& co2, const std::deque<float>& volume,
                                  const std::deque<float>& heart_rate, const std::deque<float>& power,
@@ -149,6 +171,22 @@ public:
                                      std::vector<wxString>& texts, float rate, float fio2, float fico2, float weight,
                                      float duration, int unused, CProgress* progress,
                                      const std::list<CMark>* marks) const;
+    // The same from values, with the segment texts asked of `marks` (empty: none).
+    int MetabolicRows(const std::vector<double>& params, const std::deque<float>& o2, const std::deque<float>& co2,
+                      const std::deque<float>& volume, const std::deque<float>& heart_rate,
+                      const std::deque<float>& power, std::vector<std::vector<double>>& rows,
+                      std::vector<wxString>& texts, float rate, int mode, CProgress* progress,
+                      const MarkTextsBetween& marks) const;
+    int MetabolicRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
+                      const std::deque<float>& heart_rate, const std::deque<float>& power,
+                      std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate, float fio2,
+                      float fico2, float weight, float duration, int mode, CProgress* progress,
+                      const MarkTextsBetween& marks, int analyser_flow) const;
+    int MixingChamberRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
+                          const std::deque<float>& heart_rate, const std::deque<float>& power,
+                          std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
+                          float fio2, float fico2, float weight, float duration, int unused, CProgress* progress,
+                          const MarkTextsBetween& marks) const;
 
     // Spikes reaching params[1] between first and last, with a window of params[2] ms cut
     // around each. Clears `indices` and `waveforms`, appends to `records` one record per spike

@@ -5,7 +5,6 @@
 #include "dsp/AutoMarkHelpers.h"
 
 #include "dsp/RelaxationFit.h"
-#include "model/COfflineCalcData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +20,12 @@ constexpr size_t CA_RESULT_SIZE = 24;
 
 } // namespace
 
-std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const COfflineCalcData& settings,
+std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vector<double>& S,
                                                                 const std::deque<float>& A,
                                                                 const std::deque<float>& dA, float rate, long a,
                                                                 long b) const
 {
     std::vector<double> out(AP_RESULT_SIZE, 0.0);
-    const std::vector<double>& S = settings.m_params;
     const long n = static_cast<long>(std::min(A.size(), dA.size()));
     if (S.size() < AP_PARAM_COUNT || !UsableRate(rate) || a < 0 || b - a < 2 || n < b)
         return out;

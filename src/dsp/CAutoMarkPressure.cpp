@@ -7,7 +7,6 @@
 #include "dsp/BloodPressureMath.h"
 #include "dsp/CTvxThreeSampleDerivative.h"
 #include "dsp/RelaxationFit.h"
-#include "model/COfflineCalcData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +44,7 @@ RelaxationConstants FitFalling(const std::deque<float>& p, const std::deque<floa
 
 } // namespace
 
-std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const COfflineCalcData& settings,
+std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vector<double>& S,
                                                                 const std::vector<const std::deque<float>*>& pressures,
                                                                 const std::vector<std::deque<float>>& derivatives,
                                                                 const std::deque<float>* ecg,
@@ -54,7 +53,6 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const COfflineCa
                                                                 long b, long c) const
 {
     std::vector<double> out(BP_RESULT_SIZE, 0.0);
-    const std::vector<double>& S = settings.m_params;
     if (S.size() < BP_PARAM_COUNT || !UsableRate(rate) || pressures.empty() || !pressures[0] ||
         derivatives.empty() || a < 0 || b - a <= 1 || c < b)
         return out;

@@ -6,8 +6,6 @@
 
 #include "common/Clock.h"
 #include "common/Progress.h"
-#include "model/CMark.h"
-#include "model/COfflineCalcData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,18 +32,10 @@ long SegmentLength(double duration, float rate)
     return length > 2.0e9 ? 2000000000L : static_cast<long>(length);
 }
 
-// Texts of the marks in [first, end), joined without separator.
-wxString MarkTexts(const std::list<CMark>* marks, long first, long end)
+// Texts of the marks in [first, end) as the caller gives them; none without a function.
+wxString MarkTexts(const CAutoMarkCalculation::MarkTextsBetween& marks, long first, long end)
 {
-    wxString text;
-    if (!marks)
-        return text;
-    for (const CMark& mark : *marks) {
-        const long at = mark.GetMarkStruct().m_point_index;
-        if (at >= first && at < end)
-            text += mark.GetMarkStruct().m_text;
-    }
-    return text;
+    return marks ? marks(first, end) : wxString();
 }
 
 // Shows a segment count and pauses briefly so that the user sees it; nothing without receiver.
@@ -89,7 +79,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
                    const std::deque<float>& volume, const std::deque<float>& heartRate,
                    const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                    std::vector<wxString>& texts, float rate, const GasConstants& gas, CProgress* progress,
-                   const std::list<CMark>* marks)
+                   const CAutoMarkCalculation::MarkTextsBetween& marks)
 {
     const long L = SegmentLength(gas.duration, rate);
     // Gas and volume are read together: the common length.
@@ -262,14 +252,13 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
 
 } // namespace
 
-std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const COfflineCalcData& settings,
+std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const std::vector<double>& S,
                                                                           const std::deque<float>& V,
                                                                           const std::deque<float>& F,
                                                                           const std::deque<float>& P, float rate,
                                                                           long a, long b, long c) const
 {
     std::vector<double> out(RESP_RESULT_SIZE, 0.0);
-    const std::vector<double>& S = settings.m_params;
     const long n = static_cast<long>(std::min(V.size(), F.size()));
     if (S.size() < RESP_PARAM_COUNT || !UsableRate(rate) || a < 0 || b - a <= 1 || n < b || c < b)
         return out;
@@ -353,37 +342,32 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
     return out;
 }
 
-int CAutoMarkCalculation::CalculateMetabolicOutput(const COfflineCalcData& settings, const std::deque<float>& o2,
-                                                   const std::deque<float>& co2, const std::deque<float>& volume,
-                                                   const std::deque<float>& heart_rate,
-                                                   const std::deque<float>& power,
-                                                   std::vector<std::vector<double>>& rows,
-                                                   std::vector<wxString>& texts, float rate, int mode,
-                                                   CProgress* progress, const std::list<CMark>* marks) const
+int CAutoMarkCalculation::MetabolicRows(const std::vector<double>& S, const std::deque<float>& o2,
+                                        const std::deque<float>& co2, const std::deque<float>& volume,
+                                        const std::deque<float>& heart_rate, const std::deque<float>& power,
+                                        std::vector<std::vector<double>>& rows, std::vector<wxString>& texts,
+                                        float rate, int mode, CProgress* progress,
+                                        const MarkTextsBetween& marks) const
 {
-    const std::vector<double>& S = settings.m_params;
     if (S.size() < METABOLIC_PARAM_COUNT)
         return 0;
-    return CalculateMetabolicOutput(o2, co2, volume, heart_rate, power, rows, texts, rate,
-                                    static_cast<float>(S[0]), static_cast<float>(S[1]), static_cast<float>(S[3]),
+    return MetabolicRows(o2, co2, volume, heart_rate, power, rows, texts, rate, static_cast<float>(S[0]), static_cast<float>(S[1]), static_cast<float>(S[3]),
                                     static_cast<float>(S[2]), mode, progress, marks,
                                     std::isfinite(S[6]) ? static_cast<int>(std::clamp(S[6], -1.0e9, 1.0e9)) : 0);
 }
 
-int CAutoMarkCalculation::CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,
-                                                   const std::deque<float>& volume,
-                                                   const std::deque<float>& heart_rate,
-                                                   const std::deque<float>& power,
-                                                   std::vector<std::vector<double>>& rows,
-                                                   std::vector<wxString>& texts, float rate, float fio2, float fico2,
-                                                   float weight, float duration, int mode, CProgress* progress,
-                                                   const std::list<CMark>* marks, int analyser_flow) const
+int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::deque<float>& co2,
+                                        const std::deque<float>& volume, const std::deque<float>& heart_rate,
+                                        const std::deque<float>& power, std::vector<std::vector<double>>& rows,
+                                        std::vector<wxString>& texts, float rate, float fio2, float fico2,
+                                        float weight, float duration, int mode, CProgress* progress,
+                                        const MarkTextsBetween& marks, int analyser_flow) const
 {
     if (progress)
         progress->SetLabelText(_("Starting Calculations"));
     if (mode == 1)
-        return CalculateMixingChamberOutput(o2, co2, volume, heart_rate, power, rows, texts, rate, fio2, fico2,
-                                            weight, duration, 0, progress, marks);
+        return MixingChamberRows(o2, co2, volume, heart_rate, power, rows, texts, rate, fio2, fico2, weight,
+                                 duration, 0, progress, marks);
     if (!UsableRate(rate))
         return 0;
     GasConstants gas;
@@ -395,14 +379,12 @@ int CAutoMarkCalculation::CalculateMetabolicOutput(const std::deque<float>& o2, 
     return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks);
 }
 
-int CAutoMarkCalculation::CalculateMixingChamberOutput(const std::deque<float>& o2, const std::deque<float>& co2,
-                                                       const std::deque<float>& volume,
-                                                       const std::deque<float>& heart_rate,
-                                                       const std::deque<float>& power,
-                                                       std::vector<std::vector<double>>& rows,
-                                                       std::vector<wxString>& texts, float rate, float fio2,
-                                                       float fico2, float weight, float duration, int /*unused*/,
-                                                       CProgress* progress, const std::list<CMark>* marks) const
+int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const std::deque<float>& co2,
+                                            const std::deque<float>& volume, const std::deque<float>& heart_rate,
+                                            const std::deque<float>& power, std::vector<std::vector<double>>& rows,
+                                            std::vector<wxString>& texts, float rate, float fio2, float fico2,
+                                            float weight, float duration, int /*unused*/, CProgress* progress,
+                                            const MarkTextsBetween& marks) const
 {
     if (!UsableRate(rate))
         return 0;

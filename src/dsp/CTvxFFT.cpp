@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "compute/CCompChannelSettings.h"
+#include "dsp/LibraryFft.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ struct CTvxFFT::ChirpPlan
 
 // ---------------------------------------------------------------------------------------------
 
-CTvxFFT::CTvxFFT() = default;
+CTvxFFT::CTvxFFT(bool use_library) : m_use_library(use_library) {}
 CTvxFFT::~CTvxFFT() = default;
 
 int CTvxFFT::fac_des(long n)
@@ -720,6 +720,11 @@ bool CTvxFFT::fft(double* re, double* im, int n)
 {
     if (n < 2 || re == nullptr || im == nullptr)
         return false;
+    const libfft::Transform library(m_use_library ? n : 0);
+    if (library.Ready()) {
+        library.Run(re, im, 2.0 / n);
+        return true;
+    }
     if (!KernelAccepts(n))
         return chirp_fft(re, im, n);
     run_kernel(re, im, n, n, n, -1);
@@ -731,15 +736,15 @@ bool CTvxFFT::fft(double* re, double* im, int n)
     return true;
 }
 
-void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output, long count,
-                       CCompChannelSettings* settings)
+void CTvxFFT::GetBandPower(const std::deque<float>& input, std::deque<float>& output, long count,
+                           const double* param)
 {
-    if (settings == nullptr)
+    if (param == nullptr)
         return;
-    const double window_param = settings->m_param[3];
+    const double window_param = param[3];
     if (!std::isfinite(window_param) || window_param < 8.0)
         return;
-    const float rate = static_cast<float>(settings->m_param[0]);
+    const float rate = static_cast<float>(param[0]);
     if (!std::isfinite(rate) || rate <= 0.0f)
         return;
     count = std::min<long>(count, static_cast<long>(std::min(input.size(), output.size())));
@@ -764,19 +769,20 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
             k = n / 2;
         return static_cast<int>(k);
     };
-    const int k_lo = bin(settings->m_param[2]);
-    const int k_hi = bin(settings->m_param[1]);
+    const int k_lo = bin(param[2]);
+    const int k_hi = bin(param[1]);
 
     std::vector<double> window, re, im;
-    // Lengths the kernel refuses share one chirp plan over all windows; the others run the
-    // kernel directly and scale only the band's bins.
+    // The library's transform, or else the kernel, runs unscaled and only the band's bins are
+    // scaled; lengths that neither takes share one chirp plan over all windows.
+    const libfft::Transform library(m_use_library ? n : 0);
     std::optional<ChirpPlan> plan;
-    const bool kernel = KernelAccepts(n);
+    const bool kernel = !library.Ready() && KernelAccepts(n);
     try {
         window.resize(n + 10);
         re.resize(n + 10);
         im.resize(n + 10);
-        if (!kernel)
+        if (!library.Ready() && !kernel)
             plan.emplace(*this, n);
     } catch (const std::exception&) {
         std::fill(output.begin(), output.begin() + count, 0.0f);
@@ -785,7 +791,7 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
     for (int k = 0; k < n; ++k)
         window[k] = 0.42 - 0.5 * std::cos(kTwoPi * k / n) + 0.08 * std::cos(2.0 * kTwoPi * k / n);
     const double scale = 2.0 / n;
-    const double bin_scale = kernel ? scale * scale : 1.0;
+    const double bin_scale = plan ? 1.0 : scale * scale;
 
     double power = 0.0;
     long pos = 0;
@@ -796,7 +802,9 @@ void CTvxFFT::GetPower(const std::deque<float>& input, std::deque<float>& output
             re[k] = window[k] * *first;
             im[k] = window[k] * *shifted;
         }
-        if (kernel)
+        if (library.Ready())
+            library.Run(re.data(), im.data(), 1.0);
+        else if (kernel)
             run_kernel(re.data(), im.data(), n, n, n, -1);
         else
             plan->Apply(*this, re.data(), im.data(), scale);

@@ -6,10 +6,12 @@
 // decimation-in-frequency pass (radix 2, 3, 4, 5 or a general odd-prime pass) with the rotation
 // factors applied between passes, and a final in-place reordering puts the result in natural
 // order. The kernel takes lengths whose prime factors are at most 23 and whose square-free part,
-// when it has two or more factors, is at most 210; it needs no memory beyond the object.
+// when it has two or more factors, is at most 210.
 //
-// `fft` answers every length n >= 2: lengths the kernel refuses go through a chirp-z (Bluestein)
-// transform built on the kernel's power-of-two transform. Only that path allocates.
+// `fft` and `GetPower` answer every length n >= 2. They run FFTW's transform (dsp/LibraryFft.h:
+// one plan per length, kept) where the library takes the length; otherwise the kernel, and
+// lengths the kernel refuses go through a chirp-z (Bluestein) transform built on the kernel's
+// power-of-two transform. `sing` always runs the kernel, which needs no memory beyond the object.
 #pragma once
 
 #include <deque>
@@ -20,26 +22,32 @@ class CCompChannelSettings;
 class CTvxFFT
 {
 public:
-    CTvxFFT();
+    // With `use_library` false, `fft` and `GetPower` run the kernel and the chirp path only (to
+    // compare the two).
+    explicit CTvxFFT(bool use_library = true);
     virtual ~CTvxFFT();
 
     // Transforms the n complex values (re[k], im[k]) in place and scales them by 2/n:
     //     X[k] = (2/n) * sum_j x[j] * exp(-2*pi*i*j*k/n),  k = 0 … n-1, natural order.
     // A real sinusoid of amplitude A at bin k (0 < k < n/2) has magnitude A at bin k; bin 0
-    // holds twice the mean. Returns false, leaving both arrays unchanged, when n < 2 or when the
-    // work arrays of the chirp path cannot be allocated.
+    // holds twice the mean. Returns false, leaving both arrays unchanged, when n < 2 or when
+    // neither the library's nor the chirp path's work arrays can be allocated.
     bool fft(double* re, double* im, int n);
 
+    // GetBandPower with the settings' parameters; nothing without settings. Defined beside the
+    // settings record, in model/RecordKernels.cpp, so that the kernels never include a record.
+    void GetPower(const std::deque<float>& input, std::deque<float>& output, long count,
+                  CCompChannelSettings* settings);
     // Band power of `input` for every position 0 … count-1 of `output` (sized by the caller).
-    // Reads settings->m_param: [0] sample rate in samples per second, [1] upper and [2] lower
-    // band edge in hertz, [3] window length N in samples. Windows of N samples, Blackman-
+    // Reads param: [0] sample rate in samples per second, [1] upper and [2] lower band edge in
+    // hertz, [3] window length N in samples (param null: nothing is written). Windows of N samples, Blackman-
     // weighted, advance by 2q samples (q = N / 8); each window transforms the run and the run
     // shifted by q samples together and writes the power between the band edges,
     // sum (re^2 + im^2) / 2 over the band's bins, to the 2q positions it starts at; the rest of
     // the output takes the last power. N < 8, N not finite, or a rate not above 0 write nothing;
     // count <= N writes zeros.
-    void GetPower(const std::deque<float>& input, std::deque<float>& output, long count,
-                  CCompChannelSettings* settings);
+    void GetBandPower(const std::deque<float>& input, std::deque<float>& output, long count,
+                      const double* param);
 
     // The kernel's general entry. Transforms, unscaled, the dimension of length n whose elements
     // lie nspan / n apart inside every span of nspan values, for all ntot / nspan spans, with the
@@ -87,6 +95,8 @@ private:
     bool chirp_fft(double* re, double* im, int n);
 
     static constexpr int kMaxFactors = 64;
+
+    bool m_use_library = true;
 
     // Sign of the exponent (+1 or -1) and the constants that carry it.
     int m_sign = -1;

@@ -1,6 +1,5 @@
 #include "dsp/CTvxFilter.h"
 
-#include "compute/CCompChannelSettings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,13 +58,13 @@ void CTvxFilter::SetPassThrough()
     m_coef.assign(1, 1.0);
 }
 
-void CTvxFilter::SetCompSettings(CCompChannelSettings* settings)
+void CTvxFilter::Design(const double* param, int fn_type)
 {
-    if (settings == nullptr) {
+    if (param == nullptr) {
         SetPassThrough();
         return;
     }
-    const double* p = settings->m_param;
+    const double* p = param;
     const double rate = p[0];
     const double taps = p[3];
     if (!std::isfinite(rate) || rate <= 0.0 || !std::isfinite(taps) || taps < 1.0 ||
@@ -85,7 +84,7 @@ void CTvxFilter::SetCompSettings(CCompChannelSettings* settings)
     m_write_pos = h - 1;
     m_coef.assign(h, 0.0);
 
-    if (settings->m_fn_type == FN_SMOOTHING) {
+    if (fn_type == FN_SMOOTHING) {
         if (m_shape == 0) {
             // Moving average over all h taps (an even count was raised to h above).
             for (double& c : m_coef)

@@ -41,10 +41,16 @@ public:
     CTvxFilter(const CTvxFilter&) = default;
     CTvxFilter& operator=(const CTvxFilter&) = default;
 
-    // Reads the sample rate, cut-offs, tap count and window or smoothing type from the settings and
-    // designs the coefficients. Settings that cannot describe a filter (no settings, a tap count or
-    // rate that is not a finite positive number, too many taps) give the single-tap pass-through.
+    // Designs the filter from the settings' function type and five parameters, as Design does
+    // (no settings: the pass-through). Defined beside the settings record, in
+    // model/RecordKernels.cpp, so that the kernels never include a record.
     void SetCompSettings(CCompChannelSettings* settings);
+    // Designs the coefficients from the five parameters of a filter function: [0] sample rate,
+    // [1] upper and [2] lower cut-off in hertz, [3] tap count, [4] window or smoothing type;
+    // fn_type FN_SMOOTHING picks the smoothing designs. Parameters that cannot describe a filter
+    // (none, a tap count or rate that is not a finite positive number, too many taps) give the
+    // single-tap pass-through.
+    void Design(const double* param, int fn_type);
     // Designs the windowed-sinc coefficients from the stored cut-offs, tap count and shape.
     void CalculateCoefficients();
     // Filters input[0 … n-1] into output with the filter delay removed: output[k] is the filtered

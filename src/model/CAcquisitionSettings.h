@@ -16,8 +16,8 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
-#include "compute/CCompChannelSettings.h"
 #include "model/CChannelUnitsSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "model/CDacChannelSettings.h"
 
 class CTvxOnlineCalcData;

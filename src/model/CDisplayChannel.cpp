@@ -5,7 +5,7 @@
 
 #include "common/Events.h"
 #include "common/SharedConstants.h"
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "model/CDisplaySettings.h"
 #include "model/CMark.h"
 #include "model/DequeChunks.h"

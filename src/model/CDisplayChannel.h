@@ -135,6 +135,10 @@ public:
     void AddTimeOffsetPoints(double points);
     double GetTimeOffsetPoints();
     static void SetDisplayAndAwinSettings(CDisplaySettings* settings, std::vector<FN_STRUCT>* functions);
+    // A measured value in the value format (`m_value_format_str`: "%f" or "%.<n>f", perhaps with
+    // text after it), its number always written in the C locale so that the journal and the
+    // files read back anywhere. A value that is not finite cannot be measured: "-".
+    static wxString FormatValue(double value);
 
     // Block separators, under the display lock.
     static std::vector<int> GetBlockSeparators();

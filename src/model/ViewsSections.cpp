@@ -1,7 +1,7 @@
 #include "model/ViewsSections.h"
 
 #include "common/CLocaleTextStream.h"
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "model/SectionText.h"
 
 namespace {

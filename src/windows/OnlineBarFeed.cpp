@@ -1,6 +1,6 @@
 #include "windows/OnlineBarFeed.h"
 
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 
 namespace onlinebar {
 

@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "compute/CTvxResultHandOver.h"
+#include "model/CTvxResultHandOver.h"
 #include "windows/OnlineBarText.h"
 
 class CTvxOnlineCalcData;

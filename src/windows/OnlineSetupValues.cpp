@@ -6,8 +6,8 @@
 #include <wx/intl.h>
 
 #include "common/ResultLabels.h"
-#include "compute/CCompChannelSettings.h"
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CCompChannelSettings.h"
+#include "model/CTvxOnlineCalcData.h"
 
 namespace onlinesetup {
 

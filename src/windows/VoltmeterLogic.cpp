@@ -1,6 +1,6 @@
 #include "windows/VoltmeterLogic.h"
 
-#include "mainwindow/CMainWinChView.h"
+#include "model/CMainWinChView.h"
 
 namespace voltmeter {
 

@@ -1,7 +1,7 @@
 // The text block of a computed-channel settings record, written to and read from a memory text.
 #pragma once
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 #include <support/StreamText.h>
 

@@ -1,8 +1,8 @@
 // Records and signals of the toolbar calculator tests.
 #pragma once
 
-#include "compute/CTvxOnlineCalcData.h"
 #include "compute/CTvxOnlineGenericCalcFn.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <array>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 #include "CompSettingsText.h"
 #include <support/TestSupport.h>

@@ -122,11 +122,16 @@ TEST(PVLoopToolbar, GroupsAverageBeatsAndStrokeWorkHoldsForEveryGroupSize)
     EXPECT_NEAR(reports[1][1], (122.0 + 4 * 112.0) / 1000.0, 1e-12);
 }
 
-TEST(PVLoopToolbar, ThresholdsAreSwappedAndPercentagesFollowTheRange)
+TEST(PVLoopToolbar, ThresholdsInEitherOrderAndPercentagesFollowTheRange)
 {
-    CTvxOnlineCalcData r = Record(1, {0, 1}, {0, 40, 80}, 1000.0);
-    CTvxOnlinePVLoopCalc swapped(&r);
-    EXPECT_EQ(r.m_calc_params, (std::vector<double>{0, 80, 40}));
+    // The larger threshold is the upper one; the calculator leaves the record, which the windows
+    // read while it runs, as the user set it.
+    CTvxOnlineCalcData reversed = Record(1, {0, 1}, {0, 30, 80}, 1000.0);
+    CTvxOnlineCalcData ordered = PVRecord();
+    const auto from_reversed = RunLoops(reversed, 3);
+    EXPECT_EQ(reversed.m_calc_params, (std::vector<double>{0, 30, 80}));
+    ASSERT_FALSE(from_reversed.empty());
+    EXPECT_EQ(from_reversed, RunLoops(ordered, 3));
 
     // 8 % and 3 % of 0 … 1000 are 80 and 30: the stroke-work area is measured against the mid
     // pressure 55, not against the mean of the percentages.
@@ -178,7 +183,7 @@ TEST(BPToolbar, ArterialWaveGivesRatePressuresAndMap)
 {
     CTvxOnlineCalcData r = Record(2, {3}, {0, 90, 110}, 1000.0);
     CTvxOnlineBPCalc calc(&r);
-    EXPECT_EQ(r.m_calc_params, (std::vector<double>{0, 110, 90}));
+    EXPECT_EQ(r.m_calc_params, (std::vector<double>{0, 90, 110})); // as set: 110 is the upper one
     std::vector<long> report_rows;
     Feed(calc, 6000, BPWave, [&](long i, int result) {
         if (result)

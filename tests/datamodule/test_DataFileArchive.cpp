@@ -267,6 +267,35 @@ TEST_F(DataFileTest, RecentFiles)
     EXPECT_EQ(data.GetFileFromHistory(0), wxT("/d/f11.tvxdata"));
 }
 
+TEST_F(DataFileTest, AFileWithoutSequencesKeepsTheUsersSequences)
+{
+    AddBlock(0, 20);
+    COutputSequence mine;
+    mine.m_name = wxT("Protocol");
+    mine.m_state_ids = {33001, 0};
+    data.SetStatesAndSequences(data.m_states, {mine});
+    const std::string user_file = std::string(data.GetOutSeqPath().utf8_str());
+    const std::string saved_sequences = ReadAll(user_file);
+
+    // A plain save leaves the sequences out; opening it brings none and takes none away.
+    const std::string plain = File("plain.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(plain), false, false), 0);
+    ASSERT_EQ(LoadDataFile(data, document, U(plain), false), 0);
+    ASSERT_EQ(data.m_sequences.size(), 1u);
+    EXPECT_EQ(data.m_sequences[0], mine);
+    EXPECT_EQ(ReadAll(user_file), saved_sequences);
+
+    // A file that holds sequences brings its own in their place.
+    COutputSequence theirs = mine;
+    theirs.m_name = wxT("Other");
+    data.SetStatesAndSequences(data.m_states, {theirs, mine});
+    const std::string with = File("with.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(with), false, true), 0);
+    data.SetStatesAndSequences(data.m_states, {mine});
+    ASSERT_EQ(LoadDataFile(data, document, U(with), false), 0);
+    EXPECT_EQ(data.m_sequences, (std::vector<COutputSequence>{theirs, mine}));
+}
+
 TEST_F(DataFileTest, TheParallelWriterKeepsTheSampleTextAndPythonOpensItsFile)
 {
     // Pieces of 4 KB: the sample entry of this small block is deflated in several pieces.

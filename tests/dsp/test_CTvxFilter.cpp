@@ -1,5 +1,5 @@
-#include "compute/CCompChannelSettings.h"
 #include "dsp/CTvxFilter.h"
+#include "model/CCompChannelSettings.h"
 
 #include <gtest/gtest.h>
 

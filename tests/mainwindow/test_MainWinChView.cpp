@@ -1,6 +1,6 @@
 // A view's text section: its exact form, the values that must survive a write and a read in any
 // locale, and damaged sections that must neither crash nor disturb the views after them.
-#include "mainwindow/CMainWinChView.h"
+#include "model/CMainWinChView.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // Settings records and blocks shared by the block tests.
 #pragma once
 
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include <initializer_list>
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "common/SharedConstants.h"
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "model/CMark.h"
 
 using displaytest::AppEventCounter;

@@ -1,5 +1,5 @@
 // Function lists, saved display times and online calculation records of the views entry.
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "model/SectionTestHelpers.h"
 #include "model/ViewsSections.h"
 #include "support/TestSupport.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "compute/CCompChannelSettings.h"
 #include "graphs/CChartDialogs.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CChannelMode.h"
 #include "model/CChannelUnitsSettings.h"
+#include "model/CCompChannelSettings.h"
 
 namespace testsupport {
 

@@ -2,8 +2,8 @@
 // each dialog between a calculation record (and a computed channel's settings) and plain values.
 #include "windows/OnlineSetupValues.h"
 
-#include "compute/CCompChannelSettings.h"
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CCompChannelSettings.h"
+#include "model/CTvxOnlineCalcData.h"
 
 #include <gtest/gtest.h>
 

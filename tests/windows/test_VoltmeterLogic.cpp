@@ -1,7 +1,7 @@
 // The voltmeter's visibility requests, the view's show flags and the cell and column limits.
 #include "windows/VoltmeterLogic.h"
 
-#include "mainwindow/CMainWinChView.h"
+#include "model/CMainWinChView.h"
 
 #include <gtest/gtest.h>
 

@@ -14,12 +14,11 @@
 #include <wx/utils.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/PlotrellaApp.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
-#include "common/ui/AppResources.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ScaleEntry.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/ChannelChartImages.h"
@@ -193,19 +192,13 @@ wxIcon CChannelChart::GetIconResource(const wxString&)
 
 CPtlDocument* CChannelChart::Document() const
 {
-    if (m_document)
-        return m_document;
-    PlotrellaApp* app = GetPlotrellaApp();
-    return app ? app->GetDocument() : nullptr;
+    return m_document;
 }
 
 CChartDialogs& CChannelChart::Dialogs() const
 {
-    if (m_dialogs)
-        return *m_dialogs;
-    // Without dialogs of its own the chart uses the program's.
-    const PlotrellaApp* app = GetPlotrellaApp();
-    return app && app->GetChartDialogs() ? *app->GetChartDialogs() : GetNullChartDialogs();
+    // The owner hands the dialogs in; without them every dialog answers Cancel.
+    return m_dialogs ? *m_dialogs : GetNullChartDialogs();
 }
 
 bool CChannelChart::HasRecordedData() const

@@ -57,8 +57,8 @@ public:
     static wxIcon GetIconResource(const wxString& name);
     static bool ShowToolTips() { return true; }
 
-    // The document the strip asks about recorded data (null: the application's) and the dialogs
-    // it opens (null: none, every dialog cancelled).
+    // The document the strip asks about recorded data (null: none) and the dialogs it opens
+    // (null: none, every dialog cancelled); the owner hands both in.
     void SetDocument(CPtlDocument* document) { m_document = document; }
     void SetChartDialogs(CChartDialogs* dialogs) { m_dialogs = dialogs; }
 

@@ -5,7 +5,6 @@
 
 #include <GL/gl.h>
 
-#include "app/ui/PlotrellaApp.h"
 #include "common/Events.h"
 #include "graphs/PlotCursorMath.h"
 #include "graphs/ui/CAxisPanel.h"
@@ -16,12 +15,10 @@
 
 namespace {
 
-// The document's display settings when the program runs; otherwise those the display shares, or
-// the defaults.
-CDisplaySettings DocumentDisplaySettings()
+// The display settings the display shares, or the defaults; the owner may hand in the document's
+// with SetDisplaySettings.
+CDisplaySettings SharedDisplaySettings()
 {
-    if (PlotrellaApp* app = GetPlotrellaApp())
-        return app->GetDocument()->GetDisplaySettings();
     if (CDisplayChannel::p_display_settings)
         return *CDisplayChannel::p_display_settings;
     return CDisplaySettings();
@@ -33,7 +30,7 @@ const wxColour kMarkerColour(50, 50, 50);
 
 CGenGraph::CGenGraph(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
                      const wxString& name, int graph_index)
-    : CtvxBaseGraph(parent, id, pos, size, style, name, graph_index), m_display_settings(DocumentDisplaySettings())
+    : CtvxBaseGraph(parent, id, pos, size, style, name, graph_index), m_display_settings(SharedDisplaySettings())
 {
     m_line_color = wxColour(200, 100, 100);
     std::fill(std::begin(m_cursor_locations), std::end(m_cursor_locations), 0.0f);

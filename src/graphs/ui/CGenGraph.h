@@ -66,6 +66,8 @@ public:
     float GetCursorLocation(int i) const { return i >= 0 && i < kMaxCursors ? m_cursor_locations[i] : 0.0f; }
     float GetCursorLabelY(int i) const { return i >= 0 && i < kMaxCursors ? m_cursor_label_y[i] : 0.0f; }
     const CDisplaySettings& GetDisplaySettings() const { return m_display_settings; }
+    // The owner hands in the document's display settings (grid and background colours).
+    void SetDisplaySettings(const CDisplaySettings& settings) { m_display_settings = settings; }
     const wxColour& GetLineColor() const { return m_line_color; }
     const wxColour& GetSecondLineColor() const { return m_second_line_color; }
     const std::vector<wxColour>& GetSetColors() const { return m_set_colors; }

@@ -9,14 +9,13 @@
 #include <wx/sashwin.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/PlotrellaApp.h"
 #include "common/TraceLog.h"
-#include "common/ui/AppResources.h"
 #include "graphs/CChartDialogs.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/wxTvxGraph.h"
-#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMainChartPanel, wxPanel);
 
@@ -70,10 +69,6 @@ bool CMainChartPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     Init();
     wxPanel::Create(parent, id, pos, size, style, wxT("panel"));
     m_document = document;
-    if (!m_document) {
-        if (PlotrellaApp* app = GetPlotrellaApp())
-            m_document = app->GetDocument();
-    }
     RefreshView();
     CreateControls();
     Centre(wxBOTH);
@@ -94,11 +89,8 @@ void CMainChartPanel::SetChartDialogs(CChartDialogs* dialogs)
 
 CChartDialogs& CMainChartPanel::Dialogs() const
 {
-    if (m_dialogs)
-        return *m_dialogs;
-    // Without dialogs of its own the chart uses the program's.
-    const PlotrellaApp* app = GetPlotrellaApp();
-    return app && app->GetChartDialogs() ? *app->GetChartDialogs() : GetNullChartDialogs();
+    // The owner hands the dialogs in; without them every dialog answers Cancel.
+    return m_dialogs ? *m_dialogs : GetNullChartDialogs();
 }
 
 CChannelChart* CMainChartPanel::GetStrip(int i) const

@@ -40,7 +40,7 @@ public:
     };
 
     CMainChartPanel();
-    // `document` null: the application's document.
+    // `document`: the document the chart shows, handed in by the owner (null: none).
     CMainChartPanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL, CPtlDocument* document = nullptr);
     bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,

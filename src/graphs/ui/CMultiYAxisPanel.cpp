@@ -3,8 +3,8 @@
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 
-#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMultiYAxisPanel, wxPanel);
 

@@ -13,8 +13,8 @@
 #include "graphs/PlotCursorMath.h"
 #include "graphs/ui/PlotGL.h"
 #include "graphs/ui/tvxGLFont.h"
-#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
 #include "model/CMark.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
-#include "app/ui/PlotrellaApp.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "common/ui/mmMultiButton.h"
 #include "mainwindow/ui/CProMainWindow.h"

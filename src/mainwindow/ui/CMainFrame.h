@@ -335,8 +335,9 @@ public:
     wxMenu* CreateSequencePopup();
     wxMenu* CreateViewPopup();
     // The dialogs of other window families (analysis, marking, find, marks, calibration, settings
-    // manager, preferences); borrowed, null for the null dialogs, which cancel.
-    void SetChartDialogs(CChartDialogs* dialogs) { m_chart_dialogs = dialogs; }
+    // manager, preferences); borrowed, null for the null dialogs, which cancel. The main chart
+    // is handed the same dialogs.
+    void SetChartDialogs(CChartDialogs* dialogs);
 
     wxString m_data_file_path;
     wxString m_settings_file_path;

@@ -12,12 +12,20 @@
 #include "common/ChoiceLists.h"
 #include "datamodule/CAutoMarkData.h"
 #include "graphs/CChartDialogs.h"
+#include "graphs/ui/CMainChartPanel.h"
 #include "mainwindow/FrameOutputRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
 #include "windows/ui/IChartWindow.h"
 
 using namespace mainframe;
+
+void CMainFrame::SetChartDialogs(CChartDialogs* dialogs)
+{
+    m_chart_dialogs = dialogs;
+    if (m_main_window && m_main_window->GetChartPanel())
+        m_main_window->GetChartPanel()->SetChartDialogs(dialogs);
+}
 
 CChartDialogs& CMainFrame::Dialogs() const
 {

@@ -6,9 +6,9 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
-#include "app/ui/PlotrellaApp.h"
 #include "mainwindow/FileCommandRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CScopeWindow.h"
 
@@ -16,8 +16,14 @@ using namespace mainframe;
 
 void CMainFrame::OpenFile(wxString path)
 {
-    if (!m_doc || path.empty() || !wxFileName::FileExists(path))
+    if (!m_doc || path.empty())
         return;
+    // A path that names no readable file (a folder, a missing or unreadable file) or a file of no
+    // kind the program opens gets the message of a file that does not load; the document stays.
+    if (!wxFileName::FileExists(path) || !wxFileName::IsFileReadable(path) || OpenKindForPath(path) == OpenKind::None) {
+        wxLogMessage(_("Error! Loading file:") + path);
+        return;
+    }
     bool loaded = false;
     wxString loaded_name = wxFileName(path).GetFullName();
     bool checksum_mismatch = false;

@@ -15,11 +15,11 @@
 #include "app/DocumentTrace.h"
 #include "app/MimeMessage.h"
 #include "app/ui/CAboutDlg.h"
-#include "app/ui/PlotrellaApp.h"
 #include "common/FileNames.h"
 #include "datamodule/CUiServices.h"
 #include "mainwindow/DesktopLauncher.h"
 #include "mainwindow/FileCommandRules.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 
 using namespace mainframe;
 

@@ -19,7 +19,7 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
-#include "app/ui/PlotrellaApp.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "datamodule/ui/CExportParametersDlg.h"
 #include "mainwindow/FrameOutputRules.h"
 #include "mainwindow/ui/CProMainWindow.h"

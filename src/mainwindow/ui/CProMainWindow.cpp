@@ -18,12 +18,12 @@
 #include <wx/stattext.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/PlotrellaApp.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
@@ -338,7 +338,7 @@ void CProMainWindow::OnStart(wxCommandEvent&)
     const CRecordingPrompt prompt = m_control.OnStart(BarsShown());
     m_record_button->SetLabel(m_control.GetLabel());
     if (prompt.show)
-        ShowErrorOrWarning(prompt.code);
+        ShowErrorOrWarning(prompt);
     m_mark_text->SetFocus();
 }
 
@@ -347,14 +347,13 @@ void CProMainWindow::OnButtonMwinSaveToDiskClick(wxCommandEvent&)
     const CRecordingPrompt prompt = m_control.OnSaveToDiskClick();
     SetPreviewSaveDataMode(m_control.IsSaveToDisk());
     if (prompt.show)
-        ShowErrorOrWarning(prompt.code);
+        ShowErrorOrWarning(prompt);
     m_need_redraw = true;
 }
 
-void CProMainWindow::ShowErrorOrWarning(int code)
+void CProMainWindow::ShowErrorOrWarning(const CRecordingPrompt& prompt)
 {
-    wxMessageDialog dialog(this, m_document ? m_document->GetLastError() : wxString(), RecordingPromptCaption(code),
-                           wxOK);
+    wxMessageDialog dialog(this, prompt.message, prompt.caption, wxOK);
     dialog.ShowModal();
 }
 
@@ -362,6 +361,7 @@ void CProMainWindow::OnRecordingStarted(bool to_disk)
 {
     m_control.OnRecordingStarted(to_disk);
     m_chart_panel->OnRecordingStarted();
+    m_display_timer.StartTicks();
     m_scroll_bar->Disable();
     m_stim_toolbar->ChangeRecordingMode(true);
     m_mark_text->SetFocus();
@@ -377,9 +377,9 @@ void CProMainWindow::OnRecordingStopped(bool thread_stopped)
         m_record_button->SetLabel(m_control.GetLabel());
         return;
     }
+    m_display_timer.StopTicks();
     ApplyRecordButtonLook();
-    m_document->m_display_start = m_document->GetTotalTimeInFile() - m_document->m_display_length;
-    m_document->SetDisplayTime();
+    m_document->ShowRecordingEnd();
     m_chart_panel->OnRecordingStopped();
     m_current_sweep = -1;
     m_menu_sweep = -1;
@@ -414,13 +414,26 @@ void CProMainWindow::OnDataAcquired()
 {
     Count("OnDataAcquired");
     m_need_redraw = true;
+    m_display_timer.Hurry();
 }
 
 void CProMainWindow::OnIdle(wxIdleEvent& event)
 {
-    if (m_need_redraw)
+    // While recording the display timer draws.
+    if (m_need_redraw && !m_display_timer.IsTicking())
         DrawGraph();
     event.Skip();
+}
+
+void CProMainWindow::OnDisplayTick()
+{
+    if (!m_control.IsRunning()) {
+        m_display_timer.StopTicks();
+        if (m_need_redraw)
+            DrawGraph();
+        return;
+    }
+    DrawGraph();
 }
 
 void CProMainWindow::DrawGraph()

@@ -1,7 +1,7 @@
 #include "mainwindow/ui/CTvxPrintout.h"
 
-#include "app/ui/PlotrellaApp.h"
 #include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 
 CTvxPrintout::CTvxPrintout(CPtlDocument* document, wxBitmap bitmap, wxString title)
     : wxPrintout(title), m_document(document), m_bitmap(bitmap)

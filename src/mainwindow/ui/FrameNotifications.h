@@ -2,7 +2,7 @@
 // The frame implements them; tests of the routing put a recorder in its place.
 #pragma once
 
-#include "compute/CTvxResultHandOver.h"
+#include "model/CTvxResultHandOver.h"
 
 class CFrameNotifications
 {

@@ -6,7 +6,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
-#include "mainwindow/ui/StandInCalls.h"
+#include "windows/StandInCalls.h"
 #include "windows/ui/IChartWindow.h"
 
 class CAnalysisWindow : public wxPanel, public IChartWindow, public CStandInCalls

@@ -13,11 +13,11 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/NumberText.h"
-#include "common/ui/AppResources.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "datamodule/CDataModule.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CDisplaySettings.h"
+#include "model/CTvxOnlineCalcData.h"
 
 bool COnlineResultBar::CreateBar(wxWindow* parent, CPtlDocument* document, int slot, wxEventType row_event,
                                  const CControlIds& ids, const wxString& title, const wxSize& button_size,

@@ -11,7 +11,7 @@
 #include <wx/scrolbar.h>
 #include <wx/stattext.h>
 
-#include "common/ui/AppResources.h"
+#include "graphs/ui/AppResources.h"
 #include "windows/OnlineBarFeed.h"
 #include "windows/OnlineBarText.h"
 

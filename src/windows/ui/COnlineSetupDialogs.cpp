@@ -16,10 +16,10 @@
 #include <wx/textctrl.h>
 
 #include "app/CPtlDocument.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CDisplayChannel.h"
+#include "model/CTvxOnlineCalcData.h"
 
 using onlinesetup::COnlineSetupValues;
 
@@ -252,6 +252,8 @@ void COnlinePVLoopSetupDlg::SetupDialogParameters(CPtlDocument* document, int sl
     m_default_export_name = m_slot == 1 ? _("Online PVLoop Data") : _("Online BP Data");
     if (!document)
         return;
+    if (m_graph)
+        m_graph->SetDisplaySettings(document->GetDisplaySettings());
     std::map<int, wxString> titles;
     document->GetChTitlesMap(titles);
     const CTvxOnlineCalcData* record = document->GetOnlineData(m_slot);
@@ -366,6 +368,8 @@ void ConlineMBsetupdlg::SetupDialogParameters(CPtlDocument* document, int slot)
     m_slot = slot == 4 ? 4 : 3;
     if (!document)
         return;
+    if (m_graph)
+        m_graph->SetDisplaySettings(document->GetDisplaySettings());
     std::map<int, wxString> titles;
     document->GetChTitlesMap(titles);
     const CTvxOnlineCalcData* record = document->GetOnlineData(m_slot);

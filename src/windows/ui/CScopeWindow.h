@@ -8,7 +8,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
-#include "mainwindow/ui/StandInCalls.h"
+#include "windows/StandInCalls.h"
 #include "windows/ui/IChartWindow.h"
 
 class CScopeWindow : public wxPanel, public IChartWindow, public CStandInCalls

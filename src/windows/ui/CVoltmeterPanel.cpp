@@ -13,9 +13,9 @@
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CTvxXYGraph.h"
-#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
+#include "model/CMainWinChView.h"
 #include "windows/VoltmeterLogic.h"
 
 namespace {

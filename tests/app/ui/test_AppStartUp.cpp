@@ -5,6 +5,9 @@
 #include <map>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <wx/choicdlg.h>
@@ -13,12 +16,16 @@
 #include <wx/richtext/richtextstyles.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/AppEventRouting.h"
+#include "mainwindow/ui/AppEventRouting.h"
 #include "app/ui/JournalStyles.h"
-#include "app/ui/PlotrellaApp.h"
+#include "mainwindow/ui/PlotrellaApp.h"
+#include "acquisition/SimUsb.h"
+#include "acquisition/UsbBackend.h"
+#include "common/Clock.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
 #include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "windows/OnlineBarText.h"
 #include "datamodule/DataFileFixture.h"
@@ -354,6 +361,64 @@ TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunOnlyTheHardware)
     }
 }
 
+// Passes every event on as the program posts it, counting the batches of data recorded.
+class DataAcquiredCounter : public CTvxEventSink
+{
+public:
+    DataAcquiredCounter() : m_previous(SetTvxEventSink(this)) {}
+    ~DataAcquiredCounter() override { SetTvxEventSink(m_previous); }
+    void Post(wxEvtHandler* target, const wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_TVX_ON_DATA_ACQUIRED)
+            ++m_count;
+        if (target)
+            wxPostEvent(target, event);
+    }
+    std::atomic<int> m_count{0};
+
+private:
+    CTvxEventSink* m_previous;
+};
+
+// A new user's first recording: an empty home, no unit on the USB, the device type the program
+// offers, Record, data, Stop.
+TEST_F(StartUpTest, FirstStartRecordsFromTheOfferedDeviceType)
+{
+    SimUsbBus empty_bus{GetClock()};
+    SimUsbBackend backend{empty_bus};
+    CScopedUsbBackend no_unit{backend};
+    DataAcquiredCounter data;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        testsupport::ExpectSingleChoice(0, {.preselection = 0, .caption = "Find Hardware Dialog"});
+        ASSERT_TRUE(Start());
+    }
+    ASSERT_NE(m_frame, nullptr);
+    CProMainWindow* panel = m_frame->GetMainWindow();
+    ASSERT_NE(panel, nullptr);
+    CDataModule& module = app->GetDocument()->GetDataModule();
+    const std::size_t blocks = module.m_block_list.size();
+    // The data side's events reach the running application object: route them as the program's
+    // own application object does.
+    const bool exiting = false;
+    CAppEventRouting routing{[] { return static_cast<CFrameNotifications*>(m_frame); }, app->GetDocument(), &exiting};
+    routing.BindTo(wxTheApp);
+
+    // No question and no error comes: the dialog hook fails the test on any.
+    testsupport::ScopedDialogExpectations none;
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordingState() == CRecordingControl::RECORDING; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return data.m_count >= 3; }));
+    testsupport::SaveShownScreenshot(m_frame, "first_recording.png");
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordingState() == CRecordingControl::IDLE; }));
+    ASSERT_EQ(module.m_block_list.size(), blocks + 1);
+    EXPECT_GT(module.m_block_list.back().GetNumPoints(), 0);
+    EXPECT_EQ(hook.m_titles.size(), 3u);
+}
+
 TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
 {
     // Without a readable language the first-run questions come again.
@@ -392,14 +457,22 @@ TEST_F(StartUpTest, GermanStoredLanguageStartsWithoutACatalogue)
     EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled")));
 }
 
-TEST_F(StartUpTest, FileArgumentsOpenOrFallBackToANewFile)
+TEST_F(StartUpTest, FileArgumentsThatDoNotLoadAreReportedAndANewFileStarts)
 {
     SeedLanguage();
-    // A folder, an empty file, a file that is no archive, a missing path.
+    // A folder, an empty file, a file that is no archive, a missing path, a file of no kind the
+    // program opens, and (where permissions hold: not for root) a file nobody may read.
     wxFileName::Mkdir(wxString::FromUTF8(dir.File("folder.tvxdata")), 0777, wxPATH_MKDIR_FULL);
     { wxFFile f(wxString::FromUTF8(dir.File("empty.tvxdata")), wxT("wb")); }
     { wxFFile f(wxString::FromUTF8(dir.File("text.tvxdata")), wxT("wb")); f.Write(wxT("no archive here")); }
-    for (const std::string name : {"folder.tvxdata", "empty.tvxdata", "text.tvxdata", "missing.tvxdata"}) {
+    { wxFFile f(wxString::FromUTF8(dir.File("notes.txt")), wxT("wb")); f.Write(wxT("notes")); }
+    std::vector<std::string> names{"folder.tvxdata", "empty.tvxdata", "text.tvxdata", "missing.tvxdata", "notes.txt"};
+    if (geteuid() != 0) {
+        { wxFFile f(wxString::FromUTF8(dir.File("locked.tvxdata")), wxT("wb")); f.Write(wxT("x")); }
+        chmod(dir.File("locked.tvxdata").c_str(), 0);
+        names.push_back("locked.tvxdata");
+    }
+    for (const std::string& name : names) {
         testsupport::GuiLogCapture log;
         wxArrayString arguments;
         arguments.Add(wxString::FromUTF8(dir.File(name)));
@@ -411,10 +484,36 @@ TEST_F(StartUpTest, FileArgumentsOpenOrFallBackToANewFile)
         EXPECT_TRUE(m_frame->m_data_file_path.empty()) << name;
         bool reported = false;
         for (const std::string& message : log.m_messages)
-            reported = reported || message.find("Error! Loading file:") != std::string::npos;
-        EXPECT_EQ(reported, name == "empty.tvxdata" || name == "text.tvxdata") << name;
+            reported = reported || message.find("Error! Loading file:" + dir.File(name)) != std::string::npos;
+        EXPECT_TRUE(reported) << name;
         Stop();
     }
+}
+
+TEST_F(StartUpTest, ARelativeFileArgumentOpensFromTheFolderTheProgramStartedIn)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    ASSERT_EQ(app->GetDocument()->SaveFile(wxString::FromUTF8(dir.File("saved.tvxdata")), false, false), 0);
+    Stop();
+
+    const wxString previous = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(dir.Path())));
+    wxArrayString arguments;
+    arguments.Add(wxT("saved.tvxdata"));
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start(arguments));
+    }
+    wxSetWorkingDirectory(previous);
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(dir.File("saved.tvxdata")));
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("saved"))) << m_frame->GetTitle();
 }
 
 TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)

@@ -2,9 +2,9 @@
 #include "common/FunctionCatalogue.h"
 #include "common/ResultLabels.h"
 #include "common/WindowFunctions.h"
-#include "common/ui/AppResources.h"
-#include "compute/CCompChannelSettings.h"
+#include "graphs/ui/AppResources.h"
 #include "model/CChannelUnitsSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "model/CDisplaySettings.h"
 #include "support/MemoryCatalogue.h"
 

@@ -3,8 +3,8 @@
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CMultiYAxisPanel.h"
 #include "graphs/ui/CSetScaleDlg.h"
-#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
 #include "model/CMark.h"
 
 #include "support/GuiTestSupport.h"

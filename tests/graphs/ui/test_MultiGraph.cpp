@@ -2,7 +2,7 @@
 // from and into the display cursors, drags, keyboard steps and long traces.
 #include "graphs/ui/CTvxMultiGraph.h"
 
-#include "mainwindow/CMainWinChView.h"
+#include "model/CMainWinChView.h"
 
 #include "datamodule/ChartFixture.h"
 

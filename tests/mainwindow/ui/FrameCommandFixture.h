@@ -5,9 +5,9 @@
 #include <wx/menu.h>
 
 #include "app/DocumentFixture.h"
-#include "app/ui/PlotrellaApp.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "support/GuiTestSupport.h"
 
 namespace framecommands {

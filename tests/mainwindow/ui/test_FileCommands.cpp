@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <csignal>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -553,6 +554,7 @@ TEST_F(FileCommandsTest, BugReportsGoThroughTheMailProgram)
     }
     const std::string mail = Read(received);
     EXPECT_NE(mail.find("To: <bugs@example.org>"), std::string::npos);
+    EXPECT_NE(mail.find("\r\nFrom: <no-reply@localhost>\r\n"), std::string::npos);
     EXPECT_NE(mail.find("Subject: Plotrella2 Bug Report."), std::string::npos);
     EXPECT_NE(mail.find("crash_setting.tvxset"), std::string::npos);
     EXPECT_NE(mail.find("crash_info.txt"), std::string::npos);
@@ -705,12 +707,17 @@ TEST_F(ConverterTest, ProgressLinesDoneAndTheConvertedFile)
     EXPECT_NE(std::find(gauges.begin(), gauges.end(), 1), gauges.end());
     EXPECT_TRUE(Contains(log.m_messages, "Error: Unable to convert"));
 
-    // "Done" ends the wait although the converter goes on; a silent converter ends with its process.
-    Stub("echo 'Done'\n", true, source, "sleep 30\n");
+    // "Done" ends the wait although the converter goes on (it would sleep for five minutes); a
+    // silent converter ends with its process.
+    const std::string pid_file = dir.File("converter.pid");
+    Stub("echo $$ > '" + pid_file + "'\necho 'Done'\n", true, source, "exec sleep 300\n");
     wxFileName::Mkdir(U(dir.File("out3")), 0777, wxPATH_MKDIR_FULL);
-    const auto start = wxGetLocalTimeMillis();
     EXPECT_TRUE(f.ConvertPL1File(U(input), U(dir.File("out3"))));
-    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 10000);
+    std::ifstream pid_in(pid_file);
+    long converter_pid = 0;
+    ASSERT_TRUE(pid_in >> converter_pid);
+    EXPECT_EQ(kill(static_cast<pid_t>(converter_pid), 0), 0) << "the converter had ended already";
+    kill(static_cast<pid_t>(converter_pid), SIGKILL);
     Stub("", false, source);
     EXPECT_FALSE(f.ConvertPL1File(U(input), U(dir.File("out3/none"))));
     // Binary output and one endless line are read in pieces.

@@ -3,10 +3,14 @@
 #include <wx/ffile.h>
 #include <wx/richtext/richtextctrl.h>
 
-#include "analysis/CFindCalculation.h"
 #include "app/ui/CJournalPanel.h"
 #include "common/SharedConstants.h"
+#include "graphs/ui/AppResources.h"
+#include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/CMainChartPanel.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
+#include "model/CFindCalculation.h"
+#include "support/ScriptedChartDialogs.h"
 #include "support/ScriptedFrameDialogs.h"
 
 namespace {
@@ -298,6 +302,23 @@ TEST_F(AnalysisCommandTest, SequenceButtonColourFollowsTheRunningSequence)
     EXPECT_FALSE(f.IsSequenceHighlighted());
     EXPECT_EQ(f.GetSequenceButton()->GetBackgroundColour(), normal);
     EXPECT_EQ(f.GetMainWindow()->Calls("OnDataAcquired"), 3);
+}
+
+TEST_F(AnalysisCommandTest, TheMainChartOpensTheDialogsTheFrameWasGiven)
+{
+    CMainFrame& f = Build();
+    testsupport::ScriptedChartDialogs chart_dialogs;
+    f.SetChartDialogs(&chart_dialogs);
+    WithData();
+    CMainChartPanel* chart = f.GetMainWindow()->GetChartPanel();
+    chart->ChangeView();
+    ASSERT_GE(chart->GetStripCount(), 1);
+    CChannelChart::m_current_ch_id = CMainChartPanel::ID_FIRST_STRIP;
+    wxCommandEvent event(wxEVT_MENU, ID_CH_UNITS_SIMPLE);
+    chart->GetStrip(0)->GetEventHandler()->ProcessEvent(event);
+    testsupport::RunPendingEvents();
+    ASSERT_EQ(chart_dialogs.calls.size(), 1u);
+    EXPECT_EQ(chart_dialogs.calls[0].call, "SimpleUnits");
 }
 
 } // namespace

@@ -15,19 +15,19 @@
 #include <wx/stattext.h>
 
 #include "app/DocumentFixture.h"
-#include "app/ui/AppEventRouting.h"
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
-#include "common/ui/AppResources.h"
-#include "compute/CTvxOnlineCalcData.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
 #include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/ui/AppEventRouting.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
 #include "support/BloodPressureRecording.h"
 #include "support/GuiTestSupport.h"
@@ -228,6 +228,44 @@ TEST_F(RecordingPanelTest, TenThousandQueuedDataEventsDrawOnce)
         PostTvxCommandEvent(&doc->GetDataModule(), wxEVT_TVX_ON_DATA_ACQUIRED);
     ASSERT_TRUE(PumpUntil([&] { return panel->Calls("OnDataAcquired") == notified + 10000 && !panel->IsRedrawDue(); }));
     EXPECT_EQ(panel->GetDrawCount(), draws + 1);
+}
+
+TEST_F(RecordingPanelTest, WhileRecordingTheDisplayTimerDrawsAndDataEventsOnlyMarkTheRedraw)
+{
+    static_assert(CDisplayTimer::kPeriodMs >= 20 && CDisplayTimer::kPeriodMs <= 40,
+                  "between 25 and 50 redraws a second");
+    BuildFrame();
+    UseTwoChannelPlayback("timer.tvxply", 2000);
+    testsupport::RunPendingEvents();
+    EXPECT_FALSE(panel->GetDisplayTimer().IsTicking());
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    EXPECT_TRUE(panel->GetDisplayTimer().IsTicking());
+
+    // A burst of data-acquired events on top of the recording's own: every draw meanwhile is a
+    // tick's, one per tick, so the events queue no redraw of their own.
+    const long draws = panel->GetDrawCount();
+    const long ticks = panel->GetDisplayTimer().GetTicks();
+    const int notified = panel->Calls("OnDataAcquired");
+    for (int i = 0; i < 2000; ++i)
+        PostTvxCommandEvent(&doc->GetDataModule(), wxEVT_TVX_ON_DATA_ACQUIRED);
+    ASSERT_TRUE(PumpUntil([&] { return panel->Calls("OnDataAcquired") >= notified + 2000; }));
+    // The timer goes on drawing whether events come or not.
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetDisplayTimer().GetTicks() >= ticks + 5; }));
+    const long tick_count = panel->GetDisplayTimer().GetTicks() - ticks;
+    EXPECT_LE(panel->GetDrawCount() - draws, tick_count);
+    EXPECT_GE(panel->GetDrawCount() - draws, 5);
+
+    // Stopped, the timer stops and the idle time draws again, once for many events.
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    EXPECT_FALSE(panel->GetDisplayTimer().IsTicking());
+    testsupport::RunPendingEvents();
+    const long idle_draws = panel->GetDrawCount();
+    for (int i = 0; i < 10; ++i)
+        panel->OnDataAcquired();
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+    EXPECT_EQ(panel->GetDrawCount(), idle_draws + 1);
 }
 
 TEST_F(RecordingPanelTest, RefusedStartShowsTheDocumentsErrorAndRestoresTheButton)

@@ -17,13 +17,13 @@
 #include <wx/uiaction.h>
 
 #include "app/DocumentFixture.h"
-#include "app/ui/AppEventRouting.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/StimulatorCalls.h"
+#include "mainwindow/ui/AppEventRouting.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
@@ -864,4 +864,19 @@ TEST_F(MarksPanelTest, MarksTypedAndDraggedWithTheXServersInput)
     // The drop asked for the redraw that hides the label of the placed mark.
     ASSERT_TRUE(PumpUntil([&] { return !p.IsRedrawDue(); }));
     EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("rest")}));
+}
+
+TEST_F(MarksPanelTest, AfterStopTheDisplayNeverStartsBeforeTheRecording)
+{
+    // A stopped preview keeps nothing; a short recording lasts less than the display time.
+    ShowChannels({0, 1});
+    CProMainWindow& p = BuildPanel();
+    for (int rows : {0, 200}) {
+        if (rows > 0)
+            AddBlock(0, rows, 100.0);
+        doc->m_display_length = 10.0;
+        doc->m_display_start = 3.0;
+        p.OnRecordingStopped(false);
+        EXPECT_EQ(doc->m_display_start, 0.0) << rows;
+    }
 }

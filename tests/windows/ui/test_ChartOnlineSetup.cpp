@@ -5,12 +5,12 @@
 
 #include "app/DocumentFixture.h"
 #include "common/SharedConstants.h"
-#include "common/ui/AppResources.h"
-#include "compute/CCompChannelSettings.h"
-#include "compute/CTvxOnlineCalcData.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
+#include "model/CCompChannelSettings.h"
 #include "model/CDisplayChannel.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

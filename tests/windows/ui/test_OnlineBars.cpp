@@ -5,9 +5,9 @@
 #include "windows/ui/COnlineSetupDialogs.h"
 
 #include "app/DocumentFixture.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingEvents.h"
 

@@ -6,10 +6,10 @@
 
 #include "app/DocumentFixture.h"
 #include "common/NumberText.h"
-#include "compute/CTvxOnlineCalcData.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "support/BloodPressureRecording.h"
 #include "support/GuiTestSupport.h"
 #include "support/PlaybackArchive.h"

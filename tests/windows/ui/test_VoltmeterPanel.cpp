@@ -7,8 +7,8 @@
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CTvxXYGraph.h"
-#include "mainwindow/CMainWinChView.h"
 #include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
 #include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

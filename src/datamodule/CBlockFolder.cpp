@@ -1,6 +1,6 @@
 // The block folder: the settings, sample and marks files of a block, in the data file's ZIP
 // archive and in the block's data folder on disk.
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include "common/CLocaleTextStream.h"
 #include "common/ErrorCodes.h"

@@ -1,4 +1,4 @@
-#include "compute/CTvxResultHandOver.h"
+#include "model/CTvxResultHandOver.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "common/ui/AppResources.h"
+#include "graphs/ui/AppResources.h"
 
 #include "common/FunctionCatalogue.h"
 #include "common/WindowFunctions.h"
-#include "compute/CCompChannelSettings.h"
 #include "model/CChannelUnitsSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "model/CDisplaySettings.h"
 
 #include <wx/intl.h>

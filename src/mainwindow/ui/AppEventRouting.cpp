@@ -1,4 +1,4 @@
-#include "app/ui/AppEventRouting.h"
+#include "mainwindow/ui/AppEventRouting.h"
 
 #include "app/CPtlDocument.h"
 #include "common/Events.h"

@@ -1,6 +1,6 @@
 // Text import: a file of delimited numbers, one row per line, becomes the samples of a block,
 // resampled from the file's rate to the block's, and the block's folder is written.
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include "common/CLocaleTextStream.h"
 #include "common/ErrorCodes.h"

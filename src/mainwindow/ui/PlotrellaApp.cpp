@@ -1,6 +1,6 @@
-#include "app/ui/PlotrellaApp.h"
 #include "graphs/ui/GraphGL.h"
 #include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 
 #include <csignal>
 
@@ -19,6 +19,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "acquisition/DeviceModelTable.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
@@ -183,7 +184,9 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     if (wxApp::GetInstance() == this)
         SetTopWindow(::m_frame);
 
-    // 12: the device search, without the settings-changed event.
+    // 12: the device search, without the settings-changed event, for the USB ids of the table
+    // installed with the program.
+    LoadInstalledUsbIds(own_path);
     SearchHardware();
 
     // 13: the recovery choice after an abnormal end.
@@ -222,7 +225,10 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     if (!recovered) {
         if (!arguments.empty()) {
             ::m_frame->OpenNewFile(false);
-            ::m_frame->OpenFile(arguments[0]);
+            // A relative path names a file of the folder the program was started in.
+            wxFileName argument(arguments[0]);
+            argument.MakeAbsolute();
+            ::m_frame->OpenFile(argument.GetFullPath());
         } else if (m_open_file_path.empty()) {
             ::m_frame->OpenNewFile(false);
         } else {

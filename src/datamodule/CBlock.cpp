@@ -1,4 +1,4 @@
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include "common/BusyIndicator.h"
 #include "common/ErrorCodes.h"

@@ -26,7 +26,7 @@
 
 #include <wx/string.h>
 
-#include "compute/CTvxResultHandOver.h"
+#include "model/CTvxResultHandOver.h"
 
 class CChannelUnitsSettings;
 

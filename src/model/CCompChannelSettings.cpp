@@ -1,4 +1,4 @@
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"

@@ -1,6 +1,6 @@
-#include "compute/CTvxOnlineCalcData.h"
+#include "model/CTvxOnlineCalcData.h"
 
-#include "compute/CCompChannelSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "model/ViewsSections.h"
 
 CTvxOnlineCalcData::CTvxOnlineCalcData()

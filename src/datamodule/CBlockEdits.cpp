@@ -1,6 +1,6 @@
 // Destructive edits of a block's data folder: cropping to a span of rows and down-sampling.
 // New files are staged and checked before anything in place or in memory changes.
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"

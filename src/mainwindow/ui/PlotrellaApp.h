@@ -12,8 +12,8 @@
 #include <wx/intl.h>
 
 #include "app/CPtlDocument.h"
-#include "app/ui/AppEventRouting.h"
 #include "graphs/ui/tvxGLFont.h"
+#include "mainwindow/ui/AppEventRouting.h"
 
 class CChartDialogs;
 class CMainFrame;

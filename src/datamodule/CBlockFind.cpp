@@ -1,6 +1,6 @@
 // Find over one block: from a position in the block, walk a channel's samples forwards or
 // backwards to the next maximum, minimum or threshold crossing.
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/CMainWinChView.h"
+#include "model/CMainWinChView.h"
 
 #include <algorithm>
 #include <cmath>

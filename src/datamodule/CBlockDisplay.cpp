@@ -1,6 +1,6 @@
 // Filling the display channels from one block: copy at equal speeds, interpolation up to a
 // faster display speed, and the marks that fall on screen.
-#include "model/CBlock.h"
+#include "datamodule/CBlock.h"
 #include "model/CDisplayChannel.h"
 
 #include <algorithm>
