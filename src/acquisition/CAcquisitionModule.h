@@ -26,7 +26,7 @@ class CDacChannelSettings;
 class CProgress;
 class CSequenceMessage;
 class CUiServices;
-class wxZipInputStream;
+class wxInputStream;
 
 class CAcquisitionModule
 {
@@ -87,7 +87,7 @@ public:
     int TestDevice();
     void SetUiServices(CUiServices* ui) { m_ui = ui; }
     int GetTestReportString(wxString& report);
-    int LoadFilePiece(wxZipInputStream& stream, wxString& name);
+    int LoadFilePiece(wxInputStream& stream, wxString& name);
 
     int GetCurrentHardwareInfo(wxString& names, wxString& serials, wxString& firmwares);
     int GetDeviceNameAndSerialNumber(unsigned i, wxString& name, wxString& serial);

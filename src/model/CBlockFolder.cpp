@@ -43,7 +43,8 @@ wxZipEntry* PutEntry(wxZipOutputStream& zip, const wxString& name)
     return entry;
 }
 
-// Copies what remains of `in` to `out`; false when writing failed.
+// Copies what remains of `in` to `out`; false when reading (a damaged entry, one past its limit)
+// or writing failed.
 bool CopyStream(wxInputStream& in, wxOutputStream& out)
 {
     std::unique_ptr<char[]> buffer(new char[CHUNK]);
@@ -56,7 +57,7 @@ bool CopyStream(wxInputStream& in, wxOutputStream& out)
         if (out.LastWrite() != got || !out.IsOk())
             return false;
     }
-    return true;
+    return in.GetLastError() != wxSTREAM_READ_ERROR;
 }
 
 // Reads a byte stream in large pieces and hands out words (runs of bytes between blanks, tabs
@@ -460,6 +461,9 @@ int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, lo
                 if (rows > next) {
                     next += step;
                     ReportGauge(progress, ++gauge);
+                    // A load the user stopped reads no further; its blocks are dropped.
+                    if (CancelRequested(progress))
+                        break;
                 }
             }
         }

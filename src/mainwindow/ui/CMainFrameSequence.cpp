@@ -102,7 +102,7 @@ void CMainFrame::OnSeqSaveFile(wxCommandEvent&)
     wxFileName name(m_current_dir + wxFileName::GetPathSeparator() + dialog.GetFilename());
     name.SetExt(wxT("tvxseq"));
     if (m_doc)
-        m_doc->SaveOutputSeqFile(name.GetFullPath());
+        ShowWriteResult(m_doc->SaveOutputSeqFile(name.GetFullPath()));
 }
 
 void CMainFrame::OnViewLabelClick(wxCommandEvent&)
