@@ -238,6 +238,24 @@ TEST_F(DataFileLimitsTest, AWrongCrcRefusesTheFileForEveryEntryThatItsReaderLeav
             << log.All();
         ExpectDocumentAsBefore();
     }
+    // The setting lists read only the info entry of a settings file: checked the same way.
+    {
+        const std::string path = File("lib.tvxset");
+        MakeZip(path, m_saved);
+        CSettingInfo info;
+        ASSERT_EQ(info.ReadZipFile(U(path)), 0);
+        EXPECT_EQ(info.GetAuthor(), wxT("Before"));
+        Declare(path, "info.txt", "crc", 7);
+        EXPECT_EQ(info.ReadZipFile(U(path)), 16);
+        EXPECT_EQ(info, CSettingInfo());
+        CEntryLimits small;
+        small.settings = 512 << 10;
+        CEntryLimitsOverride use(small);
+        MakeZip(path, {{"info.txt", "BEGIN_DOC_INFO\nAUTHOR^ Big\n" + Repeated("NOTES line\n", 1 << 20)}});
+        Declare(path, "info.txt", "size", 50);
+        EXPECT_EQ(info.ReadZipFile(U(path)), 16);
+        EXPECT_EQ(info, CSettingInfo());
+    }
     // The journal entry is checked even when it is not loaded.
     const std::string path = File("crc.tvxdata");
     MakeZip(path, m_saved);

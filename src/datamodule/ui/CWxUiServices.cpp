@@ -140,7 +140,8 @@ private:
             m_dialog = std::make_unique<wxProgressDialog>(m_span_title, m_span_text.empty() ? m_span_title : m_span_text,
                                                           100, m_parent, wxPD_APP_MODAL | wxPD_CAN_ABORT);
         }
-        if (!m_dialog->Update(std::clamp(m_span_value, 0, 100), m_span_text))
+        // The dialog never reaches its end: there it would wait to be closed.
+        if (!m_dialog->Update(std::clamp(m_span_value, 0, 99), m_span_text))
             m_cancelled = true;
     }
 

@@ -255,6 +255,19 @@ TEST_F(SequenceCommandTest, SavingUnderAnotherExtensionWritesTvxseq)
     EXPECT_EQ(f.GetCurrentWindow(), mainframe::WINDOW_MAIN);
 }
 
+TEST_F(SequenceCommandTest, ASequenceFileThatCannotBeWrittenIsReported)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    Build();
+    WithThreeSequences(0);
+    // A folder stands where the file would go.
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(dir.File("taken.tvxseq"))));
+    testsupport::ExpectFileDialog(dir.File("taken.tvxseq"), {true, std::nullopt});
+    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::string("Message")});
+    Send(11161);
+    EXPECT_TRUE(wxDirExists(wxString::FromUTF8(dir.File("taken.tvxseq"))));
+}
+
 TEST_F(FrameCommandTest, ViewPopupAndViewCommands)
 {
     testsupport::ScopedDialogExpectations expectations;
