@@ -41,6 +41,14 @@ SafeSaveWriter Writes(const std::string& bytes, bool result = true)
     };
 }
 
+// Saves `text` to `target` and checks that it is there, alone in its folder.
+void ExpectSavedAlone(const testsupport::TempDir& dir, const std::string& target, const std::string& text)
+{
+    EXPECT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes(text)));
+    EXPECT_EQ(ReadAll(target), text);
+    EXPECT_EQ(FileCount(dir.Path()), 1u);
+}
+
 size_t TemporaryCount(const std::string& folder)
 {
     size_t n = 0;
@@ -56,11 +64,8 @@ TEST(SafeSave, CreatesAndReplacesTheTargetLeavingNoTemporaryFile)
 {
     testsupport::TempDir dir;
     const std::string target = dir.File("data.tvxdata");
-    ASSERT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes("first")));
-    EXPECT_EQ(ReadAll(target), "first");
-    ASSERT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes("second, longer")));
-    EXPECT_EQ(ReadAll(target), "second, longer");
-    EXPECT_EQ(FileCount(dir.Path()), 1u);
+    ExpectSavedAlone(dir, target, "first");
+    ExpectSavedAlone(dir, target, "second, longer");
 }
 
 TEST(SafeSave, KeepsThePermissionsOfTheFileItReplaces)
@@ -148,9 +153,7 @@ TEST(SafeSave, ASaveKilledMidwayLeavesDebrisThatTheNextSaveRemovesWhileARunningS
     EXPECT_EQ(ReadAll(target), "second");
     ASSERT_EQ(TemporaryCount(dir.Path()), 1u) << "a killed save leaves its temporary file";
 
-    EXPECT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes("third")));
-    EXPECT_EQ(ReadAll(target), "third");
-    EXPECT_EQ(FileCount(dir.Path()), 1u);
+    ExpectSavedAlone(dir, target, "third");
 }
 
 TEST(SafeSave, OnlyTheTemporaryFilesOfTheNamedFileCountAsDebris)

@@ -112,13 +112,8 @@ protected:
     // The open document: two blocks (marks on the first), an author and a view index.
     void OpenDocument()
     {
-        AddBlock(0, 16, true);
-        AddBlock(1, 8);
-        data.m_setting_info.SetAuthor(wxT("Before"));
         document.header.m_current_view = 3;
-        const std::string path = File("before.tvxdata");
-        ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
-        m_saved = ReadZip(path);
+        m_saved = SavedEntries(wxT("Before"));
         WriteAll(Journal(), "the user's journal");
     }
     std::string Journal() const { return std::string(data.GetJournalPath().utf8_str()); }

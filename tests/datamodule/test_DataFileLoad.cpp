@@ -31,18 +31,6 @@ std::string Entry(const Entries& entries, const std::string& name)
 class DataFileLoadTest : public DataFileTest
 {
 protected:
-    // The entries of a saved data file of two blocks (marks on the first).
-    Entries SavedEntries()
-    {
-        AddBlock(0, 16, true);
-        AddBlock(1, 8);
-        data.m_setting_info.SetAuthor(wxT("A"));
-        data.m_sweep_groups.resize(1);
-        data.m_sweep_groups[0].SetName(wxT("g"));
-        const std::string path = File("source.tvxdata");
-        EXPECT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
-        return ReadZip(path);
-    }
 
     int Load(const Entries& entries, bool journal = true, const std::string& comment = "")
     {
