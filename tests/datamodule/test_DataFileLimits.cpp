@@ -74,14 +74,15 @@ std::string Repeated(const std::string& line, size_t bytes)
     return text;
 }
 
-// A block header declaring `points` rows of two analog channels.
-std::string BlockHeader(int points, double speed = 100.0)
+// A block header declaring `points` rows of two analog channels (with a display time when it is
+// not negative).
+std::string BlockHeader(int points, double speed = 100.0, double display_time = -1.0)
 {
     CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
     s.m_speed = speed;
     s.m_num_ch_points = points;
     wxMemoryOutputStream out;
-    s.WriteFile(out, -1.0, -1, -1);
+    s.WriteFile(out, display_time, -1, -1);
     std::string text(out.GetSize(), '\0');
     out.CopyTo(text.data(), text.size());
     return text;
@@ -328,14 +329,16 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestO
         EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
     }
 
-    // The document's settings with an impossible speed keep the default one, with a message.
+    // The document's settings with an impossible speed keep the default one, with a message;
+    // a display time that is no span keeps the default too.
     Entries entries = m_saved;
     for (auto& [name, bytes] : entries)
         if (name == "acq_setting.txt")
-            bytes = BlockHeader(0, 0.0);
+            bytes = BlockHeader(0, 0.0, 0.0);
     LogCapture log;
     ASSERT_EQ(Load(entries), 0);
     EXPECT_EQ(data.m_acquisition_settings.m_speed, 100.0);
+    EXPECT_EQ(data.m_display_span, 10.0);
     EXPECT_NE(log.All().find("made.tvxdata: the sampling speed 0 of \"acq_setting.txt\" is not possible"),
               std::string::npos)
         << log.All();
