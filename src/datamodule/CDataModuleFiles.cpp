@@ -296,7 +296,8 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         // Not a block folder after all: skipped like an unknown file.
         return 0;
     case FolderNumber::TooLarge:
-        if (loading.messages.empty() || !loading.messages.back().Contains(first))
+        // One message a folder, however many entries it holds.
+        if (loading.messages.empty() || !loading.messages.back().Contains(wxT("\"") + first + wxT("\"")))
             loading.messages.push_back(wxString::Format(_("block folder \"%s\" was not loaded: its number is above %d."),
                                                         first, MAX_BLOCK_FOLDER));
         return 0;

@@ -29,7 +29,7 @@ constexpr int kPlaybackMaxChannels = 64;
 // Sample values beyond this magnitude are not samples: they play as 0 in their column.
 constexpr double kPlaybackMaxValue = 100000.0;
 
-// Parses the entry text as it arrives, piece by piece, keeping only the samples (never the text).
+// Parses the entry text as it arrives, part by part, keeping only the samples (never the text).
 // The result is that of ParsePlaybackPiece below; a text with more than `max_values` sample values
 // is refused as well, as soon as the value too many arrives.
 class CPlaybackPieceParser

@@ -65,7 +65,7 @@ TEST(PlaybackPiece, RefusedPieces)
     }
 }
 
-TEST(PlaybackPiece, TheTextIsParsedAsItArrivesInPiecesOfAnySize)
+TEST(PlaybackPiece, TheTextIsParsedAsItArrivesInPartsOfAnySize)
 {
     const std::vector<std::string> texts = {
         "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n1 2 3 4 5 6 7 8\n",
@@ -86,8 +86,8 @@ TEST(PlaybackPiece, TheTextIsParsedAsItArrivesInPiecesOfAnySize)
                 parser.Feed(std::string_view(text).substr(at, step));
             CPlaybackPiece piece;
             wxString error;
-            EXPECT_EQ(parser.Finish(piece, error), expected) << text << " in pieces of " << step;
-            EXPECT_EQ(piece.m_samples, whole.m_samples) << text << " in pieces of " << step;
+            EXPECT_EQ(parser.Finish(piece, error), expected) << text << " in parts of " << step;
+            EXPECT_EQ(piece.m_samples, whole.m_samples) << text << " in parts of " << step;
             EXPECT_EQ(piece.m_speed, whole.m_speed) << text;
             EXPECT_EQ(piece.m_channels, whole.m_channels) << text;
             EXPECT_EQ(error, wholeError) << text;
