@@ -53,7 +53,7 @@ wxZipEntry* PutEntry(wxZipOutputStream& zip, const wxString& name)
 }
 
 // Copies what remains of `in` to `out`, showing on the gauge how much of `in` is done. False
-// when writing failed or the user cancelled.
+// when reading (a damaged entry, one past its limit) or writing failed, or the user cancelled.
 bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
 {
     const wxFileOffset length = in.GetLength();
@@ -76,7 +76,7 @@ bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
         if (CancelRequested(progress))
             return false;
     }
-    return true;
+    return in.GetLastError() != wxSTREAM_READ_ERROR;
 }
 
 // Reads a byte stream in large pieces and hands out its lines (ended by CR, LF or CR LF).
