@@ -257,19 +257,16 @@ int GoalReporter::PrintGoals() const
             const auto reference = m_runs.find(goal.reference);
             if (reference == m_runs.end())
                 continue;
-            if (goal.per_item) {
-                bool a = false, b = false;
-                const double mine = CounterValue(measured->second, "items_per_second", a);
-                const double floor = CounterValue(reference->second, "items_per_second", b);
-                bool c = false, d = false;
-                const double mineBytes = CounterValue(measured->second, "bytes_per_second", c);
-                const double floorBytes = CounterValue(reference->second, "bytes_per_second", d);
-                if (a && b && mine > 0.0)
-                    value = floor / mine;
-                else if (c && d && mineBytes > 0.0)
-                    value = floorBytes / mineBytes;
-                else
-                    continue;
+            bool a = false, b = false, c = false, d = false;
+            const double mine = CounterValue(measured->second, "items_per_second", a);
+            const double floor = CounterValue(reference->second, "items_per_second", b);
+            const double mineBytes = CounterValue(measured->second, "bytes_per_second", c);
+            const double floorBytes = CounterValue(reference->second, "bytes_per_second", d);
+            // Per item where both count items (or bytes); otherwise an iteration is the unit.
+            if (goal.per_item && a && b && mine > 0.0) {
+                value = floor / mine;
+            } else if (goal.per_item && c && d && mineBytes > 0.0) {
+                value = floorBytes / mineBytes;
             } else {
                 const double floor = SecondsPerIteration(reference->second);
                 if (!(floor > 0.0))
