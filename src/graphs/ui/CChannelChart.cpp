@@ -1,4 +1,5 @@
 #include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/PanelPicture.h"
 
 #include <cmath>
 
@@ -326,25 +327,7 @@ void CChannelChart::MoveCursor(int step)
 
 wxBitmap CChannelChart::CopyToBitmap()
 {
-    Refresh();
-    Update();
-    const wxSize size = GetClientSize();
-    if (size.x <= 0 || size.y <= 0)
-        return wxBitmap();
-    const wxImage graph = m_graph->CopyImage();
-    wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
-    wxMemoryDC target(picture);
-    // A blit from a window's own device context is unreliable here; the screen holds what is
-    // shown, so the strip is read from there.
-    const wxPoint origin = ClientToScreen(wxPoint(0, 0));
-    wxScreenDC screen;
-    target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    if (graph.IsOk() && m_graph->IsShown()) {
-        const wxPoint at = m_graph->ClientToScreen(wxPoint(0, 0)) - origin;
-        target.DrawBitmap(wxBitmap(graph), at.x, at.y, false);
-    }
-    target.SelectObject(wxNullBitmap);
-    return picture;
+    return ComposePanelPicture(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

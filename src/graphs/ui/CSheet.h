@@ -9,13 +9,15 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/grid.h>
 
 // Label clicks and column resizes, each a wxGridEvent whose GetCol() is the column concerned
-// (-1 for the row-label column or the corner). Posted by the sheet to itself; they travel up to
+// (-1 for the row-label column or the corner) and, for label clicks, GetRow() the row of a row
+// label (-1 for a column label or the corner). Posted by the sheet to itself; they travel up to
 // the parent windows like other command events.
 wxDECLARE_EVENT(wxEVT_SHEET_LABEL_LEFT_DOWN, wxGridEvent);
 wxDECLARE_EVENT(wxEVT_SHEET_LABEL_RIGHT_DOWN, wxGridEvent);
@@ -64,12 +66,42 @@ public:
     // Font of every cell of `row`.
     void SetRowFont(int row, const wxFont& font);
 
+    // ---- Cell kinds of whole columns (editable tables)
+    void SetColReadOnly(int col, bool read_only = true);
+    // An editor offering `choices` in which other text may be typed as well.
+    void SetColChoice(int col, const wxArrayString& choices);
+    // Check boxes: a cell reads "1" when ticked and "" when not.
+    void SetColCheckBox(int col);
+
+    // ---- Bulk content
+    // Rows to `rows`: rows added at the end are empty, cells of kept rows are unchanged.
+    void SetRowCount(int rows);
+    // Puts `cells` (row-major, `rows` x `cols`) into the grid's table at once, with its size set to
+    // match, and repaints once: no per-cell window work, however many rows.
+    void SetCells(const std::vector<wxString>& cells, int rows, int cols);
+    // The row labels from row 0 on (rows beyond the list keep theirs).
+    void SetRowLabels(const std::vector<wxString>& labels);
+
+    // ---- Selection and its text (the text form of graphs/SheetText.h)
+    // Every cell selected, without selection events.
+    void SelectAllCells();
+    // The selected blocks, in the order they were selected.
+    std::vector<wxGridBlockCoords> GetSelectionBlocks() const;
+    // The text form of the selected cells; of the cell under the grid cursor when none is
+    // selected.
+    wxString GetSelectionText(const wxString& separator = wxT("\t")) const;
+    // The text form of every cell.
+    wxString GetAllText(const wxString& separator = wxT("\t")) const;
+    // Pastes lines of tab-separated fields with their first field at the grid cursor; what falls
+    // outside the grid and read-only cells are left out. The number of cells written.
+    int PasteText(const wxString& text);
+
 private:
     void Init();
     void OnLabelLeftClick(wxGridEvent& event);
     void OnLabelRightClick(wxGridEvent& event);
     void OnColSize(wxGridSizeEvent& event);
-    void Forward(wxEventType type, int col);
+    void Forward(wxEventType type, int row, int col);
 
     // Owned by the table; renewed with each table.
     CSheetAttrProvider* m_attr_provider = nullptr;

@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "analysis/ui/AnalysisModules.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
@@ -64,6 +65,7 @@ PlotrellaApp::PlotrellaApp()
 {
     m_document.SetUiServices(m_ui_services.get());
     m_document.SetDocumentDialogs(m_document_dialogs.get());
+    RegisterAnalysisModules(static_cast<CWxChartDialogs&>(*m_chart_dialogs));
     // Every canvas draws its texts with the application's font (loaded at the first paint).
     graphgl::SetFont(&m_gl_font);
     // Live traces read the recording's ring buffers under the data module's lock.

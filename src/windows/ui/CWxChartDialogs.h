@@ -13,6 +13,9 @@
 // does after a cancelled dialog.
 #pragma once
 
+#include <functional>
+#include <map>
+
 #include "graphs/CChartDialogs.h"
 
 class CWxChartDialogs : public CNullChartDialogs
@@ -24,4 +27,17 @@ public:
     bool SetupOnlineCalculation(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                                 CPtlDocument* document, int slot, CTvxOnlineCalcData* online,
                                 CCompChannelSettings& record) override;
+
+    // The offline analysis modules. Each module registers how its dialog runs for its settings
+    // type: shown modally over `parent` with `title`, bound to the document; true with the edited
+    // record on OK. A type without a module answers Cancel.
+    using AnalysisModuleRunner =
+        std::function<bool(wxWindow* parent, const wxString& title, CPtlDocument* document, COfflineCalcData& record)>;
+    void RegisterAnalysisModule(int type, AnalysisModuleRunner runner);
+    bool HasAnalysisModule(int type) const { return m_analysis_modules.count(type) > 0; }
+    bool AnalysisModule(wxWindow* parent, int type, const wxString& title, CPtlDocument* document,
+                        COfflineCalcData& record) override;
+
+private:
+    std::map<int, AnalysisModuleRunner> m_analysis_modules;
 };
