@@ -55,6 +55,8 @@ void COfflineCalculationsOptionsDialog::CreateControls()
     for (size_t i = 0; i < selected.size(); ++i)
         if (selected[i])
             m_param_list->SetSelection(static_cast<int>(i));
+    if (m_num_items > 0)
+        m_param_list->SetFirstItem(0);
     column->Add(m_param_list, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
     wxArrayString modes;

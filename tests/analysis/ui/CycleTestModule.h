@@ -16,6 +16,7 @@
 
 #include "analysis/ui/CCalculationsDialogBase.h"
 #include "common/Progress.h"
+#include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 
@@ -177,6 +178,8 @@ public:
         m_series_colours = {m_trace_colours.empty() ? *wxBLUE : m_trace_colours[0]};
         m_series_styles = {2};
         m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);
+        m_x_axis->SetTitleAndScaling(wxT("Cycle"), m_num_rows, 0.0, 0, 4, false, wxT("%g"), *wxBLACK);
+        m_y_axis->SetTitleAndScaling(wxT("Value"), 1.0, 0.0, 1, 4, false, wxT("%g"), *wxBLACK);
         CalculateMeanSd();
     }
 

@@ -536,8 +536,12 @@ TEST_F(AnalysisBase, HelpPageAndTraceColours)
 
 TEST_F(AnalysisBase, ScreenshotOfAModuleWithResults)
 {
-    CCycleTestModule* d = Open();
-    d->SetSize(900, 650);
+    CCycleTestModule* d = Open({}, 0, 350);
+    d->SetSize(900, 900);
+    d->Show();
+    RunPendingEvents();
+    // The sheet keeps its height when the dialog grows; give it room for the summary block.
+    d->m_table_splitter->SetSashPosition(300);
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "analysis-base.png"));
 }
 
