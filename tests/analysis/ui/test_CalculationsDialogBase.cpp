@@ -491,6 +491,24 @@ TEST_F(AnalysisBase, TableOptionsThroughTheBase)
     only_sel.set(0);
     EXPECT_EQ(d->m_calc_data.m_columns, only_sel);
     EXPECT_EQ(S(CellOf(d, 1 + 3 + 2, 0)), "Mean");
+
+    // Every item back with the time of day: the time column shows dates at once.
+    testsupport::ExpectDialog(
+        "Offline Calculations Options Dialog",
+        [](wxDialog& dialog) {
+            auto* list = testsupport::FindControl<wxListBox>(dialog, COfflineCalculationsOptionsDialog::ID_PARAM_LIST);
+            EXPECT_FALSE(list->IsSelected(0));
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                list->SetSelection(static_cast<int>(i));
+            testsupport::SetControlValue(dialog.FindWindow(COfflineCalculationsOptionsDialog::ID_TIME_MODE),
+                                         "Display Time of Day");
+        },
+        wxID_OK);
+    ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_TABLE_OPTIONS));
+    EXPECT_EQ(d->m_time_of_day, 1);
+    EXPECT_TRUE(d->m_calc_data.m_columns.test(127));
+    EXPECT_EQ(S(CellOf(d, 2, 1)), "2024-01-15 10:00:00.100");
+    EXPECT_EQ(S(CellOf(d, 1 + 3 + 2, 1)), "") << "no mean of times of day";
 }
 
 TEST_F(AnalysisBase, HelpPageAndTraceColours)
