@@ -87,8 +87,7 @@ bool WriteImageFile(const wxString& path, const wxImage& image, wxBitmapType typ
 
 } // namespace
 
-// The dialog's status line and gauge as the one progress interface. A yield repaints the dialog
-// (no user input is taken in the middle of a calculation).
+// The dialog's status line and gauge as the one progress interface.
 class CCalculationsDialogBase::CStatusProgress : public CProgress
 {
 public:
@@ -101,28 +100,69 @@ public:
     }
     void SetGaugeValue(int value) override
     {
-        wxGauge* gauge = m_owner.m_status_gauge;
-        if (!gauge)
+        if (value < 0) {
+            End();
             return;
-        const bool show = value >= 0;
-        if (show)
-            gauge->SetValue(std::min(value, 100));
-        if (gauge->IsShown() != show) {
-            gauge->Show(show);
-            if (gauge->GetContainingSizer())
-                gauge->GetContainingSizer()->Layout();
         }
+        if (!m_running)
+            Begin();
+        if (m_owner.m_status_gauge)
+            m_owner.m_status_gauge->SetValue(std::min(value, 100));
     }
     void SetLabelText(const wxString& text) override { SetStatusText(text); }
     void Yield() override
     {
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_UI);
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (!loop || loop->IsYielding())
+            return;
+        // Input reaches only the Stop button while a run shows its gauge; otherwise only repaints.
+        loop->YieldFor(m_running ? wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT : wxEVT_CATEGORY_UI);
     }
-    bool IsCancelRequested() const override { return false; }
+    bool IsCancelRequested() const override { return m_cancel; }
+
+    bool IsRunning() const { return m_running; }
+    void RequestCancel() { m_cancel = m_running; }
+
+    void End()
+    {
+        if (!m_running)
+            return;
+        m_running = false;
+        m_cancel = false;
+        for (wxWindow* window : m_disabled)
+            window->Enable();
+        m_disabled.clear();
+        ShowGauge(false);
+    }
 
 private:
+    void Begin()
+    {
+        m_running = true;
+        m_cancel = false;
+        m_disabled.clear();
+        for (wxWindow* child : m_owner.GetChildren())
+            if (child != m_owner.m_status_stop && child != m_owner.m_status_gauge && child != m_owner.m_status_text &&
+                child->IsEnabled()) {
+                child->Disable();
+                m_disabled.push_back(child);
+            }
+        ShowGauge(true);
+    }
+    void ShowGauge(bool show)
+    {
+        for (wxWindow* window : {static_cast<wxWindow*>(m_owner.m_status_gauge),
+                                 static_cast<wxWindow*>(m_owner.m_status_stop)})
+            if (window)
+                window->Show(show);
+        if (m_owner.m_status_gauge && m_owner.m_status_gauge->GetContainingSizer())
+            m_owner.m_status_gauge->GetContainingSizer()->Layout();
+    }
+
     CCalculationsDialogBase& m_owner;
+    bool m_running = false;
+    bool m_cancel = false;
+    std::vector<wxWindow*> m_disabled;
 };
 
 CCalculationsDialogBase::CCalculationsDialogBase()
@@ -156,6 +196,7 @@ void CCalculationsDialogBase::Init()
     m_table = nullptr;
     m_status_text = nullptr;
     m_status_gauge = nullptr;
+    m_status_stop = nullptr;
     m_info_text = nullptr;
     m_cycle_list = nullptr;
     m_trace_table = nullptr;
@@ -324,6 +365,9 @@ void CCalculationsDialogBase::CreateControls()
     m_status_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(150, 14));
     status_row->Add(m_status_gauge, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     m_status_gauge->Hide();
+    m_status_stop = new wxButton(this, ID_STATUS_STOP, _("Stop"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    status_row->Add(m_status_stop, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    m_status_stop->Hide();
 
     auto* button_row = new wxBoxSizer(wxHORIZONTAL);
     main_sizer->Add(button_row, 0, wxEXPAND);
@@ -369,6 +413,13 @@ void CCalculationsDialogBase::BindEvents()
                    static_cast<int>(ID_SETUP_SPLITTER)})
         Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CCalculationsDialogBase::OnSplitterChange, this, id);
     Bind(wxEVT_IDLE, &CCalculationsDialogBase::OnIdle, this);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            if (m_progress)
+                m_progress->RequestCancel();
+        },
+        ID_STATUS_STOP);
     Bind(wxEVT_BUTTON, &CCalculationsDialogBase::OnDataCopy, this, ID_COPY);
     Bind(wxEVT_BUTTON, &CCalculationsDialogBase::OnExport, this, ID_EXPORT);
     Bind(wxEVT_BUTTON, &CCalculationsDialogBase::OnAlgorithms, this, ID_ALGORITHMS);
@@ -433,13 +484,17 @@ CProgress* CCalculationsDialogBase::GetProgress()
 void CCalculationsDialogBase::OnIdle(wxIdleEvent& event)
 {
     // A calculation that repaints through the progress interface must not start another.
-    if (!m_in_idle_work) {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!m_in_idle_work && !(loop && loop->IsYielding())) {
         m_in_idle_work = true;
         if (m_recalc_pending)
             OnRawDataChanged();
         if (m_graph_pending)
             UpdateGraph();
         m_in_idle_work = false;
+        // A progress run its calculation left open ends here.
+        if (m_progress)
+            m_progress->End();
     }
     event.Skip();
 }

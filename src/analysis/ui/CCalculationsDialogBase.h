@@ -66,6 +66,7 @@ class CPtlDocument;
 class CSheet;
 class wxBitmapButton;
 class wxBoxSizer;
+class wxButton;
 class wxCheckListBox;
 class wxGauge;
 class wxMenu;
@@ -110,6 +111,7 @@ public:
         ID_SAVE_TEMPLATE = 10028,
         ID_COPY_GRAPH = 10029,
         ID_TRACE_TABLE = 10031,
+        ID_STATUS_STOP = 10032,
         ID_MENU_AUTOSIZE = 12194,
         ID_MENU_SELECT_ALL = 12196,
         ID_MENU_COPY_SELECTION = 12197,
@@ -147,7 +149,10 @@ public:
     void CalculateMeanSd();
 
     // Status line and gauge of the dialog, as the one progress interface; handed to the data
-    // module's offline analyses.
+    // module's offline analyses. While the gauge shows (a value of 0 or more until a negative
+    // one), a yield takes the user's input too, the rest of the dialog is disabled and the "Stop"
+    // button beside the gauge asks the calculation to stop (IsCancelRequested). A run that is not
+    // ended by a negative gauge value ends at the next idle pass.
     CProgress* GetProgress();
 
     // Pop-up menus (the sheet menu and the modules' graph menus) go through this hook when one is
@@ -222,6 +227,8 @@ public:
     CSheet* m_table;
     wxStaticText* m_status_text;
     wxGauge* m_status_gauge;
+    // Shown with the gauge: asks the running calculation to stop.
+    wxButton* m_status_stop;
     // ---- Controls made by the derived dialog and used by the base
     wxTextCtrl* m_info_text;
     wxCheckListBox* m_cycle_list;

@@ -9,6 +9,7 @@
 #include "analysis/ui/CycleTestModule.h"
 #include "app/DocumentFixture.h"
 #include "common/Events.h"
+#include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "common/TraceLog.h"
 #include "graphs/ui/CSheet.h"
@@ -248,12 +249,27 @@ TEST_F(AnalysisBase, SheetLayoutAndStatusText)
     EXPECT_EQ(S(t->GetCellValue(1 + rows + 1, 2)), "9");
     EXPECT_EQ(S(t->GetCellValue(1 + rows + 5, 0)), "Min");
     EXPECT_EQ(S(d->m_status_text->GetLabel()), "Found 9 cycles");
-    // The progress interface shows and hides the gauge.
-    d->GetProgress()->SetGaugeValue(40);
+    // A progress run shows the gauge and "Stop", and holds the rest of the dialog still.
+    CProgress* progress = d->GetProgress();
+    wxWindow* copy = d->FindWindow(CCalculationsDialogBase::ID_COPY);
+    progress->SetGaugeValue(40);
     EXPECT_TRUE(d->m_status_gauge->IsShown());
+    EXPECT_TRUE(d->m_status_stop->IsShown());
     EXPECT_EQ(d->m_status_gauge->GetValue(), 40);
-    d->GetProgress()->SetGaugeValue(-1);
+    EXPECT_FALSE(copy->IsEnabled());
+    EXPECT_FALSE(progress->IsCancelRequested());
+    EXPECT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_STATUS_STOP));
+    EXPECT_TRUE(progress->IsCancelRequested());
+    progress->SetGaugeValue(-1);
     EXPECT_FALSE(d->m_status_gauge->IsShown());
+    EXPECT_FALSE(d->m_status_stop->IsShown());
+    EXPECT_TRUE(copy->IsEnabled());
+    EXPECT_FALSE(progress->IsCancelRequested()) << "a new run starts without the old request";
+    // A run left open ends at the next idle pass.
+    progress->SetGaugeValue(5);
+    SendIdle(d);
+    EXPECT_FALSE(d->m_status_gauge->IsShown());
+    EXPECT_TRUE(copy->IsEnabled());
     // A refill with fewer rows shrinks the sheet.
     d->m_raw_graph->SetCursors(0.0f, 350.0f);
     d->m_recalc_pending = true;
