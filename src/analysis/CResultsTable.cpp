@@ -8,10 +8,10 @@
 
 namespace {
 
-const wxString kEmpty;
+const wxString kNoCellText;
 
 // The decimals of a plain "%.Nf" format, or -1 for any other format.
-int FixedDecimals(const wxString& format)
+int FixedFormatDecimals(const wxString& format)
 {
     if (format.length() < 4 || format[0] != wxT('%') || format[1] != wxT('.') || format.Last() != wxT('f'))
         return -1;
@@ -56,7 +56,7 @@ wxString CResultsTable::NumberFormat(int precision)
 const wxString& CResultsTable::Cell(int row, int col) const
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
-        return kEmpty;
+        return kNoCellText;
     return m_cells[static_cast<size_t>(row) * m_cols + col];
 }
 
@@ -107,7 +107,7 @@ void CResultsTable::Fill()
 {
     const int n = m_num_labels < 0 ? 0 : (m_num_labels > 127 ? 127 : m_num_labels);
     const int R = m_num_rows < 0 ? 0 : m_num_rows;
-    m_decimals = FixedDecimals(m_number_format);
+    m_decimals = FixedFormatDecimals(m_number_format);
 
     const std::bitset<128> shown = ShownColumns(m_columns, n);
     m_shown.assign(1, 0);

@@ -11,17 +11,17 @@
 
 namespace {
 
-const wxString kLabels[] = {wxT("#"), wxT("Time"), wxT("A"), wxT("B"), wxT("C")};
+const wxString kResultLabels[] = {wxT("#"), wxT("Time"), wxT("A"), wxT("B"), wxT("C")};
 
-std::string S(const wxString& s) { return s.utf8_string(); }
+std::string ResultText(const wxString& s) { return s.utf8_string(); }
 
 // Five parameters (row number, time, A, B, C), all shown, every row ticked.
-struct Table
+struct ResultsFixture
 {
-    explicit Table(std::vector<std::vector<double>> rows) : values(std::move(rows))
+    explicit ResultsFixture(std::vector<std::vector<double>> rows) : values(std::move(rows))
     {
         t.m_num_labels = 5;
-        t.m_short_labels = kLabels;
+        t.m_short_labels = kResultLabels;
         t.m_columns.set();
         t.m_num_rows = static_cast<int>(values.size());
         t.m_row_values = &values;
@@ -43,7 +43,7 @@ struct Table
 TEST(ResultsTable, StatisticsOverTickedRowsWithMissingValues)
 {
     // A: 2, 4 ticked and 100 unticked; B: 5, -1, 7 with -1 missing; C: the same without.
-    Table f({{0, 0.0, 2, 5, 5}, {0, 1.0, 100, -1, -1}, {0, 2.0, 4, 7, 7}});
+    ResultsFixture f({{0, 0.0, 2, 5, 5}, {0, 1.0, 100, -1, -1}, {0, 2.0, 4, 7, 7}});
     f.t.m_missing_params.set(3);
     f.t.m_ticks = {true, false, true};
     f.Fill();
@@ -53,18 +53,18 @@ TEST(ResultsTable, StatisticsOverTickedRowsWithMissingValues)
 
     f.t.m_ticks = {true, true, true};
     CResultsTable& t = f.Fill();
-    const int summary = 3 + 1; // R + S(0) + the empty row
+    const int summary = 3 + 1; // R + ResultText(0) + the empty row
     // B (column 3): the -1 is no value.
-    EXPECT_EQ(S(t.Cell(1, 3)), "");
-    EXPECT_EQ(S(t.Cell(summary, 3)), "2");
-    EXPECT_EQ(S(t.Cell(summary + 1, 3)), "6.000");
-    EXPECT_EQ(S(t.Cell(summary + 2, 3)), "1.000");
-    EXPECT_EQ(S(t.Cell(summary + 3, 3)), "7.000");
-    EXPECT_EQ(S(t.Cell(summary + 4, 3)), "5.000");
+    EXPECT_EQ(ResultText(t.Cell(1, 3)), "");
+    EXPECT_EQ(ResultText(t.Cell(summary, 3)), "2");
+    EXPECT_EQ(ResultText(t.Cell(summary + 1, 3)), "6.000");
+    EXPECT_EQ(ResultText(t.Cell(summary + 2, 3)), "1.000");
+    EXPECT_EQ(ResultText(t.Cell(summary + 3, 3)), "7.000");
+    EXPECT_EQ(ResultText(t.Cell(summary + 4, 3)), "5.000");
     // C (column 4): -1 is a value.
-    EXPECT_EQ(S(t.Cell(1, 4)), "-1.000");
-    EXPECT_EQ(S(t.Cell(summary, 4)), "3");
-    EXPECT_EQ(S(t.Cell(summary + 1, 4)), "3.667");
+    EXPECT_EQ(ResultText(t.Cell(1, 4)), "-1.000");
+    EXPECT_EQ(ResultText(t.Cell(summary, 4)), "3");
+    EXPECT_EQ(ResultText(t.Cell(summary + 1, 4)), "3.667");
     // A: 100 counts now, and it beats the old fixed seeds of the extremes in both directions.
     f.values[0][2] = -5e8;
     f.values[1][2] = 5e8;
@@ -75,25 +75,25 @@ TEST(ResultsTable, StatisticsOverTickedRowsWithMissingValues)
 
 TEST(ResultsTable, NoTickedRowGivesZeroCountAndEmptyExtremes)
 {
-    Table f({{0, 0.5, 2, 3, 4}, {0, 1.5, 6, 7, 8}});
+    ResultsFixture f({{0, 0.5, 2, 3, 4}, {0, 1.5, 6, 7, 8}});
     f.t.m_ticks = {false, false};
     CResultsTable& t = f.Fill();
     const int summary = 2 + 1;
     for (int c = 2; c <= 4; ++c) {
-        EXPECT_EQ(S(t.Cell(summary, c)), "0");
-        EXPECT_EQ(S(t.Cell(summary + 1, c)), "0.000");
-        EXPECT_EQ(S(t.Cell(summary + 2, c)), "0.000");
-        EXPECT_EQ(S(t.Cell(summary + 3, c)), "");
-        EXPECT_EQ(S(t.Cell(summary + 4, c)), "");
+        EXPECT_EQ(ResultText(t.Cell(summary, c)), "0");
+        EXPECT_EQ(ResultText(t.Cell(summary + 1, c)), "0.000");
+        EXPECT_EQ(ResultText(t.Cell(summary + 2, c)), "0.000");
+        EXPECT_EQ(ResultText(t.Cell(summary + 3, c)), "");
+        EXPECT_EQ(ResultText(t.Cell(summary + 4, c)), "");
     }
     // Unticked rows say "No" and keep their values.
-    EXPECT_EQ(S(t.Cell(0, 0)), "No");
-    EXPECT_EQ(S(t.Cell(1, 2)), "6.000");
+    EXPECT_EQ(ResultText(t.Cell(0, 0)), "No");
+    EXPECT_EQ(ResultText(t.Cell(1, 2)), "6.000");
 }
 
 TEST(ResultsTable, LayoutOfLabelsUnitsAndSummaryRows)
 {
-    Table f({{0, 0.25, 1, 2, 3}, {0, 0.75, 4, 5, 6}});
+    ResultsFixture f({{0, 0.25, 1, 2, 3}, {0, 0.75, 4, 5, 6}});
     f.t.m_columns.reset(3); // B hidden
     f.t.m_units = {wxT(""), wxT("s"), wxT("mV")}; // shorter than the labels
     f.t.m_ticks = {true, false};
@@ -101,23 +101,23 @@ TEST(ResultsTable, LayoutOfLabelsUnitsAndSummaryRows)
     ASSERT_EQ(t.Cols(), 4);
     ASSERT_EQ(t.Rows(), 2 + 1 + 6);
     EXPECT_EQ(t.ShownParams(), (std::vector<int>{0, 1, 2, 4}));
-    EXPECT_EQ(S(t.ColLabels()[0]), "Sel");
-    EXPECT_EQ(S(t.ColLabels()[3]), "C");
-    EXPECT_EQ(S(t.RowLabels()[0]), "units");
-    EXPECT_EQ(S(t.RowLabels()[1]), "1");
-    EXPECT_EQ(S(t.RowLabels()[2]), "2");
-    EXPECT_EQ(S(t.RowLabels()[3]), "");
+    EXPECT_EQ(ResultText(t.ColLabels()[0]), "Sel");
+    EXPECT_EQ(ResultText(t.ColLabels()[3]), "C");
+    EXPECT_EQ(ResultText(t.RowLabels()[0]), "units");
+    EXPECT_EQ(ResultText(t.RowLabels()[1]), "1");
+    EXPECT_EQ(ResultText(t.RowLabels()[2]), "2");
+    EXPECT_EQ(ResultText(t.RowLabels()[3]), "");
     // Units exist for time and A only.
-    EXPECT_EQ(S(t.Cell(0, 1)), "s");
-    EXPECT_EQ(S(t.Cell(0, 2)), "mV");
-    EXPECT_EQ(S(t.Cell(0, 3)), "");
-    EXPECT_EQ(S(t.Cell(1, 0)), "Yes");
-    EXPECT_EQ(S(t.Cell(2, 0)), "No");
-    EXPECT_EQ(S(t.Cell(1, 1)), "0.250");
+    EXPECT_EQ(ResultText(t.Cell(0, 1)), "s");
+    EXPECT_EQ(ResultText(t.Cell(0, 2)), "mV");
+    EXPECT_EQ(ResultText(t.Cell(0, 3)), "");
+    EXPECT_EQ(ResultText(t.Cell(1, 0)), "Yes");
+    EXPECT_EQ(ResultText(t.Cell(2, 0)), "No");
+    EXPECT_EQ(ResultText(t.Cell(1, 1)), "0.250");
     const std::vector<std::string> first_column = {"", "#", "Mean", "SD", "Max", "Min"};
     for (int r = 0; r < 6; ++r) {
-        EXPECT_EQ(S(t.Cell(3 + r, 0)), first_column[r]) << r;
-        EXPECT_EQ(S(t.Cell(3 + r, 1)), "") << "time column summary " << r;
+        EXPECT_EQ(ResultText(t.Cell(3 + r, 0)), first_column[r]) << r;
+        EXPECT_EQ(ResultText(t.Cell(3 + r, 1)), "") << "time column summary " << r;
     }
 
     // Without units the first result row is sheet row 0; a short row leaves empty cells.
@@ -126,19 +126,19 @@ TEST(ResultsTable, LayoutOfLabelsUnitsAndSummaryRows)
     f.values[1].resize(3);
     f.Fill();
     EXPECT_EQ(t.Rows(), 2 + 6);
-    EXPECT_EQ(S(t.Cell(0, 1)), "0.250");
-    EXPECT_EQ(S(t.Cell(1, 2)), "4.000");
-    EXPECT_EQ(S(t.Cell(1, 3)), "");
+    EXPECT_EQ(ResultText(t.Cell(0, 1)), "0.250");
+    EXPECT_EQ(ResultText(t.Cell(1, 2)), "4.000");
+    EXPECT_EQ(ResultText(t.Cell(1, 3)), "");
     EXPECT_EQ(t.StatsOf(4).count, 1);
 }
 
 TEST(ResultsTable, TimeOfDayColumn)
 {
-    Table f({{0, 12.345, 1, 1, 1}});
+    ResultsFixture f({{0, 12.345, 1, 1, 1}});
     f.t.m_time_of_day = 1;
     f.t.m_sel_start = wxDateTime(15, wxDateTime::Jan, 2024, 10, 0, 0, 0);
     CResultsTable& t = f.Fill();
-    EXPECT_EQ(S(t.Cell(0, 1)), "2024-01-15 10:00:12.345");
+    EXPECT_EQ(ResultText(t.Cell(0, 1)), "2024-01-15 10:00:12.345");
 }
 
 TEST(ResultsTable, TextColumnOfTheTypesWithNotes)
@@ -166,44 +166,44 @@ TEST(ResultsTable, TextColumnOfTheTypesWithNotes)
         t.Fill();
         const int last = t.Cols() - 1;
         ASSERT_EQ(t.ShownParams()[last], c.param);
-        EXPECT_EQ(S(t.Cell(0, last)), "first note");
-        EXPECT_EQ(S(t.Cell(1, last)), "");
+        EXPECT_EQ(ResultText(t.Cell(0, last)), "first note");
+        EXPECT_EQ(ResultText(t.Cell(1, last)), "");
         for (int r = 2; r < 8; ++r)
-            EXPECT_EQ(S(t.Cell(r, last)), "") << c.type << " row " << r;
+            EXPECT_EQ(ResultText(t.Cell(r, last)), "") << c.type << " row " << r;
         // The column before it is a number column with its statistics.
-        EXPECT_EQ(S(t.Cell(4, last - 1)), "3.000");
+        EXPECT_EQ(ResultText(t.Cell(4, last - 1)), "3.000");
     }
     // Another type keeps numbers in its last column.
-    Table f({{0, 0, 1, 2, 3}});
+    ResultsFixture f({{0, 0, 1, 2, 3}});
     f.t.m_analysis_type = 2;
-    EXPECT_EQ(S(f.Fill().Cell(0, 4)), "3.000");
+    EXPECT_EQ(ResultText(f.Fill().Cell(0, 4)), "3.000");
 }
 
 TEST(ResultsTable, CopyAndCommaSeparatedTexts)
 {
-    Table f({{0, 1.0, 2, 3, 4}});
+    ResultsFixture f({{0, 1.0, 2, 3, 4}});
     f.t.m_columns.reset(2);
     f.t.m_columns.reset(3);
     CResultsTable& t = f.Fill();
-    EXPECT_EQ(S(t.HeaderLine(wxT("\t"))), "Sel\tTime\tC\n");
-    EXPECT_EQ(S(t.HeaderLine(wxT(","))), "Sel,Time,C\n");
+    EXPECT_EQ(ResultText(t.HeaderLine(wxT("\t"))), "Sel\tTime\tC\n");
+    EXPECT_EQ(ResultText(t.HeaderLine(wxT(","))), "Sel,Time,C\n");
     const wxString sheet = t.SheetText();
-    EXPECT_EQ(S(sheet), "Yes\t1.000\t4.000\n\n#\t\t1\nMean\t\t4.000\nSD\t\t0.000\nMax\t\t4.000\nMin\t\t4.000");
+    EXPECT_EQ(ResultText(sheet), "Yes\t1.000\t4.000\n\n#\t\t1\nMean\t\t4.000\nSD\t\t0.000\nMax\t\t4.000\nMin\t\t4.000");
     const wxString text = CResultsTable::CopyText(wxT("Test : rat12"), wxT("Report\tline\n"), t.HeaderLine(wxT(",")),
                                                   sheet, wxT("info\there"));
-    EXPECT_EQ(S(CResultsTable::CommaSeparated(text)),
+    EXPECT_EQ(ResultText(CResultsTable::CommaSeparated(text)),
               "Test : rat12\nReport, line\nSel,Time,C\nYes, 1.000, 4.000\n\n#, , 1\nMean, , 4.000\nSD, , 0.000\n"
               "Max, , 4.000\nMin, , 4.000\n\ninfo, here");
 }
 
 TEST(ResultsTable, NumberFormatFromPrecision)
 {
-    EXPECT_EQ(S(CResultsTable::NumberFormat(3)), "%.3f");
-    Table f({{0, 1.0, 2.5, 3, 4}});
+    EXPECT_EQ(ResultText(CResultsTable::NumberFormat(3)), "%.3f");
+    ResultsFixture f({{0, 1.0, 2.5, 3, 4}});
     f.t.m_number_format = CResultsTable::NumberFormat(1);
-    EXPECT_EQ(S(f.Fill().Cell(0, 2)), "2.5");
+    EXPECT_EQ(ResultText(f.Fill().Cell(0, 2)), "2.5");
     f.t.m_number_format = wxT("%.2e"); // any other format still prints
-    EXPECT_EQ(S(f.Fill().Cell(0, 2)), "2.50e+00");
+    EXPECT_EQ(ResultText(f.Fill().Cell(0, 2)), "2.50e+00");
 }
 
 TEST(TableOptionsSelection, ItemsAndBitsBothWays)

@@ -47,7 +47,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CCalculationsDialogBase, wxDialog);
 
 namespace {
 
-const wxChar kTemplateWildcard[] = wxT("Tovix Analysis Template file (*.tvxatf)|*.tvxatf");
+const wxChar kAnalysisTemplateWildcard[] = wxT("Tovix Analysis Template file (*.tvxatf)|*.tvxatf");
 
 CCalculationsDialogBase::PopupHook& BasePopupHookSlot()
 {
@@ -56,7 +56,7 @@ CCalculationsDialogBase::PopupHook& BasePopupHookSlot()
 }
 
 // The text as UTF-8 bytes, line ends as they stand.
-bool WriteTextFile(const wxString& path, const wxString& text)
+bool WriteExportText(const wxString& path, const wxString& text)
 {
     const wxScopedCharBuffer bytes = text.utf8_str();
     return SafeSaveFile(path, [&bytes](wxOutputStream& out) {
@@ -65,7 +65,7 @@ bool WriteTextFile(const wxString& path, const wxString& text)
     });
 }
 
-bool WriteImageFile(const wxString& path, const wxImage& image, wxBitmapType type)
+bool WriteExportImage(const wxString& path, const wxImage& image, wxBitmapType type)
 {
     if (!image.IsOk())
         return false;
@@ -576,7 +576,7 @@ void CCalculationsDialogBase::OnDisplayTableCellSelected(wxGridEvent& event)
 void CCalculationsDialogBase::OnSaveTemplate(wxCommandEvent&)
 {
     SaveParameterData();
-    wxFileDialog dialog(this, _("Choose a file"), wxString(), m_export_name, kTemplateWildcard,
+    wxFileDialog dialog(this, _("Choose a file"), wxString(), m_export_name, kAnalysisTemplateWildcard,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -587,7 +587,7 @@ void CCalculationsDialogBase::OnSaveTemplate(wxCommandEvent&)
 
 void CCalculationsDialogBase::OnLoadTemplate(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, _("Choose a file"), wxString(), wxString(), kTemplateWildcard,
+    wxFileDialog dialog(this, _("Choose a file"), wxString(), wxString(), kAnalysisTemplateWildcard,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -757,10 +757,10 @@ bool CCalculationsDialogBase::ExportTo(const wxString& path, int filter)
     switch (filter) {
     case 0:
     case 1:
-        return WriteTextFile(path, BuildCopyText(filter == 1));
+        return WriteExportText(path, BuildCopyText(filter == 1));
     case 2:
     case 3:
-        return WriteImageFile(path, CopyGraph().ConvertToImage(), filter == 2 ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG);
+        return WriteExportImage(path, CopyGraph().ConvertToImage(), filter == 2 ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG);
     default:
         return false;
     }

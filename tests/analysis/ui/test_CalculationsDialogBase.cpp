@@ -42,29 +42,29 @@ using testsupport::RunPendingEvents;
 
 namespace {
 
-std::string S(const wxString& s) { return s.utf8_string(); }
+std::string BaseText(const wxString& s) { return s.utf8_string(); }
 
-const char kTemplateWildcard[] = "Tovix Analysis Template file (*.tvxatf)|*.tvxatf";
+const char kBaseTemplateWildcard[] = "Tovix Analysis Template file (*.tvxatf)|*.tvxatf";
 
-void SendIdle(wxWindow* window)
+void SendBaseIdle(wxWindow* window)
 {
     wxIdleEvent idle;
     window->GetEventHandler()->ProcessEvent(idle);
 }
 
 // The texts of the menu items the dialog popped up, one list per menu.
-struct PopupRecorder
+struct BasePopupRecorder
 {
-    PopupRecorder()
+    BasePopupRecorder()
     {
         CCalculationsDialogBase::SetPopupHook([this](wxWindow&, wxMenu& menu) {
             std::vector<std::string> items;
             for (wxMenuItem* item : menu.GetMenuItems())
-                items.push_back(S(item->GetItemLabelText()));
+                items.push_back(BaseText(item->GetItemLabelText()));
             menus.push_back(items);
         });
     }
-    ~PopupRecorder() { CCalculationsDialogBase::SetPopupHook(nullptr); }
+    ~BasePopupRecorder() { CCalculationsDialogBase::SetPopupHook(nullptr); }
     std::vector<std::vector<std::string>> menus;
 };
 
@@ -93,7 +93,7 @@ protected:
         d->UpdateDialogWithData(doc.get());
         if (d->m_raw_graph)
             d->m_raw_graph->SetCursors(static_cast<float>(first), static_cast<float>(last));
-        SendIdle(d);
+        SendBaseIdle(d);
         return d;
     }
     template <typename T> T* Track(T* window)
@@ -104,7 +104,7 @@ protected:
     std::vector<wxWindow*> windows;
 };
 
-wxString CellOf(CCalculationsDialogBase* d, int r, int c) { return d->m_table->GetCellValue(r, c); }
+wxString BaseCell(CCalculationsDialogBase* d, int r, int c) { return d->m_table->GetCellValue(r, c); }
 
 } // namespace
 
@@ -123,8 +123,8 @@ TEST_F(AnalysisBase, BindingTakesNameFormatRecordAndTraceLine)
     doc->SetAdvAnalysisTableSettings(6, stored);
 
     CCycleTestModule* d = Open();
-    EXPECT_EQ(S(d->GetTitle()), "Cycle Test : rat12");
-    EXPECT_EQ(S(d->m_number_format), "%.3f");
+    EXPECT_EQ(BaseText(d->GetTitle()), "Cycle Test : rat12");
+    EXPECT_EQ(BaseText(d->m_number_format), "%.3f");
     EXPECT_EQ(d->m_calc_data.m_analysis_type, 6);
     EXPECT_EQ(d->m_calc_data.m_params, std::vector<double>{7.0});
     std::bitset<128> shown;
@@ -132,7 +132,7 @@ TEST_F(AnalysisBase, BindingTakesNameFormatRecordAndTraceLine)
     EXPECT_EQ(d->m_table_columns, shown);
     EXPECT_EQ(d->m_time_of_day, 0) << "the stored time mode is not taken at binding";
     EXPECT_EQ(d->m_table->GetNumberCols(), 3);
-    EXPECT_EQ(S(d->m_table->GetColLabelValue(1)), "Period");
+    EXPECT_EQ(BaseText(d->m_table->GetColLabelValue(1)), "Period");
     EXPECT_NE(testsupport::ReadAll(log).find("CCalculationsDialogBase::UpdateBaseDialogWithData entered\n"),
               std::string::npos);
     // OK hands back the record with the module's set-up values.
@@ -164,7 +164,7 @@ TEST_F(AnalysisBase, LayoutButtonsAndOptionalParts)
     for (size_t i = 0; i < 8; ++i) {
         auto* button = testsupport::FindControl<wxButton>(*d, ids[i]);
         ASSERT_NE(button, nullptr) << labels[i];
-        EXPECT_EQ(S(button->GetLabelText()), labels[i]);
+        EXPECT_EQ(BaseText(button->GetLabelText()), labels[i]);
         order.push_back(button);
     }
     // The six buttons come in creation order, before the standard ones.
@@ -202,10 +202,10 @@ TEST_F(AnalysisBase, IdlePassRunsOneRecalculationPerBurst)
         d->m_raw_graph->GetEventHandler()->ProcessEvent(moved);
     }
     EXPECT_EQ(d->recalcs, 1) << "moves only raise the flag";
-    SendIdle(d);
+    SendBaseIdle(d);
     EXPECT_EQ(d->recalcs, 2);
     EXPECT_EQ(d->graph_updates, 2);
-    SendIdle(d);
+    SendBaseIdle(d);
     EXPECT_EQ(d->recalcs, 2);
 
     // Ticking a cycle-list item asks for the graph and table only.
@@ -215,12 +215,12 @@ TEST_F(AnalysisBase, IdlePassRunsOneRecalculationPerBurst)
     d->m_cycle_list->GetEventHandler()->ProcessEvent(toggled);
     EXPECT_TRUE(d->m_graph_pending);
     EXPECT_FALSE(d->m_recalc_pending);
-    SendIdle(d);
+    SendBaseIdle(d);
     EXPECT_EQ(d->recalcs, 2);
     EXPECT_EQ(d->graph_updates, 3);
     // The unticked row says "No" (sheet row 2, below the units row) and keeps its values.
-    EXPECT_EQ(S(CellOf(d, 2, 0)), "No");
-    EXPECT_EQ(S(CellOf(d, 2, 2)), "0.100");
+    EXPECT_EQ(BaseText(BaseCell(d, 2, 0)), "No");
+    EXPECT_EQ(BaseText(BaseCell(d, 2, 2)), "0.100");
     EXPECT_EQ(d->GetResultsTable().StatsOf(2).count, d->m_num_rows - 1);
 
     // A spin change recalculates at the next pass.
@@ -237,18 +237,18 @@ TEST_F(AnalysisBase, SheetLayoutAndStatusText)
     ASSERT_EQ(rows, 9);
     CSheet* t = d->m_table;
     EXPECT_EQ(t->GetNumberRows(), rows + 1 + 6);
-    EXPECT_EQ(S(t->GetCornerLabelValue()), "*");
-    EXPECT_EQ(S(t->GetColLabelValue(0)), "Sel");
-    EXPECT_EQ(S(t->GetColLabelValue(3)), "Peak");
-    EXPECT_EQ(S(t->GetRowLabelValue(0)), "units");
-    EXPECT_EQ(S(t->GetRowLabelValue(1)), "1");
-    EXPECT_EQ(S(t->GetCellValue(0, 3)), "V");
-    EXPECT_EQ(S(t->GetCellValue(1, 0)), "Yes");
-    EXPECT_EQ(S(t->GetCellValue(2, 1)), "0.100");
-    EXPECT_EQ(S(t->GetCellValue(1 + rows + 1, 0)), "#");
-    EXPECT_EQ(S(t->GetCellValue(1 + rows + 1, 2)), "9");
-    EXPECT_EQ(S(t->GetCellValue(1 + rows + 5, 0)), "Min");
-    EXPECT_EQ(S(d->m_status_text->GetLabel()), "Found 9 cycles");
+    EXPECT_EQ(BaseText(t->GetCornerLabelValue()), "*");
+    EXPECT_EQ(BaseText(t->GetColLabelValue(0)), "Sel");
+    EXPECT_EQ(BaseText(t->GetColLabelValue(3)), "Peak");
+    EXPECT_EQ(BaseText(t->GetRowLabelValue(0)), "units");
+    EXPECT_EQ(BaseText(t->GetRowLabelValue(1)), "1");
+    EXPECT_EQ(BaseText(t->GetCellValue(0, 3)), "V");
+    EXPECT_EQ(BaseText(t->GetCellValue(1, 0)), "Yes");
+    EXPECT_EQ(BaseText(t->GetCellValue(2, 1)), "0.100");
+    EXPECT_EQ(BaseText(t->GetCellValue(1 + rows + 1, 0)), "#");
+    EXPECT_EQ(BaseText(t->GetCellValue(1 + rows + 1, 2)), "9");
+    EXPECT_EQ(BaseText(t->GetCellValue(1 + rows + 5, 0)), "Min");
+    EXPECT_EQ(BaseText(d->m_status_text->GetLabel()), "Found 9 cycles");
     // A progress run shows the gauge and "Stop", and holds the rest of the dialog still.
     CProgress* progress = d->GetProgress();
     wxWindow* copy = d->FindWindow(CCalculationsDialogBase::ID_COPY);
@@ -267,19 +267,19 @@ TEST_F(AnalysisBase, SheetLayoutAndStatusText)
     EXPECT_FALSE(progress->IsCancelRequested()) << "a new run starts without the old request";
     // A run left open ends at the next idle pass.
     progress->SetGaugeValue(5);
-    SendIdle(d);
+    SendBaseIdle(d);
     EXPECT_FALSE(d->m_status_gauge->IsShown());
     EXPECT_TRUE(copy->IsEnabled());
     // A refill with fewer rows shrinks the sheet.
     d->m_raw_graph->SetCursors(0.0f, 350.0f);
     d->m_recalc_pending = true;
-    SendIdle(d);
+    SendBaseIdle(d);
     EXPECT_EQ(t->GetNumberRows(), 3 + 1 + 6);
 }
 
 TEST_F(AnalysisBase, MenusOnlyWhereTheyBelong)
 {
-    PopupRecorder popups;
+    BasePopupRecorder popups;
     CCycleTestModule* d = Open();
     wxContextMenuEvent elsewhere(wxEVT_CONTEXT_MENU, CCalculationsDialogBase::ID_RAW_GRAPH);
     d->GetEventHandler()->ProcessEvent(elsewhere);
@@ -317,7 +317,7 @@ TEST_F(AnalysisBase, CopiesThroughTheClipboard)
     wxTextDataObject data;
     ASSERT_TRUE(wxTheClipboard->GetData(data));
     wxTheClipboard->Close();
-    const std::string copied = S(data.GetText());
+    const std::string copied = BaseText(data.GetText());
     EXPECT_EQ(copied.rfind("Cycle Test : rat12\nSel\tTime\tPeriod\tPeak\tMin\n\ts\ts\tV\tV\nYes\t0.000\t0.100\t2.000\t"
                            "-2.000\n",
                            0),
@@ -329,11 +329,11 @@ TEST_F(AnalysisBase, CopiesThroughTheClipboard)
     // Copy Selection over columns 2 to 4: their labels, each followed by a tab.
     d->m_table->ClearSelection();
     d->m_table->SelectBlock(1, 2, 2, 4);
-    EXPECT_EQ(S(d->BuildSelectionText()), "Period\tPeak\tMin\t\n0.100\t2.000\t-2.000\n0.100\t2.000\t-2.000\n");
+    EXPECT_EQ(BaseText(d->BuildSelectionText()), "Period\tPeak\tMin\t\n0.100\t2.000\t-2.000\n0.100\t2.000\t-2.000\n");
     // Without a selection: the cursor cell alone, no header line.
     d->m_table->ClearSelection();
     d->m_table->SetGridCursor(2, 1);
-    EXPECT_EQ(S(d->BuildSelectionText()), "0.100\n");
+    EXPECT_EQ(BaseText(d->BuildSelectionText()), "0.100\n");
 }
 
 TEST_F(AnalysisBase, ExportsTextAndImagesByFilter)
@@ -397,7 +397,7 @@ TEST_F(AnalysisBase, ExportsTextAndImagesByFilter)
     wxCommandEvent avg(wxEVT_MENU, CCalculationsDialogBase::ID_EXPORT_AVG);
     d->GetEventHandler()->ProcessEvent(avg);
     ASSERT_EQ(d->avg_paths.size(), 1u);
-    EXPECT_EQ(S(d->avg_paths[0]), dir.File("avg.txt"));
+    EXPECT_EQ(BaseText(d->avg_paths[0]), dir.File("avg.txt"));
 }
 
 TEST_F(AnalysisBase, TemplatesRoundTripAndRefuseOthers)
@@ -417,7 +417,7 @@ TEST_F(AnalysisBase, TemplatesRoundTripAndRefuseOthers)
     ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_TABLE_OPTIONS));
     d->m_amplitude->SetValue(3);
     const std::string path = dir.File("cycles.tvxatf");
-    testsupport::ExpectFileDialog(path, {true, std::string(kTemplateWildcard)});
+    testsupport::ExpectFileDialog(path, {true, std::string(kBaseTemplateWildcard)});
     ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_SAVE_TEMPLATE));
     const COfflineCalcData saved = d->m_calc_data;
     wxMemoryOutputStream block;
@@ -440,15 +440,15 @@ TEST_F(AnalysisBase, TemplatesRoundTripAndRefuseOthers)
     ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_TABLE_OPTIONS));
     d->m_amplitude->SetValue(5);
     ASSERT_EQ(d->m_time_of_day, 0);
-    testsupport::ExpectFileDialog(path, {false, std::string(kTemplateWildcard)});
+    testsupport::ExpectFileDialog(path, {false, std::string(kBaseTemplateWildcard)});
     ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_LOAD_TEMPLATE));
     EXPECT_EQ(d->m_calc_data, saved);
     EXPECT_EQ(d->m_time_of_day, 1);
     EXPECT_EQ(d->m_amplitude->GetValue(), 3);
     EXPECT_FALSE(d->m_table_columns.test(3));
-    SendIdle(d);
-    EXPECT_EQ(S(CellOf(d, 1, 1)), "2024-01-15 10:00:00.000");
-    EXPECT_EQ(S(CellOf(d, 1, 3)), "-3.000") << "the Min column follows Period now";
+    SendBaseIdle(d);
+    EXPECT_EQ(BaseText(BaseCell(d, 1, 1)), "2024-01-15 10:00:00.000");
+    EXPECT_EQ(BaseText(BaseCell(d, 1, 3)), "-3.000") << "the Min column follows Period now";
 
     // Another module's template, a file without a record and a folder: refused, nothing changes.
     COfflineCalcData other;
@@ -492,7 +492,7 @@ TEST_F(AnalysisBase, TableOptionsThroughTheBase)
     ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_TABLE_OPTIONS));
     EXPECT_EQ(d->m_table->GetNumberCols(), columns);
     EXPECT_EQ(d->m_time_of_day, 0);
-    EXPECT_EQ(S(CellOf(d, 1, 1)), "0.000");
+    EXPECT_EQ(BaseText(BaseCell(d, 1, 1)), "0.000");
 
     // Deselecting every item leaves "Sel" alone, with the summary labels.
     testsupport::ExpectDialog(
@@ -506,7 +506,7 @@ TEST_F(AnalysisBase, TableOptionsThroughTheBase)
     std::bitset<128> only_sel;
     only_sel.set(0);
     EXPECT_EQ(d->m_calc_data.m_columns, only_sel);
-    EXPECT_EQ(S(CellOf(d, 1 + 3 + 2, 0)), "Mean");
+    EXPECT_EQ(BaseText(BaseCell(d, 1 + 3 + 2, 0)), "Mean");
 
     // Every item back with the time of day: the time column shows dates at once.
     testsupport::ExpectDialog(
@@ -523,8 +523,8 @@ TEST_F(AnalysisBase, TableOptionsThroughTheBase)
     ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_TABLE_OPTIONS));
     EXPECT_EQ(d->m_time_of_day, 1);
     EXPECT_TRUE(d->m_calc_data.m_columns.test(127));
-    EXPECT_EQ(S(CellOf(d, 2, 1)), "2024-01-15 10:00:00.100");
-    EXPECT_EQ(S(CellOf(d, 1 + 3 + 2, 1)), "") << "no mean of times of day";
+    EXPECT_EQ(BaseText(BaseCell(d, 2, 1)), "2024-01-15 10:00:00.100");
+    EXPECT_EQ(BaseText(BaseCell(d, 1 + 3 + 2, 1)), "") << "no mean of times of day";
 }
 
 TEST_F(AnalysisBase, HelpPageAndTraceColours)
@@ -588,7 +588,7 @@ TEST(TableOptionsDialog, ListsParametersFromOneAndTurnsChoicesIntoBits)
     bits.set();
     auto* dialog = new COfflineCalculationsOptionsDialog(nullptr, labels.data(), 19, bits);
     ASSERT_EQ(dialog->m_param_list->GetCount(), 18u);
-    EXPECT_EQ(S(dialog->m_param_list->GetString(0)), "Parameter 1");
+    EXPECT_EQ(BaseText(dialog->m_param_list->GetString(0)), "Parameter 1");
     EXPECT_EQ(dialog->m_time_mode->GetSelection(), 1) << "bit 127 set: time of day";
     EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "table-options.png"));
     dialog->m_param_list->DeselectAll();
