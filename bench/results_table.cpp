@@ -114,3 +114,34 @@ void BM_ResultsSheetRefill(benchmark::State& state)
 BENCHMARK(BM_ResultsSheetRefill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+namespace {
+
+// The first two fills of a dialog also size every column to its contents (measured on a sample of
+// rows: every cell of 10,000 rows takes seconds).
+void BM_ResultsSheetAutoSize(benchmark::State& state)
+{
+    if (!StartBenchWindows()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Fixture& f = Data();
+    f.table.Fill();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("results"), wxPoint(0, 0), wxSize(900, 400));
+    auto* sheet = new CSheet(frame, wxID_ANY);
+    sheet->SetCells(f.table.Cells(), f.table.Rows(), f.table.Cols());
+    frame->Show();
+    YieldUntil([&] { return sheet->IsShownOnScreen(); });
+    for (auto _ : state) {
+        sheet->BeginBatch();
+        for (int c = 0; c < sheet->GetNumberCols(); ++c)
+            sheet->AutoSizeColSampled(c);
+        sheet->EndBatch();
+        wxTheApp->Yield(true);
+    }
+    frame->Destroy();
+    wxTheApp->Yield(true);
+}
+BENCHMARK(BM_ResultsSheetAutoSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

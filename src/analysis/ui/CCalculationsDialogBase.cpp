@@ -674,7 +674,7 @@ void CCalculationsDialogBase::CalculateMeanSd()
     if (m_autosize_countdown > 0) {
         --m_autosize_countdown;
         for (int c = 0; c < m_table->GetNumberCols(); ++c)
-            m_table->AutoSizeCol(c);
+            m_table->AutoSizeColSampled(c);
     }
     m_table->EndBatch();
     m_table->ForceRefresh();
@@ -693,8 +693,13 @@ void CCalculationsDialogBase::OnTableMenu(wxGridEvent& event)
 
 void CCalculationsDialogBase::OnMenuAutoSizeClick(wxCommandEvent&)
 {
-    if (m_table)
-        m_table->AutoSizeCols();
+    if (!m_table)
+        return;
+    m_table->BeginBatch();
+    for (int c = 0; c < m_table->GetNumberCols(); ++c)
+        m_table->AutoSizeColSampled(c);
+    m_table->EndBatch();
+    m_table->ForceRefresh();
 }
 
 void CCalculationsDialogBase::OnTableSelectAll(wxCommandEvent&)

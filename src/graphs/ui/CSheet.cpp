@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <wx/dc.h>
+#include <wx/dcclient.h>
 
 #include "graphs/SheetText.h"
 
@@ -138,6 +139,40 @@ void CSheet::AutoSizeCols()
     ForceRefresh();
 }
 
+void CSheet::AutoSizeColSampled(int col, int sample_rows)
+{
+    if (col < 0 || col >= GetNumberCols() || GetColSize(col) == 0)
+        return;
+    const int rows = GetNumberRows();
+    if (sample_rows < 2 || rows <= sample_rows) {
+        AutoSizeColumn(col, false);
+        return;
+    }
+    wxClientDC dc(GetGridWindow());
+    dc.SetFont(GetDefaultCellFont());
+    int widest = 0;
+    const int head = sample_rows / 2;
+    const int tail = sample_rows / 4;
+    const int spread = sample_rows - head - tail;
+    auto measure = [&](int row) {
+        const wxString text = GetCellValue(row, col);
+        if (!text.empty())
+            widest = std::max(widest, dc.GetTextExtent(text).x);
+    };
+    for (int r = 0; r < head; ++r)
+        measure(r);
+    for (int k = 0; k < spread; ++k)
+        measure(head + static_cast<int>(static_cast<long long>(k) * (rows - head - tail) / spread));
+    for (int r = rows - tail; r < rows; ++r)
+        measure(r);
+    dc.SetFont(GetLabelFont());
+    int label_width = 0;
+    int label_height = 0;
+    dc.GetMultiLineTextExtent(GetColLabelValue(col), &label_width, &label_height);
+    // The grid's own sizing leaves a few pixels either side of a cell's text and of a label's.
+    SetColSize(col, std::max({widest + 8, label_width + 10, GetColMinimalAcceptableWidth()}));
+}
+
 void CSheet::SetLabelBackgroundColour(int col, const wxColour& colour)
 {
     if (colour.IsOk())
@@ -222,6 +257,10 @@ void CSheet::SetColCheckBox(int col)
 
 void CSheet::SetRowCount(int rows)
 {
+    if (!GetTable()) {
+        CreateGrid(rows, 0);
+        return;
+    }
     rows = rows < 0 ? 0 : rows;
     const int now = GetNumberRows();
     if (rows > now)
@@ -234,6 +273,8 @@ void CSheet::SetCells(const std::vector<wxString>& cells, int rows, int cols)
 {
     if (rows < 0 || cols < 0 || cells.size() < static_cast<size_t>(rows) * static_cast<size_t>(cols))
         return;
+    if (!GetTable())
+        CreateGrid(rows, cols);
     BeginBatch();
     if (IsCellEditControlEnabled())
         DisableCellEditControl();

@@ -58,6 +58,10 @@ public:
     // Sizes every shown column and every row to its contents; hidden columns stay hidden and no
     // size becomes a minimum.
     void AutoSizeCols();
+    // Sizes a column to its label and its cells as AutoSizeCol does when it has at most
+    // `sample_rows` rows; a longer column is measured on that many rows spread over it, its first
+    // and last rows included (measuring every cell of 10,000 rows takes seconds).
+    void AutoSizeColSampled(int col, int sample_rows = 200);
 
     // Background colour of the label of column `col`; an invalid colour when none was set.
     void SetLabelBackgroundColour(int col, const wxColour& colour);

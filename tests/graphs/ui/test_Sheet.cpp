@@ -239,3 +239,27 @@ TEST(Sheet, BulkCellsSelectionTextAndPaste)
     EXPECT_EQ(s.GetNumberRows(), 2);
     EXPECT_TRUE(s.IsReadOnly(1, 1));
 }
+
+TEST(Sheet, SampledAutoSizeFitsTheWidestSampledText)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    const int rows = 1000;
+    std::vector<wxString> cells(rows * 2, wxT("1.000"));
+    cells[(rows - 1) * 2 + 1] = wxT("a much wider last row text"); // the summary rows sit at the end
+    s.SetCells(cells, rows, 2);
+    s.SetColLabelValue(0, wxT("A rather long label"));
+    s.AutoSizeColSampled(0);
+    s.AutoSizeColSampled(1);
+    wxClientDC dc(s.GetGridWindow());
+    dc.SetFont(s.GetLabelFont());
+    EXPECT_GE(s.GetColSize(0), dc.GetTextExtent(wxT("A rather long label")).x);
+    dc.SetFont(s.GetDefaultCellFont());
+    EXPECT_GE(s.GetColSize(1), dc.GetTextExtent(wxT("a much wider last row text")).x);
+    // A short column is sized by the grid itself: the same width as a full measure.
+    s.SetCells(std::vector<wxString>(4, wxT("x")), 2, 2);
+    s.AutoSizeColSampled(1);
+    const int sampled = s.GetColSize(1);
+    s.AutoSizeCol(1);
+    EXPECT_EQ(s.GetColSize(1), sampled);
+}
