@@ -290,6 +290,13 @@ TEST_F(AnalysisBase, MenusOnlyWhereTheyBelong)
     EXPECT_EQ(popups.menus[0].front(), "Copy Graph");
     EXPECT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_GRAPH_MENU_BUTTON));
     EXPECT_EQ(d->graph_menus, 2);
+    // A right click on the canvas itself: the canvas keeps its mouse events, the base still opens
+    // the menu (once).
+    wxMouseEvent released(wxEVT_RIGHT_UP);
+    released.SetEventObject(d->m_xy_graph);
+    d->m_xy_graph->GetEventHandler()->ProcessEvent(released);
+    EXPECT_EQ(d->graph_menus, 3);
+    popups.menus.pop_back();
 
     const std::vector<std::string> sheet_menu = {"AutoSize", "Copy Selection"};
     wxGridEvent right(CCalculationsDialogBase::ID_TABLE, wxEVT_GRID_CELL_RIGHT_CLICK, d->m_table, 2, 2);
