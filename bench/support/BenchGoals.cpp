@@ -145,6 +145,13 @@ std::vector<Goal> MakeGoals()
         Counter("panel refresh while recording, p99 (ms)", "BM_Refresh_Live", "refresh_p99_ms", 2.0, false),
         TimeMs("mark labels, 64 unchanged (ms)", "MarkLabels/64", 2.0),
         TimeMs("sweep list, 5000 sweeps (ms)", "SweepGrid/5000", 16.0),
+        // stim_preview: the largest protocols against filling the planned 10000 samples.
+        Ratio("stimulator preview, largest Train / 10000-float deque", "BM_StimPreview_Train", "BM_FillDeque10000",
+              20.0),
+        Ratio("stimulator preview, longest Triangle / 10000-float deque", "BM_StimPreview_Triangle",
+              "BM_FillDeque10000", 20.0),
+        // analysis window (ms)
+        TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
     };
     // Per-row calculators against the copy of one 256-float row (computed, physio, filter_channels,
     // toolbar): most at most one row copy, expressions and longer filters more.

@@ -71,35 +71,3 @@ wxString SheetTextForm(const std::vector<wxString>& grid, int rows, int cols, co
     }
     return text;
 }
-
-std::vector<std::vector<wxString>> SplitSheetText(const wxString& text)
-{
-    std::vector<std::vector<wxString>> lines;
-    std::vector<wxString> fields;
-    wxString field;
-    bool pending = false;
-    for (size_t i = 0; i < text.length(); ++i) {
-        const wxUniChar ch = text[i];
-        if (ch == wxT('\r') || ch == wxT('\n')) {
-            if (ch == wxT('\r') && i + 1 < text.length() && text[i + 1] == wxT('\n'))
-                ++i;
-            fields.push_back(field);
-            lines.push_back(std::move(fields));
-            fields.clear();
-            field.clear();
-            pending = false;
-        } else if (ch == wxT('\t')) {
-            fields.push_back(field);
-            field.clear();
-            pending = true;
-        } else {
-            field += ch;
-            pending = true;
-        }
-    }
-    if (pending) {
-        fields.push_back(field);
-        lines.push_back(std::move(fields));
-    }
-    return lines;
-}

@@ -23,7 +23,3 @@ wxString SheetTextForm(std::vector<SheetCell> cells, const wxString& separator =
 
 // The text form of a dense grid: `rows` rows of `cols` texts each, row-major.
 wxString SheetTextForm(const std::vector<wxString>& grid, int rows, int cols, const wxString& separator = wxT("\t"));
-
-// Splits pasted text into lines (a line feed, a carriage return and line feed, or a carriage
-// return ends a line) and each line into fields at tabs. A final line end adds no empty line.
-std::vector<std::vector<wxString>> SplitSheetText(const wxString& text);

@@ -1,4 +1,4 @@
-// The sheet's text form (copies and exports) and the split of pasted text.
+// The sheet's text form of copies and exports.
 #include "graphs/SheetText.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +26,4 @@ TEST(SheetText, SparseAndDenseCellsGiveTheSameLines)
         EXPECT_EQ(SheetTextForm(grid, 7, 5).utf8_string(), c.expected);
     }
     EXPECT_EQ(SheetTextForm({{0, 0, wxT("a")}, {0, 1, wxT("b")}}, wxT(", ")).utf8_string(), "a, b");
-}
-
-TEST(SheetText, SplitPastedText)
-{
-    const auto lines = SplitSheetText(wxT("a\t\tc\r\n\n\tx\n"));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].size(), 3u);
-    EXPECT_EQ(lines[0][2].utf8_string(), "c");
-    EXPECT_EQ(lines[1].size(), 1u);
-    EXPECT_EQ(lines[2][1].utf8_string(), "x");
-    EXPECT_TRUE(SplitSheetText(wxT("")).empty());
 }

@@ -40,7 +40,7 @@
 #include "graphs/ui/CMultiYAxisPanel.h"
 #include "graphs/ui/CSheet.h"
 #include "graphs/ui/ChannelChartImages.h"
-#include "graphs/ui/PanelPicture.h"
+#include "graphs/ui/ChannelCommands.h"
 #include "model/CDisplaySettings.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CCalculationsDialogBase, wxDialog);
@@ -819,17 +819,14 @@ wxBitmap CCalculationsDialogBase::CopyGraph()
         return wxBitmap();
     Refresh();
     Update();
-    return ComposePanelPicture(*m_graph_panel);
+    return channelcommands::PictureWithCanvas(*m_graph_panel, m_xy_graph);
 }
 
 void CCalculationsDialogBase::OnCopyGraph(wxCommandEvent&)
 {
-    if (!wxTheClipboard->Open())
-        return;
     const wxBitmap picture = CopyGraph();
     if (picture.IsOk())
-        wxTheClipboard->SetData(new wxBitmapDataObject(picture));
-    wxTheClipboard->Close();
+        channelcommands::CopyToClipboard(picture);
 }
 
 // ---------------------------------------------------------------------------------------------

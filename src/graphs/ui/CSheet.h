@@ -70,8 +70,7 @@ public:
     // Font of every cell of `row`.
     void SetRowFont(int row, const wxFont& font);
 
-    // ---- Cell kinds of whole columns (editable tables)
-    void SetColReadOnly(int col, bool read_only = true);
+    // ---- Choice and check-box columns (editable tables)
     // An editor offering `choices` in which other text may be typed as well.
     void SetColChoice(int col, const wxArrayString& choices);
     // Check boxes: a cell reads "1" when ticked and "" when not.
@@ -96,8 +95,24 @@ public:
     wxString GetSelectionText(const wxString& separator = wxT("\t")) const;
     // The text form of every cell.
     wxString GetAllText(const wxString& separator = wxT("\t")) const;
-    // Pastes lines of tab-separated fields with their first field at the grid cursor; what falls
-    // outside the grid and read-only cells are left out. The number of cells written.
+
+    // A column whose cells the user cannot edit (and a paste does not write).
+    void SetColReadOnly(int col, bool read_only = true);
+    bool IsColReadOnly(int col) const;
+
+    // Commits the text of an open cell editor, so that reading or loading cells sees it.
+    void CommitEdit();
+
+    // The selected cells as text, the smallest rectangle holding every selected block (cells in
+    // it but outside the selection empty): a tab between columns and "\n" between rows. Without a
+    // selection, the cursor cell.
+    wxString CopySelection() const;
+    // Pastes text at the cursor cell: lines (ended by CR, LF or CRLF) fill rows downwards and
+    // tab-separated fields fill columns to the right. What falls outside the sheet is dropped
+    // (the sheet never grows), read-only cells keep their text, and a field keeps at most
+    // kMaxPastedCellLength characters, so any amount of text costs no more than the cells it
+    // fills. Returns the number of cells written.
+    static constexpr size_t kMaxPastedCellLength = 1000;
     int PasteText(const wxString& text);
 
 private:
