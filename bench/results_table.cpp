@@ -84,6 +84,28 @@ void BM_SnprintfCells(benchmark::State& state)
 }
 BENCHMARK(BM_SnprintfCells)->Unit(benchmark::kMillisecond);
 
+// A shown frame holding a sheet filled with the fixture's cells; gone with the object.
+struct ShownSheet
+{
+    ShownSheet()
+    {
+        Fixture& f = Data();
+        f.table.Fill();
+        frame = new wxFrame(nullptr, wxID_ANY, wxT("results"), wxPoint(0, 0), wxSize(900, 400));
+        sheet = new CSheet(frame, wxID_ANY);
+        sheet->SetCells(f.table.Cells(), f.table.Rows(), f.table.Cols());
+        frame->Show();
+        YieldUntil([this] { return sheet->IsShownOnScreen(); });
+    }
+    ~ShownSheet()
+    {
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+    wxFrame* frame;
+    CSheet* sheet;
+};
+
 void BM_ResultsSheetRefill(benchmark::State& state)
 {
     if (!StartBenchWindows()) {
@@ -91,12 +113,7 @@ void BM_ResultsSheetRefill(benchmark::State& state)
         return;
     }
     Fixture& f = Data();
-    f.table.Fill();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("results"), wxPoint(0, 0), wxSize(900, 400));
-    auto* sheet = new CSheet(frame, wxID_ANY);
-    sheet->CreateGrid(1, 1);
-    frame->Show();
-    YieldUntil([&] { return sheet->IsShownOnScreen(); });
+    ShownSheet shown;
     bool flip = false;
     for (auto _ : state) {
         // Alternate two fills so that every pass changes the texts.
@@ -104,18 +121,12 @@ void BM_ResultsSheetRefill(benchmark::State& state)
         if (flip)
             cells[0] = cells[0] == wxT("Yes") ? wxString(wxT("No")) : wxString(wxT("Yes"));
         flip = !flip;
-        sheet->SetCells(cells, f.table.Rows(), f.table.Cols());
-        sheet->SetRowLabels(f.table.RowLabels());
+        shown.sheet->SetCells(cells, f.table.Rows(), f.table.Cols());
+        shown.sheet->SetRowLabels(f.table.RowLabels());
         wxTheApp->Yield(true);
     }
-    frame->Destroy();
-    wxTheApp->Yield(true);
 }
 BENCHMARK(BM_ResultsSheetRefill)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-} // namespace
-
-namespace {
 
 // The first two fills of a dialog also size every column to its contents (measured on a sample of
 // rows: every cell of 10,000 rows takes seconds).
@@ -125,13 +136,8 @@ void BM_ResultsSheetAutoSize(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    Fixture& f = Data();
-    f.table.Fill();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("results"), wxPoint(0, 0), wxSize(900, 400));
-    auto* sheet = new CSheet(frame, wxID_ANY);
-    sheet->SetCells(f.table.Cells(), f.table.Rows(), f.table.Cols());
-    frame->Show();
-    YieldUntil([&] { return sheet->IsShownOnScreen(); });
+    ShownSheet shown;
+    CSheet* sheet = shown.sheet;
     for (auto _ : state) {
         sheet->BeginBatch();
         for (int c = 0; c < sheet->GetNumberCols(); ++c)
@@ -139,8 +145,6 @@ void BM_ResultsSheetAutoSize(benchmark::State& state)
         sheet->EndBatch();
         wxTheApp->Yield(true);
     }
-    frame->Destroy();
-    wxTheApp->Yield(true);
 }
 BENCHMARK(BM_ResultsSheetAutoSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
