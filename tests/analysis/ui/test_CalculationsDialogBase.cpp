@@ -475,6 +475,18 @@ TEST_F(AnalysisBase, TemplatesRoundTripAndRefuseOthers)
         EXPECT_EQ(d->m_calc_data, saved) << bad;
         EXPECT_EQ(d->m_amplitude->GetValue(), 3) << bad;
     }
+
+    // This module's block cut after its head line: the record's reader takes what is there (type
+    // and columns), the module keeps its value where the list is missing.
+    const std::string truncated_path = dir.File("truncated.tvxatf");
+    doctest::WriteAll(truncated_path, expected.substr(0, expected.find('\n') + 1));
+    d->m_amplitude->SetValue(4);
+    testsupport::ExpectFileDialog(truncated_path);
+    ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_LOAD_TEMPLATE));
+    EXPECT_EQ(d->m_calc_data.m_analysis_type, 6);
+    EXPECT_EQ(d->m_calc_data.m_columns, saved.m_columns);
+    EXPECT_TRUE(d->m_calc_data.m_params.empty());
+    EXPECT_EQ(d->m_amplitude->GetValue(), 4);
 }
 
 TEST_F(AnalysisBase, TableOptionsThroughTheBase)
