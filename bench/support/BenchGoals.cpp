@@ -126,6 +126,9 @@ std::vector<Goal> MakeGoals()
         Ratio("fill, 2.5 rule / reference", "BM_Fill_FiveForTwo/summary:0", "BM_Fill_Reference/summary:0", 3.0),
         Ratio("fill, whole ratio / reference", "BM_Fill_WholeRatio/summary:0", "BM_Fill_Reference/summary:0", 3.0),
         Ratio("fill with summary / without", "BM_Fill_Copy/summary:1", "BM_Fill_Copy/summary:0", 1.1),
+        // results_table: 10,000 rows x 30 shown parameters.
+        Ratio("results table fill / snprintf of its values", "BM_ResultsTableFill", "BM_SnprintfCells", 2.0),
+        TimeMs("results sheet refill (ms)", "BM_ResultsSheetRefill", 100.0),
         // chart_redraw, chart_live (ms)
         TimeMs("whole-hour redraw, new data (ms)", "BM_Redraw_Columns/new_data:1", 16.0),
         TimeMs("whole-hour redraw, same data (ms)", "BM_Redraw_Columns/new_data:0", 16.0),

@@ -22,6 +22,7 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/AutoMarkDialogs.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
@@ -39,6 +40,7 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
 {
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
+    RegisterAnalysisModules(*dialogs);
     return dialogs;
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "graphs/CChartDialogs.h"
@@ -45,6 +46,17 @@ public:
     // minutes and seconds summed up.
     bool GoToTime(wxWindow* parent, long& seconds) override;
 
+    // The offline analysis modules. Each module registers how its dialog runs for its settings
+    // type: shown modally over `parent` with `title`, bound to the document; true with the edited
+    // record on OK. A type without a module answers Cancel.
+    using AnalysisModuleRunner =
+        std::function<bool(wxWindow* parent, const wxString& title, CPtlDocument* document, COfflineCalcData& record)>;
+    void RegisterAnalysisModule(int type, AnalysisModuleRunner runner);
+    bool HasAnalysisModule(int type) const { return m_analysis_modules.count(type) > 0; }
+    bool AnalysisModule(wxWindow* parent, int type, const wxString& title, CPtlDocument* document,
+                        COfflineCalcData& record) override;
+
 private:
     AutoMarkOpener m_auto_mark;
+    std::map<int, AnalysisModuleRunner> m_analysis_modules;
 };
