@@ -466,6 +466,8 @@ void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
         if (check.wildcard) {
             EXPECT_EQ(Utf8(files->GetWildcard()), *check.wildcard);
         }
+        if (check.filter)
+            files->SetFilterIndex(*check.filter);
         // The native chooser takes a path in its own time: wait (bounded) until it reports it.
         const wxString wanted = wxString::FromUTF8(path);
         files->SetPath(wanted);

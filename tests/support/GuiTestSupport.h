@@ -155,6 +155,8 @@ struct FileDialogCheck
 {
     std::optional<bool> save {};
     std::optional<std::string> wildcard {};
+    // The filter the user picks (0-based).
+    std::optional<int> filter {};
 };
 void ExpectFileDialog(const std::string& path, const FileDialogCheck& check = {});
 void ExpectFileDialogCancel();
