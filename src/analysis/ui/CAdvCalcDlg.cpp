@@ -118,8 +118,8 @@ void CAdvCalcDlg::CreateControls()
                             wxT("Advanced Calc Graph"), 1);
     m_graph->SetMinSize(wxSize(width, 100));
     right->Add(m_graph, 1, wxGROW | wxALL, 2);
-    m_sheet = new CSheet(this, ID_SHEET, wxDefaultPosition, wxSize(width, 75));
-    m_sheet->SetMinSize(wxSize(width, 75));
+    m_sheet = new CSheet(this, ID_SHEET, wxDefaultPosition, wxSize(width, 100));
+    m_sheet->SetMinSize(wxSize(width, 100));
     right->Add(m_sheet, 0, wxGROW | wxALL, 2);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -199,6 +199,8 @@ void CAdvCalcDlg::CalculateData()
         m_texts.Add(core.texts()[c]);
         m_sheet->SetCellValue(row, static_cast<int>(c), core.texts()[c]);
     }
+    // Clock texts are wider than the first numbers were.
+    m_sheet->AutoSizeCols();
     Layout();
 }
 

@@ -91,7 +91,7 @@ void CFindDialog::CreateCursorControls(int c, wxSizer* parent_sizer)
     k.rule = new wxComboBox(owner, ID_RULE + base, wxString(), wxDefaultPosition, wxDefaultSize, rules, wxCB_READONLY);
     rule_row->Add(k.rule, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     rule_row->Add(new wxStaticText(owner, wxID_STATIC, wxT("+")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    k.offset = new wxSpinCtrlDouble(owner, ID_OFFSET + base, wxT("0"), wxDefaultPosition, wxSize(-1, 20),
+    k.offset = new wxSpinCtrlDouble(owner, ID_OFFSET + base, wxT("0"), wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, -100000.0, 100000.0, 0.0, 0.001);
     k.offset->SetDigits(3);
     rule_row->Add(k.offset, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -110,13 +110,13 @@ void CFindDialog::CreateCursorControls(int c, wxSizer* parent_sizer)
     parameter_row->Add(k.mark_text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     k.high_label = new wxStaticText(owner, wxID_STATIC, _("Threshold High Value"));
     parameter_row->Add(k.high_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    k.high = new wxSpinCtrlDouble(owner, ID_HIGH + base, wxT("0"), wxDefaultPosition, wxSize(75, 20),
+    k.high = new wxSpinCtrlDouble(owner, ID_HIGH + base, wxT("0"), wxDefaultPosition, wxSize(120, -1),
                                   wxSP_ARROW_KEYS, 0.0, 100.0, 0.0, 0.001);
     k.high->SetDigits(3);
     parameter_row->Add(k.high, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     k.low_label = new wxStaticText(owner, wxID_STATIC, _("Threshold Low Value"));
     parameter_row->Add(k.low_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    k.low = new wxSpinCtrlDouble(owner, ID_LOW + base, wxT("0"), wxDefaultPosition, wxSize(75, 20), wxSP_ARROW_KEYS,
+    k.low = new wxSpinCtrlDouble(owner, ID_LOW + base, wxT("0"), wxDefaultPosition, wxSize(120, -1), wxSP_ARROW_KEYS,
                                  0.0, 100.0, 0.0, 0.001);
     k.low->SetDigits(3);
     parameter_row->Add(k.low, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -160,7 +160,7 @@ void CFindDialog::CreateControls()
     modes.Add(_("Document Limits"));
     m_repeat = new wxComboBox(this, ID_REPEAT, wxString(), wxDefaultPosition, wxDefaultSize, modes, wxCB_READONLY);
     repeat_row->Add(m_repeat, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_count = new wxSpinCtrl(this, ID_COUNT, wxT("1"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 0, 1000, 1);
+    m_count = new wxSpinCtrl(this, ID_COUNT, wxT("1"), wxDefaultPosition, wxSize(120, -1), wxSP_ARROW_KEYS, 0, 1000, 1);
     repeat_row->Add(m_count, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(repeat_row, 0, wxALL, 0);
 

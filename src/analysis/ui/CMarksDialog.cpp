@@ -31,7 +31,7 @@ struct MarkColumn
 };
 
 const MarkColumn kMarkColumns[CMarksTable::COLUMN_COUNT] = {
-    {"Time", 70, 40}, {"Mark", 200, 40}, {"Channel", 70, 40}, {"Show", 40, 20},
+    {"Time", 90, 40}, {"Mark", 200, 40}, {"Channel", 70, 40}, {"Show", 40, 20},
     {"", 0, 0},       {"", 0, 0},        {"", 0, 0},          {"Channel Value", 120, 40},
 };
 
@@ -128,10 +128,11 @@ void CMarksDialog::CreateControls()
     presets_sizer->Add(m_preset_sheet, 1, wxGROW | wxALL, 5);
     m_notebook->AddPage(presets_panel, _("Preset Marks"));
 
-    top->Add(new wxStaticText(this, wxID_STATIC,
-                              _("Mark with a ^followed By A (Raw Data), D( Digital Input), S(Stimulator, C(computed) "
-                                "and Channel Number will be assigned ")),
-             0, wxALL, 5);
+    auto* hint = new wxStaticText(this, wxID_STATIC,
+                                  _("Mark with a ^followed By A (Raw Data), D( Digital Input), S(Stimulator, C(computed) "
+                                    "and Channel Number will be assigned "));
+    hint->Wrap(700);
+    top->Add(hint, 0, wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxGROW | wxALL, 5);
 
     m_mark_sheet->Bind(wxEVT_SHEET_LABEL_LEFT_DOWN, &CMarksDialog::OnSheetLabelClicked, this);

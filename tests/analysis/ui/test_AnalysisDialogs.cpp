@@ -75,6 +75,8 @@ protected:
 // buffer, the cursors at its P onset and T end.
 void ShowBeat(CPtlDocument& doc)
 {
+    // Redraws still pending would refill the buffer from the recording.
+    testsupport::RunPendingEvents();
     int mapped = doc.m_journal_channel;
     CDisplayChannel* channel = doc.FindDsplChannelByMappedIndex(mapped);
     ASSERT_NE(channel, nullptr);
@@ -117,7 +119,10 @@ TEST_F(AnalysisDialogTest, EcgCalculationKeepsRowsAndSendsTheTickedColumnsToTheJ
             CSheet* sheet = calc.GetSheet();
             EXPECT_EQ(sheet->GetCellValue(0, 1), pr);
             EXPECT_EQ(sheet->GetColLabelValue(2), wxT("P Duration"));
-            for (int i = 0; i < 3; ++i)
+            PressLabel(sheet, wxEVT_SHEET_LABEL_LEFT_DOWN, -1);
+            MoveCursors(calc.GetGraph(), 100.0f, 560.0f);
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "advcalc-ecg.png"));
+            for (int i = 0; i < 2; ++i)
                 PressLabel(sheet, wxEVT_SHEET_LABEL_LEFT_DOWN, -1);
             PressLabel(sheet, wxEVT_SHEET_LABEL_LEFT_DOWN, 2); // a column label keeps nothing
             ASSERT_EQ(sheet->GetNumberRows(), 4);
@@ -138,7 +143,6 @@ TEST_F(AnalysisDialogTest, EcgCalculationKeepsRowsAndSendsTheTickedColumnsToTheJ
             calc.GetExportList()->DeselectAll();
             calc.GetExportList()->SetSelection(0);
             calc.GetExportList()->SetSelection(2);
-            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "advcalc-ecg.png"));
         },
         wxID_OK);
     frame->GetJournalPanel()->m_journal_ctrl->Clear();
@@ -363,6 +367,7 @@ TEST_F(MarksDialogTest, SortDeleteGoToAndReadBack)
     ClickButton(*dialog, CMarksDialog::ID_MARK_GOTO);
     EXPECT_DOUBLE_EQ(dialog->m_goto_start_time, -1.0);
 
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "marks-dialog.png"));
     // Edits go through the sheet's cells.
     sheet->SetCellValue(1, 2, wxT("ECG"));
     sheet->SetCellValue(1, 3, wxT("0"));
@@ -386,7 +391,6 @@ TEST_F(MarksDialogTest, SortDeleteGoToAndReadBack)
     EXPECT_EQ(marks[1].m_width, 0);
     EXPECT_FALSE(marks[2].m_abs_time.IsValid());
     EXPECT_EQ(presets.size(), 23u);
-    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "marks-dialog.png"));
 }
 
 TEST_F(MarksDialogTest, ExportPrintAndPresets)
