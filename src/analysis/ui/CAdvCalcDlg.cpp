@@ -10,6 +10,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
+#include <wx/app.h>
 #include <wx/utils.h>
 
 #include "common/Events.h"
@@ -133,6 +134,7 @@ void CAdvCalcDlg::CreateControls()
     m_graph->SetDsplChannel(m_display_channel, nullptr);
 
     m_graph->Bind(wxEVT_TVX_CHART_CURSORS_MOVE, &CAdvCalcDlg::OnCursorsChange, this);
+    Bind(wxEVT_IDLE, &CAdvCalcDlg::OnIdle, this);
     m_sheet->Bind(wxEVT_SHEET_LABEL_LEFT_DOWN, &CAdvCalcDlg::OnLeftDownCalcSheet, this);
 }
 
@@ -206,6 +208,17 @@ void CAdvCalcDlg::CalculateData()
 
 void CAdvCalcDlg::OnCursorsChange(wxCommandEvent&)
 {
+    // A drag sends a move at every step; a long buffer is measured once per pause instead.
+    m_recalc_pending = true;
+    wxWakeUpIdle();
+}
+
+void CAdvCalcDlg::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (!m_recalc_pending)
+        return;
+    m_recalc_pending = false;
     CalculateData();
 }
 

@@ -18,6 +18,7 @@ class CGenGraph;
 class CSheet;
 class wxComboBox;
 class wxGridEvent;
+class wxIdleEvent;
 class wxListBox;
 class wxSpinCtrl;
 class wxSpinCtrlDouble;
@@ -54,6 +55,7 @@ public:
     unsigned long GetExportIndices() const { return m_export_indices; }
 
     // Measures between the graph's cursors and writes the "Save" row; a failed run leaves it.
+    // Cursor moves are gathered and measured once when the dialog next falls idle.
     void CalculateData();
 
     CGenGraph* GetGraph() const { return m_graph; }
@@ -68,6 +70,7 @@ private:
     void CreateControls();
     void CreateDataTable();
     void OnCursorsChange(wxCommandEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void OnLeftDownCalcSheet(wxGridEvent& event);
 
     CGenGraph* m_graph = nullptr;
@@ -84,4 +87,6 @@ private:
     wxArrayString m_texts;
     unsigned long m_export_indices = 0;
     int m_num_params = 0;
+    // A cursor move waits for the next idle time to be measured.
+    bool m_recalc_pending = false;
 };

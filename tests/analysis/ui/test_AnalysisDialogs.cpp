@@ -49,6 +49,8 @@ void MoveCursors(CGenGraph* graph, float first, float second)
     wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, graph->GetId());
     moved.SetEventObject(graph);
     graph->GetEventHandler()->ProcessEvent(moved);
+    // The between-cursor dialog measures when it falls idle.
+    testsupport::RunPendingEvents();
 }
 
 class AnalysisDialogTest : public framecommands::FrameCommandTest
