@@ -22,6 +22,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/SafeSave.h"
+#include "common/ui/DialogCreation.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CDisplayChannel.h"
 
@@ -62,14 +63,7 @@ CFindDialog::CFindDialog(wxWindow* parent, wxWindowID id, const wxString& captio
 bool CFindDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                          const wxSize& size, long style)
 {
-    wxDialog::Create(parent, id, caption, pos, size, style);
-    CreateControls();
-    if (GetSizer()) {
-        GetSizer()->Fit(this);
-        GetSizer()->SetSizeHints(this);
-    }
-    Centre();
-    return true;
+    return CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void CFindDialog::CreateCursorControls(int c, wxSizer* parent_sizer)

@@ -16,6 +16,7 @@
 #include <wx/translation.h>
 
 #include "common/SafeSave.h"
+#include "common/ui/DialogCreation.h"
 #include "graphs/CHtmlPrinter.h"
 #include "graphs/ui/CSheet.h"
 
@@ -86,12 +87,9 @@ CMarksDialog::CMarksDialog(wxWindow* parent, wxWindowID id, const wxString& capt
 }
 
 bool CMarksDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                          const wxSize& size, long style)
+                         const wxSize& size, long style)
 {
-    wxDialog::Create(parent, id, caption, pos, size, style);
-    CreateControls();
-    Centre();
-    return true;
+    return CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void CMarksDialog::CreateControls()
