@@ -104,13 +104,13 @@ void CFindDialog::CreateCursorControls(int c, wxSizer* parent_sizer)
     parameter_row->Add(k.mark_text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     k.high_label = new wxStaticText(owner, wxID_STATIC, _("Threshold High Value"));
     parameter_row->Add(k.high_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    k.high = new wxSpinCtrlDouble(owner, ID_HIGH + base, wxT("0"), wxDefaultPosition, wxSize(120, -1),
+    k.high = new wxSpinCtrlDouble(owner, ID_HIGH + base, wxT("0"), wxDefaultPosition, wxDefaultSize,
                                   wxSP_ARROW_KEYS, 0.0, 100.0, 0.0, 0.001);
     k.high->SetDigits(3);
     parameter_row->Add(k.high, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     k.low_label = new wxStaticText(owner, wxID_STATIC, _("Threshold Low Value"));
     parameter_row->Add(k.low_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    k.low = new wxSpinCtrlDouble(owner, ID_LOW + base, wxT("0"), wxDefaultPosition, wxSize(120, -1), wxSP_ARROW_KEYS,
+    k.low = new wxSpinCtrlDouble(owner, ID_LOW + base, wxT("0"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                  0.0, 100.0, 0.0, 0.001);
     k.low->SetDigits(3);
     parameter_row->Add(k.low, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -305,6 +305,34 @@ TEST_F(AnalysisDialogTest, AutoFindSavesLoadsAndRedirects)
         wxID_OK);
     Send(AUTOFIND_COMMAND);
     EXPECT_TRUE(doc->GetFindCalcData().m_export_filename.empty());
+
+    // Cancel after "Load" keeps the document's record.
+    testsupport::ExpectDialog(
+        "Find Dialog",
+        [&](wxDialog& dialog) {
+            testsupport::ExpectFileDialog(saved + ".tvxfind");
+            ClickButton(dialog, CFindDialog::ID_LOAD);
+            EXPECT_EQ(FindControl<wxComboBox>(dialog, CFindDialog::ID_REDIRECT)->GetSelection(), 1);
+        },
+        wxID_CANCEL);
+    Send(AUTOFIND_COMMAND);
+    EXPECT_TRUE(doc->GetFindCalcData().m_export_filename.empty());
+}
+
+TEST_F(AnalysisDialogTest, FindWithoutChannelsStoresChannelZero)
+{
+    Build();
+    CFindCalculation stored;
+    stored.m_channel = {5, 7};
+    stored.m_find_type = {99, -5}; // brought into the lists when shown
+    doc->SetFindCalcData(stored);
+    CFindDialog dialog(frame);
+    dialog.UpdateDialogWithData(doc.get());
+    const CFindCalculation taken = dialog.UpdateFindData();
+    EXPECT_EQ(taken.m_channel[0], 0);
+    EXPECT_EQ(taken.m_channel[1], 0);
+    EXPECT_EQ(taken.m_find_type[0], 12);
+    EXPECT_EQ(taken.m_find_type[1], 0);
 }
 
 // ---- Marks
