@@ -1,10 +1,12 @@
 // The Find, marks and between-cursor calculation dialogs, opened through the program's chart
 // dialogs from the main frame's commands and answered OK and Cancel.
 #include <cmath>
+#include <memory>
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/ffile.h>
+#include <wx/menu.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/richtext/richtextctrl.h>
@@ -319,6 +321,24 @@ TEST_F(AnalysisDialogTest, AutoFindSavesLoadsAndRedirects)
     EXPECT_TRUE(doc->GetFindCalcData().m_export_filename.empty());
 }
 
+TEST_F(AnalysisDialogTest, PeakModeReadsItsSetupAtEachMove)
+{
+    BuildWithData();
+    ShowBeat(*doc);
+    int mapped = doc->m_journal_channel;
+    CAdvCalcDlg dialog(frame, doc->FindDsplChannelByMappedIndex(mapped), 3, 0);
+    EXPECT_EQ(dialog.GetTitle(), wxT("Peak Analysis"));
+    ASSERT_EQ(dialog.GetSheet()->GetNumberCols(), 16);
+    const wxString positive = dialog.GetSheet()->GetCellValue(0, 0);
+    SetControlValue(FindControl<wxComboBox>(dialog, CAdvCalcDlg::ID_PEAK_TYPE), "Negative");
+    MoveCursors(dialog.GetGraph(), 100.0f, 560.0f);
+    EXPECT_EQ(dialog.GetSheet()->GetCellValue(0, 0), positive); // "Max" does not depend on the type
+    EXPECT_NE(dialog.GetSheet()->GetCellValue(0, 4), wxT("-"));
+    MoveCursors(dialog.GetGraph(), 300.0f, 300.0f);
+    EXPECT_EQ(dialog.GetSheet()->GetCellValue(0, 0), wxT("0.000"));
+    EXPECT_EQ(dialog.GetSheet()->GetCellValue(0, 14), CDisplayChannel::GetTimeAtCursor(300));
+}
+
 TEST_F(AnalysisDialogTest, FindWithoutChannelsStoresChannelZero)
 {
     Build();
@@ -421,6 +441,36 @@ TEST_F(MarksDialogTest, SortDeleteGoToAndReadBack)
     EXPECT_EQ(marks[1].m_width, 0);
     EXPECT_FALSE(marks[2].m_abs_time.IsValid());
     EXPECT_EQ(presets.size(), 23u);
+}
+
+TEST_F(MarksDialogTest, ShowMenuAndManyMarks)
+{
+    std::unique_ptr<wxMenu> menu(CMarksDialog::BuildShowMenu());
+    ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), wxT("Show All"));
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetItemLabelText(), wxT("Hide All"));
+    wxCommandEvent hide(wxEVT_MENU, CMarksDialog::ID_HIDE_ALL);
+    dialog->GetEventHandler()->ProcessEvent(hide);
+    CSheet* sheet = dialog->GetMarkSheet();
+    EXPECT_EQ(sheet->GetCellValue(0, 3) + sheet->GetCellValue(2, 3), wxT("00"));
+    wxCommandEvent show(wxEVT_MENU, CMarksDialog::ID_SHOW_ALL);
+    dialog->GetEventHandler()->ProcessEvent(show);
+    EXPECT_EQ(sheet->GetCellValue(2, 6), wxT("8"));
+
+    // A hundred thousand marks are shown and sorted through the table, not copied into cells.
+    std::vector<MarkValueTime> many;
+    for (int i = 0; i < 100000; ++i)
+        many.push_back(TestMark(i * 0.01, i % 2 ? "odd" : "even", i % 3 - 1));
+    CMarksDialog big(parent);
+    wxArrayString presets;
+    wxString heading;
+    big.UpdateDialogWithMarks(many, {{0, wxT("ECG")}, {1, wxT("BP")}}, wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, 0),
+                              presets, heading);
+    ASSERT_EQ(big.GetMarkSheet()->GetNumberRows(), 100000);
+    PressLabel(big.GetMarkSheet(), wxEVT_SHEET_LABEL_LEFT_DOWN, 1);
+    EXPECT_EQ(big.GetMarkSheet()->GetCellValue(0, 1), wxT("even"));
+    EXPECT_EQ(big.GetMarkSheet()->GetCellValue(0, 4), wxT("0.000000"));
+    EXPECT_EQ(big.GetMarkSheet()->GetCellValue(99999, 1), wxT("odd"));
 }
 
 TEST_F(MarksDialogTest, ExportPrintAndPresets)
