@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/statbmp.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
@@ -25,6 +27,63 @@ namespace {
 
 const char* const kAdvCalcTitles[] = {"Spirometry Calculations", "ECG Calculations", "Blood Pressure Calculations",
                                       "Peak Analysis"};
+
+// A typical trace of `mode` (0 to 1 across, 0 to 1 up).
+double TypicalTrace(int mode, double x)
+{
+    switch (mode) {
+    case CAdvCalcCore::SPIROMETRY:
+        if (x < 0.45)
+            return 0.45 + 0.1 * std::sin(2.0 * M_PI * x / 0.15);
+        if (x < 0.6)
+            return 0.35 + 0.55 * std::sin(M_PI * (x - 0.45) / 0.3);
+        if (x < 0.8)
+            return 0.9 - 0.8 * std::sin(M_PI * (x - 0.6) / 0.4);
+        return 0.1 + 0.35 * (x - 0.8) / 0.2;
+    case CAdvCalcCore::ECG: {
+        const auto g = [x](double c, double w) { return std::exp(-std::pow((x - c) / w, 2)); };
+        return 0.3 + 0.1 * g(0.2, 0.04) - 0.08 * g(0.42, 0.01) + 0.6 * g(0.45, 0.012) - 0.12 * g(0.48, 0.01) +
+               0.18 * g(0.7, 0.06);
+    }
+    case CAdvCalcCore::BLOOD_PRESSURE: {
+        const double t = std::fmod(x, 0.5) / 0.5;
+        return t < 0.2 ? 0.1 + 0.8 * std::pow(std::sin(M_PI * t / 0.4), 2)
+                       : 0.1 + 0.8 * std::exp(-(t - 0.2) * 4.0);
+    }
+    default: return 0.1 + 0.8 * std::exp(-std::pow((x - 0.4) / 0.1, 2));
+    }
+}
+
+// Where the cursors go on the typical trace of `mode`: a trace with the two cursors drawn.
+wxBitmap CursorPicture(int mode)
+{
+    static const wxSize sizes[] = {{600, 160}, {568, 152}, {600, 160}, {400, 185}};
+    static const double cursors[][2] = {{0.1, 0.9}, {0.15, 0.85}, {0.3, 0.62}, {0.1, 0.9}};
+    const wxSize size = sizes[mode];
+    wxBitmap picture(size);
+    wxMemoryDC dc(picture);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    const int w = size.GetWidth();
+    const int h = size.GetHeight() - 20;
+    dc.SetPen(wxPen(*wxBLUE, 2));
+    wxPoint previous;
+    for (int px = 0; px < w; ++px) {
+        const wxPoint here(px, 10 + static_cast<int>((1.0 - TypicalTrace(mode, static_cast<double>(px) / w)) * h));
+        if (px > 0)
+            dc.DrawLine(previous, here);
+        previous = here;
+    }
+    dc.SetPen(wxPen(*wxRED, 1, wxPENSTYLE_SHORT_DASH));
+    dc.SetTextForeground(*wxRED);
+    for (int c = 0; c < 2; ++c) {
+        const int x = static_cast<int>(cursors[mode][c] * w);
+        dc.DrawLine(x, 0, x, size.GetHeight());
+        dc.DrawText(wxString::Format(_("Cursor %d"), c + 1), x + 3, size.GetHeight() - 18);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return picture;
+}
 
 } // namespace
 
@@ -52,13 +111,21 @@ bool CAdvCalcDlg::Create(wxWindow* parent, wxWindowID id, const wxString& captio
     return true;
 }
 
+wxBitmap CAdvCalcDlg::GetBitmapResource(const wxString& name)
+{
+    return name == wxT("rc/spiro_cal.xpm") ? CursorPicture(CAdvCalcCore::SPIROMETRY) : wxNullBitmap;
+}
+
 void CAdvCalcDlg::CreateControls()
 {
     SetTitle(wxGetTranslation(kAdvCalcTitles[m_mode]));
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
 
+    if (m_mode != CAdvCalcCore::PEAK)
+        top->Add(new wxStaticBitmap(this, wxID_STATIC, CursorPicture(m_mode)), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     if (m_mode == CAdvCalcCore::PEAK) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _("Peak Analysis Setup"));
         auto* type_row = new wxBoxSizer(wxHORIZONTAL);
         type_row->Add(new wxStaticText(box->GetStaticBox(), wxID_STATIC, _("Peak Type")), 0,
@@ -95,7 +162,9 @@ void CAdvCalcDlg::CreateControls()
         m_upper_level = add_level(_("Upper Threshold"), ID_UPPER_LEVEL, 75);
         m_lower_level = add_level(_("Lower Threshold"), ID_LOWER_LEVEL, 25);
         box->Add(levels);
-        top->Add(box, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+        row->Add(box, 0, wxALL, 5);
+        row->Add(new wxStaticBitmap(this, wxID_STATIC, CursorPicture(m_mode)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        top->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
     }
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);

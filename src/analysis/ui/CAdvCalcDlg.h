@@ -63,7 +63,8 @@ public:
     wxListBox* GetExportList() const { return m_export_list; }
 
     static bool ShowToolTips() { return true; }
-    wxBitmap GetBitmapResource(const wxString&) { return wxNullBitmap; }
+    // The spirometry picture for "rc/spiro_cal.xpm", a null bitmap for any other name.
+    wxBitmap GetBitmapResource(const wxString& name);
     wxIcon GetIconResource(const wxString&) { return wxNullIcon; }
 
 private:
