@@ -233,7 +233,7 @@ TEST(AdvCalcBloodPressure, NoBracketingMinimaOrAnEmptyRangeFail)
     CAdvCalcCore core = CoreOn(cut, 1000.0f, 800, 1300);
     EXPECT_FALSE(core.Calculate(CAdvCalcCore::BLOOD_PRESSURE));
     const std::vector<float> cycles = Pressure(3, 10.0);
-    CAdvCalcCore empty = CoreOn(cycles, 1000.0f, 900, 900);
+    CAdvCalcCore empty = CoreOn(cycles, 1000.0f, 850, 850);
     EXPECT_FALSE(empty.Calculate(CAdvCalcCore::BLOOD_PRESSURE));
     const std::vector<float> none;
     CAdvCalcCore nothing = CoreOn(none, 1000.0f, 0, 5);
