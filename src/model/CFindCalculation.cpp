@@ -49,12 +49,22 @@ float RealPiece(const std::vector<wxString>& pieces, std::size_t i)
     return static_cast<float>(numtext::ParseDouble(std::string(PieceAt(pieces, i).utf8_str())));
 }
 
-// A text piece: the blank the writer puts after each colon is dropped, further blanks stay.
-wxString TextPiece(const std::vector<wxString>& pieces, std::size_t i)
+// The last text of a key line: everything after the colon that ends piece `i - 1`, without the
+// blank the writer puts after that colon and without the writer's closing ": ". A text that holds
+// colons thus reads back whole.
+wxString TextTail(const std::vector<wxString>& pieces, std::size_t i)
 {
-    wxString text = PieceAt(pieces, i);
+    if (i >= pieces.size())
+        return wxString();
+    wxString text = pieces[i];
+    for (std::size_t k = i + 1; k < pieces.size(); ++k)
+        text << wxT(':') << pieces[k];
     if (!text.empty() && text[0] == wxT(' '))
         text.erase(0, 1);
+    if (text.EndsWith(wxT(": ")))
+        text.RemoveLast(2);
+    else if (text.EndsWith(wxT(":")))
+        text.RemoveLast(1);
     return text;
 }
 
@@ -151,10 +161,10 @@ int CFindCalculation::ReadFile(wxInputStream& stream)
                 m_channel[c] = IntPiece(pieces, 3);
                 m_high_threshold[c] = RealPiece(pieces, 4);
                 m_low_threshold[c] = RealPiece(pieces, 5);
-                m_mark_text[c] = TextPiece(pieces, 6);
+                m_mark_text[c] = TextTail(pieces, 6);
                 known = true;
             } else if (key == kMarkKey[c]) {
-                m_mark_label[c] = TextPiece(pieces, 1);
+                m_mark_label[c] = TextTail(pieces, 1);
                 m_add_mark[c] = true;
                 known = true;
             }

@@ -28,7 +28,8 @@ public:
     // feeds and C-locale numbers. Returns 1.
     int WriteFile(wxOutputStream& stream) const;
     // Resets the record and reads one section; whatever is missing or unreadable keeps its
-    // default. Lines end in LF, CR or CR LF. Returns 1.
+    // default. Lines end in LF, CR or CR LF. A mark text is the rest of its line up to the
+    // closing ": ", so texts with colons read back whole. Returns 1.
     int ReadFile(wxInputStream& stream);
 
     // Per cursor: rule 0 … 12 (old cursor position, block start or end, mark, maxima, minima,

@@ -45,11 +45,11 @@ CFindCalculation Filled()
     r.m_channel = {2, 17};
     r.m_high_threshold = {1.5f, -3.0f};
     r.m_low_threshold = {0.5f, -4.75f};
-    r.m_mark_text = {testsupport::U("  R wave "), testsupport::U("FIND_CURSOR1")};
+    r.m_mark_text = {testsupport::U("  R wave: lead II:"), testsupport::U("FIND_CURSOR1")};
     r.m_repeat_mode = 2;
     r.m_repeat_count = 40;
     r.m_add_mark = {true, true};
-    r.m_mark_label = {testsupport::U(" start"), testsupport::U("END_FIND_SETTING")};
+    r.m_mark_label = {testsupport::U(" start: 12:30"), testsupport::U("END_FIND_SETTING")};
     r.m_export_filename = testsupport::U("/tmp/my results/auto find.csv");
     return r;
 }
@@ -137,12 +137,12 @@ TEST(FindSettingsFile, DamagedFilesGiveDefaultsWhereNothingWasRead)
         const CFindCalculation r = Read(bytes);
         ExpectSameSettings(r, defaults);
     }
-    // Pieces without digits read 0, texts read as they stand, pieces past the sixth are unused.
+    // Pieces without digits read 0; the text is the rest of the line.
     const CFindCalculation words =
         Read("  FIND_CURSOR1: a: b: c: d: e: f: g: h: i: j: k: l: m: n: o: p: q: r: s: t\n FIND_REPEAT: : \n");
     EXPECT_EQ(words.m_find_type[0], 0);
     EXPECT_EQ(words.m_channel[0], 0);
-    EXPECT_EQ(words.m_mark_text[0], wxT("f"));
+    EXPECT_EQ(words.m_mark_text[0], wxT("f: g: h: i: j: k: l: m: n: o: p: q: r: s: t"));
     EXPECT_EQ(words.m_repeat_count, 0);
     const CFindCalculation big = Read(long_line);
     EXPECT_EQ(big.m_find_type[0], 5);
