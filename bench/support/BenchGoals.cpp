@@ -195,6 +195,15 @@ std::vector<Goal> MakeGoals()
     Goal getPower = Ratio("GetPower per window / fft 1000", "BM_GetPowerPerWindow/1000", "BM_KernelFft/1000", 1.5);
     getPower.divisor = 100.0; // windows per call
     goals.push_back(getPower);
+    // advcalc: each between-cursor mode over 10^6 display samples, against the buffer copy.
+    const char* const advcalc[] = {"spirometry", "ECG", "blood pressure", "peak"};
+    for (int mode = 0; mode < 4; ++mode) {
+        const std::string measured = "BM_AdvCalc/" + std::to_string(mode) + "/1000000";
+        goals.push_back(Ratio((std::string("between cursors, ") + advcalc[mode] + " / copy, 10^6").c_str(),
+                              measured.c_str(), "BM_AdvCalcCopy/1000000", 10.0));
+        goals.push_back(TimeMs((std::string("between cursors, ") + advcalc[mode] + ", 10^6 (ms)").c_str(),
+                               measured.c_str(), 16.0));
+    }
     return goals;
 }
 

@@ -46,6 +46,15 @@ public:
     // minutes and seconds summed up.
     bool GoToTime(wxWindow* parent, long& seconds) override;
 
+    // Find and AutoFind, the marks dialog and the between-cursor calculations open the dialogs
+    // of the analysis windows (defined with them, src/analysis/ui/AnalysisDialogEntries.cpp).
+    bool Find(wxWindow* parent, CPtlDocument* document, bool auto_find, bool& redirect, wxString& file) override;
+    bool Marks(wxWindow* parent, std::vector<MarkValueTime>& marks, const std::map<int, wxString>& titles,
+               const wxDateTime& start, wxArrayString& presets, const wxString& path, double& goto_first,
+               double& goto_second) override;
+    bool CursorCalculation(wxWindow* parent, CDisplayChannel* channel, int kind, const wxString& separator,
+                           unsigned long& export_indices, wxString& text) override;
+
     // The offline analysis modules. Each module registers how its dialog runs for its settings
     // type: shown modally over `parent` with `title`, bound to the document; true with the edited
     // record on OK. A type without a module answers Cancel.
