@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 
 #include <fparser.hh>
@@ -353,6 +354,15 @@ long ParseLeadingLong(std::string_view text)
 int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
                     const std::string& variables)
 {
+    // The parser descends once per open bracket on the stack: nesting deep enough to exhaust it
+    // is refused at the first bracket past the limit.
+    int depth = 0;
+    for (size_t i = 0; i < expression.size(); ++i) {
+        if (expression[i] == '(' && ++depth > MAX_EXPRESSION_DEPTH)
+            return static_cast<int>(std::min<size_t>(i, static_cast<size_t>(std::numeric_limits<int>::max())));
+        if (expression[i] == ')' && depth > 0)
+            --depth;
+    }
     ScopedCLocale cLocale;
     return parser.Parse(expression, variables);
 }

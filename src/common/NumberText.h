@@ -59,7 +59,9 @@ long ParseLeadingLong(std::string_view text);
 
 // Parses `expression` in `variables` (comma-separated names) with a decimal point whatever the
 // process locale. Returns what FunctionParser::Parse returns: -1 on success, otherwise the
-// position of the error.
+// position of the error. Brackets nested deeper than MAX_EXPRESSION_DEPTH are an error at the
+// first bracket past that depth.
+inline constexpr int MAX_EXPRESSION_DEPTH = 500;
 int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
                     const std::string& variables);
 

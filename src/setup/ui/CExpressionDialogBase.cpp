@@ -1,0 +1,156 @@
+#include "setup/ui/CExpressionDialogBase.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "setup/ExpressionKeypad.h"
+
+namespace {
+
+// Whether typing into `focus` types text there (so it keeps its characters).
+bool TakesText(wxWindow* focus)
+{
+    if (!focus)
+        return false;
+    if (auto* combo = dynamic_cast<wxComboBox*>(focus))
+        return !combo->HasFlag(wxCB_READONLY);
+    return dynamic_cast<wxTextEntry*>(focus) || dynamic_cast<wxSpinCtrlDouble*>(focus) ||
+           dynamic_cast<wxSpinCtrl*>(focus);
+}
+
+} // namespace
+
+CExpressionDialogBase::CExpressionDialogBase(const char* variables) : m_check(variables)
+{
+    Bind(wxEVT_CHAR_HOOK, &CExpressionDialogBase::OnCharHook, this);
+    Bind(wxEVT_BUTTON, &CExpressionDialogBase::OnMathCheckButtonClick, this, expressionkeys::ID_CHECK);
+    for (const auto& key : expressionkeys::KEYS)
+        Bind(wxEVT_BUTTON, &CExpressionDialogBase::OnKey, this, key.id);
+}
+
+wxButton* CExpressionDialogBase::AddKey(wxFlexGridSizer* grid, int id, bool translate, const wxSize& size,
+                                        int flags, int border)
+{
+    const expressionkeys::CKey* key = expressionkeys::FindKey(id);
+    const wxString label = key ? wxString::FromUTF8(key->label) : wxString();
+    auto* button = new wxButton(this, id, translate ? wxGetTranslation(label) : label, wxDefaultPosition, size,
+                                wxBU_EXACTFIT);
+    button->SetMinSize(size);
+    grid->Add(button, 0, wxEXPAND | flags, border);
+    return button;
+}
+
+void CExpressionDialogBase::AddPad(wxFlexGridSizer* grid, int row, bool translate, const wxSize& small,
+                                   const wxSize& wide)
+{
+    for (int column = 0; column < 8; ++column) {
+        const int id = expressionkeys::PAD_ROWS[row][column];
+        if (!id) {
+            grid->AddSpacer(0);
+            continue;
+        }
+        // The operator column stands apart from the digits and the functions.
+        if (column == 3)
+            AddKey(grid, id, translate, small, wxLEFT | wxRIGHT, 8);
+        else
+            AddKey(grid, id, translate, column < 3 ? small : wide);
+    }
+}
+
+wxBoxSizer* CExpressionDialogBase::MakeExpressionRow(int units_width)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_title = new wxTextCtrl(this, expressionkeys::ID_TITLE, wxString(), wxDefaultPosition, wxSize(120, -1));
+    row->Add(m_title, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    row->Add(new wxStaticText(this, expressionkeys::ID_EQUALS_LABEL, _(" =")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_expression = new wxTextCtrl(this, expressionkeys::ID_EXPRESSION, wxString(), wxDefaultPosition, wxSize(200, 30));
+    row->Add(m_expression, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_units = new wxTextCtrl(this, expressionkeys::ID_UNITS, wxString(), wxDefaultPosition, wxSize(units_width, -1));
+    row->Add(m_units, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    return row;
+}
+
+wxBoxSizer* CExpressionDialogBase::MakeButtonRow()
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxButton(this, expressionkeys::ID_CHECK, _("Check")), 0, wxALL, 5);
+    row->AddStretchSpacer();
+    row->Add(new wxButton(this, wxID_CANCEL, _("&Cancel")), 0, wxALL, 5);
+    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
+    ok->SetDefault();
+    row->Add(ok, 0, wxALL, 5);
+    return row;
+}
+
+void CExpressionDialogBase::ShowExpression(const wxString& expression)
+{
+    m_expression->ChangeValue(expression);
+    m_expression->SetInsertionPointEnd();
+}
+
+int CExpressionDialogBase::CheckFunction()
+{
+    const wxString expression = m_expression->GetValue();
+    const int result = m_check.Check(expression);
+    if (result == -1 || expression.empty())
+        return result;
+    m_expression->SetInsertionPoint(result);
+    wxMessageBox(CExpressionCheck::ErrorMessage(expression, result), wxString(), wxOK, this);
+    FocusExpression(result);
+    return result;
+}
+
+bool CExpressionDialogBase::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    return CheckFunction() == -1;
+}
+
+void CExpressionDialogBase::OnKey(wxCommandEvent& event)
+{
+    const expressionkeys::CKey* key = expressionkeys::FindKey(event.GetId());
+    if (!key || !m_expression)
+        return;
+    const wxString text = wxString::FromUTF8(key->text);
+    long from = 0, to = 0;
+    m_expression->GetSelection(&from, &to);
+    m_expression->Replace(from, to, text);
+    FocusExpression(from + static_cast<long>(text.length()));
+}
+
+void CExpressionDialogBase::FocusExpression(long caret)
+{
+    // The toolkit selects a whole field that gets the focus; the caret is put back afterwards.
+    m_expression->SetFocus();
+    m_expression->SetInsertionPoint(caret);
+}
+
+void CExpressionDialogBase::OnMathCheckButtonClick(wxCommandEvent&)
+{
+    if (CheckFunction() == -1)
+        wxMessageBox(_("Function OK!"), wxString(), wxOK, this);
+}
+
+void CExpressionDialogBase::OnCharHook(wxKeyEvent& event)
+{
+    event.Skip();
+    const wxChar typed = event.GetUnicodeKey();
+    if (!m_expression || typed == WXK_NONE || typed < 32 || typed == 127)
+        return;
+    if (event.HasModifiers())
+        return;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == m_expression || TakesText(focus))
+        return;
+    // Space keeps pressing a focused button.
+    if (typed == ' ' && dynamic_cast<wxButton*>(focus))
+        return;
+    // The key goes on to the window with the focus, which is now the expression.
+    FocusExpression(m_expression->GetInsertionPoint());
+}
