@@ -305,6 +305,20 @@ double ParseDouble(std::string_view text, char decimal)
     return std::pow(10.0, static_cast<double>(e - k)) * (sign * v);
 }
 
+bool ParseNearest(std::string_view text, double& value)
+{
+    if (!IsCompleteNumber(text))
+        return false;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
 bool IsCompleteNumber(std::string_view text)
 {
     size_t i = 0;

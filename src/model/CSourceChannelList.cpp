@@ -17,12 +17,13 @@ CSourceChannelList::CSourceChannelList(const std::map<int, wxString>& titles, in
     }
 }
 
-CSourceChannelList CSourceChannelList::ForComputedChannel(CAcquisitionSettings& settings, int index)
+CSourceChannelList CSourceChannelList::ForComputedChannel(const CAcquisitionSettings& settings, int index)
 {
     if (index < 0)
         return CSourceChannelList();
     std::map<int, wxString> titles;
-    settings.GetChTitlesMap(titles);
+    CAcquisitionSettings scratch(settings);
+    scratch.GetChTitlesMap(titles);
     const int limit = CHANNEL_START_INDEX[3] + std::min(index, 1 << 20);
     return CSourceChannelList(titles, limit);
 }

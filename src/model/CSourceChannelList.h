@@ -23,8 +23,9 @@ public:
     // Every channel of `titles` whose id lies below `limit`.
     explicit CSourceChannelList(const std::map<int, wxString>& titles, int limit = 256);
     // The sources of computed channel `index` (id 128 + index) from the settings' title map; a
-    // negative index offers nothing.
-    static CSourceChannelList ForComputedChannel(CAcquisitionSettings& settings, int index);
+    // negative index offers nothing. The settings are left as they are (the title map is taken
+    // from a copy, since making it recomputes the used-channel sets).
+    static CSourceChannelList ForComputedChannel(const CAcquisitionSettings& settings, int index);
 
     size_t Size() const { return m_ids.size(); }
     bool Empty() const { return m_ids.empty(); }

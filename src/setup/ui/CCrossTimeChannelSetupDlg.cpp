@@ -51,7 +51,7 @@ bool CCrossTimeChannelSetupDlg::Create(wxWindow* parent, wxWindowID id, const wx
 
 CFloatSpin* CCrossTimeChannelSetupDlg::MakeSpin(int id, double low, double high, double initial)
 {
-    auto* spin = new CFloatSpin(this, id, wxEmptyString, wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 0, 100,
+    auto* spin = new CFloatSpin(this, id, wxEmptyString, wxDefaultPosition, wxSize(160, -1), wxSP_ARROW_KEYS, 0, 100,
                                 0, -1);
     spin->SetRange(low, high);
     spin->SetIncrement(1.0);

@@ -8,6 +8,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #include "setup/ExpressionKeypad.h"
 
 namespace {
@@ -21,6 +27,22 @@ bool TakesText(wxWindow* focus)
         return !combo->HasFlag(wxCB_READONLY);
     return dynamic_cast<wxTextEntry*>(focus) || dynamic_cast<wxSpinCtrlDouble*>(focus) ||
            dynamic_cast<wxSpinCtrl*>(focus);
+}
+
+// The character a key press types. A key-down event carries the unshifted key; the toolkit's own
+// key value (with Shift applied) gives the character, through GDK, which the toolkit has loaded.
+wxChar TypedCharacter(const wxKeyEvent& event)
+{
+#ifdef __WXGTK__
+    using ToUnicode = unsigned (*)(unsigned);
+    static const auto to_unicode = reinterpret_cast<ToUnicode>(dlsym(RTLD_DEFAULT, "gdk_keyval_to_unicode"));
+    if (to_unicode && event.GetRawKeyCode() != 0) {
+        const unsigned typed = to_unicode(static_cast<unsigned>(event.GetRawKeyCode()));
+        if (typed != 0)
+            return static_cast<wxChar>(typed);
+    }
+#endif
+    return event.GetUnicodeKey();
 }
 
 } // namespace
@@ -140,17 +162,22 @@ void CExpressionDialogBase::OnMathCheckButtonClick(wxCommandEvent&)
 void CExpressionDialogBase::OnCharHook(wxKeyEvent& event)
 {
     event.Skip();
-    const wxChar typed = event.GetUnicodeKey();
-    if (!m_expression || typed == WXK_NONE || typed < 32 || typed == 127)
-        return;
-    if (event.HasModifiers())
+    if (!m_expression || event.HasModifiers())
         return;
     wxWindow* focus = wxWindow::FindFocus();
     if (focus == m_expression || TakesText(focus))
         return;
+    const wxChar typed = TypedCharacter(event);
+    if (typed == WXK_NONE || typed < 32 || typed == 127)
+        return;
     // Space keeps pressing a focused button.
     if (typed == ' ' && dynamic_cast<wxButton*>(focus))
         return;
-    // The key goes on to the window with the focus, which is now the expression.
-    FocusExpression(m_expression->GetInsertionPoint());
+    // This key has gone to the control with the focus already: it is typed here, and the keys
+    // after it go to the expression, which has the focus from now on.
+    event.Skip(false);
+    long from = 0, to = 0;
+    m_expression->GetSelection(&from, &to);
+    m_expression->Replace(from, to, wxString(typed));
+    FocusExpression(from + 1);
 }
