@@ -6,7 +6,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
 #include "model/CAcquisitionSettings.h"
 #include "setup/ExpressionKeypad.h"
@@ -76,44 +75,26 @@ void CArithmeticSetupDlg::CreateControls()
 
 void CArithmeticSetupDlg::SetDialogParameters(CAcquisitionSettings* settings, int index)
 {
-    m_cur_ch_index = -1;
-    if (!settings || index < 0 || static_cast<size_t>(index) >= settings->m_comp_settings.size() ||
-        static_cast<size_t>(index) >= settings->m_comp_units.size())
+    const CCompChannelSettings* record = FillCommon(settings, index);
+    if (!record)
         return;
-    m_cur_ch_index = index;
-    const CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(index)];
-    const CChannelUnitsSettings& units = settings->m_comp_units[static_cast<size_t>(index)];
-    m_units->ChangeValue(units.m_unit_name);
-    m_title->ChangeValue(units.GetTitle());
-    ShowExpression(record.m_fn_str);
-
     const CSourceChannelList offered = CSourceChannelList::ForComputedChannel(*settings, index);
-    const auto wanted = channelmath::WantedChannels(record);
+    const auto wanted = channelmath::WantedChannels(*record);
     for (size_t k = 0; k < m_sources.size(); ++k) {
         m_sources[k] = offered;
         m_sources[k].SelectOrFirst(wanted[k]);
         ShowSourceList(*m_lists[k], m_sources[k]);
     }
-    Fit();
-    GetSizer()->SetSizeHints(this);
-    Fit();
+    FitToContents();
 }
 
 void CArithmeticSetupDlg::GetSettings(CAcquisitionSettings* settings)
 {
-    if (!settings || m_cur_ch_index < 0 || static_cast<size_t>(m_cur_ch_index) >= settings->m_comp_settings.size() ||
-        static_cast<size_t>(m_cur_ch_index) >= settings->m_comp_units.size())
+    CCompChannelSettings* record = StoreCommon(settings, "CArithmeticSetupDlg");
+    if (!record)
         return;
-    WriteTraceLine(wxString::Format(wxT("CArithmeticSetupDlg::GetSettings: m_cur_ch_index = %d "), m_cur_ch_index));
-    CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(m_cur_ch_index)];
-    record.m_fn_str = m_expression->GetValue();
     for (size_t k = 0; k < m_sources.size(); ++k)
         ReadSourceList(*m_lists[k], m_sources[k]);
-    channelmath::StoreChannels(m_sources, record);
-    CChannelUnitsSettings& units = settings->m_comp_units[static_cast<size_t>(m_cur_ch_index)];
-    units.m_unit_name = m_units->GetValue();
-    units.SetTitle(m_title->GetValue());
-    WriteTraceLine(wxString::Format(wxT("\t: ch1 = %d ch2 = %d ch3 = %d ch4 = %d fn_str = "), record.m_raw_ch[0],
-                                    record.m_raw_ch[1], record.m_raw_ch[2], record.m_raw_ch[3]) +
-                   record.m_fn_str);
+    channelmath::StoreChannels(m_sources, *record);
+    TraceStored(*record);
 }

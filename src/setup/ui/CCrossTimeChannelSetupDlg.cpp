@@ -6,7 +6,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "common/TraceLog.h"
 #include "common/ui/CFloatSpin.h"
 #include "common/ui/DialogCreation.h"
 #include "model/CAcquisitionSettings.h"
@@ -68,19 +67,18 @@ void CCrossTimeChannelSetupDlg::CreateControls()
     const int centre = wxALIGN_CENTER_VERTICAL | wxALL;
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* delay = new wxBoxSizer(wxHORIZONTAL);
-    delay->Add(label(_("Initial Delay")), 0, centre, 5);
-    m_delay = MakeSpin(ID_DELAY, 0.0, time, initial.delay);
-    delay->Add(m_delay, 0, centre, 5);
-    delay->Add(label(_("seconds")), 0, centre, 5);
-    top->Add(delay, 0, wxALL, 2);
-
-    auto* duration = new wxBoxSizer(wxHORIZONTAL);
-    duration->Add(label(_("Selection Duration")), 0, centre, 5);
-    m_duration = MakeSpin(ID_DURATION, 0.0, time, initial.duration);
-    duration->Add(m_duration, 0, centre, 5);
-    duration->Add(label(_("seconds")), 0, centre, 5);
-    top->Add(duration, 0, wxALL, 2);
+    // A row "<text> [spin] seconds".
+    auto seconds_row = [&](const wxString& text, int id, double value) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(label(text), 0, centre, 5);
+        CFloatSpin* spin = MakeSpin(id, 0.0, time, value);
+        row->Add(spin, 0, centre, 5);
+        row->Add(label(_("seconds")), 0, centre, 5);
+        top->Add(row, 0, wxALL, 2);
+        return spin;
+    };
+    m_delay = seconds_row(_("Initial Delay"), ID_DELAY, initial.delay);
+    m_duration = seconds_row(_("Selection Duration"), ID_DURATION, initial.duration);
 
     auto* trigger = new wxBoxSizer(wxHORIZONTAL);
     trigger->Add(label(_("Selection starts when data on")), 0, centre, 5);
@@ -131,19 +129,13 @@ void CCrossTimeChannelSetupDlg::CreateControls()
 
 void CCrossTimeChannelSetupDlg::SetDialogParameters(CAcquisitionSettings* settings, int index)
 {
-    m_cur_ch_index = -1;
-    if (!settings || index < 0 || static_cast<size_t>(index) >= settings->m_comp_settings.size() ||
-        static_cast<size_t>(index) >= settings->m_comp_units.size())
+    const CCompChannelSettings* filled = FillCommon(settings, index);
+    if (!filled)
         return;
-    m_cur_ch_index = index;
-    const CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(index)];
-    const CChannelUnitsSettings& units = settings->m_comp_units[static_cast<size_t>(index)];
-    m_units->ChangeValue(units.m_unit_name);
-    m_title->ChangeValue(units.GetTitle());
+    const CCompChannelSettings& record = *filled;
     ShowInRange(*m_duration, record.m_param[crosstime::PARAM_DURATION]);
     ShowInRange(*m_delay, record.m_param[crosstime::PARAM_DELAY]);
     ShowInRange(*m_from, record.m_param[crosstime::PARAM_FROM_LEVEL]);
-    ShowExpression(record.m_fn_str);
 
     // Only an exact match is selected; a list without one keeps the record's id on OK.
     const CSourceChannelList offered = CSourceChannelList::ForComputedChannel(*settings, index);
@@ -166,20 +158,15 @@ void CCrossTimeChannelSetupDlg::SetDialogParameters(CAcquisitionSettings* settin
         }
         ShowInRange(*m_to, fields.to_level);
     }
-    Fit();
-    GetSizer()->SetSizeHints(this);
-    Fit();
+    FitToContents();
 }
 
 void CCrossTimeChannelSetupDlg::GetSettings(CAcquisitionSettings* settings)
 {
-    if (!settings || m_cur_ch_index < 0 || static_cast<size_t>(m_cur_ch_index) >= settings->m_comp_settings.size() ||
-        static_cast<size_t>(m_cur_ch_index) >= settings->m_comp_units.size())
+    CCompChannelSettings* stored = StoreCommon(settings, "CCrossTimeChannelSetupDlg");
+    if (!stored)
         return;
-    WriteTraceLine(
-        wxString::Format(wxT("CCrossTimeChannelSetupDlg::GetSettings: m_cur_ch_index = %d "), m_cur_ch_index));
-    CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(m_cur_ch_index)];
-    record.m_fn_str = m_expression->GetValue();
+    CCompChannelSettings& record = *stored;
     for (size_t k = 0; k < m_sources.size(); ++k) {
         ReadSourceList(*m_source[k], m_sources[k]);
         record.m_raw_ch[k] = m_sources[k].SelectedId();
@@ -187,10 +174,6 @@ void CCrossTimeChannelSetupDlg::GetSettings(CAcquisitionSettings* settings)
     ReadSourceList(*m_trigger, m_trigger_list);
     if (m_trigger_list.HasSelection())
         record.m_param[crosstime::PARAM_TRIGGER] = m_trigger_list.SelectedId();
-
-    CChannelUnitsSettings& units = settings->m_comp_units[static_cast<size_t>(m_cur_ch_index)];
-    units.m_unit_name = m_units->GetValue();
-    units.SetTitle(m_title->GetValue());
 
     CCrossTimeFields fields;
     fields.duration = m_duration->GetValue();
@@ -204,7 +187,5 @@ void CCrossTimeChannelSetupDlg::GetSettings(CAcquisitionSettings* settings)
         fields.var[k].end = m_end[k]->GetValue();
     }
     fields.Store(record);
-    WriteTraceLine(wxString::Format(wxT("\t: ch1 = %d ch2 = %d ch3 = %d ch4 = %d fn_str = "), record.m_raw_ch[0],
-                                    record.m_raw_ch[1], record.m_raw_ch[2], record.m_raw_ch[3]) +
-                   record.m_fn_str);
+    TraceStored(record);
 }

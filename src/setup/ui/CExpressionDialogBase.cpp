@@ -14,6 +14,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "common/TraceLog.h"
+#include "model/CAcquisitionSettings.h"
 #include "setup/ExpressionKeypad.h"
 
 namespace {
@@ -113,6 +115,50 @@ void CExpressionDialogBase::ShowExpression(const wxString& expression)
 {
     m_expression->ChangeValue(expression);
     m_expression->SetInsertionPointEnd();
+}
+
+const CCompChannelSettings* CExpressionDialogBase::FillCommon(CAcquisitionSettings* settings, int index)
+{
+    m_cur_ch_index = -1;
+    if (!settings || index < 0 || static_cast<size_t>(index) >= settings->m_comp_settings.size() ||
+        static_cast<size_t>(index) >= settings->m_comp_units.size())
+        return nullptr;
+    m_cur_ch_index = index;
+    const CChannelUnitsSettings& units = settings->m_comp_units[static_cast<size_t>(index)];
+    m_units->ChangeValue(units.m_unit_name);
+    m_title->ChangeValue(units.GetTitle());
+    const CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(index)];
+    ShowExpression(record.m_fn_str);
+    return &record;
+}
+
+CCompChannelSettings* CExpressionDialogBase::StoreCommon(CAcquisitionSettings* settings, const char* dialog)
+{
+    if (!settings || m_cur_ch_index < 0 || static_cast<size_t>(m_cur_ch_index) >= settings->m_comp_settings.size() ||
+        static_cast<size_t>(m_cur_ch_index) >= settings->m_comp_units.size())
+        return nullptr;
+    WriteTraceLine(wxString::FromUTF8(dialog) +
+                   wxString::Format(wxT("::GetSettings: m_cur_ch_index = %d "), m_cur_ch_index));
+    CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(m_cur_ch_index)];
+    record.m_fn_str = m_expression->GetValue();
+    CChannelUnitsSettings& units = settings->m_comp_units[static_cast<size_t>(m_cur_ch_index)];
+    units.m_unit_name = m_units->GetValue();
+    units.SetTitle(m_title->GetValue());
+    return &record;
+}
+
+void CExpressionDialogBase::TraceStored(const CCompChannelSettings& record)
+{
+    WriteTraceLine(wxString::Format(wxT("\t: ch1 = %d ch2 = %d ch3 = %d ch4 = %d fn_str = "), record.m_raw_ch[0],
+                                    record.m_raw_ch[1], record.m_raw_ch[2], record.m_raw_ch[3]) +
+                   record.m_fn_str);
+}
+
+void CExpressionDialogBase::FitToContents()
+{
+    Fit();
+    GetSizer()->SetSizeHints(this);
+    Fit();
 }
 
 int CExpressionDialogBase::CheckFunction()

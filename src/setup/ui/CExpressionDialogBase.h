@@ -13,6 +13,8 @@
 
 #include "setup/CExpressionCheck.h"
 
+class CAcquisitionSettings;
+class CCompChannelSettings;
 class wxBoxSizer;
 class wxButton;
 class wxFlexGridSizer;
@@ -44,6 +46,16 @@ protected:
     // "Check", "&Cancel", "&OK".
     wxBoxSizer* MakeButtonRow();
     void ShowExpression(const wxString& expression);
+    // The record of computed channel `index` when the settings hold it and its units entry (then
+    // kept as the channel filled, with the title, expression and units shown); null otherwise.
+    const CCompChannelSettings* FillCommon(CAcquisitionSettings* settings, int index);
+    // The record of the channel filled, with its expression, title and units written and the
+    // first trace line of `dialog`'s read-back appended; null when nothing was filled.
+    CCompChannelSettings* StoreCommon(CAcquisitionSettings* settings, const char* dialog);
+    // The second trace line: the record's sources and expression.
+    static void TraceStored(const CCompChannelSettings& record);
+    // Fits the dialog to what it shows.
+    void FitToContents();
     // Gives the expression the focus with the caret at `caret`.
     void FocusExpression(long caret);
 
