@@ -97,7 +97,11 @@ void CCrossTimeChannelSetupDlg::CreateControls()
     auto* variables = new wxFlexGridSizer(4, 8, 2, 2);
     for (int k = 0; k < crosstime::VARIABLES; ++k) {
         const size_t i = static_cast<size_t>(k);
-        AddKey(variables, VARIABLE_KEYS[k], true, ConvertDialogToPixels(wxSize(20, -1)), wxALIGN_CENTER_VERTICAL);
+        wxButton* key =
+            AddKey(variables, VARIABLE_KEYS[k], true, ConvertDialogToPixels(wxSize(20, -1)), wxALIGN_CENTER_VERTICAL);
+        // The first key shows a trailing blank; it types "A" like the others.
+        if (k == 0)
+            key->SetLabel(_("A "));
         m_source[i] = new wxComboBox(this, ID_SOURCE + 4 * k, wxT(" "), wxDefaultPosition, wxSize(130, -1), 0,
                                      nullptr, wxCB_READONLY);
         variables->Add(m_source[i], 0, wxALIGN_CENTER_VERTICAL);
