@@ -29,6 +29,7 @@
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
+#include "setup/ui/CFunctionSetupDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 CMainFrame* m_frame = nullptr;
@@ -41,6 +42,7 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
     RegisterAnalysisModules(*dialogs);
+    dialogs->SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
     return dialogs;
 }
 

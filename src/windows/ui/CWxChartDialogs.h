@@ -8,16 +8,22 @@
 //
 // The go-to-time command opens the go-to-time dialog.
 //
+// The set-up dialogs of the computed functions live on the set-up floor, above this one: the
+// program hands in the object that shows them (SetFunctionSetups), and the five function set-up
+// calls go to it. It shows the Channel Math and cross-time set-ups (settings form); every other
+// function set-up, and every one without such an object, answers Cancel.
+//
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
-// nothing it was given (units, normalization, input manager, the other function set-ups, and the
-// main frame's analysis, find, marks, calibration, settings and preferences dialogs).
+// nothing it was given (units, normalization, input manager, and the main frame's analysis,
+// find, marks, calibration, settings and preferences dialogs).
 // The main chart therefore still stores its unchanged settings copy after such a set-up, as it
 // does after a cancelled dialog.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "graphs/CChartDialogs.h"
@@ -34,6 +40,41 @@ public:
     bool AutoMark(wxWindow* parent, int kind, CPtlDocument* document, CAutoMarkData& request) override
     {
         return m_auto_mark ? m_auto_mark(parent, kind, document, request) : false;
+    }
+
+    // The function set-ups are answered by `setups` from now on.
+    void SetFunctionSetups(std::unique_ptr<CChartDialogs> setups) { m_function_setups = std::move(setups); }
+    bool SetupFunctionRecord(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                             CCompChannelSettings& record) override
+    {
+        return m_function_setups && m_function_setups->SetupFunctionRecord(parent, which, caption, record);
+    }
+    bool SetupFunctionSettings(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                               int construct_arg, CAcquisitionSettings& copy, int k) override
+    {
+        return m_function_setups &&
+               m_function_setups->SetupFunctionSettings(parent, which, caption, construct_arg, copy, k);
+    }
+    bool SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                               int construct_arg, CPtlDocument* document, CAcquisitionSettings& copy, int k,
+                               CCompChannelSettings& record) override
+    {
+        return m_function_setups && m_function_setups->SetupFunctionDocument(parent, which, caption, construct_arg,
+                                                                             document, copy, k, record);
+    }
+    bool SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                             CCompChannelSettings& record, CDisplayChannel* source, CAcquisitionSettings& copy,
+                             int k) override
+    {
+        return m_function_setups &&
+               m_function_setups->SetupFunctionSource(parent, which, caption, record, source, copy, k);
+    }
+    bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                              CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,
+                              const float* samples, int count) override
+    {
+        return m_function_setups && m_function_setups->SetupFunctionSamples(parent, which, caption, record, unit_name,
+                                                                            ymax, ymin, samples, count);
     }
 
     // Shows the online set-up dialog of `slot` modally over `parent` with `caption`; on OK writes
@@ -68,4 +109,5 @@ public:
 private:
     AutoMarkOpener m_auto_mark;
     std::map<int, AnalysisModuleRunner> m_analysis_modules;
+    std::unique_ptr<CChartDialogs> m_function_setups;
 };
