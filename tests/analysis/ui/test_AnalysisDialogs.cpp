@@ -487,8 +487,10 @@ TEST_F(MarksDialogTest, ExportPrintAndPresets)
               "a, 1.000000, 09:30:01.000, All, 0.000000, \n"
               "b, 2.000000, 09:30:02.000, BP, 0.000000, \n"
               "R<5 & up, 3.000000, 09:30:03.000, ECG, 0.000000, \n");
+    // A name ending in .txt is tab-separated whatever the filter (the chooser itself moves to the
+    // filter of the name's extension).
     testsupport::ExpectSingleChoice(0);
-    testsupport::ExpectFileDialog(dir.File("x.txt"), {.filter = 1});
+    testsupport::ExpectFileDialog(dir.File("x.txt"));
     testsupport::ExpectMessageBox(wxID_OK);
     ClickButton(*dialog, CMarksDialog::ID_MARK_EXPORT);
     EXPECT_EQ(testsupport::ReadAll(dir.File("x.txt")), "MarkValue\tFile Time\tReal Time\tChannel\tCh Value\t\n");
