@@ -1,0 +1,32 @@
+// The function header grids of the analysis, XY and spectrum windows: a one-row (or label-only)
+// sheet whose columns are a function list of the document followed by an "add function" column,
+// and the menu a click on one of its labels opens.
+#pragma once
+
+#include <vector>
+
+#include "model/ViewsSections.h"
+
+class CSheet;
+class wxMenu;
+class wxScrollBar;
+class wxWindow;
+
+namespace fnheader {
+
+// Recreates `grid` with `rows` rows and one column per function plus "add function", labels
+// `label_height` high. With a scroll bar the columns that do not fit are scrolled as the scroll
+// bar says (fngrid::FitColumns) and the scroll bar is set; returns the first shown column.
+int Rebuild(CSheet& grid, wxScrollBar* scroll, const std::vector<FN_STRUCT>* list, int rows, int label_height);
+
+// The column a function chosen after a click on label `column` of a header with `count`
+// functions goes to: the clicked one, or -1 (appended) for the "add function" column.
+inline int TargetColumn(int column, int count)
+{
+    return column < count ? column : -1;
+}
+// The function menu at the mouse: "Delete" (id `delete_id`) and a separator when the click was
+// over a function, then the catalogue that `append` adds.
+void ShowFunctionMenu(wxWindow& owner, bool over_function, int delete_id, void (*append)(wxMenu*));
+
+} // namespace fnheader
