@@ -286,27 +286,20 @@ void CAnalysisWindow::UpdateFnGrid()
 
 void CAnalysisWindow::OnLeftDownFnGrid(wxGridEvent& event)
 {
-    m_selected_fn_column = event.GetCol();
-    if (m_selected_fn_column < 0)
-        return;
-    m_selected_fn_column = fnheader::TargetColumn(m_selected_fn_column, FnCount());
-    fnheader::ShowFunctionMenu(*this, m_selected_fn_column >= 0, ID_FN_DELETE, &AppResources::CreateAWinFunctionMenu);
+    fnheader::LabelClicked(*this, m_document, fnheader::FnList::Analysis, event.GetCol(), ID_FN_DELETE,
+                           m_selected_fn_column);
 }
 
 void CAnalysisWindow::OnFnAddChange(wxCommandEvent& event)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(event.GetId(), m_selected_fn_column);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, event.GetId(), m_selected_fn_column))
+        UpdateFnGrid();
 }
 
 void CAnalysisWindow::DeleteFnColumn(wxCommandEvent&)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(-1, m_selected_fn_column);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, -1, m_selected_fn_column))
+        UpdateFnGrid();
 }
 
 void CAnalysisWindow::OnFnGridColResize(wxGridEvent& event)

@@ -509,64 +509,42 @@ void CFFTWindow::OnFnScroll(wxScrollEvent&)
 
 void CFFTWindow::OnLeftDownFFTfnGrid(wxGridEvent& event)
 {
-    m_clicked_col = event.GetCol();
-    if (m_clicked_col < 0)
-        return;
-    const std::vector<FN_STRUCT>* list = m_document ? m_document->GetFFTwinFnMap() : nullptr;
-    m_clicked_col = fnheader::TargetColumn(m_clicked_col, list ? static_cast<int>(list->size()) : 0);
-    fnheader::ShowFunctionMenu(*this, m_clicked_col >= 0, ID_FFT_FN_DELETE, &AppResources::CreateFFTWinFunctionMenu);
+    fnheader::LabelClicked(*this, m_document, fnheader::FnList::FFTWindow, event.GetCol(), ID_FFT_FN_DELETE,
+                           m_clicked_col);
 }
 
 void CFFTWindow::OnLeftDownChfnGrid(wxGridEvent& event)
 {
-    m_clicked_col = event.GetCol();
-    if (m_clicked_col < 0)
-        return;
-    const std::vector<FN_STRUCT>* list = m_document ? m_document->GetAwinFnMap() : nullptr;
-    m_clicked_col = fnheader::TargetColumn(m_clicked_col, list ? static_cast<int>(list->size()) : 0);
-    fnheader::ShowFunctionMenu(*this, m_clicked_col >= 0, ID_FN_DELETE, &AppResources::CreateAWinFunctionMenu);
+    fnheader::LabelClicked(*this, m_document, fnheader::FnList::Analysis, event.GetCol(), ID_FN_DELETE, m_clicked_col);
 }
 
 void CFFTWindow::OnFnAddChange(wxCommandEvent& event)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(event.GetId(), m_clicked_col);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, event.GetId(), m_clicked_col))
+        UpdateFnGrid();
 }
 
 void CFFTWindow::DeleteFnColumn(wxCommandEvent&)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(-1, m_clicked_col);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, -1, m_clicked_col))
+        UpdateFnGrid();
 }
 
 void CFFTWindow::OnFFTFnAddChange(wxCommandEvent& event)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceFFTwinFn(event.GetId(), m_clicked_col);
-    UpdateFFTfnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::FFTWindow, event.GetId(), m_clicked_col))
+        UpdateFFTfnGrid();
 }
 
 void CFFTWindow::DeleteFFTFnColumn(wxCommandEvent&)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceFFTwinFn(-1, m_clicked_col);
-    UpdateFFTfnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::FFTWindow, -1, m_clicked_col))
+        UpdateFFTfnGrid();
 }
 
 void CFFTWindow::OnGraphMenuClick(wxCommandEvent&)
 {
-    auto* menu = new wxMenu;
-    menu->Append(ID_ADD_TITLE_TO_JOURNAL, _("Add Title to Journal"));
-    menu->Append(ID_ADD_ALL_DATA_TO_JOURNAL, _("Add All Data to Journal"));
-    menu->Append(ID_CH_COPY_GRAPH, _("Copy Graph"));
-    menu->AppendSeparator();
-    CChannelChart::ShowPopupMenu(*this, menu);
+    chartparts::ShowGraphMenu(*this, ID_ADD_TITLE_TO_JOURNAL, ID_ADD_ALL_DATA_TO_JOURNAL);
 }
 
 void CFFTWindow::OnCopyGraph(wxCommandEvent&)

@@ -319,7 +319,7 @@ void CXYWindow::UpdateFnGrid()
 
 int CXYWindow::XYFnCount() const
 {
-    const std::vector<FN_STRUCT>* list = m_document ? m_document->GetXYwinFnMap() : nullptr;
+    const std::vector<FN_STRUCT>* list = fnheader::FunctionList(m_document, fnheader::FnList::XYWindow);
     return list ? static_cast<int>(list->size()) : 0;
 }
 
@@ -374,28 +374,19 @@ void CXYWindow::OnFnScroll(wxScrollEvent&)
 
 void CXYWindow::OnLeftDownFnGrid(wxGridEvent& event)
 {
-    m_clicked_col = event.GetCol();
-    if (m_clicked_col < 0)
-        return;
-    const std::vector<FN_STRUCT>* list = m_document ? m_document->GetAwinFnMap() : nullptr;
-    m_clicked_col = fnheader::TargetColumn(m_clicked_col, list ? static_cast<int>(list->size()) : 0);
-    fnheader::ShowFunctionMenu(*this, m_clicked_col >= 0, ID_FN_DELETE, &AppResources::CreateAWinFunctionMenu);
+    fnheader::LabelClicked(*this, m_document, fnheader::FnList::Analysis, event.GetCol(), ID_FN_DELETE, m_clicked_col);
 }
 
 void CXYWindow::OnFnAddChange(wxCommandEvent& event)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(event.GetId(), m_clicked_col);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, event.GetId(), m_clicked_col))
+        UpdateFnGrid();
 }
 
 void CXYWindow::DeleteFnColumn(wxCommandEvent&)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(-1, m_clicked_col);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, -1, m_clicked_col))
+        UpdateFnGrid();
 }
 
 void CXYWindow::OnFnGridColResize(wxGridEvent& event)
@@ -411,27 +402,20 @@ void CXYWindow::OnFnGridColResize(wxGridEvent& event)
 
 void CXYWindow::OnLeftDownXYFnGrid(wxGridEvent& event)
 {
-    m_clicked_col = event.GetCol();
-    if (m_clicked_col < 0)
-        return;
-    m_clicked_col = fnheader::TargetColumn(m_clicked_col, XYFnCount());
-    fnheader::ShowFunctionMenu(*this, m_clicked_col >= 0, ID_XY_FN_DELETE, &AppResources::CreateXYWinFunctionMenu);
+    fnheader::LabelClicked(*this, m_document, fnheader::FnList::XYWindow, event.GetCol(), ID_XY_FN_DELETE,
+                           m_clicked_col);
 }
 
 void CXYWindow::OnXYFnAddChange(wxCommandEvent& event)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceXYwinFn(event.GetId(), m_clicked_col);
-    UpdateXYFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::XYWindow, event.GetId(), m_clicked_col))
+        UpdateXYFnGrid();
 }
 
 void CXYWindow::DeleteXYFnColumn(wxCommandEvent&)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceXYwinFn(-1, m_clicked_col);
-    UpdateXYFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::XYWindow, -1, m_clicked_col))
+        UpdateXYFnGrid();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -439,12 +423,7 @@ void CXYWindow::DeleteXYFnColumn(wxCommandEvent&)
 
 void CXYWindow::OnXYGraphMenuClick(wxCommandEvent&)
 {
-    auto* menu = new wxMenu;
-    menu->Append(ID_ADD_TITLE_TO_JOURNAL, _("Add Title to Journal"));
-    menu->Append(ID_ADD_ALL_DATA_TO_JOURNAL, _("Add All Data to Journal"));
-    menu->Append(ID_CH_COPY_GRAPH, _("Copy Graph"));
-    menu->AppendSeparator();
-    CChannelChart::ShowPopupMenu(*this, menu);
+    chartparts::ShowGraphMenu(*this, ID_ADD_TITLE_TO_JOURNAL, ID_ADD_ALL_DATA_TO_JOURNAL);
 }
 
 void CXYWindow::OnCopyXYGraph(wxCommandEvent&)

@@ -1,10 +1,13 @@
 #include "windows/ui/ChartWindowParts.h"
 
 #include <wx/arrstr.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "app/CPtlDocument.h"
+#include "graphs/ui/AppResources.h"
+#include "graphs/ui/CChannelChart.h"
 
 namespace chartparts {
 
@@ -36,6 +39,16 @@ void ShowTimeLabels(CPtlDocument& document, wxStaticText* const labels[5])
     document.GetTimeLabelArray(texts, false);
     for (size_t i = 0; i < texts.size() && i < 5; ++i)
         labels[i]->SetLabel(texts[i]);
+}
+
+void ShowGraphMenu(wxWindow& owner, int title_id, int data_id)
+{
+    auto* menu = new wxMenu;
+    menu->Append(title_id, _("Add Title to Journal"));
+    menu->Append(data_id, _("Add All Data to Journal"));
+    menu->Append(ID_CH_COPY_GRAPH, _("Copy Graph"));
+    menu->AppendSeparator();
+    CChannelChart::ShowPopupMenu(owner, menu);
 }
 
 } // namespace chartparts

@@ -17,6 +17,10 @@ void AddTimeLabels(wxWindow* parent, wxSizer& row, int first_id, int lead_width,
 // The document's labels of the display time into the five labels.
 void ShowTimeLabels(CPtlDocument& document, wxStaticText* const labels[5]);
 
+// The menu of an XY or spectrum graph's button at the mouse: "Add Title to Journal" (`title_id`),
+// "Add All Data to Journal" (`data_id`) and "Copy Graph".
+void ShowGraphMenu(wxWindow& owner, int title_id, int data_id);
+
 // Binds the nine scroll events of scroll bar `id` to one handler of `owner`.
 template <typename Owner>
 void BindScrollEvents(Owner& owner, void (Owner::*handler)(wxScrollEvent&), int id)

@@ -3,6 +3,8 @@
 #include <wx/menu.h>
 #include <wx/scrolbar.h>
 
+#include "app/CPtlDocument.h"
+#include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CSheet.h"
 #include "windows/FunctionGridFit.h"
@@ -46,6 +48,52 @@ void ShowFunctionMenu(wxWindow& owner, bool over_function, int delete_id, void (
     }
     append(menu);
     CChannelChart::ShowPopupMenu(owner, menu);
+}
+
+std::vector<FN_STRUCT>* FunctionList(CPtlDocument* document, FnList list)
+{
+    if (!document)
+        return nullptr;
+    switch (list) {
+    case FnList::XYWindow:
+        return document->GetXYwinFnMap();
+    case FnList::FFTWindow:
+        return document->GetFFTwinFnMap();
+    case FnList::Analysis:
+        break;
+    }
+    return document->GetAwinFnMap();
+}
+
+void LabelClicked(wxWindow& owner, CPtlDocument* document, FnList list, int column, int delete_id, int& clicked)
+{
+    clicked = column;
+    if (column < 0)
+        return;
+    const std::vector<FN_STRUCT>* functions = FunctionList(document, list);
+    clicked = TargetColumn(column, functions ? static_cast<int>(functions->size()) : 0);
+    void (*append)(wxMenu*) = list == FnList::XYWindow    ? &AppResources::CreateXYWinFunctionMenu
+                              : list == FnList::FFTWindow ? &AppResources::CreateFFTWinFunctionMenu
+                                                          : &AppResources::CreateAWinFunctionMenu;
+    ShowFunctionMenu(owner, clicked >= 0, delete_id, append);
+}
+
+bool ApplyFunction(CPtlDocument* document, FnList list, int fn_id, int column)
+{
+    if (!document)
+        return false;
+    switch (list) {
+    case FnList::XYWindow:
+        document->AddReplaceXYwinFn(fn_id, column);
+        break;
+    case FnList::FFTWindow:
+        document->AddReplaceFFTwinFn(fn_id, column);
+        break;
+    case FnList::Analysis:
+        document->AddReplaceAwinFn(fn_id, column);
+        break;
+    }
+    return true;
 }
 
 } // namespace fnheader

@@ -7,6 +7,7 @@
 
 #include "model/ViewsSections.h"
 
+class CPtlDocument;
 class CSheet;
 class wxMenu;
 class wxScrollBar;
@@ -28,5 +29,21 @@ inline int TargetColumn(int column, int count)
 // The function menu at the mouse: "Delete" (id `delete_id`) and a separator when the click was
 // over a function, then the catalogue that `append` adds.
 void ShowFunctionMenu(wxWindow& owner, bool over_function, int delete_id, void (*append)(wxMenu*));
+
+// The document's function lists the windows' grids show.
+enum class FnList
+{
+    Analysis,
+    XYWindow,
+    FFTWindow,
+};
+std::vector<FN_STRUCT>* FunctionList(CPtlDocument* document, FnList list);
+// A click on label `column` of a grid showing `list`: `clicked` becomes the column a chosen
+// function goes to (see TargetColumn; the clicked column itself when it is outside the column
+// labels, which open no menu), then the function menu opens.
+void LabelClicked(wxWindow& owner, CPtlDocument* document, FnList list, int column, int delete_id, int& clicked);
+// Puts function `fn_id` into `column` of `list` (-1 appends, fn_id -1 deletes); false without a
+// document.
+bool ApplyFunction(CPtlDocument* document, FnList list, int fn_id, int column);
 
 } // namespace fnheader

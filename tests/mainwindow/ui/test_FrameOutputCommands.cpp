@@ -273,6 +273,11 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
     ExpectExportFile(3, dir.File("xy"));
     Send(11026);
     EXPECT_EQ(f.GetXYWindow()->Calls("Export"), 1);
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(dir.File("xy.txt"))));
+    // The recording is shorter than one 1 Hz segment: the spectrum is refused on activation.
+    testsupport::ExpectMessageBox(wxID_OK, {std::string("Insufficient data in selection to calculate spectrum at "
+                                                        "requested resolution"),
+                                            std::string("Message")});
     Send(11006);
     ExpectExportFile(2, dir.File("fft.txt"));
     Send(11026);

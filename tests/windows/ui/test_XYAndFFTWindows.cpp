@@ -24,6 +24,7 @@
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "graphs/ui/CTvxFFTGraph.h"
+#include "graphs/ui/CTvxXYGraph.h"
 #include "model/CDisplayChannel.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CFFTWindow.h"
@@ -398,6 +399,23 @@ TEST_F(XYWindowTest, Screenshot)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "xy-window.png"));
     const wxImage picture = w.GetScreenBitmap().ConvertToImage();
     EXPECT_TRUE(picture.IsOk());
+
+    // The canvas's read-back: the curve in the Y channel's colour, black marker triangles.
+    const wxColour line = w.GetYChannel()->GetLineColor();
+    auto count = [&](const wxColour& colour) {
+        const wxImage canvas = w.GetXYGraph()->CopyImage();
+        int n = 0;
+        for (int y = 0; y < canvas.GetHeight(); ++y)
+            for (int x = 0; x < canvas.GetWidth(); ++x)
+                n += wxColour(canvas.GetRed(x, y), canvas.GetGreen(x, y), canvas.GetBlue(x, y)) == colour;
+        return n;
+    };
+    EXPECT_GT(count(line), 100);
+    const int with_markers = count(*wxBLACK);
+    Choose(w.GetMarkerStrip()->GetChannelCombo(), "None");
+    w.GetXYGraph()->UpdateGraphData();
+    RunPendingEvents();
+    EXPECT_GT(with_markers, count(*wxBLACK) + 4 * 10); // four triangles of some pixels each
 }
 
 // ---------------------------------------------------------------------------------------------
