@@ -1,5 +1,6 @@
 """Loads a MAT-file with scipy and prints what a reader sees, one variable per line:
    <name> <kind> <dtype> <rows>x<cols> <values...>
+A blank inside a name is printed as "%20", so the name stays one word.
 kind is "num" for numeric arrays (values in column order, repr of each) and "mark" for the
 1 x 1 structures with the fields time and value ("time=<t> value=<text>")."""
 import sys
@@ -14,8 +15,9 @@ def main(path):
     else:
         # Character data in 16-bit units is UTF-16, as MATLAB reads it.
         data = scipy.io.loadmat(path, appendmat=False, uint16_codec="utf_16_le")
-    for name in sorted(k for k in data if not k.startswith("__")):
-        v = data[name]
+    for key in sorted(k for k in data if not k.startswith("__")):
+        v = data[key]
+        name = key.replace(" ", "%20")
         if v.dtype.names:
             s = v[0, 0]
             time = float(s["time"].ravel()[0])

@@ -575,10 +575,10 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
     m_scope_window = new CScopeWindow(m_windows_panel, 11106, wxDefaultPosition, wxDefaultSize, 0);
     m_scope_window->Hide();
     m_windows_sizer->Add(m_scope_window, 1, wxEXPAND);
-    m_xy_window = new CXYWindow(m_windows_panel, 11107, wxDefaultPosition, wxDefaultSize, 0);
+    m_xy_window = new CXYWindow(m_windows_panel, 11107, wxDefaultPosition, wxDefaultSize, 0, m_doc);
     m_xy_window->Hide();
     m_windows_sizer->Add(m_xy_window, 1, wxEXPAND);
-    m_fft_window = new CFFTWindow(m_windows_panel, 11108, wxDefaultPosition, wxDefaultSize, 0);
+    m_fft_window = new CFFTWindow(m_windows_panel, 11108, wxDefaultPosition, wxDefaultSize, 0, m_doc);
     m_fft_window->Hide();
     m_windows_sizer->Add(m_fft_window, 1, wxEXPAND);
     m_chart_windows[WINDOW_MAIN] = m_main_window;

@@ -321,9 +321,10 @@ void CMainFrame::OnExport(wxCommandEvent&)
         ShowWriteResult(written ? 0 : 15);
         return;
     }
-    case ExportAction::WINDOW_EXPORT:
+    case ExportAction::WINDOW_EXPORT: {
         ShowWriteResult(m_current_window == WINDOW_FFT ? m_fft_window->Export(path) : m_xy_window->Export(path));
         return;
+    }
     case ExportAction::WITH_OPTIONS: break;
     }
     if (!m_doc || m_current_window < WINDOW_MAIN || m_current_window > WINDOW_SCOPE)

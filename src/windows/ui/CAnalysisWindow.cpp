@@ -25,17 +25,9 @@
 #include "windows/ui/CAWinChartPanel.h"
 #include "windows/ui/CAwinChart.h"
 #include "windows/ui/CAwinMultiChart.h"
+#include "windows/ui/FunctionHeader.h"
+#include "windows/ui/ChartWindowParts.h"
 
-namespace {
-
-// The scroll events of a scroll bar, each bound to one handler.
-const wxEventTypeTag<wxScrollEvent> SCROLL_EVENTS[] = {
-    wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,
-    wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,     wxEVT_SCROLL_PAGEDOWN,
-    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED,
-};
-
-} // namespace
 
 CAnalysisWindow::CAnalysisWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                                  CPtlDocument* document)
@@ -50,10 +42,8 @@ CAnalysisWindow::CAnalysisWindow(wxWindow* parent, wxWindowID id, const wxPoint&
     Bind(wxEVT_MENU, &CAnalysisWindow::OnFnAddChange, this, ID_FN_FIRST, ID_FN_LAST);
     Bind(wxEVT_MENU, &CAnalysisWindow::DeleteFnColumn, this, ID_FN_DELETE);
     Bind(wxEVT_SHEET_COL_SIZE, &CAnalysisWindow::OnFnGridColResize, this, ID_FN_GRID);
-    for (const auto& type : SCROLL_EVENTS) {
-        Bind(type, &CAnalysisWindow::OnDisplayScroll, this, ID_DISPLAY_SCROLL);
-        Bind(type, &CAnalysisWindow::OnFnScroll, this, ID_FN_SCROLL);
-    }
+    chartparts::BindScrollEvents(*this, &CAnalysisWindow::OnDisplayScroll, ID_DISPLAY_SCROLL);
+    chartparts::BindScrollEvents(*this, &CAnalysisWindow::OnFnScroll, ID_FN_SCROLL);
     Bind(wxEVT_SIZE, &CAnalysisWindow::OnSize, this);
     Bind(wxEVT_MENU, &CAnalysisWindow::OnChannelsChanged, this, ID_CH_HIDE);
     Bind(wxEVT_MENU, &CAnalysisWindow::OnChannelsChanged, this, ID_CH_DELETE);
@@ -98,23 +88,7 @@ void CAnalysisWindow::CreateControls()
 
     auto* times = new wxBoxSizer(wxHORIZONTAL);
     column->Add(times, 0, wxGROW, 0);
-    times->Add(new wxStaticText(this, wxID_STATIC, wxString(), wxDefaultPosition, wxSize(20, -1), wxST_NO_AUTORESIZE),
-               0, wxALIGN_CENTER_VERTICAL, 0);
-    const struct
-    {
-        int width;
-        long align;
-        int proportion;
-    } layout[5] = {{90, wxALIGN_LEFT, 0},
-                   {90, wxALIGN_CENTRE_HORIZONTAL, 1},
-                   {180, wxALIGN_CENTRE_HORIZONTAL, 0},
-                   {90, wxALIGN_CENTRE_HORIZONTAL, 1},
-                   {90, wxALIGN_RIGHT, 0}};
-    for (int i = 0; i < 5; ++i) {
-        m_time_labels[i] = new wxStaticText(this, ID_TIME_LABEL_FIRST + i, wxString(), wxDefaultPosition,
-                                            wxSize(layout[i].width, -1), layout[i].align | wxST_NO_AUTORESIZE);
-        times->Add(m_time_labels[i], layout[i].proportion, wxALIGN_CENTER_VERTICAL, 0);
-    }
+    chartparts::AddTimeLabels(this, *times, ID_TIME_LABEL_FIRST, 20, m_time_labels);
     m_display_scroll = new wxScrollBar(this, ID_DISPLAY_SCROLL, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
     m_display_scroll->SetScrollbar(0, 1, 100, 1);
     column->Add(m_display_scroll, 0, wxGROW, 0);
@@ -240,10 +214,7 @@ void CAnalysisWindow::DrawGraph()
             m_chart_panel->UpdateOfflineGraphData();
         else
             m_multi_chart->UpdateOfflineGraphData();
-        wxArrayString labels;
-        m_document->GetTimeLabelArray(labels, false);
-        for (size_t i = 0; i < labels.size() && i < 5; ++i)
-            m_time_labels[i]->SetLabel(labels[i]);
+        chartparts::ShowTimeLabels(*m_document, m_time_labels);
         m_document->SetScrollbarPosition(m_display_scroll);
         DisplayMarks();
     }
@@ -307,65 +278,28 @@ void CAnalysisWindow::DisplayMarks()
 
 void CAnalysisWindow::UpdateFnGrid()
 {
-    std::vector<FN_STRUCT>* list = m_document ? m_document->GetAwinFnMap() : nullptr;
-    const int n = list ? static_cast<int>(list->size()) : 0;
-    m_fn_grid->CreateGrid(0, n + 1);
-    m_fn_grid->SetColLabelHeight(FN_HEADER_LABEL_HEIGHT);
-    m_fn_grid->SetColWidth(-1, 1);
-    m_fn_grid->SetMinimalAcceptableColWidth(0);
-    for (int k = 0; k < n; ++k) {
-        const FN_STRUCT& entry = (*list)[static_cast<size_t>(k)];
-        m_fn_grid->SetMinimalColWidth(k, fngrid::MIN_SHOWN_WIDTH);
-        m_fn_grid->SetColWidth(k, entry.m_width);
-        m_fn_grid->SetColLabelValue(k, entry.m_label);
-    }
-    m_fn_grid->SetColLabelValue(n, _("add function"));
-    m_fn_grid->AutoSizeCol(n);
-
-    const int width = m_fn_grid->GetClientSize().x - m_fn_grid->GetColWidth(-1);
-    const fngrid::Fit fit = fngrid::FitColumns(n + 1, m_fn_grid->GetColRight(n), width, m_fn_scroll->GetThumbPosition());
-    m_fn_scroll_start_pos = fit.start;
-    for (int k = 0; k < fit.start && k < n; ++k) {
-        m_fn_grid->SetMinimalColWidth(k, 0);
-        m_fn_grid->SetColWidth(k, 0);
-    }
-    m_fn_scroll->SetScrollbar(fit.start, fit.thumb, fit.range, fit.thumb);
-    m_fn_scroll->Show();
+    m_fn_scroll_start_pos = fnheader::Rebuild(*m_fn_grid, m_fn_scroll, m_document ? m_document->GetAwinFnMap() : nullptr,
+                                              0, FN_HEADER_LABEL_HEIGHT);
     m_chart_panel->UpdateFnGrid(m_fn_scroll_start_pos);
     Refresh();
 }
 
 void CAnalysisWindow::OnLeftDownFnGrid(wxGridEvent& event)
 {
-    const int c = event.GetCol();
-    m_selected_fn_column = c;
-    if (c < 0)
-        return;
-    auto* menu = new wxMenu;
-    if (c < FnCount()) {
-        menu->Append(ID_FN_DELETE, _("Delete"));
-        menu->AppendSeparator();
-    } else {
-        m_selected_fn_column = -1;
-    }
-    AppResources::CreateAWinFunctionMenu(menu);
-    CChannelChart::ShowPopupMenu(*this, menu);
+    fnheader::LabelClicked(*this, m_document, fnheader::FnList::Analysis, event.GetCol(), ID_FN_DELETE,
+                           m_selected_fn_column);
 }
 
 void CAnalysisWindow::OnFnAddChange(wxCommandEvent& event)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(event.GetId(), m_selected_fn_column);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, event.GetId(), m_selected_fn_column))
+        UpdateFnGrid();
 }
 
 void CAnalysisWindow::DeleteFnColumn(wxCommandEvent&)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(-1, m_selected_fn_column);
-    UpdateFnGrid();
+    if (fnheader::ApplyFunction(m_document, fnheader::FnList::Analysis, -1, m_selected_fn_column))
+        UpdateFnGrid();
 }
 
 void CAnalysisWindow::OnFnGridColResize(wxGridEvent& event)

@@ -74,10 +74,7 @@ void CAwinChart::CreateControls()
                                            wxSize(22, 22), wxBU_AUTODRAW | wxBU_EXACTFIT);
     bar->Add(menu_button, 0, wxALIGN_CENTER_VERTICAL, 0);
 
-    m_title = new wxClickText(m_title_bar, ID_TITLE, wxT("5.0000"), wxDefaultPosition, wxSize(TitleWidth(), -1),
-                              wxST_NO_AUTORESIZE);
-    bar->Add(m_title, 0, wxALIGN_CENTER_VERTICAL, 0);
-    m_title_height = m_title->GetSize().y;
+    CreateTitle(*bar);
 
     m_value_grid = new CSheet(m_title_bar, ID_VALUE_GRID, wxDefaultPosition, wxSize(-1, m_title_height));
     m_value_grid->CreateGrid(0, 0);
@@ -96,6 +93,20 @@ void CAwinChart::CreateControls()
     m_graph->SetBackgroundColour(*wxWHITE);
     m_graph->Hide();
     body->Add(m_graph, 1, wxGROW, 0);
+}
+
+void CAwinChart::CreateTitle(wxSizer& bar)
+{
+    m_title = new wxClickText(m_title_bar, ID_TITLE, wxT("5.0000"), wxDefaultPosition, wxSize(TitleWidth(), -1),
+                              wxST_NO_AUTORESIZE);
+    bar.Add(m_title, 0, wxALIGN_CENTER_VERTICAL, 0);
+    m_title_height = m_title->GetSize().y;
+}
+
+void CAwinChart::ShowTitle()
+{
+    m_title->SetLabel(m_dspl_channel->GetTitle());
+    m_title->SetForegroundColour(m_dspl_channel->GetLineColor());
 }
 
 CtvxBaseGraph* CAwinChart::CreateGraph()
@@ -153,8 +164,7 @@ void CAwinChart::UpdateCh()
 {
     if (!m_dspl_channel)
         return;
-    m_title->SetLabel(m_dspl_channel->GetTitle());
-    m_title->SetForegroundColour(m_dspl_channel->GetLineColor());
+    ShowTitle();
     if (const CDisplaySettings* settings = CDisplayChannel::p_display_settings)
         m_title_bar->SetBackgroundColour(m_dspl_channel->GetChKind() == 0 ? settings->m_raw_ch_bar_color
                                                                           : settings->m_comp_ch_bar_color);
@@ -351,7 +361,7 @@ void CAwinChart::OnChangeColor(wxCommandEvent&)
 
 void CAwinChart::OnChangeTitle(wxCommandEvent&)
 {
-    if (!m_dspl_channel || !channelcommands::EditTitle(this, *m_dspl_channel))
+    if (!m_dspl_channel || !m_title || !channelcommands::EditTitle(this, *m_dspl_channel))
         return;
     m_title->SetLabel(m_dspl_channel->GetTitle());
     m_title_bar->Layout();

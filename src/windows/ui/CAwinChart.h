@@ -23,6 +23,7 @@ class CtvxBaseGraph;
 class wxClickText;
 class wxGridEvent;
 class wxMenu;
+class wxSizer;
 
 class CAwinChart : public wxPanel
 {
@@ -106,6 +107,10 @@ public:
 
 protected:
     // ---- Where a strip variant differs
+    // Makes the title controls of the title bar (the sizer `bar`) and sets m_title_height.
+    virtual void CreateTitle(wxSizer& bar);
+    // Shows the bound channel in the title controls.
+    virtual void ShowTitle();
     // Makes the trace canvas (id ID_GRAPH), a child of the strip.
     virtual CtvxBaseGraph* CreateGraph();
     virtual int TitleWidth() const { return 100; }

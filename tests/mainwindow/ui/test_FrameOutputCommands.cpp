@@ -275,6 +275,11 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
     testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::nullopt});
     Send(11026);
     EXPECT_EQ(f.GetXYWindow()->Calls("Export"), 1);
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(dir.File("xy.txt"))));
+    // The recording is shorter than one 1 Hz segment: the spectrum is refused on activation.
+    testsupport::ExpectMessageBox(wxID_OK, {std::string("Insufficient data in selection to calculate spectrum at "
+                                                        "requested resolution"),
+                                            std::string("Message")});
     Send(11006);
     ExpectExportFile(2, dir.File("fft.txt"));
     testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::nullopt});

@@ -1,0 +1,160 @@
+#include "windows/SpectrumView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace spectrumview {
+
+int SegmentPoints(double speed, double period)
+{
+    const double n = speed * period;
+    return n > 0 && std::isfinite(n) ? static_cast<int>(n) : 0;
+}
+
+double ScrollUnits(double speed, double period)
+{
+    const double m = speed * period;
+    return m > 0 && std::isfinite(m) ? m : 0.0;
+}
+
+bool SnapCursors(long& c1, long& c2, long n, long points)
+{
+    if (n < 1 || n >= points || c1 < 0 || c2 < 0)
+        return false;
+    const long k = (c2 - c1) / n;
+    const long r = (c2 - c1) % n;
+    if (k > 0) {
+        c2 = c1 + k * n;
+        if (r > n / 2 && c2 + n < points)
+            c2 += n;
+    } else {
+        c2 = c1 + n;
+        if (c2 >= points) {
+            c2 = points - 1;
+            c1 = points - n - 1;
+        }
+    }
+    return true;
+}
+
+ScrollSettings FrequencyBar(const FrequencyView& view, double m)
+{
+    if (m < 1)
+        return {};
+    ScrollSettings bar;
+    bar.position = static_cast<int>(view.from * m);
+    bar.thumb = static_cast<int>((view.to - view.from) * m);
+    bar.range = static_cast<int>(m);
+    return bar;
+}
+
+void ScrollFrequency(FrequencyView& view, Scroll kind, int thumb, double m)
+{
+    if (m < 1)
+        return;
+    const double width = view.to - view.from;
+    switch (kind) {
+    case Scroll::LineUp:
+        view.from = std::max(0.0, view.from - 1.0 / m);
+        break;
+    case Scroll::LineDown:
+        view.from += 1.0 / m;
+        break;
+    case Scroll::Other:
+        view.from = thumb / m;
+        break;
+    }
+    view.to = view.from + width;
+    if (view.to > 1) {
+        view.to = 1;
+        view.from = 1 - width;
+    }
+}
+
+void HalfFrequency(FrequencyView& view)
+{
+    view.to = view.from + (view.to - view.from) / 2;
+}
+
+void DoubleFrequency(FrequencyView& view)
+{
+    const double width = view.to - view.from;
+    view.to = view.from + 2 * width;
+    if (view.to > 1) {
+        view.to = 1;
+        view.from = std::max(0.0, 1 - 2 * width);
+    }
+}
+
+void FrequencyBetween(FrequencyView& view, long bin1, long bin2, long bins)
+{
+    if (bins < 1)
+        return;
+    long low = std::clamp(std::min(bin1, bin2), 0L, bins - 1);
+    long high = std::clamp(std::max(bin1, bin2), 0L, bins);
+    if (high <= low)
+        high = low + 1;
+    view.from = static_cast<double>(low) / static_cast<double>(bins);
+    view.to = static_cast<double>(high) / static_cast<double>(bins);
+}
+
+void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double speed)
+{
+    if (!(speed > 0))
+        return;
+    view.from = min_hz / (speed / 2);
+    view.to = max_hz / (speed / 2);
+}
+
+void ClampFrequency(FrequencyView& view)
+{
+    view.from = std::max(view.from, 0.0);
+    view.to = std::min(view.to, 1.0);
+}
+
+void ZoomPowerIn(PowerView& view)
+{
+    const double centre = (view.max + view.min) / 2;
+    const double quarter = (view.max - view.min) / 4;
+    view.max = centre + quarter;
+    view.min = centre - quarter;
+}
+
+void ZoomPowerOut(PowerView& view, const std::vector<double>& spectrum)
+{
+    const double centre = (view.max + view.min) / 2;
+    const double span = view.max - view.min;
+    view.max = centre + span;
+    view.min = centre - span;
+    if (spectrum.empty())
+        return;
+    const auto [low, high] = std::minmax_element(spectrum.begin(), spectrum.end());
+    view.max = std::min(view.max, 1.1 * *high);
+    view.min = std::min(view.min, 0.8 * *low);
+}
+
+bool AutoscalePower(PowerView& view, const std::vector<double>& spectrum, const FrequencyView& frequency)
+{
+    const double bins = static_cast<double>(spectrum.size());
+    const long first = std::max(0L, static_cast<long>(bins * frequency.from));
+    const long end = std::min(static_cast<long>(spectrum.size()), static_cast<long>(bins * frequency.to));
+    if (end <= first)
+        return false;
+    const auto [low, high] = std::minmax_element(spectrum.begin() + first, spectrum.begin() + end);
+    view.max = 1.1 * *high;
+    view.min = 0.8 * *low;
+    return true;
+}
+
+void DragPower(PowerView& view, double offset)
+{
+    const double span = view.max - view.min;
+    view.max += offset;
+    view.min += offset;
+    if (view.min < 0) {
+        view.min = 0;
+        view.max = span;
+    }
+}
+
+} // namespace spectrumview

@@ -1,0 +1,67 @@
+// The arithmetic of the spectrum window's view: segment length, snapping the time cursors to
+// whole segments, the visible frequency range (fractions of half the display speed, 0..1) with its
+// scroll bar, and the visible power range. Plain functions of the state, so the window only moves
+// values between them and its controls.
+#pragma once
+
+#include <vector>
+
+namespace spectrumview {
+
+// Samples per segment: the integer part of speed x period.
+int SegmentPoints(double speed, double period);
+// Segments per display width in the scroll bar's units: speed x period (may be below 1).
+double ScrollUnits(double speed, double period);
+
+// The second cursor moved so that c1..c2 spans whole segments of n points on a display of
+// `points` points (short selections move both cursors to the end). True when snapping applies
+// (n at least 1 and below `points`); the cursors are left alone otherwise.
+bool SnapCursors(long& c1, long& c2, long n, long points);
+
+struct FrequencyView
+{
+    double from = 0.0;
+    double to = 1.0;
+};
+
+struct ScrollSettings
+{
+    int position = 0;
+    int thumb = 0;
+    int range = 0;
+};
+// The frequency scroll bar for the view with m scroll units (range 0 when m is below 1).
+ScrollSettings FrequencyBar(const FrequencyView& view, double m);
+
+enum class Scroll { LineUp, LineDown, Other };
+// Scrolls the view, keeping its width; `thumb` is the scroll bar's position for Other. Nothing
+// changes when m is below 1.
+void ScrollFrequency(FrequencyView& view, Scroll kind, int thumb, double m);
+// Halves the width from the start.
+void HalfFrequency(FrequencyView& view);
+// Doubles the width, keeping the end at 1 at most and the start at 0 at least.
+void DoubleFrequency(FrequencyView& view);
+// The view between two bins of a spectrum of `bins` bins, in ascending order and at least one bin
+// wide. Nothing changes without bins.
+void FrequencyBetween(FrequencyView& view, long bin1, long bin2, long bins);
+// The view of an axis range in Hz (speed the display speed).
+void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double speed);
+// Clamps to 0..1 (the window draws only inside).
+void ClampFrequency(FrequencyView& view);
+
+struct PowerView
+{
+    double min = 0.0;
+    double max = 1.0;
+};
+void ZoomPowerIn(PowerView& view);
+// Doubles the span around the centre; the top stays at most 1.1 x the spectrum's largest value,
+// the bottom at most 0.8 x its smallest.
+void ZoomPowerOut(PowerView& view, const std::vector<double>& spectrum);
+// 1.1 x the largest and 0.8 x the smallest value of the visible bins int(S x from) up to, not
+// including, int(S x to). An empty bin range keeps the view. True when it changed.
+bool AutoscalePower(PowerView& view, const std::vector<double>& spectrum, const FrequencyView& frequency);
+// Moves the range by a vertical drag; the bottom stops at 0, keeping the span.
+void DragPower(PowerView& view, double offset);
+
+} // namespace spectrumview

@@ -1,0 +1,576 @@
+// The XY and spectrum windows under a display: a frame hosts one window over a document holding
+// one block at 1000 points per second with a cosine and a sine of 1000 points per turn, a pulse
+// train and a 50 Hz sine.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/combobox.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+
+#include "app/DocumentFixture.h"
+#include "common/Events.h"
+#include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSheet.h"
+#include "graphs/ui/CTvxFFTGraph.h"
+#include "graphs/ui/CTvxXYGraph.h"
+#include "model/CDisplayChannel.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CFFTWindow.h"
+#include "windows/ui/CXYWindow.h"
+#include "windows/ui/CXYwinChart.h"
+
+namespace xyfftwindows {
+
+using testsupport::ReadAll;
+using testsupport::RunPendingEvents;
+using testsupport::U;
+
+constexpr int POINTS = 2000;
+constexpr double RATE = 1000.0;
+constexpr int PULSE_PERIOD = 250;
+// Catalogue menu ids.
+constexpr int XY_LENGTH = 20787 + 14;
+constexpr int XY_AREA_LOOP = 20988 + 3;
+constexpr int FFT_FREQ_AT_MAX = 21491 + 10;
+constexpr int FFT_MAX_POWER = 21491 + 6;
+
+std::vector<std::string> MenuLabels(const wxMenu& menu)
+{
+    std::vector<std::string> labels;
+    for (const wxMenuItem* item : menu.GetMenuItems())
+        if (!item->IsSeparator())
+            labels.push_back(item->GetItemLabelText().utf8_string());
+    return labels;
+}
+
+class ChartWindowTest : public doctest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        CDisplayChannel::ResetClassState();
+        MakeInitialized();
+        CChannelChart::SetPopupHook([this](wxWindow&, wxMenu& menu) {
+            ++popups;
+            menu_labels = MenuLabels(menu);
+        });
+    }
+    void TearDown() override
+    {
+        CChannelChart::SetPopupHook(nullptr);
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        RunPendingEvents();
+        DocumentTest::TearDown();
+        CDisplayChannel::ResetClassState();
+    }
+
+    // Inputs 0..3: cosine, sine (1000 points per turn), pulses of 1 lasting 20 points every 250
+    // points from point 100, and a 50 Hz sine.
+    void Record()
+    {
+        CDataModule& data = doc->m_data_module;
+        CAcquisitionSettings s = blocktest::MakeSettings({0, 1, 2, 3});
+        s.m_speed = RATE;
+        doc->SetAcquisitionSettings(s, false, false);
+        CAcquisitionSettings bs = *doc->GetAcquisitionSettings();
+        bs.m_num_ch_points = POINTS;
+        data.m_block_list.emplace_back(0);
+        CBlock& block = data.m_block_list.back();
+        block.SetAcqSettings(bs);
+        block.SetupDataChannels();
+        std::vector<CDataChannel*> chans = block.GetRecordedChannelVectors();
+        for (int k = 0; k < POINTS; ++k) {
+            chans[0]->AppendToOfflineDisplayData(std::cos(2 * M_PI * k / 1000.0));
+            chans[1]->AppendToOfflineDisplayData(std::sin(2 * M_PI * k / 1000.0));
+            chans[2]->AppendToOfflineDisplayData(k >= 100 && (k - 100) % PULSE_PERIOD < 20 ? 1.0 : 0.0);
+            chans[3]->AppendToOfflineDisplayData(std::sin(2 * M_PI * 50.0 * k / RATE));
+        }
+        data.UpdateBlockList();
+        double start = 0.0, length = 0.0;
+        data.OnDisplayAllData(start, length, 100000, 100000);
+        doc->UpdateCurrentView();
+        doc->m_display_start = start;
+        doc->m_display_length = length;
+        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        ASSERT_EQ(CDisplayChannel::m_num_data_points.load(), POINTS);
+        doc->GetChTitlesMap(titles);
+        ASSERT_GE(titles.size(), 4u);
+        const char* names[] = {"Cos", "Sin", "Pulses", "Sine 50 Hz"};
+        auto it = titles.begin();
+        for (const char* name : names) {
+            int id = (it++)->first;
+            doc->FindDsplChannelByMappedIndex(id)->SetTitle(U(name));
+        }
+        titles.clear();
+        doc->GetChTitlesMap(titles);
+    }
+    std::string Title(int input)
+    {
+        auto it = titles.begin();
+        std::advance(it, input);
+        return it->second.utf8_string();
+    }
+    int Id(int input)
+    {
+        auto it = titles.begin();
+        std::advance(it, input);
+        return it->first;
+    }
+
+    template <typename W> W& Build()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, wxT("Chart"));
+        auto* window = new W(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, doc.get());
+        frame->SetClientSize(900, 640);
+        frame->Show();
+        testsupport::PumpUntil([&] { return window->GetClientSize() == wxSize(900, 640); }, std::chrono::seconds(3));
+        window->ActivateWindow();
+        window->DrawGraph();
+        RunPendingEvents();
+        return *window;
+    }
+    // A label click on `grid` (column c) then, when id is not 0, the menu item `id` chosen.
+    void LabelClick(wxWindow& window, CSheet* grid, int c, int id = 0)
+    {
+        wxGridEvent click(grid->GetId(), wxEVT_SHEET_LABEL_LEFT_DOWN, grid, -1, c);
+        window.GetEventHandler()->ProcessEvent(click);
+        if (id != 0) {
+            wxCommandEvent choice(wxEVT_MENU, id);
+            window.GetEventHandler()->ProcessEvent(choice);
+        }
+        RunPendingEvents();
+    }
+    void Choose(wxComboBox* combo, const std::string& text)
+    {
+        ASSERT_TRUE(testsupport::SetControlValue(combo, text));
+        RunPendingEvents();
+    }
+    static std::string Cell(CSheet* grid, int row, int col) { return grid->GetCellValue(row, col).utf8_string(); }
+
+    std::map<int, wxString> titles;
+    wxFrame* frame = nullptr;
+    int popups = 0;
+    std::vector<std::string> menu_labels;
+    testsupport::TempDir files;
+};
+
+// ---------------------------------------------------------------------------------------------
+// XY window
+
+class XYWindowTest : public ChartWindowTest
+{
+protected:
+    CXYWindow& BuildLoop()
+    {
+        Record();
+        CXYWindow& w = Build<CXYWindow>();
+        Choose(w.GetXStrip()->GetChannelCombo(), Title(0));
+        Choose(w.GetYStrip()->GetChannelCombo(), Title(1));
+        return w;
+    }
+    // Threshold levels of the marker strip in graph coordinates (-1 bottom, +1 top).
+    void Thresholds(CXYWindow& w, float h1, float h2)
+    {
+        auto* graph = static_cast<CGenGraph*>(w.GetMarkerStrip()->GetGraph());
+        graph->SetCursors(h1, h2);
+        wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CAwinChart::ID_GRAPH);
+        moved.SetEventObject(graph);
+        graph->GetEventHandler()->ProcessEvent(moved);
+        RunPendingEvents();
+    }
+};
+
+TEST_F(XYWindowTest, ChannelsFallBackAndMarkerStartsWithNone)
+{
+    Record();
+    CXYWindow& w = Build<CXYWindow>();
+    // Nothing chosen yet: X and Y are the first display channel, no marker channel.
+    EXPECT_EQ(w.GetXChannelId(), -1);
+    ASSERT_NE(w.GetXChannel(), nullptr);
+    EXPECT_EQ(w.GetXChannel()->GetTitle().utf8_string(), Title(0));
+    EXPECT_EQ(w.GetYChannel(), w.GetXChannel());
+    EXPECT_EQ(w.GetMarkerChannel(), nullptr);
+    EXPECT_EQ(w.GetMarkerStrip()->GetChannelCombo()->GetValue(), wxT("None"));
+    EXPECT_TRUE(w.GetMarkers().empty());
+
+    Choose(w.GetYStrip()->GetChannelCombo(), Title(1));
+    EXPECT_EQ(w.GetYChannelId(), Id(1));
+    EXPECT_EQ(w.GetYChannel()->GetTitle().utf8_string(), Title(1));
+    // A channel no longer displayed falls back to the first one, its id to -1.
+    w.GetYStrip()->m_channel_id = 999;
+    wxCommandEvent chosen(wxEVT_COMBOBOX, CXYwinChart::ID_CHANNEL_COMBO);
+    w.GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(w.GetYChannelId(), -1);
+    EXPECT_EQ(w.GetYChannel()->GetTitle().utf8_string(), Title(0));
+}
+
+TEST_F(XYWindowTest, LoopMeasurementsAndFunctionMenus)
+{
+    CXYWindow& w = BuildLoop();
+    // One whole turn: the measurements run up to, not including, the second cursor.
+    CDisplayChannel::SetCursorPositions(0, 1001);
+    CSheet* grid = w.GetXYFnGrid();
+    const int before = grid->GetNumberCols() - 1;
+
+    // "add function" offers no "Delete" and appends a 70 px column.
+    LabelClick(w, grid, before, XY_LENGTH);
+    ASSERT_FALSE(menu_labels.empty());
+    EXPECT_NE(menu_labels.front(), "Delete");
+    LabelClick(w, grid, before + 1, XY_AREA_LOOP);
+    ASSERT_EQ(grid->GetNumberCols(), before + 3);
+    EXPECT_EQ(grid->GetColWidth(before), 70);
+    EXPECT_EQ(grid->GetColLabelValue(before + 1), wxT("Area Loop"));
+    w.UpdateGraph();
+    EXPECT_EQ(Cell(grid, 0, before), "6.283");
+    EXPECT_EQ(Cell(grid, 0, before + 1), "-3.142");
+
+    // A function's label offers "Delete" first; deleting removes the column.
+    LabelClick(w, grid, before);
+    ASSERT_FALSE(menu_labels.empty());
+    EXPECT_EQ(menu_labels.front(), "Delete");
+    wxCommandEvent remove(wxEVT_MENU, CXYWindow::ID_XY_FN_DELETE);
+    w.GetEventHandler()->ProcessEvent(remove);
+    EXPECT_EQ(grid->GetNumberCols(), before + 2);
+    EXPECT_EQ(grid->GetColLabelValue(before), wxT("Area Loop"));
+
+    // Without cursors every column shows "-".
+    CDisplayChannel::SetCursorPositions(-1, -1);
+    w.UpdateXYGridValues();
+    EXPECT_EQ(Cell(grid, 0, before), "-");
+}
+
+TEST_F(XYWindowTest, HeaderWidthReachesEveryStrip)
+{
+    CXYWindow& w = BuildLoop();
+    CSheet* header = w.GetFnGrid();
+    LabelClick(w, header, header->GetNumberCols() - 1, 20083);
+    ASSERT_GT(header->GetNumberCols(), 1);
+    header->SetColWidth(0, 123);
+    wxGridEvent resized(header->GetId(), wxEVT_SHEET_COL_SIZE, header, -1, 0);
+    w.GetEventHandler()->ProcessEvent(resized);
+    EXPECT_EQ((*doc->GetAwinFnMap())[0].m_width, 123);
+    for (CXYwinChart* strip : {w.GetXStrip(), w.GetYStrip()})
+        EXPECT_EQ(strip->GetValueGrid()->GetColWidth(0), 123);
+}
+
+TEST_F(XYWindowTest, MarkersFollowThresholdsAndChannel)
+{
+    CXYWindow& w = BuildLoop();
+    Choose(w.GetMarkerStrip()->GetChannelCombo(), Title(2));
+    ASSERT_NE(w.GetMarkerChannel(), nullptr);
+    CDisplayChannel* pulses = w.GetMarkerChannel();
+    pulses->SetScale(1.5, 0.0);
+
+    // Equal thresholds at half height: one marker per pulse, at its first point.
+    Thresholds(w, 0.0f, 0.0f);
+    const int expected = (POINTS - 100 + PULSE_PERIOD - 1) / PULSE_PERIOD;
+    ASSERT_EQ(static_cast<int>(w.GetMarkers().size()), expected);
+    EXPECT_EQ(w.GetMarkers()[0], 100);
+    EXPECT_EQ(w.GetMarkers()[1], 100 + PULSE_PERIOD);
+    CSheet* sheet = w.GetMarkerSheet();
+    ASSERT_EQ(sheet->GetNumberRows(), expected);
+    EXPECT_EQ(Cell(sheet, 0, 0), "0.100000");
+    EXPECT_EQ(Cell(sheet, 0, 1), "0.809017"); // cos(2 pi 0.1)
+    EXPECT_EQ(Cell(sheet, 0, 3), "1.000000");
+    EXPECT_EQ(sheet->GetCornerLabelValue(), wxT("Options"));
+
+    // Both thresholds above the largest value (1.425 and 1.4925): none.
+    Thresholds(w, 0.9f, 0.99f);
+    EXPECT_TRUE(w.GetMarkers().empty());
+    EXPECT_EQ(sheet->GetNumberRows(), 0);
+
+    // "None" empties the list at once.
+    Thresholds(w, 0.0f, 0.0f);
+    ASSERT_FALSE(w.GetMarkers().empty());
+    Choose(w.GetMarkerStrip()->GetChannelCombo(), "None");
+    EXPECT_EQ(w.GetMarkerChannel(), nullptr);
+    EXPECT_TRUE(w.GetMarkers().empty());
+    EXPECT_EQ(sheet->GetNumberRows(), 0);
+}
+
+TEST_F(XYWindowTest, MarkerTableMenuCopyAndFile)
+{
+    CXYWindow& w = BuildLoop();
+    Choose(w.GetMarkerStrip()->GetChannelCombo(), Title(2));
+    w.GetMarkerChannel()->SetScale(1.5, 0.0);
+    Thresholds(w, 0.0f, 0.0f);
+    const int rows = static_cast<int>(w.GetMarkers().size());
+
+    // The menu opens from the corner and row labels only.
+    LabelClick(w, w.GetMarkerSheet(), 0);
+    EXPECT_EQ(popups, 0);
+    LabelClick(w, w.GetMarkerSheet(), -1);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(menu_labels, (std::vector<std::string>{"Copy", "Export..."}));
+
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+        wxCommandEvent copy(wxEVT_MENU, CXYWindow::ID_COPY_MARKERS);
+        w.GetEventHandler()->ProcessEvent(copy);
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTextDataObject text;
+        EXPECT_TRUE(wxTheClipboard->GetData(text));
+        wxTheClipboard->Close();
+        const std::string copied = text.GetText().utf8_string();
+        EXPECT_EQ(copied.substr(0, copied.find('\n') + 1), "Time\tX Value\tY Value\tMarker Value\n");
+        EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), rows + 1);
+        EXPECT_NE(copied.find("\n0.100000\t0.809017\t0.587785\t1.000000\n"), std::string::npos);
+    }
+
+    testsupport::ScopedDialogExpectations expectations;
+    const std::string csv = files.File("markers.csv");
+    testsupport::ExpectFileDialog(csv, {.save = true});
+    wxCommandEvent save(wxEVT_MENU, CXYWindow::ID_EXPORT_MARKERS);
+    w.GetEventHandler()->ProcessEvent(save);
+    const std::string written = ReadAll(csv);
+    EXPECT_EQ(written.substr(0, written.find('\n') + 1), "Time, X Value, Y Value, Marker Value, \n");
+    EXPECT_NE(written.find("\n0.100000, 0.809017, 0.587785, 1.000000, \n"), std::string::npos);
+
+    testsupport::ExpectFileDialogCancel();
+    w.GetEventHandler()->ProcessEvent(save);
+    EXPECT_FALSE(wxFileExists(U(files.File("MarkerData"))));
+}
+
+TEST_F(XYWindowTest, ExportWritesTheCursorSpan)
+{
+    CXYWindow& w = BuildLoop();
+    CDisplayChannel::SetCursorPositions(1000, 0); // reversed: ascending order is used
+    wxString path = U(files.File("loop.TXT"));
+    ASSERT_EQ(w.Export(path), 0);
+    const std::string text = ReadAll(files.File("loop.TXT"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1001);
+    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "Cos\tSin\t\n1.000000\t0.000000\t\n");
+    for (const char* bad : {"loop.csv", "loop.xlsx", "loop.data"}) {
+        wxString refused = U(files.File(bad));
+        EXPECT_EQ(w.Export(refused), 15);
+        EXPECT_FALSE(wxFileExists(refused));
+    }
+    // A full disk: the writes fail after the file was opened.
+    ASSERT_TRUE(wxFileName::Exists(wxT("/dev/full")));
+    ASSERT_EQ(symlink("/dev/full", files.File("full.txt").c_str()), 0);
+    wxString full = U(files.File("full.txt"));
+    EXPECT_EQ(w.Export(full), 15);
+
+    // Both cursors on one point: the title line only.
+    CDisplayChannel::SetCursorPositions(400, 400);
+    ASSERT_EQ(w.Export(path), 0);
+    EXPECT_EQ(ReadAll(files.File("loop.TXT")), Title(0) + "\t" + Title(1) + "\t\n");
+}
+
+TEST_F(XYWindowTest, WithoutChannelsNothingIsWritten)
+{
+    CXYWindow& w = Build<CXYWindow>();
+    EXPECT_EQ(w.GetXChannel(), nullptr);
+    wxString path = U(files.File("none.txt"));
+    EXPECT_EQ(w.Export(path), 15);
+    EXPECT_FALSE(wxFileExists(path));
+    EXPECT_EQ(w.GetMarkerSheet()->GetNumberRows(), 0);
+}
+
+TEST_F(XYWindowTest, Screenshot)
+{
+    CXYWindow& w = BuildLoop();
+    Choose(w.GetMarkerStrip()->GetChannelCombo(), Title(2));
+    w.GetMarkerChannel()->SetScale(1.5, 0.0);
+    Thresholds(w, 0.0f, 0.0f);
+    CDisplayChannel::SetCursorPositions(0, 1000);
+    LabelClick(w, w.GetXYFnGrid(), w.GetXYFnGrid()->GetNumberCols() - 1, XY_LENGTH);
+    w.GetNotebook()->SetSelection(1);
+    RunPendingEvents();
+    w.GetNotebook()->SetSelection(0);
+    w.UpdateGraph();
+    RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "xy-window.png"));
+    const wxImage picture = w.GetScreenBitmap().ConvertToImage();
+    EXPECT_TRUE(picture.IsOk());
+
+    // The canvas's read-back: the curve in the Y channel's colour, black marker triangles.
+    const wxColour line = w.GetYChannel()->GetLineColor();
+    auto count = [&](const wxColour& colour) {
+        const wxImage canvas = w.GetXYGraph()->CopyImage();
+        int n = 0;
+        for (int y = 0; y < canvas.GetHeight(); ++y)
+            for (int x = 0; x < canvas.GetWidth(); ++x)
+                n += wxColour(canvas.GetRed(x, y), canvas.GetGreen(x, y), canvas.GetBlue(x, y)) == colour;
+        return n;
+    };
+    EXPECT_GT(count(line), 100);
+    const int with_markers = count(*wxBLACK);
+    Choose(w.GetMarkerStrip()->GetChannelCombo(), "None");
+    w.GetXYGraph()->UpdateGraphData();
+    RunPendingEvents();
+    EXPECT_GT(with_markers, count(*wxBLACK) + 4 * 10); // four triangles of some pixels each
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spectrum window
+
+class FFTWindowTest : public ChartWindowTest
+{
+protected:
+    CFFTWindow& BuildSine()
+    {
+        Record();
+        CDisplayChannel::m_num_cursors = 2;
+        CDisplayChannel::SetCursorPositions(0, 1000);
+        CFFTWindow& w = Build<CFFTWindow>();
+        Choose(w.GetStrip()->GetChannelCombo(), Title(3));
+        return w;
+    }
+    static size_t LargestBin(const std::vector<double>& s)
+    {
+        return static_cast<size_t>(std::max_element(s.begin(), s.end()) - s.begin());
+    }
+    wxComboBox* Resolution(CFFTWindow& w) { return testsupport::FindControl<wxComboBox>(w, CFFTWindow::ID_RESOLUTION); }
+};
+
+TEST_F(FFTWindowTest, SpectrumResolutionAndMeasurements)
+{
+    CFFTWindow& w = BuildSine();
+    EXPECT_EQ(w.GetTitle()->GetLabel().utf8_string(), "Power Spectrum of " + Title(3));
+    ASSERT_EQ(w.GetSpectrum().size(), 500u);
+    EXPECT_EQ(LargestBin(w.GetSpectrum()), 50u);
+
+    CSheet* grid = w.GetFFTFnGrid();
+    const int first = grid->GetNumberCols() - 1;
+    LabelClick(w, grid, first, FFT_FREQ_AT_MAX);
+    EXPECT_NE(menu_labels.front(), "Delete");
+    w.GetGraph()->SetCursorPosition(0, 499);
+    w.FFTgraphCursorsChanged();
+    EXPECT_EQ(Cell(grid, 0, first), "50.000");
+
+    Choose(Resolution(w), "10 Hz");
+    ASSERT_EQ(w.GetSpectrum().size(), 50u);
+    EXPECT_EQ(LargestBin(w.GetSpectrum()), 5u);
+
+    // Too fine for the selection: the message, and no spectrum left shown or measured.
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_OK, {.message = "Insufficient data in selection to calculate spectrum at "
+                                                       "requested resolution",
+                                            .caption = "Message"});
+    Choose(Resolution(w), "0.01 Hz");
+    EXPECT_TRUE(w.GetSpectrum().empty());
+    w.DrawFFTGraph();
+    EXPECT_EQ(Cell(grid, 0, first), "-");
+}
+
+TEST_F(FFTWindowTest, NormalizeAutoscalesThePower)
+{
+    CFFTWindow& w = BuildSine();
+    ASSERT_TRUE(testsupport::SetControlValue(testsupport::FindControl<wxCheckBox>(w, CFFTWindow::ID_NORMALIZE), "1"));
+    RunPendingEvents();
+    const std::vector<double>& s = w.GetSpectrum();
+    ASSERT_FALSE(s.empty());
+    EXPECT_DOUBLE_EQ(*std::max_element(s.begin(), s.end()), 1.0);
+    EXPECT_DOUBLE_EQ(w.GetPowerView().max, 1.1);
+    EXPECT_DOUBLE_EQ(w.GetPowerView().min, 0.8 * *std::min_element(s.begin(), s.end()));
+}
+
+TEST_F(FFTWindowTest, DragEndSnapsTheCursors)
+{
+    CFFTWindow& w = BuildSine();
+    auto release = [&] {
+        wxCommandEvent up(wxEVT_BUTTON, CAwinChart::ID_GRAPH);
+        w.GetEventHandler()->ProcessEvent(up);
+        RunPendingEvents();
+    };
+    // A mouse-up without a cursor move changes nothing.
+    CDisplayChannel::SetCursorPositions(100, 700);
+    release();
+    EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 700);
+
+    wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CAwinChart::ID_GRAPH);
+    w.GetEventHandler()->ProcessEvent(moved);
+    release();
+    EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 100);
+    EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 1100);
+    EXPECT_EQ(w.GetSpectrum().size(), 500u);
+
+    // With "SnapToGrid" off the cursors stay.
+    ASSERT_TRUE(testsupport::SetControlValue(testsupport::FindControl<wxCheckBox>(w, CFFTWindow::ID_SNAP), "0"));
+    CDisplayChannel::SetCursorPositions(100, 1700);
+    w.GetEventHandler()->ProcessEvent(moved);
+    release();
+    EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 1700);
+}
+
+TEST_F(FFTWindowTest, ViewButtonsAndFrequencyAxis)
+{
+    CFFTWindow& w = BuildSine();
+    auto click = [&](int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        w.GetEventHandler()->ProcessEvent(event);
+        RunPendingEvents();
+    };
+    w.SetFrequencyView({0.6, 1.0});
+    click(CFFTWindow::ID_DOUBLE);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().from, 0.2);
+    click(CFFTWindow::ID_DOUBLE);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().from, 0.0);
+    EXPECT_EQ(w.GetFrequencyScroll()->GetRange(), 1000);
+    // Both frequency cursors on one bin keep one bin's width.
+    w.GetGraph()->SetCursorPosition(100, 100);
+    long b1 = 0, b2 = 0;
+    w.GetGraph()->GetCursorLocation(b1, b2);
+    ASSERT_EQ(b1, b2);
+    click(CFFTWindow::ID_BETWEEN_CURSORS);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().from, b1 / 500.0);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().to, (b1 + 1) / 500.0);
+
+    w.SetPowerView({0, 1});
+    click(CFFTWindow::ID_ZOOM_IN);
+    EXPECT_DOUBLE_EQ(w.GetPowerView().min, 0.25);
+    EXPECT_DOUBLE_EQ(w.GetPowerView().max, 0.75);
+
+    wxCommandEvent axis(wxEVT_TVX_AXIS_AUTOSCALE, CFFTWindow::ID_X_AXIS);
+    w.GetEventHandler()->ProcessEvent(axis);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().from, 0.0);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().to, 1.0);
+}
+
+TEST_F(FFTWindowTest, ExportAndScreenshot)
+{
+    CFFTWindow& w = BuildSine();
+    wxString path = U(files.File("spectrum.xls"));
+    ASSERT_EQ(w.Export(path), 0);
+    const std::string text = ReadAll(files.File("spectrum.xls"));
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), Title(3) + "\tFFT\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1001);
+    wxString refused = U(files.File("spectrum.csv"));
+    EXPECT_EQ(w.Export(refused), 15);
+
+    CSheet* grid = w.GetFFTFnGrid();
+    LabelClick(w, grid, grid->GetNumberCols() - 1, FFT_FREQ_AT_MAX);
+    LabelClick(w, grid, grid->GetNumberCols() - 1, FFT_MAX_POWER);
+    w.SetFrequencyView({0, 0.25});
+    w.PowerAutoscale();
+    RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "fft-window.png"));
+}
+
+TEST_F(FFTWindowTest, WithoutChannelNothingIsWritten)
+{
+    CFFTWindow& w = Build<CFFTWindow>();
+    EXPECT_EQ(w.GetChannel(), nullptr);
+    wxString path = U(files.File("none.txt"));
+    EXPECT_EQ(w.Export(path), 15);
+    EXPECT_FALSE(wxFileExists(path));
+}
+
+} // namespace xyfftwindows
