@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
