@@ -316,12 +316,12 @@ void CMainFrame::OnExport(wxCommandEvent&)
             bitmap.ConvertToImage().SaveFile(path, entry == EXPORT_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG);
         return;
     }
-    case ExportAction::WINDOW_EXPORT:
-        if (m_current_window == WINDOW_FFT)
-            m_fft_window->Export(path);
-        else
-            m_xy_window->Export(path);
+    case ExportAction::WINDOW_EXPORT: {
+        const int result = m_current_window == WINDOW_FFT ? m_fft_window->Export(path) : m_xy_window->Export(path);
+        if (result != 0)
+            wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
         return;
+    }
     case ExportAction::WITH_OPTIONS: break;
     }
     if (!m_doc || m_current_window < WINDOW_MAIN || m_current_window > WINDOW_SCOPE)
@@ -351,6 +351,9 @@ void CMainFrame::OnExport(wxCommandEvent&)
         result = m_doc->Export(path, count, m_current_window, chosen.mode, points, chosen.titles, chosen.time_column,
                                chosen.file_per_block);
     }
+    // A failed export says why; it must not look like a success that was never announced.
     if (result == 0)
         wxMessageBox(_("Data Exported."), _("Message"), wxOK);
+    else
+        wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
 }

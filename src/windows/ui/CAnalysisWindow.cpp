@@ -1,6 +1,7 @@
 #include "windows/ui/CAnalysisWindow.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <wx/bmpbuttn.h>
@@ -21,10 +22,11 @@
 #include "model/MarkLabelRules.h"
 #include "model/ViewsSections.h"
 #include "windows/FunctionGridFit.h"
-#include "windows/ui/AnalysisWindowImages.h"
+#include "windows/ui/ChartWindowRows.h"
 #include "windows/ui/CAWinChartPanel.h"
 #include "windows/ui/CAwinChart.h"
 #include "windows/ui/CAwinMultiChart.h"
+#include "windows/ui/CFnHeader.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ void CAnalysisWindow::CreateControls()
     m_fn_grid->SetColLabelHeight(FN_HEADER_LABEL_HEIGHT);
     m_fn_grid->SetColWidth(-1, 1);
     header->Add(m_fn_grid, 1, 0, 0);
+    m_fn_header = std::make_unique<CFnHeader>(m_fn_grid, m_fn_scroll, m_document);
 
     m_chart_panel = new CAWinChartPanel(this, ID_CHART_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                                         m_document);
@@ -96,25 +99,7 @@ void CAnalysisWindow::CreateControls()
     m_marks_panel->SetMinSize(wxSize(-1, 15));
     column->Add(m_marks_panel, 0, wxGROW, 0);
 
-    auto* times = new wxBoxSizer(wxHORIZONTAL);
-    column->Add(times, 0, wxGROW, 0);
-    times->Add(new wxStaticText(this, wxID_STATIC, wxString(), wxDefaultPosition, wxSize(20, -1), wxST_NO_AUTORESIZE),
-               0, wxALIGN_CENTER_VERTICAL, 0);
-    const struct
-    {
-        int width;
-        long align;
-        int proportion;
-    } layout[5] = {{90, wxALIGN_LEFT, 0},
-                   {90, wxALIGN_CENTRE_HORIZONTAL, 1},
-                   {180, wxALIGN_CENTRE_HORIZONTAL, 0},
-                   {90, wxALIGN_CENTRE_HORIZONTAL, 1},
-                   {90, wxALIGN_RIGHT, 0}};
-    for (int i = 0; i < 5; ++i) {
-        m_time_labels[i] = new wxStaticText(this, ID_TIME_LABEL_FIRST + i, wxString(), wxDefaultPosition,
-                                            wxSize(layout[i].width, -1), layout[i].align | wxST_NO_AUTORESIZE);
-        times->Add(m_time_labels[i], layout[i].proportion, wxALIGN_CENTER_VERTICAL, 0);
-    }
+    chartrows::AddTimeLabels(this, column, ID_TIME_LABEL_FIRST, m_time_labels);
     m_display_scroll = new wxScrollBar(this, ID_DISPLAY_SCROLL, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
     m_display_scroll->SetScrollbar(0, 1, 100, 1);
     column->Add(m_display_scroll, 0, wxGROW, 0);
@@ -122,13 +107,7 @@ void CAnalysisWindow::CreateControls()
 
 wxBitmap CAnalysisWindow::GetBitmapResource(const wxString& name)
 {
-    if (name == wxT("rc/stacked_icon.xpm"))
-        return wxBitmap(stacked_icon_xpm);
-    if (name == wxT("rc/tiled_icon.xpm"))
-        return wxBitmap(tiled_icon_xpm);
-    if (name == wxT("rc/downarrow.xpm"))
-        return CChannelChart::GetBitmapResource(name);
-    return wxNullBitmap;
+    return chartrows::WindowBitmap(name);
 }
 
 void CAnalysisWindow::SetChartDialogs(CChartDialogs* dialogs)
@@ -145,12 +124,6 @@ void CAnalysisWindow::MarkRedraw()
 {
     m_redraw = true;
     wxWakeUpIdle();
-}
-
-int CAnalysisWindow::FnCount() const
-{
-    const std::vector<FN_STRUCT>* list = m_document ? m_document->GetAwinFnMap() : nullptr;
-    return list ? static_cast<int>(list->size()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,76 +280,32 @@ void CAnalysisWindow::DisplayMarks()
 
 void CAnalysisWindow::UpdateFnGrid()
 {
-    std::vector<FN_STRUCT>* list = m_document ? m_document->GetAwinFnMap() : nullptr;
-    const int n = list ? static_cast<int>(list->size()) : 0;
-    m_fn_grid->CreateGrid(0, n + 1);
-    m_fn_grid->SetColLabelHeight(FN_HEADER_LABEL_HEIGHT);
-    m_fn_grid->SetColWidth(-1, 1);
-    m_fn_grid->SetMinimalAcceptableColWidth(0);
-    for (int k = 0; k < n; ++k) {
-        const FN_STRUCT& entry = (*list)[static_cast<size_t>(k)];
-        m_fn_grid->SetMinimalColWidth(k, fngrid::MIN_SHOWN_WIDTH);
-        m_fn_grid->SetColWidth(k, entry.m_width);
-        m_fn_grid->SetColLabelValue(k, entry.m_label);
-    }
-    m_fn_grid->SetColLabelValue(n, _("add function"));
-    m_fn_grid->AutoSizeCol(n);
-
-    const int width = m_fn_grid->GetClientSize().x - m_fn_grid->GetColWidth(-1);
-    const fngrid::Fit fit = fngrid::FitColumns(n + 1, m_fn_grid->GetColRight(n), width, m_fn_scroll->GetThumbPosition());
-    m_fn_scroll_start_pos = fit.start;
-    for (int k = 0; k < fit.start && k < n; ++k) {
-        m_fn_grid->SetMinimalColWidth(k, 0);
-        m_fn_grid->SetColWidth(k, 0);
-    }
-    m_fn_scroll->SetScrollbar(fit.start, fit.thumb, fit.range, fit.thumb);
-    m_fn_scroll->Show();
+    m_fn_scroll_start_pos = m_fn_header->Lay();
     m_chart_panel->UpdateFnGrid(m_fn_scroll_start_pos);
     Refresh();
 }
 
 void CAnalysisWindow::OnLeftDownFnGrid(wxGridEvent& event)
 {
-    const int c = event.GetCol();
-    m_selected_fn_column = c;
-    if (c < 0)
-        return;
-    auto* menu = new wxMenu;
-    if (c < FnCount()) {
-        menu->Append(ID_FN_DELETE, _("Delete"));
-        menu->AppendSeparator();
-    } else {
-        m_selected_fn_column = -1;
-    }
-    AppResources::CreateAWinFunctionMenu(menu);
-    CChannelChart::ShowPopupMenu(*this, menu);
+    m_fn_header->OnLabelClick(*this, event);
 }
 
 void CAnalysisWindow::OnFnAddChange(wxCommandEvent& event)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(event.GetId(), m_selected_fn_column);
-    UpdateFnGrid();
+    if (m_fn_header->AddChange(event.GetId()))
+        UpdateFnGrid();
 }
 
 void CAnalysisWindow::DeleteFnColumn(wxCommandEvent&)
 {
-    if (!m_document)
-        return;
-    m_document->AddReplaceAwinFn(-1, m_selected_fn_column);
-    UpdateFnGrid();
+    if (m_fn_header->DeleteColumn())
+        UpdateFnGrid();
 }
 
 void CAnalysisWindow::OnFnGridColResize(wxGridEvent& event)
 {
-    const int c = event.GetCol();
-    m_selected_fn_column = c;
-    std::vector<FN_STRUCT>* list = m_document ? m_document->GetAwinFnMap() : nullptr;
-    if (!list || c < 0 || c >= static_cast<int>(list->size()))
-        return;
-    (*list)[static_cast<size_t>(c)].m_width = m_fn_grid->GetColWidth(c);
-    m_chart_panel->UpdateFnGrid(m_fn_scroll_start_pos);
+    if (m_fn_header->ColumnResized(event.GetCol()))
+        m_chart_panel->UpdateFnGrid(m_fn_scroll_start_pos);
 }
 
 void CAnalysisWindow::OnFnScroll(wxScrollEvent&)
@@ -416,4 +345,9 @@ void CAnalysisWindow::OnButtonAwinStackedClick(wxCommandEvent&)
     m_stacked_button->SetBitmapPressed(GetBitmapResource(pressed));
     Layout();
     MarkRedraw();
+}
+
+int CAnalysisWindow::GetSelectedFnColumn() const
+{
+    return m_fn_header->GetClickedColumn();
 }

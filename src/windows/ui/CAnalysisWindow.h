@@ -10,11 +10,13 @@
 #pragma once
 
 #include <list>
+#include <memory>
 
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
 #include "windows/StandInCalls.h"
+#include "windows/ui/CFnHeader.h"
 #include "windows/ui/IChartWindow.h"
 
 class CAWinChartPanel;
@@ -85,7 +87,7 @@ public:
     bool IsRedrawDue() const { return m_redraw; }
     int GetDrawCount() const { return m_draw_count; }
     int GetFnStartPos() const { return m_fn_scroll_start_pos; }
-    int GetSelectedFnColumn() const { return m_selected_fn_column; }
+    int GetSelectedFnColumn() const;
     CSheet* GetFnGrid() const { return m_fn_grid; }
     wxScrollBar* GetFnScroll() const { return m_fn_scroll; }
     wxScrollBar* GetDisplayScroll() const { return m_display_scroll; }
@@ -114,7 +116,6 @@ public:
 private:
     void CreateControls();
     void MarkRedraw();
-    int FnCount() const;
 
     CSheet* m_fn_grid = nullptr;
     wxScrollBar* m_fn_scroll = nullptr;
@@ -129,7 +130,7 @@ private:
     bool m_redraw = false;
     int m_draw_count = 0;
     CPtlDocument* m_document = nullptr;
-    int m_selected_fn_column = -1;
+    std::unique_ptr<CFnHeader> m_fn_header;
     int m_fn_scroll_start_pos = 0;
     bool m_tiled = true;
     std::list<CMark>* m_mark_list = nullptr;

@@ -268,16 +268,43 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
     Send(11026);
     EXPECT_TRUE(seen.separate_enabled);
 
-    // XY and FFT export themselves without the options dialog.
+    // XY and FFT export themselves without the options dialog; a failure shows the data module's
+    // message for the window's result (the stand-ins fail with code 15).
+    const std::string failed = CPtlDocument::GetError(15).ToStdString();
     Send(11005);
     ExpectExportFile(3, dir.File("xy"));
+    testsupport::ExpectMessageBox(wxID_OK, {failed, std::nullopt});
     Send(11026);
     EXPECT_EQ(f.GetXYWindow()->Calls("Export"), 1);
     Send(11006);
     ExpectExportFile(2, dir.File("fft.txt"));
+    testsupport::ExpectMessageBox(wxID_OK, {failed, std::nullopt});
     Send(11026);
     EXPECT_EQ(f.GetFFTWindow()->Calls("Export"), 1);
     EXPECT_EQ(f.GetFFTWindow()->m_last_export_path.AfterLast('.'), wxT("xls"));
+}
+
+TEST_F(OutputCommandTest, FailedScopeExportShowsTheDataModulesMessage)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    CMainFrame& f = Build();
+    WithData(1);
+    Send(11003);
+    ASSERT_EQ(f.GetCurrentWindow(), mainframe::WINDOW_SCOPE);
+    // A folder where the file should go: the export cannot open it.
+    const wxString blocked = wxString::FromUTF8(dir.File("blocked.txt"));
+    ASSERT_TRUE(wxFileName::Mkdir(blocked));
+    wxString path = blocked;
+    int count = 0;
+    const int code = f.GetScopeWindow()->Export(path, count, 0, 1, true, true);
+    ASSERT_NE(code, 0);
+
+    OptionBoxes seen;
+    ExpectExportFile(3, dir.File("blocked"));
+    ExpectExportOptions(seen);
+    testsupport::ExpectMessageBox(wxID_OK, {CPtlDocument::GetError(code).utf8_string(), std::nullopt});
+    Send(11026);
+    EXPECT_EQ(f.GetScopeWindow()->Calls("Export"), 2);
 }
 
 TEST_F(OutputCommandTest, CancelledExportWritesNothing)
