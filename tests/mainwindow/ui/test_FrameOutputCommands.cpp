@@ -291,10 +291,10 @@ TEST_F(OutputCommandTest, FailedScopeExportShowsTheDataModulesMessage)
     WithData(1);
     Send(11003);
     ASSERT_EQ(f.GetCurrentWindow(), mainframe::WINDOW_SCOPE);
-    // A folder where the file should go: the export cannot open it.
-    const wxString blocked = wxString::FromUTF8(dir.File("blocked.txt"));
-    ASSERT_TRUE(wxFileName::Mkdir(blocked));
-    wxString path = blocked;
+    // A folder where the first sweep's file should go (text files are numbered by sweep): the
+    // export cannot open it.
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(dir.File("blocked1.txt"))));
+    wxString path = wxString::FromUTF8(dir.File("blocked.txt"));
     int count = 0;
     const int code = f.GetScopeWindow()->Export(path, count, 0, 1, true, true);
     ASSERT_NE(code, 0);

@@ -494,6 +494,37 @@ TEST_F(ScopeWindowTest, StripsBoundAtOnceWithoutCalculations)
     EXPECT_TRUE(Logged(log, "Please Select a region with 2 cursors"));
 }
 
+TEST_F(ScopeWindowTest, UnitsOffAndSashDragOnScopeStrips)
+{
+    RecordSweeps(3);
+    Build();
+    CChannelUnitsSettings& u = *doc->GetChannelUnitsSettings(Strip(0).GetDsplChannel()->GetMappedIndex());
+    u.m_cal_slope = 2.0;
+    u.m_cal_offset = 1.0;
+    u.m_scale_max = 5.0;
+    u.m_scale_min = -5.0;
+    Strip(0).GetDsplChannel()->OnChannelSettingsChanged();
+    CScopeWinChart::m_current_ch_id = CAWinChartPanel::ID_FIRST_STRIP;
+    wxCommandEvent off(wxEVT_MENU, ID_CH_UNITS_OFF);
+    Strip(0).GetEventHandler()->ProcessEvent(off);
+    EXPECT_DOUBLE_EQ(u.m_cal_slope, 1.0);
+    EXPECT_DOUBLE_EQ(u.m_cal_offset, 0.0);
+    EXPECT_DOUBLE_EQ(u.m_scale_max, 2.0);
+    EXPECT_DOUBLE_EQ(u.m_scale_min, -3.0);
+
+    // The first strip's sash dragged 40 px lower: it grows by 40, the second shrinks by 40.
+    const int first = Panel().GetSashWindow(0)->GetSize().y;
+    const int second = Panel().GetSashWindow(1)->GetSize().y;
+    wxSashEvent drag(CAWinChartPanel::ID_FIRST_SASH, wxSASH_BOTTOM);
+    drag.SetEventObject(Panel().GetSashWindow(0));
+    drag.SetDragRect(wxRect(0, 0, 500, first + 40));
+    drag.SetDragStatus(wxSASH_STATUS_OK);
+    Panel().GetEventHandler()->ProcessEvent(drag);
+    RunPendingEvents();
+    EXPECT_NEAR(Panel().GetSashWindow(0)->GetSize().y, first + 40, 1);
+    EXPECT_NEAR(Panel().GetSashWindow(1)->GetSize().y, second - 40, 1);
+}
+
 TEST_F(ScopeWindowTest, HeaderColumnsReachTheScopeStripsOnly)
 {
     RecordSweeps(3);
