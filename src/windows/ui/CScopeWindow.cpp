@@ -159,7 +159,7 @@ void CScopeWindow::ActivateWindow()
         m_row.ReloadGroups(*m_sweeps);
     InitializeSweepGrid();
     UpdateFnGrid();
-    OnViewChanged();
+    RebindStrips();
     m_clicked_col = -1;
 }
 
@@ -172,6 +172,11 @@ void CScopeWindow::UpdateGraph()
 void CScopeWindow::OnViewChanged()
 {
     Count("OnViewChanged");
+    RebindStrips();
+}
+
+void CScopeWindow::RebindStrips()
+{
     m_chart_panel->ChangeView();
     MarkRedraw();
 }

@@ -140,6 +140,8 @@ public:
 private:
     void CreateControls();
     void MarkRedraw();
+    // One strip per channel of the current view (the frame's view change, without its count).
+    void RebindStrips();
     // Lays the grid, its highlights, the combo box, the scroll bar and the mode button out from
     // the row; `current` is the sweep current before the row was rebuilt (-1: follow the end).
     void LaySweepRow(int current);
