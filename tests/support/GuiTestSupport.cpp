@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include "common/ui/CFloatSpin.h"
+
 #include <wx/numdlg.h>
 #include <wx/spinctrl.h>
 
@@ -466,6 +468,9 @@ void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
         if (check.wildcard) {
             EXPECT_EQ(Utf8(files->GetWildcard()), *check.wildcard);
         }
+        // A filter change makes the chooser forget the name, so the filter goes first.
+        if (check.filter)
+            files->SetFilterIndex(*check.filter);
         // The native chooser takes a path in its own time: wait (bounded) until it reports it.
         const wxString wanted = wxString::FromUTF8(path);
         files->SetPath(wanted);
@@ -475,6 +480,9 @@ void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_EQ(Utf8(files->GetPath()), path) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\" took no path";
+        if (check.filter) {
+            EXPECT_EQ(files->GetFilterIndex(), *check.filter) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\"";
+        }
         return wxID_OK;
     });
 }
@@ -544,6 +552,16 @@ bool SetControlValue(wxWindow* control, const std::string& value)
         wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
         event.SetEventObject(spin);
         event.SetPosition(spin->GetValue());
+        return spin->HandleWindowEvent(event), true;
+    }
+    if (auto* spin = dynamic_cast<CFloatSpin*>(control)) {
+        // The program's float spin keeps its own value beside the toolkit's: set it through its
+        // own calls, as typing does.
+        double number = 0;
+        if (!text.ToCDouble(&number) || !spin->SetValue(number))
+            return false;
+        wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, spin->GetId(), spin->GetValue());
+        event.SetEventObject(spin);
         return spin->HandleWindowEvent(event), true;
     }
     if (auto* spin = dynamic_cast<wxSpinCtrlDouble*>(control)) {

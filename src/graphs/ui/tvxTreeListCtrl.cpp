@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/dataview.h>
+#include <wx/dc.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>

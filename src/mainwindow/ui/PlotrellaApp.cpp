@@ -22,12 +22,14 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/AutoMarkDialogs.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
+#include "setup/ui/CFunctionSetupDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 CMainFrame* m_frame = nullptr;
@@ -39,6 +41,8 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
 {
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
+    RegisterAnalysisModules(*dialogs);
+    dialogs->SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
     return dialogs;
 }
 
