@@ -247,6 +247,7 @@ public:
     void SetEventVector(std::vector<CEvent>& events) { m_data_module.SetEventVector(events); }
     int DeleteSweep(int sweep) { return m_data_module.DeleteSweep(sweep); }
     int EditSweepTitle(int sweep) { return m_data_module.EditSweepTitle(sweep); }
+    int SetSweepTitle(int sweep, const wxString& title) { return m_data_module.SetSweepTitle(sweep, title); }
     int DeleteSweepGroup(int group) { return m_data_module.DeleteSweepGroup(group); }
     wxString GetLastError() const { return m_data_module.GetLastError(); }
     static wxString GetError(int code) { return CDataModule::GetError(code); }

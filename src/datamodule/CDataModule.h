@@ -273,6 +273,9 @@ public:
     // Asks for a new title; OK stores it as the block name (empty falls back to the default).
     // 0 in every case.
     int EditSweepTitle(int sweep);
+    // Renames sweep `sweep`'s block to `title` without asking and rebuilds the names. 0 (also
+    // for a sweep that does not exist, which changes nothing).
+    int SetSweepTitle(int sweep, const wxString& title);
     // Asks, then removes the group; its sweeps stay. 0 when deleted, -6 otherwise.
     int DeleteSweepGroup(int group);
 

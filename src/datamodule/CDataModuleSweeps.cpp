@@ -41,10 +41,17 @@ int CDataModule::EditSweepTitle(int sweep)
         return 0;
     auto it = std::next(m_block_list.begin(), sweep);
     wxString title = it->GetBlockName();
-    if (m_ui->EnterText(_("Please enter the new title"), _("Edit Sweep Title"), title)) {
-        it->SetBlockName(title);
-        UpdateBlockList();
-    }
+    if (m_ui->EnterText(_("Please enter the new title"), _("Edit Sweep Title"), title))
+        SetSweepTitle(sweep, title);
+    return 0;
+}
+
+int CDataModule::SetSweepTitle(int sweep, const wxString& title)
+{
+    if (sweep < 0 || static_cast<size_t>(sweep) >= m_block_list.size())
+        return 0;
+    std::next(m_block_list.begin(), sweep)->SetBlockName(title);
+    UpdateBlockList();
     return 0;
 }
 

@@ -91,3 +91,16 @@ TEST(SweepEdits, EditTitleAndDeleteGroup)
     EXPECT_TRUE(m.data.GetSweepGroupVector().empty());
     EXPECT_EQ(m.Names().size(), 2u);
 }
+
+TEST(SweepEdits, SetTitleRenamesTheBlockWithoutAsking)
+{
+    SweepModule m(3, {0});
+    EXPECT_EQ(m.data.SetSweepTitle(2, wxT("late")), 0);
+    EXPECT_EQ(m.data.SetSweepTitle(3, wxT("none")), 0); // no such sweep: nothing changes
+    EXPECT_EQ(m.data.SetSweepTitle(-1, wxT("none")), 0);
+    EXPECT_TRUE(m.ui.Calls("text").empty());
+    // The block carries the name (it is saved with the block), so a rebuild of the names keeps it.
+    m.data.UpdateBlockList();
+    EXPECT_EQ(m.Names(), (std::vector<wxString>{wxT("s0"), wxT("s1"), wxT("late")}));
+    EXPECT_EQ(m.data.GetBlockNameVector()->Item(2), wxT("late"));
+}

@@ -8,7 +8,7 @@
 
 #include "model/MarkLabelRules.h"
 #include "mainwindow/SidePanelRules.h"
-#include "mainwindow/SweepListRules.h"
+#include "graphs/SweepListRules.h"
 #include "model/CMark.h"
 
 namespace {
@@ -173,6 +173,12 @@ TEST(SweepList, FitFollowsTheNewestSweepOrCoversTheRange)
         // A newest label wider than the list stays in view.
         {{40, 40, 900}, 400, 0, -1, 2, 1, 3, 2},
     };
+    // A list that keeps the user's place while the newest sweep is current still follows the end
+    // when none is.
+    const auto kept = sweeplist::FitSweepList(thirty, 400, 3, 29, false);
+    EXPECT_EQ(kept.first_visible, 3);
+    EXPECT_EQ(kept.current, 29);
+    EXPECT_EQ(sweeplist::FitSweepList(thirty, 400, 3, -1, false).first_visible, 21);
     for (const Case& c : cases) {
         const auto fit = sweeplist::FitSweepList(c.widths, c.sheet, c.scroll, c.current);
         EXPECT_EQ(fit.first_visible, c.first) << c.widths.size() << " " << c.current;

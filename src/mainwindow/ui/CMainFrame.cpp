@@ -572,7 +572,7 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
     m_analysis_window = new CAnalysisWindow(m_windows_panel, 11105, wxDefaultPosition, wxDefaultSize, 0, m_doc);
     m_analysis_window->Hide();
     m_windows_sizer->Add(m_analysis_window, 1, wxEXPAND);
-    m_scope_window = new CScopeWindow(m_windows_panel, 11106, wxDefaultPosition, wxDefaultSize, 0);
+    m_scope_window = new CScopeWindow(m_windows_panel, 11106, wxDefaultPosition, wxDefaultSize, 0, m_doc);
     m_scope_window->Hide();
     m_windows_sizer->Add(m_scope_window, 1, wxEXPAND);
     m_xy_window = new CXYWindow(m_windows_panel, 11107, wxDefaultPosition, wxDefaultSize, 0, m_doc);

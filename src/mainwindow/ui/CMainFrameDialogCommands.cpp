@@ -18,6 +18,7 @@
 #include "mainwindow/ui/CProMainWindow.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "model/CDisplayChannel.h"
+#include "windows/ui/CScopeWindow.h"
 #include "windows/ui/IChartWindow.h"
 
 using namespace mainframe;
@@ -29,6 +30,8 @@ void CMainFrame::SetChartDialogs(CChartDialogs* dialogs)
         m_main_window->GetChartPanel()->SetChartDialogs(dialogs);
     if (m_analysis_window)
         m_analysis_window->SetChartDialogs(dialogs);
+    if (m_scope_window)
+        m_scope_window->SetChartDialogs(dialogs);
 }
 
 CChartDialogs& CMainFrame::Dialogs() const

@@ -29,6 +29,7 @@
 #include <wx/icon.h>
 #include <wx/panel.h>
 
+#include "graphs/ui/SweepLabelRow.h"
 #include "mainwindow/DisplayTimer.h"
 #include "mainwindow/RecordingControl.h"
 #include "mainwindow/StimulatorCalls.h"
@@ -364,16 +365,14 @@ private:
     wxPoint PanelPoint(const wxMouseEvent& event) const;
     void EndLabelDrag();
     int SweepCount() const;
-    int SweepLabelWidth(wxDC& dc, const wxString& name);
     void ShowSweep(int sweep);
     void ApplyVoltmeterPane(bool limit);
     void AfterBarShown(bool records_width);
     void RunStimCommand(int id);
 
     std::unique_ptr<IStimulatorCalls> m_stim_calls;
-    // Label widths of the sweep list by sweep name, measured with m_sweep_label_font.
-    std::unordered_map<wxString, int, wxStringHash, wxStringEqual> m_sweep_label_widths;
-    wxFont m_sweep_label_font;
+    // The sweep list's labels, their widths kept by name.
+    CSweepLabelRow m_sweep_labels;
     // ---- End of the marks bar, sweep list and side panels block
 
     static MenuPopup s_menu_popup;

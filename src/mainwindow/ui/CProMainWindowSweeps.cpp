@@ -16,17 +16,12 @@
 #include "app/CPtlDocument.h"
 #include "common/SharedConstants.h"
 #include "graphs/ui/CSheet.h"
-#include "mainwindow/SweepListRules.h"
+#include "graphs/ui/SweepLabelRow.h"
+#include "graphs/SweepListRules.h"
 
 namespace {
 
 bool IsSweepMode(int acquisition_mode) { return acquisition_mode >= 1 && acquisition_mode <= 3; }
-
-// The grid sizes a column to its label as its text width plus this margin.
-constexpr int LABEL_MARGIN = 10;
-constexpr int SMALLEST_SWEEP_COLUMN = 5;
-// An empty label gets the width of a fresh grid column.
-constexpr int EMPTY_LABEL_WIDTH = 80;
 
 } // namespace
 
@@ -34,22 +29,6 @@ int CProMainWindow::SweepCount() const
 {
     const wxArrayString* names = m_document->GetBlockNameVector();
     return names ? static_cast<int>(names->size()) : 0;
-}
-
-int CProMainWindow::SweepLabelWidth(wxDC& dc, const wxString& name)
-{
-    const auto found = m_sweep_label_widths.find(name);
-    if (found != m_sweep_label_widths.end())
-        return found->second;
-    int width = EMPTY_LABEL_WIDTH;
-    if (!name.empty()) {
-        wxCoord w = 0, h = 0;
-        dc.GetMultiLineTextExtent(name, &w, &h);
-        width = w + LABEL_MARGIN;
-    }
-    width = std::max(width, SMALLEST_SWEEP_COLUMN);
-    m_sweep_label_widths.emplace(name, width);
-    return width;
 }
 
 void CProMainWindow::UpdateSweepGrid()
@@ -76,21 +55,11 @@ void CProMainWindow::UpdateSweepGrid()
         Layout();
 
     const wxArrayString* names = m_document->GetBlockNameVector();
-    const int n = names ? static_cast<int>(names->size()) : 0;
 
     // Label widths are measured once per name and font and kept: a list of thousands of sweeps
     // is rebuilt at every new sweep.
-    const wxFont font = m_sweep_sheet->GetLabelFont();
-    if (!m_sweep_label_font.IsOk() || font != m_sweep_label_font ||
-        m_sweep_label_widths.size() > 4u * static_cast<size_t>(n) + 1024u) {
-        m_sweep_label_widths.clear();
-        m_sweep_label_font = font;
-    }
-    wxClientDC dc(m_sweep_sheet);
-    dc.SetFont(font);
-    std::vector<int> widths(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        widths[static_cast<size_t>(i)] = SweepLabelWidth(dc, (*names)[static_cast<size_t>(i)]);
+    const wxArrayString no_names;
+    const std::vector<int> widths = m_sweep_labels.MeasureLabels(*m_sweep_sheet, names ? *names : no_names);
 
     const sweeplist::SweepListFit fit = sweeplist::FitSweepList(widths, m_sweep_sheet->GetClientSize().x,
                                                                 m_sweep_scroll_bar->GetThumbPosition(), m_current_sweep);
@@ -100,34 +69,9 @@ void CProMainWindow::UpdateSweepGrid()
     // The sweeps scrolled off before the first visible one get no column at all: the grid re-adds
     // the right edges of every later column whenever it sizes one, so hiding thousands of columns
     // one by one would cost their square. Column c of the sheet is sweep c + m_first_sweep_column.
-    const int shown = n - m_first_sweep_column;
-    m_sweep_sheet->BeginBatch();
-    m_sweep_sheet->CreateGrid(0, shown);
-    m_sweep_sheet->SetColLabelHeight(16);
-    m_sweep_sheet->SetColWidth(-1, 1);
-    m_sweep_sheet->SetMinimalAcceptableColWidth(0);
-    m_sweep_sheet->SetSelectionBackground(RecordColour);
-    // The most common width becomes the default; only the other columns are sized one by one.
-    std::unordered_map<int, int> frequency;
-    int common = EMPTY_LABEL_WIDTH, common_count = 0;
-    for (int i = m_first_sweep_column; i < n; ++i) {
-        const int count = ++frequency[widths[static_cast<size_t>(i)]];
-        if (count > common_count) {
-            common = widths[static_cast<size_t>(i)];
-            common_count = count;
-        }
-    }
-    m_sweep_sheet->SetDefaultColSize(common, true);
-    for (int c = 0; c < shown; ++c) {
-        const size_t sweep = static_cast<size_t>(c + m_first_sweep_column);
-        m_sweep_sheet->SetColLabelValue(c, (*names)[sweep]);
-        m_sweep_sheet->SetMinimalColWidth(c, SMALLEST_SWEEP_COLUMN);
-        if (widths[sweep] != common)
-            m_sweep_sheet->SetColWidth(c, widths[sweep]);
-    }
+    CSweepLabelRow::Fill(*m_sweep_sheet, names ? *names : no_names, widths, m_first_sweep_column, 16);
     if (m_current_sweep >= m_first_sweep_column)
         m_sweep_sheet->SetLabelBackgroundColour(m_current_sweep - m_first_sweep_column, Sweep_SelectColour);
-    m_sweep_sheet->EndBatch();
 
     m_sweep_scroll_bar->SetScrollbar(m_first_sweep_column, fit.thumb, fit.range, fit.thumb);
     if (IsIdle() && m_current_sweep >= 0) {

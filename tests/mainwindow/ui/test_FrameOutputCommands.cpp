@@ -288,6 +288,29 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
     EXPECT_EQ(f.GetFFTWindow()->m_last_export_path.AfterLast('.'), wxT("xls"));
 }
 
+TEST_F(OutputCommandTest, FailedScopeExportShowsTheDataModulesMessage)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    CMainFrame& f = Build();
+    WithData(1);
+    Send(11003);
+    ASSERT_EQ(f.GetCurrentWindow(), mainframe::WINDOW_SCOPE);
+    // A folder where the first sweep's file should go (text files are numbered by sweep): the
+    // export cannot open it.
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(dir.File("blocked1.txt"))));
+    wxString path = wxString::FromUTF8(dir.File("blocked.txt"));
+    int count = 0;
+    const int code = f.GetScopeWindow()->Export(path, count, 0, 1, true, true);
+    ASSERT_NE(code, 0);
+
+    OptionBoxes seen;
+    ExpectExportFile(3, dir.File("blocked"));
+    ExpectExportOptions(seen);
+    testsupport::ExpectMessageBox(wxID_OK, {CPtlDocument::GetError(code).utf8_string(), std::nullopt});
+    Send(11026);
+    EXPECT_EQ(f.GetScopeWindow()->Calls("Export"), 2);
+}
+
 TEST_F(OutputCommandTest, AnExportThatCannotBeWrittenIsReported)
 {
     testsupport::ScopedDialogExpectations expectations;

@@ -1,10 +1,11 @@
-#include "mainwindow/SweepListRules.h"
+#include "graphs/SweepListRules.h"
 
 #include <algorithm>
 
 namespace sweeplist {
 
-SweepListFit FitSweepList(const std::vector<int>& column_widths, int sheet_width, int scroll_position, int current)
+SweepListFit FitSweepList(const std::vector<int>& column_widths, int sheet_width, int scroll_position, int current,
+                          bool follow_newest)
 {
     SweepListFit fit;
     const int n = static_cast<int>(column_widths.size());
@@ -23,7 +24,7 @@ SweepListFit FitSweepList(const std::vector<int>& column_widths, int sheet_width
         fit.thumb = static_cast<int>(2 * shown / 3);
         // A current sweep that is none of the sweeps becomes the newest below, so it follows the
         // end as well.
-        if (current < 0 || current >= n - 1) {
+        if (current < 0 || current >= n || (follow_newest && current == n - 1)) {
             fit.first_visible = 0;
             long long edge = 0;
             for (int j = 0; j < n; ++j) {

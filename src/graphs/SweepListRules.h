@@ -26,8 +26,11 @@ struct SweepListFit
 // for none yet). When the labels do not all fit and the current sweep is the newest (or none),
 // the list follows its end: the first visible column is the one after the first column whose
 // right edge lies beyond (total − sheet width), and the thumb covers the columns from there.
-// When they all fit, the thumb covers the whole range.
-SweepListFit FitSweepList(const std::vector<int>& column_widths, int sheet_width, int scroll_position, int current);
+// When they all fit, the thumb covers the whole range. A list that keeps the user's scroll
+// position while the newest sweep is current (the scope window's) passes `follow_newest` false:
+// it follows the end only when no sweep is current.
+SweepListFit FitSweepList(const std::vector<int>& column_widths, int sheet_width, int scroll_position, int current,
+                          bool follow_newest = true);
 
 // The sweep shown after a click on column `clicked`; -1 when nothing changes (during an
 // acquisition, a click on the sweep already shown, or a column that is not a sweep).
