@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include <wx/msgdlg.h>
 #include <wx/bmpbuttn.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
