@@ -10,4 +10,4 @@ test_home="$(mktemp -d)"
 trap 'rm -rf "$test_home"' EXIT
 export HOME="$test_home"
 unset XDG_DATA_HOME XDG_CONFIG_HOME
-xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x1024x24" "$@"
+"$(dirname "$0")/with-xvfb.sh" "$@"

@@ -14,7 +14,7 @@ program="$1"
 # server's state (other clients, authority) cannot stop the program from starting.
 if [ -z "${PLOTRELLA_SMOKE_SERVER:-}" ]; then
   export PLOTRELLA_SMOKE_SERVER=1
-  exec xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec "$(dirname "$0")/with-xvfb.sh" bash "$0" "$@"
 fi
 export GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
 test_home="$(mktemp -d)"

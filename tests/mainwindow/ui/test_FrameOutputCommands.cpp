@@ -268,11 +268,9 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
     Send(11026);
     EXPECT_TRUE(seen.separate_enabled);
 
-    // XY and FFT export themselves without the options dialog; what they could not write is
-    // reported (these windows write nothing yet).
+    // XY and FFT export themselves without the options dialog.
     Send(11005);
     ExpectExportFile(3, dir.File("xy"));
-    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::nullopt});
     Send(11026);
     EXPECT_EQ(f.GetXYWindow()->Calls("Export"), 1);
     EXPECT_TRUE(wxFileExists(wxString::FromUTF8(dir.File("xy.txt"))));
@@ -282,7 +280,6 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
                                             std::string("Message")});
     Send(11006);
     ExpectExportFile(2, dir.File("fft.txt"));
-    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::nullopt});
     Send(11026);
     EXPECT_EQ(f.GetFFTWindow()->Calls("Export"), 1);
     EXPECT_EQ(f.GetFFTWindow()->m_last_export_path.AfterLast('.'), wxT("xls"));
