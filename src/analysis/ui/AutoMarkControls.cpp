@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "app/CPtlDocument.h"

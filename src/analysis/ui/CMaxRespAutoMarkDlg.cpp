@@ -1,5 +1,6 @@
 #include "analysis/ui/CMaxRespAutoMarkDlg.h"
 
+#include <wx/statbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/statbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 

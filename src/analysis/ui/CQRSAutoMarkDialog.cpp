@@ -1,5 +1,6 @@
 #include "analysis/ui/CQRSAutoMarkDialog.h"
 
+#include <wx/statbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 

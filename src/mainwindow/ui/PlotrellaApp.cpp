@@ -28,32 +28,22 @@
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
+#include "setup/ui/CUnitsChartDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 CMainFrame* m_frame = nullptr;
 
 namespace {
 
-<<<<<<< HEAD
-=======
-// The document's dialogs of the program: the factory-reset key is the Control key held at start.
-class CStartUpDocumentDialogs : public CNullDocumentDialogs
-{
-public:
-    bool IsFactoryResetKeyDown() override { return wxGetKeyState(WXK_CONTROL); }
-    static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
-    bool IsKeyDown(int key_code) override { return wxGetKeyState(static_cast<wxKeyCode>(key_code)); }
-};
-
 // The program's chart dialogs, with the dialogs of the floors above the chart windows handed in.
 std::unique_ptr<CChartDialogs> MakeChartDialogs()
 {
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
+    dialogs->SetUnitsDialogs(&GetUnitsChartDialogs());
     return dialogs;
 }
 
->>>>>>> i57
 // The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
 void CloseOnSignal()
 {
