@@ -262,13 +262,18 @@ void CMultiPointCalDlg::OnExport(wxCommandEvent&)
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (chooser.ShowModal() != wxID_OK)
         return;
+    // A name typed with one of the three extensions is written in that format; any other name
+    // takes the extension of the filter chosen.
     wxFileName name(chooser.GetPath());
-    static const wxString kExtensions[] = {wxT("txt"), wxT("jpg"), wxT("png")};
-    const int filter = std::clamp(chooser.GetFilterIndex(), 0, 2);
-    name.SetExt(kExtensions[filter]);
+    FileKind kind = FileKindFromPath(name.GetFullPath());
+    if (kind != FileKind::Text && kind != FileKind::Jpeg && kind != FileKind::Png) {
+        static const wxString kExtensions[] = {wxT("txt"), wxT("jpg"), wxT("png")};
+        name.SetExt(kExtensions[std::clamp(chooser.GetFilterIndex(), 0, 2)]);
+        kind = FileKindFromPath(name.GetFullPath());
+    }
     const wxString path = name.GetFullPath();
     bool written = false;
-    switch (FileKindFromPath(path)) {
+    switch (kind) {
     case FileKind::Text: written = ExportText(path); break;
     case FileKind::Jpeg: written = ExportImage(path, true); break;
     case FileKind::Png: written = ExportImage(path, false); break;
@@ -278,7 +283,7 @@ void CMultiPointCalDlg::OnExport(wxCommandEvent&)
         wxMessageBox(CDataModule::GetError(kExportFailedCode), _("Message"), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
-    if (filter == 0)
+    if (kind == FileKind::Text)
         wxMessageBox(_("File Exported."), _("Message"), wxOK | wxCENTRE, this);
 }
 
