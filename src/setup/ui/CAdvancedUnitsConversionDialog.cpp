@@ -44,7 +44,7 @@ void CAdvancedUnitsConversionDialog::CreateControls()
     top->Add(m_all_blocks, 0, wxALL, 5);
 
     const auto make_spin = [this](int id) {
-        auto* spin = new CFloatSpin(this, id, wxT("0"), wxDefaultPosition, wxSize(150, -1), wxSP_ARROW_KEYS,
+        auto* spin = new CFloatSpin(this, id, wxT("0"), wxDefaultPosition, wxSize(210, -1), wxSP_ARROW_KEYS,
                                     -kSpinLimit, kSpinLimit, 0, 6);
         return spin;
     };

@@ -73,6 +73,7 @@ void CMultiPointCalDlg::CreateControls()
     m_table->SetColLabelValue(0, _("Current Value"));
     m_table->SetColLabelValue(1, _("Calibrated Value"));
     m_table->SetRowLabelSize(30);
+    m_table->AutoSizeCols();
     middle->Add(m_table, 1, wxEXPAND | wxALL, 5);
     auto* right = new wxBoxSizer(wxVERTICAL);
     m_xy = new CGenGraph(this, ID_XY, wxDefaultPosition, wxSize(300, 150), wxSUNKEN_BORDER, wxT("fit plot"), 2);
@@ -162,6 +163,7 @@ void CMultiPointCalDlg::SetDialogParameters(CCompChannelSettings* record, CDispl
         m_table->SetCellValue(static_cast<int>(i), 1, rows[i].second);
     }
     m_table->EndBatch();
+    m_table->AutoSizeCols();
     GetSizer()->SetSizeHints(this);
     Layout();
     Refresh();
@@ -212,6 +214,7 @@ void CMultiPointCalDlg::OnConvert(wxCommandEvent&)
     const int row = m_table->GetNumberRows() - 1;
     m_table->SetCellValue(row, 0, m_current_value->GetValue());
     m_table->SetCellValue(row, 1, m_calibrated_value->GetValue());
+    m_table->AutoSizeCols();
 }
 
 void CMultiPointCalDlg::OnEqChanged(wxCommandEvent&)

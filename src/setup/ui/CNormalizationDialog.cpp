@@ -40,19 +40,19 @@ void CNormalizationDialog::CreateControls()
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* settings = new wxFlexGridSizer(4, 2, 2);
     settings->Add(new wxStaticText(this, wxID_STATIC, _("Target  Pressure (mmHg)")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    m_target = new CFloatSpin(this, ID_TARGET, wxT("13.3"), wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 1,
+    m_target = new CFloatSpin(this, ID_TARGET, wxT("13.3"), wxDefaultPosition, wxSize(150, -1), wxSP_ARROW_KEYS, 1,
                               100, 13, 1);
     m_target->SetIncrement(1.0);
     m_target->SetValue(13.3);
     settings->Add(m_target, 0, wxALL, 3);
     settings->Add(new wxStaticText(this, wxID_STATIC, _("L1/L100 Ratio")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    m_ratio = new wxSpinCtrl(this, ID_RATIO, wxT("90"), wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 0, 100, 90);
+    m_ratio = new wxSpinCtrl(this, ID_RATIO, wxT("90"), wxDefaultPosition, wxSize(150, -1), wxSP_ARROW_KEYS, 0, 100, 90);
     settings->Add(m_ratio, 0, wxALL, 3);
     settings->Add(new wxStaticText(this, wxID_STATIC, _("Wire Diameter (microns):")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    m_wire = new wxSpinCtrl(this, ID_WIRE, wxT("0"), wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 0, 100, 0);
+    m_wire = new wxSpinCtrl(this, ID_WIRE, wxT("0"), wxDefaultPosition, wxSize(150, -1), wxSP_ARROW_KEYS, 0, 100, 0);
     settings->Add(m_wire, 0, wxALL, 3);
     settings->Add(new wxStaticText(this, wxID_STATIC, _("Tissue Length (microns ):")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    m_length = new CFloatSpin(this, ID_LENGTH, wxT("1"), wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 0, 100,
+    m_length = new CFloatSpin(this, ID_LENGTH, wxT("1"), wxDefaultPosition, wxSize(150, -1), wxSP_ARROW_KEYS, 0, 100,
                               1, 1);
     m_length->SetIncrement(1.0);
     settings->Add(m_length, 0, wxALL, 3);
@@ -142,6 +142,7 @@ void CNormalizationDialog::UpdateDialogWithData(CDisplayChannel* channel)
     }
     m_table->EndBatch();
     UpdateData();
+    m_table->AutoSizeCols();
 }
 
 void CNormalizationDialog::UpdateData()

@@ -109,14 +109,13 @@ void CSimpleUnitsDlg::WriteDataToDialog()
     const int mode = m_mode->GetSelection();
     const SimpleUnitsModel::Texts texts = m_model.Write(mode);
     const bool two_points = m_model.ShownMode() == SimpleUnitsModel::TWO_POINTS;
+    // The whole second row first, then the raw boxes within the rows.
+    GetSizer()->Show(m_second_row, m_model.ShownMode() != SimpleUnitsModel::OFFSET_ONLY, true);
+    m_first_label->Show();
     m_raw1->Show(two_points);
     m_raw2->Show(two_points);
     m_first_arrow->Show(two_points);
     m_second_arrow->Show(two_points);
-    m_first_label->Show();
-    m_second_label->Show();
-    m_units2->Show();
-    GetSizer()->Show(m_second_row, m_model.ShownMode() != SimpleUnitsModel::OFFSET_ONLY, true);
     switch (m_model.ShownMode()) {
     case SimpleUnitsModel::TWO_POINTS:
         m_first_label->SetLabel(wxString::Format(wxT("%s 1:"), _("Value at Cursor")));

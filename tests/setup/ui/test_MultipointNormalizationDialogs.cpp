@@ -3,6 +3,7 @@
 #include "UnitsDialogsFixture.h"
 
 #include "common/NumberText.h"
+#include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CNormalizationData.h"
 #include "setup/ui/CMultiPointCalDlg.h"
@@ -97,20 +98,46 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
             EXPECT_EQ(FindControl<wxStaticText>(d, CMultiPointCalDlg::ID_ERROR_LABEL)->GetLabel(),
                       wxT("Sum of Squared Errors = 0.000000"));
 
-            // The picture of the dialog at its client size.
-            const std::string png = out.File("picture");
-            testsupport::ExpectFileDialog(png + ".png");
-            EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_EXPORT));
-            wxImage image;
-            ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(png + ".png"), wxBITMAP_TYPE_PNG));
-            EXPECT_EQ(image.GetSize(), d.GetClientSize());
-            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "multipoint_calibration"));
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "multipoint_calibration.png"));
+
+            // The picture of the dialog at its client size, with each graph's own picture where
+            // the graph is.
+            auto* trace = FindControl<CGenGraph>(d, CMultiPointCalDlg::ID_TRACE);
+            wxImage trace_picture;
+            ASSERT_TRUE(trace->GetWindowPicture(trace_picture));
+            const wxPoint at = trace->ClientToScreen(wxPoint(0, 0)) - d.ClientToScreen(wxPoint(0, 0));
+            for (const char* ext : {".png", ".jpg"}) {
+                const std::string path = out.File("picture") + ext;
+                testsupport::ExpectFileDialog(path);
+                EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_EXPORT));
+                wxImage image;
+                ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path))) << ext;
+                EXPECT_EQ(image.GetSize(), d.GetClientSize()) << ext;
+                if (std::string(ext) == ".png") {
+                    int same = 0, checked = 0;
+                    for (int y = 0; y < trace_picture.GetHeight(); y += 7) {
+                        for (int x = 0; x < trace_picture.GetWidth(); x += 7, ++checked) {
+                            same += image.GetRed(at.x + x, at.y + y) == trace_picture.GetRed(x, y) &&
+                                    image.GetBlue(at.x + x, at.y + y) == trace_picture.GetBlue(x, y);
+                        }
+                    }
+                    EXPECT_EQ(same, checked);
+                }
+            }
         },
         wxID_OK);
     Command(2, ID_CH_SETUP_FUNCTION);
     EXPECT_EQ(Computed().m_sub_fn_type, 0);
     EXPECT_EQ(Computed().m_fn_str, wxT("10.000000*A+0.000000"));
     EXPECT_EQ(Computed().m_extra_param, (std::vector<double>{1, 2, 3, 10, 20, 30}));
+    // The channel now computes the fitted formula from its source.
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    testsupport::RunPendingEvents();
+    for (long i : {5L, 40L}) {
+        EXPECT_NEAR(Channel(2)->GetOfflineValueAtCursor(i), 10.0 * Channel(0)->GetOfflineValueAtCursor(i), 1e-4)
+            << i;
+    }
+    EXPECT_NE(Channel(0)->GetOfflineValueAtCursor(40), 0.0);
 
     // Reopened: the rows as stored; a polynomial of order 3 stores 103 again.
     Computed().m_sub_fn_type = 103;
@@ -183,7 +210,7 @@ TEST_F(UnitsDialogsTest, NormalizationFitsThePointsAndOKStoresPointsAndSettings)
                       wxT("IC100= 564, IC1 = 507, Micrometer = 150"));
             EXPECT_EQ(FindControl<wxStaticText>(d, CNormalizationDialog::ID_X_MID)->GetLabel(), wxT("IC(um"));
             EXPECT_EQ(dialog.GetSeries()[1].size(), 4u);
-            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "normalization"));
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "normalization.png"));
 
             // The wire diameter updates only the pressure column; the ratio refits at once.
             EXPECT_TRUE(SetControlValue(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_WIRE), "50"));

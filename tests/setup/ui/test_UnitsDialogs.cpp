@@ -63,7 +63,7 @@ TEST_F(UnitsDialogsTest, SimpleUnitsFromTheCursorsReachTheChannelAndCancelChange
             EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNITS1), "180.000000");
             EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNITS2), "32.000000");
             EXPECT_FALSE(FindControl<wxTextCtrl>(d, CSimpleUnitsDlg::ID_RAW1)->IsShown());
-            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "simple_units"));
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "simple_units.png"));
         },
         wxID_OK);
     Command(0, ID_CH_UNITS_SIMPLE);
@@ -142,7 +142,7 @@ TEST_F(UnitsDialogsTest, OffsetDialogOfTheProgramShiftsTheMeanToTheTypedValue)
             EXPECT_TRUE(FindControl<wxCheckBox>(d, COffsetUnitsDlg::ID_NEXT_BLOCK)->GetValue());
             EXPECT_FALSE(FindControl<wxCheckBox>(d, COffsetUnitsDlg::ID_ALL_BLOCKS)->GetValue());
             SetText(d, COffsetUnitsDlg::ID_VALUE, "0");
-            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "offset_units"));
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "offset_units.png"));
         },
         wxID_OK);
     Command(0, ID_CH_UNITS_OFFSET);
@@ -180,7 +180,7 @@ TEST_F(UnitsDialogsTest, AdvancedUnitsPlacesFourCursorsAndConvertsTwoRegions)
             EXPECT_FALSE(d.TransferDataFromWindow());
             SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
             SetText(d, CAdvancedUnitsConversionDialog::ID_UNIT_NAME, "mmHg");
-            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "advanced_units"));
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "advanced_units.png"));
         },
         wxID_OK);
     Command(0, ID_CH_UNITS_ADVANCED);
