@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -15,6 +14,7 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CDisplayChannel.h"
 #include "model/UnitsMath.h"
+#include "setup/ui/DialogButtonRow.h"
 
 namespace {
 
@@ -71,13 +71,7 @@ void CAdvancedUnitsConversionDialog::CreateControls()
     unit_row->Add(m_unit_name, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(unit_row, 0, wxEXPAND);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, ID_UNITS_OFF, _("Units Off")), 0, wxALL, 5);
-    buttons->Add(new wxButton(this, wxID_CANCEL, _("&Cancel")), 0, wxALL, 5);
-    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxALL, 5);
-    top->Add(buttons, 0, wxALIGN_RIGHT);
+    setupui::AddButtonRow(this, top, ID_UNITS_OFF, _("Units Off"));
     SetSizer(top);
 
     Bind(wxEVT_BUTTON, &CAdvancedUnitsConversionDialog::OnUnitsOff, this, ID_UNITS_OFF);

@@ -26,6 +26,7 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
 #include "model/CDisplayChannel.h"
+#include "setup/ui/DialogButtonRow.h"
 
 namespace {
 
@@ -103,13 +104,7 @@ void CMultiPointCalDlg::CreateControls()
     middle->Add(right, 1, wxEXPAND);
     top->Add(middle, 1, wxEXPAND);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, ID_EXPORT, _("Export")), 0, wxALL, 5);
-    buttons->Add(new wxButton(this, wxID_CANCEL, _("&Cancel")), 0, wxALL, 5);
-    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxALL, 5);
-    top->Add(buttons, 0, wxALIGN_RIGHT);
+    setupui::AddButtonRow(this, top, ID_EXPORT, _("Export"));
     SetSizer(top);
     ShowOrder(false);
 

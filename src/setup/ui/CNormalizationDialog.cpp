@@ -18,6 +18,7 @@
 #include "model/CNormalizationData.h"
 #include "setup/MultipointFit.h"
 #include "setup/NormalizationCalc.h"
+#include "setup/ui/DialogButtonRow.h"
 
 namespace {
 
@@ -96,12 +97,7 @@ void CNormalizationDialog::CreateControls()
     middle->Add(right, 1, wxEXPAND);
     top->Add(middle, 1, wxEXPAND);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_CANCEL, _("&Cancel")), 0, wxALL, 5);
-    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxALL, 5);
-    top->Add(buttons, 0, wxALIGN_RIGHT);
+    setupui::AddButtonRow(this, top);
     SetSizer(top);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFitData(); }, ID_FIT);

@@ -1,12 +1,12 @@
 #include "setup/ui/COffsetUnitsDlg.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "common/NumberText.h"
+#include "setup/ui/DialogButtonRow.h"
 
 COffsetUnitsDlg::COffsetUnitsDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                  const wxSize& size, long style)
@@ -31,12 +31,7 @@ void COffsetUnitsDlg::CreateControls()
     m_value = new wxTextCtrl(this, ID_VALUE, wxT("0.0000"));
     row->Add(m_value, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(row, 0, wxEXPAND);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_CANCEL, _("&Cancel")), 0, wxALL, 5);
-    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxALL, 5);
-    top->Add(buttons, 0, wxALIGN_RIGHT);
+    setupui::AddButtonRow(this, top);
     SetSizer(top);
 }
 

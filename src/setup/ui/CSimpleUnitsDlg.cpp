@@ -1,6 +1,5 @@
 #include "setup/ui/CSimpleUnitsDlg.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
@@ -11,6 +10,7 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CDisplayChannel.h"
 #include "model/UnitsMath.h"
+#include "setup/ui/DialogButtonRow.h"
 
 CSimpleUnitsDlg::CSimpleUnitsDlg(wxWindow* parent, CChannelUnitsSettings* units, wxWindowID id,
                                  const wxString& caption, const wxPoint& pos, const wxSize& size, long style)
@@ -79,13 +79,7 @@ void CSimpleUnitsDlg::Build(const wxString&)
     m_warning = new wxStaticText(this, ID_WARNING, _("Warning!!! No blocks selected. Units will apply to All Blocks"));
     top->Add(m_warning, 0, wxALL, 5);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, ID_UNITS_OFF, _("Units Off")), 0, wxALL, 5);
-    buttons->Add(new wxButton(this, wxID_CANCEL, _("&Cancel")), 0, wxALL, 5);
-    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxALL, 5);
-    top->Add(buttons, 0, wxALIGN_RIGHT);
+    setupui::AddButtonRow(this, top, ID_UNITS_OFF, _("Units Off"));
     SetSizer(top);
 
     if (m_cursor1 < 0 || m_cursor2 < 0) {

@@ -239,3 +239,44 @@ TEST_F(UnitsDialogsTest, NormalizationFitsThePointsAndOKStoresPointsAndSettings)
     EXPECT_EQ(stored.m_fit_parameters, (std::vector<float>{13.3f, 40.f, 1.f, 80.f, 0.f}));
     EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
 }
+
+TEST_F(UnitsDialogsTest, MultipointWithoutASourceDisplayChannelOnlyShowsTheMessage)
+{
+    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+    s.m_comp_settings[0].m_raw_ch[0] = 50;
+    s.m_comp_settings[0].m_extra_param = {1, 10};
+    doc->SetAcquisitionSettings(s, false, false);
+    panel->ChangeView();
+    testsupport::RunPendingEvents();
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_OK, {.message = "Raw Data Channel is not available.", .caption = "Message"});
+    Command(2, ID_CH_SETUP_FUNCTION);
+    EXPECT_EQ(Computed().m_raw_ch[0], 50);
+    EXPECT_EQ(Computed().m_extra_param, (std::vector<double>{1, 10}));
+    EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+}
+
+TEST_F(UnitsDialogsTest, NormalizationPairsUnequalListsAndReopensWithTheStoredSettings)
+{
+    CNormalizationData data;
+    data.m_micrometer = {0, 100, 200};
+    data.m_force = {0, 1, 3, 9, 27};
+    data.m_fit_parameters = {20.0f, 55.7f, 2.0f, 75.0f, 9.0f};
+    Channel(0)->SetNormalizationData(data);
+    testsupport::ScopedDialogExpectations expectations;
+    ExpectDialog(
+        "Normalization Dialog",
+        [](wxDialog& d) {
+            EXPECT_EQ(FindControl<CSheet>(d, CNormalizationDialog::ID_TABLE)->GetNumberRows(), 3);
+            EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_WIRE)->GetValue(), 55);
+            EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_RATIO)->GetValue(), 75);
+            EXPECT_DOUBLE_EQ(FindControl<wxSpinCtrlDouble>(d, CNormalizationDialog::ID_TARGET)->GetValue(), 20.0);
+        },
+        wxID_OK);
+    Command(0, ID_CH_NORMALIZE_CALCULATE);
+    const CNormalizationData& stored = Channel(0)->GetNormalizationData();
+    EXPECT_EQ(stored.m_micrometer, (std::vector<float>{0, 100, 200}));
+    EXPECT_EQ(stored.m_force, (std::vector<float>{0, 1, 3}));
+    EXPECT_EQ(stored.m_fit_parameters, (std::vector<float>{20.0f, 55.0f, 2.0f, 75.0f, 9.0f}));
+    EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+}
