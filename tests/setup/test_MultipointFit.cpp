@@ -16,7 +16,7 @@ namespace {
 using multipoint::FitResult;
 using multipoint::Row;
 
-std::vector<Row> Rows(std::initializer_list<std::pair<double, double>> points)
+std::vector<Row> MultipointRows(std::initializer_list<std::pair<double, double>> points)
 {
     std::vector<Row> rows;
     for (const auto& p : points)
@@ -24,7 +24,7 @@ std::vector<Row> Rows(std::initializer_list<std::pair<double, double>> points)
     return rows;
 }
 
-double Evaluate(const std::string& expression, double a)
+double EvaluateInA(const std::string& expression, double a)
 {
     FunctionParser parser;
     EXPECT_LT(numtext::ParseExpression(parser, expression, "A"), 0) << expression;
@@ -118,16 +118,16 @@ TEST(MultipointFit, ExpressionsEquationsAndLabelsOfEachType)
         int order_used;
     };
     const Case cases[] = {
-        {"linear", Rows({{1, 10}, {2, 20}, {3, 30}}), 0, 2, "10.000000*A+0.000000",
+        {"linear", MultipointRows({{1, 10}, {2, 20}, {3, 30}}), 0, 2, "10.000000*A+0.000000",
          "Equation: y = 10.000000x + 0.000000", -1},
-        {"negative intercept", Rows({{0, -1.5}, {1, 0.5}, {2, 2.5}}), 0, 2, "2.000000*A+-1.500000",
+        {"negative intercept", MultipointRows({{0, -1.5}, {1, 0.5}, {2, 2.5}}), 0, 2, "2.000000*A+-1.500000",
          "Equation: y = 2.000000x + -1.500000", -1},
-        {"order 2", Rows({{0, 1}, {1, 6}, {2, 17}, {3, 34}}), 1, 2, "1.000000+A*2.000000+A*A*3.000000",
+        {"order 2", MultipointRows({{0, 1}, {1, 6}, {2, 17}, {3, 34}}), 1, 2, "1.000000+A*2.000000+A*A*3.000000",
          "Equation: y = 1.000000+2.000000x^1+3.000000x^2", 2},
-        {"order lowered to 1", Rows({{0, 1}, {1, 2}, {2, 30}}), 1, 2, "1.000000+A*14.500000",
+        {"order lowered to 1", MultipointRows({{0, 1}, {1, 2}, {2, 30}}), 1, 2, "1.000000+A*14.500000",
          "Equation: y = 1.000000+14.500000x^1", 1},
-        {"constant nearest 0", Rows({{0, 3}, {1, 7}}), 1, 2, "3.000000", "Equation: y = 3.000000", 0},
-        {"constant 0", Rows({{0, -3}, {1, 7}}), 1, 2, "0.000000", "Equation: y = 0.000000", 0},
+        {"constant nearest 0", MultipointRows({{0, 3}, {1, 7}}), 1, 2, "3.000000", "Equation: y = 3.000000", 0},
+        {"constant 0", MultipointRows({{0, -3}, {1, 7}}), 1, 2, "0.000000", "Equation: y = 0.000000", 0},
     };
     const auto check_all = [&cases](const char* locale) {
         for (const Case& c : cases) {
@@ -137,7 +137,7 @@ TEST(MultipointFit, ExpressionsEquationsAndLabelsOfEachType)
             EXPECT_EQ(r.equation, wxString(c.equation)) << c.name << locale;
             EXPECT_EQ(r.order, c.order_used) << c.name;
             EXPECT_EQ(r.show_r, c.type != 1) << c.name;
-            Evaluate(r.expression, 1.0);
+            EvaluateInA(r.expression, 1.0);
         }
     };
     check_all(" (C locale)");
@@ -146,7 +146,7 @@ TEST(MultipointFit, ExpressionsEquationsAndLabelsOfEachType)
         if (comma.Active())
             check_all(" (comma locale)");
     }
-    const FitResult linear = multipoint::Fit(Rows({{1, 10}, {2, 20}, {3, 30}}), 0, 2);
+    const FitResult linear = multipoint::Fit(MultipointRows({{1, 10}, {2, 20}, {3, 30}}), 0, 2);
     EXPECT_EQ(linear.r_text, wxT("R Value = 1.000000"));
     EXPECT_EQ(linear.error_text, wxT("Sum of Squared Errors = 0.000000"));
     ASSERT_EQ(linear.x.size(), 3u);
@@ -158,23 +158,23 @@ TEST(MultipointFit, ExpressionsEquationsAndLabelsOfEachType)
 TEST(MultipointFit, LogAndExponentialTypesEvaluateBackToTheirData)
 {
     // y = 2·ln x + 1: fparser's log is the natural logarithm.
-    const FitResult log_fit = multipoint::Fit(Rows({{1, 1}, {2, 1 + 2 * std::log(2.0)}, {4, 1 + 2 * std::log(4.0)}}),
+    const FitResult log_fit = multipoint::Fit(MultipointRows({{1, 1}, {2, 1 + 2 * std::log(2.0)}, {4, 1 + 2 * std::log(4.0)}}),
                                               multipoint::FIT_LOGARITHMIC, 2);
     ASSERT_EQ(log_fit.outcome, FitResult::FITTED);
     EXPECT_TRUE(log_fit.equation.StartsWith(wxT("Equation: y = 2.000000log(x) + 1.000000")));
-    EXPECT_NEAR(Evaluate(log_fit.expression, 3.0), 1 + 2 * std::log(3.0), 1e-6);
+    EXPECT_NEAR(EvaluateInA(log_fit.expression, 3.0), 1 + 2 * std::log(3.0), 1e-6);
 
     const FitResult exp_fit =
-        multipoint::Fit(Rows({{0, 3}, {1, 3 * std::exp(0.5)}, {2, 3 * std::exp(1.0)}}), multipoint::FIT_EXPONENTIAL, 2);
+        multipoint::Fit(MultipointRows({{0, 3}, {1, 3 * std::exp(0.5)}, {2, 3 * std::exp(1.0)}}), multipoint::FIT_EXPONENTIAL, 2);
     ASSERT_EQ(exp_fit.outcome, FitResult::FITTED);
-    EXPECT_NEAR(Evaluate(exp_fit.expression, 1.5), 3 * std::exp(0.75), 1e-4);
+    EXPECT_NEAR(EvaluateInA(exp_fit.expression, 1.5), 3 * std::exp(0.75), 1e-4);
     EXPECT_TRUE(exp_fit.equation.StartsWith(wxT("Equation: y = 3.000000exp(0.500000x)")));
 
     const FitResult offset_fit = multipoint::Fit(
-        Rows({{0, 12}, {1, 10 + 2 * std::exp(1.0)}, {2, 10 + 2 * std::exp(2.0)}, {3, 10 + 2 * std::exp(3.0)}}),
+        MultipointRows({{0, 12}, {1, 10 + 2 * std::exp(1.0)}, {2, 10 + 2 * std::exp(2.0)}, {3, 10 + 2 * std::exp(3.0)}}),
         multipoint::FIT_EXPONENTIAL_OFFSET, 2);
     if (offset_fit.outcome == FitResult::FITTED)
-        Evaluate(offset_fit.expression, 1.0);
+        EvaluateInA(offset_fit.expression, 1.0);
     else
         EXPECT_EQ(offset_fit.outcome, FitResult::FAILED);
 }
@@ -189,17 +189,17 @@ TEST(MultipointFit, RefusalsLeaveNothingToStore)
         FitResult::Outcome outcome;
         int code;
     };
-    std::vector<Row> huge = Rows({{1, 1}, {2, 2}});
+    std::vector<Row> huge = MultipointRows({{1, 1}, {2, 2}});
     huge[1].second = wxT("1e999");
     const Case cases[] = {
-        {"one row", Rows({{1, 1}}), 0, FitResult::NOTHING, 0},
-        {"log of 0", Rows({{0, 1}, {1, 2}}), 2, FitResult::LOG_OF_NON_POSITIVE, 0},
-        {"exp of negative", Rows({{0, 1}, {1, -2}}), 3, FitResult::LOG_OF_NON_POSITIVE, 0},
-        {"offset exp of 0", Rows({{0, 0}, {1, 2}}), 4, FitResult::LOG_OF_NON_POSITIVE, 0},
-        {"equal current values", Rows({{1, 1}, {1, 2}, {1, 3}}), 0, FitResult::FAILED, 70},
-        {"offset above the values", Rows({{0, 1}, {1, 1}, {2, 1}}), 4, FitResult::FAILED, 70},
+        {"one row", MultipointRows({{1, 1}}), 0, FitResult::NOTHING, 0},
+        {"log of 0", MultipointRows({{0, 1}, {1, 2}}), 2, FitResult::LOG_OF_NON_POSITIVE, 0},
+        {"exp of negative", MultipointRows({{0, 1}, {1, -2}}), 3, FitResult::LOG_OF_NON_POSITIVE, 0},
+        {"offset exp of 0", MultipointRows({{0, 0}, {1, 2}}), 4, FitResult::LOG_OF_NON_POSITIVE, 0},
+        {"equal current values", MultipointRows({{1, 1}, {1, 2}, {1, 3}}), 0, FitResult::FAILED, 70},
+        {"offset above the values", MultipointRows({{0, 1}, {1, 1}, {2, 1}}), 4, FitResult::FAILED, 70},
         {"infinite cell", huge, 0, FitResult::FAILED, 70},
-        {"unknown type", Rows({{0, 1}, {1, 2}}), 9, FitResult::FAILED, 70},
+        {"unknown type", MultipointRows({{0, 1}, {1, 2}}), 9, FitResult::FAILED, 70},
     };
     for (const Case& c : cases) {
         const FitResult r = multipoint::Fit(c.rows, c.type, 2);
@@ -218,10 +218,10 @@ TEST(MultipointFit, SmallCoefficientsKeepTheirDigits)
     EXPECT_DOUBLE_EQ(numtext::ParseDouble(tiny), 3e-7);
     const std::string blurred = multipoint::ExpressionNumber(1.0 / 3.0);
     EXPECT_NEAR(numtext::ParseDouble(blurred), 1.0 / 3.0, 1e-15);
-    EXPECT_NEAR(Evaluate("1+A*" + tiny, 2.0), 1 + 6e-7, 1e-15);
+    EXPECT_NEAR(EvaluateInA("1+A*" + tiny, 2.0), 1 + 6e-7, 1e-15);
     // A quadratic term over raw values in the thousands (3e-8 here) survives into the stored
     // expression; six decimals would drop it and miss the last point by 0.48.
-    const FitResult r = multipoint::Fit(Rows({{1000, 1.03}, {2000, 1.12}, {3000, 1.27}, {4000, 1.48}}), 1, 2);
+    const FitResult r = multipoint::Fit(MultipointRows({{1000, 1.03}, {2000, 1.12}, {3000, 1.27}, {4000, 1.48}}), 1, 2);
     ASSERT_EQ(r.outcome, FitResult::FITTED);
-    EXPECT_NEAR(Evaluate(r.expression, 4000.0), 1.48, 1e-5);
+    EXPECT_NEAR(EvaluateInA(r.expression, 4000.0), 1.48, 1e-5);
 }

@@ -8,17 +8,17 @@
 
 namespace {
 
-const std::vector<float> kMicrometer = {0, 100, 200, 300};
-const std::vector<float> kForce = {0, 1, 3, 9};
+const std::vector<float> kNormalizationMicrometer = {0, 100, 200, 300};
+const std::vector<float> kNormalizationForce = {0, 1, 3, 9};
 
 } // namespace
 
 TEST(NormalizationCalc, PressureColumnOfTheReferencePoints)
 {
-    const std::vector<wxString> p = normalization::PressureColumn(kMicrometer, kForce, 40, 1.0);
+    const std::vector<wxString> p = normalization::PressureColumn(kNormalizationMicrometer, kNormalizationForce, 40, 1.0);
     EXPECT_EQ(p, (std::vector<wxString>{wxT("0.000000"), wxT("7.744330"), wxT("15.561077"), wxT("35.094466")}));
     // A tissue length of 0 has no tension: every row shows "-".
-    EXPECT_EQ(normalization::PressureColumn(kMicrometer, kForce, 40, 0.0), std::vector<wxString>(4, wxT("-")));
+    EXPECT_EQ(normalization::PressureColumn(kNormalizationMicrometer, kNormalizationForce, 40, 0.0), std::vector<wxString>(4, wxT("-")));
     // Lists of unequal length pair up to the shorter one.
     EXPECT_EQ(normalization::PressureColumn({0, 100, 5}, {0, 1}, 40, 1.0).size(), 2u);
 }
@@ -26,7 +26,7 @@ TEST(NormalizationCalc, PressureColumnOfTheReferencePoints)
 TEST(NormalizationCalc, FitFindsIC100IC1AndTheMicrometerSetting)
 {
     const auto check = [](const char* locale) {
-        const normalization::FitResult r = normalization::Fit(kMicrometer, kForce, 40, 1.0, 13.3, 90);
+        const normalization::FitResult r = normalization::Fit(kNormalizationMicrometer, kNormalizationForce, 40, 1.0, 13.3, 90);
         ASSERT_EQ(r.outcome, normalization::FitResult::FITTED) << locale;
         EXPECT_EQ(r.equation, wxT("Equation: y = 0.053854exp(0.005493x)")) << locale;
         EXPECT_EQ(r.x_min_label, wxT(" 385"));
@@ -59,13 +59,13 @@ TEST(NormalizationCalc, RefusedFits)
         {"one point", {0}, {0}, 1.0, Outcome::NOTHING},
         {"two points: no slope", {0, 100}, {0, 1}, 1.0, Outcome::NO_FIT},
         {"force not above the first", {0, 100, 200}, {1, 2, 1}, 1.0, Outcome::NON_POSITIVE},
-        {"tissue length 0", kMicrometer, kForce, 0.0, Outcome::ZERO_LENGTH},
+        {"tissue length 0", kNormalizationMicrometer, kNormalizationForce, 0.0, Outcome::ZERO_LENGTH},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normalization::Fit(c.micrometer, c.force, 40, c.length, 13.3, 90).outcome, c.outcome) << c.name;
 
     // A target the curve never approaches leaves IC100 at the left end of the plot.
-    const normalization::FitResult far = normalization::Fit(kMicrometer, kForce, 40, 1.0, 100.0, 90);
+    const normalization::FitResult far = normalization::Fit(kNormalizationMicrometer, kNormalizationForce, 40, 1.0, 100.0, 90);
     ASSERT_EQ(far.outcome, Outcome::FITTED);
 }
 

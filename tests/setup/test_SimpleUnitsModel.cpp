@@ -8,17 +8,11 @@
 
 #include <vector>
 
-namespace {
-
-using Mode = SimpleUnitsModel;
-
-} // namespace
-
 TEST(SimpleUnitsModel, RecordWithoutCursorsShowsIdentityPointsAndTwoPointsSetTheLine)
 {
     SimpleUnitsModel model;
     model.StartFromUnits(1.0, 0.0, wxT("mV"));
-    SimpleUnitsModel::Texts t = model.Write(Mode::TWO_POINTS);
+    SimpleUnitsModel::Texts t = model.Write(SimpleUnitsModel::TWO_POINTS);
     EXPECT_EQ(t.raw1, wxT("0.000000"));
     EXPECT_EQ(t.units1, wxT("0.000000"));
     EXPECT_EQ(t.raw2, wxT("1.000000"));
@@ -37,7 +31,7 @@ TEST(SimpleUnitsModel, CursorValuesShowTheirRawValuesAndAnUneditedReadKeepsTheCa
 {
     SimpleUnitsModel model;
     model.StartFromCursors(2.0, 1.0, wxT("V"), 5.0, 9.0);
-    SimpleUnitsModel::Texts t = model.Write(Mode::TWO_POINTS);
+    SimpleUnitsModel::Texts t = model.Write(SimpleUnitsModel::TWO_POINTS);
     EXPECT_EQ(t.raw1, wxT("2.000000"));
     EXPECT_EQ(t.raw2, wxT("4.000000"));
     model.Read(t);
@@ -47,7 +41,7 @@ TEST(SimpleUnitsModel, CursorValuesShowTheirRawValuesAndAnUneditedReadKeepsTheCa
     // A slope of 0 has no raw values: the displayed value less the offset stands for them.
     SimpleUnitsModel flat;
     flat.StartFromCursors(0.0, 1.0, wxT("V"), 5.0, 9.0);
-    t = flat.Write(Mode::TWO_POINTS);
+    t = flat.Write(SimpleUnitsModel::TWO_POINTS);
     EXPECT_EQ(t.raw1, wxT("4.000000"));
     EXPECT_EQ(t.raw2, wxT("8.000000"));
 }
@@ -56,7 +50,7 @@ TEST(SimpleUnitsModel, OffsetOnlyShowsTheNegatedOffsetAndKeepsTheSlope)
 {
     SimpleUnitsModel model;
     model.StartFromUnits(3.0, -0.5, wxT("V"));
-    SimpleUnitsModel::Texts t = model.Write(Mode::OFFSET_ONLY);
+    SimpleUnitsModel::Texts t = model.Write(SimpleUnitsModel::OFFSET_ONLY);
     EXPECT_EQ(t.units1, wxT("0.500000"));
     t.units1 = wxT("2.5");
     model.Read(t);
@@ -68,19 +62,19 @@ TEST(SimpleUnitsModel, SwitchingModesCarriesTheEditedPointsAndEqualRawsKeepTheLi
 {
     SimpleUnitsModel model;
     model.StartFromUnits(1.0, 0.0, wxT("V"));
-    SimpleUnitsModel::Texts t = model.Write(Mode::TWO_POINTS);
+    SimpleUnitsModel::Texts t = model.Write(SimpleUnitsModel::TWO_POINTS);
     t.raw1 = wxT("1");
     t.units1 = wxT("5");
     t.raw2 = wxT("3");
     t.units2 = wxT("9");
     model.Read(t);
-    t = model.Write(Mode::SLOPE_AND_OFFSET);
+    t = model.Write(SimpleUnitsModel::SLOPE_AND_OFFSET);
     EXPECT_EQ(t.units1, wxT("2.000000"));
     EXPECT_EQ(t.units2, wxT("3.000000"));
     // Slope and offset typed, then back to two points: the points follow the new line.
     t.units1 = wxT("4");
     model.Read(t);
-    t = model.Write(Mode::TWO_POINTS);
+    t = model.Write(SimpleUnitsModel::TWO_POINTS);
     EXPECT_EQ(t.units1, wxT("7.000000"));
     EXPECT_EQ(t.units2, wxT("15.000000"));
 
@@ -96,7 +90,7 @@ TEST(SimpleUnitsModel, UnitsOffRestoresIdentityAndRestorePreviousUndoesARefusedR
     SimpleUnitsModel model;
     model.StartFromUnits(7.0, 2.0, wxT("mmHg"));
     model.UnitsOff(wxT("Volts"));
-    SimpleUnitsModel::Texts t = model.Write(Mode::TWO_POINTS);
+    SimpleUnitsModel::Texts t = model.Write(SimpleUnitsModel::TWO_POINTS);
     model.Read(t);
     EXPECT_DOUBLE_EQ(model.Slope(), 1.0);
     EXPECT_DOUBLE_EQ(model.Offset(), 0.0);
@@ -111,7 +105,7 @@ TEST(SimpleUnitsModel, UnitsOffRestoresIdentityAndRestorePreviousUndoesARefusedR
     EXPECT_DOUBLE_EQ(model.Slope(), 1.0);
     EXPECT_DOUBLE_EQ(model.Offset(), 0.0);
     // A text that is no number reads as 0.
-    t = model.Write(Mode::SLOPE_AND_OFFSET);
+    t = model.Write(SimpleUnitsModel::SLOPE_AND_OFFSET);
     t.units2 = wxT("abc");
     t.units1 = wxT("2");
     model.Read(t);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kSpinLimit = 10000000;
+constexpr int kAdvancedUnitsSpinLimit = 10000000;
 
 } // namespace
 
@@ -45,7 +45,7 @@ void CAdvancedUnitsConversionDialog::CreateControls()
 
     const auto make_spin = [this](int id) {
         auto* spin = new CFloatSpin(this, id, wxT("0"), wxDefaultPosition, wxSize(210, -1), wxSP_ARROW_KEYS,
-                                    -kSpinLimit, kSpinLimit, 0, 6);
+                                    -kAdvancedUnitsSpinLimit, kAdvancedUnitsSpinLimit, 0, 6);
         return spin;
     };
     auto* grid = new wxFlexGridSizer(4, 2, 2);

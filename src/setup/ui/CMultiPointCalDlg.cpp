@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int kExportFailedCode = 15;
+constexpr int kMultipointExportFailedCode = 15;
 // Plot style that draws the channel's trace and its marks.
-constexpr int kTraceWithMarksStyle = 5;
+constexpr int kMultipointTraceStyle = 5;
 
 } // namespace
 
@@ -141,7 +141,7 @@ void CMultiPointCalDlg::SetDialogParameters(CCompChannelSettings* record, CDispl
 
     if (source) {
         m_trace->SetNumCursors(2, true, 1);
-        m_trace->m_graph_type = kTraceWithMarksStyle;
+        m_trace->m_graph_type = kMultipointTraceStyle;
         m_trace->SetDsplChannel(source, nullptr);
         m_xy->SetNumCursors(0, true, 1);
     } else {
@@ -278,7 +278,7 @@ void CMultiPointCalDlg::OnExport(wxCommandEvent&)
     default: break;
     }
     if (!written) {
-        wxMessageBox(CDataModule::GetError(kExportFailedCode), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        wxMessageBox(CDataModule::GetError(kMultipointExportFailedCode), _("Message"), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
     if (kind == FileKind::Text)

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr size_t kStoredParameters = 5;
-constexpr int kDefaultWire = 40;
+constexpr size_t kNormalizationParameterCount = 5;
+constexpr int kNormalizationDefaultWire = 40;
 
 } // namespace
 
@@ -121,14 +121,14 @@ void CNormalizationDialog::UpdateDialogWithData(CDisplayChannel* channel)
     m_table->SetColLabelValue(1, _("Force(mN)"));
     m_table->SetColLabelValue(2, _("Pressure(kPa)"));
     const std::vector<float>& p = data.m_fit_parameters;
-    if (p.size() >= kStoredParameters) {
+    if (p.size() >= kNormalizationParameterCount) {
         m_target->SetValue(static_cast<double>(p[0]));
         m_ratio->SetValue(static_cast<int>(p[3]));
         m_length->SetValue(static_cast<double>(p[2]));
         // The stored diameter, in whole microns: OK writes it back.
         m_wire->SetValue(static_cast<int>(p[1]));
     } else {
-        m_wire->SetValue(kDefaultWire);
+        m_wire->SetValue(kNormalizationDefaultWire);
     }
     m_table->BeginBatch();
     for (int i = 0; i < n; ++i) {
@@ -210,7 +210,7 @@ void CNormalizationDialog::GetDataFromDialog(CDisplayChannel* channel)
     ReadDataFromTable();
     data.m_micrometer = m_micrometer;
     data.m_force = m_force;
-    data.m_fit_parameters.resize(kStoredParameters, 0.0f);
+    data.m_fit_parameters.resize(kNormalizationParameterCount, 0.0f);
     m_target->TakeTypedValue();
     m_length->TakeTypedValue();
     data.m_fit_parameters[0] = static_cast<float>(m_target->GetValue());

@@ -24,14 +24,14 @@ using testsupport::SetControlValue;
 
 namespace {
 
-void AddCalibrationRow(wxDialog& d, const char* current, const char* calibrated)
+void AddMultipointRow(wxDialog& d, const char* current, const char* calibrated)
 {
     EXPECT_TRUE(SetControlValue(FindControl<wxTextCtrl>(d, CMultiPointCalDlg::ID_CURRENT), current));
     EXPECT_TRUE(SetControlValue(FindControl<wxTextCtrl>(d, CMultiPointCalDlg::ID_CALIBRATED), calibrated));
     EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_CONVERT));
 }
 
-std::vector<wxString> Column(CSheet& sheet, int col)
+std::vector<wxString> SheetColumnTexts(CSheet& sheet, int col)
 {
     std::vector<wxString> cells;
     for (int i = 0; i < sheet.GetNumberRows(); ++i)
@@ -49,7 +49,7 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
 
     // A new channel: Cancel leaves the record as it was.
     ExpectDialog(
-        "Multipoint Units Conversion Dialog", [](wxDialog& d) { AddCalibrationRow(d, "1", "10"); }, wxID_CANCEL);
+        "Multipoint Units Conversion Dialog", [](wxDialog& d) { AddMultipointRow(d, "1", "10"); }, wxID_CANCEL);
     Command(2, ID_CH_SETUP_FUNCTION);
     EXPECT_TRUE(Computed().m_extra_param.empty());
     EXPECT_EQ(Computed().m_fn_str, wxT("A"));
@@ -64,8 +64,8 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
             EXPECT_EQ(FindControl<wxTextCtrl>(d, CMultiPointCalDlg::ID_UNIT_NAME)->GetValue(), source_unit);
 
             // Two rows without a fit, exported as text.
-            AddCalibrationRow(d, "1", "10");
-            AddCalibrationRow(d, "2", "20");
+            AddMultipointRow(d, "1", "10");
+            AddMultipointRow(d, "2", "20");
             const std::string text_path = out.File("table.txt");
             testsupport::ExpectFileDialog(text_path, {.save = true});
             testsupport::ExpectMessageBox(wxID_OK, {.message = "File Exported."});
@@ -81,7 +81,7 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
             EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_EXPORT));
 
             // A logarithmic fit over a current value of 0 is refused with the message only.
-            AddCalibrationRow(d, "0", "0");
+            AddMultipointRow(d, "0", "0");
             EXPECT_TRUE(SetControlValue(FindControl<wxComboBox>(d, CMultiPointCalDlg::ID_FIT_TYPE),
                                         "y = a*ln(x) + b; eq."));
             testsupport::ExpectMessageBox(wxID_OK, {.message = "Log functions take only positive numbers"});
@@ -145,8 +145,8 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
         "Multipoint Units Conversion Dialog",
         [](wxDialog& d) {
             auto* table = FindControl<CSheet>(d, CMultiPointCalDlg::ID_TABLE);
-            EXPECT_EQ(Column(*table, 0), (std::vector<wxString>{wxT("1.000000"), wxT("2.000000"), wxT("3.000000")}));
-            EXPECT_EQ(Column(*table, 1), (std::vector<wxString>{wxT("10.000000"), wxT("20.000000"), wxT("30.000000")}));
+            EXPECT_EQ(SheetColumnTexts(*table, 0), (std::vector<wxString>{wxT("1.000000"), wxT("2.000000"), wxT("3.000000")}));
+            EXPECT_EQ(SheetColumnTexts(*table, 1), (std::vector<wxString>{wxT("10.000000"), wxT("20.000000"), wxT("30.000000")}));
             EXPECT_EQ(FindControl<wxComboBox>(d, CMultiPointCalDlg::ID_FIT_TYPE)->GetSelection(), 1);
             EXPECT_TRUE(FindControl<wxSpinCtrl>(d, CMultiPointCalDlg::ID_ORDER)->IsShown());
             EXPECT_EQ(FindControl<wxSpinCtrl>(d, CMultiPointCalDlg::ID_ORDER)->GetValue(), 3);
@@ -200,7 +200,7 @@ TEST_F(UnitsDialogsTest, NormalizationFitsThePointsAndOKStoresPointsAndSettings)
             EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_WIRE)->GetValue(), 40);
             table->DeleteRows(4, 1);
             dialog.ReadDataFromTable();
-            EXPECT_EQ(Column(*table, 2), (std::vector<wxString>{wxT("0.000000"), wxT("7.744330"), wxT("15.561077"),
+            EXPECT_EQ(SheetColumnTexts(*table, 2), (std::vector<wxString>{wxT("0.000000"), wxT("7.744330"), wxT("15.561077"),
                                                                 wxT("35.094466")}));
             EXPECT_TRUE(ClickButton(d, CNormalizationDialog::ID_FIT));
             EXPECT_TRUE(ClickButton(d, CNormalizationDialog::ID_FIT));

@@ -22,12 +22,12 @@ using testsupport::SetControlValue;
 
 namespace {
 
-std::string UnitsText(wxDialog& d, int id)
+std::string UnitsBoxText(wxDialog& d, int id)
 {
     return FindControl<wxTextCtrl>(d, id)->GetValue().ToStdString();
 }
 
-void SetText(wxDialog& d, int id, const char* text)
+void SetUnitsBox(wxDialog& d, int id, const char* text)
 {
     EXPECT_TRUE(SetControlValue(FindControl<wxWindow>(d, id), text)) << id;
 }
@@ -50,18 +50,18 @@ TEST_F(UnitsDialogsTest, SimpleUnitsFromTheCursorsReachTheChannelAndCancelChange
         "Simple Units Conversion",
         [&](wxDialog& d) {
             // Slope 1, offset 0: the raw values are the values under the cursors.
-            EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_RAW1), numtext::FormatFixed(shown1, 6));
+            EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_RAW1), numtext::FormatFixed(shown1, 6));
             EXPECT_TRUE(FindControl<wxCheckBox>(d, CSimpleUnitsDlg::ID_ALL_BLOCKS)->IsEnabled());
             EXPECT_TRUE(FindControl<wxStaticText>(d, CSimpleUnitsDlg::ID_WARNING)->GetLabel().empty());
-            SetText(d, CSimpleUnitsDlg::ID_RAW1, "0");
-            SetText(d, CSimpleUnitsDlg::ID_UNITS1, "32");
-            SetText(d, CSimpleUnitsDlg::ID_RAW2, "1");
-            SetText(d, CSimpleUnitsDlg::ID_UNITS2, "212");
-            SetText(d, CSimpleUnitsDlg::ID_UNIT_NAME, "degF");
+            SetUnitsBox(d, CSimpleUnitsDlg::ID_RAW1, "0");
+            SetUnitsBox(d, CSimpleUnitsDlg::ID_UNITS1, "32");
+            SetUnitsBox(d, CSimpleUnitsDlg::ID_RAW2, "1");
+            SetUnitsBox(d, CSimpleUnitsDlg::ID_UNITS2, "212");
+            SetUnitsBox(d, CSimpleUnitsDlg::ID_UNIT_NAME, "degF");
             // Shown as slope and offset after the points were edited.
-            SetText(d, CSimpleUnitsDlg::ID_MODE, "slope and offset");
-            EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNITS1), "180.000000");
-            EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNITS2), "32.000000");
+            SetUnitsBox(d, CSimpleUnitsDlg::ID_MODE, "slope and offset");
+            EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_UNITS1), "180.000000");
+            EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_UNITS2), "32.000000");
             EXPECT_FALSE(FindControl<wxTextCtrl>(d, CSimpleUnitsDlg::ID_RAW1)->IsShown());
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "simple_units.png"));
         },
@@ -75,7 +75,7 @@ TEST_F(UnitsDialogsTest, SimpleUnitsFromTheCursorsReachTheChannelAndCancelChange
     EXPECT_DOUBLE_EQ(Channel(0)->GetYMax(), 932.0);
 
     ExpectDialog(
-        "Simple Units Conversion", [](wxDialog& d) { SetText(d, CSimpleUnitsDlg::ID_UNITS2, "7"); }, wxID_CANCEL);
+        "Simple Units Conversion", [](wxDialog& d) { SetUnitsBox(d, CSimpleUnitsDlg::ID_UNITS2, "7"); }, wxID_CANCEL);
     Command(0, ID_CH_UNITS_SIMPLE);
     EXPECT_DOUBLE_EQ(Units(0).m_cal_slope, 180.0);
     EXPECT_DOUBLE_EQ(Units(0).m_scale_max, 932.0);
@@ -98,15 +98,15 @@ TEST_F(UnitsDialogsTest, SimpleUnitsRefusesSlopeZeroAndUnitsOffGivesTheDefaultNa
             EXPECT_TRUE(all->GetValue());
             EXPECT_FALSE(all->IsEnabled());
             EXPECT_FALSE(FindControl<wxStaticText>(d, CSimpleUnitsDlg::ID_WARNING)->GetLabel().empty());
-            EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNITS1), "1.000000");
-            EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNITS2), "4.000000");
+            EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_UNITS1), "1.000000");
+            EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_UNITS2), "4.000000");
             // Equal displayed values: slope 0 is refused with a message and the dialog stays.
-            SetText(d, CSimpleUnitsDlg::ID_UNITS2, "1");
+            SetUnitsBox(d, CSimpleUnitsDlg::ID_UNITS2, "1");
             testsupport::ExpectMessageBox(wxID_OK, {.message = "The new slope must be a number other than 0."});
             EXPECT_FALSE(d.TransferDataFromWindow());
             EXPECT_TRUE(ClickButton(d, CSimpleUnitsDlg::ID_UNITS_OFF));
-            EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNITS2), "1.000000");
-            EXPECT_EQ(UnitsText(d, CSimpleUnitsDlg::ID_UNIT_NAME), "mV");
+            EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_UNITS2), "1.000000");
+            EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_UNIT_NAME), "mV");
         },
         wxID_OK);
     Command(1, ID_CH_UNITS_SIMPLE);
@@ -130,7 +130,7 @@ TEST_F(UnitsDialogsTest, OffsetDialogOfTheProgramShiftsTheMeanToTheTypedValue)
     ExpectDialog("Apply Offset to Data", nullptr, wxID_CANCEL);
     Command(0, ID_CH_UNITS_OFFSET);
     ExpectDialog(
-        "Apply Offset to Data", [](wxDialog& d) { SetText(d, COffsetUnitsDlg::ID_VALUE, "1e999"); }, wxID_OK);
+        "Apply Offset to Data", [](wxDialog& d) { SetUnitsBox(d, COffsetUnitsDlg::ID_VALUE, "1e999"); }, wxID_OK);
     Command(0, ID_CH_UNITS_OFFSET);
     EXPECT_EQ(Units(0).m_cal_offset, before.m_cal_offset);
     EXPECT_EQ(Units(0).m_scale_max, before.m_scale_max);
@@ -138,10 +138,10 @@ TEST_F(UnitsDialogsTest, OffsetDialogOfTheProgramShiftsTheMeanToTheTypedValue)
     ExpectDialog(
         "Apply Offset to Data",
         [&](wxDialog& d) {
-            EXPECT_EQ(UnitsText(d, COffsetUnitsDlg::ID_VALUE), numtext::FormatFixed(mean, 6));
+            EXPECT_EQ(UnitsBoxText(d, COffsetUnitsDlg::ID_VALUE), numtext::FormatFixed(mean, 6));
             EXPECT_TRUE(FindControl<wxCheckBox>(d, COffsetUnitsDlg::ID_NEXT_BLOCK)->GetValue());
             EXPECT_FALSE(FindControl<wxCheckBox>(d, COffsetUnitsDlg::ID_ALL_BLOCKS)->GetValue());
-            SetText(d, COffsetUnitsDlg::ID_VALUE, "0");
+            SetUnitsBox(d, COffsetUnitsDlg::ID_VALUE, "0");
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "offset_units.png"));
         },
         wxID_OK);
@@ -172,14 +172,14 @@ TEST_F(UnitsDialogsTest, AdvancedUnitsPlacesFourCursorsAndConvertsTwoRegions)
             const double left = unitsmath::RegionMean(e, 3 * e, [&](long i) { return Channel(0)->GetOfflineValueAtCursor(i); });
             EXPECT_NEAR(FindControl<wxSpinCtrlDouble>(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW)->GetValue(), left,
                         1e-6);
-            SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "1");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "2");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "100");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "100");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "1");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "2");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "100");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "100");
             testsupport::ExpectMessageBox(wxID_OK);
             EXPECT_FALSE(d.TransferDataFromWindow());
-            SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_UNIT_NAME, "mmHg");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_UNIT_NAME, "mmHg");
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "advanced_units.png"));
         },
         wxID_OK);
@@ -194,10 +194,10 @@ TEST_F(UnitsDialogsTest, AdvancedUnitsPlacesFourCursorsAndConvertsTwoRegions)
     ExpectDialog(
         "Advanced Units Conversion Dialog",
         [](wxDialog& d) {
-            SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "0");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "1");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "-1");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "0");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "1");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "-1");
         },
         wxID_CANCEL);
     Command(0, ID_CH_UNITS_ADVANCED);
@@ -205,10 +205,10 @@ TEST_F(UnitsDialogsTest, AdvancedUnitsPlacesFourCursorsAndConvertsTwoRegions)
     ExpectDialog(
         "Advanced Units Conversion Dialog",
         [](wxDialog& d) {
-            SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "0");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "1");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
-            SetText(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "-1");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "0");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "1");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
+            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "-1");
         },
         wxID_OK);
     Command(0, ID_CH_UNITS_ADVANCED);
