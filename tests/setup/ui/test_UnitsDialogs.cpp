@@ -3,7 +3,9 @@
 // the new calibration would have a slope of 0.
 #include "UnitsDialogsFixture.h"
 
+#include "common/Events.h"
 #include "common/NumberText.h"
+#include "graphs/ui/CGenGraph.h"
 #include "setup/ui/CAdvancedUnitsConversionDialog.h"
 #include "setup/ui/COffsetUnitsDlg.h"
 #include "setup/ui/CSimpleUnitsDlg.h"
@@ -172,6 +174,20 @@ TEST_F(UnitsDialogsTest, AdvancedUnitsPlacesFourCursorsAndConvertsTwoRegions)
             const double left = unitsmath::RegionMean(e, 3 * e, [&](long i) { return Channel(0)->GetOfflineValueAtCursor(i); });
             EXPECT_NEAR(FindControl<wxSpinCtrlDouble>(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW)->GetValue(), left,
                         1e-6);
+            // Cursors dragged across each other to fractional places: the two lowest make the
+            // left region, the two highest the right one, each the mean of the samples it sums.
+            auto* graph = FindControl<CGenGraph>(d, CAdvancedUnitsConversionDialog::ID_GRAPH);
+            const std::vector<float> dragged = {0.6f * n + 0.5f, 0.1f * n + 0.2f, 0.8f * n + 0.7f, 0.3f * n};
+            std::vector<wxString> labels;
+            graph->SetNumCursors(1, dragged, n, labels, true, {});
+            wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CAdvancedUnitsConversionDialog::ID_GRAPH);
+            d.GetEventHandler()->ProcessEvent(moved);
+            const auto sample = [&](long i) { return Channel(0)->GetOfflineValueAtCursor(i); };
+            EXPECT_NEAR(FindControl<wxSpinCtrlDouble>(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS)->GetValue(),
+                        unitsmath::RegionMean(dragged[1], dragged[3], sample), 1e-6);
+            EXPECT_NEAR(FindControl<wxSpinCtrlDouble>(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS)->GetValue(),
+                        unitsmath::RegionMean(dragged[0], dragged[2], sample), 1e-6);
+
             SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "1");
             SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "2");
             SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "100");
