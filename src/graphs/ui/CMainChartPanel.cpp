@@ -13,6 +13,7 @@
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/ScreenGrab.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
@@ -309,23 +310,11 @@ wxBitmap CMainChartPanel::GetScreenBitmap()
     if (size.x <= 0 || size.y <= 0)
         return wxBitmap();
     RefreshView();
-    wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
-    wxMemoryDC target(picture);
-    const wxPoint origin = ClientToScreen(wxPoint(0, 0));
-    {
-        wxScreenDC screen;
-        target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    }
+    std::vector<ScreenGrabOverlay> strips;
     const int m = m_view ? std::min(ShownCount(), m_strip_count) : m_strip_count;
-    for (int i = 0; i < m; ++i) {
-        const wxBitmap strip = m_strips[i]->CopyToBitmap();
-        if (!strip.IsOk())
-            continue;
-        const wxPoint at = m_strips[i]->ClientToScreen(wxPoint(0, 0)) - origin;
-        target.DrawBitmap(strip, at.x, at.y, false);
-    }
-    target.SelectObject(wxNullBitmap);
-    return picture;
+    for (int i = 0; i < m; ++i)
+        strips.push_back({m_strips[i], m_strips[i]->CopyToBitmap()});
+    return GrabClientArea(this, strips);
 }
 
 int CMainChartPanel::GetChannelAtPoint(wxPoint point, int& channel, double& fraction)

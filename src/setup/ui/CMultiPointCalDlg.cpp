@@ -4,8 +4,6 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -22,6 +20,7 @@
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
+#include "graphs/ui/ScreenGrab.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
@@ -310,25 +309,13 @@ bool CMultiPointCalDlg::ExportImage(const wxString& path, bool jpeg)
 
 wxBitmap CMultiPointCalDlg::GetScreenBitmap()
 {
-    const wxSize size = GetClientSize();
-    if (size.x <= 0 || size.y <= 0)
-        return wxBitmap();
     Refresh();
     Update();
-    wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
-    wxMemoryDC target(picture);
-    const wxPoint origin = ClientToScreen(wxPoint(0, 0));
-    {
-        wxScreenDC screen;
-        target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    }
+    std::vector<ScreenGrabOverlay> graphs;
     for (CGenGraph* graph : {m_trace, m_xy}) {
         wxImage image;
-        if (!graph->IsShown() || !graph->GetWindowPicture(image) || !image.IsOk())
-            continue;
-        const wxPoint at = graph->ClientToScreen(wxPoint(0, 0)) - origin;
-        target.DrawBitmap(wxBitmap(image), at.x, at.y, false);
+        if (graph->IsShown() && graph->GetWindowPicture(image) && image.IsOk())
+            graphs.push_back({graph, wxBitmap(image)});
     }
-    target.SelectObject(wxNullBitmap);
-    return picture;
+    return GrabClientArea(this, graphs);
 }

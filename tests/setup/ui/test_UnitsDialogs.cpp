@@ -207,26 +207,16 @@ TEST_F(UnitsDialogsTest, AdvancedUnitsPlacesFourCursorsAndConvertsTwoRegions)
     EXPECT_EQ(Units(0).m_unit_name, wxT("mmHg"));
 
     // A falling line stores the range ends swapped; Cancel changes nothing.
-    ExpectDialog(
-        "Advanced Units Conversion Dialog",
-        [](wxDialog& d) {
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "0");
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "1");
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "-1");
-        },
-        wxID_CANCEL);
+    const auto falling_line = [](wxDialog& d) {
+        SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "0");
+        SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "1");
+        SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
+        SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "-1");
+    };
+    ExpectDialog("Advanced Units Conversion Dialog", falling_line, wxID_CANCEL);
     Command(0, ID_CH_UNITS_ADVANCED);
     EXPECT_DOUBLE_EQ(Units(0).m_cal_slope, 100.0);
-    ExpectDialog(
-        "Advanced Units Conversion Dialog",
-        [](wxDialog& d) {
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_RAW, "0");
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_RAW, "1");
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_LEFT_UNITS, "0");
-            SetUnitsBox(d, CAdvancedUnitsConversionDialog::ID_RIGHT_UNITS, "-1");
-        },
-        wxID_OK);
+    ExpectDialog("Advanced Units Conversion Dialog", falling_line, wxID_OK);
     Command(0, ID_CH_UNITS_ADVANCED);
     EXPECT_DOUBLE_EQ(Units(0).m_cal_slope, -1.0);
     EXPECT_DOUBLE_EQ(Units(0).m_scale_max, 0.0);
