@@ -1,6 +1,7 @@
 #include "analysis/ui/CLVEDPAutoMarkDialog.h"
 
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "analysis/ui/AutoMarkControls.h"

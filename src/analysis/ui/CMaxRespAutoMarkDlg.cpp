@@ -1,7 +1,7 @@
 #include "analysis/ui/CMaxRespAutoMarkDlg.h"
 
-#include <wx/statbox.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "analysis/AutoMarkSetup.h"

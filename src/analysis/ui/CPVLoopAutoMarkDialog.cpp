@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <wx/statbox.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "analysis/ui/AutoMarkControls.h"

@@ -1,7 +1,7 @@
 #include "analysis/ui/CQRSAutoMarkDialog.h"
 
-#include <wx/statbox.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "analysis/ui/AutoMarkControls.h"

@@ -19,8 +19,8 @@
 #include "common/SafeSave.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/ChannelCommands.h"
 #include "graphs/ui/CSheet.h"
-#include "graphs/ui/ScreenGrab.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
@@ -311,11 +311,8 @@ wxBitmap CMultiPointCalDlg::GetScreenBitmap()
 {
     Refresh();
     Update();
-    std::vector<ScreenGrabOverlay> graphs;
-    for (CGenGraph* graph : {m_trace, m_xy}) {
-        wxImage image;
-        if (graph->IsShown() && graph->GetWindowPicture(image) && image.IsOk())
-            graphs.push_back({graph, wxBitmap(image)});
-    }
-    return GrabClientArea(this, graphs);
+    channelcommands::PictureOverlays graphs;
+    channelcommands::AddCanvas(graphs, m_trace);
+    channelcommands::AddCanvas(graphs, m_xy);
+    return channelcommands::ComposePicture(*this, graphs);
 }
