@@ -126,6 +126,9 @@ std::vector<Goal> MakeGoals()
         Ratio("fill, 2.5 rule / reference", "BM_Fill_FiveForTwo/summary:0", "BM_Fill_Reference/summary:0", 3.0),
         Ratio("fill, whole ratio / reference", "BM_Fill_WholeRatio/summary:0", "BM_Fill_Reference/summary:0", 3.0),
         Ratio("fill with summary / without", "BM_Fill_Copy/summary:1", "BM_Fill_Copy/summary:0", 1.1),
+        // results_table: 10,000 rows x 30 shown parameters.
+        Ratio("results table fill / snprintf of its values", "BM_ResultsTableFill", "BM_SnprintfCells", 2.0),
+        TimeMs("results sheet refill (ms)", "BM_ResultsSheetRefill", 100.0),
         // chart_redraw, chart_live (ms)
         TimeMs("whole-hour redraw, new data (ms)", "BM_Redraw_Columns/new_data:1", 16.0),
         TimeMs("whole-hour redraw, same data (ms)", "BM_Redraw_Columns/new_data:0", 16.0),
@@ -192,6 +195,15 @@ std::vector<Goal> MakeGoals()
     Goal getPower = Ratio("GetPower per window / fft 1000", "BM_GetPowerPerWindow/1000", "BM_KernelFft/1000", 1.5);
     getPower.divisor = 100.0; // windows per call
     goals.push_back(getPower);
+    // advcalc: each between-cursor mode over 10^6 display samples, against the buffer copy.
+    const char* const advcalc[] = {"spirometry", "ECG", "blood pressure", "peak"};
+    for (int mode = 0; mode < 4; ++mode) {
+        const std::string measured = "BM_AdvCalc/" + std::to_string(mode) + "/1000000";
+        goals.push_back(Ratio((std::string("between cursors, ") + advcalc[mode] + " / copy, 10^6").c_str(),
+                              measured.c_str(), "BM_AdvCalcCopy/1000000", 10.0));
+        goals.push_back(TimeMs((std::string("between cursors, ") + advcalc[mode] + ", 10^6 (ms)").c_str(),
+                               measured.c_str(), 16.0));
+    }
     return goals;
 }
 

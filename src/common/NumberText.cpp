@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 
 #include <fparser.hh>
@@ -304,6 +305,20 @@ double ParseDouble(std::string_view text, char decimal)
     return std::pow(10.0, static_cast<double>(e - k)) * (sign * v);
 }
 
+bool ParseNearest(std::string_view text, double& value)
+{
+    if (!IsCompleteNumber(text))
+        return false;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
 bool IsCompleteNumber(std::string_view text)
 {
     size_t i = 0;
@@ -353,6 +368,15 @@ long ParseLeadingLong(std::string_view text)
 int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
                     const std::string& variables)
 {
+    // The parser descends once per open bracket on the stack: nesting deep enough to exhaust it
+    // is refused at the first bracket past the limit.
+    int depth = 0;
+    for (size_t i = 0; i < expression.size(); ++i) {
+        if (expression[i] == '(' && ++depth > MAX_EXPRESSION_DEPTH)
+            return static_cast<int>(std::min<size_t>(i, static_cast<size_t>(std::numeric_limits<int>::max())));
+        if (expression[i] == ')' && depth > 0)
+            --depth;
+    }
     ScopedCLocale cLocale;
     return parser.Parse(expression, variables);
 }

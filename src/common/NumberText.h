@@ -45,6 +45,10 @@ void AppendSampleRow(std::string& out, const float* values, std::size_t count);
 // optional exponent; whatever follows is ignored; no number gives 0. Every digit is gathered
 // into one value and scaled once by a power of ten.
 double ParseDouble(std::string_view text, char decimal = '.');
+// A complete number (IsCompleteNumber) as the nearest double, so that the shortest form of a
+// value reads back to that value exactly; false for any other text and for values beyond the
+// range of a double.
+bool ParseNearest(std::string_view text, double& value);
 
 // True when the whole text is one decimal number in the C locale: an optional sign, digits with
 // an optional point and fraction (at least one digit in all), an optional exponent with digits,
@@ -59,7 +63,9 @@ long ParseLeadingLong(std::string_view text);
 
 // Parses `expression` in `variables` (comma-separated names) with a decimal point whatever the
 // process locale. Returns what FunctionParser::Parse returns: -1 on success, otherwise the
-// position of the error.
+// position of the error. Brackets nested deeper than MAX_EXPRESSION_DEPTH are an error at the
+// first bracket past that depth.
+inline constexpr int MAX_EXPRESSION_DEPTH = 500;
 int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
                     const std::string& variables);
 

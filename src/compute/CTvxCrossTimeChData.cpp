@@ -1,6 +1,7 @@
 #include "compute/CTvxCrossTimeChData.h"
 
 #include "common/NumberText.h"
+#include "compute/CrossTimeLayout.h"
 #include "compute/OnlineDigitalCalculators.h"
 
 #include <algorithm>
@@ -23,25 +24,26 @@ std::int32_t Rows(double value)
 
 CCrossTimeSetup::CCrossTimeSetup(const CCompChannelSettings& s)
 {
+    using namespace crosstime;
     const double rate = s.m_param[0];
     const std::vector<double>& extra = s.m_extra_param;
-    valid = extra.size() == 13;
+    valid = extra.size() == EXTRA_COUNT;
     if (!valid)
         return;
-    for (int i = 0; i < 4; ++i) {
-        const double r = extra[3 * i];
+    for (int i = 0; i < VARIABLES; ++i) {
+        const double r = extra[StatisticEntry(i)];
         var[i].reduction = r >= 0.0 && r <= 2.0 ? static_cast<int>(r) : -1;
         // A window that would start before the trigger starts at the trigger row.
-        var[i].start = std::max<std::int32_t>(0, Rows(rate * extra[3 * i + 1]));
-        var[i].end = std::max(var[i].start, Rows(1.0 + extra[3 * i + 2] * rate));
+        var[i].start = std::max<std::int32_t>(0, Rows(rate * extra[WindowStartEntry(i)]));
+        var[i].end = std::max(var[i].start, Rows(1.0 + extra[WindowEndEntry(i)] * rate));
     }
-    const double id = s.m_param[3];
+    const double id = s.m_param[PARAM_TRIGGER];
     trigger_id = id >= 0.0 && id < 256.0 ? static_cast<int>(id) : -1;
-    rearm_level = static_cast<float>(s.m_param[4]);
-    trigger_level = static_cast<float>(extra[12]);
+    rearm_level = static_cast<float>(s.m_param[PARAM_FROM_LEVEL]);
+    trigger_level = static_cast<float>(extra[EXTRA_TO_LEVEL]);
     rising = !(trigger_level < rearm_level);
-    selection = std::max<std::int32_t>(1, Rows(rate * s.m_param[1]));
-    delay = std::max<std::int32_t>(0, Rows(rate * s.m_param[2]));
+    selection = std::max<std::int32_t>(1, Rows(rate * s.m_param[PARAM_DURATION]));
+    delay = std::max<std::int32_t>(0, Rows(rate * s.m_param[PARAM_DELAY]));
 }
 
 bool ExpressionUses(const wxString& expression, char letter)

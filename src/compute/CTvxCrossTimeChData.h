@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compute/CTvxOnlineGenericFn.h"
+#include "compute/CrossTimeLayout.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,7 @@
 // stored-data member so both read the same windows.
 struct CCrossTimeSetup
 {
-    enum Reduction { MEAN = 0, MAXIMUM = 1, MINIMUM = 2 };
+    enum Reduction { MEAN = crosstime::STAT_MEAN, MAXIMUM = crosstime::STAT_MAXIMUM, MINIMUM = crosstime::STAT_MINIMUM };
     struct Variable
     {
         int reduction = MEAN;

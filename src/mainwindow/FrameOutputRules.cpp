@@ -1,5 +1,8 @@
 #include "mainwindow/FrameOutputRules.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/filename.h>
 #include <wx/intl.h>
 
@@ -83,12 +86,14 @@ bool AutoFindWritesCommas(const wxString& path)
 
 bool GoToMarkDisplay(double first, double second, double display_length, double& start, double& length)
 {
-    if (second > 0.0) {
-        start = first;
-        length = second - first;
+    // A time of 0 s is a mark at the very start; only a negative time means no mark. Two marks
+    // are spanned in whichever order they were chosen.
+    if (first >= 0.0 && second >= 0.0 && second != first) {
+        start = std::min(first, second);
+        length = std::fabs(second - first);
         return true;
     }
-    if (first > 0.0) {
+    if (first >= 0.0) {
         start = first - display_length / 2.0;
         length = display_length;
         return true;

@@ -70,8 +70,9 @@ bool AutoFindWritesCommas(const wxString& path);
 // The data separator index of commas in the display settings.
 inline constexpr int COMMA_SEPARATOR = 2;
 
-// ---- Marks dialog go-to: with a second time above 0 the display spans the two times; with
-// only the first above 0 it is centred on the first. False when the display stays.
+// ---- Marks dialog go-to (-1 for no mark): with two different times the display spans them;
+// with only the first (or two equal ones) it is centred on the first. False when the display
+// stays.
 bool GoToMarkDisplay(double first, double second, double display_length, double& start, double& length);
 
 // ---- Analysis modules

@@ -4,6 +4,7 @@
 #include "common/SafeSave.h"
 #include "model/SectionText.h"
 
+#include <wx/filename.h>
 #include <wx/wfstream.h>
 
 namespace {
@@ -160,6 +161,9 @@ bool WriteAnalysisTemplate(const wxString& path, const COfflineCalcData& record)
 
 bool ReadAnalysisTemplate(const wxString& path, COfflineCalcData& record)
 {
+    // A folder opens but never reads; it holds no record.
+    if (!wxFileName::FileExists(path))
+        return false;
     wxFFileInputStream in(path, wxT("rb"));
     if (!in.IsOk())
         return false;

@@ -15,8 +15,10 @@ bool ReadLine(wxCLocaleTextInputStream& text, wxString& line)
     if (!in.IsOk())
         return false;
     line = text.ReadLine();
-    // An empty result that ran into the end of the stream is no line at all.
-    return !(line.empty() && !in.IsOk());
+    // An empty result that ran into the end of the stream is no line at all; so is one where the
+    // stream gave nothing at all (a read error that the stream does not keep as its state, such as
+    // reading a folder), which would otherwise repeat for ever.
+    return !(line.empty() && (!in.IsOk() || in.LastRead() == 0));
 }
 
 std::vector<wxString> Split(const wxString& text, const wxString& delimiters)

@@ -61,15 +61,9 @@ void FillList(COnlineSetupValues& values, const wxString* labels, int count, con
             values.m_selected[static_cast<size_t>(index)] = true;
 }
 
-void FillBox(CChannelBox& box, const ChannelTitles& titles)
+void FillBox(CSourceChannelList& box, const ChannelTitles& titles)
 {
-    box.m_ids.clear();
-    box.m_titles.clear();
-    for (const auto& [id, title] : titles) {
-        box.m_ids.push_back(id);
-        box.m_titles.push_back(title);
-    }
-    box.m_selection = -1;
+    box = CSourceChannelList(titles);
 }
 
 std::vector<int> SelectedRows(const COnlineSetupValues& values)
@@ -128,19 +122,6 @@ float CursorForAbsolute(double value, const CYRange& range, bool limit, float fa
         return fallback;
     const double span = static_cast<double>(range.m_y_max) - static_cast<double>(range.m_y_min);
     return Placed((value - range.m_y_min) * 2.0 / span - 1.0, limit, fallback);
-}
-
-int CChannelBox::SelectedId() const
-{
-    if (m_selection >= 0 && static_cast<size_t>(m_selection) < m_ids.size())
-        return m_ids[static_cast<size_t>(m_selection)];
-    return m_stored_id;
-}
-
-void CChannelBox::Select(int id)
-{
-    const auto found = std::find(m_ids.begin(), m_ids.end(), id);
-    m_selection = found == m_ids.end() ? -1 : static_cast<int>(found - m_ids.begin());
 }
 
 COnlineSetupValues FillPVLoop(const CTvxOnlineCalcData& record, int slot, const ChannelTitles& titles,
@@ -254,7 +235,7 @@ void StoreMetabolic(const COnlineSetupValues& values, const CYRange& range, CTvx
 {
     const bool breaths = values.m_slot == 3;
     record.m_channel_ids.clear();
-    for (const CChannelBox& box : values.m_box)
+    for (const CSourceChannelList& box : values.m_box)
         record.m_channel_ids.push_back(box.SelectedId());
     record.m_selected_outputs = SelectedRows(values);
     record.m_column_widths.resize(values.m_result_labels.size(), 100);
@@ -310,7 +291,7 @@ COnlineSetupValues FillOSB(const CTvxOnlineCalcData& record, const ChannelTitles
         wanted[2] = ids[0];
     }
     for (int b = 0; b < 3; ++b) {
-        CChannelBox& box = values.m_box[b];
+        CSourceChannelList& box = values.m_box[b];
         FillBox(box, titles);
         box.m_stored_id = stored ? wanted[b] : -1;
         box.Select(wanted[b]);

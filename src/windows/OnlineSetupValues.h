@@ -13,6 +13,8 @@
 
 #include <wx/string.h>
 
+#include "model/CSourceChannelList.h"
+
 class CTvxOnlineCalcData;
 class CCompChannelSettings;
 class CChannelUnitsSettings;
@@ -41,22 +43,6 @@ float CursorForPercent(double value, bool limit, float fallback);
 // Needs a usable range.
 float CursorForAbsolute(double value, const CYRange& range, bool limit, float fallback);
 
-// Entries of a channel box: channel id and title, in ascending id order.
-struct CChannelBox
-{
-    std::vector<int> m_ids;
-    std::vector<wxString> m_titles;
-    // Index of the selected entry; -1 when none.
-    int m_selection = -1;
-    // The id stored in the record for this box; -1 when the record had none.
-    int m_stored_id = -1;
-
-    // The selected entry's id, or the stored id when nothing is selected.
-    int SelectedId() const;
-    // Selects the entry of `id`; no selection when there is none.
-    void Select(int id);
-};
-
 struct CThresholdValues
 {
     bool m_percentage = true;
@@ -75,7 +61,7 @@ struct COnlineSetupValues
     std::vector<bool> m_selected;
     // PV loop and blood pressure: pressure, volume. Metabolic: CO2, O2, volume. OSB: CO2, SpO2,
     // pulse.
-    CChannelBox m_box[3];
+    CSourceChannelList m_box[3];
     int m_export_choice = 0;
     wxString m_export_path;
     // "Cycles to Average" (PV loop, blood pressure), the averaging (metabolic), "Average Every"

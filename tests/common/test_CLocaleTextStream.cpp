@@ -331,4 +331,23 @@ TEST(NumberText, CompleteNumbersAndLeadingIntegers)
     EXPECT_EQ(numtext::ParseLeadingInt("-99999999999"), -2147483647 - 1);
 }
 
+TEST(NumberText, NearestReadsEveryShortestFormBack)
+{
+    for (double value : {1.9, -0.5, 250.0, 0.1, 123456.789, 1e-300, -1.7976931348623157e308}) {
+        double read = 0.0;
+        ASSERT_TRUE(numtext::ParseNearest(numtext::FormatShortest(value), read)) << value;
+        EXPECT_EQ(read, value);
+    }
+    double read = 7.0;
+    EXPECT_TRUE(numtext::ParseNearest("+2.5", read));
+    EXPECT_EQ(read, 2.5);
+    EXPECT_TRUE(numtext::ParseNearest(".5", read));
+    EXPECT_EQ(read, 0.5);
+    for (const char* no : {"", "abc", "1e400", "-1e400", "nan", "inf", " 1", "1,5"}) {
+        read = 7.0;
+        EXPECT_FALSE(numtext::ParseNearest(no, read)) << no;
+        EXPECT_EQ(read, 7.0) << no;
+    }
+}
+
 } // namespace

@@ -100,9 +100,17 @@ TEST(MarkGoTo, SpansOrCentresTheDisplay)
     ASSERT_TRUE(GoToMarkDisplay(12.0, 20.5, 10.0, start, length));
     EXPECT_DOUBLE_EQ(start, 12.0);
     EXPECT_DOUBLE_EQ(length, 8.5);
+    // Marks chosen latest first, and a mark at the very start.
+    ASSERT_TRUE(GoToMarkDisplay(20.5, 12.0, 10.0, start, length));
+    EXPECT_DOUBLE_EQ(start, 12.0);
+    EXPECT_DOUBLE_EQ(length, 8.5);
+    ASSERT_TRUE(GoToMarkDisplay(0.0, 4.0, 10.0, start, length));
+    EXPECT_DOUBLE_EQ(start, 0.0);
+    EXPECT_DOUBLE_EQ(length, 4.0);
+    ASSERT_TRUE(GoToMarkDisplay(0.0, -1.0, 10.0, start, length));
+    EXPECT_DOUBLE_EQ(start, -5.0);
     start = length = 7;
     EXPECT_FALSE(GoToMarkDisplay(-1.0, -1.0, 10.0, start, length));
-    EXPECT_FALSE(GoToMarkDisplay(0.0, 0.0, 10.0, start, length));
     EXPECT_EQ(start, 7);
 }
 

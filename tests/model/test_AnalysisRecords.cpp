@@ -9,6 +9,10 @@
 
 #include <fstream>
 
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
 using sectiontest::TextInput;
 using sectiontest::Written;
 
@@ -130,6 +134,16 @@ TEST(OfflineCalcData, TemplateFileHoldsOneRecord)
         EXPECT_FALSE(ReadAnalysisTemplate(wxString::FromUTF8(dir.File("bad.tvxatf")), back));
     }
     EXPECT_FALSE(ReadAnalysisTemplate(wxString::FromUTF8(dir.File("missing.tvxatf")), back));
+
+    // A folder opens as a stream that fails every read without an error state: the reader ends
+    // instead of reading empty lines for ever.
+    const wxString folder = wxString::FromUTF8(dir.File("folder.tvxatf"));
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    EXPECT_FALSE(ReadAnalysisTemplate(folder, back));
+    wxLogNull quiet;
+    wxFFileInputStream in(folder, wxT("rb"));
+    ASSERT_TRUE(in.IsOk());
+    EXPECT_FALSE(back.ReadHeader(in));
 }
 
 namespace {

@@ -468,6 +468,9 @@ void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
         if (check.wildcard) {
             EXPECT_EQ(Utf8(files->GetWildcard()), *check.wildcard);
         }
+        // A filter change makes the chooser forget the name, so the filter goes first.
+        if (check.filter)
+            files->SetFilterIndex(*check.filter);
         // The native chooser takes a path in its own time: wait (bounded) until it reports it.
         const wxString wanted = wxString::FromUTF8(path);
         files->SetPath(wanted);
@@ -477,6 +480,9 @@ void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_EQ(Utf8(files->GetPath()), path) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\" took no path";
+        if (check.filter) {
+            EXPECT_EQ(files->GetFilterIndex(), *check.filter) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\"";
+        }
         return wxID_OK;
     });
 }

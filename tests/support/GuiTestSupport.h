@@ -155,6 +155,8 @@ struct FileDialogCheck
 {
     std::optional<bool> save {};
     std::optional<std::string> wildcard {};
+    // The filter chosen (its index in the wildcard) before the path is set.
+    std::optional<int> filter {};
 };
 void ExpectFileDialog(const std::string& path, const FileDialogCheck& check = {});
 void ExpectFileDialogCancel();

@@ -15,6 +15,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 
 #include "analysis/AutoMarkSetup.h"
 

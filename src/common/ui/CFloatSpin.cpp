@@ -78,14 +78,8 @@ bool CFloatSpin::ParseFinite(const wxString& text, double& value)
     trimmed.Trim(true).Trim(false);
     if (trimmed.empty() || trimmed.length() > MAX_NUMBER_TEXT)
         return false;
-    const std::string utf8 = trimmed.utf8_string();
-    if (!numtext::IsCompleteNumber(utf8))
-        return false;
-    const double parsed = numtext::ParseDouble(utf8);
-    if (!std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
+    // The nearest double, so the text of a value shown reads back as that value.
+    return numtext::ParseNearest(trimmed.utf8_string(), value);
 }
 
 wxString CFloatSpin::FormatValue(double value) const

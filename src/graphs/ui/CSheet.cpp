@@ -4,6 +4,9 @@
 #include <memory>
 
 #include <wx/dc.h>
+#include <wx/dcclient.h>
+
+#include "graphs/SheetText.h"
 #include <wx/settings.h>
 
 wxDEFINE_EVENT(wxEVT_SHEET_LABEL_LEFT_DOWN, wxGridEvent);
@@ -139,6 +142,40 @@ void CSheet::AutoSizeCols()
     ForceRefresh();
 }
 
+void CSheet::AutoSizeColSampled(int col, int sample_rows)
+{
+    if (col < 0 || col >= GetNumberCols() || GetColSize(col) == 0)
+        return;
+    const int rows = GetNumberRows();
+    if (sample_rows < 2 || rows <= sample_rows) {
+        AutoSizeColumn(col, false);
+        return;
+    }
+    wxClientDC dc(GetGridWindow());
+    dc.SetFont(GetDefaultCellFont());
+    int widest = 0;
+    const int head = sample_rows / 2;
+    const int tail = sample_rows / 4;
+    const int spread = sample_rows - head - tail;
+    auto measure = [&](int row) {
+        const wxString text = GetCellValue(row, col);
+        if (!text.empty())
+            widest = std::max(widest, dc.GetTextExtent(text).x);
+    };
+    for (int r = 0; r < head; ++r)
+        measure(r);
+    for (int k = 0; k < spread; ++k)
+        measure(head + static_cast<int>(static_cast<long long>(k) * (rows - head - tail) / spread));
+    for (int r = rows - tail; r < rows; ++r)
+        measure(r);
+    dc.SetFont(GetLabelFont());
+    int label_width = 0;
+    int label_height = 0;
+    dc.GetMultiLineTextExtent(GetColLabelValue(col), &label_width, &label_height);
+    // The grid's own sizing leaves a few pixels either side of a cell's text and of a label's.
+    SetColSize(col, std::max({widest + 8, label_width + 10, GetColMinimalAcceptableWidth()}));
+}
+
 void CSheet::SetLabelBackgroundColour(int col, const wxColour& colour)
 {
     if (colour.IsOk())
@@ -165,29 +202,32 @@ void CSheet::SetRowFont(int row, const wxFont& font)
     ForceRefresh();
 }
 
-void CSheet::Forward(wxEventType type, int col)
+void CSheet::Forward(wxEventType type, int row, int col)
 {
-    wxGridEvent event(GetId(), type, this, -1, col);
+    wxGridEvent event(GetId(), type, this, row, col);
     wxPostEvent(this, event);
 }
 
 void CSheet::OnLabelLeftClick(wxGridEvent& event)
 {
-    Forward(wxEVT_SHEET_LABEL_LEFT_DOWN, event.GetCol());
+    Forward(wxEVT_SHEET_LABEL_LEFT_DOWN, event.GetRow(), event.GetCol());
     event.Skip();
 }
 
 void CSheet::OnLabelRightClick(wxGridEvent& event)
 {
-    Forward(wxEVT_SHEET_LABEL_RIGHT_DOWN, event.GetCol());
+    Forward(wxEVT_SHEET_LABEL_RIGHT_DOWN, event.GetRow(), event.GetCol());
     event.Skip();
 }
 
 void CSheet::OnColSize(wxGridSizeEvent& event)
 {
-    Forward(wxEVT_SHEET_COL_SIZE, event.GetRowOrCol());
+    Forward(wxEVT_SHEET_COL_SIZE, -1, event.GetRowOrCol());
     event.Skip();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Cell kinds, bulk content, selection text
 
 void CSheet::SetColReadOnly(int col, bool read_only)
 {
@@ -249,6 +289,124 @@ wxString CSheet::CopySelection() const
         }
     }
     return text;
+}
+
+void CSheet::SetColChoice(int col, const wxArrayString& choices)
+{
+    if (col < 0 || col >= GetNumberCols())
+        return;
+    auto* attr = new wxGridCellAttr;
+    attr->SetEditor(new wxGridCellChoiceEditor(choices, true));
+    SetColAttr(col, attr);
+}
+
+void CSheet::SetColCheckBox(int col)
+{
+    if (col < 0 || col >= GetNumberCols())
+        return;
+    auto* attr = new wxGridCellAttr;
+    attr->SetEditor(new wxGridCellBoolEditor);
+    attr->SetRenderer(new wxGridCellBoolRenderer);
+    attr->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    SetColAttr(col, attr);
+}
+
+void CSheet::SetRowCount(int rows)
+{
+    if (!GetTable()) {
+        CreateGrid(rows, 0);
+        return;
+    }
+    rows = rows < 0 ? 0 : rows;
+    const int now = GetNumberRows();
+    if (rows > now)
+        AppendRows(rows - now);
+    else if (rows < now)
+        DeleteRows(rows, now - rows);
+}
+
+void CSheet::SetCells(const std::vector<wxString>& cells, int rows, int cols)
+{
+    if (rows < 0 || cols < 0 || cells.size() < static_cast<size_t>(rows) * static_cast<size_t>(cols))
+        return;
+    if (!GetTable())
+        CreateGrid(rows, cols);
+    BeginBatch();
+    if (IsCellEditControlEnabled())
+        DisableCellEditControl();
+    SetRowCount(rows);
+    const int now = GetNumberCols();
+    if (cols > now)
+        AppendCols(cols - now);
+    else if (cols < now)
+        DeleteCols(cols, now - cols);
+    wxGridTableBase* table = GetTable();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            table->SetValue(r, c, cells[static_cast<size_t>(r) * cols + c]);
+    EndBatch();
+    ForceRefresh();
+}
+
+void CSheet::SetRowLabels(const std::vector<wxString>& labels)
+{
+    wxGridTableBase* table = GetTable();
+    if (!table)
+        return;
+    const int rows = GetNumberRows();
+    for (size_t r = 0; r < labels.size() && static_cast<int>(r) < rows; ++r)
+        table->SetRowLabelValue(static_cast<int>(r), labels[r]);
+    if (GetGridRowLabelWindow())
+        GetGridRowLabelWindow()->Refresh();
+}
+
+void CSheet::SelectAllCells()
+{
+    if (GetNumberRows() > 0 && GetNumberCols() > 0)
+        SelectBlock(0, 0, GetNumberRows() - 1, GetNumberCols() - 1, false);
+}
+
+std::vector<wxGridBlockCoords> CSheet::GetSelectionBlocks() const
+{
+    std::vector<wxGridBlockCoords> blocks;
+    for (const wxGridBlockCoords& block : GetSelectedBlocks())
+        blocks.push_back(block);
+    return blocks;
+}
+
+wxString CSheet::GetSelectionText(const wxString& separator) const
+{
+    std::vector<SheetCell> cells;
+    const int rows = GetNumberRows();
+    const int cols = GetNumberCols();
+    for (const wxGridBlockCoords& block : GetSelectedBlocks()) {
+        const int bottom = std::min(block.GetBottomRow(), rows - 1);
+        const int right = std::min(block.GetRightCol(), cols - 1);
+        for (int r = std::max(block.GetTopRow(), 0); r <= bottom; ++r)
+            for (int c = std::max(block.GetLeftCol(), 0); c <= right; ++c) {
+                wxString text = GetCellValue(r, c);
+                if (!text.empty())
+                    cells.push_back({r, c, std::move(text)});
+            }
+    }
+    if (!IsSelection()) {
+        const int r = GetGridCursorRow();
+        const int c = GetGridCursorCol();
+        if (r >= 0 && r < rows && c >= 0 && c < cols)
+            cells.push_back({r, c, GetCellValue(r, c)});
+    }
+    return SheetTextForm(std::move(cells), separator);
+}
+
+wxString CSheet::GetAllText(const wxString& separator) const
+{
+    const int rows = GetNumberRows();
+    const int cols = GetNumberCols();
+    std::vector<wxString> grid(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            grid[static_cast<size_t>(r) * cols + c] = GetCellValue(r, c);
+    return SheetTextForm(grid, rows, cols, separator);
 }
 
 int CSheet::PasteText(const wxString& text)

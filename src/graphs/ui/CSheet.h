@@ -9,13 +9,15 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/grid.h>
 
 // Label clicks and column resizes, each a wxGridEvent whose GetCol() is the column concerned
-// (-1 for the row-label column or the corner). Posted by the sheet to itself; they travel up to
+// (-1 for the row-label column or the corner) and, for label clicks, GetRow() the row of a row
+// label (-1 for a column label or the corner). Posted by the sheet to itself; they travel up to
 // the parent windows like other command events.
 wxDECLARE_EVENT(wxEVT_SHEET_LABEL_LEFT_DOWN, wxGridEvent);
 wxDECLARE_EVENT(wxEVT_SHEET_LABEL_RIGHT_DOWN, wxGridEvent);
@@ -56,6 +58,10 @@ public:
     // Sizes every shown column and every row to its contents; hidden columns stay hidden and no
     // size becomes a minimum.
     void AutoSizeCols();
+    // Sizes a column to its label and its cells as AutoSizeCol does when it has at most
+    // `sample_rows` rows; a longer column is measured on that many rows spread over it, its first
+    // and last rows included (measuring every cell of 10,000 rows takes seconds).
+    void AutoSizeColSampled(int col, int sample_rows = 200);
 
     // Background colour of the label of column `col`; an invalid colour when none was set.
     void SetLabelBackgroundColour(int col, const wxColour& colour);
@@ -63,6 +69,32 @@ public:
 
     // Font of every cell of `row`.
     void SetRowFont(int row, const wxFont& font);
+
+    // ---- Choice and check-box columns (editable tables)
+    // An editor offering `choices` in which other text may be typed as well.
+    void SetColChoice(int col, const wxArrayString& choices);
+    // Check boxes: a cell reads "1" when ticked and "" when not.
+    void SetColCheckBox(int col);
+
+    // ---- Bulk content
+    // Rows to `rows`: rows added at the end are empty, cells of kept rows are unchanged.
+    void SetRowCount(int rows);
+    // Puts `cells` (row-major, `rows` x `cols`) into the grid's table at once, with its size set to
+    // match, and repaints once: no per-cell window work, however many rows.
+    void SetCells(const std::vector<wxString>& cells, int rows, int cols);
+    // The row labels from row 0 on (rows beyond the list keep theirs).
+    void SetRowLabels(const std::vector<wxString>& labels);
+
+    // ---- Selection and its text (the text form of graphs/SheetText.h)
+    // Every cell selected, without selection events.
+    void SelectAllCells();
+    // The selected blocks, in the order they were selected.
+    std::vector<wxGridBlockCoords> GetSelectionBlocks() const;
+    // The text form of the selected cells; of the cell under the grid cursor when none is
+    // selected.
+    wxString GetSelectionText(const wxString& separator = wxT("\t")) const;
+    // The text form of every cell.
+    wxString GetAllText(const wxString& separator = wxT("\t")) const;
 
     // A column whose cells the user cannot edit (and a paste does not write).
     void SetColReadOnly(int col, bool read_only = true);
@@ -88,7 +120,7 @@ private:
     void OnLabelLeftClick(wxGridEvent& event);
     void OnLabelRightClick(wxGridEvent& event);
     void OnColSize(wxGridSizeEvent& event);
-    void Forward(wxEventType type, int col);
+    void Forward(wxEventType type, int row, int col);
 
     // Owned by the table; renewed with each table.
     CSheetAttrProvider* m_attr_provider = nullptr;

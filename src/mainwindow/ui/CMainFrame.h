@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 
 #include "app/SmtpSender.h"
+#include "graphs/CHtmlPrinter.h"
 #include "mainwindow/MainFrameRules.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "model/CTextImportParameters.h"
@@ -45,7 +46,7 @@ class wxStatusBar;
 
 using ActiveWindowKind = int;
 
-class CMainFrame : public wxFrame, public CFrameNotifications
+class CMainFrame : public wxFrame, public CFrameNotifications, public CHtmlPrinter
 {
     wxDECLARE_DYNAMIC_CLASS(CMainFrame);
 
@@ -320,6 +321,8 @@ public:
     int GetJournalSashPosition() const { return m_journal_sash_position; }
     const wxString& GetLastCommandHandler() const { return m_last_handler; }
     wxHtmlEasyPrinting* GetHtmlPrinting() const { return m_html_printing; }
+    // Prints `html` through the frame's HTML printing object, which offers the print dialog.
+    void PrintHtml(const wxString& html) override;
     wxPrintData* GetPrintData() const { return m_print_data; }
 
     // ---- Sequences, views, settings, scripts, output and analysis commands

@@ -4,6 +4,7 @@
 #include "mainwindow/ui/CMainFrame.h"
 
 #include <wx/ffile.h>
+#include <wx/html/htmprint.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -228,6 +229,12 @@ void CMainFrame::OnMarksClick(wxCommandEvent&)
     m_doc->SetPresetMarksVector(presets);
     m_main_window->UpdatePresetMarkDropdown();
     UpdateGraph();
+}
+
+void CMainFrame::PrintHtml(const wxString& html)
+{
+    if (m_html_printing)
+        m_html_printing->PrintText(html, wxString());
 }
 
 void CMainFrame::GoToTime(wxCommandEvent&)

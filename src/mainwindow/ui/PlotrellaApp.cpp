@@ -22,12 +22,14 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/AutoMarkDialogs.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
+#include "setup/ui/CFunctionSetupDialogs.h"
 #include "setup/ui/CUnitsChartDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -40,6 +42,8 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
 {
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
+    RegisterAnalysisModules(*dialogs);
+    dialogs->SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
     dialogs->SetUnitsDialogs(&GetUnitsChartDialogs());
     return dialogs;
 }

@@ -30,6 +30,7 @@ class CMultiPointCalDlg : public wxDialog
 public:
     enum
     {
+        ID_DIALOG = 16950,
         ID_TRACE = 16951,
         ID_CONVERT = 16952,
         ID_MEASURE = 16953,

@@ -5,7 +5,6 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CDisplayChannel.h"
 #include "setup/ui/CAdvancedUnitsConversionDialog.h"
-#include "setup/ui/CMultiPointCalDlg.h"
 #include "setup/ui/CNormalizationDialog.h"
 #include "setup/ui/CSimpleUnitsDlg.h"
 
@@ -13,7 +12,6 @@ namespace {
 
 constexpr int ID_SIMPLE_UNITS_DIALOG = 16910;
 constexpr int ID_ADVANCED_UNITS_DIALOG = 16930;
-constexpr int ID_MULTIPOINT_DIALOG = 16950;
 constexpr int ID_NORMALIZATION_DIALOG = 16970;
 
 } // namespace
@@ -61,20 +59,6 @@ bool CUnitsChartDialogs::Normalization(wxWindow* parent, CDisplayChannel* channe
     if (dialog.ShowModal() != wxID_OK)
         return false;
     dialog.GetDataFromDialog(channel);
-    return true;
-}
-
-bool CUnitsChartDialogs::SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which,
-                                             const wxString& caption, CCompChannelSettings& record,
-                                             CDisplayChannel* source, CAcquisitionSettings& copy, int k)
-{
-    if (which != chartfunctions::EFunctionDialog::MultiPoint)
-        return false;
-    CMultiPointCalDlg dialog(parent, ID_MULTIPOINT_DIALOG, caption);
-    dialog.SetDialogParameters(&record, source);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    dialog.GetSettings(&copy, k);
     return true;
 }
 

@@ -1,5 +1,5 @@
-// The units, normalization and multipoint calibration dialogs behind the chart windows' dialog
-// calls (handed to CWxChartDialogs by the program). Every other call answers Cancel.
+// The units and normalization dialogs behind the chart windows' dialog calls (handed to
+// CWxChartDialogs by the program). Every other call answers Cancel.
 #pragma once
 
 #include "graphs/CChartDialogs.h"
@@ -12,10 +12,6 @@ public:
     bool AdvancedUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, CChannelUnitsSettings& units,
                        bool& all_blocks, bool& next_block) override;
     bool Normalization(wxWindow* parent, CDisplayChannel* channel) override;
-    // The multipoint calibration set-up; every other set-up answers Cancel.
-    bool SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
-                             CCompChannelSettings& record, CDisplayChannel* source, CAcquisitionSettings& copy,
-                             int k) override;
 };
 
 // The process-wide instance the program hands to its chart dialogs.

@@ -55,7 +55,7 @@ void COnlineSetupDialogBase::ShowListAndBoxes()
     for (int b = 0; b < 3; ++b) {
         if (!m_boxes[b])
             continue;
-        const onlinesetup::CChannelBox& box = m_values.m_box[b];
+        const CSourceChannelList& box = m_values.m_box[b];
         m_boxes[b]->Clear();
         for (size_t i = 0; i < box.m_ids.size(); ++i)
             m_boxes[b]->Append(box.m_titles[i], reinterpret_cast<void*>(static_cast<wxIntPtr>(box.m_ids[i])));

@@ -55,3 +55,20 @@ bool CWxChartDialogs::GoToTime(wxWindow* parent, long& seconds)
     seconds = dialog.GetTime();
     return true;
 }
+
+void CWxChartDialogs::RegisterAnalysisModule(int type, AnalysisModuleRunner runner)
+{
+    if (runner)
+        m_analysis_modules[type] = std::move(runner);
+    else
+        m_analysis_modules.erase(type);
+}
+
+bool CWxChartDialogs::AnalysisModule(wxWindow* parent, int type, const wxString& title, CPtlDocument* document,
+                                     COfflineCalcData& record)
+{
+    const auto module = m_analysis_modules.find(type);
+    if (module == m_analysis_modules.end() || !document)
+        return false;
+    return module->second(parent, title, document, record);
+}

@@ -8,19 +8,26 @@
 //
 // The go-to-time command opens the go-to-time dialog.
 //
-// The units dialogs (simple, advanced), the normalization dialog and the multipoint calibration
-// set-up live on the set-up floor: the program hands in the implementation that shows them
-// (SetUnitsDialogs); without one these calls answer Cancel.
+// The set-up dialogs of the computed functions live on the set-up floor, above this one: the
+// program hands in the object that shows them (SetFunctionSetups), and the five function set-up
+// calls go to it. It shows the Channel Math, cross-time and multipoint calibration set-ups; every
+// other function set-up, and every one without such an object, answers Cancel.
+//
+// The units dialogs (simple, advanced) and the normalization dialog live on the set-up floor
+// too: the program hands in the implementation that shows them (SetUnitsDialogs); without one
+// these calls answer Cancel.
 //
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
-// nothing it was given (input manager, the other function set-ups, and the
-// main frame's analysis, find, marks, calibration, settings and preferences dialogs).
+// nothing it was given (input manager, and the main frame's calibration, settings and
+// preferences dialogs).
 // The main chart therefore still stores its unchanged settings copy after such a set-up, as it
 // does after a cancelled dialog.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "graphs/CChartDialogs.h"
@@ -39,7 +46,7 @@ public:
         return m_auto_mark ? m_auto_mark(parent, kind, document, request) : false;
     }
 
-    // The units, normalization and multipoint calibration dialogs (not owned; null: Cancel).
+    // The units and normalization dialogs (not owned; null: Cancel).
     void SetUnitsDialogs(CChartDialogs* dialogs) { m_units = dialogs; }
     bool SimpleUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, double& slope, double& offset,
                      wxString& unit_name, bool& all_blocks, bool& new_data) override
@@ -55,12 +62,40 @@ public:
     {
         return m_units && m_units->Normalization(parent, channel);
     }
+
+    // The function set-ups are answered by `setups` from now on.
+    void SetFunctionSetups(std::unique_ptr<CChartDialogs> setups) { m_function_setups = std::move(setups); }
+    bool SetupFunctionRecord(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                             CCompChannelSettings& record) override
+    {
+        return m_function_setups && m_function_setups->SetupFunctionRecord(parent, which, caption, record);
+    }
+    bool SetupFunctionSettings(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                               int construct_arg, CAcquisitionSettings& copy, int k) override
+    {
+        return m_function_setups &&
+               m_function_setups->SetupFunctionSettings(parent, which, caption, construct_arg, copy, k);
+    }
+    bool SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                               int construct_arg, CPtlDocument* document, CAcquisitionSettings& copy, int k,
+                               CCompChannelSettings& record) override
+    {
+        return m_function_setups && m_function_setups->SetupFunctionDocument(parent, which, caption, construct_arg,
+                                                                             document, copy, k, record);
+    }
     bool SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                              CCompChannelSettings& record, CDisplayChannel* source, CAcquisitionSettings& copy,
                              int k) override
     {
-        return which == chartfunctions::EFunctionDialog::MultiPoint && m_units &&
-               m_units->SetupFunctionSource(parent, which, caption, record, source, copy, k);
+        return m_function_setups &&
+               m_function_setups->SetupFunctionSource(parent, which, caption, record, source, copy, k);
+    }
+    bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                              CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,
+                              const float* samples, int count) override
+    {
+        return m_function_setups && m_function_setups->SetupFunctionSamples(parent, which, caption, record, unit_name,
+                                                                            ymax, ymin, samples, count);
     }
 
     // Shows the online set-up dialog of `slot` modally over `parent` with `caption`; on OK writes
@@ -73,7 +108,28 @@ public:
     // minutes and seconds summed up.
     bool GoToTime(wxWindow* parent, long& seconds) override;
 
+    // Find and AutoFind, the marks dialog and the between-cursor calculations open the dialogs
+    // of the analysis windows (defined with them, src/analysis/ui/AnalysisDialogEntries.cpp).
+    bool Find(wxWindow* parent, CPtlDocument* document, bool auto_find, bool& redirect, wxString& file) override;
+    bool Marks(wxWindow* parent, std::vector<MarkValueTime>& marks, const std::map<int, wxString>& titles,
+               const wxDateTime& start, wxArrayString& presets, const wxString& path, double& goto_first,
+               double& goto_second) override;
+    bool CursorCalculation(wxWindow* parent, CDisplayChannel* channel, int kind, const wxString& separator,
+                           unsigned long& export_indices, wxString& text) override;
+
+    // The offline analysis modules. Each module registers how its dialog runs for its settings
+    // type: shown modally over `parent` with `title`, bound to the document; true with the edited
+    // record on OK. A type without a module answers Cancel.
+    using AnalysisModuleRunner =
+        std::function<bool(wxWindow* parent, const wxString& title, CPtlDocument* document, COfflineCalcData& record)>;
+    void RegisterAnalysisModule(int type, AnalysisModuleRunner runner);
+    bool HasAnalysisModule(int type) const { return m_analysis_modules.count(type) > 0; }
+    bool AnalysisModule(wxWindow* parent, int type, const wxString& title, CPtlDocument* document,
+                        COfflineCalcData& record) override;
+
 private:
     AutoMarkOpener m_auto_mark;
+    std::map<int, AnalysisModuleRunner> m_analysis_modules;
+    std::unique_ptr<CChartDialogs> m_function_setups;
     CChartDialogs* m_units = nullptr;
 };

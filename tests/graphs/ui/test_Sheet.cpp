@@ -172,3 +172,94 @@ TEST(Sheet, OneRowGridSizedToItsContentsShowsWholeTexts)
     }
     EXPECT_GE(s.GetRowSize(0), dc.GetTextExtent(texts[1]).y);
 }
+
+TEST(Sheet, RowLabelClicksCarryRowAndCornerIsMinusOne)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    s.CreateGrid(4, 3);
+    std::vector<std::pair<int, int>> clicks;
+    f.frame->Bind(wxEVT_SHEET_LABEL_LEFT_DOWN, [&](wxGridEvent& e) { clicks.emplace_back(e.GetRow(), e.GetCol()); });
+    for (const auto& [row, col] : {std::pair{2, -1}, std::pair{-1, 1}, std::pair{-1, -1}}) {
+        wxGridEvent click(s.GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, &s, row, col);
+        s.GetEventHandler()->ProcessEvent(click);
+    }
+    RunPendingEvents();
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{2, -1}, {-1, 1}, {-1, -1}}));
+}
+
+TEST(Sheet, BulkCellsSelectionTextAndPaste)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    s.CreateGrid(1, 1);
+    // A refill sets size and texts at once; a smaller one shrinks the grid.
+    std::vector<wxString> cells(4 * 3);
+    cells[0] = wxT("a");
+    cells[2] = wxT("c");
+    cells[2 * 3 + 1] = wxT("x");
+    s.SetCells(cells, 4, 3);
+    ASSERT_EQ(s.GetNumberRows(), 4);
+    ASSERT_EQ(s.GetNumberCols(), 3);
+    EXPECT_EQ(s.GetCellValue(2, 1).utf8_string(), "x");
+    EXPECT_EQ(s.GetAllText().utf8_string(), "a\t\tc\n\n\tx");
+    s.SetRowLabels({wxT("units"), wxT("1")});
+    EXPECT_EQ(s.GetRowLabelValue(0).utf8_string(), "units");
+
+    s.SelectAllCells();
+    EXPECT_EQ(s.GetSelectionBlocks().size(), 1u);
+    EXPECT_EQ(s.GetSelectionText().utf8_string(), "a\t\tc\n\n\tx");
+    s.ClearSelection();
+    s.SelectBlock(0, 1, 2, 2);
+    s.SelectBlock(3, 0, 3, 0, true);
+    EXPECT_EQ(s.GetSelectionBlocks().size(), 2u);
+    EXPECT_EQ(s.GetSelectionText().utf8_string(), "\tc\n\nx");
+    s.ClearSelection();
+    s.SetGridCursor(0, 2);
+    EXPECT_EQ(s.GetSelectionText().utf8_string(), "c");
+
+    // Paste at the cursor: read-only cells and what falls outside stay untouched.
+    s.SetColReadOnly(1);
+    s.SetGridCursor(2, 0);
+    EXPECT_EQ(s.PasteText(wxT("p\tq\tr\ts\nt\r\n")), 3);
+    EXPECT_EQ(s.GetCellValue(2, 0).utf8_string(), "p");
+    EXPECT_EQ(s.GetCellValue(2, 1).utf8_string(), "x");
+    EXPECT_EQ(s.GetCellValue(2, 2).utf8_string(), "r");
+    EXPECT_EQ(s.GetCellValue(3, 0).utf8_string(), "t");
+
+    // Choice and check-box columns get their editors; the bulk fill keeps the column kinds.
+    s.SetColChoice(0, wxArrayString(1, wxT("Light")));
+    s.SetColCheckBox(2);
+    const wxGridCellEditorPtr choice(s.GetCellEditor(0, 0));
+    const wxGridCellEditorPtr check(s.GetCellEditor(0, 2));
+    EXPECT_NE(dynamic_cast<wxGridCellChoiceEditor*>(choice.get()), nullptr);
+    EXPECT_NE(dynamic_cast<wxGridCellBoolEditor*>(check.get()), nullptr);
+    EXPECT_TRUE(s.IsReadOnly(0, 1));
+    s.SetCells(std::vector<wxString>(2 * 3, wxT("z")), 2, 3);
+    EXPECT_EQ(s.GetNumberRows(), 2);
+    EXPECT_TRUE(s.IsReadOnly(1, 1));
+}
+
+TEST(Sheet, SampledAutoSizeFitsTheWidestSampledText)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    const int rows = 1000;
+    std::vector<wxString> cells(rows * 2, wxT("1.000"));
+    cells[(rows - 1) * 2 + 1] = wxT("a much wider last row text"); // the summary rows sit at the end
+    s.SetCells(cells, rows, 2);
+    s.SetColLabelValue(0, wxT("A rather long label"));
+    s.AutoSizeColSampled(0);
+    s.AutoSizeColSampled(1);
+    wxClientDC dc(s.GetGridWindow());
+    dc.SetFont(s.GetLabelFont());
+    EXPECT_GE(s.GetColSize(0), dc.GetTextExtent(wxT("A rather long label")).x);
+    dc.SetFont(s.GetDefaultCellFont());
+    EXPECT_GE(s.GetColSize(1), dc.GetTextExtent(wxT("a much wider last row text")).x);
+    // A short column is sized by the grid itself: the same width as a full measure.
+    s.SetCells(std::vector<wxString>(4, wxT("x")), 2, 2);
+    s.AutoSizeColSampled(1);
+    const int sampled = s.GetColSize(1);
+    s.AutoSizeCol(1);
+    EXPECT_EQ(s.GetColSize(1), sampled);
+}

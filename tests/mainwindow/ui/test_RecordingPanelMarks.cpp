@@ -175,6 +175,17 @@ protected:
     wxPoint PointOnStrip(int channel, double& fraction)
     {
         CMainChartPanel* chart = panel->GetChartPanel();
+        // The frame's size comes from the X server a little after it is shown, later on a busy
+        // machine, and the strips are laid out again then: read their places once the chart has
+        // kept its place and size for a few rounds of events.
+        wxRect last;
+        int same = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            const wxRect now(OffsetIn(chart, panel), chart->GetClientSize());
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return same >= 10;
+        }));
         for (int y = chart->GetClientSize().y - 5; y > 0; y -= 5) {
             int ch = -1;
             double f = 0.5;

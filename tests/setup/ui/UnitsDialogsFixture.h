@@ -12,6 +12,7 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
 #include "model/CDisplayChannel.h"
+#include "setup/ui/CFunctionSetupDialogs.h"
 #include "setup/ui/CUnitsChartDialogs.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+
+#include <memory>
 
 class UnitsDialogsTest : public doctest::DocumentTest
 {
@@ -46,6 +49,7 @@ protected:
         ASSERT_EQ(doc->SetDisplayTime(), 0);
 
         program_dialogs.SetUnitsDialogs(&GetUnitsChartDialogs());
+        program_dialogs.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
         frame = new wxFrame(nullptr, wxID_ANY, wxT("Main chart"));
         panel = new CMainChartPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, doc.get());
         panel->SetChartDialogs(&program_dialogs);

@@ -1,0 +1,10 @@
+#include "analysis/ui/AnalysisModules.h"
+
+#include "windows/ui/CWxChartDialogs.h"
+
+void RegisterAnalysisModules(CWxChartDialogs& dialogs)
+{
+    // Each module adds its line here:
+    //   dialogs.RegisterAnalysisModule(type, RunAnalysisModuleDialog<ModuleDialog>);
+    (void)dialogs;
+}

@@ -1,0 +1,12 @@
+// A source channel list shown in a drop-down: each entry's client data is its channel id.
+#pragma once
+
+#include <wx/combobox.h>
+
+#include "model/CSourceChannelList.h"
+
+// Puts the list's entries into `combo` and selects its selected entry (none when it has none).
+void ShowSourceList(wxComboBox& combo, const CSourceChannelList& list);
+// Reads the drop-down's selection back into `list` (none when the drop-down has none or its
+// entries are not the list's).
+void ReadSourceList(const wxComboBox& combo, CSourceChannelList& list);
