@@ -26,4 +26,38 @@ bool ConvertDisplayRange(double& ymax, double& ymin, double old_slope, double ol
     return true;
 }
 
+double RawValue(double v, double slope, double offset)
+{
+    if (slope == 0.0 || !std::isfinite(slope))
+        return v - offset;
+    return (v - offset) / slope;
+}
+
+bool TwoPointCalibration(double raw1, double units1, double raw2, double units2, double& slope, double& offset)
+{
+    if (raw1 == raw2)
+        return false;
+    slope = (units2 - units1) / (raw2 - raw1);
+    offset = units1 - raw1 * slope;
+    return true;
+}
+
+bool IsUsableCalibration(double slope, double offset)
+{
+    return slope != 0.0 && std::isfinite(slope) && std::isfinite(offset);
+}
+
+double RegionMean(double first, double second, const std::function<double(long)>& value)
+{
+    if (!(second > first))
+        return 0.0;
+    double sum = 0.0;
+    long count = 0;
+    for (long i = static_cast<long>(first); static_cast<double>(i) < second; ++i) {
+        sum += value(i);
+        ++count;
+    }
+    return count > 0 ? sum / static_cast<double>(count) : 0.0;
+}
+
 } // namespace unitsmath

@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 
 #include "mainwindow/ui/CDisplayTimeSetupDialog.h"
+#include "setup/ui/COffsetUnitsDlg.h"
 
 static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
 
@@ -26,5 +27,16 @@ bool CStartUpDocumentDialogs::EditDisplayTimes(std::vector<double>& times)
     if (dialog.ShowModal() != wxID_OK)
         return false;
     times = dialog.GetDsplTimeVector();
+    return true;
+}
+
+bool CStartUpDocumentDialogs::AskOffset(double mean, double& value, bool& next, bool& all)
+{
+    constexpr int ID_OFFSET_DIALOG = 16900;
+    COffsetUnitsDlg dialog(nullptr, ID_OFFSET_DIALOG, _("Apply Offset to Data"));
+    dialog.UpdateDialogData(mean);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    dialog.GetDialogData(value, next, all);
     return true;
 }

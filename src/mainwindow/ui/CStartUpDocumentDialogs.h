@@ -1,6 +1,6 @@
-// The document's dialogs of the program: the display-time preset dialog, and the key states
-// (the factory-reset key is the Control key held at start). The document's other dialogs are
-// not part of the program yet and answer Cancel.
+// The document's dialogs of the program: the display-time preset dialog, the offset dialog, and
+// the key states (the factory-reset key is the Control key held at start). The document's other
+// dialogs are not part of the program yet and answer Cancel.
 #pragma once
 
 #include <vector>
@@ -14,4 +14,6 @@ public:
     bool IsKeyDown(int key_code) override;
     // The display-time preset dialog over `times`; on OK `times` holds the edited list.
     bool EditDisplayTimes(std::vector<double>& times) override;
+    // "Apply Offset to Data" showing `mean`; on OK the typed value and the two boxes.
+    bool AskOffset(double mean, double& value, bool& next, bool& all) override;
 };

@@ -30,6 +30,7 @@
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "setup/ui/CFunctionSetupDialogs.h"
+#include "setup/ui/CUnitsChartDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 CMainFrame* m_frame = nullptr;
@@ -43,6 +44,7 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
     RegisterAnalysisModules(*dialogs);
     dialogs->SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
+    dialogs->SetUnitsDialogs(&GetUnitsChartDialogs());
     return dialogs;
 }
 

@@ -3,6 +3,7 @@
 #include "model/CAcquisitionSettings.h"
 #include "setup/ui/CArithmeticSetupDlg.h"
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
+#include "setup/ui/CMultiPointCalDlg.h"
 
 namespace {
 
@@ -34,4 +35,18 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
                                                          wxDefaultSize, copy, k);
     default: return false;
     }
+}
+
+bool CFunctionSetupDialogs::SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                const wxString& caption, CCompChannelSettings& record,
+                                                CDisplayChannel* source, CAcquisitionSettings& copy, int k)
+{
+    if (which != chartfunctions::EFunctionDialog::MultiPoint)
+        return false;
+    CMultiPointCalDlg dialog(parent, CMultiPointCalDlg::ID_DIALOG, caption);
+    dialog.SetDialogParameters(&record, source);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    dialog.GetSettings(&copy, k);
+    return true;
 }

@@ -10,13 +10,17 @@
 //
 // The set-up dialogs of the computed functions live on the set-up floor, above this one: the
 // program hands in the object that shows them (SetFunctionSetups), and the five function set-up
-// calls go to it. It shows the Channel Math and cross-time set-ups (settings form); every other
-// function set-up, and every one without such an object, answers Cancel.
+// calls go to it. It shows the Channel Math, cross-time and multipoint calibration set-ups; every
+// other function set-up, and every one without such an object, answers Cancel.
+//
+// The units dialogs (simple, advanced) and the normalization dialog live on the set-up floor
+// too: the program hands in the implementation that shows them (SetUnitsDialogs); without one
+// these calls answer Cancel.
 //
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
-// nothing it was given (units, normalization, input manager, and the main frame's analysis,
-// find, marks, calibration, settings and preferences dialogs).
+// nothing it was given (input manager, and the main frame's calibration, settings and
+// preferences dialogs).
 // The main chart therefore still stores its unchanged settings copy after such a set-up, as it
 // does after a cancelled dialog.
 #pragma once
@@ -40,6 +44,23 @@ public:
     bool AutoMark(wxWindow* parent, int kind, CPtlDocument* document, CAutoMarkData& request) override
     {
         return m_auto_mark ? m_auto_mark(parent, kind, document, request) : false;
+    }
+
+    // The units and normalization dialogs (not owned; null: Cancel).
+    void SetUnitsDialogs(CChartDialogs* dialogs) { m_units = dialogs; }
+    bool SimpleUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, double& slope, double& offset,
+                     wxString& unit_name, bool& all_blocks, bool& new_data) override
+    {
+        return m_units && m_units->SimpleUnits(parent, channel, c1, c2, slope, offset, unit_name, all_blocks, new_data);
+    }
+    bool AdvancedUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, CChannelUnitsSettings& units,
+                       bool& all_blocks, bool& next_block) override
+    {
+        return m_units && m_units->AdvancedUnits(parent, channel, c1, c2, units, all_blocks, next_block);
+    }
+    bool Normalization(wxWindow* parent, CDisplayChannel* channel) override
+    {
+        return m_units && m_units->Normalization(parent, channel);
     }
 
     // The function set-ups are answered by `setups` from now on.
@@ -110,4 +131,5 @@ private:
     AutoMarkOpener m_auto_mark;
     std::map<int, AnalysisModuleRunner> m_analysis_modules;
     std::unique_ptr<CChartDialogs> m_function_setups;
+    CChartDialogs* m_units = nullptr;
 };
