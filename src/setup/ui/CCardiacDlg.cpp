@@ -55,14 +55,8 @@ void CCardiacDlg::SetDialogParameters(const CAcquisitionSettings* settings, int 
     m_cur_ch_index = index;
     const CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(index)];
     const CSourceChannelList offered = CSourceChannelList::ForComputedChannel(*settings, index);
-    m_lead_i_list = offered;
-    m_lead_ii_list = offered;
-    m_lead_i_list.m_stored_id = record.m_raw_ch[0];
-    m_lead_i_list.Select(record.m_raw_ch[0]);
-    m_lead_ii_list.m_stored_id = record.m_raw_ch[1];
-    m_lead_ii_list.Select(record.m_raw_ch[1]);
-    ShowSourceList(*m_lead_i, m_lead_i_list);
-    ShowSourceList(*m_lead_ii, m_lead_ii_list);
+    ShowStoredChannel(*m_lead_i, m_lead_i_list, offered, record.m_raw_ch[0]);
+    ShowStoredChannel(*m_lead_ii, m_lead_ii_list, offered, record.m_raw_ch[1]);
 }
 
 void CCardiacDlg::GetSettings(CAcquisitionSettings* settings)

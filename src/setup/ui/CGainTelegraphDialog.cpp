@@ -90,14 +90,8 @@ void CGainTelegraphDialog::SetDialogParameters(const CAcquisitionSettings* setti
     m_cur_ch_index = index;
     const CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(index)];
     const CSourceChannelList offered = CSourceChannelList::ForComputedChannel(*settings, index);
-    m_signal_list = offered;
-    m_telegraph_list = offered;
-    m_signal_list.m_stored_id = record.m_raw_ch[0];
-    m_signal_list.Select(record.m_raw_ch[0]);
-    m_telegraph_list.m_stored_id = record.m_raw_ch[1];
-    m_telegraph_list.Select(record.m_raw_ch[1]);
-    ShowSourceList(*m_signal, m_signal_list);
-    ShowSourceList(*m_telegraph, m_telegraph_list);
+    ShowStoredChannel(*m_signal, m_signal_list, offered, record.m_raw_ch[0]);
+    ShowStoredChannel(*m_telegraph, m_telegraph_list, offered, record.m_raw_ch[1]);
 
     m_stored_maker = record.m_sub_fn_type;
     m_stored_model = record.m_param[1];
