@@ -14,7 +14,9 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include "common/TraceLog.h"
 #include "model/CCompChannelSettings.h"
+#include "support/TestSupport.h"
 #include "setup/SetupSettings.h"
 #include "setup/ui/CCardiacDlg.h"
 #include "setup/ui/CDigInputSetupDlg.h"
@@ -252,6 +254,35 @@ TEST_F(SimpleSetup, NotchShowsFrequencyAndHarmonicAndTouchesNothingElse)
         EXPECT_EQ(out.m_param[3], 33);
         EXPECT_EQ(out.m_param[4], 44);
     }
+}
+
+TEST_F(SimpleSetup, ReadBacksWriteTheirTraceLines)
+{
+    testsupport::TempDir dir;
+    SetTraceLogPath(wxString::FromUTF8(dir.File("trace.log")));
+    CCompChannelSettings record = RecordWith({1000, 2.5, 1, 0.5, 3});
+    Open<CIntegralPrefDialog>(record)->GetCompChSettingsFromDialog(&record);
+    Open<CNotchFilterDialog>(record)->GetCompChSettingsFromDialog(&record);
+    CAcquisitionSettings settings = setuptest::SourceSettings();
+    settings.m_comp_settings[1].m_param[1] = 5;
+    settings.m_comp_settings[1].m_raw_ch[0] = 0;
+    settings.m_comp_settings[1].m_raw_ch[1] = 96;
+    CDigInputSetupDlg inputs(nullptr);
+    inputs.SetDialogParameters(&settings, 1);
+    inputs.GetSettings(&settings);
+    CCardiacDlg cardiac(nullptr);
+    cardiac.SetDialogParameters(&settings, 1);
+    cardiac.GetSettings(&settings);
+    SetTraceLogPath(wxString());
+    EXPECT_EQ(testsupport::ReadAll(dir.File("trace.log")),
+              "CIntegralPrefDialog::GetCompChSettingsFromDialog: param1 = 2.500000 param2 = 1.000000 "
+              "param3 = 0.500000 param4 = 3.000000\n"
+              "CNotchFilterDialog::GetCompChSettingsFromDialog: param1 = 60.000000 param2 = 1.000000 "
+              "param3 = 0.500000 param4 = 3.000000\n"
+              "CDigInputSetupDlg::GetSettings: m_cur_ch_index = 1 \n"
+              "\t: param1 = 5.000000 param2 = 0.000000 param3 = 0.000000 param4 = 1.000000\n"
+              "CCardiacDlg::GetSettings: m_cur_ch_index = 1 \n"
+              "\t: ch1 = 0 ch2 = 96 \n");
 }
 
 // ---- Through the main chart's "Setup Function" on a document.
