@@ -439,8 +439,7 @@ void CTvxFilter::savgol(int np, int ld, int m)
 {
     const int nl = (np - 1) / 2;
     const int nr = nl;
-    if (np < 1 || np < nl + nr + 1 || ld < 0 || m < 0 || ld > m || m > 6 || nl + nr < m ||
-        static_cast<int>(m_coef.size()) < np) {
+    if (np < nl + nr + 1 || m < 0 || !SavitzkyGolayValid(np, ld, m) || static_cast<int>(m_coef.size()) < np) {
         std::printf("\n Bad args in savgol.");
         std::fflush(stdout);
         return;

@@ -17,6 +17,16 @@ struct COMPLEX {
     double imag;
 };
 
+// Whether Savitzky-Golay weights exist for a window of `taps` samples, derivative order
+// `derivative` and polynomial order `order`: the order lies between the derivative order and 6
+// and is at most the number of samples on both sides of the centre. The smoothing filter builds
+// no weights otherwise; the smoothing set-up refuses such a combination.
+inline bool SavitzkyGolayValid(int taps, int derivative, int order)
+{
+    const int side = (taps - 1) / 2;
+    return taps >= 1 && derivative >= 0 && order >= derivative && order <= 6 && 2 * side >= order;
+}
+
 class CTvxFilter
 {
 public:

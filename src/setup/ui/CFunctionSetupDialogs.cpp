@@ -2,8 +2,14 @@
 
 #include "model/CAcquisitionSettings.h"
 #include "setup/ui/CArithmeticSetupDlg.h"
+#include "setup/ui/CCardiacDlg.h"
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
 #include "setup/ui/CMultiPointCalDlg.h"
+#include "setup/ui/CDigInputSetupDlg.h"
+#include "setup/ui/CGainTelegraphDialog.h"
+#include "setup/ui/CIntegralPrefDialog.h"
+#include "setup/ui/CNotchFilterDialog.h"
+#include "setup/ui/CSmoothingDialog.h"
 
 namespace {
 
@@ -20,7 +26,35 @@ bool ShowOnSettings(wxWindow* parent, int id, const wxString& caption, const wxS
     return true;
 }
 
+// Shows a record-form dialog filled from a working copy of `record`; writes `record` only on OK.
+template <typename Dialog>
+bool ShowOnRecord(wxWindow* parent, int id, const wxString& caption, CCompChannelSettings& record)
+{
+    Dialog dialog(parent, id, caption);
+    const CCompChannelSettings working = record;
+    dialog.SetDialogParameters(&working);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    dialog.GetCompChSettingsFromDialog(&record);
+    return true;
+}
+
 } // namespace
+
+bool CFunctionSetupDialogs::SetupFunctionRecord(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                const wxString& caption, CCompChannelSettings& record)
+{
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::Integral:
+        return ShowOnRecord<CIntegralPrefDialog>(parent, CIntegralPrefDialog::ID_DIALOG, caption, record);
+    case EFunctionDialog::Smoothing:
+        return ShowOnRecord<CSmoothingDialog>(parent, CSmoothingDialog::ID_DIALOG, caption, record);
+    case EFunctionDialog::NotchFilter:
+        return ShowOnRecord<CNotchFilterDialog>(parent, CNotchFilterDialog::ID_DIALOG, caption, record);
+    default: return false;
+    }
+}
 
 bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctions::EFunctionDialog which,
                                                   const wxString& caption, int, CAcquisitionSettings& copy, int k)
@@ -33,6 +67,14 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
     case EFunctionDialog::CrossTime:
         return ShowOnSettings<CCrossTimeChannelSetupDlg>(parent, CCrossTimeChannelSetupDlg::ID_DIALOG, caption,
                                                          wxDefaultSize, copy, k);
+    case EFunctionDialog::Cardiac:
+        return ShowOnSettings<CCardiacDlg>(parent, CCardiacDlg::ID_DIALOG, caption, wxSize(400, 300), copy, k);
+    case EFunctionDialog::GainTelegraph:
+        return ShowOnSettings<CGainTelegraphDialog>(parent, CGainTelegraphDialog::ID_DIALOG, caption, wxSize(400, 300),
+                                                    copy, k);
+    case EFunctionDialog::DigitalInputs:
+        return ShowOnSettings<CDigInputSetupDlg>(parent, CDigInputSetupDlg::ID_DIALOG, caption, wxSize(400, 300), copy,
+                                                 k);
     default: return false;
     }
 }

@@ -19,3 +19,11 @@ void ReadSourceList(const wxComboBox& combo, CSourceChannelList& list)
                            ? selection
                            : -1;
 }
+
+void ShowStoredChannel(wxComboBox& combo, CSourceChannelList& list, const CSourceChannelList& offered, int id)
+{
+    list = offered;
+    list.m_stored_id = id;
+    list.Select(id);
+    ShowSourceList(combo, list);
+}
