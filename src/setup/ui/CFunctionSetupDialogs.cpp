@@ -1,10 +1,39 @@
 #include "setup/ui/CFunctionSetupDialogs.h"
 
+#include <vector>
+
 #include "model/CAcquisitionSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "setup/ui/CArithmeticSetupDlg.h"
+#include "setup/ui/CAutoCorellationDialog.h"
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
+#include "setup/ui/CFilterDlg.h"
+#include "setup/ui/CPeriodicSetupDlg.h"
+#include "setup/ui/CPowerDlg.h"
+#include "setup/ui/CTemplateDialog.h"
 
 namespace {
+
+// The caller's samples as the dialog's own array (the dialogs hand it to their graphs, which keep
+// a non-const pointer); empty without samples.
+std::vector<float> PointsOf(const float* samples, int count)
+{
+    if (!samples || count <= 0)
+        return {};
+    return std::vector<float>(samples, samples + count);
+}
+
+// Shows a record dialog filled with `record`; writes it back on OK.
+template <typename Dialog>
+bool ShowOnRecord(wxWindow* parent, int id, const wxString& caption, CCompChannelSettings& record)
+{
+    Dialog dialog(parent, id, caption);
+    dialog.SetDialogParameters(&record);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    dialog.GetCompChSettingsFromDialog(&record);
+    return true;
+}
 
 // Shows a settings-form dialog filled with computed channel k of `copy`; writes it back on OK.
 template <typename Dialog>
@@ -32,6 +61,84 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
     case EFunctionDialog::CrossTime:
         return ShowOnSettings<CCrossTimeChannelSetupDlg>(parent, CCrossTimeChannelSetupDlg::ID_DIALOG, caption,
                                                          wxDefaultSize, copy, k);
+    default: return false;
+    }
+}
+
+bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                 const wxString& caption, CCompChannelSettings& record,
+                                                 const wxString& unit_name, double ymax, double ymin,
+                                                 const float* samples, int count)
+{
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::AutoCorrelation: {
+        std::vector<float> points = PointsOf(samples, count);
+        CAutoCorellationDialog dialog(parent, CAutoCorellationDialog::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&record, points.data(), static_cast<int>(points.size()),
+                                   static_cast<float>(ymax - ymin), static_cast<float>(ymin));
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    case EFunctionDialog::PeriodicHrv: {
+        std::vector<float> points = PointsOf(samples, count);
+        CPeriodicSetupDlg dialog(parent, CPeriodicSetupDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&record, unit_name, static_cast<float>(ymax), static_cast<float>(ymin),
+                                   points.data(), static_cast<int>(points.size()));
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                  const wxString& caption, int, CPtlDocument* document,
+                                                  CAcquisitionSettings& copy, int k, CCompChannelSettings& record)
+{
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::Periodic: {
+        CPeriodicSetupDlg dialog(parent, CPeriodicSetupDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&copy, document, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CFunctionSetupDialogs::SetupFunctionRecord(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                const wxString& caption, CCompChannelSettings& record)
+{
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::Filter: return ShowOnRecord<CFilterDlg>(parent, CFilterDlg::ID_DIALOG, caption, record);
+    case EFunctionDialog::Power: return ShowOnRecord<CPowerDlg>(parent, CPowerDlg::ID_DIALOG, caption, record);
+    default: return false;
+    }
+}
+
+bool CFunctionSetupDialogs::SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                const wxString& caption, CCompChannelSettings& record,
+                                                CDisplayChannel* source, CAcquisitionSettings&, int)
+{
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::Template: {
+        CTemplateDialog dialog(parent, CTemplateDialog::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&record, source);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
     default: return false;
     }
 }
