@@ -610,7 +610,11 @@ TEST_F(GraphSetupOnChart, PeriodicOffersEarlierChannelsStoresOnOKAndCancelLeaves
 {
     const int first = AddComputed(1, 0, 0);
     const int k = AddComputed(1, 0, 1);
-    EditRecord(k, [](CCompChannelSettings& r) { r.m_raw_ch[1] = -1; });
+    EditRecord(k, [](CCompChannelSettings& r) {
+        r.m_raw_ch[1] = -1;
+        r.m_param[3] = 50.0;
+        r.m_param[4] = 10.0;
+    });
     ShowChart();
     {
         testsupport::ScopedDialogExpectations expectations;
@@ -634,7 +638,8 @@ TEST_F(GraphSetupOnChart, PeriodicOffersEarlierChannelsStoresOnOKAndCancelLeaves
     }
     EXPECT_EQ(Record(k).m_raw_ch[1], -1) << "no channel chosen: the stored one is kept";
     EXPECT_EQ(Record(k).m_extra_param.size(), 4u);
-    EXPECT_TRUE(Record(k).m_param[3] == 40.0 || Record(k).m_param[3] == -1.0);
+    EXPECT_EQ(Record(k).m_param[3], 40.0);
+    EXPECT_EQ(Record(k).m_param[4], 10.0);
 
     const std::string before = SettingsText();
     {
