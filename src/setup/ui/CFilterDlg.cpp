@@ -13,6 +13,7 @@
 #include "common/ui/CFloatSpin.h"
 #include "dsp/CTvxFilter.h"
 #include "graphs/ui/CGenGraph.h"
+#include "setup/ui/FrequencyGraph.h"
 #include "setup/FilterPreview.h"
 #include "setup/ui/SpinRange.h"
 
@@ -92,20 +93,8 @@ void CFilterDlg::CreateControls()
                                  100000, 0);
     grid->Add(m_high_spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    m_graph = new CGenGraph(this, ID_GRAPH, wxDefaultPosition, wxSize(500, 100), wxSUNKEN_BORDER,
-                            wxT("Filter Graph"), 1);
-    top->Add(m_graph, 1, wxGROW | wxALL, 5);
-
-    auto* axis = new wxBoxSizer(wxHORIZONTAL);
-    axis->Add(new wxStaticText(this, ID_AXIS_LOW, wxT("0")), 1, wxALL, 0);
-    m_axis_middle = new wxStaticText(this, ID_AXIS_MIDDLE, _("Static text"), wxDefaultPosition, wxDefaultSize,
-                                     wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    axis->Add(m_axis_middle, 1, wxALL, 0);
-    m_axis_high = new wxStaticText(this, ID_AXIS_HIGH, _("Static text"), wxDefaultPosition, wxDefaultSize,
-                                   wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-    axis->Add(m_axis_high, 1, wxALL, 0);
-    top->Add(axis, 0, wxGROW | wxLEFT | wxRIGHT, 5);
-    top->Add(new wxStaticText(this, wxID_STATIC, _("Frequency")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_frequency.Create(this, top, wxT("Filter Graph"));
+    m_graph = m_frequency.graph;
     top->Add(new wxStaticText(this, wxID_STATIC, _("Frequences in Color are passed while those in white are blocked")),
              0, wxALIGN_LEFT | wxALL, 5);
 
@@ -145,8 +134,7 @@ void CFilterDlg::SetDialogParameters(CCompChannelSettings* record)
     const double window = record->m_param[4];
     m_window->SetSelection(window >= 0.0 && window < WINDOWS ? static_cast<int>(window) : wxNOT_FOUND);
     if (usable) {
-        m_axis_middle->SetLabel(wxString::Format(wxT("%.0f"), m_nyquist / 2.0));
-        m_axis_high->SetLabel(wxString::Format(wxT("%.0f"), m_nyquist));
+        m_frequency.ShowAxis(m_nyquist);
     }
     UpdateGraph();
     Refresh();

@@ -8,6 +8,8 @@
 
 #include <wx/dialog.h>
 
+#include "setup/ui/FrequencyGraph.h"
+
 #include "model/CCompChannelSettings.h"
 
 class CFloatSpin;
@@ -26,10 +28,10 @@ public:
     static constexpr int ID_LOW = 16455;
     static constexpr int ID_ORDER = 16460;
     static constexpr int ID_HIGH = 16457;
-    static constexpr int ID_GRAPH = 16361;
-    static constexpr int ID_AXIS_LOW = 16461;
-    static constexpr int ID_AXIS_MIDDLE = 16462;
-    static constexpr int ID_AXIS_HIGH = 16463;
+    static constexpr int ID_GRAPH = CFrequencyGraph::ID_GRAPH;
+    static constexpr int ID_AXIS_LOW = CFrequencyGraph::ID_AXIS_LOW;
+    static constexpr int ID_AXIS_MIDDLE = CFrequencyGraph::ID_AXIS_MIDDLE;
+    static constexpr int ID_AXIS_HIGH = CFrequencyGraph::ID_AXIS_HIGH;
     static constexpr int WINDOWS = 6;
 
     CFilterDlg();
@@ -68,8 +70,7 @@ private:
     CFloatSpin* m_order_spin = nullptr;
     CFloatSpin* m_high_spin = nullptr;
     CGenGraph* m_graph = nullptr;
-    wxStaticText* m_axis_middle = nullptr;
-    wxStaticText* m_axis_high = nullptr;
+    CFrequencyGraph m_frequency;
     double m_low_cutoff = 0.0;
     double m_high_cutoff = 0.0;
     double m_nyquist = 0.0;

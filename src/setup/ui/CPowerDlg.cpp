@@ -9,6 +9,7 @@
 #include "common/TraceLog.h"
 #include "common/ui/CFloatSpin.h"
 #include "graphs/ui/CGenGraph.h"
+#include "setup/ui/FrequencyGraph.h"
 #include "model/CCompChannelSettings.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPowerDlg, wxDialog);
@@ -78,20 +79,8 @@ void CPowerDlg::CreateControls()
                                  100, 100);
     grid->Add(m_high_spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    m_graph = new CGenGraph(this, ID_GRAPH, wxDefaultPosition, wxSize(500, 100), wxSUNKEN_BORDER,
-                            wxT("Power Graph"), 1);
-    top->Add(m_graph, 1, wxGROW | wxALL, 5);
-
-    auto* axis = new wxBoxSizer(wxHORIZONTAL);
-    axis->Add(new wxStaticText(this, ID_AXIS_LOW, wxT("0")), 1, wxALL, 0);
-    m_axis_middle = new wxStaticText(this, ID_AXIS_MIDDLE, _("Static text"), wxDefaultPosition, wxDefaultSize,
-                                     wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    axis->Add(m_axis_middle, 1, wxALL, 0);
-    m_axis_high = new wxStaticText(this, ID_AXIS_HIGH, _("Static text"), wxDefaultPosition, wxDefaultSize,
-                                   wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-    axis->Add(m_axis_high, 1, wxALL, 0);
-    top->Add(axis, 0, wxGROW | wxLEFT | wxRIGHT, 5);
-    top->Add(new wxStaticText(this, wxID_STATIC, _("Frequency")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_frequency.Create(this, top, wxT("Power Graph"));
+    m_graph = m_frequency.graph;
 
     auto* buttons = new wxStdDialogButtonSizer;
     buttons->AddButton(new wxButton(this, wxID_OK, _("&OK")));
@@ -116,8 +105,7 @@ void CPowerDlg::SetDialogParameters(CCompChannelSettings* record)
     else
         m_resolution->SetSelection(wxNOT_FOUND);
     if (m_band_values.HasCurve()) {
-        m_axis_middle->SetLabel(wxString::Format(wxT("%.0f"), m_band_values.m_nyquist / 2.0));
-        m_axis_high->SetLabel(wxString::Format(wxT("%.0f"), m_band_values.m_nyquist));
+        m_frequency.ShowAxis(m_band_values.m_nyquist);
     }
     UpdateGraph();
     Refresh();

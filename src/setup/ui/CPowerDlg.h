@@ -7,6 +7,8 @@
 
 #include <wx/dialog.h>
 
+#include "setup/ui/FrequencyGraph.h"
+
 #include "setup/CPowerBand.h"
 
 class CCompChannelSettings;
@@ -26,10 +28,10 @@ public:
     static constexpr int ID_LOW = 16455;
     static constexpr int ID_WINDOW_TEXT = 16456;
     static constexpr int ID_HIGH = 16457;
-    static constexpr int ID_GRAPH = 16361;
-    static constexpr int ID_AXIS_LOW = 16461;
-    static constexpr int ID_AXIS_MIDDLE = 16462;
-    static constexpr int ID_AXIS_HIGH = 16463;
+    static constexpr int ID_GRAPH = CFrequencyGraph::ID_GRAPH;
+    static constexpr int ID_AXIS_LOW = CFrequencyGraph::ID_AXIS_LOW;
+    static constexpr int ID_AXIS_MIDDLE = CFrequencyGraph::ID_AXIS_MIDDLE;
+    static constexpr int ID_AXIS_HIGH = CFrequencyGraph::ID_AXIS_HIGH;
 
     CPowerDlg();
     CPowerDlg(wxWindow* parent, wxWindowID id = ID_DIALOG, const wxString& caption = _("Power Setup Dialog"),
@@ -62,8 +64,7 @@ private:
     CFloatSpin* m_high_spin = nullptr;
     wxStaticText* m_window_text = nullptr;
     CGenGraph* m_graph = nullptr;
-    wxStaticText* m_axis_middle = nullptr;
-    wxStaticText* m_axis_high = nullptr;
+    CFrequencyGraph m_frequency;
     CPowerBand m_band_values;
     std::vector<float> m_band;
 };

@@ -18,6 +18,7 @@
 #include "graphs/ui/CGenGraph.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
+#include "setup/SetupSettings.h"
 #include "setup/ui/CAutoCorellationDialog.h"
 #include "setup/ui/CFilterDlg.h"
 #include "setup/ui/CPeriodicSetupDlg.h"
@@ -170,17 +171,7 @@ TEST(PowerSetup, NoCurveFromABadRateAndAnUnlistedResolutionIsKept)
     }
 }
 
-CCompChannelSettings FirRecord(double rate, double low, double high, double taps, double window)
-{
-    CCompChannelSettings record;
-    record.m_fn_type = 7;
-    record.m_param[0] = rate;
-    record.m_param[1] = high;
-    record.m_param[2] = low;
-    record.m_param[3] = taps;
-    record.m_param[4] = window;
-    return record;
-}
+using setuptest::FirRecord;
 
 TEST(FilterSetup, CursorsAndSpinsFeedTheCutoffsAndThePreview)
 {
