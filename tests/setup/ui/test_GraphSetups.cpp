@@ -12,8 +12,10 @@
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include "common/Events.h"
+#include "common/TraceLog.h"
 #include "common/ui/CFloatSpin.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CChannelUnitsSettings.h"
@@ -25,6 +27,7 @@
 #include "setup/ui/CPowerDlg.h"
 #include "setup/ui/CTemplateDialog.h"
 #include "setup/ui/SetupDialogFixture.h"
+#include "support/TestSupport.h"
 
 using testsupport::FindControl;
 using testsupport::SetControlValue;
@@ -150,6 +153,50 @@ TEST(PowerSetup, EdgesSnapToTheResolutionAndFollowTheCursors)
     // A spin text outside the range is not taken past it.
     SetControlValue(&SpinOf(dialog, CPowerDlg::ID_HIGH), "9000");
     EXPECT_LE(SpinOf(dialog, CPowerDlg::ID_HIGH).GetValue(), 500.0);
+}
+
+TEST(PowerSetup, ARealDragMovesTheUpperEdgeAndTheReadBackIsTraced)
+{
+    CCompChannelSettings record;
+    record.m_param[0] = 100.0;
+    record.m_param[1] = 30.0;
+    record.m_param[2] = 10.0;
+    record.m_param[4] = 1.0;
+    CPowerDlg dialog(nullptr);
+    dialog.SetDialogParameters(&record);
+    dialog.Show();
+    CGenGraph& graph = GraphOf(dialog, CPowerDlg::ID_GRAPH);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return graph.IsShownOnScreen(); }));
+    dialog.Raise();
+    const wxSize size = graph.GetClientSize();
+    const auto at = [&](double fraction) {
+        return graph.ClientToScreen(wxPoint(static_cast<int>(fraction * (size.x - 1)), size.y / 2));
+    };
+    wxUIActionSimulator sim;
+    sim.MouseMove(at(0.6));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == at(0.6); }, std::chrono::seconds(5)));
+    sim.MouseDown();
+    testsupport::RunPendingEvents();
+    sim.MouseMove(at(0.7));
+    testsupport::RunPendingEvents();
+    sim.MouseMove(at(0.8));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == at(0.8); }, std::chrono::seconds(5)));
+    sim.MouseUp();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return dialog.GetBand().m_high > 35.0; }, std::chrono::seconds(5)));
+    EXPECT_LT(dialog.GetBand().m_high, 45.0);
+    EXPECT_EQ(dialog.GetBand().m_low, 10.0);
+    EXPECT_EQ(dialog.GetBand().m_high, std::floor(dialog.GetBand().m_high)) << "snapped to 1 Hz";
+    dialog.Hide();
+
+    testsupport::TempDir dir;
+    SetTraceLogPath(wxString::FromUTF8(dir.File("trace.log")));
+    dialog.GetCompChSettingsFromDialog(&record);
+    SetTraceLogPath(wxString());
+    EXPECT_EQ(testsupport::ReadAll(dir.File("trace.log")),
+              std::string(wxString::Format("CPowerDlg::GetCompChSettingsFromDialog: param1 = %f param2 = %f param3 = "
+                                           "%f param4 = %f\n",
+                                           record.m_param[1], 10.0, record.m_param[3], 1.0)
+                              .ToStdString()));
 }
 
 TEST(PowerSetup, NoCurveFromABadRateAndAnUnlistedResolutionIsKept)
