@@ -167,12 +167,13 @@ void CPeriodicSetupDlg::FitAll()
 void CPeriodicSetupDlg::LoadExtra()
 {
     const std::vector<double>& extra = m_record.m_extra_param;
+    // Stored values outside the usual ranges are shown (and kept) as they are.
     if (!extra.empty())
-        m_average->SetValue(extra[0]);
+        ShowWidenedRange(*m_average, 0.0, 10000.0, extra[0]);
     if (extra.size() >= 4) {
         m_artifact->SetValue(extra[1] != 0.0);
-        m_rate_low->SetValue(extra[2]);
-        m_rate_high->SetValue(extra[3]);
+        ShowWidenedRange(*m_rate_low, 0.0, 100000.0, extra[2]);
+        ShowWidenedRange(*m_rate_high, 0.0, 100000.0, extra[3]);
     } else {
         m_artifact->SetValue(false);
     }

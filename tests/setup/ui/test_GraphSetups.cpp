@@ -417,6 +417,13 @@ TEST(PeriodicSetup, LinesAreLimitedAndExtraParametersAlwaysFour)
 
     dialog.GetCompChSettingsFromDialog(&record);
     EXPECT_EQ(record.m_extra_param, (std::vector<double>{12.0, 0.0, 0.0, 0.0}));
+
+    // Stored extra values beyond the usual ranges survive OK; values that are no number read 0.
+    record.m_extra_param = {20000.0, 1.0, std::nan(""), 250000.0};
+    CPeriodicSetupDlg wide(nullptr);
+    wide.SetDialogParameters(&record, wxT("V"), 10.0f, 0.0f, nullptr, 0);
+    wide.GetCompChSettingsFromDialog(&record);
+    EXPECT_EQ(record.m_extra_param, (std::vector<double>{20000.0, 1.0, 0.0, 250000.0}));
 }
 
 TEST(PeriodicSetup, ZeroSpanOpensInAbsoluteModeWithoutNaN)
@@ -496,6 +503,13 @@ TEST(TemplateSetup, StoredTemplateToolsAndDrags)
         ASSERT_TRUE(SetControlValue(&ListOf(dialog, CTemplateDialog::ID_LOW_TOOL), "Reset curve"));
     }
     EXPECT_EQ(dialog.GetCurves().m_low_offset, std::vector<float>(3, 0.0f));
+
+    // Switching to fixed and back keeps the shaped curves until the tolerance moves.
+    ASSERT_TRUE(SetControlValue(&ListOf(dialog, CTemplateDialog::ID_TYPE), "fixed"));
+    EXPECT_TRUE(tolerance.IsShown());
+    ASSERT_TRUE(SetControlValue(&ListOf(dialog, CTemplateDialog::ID_TYPE), "Variable"));
+    EXPECT_NEAR(dialog.GetCurves().m_high_offset[0], 0.0, 1e-5);
+    EXPECT_FALSE(tolerance.IsShown());
 
     EXPECT_EQ(record.m_extra_param, before.m_extra_param) << "editing leaves the record until OK";
     dialog.GetCompChSettingsFromDialog(&record);
