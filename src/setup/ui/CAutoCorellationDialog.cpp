@@ -11,6 +11,7 @@
 #include "graphs/ui/CGenGraph.h"
 #include "model/CCompChannelSettings.h"
 #include "setup/AutoCorrelationTemplate.h"
+#include "setup/ui/GraphCursors.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAutoCorellationDialog, wxDialog);
 
@@ -86,10 +87,7 @@ void CAutoCorellationDialog::SetDialogParameters(CCompChannelSettings*, float* p
 void CAutoCorellationDialog::GetCompChSettingsFromDialog(CCompChannelSettings* record)
 {
     if (record && m_num_points > 0 && m_points) {
-        int mode = 0;
-        std::vector<float> cursors;
-        m_graph->GetCursorLocations(mode, cursors);
-        cursors.resize(2, 0.0f);
+        const std::vector<float> cursors = FirstTwoCursors(*m_graph);
         const autocorrelation::Run run = autocorrelation::RunBetween(cursors[0], cursors[1], m_num_points);
         record->m_extra_param = autocorrelation::Cut(m_points, m_num_points, run, m_range, m_minimum);
     }

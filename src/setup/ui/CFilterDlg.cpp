@@ -16,6 +16,7 @@
 #include "setup/ui/FrequencyGraph.h"
 #include "setup/FilterPreview.h"
 #include "setup/ui/SpinRange.h"
+#include "setup/ui/GraphCursors.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CFilterDlg, wxDialog);
 
@@ -195,10 +196,7 @@ void CFilterDlg::OnCursorsChange(wxCommandEvent&)
     const int n = static_cast<int>(m_response.size());
     if (n == 0)
         return;
-    int mode = 0;
-    std::vector<float> cursors;
-    m_graph->GetCursorLocations(mode, cursors);
-    cursors.resize(2, 0.0f);
+    const std::vector<float> cursors = FirstTwoCursors(*m_graph);
     m_low_cutoff = filterpreview::FrequencyAt(cursors[0], m_nyquist, n);
     m_high_cutoff = filterpreview::FrequencyAt(cursors[1], m_nyquist, n);
     m_low_spin->SetValue(m_low_cutoff);

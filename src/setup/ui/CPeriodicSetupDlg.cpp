@@ -25,6 +25,7 @@
 #include "setup/ui/SpinRange.h"
 
 #include "setup/ui/threshold.xpm"
+#include "setup/ui/GraphCursors.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPeriodicSetupDlg, wxDialog);
 
@@ -314,10 +315,7 @@ void CPeriodicSetupDlg::OnChannelChanged(wxCommandEvent&)
 
 void CPeriodicSetupDlg::OnCursorsChange(wxCommandEvent&)
 {
-    int mode = 0;
-    std::vector<float> lines;
-    m_graph->GetCursorLocations(mode, lines);
-    lines.resize(2, 0.0f);
+    const std::vector<float> lines = FirstTwoCursors(*m_graph);
     m_band.SetFromLines(lines[0], lines[1]);
     // A value outside a spin's range is not taken: the lines snap to what the spins hold.
     m_threshold->SetValue(m_band.m_level);

@@ -11,6 +11,7 @@
 #include "graphs/ui/CGenGraph.h"
 #include "setup/ui/FrequencyGraph.h"
 #include "model/CCompChannelSettings.h"
+#include "setup/ui/GraphCursors.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPowerDlg, wxDialog);
 
@@ -160,10 +161,7 @@ void CPowerDlg::OnCursorsChange(wxCommandEvent&)
 {
     if (!m_band_values.HasCurve())
         return;
-    int mode = 0;
-    std::vector<float> cursors;
-    m_graph->GetCursorLocations(mode, cursors);
-    cursors.resize(2, 0.0f);
+    const std::vector<float> cursors = FirstTwoCursors(*m_graph);
     m_band_values.SetFromCursors(cursors[0], cursors[1]);
     UpdateGraph();
 }

@@ -20,6 +20,7 @@
 #include "model/CCompChannelSettings.h"
 #include "model/CDisplayChannel.h"
 #include "setup/ui/SpinRange.h"
+#include "setup/ui/GraphCursors.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTemplateDialog, wxDialog);
 
@@ -257,10 +258,7 @@ void CTemplateDialog::OnThresholdMoved(wxCommandEvent&)
 void CTemplateDialog::OnTemplateChanged(wxCommandEvent&)
 {
     if (m_dspl_channel) {
-        int mode = 0;
-        std::vector<float> cursors;
-        m_data_graph->GetCursorLocations(mode, cursors);
-        cursors.resize(2, 0.0f);
+        const std::vector<float> cursors = FirstTwoCursors(*m_data_graph);
         CDisplayChannel* channel = m_dspl_channel;
         m_curves.Cut(cursors[0], cursors[1], std::max(0, channel->GetSize()),
                      [channel](int i) { return channel->GetOfflineValueAtCursor(i); });
