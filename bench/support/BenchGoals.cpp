@@ -152,6 +152,8 @@ std::vector<Goal> MakeGoals()
               "BM_FillDeque10000", 20.0),
         // analysis window (ms)
         TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
+        // power_band: 500 000 band points.
+        Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
     };
     // Per-row calculators against the copy of one 256-float row (computed, physio, filter_channels,
     // toolbar): most at most one row copy, expressions and longer filters more.

@@ -9,6 +9,7 @@
 #include "compute/CTvxOnlineToolBarFn.h"
 #include "compute/OnlineFilterCalculators.h"
 #include "compute/CTvxPeriodic.h"
+#include "compute/PeriodicThresholds.h"
 #include "model/CChannelUnitsSettings.h"
 
 #include <algorithm>
@@ -260,12 +261,11 @@ int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& setting
     // Thresholds in percent of source B's range become absolute ones.
     if (settings.m_fn_type == FN_PERIODIC && settings.m_units[1] && settings.m_param[3] > -1.0 &&
         settings.m_param[4] > -1.0) {
-        const double hi = settings.m_units[1]->m_scale_max;
-        const double lo = settings.m_units[1]->m_scale_min;
-        const double centre = lo + settings.m_param[3] * (hi - lo) / 100.0;
-        const double width = settings.m_param[4] * (hi - lo) / 100.0;
-        settings.m_param[1] = centre + width / 2.0;
-        settings.m_param[2] = centre - width / 2.0;
+        const periodicthresholds::Pair pair = periodicthresholds::FromPercent(
+            settings.m_param[3], settings.m_param[4], settings.m_units[1]->m_scale_min,
+            settings.m_units[1]->m_scale_max);
+        settings.m_param[1] = pair.upper;
+        settings.m_param[2] = pair.lower;
     }
 
     int status = 0;

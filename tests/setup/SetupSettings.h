@@ -29,4 +29,18 @@ inline CAcquisitionSettings SourceSettings()
     return s;
 }
 
+// An FIR filter record: rate, low and high cut-off (Hz), taps and window index.
+inline CCompChannelSettings FirRecord(double rate, double low, double high, double taps, double window = 0.0)
+{
+    CCompChannelSettings record;
+    record.m_fn_type = 7;
+    record.m_sub_fn_type = 0;
+    record.m_param[0] = rate;
+    record.m_param[1] = high;
+    record.m_param[2] = low;
+    record.m_param[3] = taps;
+    record.m_param[4] = window;
+    return record;
+}
+
 } // namespace setuptest

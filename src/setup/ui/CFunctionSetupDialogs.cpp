@@ -1,17 +1,34 @@
 #include "setup/ui/CFunctionSetupDialogs.h"
 
+#include <vector>
+
 #include "model/CAcquisitionSettings.h"
+#include "model/CCompChannelSettings.h"
 #include "setup/ui/CArithmeticSetupDlg.h"
+#include "setup/ui/CAutoCorellationDialog.h"
 #include "setup/ui/CCardiacDlg.h"
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
-#include "setup/ui/CMultiPointCalDlg.h"
 #include "setup/ui/CDigInputSetupDlg.h"
+#include "setup/ui/CFilterDlg.h"
 #include "setup/ui/CGainTelegraphDialog.h"
 #include "setup/ui/CIntegralPrefDialog.h"
+#include "setup/ui/CMultiPointCalDlg.h"
 #include "setup/ui/CNotchFilterDialog.h"
+#include "setup/ui/CPeriodicSetupDlg.h"
+#include "setup/ui/CPowerDlg.h"
 #include "setup/ui/CSmoothingDialog.h"
+#include "setup/ui/CTemplateDialog.h"
 
 namespace {
+
+// The caller's samples as the dialog's own array (the dialogs hand it to their graphs, which keep
+// a non-const pointer); empty without samples.
+std::vector<float> PointsOf(const float* samples, int count)
+{
+    if (!samples || count <= 0)
+        return {};
+    return std::vector<float>(samples, samples + count);
+}
 
 // Shows a settings-form dialog filled with computed channel k of `copy`; writes it back on OK.
 template <typename Dialog>
@@ -31,7 +48,7 @@ template <typename Dialog>
 bool ShowOnRecord(wxWindow* parent, int id, const wxString& caption, CCompChannelSettings& record)
 {
     Dialog dialog(parent, id, caption);
-    const CCompChannelSettings working = record;
+    CCompChannelSettings working = record;
     dialog.SetDialogParameters(&working);
     if (dialog.ShowModal() != wxID_OK)
         return false;
@@ -52,6 +69,8 @@ bool CFunctionSetupDialogs::SetupFunctionRecord(wxWindow* parent, chartfunctions
         return ShowOnRecord<CSmoothingDialog>(parent, CSmoothingDialog::ID_DIALOG, caption, record);
     case EFunctionDialog::NotchFilter:
         return ShowOnRecord<CNotchFilterDialog>(parent, CNotchFilterDialog::ID_DIALOG, caption, record);
+    case EFunctionDialog::Filter: return ShowOnRecord<CFilterDlg>(parent, CFilterDlg::ID_DIALOG, caption, record);
+    case EFunctionDialog::Power: return ShowOnRecord<CPowerDlg>(parent, CPowerDlg::ID_DIALOG, caption, record);
     default: return false;
     }
 }
@@ -79,16 +98,77 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
     }
 }
 
+bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                 const wxString& caption, CCompChannelSettings& record,
+                                                 const wxString& unit_name, double ymax, double ymin,
+                                                 const float* samples, int count)
+{
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::AutoCorrelation: {
+        std::vector<float> points = PointsOf(samples, count);
+        CAutoCorellationDialog dialog(parent, CAutoCorellationDialog::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&record, points.data(), static_cast<int>(points.size()),
+                                   static_cast<float>(ymax - ymin), static_cast<float>(ymin));
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    case EFunctionDialog::PeriodicHrv: {
+        std::vector<float> points = PointsOf(samples, count);
+        CPeriodicSetupDlg dialog(parent, CPeriodicSetupDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&record, unit_name, static_cast<float>(ymax), static_cast<float>(ymin),
+                                   points.data(), static_cast<int>(points.size()));
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which,
+                                                  const wxString& caption, int, CPtlDocument* document,
+                                                  CAcquisitionSettings& copy, int k, CCompChannelSettings& record)
+{
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::Periodic: {
+        CPeriodicSetupDlg dialog(parent, CPeriodicSetupDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&copy, document, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool CFunctionSetupDialogs::SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which,
                                                 const wxString& caption, CCompChannelSettings& record,
                                                 CDisplayChannel* source, CAcquisitionSettings& copy, int k)
 {
-    if (which != chartfunctions::EFunctionDialog::MultiPoint)
-        return false;
-    CMultiPointCalDlg dialog(parent, CMultiPointCalDlg::ID_DIALOG, caption);
-    dialog.SetDialogParameters(&record, source);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    dialog.GetSettings(&copy, k);
-    return true;
+    using chartfunctions::EFunctionDialog;
+    switch (which) {
+    case EFunctionDialog::MultiPoint: {
+        CMultiPointCalDlg dialog(parent, CMultiPointCalDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&record, source);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSettings(&copy, k);
+        return true;
+    }
+    case EFunctionDialog::Template: {
+        CTemplateDialog dialog(parent, CTemplateDialog::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&record, source);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    default: return false;
+    }
 }

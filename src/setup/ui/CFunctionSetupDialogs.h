@@ -3,10 +3,11 @@
 //
 // The settings form shows the Channel Math, cross-time, cardiac leads, gain telegraph and digital
 // input set-ups on computed channel k of the settings copy and returns true after OK, when the
-// set-up has written the copy; the source form shows the multipoint calibration set-up over the
-// source channel's trace, which writes computed channel k of the copy on OK. The record form shows
-// the integral, smoothing and notch filter set-ups on a working copy of the record and writes the
-// record only after OK. Every other function set-up answers Cancel and changes nothing.
+// set-up has written the copy. The record form shows the integral, smoothing, notch filter, FIR
+// filter and power set-ups on a working copy of the record; the document form the periodic
+// set-up; the samples form the autocorrelation and heart-rate-variability set-ups; the source
+// form the multipoint calibration (which writes computed channel k of the copy) and the template
+// match. Each writes only after OK. Every other function set-up answers Cancel and changes nothing.
 #pragma once
 
 #include "graphs/CChartDialogs.h"
@@ -18,7 +19,16 @@ public:
                              CCompChannelSettings& record) override;
     bool SetupFunctionSettings(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                                int construct_arg, CAcquisitionSettings& copy, int k) override;
+    // The multipoint calibration and template-match set-ups over the source channel's display channel.
     bool SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                              CCompChannelSettings& record, CDisplayChannel* source, CAcquisitionSettings& copy,
                              int k) override;
+    // The periodic set-up on the document's computed channel k.
+    bool SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                               int construct_arg, CPtlDocument* document, CAcquisitionSettings& copy, int k,
+                               CCompChannelSettings& record) override;
+    // The autocorrelation and heart-rate-variability set-ups over the source channel's samples.
+    bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
+                              CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,
+                              const float* samples, int count) override;
 };

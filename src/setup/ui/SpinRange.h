@@ -1,0 +1,8 @@
+// A stored value shown in a set-up's spin: the spin's range is widened to hold it, so that OK
+// without edits stores the value that was loaded.
+#pragma once
+
+class CFloatSpin;
+
+// Gives `spin` the range low..high widened to hold `value` (when finite) and shows `value`.
+void ShowWidenedRange(CFloatSpin& spin, double low, double high, double value);
