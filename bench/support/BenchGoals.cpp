@@ -92,6 +92,9 @@ std::vector<Goal> MakeGoals()
         Ratio("R-wave location, beats cut / summing pass", "BM_FindECG_R_Location/1", "BM_SummingPass", 10.0),
         Ratio("R-wave location / summing pass", "BM_FindECG_R_Location/0", "BM_SummingPass", 10.0),
         Ratio("spike location / summing pass", "BM_FindSpike_Location", "BM_SummingPass", 10.0),
+        // ecg_analysis: one hour at 1000 samples/s.
+        Ratio("ECG classify+group, beats / detection", "BM_ECGHourClassifyAndGroup/0", "BM_ECGHourDetection", 1.0),
+        Ratio("ECG classify+group, seconds / detection", "BM_ECGHourClassifyAndGroup/1", "BM_ECGHourDetection", 1.0),
         Ratio("BP row, 10^5 / 10^4 samples", "BM_CalculateBPParameters/100000", "BM_CalculateBPParameters/10000",
               12.0),
         // computed: per row against a row copy; stored series.

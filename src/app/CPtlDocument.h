@@ -314,6 +314,10 @@ public:
     // The sampling speed of the block at that list position, or for -1 of the block under the
     // display centre; 0 when there is no such block.
     float GetBlockSamplingSpeed(int block);
+    // The sampling speed of the block with that block index (CBlock::GetBlkIndex, which a
+    // beat or cycle record carries); it differs from the list position once a block was deleted.
+    // 0 when no block has that index.
+    float GetBlockSamplingSpeedByIndex(int block_index) const;
 
     // ---- Marks, channel edits, sweeps, window functions, scripts and block edits
     // Mark operations trace their text as data, then forward; deleting a mark always writes the

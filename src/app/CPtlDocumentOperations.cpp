@@ -135,6 +135,14 @@ float CPtlDocument::GetBlockSamplingSpeed(int block)
     return centre ? centre->GetSpeed() : 0.0f;
 }
 
+float CPtlDocument::GetBlockSamplingSpeedByIndex(int block_index) const
+{
+    for (const CBlock& block : m_data_module.m_block_list)
+        if (block.GetBlkIndex() == block_index)
+            return block.GetSpeed();
+    return 0.0f;
+}
+
 // ---- Import and export
 
 int CPtlDocument::ImportFile(CTextImportParameters parameters)

@@ -103,15 +103,53 @@ void CDataModule::MapDisplayRange(const CBlock& block, long& first, long& last, 
         start_time = AddSeconds(start_time, static_cast<double>(first) / speed);
 }
 
+namespace {
+// Widens the limit records of the whole file by one block's lower- and upper-limit records.
+void MergeECGLimits(CECGClassifierData& minima, CECGClassifierData& maxima, const CECGClassifierData& block_min,
+                    const CECGClassifierData& block_max)
+{
+    minima.m_r_amplitude = std::min(minima.m_r_amplitude, block_min.m_r_amplitude);
+    minima.m_rr_interval = std::min(minima.m_rr_interval, block_min.m_rr_interval);
+    minima.m_activity = std::min(minima.m_activity, block_min.m_activity);
+    minima.m_noise = std::min(minima.m_noise, block_min.m_noise);
+    minima.m_minimum = std::min(minima.m_minimum, block_min.m_minimum);
+    maxima.m_r_amplitude = std::max(maxima.m_r_amplitude, block_max.m_r_amplitude);
+    maxima.m_rr_interval = std::max(maxima.m_rr_interval, block_max.m_rr_interval);
+    maxima.m_activity = std::max(maxima.m_activity, block_max.m_activity);
+    maxima.m_noise = std::max(maxima.m_noise, block_max.m_noise);
+    maxima.m_minimum = std::max(maxima.m_minimum, block_max.m_minimum);
+}
+} // namespace
+
 int CDataModule::FindECG_R_Location(wxDateTime& start_time, int channel, std::vector<CECGClassifierData>& cycles,
                                     std::vector<std::deque<float>>& waves, long first, long last,
                                     std::vector<double>& params, CProgress* progress)
 {
     if (!params.empty() && params[0] == 2.0) {
+        // Each block appends its beats and then its own lower- and upper-limit records; the list
+        // of the whole file keeps the beats of every block and ends in one pair over all of them.
+        CECGClassifierData minima;
+        minima.SetMaxValues();
+        CECGClassifierData maxima;
+        maxima.SetMinValues();
+        bool any_block = false;
         wxDateTime file_start = m_file_start_time;
         ForEachOfflineBlock(progress, [&](CBlock& block, CProgress* block_progress) {
+            const size_t before = cycles.size();
             block.FindECG_R_Location(channel, cycles, waves, -1, -1, params, file_start, block_progress);
+            if (cycles.size() < before + 2)
+                return;
+            const CECGClassifierData block_max = cycles.back();
+            cycles.pop_back();
+            const CECGClassifierData block_min = cycles.back();
+            cycles.pop_back();
+            MergeECGLimits(minima, maxima, block_min, block_max);
+            any_block = true;
         });
+        if (any_block) {
+            cycles.push_back(minima);
+            cycles.push_back(maxima);
+        }
         return 0;
     }
     double offset = 0.0;

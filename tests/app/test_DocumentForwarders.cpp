@@ -49,6 +49,17 @@ TEST_F(DocumentTest, BlockSamplingSpeedByPositionAndUnderTheDisplayCentre)
     EXPECT_EQ(doc->GetBlockSamplingSpeed(-1), 500.0f);
 }
 
+TEST_F(DocumentTest, BlockSamplingSpeedByBlockIndexAfterADeletedBlock)
+{
+    MakeInitialized();
+    AddBlock(0, 2000, 1000.0);
+    AddBlock(3, 1000, 500.0); // blocks 1 and 2 deleted, not renumbered
+    EXPECT_EQ(doc->GetBlockSamplingSpeedByIndex(3), 500.0f);
+    EXPECT_EQ(doc->GetBlockSamplingSpeed(1), 500.0f);
+    EXPECT_EQ(doc->GetBlockSamplingSpeedByIndex(1), 0.0f);
+    EXPECT_EQ(doc->GetBlockSamplingSpeedByIndex(0), 1000.0f);
+}
+
 TEST_F(DocumentTest, SequenceIndexIsKeptByTheDocument)
 {
     MakeInitialized();

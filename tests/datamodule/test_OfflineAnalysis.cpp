@@ -3,6 +3,7 @@
 // blood-pressure analysis over the document, on documents built in memory.
 #include "datamodule/CDataModule.h"
 #include "datamodule/SignalBlocks.h"
+#include "dsp/PerCycleSignals.h"
 #include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>
@@ -446,6 +447,61 @@ TEST_F(OfflineAnalysisTest, BloodPressureDocumentBadSettings)
         EXPECT_EQ(data.CalculateBPParametersDocument(s, rows, texts, nullptr), 0);
         EXPECT_EQ(rows.size(), c.rows);
     }
+}
+
+TEST_F(OfflineAnalysisTest, WholeFileEcgEndsInOneLimitPairOverAllBlocks)
+{
+    // Two blocks of the same beats, the second at twice the amplitude.
+    const std::deque<float> ecg = signals::Ecg(5000, {500, 1300, 2100, 2900, 3700, 4500}, signals::EcgOptions{});
+    AddSignalBlock(data, 0, 5000, {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0, 0);
+    AddSignalBlock(data, 1, 5000, {[&](int i) { return 2.0f * ecg[static_cast<size_t>(i)]; }}, 1000.0, 60000);
+    std::vector<double> params(33, 0.0);
+    params[4] = 300.0;
+    params[6] = 50.0;
+    params[7] = 150.0;
+    params[8] = 400.0;
+    const std::deque<float> d = signals::Derivative(ecg, 1000.0f);
+    params[17] = static_cast<float>(signals::MaxOf(d) / 2.0);
+    params[18] = static_cast<float>(signals::MinOf(d) / 2.0);
+
+    // Each block on its own: its beats and its own limit pair.
+    std::vector<std::vector<CECGClassifierData>> per_block;
+    for (CBlock& block : data.m_block_list) {
+        std::vector<CECGClassifierData> cycles;
+        std::vector<std::deque<float>> waves;
+        wxDateTime file_start = data.m_file_start_time;
+        block.FindECG_R_Location(0, cycles, waves, -1, -1, params, file_start, nullptr);
+        ASSERT_EQ(cycles.size(), 7u); // five beats and the pair
+        per_block.push_back(cycles);
+    }
+
+    params[0] = 2.0;
+    wxDateTime start;
+    std::vector<CECGClassifierData> cycles;
+    std::vector<std::deque<float>> waves;
+    EXPECT_EQ(data.FindECG_R_Location(start, 0, cycles, waves, -1, -1, params, &progress), 0);
+    ASSERT_EQ(cycles.size(), 12u);
+    for (size_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(cycles[k].m_block_number, k < 5 ? 0 : 1) << k;
+        EXPECT_EQ(cycles[k].m_r_index, per_block[k / 5][k % 5].m_r_index) << k;
+    }
+    const CECGClassifierData& lower = cycles[10];
+    const CECGClassifierData& upper = cycles[11];
+    EXPECT_EQ(lower.m_r_amplitude, per_block[0][5].m_r_amplitude);
+    EXPECT_EQ(upper.m_r_amplitude, per_block[1][6].m_r_amplitude);
+    EXPECT_EQ(lower.m_noise, per_block[0][5].m_noise);
+    EXPECT_EQ(upper.m_noise, per_block[1][6].m_noise);
+    EXPECT_EQ(upper.m_rr_interval, std::max(per_block[0][6].m_rr_interval, per_block[1][6].m_rr_interval));
+    EXPECT_GT(upper.m_r_amplitude, 1.5 * per_block[0][6].m_r_amplitude);
+
+    // One block in the file: exactly the block's own list.
+    CDataModule single;
+    AddSignalBlock(single, 0, 5000, {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0, 0);
+    cycles.clear();
+    EXPECT_EQ(single.FindECG_R_Location(start, 0, cycles, waves, -1, -1, params, nullptr), 0);
+    ASSERT_EQ(cycles.size(), per_block[0].size());
+    EXPECT_EQ(cycles.back().m_activity, per_block[0].back().m_activity);
+    EXPECT_EQ(cycles[5].m_minimum, per_block[0][5].m_minimum);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,50 @@ inline std::vector<float> Record100Lead(int seconds)
 {
     return ReadFormat212Signal(SharedDataDir() + "/physionet/100.dat", 0,
                                static_cast<std::size_t>(seconds) * 360, 200.0, 1024);
+}
+
+// Sample positions of the beat annotations of a WFDB annotation file in the MIT format (16-bit
+// little-endian words: 6-bit code, 10-bit interval). Rhythm, noise, comment and other non-beat
+// entries advance the time but are left out; SKIP, NUM, SUB, CHN and AUX entries are read over.
+// Empty when the file cannot be read.
+inline std::vector<long> ReadMitBeatAnnotations(const std::string& path)
+{
+    const std::string bytes = ReadAll(path);
+    auto word = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
+    };
+    auto is_beat = [](unsigned code) {
+        return (code >= 1 && code <= 13) || code == 25 || code == 30 || code == 34 || code == 35 || code == 38 ||
+               code == 41;
+    };
+    std::vector<long> beats;
+    long time = 0;
+    std::size_t at = 0;
+    while (at + 1 < bytes.size()) {
+        const unsigned w = word(at);
+        at += 2;
+        if (w == 0)
+            break;
+        const unsigned code = w >> 10;
+        const unsigned value = w & 0x3FF;
+        if (code == 59) { // SKIP: a 32-bit interval follows, high word first
+            if (at + 3 >= bytes.size())
+                break;
+            const long skip = static_cast<long>(static_cast<std::int32_t>((word(at) << 16) | word(at + 2)));
+            at += 4;
+            time += skip;
+        } else if (code == 63) { // AUX: `value` bytes of text, padded to an even count
+            at += value + (value & 1u);
+        } else if (code == 60 || code == 61 || code == 62) {
+            // NUM, SUB, CHN modify the annotation before them
+        } else {
+            time += static_cast<long>(value);
+            if (is_beat(code))
+                beats.push_back(time);
+        }
+    }
+    return beats;
 }
 
 } // namespace testsupport

@@ -1,0 +1,219 @@
+#include "analysis/CECGClassifier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <wx/intl.h>
+
+#include "dsp/CTvxDerivative.h"
+
+namespace
+{
+double EcgParam(const std::vector<double>& params, int index)
+{
+    if (index < 0 || index >= static_cast<int>(params.size()))
+        return 0.0;
+    const double value = params[static_cast<size_t>(index)];
+    return std::isfinite(value) ? value : 0.0;
+}
+
+bool WithinLimits(double value, double low, double high)
+{
+    return value > low && value <= high;
+}
+} // namespace
+
+ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity)
+{
+    ECGThresholds t;
+    const double divisor = std::isfinite(sensitivity) ? std::clamp(sensitivity, 2.0, 100.0) : 2.0;
+    const size_t n = std::min(channel_data.size(), static_cast<size_t>(std::numeric_limits<unsigned>::max()));
+    std::deque<float> derivative(n, 0.0f);
+    CTvxDerivative kernel;
+    kernel.CalcDerivative(channel_data, derivative, rate, 3, static_cast<unsigned>(n), 0);
+    t.m_derivative_max = kernel.Max();
+    t.m_derivative_min = kernel.Min();
+    t.m_upper = static_cast<float>(t.m_derivative_max / divisor);
+    t.m_lower = static_cast<float>(t.m_derivative_min / divisor);
+    return t;
+}
+
+void CECGClassifier::SetBeats(std::vector<CECGClassifierData> records)
+{
+    m_classifier_data = std::move(records);
+    for (auto& record : m_classifier_data)
+        record.m_state = 0;
+    m_group_starts.assign(1, 0);
+}
+
+void CECGClassifier::Clear()
+{
+    SetBeats({});
+    m_cycles_edited = false;
+}
+
+int CECGClassifier::BeatCount() const
+{
+    return std::max(0, static_cast<int>(m_classifier_data.size()) - 2);
+}
+
+std::pair<int, int> CECGClassifier::GroupRange(int g) const
+{
+    if (g < 0 || g >= GroupCount())
+        return {0, 0};
+    const int n = BeatCount();
+    const int first = std::clamp(m_group_starts[static_cast<size_t>(g)], 0, n);
+    const int last = std::clamp(m_group_starts[static_cast<size_t>(g) + 1], first, n);
+    return {first, last};
+}
+
+bool CECGClassifier::IsAccepted(int beat) const
+{
+    return beat >= 0 && beat < BeatCount() && m_classifier_data[static_cast<size_t>(beat)].m_state > 0;
+}
+
+void CECGClassifier::Classify(const std::vector<double>& params)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double min_rate = EcgParam(params, PARAM_MIN_RATE);
+    const double max_rate = EcgParam(params, PARAM_MAX_RATE);
+    // Rates in beats per minute become R-R limits in seconds, kept in single precision.
+    const double rr_low = max_rate > 0.0 ? static_cast<float>(60.0 / max_rate) : infinity;
+    const double rr_high = min_rate > 0.0 ? static_cast<float>(60.0 / min_rate) : infinity;
+    const double amp_low = EcgParam(params, PARAM_R_AMPLITUDE_LOW);
+    const double amp_high = EcgParam(params, PARAM_R_AMPLITUDE_HIGH);
+    const double act_low = EcgParam(params, PARAM_ACTIVITY_LOW);
+    const double act_high = EcgParam(params, PARAM_ACTIVITY_HIGH);
+    const double noise_low = EcgParam(params, PARAM_NOISE_LOW);
+    const double noise_high = EcgParam(params, PARAM_NOISE_HIGH);
+    const double min_low = EcgParam(params, PARAM_MINIMUM_LOW);
+    const double min_high = EcgParam(params, PARAM_MINIMUM_HIGH);
+
+    const int n = BeatCount();
+    for (int k = 0; k < n; ++k)
+    {
+        CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
+        if (m_cycles_edited && beat.m_state != 0 && beat.m_state != 1)
+            continue;
+        const bool ok = WithinLimits(beat.m_r_amplitude, amp_low, amp_high) &&
+                        WithinLimits(beat.m_rr_interval, rr_low, rr_high) &&
+                        WithinLimits(beat.m_activity, act_low, act_high) &&
+                        WithinLimits(beat.m_noise, noise_low, noise_high) &&
+                        WithinLimits(beat.m_minimum, min_low, min_high);
+        beat.m_state = ok ? 1 : 0;
+    }
+}
+
+void CECGClassifier::SortIntoGroups(const std::vector<double>& params, int range_start,
+                                    const BlockRate& rate)
+{
+    m_group_starts.assign(1, 0);
+    const int n = BeatCount();
+    if (n < 1)
+        return;
+
+    const double amount = EcgParam(params, PARAM_AVERAGE_AMOUNT);
+    const bool seconds = amount < 0.0;
+    // Groups hold at least one beat, and time groups at least one sample.
+    const double clamped = std::min(std::fabs(amount), 1.0e6);
+    const int beats_per_group = std::max(1, static_cast<int>(clamped));
+    auto step_of = [&](int block) {
+        const double block_rate = rate ? rate(block) : 0.0;
+        const double samples = std::isfinite(block_rate) && block_rate > 0.0 ? block_rate * clamped : 0.0;
+        return std::max(1, static_cast<int>(std::min(samples, 1.0e9)));
+    };
+
+    int in_group = 0;
+    int group_block = -1;
+    int step = 0;
+    long long boundary = 0;
+    bool first_group = true;
+    auto close_group_before = [&](int end) {
+        m_group_starts.push_back(end);
+        in_group = 0;
+    };
+
+    for (int k = 0; k < n; ++k)
+    {
+        const CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
+        if (beat.m_state <= 0)
+            continue;
+        // A beat of another block closes the open group before it and starts the next one.
+        if (in_group > 0 && beat.m_block_number != group_block)
+            close_group_before(k);
+        if (in_group == 0)
+        {
+            const bool new_block = first_group || beat.m_block_number != group_block;
+            group_block = beat.m_block_number;
+            if (seconds)
+            {
+                if (new_block)
+                {
+                    step = step_of(group_block);
+                    boundary = first_group ? static_cast<long long>(range_start) + step : beat.m_r_index;
+                }
+                boundary = std::max<long long>(boundary, static_cast<long long>(beat.m_r_index) + step);
+            }
+            first_group = false;
+        }
+        ++in_group;
+        if (seconds)
+        {
+            if (beat.m_r_index >= boundary)
+            {
+                boundary += step;
+                close_group_before(k + 1);
+            }
+        }
+        else if (in_group >= beats_per_group)
+        {
+            close_group_before(k + 1);
+        }
+    }
+}
+
+wxString CECGClassifier::OutlierText() const
+{
+    wxString outliers = _("Outliers \n\n");
+    wxString marked_ok = _("\n\nCycles Marked OK.\n\n");
+    for (int g = 0; g < GroupCount(); ++g)
+    {
+        const auto [first, last] = GroupRange(g);
+        for (int k = first; k < last; ++k)
+        {
+            const int state = m_classifier_data[static_cast<size_t>(k)].m_state;
+            if (state < 0)
+                outliers += wxString::Format(_("Group#:\t %d\tcycle#\t%d\tManual\n"), g + 1, k + 1);
+            else if (state == 0)
+                outliers += wxString::Format(_("Group#:\t %d\tcycle#\t%d\n"), g + 1, k + 1);
+            else if (state > 1)
+                marked_ok += wxString::Format(_("Group#:\t %d\tcycle#\t%d\n"), g + 1, k + 1);
+        }
+    }
+    return outliers + marked_ok;
+}
+
+bool CECGClassifier::SetTicked(int beat, bool ticked)
+{
+    if (beat < 0 || beat >= BeatCount())
+        return false;
+    int& state = m_classifier_data[static_cast<size_t>(beat)].m_state;
+    const int before = state;
+    if (!ticked)
+    {
+        if (state == 2)
+            state = 0;
+        else if (state != 0)
+        {
+            state = -2;
+            m_cycles_edited = true;
+        }
+    }
+    else if (state != 1)
+    {
+        state = 2;
+        m_cycles_edited = true;
+    }
+    return state != before;
+}

@@ -1,0 +1,89 @@
+// The beats of the ECG analysis without windows: the R-wave thresholds, acceptance of each
+// detected beat against the artifact limits of the settings record, the user's hand ticks, the
+// grouping of the accepted beats by a number of beats or a number of seconds, and the outlier
+// text.
+//
+// `m_classifier_data` is the detection's list: one record per beat in time order, then the
+// lower-limit and the upper-limit summary records, so it holds BeatCount() + 2 records (or none).
+// `m_group_starts` has one more entry than there are groups; group g covers the beat indices from
+// entry g up to, not including, entry g + 1. Beats after the last entry belong to no group.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "dsp/CECGClassifierData.h"
+
+// The R-wave thresholds of the detection: the extremes of the channel's smoothed derivative
+// (over the whole series) divided by the sensitivity, which is kept within 2 to 100.
+struct ECGThresholds
+{
+    double m_derivative_max = 0.0;
+    double m_derivative_min = 0.0;
+    float m_upper = 0.0f;
+    float m_lower = 0.0f;
+};
+ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity);
+
+class CECGClassifier
+{
+public:
+    // Indices of the settings record that this class reads.
+    enum EParam
+    {
+        PARAM_AVERAGE_AMOUNT = 2,
+        PARAM_MIN_RATE = 3,
+        PARAM_MAX_RATE = 4,
+        PARAM_R_AMPLITUDE_LOW = 11,
+        PARAM_R_AMPLITUDE_HIGH = 12,
+        PARAM_ACTIVITY_LOW = 13,
+        PARAM_ACTIVITY_HIGH = 14,
+        PARAM_NOISE_LOW = 15,
+        PARAM_NOISE_HIGH = 16,
+        PARAM_MINIMUM_LOW = 31,
+        PARAM_MINIMUM_HIGH = 32,
+        PARAM_COUNT = 33
+    };
+
+    // Sampling rate (samples/s) of the block with the given block index.
+    using BlockRate = std::function<double(int block_number)>;
+
+    // Takes a new detection: replaces every beat and every state, and empties the groups.
+    void SetBeats(std::vector<CECGClassifierData> records);
+    void Clear();
+
+    int BeatCount() const;
+    int GroupCount() const { return static_cast<int>(m_group_starts.size()) - 1; }
+    // The beat range of group g, [first, last), bounded by the beats present; {0, 0} for none.
+    std::pair<int, int> GroupRange(int g) const;
+    bool IsAccepted(int beat) const;
+
+    // Writes 1 or 0 into every beat: 1 when each measure lies above its lower limit and at or
+    // below its upper limit. While hand states are kept (`m_cycles_edited`), beats whose state
+    // is neither 0 nor 1 are left as they are. A minimum rate of 0 sets no upper bound on the
+    // R-R interval; a maximum rate of 0 or below accepts no beat.
+    void Classify(const std::vector<double>& params);
+
+    // Rebuilds the groups over the accepted beats. params[2] > 0: groups of that many beats;
+    // below 0: groups of that many seconds, counted in each block's own samples from `rate`.
+    // A beat of another block closes the open group before it and opens the next one.
+    // `range_start` is the sample the first time group is measured from. No beat: no group.
+    void SortIntoGroups(const std::vector<double>& params, int range_start, const BlockRate& rate);
+
+    // The outlier text over the listed groups.
+    wxString OutlierText() const;
+
+    // The user ticked (or unticked) beat `beat`; returns true when the state changed.
+    // Unticked: state 2 becomes 0, another non-zero state -2. Ticked: a state other than 1
+    // becomes 2. Hand states other than returning to 0 set `m_cycles_edited`.
+    bool SetTicked(int beat, bool ticked);
+
+    std::vector<CECGClassifierData> m_classifier_data;
+    std::vector<int> m_group_starts{0};
+    // Hand states are kept through the next classification while this is set.
+    bool m_cycles_edited = false;
+};

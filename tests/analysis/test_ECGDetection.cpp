@@ -1,0 +1,134 @@
+// ECG beat finding as the analysis runs it: thresholds from the channel's derivative, the data
+// module's detection over the whole file, then classification and groups; on generated beats and
+// on a real annotated recording.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "analysis/CECGClassifier.h"
+#include "analysis/ECGSettings.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
+#include "dsp/PerCycleSignals.h"
+#include "support/PhysioNetRecord.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The whole-file detection of one channel with the default settings and thresholds taken from
+// the series the way the analysis takes them from the display values.
+std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const std::deque<float>& series, float rate)
+{
+    std::vector<double> params;
+    SaveECGSettings(ECGSettings{}, params);
+    params[0] = 2.0;
+    const ECGThresholds t = ECGDetectionThresholds(series, rate, params[1]);
+    params[17] = t.m_upper;
+    params[18] = t.m_lower;
+    wxDateTime start;
+    std::vector<CECGClassifierData> cycles;
+    std::vector<std::deque<float>> waves;
+    data.FindECG_R_Location(start, 0, cycles, waves, -2, -2, params, nullptr);
+    return cycles;
+}
+
+// Pairs detected and reference R positions one to one (both ascending) within `tolerance`.
+std::vector<std::pair<long, long>> MatchBeats(const std::vector<long>& found, const std::vector<long>& truth,
+                                              long tolerance)
+{
+    std::vector<std::pair<long, long>> pairs;
+    size_t i = 0;
+    size_t j = 0;
+    while (i < found.size() && j < truth.size()) {
+        if (std::labs(found[i] - truth[j]) <= tolerance) {
+            pairs.emplace_back(found[i], truth[j]);
+            ++i;
+            ++j;
+        } else if (found[i] < truth[j]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
+}
+
+std::vector<long> BeatIndices(const std::vector<CECGClassifierData>& cycles)
+{
+    std::vector<long> r;
+    for (size_t k = 0; k + 2 < cycles.size(); ++k)
+        r.push_back(cycles[k].m_r_index);
+    return r;
+}
+
+} // namespace
+
+TEST(ECGDetection, GeneratedBeatsWithNoiseWanderAndVaryingAmplitude)
+{
+    std::vector<long> truth;
+    for (long r = 700; r < 29000; r += 730 + (r / 730 % 3) * 40)
+        truth.push_back(r);
+    signals::EcgOptions o;
+    o.noise = 0.01;
+    o.wander = 0.1;
+    o.variation = 0.2;
+    const std::deque<float> ecg = signals::Ecg(30000, truth, o);
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, 30000, {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
+    const std::vector<CECGClassifierData> cycles = DetectWholeFile(data, ecg, 1000.0f);
+    const std::vector<long> found = BeatIndices(cycles);
+    ASSERT_EQ(found.size(), truth.size() - 1);
+    EXPECT_EQ(MatchBeats(found, truth, 3).size(), found.size());
+
+    // Classified with the defaults and grouped by 5 beats.
+    CECGClassifier c;
+    c.SetBeats(cycles);
+    std::vector<double> params;
+    SaveECGSettings(ECGSettings{}, params);
+    c.Classify(params);
+    c.SortIntoGroups(params, -2, [](int) { return 1000.0; });
+    EXPECT_EQ(c.GroupCount(), static_cast<int>(found.size()) / 5);
+}
+
+TEST(ECGDetection, FlatChannelFindsNoBeatAndNoGroup)
+{
+    const std::deque<float> flat(5000, 0.25f);
+    const ECGThresholds t = ECGDetectionThresholds(flat, 1000.0f, 2.0);
+    EXPECT_EQ(t.m_upper, 0.0f);
+    EXPECT_EQ(t.m_lower, 0.0f);
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, 5000, {[](int) { return 0.25f; }}, 1000.0);
+    CECGClassifier c;
+    c.SetBeats(DetectWholeFile(data, flat, 1000.0f));
+    std::vector<double> params;
+    SaveECGSettings(ECGSettings{}, params);
+    c.Classify(params);
+    c.SortIntoGroups(params, -2, [](int) { return 1000.0; });
+    EXPECT_EQ(c.BeatCount(), 0);
+    EXPECT_EQ(c.GroupCount(), 0);
+}
+
+TEST(ECGDetection, Record100AgainstItsReferenceBeats)
+{
+    const std::string dir = testsupport::SharedDataDir() + "/physionet/";
+    const std::vector<long> truth = testsupport::ReadMitBeatAnnotations(dir + "100.atr");
+    const std::vector<float> lead = testsupport::ReadFormat212Signal(dir + "100.dat", 0, 650000, 200.0, 1024);
+    if (truth.empty() || lead.size() < 650000)
+        GTEST_SKIP() << "record 100 not found in " << dir;
+    ASSERT_EQ(truth.size(), 2273u);
+
+    // The thresholds come from the display, here its opening ten seconds.
+    const std::deque<float> opening(lead.begin(), lead.begin() + 3600);
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
+                               {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 360.0);
+    const std::vector<long> found = BeatIndices(DetectWholeFile(data, opening, 360.0f));
+    const auto pairs = MatchBeats(found, truth, 54); // 150 ms
+    EXPECT_GE(pairs.size(), 0.995 * truth.size()) << found.size() << " beat records";
+    EXPECT_GE(pairs.size(), 0.995 * found.size()) << found.size() << " beat records";
+    const auto close = std::count_if(pairs.begin(), pairs.end(),
+                                     [](const auto& p) { return std::labs(p.first - p.second) <= 3; }); // 10 ms
+    EXPECT_GE(static_cast<double>(close), 0.99 * pairs.size());
+}
