@@ -90,6 +90,14 @@ void ToRecord(const ControlValues& c, COfflineCalcData& record)
     p[35] = c.m_use_derivative ? 1.0 : 0.0;
 }
 
+void ClearUnconnectedColumns(std::bitset<128>& columns, const ControlValues& values)
+{
+    for (size_t k = 1; k < kPressures; ++k)
+        if (!IsChannel(values.m_channels[k]))
+            for (size_t j = 0; j < 26; ++j)
+                columns.reset(8 + 26 * k + j);
+}
+
 wxString ReportText(const ControlValues& values, const std::array<wxString, kPressures>& titles,
                     const wxDateTime& start, double duration)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -48,6 +49,10 @@ ControlValues FromRecord(const COfflineCalcData& record);
 // Writes the controls into `record`: m_channels extended to 5 entries (new ones -1) and m_params
 // to 36 (new ones 0); entries 7k+6 keep their values.
 void ToRecord(const ControlValues& values, COfflineCalcData& record);
+
+// Clears the result columns of pressures 2 to 4 that have no channel (pressure 2: 34 to 59,
+// pressure 3: 60 to 85, pressure 4: 86 to 111). Pressure 1 always keeps its columns.
+void ClearUnconnectedColumns(std::bitset<128>& columns, const ControlValues& values);
 
 // The analysis report: the channels (`titles` [k] of pressure k+1, shown only for a channel id in
 // 0 to 255), then the start, duration and stop of the analysed stretch, in local time.

@@ -76,6 +76,19 @@ TEST(BPSettings, BadValuesComeIntoTheControlRanges)
     EXPECT_EQ(ToControl(99.9, 2, 100), 99);
 }
 
+TEST(BPSettings, UnconnectedPressuresLoseTheirColumns)
+{
+    ControlValues c;
+    c.m_channels = {kNoChannel, 4, kNoChannel, -1, 9};
+    std::bitset<128> columns;
+    columns.set();
+    ClearUnconnectedColumns(columns, c);
+    for (size_t k = 0; k < 128; ++k) {
+        const bool cleared = (k >= 60 && k <= 111);
+        EXPECT_EQ(columns.test(k), !cleared) << k;
+    }
+}
+
 TEST(BPSettings, ReportText)
 {
     ControlValues c;
