@@ -10,25 +10,6 @@
 
 namespace testsupport {
 
-// The first `frames` samples of signal `signal` (0 or 1) of a two-signal format-212 file, in
-// physical units: (sample - baseline) / gain. Fewer when the file is shorter or cannot be read.
-inline std::vector<float> ReadFormat212Signal(const std::string& path, int signal, std::size_t frames,
-                                              double gain, int baseline)
-{
-    const std::string bytes = ReadAll(path);
-    std::vector<float> out;
-    for (std::size_t f = 0; f < frames && 3 * f + 2 < bytes.size(); ++f) {
-        const auto b0 = static_cast<unsigned char>(bytes[3 * f]);
-        const auto b1 = static_cast<unsigned char>(bytes[3 * f + 1]);
-        const auto b2 = static_cast<unsigned char>(bytes[3 * f + 2]);
-        int sample = signal == 0 ? (b0 | ((b1 & 0x0F) << 8)) : (b2 | ((b1 & 0xF0) << 4));
-        if (sample >= 2048)
-            sample -= 4096;
-        out.push_back(static_cast<float>((sample - baseline) / gain));
-    }
-    return out;
-}
-
 // The first `frames` frames of one signal of a format-212 file whose frames hold
 // `samples_per_frame` [k] samples of signal k in turn (a "212x4" header entry is 4), every sample
 // of `signal` in its frame, in physical units. Fewer when the file is shorter or cannot be read.
@@ -60,6 +41,14 @@ inline std::vector<float> ReadFormat212Frames(const std::string& path, const std
             out.push_back(static_cast<float>((sample - baseline) / gain));
         }
     return out;
+}
+
+// The first `frames` samples of signal `signal` (0 or 1) of a two-signal format-212 file, in
+// physical units: (sample - baseline) / gain. Fewer when the file is shorter or cannot be read.
+inline std::vector<float> ReadFormat212Signal(const std::string& path, int signal, std::size_t frames,
+                                              double gain, int baseline)
+{
+    return ReadFormat212Frames(path, {1, 1}, signal, frames, gain, baseline);
 }
 
 // The arterial pressure (mmHg, 125 samples per second) of ICU record 03700181, whose frames hold
