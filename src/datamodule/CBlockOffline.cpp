@@ -1,6 +1,5 @@
 // Offline analyses over one block: the block finds the channel series an analysis module asks
 // for and runs the cycle-detection and parameter algorithms on them.
-#include "common/CLocaleTextStream.h"
 #include "common/Progress.h"
 #include "common/SharedConstants.h"
 #include "datamodule/CBlock.h"
@@ -10,6 +9,7 @@
 #include "dsp/CTvxDerivative.h"
 #include "model/CDoseResponseData.h"
 #include "model/COfflineCalcData.h"
+#include "model/MarkValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,18 +61,9 @@ std::deque<float> Derivative(const std::deque<float>& in, size_t n, size_t size,
 // false when the label does not occur.
 bool ReadLabelledNumber(const wxString& text, const wxString& label, const wxString& end_label, double& value)
 {
-    const int at = text.Find(label);
-    if (at == wxNOT_FOUND)
+    if (text.Find(label) == wxNOT_FOUND)
         return false;
-    const size_t from = static_cast<size_t>(at) + label.length() + 1;
-    if (from > text.length()) {
-        value = 0.0;
-        return true;
-    }
-    const wxString rest = text.Mid(from);
-    const int end = rest.Find(end_label);
-    value = wxCLocaleTextInputStream::String2Double(end == wxNOT_FOUND ? rest : rest.Left(static_cast<size_t>(end)),
-                                                    wxT('.'));
+    value = ParseMarkValue(text, label, end_label);
     return true;
 }
 

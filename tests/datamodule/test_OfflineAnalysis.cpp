@@ -356,7 +356,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
     CBlock& first = AddSignalBlock(data, 0, 6000, {OfflineTriangle}, 100.0, 0);
     first.AddMark(wxT("Baro.P.= 760 mmHg"), 1500L, -1);
     first.AddMark(wxT("Temp.= 21.5 degC:"), 1600L, -1);
-    first.AddMark(wxT("Baro.P.=x755"), 2500L, -1); // no end label: the number up to the text's end
+    first.AddMark(wxT("Baro.P.=755"), 2500L, -1); // no blank after the key, no unit: read to the end
     AddSignalBlock(data, 1, 2000, {OfflineTriangle}, 100.0, 95400);
 
     COfflineCalcData settings = BPSettings(0.0, 10.0, 10.0);

@@ -1,0 +1,192 @@
+#include "analysis/CBPSelectionAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+
+#include "analysis/CCycleOverlay.h"
+#include "dsp/CAutoMarkCalculation.h"
+#include "dsp/CSmoothedDerivative.h"
+#include "dsp/CTvxDerivative.h"
+#include "model/COfflineCalcData.h"
+#include "model/MarkValues.h"
+
+namespace {
+
+constexpr size_t kSensitivityEntry = 34;
+constexpr double kDefaultSensitivity = 5.0;
+
+// A cursor position as a whole display point, kept inside [-1, limit] before truncation.
+long CursorPoint(double cursor, long limit)
+{
+    if (std::isnan(cursor))
+        return -1;
+    return static_cast<long>(std::clamp(cursor, -1.0, static_cast<double>(limit)));
+}
+
+double Sensitivity(const COfflineCalcData& settings)
+{
+    if (settings.m_params.size() <= kSensitivityEntry)
+        return kDefaultSensitivity;
+    const double s = settings.m_params[kSensitivityEntry];
+    if (std::isnan(s))
+        return CBPSelectionAnalysis::kMinSensitivity;
+    return std::clamp(s, CBPSelectionAnalysis::kMinSensitivity, CBPSelectionAnalysis::kMaxSensitivity);
+}
+
+} // namespace
+
+void CBPSelectionAnalysis::Load(Series series, double rate)
+{
+    m_series = std::move(series);
+    m_rate = rate;
+    m_loaded = false;
+    m_dpdt_max = m_dpdt_min = 0.0;
+    m_derivatives.assign(kPressures, std::deque<float>());
+    m_second_derivative.clear();
+    m_third_derivative.clear();
+    m_fourth_derivative.clear();
+    if (!m_series.m_connected[0])
+        return;
+    if (!m_series.m_has_ecg)
+        m_series.m_ecg.clear();
+
+    const std::deque<float>& first = m_series.m_pressures[0];
+    const size_t n = first.size();
+    CSmoothedDerivative smoothed(rate);
+    for (const float v : first)
+        smoothed.Push(v);
+    m_dpdt_max = smoothed.Max();
+    m_dpdt_min = smoothed.Min();
+
+    CTvxDerivative derivative;
+    const float frate = static_cast<float>(rate);
+    const unsigned int count = static_cast<unsigned int>(n);
+    for (int k = 0; k < kPressures; ++k) {
+        if (!m_series.m_connected[static_cast<size_t>(k)])
+            continue;
+        const std::deque<float>& p = m_series.m_pressures[static_cast<size_t>(k)];
+        std::deque<float>& d = m_derivatives[static_cast<size_t>(k)];
+        d.assign(p.size(), 0.0f);
+        derivative.CalcDerivative(p, d, frate, 3, static_cast<unsigned int>(p.size()), 0);
+    }
+    m_second_derivative.assign(n, 0.0f);
+    m_third_derivative.assign(n, 0.0f);
+    m_fourth_derivative.assign(n, 0.0f);
+    derivative.CalcDerivative(m_derivatives[0], m_second_derivative, frate, 6, count, 0);
+    derivative.CalcDerivative(m_second_derivative, m_third_derivative, frate, 9, count, 0);
+    derivative.CalcDerivative(m_third_derivative, m_fourth_derivative, frate, 12, count, 0);
+    m_loaded = true;
+}
+
+bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b,
+                                   bool use_derivative, const std::vector<CBPDisplayMark>& marks,
+                                   Result& result) const
+{
+    if (!m_loaded || !(m_rate > 0.0))
+        return false;
+    const std::deque<float>& first = m_series.m_pressures[0];
+    const long n = static_cast<long>(first.size());
+    long start = CursorPoint(cursor_a, n);
+    long end = CursorPoint(cursor_b, n);
+    if (end < start)
+        std::swap(start, end);
+    if (start < 0)
+        start = 0;
+    if (end < start)
+        end = n;
+    if (end - start < 2)
+        return false;
+
+    const double s = Sensitivity(settings);
+    double upper = 0.0;
+    double lower = 0.0;
+    const std::deque<float>* detector = &m_derivatives[0];
+    if (use_derivative) {
+        upper = m_dpdt_max / s;
+        lower = m_dpdt_min / s;
+    } else {
+        const auto [lo, hi] = std::minmax_element(first.begin() + start, first.begin() + end);
+        const double mid = (static_cast<double>(*hi) + *lo) / 2.0;
+        const double span = static_cast<double>(*hi) - *lo;
+        upper = mid + span / s;
+        lower = mid - span / s;
+        detector = &first;
+    }
+
+    const CAutoMarkCalculation calc;
+    std::vector<int> boundaries;
+    calc.FindMinIndices(first, *detector, boundaries, static_cast<int>(n), static_cast<float>(upper),
+                        static_cast<float>(lower), static_cast<int>(start), static_cast<int>(end));
+    if (boundaries.size() < 2)
+        return false;
+
+    std::vector<const std::deque<float>*> pressures(kPressures, nullptr);
+    for (int k = 0; k < kPressures; ++k)
+        if (m_series.m_connected[static_cast<size_t>(k)])
+            pressures[static_cast<size_t>(k)] = &m_series.m_pressures[static_cast<size_t>(k)];
+    const std::deque<float>* ecg = m_series.m_has_ecg ? &m_series.m_ecg : nullptr;
+
+    Result out;
+    out.m_start = start;
+    out.m_end = end;
+    out.m_upper_threshold = upper;
+    out.m_lower_threshold = lower;
+    int longest = 0;
+    const size_t beats = boundaries.size() - 1;
+    for (size_t j = 0; j < beats; ++j) {
+        const long b0 = boundaries[j];
+        const long b1 = boundaries[j + 1];
+        longest = std::max(longest, static_cast<int>(b1 - b0));
+        const long next = j + 2 < boundaries.size() ? boundaries[j + 2] : n;
+        std::vector<double> row = calc.CalculateBPParameters(settings, pressures, m_derivatives, ecg, m_second_derivative,
+                                                             m_fourth_derivative, static_cast<float>(m_rate), b0, b1,
+                                                             next);
+        row.resize(std::max<size_t>(row.size(), kRowSize), 0.0);
+        wxString notes;
+        for (const CBPDisplayMark& mark : marks)
+            if (b0 <= mark.m_display_index && mark.m_display_index < b1)
+                notes += mark.m_text;
+        row[kBarometricEntry] = ParseMarkValue(notes, _("Baro.P.="), _("mmHg"));
+        row[kTemperatureEntry] = ParseMarkValue(notes, _("Temp.="), _("degC:"));
+        out.m_rows.push_back(std::move(row));
+        out.m_notes.push_back(notes);
+    }
+    out.m_boundaries = std::move(boundaries);
+    out.m_max_beat_length = static_cast<int>(1.1 * longest);
+    result = std::move(out);
+    return true;
+}
+
+std::bitset<128> CBPSelectionAnalysis::MissingValueColumns()
+{
+    std::bitset<128> missing;
+    for (int k = 0; k < kPressures; ++k)
+        for (int j = 14; j <= 16; ++j)
+            missing.set(static_cast<size_t>(8 + 26 * k + j));
+    return missing;
+}
+
+const std::vector<CBPSelectionAnalysis::MarkerKind>& CBPSelectionAnalysis::OverlayMarkers()
+{
+    static const std::vector<MarkerKind> markers = {
+        {3, "D", 121, -0.05},     {1, "ED", 117, -0.05}, {4, "MaxDP", 118, 0.0},  {0, "ES", 116, 0.0},
+        {2, "S", 120, 0.05},      {6, "N", 122, 0.0},    {5, "MinDP", 119, 0.0}, {7, "FillEnd", 123, 0.0},
+    };
+    return markers;
+}
+
+void CBPSelectionAnalysis::AddOverlayMarkers(CCycleOverlay& overlay, const std::vector<double>& row,
+                                             const std::vector<bool>& display_checked)
+{
+    for (const MarkerKind& m : OverlayMarkers()) {
+        const size_t item = static_cast<size_t>(m.m_display_item);
+        const size_t entry = static_cast<size_t>(m.m_entry);
+        if (item >= display_checked.size() || !display_checked[item] || entry >= row.size() ||
+            !std::isfinite(row[entry]))
+            continue;
+        // Only the diastolic label may sit above the top of the graph.
+        overlay.AddMarker(wxString::FromUTF8(m.m_label), static_cast<long>(row[entry]), m.m_y_offset, m.m_display_item == 3);
+    }
+}

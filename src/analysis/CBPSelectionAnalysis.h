@@ -1,0 +1,111 @@
+// Beat-by-beat blood-pressure analysis of the stretch between two cursors, over display points:
+// the loaded pressure, derivative and ECG series, the beat boundaries and one results row per
+// beat with its notes. Window-free; the blood-pressure dialog draws and tabulates what this finds.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+#include <wx/string.h>
+
+class CCycleOverlay;
+class COfflineCalcData;
+
+// A mark of the shown data at its display position.
+struct CBPDisplayMark
+{
+    long m_display_index = 0;
+    wxString m_text;
+};
+
+class CBPSelectionAnalysis
+{
+public:
+    static constexpr int kPressures = 4;
+    static constexpr int kRowSize = 125;
+    static constexpr int kBarometricEntry = 112;
+    static constexpr int kTemperatureEntry = 113;
+    static constexpr double kMinSensitivity = 2.0;
+    static constexpr double kMaxSensitivity = 100.0;
+
+    // The display copies handed to Load: a pressure not connected keeps an empty deque and a
+    // false flag; the ECG likewise.
+    struct Series
+    {
+        std::array<std::deque<float>, kPressures> m_pressures;
+        std::array<bool, kPressures> m_connected{};
+        std::deque<float> m_ecg;
+        bool m_has_ecg = false;
+    };
+
+    // What one selection analysis found.
+    struct Result
+    {
+        long m_start = 0; // first display point of the selection
+        long m_end = 0;   // one past its last point
+        double m_upper_threshold = 0.0;
+        double m_lower_threshold = 0.0;
+        std::vector<int> m_boundaries;              // beat starts, and the end of the last beat
+        std::vector<std::vector<double>> m_rows;    // one 125-entry row per beat
+        std::vector<wxString> m_notes;              // the joined mark texts of each beat
+        int m_max_beat_length = 0;                  // 1.1 x the longest beat, display points
+
+        int NumBeats() const { return static_cast<int>(m_rows.size()); }
+    };
+
+    // Takes the display copies and derives, once per channel change, dP/dt of each connected
+    // pressure, the second to fourth derivatives of pressure 1 and the extremes of pressure 1's
+    // smoothed display derivative (points 0 to 9 left out). Without pressure 1 nothing is loaded.
+    void Load(Series series, double rate);
+    bool IsLoaded() const { return m_loaded; }
+
+    long NumPoints() const { return m_loaded ? static_cast<long>(m_series.m_pressures[0].size()) : 0; }
+    double Rate() const { return m_rate; }
+    double DpdtMax() const { return m_dpdt_max; }
+    double DpdtMin() const { return m_dpdt_min; }
+    const std::deque<float>& Pressure(int k) const { return m_series.m_pressures[static_cast<size_t>(k)]; }
+    const std::deque<float>& Derivative(int k) const { return m_derivatives[static_cast<size_t>(k)]; }
+
+    // Analyses the points between the two cursors (either order; a cursor before the data counts
+    // from point 0, an end still before the start means the data end). `settings` is the
+    // blood-pressure record: m_params [34] the sensitivity, brought into 2 to 100 (NaN gives 2);
+    // `use_derivative` picks detection on dP/dt (extremes over the display / sensitivity) or on
+    // the pressure (mid +- span / sensitivity over the selection). `marks` are the shown marks;
+    // each beat [b0, b1) joins the texts of those inside it, without separator, and reads its
+    // barometric pressure and temperature from them. Returns false, leaving `result` as it was,
+    // when fewer than two beat boundaries lie in the selection.
+    bool Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b, bool use_derivative,
+                 const std::vector<CBPDisplayMark>& marks, Result& result) const;
+
+    // Result columns whose -1 means "no value" (the Tau W, Tau L and Tau G of every pressure):
+    // shown empty and left out of the summaries.
+    static std::bitset<128> MissingValueColumns();
+
+    // The fiducial markers of the beat overlay, in drawing order: the Display item's position,
+    // its label, the row entry holding the point and the label's offset in normalised height.
+    struct MarkerKind
+    {
+        int m_display_item;
+        const char* m_label;
+        int m_entry;
+        double m_y_offset;
+    };
+    static const std::vector<MarkerKind>& OverlayMarkers();
+    // Adds to `overlay` the markers of `row` (the selected beat) whose Display item is checked.
+    static void AddOverlayMarkers(CCycleOverlay& overlay, const std::vector<double>& row,
+                                  const std::vector<bool>& display_checked);
+
+private:
+    Series m_series;
+    std::vector<std::deque<float>> m_derivatives;
+    std::deque<float> m_second_derivative;
+    std::deque<float> m_third_derivative;
+    std::deque<float> m_fourth_derivative;
+    double m_rate = 0.0;
+    double m_dpdt_max = 0.0;
+    double m_dpdt_min = 0.0;
+    bool m_loaded = false;
+};

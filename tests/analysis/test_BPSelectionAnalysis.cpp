@@ -1,0 +1,291 @@
+// Beat detection and per-beat rows of the blood-pressure module over display points, checked
+// against waves whose beats, pressures and relaxation constant are known by construction.
+#include "analysis/CBPSelectionAnalysis.h"
+#include "dsp/BloodPressureMath.h"
+#include "model/COfflineCalcData.h"
+
+#include "dsp/PerCycleSignals.h"
+#include "support/PhysioNetRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kBpRate = 1000.0; // display points per second
+constexpr long kBeat = 800;        // points per beat: 75 beats per minute
+constexpr long kShift = 400;       // the data start mid-beat: minima lie at 400 + k * 800
+constexpr long kPoints = 8000;
+
+// Arterial 120/80: a half-cosine rise over 150 points and a half-cosine fall over the rest.
+double ArterialBeat(long i)
+{
+    const long phi = (i + kShift) % kBeat;
+    if (phi < 150)
+        return 80.0 + 40.0 * (1.0 - std::cos(signals::PI * phi / 150.0)) / 2.0;
+    return 80.0 + 40.0 * (1.0 + std::cos(signals::PI * (phi - 150) / (kBeat - 150.0))) / 2.0;
+}
+
+// Ventricular: filling 0 to 8, systolic rise to 100, then 100 exp(-t / 40 ms), on the same beats.
+double VentricularBeat(long i)
+{
+    const double ms = static_cast<double>((i + kShift) % kBeat);
+    if (ms < 200)
+        return 8.0 * ms / 200.0;
+    if (ms < 300)
+        return 8.0 + 92.0 * (1.0 - std::cos(signals::PI * (ms - 200) / 100.0)) / 2.0;
+    return 100.0 * std::exp(-(ms - 300) / 40.0);
+}
+
+COfflineCalcData BpRecord(double sensitivity = 5.0, bool second_ventricular = false)
+{
+    COfflineCalcData s;
+    s.m_analysis_type = 1;
+    s.m_channels = {0, 1, 1000, 1000, 1000};
+    s.m_params.assign(36, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        s.m_params[7 * k + 0] = 5.0;
+        s.m_params[7 * k + 1] = 5.0;
+        s.m_params[7 * k + 2] = 50.0;
+        s.m_params[7 * k + 3] = 5.0;
+        s.m_params[7 * k + 4] = 10.0;
+    }
+    s.m_params[7 + 5] = second_ventricular ? 1.0 : 0.0;
+    s.m_params[34] = sensitivity;
+    s.m_params[35] = 1.0;
+    return s;
+}
+
+CBPSelectionAnalysis LoadedArterial(bool with_ventricular = false)
+{
+    CBPSelectionAnalysis::Series series;
+    series.m_pressures[0] = signals::Sample(kPoints, ArterialBeat);
+    series.m_connected[0] = true;
+    if (with_ventricular) {
+        series.m_pressures[1] = signals::Sample(kPoints, VentricularBeat);
+        series.m_connected[1] = true;
+    }
+    CBPSelectionAnalysis a;
+    a.Load(std::move(series), kBpRate);
+    return a;
+}
+
+bool OnMinimum(int boundary)
+{
+    const long phase = (boundary + kShift) % kBeat;
+    return phase <= 1 || phase >= kBeat - 1;
+}
+
+TEST(BPSelectionAnalysis, ArterialBeatsUnderBothDetectionRules)
+{
+    const CBPSelectionAnalysis a = LoadedArterial();
+    ASSERT_TRUE(a.IsLoaded());
+    // The steepest rise of the half cosine is 40 * pi / 2 / 0.15 s; the three-sample smoothing
+    // takes off under 2 %.
+    EXPECT_NEAR(a.DpdtMax(), 40.0 * signals::PI / 2.0 / 0.150, 0.02 * 419.0);
+    EXPECT_LT(a.DpdtMin(), 0.0);
+
+    struct Case
+    {
+        bool derivative;
+        double c1, c2;
+    };
+    const Case cases[] = {{true, 100.0, 6300.0}, {true, 6300.0, 100.0}, {false, 100.0, 6300.0}, {false, 6300.0, 100.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "derivative " << c.derivative << " cursors " << c.c1 << ", " << c.c2);
+        CBPSelectionAnalysis::Result r;
+        ASSERT_TRUE(a.Analyse(BpRecord(), c.c1, c.c2, c.derivative, {}, r));
+        EXPECT_EQ(r.m_start, 100);
+        EXPECT_EQ(r.m_end, 6300);
+        if (c.derivative) {
+            EXPECT_DOUBLE_EQ(r.m_upper_threshold, a.DpdtMax() / 5.0);
+            EXPECT_DOUBLE_EQ(r.m_lower_threshold, a.DpdtMin() / 5.0);
+        } else {
+            EXPECT_NEAR(r.m_upper_threshold, 100.0 + 40.0 / 5.0, 1e-3);
+            EXPECT_NEAR(r.m_lower_threshold, 100.0 - 40.0 / 5.0, 1e-3);
+        }
+        ASSERT_GE(r.m_boundaries.size(), 5u);
+        EXPECT_EQ(r.NumBeats() + 1, static_cast<int>(r.m_boundaries.size()));
+        for (const int b : r.m_boundaries) {
+            EXPECT_TRUE(OnMinimum(b)) << b;
+            EXPECT_GT(b, r.m_start);
+            EXPECT_LT(b, r.m_end);
+        }
+        EXPECT_EQ(r.m_max_beat_length, static_cast<int>(1.1 * kBeat));
+        for (const std::vector<double>& row : r.m_rows) {
+            ASSERT_EQ(row.size(), 125u);
+            EXPECT_NEAR(row[2], 75.0, 0.2);
+            EXPECT_NEAR(row[8], 120.0, 1e-3);
+            EXPECT_NEAR(row[9], 80.0, 1e-3);
+            EXPECT_NEAR(row[8 + 5], MeanArterialPressure(120.0, 80.0), 1e-3);
+            EXPECT_EQ(row[8 + 14], -1.0); // arterial: no relaxation constants
+        }
+        EXPECT_EQ(r.m_notes, std::vector<wxString>(r.m_rows.size()));
+    }
+}
+
+// The last beat of the selection is analysed up to the data end: its row equals the row of the
+// same beat analysed with one more boundary after it.
+TEST(BPSelectionAnalysis, LastBeatRunsToTheDataEnd)
+{
+    const CBPSelectionAnalysis a = LoadedArterial();
+    CBPSelectionAnalysis::Result wide, narrow;
+    ASSERT_TRUE(a.Analyse(BpRecord(), 0.0, kPoints, true, {}, wide));
+    ASSERT_TRUE(a.Analyse(BpRecord(), 0.0, wide.m_boundaries[2] + 300.0, true, {}, narrow));
+    ASSERT_EQ(narrow.m_boundaries.size(), 3u);
+    // Entry 0 numbers the beat; the rest of the second beat's row agrees.
+    for (size_t e = 1; e < 125; ++e)
+        EXPECT_NEAR(narrow.m_rows[1][e], wide.m_rows[1][e], 1e-9) << e;
+}
+
+TEST(BPSelectionAnalysis, SelectionsWithoutTwoBoundariesKeepThePreviousResult)
+{
+    const CBPSelectionAnalysis a = LoadedArterial();
+    CBPSelectionAnalysis::Result r;
+    ASSERT_TRUE(a.Analyse(BpRecord(), 100.0, 3000.0, true, {}, r));
+    const CBPSelectionAnalysis::Result before = r;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        double c1, c2;
+    };
+    const Case cases[] = {{"one boundary", 1000.0, 1500.0}, {"one point", 500.0, 500.0},
+                          {"beyond the data", 9000.0, 12000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(a.Analyse(BpRecord(), c.c1, c.c2, true, {}, r));
+        EXPECT_EQ(r.m_boundaries, before.m_boundaries);
+        EXPECT_EQ(r.m_rows, before.m_rows);
+    }
+    // Missing cursors (-1) and non-finite ones select the whole display.
+    for (const auto& [c1, c2] : {std::pair{-1.0, -1.0}, std::pair{nan, inf}, std::pair{-inf, nan}}) {
+        SCOPED_TRACE(testing::Message() << c1 << ", " << c2);
+        ASSERT_TRUE(a.Analyse(BpRecord(), c1, c2, true, {}, r));
+        EXPECT_EQ(r.m_start, 0);
+        EXPECT_EQ(r.m_end, kPoints);
+        EXPECT_EQ(r.m_boundaries.front(), kBeat - kShift);
+    }
+}
+
+TEST(BPSelectionAnalysis, BeatNotesAndMarkValues)
+{
+    const CBPSelectionAnalysis a = LoadedArterial();
+    // Beat 3 spans [2000, 2800).
+    const std::vector<CBPDisplayMark> marks = {
+        {2100, wxT("Baro.P.= 755mmHg ")}, {2500, wxT("Temp.= 21.5degC:")}, {2800, wxT("next beat")},
+        {2799, wxT("!")},                 {1300, wxT("Baro.P.=760mmHg")},  {-5, wxT("before the data")}};
+    CBPSelectionAnalysis::Result r;
+    ASSERT_TRUE(a.Analyse(BpRecord(), 100.0, 6300.0, true, marks, r));
+    ASSERT_EQ(r.m_boundaries[2], 2000);
+    EXPECT_EQ(r.m_notes[2], wxT("Baro.P.= 755mmHg Temp.= 21.5degC:!"));
+    EXPECT_DOUBLE_EQ(r.m_rows[2][112], 755.0);
+    EXPECT_DOUBLE_EQ(r.m_rows[2][113], 21.5);
+    EXPECT_DOUBLE_EQ(r.m_rows[1][112], 760.0); // no blank after the key
+    EXPECT_DOUBLE_EQ(r.m_rows[1][113], 0.0);
+    EXPECT_EQ(r.m_notes[3], wxT("next beat"));
+    EXPECT_DOUBLE_EQ(r.m_rows[3][112], 0.0);
+    EXPECT_EQ(r.m_notes[0], wxT(""));
+    EXPECT_DOUBLE_EQ(r.m_rows[0][112], 0.0);
+}
+
+// The sensitivity divides the thresholds; 0, NaN and values beyond the spin come into 2 to 100.
+TEST(BPSelectionAnalysis, SensitivityIsBroughtIntoRange)
+{
+    const CBPSelectionAnalysis a = LoadedArterial();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> cases[] = {{5.0, 5.0}, {0.0, 2.0}, {nan, 2.0}, {-inf, 2.0}, {1e300, 100.0}};
+    for (const auto& [given, used] : cases) {
+        SCOPED_TRACE(given);
+        CBPSelectionAnalysis::Result r;
+        a.Analyse(BpRecord(given), 0.0, kPoints, true, {}, r);
+        EXPECT_DOUBLE_EQ(r.m_upper_threshold, a.DpdtMax() / used);
+        EXPECT_TRUE(std::isfinite(r.m_lower_threshold));
+    }
+    COfflineCalcData shortRecord = BpRecord();
+    shortRecord.m_params.resize(20);
+    CBPSelectionAnalysis::Result r;
+    ASSERT_TRUE(a.Analyse(shortRecord, 0.0, kPoints, true, {}, r));
+    EXPECT_DOUBLE_EQ(r.m_upper_threshold, a.DpdtMax() / 5.0);
+}
+
+TEST(BPSelectionAnalysis, VentricularSecondPressureGivesItsRelaxationConstants)
+{
+    const CBPSelectionAnalysis a = LoadedArterial(true);
+    CBPSelectionAnalysis::Result r;
+    ASSERT_TRUE(a.Analyse(BpRecord(5.0, true), 100.0, 6300.0, true, {}, r));
+    for (const std::vector<double>& row : r.m_rows) {
+        EXPECT_NEAR(row[34 + 0], 100.0, 1e-3); // P2 Pmax
+        EXPECT_NEAR(row[34 + 14], 40.0, 0.5);  // Tau W
+        EXPECT_NEAR(row[34 + 15], 40.0, 0.5);  // Tau L
+        EXPECT_GT(row[34 + 16], 0.0);          // Tau G
+    }
+    const std::bitset<128> missing = CBPSelectionAnalysis::MissingValueColumns();
+    EXPECT_EQ(missing.count(), 12u);
+    for (const size_t column : {22u, 23u, 24u, 48u, 49u, 50u, 74u, 75u, 76u, 100u, 101u, 102u})
+        EXPECT_TRUE(missing.test(column)) << column;
+}
+
+TEST(BPSelectionAnalysis, FlatOrMissingPressureGivesNoBeats)
+{
+    CBPSelectionAnalysis::Series flat;
+    flat.m_pressures[0] = std::deque<float>(2000, 90.0f);
+    flat.m_connected[0] = true;
+    CBPSelectionAnalysis a;
+    a.Load(std::move(flat), kBpRate);
+    EXPECT_EQ(a.DpdtMax(), 0.0);
+    EXPECT_EQ(a.DpdtMin(), 0.0);
+    for (const float d : a.Derivative(0))
+        EXPECT_EQ(d, 0.0f);
+    CBPSelectionAnalysis::Result r;
+    for (const bool derivative : {true, false})
+        EXPECT_FALSE(a.Analyse(BpRecord(), 0.0, 2000.0, derivative, {}, r));
+
+    CBPSelectionAnalysis none;
+    none.Load(CBPSelectionAnalysis::Series(), kBpRate);
+    EXPECT_FALSE(none.IsLoaded());
+    EXPECT_EQ(none.NumPoints(), 0);
+    EXPECT_FALSE(none.Analyse(BpRecord(), 0.0, 100.0, true, {}, r));
+}
+
+} // namespace
+
+namespace {
+
+// A real arterial trace: the beats found on dP/dt (the default rule) must agree with the upward
+// crossings of the trace's mean (an independent count of its beats) and give plausible rates.
+TEST(BPSelectionAnalysis, RealArterialTraceGivesPlausibleRates)
+{
+    const std::vector<float> abp = testsupport::Record03700181Pressure(60);
+    if (abp.size() < 60u * 125u)
+        GTEST_SKIP() << "record 03700181 is not in " << testsupport::SharedDataDir();
+    double mean = 0.0;
+    for (const float v : abp)
+        mean += v;
+    mean /= static_cast<double>(abp.size());
+    int crossings = 0;
+    for (size_t i = 1; i < abp.size(); ++i)
+        crossings += abp[i - 1] < mean && abp[i] >= mean;
+
+    {
+        CBPSelectionAnalysis::Series series;
+        series.m_pressures[0].assign(abp.begin(), abp.end());
+        series.m_connected[0] = true;
+        CBPSelectionAnalysis a;
+        a.Load(std::move(series), 125.0);
+        CBPSelectionAnalysis::Result r;
+        ASSERT_TRUE(a.Analyse(BpRecord(), 0.0, static_cast<double>(abp.size()), true, {}, r));
+        EXPECT_NEAR(r.NumBeats(), crossings, 0.05 * crossings);
+        for (const std::vector<double>& row : r.m_rows) {
+            EXPECT_GT(row[2], 60.0);
+            EXPECT_LT(row[2], 200.0);
+            EXPECT_GT(row[8], row[9]);
+        }
+    }
+}
+
+} // namespace
