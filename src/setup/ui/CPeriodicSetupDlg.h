@@ -12,6 +12,7 @@
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/spinctrl.h>
 
 #include "model/CCompChannelSettings.h"
 #include "model/CSourceChannelList.h"

@@ -42,7 +42,7 @@ CCompChannelSettings RecordWith(std::initializer_list<double> params)
 
 wxTextCtrl& Text(wxWindow& dialog, int id) { return *FindControl<wxTextCtrl>(dialog, id); }
 wxComboBox& Combo(wxWindow& dialog, int id) { return *FindControl<wxComboBox>(dialog, id); }
-wxSpinCtrl& SpinOf(wxWindow& dialog, int id) { return *FindControl<wxSpinCtrl>(dialog, id); }
+wxSpinCtrl& IntSpinOf(wxWindow& dialog, int id) { return *FindControl<wxSpinCtrl>(dialog, id); }
 
 class SimpleSetup : public ::testing::Test
 {
@@ -148,8 +148,8 @@ TEST_F(SimpleSetup, SmoothingShowsWindowOrderAndType)
     auto dialog = Open<CSmoothingDialog>(fresh);
     EXPECT_EQ(fresh.m_param[1], 1);
     EXPECT_EQ(Combo(*dialog, CSmoothingDialog::ID_TYPE).GetValue(), wxT("Moving Average"));
-    EXPECT_EQ(SpinOf(*dialog, CSmoothingDialog::ID_POINTS).GetValue(), 1);
-    EXPECT_FALSE(SpinOf(*dialog, CSmoothingDialog::ID_ORDER).IsShown());
+    EXPECT_EQ(IntSpinOf(*dialog, CSmoothingDialog::ID_POINTS).GetValue(), 1);
+    EXPECT_FALSE(IntSpinOf(*dialog, CSmoothingDialog::ID_ORDER).IsShown());
     EXPECT_TRUE(dialog->TransferDataFromWindow());
     CCompChannelSettings out = fresh;
     dialog->GetCompChSettingsFromDialog(&out);
@@ -158,7 +158,7 @@ TEST_F(SimpleSetup, SmoothingShowsWindowOrderAndType)
     EXPECT_EQ(out.m_param[4], 0);
     EXPECT_EQ(out.m_param[0], 1000);
 
-    ASSERT_TRUE(SetControlValue(&SpinOf(*dialog, CSmoothingDialog::ID_POINTS), "10"));
+    ASSERT_TRUE(SetControlValue(&IntSpinOf(*dialog, CSmoothingDialog::ID_POINTS), "10"));
     dialog->GetCompChSettingsFromDialog(&out);
     EXPECT_EQ(out.m_param[3], 21);
 
@@ -171,11 +171,11 @@ TEST_F(SimpleSetup, SmoothingShowsWindowOrderAndType)
     } cases[] = {{8, 4, 3, 4}, {1, 9, 1, 6}, {-4, 2, 1, 2}};
     for (const auto& c : cases) {
         auto d = Open<CSmoothingDialog>(RecordWith({1000, c.order, 0, c.window, 1}));
-        EXPECT_EQ(SpinOf(*d, CSmoothingDialog::ID_POINTS).GetValue(), c.points) << c.window;
-        EXPECT_EQ(SpinOf(*d, CSmoothingDialog::ID_ORDER).GetValue(), c.order_shown) << c.order;
-        EXPECT_TRUE(SpinOf(*d, CSmoothingDialog::ID_ORDER).IsShown());
-        EXPECT_EQ(SpinOf(*d, CSmoothingDialog::ID_ORDER).GetMin(), 2);
-        EXPECT_EQ(SpinOf(*d, CSmoothingDialog::ID_ORDER).GetMax(), 6);
+        EXPECT_EQ(IntSpinOf(*d, CSmoothingDialog::ID_POINTS).GetValue(), c.points) << c.window;
+        EXPECT_EQ(IntSpinOf(*d, CSmoothingDialog::ID_ORDER).GetValue(), c.order_shown) << c.order;
+        EXPECT_TRUE(IntSpinOf(*d, CSmoothingDialog::ID_ORDER).IsShown());
+        EXPECT_EQ(IntSpinOf(*d, CSmoothingDialog::ID_ORDER).GetMin(), 2);
+        EXPECT_EQ(IntSpinOf(*d, CSmoothingDialog::ID_ORDER).GetMax(), 6);
     }
     auto even = Open<CSmoothingDialog>(RecordWith({1000, 2, 0, 8, 0}));
     even->GetCompChSettingsFromDialog(&out);
@@ -186,7 +186,7 @@ TEST_F(SimpleSetup, SmoothingTypeSwitchKeepsTheOrderShown)
 {
     auto dialog = Open<CSmoothingDialog>(RecordWith({1000, 2, 0, 9, 0}));
     ASSERT_TRUE(SetControlValue(&Combo(*dialog, CSmoothingDialog::ID_TYPE), "Savitsky-Golay Smooth"));
-    wxSpinCtrl& order = SpinOf(*dialog, CSmoothingDialog::ID_ORDER);
+    wxSpinCtrl& order = IntSpinOf(*dialog, CSmoothingDialog::ID_ORDER);
     EXPECT_TRUE(order.IsShown());
     ASSERT_TRUE(SetControlValue(&order, "5"));
     ASSERT_TRUE(SetControlValue(&order, "9")); // outside 2 to 6: not taken
@@ -211,8 +211,8 @@ TEST_F(SimpleSetup, SmoothingRefusesCombinationsWithoutWeights)
     for (const auto& c : refused) {
         auto dialog = Open<CSmoothingDialog>(RecordWith({1000, 2, 0, 3, 0}));
         ASSERT_TRUE(SetControlValue(&Combo(*dialog, CSmoothingDialog::ID_TYPE), c.type));
-        SpinOf(*dialog, CSmoothingDialog::ID_ORDER).SetValue(c.order);
-        SpinOf(*dialog, CSmoothingDialog::ID_POINTS).SetValue(c.points);
+        IntSpinOf(*dialog, CSmoothingDialog::ID_ORDER).SetValue(c.order);
+        IntSpinOf(*dialog, CSmoothingDialog::ID_POINTS).SetValue(c.points);
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectMessageBox(wxID_OK);
         EXPECT_FALSE(dialog->TransferDataFromWindow()) << c.type;
@@ -328,8 +328,8 @@ TEST_F(SimpleSetupOnChart, OKStoresTheDialogsValuesInTheDocument)
         [&](wxDialog& dialog) {
             EXPECT_EQ(dialog.GetId(), CSmoothingDialog::ID_DIALOG);
             ASSERT_TRUE(SetControlValue(&Combo(dialog, CSmoothingDialog::ID_TYPE), "Savitsky-Golay 1st Derivative"));
-            ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CSmoothingDialog::ID_ORDER), "4"));
-            ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CSmoothingDialog::ID_POINTS), "5"));
+            ASSERT_TRUE(SetControlValue(&IntSpinOf(dialog, CSmoothingDialog::ID_ORDER), "4"));
+            ASSERT_TRUE(SetControlValue(&IntSpinOf(dialog, CSmoothingDialog::ID_POINTS), "5"));
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "smoothing.png"));
             dialog.Hide();
         },
@@ -381,7 +381,7 @@ TEST_F(SimpleSetupOnChart, CancelLeavesEveryRecordAsItWas)
     SetupFunction(integral);
     testsupport::ExpectDialog(
         "Smoothing Dialog",
-        [&](wxDialog& dialog) { ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CSmoothingDialog::ID_POINTS), "8")); },
+        [&](wxDialog& dialog) { ASSERT_TRUE(SetControlValue(&IntSpinOf(dialog, CSmoothingDialog::ID_POINTS), "8")); },
         wxID_CANCEL);
     SetupFunction(smoothing);
     testsupport::ExpectDialog(
@@ -405,12 +405,12 @@ TEST_F(SimpleSetupOnChart, RefusedSmoothingKeepsTheDialogOpenUntilCorrected)
     testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) -> int {
         EXPECT_EQ(dialog.GetTitle(), wxT("Smoothing Dialog"));
         SetControlValue(&Combo(dialog, CSmoothingDialog::ID_TYPE), "Savitsky-Golay 3rd Derivative");
-        SetControlValue(&SpinOf(dialog, CSmoothingDialog::ID_ORDER), "2");
+        SetControlValue(&IntSpinOf(dialog, CSmoothingDialog::ID_ORDER), "2");
         testsupport::ExpectMessageBox(wxID_OK);
         EXPECT_FALSE(dialog.TransferDataFromWindow());
         EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
-        SetControlValue(&SpinOf(dialog, CSmoothingDialog::ID_ORDER), "3");
-        SetControlValue(&SpinOf(dialog, CSmoothingDialog::ID_POINTS), "2");
+        SetControlValue(&IntSpinOf(dialog, CSmoothingDialog::ID_ORDER), "3");
+        SetControlValue(&IntSpinOf(dialog, CSmoothingDialog::ID_POINTS), "2");
         return dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL;
     });
     SetupFunction(smoothing);
@@ -587,7 +587,7 @@ TEST_F(SimpleSetup, DigitalInputsShowAndStoreTheMasks)
         EXPECT_EQ(legend->Get3StateValue(), fixed) << id;
     }
     ASSERT_TRUE(SetControlValue(&Combo(dialog, CDigInputSetupDlg::ID_ANY_ALL), "Any Bit is Set"));
-    ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CDigInputSetupDlg::ID_RESET_TIME), "25"));
+    ASSERT_TRUE(SetControlValue(&IntSpinOf(dialog, CDigInputSetupDlg::ID_RESET_TIME), "25"));
     dialog.GetSettings(&settings);
     EXPECT_EQ(record.m_param[1], 32768);
     EXPECT_EQ(record.m_param[2], 16);
@@ -600,7 +600,7 @@ TEST_F(SimpleSetup, DigitalInputsShowAndStoreTheMasks)
     CDigInputSetupDlg counting(nullptr);
     counting.SetDialogParameters(&settings, 0);
     EXPECT_TRUE(counting.FindWindow(CDigInputSetupDlg::ID_RESET_TIME)->IsShown());
-    EXPECT_EQ(SpinOf(counting, CDigInputSetupDlg::ID_RESET_TIME).GetValue(), 25);
+    EXPECT_EQ(IntSpinOf(counting, CDigInputSetupDlg::ID_RESET_TIME).GetValue(), 25);
     EXPECT_EQ(Combo(counting, CDigInputSetupDlg::ID_ANY_ALL).GetSelection(), wxNOT_FOUND);
     counting.GetSettings(&settings);
     EXPECT_EQ(record.m_param[3], 3);
