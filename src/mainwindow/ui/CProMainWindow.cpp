@@ -1,6 +1,8 @@
 // The recording panel: construction, layout, recording control and the display refresh.
 #include "mainwindow/ui/CProMainWindow.h"
 
+#include "common/ui/ScrollBarSize.h"
+
 #include <algorithm>
 
 #include <wx/bmpbuttn.h>
@@ -297,10 +299,7 @@ void CProMainWindow::CreateControls()
     m_pause_button = new wxButton(this, ID_PAUSE_DISPLAY, _("Pause Display"));
     bottom->Add(m_pause_button, 0, wxALIGN_CENTER_VERTICAL);
     m_sweep_scroll_bar = new wxScrollBar(this, ID_SWEEP_SCROLL_BAR, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
-    // 40 by 16 pixels, or the least the toolkit draws a horizontal bar in where that is more (a bar
-    // given less asks its parts for negative sizes).
-    const wxSize least = m_sweep_scroll_bar->GetBestSize();
-    m_sweep_scroll_bar->SetInitialSize(wxSize(std::max(40, least.x), std::max(16, least.y)));
+    SetScrollBarSizeAtLeastBest(m_sweep_scroll_bar, wxSize(40, 16));
     m_sweep_scroll_bar->SetScrollbar(0, 1, 100, 1);
     m_sweep_scroll_bar->Hide();
     bottom->Add(m_sweep_scroll_bar, 0, wxALIGN_CENTER_VERTICAL);
