@@ -10,7 +10,7 @@ bash scripts/build.sh -DPLOTRELLA_QUICK_BUILD=ON
 built=$(date +%s)
 cd build
 status=0
-tests/support/with-xvfb.sh ctest --output-on-failure -j "$(nproc)" || status=$?
+../tests/support/with-xvfb.sh ctest --output-on-failure -j "$(nproc)" || status=$?
 done=$(date +%s)
 printf 'Build: %d min %d s on %d cores\n' $(((built - start) / 60)) $(((built - start) % 60)) "$(nproc)"
 printf 'Tests: %d min %d s\n' $(((done - built) / 60)) $(((done - built) % 60))
