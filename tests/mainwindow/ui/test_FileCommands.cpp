@@ -705,12 +705,13 @@ TEST_F(ConverterTest, ProgressLinesDoneAndTheConvertedFile)
     EXPECT_NE(std::find(gauges.begin(), gauges.end(), 1), gauges.end());
     EXPECT_TRUE(Contains(log.m_messages, "Error: Unable to convert"));
 
-    // "Done" ends the wait although the converter goes on; a silent converter ends with its process.
-    Stub("echo 'Done'\n", true, source, "sleep 30\n");
+    // "Done" ends the wait although the converter goes on (it has not reached its last line when
+    // the call returns); a silent converter ends with its process.
+    const std::string finished = dir.File("converter-finished");
+    Stub("echo 'Done'\n", true, source, "sleep 30\ntouch '" + finished + "'\n");
     wxFileName::Mkdir(U(dir.File("out3")), 0777, wxPATH_MKDIR_FULL);
-    const auto start = wxGetLocalTimeMillis();
     EXPECT_TRUE(f.ConvertPL1File(U(input), U(dir.File("out3"))));
-    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 10000);
+    EXPECT_FALSE(wxFileExists(U(finished)));
     Stub("", false, source);
     EXPECT_FALSE(f.ConvertPL1File(U(input), U(dir.File("out3/none"))));
     // Binary output and one endless line are read in pieces.
