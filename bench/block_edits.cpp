@@ -1,7 +1,9 @@
 // Speed of the destructive block edits over a block of 10^6 rows x 8 channels in its data folder,
 // each against the plain work it cannot avoid: copying the same "data.txt" line by line (crop),
 // and parsing the same numbers plus writing the averaged rows in the sixteen-digit form
-// (down-sampling). Both edits include reading the block back from its rewritten files.
+// (down-sampling). The block holds its samples before each edit, as a document's block does (not
+// timed); the down-sampling reads the block back from its rewritten files, the crop keeps the
+// samples it holds when the copied rows map onto them.
 #include "common/CLocaleTextStream.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
@@ -78,12 +80,14 @@ Folder& Shared()
     return folder;
 }
 
+// The block as a document holds it: settings, folder and its samples read from the folder.
 CBlock FreshBlock(const Folder& f)
 {
     CBlock block(0);
     block.SetAcqSettings(f.settings);
     block.SetupDataChannels();
     block.SetDataFolder(f.BlockFolder());
+    block.ReadDataFromFolder(nullptr, wxString(), -1);
     return block;
 }
 

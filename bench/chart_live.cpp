@@ -1,15 +1,22 @@
 // The main chart while recording: the playback-file device plays 16 channels at 10 000 samples per
 // second, the live window holds its default 100 000 points, and 16 trace canvases 1920 pixels wide
-// are redrawn as the recording window does: every data-acquired event marks them changed and asks
-// for a repaint, and the toolkit paints them when it is idle.
+// are redrawn as the recording window does (display_timer:1): at every tick of its display timer
+// (CDisplayTimer) the canvases are marked changed and asked for a repaint, and the toolkit paints
+// them; the data-acquired events only come and go. display_timer:0, the reference, redraws at
+// every data-acquired event instead (as the window did before it had the timer).
 //
 // Reported (as counters of BM_Live):
+//   redraws_per_s, events_per_s  complete redraws and data-acquired events a second
+//                                (goal: at least 25 redraws a second, at most 50)
 //   redraw_p50_ms, redraw_p99_ms, redraw_max_ms  time from the first strip's paint to the end of
 //                                                the last one (glFinish)       goal: p99 <= 16 ms
 //   events_waiting_max, events_waiting_p99   data-acquired events posted but not yet handled
 //                        when one is handled                                   goal: a few
 //   lag_p99_ms, lag_max_ms   how far the newest drawn sample lies behind the newest recorded one
 //                            when a redraw is complete                             goal: <= 50 ms
+//                            (a poll's rows that arrive while a redraw is under way count whole)
+//   shown_p50_ms, shown_p99_ms   time from a poll's data-acquired event being posted to the end of
+//                            the first redraw that shows its rows (data to screen)
 //   redraws, events      how many complete redraws and data-acquired events the run saw
 // The run lasts 60 s; PLOTRELLA_LIVE_SECONDS=<s> in the environment makes it shorter (or longer).
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
@@ -19,7 +26,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +40,7 @@
 #include "common/Events.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/DisplayTimer.h"
 #include "model/CDisplayChannel.h"
 
 #include "support/BenchPlayback.h"
@@ -76,6 +86,8 @@ struct LiveState
 {
     CDataModule* dm = nullptr;
     std::vector<LiveGraph*> graphs;
+    // The display timer that draws, or null when every data-acquired event draws.
+    CDisplayTimer* timer = nullptr;
     std::atomic<int> posted{0};
     int handled = 0;
     int waiting_max = 0;
@@ -87,6 +99,18 @@ struct LiveState
     bool painting = false;
     std::vector<double> redraw_ms;
     std::vector<double> lag_ms;
+    // Polls whose rows no complete redraw has shown yet: when each was posted and the recorded
+    // count it brought (filled on the recording thread).
+    std::mutex polls_mutex;
+    std::deque<std::pair<Clock::time_point, long>> polls;
+    std::vector<double> shown_ms;
+
+    void PollPosted()
+    {
+        const long count = RecordedCount();
+        std::lock_guard<std::mutex> lock(polls_mutex);
+        polls.emplace_back(Clock::now(), count);
+    }
 
     long RecordedCount()
     {
@@ -99,6 +123,15 @@ struct LiveState
         ++handled;
         waiting_max = std::max(waiting_max, posted.load() - handled);
         waiting.push_back(posted.load() - handled);
+        if (timer)
+            timer->Hurry();
+        else
+            OnTick();
+    }
+
+    // A tick of the display timer: what the recording window's draw does for the chart.
+    void OnTick()
+    {
         for (LiveGraph* g : graphs) {
             g->UpdateOnlineData();
             g->Refresh(false);
@@ -129,6 +162,14 @@ struct LiveState
         for (LiveGraph* g : graphs)
             drawn = std::min(drawn, g->m_compiled_count);
         lag_ms.push_back(1000.0 * static_cast<double>(RecordedCount() - drawn) / SPEED);
+        {
+            const Clock::time_point now = Clock::now();
+            std::lock_guard<std::mutex> lock(polls_mutex);
+            while (!polls.empty() && polls.front().second <= drawn) {
+                shown_ms.push_back(Ms(now - polls.front().first));
+                polls.pop_front();
+            }
+        }
         marked = false;
         painting = false;
     }
@@ -160,6 +201,7 @@ public:
         if (event.GetEventType() != wxEVT_TVX_ON_DATA_ACQUIRED)
             return;
         ++m_state.posted;
+        m_state.PollPosted();
         m_gui.QueueEvent(event.Clone());
     }
 
@@ -230,10 +272,20 @@ void BM_Live(benchmark::State& bench)
         LiveSink sink(state, gui);
         CTvxEventSink* previous = SetTvxEventSink(&sink);
 
+        CDisplayTimer timer([&state] { state.OnTick(); });
+        const bool use_timer = bench.range(0) != 0;
+        if (use_timer)
+            state.timer = &timer;
         double display_time = DISPLAY_SECONDS;
         const int started = dm.Start(0x1, display_time);
+        const auto run_start = Clock::now();
+        double run_seconds = 0.0;
         if (started == 0) {
+            if (use_timer)
+                timer.StartTicks();
             RunLoop(seconds, [] { return false; });
+            timer.StopTicks();
+            run_seconds = std::chrono::duration<double>(Clock::now() - run_start).count();
             dm.Stop(true);
         }
         SetTvxEventSink(previous);
@@ -247,6 +299,8 @@ void BM_Live(benchmark::State& bench)
             break;
         }
 
+        bench.counters["redraws_per_s"] = static_cast<double>(state.redraw_ms.size()) / std::max(run_seconds, 1e-9);
+        bench.counters["events_per_s"] = static_cast<double>(state.handled) / std::max(run_seconds, 1e-9);
         bench.counters["redraws"] = static_cast<double>(state.redraw_ms.size());
         bench.counters["events"] = static_cast<double>(state.handled);
         bench.counters["redraw_p50_ms"] = bench::Percentile(state.redraw_ms, 0.50);
@@ -256,8 +310,10 @@ void BM_Live(benchmark::State& bench)
         bench.counters["events_waiting_p99"] = bench::Percentile(state.waiting, 0.99);
         bench.counters["lag_p99_ms"] = bench::Percentile(state.lag_ms, 0.99);
         bench.counters["lag_max_ms"] = bench::Percentile(state.lag_ms, 1.0);
+        bench.counters["shown_p50_ms"] = bench::Percentile(state.shown_ms, 0.50);
+        bench.counters["shown_p99_ms"] = bench::Percentile(state.shown_ms, 0.99);
     }
 }
-BENCHMARK(BM_Live)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Live)->ArgName("display_timer")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -3,7 +3,9 @@
 // 16 trace canvases 1920 pixels wide in one window.
 //   Redraw/Columns: the column extremes of all canvases read (spread over the cores, as the chart
 //                   panel does) and every canvas marked changed, until all have painted and GL has finished
-//                   (goal: one 60 Hz frame, 16 ms); new_data:1 appends a sample to every display
+//                   (goal: one 60 Hz frame, 16 ms; of it the program's own part, counter own_ms: the
+//                   column extremes and the canvases' drawing of their content, at most 8 ms; the
+//                   paint machinery and the GL swaps, swap_ms, reported apart); new_data:1 appends a sample to every display
 //                   buffer first, so the column extremes are read from the summary again (a new
 //                   fill), new_data:0 keeps the data (a new offset, scale or colour)
 //   Redraw/Strip:   the same with the plain line strip through every point (the reference)
@@ -22,6 +24,8 @@
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -81,17 +85,49 @@ Recording& SharedRecording()
     return recording;
 }
 
+// Milliseconds spent in the program's own part of the redraws since the last reset: reading the
+// column extremes and drawing the canvases' content (which hands the vertices to GL), but not the
+// paint machinery and the buffer swaps around them.
+double g_own_ms = 0.0;
+
+class OwnTime
+{
+public:
+    OwnTime() : m_start(std::chrono::steady_clock::now()) {}
+    ~OwnTime() { g_own_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count(); }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+
 class CountingGraph : public wxTvxGraph
 {
 public:
     using wxTvxGraph::wxTvxGraph;
+    void CreateGraphDisplayList() override
+    {
+        OwnTime own;
+        wxTvxGraph::CreateGraphDisplayList();
+    }
     void Render(wxDC& dc) override
     {
-        wxTvxGraph::Render(dc);
+        {
+            OwnTime own;
+            wxTvxGraph::Render(dc);
+        }
         ++m_paints;
     }
     int m_paints = 0;
 };
+
+// Reports the program's own part per iteration (own_ms) and the rest of the redraw (swap_ms: the
+// paint machinery and the GL buffer swaps, which software rendering makes expensive).
+void ReportOwnPart(benchmark::State& state, double total_ms)
+{
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["own_ms"] = g_own_ms / n;
+    state.counters["swap_ms"] = (total_ms - g_own_ms) / n;
+}
 
 struct Chart
 {
@@ -118,8 +154,10 @@ struct Chart
     void Redraw(bool changed = true)
     {
         std::vector<int> before;
-        if (changed) // as the chart panel does before its strips repaint
+        if (changed) { // as the chart panel does before its strips repaint
+            OwnTime own;
             wxTvxGraph::PrepareColumns(std::vector<wxTvxGraph*>(graphs.begin(), graphs.end()));
+        }
         for (CountingGraph* g : graphs) {
             before.push_back(g->m_paints);
             if (changed)
@@ -162,15 +200,20 @@ void Redraw(benchmark::State& state, wxTvxGraph::TraceMode mode, bool new_data =
     for (CountingGraph* g : chart.graphs)
         g->SetTraceMode(mode);
     chart.Redraw();
+    g_own_ms = 0.0;
+    double total_ms = 0.0;
     for (auto _ : state) {
         if (new_data) {
             state.PauseTiming();
             TouchData();
             state.ResumeTiming();
         }
+        const auto start = std::chrono::steady_clock::now();
         chart.Redraw();
+        total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
+    ReportOwnPart(state, total_ms);
 }
 
 void BM_Redraw_Columns(benchmark::State& state)
@@ -192,8 +235,14 @@ void BM_Redraw_Empty(benchmark::State& state)
         return;
     }
     Chart chart(false, static_cast<int>(state.range(0)));
-    for (auto _ : state)
+    g_own_ms = 0.0;
+    double total_ms = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         chart.Redraw();
+        total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    ReportOwnPart(state, total_ms);
 }
 BENCHMARK(BM_Redraw_Empty)->ArgName("canvases")->Arg(CHANNELS)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

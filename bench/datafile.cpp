@@ -1,31 +1,38 @@
-// Saving and loading a data file of one block of 10^6 rows × 8 channels, against zlib deflating
-// and inflating the same sample bytes at the default level (and the block's parse of them) in the
-// same run. The sample entry is a byte copy, so a save should cost little more than the deflate,
-// and a load little more than the inflate plus the parse.
+// Saving and opening a data file of one block of 1 hour x 16 channels x 1000 samples per second
+// (57.6 million samples), its sample file written once by the recording's row formatter into the
+// block's data folder. Floors, in the same run:
+//   SaveFloor  formatting the same samples with std::to_chars' shortest form and deflating the
+//              text with zlib at the default level, on one thread (goal: save <= 0.25 x this with
+//              8 cores, <= 0.6 x with 2);
+//   OpenFloor  inflating the deflated text and reading every value with std::from_chars, in
+//              memory (goal: open <= 1.5 x this).
+// Each runs once; the file is about 600 MB of text, so the program needs some 2 GB of /tmp.
 #include "common/FileNames.h"
+#include "common/NumberText.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/DataFileArchive.h"
+
+#include "support/BenchSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <wx/filename.h>
-#include <wx/init.h>
 #include <wx/wfstream.h>
 
 namespace {
 
-constexpr int ROWS = 1000000;
-constexpr int CHANNELS = 8;
+constexpr int ROWS = 3600 * 1000;
+constexpr int CHANNELS = 16;
+constexpr size_t BATCH = 4 << 20;
 
 class Document : public CDocumentFileSide
 {
@@ -42,55 +49,48 @@ private:
     std::vector<CMainWinChView> m_views;
 };
 
+// The samples in row order: a slow sine and a faster ripple per channel.
+std::vector<float> Samples()
+{
+    std::vector<float> samples(static_cast<size_t>(ROWS) * CHANNELS);
+    for (int k = 0; k < ROWS; ++k)
+        for (int c = 0; c < CHANNELS; ++c)
+            samples[static_cast<size_t>(k) * CHANNELS + static_cast<size_t>(c)] =
+                static_cast<float>(3.0 * std::sin(0.0001 * k + c) + 0.5 * std::sin(0.37 * k));
+    return samples;
+}
+
 struct Setup
 {
-    Setup()
+    Setup() : samples(Samples())
     {
         char pattern[] = "/tmp/plotrella-bench-XXXXXX";
         root = mkdtemp(pattern);
         data.Initialize(wxString::FromUTF8(root + "/user"));
-        CAcquisitionSettings s;
-        s.m_speed = 1000.0;
-        s.m_analog_units.assign(64, CChannelUnitsSettings());
-        s.m_analog_ch_used.reset();
-        for (int c = 0; c < CHANNELS; ++c)
-            s.m_analog_ch_used.set(static_cast<size_t>(c));
-        s.m_num_ch_points = ROWS;
-        folder = data.GetTempFolder() + wxT("/blk0");
+        const CAcquisitionSettings s = bench::AnalogSettings(CHANNELS, 1000.0, ROWS);
+        const wxString folder = data.GetTempFolder() + wxT("/blk0");
         wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-        samplePath = std::string((folder + wxT("/") + wxString::FromUTF8(DATA_FILE)).utf8_str());
         {
-            wxFileOutputStream out(wxString::FromUTF8(samplePath));
+            wxFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE));
             s.WriteAcquisitionHeader(out);
             std::string rows;
-            char value[32];
-            for (int i = 0; i < ROWS; ++i) {
-                for (int c = 0; c < CHANNELS; ++c) {
-                    std::snprintf(value, sizeof(value), "%.6g\t", 0.001 * ((i * (c + 3)) % 10007) - 2.5);
-                    rows += value;
-                }
-                rows += '\n';
-                if (rows.size() > (1 << 20)) {
+            for (int k = 0; k < ROWS; ++k) {
+                numtext::AppendSampleRow(rows, &samples[static_cast<size_t>(k) * CHANNELS], CHANNELS);
+                if (rows.size() >= BATCH) {
                     out.Write(rows.data(), rows.size());
                     rows.clear();
                 }
             }
             out.Write(rows.data(), rows.size());
         }
-        std::ofstream(std::string((folder + wxT("/marks.txt")).utf8_str())).put('\n');
+        wxFileOutputStream(folder + wxT("/") + wxString::FromUTF8(MARK_FILE)).Write("\n", 1);
         data.m_block_list.emplace_back(0);
         CBlock& block = data.m_block_list.back();
         block.SetAcqSettings(s);
         block.SetDataFolder(folder);
         block.SetupDataChannels();
-        block.ReadDataFromFolder(nullptr, folder, -1);
         data.UpdateBlockList();
-
-        std::ifstream in(samplePath, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        samples = bytes.str();
-        archive = root + "/bench.tvxdata";
+        archive = root + "/hour.tvxdata";
     }
     ~Setup()
     {
@@ -98,65 +98,96 @@ struct Setup
         std::filesystem::remove_all(root, ignored);
     }
 
+    std::vector<float> samples;
     std::string root;
     CDataModule data;
-    wxString folder;
-    std::string samplePath;
-    std::string samples;
     std::string archive;
+    // What the save floor deflated, for the open floor.
+    std::string deflated;
 };
 
 Setup& Fixture()
 {
-    static wxInitializer init;
     static Setup setup;
     return setup;
 }
 
-std::string Deflate(const std::string& in)
+// Formats the samples batch by batch and deflates the text as one raw deflate stream.
+std::string FormatAndDeflate(const std::vector<float>& samples)
 {
     z_stream z{};
     deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string out;
-    std::vector<unsigned char> chunk(1 << 16);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    int rc;
-    do {
-        z.next_out = chunk.data();
-        z.avail_out = static_cast<uInt>(chunk.size());
-        rc = deflate(&z, Z_FINISH);
-        out.append(reinterpret_cast<char*>(chunk.data()), chunk.size() - z.avail_out);
-    } while (rc == Z_OK);
+    std::vector<unsigned char> chunk(1 << 20);
+    std::string text;
+    const auto deflateText = [&](int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(text.data());
+        z.avail_in = static_cast<uInt>(text.size());
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&z, flush);
+            out.append(reinterpret_cast<char*>(chunk.data()), chunk.size() - z.avail_out);
+        } while (z.avail_out == 0);
+        text.clear();
+    };
+    for (int k = 0; k < ROWS; ++k) {
+        numtext::AppendSampleRow(text, &samples[static_cast<size_t>(k) * CHANNELS], CHANNELS);
+        if (text.size() >= BATCH)
+            deflateText(Z_NO_FLUSH);
+    }
+    deflateText(Z_FINISH);
     deflateEnd(&z);
     return out;
 }
 
-std::string Inflate(const std::string& in)
+// Inflates the text piece by piece and reads every value into `values`; returns the count.
+size_t InflateAndParse(const std::string& deflated, std::vector<float>& values)
 {
     z_stream z{};
     inflateInit2(&z, -MAX_WBITS);
-    std::string out;
-    std::vector<unsigned char> chunk(1 << 16);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    int rc;
-    do {
-        z.next_out = chunk.data();
-        z.avail_out = static_cast<uInt>(chunk.size());
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    z.avail_in = static_cast<uInt>(deflated.size());
+    std::vector<char> text(BATCH + 64);
+    size_t kept = 0;
+    size_t count = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(text.data() + kept);
+        z.avail_out = static_cast<uInt>(BATCH - kept);
         rc = inflate(&z, Z_NO_FLUSH);
-        out.append(reinterpret_cast<char*>(chunk.data()), chunk.size() - z.avail_out);
-    } while (rc == Z_OK);
+        const size_t have = BATCH - z.avail_out;
+        // Values up to the last line end; the rest waits for the next piece.
+        size_t end = have;
+        if (rc == Z_OK)
+            while (end > 0 && text[end - 1] != '\n')
+                --end;
+        const char* p = text.data();
+        const char* const stop = text.data() + end;
+        while (p < stop) {
+            while (p < stop && (*p == '\t' || *p == '\n'))
+                ++p;
+            if (p == stop)
+                break;
+            float v = 0.0f;
+            p = std::from_chars(p, stop, v).ptr;
+            if (count < values.size())
+                values[count] = v;
+            ++count;
+        }
+        kept = have - end;
+        std::copy(text.begin() + static_cast<long>(end), text.begin() + static_cast<long>(have), text.begin());
+    }
     inflateEnd(&z);
-    return out;
+    return count;
 }
 
-void BM_DeflateSamples(benchmark::State& state)
+void BM_SaveFloor(benchmark::State& state)
 {
     Setup& f = Fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Deflate(f.samples));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.samples.size()));
+        f.deflated = FormatAndDeflate(f.samples);
+    state.counters["deflated_MB"] = static_cast<double>(f.deflated.size()) / 1e6;
 }
 
 void BM_SaveDataFile(benchmark::State& state)
@@ -166,44 +197,45 @@ void BM_SaveDataFile(benchmark::State& state)
     for (auto _ : state)
         if (SaveDataFile(f.data, document, wxString::FromUTF8(f.archive), false, false) != 0)
             state.SkipWithError("save failed");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.samples.size()));
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(f.archive)) / 1e6;
 }
 
-void BM_InflateSamplesAndParse(benchmark::State& state)
+void BM_OpenFloor(benchmark::State& state)
 {
     Setup& f = Fixture();
-    const std::string deflated = Deflate(f.samples);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Inflate(deflated));
-        CBlock& block = f.data.m_block_list.front();
-        block.ReadDataFromFolder(nullptr, f.folder, -1);
-    }
-    if (f.data.m_block_list.front().GetRecordedChannelVectors().size() != CHANNELS)
-        state.SkipWithError("the block has no channels to parse into");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.samples.size()));
+    if (f.deflated.empty())
+        f.deflated = FormatAndDeflate(f.samples);
+    std::vector<float> values(f.samples.size());
+    size_t count = 0;
+    for (auto _ : state)
+        count = InflateAndParse(f.deflated, values);
+    if (count != f.samples.size() || values.back() != f.samples.back())
+        state.SkipWithError("the floor did not read every value");
 }
 
 void BM_LoadDataFile(benchmark::State& state)
 {
     Setup& f = Fixture();
-    Document document(f.data);
-    if (SaveDataFile(f.data, document, wxString::FromUTF8(f.archive), false, false) != 0)
-        state.SkipWithError("save failed");
+    if (!std::filesystem::exists(f.archive)) {
+        Document document(f.data);
+        SaveDataFile(f.data, document, wxString::FromUTF8(f.archive), false, false);
+    }
     CDataModule loaded;
     loaded.Initialize(wxString::FromUTF8(f.root + "/loaded"));
     Document loadedDocument(loaded);
     for (auto _ : state)
         if (LoadDataFile(loaded, loadedDocument, wxString::FromUTF8(f.archive), false) != 0)
             state.SkipWithError("load failed");
-    if (loaded.m_block_list.empty() || loaded.m_block_list.front().GetRecordedChannelVectors().size() != CHANNELS ||
-        loaded.m_block_list.front().GetRecordedChannelVectors()[0]->GetSamples().size() != ROWS)
+    const auto channels =
+        loaded.m_block_list.empty() ? std::vector<CDataChannel*>() : loaded.m_block_list.front().GetRecordedChannelVectors();
+    if (channels.size() != CHANNELS || channels[15]->GetSamples().size() != static_cast<size_t>(ROWS) ||
+        channels[15]->GetSamples().back() != f.samples.back())
         state.SkipWithError("the loaded block does not hold the samples");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.samples.size()));
 }
 
 } // namespace
 
-BENCHMARK(BM_DeflateSamples)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_InflateSamplesAndParse)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveFloor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenFloor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

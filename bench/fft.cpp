@@ -1,7 +1,9 @@
-// Speed of the FFT kernel, its chirp path and the band power against references:
-//   - CTvxFFT::fft against FFTW's complex in-place transform of the same length (plan made once,
-//     FFTW_ESTIMATE), n = 1000, 1024, 100000;
-//   - chirp-path lengths (1009, 2310) against the kernel's power-of-two length they use;
+// Speed of the FFT, its own kernel and chirp path, and the band power against references:
+//   - BM_TvxFft: CTvxFFT::fft as the program calls it (FFTW behind it) against BM_Fftw, FFTW's
+//     complex in-place transform of the same length (plan made once, FFTW_ESTIMATE), n = 1000,
+//     1024, 4096, 65536, 2^20 and 100000 (goal: at most 1.5 times FFTW at each of the first five);
+//   - BM_TvxFftKernelOnly: the same through the program's own kernel, with the chirp-path lengths
+//     (1009, 2310) against the kernel's power-of-two lengths they use (2048, 8192);
 //   - GetPower per window against one fft of the window length.
 // Each iteration copies a fresh input into the work arrays (the same copy for every contender),
 // so repeated in-place transforms neither overflow nor underflow.
@@ -31,12 +33,12 @@ std::vector<double> Noise(long n, unsigned seed)
     return v;
 }
 
-void BM_KernelFft(benchmark::State& state)
+void Fft(benchmark::State& state, bool use_library)
 {
     const int n = static_cast<int>(state.range(0));
     const auto src_re = Noise(n, 1), src_im = Noise(n, 2);
     std::vector<double> re(n), im(n);
-    CTvxFFT f;
+    CTvxFFT f(use_library);
     for (auto _ : state) {
         std::memcpy(re.data(), src_re.data(), n * sizeof(double));
         std::memcpy(im.data(), src_im.data(), n * sizeof(double));
@@ -45,10 +47,24 @@ void BM_KernelFft(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_TvxFft(benchmark::State& state)
+{
+    Fft(state, true);
+}
+BENCHMARK(BM_TvxFft)->Arg(1000)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Arg(100000);
+
+void BM_TvxFftKernelOnly(benchmark::State& state)
+{
+    Fft(state, false);
+}
 // 1009 and 2310 take the chirp path at the kernel lengths 2048 and 8192.
-BENCHMARK(BM_KernelFft)
+BENCHMARK(BM_TvxFftKernelOnly)
     ->Arg(1000)
     ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Arg(1 << 20)
     ->Arg(100000)
     ->Arg(1009)
     ->Arg(2048)
@@ -74,7 +90,7 @@ void BM_Fftw(benchmark::State& state)
     fftw_free(data);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Fftw)->Arg(1000)->Arg(1024)->Arg(100000);
+BENCHMARK(BM_Fftw)->Arg(1000)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Arg(100000);
 #endif
 
 // Band power over `windows` windows of N = 1000 samples (rate 1000, band 8–12 Hz); the time per

@@ -9,6 +9,8 @@ find_package(EXPAT REQUIRED)
 find_package(GSL REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+# FFTW computes the program's Fourier transforms (dsp/LibraryFft.h).
+pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 
 # wxWidgets: the library without windows needs base, xml, net and core (wxColour, wxFont);
 # the windows need the rest.

@@ -3,12 +3,13 @@
 # Idempotent: installs only what is missing and refreshes the package lists only then.
 set -euo pipefail
 
+# librsvg2-common lets GTK load its theme's SVG icons; --no-install-recommends would leave it out.
 packages=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache lld git
   libwxgtk3.2-dev libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libexpat1-dev
   libfparser-dev libgsl-dev libusb-1.0-0-dev libcurl4-openssl-dev libfftw3-dev
-  libgl-dev libglu1-mesa-dev fonts-dejavu-core
+  libgl-dev libglu1-mesa-dev fonts-dejavu-core librsvg2-common
   gettext locales xvfb xauth libgl1-mesa-dri x11-utils xdotool
   python3 python3-scipy
 )

@@ -1,6 +1,9 @@
 #include "acquisition/CAcquisitionModule.h"
 
 #include "acquisition/DeviceModelTable.h"
+#include "acquisition/SimUsb.h"
+#include "acquisition/UsbBackend.h"
+#include "common/Clock.h"
 #include "common/ErrorCodes.h"
 #include "common/Progress.h"
 #include "common/TraceLog.h"
@@ -12,6 +15,21 @@
 
 #include <algorithm>
 #include <new>
+
+namespace {
+
+// The simulated units stream on the process clock, whichever clock is in place when they run.
+class CProcessClockView : public CClock
+{
+public:
+    Duration Now() const override { return GetClock().Now(); }
+    void SleepFor(Duration duration) override { GetClock().SleepFor(duration); }
+    void SleepUntil(Duration when) override { GetClock().SleepUntil(when); }
+};
+
+} // namespace
+
+CAcquisitionModule::CAcquisitionModule() = default;
 
 CAcquisitionModule::CAcquisitionModule(const CAcquisitionModule& other) : m_model_code(other.m_model_code) {}
 
@@ -39,6 +57,10 @@ void CAcquisitionModule::DeleteDevices()
         delete device;
     m_found_devices.clear();
     m_num_found = 0;
+    // The drivers' connections used the simulated bus: it goes after them.
+    m_simulated_backend.reset();
+    m_simulated_bus.reset();
+    m_simulated_clock.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -111,13 +133,14 @@ int CAcquisitionModule::FindDevices(bool choose)
     return result;
 }
 
-int CAcquisitionModule::CreateDummyDevice(std::vector<int>& codes, wxString& file_name)
+int CAcquisitionModule::CreateDummyDevice(std::vector<int>& codes, wxString& file_name, SimulatedUnitMaker simulate)
 {
     constexpr int kPlaybackDevice = 24;
     file_name.clear();
     DeleteDevices();
 
     int result = 0;
+    int units_on_bus = 0;
     for (int code : codes)
     {
         const DeviceFactory factory = GetDeviceFactory(code);
@@ -126,8 +149,30 @@ int CAcquisitionModule::CreateDummyDevice(std::vector<int>& codes, wxString& fil
         CDevice* device = nullptr;
         try
         {
+            std::unique_ptr<SimBehaviour> unit = simulate ? simulate(code) : nullptr;
+            if (unit)
+            {
+                if (!m_simulated_bus)
+                {
+                    m_simulated_clock = std::make_unique<CProcessClockView>();
+                    m_simulated_bus = std::make_unique<SimUsbBus>(*m_simulated_clock);
+                    m_simulated_backend = std::make_unique<SimUsbBackend>(*m_simulated_bus);
+                }
+                m_simulated_bus->AddUnit(code, std::move(unit));
+                {
+                    // The driver's connection takes the backend in place when it is made.
+                    CScopedUsbBackend on_the_simulated_bus(*m_simulated_backend);
+                    device = factory(units_on_bus++, code);
+                }
+                if (device && device->GetDeviceModelNumber() != code)
+                {
+                    delete device;
+                    device = nullptr;
+                }
+            }
             // The playback device identifies itself (it asks for its file) like a found unit.
-            device = factory(code == kPlaybackDevice ? 0 : -1, code);
+            if (!device)
+                device = factory(code == kPlaybackDevice ? 0 : -1, code);
         }
         catch (const std::bad_alloc&)
         {
@@ -148,6 +193,21 @@ int CAcquisitionModule::CreateDummyDevice(std::vector<int>& codes, wxString& fil
         m_model_code = codes.front();
     }
     return result;
+}
+
+bool CAcquisitionModule::IsUnitConnected() const
+{
+    CDevice probe;
+    int position = 0;
+    for (;;)
+    {
+        const int code = probe.FindDevice(position);
+        if (code < 0 || !FindDeviceModel(code))
+            return false;
+        if (GetDeviceFactory(code))
+            return true;
+        position = probe.GetDeviceIndex() + 1;
+    }
 }
 
 int CAcquisitionModule::ReorderDevices(bool report)
@@ -340,9 +400,14 @@ int CAcquisitionModule::Stop()
 {
     if (!m_current_device)
         return kNoDevice;
-    for (CDevice* device : m_used_devices)
-        device->Stop();
-    return 0;
+    // Every device is stopped, whatever an earlier one answered; the first failure is reported.
+    int result = 0;
+    for (CDevice* device : m_used_devices) {
+        const int stopped = device->Stop();
+        if (result == 0)
+            result = stopped;
+    }
+    return result;
 }
 
 int CAcquisitionModule::Pause()

@@ -5,7 +5,9 @@
 // master is set up and started last, read first.
 //
 // The module owns the found devices; the current device and the used list point into them. A new
-// search, new dummy devices or the module's end delete them. The module takes no lock: discovery,
+// search, new dummy devices or the module's end delete them. Dummy devices of models that have a
+// simulated unit can be made on a simulated bus of the module's own: their drivers then record
+// from it as from a real unit. The module takes no lock: discovery,
 // choice, merge, set-up and start run on the GUI thread while nothing records; the recording
 // thread's polls call the read, output, pause, restart and stop operations.
 //
@@ -19,19 +21,27 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class CAcquisitionSettings;
 class CDacChannelSettings;
 class CProgress;
 class CSequenceMessage;
+class CClock;
 class CUiServices;
+class SimBehaviour;
+class SimUsbBackend;
+class SimUsbBus;
 class wxZipInputStream;
+
+// Makes the behaviour of a simulated unit of a model, or null when the model has none.
+using SimulatedUnitMaker = std::unique_ptr<SimBehaviour> (*)(int model_code);
 
 class CAcquisitionModule
 {
 public:
-    CAcquisitionModule() = default;
+    CAcquisitionModule();
     // A copy has no devices; assigning clears the current device and the used list.
     CAcquisitionModule(const CAcquisitionModule& other);
     CAcquisitionModule& operator=(const CAcquisitionModule& other);
@@ -42,8 +52,12 @@ public:
     // USB could not be enumerated and nothing was found.
     int FindDevices(bool choose);
     // Drivers without hardware for `codes`, all used, in that order; `file_name` receives the
-    // playback device's file. 0 or 23.
-    int CreateDummyDevice(std::vector<int>& codes, wxString& file_name);
+    // playback device's file. With `simulate`, a model it gives a unit for gets that unit on the
+    // module's simulated bus, and its driver identifies and records from it (a unit that does not
+    // identify itself leaves a driver without hardware). 0 or 23.
+    int CreateDummyDevice(std::vector<int>& codes, wxString& file_name, SimulatedUnitMaker simulate = nullptr);
+    // Whether a unit of the maker with a driver is on the USB now; nothing is opened or kept.
+    bool IsUnitConnected() const;
     // Orders the found devices into the sync chain; `report` logs when there is not exactly one
     // master. 0.
     int ReorderDevices(bool report);
@@ -109,6 +123,10 @@ private:
     CDevice* FindByKey(const wxString& key) const;
 
     int m_model_code = -1;
+    // The simulated units of the dummy devices (null without): deleted after the devices.
+    std::unique_ptr<CClock> m_simulated_clock;
+    std::unique_ptr<SimUsbBus> m_simulated_bus;
+    std::unique_ptr<SimUsbBackend> m_simulated_backend;
     std::vector<CDevice*> m_found_devices;
     int m_num_found = 0;
     CDevice* m_current_device = nullptr;

@@ -1,6 +1,9 @@
 // Hardware discovery and the choice of devices in the data module, the online calculation
 // records and the marks the GUI adds while recording.
+#include "common/ErrorCodes.h"
+#include "common/NumberText.h"
 #include "common/Progress.h"
+#include "common/TraceLog.h"
 #include "datamodule/CDataModule.h"
 
 #include <wx/intl.h>
@@ -33,9 +36,9 @@ wxArrayString CDataModule::FindDevices(int& count, bool send_event)
     return entries;
 }
 
-int CDataModule::CreateDummyDevice(std::vector<int> codes, wxString& file_name)
+int CDataModule::CreateDummyDevice(std::vector<int> codes, wxString& file_name, SimulatedUnitMaker simulate)
 {
-    const int code = m_acquisition_module.CreateDummyDevice(codes, file_name);
+    const int code = m_acquisition_module.CreateDummyDevice(codes, file_name, simulate);
     if (code != 0)
         return code;
     const int result = GetDeviceAcquisitionSettings();
@@ -69,9 +72,19 @@ int CDataModule::DeviceSetup()
     const CAcquisitionSettings& s = m_acquisition_settings;
     if (s.m_acq_mode == 0) {
         m_online_points = static_cast<unsigned>(std::max(0, m_display_settings.m_max_online_points));
-    } else {
-        const double points = 10.0 + static_cast<double>(s.m_stop_mode_time) * s.m_speed;
-        m_online_points = std::isfinite(points) && points > 0 ? static_cast<unsigned>(std::min(points, 4.0e9)) : 0u;
+        return m_last_error;
+    }
+    // Outside the continuous chart the online buffers hold one sweep or part (at the speed the
+    // devices settled on). A scope sweep is gathered from them whole, so one longer than the
+    // display holds is refused before they are allocated; a chart part keeps its samples
+    // elsewhere and its buffers only feed the display, so they are cut to what the display holds.
+    const double part = 10.0 + static_cast<double>(s.m_stop_mode_time) * s.m_speed;
+    const double most = static_cast<double>(m_display_length);
+    m_online_points = std::isfinite(part) && part > 0 ? static_cast<unsigned>(std::min(part, most)) : 0u;
+    if (m_last_error == 0 && s.m_acq_mode != 4 && part > most) {
+        WriteTraceLine(wxT("DeviceSetup: a sweep of ") + wxString::FromUTF8(numtext::FormatFixed(part, 0)) +
+                       wxT(" points is longer than the display holds"));
+        m_last_error = kInvalidPointCount;
     }
     return m_last_error;
 }

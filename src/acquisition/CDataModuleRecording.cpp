@@ -266,8 +266,8 @@ void CDataModule::EndRecordingThread()
 namespace {
 
 // At Stop, with the thread ended and the module lock held: the queued marks that no poll took
-// still belong to a recording (a preview's are dropped), and a mark taken at the last poll
-// points at a sample that no longer comes: both go on the last sample.
+// still belong to a recording (a preview's are dropped). The block's Stop puts them, and a mark
+// taken at the last poll, on the last stored sample.
 void KeepLateOnlineMarks(CDataModule& dm)
 {
     std::deque<std::pair<wxString, std::pair<int, long>>> late;
@@ -280,14 +280,6 @@ void KeepLateOnlineMarks(CDataModule& dm)
         return;
     for (const auto& mark : late)
         block->AddOnlineMark(mark.first, mark.second.first, mark.second.second, true);
-}
-
-void KeepMarksOnStoredSamples(COnlineBlock& block)
-{
-    const long points = block.GetNumPoints();
-    for (CMark& mark : block.GetMarks())
-        if (points > 0 && mark.GetPointIndex() >= points)
-            mark.SetPointIndex(static_cast<int>(points - 1));
 }
 
 } // namespace
@@ -325,7 +317,6 @@ int CDataModule::Stop(bool final_stop)
                 std::lock_guard<std::mutex> lock(m_module_mutex);
                 KeepLateOnlineMarks(*this);
                 m_online_block->Stop(m_display_channels);
-                KeepMarksOnStoredSamples(*m_online_block);
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();

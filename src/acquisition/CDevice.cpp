@@ -78,7 +78,7 @@ int CDevice::CheckDevice()
 {
     if (m_usb_index < 0 || m_model_code < 0)
         return kNoDevice;
-    const int code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    const int code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (code == m_model_code && m_usb.GetDeviceIndex() == m_usb_index)
         return 0;
     // Another unit, or none: drop the connection so that the next check searches afresh.
@@ -150,7 +150,7 @@ int CDevice::SetConstDac(unsigned mask, float volts, bool start)
 
 int CDevice::FindDevice(int start)
 {
-    const int result = m_usb.FindUsbDev(TVX_USB_VENDOR_ID, start, false);
+    const int result = m_usb.FindUsbDev(GetUsbVendorId(), start, false);
     m_usb.CloseUsbDev();
     if (result < 0 || !FindDeviceModel(result))
     {

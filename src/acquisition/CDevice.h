@@ -189,6 +189,9 @@ public:
     static wxString SanitizeDeviceText(const wxString& text);
 
 protected:
+    // The first failure of a sequence that goes on after a failure (a stop sends every request
+    // whatever the unit answers): `first` when it is not 0, else `code`.
+    static int FirstError(int first, int code) { return first != 0 ? first : code; }
     // One sequence step on this unit: the stimulator requests of its first `max_dacs` channels
     // (from m_dac_offset on) start or stop the channels they change, then the step's digital
     // outputs are applied when it changes them. 0.

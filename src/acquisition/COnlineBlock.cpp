@@ -339,6 +339,35 @@ int COnlineBlock::Stop(std::vector<CDisplayChannel>& display)
     if (!m_file_text.empty())
         FlushDataFile();
     m_data_stream.close();
+    KeepMarksOnStoredSamples();
     m_marks_stream.close();
     return 0;
+}
+
+void COnlineBlock::KeepMarksOnStoredSamples()
+{
+    const long points = GetNumPoints();
+    if (points <= 0)
+        return;
+    bool moved = false;
+    for (CMark& mark : m_marks)
+        if (mark.GetPointIndex() >= points) {
+            mark.SetPointIndex(static_cast<int>(points - 1));
+            moved = true;
+        }
+    if (!moved || !m_marks_stream.is_open())
+        return;
+    m_marks_stream.close();
+    m_marks_stream.open(PathBytes(GetDataFolder() + wxFileName::GetPathSeparator() + wxT("marks.txt")),
+                        std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!m_marks_stream.is_open()) {
+        m_file_error = true;
+        return;
+    }
+    CMark::WriteHeader(m_marks_stream);
+    for (const CMark& mark : m_marks)
+        mark.WriteMark(m_marks_stream);
+    m_marks_stream.flush();
+    if (!m_marks_stream.good())
+        m_file_error = true;
 }

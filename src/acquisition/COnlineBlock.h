@@ -70,7 +70,9 @@ public:
     // Empties every channel's samples; point count 0.
     COnlineBlock& ClearChannelData();
     // Closes the block: final point count, online buffers freed (held samples kept), display
-    // unlinked, files closed. 0.
+    // unlinked, files closed. A mark beyond the last stored sample (taken at the last read, or
+    // queued when the recording stopped) is put on that sample, in the block and in the marks
+    // file. 0.
     int Stop(std::vector<CDisplayChannel>& display);
 
     // The stores (see the class comment). Each returns the online write position after the batch,
@@ -110,6 +112,9 @@ private:
     // Rewrites "data.txt" with the header and the sweep the samples hold (scope sweep end).
     void RewriteSweepFile(int count);
     void ShowStatus(const wxString& text);
+    // Puts every mark beyond the last stored sample on that sample and, when one moved, writes
+    // the marks file again so that it never names a sample the block does not have.
+    void KeepMarksOnStoredSamples();
     void DeleteCalculators();
     void ResetRecordingPart();
 

@@ -37,9 +37,9 @@ wxThread::ExitCode CUSBThread::Entry()
 
 CUSB::CUSB() : CUSB(GetUsbBackend()) {}
 
-CUSB::CUSB(UsbBackend& backend) : m_backend(&backend), m_vendor(TVX_USB_VENDOR_ID) {}
+CUSB::CUSB(UsbBackend& backend) : m_backend(&backend), m_vendor(GetUsbVendorId()) {}
 
-CUSB::CUSB(const CUSB& other) : wxEvtHandler(), m_backend(other.m_backend), m_vendor(TVX_USB_VENDOR_ID)
+CUSB::CUSB(const CUSB& other) : wxEvtHandler(), m_backend(other.m_backend), m_vendor(GetUsbVendorId())
 {
 }
 
@@ -73,7 +73,7 @@ void CUSB::Reset()
     m_running.store(false);
     m_model_code = -1;
     m_device_index = -1;
-    m_vendor = TVX_USB_VENDOR_ID;
+    m_vendor = GetUsbVendorId();
     m_ring.clear();
     m_out_queue.clear();
     m_error_code.store(0);

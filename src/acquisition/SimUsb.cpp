@@ -596,9 +596,9 @@ SimUsbBus::SimUsbBus(CClock& clock) : m_clock(clock) {}
 SimUnit& SimUsbBus::AddUnit(int code, std::unique_ptr<SimBehaviour> behaviour)
 {
     const CDeviceModel* model = FindDeviceModel(code);
-    const std::uint16_t product = model ? model->product_id : 0;
+    const std::uint16_t product = GetUsbProductId(code);
     const int pipe = model && model->out_pipe ? model->out_pipe : 2;
-    return AddUnitWithIds(TVX_USB_VENDOR_ID, product, pipe, std::move(behaviour));
+    return AddUnitWithIds(GetUsbVendorId(), product, pipe, std::move(behaviour));
 }
 
 SimUnit& SimUsbBus::AddUnitWithIds(std::uint16_t vendor, std::uint16_t product, int out_pipe,

@@ -67,7 +67,7 @@ CPtlDocument::CPtlDocument()
 
 CPtlDocument::~CPtlDocument()
 {
-    if (!m_initialized)
+    if (!m_initialized || m_abnormal_end)
         return;
     SaveCurrentSettings();
     // Only this document's log gets the clean-exit marker; later lines (the data module's own
@@ -311,6 +311,12 @@ int CPtlDocument::SaveCurrentSettings()
     if (result != 0)
         DocumentTrace(wxT("CPtlDocument::SaveCurrentSettings failed: ") + path);
     return result;
+}
+
+void CPtlDocument::SetAbnormalEnd(const wxString& what)
+{
+    m_abnormal_end = true;
+    DocumentTrace(wxT("CPtlDocument: abnormal end: ") + what + wxT("\n"));
 }
 
 void CPtlDocument::SaveIfCrashed()

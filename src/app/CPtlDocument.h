@@ -36,7 +36,8 @@ public:
     static constexpr double SOFTWARE_VERSION = 2.342;
 
     CPtlDocument();
-    // Saves the current settings and writes the clean-exit marker, when Initialize ran.
+    // Saves the current settings and writes the clean-exit marker, when Initialize ran and the
+    // program ends in order.
     virtual ~CPtlDocument();
     // A document is never duplicated.
     CPtlDocument(const CPtlDocument&) = delete;
@@ -68,6 +69,10 @@ public:
     int SaveCurrentSettings();
     void SaveIfCrashed();
     bool IsCrashed() const { return m_crashed; }
+    // The program is ending through a fault (an exception nobody handled): `what` goes to the
+    // trace log, and the end leaves the run marker and the settings as they are, so the next
+    // start offers the recovery.
+    void SetAbnormalEnd(const wxString& what);
     wxString GetCrashDataFile() const { return m_crash_data_file; }
     wxString GetCrashSettingFile() const;
     wxString GetCrashLogFile() const;
@@ -91,13 +96,16 @@ public:
     // ---- Hardware search and recording control
     // Searches the devices and returns how many were found. With two or more the user orders
     // them; with none the user picks a device type to simulate (the playback file or several
-    // devices among them). `send_event` announces the changed acquisition settings,
-    // `show_message` shows what was found.
+    // devices among them), and the program records from simulated units of that type.
+    // `send_event` announces the changed acquisition settings, `show_message` shows what was
+    // found.
     int FindHardware(bool send_event, bool show_message);
     // Starts a preview (64), a recording (65) or turns a running preview into a recording (1),
-    // with the remembered output sequence. After "No Device Found" or a failed device command
-    // the devices are searched again and, when exactly one is found, started once more after
-    // 100 ms. 0 or the data module's code.
+    // with the remembered output sequence. While the session's device-type answer holds, a unit
+    // plugged in since is searched for first. After "No Device Found" or a failed device command
+    // the devices are searched again without asking the device type again; when exactly one unit
+    // is found, or none and the answer's simulated devices are made again, the start is tried
+    // once more after 100 ms. 0 or the data module's code.
     int StartRecording(int record_mode);
     // Stops a preview or recording and keeps what was recorded.
     int StopRecording();
@@ -131,6 +139,9 @@ public:
 
     // ---- Display and cursors
     int SetDisplayTime();
+    // Shows the last screenful of what has been recorded; a recording shorter than the display
+    // time is shown from its start, never from before it.
+    int ShowRecordingEnd();
     float GetSamplingSpeed() const { return m_data_module.GetSamplingSpeed(); }
     double GetTotalTimeInFile() const { return m_data_module.GetTotalTimeInFile(); }
     void SetStatusUpdateControls(CProgress* progress);
@@ -440,10 +451,23 @@ private:
     CDocumentDialogs& Dialogs() const { return *m_dialogs; }
     bool IsScopeMode() const { return m_acquisition_mode != 0 && m_acquisition_mode != 4; }
     void SaveUndo();
+    // Binds every view's entries to the display channels there are now.
+    void BindViews();
     void PlaceCursorsInThirds(bool online);
     void WriteBanner();
     std::vector<CDisplayChannel*> ExportChannelList();
+    // FindHardware; without `ask_device_type` the device-type answer of the session is taken
+    // when there is one.
+    int SearchHardware(bool send_event, bool show_message, bool ask_device_type);
+    // The device-type question: the model codes to simulate.
+    std::vector<int> AskDeviceType();
 
     CDocumentDialogs* m_dialogs = &GetNullDocumentDialogs();
     bool m_initialized = false;
+    // The model codes the user chose to simulate in this session; empty when not asked yet or
+    // when a search has found a unit since.
+    std::vector<int> m_device_type_answer;
+    bool m_abnormal_end = false;
+    // The display-channel generation the views were last bound at.
+    unsigned m_views_generation = 0;
 };

@@ -2,6 +2,8 @@
 // autoscaling and the stored display times.
 #include "app/CPtlDocument.h"
 
+#include <algorithm>
+
 #include <wx/event.h>
 
 #include "app/DocumentFunctions.h"
@@ -15,6 +17,12 @@ int CPtlDocument::SetDisplayTime()
     if (result == 0 && IsScopeMode())
         m_scope_display[1] = m_display_start - m_scope_display[2];
     return result;
+}
+
+int CPtlDocument::ShowRecordingEnd()
+{
+    m_display_start = std::max(0.0, GetTotalTimeInFile() - m_display_length);
+    return SetDisplayTime();
 }
 
 void CPtlDocument::SetStatusUpdateControls(CProgress* progress)

@@ -140,6 +140,8 @@ float CPtlDocument::GetBlockSamplingSpeed(int block)
 int CPtlDocument::ImportFile(CTextImportParameters parameters)
 {
     CBusyScope busy;
+    // The import reports its progress while the new settings' channels have no data yet.
+    CDisplayChannel::CReplacement replacing;
     m_import_parameters = parameters;
     DocumentTrace(wxT("CPtlDocument::Import File \n"));
     CAcquisitionSettings copy = *m_data_module.GetAcquisitionSettings();

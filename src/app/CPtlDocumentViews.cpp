@@ -68,20 +68,13 @@ void CPtlDocument::OnAcquisitionSettingsChanged()
             if (!channel)
                 continue;
             kept.push_back(entry);
-            kept.back().m_dspl_channel = channel;
         }
         view.m_chart_channels = kept;
-        // Assignment leaves entries unbound, so the channels are bound after the copy.
-        for (Dspl_Channel_info& entry : view.m_chart_channels) {
-            int id = entry.m_mapped_index;
-            entry.m_dspl_channel = m_data_module.FindDsplChannelByMappedIndex(id);
-        }
-        for (Dspl_Channel_info& entry : view.m_voltmeter_channels) {
-            int id = entry.m_mapped_index;
-            entry.m_dspl_channel = id < 0 ? nullptr : m_data_module.FindDsplChannelByMappedIndex(id);
-        }
     }
-    m_data_module.m_changed_parts.set(0);
+    // Assignment leaves entries unbound, so the channels are bound after the copy.
+    BindViews();
+    // Rebuilding the views from the settings changes nothing the user made: whoever changed the
+    // settings marked the document changed.
     DocumentTrace(wxT("CPtlDocument::OnAcquisitionSettingsChanged exit\n"));
 }
 
@@ -91,14 +84,7 @@ int CPtlDocument::HideChannel(int mapped_index)
     if (m_current_view != 0 && m_current_view > 0 && m_current_view < static_cast<int>(m_main_window_view.size())) {
         CMainWinChView& view = m_main_window_view[static_cast<size_t>(m_current_view)];
         const int result = view.HideChannel(mapped_index);
-        for (Dspl_Channel_info& entry : view.m_chart_channels) {
-            int id = entry.m_mapped_index;
-            entry.m_dspl_channel = m_data_module.FindDsplChannelByMappedIndex(id);
-        }
-        for (Dspl_Channel_info& entry : view.m_voltmeter_channels) {
-            int id = entry.m_mapped_index;
-            entry.m_dspl_channel = m_data_module.FindDsplChannelByMappedIndex(id);
-        }
+        BindViews();
         return result;
     }
     if (Ui().AskYesNoCancel(_("Hiding a Channel in Default view will disable the channel for all view\n Do you want "
@@ -115,6 +101,21 @@ int CPtlDocument::HideChannel(int mapped_index)
     return result;
 }
 
+void CPtlDocument::BindViews()
+{
+    for (CMainWinChView& view : m_main_window_view) {
+        for (Dspl_Channel_info& entry : view.m_chart_channels) {
+            int id = entry.m_mapped_index;
+            entry.m_dspl_channel = m_data_module.FindDsplChannelByMappedIndex(id);
+        }
+        for (Dspl_Channel_info& entry : view.m_voltmeter_channels) {
+            int id = entry.m_mapped_index;
+            entry.m_dspl_channel = id < 0 ? nullptr : m_data_module.FindDsplChannelByMappedIndex(id);
+        }
+    }
+    m_views_generation = CDisplayChannel::GetGeneration();
+}
+
 CMainWinChView* CPtlDocument::GetCurrentView()
 {
     if (m_current_view < 0 || m_current_view >= static_cast<int>(m_main_window_view.size())) {
@@ -122,6 +123,10 @@ CMainWinChView* CPtlDocument::GetCurrentView()
             OnAcquisitionSettingsChanged();
         m_current_view = 0;
     }
+    // The data module may have replaced its display channels on its own (a block edit reads the
+    // blocks back): the views take the channels there are now.
+    if (m_views_generation != CDisplayChannel::GetGeneration() && !CDisplayChannel::IsBeingReplaced())
+        BindViews();
     return &m_main_window_view[static_cast<size_t>(m_current_view)];
 }
 
@@ -147,15 +152,8 @@ int CPtlDocument::UpdateCurrentView()
 {
     if (m_current_view < 0 || m_current_view >= static_cast<int>(m_main_window_view.size()))
         return 38;
+    BindViews();
     CMainWinChView& view = m_main_window_view[static_cast<size_t>(m_current_view)];
-    for (Dspl_Channel_info& entry : view.m_chart_channels) {
-        int id = entry.m_mapped_index;
-        entry.m_dspl_channel = m_data_module.FindDsplChannelByMappedIndex(id);
-    }
-    for (Dspl_Channel_info& entry : view.m_voltmeter_channels) {
-        int id = entry.m_mapped_index;
-        entry.m_dspl_channel = m_data_module.FindDsplChannelByMappedIndex(id);
-    }
     DocumentTrace(view.GetViewInfo());
     if (view.m_display_time > 0) {
         m_display_length = view.m_display_time;

@@ -164,6 +164,27 @@ std::string EncodeHeaderValue(const wxString& text)
     return out;
 }
 
+wxString SenderAddress(const wxString& address)
+{
+    // Each side of the "@" is a dot-atom: printable ASCII without blanks and specials, in
+    // non-empty pieces between single dots.
+    const wxString specials = wxT("()<>[]:;@\\,\"");
+    const auto dotAtom = [&specials](const wxString& part) {
+        if (part.empty() || part.StartsWith(wxT(".")) || part.EndsWith(wxT(".")) || part.Contains(wxT("..")))
+            return false;
+        for (const wxUniChar c : part)
+            if (c.GetValue() <= 0x20 || c.GetValue() >= 0x7F || specials.Find(c) != wxNOT_FOUND)
+                return false;
+        return true;
+    };
+    const wxString text = StripHeaderBreaks(address).Strip(wxString::both);
+    const int at = text.Find(wxT('@'));
+    if (at == wxNOT_FOUND || !dotAtom(text.Left(static_cast<size_t>(at))) ||
+        !dotAtom(text.Mid(static_cast<size_t>(at) + 1)))
+        return wxString::FromUTF8(NO_REPLY_ADDRESS);
+    return text;
+}
+
 std::string FormatMailDate(const wxDateTime& when)
 {
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -218,7 +239,7 @@ std::string CMimeMessage::Headers() const
         }
         quoted_name += " ";
     }
-    h += "From: " + quoted_name + "<" + CleanAddress(m_from_address) + ">\r\n";
+    h += "From: " + quoted_name + "<" + Utf8(SenderAddress(m_from_address)) + ">\r\n";
     h += "To: <" + CleanAddress(m_to_address) + ">\r\n";
     if (!StripHeaderBreaks(m_reply_to).empty())
         h += "Reply-To: <" + CleanAddress(m_reply_to) + ">\r\n";

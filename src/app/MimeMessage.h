@@ -25,6 +25,12 @@ std::string EncodeHeaderValue(const wxString& text);
 std::string Base64Encode(const void* data, size_t size);
 // "Thu, 17 Dec 2026 05:10:00 +0000": the date form of mail headers, in English whatever the locale.
 std::string FormatMailDate(const wxDateTime& when);
+// The address a mail goes out from when the user gave none the mail can carry.
+inline constexpr char NO_REPLY_ADDRESS[] = "no-reply@localhost";
+// The sender address of a mail: `address` (line breaks removed, blanks around it trimmed) when it
+// is one plain mailbox, local part "@" domain without blanks, brackets or other specials;
+// otherwise NO_REPLY_ADDRESS, so that a mail never goes out as "From: <>".
+wxString SenderAddress(const wxString& address);
 
 class CMimeMessage
 {
@@ -34,7 +40,8 @@ public:
     CMimeMessage(const CMimeMessage&) = delete;
     CMimeMessage& operator=(const CMimeMessage&) = delete;
 
-    // Header fields; line breaks in them are dropped when the message is put together.
+    // Header fields; line breaks in them are dropped when the message is put together. The From
+    // line carries SenderAddress of m_from_address.
     wxString m_from_name;
     wxString m_from_address;
     wxString m_to_address;

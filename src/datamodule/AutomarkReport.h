@@ -1,9 +1,12 @@
 // The report text shared by the automatic marking kinds: a header line of labels and one row
 // per cycle, every cell followed by the separator the display settings choose. Values use the
-// display precision ("%.<p>f "); a value that is not available is written as "-".
+// display precision ("%.<p>f " in the C locale, as every journal text); a value that is not
+// available or not finite is written as "-". A row is gathered as plain text and joins the report
+// at its end of line.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <wx/string.h>
 
@@ -13,13 +16,17 @@ class CAutomarkReport
 {
 public:
     CAutomarkReport(wxString& text, const CDisplaySettings& settings, uint32_t columns);
+    // Adds a row left without its end of line.
+    ~CAutomarkReport();
+    CAutomarkReport(const CAutomarkReport&) = delete;
+    CAutomarkReport& operator=(const CAutomarkReport&) = delete;
 
     bool Enabled() const { return m_columns != 0; }
     bool Has(uint32_t bit) const { return (m_columns & bit) != 0; }
 
     // First label ("Beat#", "Peak#"), then the label of every selected column, then "\n".
     void Label(const wxString& label);
-    void EndLine() { m_text << wxT("\n"); }
+    void EndLine();
     void Number(int number);
     void Value(double value);
     void Missing();
@@ -33,8 +40,12 @@ public:
     }
 
 private:
+    void Flush();
+
     wxString& m_text;
     wxString m_separator;
-    wxString m_value_format;
+    std::string m_row_separator;
+    std::string m_row; // the row being written
+    int m_precision = 3;
     uint32_t m_columns;
 };

@@ -209,6 +209,13 @@ public:
     static wxString GetWorkingFolder();
 
 protected:
+    // The reading of sample rows: the first empties every channel as ReadOnlineDataFromFile
+    // does and returns the point count that limits the rows; the second lowers the point count
+    // to the shortest channel once they are read.
+    int ClearChannelsForRows(CProgress* progress, long start);
+    void SetPointsFromChannels(CProgress* progress);
+    // Without marks in memory: the marks of the data folder's marks file, sorted.
+    void ReadFolderMarks();
     // Builds m_channels by walking the device layout of the settings; with `create` the
     // channels are created, otherwise the existing channels are put in that order.
     void LayOutChannels(bool create);

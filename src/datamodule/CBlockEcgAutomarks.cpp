@@ -7,6 +7,7 @@
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <new>
@@ -38,15 +39,17 @@ int CBlock::AddECGAutomarks(CAutoMarkData& request, wxString& text, long start, 
     // relative to the range start, so the padding is only added when the range starts at 0.
     std::vector<int> r;
     if (n > 0) {
+        // The feature series of a range from the first sample is that of the samples themselves.
         std::deque<float> range;
         std::deque<float> detector;
         try {
-            range.assign(x.begin() + start, x.begin() + stop);
+            if (start > 0)
+                range.assign(x.begin() + start, x.begin() + stop);
             detector.assign(static_cast<size_t>(n) + (start == 0 ? 10 : 0), 0.0f);
         } catch (const std::bad_alloc&) {
             return CODE_NO_MEMORY;
         }
-        calc.CalcMOBD_ECGData(range, detector, n, 1.0, 0.0, 0);
+        calc.CalcMOBD_ECGData(start > 0 ? range : x, detector, n, 1.0, 0.0, 0);
         const double max_rate = request.m_params[0];
         const int spacing = max_rate > 0.0 ? static_cast<int>(60.0 * rate / max_rate) : 0;
         calc.FindMaxVctrIndices(x, detector, r, n, static_cast<float>(request.m_threshold1),
@@ -75,9 +78,20 @@ int CBlock::AddECGAutomarks(CAutoMarkData& request, wxString& text, long start, 
     }
 
     const auto at = [&x](long i) { return x[static_cast<size_t>(i)]; };
-    const auto mark = [&](uint32_t bit, const wchar_t* format, int number, long point) {
-        if (flags & bit)
-            AddMark(wxString::Format(format, number), point, ch);
+    // Mark texts are a name, "#" and the number ("R#12").
+    const auto mark = [&](uint32_t bit, const char* name, int number, long point) {
+        if (!(flags & bit))
+            return;
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        wchar_t label[32];
+        size_t length = 0;
+        for (const char* c = name; *c; ++c)
+            label[length++] = static_cast<wchar_t>(*c);
+        label[length++] = L'#';
+        for (const char* c = digits; c != end; ++c)
+            label[length++] = static_cast<wchar_t>(*c);
+        AddMark(wxString(label, length), point, ch);
     };
     // The beat's own P and Q points, found in the step before it.
     long pb = -1, pe = -1, qb = -1;
@@ -94,8 +108,9 @@ int CBlock::AddECGAutomarks(CAutoMarkData& request, wxString& text, long start, 
         float baseline;
         if (e > mid) {
             double sum = 0.0;
-            for (long j = mid; j < e; ++j)
-                sum += at(j);
+            auto it = x.begin() + mid;
+            for (long j = mid; j < e; ++j, ++it)
+                sum += *it;
             baseline = static_cast<float>(sum / static_cast<double>(e - mid));
         } else {
             baseline = at(mid);
@@ -143,23 +158,23 @@ int CBlock::AddECGAutomarks(CAutoMarkData& request, wxString& text, long start, 
 
         const int N = request.m_mark_number;
         if (Pp > 0) {
-            mark(0x8, L"Pb#%d", N + 1, nPb);
-            mark(0x10, L"Pp#%d", N + 1, Pp);
-            mark(0x20, L"Pe#%d", N + 1, nPe);
+            mark(0x8, "Pb", N + 1, nPb);
+            mark(0x10, "Pp", N + 1, Pp);
+            mark(0x20, "Pe", N + 1, nPe);
         }
         if (Q > 0) {
-            mark(0x2, L"Q#%d", N + 1, Q);
-            mark(0x200, L"Qb#%d", N + 1, nQb);
+            mark(0x2, "Q", N + 1, Q);
+            mark(0x200, "Qb", N + 1, nQb);
         }
-        mark(0x1, L"R#%d", N, R);
+        mark(0x1, "R", N, R);
         if (S > 0) {
-            mark(0x4, L"S#%d", N, S);
-            mark(0x400, L"Se#%d", N, Se);
+            mark(0x4, "S", N, S);
+            mark(0x400, "Se", N, Se);
         }
         if (Tp > 0) {
-            mark(0x40, L"Tb#%d", N, Tb);
-            mark(0x80, L"Tp#%d", N, Tp);
-            mark(0x100, L"Te#%d", N, Te);
+            mark(0x40, "Tb", N, Tb);
+            mark(0x80, "Tp", N, Tp);
+            mark(0x100, "Te", N, Te);
         }
 
         if (report.Enabled()) {

@@ -15,9 +15,13 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,10 +54,94 @@ bool OpenRows(std::ifstream& in, const wxString& path)
     return true;
 }
 
-bool WriteAll(wxOutputStream& out, const std::string& bytes)
+bool WriteAll(wxOutputStream& out, std::string_view bytes)
 {
     out.Write(bytes.data(), bytes.size());
     return out.LastWrite() == bytes.size() && out.IsOk();
+}
+
+// Copies the rows [first, last) of a sample file (the lines after the one that holds
+// "END_HEADER", numbered from 0, each written with a line feed) to `out`, as text: no number is
+// read. `matches` tells whether the block's reader takes sample i from row i of this file: the
+// header's lines end where the reader's do, the file has at least `last` rows, and each of the
+// rows before `last` holds exactly `values` values. False when writing failed.
+bool CopyRows(const wxString& path, long first, long last, size_t values, wxOutputStream& out, bool& matches)
+{
+    // Bytes of a row: 0 separates values, 1 is part of a value, 3 is part of a value that the
+    // reader takes for the end of the data (a byte 4).
+    static const std::array<unsigned char, 256> kinds = [] {
+        std::array<unsigned char, 256> k;
+        k.fill(1);
+        k[static_cast<unsigned char>(' ')] = k[static_cast<unsigned char>('\t')] = k[static_cast<unsigned char>('\r')] = 0;
+        k[4] = 3;
+        return k;
+    }();
+    matches = false;
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    if (!in)
+        return true;
+    std::vector<char> buffer(1 << 20);
+    std::string headerLine;
+    bool inHeader = true;
+    bool regular = true;
+    long row = 0;
+    size_t words = 0;
+    size_t lineBytes = 0;
+    unsigned inWord = 0;
+    while (row < last && in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const char* p = buffer.data();
+        const char* const end = p + in.gcount();
+        while (inHeader && p < end) {
+            const char c = *p++;
+            if (c != '\n') {
+                headerLine += c;
+                continue;
+            }
+            // The reader also ends a header line at a CR that no LF follows and at a byte 4.
+            const size_t cr = headerLine.find('\r');
+            if (headerLine.find('\x04') != std::string::npos || (cr != std::string::npos && cr + 1 < headerLine.size()))
+                regular = false;
+            inHeader = headerLine.find("END_HEADER") == std::string::npos;
+            headerLine.clear();
+        }
+        const char* copyFrom = row >= first ? p : nullptr;
+        while (p < end && row < last) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* const stop = lineEnd ? lineEnd : end;
+            unsigned bad = 0;
+            for (const char* q = p; q < stop; ++q) {
+                const unsigned kind = kinds[static_cast<unsigned char>(*q)];
+                words += (kind & 1u) & ~inWord;
+                inWord = kind & 1u;
+                bad |= kind >> 1;
+            }
+            regular = regular && bad == 0;
+            lineBytes += static_cast<size_t>(stop - p);
+            if (!lineEnd) {
+                p = end;
+                break;
+            }
+            p = lineEnd + 1;
+            regular = regular && words == values;
+            words = 0;
+            lineBytes = 0;
+            inWord = 0;
+            if (++row == first)
+                copyFrom = p;
+        }
+        if (copyFrom && !WriteAll(out, std::string_view(copyFrom, static_cast<size_t>(p - copyFrom))))
+            return false;
+    }
+    // A last line without its line feed is a row as well.
+    if (row < last && lineBytes > 0) {
+        regular = regular && words == values;
+        if (row >= first && !WriteAll(out, "\n"))
+            return false;
+        ++row;
+    }
+    matches = !inHeader && regular && row >= last;
+    return true;
 }
 
 void RemoveStaged(const std::vector<wxString>& targets)
@@ -146,6 +234,7 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
 
     const std::vector<wxString> targets = {PathInFolder(newFolder, BLK_SETTING_FILE), PathInFolder(newFolder, MARK_FILE),
                                            PathInFolder(newFolder, DATA_FILE)};
+    bool rowsMatch = false;
     bool ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
         return settings.WriteFile(out, -1.0, -1, -1) == 0;
     });
@@ -159,23 +248,7 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
     ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
         if (settings.WriteAcquisitionHeader(out) != 0)
             return false;
-        std::ifstream in;
-        if (!OpenRows(in, PathInFolder(oldFolder, DATA_FILE)))
-            return true; // no rows to copy
-        std::string line;
-        std::string buffer;
-        for (long row = 0; row < last && std::getline(in, line); ++row) {
-            if (row < first)
-                continue;
-            buffer += line;
-            buffer += '\n';
-            if (buffer.size() >= (1u << 20)) {
-                if (!WriteAll(out, buffer))
-                    return false;
-                buffer.clear();
-            }
-        }
-        return WriteAll(out, buffer);
+        return CopyRows(PathInFolder(oldFolder, DATA_FILE), first, last, m_channels.size(), out, rowsMatch);
     });
     ok = ok && CommitStaged(targets);
     if (!ok) {
@@ -194,7 +267,29 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
     m_marks.clear();
     ReportStatus(progress, _("Loading Cropped Data"));
     ReportGauge(progress, 90);
-    ReadDataFromFolder(progress, wxString(), -1);
+    // The rows kept are the samples [first, last) the block holds already: they stay, and only
+    // the marks are read back. A file whose rows do not map one to one onto the samples is read
+    // back whole.
+    bool samplesMatch = rowsMatch;
+    for (const CDataChannel* ch : m_channels)
+        samplesMatch = samplesMatch && ch->GetNumPointsInChannel() >= last;
+    if (!samplesMatch) {
+        ReadDataFromFolder(progress, wxString(), -1);
+        return 0;
+    }
+    ReadFolderMarks();
+    std::vector<std::deque<float>> kept;
+    kept.reserve(m_channels.size());
+    for (CDataChannel* ch : m_channels) {
+        kept.push_back(std::move(ch->GetSamples()));
+        kept.back().erase(kept.back().begin() + last, kept.back().end());
+        kept.back().erase(kept.back().begin(), kept.back().begin() + first);
+    }
+    // The channels are emptied as a read-back empties them, then take their kept samples.
+    ClearChannelsForRows(progress, -1);
+    for (size_t c = 0; c < m_channels.size(); ++c)
+        m_channels[c]->GetSamples() = std::move(kept[c]);
+    SetPointsFromChannels(progress);
     return 0;
 }
 

@@ -119,7 +119,11 @@ bool WriteRows(wxOutputStream& out, std::string& buffer, const std::string& sepa
             if (!first)
                 buffer += separator;
             first = false;
-            numtext::AppendExportValue(buffer, ReduceGroup<double>(s, range.first + k, n, mode));
+            // A sample that is not finite (a computed channel divided by zero) has no value: its
+            // cell stays empty.
+            const double value = ReduceGroup<double>(s, range.first + k, n, mode);
+            if (std::isfinite(value))
+                numtext::AppendExportValue(buffer, value);
         }
         buffer += '\n';
         if (buffer.size() >= FLUSH_BYTES && !Flush(out, buffer))
@@ -219,15 +223,13 @@ int CBlock::WriteMatLabFile(FILE* file, const std::vector<CDisplayChannel*>& cha
         return kArrayTooSmall;
 
     // The time column, then one column per channel, produced piece by piece as the writer asks.
+    // Each row's time is the index of its first sample over the rate, worked out in double for
+    // every row (a running sum would drift) and stored in the column's single precision.
     const std::vector<const std::deque<float>*> series = ChannelSeries(*this, channels);
-    const float step = static_cast<float>(static_cast<double>(N) / range.rate);
-    float time = static_cast<float>(range.start); // accumulated in single precision across pieces
     const auto fill = [&](int column, long first, long n, float* out) {
         if (column == 0) {
-            for (long i = 0; i < n; ++i) {
-                out[i] = time;
-                time += step;
-            }
+            for (long i = 0; i < n; ++i)
+                out[i] = static_cast<float>(static_cast<double>(range.first + (first + i) * N) / range.rate);
             return;
         }
         const std::deque<float>* s = series[static_cast<size_t>(column - 1)];

@@ -6,6 +6,7 @@
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
+#include "common/OrderedJobs.h"
 #include "common/Progress.h"
 
 #include <wx/dir.h>
@@ -13,14 +14,22 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/stdpaths.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string_view>
 
 namespace {
 
@@ -43,10 +52,14 @@ wxZipEntry* PutEntry(wxZipOutputStream& zip, const wxString& name)
     return entry;
 }
 
-// Copies what remains of `in` to `out`; false when writing failed.
-bool CopyStream(wxInputStream& in, wxOutputStream& out)
+// Copies what remains of `in` to `out`, showing on the gauge how much of `in` is done. False
+// when writing failed or the user cancelled.
+bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
 {
+    const wxFileOffset length = in.GetLength();
     std::unique_ptr<char[]> buffer(new char[CHUNK]);
+    wxFileOffset done = 0;
+    int gauge = -1;
     for (;;) {
         in.Read(buffer.get(), CHUNK);
         const size_t got = in.LastRead();
@@ -55,49 +68,22 @@ bool CopyStream(wxInputStream& in, wxOutputStream& out)
         out.Write(buffer.get(), got);
         if (out.LastWrite() != got || !out.IsOk())
             return false;
+        done += static_cast<wxFileOffset>(got);
+        if (length > 0 && static_cast<int>(done * 100 / length) != gauge) {
+            gauge = static_cast<int>(done * 100 / length);
+            ReportGauge(progress, std::min(gauge, 100));
+        }
+        if (CancelRequested(progress))
+            return false;
     }
     return true;
 }
 
-// Reads a byte stream in large pieces and hands out words (runs of bytes between blanks, tabs
-// and line ends) or lines (ended by CR, LF or CR LF). A byte 4 ends the data, as in the text
-// streams.
+// Reads a byte stream in large pieces and hands out its lines (ended by CR, LF or CR LF).
 class ChunkReader
 {
 public:
     explicit ChunkReader(wxInputStream& in) : m_in(in), m_buffer(CHUNK) {}
-
-    // The next word; false at the end of the data.
-    bool NextWord(std::string_view& word)
-    {
-        for (;;) {
-            while (m_pos < m_len && IsSeparator(m_buffer[m_pos]))
-                ++m_pos;
-            if (m_pos < m_len)
-                break;
-            if (!Refill(0))
-                return false;
-        }
-        if (m_buffer[m_pos] == END_CODE) {
-            m_ended = true;
-            return false;
-        }
-        size_t end = m_pos;
-        for (;;) {
-            while (end < m_len && !IsSeparator(m_buffer[end]) && m_buffer[end] != END_CODE)
-                ++end;
-            if (end < m_len || m_eof)
-                break;
-            // The word runs on into the next piece: keep it at the front of the buffer.
-            const size_t kept = end - m_pos;
-            if (!Refill(kept))
-                break;
-            end = kept;
-        }
-        word = std::string_view(m_buffer.data() + m_pos, end - m_pos);
-        m_pos = end;
-        return true;
-    }
 
     // The next line without its line end; false when nothing is left.
     bool NextLine(std::string& line)
@@ -105,7 +91,7 @@ public:
         line.clear();
         bool any = false;
         for (;;) {
-            if (m_pos >= m_len && !Refill(0))
+            if (m_pos >= m_len && !Refill())
                 return any;
             any = true;
             const char* start = m_buffer.data() + m_pos;
@@ -121,7 +107,7 @@ public:
             ++m_pos;
             if (c == '\r') {
                 if (m_pos >= m_len)
-                    Refill(0);
+                    Refill();
                 if (m_pos < m_len && m_buffer[m_pos] == '\n')
                     ++m_pos;
             }
@@ -130,22 +116,15 @@ public:
     }
 
 private:
-    static constexpr char END_CODE = wxCLocaleTextInputStream::END_CODE;
-    static bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    // Keeps the last `kept` bytes before m_pos + kept at the front and reads more after them.
-    bool Refill(size_t kept)
+    // Reads the next piece over the buffer.
+    bool Refill()
     {
-        if (m_eof || m_ended)
+        if (m_eof)
             return false;
-        if (kept > 0)
-            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, kept);
-        if (kept + CHUNK / 2 > m_buffer.size())
-            m_buffer.resize(m_buffer.size() * 2);
-        m_in.Read(m_buffer.data() + kept, m_buffer.size() - kept);
+        m_in.Read(m_buffer.data(), m_buffer.size());
         const size_t got = m_in.LastRead();
         m_pos = 0;
-        m_len = kept + got;
+        m_len = got;
         if (got == 0)
             m_eof = true;
         return got > 0;
@@ -156,7 +135,285 @@ private:
     size_t m_pos = 0;
     size_t m_len = 0;
     bool m_eof = false;
-    bool m_ended = false;
+};
+
+// How a read of a stream in pieces ended.
+enum class PiecesRead
+{
+    Complete,  // to the end, without an error
+    Damaged,   // the stream reported a read error: a bad CRC, a damaged or cut deflate stream
+    TooLarge,  // more bytes than the limit
+    Stopped,   // the taker refused a piece
+};
+
+// A piece of a stream, shared by the threads that take it (its bytes are not initialised
+// beyond `size`).
+struct Piece
+{
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    std::string_view Text(size_t from = 0) const { return std::string_view(bytes.get() + from, size - from); }
+};
+using SharedPiece = std::shared_ptr<const Piece>;
+
+// Hands the rest of `in` to take(piece) in pieces of at most CHUNK bytes. Every byte of a sample
+// entry passes here, so this is where its size is bounded: past `limit` bytes the read stops.
+// The archive checks an entry's CRC and length when its end is read.
+PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::function<bool(const SharedPiece&)>& take)
+{
+    std::uint64_t total = 0;
+    for (;;) {
+        auto piece = std::make_shared<Piece>();
+        piece->bytes.reset(new char[CHUNK]);
+        in.Read(piece->bytes.get(), CHUNK);
+        piece->size = in.LastRead();
+        if (piece->size > 0) {
+            total += piece->size;
+            if (total > limit)
+                return PiecesRead::TooLarge;
+            if (!take(piece))
+                return PiecesRead::Stopped;
+        }
+        if (piece->size == 0 || !in.IsOk())
+            break;
+    }
+    return in.GetLastError() == wxSTREAM_READ_ERROR ? PiecesRead::Damaged : PiecesRead::Complete;
+}
+
+constexpr std::uint64_t NO_LIMIT = std::numeric_limits<std::uint64_t>::max();
+// A header section longer than this without its "END_HEADER" line is taken for a text without rows.
+constexpr size_t HEADER_LIMIT = 1 << 20;
+constexpr char END_CODE = wxCLocaleTextInputStream::END_CODE;
+
+bool IsValueSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the values of a sample text go: the stored channels in row order, at most `limit` rows
+// (every row when the limit is 0 or less). Without channels no value is read.
+struct RowTarget
+{
+    std::vector<CDataChannel*> channels;
+    long limit = 0;
+};
+
+// The values of one piece of sample text: words between blanks, tabs and line ends, each read
+// by the C-locale reader. A byte 4 ends the data, as in the text streams.
+struct ParsedPiece
+{
+    std::vector<double> values;
+    bool ended = false;
+};
+
+void ParsePiece(std::string_view text, ParsedPiece& out)
+{
+    if (out.ended)
+        return;
+    out.values.reserve(out.values.size() + text.size() / 8);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        while (p < end && IsValueSeparator(*p))
+            ++p;
+        if (p == end)
+            return;
+        if (*p == END_CODE) {
+            out.ended = true;
+            return;
+        }
+        const char* word = p;
+        while (p < end && !IsValueSeparator(*p) && *p != END_CODE)
+            ++p;
+        out.values.push_back(numtext::ParseDouble(std::string_view(word, static_cast<size_t>(p - word)), '.'));
+    }
+}
+
+// Reads a block's sample text as it streams by: the header section up to and including its line
+// that contains "END_HEADER", then the values. The values are parsed piece by piece on worker
+// threads and handed to the channels in their order, channel after channel and row after row,
+// so the text is never held whole.
+class SampleTextReader
+{
+public:
+    // `on_header` gets the header section once it is complete (or, for a text without the
+    // "END_HEADER" line, all of the text) and names where the values go.
+    using HeaderHandler = std::function<RowTarget(const std::string& header)>;
+
+    SampleTextReader(HeaderHandler on_header, CProgress* progress)
+        : m_on_header(std::move(on_header)), m_progress(progress)
+    {
+    }
+
+    void Add(const SharedPiece& piece)
+    {
+        if (m_stopped)
+            return;
+        if (!m_in_header) {
+            AddRows(piece, 0);
+            return;
+        }
+        m_header.append(piece->bytes.get(), piece->size);
+        EndHeader(false);
+    }
+
+    // Ends the text. Returns the rows read; a row cut short is completed with zeros.
+    long Finish()
+    {
+        if (m_in_header)
+            EndHeader(true);
+        if (!m_stopped && !m_carry.empty())
+            Hand(std::move(m_carry), nullptr, 0, 0);
+        m_carry.clear();
+        if (m_jobs)
+            m_jobs->Finish();
+        const size_t count = m_target.channels.size();
+        if (m_phase > 0) {
+            for (size_t c = m_phase; c < count; ++c)
+                m_target.channels[c]->AppendToOfflineDisplayData(0.0);
+            m_phase = 0;
+            ++m_rows;
+        }
+        return m_rows;
+    }
+
+private:
+    // Looks for the end of the header section; `final` when no more text follows.
+    void EndHeader(bool final)
+    {
+        static const std::string_view MARK = "END_HEADER";
+        size_t rows = std::string::npos;
+        const size_t at = m_header.find(MARK, m_searched);
+        if (at == std::string::npos) {
+            m_searched = m_header.size() >= MARK.size() ? m_header.size() - MARK.size() + 1 : 0;
+        } else {
+            m_searched = at;
+            // The line ends at CR, LF, CR LF or a byte 4, as the header reader reads lines.
+            const size_t stop = m_header.find_first_of(std::string_view("\r\n\x04", 3), at + MARK.size());
+            if (stop == std::string::npos) {
+                if (final)
+                    rows = m_header.size();
+            } else if (m_header[stop] == '\r' && stop + 1 == m_header.size()) {
+                if (final)
+                    rows = m_header.size();
+            } else {
+                rows = stop + 1;
+                if (m_header[stop] == '\r' && m_header[stop + 1] == '\n')
+                    ++rows;
+            }
+        }
+        const bool complete = rows != std::string::npos;
+        if (!complete && !final && m_header.size() <= HEADER_LIMIT)
+            return;
+        if (!complete)
+            rows = m_header.size();
+        std::string text = m_header.substr(rows);
+        m_header.resize(rows);
+        m_in_header = false;
+        m_target = m_on_header(m_header);
+        m_header = std::string();
+        if (m_target.channels.empty() || !complete) {
+            // Nothing to read into, or a header without its end line.
+            m_stopped = true;
+            return;
+        }
+        const long n = m_target.limit;
+        m_step = n > 0 ? std::max(n / 100, 1L) : 1000;
+        m_next = m_step;
+        m_gauge = 1;
+        ReportGauge(m_progress, m_gauge);
+        auto rest = std::make_shared<Piece>();
+        rest->bytes.reset(new char[text.size()]);
+        std::memcpy(rest->bytes.get(), text.data(), text.size());
+        rest->size = text.size();
+        AddRows(rest, 0);
+    }
+
+    // Hands in the piece's text from `from` on up to its last line end; what follows waits for
+    // the next piece. A piece without a line end is cut after its last separator instead (a
+    // line longer than a piece); a word runs on until a separator follows it.
+    void AddRows(const SharedPiece& piece, size_t from)
+    {
+        const std::string_view text = piece->Text(from);
+        size_t cut = text.rfind('\n');
+        if (cut == std::string_view::npos) {
+            cut = text.size();
+            while (cut > 0 && !IsValueSeparator(text[cut - 1]))
+                --cut;
+            if (cut == 0) {
+                m_carry.append(text);
+                return;
+            }
+            --cut;
+        }
+        std::string carry(text.substr(cut + 1));
+        Hand(std::move(m_carry), piece, from, from + cut + 1);
+        m_carry = std::move(carry);
+    }
+
+    // Parses `carry` followed by the piece's bytes [from, to) on a worker thread. The two are
+    // joined only up to the first separator after the carry, where a word may run across.
+    void Hand(std::string&& carry, const SharedPiece& piece, size_t from, size_t to)
+    {
+        if (!m_jobs)
+            m_jobs = std::make_unique<COrderedJobs>();
+        auto parsed = std::make_shared<ParsedPiece>();
+        m_jobs->Add(
+            [carry = std::move(carry), piece, from, to, parsed] {
+                const std::string_view text = piece ? std::string_view(piece->bytes.get() + from, to - from)
+                                                    : std::string_view();
+                size_t joined = 0;
+                if (!carry.empty()) {
+                    while (joined < text.size() && !IsValueSeparator(text[joined]))
+                        ++joined;
+                    ParsePiece(carry + std::string(text.substr(0, joined)), *parsed);
+                }
+                ParsePiece(text.substr(joined), *parsed);
+            },
+            [this, parsed] { Take(*parsed); });
+    }
+
+    // Appends a parsed piece's values to the channels, on the reading thread.
+    void Take(const ParsedPiece& piece)
+    {
+        const size_t count = m_target.channels.size();
+        const long n = m_target.limit;
+        for (const double value : piece.values) {
+            if (m_stopped)
+                return;
+            if (m_phase == 0 && n > 0 && m_rows >= n) {
+                m_stopped = true;
+                return;
+            }
+            m_target.channels[m_phase]->AppendToOfflineDisplayData(value);
+            if (++m_phase == count) {
+                m_phase = 0;
+                ++m_rows;
+                if (m_rows > m_next) {
+                    m_next += m_step;
+                    ReportGauge(m_progress, ++m_gauge);
+                }
+            }
+        }
+        if (piece.ended)
+            m_stopped = true;
+    }
+
+    HeaderHandler m_on_header;
+    CProgress* m_progress;
+    bool m_in_header = true;
+    std::string m_header;
+    size_t m_searched = 0;
+    RowTarget m_target;
+    // The text after the last line end handed in, for the next piece.
+    std::string m_carry;
+    std::unique_ptr<COrderedJobs> m_jobs;
+    size_t m_phase = 0;
+    long m_rows = 0;
+    long m_step = 1000;
+    long m_next = 1000;
+    int m_gauge = 1;
+    bool m_stopped = false;
 };
 
 void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long first, long end)
@@ -197,7 +454,7 @@ wxString CBlock::FindWorkingFolder() const
     return EnsureFolder(working) ? working : wxString();
 }
 
-int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* /*progress*/,
+int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,
                                   unsigned& crc_sum)
 {
     wxCLocaleTextOutputStream text(zip, wxEOL_UNIX);
@@ -228,7 +485,7 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
         wxFileInputStream in(source);
         if (!in.IsOk())
             return kFileReadError;
-        if (!CopyStream(in, zip))
+        if (!CopyStream(in, zip, progress))
             return kFileWriteError;
     }
 
@@ -367,28 +624,86 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
     } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
         const int n = m_acq_settings.m_num_ch_points;
         ReportStatus(progress, wxString::Format(_("Parsing Data for Block %d: Wait..."), m_blk_index + 1));
+        // One pass over the inflating entry: the bytes go to the data folder's sample file and
+        // their values into the channels as they arrive.
         const wxString path = PathInFolder(m_data_folder, DATA_FILE);
-        {
-            wxFileOutputStream out(path);
-            if (!out.IsOk() || !CopyStream(entry, out))
-                return kFileReadError;
-        }
-        ReportGauge(progress, 50);
-        wxFileInputStream in(path);
-        if (!in.IsOk())
+        auto out = std::make_unique<wxFileOutputStream>(path);
+        if (!out->IsOk())
             return kFileReadError;
-        ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
-        CAcquisitionSettings scratch;
-        scratch.ReadAcquisitionHeader(in);
-        if (m_acq_settings.m_num_ch_points < 0)
-            m_acq_settings.m_num_ch_points = scratch.m_num_ch_points;
-        ReportGauge(progress, 75);
-        SetupDataChannels();
-        ReportGauge(progress, 0);
-        ReportStatus(progress, wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n));
-        return ReadOnlineDataFromFile(path, progress, -1);
+        const auto onHeader = [&](const std::string& header) {
+            ReportGauge(progress, 50);
+            ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
+            CAcquisitionSettings scratch;
+            wxMemoryInputStream text(header.data(), header.size());
+            scratch.ReadAcquisitionHeader(text);
+            if (m_acq_settings.m_num_ch_points < 0)
+                m_acq_settings.m_num_ch_points = scratch.m_num_ch_points;
+            ReportGauge(progress, 75);
+            SetupDataChannels();
+            ReportGauge(progress, 0);
+            ReportStatus(progress, wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n));
+            return RowTarget{m_channels, ClearChannelsForRows(progress, -1)};
+        };
+        PiecesRead read = PiecesRead::Stopped;
+        long rows = 0;
+        std::atomic<bool> writeFailed{false};
+        try {
+            SampleTextReader reader(onHeader, progress);
+            // The sample file is written by a thread of its own, beside the inflating and parsing.
+            COrderedJobs writer(1, 8);
+            read = ReadPieces(entry, NO_LIMIT, [&](const SharedPiece& piece) {
+                // A load the user stopped reads no further; its block is dropped.
+                if (writeFailed || CancelRequested(progress))
+                    return false;
+                writer.Add(
+                    [piece, &out, &writeFailed] {
+                        out->Write(piece->bytes.get(), piece->size);
+                        if (out->LastWrite() != piece->size)
+                            writeFailed = true;
+                    },
+                    [] {});
+                reader.Add(piece);
+                return true;
+            });
+            writer.Finish();
+            if (read == PiecesRead::Complete)
+                rows = reader.Finish();
+        } catch (const std::bad_alloc&) {
+            read = PiecesRead::Stopped;
+        }
+        const bool written = !writeFailed && out->Close();
+        out.reset();
+        if (read != PiecesRead::Complete || !written) {
+            // A damaged entry leaves no half-filled block behind, nor half a sample file.
+            long none = -1;
+            for (CDataChannel* ch : m_channels)
+                ch->SetDataSize(0, none);
+            m_acq_settings.m_num_ch_points = 0;
+            wxRemoveFile(path);
+            return kFileReadError;
+        }
+        if (!m_channels.empty())
+            m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));
+        SetPointsFromChannels(progress);
     }
     return 0;
+}
+
+void CBlock::ReadFolderMarks()
+{
+    if (!m_marks.empty())
+        return;
+    wxFileInputStream in(PathInFolder(m_data_folder, MARK_FILE));
+    if (!in.IsOk())
+        return;
+    ChunkReader reader(in);
+    std::string line;
+    while (reader.NextLine(line)) {
+        CMark mark;
+        if (mark.ReadMark(wxCLocaleTextInputStream::BytesToText(line)))
+            m_marks.push_back(mark);
+    }
+    m_marks.sort();
 }
 
 int CBlock::ReadDataFromFolder(CProgress* progress, const wxString& folder, long start)
@@ -397,24 +712,12 @@ int CBlock::ReadDataFromFolder(CProgress* progress, const wxString& folder, long
     if (!folder.empty())
         m_data_folder = folder;
     ReportGauge(progress, 10);
-    if (m_marks.empty()) {
-        wxFileInputStream in(PathInFolder(m_data_folder, MARK_FILE));
-        if (in.IsOk()) {
-            ChunkReader reader(in);
-            std::string line;
-            while (reader.NextLine(line)) {
-                CMark mark;
-                if (mark.ReadMark(wxCLocaleTextInputStream::BytesToText(line)))
-                    m_marks.push_back(mark);
-            }
-            m_marks.sort();
-        }
-    }
+    ReadFolderMarks();
     ReportGauge(progress, 20);
     return ReadOnlineDataFromFile(PathInFolder(m_data_folder, DATA_FILE), progress, start);
 }
 
-int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start)
+int CBlock::ClearChannelsForRows(CProgress* progress, long start)
 {
     ReportGauge(progress, 1);
     const int n = m_acq_settings.m_num_ch_points;
@@ -426,48 +729,41 @@ int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, lo
     m_data_vectors.assign(256, nullptr);
     ReportGauge(progress, 3);
     m_acq_settings.m_num_ch_points = n;
+    return n;
+}
 
-    if (start < 0 && !m_channels.empty()) {
-        int rows = 0;
-        wxFileInputStream in(path);
-        if (in.IsOk()) {
-            CAcquisitionSettings scratch;
-            scratch.ReadAcquisitionHeader(in);
-
-            const long step = n > 0 ? std::max(n / 100, 1) : 1000;
-            long next = step;
-            int gauge = 1;
-            ReportGauge(progress, gauge);
-            ChunkReader reader(in);
-            std::string_view word;
-            const size_t count = m_channels.size();
-            bool ended = false;
-            while (!ended && (n <= 0 || rows < n)) {
-                for (size_t c = 0; c < count; ++c) {
-                    double value = 0.0;
-                    if (!ended && reader.NextWord(word)) {
-                        value = wxCLocaleTextInputStream::String2Double(word, '.');
-                    } else {
-                        ended = true;
-                        if (c == 0)
-                            break;
-                    }
-                    m_channels[c]->AppendToOfflineDisplayData(value);
-                }
-                if (ended && m_channels[0]->GetNumPointsInChannel() == rows)
-                    break;
-                ++rows;
-                if (rows > next) {
-                    next += step;
-                    ReportGauge(progress, ++gauge);
-                }
-            }
-        }
-        m_acq_settings.m_num_ch_points = rows;
-    }
+void CBlock::SetPointsFromChannels(CProgress* progress)
+{
     for (const CDataChannel* ch : m_channels)
         if (ch->GetNumPointsInChannel() < m_acq_settings.m_num_ch_points)
             m_acq_settings.m_num_ch_points = ch->GetNumPointsInChannel();
     ReportGauge(progress, 100);
+}
+
+int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start)
+{
+    const int n = ClearChannelsForRows(progress, start);
+    if (start < 0 && !m_channels.empty()) {
+        long rows = 0;
+        wxFileInputStream in(path);
+        if (in.IsOk()) {
+            try {
+                SampleTextReader reader([&](const std::string&) { return RowTarget{m_channels, n}; }, progress);
+                ReadPieces(in, NO_LIMIT, [&reader](const SharedPiece& piece) {
+                    reader.Add(piece);
+                    return true;
+                });
+                rows = reader.Finish();
+            } catch (const std::bad_alloc&) {
+                long none = -1;
+                for (CDataChannel* ch : m_channels)
+                    ch->SetDataSize(0, none);
+                m_acq_settings.m_num_ch_points = 0;
+                return kFileReadError;
+            }
+        }
+        m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));
+    }
+    SetPointsFromChannels(progress);
     return 0;
 }

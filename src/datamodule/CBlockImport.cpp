@@ -6,6 +6,7 @@
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
+#include "common/OrderedJobs.h"
 #include "common/Progress.h"
 #include "model/CTextImportParameters.h"
 #include "common/TextTokens.h"
@@ -15,70 +16,77 @@
 #include <wx/intl.h>
 #include <wx/wfstream.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t MAX_STEP_PRODUCT = 1000000;
-constexpr std::size_t IMPORT_CHUNK = 1 << 20;
 
-// Hands out the lines of a byte stream (ended by CR, LF or CR LF, or by the end of the data),
-// reading the stream in large pieces.
-class LineReader
+constexpr std::size_t IMPORT_PIECE = 1 << 20;
+
+// The values of the lines of one piece of the imported text: for each line the number of its
+// values, then all values one line after the other.
+struct ImportedLines
 {
-public:
-    explicit LineReader(wxInputStream& in) : m_in(in), m_buffer(IMPORT_CHUNK) {}
+    std::vector<std::uint32_t> counts;
+    std::vector<float> values;
+};
 
-    // The next line without its line end; false when nothing is left.
-    bool Next(std::string& line)
-    {
-        line.clear();
-        bool any = false;
-        for (;;) {
-            if (m_pos >= m_len && !Refill())
-                return any;
-            any = true;
-            const char* start = m_buffer.data() + m_pos;
-            const char* stop = m_buffer.data() + m_len;
-            const char* hit = start;
-            while (hit < stop && *hit != '\n' && *hit != '\r')
-                ++hit;
-            line.append(start, hit);
-            m_pos = static_cast<size_t>(hit - m_buffer.data());
-            if (hit == stop)
-                continue;
-            ++m_pos;
-            if (*hit == '\r') {
-                if (m_pos >= m_len)
-                    Refill();
-                if (m_pos < m_len && m_buffer[m_pos] == '\n')
-                    ++m_pos;
-            }
-            return true;
+// How a line becomes values: split at the delimiters, `skip` leading tokens dropped, at most
+// `count` tokens read with the decimal mark.
+struct LineFormat
+{
+    const texttokens::Delimiters* delimiters;
+    std::size_t skip;
+    std::size_t count;
+    char decimal;
+};
+
+// Reads the lines of `text` (each ended by CR, LF or CR LF; a last line may lack its end).
+void ParseLines(std::string_view text, const LineFormat& format, ImportedLines& out)
+{
+    out.values.reserve(text.size() / 8);
+    out.counts.reserve(text.size() / 32);
+    std::vector<std::string_view> tokens;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t stop = pos;
+        while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
+            ++stop;
+        texttokens::Split(text.substr(pos, stop - pos), *format.delimiters, tokens);
+        std::uint32_t n = 0;
+        for (std::size_t t = format.skip; t < tokens.size() && n < format.count; ++t, ++n)
+            out.values.push_back(
+                static_cast<float>(wxCLocaleTextInputStream::String2Double(tokens[t], format.decimal)));
+        out.counts.push_back(n);
+        pos = stop;
+        if (pos < text.size()) {
+            if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
+                ++pos;
+            ++pos;
         }
     }
+}
 
-private:
-    bool Refill()
-    {
-        if (m_eof)
-            return false;
-        m_in.Read(m_buffer.data(), m_buffer.size());
-        m_len = m_in.LastRead();
-        m_pos = 0;
-        m_eof = m_len == 0;
-        return !m_eof;
-    }
-
-    wxInputStream& m_in;
-    std::vector<char> m_buffer;
-    size_t m_pos = 0;
-    size_t m_len = 0;
-    bool m_eof = false;
-};
+// Where the text may be cut so that both sides hold whole lines: after its last LF, or after
+// its last CR that is not the text's last byte (which a LF may follow). npos: nowhere.
+std::size_t LinesEnd(const std::string& text)
+{
+    const std::size_t lf = text.rfind('\n');
+    if (lf != std::string::npos)
+        return lf + 1;
+    if (text.size() < 2)
+        return std::string::npos;
+    const std::size_t cr = text.rfind('\r', text.size() - 2);
+    return cr == std::string::npos ? cr : cr + 1;
+}
 
 // Writes `text` to the stream; false when not all of it went out.
 bool Put(wxOutputStream& out, const std::string& text)
@@ -148,49 +156,71 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
     const texttokens::Delimiters delimiters(parameters.m_delimiters);
     const char decimal = parameters.m_decimal_point;
 
-    LineReader reader(file);
-    std::string line;
+    // The lines are parsed in pieces on worker threads; here, in line order, the start row is
+    // found and the rows are resampled into the channels. The start row is the last of the lines
+    // 0 … start row; produced sample k takes the row k × sampleStep / readStep after it.
+    const LineFormat format{&delimiters, skip, channelCount, decimal};
+    const long startRow = std::max(parameters.m_start_row, 0);
     long lineIndex = -1;
     long nextReport = 1000;
-    auto readLine = [&]() {
-        if (!reader.Next(line))
-            return false;
-        ++lineIndex;
-        if (lineIndex > nextReport) {
-            nextReport += 1000;
-            ReportStatus(progress, wxString::Format(_("Reading File: Line# %d"), static_cast<int>(lineIndex)));
-        }
-        return true;
-    };
-
-    // The start row is the last of the lines 0 … start row.
-    bool haveRow = true;
-    for (long i = 0; i <= std::max(parameters.m_start_row, 0) && haveRow; ++i)
-        haveRow = readLine();
-
-    ReportGauge(progress, 20);
     std::int64_t produced = 0;
-    std::int64_t row = 0;
-    std::int64_t parsedRow = -1;
-    std::vector<std::string_view> tokens;
-    std::vector<float> values;
-    while (haveRow) {
-        const std::int64_t need = produced * sampleStep / readStep;
-        while (row < need && (haveRow = readLine()))
-            ++row;
-        if (!haveRow)
-            break;
-        if (parsedRow != row) {
-            texttokens::Split(line, delimiters, tokens);
-            values.clear();
-            for (size_t t = skip; t < tokens.size() && values.size() < channelCount; ++t)
-                values.push_back(static_cast<float>(wxCLocaleTextInputStream::String2Double(tokens[t], decimal)));
-            parsedRow = row;
+    bool reported20 = false;
+    const auto takeLines = [&](const ImportedLines& lines) {
+        const float* values = lines.values.data();
+        for (const std::uint32_t count : lines.counts) {
+            ++lineIndex;
+            if (lineIndex > nextReport) {
+                nextReport += 1000;
+                ReportStatus(progress, wxString::Format(_("Reading File: Line# %d"), static_cast<int>(lineIndex)));
+            }
+            if (lineIndex >= startRow) {
+                if (!reported20) {
+                    ReportGauge(progress, 20);
+                    reported20 = true;
+                }
+                const std::int64_t row = lineIndex - startRow;
+                while (produced * sampleStep / readStep == row) {
+                    for (std::uint32_t c = 0; c < count; ++c)
+                        m_channels[c]->GetSamples().push_back(values[c]);
+                    ++produced;
+                }
+            }
+            values += count;
         }
-        for (size_t c = 0; c < values.size(); ++c)
-            m_channels[c]->GetSamples().push_back(values[c]);
-        ++produced;
+    };
+    {
+        COrderedJobs jobs;
+        const auto hand = [&](std::string&& text) {
+            auto input = std::make_shared<std::string>(std::move(text));
+            auto lines = std::make_shared<ImportedLines>();
+            jobs.Add([input, lines, &format] { ParseLines(*input, format, *lines); },
+                     [lines, &takeLines] { takeLines(*lines); });
+        };
+        std::string pending;
+        for (;;) {
+            const std::size_t kept = pending.size();
+            pending.resize(kept + IMPORT_PIECE);
+            file.Read(pending.data() + kept, IMPORT_PIECE);
+            const std::size_t got = file.LastRead();
+            pending.resize(kept + got);
+            if (got == 0)
+                break;
+            if (pending.size() < IMPORT_PIECE)
+                continue;
+            const std::size_t cut = LinesEnd(pending);
+            if (cut == std::string::npos)
+                continue;
+            std::string rest = pending.substr(cut);
+            pending.resize(cut);
+            hand(std::move(pending));
+            pending = std::move(rest);
+        }
+        if (!pending.empty())
+            hand(std::move(pending));
+        jobs.Finish();
     }
+    if (!reported20)
+        ReportGauge(progress, 20);
 
     // The channels hold the raw values until the folder is written; afterwards, and on every
     // early return, the calibration is applied to them.
@@ -221,22 +251,54 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
             calibrate();
             return kBufferFileError;
         }
-        bool ok = m_acq_settings.WriteAcquisitionHeader(out) == 0 && out.IsOk();
-        std::string buffer;
-        for (int i = 0; ok && i < count; ++i) {
-            for (const CDataChannel* ch : m_channels) {
-                numtext::AppendDouble16(buffer, static_cast<double>(ch->GetData(i)));
-                buffer += '\t';
+        std::atomic<bool> written{m_acq_settings.WriteAcquisitionHeader(out) == 0 && out.IsOk()};
+        // Rows are formatted in runs on worker threads, each run's samples calibrated once its
+        // text is made; a thread of its own writes the runs' text in order.
+        const std::size_t channels = std::max<std::size_t>(m_channels.size(), 1);
+        const int runRows = std::max(1, static_cast<int>(IMPORT_PIECE / (24 * channels)));
+        int calibrated = 0;
+        {
+            COrderedJobs writer(1, 8);
+            COrderedJobs jobs;
+            for (int first = 0; written && first < count; first += runRows) {
+                const int end = std::min(count, first + runRows);
+                auto text = std::make_shared<std::string>();
+                jobs.Add(
+                    [this, text, first, end, channels] {
+                        text->reserve(static_cast<std::size_t>(end - first) * channels * 24);
+                        for (int i = first; i < end; ++i) {
+                            for (const CDataChannel* ch : m_channels) {
+                                numtext::AppendDouble16(*text, static_cast<double>(ch->GetData(i)));
+                                *text += '\t';
+                            }
+                            *text += '\n';
+                        }
+                        for (CDataChannel* ch : m_channels) {
+                            std::deque<float>& samples = ch->GetSamples();
+                            for (int i = first; i < end; ++i)
+                                samples[static_cast<std::size_t>(i)] = ch->GetCalibratedData(samples[static_cast<std::size_t>(i)]);
+                        }
+                    },
+                    [&writer, &out, &written, text] {
+                        writer.Add(
+                            [&out, &written, text] {
+                                if (written && !Put(out, *text))
+                                    written = false;
+                            },
+                            [] {});
+                    });
+                calibrated = end;
             }
-            buffer += '\n';
-            if (buffer.size() >= IMPORT_CHUNK) {
-                ok = Put(out, buffer);
-                buffer.clear();
-            }
+            jobs.Finish();
+            writer.Finish();
         }
-        ok = ok && Put(out, buffer) && out.Close();
-        calibrate();
-        if (!ok)
+        // The samples no run took.
+        for (CDataChannel* ch : m_channels) {
+            std::deque<float>& samples = ch->GetSamples();
+            for (std::size_t i = static_cast<std::size_t>(calibrated); i < samples.size(); ++i)
+                samples[i] = ch->GetCalibratedData(samples[i]);
+        }
+        if (!written || !out.Close())
             return kFileWriteError;
     }
     ReportGauge(progress, 100);

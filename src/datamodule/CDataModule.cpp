@@ -135,6 +135,7 @@ CTvxOnlineCalcData* CDataModule::OnlineRecord(int k)
 
 void CDataModule::Reset()
 {
+    CDisplayChannel::CReplacement replacing;
     WriteTraceLine(wxT("CDataModule::Reset start"));
     m_saved_cursor1 = -1;
     m_saved_cursor2 = -1;
@@ -199,8 +200,9 @@ void CDataModule::Reset()
     WriteTraceLine(wxT("CDataModule::Reset default states"));
     FillDefaultStates();
 
+    // The output sequences belong to the user like the states and events they go with: a file
+    // brings its own only when it has them (a plain save leaves them out), so they stay here.
     WriteTraceLine(wxT("CDataModule::Reset lists"));
-    m_sequences.clear();
     m_sweep_groups.clear();
     m_changed_parts.reset();
     m_mark_times.clear();
@@ -403,6 +405,7 @@ int CDataModule::UpdateTotalRecordingTime()
 
 void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
 {
+    CDisplayChannel::CReplacement replacing;
     CAcquisitionSettings& s = m_acquisition_settings;
 
     // Which channels are on: the per-kind used sets; with none at all, the first four analog

@@ -480,6 +480,11 @@ public:
     void SetDisplayTimesVector(std::vector<double> times) { m_display_times = std::move(times); }
     int ResetDisplayedMarksLocation();
 
+    // Most sample values one display fill puts into the display channels together (256 MB of
+    // floats), and most points one channel shows of a chart window, whatever the preference.
+    static constexpr double MOST_DISPLAY_VALUES = 1 << 26;
+    static constexpr double MOST_CHART_POINTS = CDisplaySettings::MAX_DISPLAY_POINTS_LIMIT;
+
     // ---- Scope: one sweep (block) at a time, or a window of the selected sweep with others
     // overlaid and, on request, averaged.
     // Shows the whole sweep `sweep` (clamped to the blocks). 0; 14 without display channels; 37 for
@@ -552,10 +557,18 @@ private:
         double block_end = 0.0;
     };
     bool LocateBlock(double t, BlockTime& where);
+    // `asked` display points per sweep for a fill of `sweeps` sweeps, cut to `limit` and to what
+    // keeps the whole fill over every display channel within MOST_DISPLAY_VALUES values. A cut is
+    // logged for the user once, until a fill is whole again.
+    double LimitDisplayPoints(double asked, double limit, int sweeps);
     // Moves one Find cursor from `t` (in the block `from`); true when its feature was found.
     bool MoveFindCursor(int cursor, double& t, const BlockTime& from, double old_time2);
     // Clock time mode: the clock time `seconds` after the file start as the locale shows times.
     wxString ClockTimeText(double seconds) const;
+    // Seconds from the file start to the newest sample of the recording under way: its start
+    // clock time plus the samples read so far over the sampling speed (the samples, not the wall
+    // clock, give the time, as for the "Time" label).
+    double LiveRecordingSeconds();
     wxArrayString* XYValues(CDisplayChannel* x, CDisplayChannel* y, bool online);
 
 public:
@@ -679,7 +692,11 @@ public:
     int ReadAndSaveScopeData();
     int ReadAndSaveMultipleDeviceScopeData();
     wxArrayString FindDevices(int& count, bool send_event);
-    int CreateDummyDevice(std::vector<int> codes, wxString& file_name);
+    // Devices without hardware of `codes`; with `simulate` those of models it gives a unit for
+    // record from that simulated unit (CAcquisitionModule::CreateDummyDevice).
+    int CreateDummyDevice(std::vector<int> codes, wxString& file_name, SimulatedUnitMaker simulate = nullptr);
+    // Whether a unit of the maker is on the USB now (the devices in use stay as they are).
+    bool IsUnitConnected() const { return m_acquisition_module.IsUnitConnected(); }
     int SetCurrentDevices(const wxArrayString& keys);
     int SelectCurrentDevice(const wxString& key);
     int DeviceSetup();
@@ -727,6 +744,8 @@ private:
     std::mutex m_module_mutex;
     CUiServices* m_ui = &GetNullUiServices();
     bool m_initialized = false;
+    // A display fill was cut and the user was told; cleared by the next whole fill.
+    bool m_display_cut_told = false;
 
     // Event-started sequence slot (leaf lock).
     std::mutex m_event_slot_mutex;

@@ -154,6 +154,7 @@ int CDataModule::CropData()
         LogCursorsMisplaced();
         return 0;
     }
+    CDisplayChannel::CReplacement replacing;
     BusyScope busy(*m_ui);
 
     // The block the selection starts in; the blocks before it go.
@@ -217,6 +218,8 @@ int CDataModule::CropData()
         ReportStatus(m_progress, wxString::Format(_("Deleting Data After Second Cursor: Deleting Block# %d"), count));
     ReportStatus(m_progress, _("Loading Cropped Data"));
     OnDoneReadingFile();
+    // The blocks read back are the user's edit, not a file as stored.
+    m_changed_parts.set(0);
     return 0;
 }
 
@@ -266,18 +269,23 @@ int CDataModule::EditBlock()
     if (choice < 0 || static_cast<size_t>(choice) >= choices.size())
         return 0;
 
+    CDisplayChannel::CReplacement replacing;
     BusyScope busy(*m_ui);
     int code = 0;
+    bool edited = true;
     switch (choice) {
     case 0: {
         wxString name = block->GetBlockName();
-        if (m_ui->EnterText(_("Please enter the new title"), _("Edit Block Name Dialog"), name))
+        edited = m_ui->EnterText(_("Please enter the new title"), _("Edit Block Name Dialog"), name) &&
+                 name != block->GetBlockName();
+        if (edited)
             block->SetBlockName(name);
         break;
     }
     case 1:
-        if (m_ui->AskYesNoCancel(_("Are you sure you want to delete all data in Block?"), _("Delete Block")) ==
-            CUiServices::ANSWER_YES) {
+        edited = m_ui->AskYesNoCancel(_("Are you sure you want to delete all data in Block?"), _("Delete Block")) ==
+                 CUiServices::ANSWER_YES;
+        if (edited) {
             std::lock_guard<std::mutex> lock(m_module_mutex);
             m_block_list.erase(block);
         }
@@ -313,7 +321,11 @@ int CDataModule::EditBlock()
     }
     default: break;
     }
+    const std::bitset<32> changed = m_changed_parts;
     OnDoneReadingFile();
+    m_changed_parts = changed;
+    if (edited && code == 0)
+        m_changed_parts.set(0);
     return ReportEditFailure(code, _("Edit Block"));
 }
 
@@ -340,9 +352,12 @@ int CDataModule::DownSampleBlock()
     if (choice < 0 || static_cast<size_t>(choice) >= choices.size())
         return 0;
 
+    CDisplayChannel::CReplacement replacing;
     BusyScope busy(*m_ui);
     const int code = block->DownSample(DOWNSAMPLE_SPEEDS[choice], m_progress);
     // The block read itself back; the list's derived values (fastest speed, mark times) follow.
     UpdateBlockList();
+    if (code == 0)
+        m_changed_parts.set(0);
     return ReportEditFailure(code, _("DownSample Block"));
 }

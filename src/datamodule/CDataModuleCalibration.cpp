@@ -5,33 +5,9 @@
 
 #include "common/ErrorCodes.h"
 #include "common/Events.h"
-#include "common/FunctionCatalogue.h"
-#include "common/SharedConstants.h"
 #include "common/TraceLog.h"
-
-namespace {
-
-constexpr int FIRST_COMP_ID = 128;
-
-// A computed channel id after computed channel `removed` is gone: ids above it move down one,
-// the removed id becomes -1, all others stay.
-int ShiftCompId(int id, int removed)
-{
-    const int removedId = FIRST_COMP_ID + removed;
-    if (id == removedId)
-        return -1;
-    return id > removedId && id < 256 ? id - 1 : id;
-}
-
-// Bits from `from` + 1 up to 255 move down one place; bit 255 is cleared.
-void ShiftBitsDown(std::bitset<256>& bits, int from)
-{
-    for (int i = from; i < 255; ++i)
-        bits[static_cast<size_t>(i)] = bits[static_cast<size_t>(i) + 1];
-    bits.reset(255);
-}
-
-} // namespace
+#include "datamodule/ChannelRenumbering.h"
+#include "model/SettingsText.h"
 
 int CDataModule::InvertChannel(int kind, int id)
 {
@@ -51,9 +27,9 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
                                         long cursor2, bool all, bool next)
 {
     WriteTraceLine(wxString::Format(wxT("CDataModule::SetCalibrationFunction kind %d index %d cursors %ld %ld "
-                                        "all %d next %d slope %g offset %g"),
-                                    kind, index, cursor1, cursor2, all ? 1 : 0, next ? 1 : 0, units.m_cal_slope,
-                                    units.m_cal_offset));
+                                        "all %d next %d slope "),
+                                    kind, index, cursor1, cursor2, all ? 1 : 0, next ? 1 : 0) +
+                   settingstext::G(units.m_cal_slope) + wxT(" offset ") + settingstext::G(units.m_cal_offset));
     if (index < 0)
         return kChannelInfo;
     if (m_record.load() & RECORD_RUNNING) {
@@ -92,35 +68,8 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
 int CDataModule::DeleteCompChannel(int k)
 {
     WriteTraceLine(wxString::Format(wxT("CDataModule::DeleteCompChannel %d"), k));
-    CAcquisitionSettings& s = m_acquisition_settings;
-    if (k < 0 || static_cast<size_t>(k) >= s.m_comp_units.size())
+    if (!RemoveCompChannel(m_acquisition_settings, m_online_calc_list, m_events, k))
         return kInvalidChannel;
-    s.m_comp_units.erase(s.m_comp_units.begin() + k);
-    if (static_cast<size_t>(k) < s.m_comp_settings.size())
-        s.m_comp_settings.erase(s.m_comp_settings.begin() + k);
-
-    // The displayed set is indexed by channel id like every other reference to a computed
-    // channel: ids above the removed one move down one place.
-    ShiftBitsDown(s.m_ch_displayed, FIRST_COMP_ID + k);
-
-    // Records that read a computed channel name it by id: a later channel's id moves down with
-    // it, and a reference to the removed channel is dropped so that it evaluates empty.
-    for (CCompChannelSettings& record : s.m_comp_settings) {
-        for (int& source : record.m_raw_ch)
-            source = ShiftCompId(source, k);
-        if (record.m_fn_type == COMP_FN_CHANNEL_MATH) {
-            for (size_t e = 0; e < 4 && e < record.m_extra_param.size(); ++e) {
-                const double id = record.m_extra_param[e];
-                if (id >= FIRST_COMP_ID && id < 256.0)
-                    record.m_extra_param[e] = ShiftCompId(static_cast<int>(id), k);
-            }
-        }
-    }
-    for (CTvxOnlineCalcData* calc : m_online_calc_list)
-        if (calc)
-            for (int& id : calc->m_channel_ids)
-                id = ShiftCompId(id, k);
-
     OnAcquisitionSettingsChanged(true);
     WriteTraceLine(wxT("CDataModule::DeleteCompChannel done"));
     return 0;

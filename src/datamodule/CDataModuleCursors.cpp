@@ -3,6 +3,7 @@
 #include "datamodule/CDataModule.h"
 #include "datamodule/OfflineTime.h"
 
+#include "common/NumberText.h"
 #include "common/TraceLog.h"
 
 #include <algorithm>
@@ -30,21 +31,25 @@ double ClockSeconds(const wxDateTime& later, const wxDateTime& earlier)
 
 wxString CDataModule::MyFormatTime(double s)
 {
+    // The time goes into the journal and the AutoFind results: its numbers are written in the C
+    // locale.
+    const auto fixed = [](double v, int decimals) { return wxString::FromUTF8(numtext::FormatFixed(v, decimals)); };
+    if (!std::isfinite(s))
+        return wxT(" - ");
     if (s < 1.0)
-        return wxString::Format(wxT(" %.2f %s"), s * 1000.0, _("msec"));
+        return wxT(" ") + fixed(s * 1000.0, 2) + wxT(" ") + _("msec");
     if (s <= 60.0)
-        return wxString::Format(wxT(" %.3f %s"), s, _("sec"));
+        return wxT(" ") + fixed(s, 3) + wxT(" ") + _("sec");
     if (s <= 3600.0) {
         const int m = static_cast<int>(std::floor(s / 60.0));
-        return wxString::Format(wxT(" %d:%.3f "), m, static_cast<double>(static_cast<float>(s - 60.0 * m)));
+        return wxString::Format(wxT(" %d:"), m) + fixed(static_cast<float>(s - 60.0 * m), 3) + wxT(" ");
     }
-    const int h = static_cast<int>(std::floor(s / 3600.0));
-    const double rest = s - 3600.0 * h;
+    const double hours = std::floor(s / 3600.0);
+    const long long h = hours < 9.0e15 ? static_cast<long long>(hours) : 0;
+    const double rest = s - 3600.0 * static_cast<double>(h);
     const int m = static_cast<int>(std::floor(rest / 60.0));
     const double sec = static_cast<float>(rest - 60.0 * m);
-    if (m <= 9)
-        return wxString::Format(wxT(" %d:0%d:%.3f "), h, m, sec);
-    return wxString::Format(wxT(" %d:%d:%.3f "), h, m, sec);
+    return wxString::Format(m <= 9 ? wxT(" %lld:0%d:") : wxT(" %lld:%d:"), h, m) + fixed(sec, 3) + wxT(" ");
 }
 
 wxString CDataModule::ClockTimeText(double seconds) const
@@ -294,11 +299,24 @@ wxString CDataModule::GetTimeLabel(wxString& label, wxString& value, bool live)
     return label + wxT(" =") + value;
 }
 
+double CDataModule::LiveRecordingSeconds()
+{
+    const double rate = m_acquisition_settings.m_speed;
+    const double recorded = rate > 0.0 ? m_acquisition_settings.m_num_ch_points / rate : 0.0;
+    wxDateTime start;
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        if (m_online_block)
+            start = m_online_block->GetBlockStartTime();
+    }
+    return (start.IsValid() ? ClockSeconds(start, m_file_start_time) : 0.0) + recorded;
+}
+
 void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
 {
     labels.clear();
     const double speed = m_current_max_speed;
-    const double now = ClockSeconds(wxDateTime::UNow(), m_file_start_time);
+    const double now = online ? LiveRecordingSeconds() : 0.0;
     for (int i = 0; i <= 4; ++i) {
         double seconds = 0.0;
         if (online)

@@ -4,7 +4,9 @@
 #include "datamodule/CDataModule.h"
 #include "datamodule/OfflineTime.h"
 
+#include "common/NumberText.h"
 #include "common/TraceLog.h"
+#include "model/SettingsText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +134,9 @@ int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
     const double max_points = m_display_settings.m_max_display_points > 0 ? m_display_settings.m_max_display_points
                                                                          : 100000.0;
     m_display_points = std::clamp(dspl_time * m_current_max_speed, 10.0, std::max(10.0, max_points));
+    // The preference may ask for more points than a window can hold (slow blocks shown at a fast
+    // block's speed make many points of few samples).
+    m_display_points = LimitDisplayPoints(m_display_points, MOST_CHART_POINTS, 1);
     dspl_time = m_display_points / m_current_max_speed;
     for (CDisplayChannel& ch : m_display_channels)
         ch.ReserveDataSize(static_cast<int>(m_display_points), 1);
@@ -156,6 +161,24 @@ int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
     return 0;
 }
 
+double CDataModule::LimitDisplayPoints(double asked, double limit, int sweeps)
+{
+    const double channels = static_cast<double>(std::max<std::size_t>(m_display_channels.size(), 1));
+    const double budget = MOST_DISPLAY_VALUES / (channels * static_cast<double>(std::max(sweeps, 1)));
+    const double most = std::max(10.0, std::floor(std::min(limit, budget)));
+    if (!(asked > most)) {
+        m_display_cut_told = false;
+        return asked;
+    }
+    WriteTraceLine(wxT("Display fill of ") + wxString::FromUTF8(numtext::FormatFixed(asked, 0)) + wxT(" points cut to ") +
+                   wxString::FromUTF8(numtext::FormatFixed(most, 0)));
+    if (!m_display_cut_told) {
+        m_display_cut_told = true;
+        wxLogMessage(_("The display shows at most %.0f points per channel: the display time was shortened."), most);
+    }
+    return most;
+}
+
 int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, float& speed)
 {
     if ((m_record.load() & RECORD_RUNNING) && !m_display_paused) {
@@ -176,13 +199,17 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
         const double offset = m_display_channels.front().GetTimeOffsetPoints();
         if (m_current_max_speed > 0.0f)
             display_start_time -= offset / m_current_max_speed;
-        WriteTraceLine(wxString::Format(wxT("SetDisplayTime: start %g, display time %g"), display_start_time, dspl_time));
+        WriteTraceLine(wxT("SetDisplayTime: start ") + settingstext::G(display_start_time) + wxT(", display time ") +
+                       settingstext::G(dspl_time));
+        const double requested = dspl_time;
         GetDataToDisplay(display_start_time, dspl_time);
         speed = m_current_max_speed;
-        if (m_display_span != dspl_time)
+        // Only a span asked for anew changes the document: one that the recorded data merely
+        // clip (a file opened with a longer display time than it holds) does not.
+        if (m_display_span != requested && m_display_span != dspl_time)
             m_changed_parts.set(0);
-        WriteTraceLine(wxString::Format(wxT("SetDisplayTime: settled start %g, display time %g, speed %g"),
-                                        display_start_time, dspl_time, static_cast<double>(speed)));
+        WriteTraceLine(wxT("SetDisplayTime: settled start ") + settingstext::G(display_start_time) +
+                       wxT(", display time ") + settingstext::G(dspl_time) + wxT(", speed ") + settingstext::G(speed));
     }
     m_display_span = dspl_time;
     return 0;
@@ -199,7 +226,8 @@ void CDataModule::OnDisplayZoom(double& start, double& dspl_time, bool online)
         const long d = c2 - c1;
         CDisplayChannel::SetBothCursorsPointIndex(d / 3, 2 * d / 3, online);
     }
-    WriteTraceLine(wxString::Format(wxT("OnDisplayZoom: start %g, display time %g"), start, dspl_time));
+    WriteTraceLine(wxT("OnDisplayZoom: start ") + settingstext::G(start) + wxT(", display time ") +
+                   settingstext::G(dspl_time));
     float speed = m_current_max_speed;
     SetDisplayTime(start, dspl_time, speed);
 }

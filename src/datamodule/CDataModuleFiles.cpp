@@ -21,13 +21,15 @@
 
 namespace {
 
+// The bullet symbol is given by its character code, the form the rich-text reader takes (a "*"
+// there reads as code 0, a bullet text the writer ends the file at).
 const char EMPTY_JOURNAL[] =
     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> \n"
     "<richtext version=\"1.0.0.0\" >\n"
     "<paragraphlayout textcolor=\"#000000\" bgcolor=\"#FFFFFF\" fontsize=\"12\" fontfamily=\"72\" "
     "fontstyle=\"90\" fontweight=\"90\" fontunderlined=\"0\" fontface=\"Times New Roman\" alignment=\"1\" "
     "leftindent=\"0\" leftsubindent=\"0\" rightindent=\"0\" parspacingafter=\"0\" parspacingbefore=\"0\" "
-    "linespacing=\"0\" bulletstyle=\"0\" bulletnumber=\"0\" bulletsymbol=\"*\">\n"
+    "linespacing=\"0\" bulletstyle=\"0\" bulletnumber=\"0\" bulletsymbol=\"42\">\n"
     "</paragraphlayout>\n"
     "</richtext>\n";
 

@@ -8,6 +8,7 @@
 #include "common/ResultLabels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <wx/intl.h>
@@ -151,7 +152,8 @@ wxString CDataModule::OnlineDataString(CTvxOnlineCalcData& record, const CTvxRes
         text += wxT("\n");
     }
     for (int i : record.m_selected_outputs) {
-        if (!usable(i))
+        // A result that is not finite (a flat beat, a zero divisor) has no value.
+        if (!usable(i) || !std::isfinite(row.m_values[i]))
             text += wxT("-");
         else
             text += wxString::FromUTF8(pv_format ? numtext::FormatG(row.m_values[i])
@@ -187,8 +189,10 @@ wxString CDataModule::PVLoopDataString(const CTvxResultRow& row)
             file_text += (usable(i) ? Online_PVLOOP_Short_Labels[i] : wxString(wxT("-"))) + s;
         file_text += wxT("\n");
     }
-    for (int i : record.m_selected_outputs)
-        file_text += (usable(i) ? wxString::FromUTF8(numtext::FormatG(row.m_values[i])) : wxString(wxT("-"))) + s;
+    for (int i : record.m_selected_outputs) {
+        const bool value = usable(i) && std::isfinite(row.m_values[i]);
+        file_text += (value ? wxString::FromUTF8(numtext::FormatG(row.m_values[i])) : wxString(wxT("-"))) + s;
+    }
     file_text += wxT("\n");
     if (AppendToFile(record.m_export_path, file_text)) {
         if (header)

@@ -6,6 +6,7 @@
 
 #include "common/ErrorCodes.h"
 #include "common/TraceLog.h"
+#include "model/SettingsText.h"
 
 #include <wx/intl.h>
 
@@ -87,7 +88,7 @@ int CDataModule::OnAddPresetMark(int index)
 
 int CDataModule::SetMarkPosition(int number, int ch, double y)
 {
-    WriteTraceLine(wxString::Format(wxT("CDataModule::SetMarkPosition %d %d %g"), number, ch, y));
+    WriteTraceLine(wxString::Format(wxT("CDataModule::SetMarkPosition %d %d "), number, ch) + settingstext::G(y));
     std::lock_guard<std::mutex> lock(m_module_mutex);
     auto mark = FindMarkByNumber(number);
     if (mark == m_mark_container.end())
@@ -128,6 +129,8 @@ int CDataModule::SetMarkText(int number, wxString& text)
 
 int CDataModule::DeleteMark(int number)
 {
+    // A number that names no mark a block owns, or a recording in progress, changes nothing: the
+    // mark time table keeps the edits not yet put into the blocks.
     auto mark = FindMarkByNumber(number);
     if (mark != m_mark_container.end() && mark->GetBlockIndex() >= 0 && !(m_record.load() & RECORD_RUNNING)) {
         const int blockIndex = mark->GetBlockIndex();
@@ -136,7 +139,6 @@ int CDataModule::DeleteMark(int number)
             if (block.DeleteMark(blockIndex, markIndex) == 0)
                 return 0; // the caller rebuilds the mark time table
     }
-    UpdateTotalRecordingTime();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "datamodule/OfflineTime.h"
 
 #include "common/TraceLog.h"
+#include "model/SettingsText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,8 @@ int CDataModule::GetSweepDataToDisplay(int& sweep, double& start, double& dspl_t
     m_current_max_speed = speed;
     if (!(speed > 0.0f))
         return 37;
-    m_display_points = std::max(10.0, dspl_time * speed);
+    // A sweep longer than the display holds shows its beginning.
+    m_display_points = LimitDisplayPoints(std::max(10.0, dspl_time * speed), m_display_length, 1);
     dspl_time = m_display_points / speed;
 
     // In elapsed mode the axis counts from midnight of the file's start date (not of the day the
@@ -111,10 +113,10 @@ double CDataModule::UpdateScopeDisplayGraph(bool average, int& sweep_index, doub
                                             double& start_time_in_blk, double& display_start_time, double& dspl_time,
                                             float& speed, const std::vector<int>& selection)
 {
-    WriteTraceLine(wxString::Format(wxT("UpdateScopeDisplayGraph: sweep %d, block start %g, start in block %g, "
-                                        "display start %g, display time %g, speed %g"),
-                                    sweep_index, blk_start_time, start_time_in_blk, display_start_time, dspl_time,
-                                    static_cast<double>(speed)));
+    WriteTraceLine(wxString::Format(wxT("UpdateScopeDisplayGraph: sweep %d, block start "), sweep_index) +
+                   settingstext::G(blk_start_time) + wxT(", start in block ") + settingstext::G(start_time_in_blk) +
+                   wxT(", display start ") + settingstext::G(display_start_time) + wxT(", display time ") +
+                   settingstext::G(dspl_time) + wxT(", speed ") + settingstext::G(speed));
     const double longest = m_max_time_span;
     if (m_total_time <= 0.0) {
         if (m_current_max_speed > 0.0f) {
@@ -154,7 +156,9 @@ double CDataModule::UpdateScopeDisplayGraph(bool average, int& sweep_index, doub
     m_current_max_speed = common;
     if (!(common > 0.0f))
         return longest;
-    m_display_points = std::max(10.0, dspl_time * common);
+    // Slow sweeps shown at the fastest sweep's speed, and many overlaid sweeps, are cut to what
+    // the display holds.
+    m_display_points = LimitDisplayPoints(std::max(10.0, dspl_time * common), m_display_length, sweeps);
     dspl_time = m_display_points / common;
 
     if (m_time_mode != 0) {

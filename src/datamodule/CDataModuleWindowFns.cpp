@@ -41,7 +41,7 @@ void AddReplaceFn(std::vector<FN_STRUCT>& list, const CFnCatalogue& catalogue, i
 
 wxString Number(double v)
 {
-    return wxString::Format(CDisplayChannel::m_value_format_str, v);
+    return CDisplayChannel::FormatValue(v);
 }
 
 const wxString NO_VALUE = wxT("-");

@@ -3,6 +3,7 @@
 #include "common/BusyIndicator.h"
 #include "common/CLocaleTextStream.h"
 #include "common/FileNames.h"
+#include "common/ParallelZipStream.h"
 #include "common/SafeSave.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/EndFileLimitStream.h"
@@ -152,7 +153,7 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
     const std::bitset<32> flags = data.m_changed_parts;
     const bool selection = kind == ArchiveKind::Selection;
     const bool ok = SafeSaveFile(path, [&](wxOutputStream& out) {
-        wxZipOutputStream zip(out, -1, wxConvLocal);
+        CParallelZipOutputStream zip(out, -1, wxConvLocal);
         unsigned int sum = 0;
         EntryWriter entries(zip, sum);
         if (!entries.Put(wxString::FromUTF8(INFO_FILE)) || data.SaveFilePieces(zip, sum, PIECE_INFO, false) != 0)
@@ -231,6 +232,7 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
                  bool* checksum_mismatch)
 {
     CBusyScope busy;
+    CDisplayChannel::CReplacement replacing;
     if (checksum_mismatch)
         *checksum_mismatch = false;
     wxFFileInputStream file(path, wxT("rb"));

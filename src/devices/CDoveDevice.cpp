@@ -67,7 +67,7 @@ int CDoveDevice::CommonInitialization(int model_code)
 
 int CDoveDevice::InitializeDevice()
 {
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (m_model_code != MODEL_DOVE)
         return NotOurs();
     CommonInitialization(m_model_code);

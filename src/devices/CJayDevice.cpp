@@ -71,7 +71,7 @@ int CJayDevice::CommonInitialization(int model_code)
 
 int CJayDevice::InitializeDevice()
 {
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (m_model_code != MODEL_JAY)
     {
         CommonInitialization(m_model_code);

@@ -60,7 +60,7 @@ int CPloverDevice::CommonInitialization(int model_code)
 
 int CPloverDevice::InitializeDevice()
 {
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (!IsPloverModel(m_model_code))
         return NotOurs();
     FindOffset();

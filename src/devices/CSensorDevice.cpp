@@ -46,19 +46,23 @@ int CSensorDevice::StopWith(bool clear_outputs)
 {
     m_usb.StopRecording();
     SleepMs(100);
+    // A failed output request does not keep the unit sampling: the stop request goes out all the
+    // same, and the first failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened())
     {
         if (clear_outputs)
         {
-            if (SetDOutput(0) > 0)
-                return kCommandFailed;
+            result = FirstError(result, SetDOutput(0) > 0 ? kCommandFailed : 0);
             SleepMs(100);
         }
-        if (!RequestIn(sensor::REQUEST_STOP, sensor::STOP_VALUE, sensor::STOP_INDEX, 0))
-            return kCommandFailed;
+        result = FirstError(result, RequestIn(sensor::REQUEST_STOP, sensor::STOP_VALUE,
+                                              sensor::STOP_INDEX, 0)
+                                        ? 0
+                                        : kCommandFailed);
     }
     FreeRawBuffer();
-    return 0;
+    return result;
 }
 
 int CSensorDevice::StopADConly()

@@ -10,13 +10,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <new>
 #include <string>
 
 namespace {
 
 constexpr int kStopped = 46;
-constexpr long kPacingStepMs = 10;
+// The pacing period: rows of a period become available at its start.
+constexpr CClock::Duration kPacingPeriod = std::chrono::milliseconds(10);
+// The speeds a recording of a playback file may take: the file is resampled to any of them.
+constexpr float kSlowestSpeed = 1.0f;
+constexpr float kFastestSpeed = 100000.0f;
 
 // The user interface of the data module the program runs (the null one without).
 CUiServices& Ui()
@@ -124,12 +129,12 @@ int CTvxFileDevice::CommonInitialization(int model_code)
 
     m_file_samples.clear();
     m_file_channels = 4;
-    m_max_speed = m_min_speed = 100.0f;
+    m_file_speed = 100.0;
+    m_min_speed = kSlowestSpeed;
+    m_max_speed = kFastestSpeed;
     m_device_name = wxT("TVXFile");
     m_serial_number = m_file_name;
     DescribeInputs(4);
-    m_rows_per_tick = 1;
-    m_tick_ms = 10;
     return 0;
 }
 
@@ -151,9 +156,7 @@ int CTvxFileDevice::LoadPlaybackText(const std::string& text, const wxString& na
     if (result == 0) {
         m_file_channels = piece.m_channels;
         m_file_samples = std::move(piece.m_samples);
-        m_rows_per_tick = piece.m_rows_per_tick;
-        m_tick_ms = piece.m_tick_ms;
-        m_max_speed = m_min_speed = static_cast<float>(piece.m_speed);
+        m_file_speed = static_cast<double>(piece.m_speed);
     }
     DescribeInputs(m_file_channels);
     return result;
@@ -191,8 +194,8 @@ int CTvxFileDevice::StartAcquisition(bool /*start_stimulators*/)
 {
     EndPacing();
     m_available = 0;
-    m_file_index = 0;
     m_delivered = 0;
+    m_start_time = GetClock().Now();
     m_running = true;
     CFileThread* thread = new (std::nothrow) CFileThread(this);
     if (!thread || thread->Create() != wxTHREAD_NO_ERROR) {
@@ -210,16 +213,27 @@ int CTvxFileDevice::StartAcquisition(bool /*start_stimulators*/)
     return 0;
 }
 
+double CTvxFileDevice::GetRecordingSpeed() const
+{
+    return m_speed > 0.0f ? static_cast<double>(m_speed) : m_file_speed;
+}
+
 void CTvxFileDevice::OnRecordTimer()
 {
-    m_available += m_rows_per_tick;
+    // The rows of the pacing period the clock is in are due at its start: the recording speed
+    // times the time from the start to the period's end. Counting from the start on the clock
+    // keeps the rows in step with it however late a wake-up comes.
     CClock& clock = GetClock();
-    const CClock::Duration end = clock.Now() + std::chrono::milliseconds(m_tick_ms);
+    const CClock::Duration since = clock.Now() - m_start_time;
+    const CClock::Duration period_end = (since / kPacingPeriod + 1) * kPacingPeriod;
+    const double nanoseconds = static_cast<double>(period_end.count());
+    m_available = static_cast<long long>(std::floor(nanoseconds * GetRecordingSpeed() / 1e9));
+    const CClock::Duration end = m_start_time + period_end;
     while (m_running.load()) {
         const CClock::Duration now = clock.Now();
         if (now >= end)
             break;
-        clock.SleepUntil(std::min(end, now + std::chrono::milliseconds(kPacingStepMs)));
+        clock.SleepUntil(std::min(end, now + kPacingPeriod));
     }
 }
 
@@ -243,28 +257,44 @@ int CTvxFileDevice::ReadData(float* values, int capacity, int& rows, long& /*eve
     if (fresh <= 0)
         return m_running.load() ? kWaitingForData : kStopped;
 
-    const std::size_t total = m_file_samples.size();
     const std::size_t file_channels = static_cast<std::size_t>(m_file_channels);
+    const long long file_rows = static_cast<long long>(m_file_samples.size() / file_channels);
     const std::size_t used = std::min(static_cast<std::size_t>(m_num_used_analog), m_used_analog_inputs.size());
+    if (file_rows == 0 || used == 0)
+        return 0;
+    const std::size_t clocked = std::min(used, file_channels);
+    const auto sample = [&](long long row, std::size_t column) {
+        return m_file_samples[static_cast<std::size_t>(row % file_rows) * file_channels + column];
+    };
+
+    // Output row j covers the file's time [j / S, (j + 1) / S) at the recording speed S, that is
+    // the file rows from j·F / S on at the file speed F (the file loops without a gap). Faster
+    // files are averaged over the rows the interval holds; slower ones are interpolated between
+    // the two rows around its start.
+    const double file_speed = m_file_speed;
+    const double speed = GetRecordingSpeed();
     const long long steps = std::min(fresh, row_capacity);
     float* out = values;
-    if (total == 0 || used == 0)
-        return 0;
     for (long long step = 0; step < steps; ++step) {
-        if (m_file_index >= total) {
-            // The file starts over; this step gives no row.
-            m_file_index = 0;
-            continue;
-        }
-        for (int o = 0; o < std::max(1, m_oversampling); ++o) {
-            if (m_file_index >= total)
-                m_file_index = 0;
-            for (std::size_t l = 0; l < used && l < file_channels; ++l)
-                m_used_analog_inputs[l]->ClockDataIn(m_file_samples[m_file_index + l]);
-            m_file_index += file_channels;
+        const double j = static_cast<double>(m_delivered);
+        if (file_speed >= speed) {
+            const auto first = static_cast<long long>(std::ceil(j * file_speed / speed));
+            const auto last = static_cast<long long>(std::ceil((j + 1.0) * file_speed / speed));
+            for (long long r = first; r < std::max(last, first + 1); ++r)
+                for (std::size_t l = 0; l < clocked; ++l)
+                    m_used_analog_inputs[l]->ClockDataIn(sample(r, l));
+        } else {
+            const double position = j * file_speed / speed;
+            const double whole = std::floor(position);
+            const auto row = static_cast<long long>(whole);
+            const float fraction = static_cast<float>(position - whole);
+            for (std::size_t l = 0; l < clocked; ++l) {
+                const float value = sample(row, l) + fraction * (sample(row + 1, l) - sample(row, l));
+                m_used_analog_inputs[l]->ClockDataIn(value);
+            }
         }
         for (std::size_t l = 0; l < used; ++l)
-            *out++ = l < file_channels ? m_used_analog_inputs[l]->GetCurrentValue() : 0.0f;
+            *out++ = l < clocked ? m_used_analog_inputs[l]->GetCurrentValue() : 0.0f;
         ++m_delivered;
         ++rows;
     }

@@ -1,7 +1,9 @@
 // The playback-file pseudo device (model code 24): stands in for an acquisition unit and plays the
-// samples of a playback archive's "playback.txt" entry at the file's own speed, looping over the
-// file without end. The pacing thread `CFileThread` makes rows available period by period;
-// `ReadData` hands out what the pacing allows and never waits.
+// samples of a playback archive's "playback.txt" entry, looping over the file without end. One
+// second of the file is one second of the recording at any recording speed: the file is resampled
+// by the ratio of its speed to the recording's (averaged down, interpolated up), and the pacing
+// thread `CFileThread` makes the recording speed's rows available period by period on the
+// process clock. `ReadData` hands out what the pacing allows and never waits.
 //
 // Threads: construction, the file choice, `LoadFilePiece` and `Stop` run on the GUI thread,
 // `ReadData` on the recording thread and the pacing on its own joinable thread. The counters
@@ -10,6 +12,7 @@
 #pragma once
 
 #include "acquisition/CDevice.h"
+#include "common/Clock.h"
 
 #include <wx/thread.h>
 
@@ -62,19 +65,22 @@ public:
     int StartAcquisition(bool start_stimulators) override;
     int InitializeDevice() override;
 
-    // Describes the device (four one-volt inputs at 100 rows per second) and asks the user for
-    // the playback file. 0.
+    // Describes the device (four one-volt inputs, a file of 100 rows per second) and asks the user
+    // for the playback file. 0.
     int CommonInitialization(int model_code);
     // Parses a playback piece's text as LoadFilePiece does (no message box). 0 or 7.
     int LoadPlaybackText(const std::string& text, const wxString& name);
-    // One pacing step: the period's rows become available, then the period is waited out (in
-    // steps of at most 10 ms, ending early when playback stops).
+    // One pacing step: the rows due by the end of the clock's current 10 ms period become
+    // available, then the period is waited out (ending early when playback stops).
     void OnRecordTimer();
     int SetInputMode() { return 0; }
 
     bool IsRunning() const { return m_running.load(); }
-    int GetTickMs() const { return m_tick_ms; }
-    int GetRowsPerTick() const { return m_rows_per_tick; }
+    // The file's own speed and the speed rows are delivered at (the recording's, once set up).
+    double GetFileSpeed() const { return m_file_speed; }
+    double GetRecordingSpeed() const;
+    // Rows the pacing has made available since the start.
+    long long GetAvailableRows() const { return m_available.load(); }
     int GetFileChannels() const { return m_file_channels; }
     const std::vector<float>& GetFileSamples() const { return m_file_samples; }
     bool HasPacingThread() const { return m_thread != nullptr; }
@@ -85,13 +91,12 @@ private:
     void EndPacing();
 
     std::atomic<bool> m_running{false};
-    int m_tick_ms = 10;
-    int m_rows_per_tick = 1;
+    double m_file_speed = 100.0;
     int m_file_channels = 4;
     std::vector<float> m_file_samples;
     std::atomic<long long> m_available{0};
-    std::size_t m_file_index = 0;
     long long m_delivered = 0;
+    CClock::Duration m_start_time{0};
     CFileThread* m_thread = nullptr;
     wxString m_file_name;
 };

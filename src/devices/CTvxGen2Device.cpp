@@ -184,7 +184,7 @@ bool CTvxGen2Device::Request(std::uint8_t request, std::uint16_t value, std::uin
 int CTvxGen2Device::InitializeDevice()
 {
     m_usb.CloseUsbDev();
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (!gen2::IsFamilyCode(m_family, m_model_code)) {
         m_model_code = -1;
         SetDeviceName(_("None"));
@@ -504,9 +504,11 @@ int CTvxGen2Device::Stop()
     m_usb.StopRecording();
     GetClock().SleepMs(100);
     const StopWords stop = StopWordsOf(m_family);
+    // A failed stop request does not skip the rest: the connection is closed, the caches are
+    // cleared and the buffer freed all the same, and the failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened()) {
-        if (!Request(gen2::REQ_STOP, stop.value, stop.index))
-            return kCommandFailed;
+        result = Request(gen2::REQ_STOP, stop.value, stop.index) ? 0 : kCommandFailed;
         if (IsCraneLike()) {
             GetClock().SleepMs(10);
             std::uint8_t scratch[gen2::INFO_LENGTH] = {};
@@ -522,7 +524,7 @@ int CTvxGen2Device::Stop()
     m_raw_buffer.reset();
     m_raw_buffer_size = 0;
     m_stim_loaded = false;
-    return 0;
+    return result;
 }
 
 int CTvxGen2Device::StopADConly()

@@ -110,7 +110,7 @@ int CTvxHeronDevice::CommonInitialization(int model_code)
 int CTvxHeronDevice::InitializeDevice()
 {
     m_firmware = 0;
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (m_model_code != MODEL_HERON && m_model_code != MODEL_ROBIN)
     {
         m_model_code = -1;
@@ -171,6 +171,10 @@ int CTvxHeronDevice::StartAcquisition(bool start_stimulator)
     if (ConfigureChannels(start_stimulator ? 1u : 0u) != 0)
         return kCommandFailed;
 
+    // The byte rate handed to the reader is twice what the unit streams (each scan brings
+    // m_num_channels words of m_bytes_per_sample bytes); the reader uses it only to choose the
+    // size of its transfers, which therefore step up at half the stream rate. The first data
+    // discarded below is one frame of that doubled size.
     const int frame = 2 * m_num_channels * m_bytes_per_sample;
     result = m_usb.StartRecordingDataFromDevice(m_scans_per_second * frame);
     SleepMs(1);
@@ -261,14 +265,21 @@ int CTvxHeronDevice::Stop()
 {
     m_usb.StopRecording();
     SleepMs(100);
+    // Both requests go out whatever the unit answers; the first failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened())
     {
-        RequestIn(gen1::REQUEST_SCAN_SETUP, gen1::STOP_CLOCK_WORD, gen1::STOP_SCAN_WORD);
+        result = FirstError(result, RequestIn(gen1::REQUEST_SCAN_SETUP, gen1::STOP_CLOCK_WORD,
+                                              gen1::STOP_SCAN_WORD)
+                                        ? 0
+                                        : kCommandFailed);
         SleepMs(5);
-        RequestOut(gen1::REQUEST_DAC0_LEVEL, gen1::DAC_MID_SCALE, 0);
+        result = FirstError(result, RequestOut(gen1::REQUEST_DAC0_LEVEL, gen1::DAC_MID_SCALE, 0)
+                                        ? 0
+                                        : kCommandFailed);
     }
     FreeRawBuffer();
-    return 0;
+    return result;
 }
 
 int CTvxHeronDevice::StopADConly()
@@ -296,10 +307,13 @@ int CTvxHeronDevice::Restart(unsigned mask)
 {
     if (!m_usb.IsDeviceOpened())
         return kNoDevice;
+    // The stimulator is started once, here, when the mask asks for output 0; the channel
+    // set-up that follows does not start it again.
     SleepMs(10);
-    StartDacs(mask, true, true);
+    if (mask & 1u)
+        StartDacs(mask, true, true);
     SleepMs(10);
-    if (ConfigureChannels(mask) != 0)
+    if (ConfigureChannels(0) != 0)
         return kNoDevice;
     m_usb.ReStart();
     return 0;

@@ -3,6 +3,7 @@
 #include "acquisition/DeviceModelTable.h"
 #include "common/BusyIndicator.h"
 #include "common/Clock.h"
+#include "common/ErrorCodes.h"
 #include "common/Progress.h"
 #include "devices/Gen1Codecs.h"
 #include "model/COutputSequence.h"
@@ -107,7 +108,7 @@ bool CTvxOrioleDevice::Request(std::uint8_t request, std::uint16_t value, std::u
 int CTvxOrioleDevice::InitializeDevice()
 {
     m_usb.CloseUsbDev();
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     m_dac_block_cache.fill(0);
     if (!IsFamilyModel(m_model_code)) {
         SetDeviceName(_("None"));
@@ -294,17 +295,18 @@ int CTvxOrioleDevice::Stop()
 {
     m_usb.StopRecording();
     GetClock().SleepMs(100);
+    // A unit that fails one request still gets the others: sampling and the stimulators must
+    // both stop. The first failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened()) {
-        SetDOutput(0);
-        if (!Request(REQ_STOP_SAMPLING, 0, 0))
-            return 9;
-        if (!Request(REQ_STOP_DACS, 0, 0))
-            return 9;
+        result = FirstError(result, SetDOutput(0));
+        result = FirstError(result, Request(REQ_STOP_SAMPLING, 0, 0) ? 0 : kCommandFailed);
+        result = FirstError(result, Request(REQ_STOP_DACS, 0, 0) ? 0 : kCommandFailed);
         SyncStatus(false, false, false);
     }
     m_raw_buffer.reset();
     m_raw_buffer_size = 0;
-    return 0;
+    return result;
 }
 
 int CTvxOrioleDevice::StopADConly()

@@ -77,7 +77,7 @@ int CTvxWrenDevice::InitializeDevice()
     m_scan_word = 1;
     m_clock_divider = 1;
     m_firmware = 0;
-    m_model_code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+    m_model_code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
     if (!IsWrenModel())
     {
         m_model_code = -1;
@@ -168,16 +168,22 @@ int CTvxWrenDevice::Stop()
 {
     m_usb.StopRecording();
     SleepMs(100);
+    // Every request goes out whatever the unit answers; the first failure is reported.
+    int result = 0;
     if (m_usb.IsDeviceOpened())
     {
-        SendScanWords();
+        result = FirstError(result, SendScanWords() ? 0 : kCommandFailed);
         SleepMs(5);
-        RequestOut(gen1::REQUEST_DAC0_LEVEL, gen1::DAC_MID_SCALE, 0);
-        RequestOut(gen1::REQUEST_DAC1_LEVEL, gen1::DAC_MID_SCALE, 0);
-        SetDOutput(0);
+        result = FirstError(result, RequestOut(gen1::REQUEST_DAC0_LEVEL, gen1::DAC_MID_SCALE, 0)
+                                        ? 0
+                                        : kCommandFailed);
+        result = FirstError(result, RequestOut(gen1::REQUEST_DAC1_LEVEL, gen1::DAC_MID_SCALE, 0)
+                                        ? 0
+                                        : kCommandFailed);
+        result = FirstError(result, SetDOutput(0) == kCommandFailed ? kCommandFailed : 0);
     }
     FreeRawBuffer();
-    return 0;
+    return result;
 }
 
 int CTvxWrenDevice::StopADConly()

@@ -58,9 +58,9 @@ StartWords JayStartWords(std::uint64_t analog_mask, float speed, int oversamplin
     int prescaler = 1;
     if (w.rate <= 999)
         prescaler = w.rate <= 99 ? 100 : 10;
-    const unsigned start = static_cast<unsigned>(analog_mask & 0xFFFF) +
-                           (prescaler > 1 ? 256u * static_cast<unsigned>(prescaler) : 0u);
-    w.start = static_cast<std::uint16_t>(start);
+    const unsigned inputs = static_cast<unsigned>(analog_mask & 0xFF);
+    const unsigned high = prescaler > 1 ? static_cast<unsigned>(prescaler) << 8 : 0u;
+    w.start = static_cast<std::uint16_t>(inputs | high);
     w.timer = TimerWord(w.rate, prescaler);
     return w;
 }

@@ -46,8 +46,9 @@ std::uint16_t TimerWord(int rate, int prescaler);
 // (prescaler 10) when R ≤ 399. A scan of the digital-input word alone counts as one word.
 StartWords PloverStartWords(std::uint64_t analog_mask, bool digital_input, float speed,
                             int oversampling);
-// Jay: R = oversampling × speed (the scan rate); start word = low 16 bits of the analog mask plus
-// 256 × prescaler when R ≤ 999 (prescaler 100 when R ≤ 99, else 10).
+// Jay: R = oversampling × speed (the scan rate). The start word's low byte holds the bits of
+// inputs 0 to 7, its high byte the prescaler: 0 above 999, else 10, or 100 when R ≤ 99. The two
+// never overlap; inputs 8 and up are selected by the per-sensor selection request alone.
 StartWords JayStartWords(std::uint64_t analog_mask, float speed, int oversampling);
 
 // The 13 bytes of the text of an information answer: the low bytes of the 16-bit characters 0 to

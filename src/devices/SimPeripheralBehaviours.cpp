@@ -380,16 +380,8 @@ SimScanLayout SimSensorBehaviour::LayoutLocked() const
         if (mask & (std::uint64_t{1} << i))
             layout.inputs.push_back(i);
 
-    int prescaler = 1;
-    if (m_family == Family::Jay)
-    {
-        const int high = static_cast<int>((m_start_word - (mask & 0xFFFF)) & 0xFFFF) >> 8;
-        prescaler = high > 0 ? high : 1;
-    }
-    else if (m_start_word >> 8)
-    {
-        prescaler = m_start_word >> 8;
-    }
+    // The start word's high byte is the timer's prescaler (0: none).
+    const int prescaler = (m_start_word >> 8) != 0 ? (m_start_word >> 8) : 1;
     const double ticks = 65536.0 - m_timer_word;
     const double rate = sensor::TIMER_CLOCK_HZ / ticks / prescaler;
     if (m_family == Family::Jay)

@@ -12,17 +12,30 @@ namespace {
 
 constexpr int CODE_TOO_FEW_POINTS = 20;
 
+// Where a walk over the values starts: a deque is walked with its iterator, which steps from one
+// value to the next without the division an index costs.
+inline const float* WalkFrom(const float* values, long first)
+{
+    return values + first;
+}
+
+inline std::deque<float>::const_iterator WalkFrom(const std::deque<float>& values, long first)
+{
+    return values.begin() + first;
+}
+
 template <typename Values> long MaxIndexOf(long first, long end, const Values& values)
 {
     if (first < 0)
         first = 0;
     if (end <= first)
         return first;
+    auto it = WalkFrom(values, first);
     long best = first;
-    float bestValue = values[first];
+    float bestValue = *it;
     for (long i = first + 1; i < end; ++i)
-        if (values[i] > bestValue) {
-            bestValue = values[i];
+        if (*++it > bestValue) {
+            bestValue = *it;
             best = i;
         }
     return best;
@@ -34,11 +47,12 @@ template <typename Values> long MinIndexOf(long first, long end, const Values& v
         first = 0;
     if (end <= first)
         return first;
+    auto it = WalkFrom(values, first);
     long best = first;
-    float bestValue = values[first];
+    float bestValue = *it;
     for (long i = first + 1; i < end; ++i)
-        if (values[i] < bestValue) {
-            bestValue = values[i];
+        if (*++it < bestValue) {
+            bestValue = *it;
             best = i;
         }
     return best;

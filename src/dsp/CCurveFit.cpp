@@ -41,6 +41,62 @@ std::string Num(double value)
     return numtext::FormatFixed(value, 6);
 }
 
+// True when every ordinate lies above the offset (so that ln(y - c) exists for each).
+bool AllAbove(const std::vector<double>& y, int n, double c)
+{
+    for (int i = 0; i < n; ++i)
+        if (!(y[i] - c > 0.0))
+            return false;
+    return true;
+}
+
+// The offset c of y = a·exp(b·x) + c from the first n samples.
+//
+// For an exponential u = y - c over [x0, xn] the integrals of u and u² satisfy
+// ∫u² = (u0 + un) / 2 · ∫u, whatever a and b; with the integrals taken over the samples this is
+// linear in c. Sums of the samples stand for the integrals only when b·h is small (h the
+// spacing): at 1 kHz and τ = 40 ms they put Tau about 5 % too high. The trapezoid rule does far
+// better, and its remaining error is known once b is: it overstates the integral of a sampled
+// exponential by (z / 2)·coth(z / 2) and that of its square by z·coth(z), z = |b|·h, so their
+// ratio ρ = 2·cosh z / (1 + cosh z) corrects the relation, which then holds exactly for evenly
+// spaced samples. Each round takes b from the line through ln(y - c) and solves again; a round
+// whose offset would not lie below every sample is not taken.
+double EstimateOffset(const std::vector<double>& x, const std::vector<double>& y, int n)
+{
+    constexpr int kRounds = 8;
+    double ty = 0.0, tyy = 0.0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const double w = x[i + 1] - x[i];
+        ty += w * (y[i] + y[i + 1]) / 2.0;
+        tyy += w * (y[i] * y[i] + y[i + 1] * y[i + 1]) / 2.0;
+    }
+    const double length = x[n - 1] - x[0];
+    const double ends = y[0] + y[n - 1];
+    double c = (tyy - ends * ty / 2.0) / (ty - ends * length / 2.0);
+    const double spacing = length / (n - 1);
+    for (int round = 0; round < kRounds && std::isfinite(c) && AllAbove(y, n, c); ++round) {
+        LineSums s;
+        for (int i = 0; i < n; ++i)
+            s.Add(x[i], std::log(y[i] - c));
+        double b = 0.0, lna = 0.0, r = 0.0;
+        SolveLine(s, n, b, lna, r);
+        const double z = std::fabs(b * spacing);
+        if (!std::isfinite(z))
+            break;
+        const double rho = 2.0 / (1.0 + 1.0 / std::cosh(z));
+        // The relation is quadratic in c; its small square term is taken from the last round.
+        const double next = (tyy - rho * ends * ty / 2.0 + c * c * length * (1.0 - rho)) /
+                            (2.0 * ty - rho * ends * length / 2.0 - rho * ty);
+        if (!std::isfinite(next) || !AllAbove(y, n, next))
+            break;
+        const bool settled = std::fabs(next - c) <= 1e-12 * (std::fabs(c) + std::fabs(ends));
+        c = next;
+        if (settled)
+            break;
+    }
+    return c;
+}
+
 } // namespace
 
 int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y, double& r,
@@ -127,14 +183,7 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         break;
     }
     case 4: {
-        // Offset from the sums of the ordinates and the two end points.
-        double sy = 0.0, syy = 0.0;
-        for (int i = 0; i < n; ++i) {
-            sy += y[i];
-            syy += y[i] * y[i];
-        }
-        const double ends = y[0] + y[n - 1];
-        const double c = (syy - ends * sy / 2.0) / (sy - n * ends / 2.0);
+        const double c = EstimateOffset(x, y, n);
         LineSums s;
         for (int i = 0; i < n; ++i) {
             const double v = y[i] - c;

@@ -8,6 +8,9 @@
 //   type 4  y = a·exp(b·x) + c     offset estimated, then least squares on ln(y - c)
 //                                                         "a*exp(b*A)+c"       coefficients a, b, c
 //
+// The type-4 offset comes out exact (to rounding) for an evenly sampled exponential, however few
+// samples its time constant spans; the samples are taken in order of x.
+//
 // Every number of a formula text has six decimals and a decimal point, whatever the locale.
 // The class holds no state; each call allocates and frees its own buffers.
 #pragma once

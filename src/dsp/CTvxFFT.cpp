@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "dsp/LibraryFft.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ struct CTvxFFT::ChirpPlan
 
 // ---------------------------------------------------------------------------------------------
 
-CTvxFFT::CTvxFFT() = default;
+CTvxFFT::CTvxFFT(bool use_library) : m_use_library(use_library) {}
 CTvxFFT::~CTvxFFT() = default;
 
 int CTvxFFT::fac_des(long n)
@@ -719,6 +720,11 @@ bool CTvxFFT::fft(double* re, double* im, int n)
 {
     if (n < 2 || re == nullptr || im == nullptr)
         return false;
+    const libfft::Transform library(m_use_library ? n : 0);
+    if (library.Ready()) {
+        library.Run(re, im, 2.0 / n);
+        return true;
+    }
     if (!KernelAccepts(n))
         return chirp_fft(re, im, n);
     run_kernel(re, im, n, n, n, -1);
@@ -767,15 +773,16 @@ void CTvxFFT::GetBandPower(const std::deque<float>& input, std::deque<float>& ou
     const int k_hi = bin(param[1]);
 
     std::vector<double> window, re, im;
-    // Lengths the kernel refuses share one chirp plan over all windows; the others run the
-    // kernel directly and scale only the band's bins.
+    // The library's transform, or else the kernel, runs unscaled and only the band's bins are
+    // scaled; lengths that neither takes share one chirp plan over all windows.
+    const libfft::Transform library(m_use_library ? n : 0);
     std::optional<ChirpPlan> plan;
-    const bool kernel = KernelAccepts(n);
+    const bool kernel = !library.Ready() && KernelAccepts(n);
     try {
         window.resize(n + 10);
         re.resize(n + 10);
         im.resize(n + 10);
-        if (!kernel)
+        if (!library.Ready() && !kernel)
             plan.emplace(*this, n);
     } catch (const std::exception&) {
         std::fill(output.begin(), output.begin() + count, 0.0f);
@@ -784,7 +791,7 @@ void CTvxFFT::GetBandPower(const std::deque<float>& input, std::deque<float>& ou
     for (int k = 0; k < n; ++k)
         window[k] = 0.42 - 0.5 * std::cos(kTwoPi * k / n) + 0.08 * std::cos(2.0 * kTwoPi * k / n);
     const double scale = 2.0 / n;
-    const double bin_scale = kernel ? scale * scale : 1.0;
+    const double bin_scale = plan ? 1.0 : scale * scale;
 
     double power = 0.0;
     long pos = 0;
@@ -795,7 +802,9 @@ void CTvxFFT::GetBandPower(const std::deque<float>& input, std::deque<float>& ou
             re[k] = window[k] * *first;
             im[k] = window[k] * *shifted;
         }
-        if (kernel)
+        if (library.Ready())
+            library.Run(re.data(), im.data(), 1.0);
+        else if (kernel)
             run_kernel(re.data(), im.data(), n, n, n, -1);
         else
             plan->Apply(*this, re.data(), im.data(), scale);

@@ -6,10 +6,12 @@
 // decimation-in-frequency pass (radix 2, 3, 4, 5 or a general odd-prime pass) with the rotation
 // factors applied between passes, and a final in-place reordering puts the result in natural
 // order. The kernel takes lengths whose prime factors are at most 23 and whose square-free part,
-// when it has two or more factors, is at most 210; it needs no memory beyond the object.
+// when it has two or more factors, is at most 210.
 //
-// `fft` answers every length n >= 2: lengths the kernel refuses go through a chirp-z (Bluestein)
-// transform built on the kernel's power-of-two transform. Only that path allocates.
+// `fft` and `GetPower` answer every length n >= 2. They run FFTW's transform (dsp/LibraryFft.h:
+// one plan per length, kept) where the library takes the length; otherwise the kernel, and
+// lengths the kernel refuses go through a chirp-z (Bluestein) transform built on the kernel's
+// power-of-two transform. `sing` always runs the kernel, which needs no memory beyond the object.
 #pragma once
 
 #include <deque>
@@ -20,14 +22,16 @@ class CCompChannelSettings;
 class CTvxFFT
 {
 public:
-    CTvxFFT();
+    // With `use_library` false, `fft` and `GetPower` run the kernel and the chirp path only (to
+    // compare the two).
+    explicit CTvxFFT(bool use_library = true);
     virtual ~CTvxFFT();
 
     // Transforms the n complex values (re[k], im[k]) in place and scales them by 2/n:
     //     X[k] = (2/n) * sum_j x[j] * exp(-2*pi*i*j*k/n),  k = 0 … n-1, natural order.
     // A real sinusoid of amplitude A at bin k (0 < k < n/2) has magnitude A at bin k; bin 0
-    // holds twice the mean. Returns false, leaving both arrays unchanged, when n < 2 or when the
-    // work arrays of the chirp path cannot be allocated.
+    // holds twice the mean. Returns false, leaving both arrays unchanged, when n < 2 or when
+    // neither the library's nor the chirp path's work arrays can be allocated.
     bool fft(double* re, double* im, int n);
 
     // GetBandPower with the settings' parameters; nothing without settings. Defined beside the
@@ -91,6 +95,8 @@ private:
     bool chirp_fft(double* re, double* im, int n);
 
     static constexpr int kMaxFactors = 64;
+
+    bool m_use_library = true;
 
     // Sign of the exponent (+1 or -1) and the constants that carry it.
     int m_sign = -1;

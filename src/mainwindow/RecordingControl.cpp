@@ -13,7 +13,7 @@ int CDocumentRecordingCalls::StopRecording() { return m_document->StopRecording(
 
 void CDocumentRecordingCalls::EnableOnline(int slot, bool on) { m_document->EnableOnline(slot, on); }
 
-wxString CDocumentRecordingCalls::GetLastError() const { return m_document->GetLastError(); }
+wxString CDocumentRecordingCalls::GetErrorText(int code) const { return CPtlDocument::GetError(code); }
 
 wxString RecordingPromptCaption(int code) { return code > 0 ? _("Error Dialog") : _("Warning Dialog"); }
 
@@ -47,7 +47,7 @@ CRecordingPrompt CRecordingControl::Refused(int code) const
     prompt.show = true;
     prompt.code = code;
     prompt.caption = RecordingPromptCaption(code);
-    prompt.message = m_document ? m_document->GetLastError() : wxString();
+    prompt.message = m_document ? m_document->GetErrorText(code) : wxString();
     return prompt;
 }
 

@@ -24,7 +24,8 @@ public:
     virtual int StartRecording(int mode) = 0;
     virtual int StopRecording() = 0;
     virtual void EnableOnline(int slot, bool on) = 0;
-    virtual wxString GetLastError() const = 0;
+    // The message of a start or stop result code.
+    virtual wxString GetErrorText(int code) const = 0;
 };
 
 // The four calls answered by the application's document.
@@ -35,14 +36,14 @@ public:
     int StartRecording(int mode) override;
     int StopRecording() override;
     void EnableOnline(int slot, bool on) override;
-    wxString GetLastError() const override;
+    wxString GetErrorText(int code) const override;
 
 private:
     CPtlDocument* m_document;
 };
 
 // A message to show after the document refused a request: "Error Dialog" for a code above 0,
-// "Warning Dialog" otherwise, with the document's last error text.
+// "Warning Dialog" otherwise, with the message of the code the document answered.
 struct CRecordingPrompt
 {
     bool show = false;

@@ -37,6 +37,19 @@ int CDisplayChannel::m_audio_out_index = 0;
 double CDisplayChannel::m_audio_speed_ratio = 1.0;
 double CDisplayChannel::m_audio_current_ratio_cnt = 0.0;
 std::mutex CDisplayChannel::m_display_mutex;
+std::atomic<unsigned> CDisplayChannel::s_generation{1};
+std::atomic<int> CDisplayChannel::s_replacements{0};
+
+CDisplayChannel::CReplacement::CReplacement()
+{
+    s_replacements.fetch_add(1);
+    s_generation.fetch_add(1);
+}
+
+CDisplayChannel::CReplacement::~CReplacement()
+{
+    s_replacements.fetch_sub(1);
+}
 
 void CDisplayChannel::ResetClassState()
 {
@@ -65,6 +78,8 @@ void CDisplayChannel::ResetClassState()
     m_audio_out_index = 0;
     m_audio_speed_ratio = 1.0;
     m_audio_current_ratio_cnt = 0.0;
+    // Channels handed to windows before are not drawn from any more.
+    s_generation.fetch_add(1);
 }
 
 // ---- Construction and copying

@@ -135,6 +135,10 @@ public:
     void AddTimeOffsetPoints(double points);
     double GetTimeOffsetPoints();
     static void SetDisplayAndAwinSettings(CDisplaySettings* settings, std::vector<FN_STRUCT>* functions);
+    // A measured value in the value format (`m_value_format_str`: "%f" or "%.<n>f", perhaps with
+    // text after it), its number always written in the C locale so that the journal and the
+    // files read back anywhere. A value that is not finite cannot be measured: "-".
+    static wxString FormatValue(double value);
 
     // Block separators, under the display lock.
     static std::vector<int> GetBlockSeparators();
@@ -212,7 +216,31 @@ public:
     // Guards the block separators and the display indexes of the marks of p_mark_vector.
     static std::mutex m_display_mutex;
 
+    // ---- Replacement of the display channels
+    // The data module replaces its display channels, and the settings, blocks and marks they read,
+    // as a whole: loads, new files, block edits, new acquisition settings. Each replacement lives
+    // in a CReplacement scope (scopes nest). While one is open no window draws from a display
+    // channel, whatever makes it paint (a status report, a yield, a dialog); a window draws only
+    // from channels handed to it at the generation that is current, so the owner of a window
+    // hands it the new channels after a replacement and it draws again.
+    class CReplacement
+    {
+    public:
+        CReplacement();
+        ~CReplacement();
+        CReplacement(const CReplacement&) = delete;
+        CReplacement& operator=(const CReplacement&) = delete;
+    };
+    // Changes at the start of every replacement (never goes back).
+    static unsigned GetGeneration() { return s_generation.load(); }
+    static bool IsBeingReplaced() { return s_replacements.load() > 0; }
+    // Whether channels handed over at `generation` may be drawn from now.
+    static bool IsDrawable(unsigned generation) { return !IsBeingReplaced() && generation == GetGeneration(); }
+
 private:
+    static std::atomic<unsigned> s_generation;
+    static std::atomic<int> s_replacements;
+
     void CopyFrom(const CDisplayChannel& other);
     // The divisor of the scaled reads, or 0 when they must give 0.
     double ReadRange() const

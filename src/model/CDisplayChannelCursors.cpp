@@ -2,6 +2,8 @@
 // read-outs, the time at a display point and the scale labels.
 #include "model/CDisplayChannel.h"
 
+#include "common/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +23,37 @@ int ToCursor(long i)
     return static_cast<int>(std::clamp<long>(i, INT32_MIN, INT32_MAX));
 }
 
+// The decimals of the value format ("%.<n>f"; six for "%f"); `after` is where the text behind
+// the conversion starts.
+int ValueDecimals(size_t& after)
+{
+    const wxString& format = CDisplayChannel::m_value_format_str;
+    int decimals = 6;
+    size_t i = format.StartsWith(wxT("%")) ? 1 : 0;
+    if (i < format.length() && format[i] == wxT('.')) {
+        decimals = 0;
+        for (++i; i < format.length() && wxIsdigit(format[i]) && decimals < 100; ++i)
+            decimals = decimals * 10 + static_cast<int>(format[i].GetValue() - wxT('0'));
+    }
+    if (i < format.length() && format[i] == wxT('f'))
+        ++i;
+    after = i;
+    return decimals;
+}
+
+wxString NumberText(double value, int decimals)
+{
+    return std::isfinite(value) ? wxString::FromUTF8(numtext::FormatFixed(value, decimals)) : wxString(wxT("-"));
+}
+
 } // namespace
+
+wxString CDisplayChannel::FormatValue(double value)
+{
+    size_t after = 0;
+    const int decimals = ValueDecimals(after);
+    return NumberText(value, decimals) + m_value_format_str.Mid(after);
+}
 
 void CDisplayChannel::SetCursorPositions(long c1, long c2)
 {
@@ -158,9 +190,11 @@ wxString CDisplayChannel::GetValueUnitsString(bool online)
             }
         }
     }
-    if (have_label)
-        m_value_units_string = wxString::Format(m_value_unit_format_str, label, static_cast<double>(v), m_units_name);
-    m_value_only_string = wxString::Format(m_value_format_str, static_cast<double>(v));
+    if (have_label) {
+        size_t after = 0;
+        m_value_units_string = label + NumberText(v, ValueDecimals(after)) + wxT(" ") + m_units_name;
+    }
+    m_value_only_string = FormatValue(v);
     return m_value_units_string;
 }
 

@@ -97,7 +97,7 @@ int CDisplayChannel::GetAwinValueVector(const wxString& time1, const wxString& t
         derivative.AddData(v);
     }
 
-    auto number = [](double v) { return wxString::Format(m_value_format_str, v); };
+    auto number = [](double v) { return FormatValue(v); };
     const wxString none = wxT("-");
     for (const FN_STRUCT& fn : functions) {
         wxString text = none;

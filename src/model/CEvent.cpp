@@ -27,6 +27,9 @@ public:
         return piece;
     }
 
+    // The text from the current position to the end of the line.
+    wxString Rest() const { return m_pos < m_text.length() ? m_text.substr(m_pos) : wxString(); }
+
     // True when characters other than the delimiters remain.
     bool HasMore() const
     {
@@ -49,6 +52,20 @@ std::bitset<32> MaskFromText(const wxString& text)
         if (text[i] == wxT('1'))
             mask.set(n - 1 - i);
     return mask;
+}
+
+// The name is the rest of the line as the writer left it: the two blanks after its separator in
+// front and the closing separator behind. Only those are taken off, so a name keeps its own
+// blanks and any ':', ';' or ',' it holds.
+wxString NameFromRest(wxString rest)
+{
+    if (rest.EndsWith(wxT(",  ")))
+        rest.RemoveLast(3);
+    else if (rest.EndsWith(wxT(",")))
+        rest.RemoveLast();
+    for (int i = 0; i < 2 && rest.StartsWith(wxT(" ")); ++i)
+        rest.Remove(0, 1);
+    return rest;
 }
 
 } // namespace
@@ -192,7 +209,7 @@ int CEvent::ReadEventFromString(const wxString& line)
     if (pieces.HasMore())
         m_disable_events = MaskFromText(sectiontext::TrimLeft(pieces.Next()));
     if (pieces.HasMore())
-        m_name = pieces.Next();
+        m_name = NameFromRest(pieces.Rest());
     return 1;
 }
 

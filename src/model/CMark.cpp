@@ -99,8 +99,8 @@ CMark::CMark(wxString text, int block, int point, int ch, bool counted)
     m_mark.m_display_index = point;
     m_mark.m_y_pos = -1.0;
     m_mark.m_ch = BoundedChannel(ch);
-    m_mark.m_text = text;
     m_mark.m_width = static_cast<int>(text.length());
+    m_mark.m_text.swap(text); // the text is ours: no copy
     m_mark.m_mark_index = counted ? m_next_mark_index.fetch_add(1) + 1 : m_next_mark_index.load();
 }
 

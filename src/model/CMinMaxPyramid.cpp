@@ -290,21 +290,67 @@ void CMinMaxPyramid::ColumnMinMax(const std::deque<float>& samples, long first, 
     const auto column_end = [&](long long c) {
         return first + static_cast<long>(((c + 1) * c_count + c_columns - 1) / c_columns);
     };
-    // Only the raw samples around each column edge are read, each edge in memory of its own: the
-    // bucket around the edge a few columns ahead is asked for early, so the waits overlap.
-    constexpr int kAhead = 16;
     const long summarised = std::min(GetCount(), static_cast<long>(samples.size()));
-    long begin = first;
+    const long full1 = static_cast<long>(m_lo_1.size());
+    const long full2 = static_cast<long>(m_lo_2.size());
+
+    // First the buckets that lie wholly inside each column. The raw samples around a column edge
+    // (part of a bucket) lie in memory of their own, one slow read each, so they are only listed
+    // when they can change the column: when the bucket they belong to reaches beyond the
+    // extremes the column has so far, or is not summarised.
+    struct Run
+    {
+        long begin, end;
+        int column;
+    };
+    std::vector<Run> runs;
+    runs.reserve(static_cast<size_t>(columns) + 16);
+    const auto may_matter = [&](long bucket, float l, float h) {
+        return bucket >= full1 || m_lo_1[static_cast<size_t>(bucket)] < l || m_hi_1[static_cast<size_t>(bucket)] > h;
+    };
+    long begin = std::max(first, 0L);
     for (int c = 0; c < columns; ++c) {
+        const long end = std::min(column_end(c), summarised);
+        if (begin >= end)
+            continue;
+        float& l = lo[static_cast<size_t>(c)];
+        float& h = hi[static_cast<size_t>(c)];
+        // Level-1 buckets wholly inside the column: [b1, e1).
+        const long b1 = (begin + kLevel1 - 1) / kLevel1;
+        const long e1 = std::min(end / kLevel1, full1);
+        if (b1 >= e1) {
+            runs.push_back({begin, end, c});
+            begin = end;
+            continue;
+        }
+        // Level-2 buckets wholly inside the level-1 run: [b2, e2).
+        const long b2 = (b1 + kPerLevel2 - 1) / kPerLevel2;
+        const long e2 = std::min(e1 / kPerLevel2, full2);
+        if (b2 < e2) {
+            FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, b2 * kPerLevel2 - b1, l, h);
+            FoldPair(m_lo_2.data() + b2, m_hi_2.data() + b2, e2 - b2, l, h);
+            FoldPair(m_lo_1.data() + e2 * kPerLevel2, m_hi_1.data() + e2 * kPerLevel2, e1 - e2 * kPerLevel2, l, h);
+        } else {
+            FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, e1 - b1, l, h);
+        }
+        if (begin < b1 * kLevel1 && may_matter(b1 - 1, l, h))
+            runs.push_back({begin, b1 * kLevel1, c});
+        if (e1 * kLevel1 < end && may_matter(e1, l, h))
+            runs.push_back({e1 * kLevel1, end, c});
+        begin = end;
+    }
+
+    // Then the listed raw runs, each asked for a few runs early so that the waits overlap.
+    constexpr size_t kAhead = 16;
+    for (size_t r = 0; r < runs.size(); ++r) {
 #if defined(__GNUC__)
-        if (c + kAhead < columns) {
-            const long edge = column_end(c + kAhead) / kLevel1 * kLevel1;
-            for (long k = edge; k < std::min(edge + kLevel1, summarised); k += 16)
+        if (r + kAhead < runs.size()) {
+            const Run& ahead = runs[r + kAhead];
+            for (long k = ahead.begin; k < ahead.end; k += 16)
                 __builtin_prefetch(&samples[static_cast<size_t>(k)]);
         }
 #endif
-        const long end = column_end(c);
-        MinMax(samples, begin, end, lo[static_cast<size_t>(c)], hi[static_cast<size_t>(c)]);
-        begin = end;
+        const Run& run = runs[r];
+        FoldRaw(samples, run.begin, run.end, lo[static_cast<size_t>(run.column)], hi[static_cast<size_t>(run.column)]);
     }
 }

@@ -41,7 +41,8 @@ wxString ColumnLabel(const CBarKind& kind, int index)
 
 wxString CellText(const CTvxResultRow& row, int index, int decimals)
 {
-    if (index < 0 || index >= row.m_count)
+    // A result that is not finite (a flat beat, a zero divisor) has no value.
+    if (index < 0 || index >= row.m_count || !std::isfinite(row.m_values[index]))
         return wxT("-");
     return wxString::FromUTF8(numtext::FormatFixed(row.m_values[index], decimals));
 }
@@ -64,7 +65,7 @@ std::string ValueLine(const CBarKind& kind, const CTvxResultRow& row, const std:
     const int columns = ColumnCount(kind, selected.size());
     for (int i = 0; i < columns; ++i) {
         const int k = selected[static_cast<size_t>(i)];
-        if (k >= 0 && k < row.m_count)
+        if (k >= 0 && k < row.m_count && std::isfinite(row.m_values[k]))
             line += numtext::FormatG(row.m_values[k]);
         line += ", ";
     }

@@ -41,11 +41,13 @@ const CBarKind& KindOfSlot(int slot);
 int ColumnCount(const CBarKind& kind, size_t selected);
 // Label of result `index`; "-" for an index beyond the label table.
 wxString ColumnLabel(const CBarKind& kind, int index);
-// Cell text of result `index`: fixed with `decimals` decimals, "-" when the row does not hold it.
+// Cell text of result `index`: fixed with `decimals` decimals, "-" when the row does not hold it
+// or it is not finite.
 wxString CellText(const CTvxResultRow& row, int index, int decimals);
 
 // Export file lines (UTF-8): each field followed by ", ", then a line feed. An index the label
-// table or the row does not hold gives "-" in the header and an empty field in the value line.
+// table or the row does not hold gives "-" in the header and an empty field in the value line; so
+// does a value that is not finite in the value line.
 std::string HeaderLine(const CBarKind& kind, const std::vector<int>& selected);
 std::string ValueLine(const CBarKind& kind, const CTvxResultRow& row, const std::vector<int>& selected);
 

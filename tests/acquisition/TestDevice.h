@@ -45,7 +45,7 @@ public:
 
     int InitializeDevice() override
     {
-        const int code = m_usb.OpenUsbDev(TVX_USB_VENDOR_ID, m_usb_index);
+        const int code = m_usb.OpenUsbDev(GetUsbVendorId(), m_usb_index);
         if (code < 0)
             return 7;
         std::array<unsigned char, 16> reply{};
@@ -106,7 +106,7 @@ public:
             m_usb.UsbVendorCmdWrite(SimGenericBehaviour::REQUEST_STOP, 0, 0, 0, nullptr);
         m_usb.CloseUsbDev();
         ++stop_calls;
-        return 0;
+        return stop_result;
     }
 
     int StartDacs(unsigned mask, bool, bool) override
@@ -197,6 +197,7 @@ public:
     int scripted_result = 0;
     int start_result = 0;
     int prestart_result = 0;
+    int stop_result = 0;
     int prestart_calls = 0;
     int stop_calls = 0;
 

@@ -67,6 +67,20 @@ TEST_F(AcquisitionModuleTest, DiscoveryPassesOverForeignUnknownAndDriverlessUnit
     EXPECT_EQ(module.GetNumUsedDevices(), 0);
 }
 
+TEST_F(AcquisitionModuleTest, TheSearchLooksForTheUsbIdsOfTheTableInUse)
+{
+    // A lab's table: the maker's vendor 1234 and the product 0042 for TVXCRANE units.
+    CUsbIds ids;
+    ids.vendor = 0x1234;
+    ids.products = {{16, 0x0042}};
+    CScopedUsbIds table(ids);
+    bus.AddUnitWithIds(TVX_USB_VENDOR_ID, 0xF010, 2); // the shipped placeholders: not the maker's
+    AddUnit("A");                                     // takes the ids in use
+    ASSERT_EQ(module.FindDevices(false), 0);
+    ASSERT_EQ(module.GetDevicesCount(), 1);
+    EXPECT_EQ(module.GetFoundDevice(0)->GetDeviceKey(), "TVXCRANE:A_1");
+}
+
 TEST_F(AcquisitionModuleTest, OneFoundUnitIsChosenAndEnumerationFailuresAreReported)
 {
     AddUnit("A", 12);
@@ -280,6 +294,18 @@ TEST_F(RecordingModuleTest, StartSetsUpAndStartsTheMasterLast)
     EXPECT_EQ(a->prestart_calls, 1);
     EXPECT_TRUE(CTestDevice::StartOrder().empty());
     EXPECT_EQ(progress.statusTexts.back(), "Acquisition Module: PreStart Setup Completed.");
+}
+
+TEST_F(RecordingModuleTest, AFailingStopStillStopsTheOtherDevicesAndIsReported)
+{
+    a->stop_result = 9;
+    b->stop_result = 13;
+    EXPECT_EQ(module.Stop(), 9);
+    EXPECT_EQ(a->stop_calls, 1);
+    EXPECT_EQ(b->stop_calls, 1);
+    a->stop_result = 0;
+    EXPECT_EQ(module.Stop(), 13);
+    EXPECT_EQ(b->stop_calls, 2);
 }
 
 TEST_F(RecordingModuleTest, SeveralDevicesAreReadIntoStripesWithTheFewestRows)

@@ -53,6 +53,38 @@ TEST_F(DeviceChoiceTest, FoundDevicesAreListedByKeyAndAMissingSerialAsksForARest
     EXPECT_TRUE(asked);
 }
 
+TEST_F(DeviceChoiceTest, AScopeSweepLongerThanTheDisplayHoldsIsRefusedBeforeItsBuffersExist)
+{
+    bus.AddUnit(16, std::make_unique<SimGenericBehaviour>(400000, 1, "A"));
+    int count = -1;
+    dm.FindDevices(count, false);
+    ASSERT_EQ(count, 1);
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_analog_ch_used.reset();
+    s.m_analog_ch_used.set(0);
+    s.m_speed = 1000.0;
+    struct Case
+    {
+        int mode;
+        float seconds;
+        int result;
+        unsigned points;
+    };
+    const Case cases[] = {
+        {2, 1000.0f, 0, 1000010u},  // a sweep the display holds
+        {2, 1.0e6f, 18, 0xFFFFFu},  // a billion points: refused, buffers cut
+        {3, 1.0e6f, 18, 0xFFFFFu},  // averaged sweeps alike
+        {4, 1.0e6f, 0, 0xFFFFFu},   // chart parts keep their samples elsewhere: buffers cut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.seconds);
+        s.m_acq_mode = c.mode;
+        s.m_stop_mode_time = c.seconds;
+        EXPECT_EQ(dm.DeviceSetup(), c.result);
+        EXPECT_EQ(dm.m_online_points, c.points);
+    }
+}
+
 TEST(DataModuleSettings, EveryChannelOffTurnsOnTheFirstFourAnalogInputs)
 {
     CDataModule dm;

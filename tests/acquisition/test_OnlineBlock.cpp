@@ -122,8 +122,12 @@ TEST_F(OnlineBlockTest, RowsAndMarksReachTheBufferFilesByteForByte)
     block.Stop(display);
     const std::string marks = ReadAll(Folder() + "/marks.txt");
     EXPECT_EQ(marks.substr(0, marks.find('\n') + 1), "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n");
-    EXPECT_NE(marks.find("Dosis \xC2\xB5g, \"A\"\tB,\t"), std::string::npos) << marks;
-    EXPECT_EQ(block.GetMarks().back().GetPointIndex(), 3);
+    // Taken after the last read, the mark goes on the last stored row, in the block and in the
+    // marks file that crash recovery reads.
+    EXPECT_NE(marks.find("Dosis \xC2\xB5g, \"A\"\tB,\t" + std::to_string(block.GetBlkIndex()) + ",\t2,\t"),
+              std::string::npos)
+        << marks;
+    EXPECT_EQ(block.GetMarks().back().GetPointIndex(), 2);
     EXPECT_TRUE(std::ifstream(Folder() + "/blk_setting.txt").good());
 }
 

@@ -233,8 +233,9 @@ TEST_F(UsbStreamingTest, FailedTransfersEndTheReaderWithOneHardwareError)
         ReadAndCheck(connection, 1024, 0);
         c.fault(u);
         unsigned char data[1] = {0};
-        if (std::string(c.name) == "queued request fails")
+        if (std::string(c.name) == "queued request fails") {
             ASSERT_TRUE(connection.UsbVendorCmdWrite(0x50, 0, 0, 1, data));
+        }
         bus_clock.Advance(100ms);
         ASSERT_TRUE(recorder.WaitFor(wxEVT_TVX_ON_HARDWARE_ERROR));
         EXPECT_EQ(connection.GetErrorCode(), 17);

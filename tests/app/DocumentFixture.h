@@ -84,6 +84,40 @@ public:
     std::vector<int> keysDown;
 };
 
+// Settings that record and display the first `channels` channels of the playback-file device
+// continuously at 1000 samples per second (the recording options of the others off).
+inline CAcquisitionSettings PlaybackSettings(CAcquisitionSettings s, int channels)
+{
+    s.m_speed = 1000.0;
+    s.m_acq_mode = 0;
+    s.m_start_mode = 0;
+    s.m_stop_mode_time = -1.0f;
+    s.m_analog_ch_used.reset();
+    s.m_ch_displayed.reset();
+    // The channels recorded take their first recording option; the others are off (-1).
+    for (CChannelUnitsSettings& units : s.m_analog_units)
+        units.m_mode_index = -1;
+    for (int c = 0; c < channels; ++c) {
+        s.m_analog_ch_used.set(static_cast<size_t>(c));
+        s.m_ch_displayed.set(static_cast<size_t>(c));
+        if (static_cast<size_t>(c) < s.m_analog_units.size())
+            s.m_analog_units[static_cast<size_t>(c)].m_mode_index = 0;
+    }
+    return s;
+}
+
+// The text of a two-channel playback archive of `rows` rows at 1000 samples per second: a sine on
+// channel 0, a ramp on channel 1.
+inline std::string TwoChannelPlaybackText(int rows)
+{
+    std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
+    for (int i = 0; i < rows; ++i) {
+        const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
+        numtext::AppendSampleRow(text, row, 2);
+    }
+    return text;
+}
+
 // Scripted services whose progress can be aborted.
 class ProgressUi : public testsupport::FakeUiServices
 {
@@ -160,22 +194,7 @@ protected:
         ui.QueueFile(U(archive));
         ui.QueueChoice(21);
         ASSERT_EQ(doc->FindHardware(false, false), 0);
-        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
-        s.m_speed = 1000.0;
-        s.m_acq_mode = 0;
-        s.m_start_mode = 0;
-        s.m_stop_mode_time = -1.0f;
-        s.m_analog_ch_used.reset();
-        s.m_ch_displayed.reset();
-        // The channels recorded take their first recording option; the others are off (-1).
-        for (CChannelUnitsSettings& units : s.m_analog_units)
-            units.m_mode_index = -1;
-        for (int c = 0; c < channels; ++c) {
-            s.m_analog_ch_used.set(static_cast<size_t>(c));
-            s.m_ch_displayed.set(static_cast<size_t>(c));
-            if (static_cast<size_t>(c) < s.m_analog_units.size())
-                s.m_analog_units[static_cast<size_t>(c)].m_mode_index = 0;
-        }
+        CAcquisitionSettings s = PlaybackSettings(*doc->GetAcquisitionSettings(), channels);
         if (adjust)
             adjust(s);
         doc->SetAcquisitionSettings(s, false, true);
@@ -184,12 +203,7 @@ protected:
     // channel 0, a ramp on 1), recording both channels.
     void UseTwoChannelPlayback(const std::string& name, int rows)
     {
-        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
-        for (int i = 0; i < rows; ++i) {
-            const float row[2] = {static_cast<float>(std::sin(i * 0.02)), static_cast<float>(i % 400) / 400.0f};
-            numtext::AppendSampleRow(text, row, 2);
-        }
-        UsePlayback(name, text, 2);
+        UsePlayback(name, TwoChannelPlaybackText(rows), 2);
     }
     // The playback-file device over the pressure wave of PressureWaveText, its one channel shown
     // over 0 to 200.

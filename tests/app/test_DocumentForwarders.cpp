@@ -310,6 +310,14 @@ TEST_F(DocumentTest, DeleteComputedChannelAsksThenRebuildsTheViews)
         return ids;
     };
     ASSERT_EQ(chartIds(), (std::vector<int>{0, 1, 128, 129}));
+    // A view of the user's keeps the later computed channel under its new id.
+    CMainWinChView mine;
+    mine.m_name = wxT("mine");
+    mine.m_chart_channels = {Dspl_Channel_info(129), Dspl_Channel_info(128), Dspl_Channel_info(0)};
+    mine.m_voltmeter_channels = {Dspl_Channel_info(-1), Dspl_Channel_info(128), Dspl_Channel_info(129)};
+    mine.m_xy_x_channel = 129;
+    mine.m_xy_y_channel = 128;
+    doc->m_main_window_view.push_back(mine);
 
     ui.QueueAnswer(CUiServices::ANSWER_NO);
     EXPECT_EQ(doc->DeleteCompChannel(0), 0);
@@ -318,6 +326,17 @@ TEST_F(DocumentTest, DeleteComputedChannelAsksThenRebuildsTheViews)
     EXPECT_EQ(doc->DeleteCompChannel(0), 0);
     EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 1u);
     EXPECT_EQ(chartIds(), (std::vector<int>{0, 1, 128}));
+    ASSERT_EQ(doc->m_main_window_view.size(), 2u);
+    const CMainWinChView& view = doc->m_main_window_view[1];
+    std::vector<int> chart, voltmeter;
+    for (const Dspl_Channel_info& e : view.m_chart_channels)
+        chart.push_back(e.m_mapped_index);
+    for (const Dspl_Channel_info& e : view.m_voltmeter_channels)
+        voltmeter.push_back(e.m_mapped_index);
+    EXPECT_EQ(chart, (std::vector<int>{128, 0}));
+    EXPECT_EQ(voltmeter, (std::vector<int>{-1, 128}));
+    EXPECT_EQ(view.m_xy_x_channel, 128);
+    EXPECT_EQ(view.m_xy_y_channel, -1);
     const auto questions = ui.Calls("question");
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].args[1], "Delete Channel");

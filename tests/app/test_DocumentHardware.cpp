@@ -355,3 +355,80 @@ TEST_F(HardwareTest, StimulatorSettingsFolderFallsBackToTheUserFolder)
     EXPECT_TRUE(capture.lines[0].StartsWith(CDataModule::GetError(43))) << capture.lines[0];
     EXPECT_TRUE(capture.lines[0].EndsWith(wxT("stim_settings"))) << capture.lines[0];
 }
+
+// ---- The device-type answer of a session
+
+namespace {
+
+// The simulated units stream in real time: a driver waits for its first data while the reader
+// thread fetches it, which virtual time that jumps at every sleep would outrun.
+class SessionAnswerTest : public HardwareTest
+{
+protected:
+    CRealClock real_clock;
+    CScopedClock scoped_real_clock{real_clock};
+};
+
+// Records with the document until data has arrived, stops, and gives the rows of the block kept.
+int RecordUntilData(CPtlDocument& doc, const testsupport::RecordingEvents& events)
+{
+    const int before = events.Count(wxEVT_TVX_ON_DATA_ACQUIRED);
+    const int result = doc.StartRecording(65);
+    if (result != 0)
+        return -result;
+    EXPECT_TRUE(events.WaitFor(wxEVT_TVX_ON_DATA_ACQUIRED, before + 2));
+    EXPECT_EQ(doc.StopRecording(), 0);
+    const auto& blocks = doc.GetDataModule().m_block_list;
+    return blocks.empty() ? 0 : blocks.back().GetNumPoints();
+}
+
+} // namespace
+
+TEST_F(SessionAnswerTest, TheChosenDeviceTypeRecordsAndIsNotAskedAgain)
+{
+    ui.QueueChoice(0);
+    EXPECT_EQ(doc->FindHardware(false, true), 0);
+    EXPECT_EQ(Data().GetDeviceModelNumber(), 3);
+    EXPECT_GT(RecordUntilData(*doc, events), 0);
+    EXPECT_GT(RecordUntilData(*doc, events), 0);
+    EXPECT_EQ(ui.Calls("choice").size(), 1u);
+    EXPECT_EQ(Data().GetDeviceModelNumber(), 3);
+
+    // Tools > Find Hardware asks again: the user asked for the search.
+    ui.QueueChoice(13);
+    EXPECT_EQ(doc->FindHardware(true, true), 0);
+    EXPECT_EQ(ui.Calls("choice").size(), 2u);
+    EXPECT_EQ(Data().GetDeviceModelNumber(), 16);
+}
+
+TEST_F(SessionAnswerTest, ADeviceTypeThatCannotRecordIsNotAskedAgainAtRecord)
+{
+    // The telemetry receiver exists only as a driver without hardware.
+    ui.QueueChoice(22 - 3);
+    EXPECT_EQ(doc->FindHardware(false, true), 0);
+    EXPECT_EQ(Data().GetDeviceModelNumber(), 22);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(doc->StartRecording(65), 7);
+        EXPECT_EQ(ui.Calls("choice").size(), 1u);
+        EXPECT_EQ(Data().GetDeviceModelNumber(), 22);
+    }
+}
+
+TEST_F(SessionAnswerTest, AUnitPluggedInTakesOverFromTheSimulationAtTheNextStart)
+{
+    ui.QueueChoice(0);
+    EXPECT_EQ(doc->FindHardware(false, true), 0);
+    SimUnit& unit = bus.AddUnit(16, std::make_unique<SimGenericBehaviour>(400000, 1, "A1"));
+    EXPECT_EQ(doc->StartRecording(65), 0);
+    EXPECT_EQ(Data().GetDeviceModelNumber(), 16);
+    EXPECT_EQ(Log(), std::vector<std::string>{"start:0"});
+    EXPECT_EQ(doc->StopRecording(), 0);
+    EXPECT_EQ(ui.Calls("choice").size(), 1u);
+    // The unit goes again: the next start searches, finds nothing and asks, as at the first start;
+    // the device type chosen then records.
+    unit.Unplug();
+    ui.QueueChoice(0);
+    EXPECT_GT(RecordUntilData(*doc, events), 0);
+    EXPECT_EQ(ui.Calls("choice").size(), 2u);
+    EXPECT_EQ(Data().GetDeviceModelNumber(), 3);
+}

@@ -159,12 +159,39 @@ TEST(MimeMessage, HeaderFieldsLoseLineBreaksAndBodyKeepsThem)
         EXPECT_NE(line.rfind("Cc", 0), 0u) << line;
     }
     EXPECT_NE(std::find(headers.begin(), headers.end(), "Subject: CrashBcc: x"), headers.end());
-    EXPECT_NE(std::find(headers.begin(), headers.end(), "From: \"EveBcc: spy@x\" <eve@xCc: c@x>"), headers.end());
+    // What is left of the address is no mailbox: the mail goes out from the no-reply address.
+    EXPECT_NE(std::find(headers.begin(), headers.end(), "From: \"EveBcc: spy@x\" <no-reply@localhost>"),
+              headers.end());
     EXPECT_NE(std::find(headers.begin(), headers.end(), "To: <bugs@example.org>"), headers.end());
     EXPECT_NE(text.find("\r\n\r\nline one\r\nline two\r\n--"), std::string::npos);
     // Every line of the message ends with CR LF.
     for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
         ASSERT_EQ(text[i - 1], '\r') << i;
+}
+
+TEST(MimeMessage, TheSenderIsAlwaysAMailbox)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ann@lab.org", "ann@lab.org"},
+        {"  ann.lee+bugs@lab.example.org \n", "ann.lee+bugs@lab.example.org"},
+        {"", "no-reply@localhost"},
+        {"ann", "no-reply@localhost"},
+        {"ann@", "no-reply@localhost"},
+        {"@lab.org", "no-reply@localhost"},
+        {"ann lee@lab.org", "no-reply@localhost"},
+        {"ann@lab@org", "no-reply@localhost"},
+        {"<ann@lab.org>", "no-reply@localhost"},
+        {"ann@lab..org", "no-reply@localhost"},
+        {"J\xc3\xb6rg@lab.org", "no-reply@localhost"},
+    };
+    for (const auto& [typed, sender] : cases)
+        EXPECT_EQ(SenderAddress(wxString::FromUTF8(typed)), wxString::FromUTF8(sender)) << typed;
+
+    // A mail without a sender of its own (the crash report) never says "From: <>".
+    CMimeMessage m;
+    m.m_to_address = "bugs@example.org";
+    const std::vector<std::string> headers = HeaderLines(m.ReadAll());
+    EXPECT_NE(std::find(headers.begin(), headers.end(), "From: <no-reply@localhost>"), headers.end());
 }
 
 TEST(MimeMessage, NonAsciiHeadersBecomeEncodedWords)
@@ -174,7 +201,8 @@ TEST(MimeMessage, NonAsciiHeadersBecomeEncodedWords)
     m.m_subject = wxString::FromUTF8(std::string(40, 'a') + "ü" + std::string(40, 'b'));
     m.m_body = wxString::FromUTF8("Grüße");
     const std::string text = m.ReadAll();
-    EXPECT_NE(text.find("From: =?UTF-8?B?" + Base64Encode("J\xc3\xb6rg", 5) + "?= <>"), std::string::npos);
+    EXPECT_NE(text.find("From: =?UTF-8?B?" + Base64Encode("J\xc3\xb6rg", 5) + "?= <no-reply@localhost>"),
+              std::string::npos);
     // The subject is folded into encoded words no longer than 75 characters that decode back.
     const size_t start = text.find("Subject: ") + 9;
     const std::string subject = text.substr(start, text.find("\r\nMIME") - start);

@@ -94,8 +94,10 @@ bool Whole(const CTvxResultRow& row, double& n)
 
 } // namespace
 
-// A writer publishing 10 000 reports, paced like a fast recording, while one reader drains the
-// ring every millisecond and another reads the latest row as fast as it can.
+// A writer publishing 10 000 reports while one reader drains the ring and another reads the latest
+// row as fast as it can. The writer keeps at most half a ring ahead of the drain, so the check is
+// of the hand-over itself (whole rows, each once, in order) whatever the machine's load; what a
+// full ring does is the next test's subject.
 TEST(ToolbarHandOver, EveryRowArrivesWholeOnceAndInOrder)
 {
     constexpr int kReports = 10000;
@@ -104,11 +106,11 @@ TEST(ToolbarHandOver, EveryRowArrivesWholeOnceAndInOrder)
     record.PrepareResultRing();
 
     std::atomic<bool> done{false};
+    std::atomic<int> drained{0};
     std::vector<double> received;
     received.reserve(kReports);
     bool mixed_drained = false;
     std::thread reader([&] {
-        CRealClock clock;
         CTvxResultRow row;
         for (;;) {
             const bool finished = done.load();
@@ -117,10 +119,11 @@ TEST(ToolbarHandOver, EveryRowArrivesWholeOnceAndInOrder)
                 if (!Whole(row, n))
                     mixed_drained = true;
                 received.push_back(n);
+                drained.fetch_add(1);
             }
             if (finished)
                 break;
-            clock.SleepMs(1);
+            std::this_thread::yield();
         }
     });
     long latest_reads = 0;
@@ -128,7 +131,9 @@ TEST(ToolbarHandOver, EveryRowArrivesWholeOnceAndInOrder)
     bool latest_backwards = false;
     std::thread watcher([&] {
         double last = 0;
-        while (!done.load()) {
+        for (bool finished = false; !finished;) {
+            // One more read after the writer is done, so a busy machine cannot leave it none.
+            finished = done.load();
             const CTvxResultRow row = record.LatestRow();
             if (row.m_count == 0)
                 continue;
@@ -142,12 +147,10 @@ TEST(ToolbarHandOver, EveryRowArrivesWholeOnceAndInOrder)
         }
     });
 
-    CRealClock clock;
-    const auto start = clock.Now();
+    constexpr int kAhead = static_cast<int>(CTvxResultHandOver::kRingRows / 2);
     for (int i = 1; i <= kReports; ++i) {
-        // One report every 50 µs (the writer itself never waits on the reader).
-        while (clock.Now() - start < std::chrono::microseconds(50) * i) {
-        }
+        while (i - drained.load() > kAhead)
+            std::this_thread::yield();
         std::fill(record.m_outputs.begin(), record.m_outputs.end(), static_cast<double>(i));
         record.PublishOutputs();
     }

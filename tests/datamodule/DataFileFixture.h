@@ -96,9 +96,9 @@ struct ZipListing
     std::vector<std::string> names;
 };
 
-inline ZipListing ListWithPython(const std::string& archive)
+// Runs zipcheck.py on the archive (and the entry, when one is named); false when it could not run.
+inline bool RunZipCheck(const std::string& archive, const std::string& entry, std::string& output)
 {
-    ZipListing listing;
 #ifdef PLOTRELLA_PYTHON3
     std::string command = "'";
     command += PLOTRELLA_PYTHON3;
@@ -107,25 +107,44 @@ inline ZipListing ListWithPython(const std::string& archive)
     command += "/tests/datamodule/zipcheck.py' '";
     command += archive;
     command += "'";
+    if (!entry.empty())
+        command += " '" + entry + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
-        return listing;
-    std::string output;
+        return false;
     char buffer[4096];
     size_t got;
     while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
         output.append(buffer, got);
-    listing.ran = pclose(pipe) == 0;
+    return pclose(pipe) == 0;
+#else
+    (void)archive;
+    (void)entry;
+    (void)output;
+    return false;
+#endif
+}
+
+inline ZipListing ListWithPython(const std::string& archive)
+{
+    ZipListing listing;
+    std::string output;
+    listing.ran = RunZipCheck(archive, std::string(), output);
     std::istringstream lines(output);
     std::getline(lines, listing.testzip);
     std::getline(lines, listing.comment);
     std::getline(lines, listing.crcSum);
     for (std::string line; std::getline(lines, line);)
         listing.names.push_back(line);
-#else
-    (void)archive;
-#endif
     return listing;
+}
+
+// One entry as Python's zipfile inflates it: the archive's testzip result, then the entry's
+// length and the CRC-32 of its bytes, computed by Python; empty when Python could not run.
+inline std::string EntryWithPython(const std::string& archive, const std::string& entry)
+{
+    std::string output;
+    return RunZipCheck(archive, entry, output) ? output : std::string();
 }
 
 class DataFileTest : public ::testing::Test

@@ -73,6 +73,9 @@ protected:
 
 TEST_F(AutomarkTest, WholeDocumentOverThreeBlocksWritesTheGoldenReport)
 {
+    // The report goes into the journal: its numbers keep the decimal point in any locale.
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing";
     for (int b = 0; b < 3; ++b)
         AddBlock(b, 400, Triangle, 10 * b);
     CAutoMarkData request = BPRequest(0x4 | 0x1, 0x4 | 0x8);
@@ -94,6 +97,19 @@ TEST_F(AutomarkTest, WholeDocumentOverThreeBlocksWritesTheGoldenReport)
     // The document's mark list holds the 12 new marks with their document times.
     ASSERT_EQ(data.m_mark_times.size(), 12u);
     EXPECT_NEAR(data.m_mark_times[4].m_time, 4.0 + 0.8, 1.0 / RATE);
+}
+
+TEST_F(AutomarkTest, ReportValuesKeepADecimalPointUnderACommaLocale)
+{
+    testsupport::CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    AddBlock(0, 400, Triangle);
+    CAutoMarkData request = BPRequest(0x4, 0x4 | 0x8);
+    wxString text;
+    data.AddAutomarks(request, text);
+    EXPECT_EQ(std::string(text.utf8_str()),
+              "Beat#\tMax Pressure\tTime at Max\t\n1\t10.000 \t0.800 \t\n2\t10.000 \t1.800 \t\n");
 }
 
 TEST_F(AutomarkTest, StartAndStopMarksBoundTheSearch)

@@ -133,6 +133,14 @@ TEST(CalibrationEdits, DeleteCompChannelMovesLaterChannelsAndTheirReferences)
     s.m_comp_settings[1].m_fn_type = COMP_FN_CHANNEL_MATH;
     s.m_comp_settings[1].m_extra_param = {128, 130, 2, 131};
     data.m_bp_data.m_channel_ids = {130, 0, 128};
+    // The cross-time channel 2 is triggered by channel 1; the start trigger and an event watch
+    // channel 2, another event channel 0.
+    s.m_comp_settings[2].m_fn_type = COMP_FN_CROSS_TIME;
+    s.m_comp_settings[2].m_param[3] = 129;
+    s.m_trigger_channel = 130;
+    data.m_events.resize(2);
+    data.m_events[0].SetCh(130);
+    data.m_events[1].SetCh(128);
     s.m_ch_displayed.reset();
     for (int id : {0, 128, 130, 131, 255})
         s.m_ch_displayed.set(static_cast<size_t>(id));
@@ -158,5 +166,14 @@ TEST(CalibrationEdits, DeleteCompChannelMovesLaterChannelsAndTheirReferences)
     EXPECT_EQ(s.m_comp_settings[1].m_raw_ch[2], 3);
     EXPECT_EQ(s.m_comp_settings[0].m_extra_param, (std::vector<double>{-1, 129, 2, 130}));
     EXPECT_EQ(data.m_bp_data.m_channel_ids, (std::vector<int>{129, 0, -1}));
+    EXPECT_EQ(s.m_comp_settings[1].m_param[3], 128.0);
+    EXPECT_EQ(s.m_trigger_channel, 129);
+    EXPECT_EQ(data.m_events[0].GetCh(), 129);
+    EXPECT_EQ(data.m_events[1].GetCh(), -1);
     EXPECT_EQ(events.Count(wxEVT_TVX_ON_ACQ_SETTING_CHANGED), 1);
+
+    // Deleting the channel that triggers the cross-time channel leaves it without a trigger.
+    ASSERT_EQ(data.DeleteCompChannel(0), 0);
+    EXPECT_EQ(s.m_comp_settings[0].m_param[3], -1.0);
+    EXPECT_EQ(s.m_comp_settings[0].m_raw_ch[1], -1);
 }

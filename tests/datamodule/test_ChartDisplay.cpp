@@ -1,6 +1,7 @@
 // The chart fill: blocks of known speeds and ramps built in memory, checked through the display
 // buffers, the block separators, the displayed marks and the settled window.
 #include "ChartFixture.h"
+#include "DataModuleFixture.h"
 
 #include <cmath>
 
@@ -155,6 +156,37 @@ TEST_F(ChartDisplayTest, LongWindowIsLimitedInPoints)
     ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
     EXPECT_NEAR(time, 1.0, 1e-9);
     EXPECT_EQ(Buffer(0).size(), 100000u);
+}
+
+TEST_F(ChartDisplayTest, ABillionPointWindowIsCutWithAMessage)
+{
+    // The preference allows 10^9 display points; a day of a 1 Hz block shown at a 10 kHz block's
+    // speed would make them from a hundred thousand samples.
+    ShowChannels();
+    AddRamp(1.0, 100000, Zero);
+    AddRamp(10000.0, 100, Zero);
+    data.m_display_settings.m_max_display_points = 1000000000;
+    datamoduletest::LogCapture log;
+    double start = 0.0;
+    double time = data.GetTotalTimeInFile();
+    ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
+    const double most = CDataModule::MOST_CHART_POINTS;
+    EXPECT_EQ(Buffer(0).size(), static_cast<size_t>(most));
+    EXPECT_EQ(Buffer(1).size(), static_cast<size_t>(most));
+    EXPECT_DOUBLE_EQ(time, most / 10000.0);
+    ASSERT_EQ(log.m_messages.size(), 1u);
+    EXPECT_NE(log.m_messages[0].find("2000000 points"), std::string::npos) << log.m_messages[0];
+
+    // Told once: the same request again is cut silently; a window that fits ends the cut.
+    time = data.GetTotalTimeInFile();
+    ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
+    EXPECT_EQ(log.m_messages.size(), 1u);
+    time = 100.0;
+    ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
+    EXPECT_EQ(Buffer(0).size(), 100u) << "a hundred seconds of the 1 Hz block alone";
+    time = data.GetTotalTimeInFile();
+    ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
+    EXPECT_EQ(log.m_messages.size(), 2u);
 }
 
 TEST_F(ChartDisplayTest, ZoomMovesToTheCursors)

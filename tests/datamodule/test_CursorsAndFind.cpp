@@ -73,6 +73,30 @@ TEST_F(CursorTest, TimeLabelsInElapsedAndClockMode)
     EXPECT_EQ(axis[3], wxT(" 45.000 sec"));
 }
 
+// While recording, the time axis and the "Time" label both count the samples read, however far
+// the wall clock has gone.
+TEST_F(CursorTest, LiveTimeAxisAndTimeLabelCountTheSamples)
+{
+    ShowChannels();
+    CAcquisitionSettings& s = *data.GetAcquisitionSettings();
+    s.m_speed = 100.0;
+    s.m_num_ch_points = 2880;
+    data.m_current_max_speed = 100.0f;
+    data.m_display_points = 1000.0;
+    // 28.8 s of samples came in while 3.2 s passed on the wall clock.
+    data.m_file_start_time = wxDateTime::UNow() - wxTimeSpan::Milliseconds(3200);
+    wxString label;
+    wxString value;
+    data.GetTimeLabel(label, value, true);
+    EXPECT_EQ(value, wxT(" 28.800 sec"));
+    wxArrayString axis;
+    data.GetTimeLabelArray(axis, true);
+    ASSERT_EQ(axis.size(), 5u);
+    EXPECT_EQ(axis[4], value);
+    EXPECT_EQ(axis[2], wxT(" 23.800 sec"));
+    EXPECT_EQ(axis[0], wxT(" 18.800 sec"));
+}
+
 TEST_F(CursorTest, TimeAtCursorPastTheLastBlockIsTheRecordingEnd)
 {
     ShowChannels();

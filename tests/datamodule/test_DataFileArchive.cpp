@@ -1,6 +1,9 @@
 #include "DataFileFixture.h"
 
+#include "common/ParallelZipStream.h"
 #include "common/SafeSave.h"
+
+#include <zlib.h>
 
 #include <filesystem>
 
@@ -14,6 +17,12 @@ std::vector<std::string> Names(const std::vector<std::pair<std::string, std::str
     for (const auto& e : entries)
         names.push_back(e.first);
     return names;
+}
+
+std::vector<float> Samples(const CBlock& block, size_t channel)
+{
+    const std::deque<float>& samples = block.GetRecordedChannelVectors()[channel]->GetSamples();
+    return std::vector<float>(samples.begin(), samples.end());
 }
 
 size_t FileCount(const std::string& folder)
@@ -88,7 +97,8 @@ TEST_F(DataFileTest, AMissingJournalIsCreatedAsTheEmptyDocument)
     EXPECT_EQ(journal.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> \n<richtext version=\"1.0.0.0\" >\n"
                             "<paragraphlayout textcolor=\"#000000\"", 0),
               0u);
-    EXPECT_TRUE(journal.ends_with("bulletsymbol=\"*\">\n</paragraphlayout>\n</richtext>\n"));
+    // The bullet symbol "*" by its character code, as the rich-text reader takes it.
+    EXPECT_TRUE(journal.ends_with("bulletsymbol=\"42\">\n</paragraphlayout>\n</richtext>\n"));
     EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 5);
     EXPECT_EQ(ReadZip(path)[4].second, journal);
 }
@@ -255,4 +265,90 @@ TEST_F(DataFileTest, RecentFiles)
     EXPECT_EQ(data.GetFileFromHistory(-1), wxString());
     data.AddtoFileHistory(wxT("/d/X.TVXDATA"));
     EXPECT_EQ(data.GetFileFromHistory(0), wxT("/d/f11.tvxdata"));
+}
+
+TEST_F(DataFileTest, AFileWithoutSequencesKeepsTheUsersSequences)
+{
+    AddBlock(0, 20);
+    COutputSequence mine;
+    mine.m_name = wxT("Protocol");
+    mine.m_state_ids = {33001, 0};
+    data.SetStatesAndSequences(data.m_states, {mine});
+    const std::string user_file = std::string(data.GetOutSeqPath().utf8_str());
+    const std::string saved_sequences = ReadAll(user_file);
+
+    // A plain save leaves the sequences out; opening it brings none and takes none away.
+    const std::string plain = File("plain.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(plain), false, false), 0);
+    ASSERT_EQ(LoadDataFile(data, document, U(plain), false), 0);
+    ASSERT_EQ(data.m_sequences.size(), 1u);
+    EXPECT_EQ(data.m_sequences[0], mine);
+    EXPECT_EQ(ReadAll(user_file), saved_sequences);
+
+    // A file that holds sequences brings its own in their place.
+    COutputSequence theirs = mine;
+    theirs.m_name = wxT("Other");
+    data.SetStatesAndSequences(data.m_states, {theirs, mine});
+    const std::string with = File("with.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(with), false, true), 0);
+    data.SetStatesAndSequences(data.m_states, {mine});
+    ASSERT_EQ(LoadDataFile(data, document, U(with), false), 0);
+    EXPECT_EQ(data.m_sequences, (std::vector<COutputSequence>{theirs, mine}));
+}
+
+TEST_F(DataFileTest, TheParallelWriterKeepsTheSampleTextAndPythonOpensItsFile)
+{
+    // Pieces of 4 KB: the sample entry of this small block is deflated in several pieces.
+    CParallelDeflateTestHook pieces(4096);
+    AddBlock(0, 3000, true);
+    const std::string path = File("parallel.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, false), 0);
+    const std::string text =
+        ReadAll(std::string((data.m_block_list.front().GetDataFolder() + wxT("/data.txt")).utf8_str()));
+    ASSERT_GT(text.size(), 5 * 4096u);
+
+    // A single-thread save of the same block folder, through the toolkit's own deflate.
+    const std::string single = File("single.zip");
+    {
+        wxFFileOutputStream file(U(single), wxT("wb"));
+        wxZipOutputStream zip(file);
+        unsigned sum = 0;
+        ASSERT_EQ(data.m_block_list.front().WriteDataToZippedFile(zip, wxT("blk0/"), nullptr, sum), 0);
+        ASSERT_TRUE(zip.Close());
+    }
+    const std::string expected = "ok\n" + std::to_string(text.size()) + " " +
+                                 std::to_string(crc32(0, reinterpret_cast<const Bytef*>(text.data()),
+                                                      static_cast<uInt>(text.size()))) +
+                                 "\n";
+    const std::string parallel = EntryWithPython(path, "blk0/data.txt");
+    if (parallel.empty())
+        GTEST_SKIP() << "no Python to open the archive with";
+    EXPECT_EQ(parallel, expected);
+    EXPECT_EQ(EntryWithPython(single, "blk0/data.txt"), expected);
+    EXPECT_EQ(ListWithPython(path).testzip, "ok");
+
+    // The program's own reader gives every sample back bit for bit.
+    const std::vector<float> first = Samples(data.m_block_list.front(), 0);
+    const std::vector<float> second = Samples(data.m_block_list.front(), 1);
+    ASSERT_EQ(LoadDataFile(data, document, U(path), false), 0);
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    EXPECT_EQ(Samples(data.m_block_list.front(), 0), first);
+    EXPECT_EQ(Samples(data.m_block_list.front(), 1), second);
+    EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 3000);
+}
+
+TEST_F(DataFileTest, ASaveWhoseDeflatingFailsMidwayKeepsTheOldFile)
+{
+    AddBlock(0, 3000, true);
+    const std::string path = File("keep.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, false), 0);
+    const std::string good = ReadAll(path);
+    data.m_changed_parts.set(0);
+    // Pieces of 4 KB; the piece of the sample entry that holds its last row fails to deflate, as
+    // a worker's allocation that failed would.
+    CParallelDeflateTestHook failing(4096, std::to_string(0.25 * 2999));
+    EXPECT_EQ(SaveDataFile(data, document, U(path), false, false), 15);
+    EXPECT_EQ(ReadAll(path), good);
+    EXPECT_EQ(FileCount(dir.Path()), 2u); // the user folder and the file
+    EXPECT_TRUE(data.m_changed_parts.test(0));
 }

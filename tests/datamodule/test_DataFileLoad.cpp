@@ -1,6 +1,8 @@
 // Load rules of the data file, the views entry and damaged archives.
 #include "DataFileFixture.h"
 
+#include <wx/log.h>
+
 #include <filesystem>
 
 using namespace datafiletest;
@@ -240,6 +242,73 @@ TEST_F(DataFileLoadTest, DamagedArchivesGive16OrANormalLoadAndKeepTheUsersCopies
     EXPECT_TRUE(mismatch);
     EXPECT_EQ(data.m_block_list.size(), 2u);
     EXPECT_EQ(LoadDataFile(data, document, U(File("none.tvxdata")), true), 16);
+}
+
+TEST_F(DataFileLoadTest, ADamagedSampleEntryStopsTheLoadAndLeavesNoHalfFilledBlock)
+{
+    AddBlock(0, 3000);
+    const std::string path = File("whole.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, false), 0);
+    const std::string bytes = ReadAll(path);
+    const std::string name = "blk0/data.txt";
+    // The entry's local header (its name 30 bytes after the signature) and its central record
+    // (46 bytes after).
+    size_t local = std::string::npos;
+    size_t central = std::string::npos;
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+        if (at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0)
+            local = at - 30;
+        if (at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0)
+            central = at - 46;
+    }
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    const auto u32 = [&bytes](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    const size_t streamLength = u32(local + 18);
+
+    std::string badCrc = bytes;
+    badCrc[local + 14] = static_cast<char>(badCrc[local + 14] ^ 1);
+    badCrc[central + 16] = static_cast<char>(badCrc[central + 16] ^ 1);
+    // The headers give the stream half its length: the reader gets a deflate stream that stops
+    // before its end.
+    std::string cut = bytes;
+    for (const size_t at : {local + 18, central + 20})
+        for (int b = 0; b < 4; ++b)
+            cut[at + static_cast<size_t>(b)] = static_cast<char>(((streamLength / 2) >> (8 * b)) & 0xff);
+    struct Case
+    {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"CRC mismatch", badCrc},
+        {"deflate stream cut short", cut},
+    };
+    const std::string sampleFile(
+        (data.GetTempFolder() + wxT("/blk0/") + wxString::FromUTF8(DATA_FILE)).utf8_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(LoadDataFile(data, document, U(path), false), 0);
+        const std::string damaged = File("damaged.tvxdata");
+        WriteAll(damaged, c.file);
+        wxLogBuffer log;
+        wxLog* previous = wxLog::SetActiveTarget(&log);
+        const int result = LoadDataFile(data, document, U(damaged), false);
+        const wxString logged = log.GetBuffer();
+        wxLog::SetActiveTarget(previous);
+        EXPECT_EQ(result, 16);
+        EXPECT_NE(logged.Find(CDataModule::GetError(16).BeforeFirst(wxT('\n'))), wxNOT_FOUND) << logged;
+        for (const CBlock& block : data.m_block_list) {
+            EXPECT_EQ(block.GetNumPoints(), 0);
+            for (const CDataChannel* ch : block.GetRecordedChannelVectors())
+                EXPECT_EQ(ch->GetNumPointsInChannel(), 0);
+        }
+        EXPECT_FALSE(std::filesystem::exists(sampleFile));
+    }
 }
 
 TEST_F(DataFileTest, DeleteDirectoryRemovesLinksAsLinks)

@@ -143,12 +143,13 @@ TEST(DataModuleLifecycle, WhatOneRunSavesComesBackInTheNext)
     EXPECT_EQ(data.m_events[0].GetCh(), 3);
     ASSERT_EQ(data.m_states.count(37500), 1u);
 
-    // The first new document refills the default ids only.
+    // The first new document refills the default ids only and keeps the user's sequences.
     data.m_states[0].m_name = wxT("renamed");
     EXPECT_EQ(data.OnNewFile(), 0);
     EXPECT_EQ(data.m_states.at(37500), wait);
     EXPECT_EQ(data.m_states.at(0).m_name, wxT("Fire"));
-    EXPECT_TRUE(data.m_sequences.empty());
+    ASSERT_EQ(data.m_sequences.size(), 1u);
+    EXPECT_EQ(data.m_sequences[0], sequence);
 }
 
 TEST(DataModuleLifecycle, BrokenPreferencesFileKeepsTheDefaultsForWhatDoesNotParse)

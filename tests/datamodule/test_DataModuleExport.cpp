@@ -142,6 +142,33 @@ TEST(DataModuleExport, RangeAcrossTwoBlocksInOneTextFileAndOneMatFile)
     EXPECT_EQ(vars.count("m002"), 0u);
 }
 
+TEST(DataModuleExport, MatTimeColumnIsTheSampleIndexOverTheRate)
+{
+    // A minute at 500 samples per second: every row's time is i / 500 in single precision, the
+    // last one too (a running sum in single precision ended about 10 ms early).
+    TempDir dir;
+    Recording r({30000}, 500.0);
+    const std::string mat = dir.File("minute.mat");
+    ASSERT_EQ(r.Export(mat, 0.0, -1.0, false), 0);
+    const auto vars = matcheck::Load(mat);
+    ASSERT_EQ(vars.at("b1").shape, "30000x3");
+    std::istringstream values(vars.at("b1").rest);
+    for (int i = 0; i < 30000; ++i) {
+        double t = -1.0;
+        ASSERT_TRUE(values >> t) << i;
+        ASSERT_EQ(t, static_cast<double>(static_cast<float>(i / 500.0))) << "row " << i;
+    }
+
+    // Groups of N rows take the time of their first sample.
+    ASSERT_EQ(r.Export(mat, 10.0, 20.0, false, nullptr, 7), 0);
+    const auto grouped = matcheck::Load(mat);
+    std::istringstream times(grouped.at("b1").rest);
+    double t0 = -1.0, t1 = -1.0;
+    ASSERT_TRUE(times >> t0 >> t1);
+    EXPECT_EQ(t0, static_cast<double>(static_cast<float>(5000 / 500.0)));
+    EXPECT_EQ(t1, static_cast<double>(static_cast<float>(5007 / 500.0)));
+}
+
 TEST(DataModuleExport, NothingToExportUnknownKindsAndFailedWrites)
 {
     TempDir dir;

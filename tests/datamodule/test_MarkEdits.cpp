@@ -150,3 +150,24 @@ TEST(MarkEdits, MarkTableEditsGoBackIntoTheBlocks)
     ASSERT_EQ(m.data.GetMarkTimeVector(false)->size(), 2u);
     EXPECT_EQ((*m.data.GetMarkTimeVector(false))[1].m_mark_index, kept);
 }
+
+TEST(MarkEdits, DeletingByANumberThatNamesNoMarkKeepsTheTableEdits)
+{
+    EditModule m({10, 10}, 10.0, {{1, 5}, {2}});
+    auto& container = *m.data.GetMarkContainer();
+    container.push_back(Shown(m.Block(0).GetMarks().front(), -1, -1.0, 4)); // number 0
+    std::vector<MarkValueTime>& table = *m.data.GetMarkTimeVector(true);
+    ASSERT_EQ(table.size(), 3u);
+    table[1].m_text = wxT("edited");
+    for (int number : {99, -1, 1}) {
+        EXPECT_EQ(m.data.DeleteMark(number), 0) << number;
+        ASSERT_EQ(m.data.GetMarkTimeVector(false)->size(), 3u) << number;
+        EXPECT_EQ((*m.data.GetMarkTimeVector(false))[1].m_text, wxT("edited")) << number;
+    }
+    // While recording even a good number changes nothing.
+    m.data.m_record = RECORD_RUNNING;
+    EXPECT_EQ(m.data.DeleteMark(0), 0);
+    EXPECT_EQ((*m.data.GetMarkTimeVector(false))[1].m_text, wxT("edited"));
+    m.data.m_record = 0;
+    EXPECT_EQ(MarkTexts(m.Block(0)), (std::vector<std::string>{"m0_1", "m0_5"}));
+}

@@ -108,7 +108,7 @@ TEST_F(DataFileTest, SequenceTextKeepsStatesSequencesMarksAndEvents)
     EXPECT_EQ(back.m_events[0].m_ch, 2);
     EXPECT_EQ(back.m_events[0].m_trig_type, 4);
     EXPECT_TRUE(back.m_events[0].m_disable_events.test(31));
-    EXPECT_EQ(back.m_events[0].m_name, wxT("  win"));
+    EXPECT_EQ(back.m_events[0].m_name, wxT("win"));
 
     // The data file's sequence entry is copied into the user data folder on loading.
     const std::string path = File("seq.tvxdata");

@@ -1,6 +1,7 @@
 // The scope display over sweeps built in memory: one whole sweep, the selected sweep with others
 // overlaid, and their average.
 #include "ChartFixture.h"
+#include "DataModuleFixture.h"
 
 using namespace charttest;
 
@@ -158,4 +159,37 @@ TEST_F(ScopeTest, WindowIsKeptInsideTheLongestSweep)
     EXPECT_DOUBLE_EQ(time, 1.0);
     EXPECT_DOUBLE_EQ(start_in_blk, 0.0);
     EXPECT_EQ(Buffer(0).size(), 1000u);
+}
+
+TEST_F(ScopeTest, SweepsAreShownNoLongerThanTheDisplayHolds)
+{
+    ShowChannels();
+    datamoduletest::LogCapture log;
+    const double holds = 0xFFFFF; // the display length
+    // A whole sweep of 2 000 000 points shows its first display length.
+    AddRamp(1000.0, 2000000, Ramp);
+    int sweep = 0;
+    double start = 0.0;
+    double time = 0.0;
+    ASSERT_EQ(data.GetSweepDataToDisplay(sweep, start, time), 0);
+    EXPECT_EQ(Buffer(0).size(), static_cast<size_t>(holds));
+    EXPECT_FLOAT_EQ(Buffer(0).front(), 0.0f);
+    EXPECT_DOUBLE_EQ(time, holds / 1000.0);
+    EXPECT_EQ(log.m_messages.size(), 1u);
+
+    // A day of a 1 Hz sweep overlaid on a 10 kHz one would be 10^9 points at the common speed.
+    data.m_block_list.clear();
+    data.UpdateBlockList();
+    AddRamp(1.0, 100000, Ramp);
+    AddRamp(10000.0, 100, Ramp, true, 1);
+    double blk_start = 0.0;
+    double start_in_blk = 0.0;
+    double display_start = 0.0;
+    time = 100000.0;
+    float speed = 0.0f;
+    data.UpdateScopeDisplayGraph(false, sweep, blk_start, start_in_blk, display_start, time, speed, {1, 1});
+    EXPECT_FLOAT_EQ(speed, 10000.0f);
+    EXPECT_DOUBLE_EQ(time, holds / 10000.0);
+    EXPECT_LE(Buffer(0).size(), 2 * static_cast<size_t>(holds));
+    EXPECT_EQ(CDisplayChannel::m_num_sweeps, 2);
 }

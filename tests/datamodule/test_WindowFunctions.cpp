@@ -2,6 +2,8 @@
 // checked on display buffers and spectra of known values.
 #include "ChartFixture.h"
 
+#include "common/TraceLog.h"
+
 #include <vector>
 
 using namespace charttest;
@@ -84,6 +86,35 @@ TEST_F(WindowFnTest, AnalysisValuesUseTheFileTimeTexts)
     data.GetAwinValueVector(Channel(0), values);
     EXPECT_EQ(values[0], CDataModule::MyFormatTime(2000 / 3 / 1000.0));
     EXPECT_EQ(data.GetAwinValueVector(nullptr, values), 0);
+}
+
+TEST_F(WindowFnTest, ValuesTimesAndTraceLinesKeepTheDecimalPointUnderACommaLocale)
+{
+    // These texts go into the journal and the AutoFind results (".csv"), whose separator may be a
+    // comma.
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing";
+    AddRamp(1000.0, 2000, Ramp);
+    Show(0.0, 2.0);
+    for (int id : {20083 + 2, 20083 + 3, 20083 + 6, 20083 + 8})
+        data.AddReplaceAwinFn(id, -1);
+    CDisplayChannel::SetCursorPositions(500, 1000);
+    wxArrayString values;
+    ASSERT_EQ(data.GetAwinValueVector(Channel(0), values), 0);
+    EXPECT_EQ(Texts(values), (std::vector<std::string>{" 500.00 msec", " 1.000 sec", "1000.000", "750.000"}));
+    EXPECT_EQ(CDataModule::MyFormatTime(75.5), wxT(" 1:15.500 "));
+
+    data.AddReplaceXYwinFn(20787 + 7, -1); // MinY
+    EXPECT_EQ(Texts(*data.GetXYwinValueVector(Channel(0), Channel(0))), std::vector<std::string>{"500.000"});
+
+    const std::string log = File("trace.log");
+    SetTraceLogPath(U(log));
+    double start = 0.5;
+    double time = 1.25;
+    float speed = 0.0f;
+    ASSERT_EQ(data.SetDisplayTime(start, time, speed), 0);
+    SetTraceLogPath(wxString());
+    EXPECT_NE(ReadAll(log).find("SetDisplayTime: start 0.5, display time 1.25"), std::string::npos) << ReadAll(log);
 }
 
 TEST_F(WindowFnTest, XYSlopesShowInfinityOnlyAfterASlopeWasTaken)

@@ -457,6 +457,82 @@ TEST_F(QuickTest, HeronPlaysItsTableThroughTheOutPipe)
     EXPECT_EQ(heron.StartDacs(1, true, true), 30);
 }
 
+TEST_F(QuickTest, HeronRestartStartsItsStimulatorOnceAndOnlyWhenAsked)
+{
+    AddUnit<SimGen1Behaviour>(3, Family::Heron);
+    CTvxHeronDevice heron(0);
+    ASSERT_EQ(Select(heron, testsupport::Inputs({0})), 0);
+    std::vector<CDacChannelSettings> stim{CapturedPulse()};
+    heron.SetDacSettingsVector(stim);
+    for (unsigned mask : {0xFFFFu, 0x1u, 0x0u, 0x2u})
+    {
+        SCOPED_TRACE(mask);
+        const std::size_t tables = Unit().GetBulkOutLog().size();
+        const std::size_t plays = Requests(gen1::REQUEST_PLAY_TABLE).size();
+        const std::size_t starts = Requests(gen1::REQUEST_START).size();
+        EXPECT_EQ(heron.Restart(mask), 0);
+        const std::size_t expected = (mask & 1u) ? 1u : 0u;
+        EXPECT_EQ(Unit().GetBulkOutLog().size(), tables + expected);
+        EXPECT_EQ(Requests(gen1::REQUEST_PLAY_TABLE).size(), plays + expected);
+        EXPECT_EQ(Requests(gen1::REQUEST_START).size(), starts + 1);
+    }
+}
+
+namespace {
+
+// The requests a driver sent from control-log entry `from` on.
+std::vector<int> RequestsSince(const SimUnit& unit, std::size_t from)
+{
+    const auto log = unit.GetControlLog();
+    std::vector<int> sent;
+    for (std::size_t i = from; i < log.size(); ++i)
+        sent.push_back(log[i].request);
+    return sent;
+}
+
+} // namespace
+
+TEST_F(StreamingTest, AFailingStopRequestStillSendsTheOthersAndFreesTheBuffer)
+{
+    // TvxHeron: scan halt (77), stimulator to mid-scale (79). TvxWren: scan halt (77), both
+    // stimulators to mid-scale (79, 81), digital outputs off (84). Whichever the unit fails, the
+    // others still go out, the buffer is freed and the failure is reported. A request to the unit
+    // (all but 77) is tried a second time by the connection, so the unit fails both tries.
+    AddUnit<SimGen1Behaviour>(3, Family::Heron);
+    AddUnit<SimGen1Behaviour>(4, Family::Wren);
+    CTvxHeronDevice heron(0);
+    CTvxWrenDevice wren(1);
+    struct Case
+    {
+        CDevice* device;
+        SimUnit* unit;
+        std::vector<int> requests;
+    };
+    const Case cases[] = {{&heron, &Unit(0), {77, 79}}, {&wren, &Unit(1), {77, 79, 81, 84}}};
+    for (const Case& c : cases)
+    {
+        for (std::size_t failing = 0; failing < c.requests.size(); ++failing)
+        {
+            SCOPED_TRACE(testing::Message() << c.device->GetDeviceName() << ", request " << c.requests[failing]);
+            ASSERT_EQ(Select(*c.device, testsupport::Inputs({0})), 0);
+            ASSERT_EQ(c.device->Start(false), 0);
+            ASSERT_GT(c.device->GetRawBufferSize(), 0u);
+            const std::size_t before = c.unit->GetControlLog().size();
+            const bool retried = c.requests[failing] != gen1::REQUEST_SCAN_SETUP;
+            std::vector<int> expected = c.requests;
+            c.unit->FailControlTransfer(static_cast<int>(failing) + 1);
+            if (retried)
+            {
+                c.unit->FailControlTransfer(static_cast<int>(failing) + 2);
+                expected.insert(expected.begin() + static_cast<long>(failing), c.requests[failing]);
+            }
+            EXPECT_EQ(c.device->Stop(), 9);
+            EXPECT_EQ(c.device->GetRawBufferSize(), 0u);
+            EXPECT_EQ(RequestsSince(*c.unit, before), expected);
+        }
+    }
+}
+
 TEST_F(QuickTest, WrenBlockDigitalOutputsAndSequenceSteps)
 {
     AddUnit<SimGen1Behaviour>(4, Family::Wren);

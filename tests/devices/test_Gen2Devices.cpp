@@ -251,6 +251,24 @@ TEST_F(Gen2DeviceTest, CraneStartStreamsRowsOfTheSimulatorsValues)
     EXPECT_EQ(device.StopADConly(), 0);
 }
 
+TEST_F(Gen2DeviceTest, AFailedStopRequestStillClosesTheUnitAndFreesTheBuffer)
+{
+    Add(16);
+    CTvxCraneDevice device(0);
+    CAcquisitionSettings s;
+    ASSERT_EQ(SelectChannels(device, s, 0x3, 0, 0, 1000.0), 0);
+    ASSERT_EQ(device.PreStartSetup(nullptr), 0);
+    ASSERT_GT(device.GetRawBufferSize(), 0u);
+    bus_clock.SetAutoAdvance(true);
+    const std::size_t mark = unit->GetControlLog().size();
+    unit->FailControlTransfer(1);
+    EXPECT_EQ(device.Stop(), 9);
+    EXPECT_EQ(unit->GetControlRequests(3, mark).size(), 1u);
+    EXPECT_EQ(unit->GetControlRequests(gen2::REQ_INFO, mark).size(), 1u) << "the rest of the stop still runs";
+    EXPECT_FALSE(unit->IsOpen());
+    EXPECT_EQ(device.GetRawBufferSize(), 0u);
+}
+
 TEST_F(Gen2DeviceTest, GullRowsCarryTheStimulatorWordAndFullDigitalWords)
 {
     Add(13);

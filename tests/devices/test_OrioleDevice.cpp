@@ -409,6 +409,33 @@ TEST_F(OrioleDeviceTest, ClosedUnitStopsQuietly)
     EXPECT_EQ(device.PreStartSetup(nullptr), 7);
 }
 
+TEST_F(OrioleDeviceTest, AFailingStopRequestStillStopsSamplingAndStimulators)
+{
+    // The stop's requests in order: digital outputs off (7), stop sampling (10), stop the
+    // stimulators (3), then the sync setting (13, 12). Whichever of the first three the unit
+    // fails, the others still go out, the buffer is freed and the failure is reported.
+    AddOriole(7, 0x000F);
+    CTvxOrioleDevice device(0);
+    bus_clock.SetAutoAdvance(true);
+    for (int failing : {1, 2, 3}) {
+        SCOPED_TRACE(failing);
+        CAcquisitionSettings s;
+        ASSERT_EQ(SelectChannels(device, s, 0b101, 0b1, 1000.0), 0);
+        ASSERT_EQ(device.PreStartSetup(nullptr), 0);
+        ASSERT_GT(device.GetRawBufferSize(), 0u);
+        const std::size_t before = unit->GetControlLog().size();
+        unit->FailControlTransfer(failing);
+        EXPECT_EQ(device.Stop(), 9);
+        EXPECT_EQ(device.GetRawBufferSize(), 0u);
+        const auto log = unit->GetControlLog();
+        std::vector<int> order;
+        for (std::size_t i = before; i < log.size(); ++i)
+            order.push_back(log[i].request);
+        EXPECT_EQ(order, (std::vector<int>{7, 10, 3, 13, 12}));
+        EXPECT_EQ(sim->m_sampling, failing == 2) << "the unit stops unless it refused the stop";
+    }
+}
+
 TEST_F(OrioleDeviceTest, StimulatorBlocksAreCachedAndRetriedAfterAFailedWrite)
 {
     AddOriole(7, 0x000F);

@@ -53,11 +53,36 @@ TEST(SensorCodecs, JayStartAndTimerWords)
     };
     for (const Case& c : cases)
     {
-        const StartWords w = JayStartWords(0x0102, c.speed, c.oversampling);
-        EXPECT_EQ(w.start, 0x0102 + c.start_extra) << c.speed;
+        const StartWords w = JayStartWords(0x42, c.speed, c.oversampling);
+        EXPECT_EQ(w.start, 0x42 + c.start_extra) << c.speed;
         EXPECT_EQ(w.timer, c.timer) << c.speed;
     }
-    EXPECT_EQ(JayStartWords(0x3FFF0000FFFFull, 1000.0f, 1).start, 0xFFFF);
+}
+
+TEST(SensorCodecs, JayStartWordKeepsInputsAndPrescalerInTheirOwnBytes)
+{
+    // The start word as the request's wValue carries it, low byte first: the bits of inputs 0 to
+    // 7, then the prescaler. Inputs 8 and up (a second sensor) never reach the prescaler byte.
+    struct Case
+    {
+        std::uint64_t mask;
+        float speed;
+        std::uint8_t bytes[2];
+    };
+    const Case cases[] = {
+        {(1ull << 2) | (1ull << 9) | (1ull << 20), 500.0f, {0x04, 10}},
+        {(1ull << 2) | (1ull << 9), 50.0f, {0x04, 100}},
+        {1ull << 8, 10.0f, {0x00, 100}},
+        {0x3FFF0000FFFFull, 1000.0f, {0xFF, 0x00}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::uint16_t start = JayStartWords(c.mask, c.speed, 1).start;
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(start & 0xFF),
+                                       static_cast<std::uint8_t>(start >> 8)};
+        EXPECT_EQ(bytes[0], c.bytes[0]) << c.speed;
+        EXPECT_EQ(bytes[1], c.bytes[1]) << c.speed;
+    }
 }
 
 TEST(SensorCodecs, TimerWordNeverWraps)

@@ -189,6 +189,29 @@ TEST_F(StreamingTest, PloverStartWordsAndRows)
     EXPECT_EQ(sim.GetDoutNibble(), 0);
 }
 
+TEST_F(StreamingTest, AFailedOutputResetStillStopsThePlover)
+{
+    // The stop clears the digital outputs (83), then stops sampling (80). A unit that fails the
+    // first still gets the second, the buffer is freed and the failure is reported.
+    SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(10, SensorFamily::Plover);
+    CPloverDevice plover(0);
+    for (int failing : {1, 2})
+    {
+        SCOPED_TRACE(failing);
+        ASSERT_EQ(Select(plover, testsupport::Inputs({0})), 0);
+        ASSERT_EQ(plover.Start(false), 0);
+        ASSERT_TRUE(sim.IsScanning());
+        const std::size_t dout = Requests(sensor::REQUEST_DOUT).size();
+        const std::size_t stops = Requests(sensor::REQUEST_STOP).size();
+        Unit().FailControlTransfer(failing);
+        EXPECT_EQ(plover.Stop(), 9);
+        EXPECT_EQ(plover.GetRawBufferSize(), 0u);
+        EXPECT_EQ(Requests(sensor::REQUEST_DOUT).size(), dout + 1);
+        EXPECT_EQ(Requests(sensor::REQUEST_STOP).size(), stops + 1);
+        EXPECT_EQ(sim.IsScanning(), failing == 2);
+    }
+}
+
 TEST_F(StreamingTest, DoveSaturationWord)
 {
     SimSensorBehaviour& sim = AddUnit<SimSensorBehaviour>(6, SensorFamily::Dove);
@@ -229,8 +252,11 @@ TEST_F(StreamingTest, JaySelectsPerSlotAndReadsSignedWords)
     EXPECT_EQ(selects[0].index, 0);
     EXPECT_EQ(selects[1].value, 2);
     EXPECT_EQ(selects[1].index, 2);
-    EXPECT_EQ(sim.GetStartWord(), 0x0102 + 2560);
+    // Input 8 (the second sensor's input 1) stays out of the prescaler byte: the unit scans at
+    // the rate asked for.
+    EXPECT_EQ(sim.GetStartWord(), 0x02 + 2560);
     EXPECT_EQ(sim.GetTimerWord(), 60736);
+    EXPECT_NEAR(sim.GetLayout().scans_per_second, 500.0, 1e-9);
 
     std::vector<float> values;
     int rows = 3;

@@ -127,7 +127,7 @@ TEST_F(SimPeripheralTest, SensorUnitsAnswerAndPaceTheirWordsByTheTimer)
     jay.SetInputWords(8, {0x7FFF});
     ASSERT_TRUE(In(unit, 79, 2, 0, none));
     ASSERT_TRUE(In(unit, 79, 2, 2, none));
-    ASSERT_TRUE(In(unit, 82, 0x0102 + 2560, 60736, none)); // 500 scans per second
+    ASSERT_TRUE(In(unit, 82, 0x02 + 2560, 60736, none)); // 500 scans per second: prescaler 10
     EXPECT_EQ(jay.GetLayout().inputs, (std::vector<int>{1, 8}));
     EXPECT_NEAR(jay.GetLayout().scans_per_second, 500.0, 1e-9);
     EXPECT_EQ(ReadWords(unit, 4), (std::vector<std::uint16_t>{0x8000, 0x7FFF, 0x8000, 0x7FFF}));

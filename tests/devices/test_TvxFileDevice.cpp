@@ -3,7 +3,9 @@
 #include "acquisition/CAcquisitionModule.h"
 #include "common/Clock.h"
 #include "datamodule/CDataModule.h"
+#include "common/NumberText.h"
 #include "support/FakeUiServices.h"
+#include "support/PhysioNetRecord.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 
@@ -12,6 +14,7 @@
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -95,8 +98,7 @@ TEST_F(FileDeviceTest, WithoutAFileTheDeviceHasFourVoltInputsAtOneHundredRowsPer
 {
     EXPECT_EQ(device.GetDeviceName(), wxT("TVXFile"));
     EXPECT_EQ(device.GetNumAnalogInputs(), 4u);
-    EXPECT_EQ(device.GetRowsPerTick(), 1);
-    EXPECT_EQ(device.GetTickMs(), 10);
+    EXPECT_EQ(device.GetFileSpeed(), 100.0);
     EXPECT_EQ(device.GetFilename(), wxString());
     EXPECT_EQ(device.SetDOutput(1), 11);
     EXPECT_EQ(device.StartDacs(1, true, true), 0);
@@ -108,18 +110,17 @@ TEST_F(FileDeviceTest, PacingHandsOutOnePeriodOfRowsAtATimeAndReadsTheSelectedCo
                                                           "1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n")),
               0);
     EXPECT_EQ(device.GetNumAnalogInputs(), 4u);
-    EXPECT_EQ(device.GetRowsPerTick(), 10);
+    EXPECT_EQ(device.GetFileSpeed(), 1000.0);
     SelectInputs(device, 2, 1000);
 
     ASSERT_EQ(device.StartAcquisition(false), 0);
     ASSERT_TRUE(clock.WaitForSleepers(1, std::chrono::seconds(5)));
-    // The first period's ten rows are there before the first wait. Ten steps over a four-row
-    // file start it over twice (those steps give no row, and the last row is delivered whole,
-    // never merged into the next); the two rows still owed come with the next read.
+    // The first period's ten rows are there before the first wait; the four-row file loops
+    // without a gap.
     Read first = ReadAll(device);
     ASSERT_EQ(first.code, 0);
-    EXPECT_EQ(first.values, (std::vector<float>{1, 2, 5, 6, 9, 10, 13, 14, 1, 2, 5, 6, 9, 10, 13, 14}));
-    EXPECT_EQ(ReadAll(device).values, (std::vector<float>{1, 2, 5, 6}));
+    EXPECT_EQ(first.values,
+              (std::vector<float>{1, 2, 5, 6, 9, 10, 13, 14, 1, 2, 5, 6, 9, 10, 13, 14, 1, 2, 5, 6}));
     EXPECT_EQ(ReadAll(device).code, -3);
 
     clock.AdvanceMs(10);
@@ -128,7 +129,7 @@ TEST_F(FileDeviceTest, PacingHandsOutOnePeriodOfRowsAtATimeAndReadsTheSelectedCo
         second = ReadAll(device);
         return second.code == 0;
     }));
-    EXPECT_EQ(second.values.size(), 16u);
+    EXPECT_EQ(second.values.size(), 20u);
     EXPECT_EQ(second.values.front(), 9.0f) << "the second period continues where the first ended";
 
     clock.SetAutoAdvance(true);
@@ -165,7 +166,78 @@ TEST_F(FileDeviceTest, ALargeCapacityLimitsNothingButASmallOneLimitsTheRows)
     Read small = ReadAll(device, 7);
     EXPECT_EQ(small.values, (std::vector<float>{1, 2, 3, 4, 5, 6}));
     Read rest = ReadAll(device);
-    EXPECT_EQ(rest.values.size(), 12u) << "7 steps left: 6 rows and one start-over";
+    EXPECT_EQ(rest.values.size(), 14u) << "the period's other 7 rows";
+}
+
+namespace {
+
+// Beat times (s) of an ECG at `rate` samples per second: where it rises through half the way from
+// its median to its top, interpolated between samples, at least 0.25 s apart.
+std::vector<double> BeatTimes(const std::vector<float>& ecg, double rate)
+{
+    std::vector<float> sorted = ecg;
+    std::sort(sorted.begin(), sorted.end());
+    const float median = sorted[sorted.size() / 2];
+    const float threshold = median + 0.5f * (sorted.back() - median);
+    std::vector<double> beats;
+    for (std::size_t i = 1; i < ecg.size(); ++i) {
+        if (!(ecg[i - 1] < threshold && ecg[i] >= threshold))
+            continue;
+        const double t = (static_cast<double>(i - 1) + (threshold - ecg[i - 1]) / (ecg[i] - ecg[i - 1])) / rate;
+        if (beats.empty() || t - beats.back() > 0.25)
+            beats.push_back(t);
+    }
+    return beats;
+}
+
+double MedianInterval(const std::vector<double>& beats)
+{
+    std::vector<double> intervals;
+    for (std::size_t k = 1; k < beats.size(); ++k)
+        intervals.push_back(beats[k] - beats[k - 1]);
+    if (intervals.empty())
+        return 0.0;
+    std::sort(intervals.begin(), intervals.end());
+    return intervals[intervals.size() / 2];
+}
+
+} // namespace
+
+TEST_F(FileDeviceTest, ARecordPlaysInItsOwnTimeAtAnyRecordingSpeed)
+{
+    // A minute of an ECG recorded at 360 samples per second, replayed at slower and faster
+    // recording speeds: the rows keep pace with the clock, and the heart beats as often as in the
+    // file (reference RR 0.811 s).
+    const std::vector<float> ecg = testsupport::Record100Lead(60);
+    ASSERT_EQ(ecg.size(), 60u * 360u);
+    std::string text = "SPEED 360\nNUM_CHANNELS 1\nEND_HEADER\n";
+    for (const float& v : ecg)
+        numtext::AppendSampleRow(text, &v, 1);
+    ASSERT_EQ(LoadArchive(device, Archive("playback.txt", text)), 0);
+
+    for (double rate : {100.0, 1000.0}) {
+        SCOPED_TRACE(rate);
+        SelectInputs(device, 1, rate);
+        ASSERT_EQ(device.GetSpeed(), rate);
+        ASSERT_EQ(device.StartAcquisition(false), 0);
+        std::vector<float> recorded;
+        for (int second = 1; second <= 60; ++second) {
+            ASSERT_TRUE(clock.WaitForSleepers(1, std::chrono::seconds(5)));
+            clock.AdvanceMs(1000);
+            // The pacing step at each whole second makes the rows of the period then begun due.
+            const long long due = std::llround((second + 0.01) * rate);
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return device.GetAvailableRows() == due; }))
+                << device.GetAvailableRows() << " rows after " << second << " s";
+            const Read read = ReadAll(device, 8192);
+            ASSERT_EQ(read.code, 0);
+            recorded.insert(recorded.end(), read.values.begin(), read.values.end());
+            ASSERT_EQ(static_cast<long long>(recorded.size()), due);
+        }
+        EXPECT_NEAR(MedianInterval(BeatTimes(recorded, rate)), 0.811, 1.0 / rate);
+        clock.SetAutoAdvance(true);
+        device.Stop();
+        clock.SetAutoAdvance(false);
+    }
 }
 
 TEST_F(FileDeviceTest, AnEntryNotNamedPlaybackIsRefusedWithAMessage)

@@ -134,16 +134,22 @@ TEST(AutoMarkBP, ArterialWave)
 
 TEST(AutoMarkBP, VentricularRelaxationConstants)
 {
-    // 10 000 samples per second: the offset estimate of the exponential-plus-offset fit comes
-    // within 1 % when the time constant spans a few hundred samples.
-    const float rate = 10000.0f;
-    const Pressure w(signals::Sample(40000, [](long i) { return Ventricular(i, 10); }), rate);
-    const std::vector<double> r = CAutoMarkCalculation().CalculateBPParameters(
-        BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, 10000, 20000, 30000);
-    EXPECT_NEAR(40.0, r[8 + 14], 0.4); // Tau W
-    EXPECT_NEAR(40.0, r[8 + 15], 0.4); // Tau L
-    EXPECT_NEAR(GlantzOfSampledExponential(400.0, rate), r[8 + 16], 0.004 * 40);
-    EXPECT_NEAR(40.0, r[8 + 16], 0.03 * 40); // Tau G: the derivative's lag costs under 3 %
+    // The relaxation P = 100·exp(-t / 40 ms) sampled at 1 and 10 kHz. Tau W and Tau L come within
+    // a tenth of a sample interval; Tau G follows the sampled derivative, whose lag costs under
+    // 3 % at 10 kHz.
+    for (const long perMs : {1L, 10L}) {
+        const float rate = 1000.0f * static_cast<float>(perMs);
+        const double interval = 1.0 / static_cast<double>(perMs); // ms
+        SCOPED_TRACE(rate);
+        const Pressure w(signals::Sample(4000 * perMs, [perMs](long i) { return Ventricular(i, perMs); }), rate);
+        const std::vector<double> r = CAutoMarkCalculation().CalculateBPParameters(
+            BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, 1000 * perMs, 2000 * perMs, 3000 * perMs);
+        EXPECT_NEAR(40.0, r[8 + 14], 0.1 * interval); // Tau W
+        EXPECT_NEAR(40.0, r[8 + 15], 0.1 * interval); // Tau L
+        EXPECT_NEAR(GlantzOfSampledExponential(40.0 * static_cast<double>(perMs), rate), r[8 + 16], 0.004 * 40);
+        if (perMs == 10)
+            EXPECT_NEAR(40.0, r[8 + 16], 0.03 * 40); // Tau G: the derivative's lag costs under 3 %
+    }
 }
 
 TEST(AutoMarkBP, AbsentSecondPressureAndEcgEndDiastole)

@@ -46,26 +46,20 @@ std::vector<double> Map(const std::vector<double>& x, double (*f)(double))
 // The results the issue asks for; run once in the C locale and once under a comma locale.
 void CheckReferenceFits()
 {
-    // Offset estimate, then the exponential on ln(y - c).
+    // Offset estimate, then the exponential on ln(y - c): the evenly sampled curve comes back
+    // whole, although its time constant spans only ten samples.
     {
         const std::vector<double> x = Range(50, 0.1);
         Fit f = RunFit(4, x, Map(x, [](double v) { return 2.0 * std::exp(-v) + 1.0; }));
         ASSERT_EQ(f.code, 0);
         ASSERT_EQ(f.coefficients.size(), 3u);
-        EXPECT_NEAR(f.coefficients[2], 0.9649, 5e-5);
-        EXPECT_NEAR(f.coefficients[0], 1.6361, 5e-5);
-        EXPECT_NEAR(f.coefficients[1], -0.7817, 5e-5);
-        EXPECT_NEAR(f.r, -0.9928, 5e-5);
-        EXPECT_EQ(f.formula.find(','), std::string::npos) << f.formula;
-        // The residual is that of the formula text, evaluated: a visible misfit.
-        double expected = 0.0;
-        for (double v : x) {
-            const double fitted =
-                f.coefficients[0] * std::exp(f.coefficients[1] * v) + f.coefficients[2];
-            expected += std::pow(fitted - (2.0 * std::exp(-v) + 1.0), 2);
-        }
-        EXPECT_NEAR(f.residual, expected, 1e-4 * expected);
-        EXPECT_GT(f.residual, 0.01);
+        EXPECT_NEAR(f.coefficients[2], 1.0, 1e-9);
+        EXPECT_NEAR(f.coefficients[0], 2.0, 1e-9);
+        EXPECT_NEAR(f.coefficients[1], -1.0, 1e-9);
+        EXPECT_NEAR(f.r, -1.0, 1e-12);
+        EXPECT_EQ(f.formula, "2.000000*exp(-1.000000*A)+1.000000");
+        // The residual is that of the formula text, evaluated: six decimals leave nothing.
+        EXPECT_LT(f.residual, 1e-10);
     }
     // Line through two points, negative intercept printed as "+-".
     {
@@ -145,6 +139,27 @@ TEST(CCurveFit, PointCountIsTheShorterVector)
     Fit f = RunFit(0, {0.0, 1.0, 2.0, 3.0}, {1.0, 3.0});
     ASSERT_EQ(f.code, 0);
     EXPECT_NEAR(f.coefficients[1], 2.0, 1e-15);
+}
+
+TEST(CCurveFit, OffsetExponentialIsUnbiasedAtTheRatesUsersRecordAt)
+{
+    // A relaxation P = 92·exp(-t / 40 ms) + 8 fitted over two time constants, times in ms as the
+    // relaxation constants take them. Tau and the offset come back within a hundredth of a sample
+    // interval at every rate, down to 500 samples per second.
+    constexpr double tau = 40.0;
+    for (double rate : {500.0, 1000.0, 2000.0, 10000.0}) {
+        SCOPED_TRACE(rate);
+        const double h = 1000.0 / rate;
+        const std::vector<double> t = Range(static_cast<int>(std::lround(2.0 * tau / h)) + 1, h);
+        std::vector<double> p;
+        for (double v : t)
+            p.push_back(92.0 * std::exp(-v / tau) + 8.0);
+        Fit f = RunFit(4, t, p);
+        ASSERT_EQ(f.code, 0);
+        ASSERT_EQ(f.coefficients.size(), 3u);
+        EXPECT_NEAR(-1.0 / f.coefficients[1], tau, 0.01 * h);
+        EXPECT_NEAR(f.coefficients[2], 8.0, 1e-6);
+    }
 }
 
 TEST(CCurveFit, ResultCodesAndTheirOutputs)

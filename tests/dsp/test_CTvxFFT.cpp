@@ -5,6 +5,7 @@
 #include <deque>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "dsp/CTvxFFT.h"
@@ -52,7 +53,8 @@ double RelativeError(const std::vector<cd>& a, const std::vector<cd>& b)
     return err / mag;
 }
 
-std::vector<cd> RunFft(const std::vector<cd>& x, bool* ok = nullptr)
+// The transform of x by `fft`, through the library (the default) or the kernel alone.
+std::vector<cd> RunFft(const std::vector<cd>& x, bool* ok = nullptr, bool use_library = true)
 {
     const int n = static_cast<int>(x.size());
     std::vector<double> re(n), im(n);
@@ -60,7 +62,7 @@ std::vector<cd> RunFft(const std::vector<cd>& x, bool* ok = nullptr)
         re[i] = x[i].real();
         im[i] = x[i].imag();
     }
-    CTvxFFT f;
+    CTvxFFT f(use_library);
     const bool done = f.fft(re.data(), im.data(), n);
     if (ok)
         *ok = done;
@@ -116,18 +118,55 @@ TEST(CTvxFFT, KernelRefusesLargePrimesAndLargeSquareFreeParts)
 
 TEST(CTvxFFT, AgreesWithTheDirectTransformForEveryLength)
 {
-    // Kernel lengths (every radix, the general odd pass, square and square-free reordering) and
-    // chirp-path lengths (large primes, square-free parts above 210).
-    const long lengths[] = {2,  3,   4,   5,   6,   7,   8,   9,   11,  12,   13,   16,   17,
-                            19, 23,  25,  27,  32,  36,  49,  64,  100, 121, 144,  210,  360,
-                            529, 1000, 1024, 29, 31, 58, 97, 101, 255, 1009, 2310, 2 * 29 * 29};
+    // Every length up to 315, then longer kernel lengths (every radix, the general odd pass,
+    // square and square-free reordering) and chirp-path lengths (large primes, square-free parts
+    // above 210); through the library and through the kernel alone. More lengths than the
+    // library's kept plans, so plans are also dropped and made again.
+    std::vector<long> lengths;
+    for (long n = 2; n <= 315; ++n)
+        lengths.push_back(n);
+    for (long n : {360L, 529L, 1000L, 1024L, 1009L, 2310L, 2L * 29 * 29})
+        lengths.push_back(n);
     for (long n : lengths) {
         const auto x = RandomSignal(n, static_cast<unsigned>(n));
-        bool ok = false;
-        const auto got = RunFft(x, &ok);
-        EXPECT_TRUE(ok) << n;
-        EXPECT_LT(RelativeError(got, DirectDft(x)), 1e-12) << n;
+        const auto direct = DirectDft(x);
+        for (bool library : {true, false}) {
+            bool ok = false;
+            const auto got = RunFft(x, &ok, library);
+            EXPECT_TRUE(ok) << n << " library " << library;
+            EXPECT_LT(RelativeError(got, direct), 1e-12) << n << " library " << library;
+        }
     }
+}
+
+TEST(CTvxFFT, ThreadsTransformingAtOnceGetTheirOwnResults)
+{
+    // Four threads run lengths in different orders (each length's plan is made by whichever
+    // comes first); every result matches the one thread's.
+    std::vector<long> lengths;
+    for (long n = 2; n <= 120; ++n)
+        lengths.push_back(n);
+    for (long n : {1000L, 4096L, 65536L})
+        lengths.push_back(n);
+    std::vector<std::vector<cd>> inputs, expected;
+    for (long n : lengths) {
+        inputs.push_back(RandomSignal(n, static_cast<unsigned>(n) + 7));
+        expected.push_back(RunFft(inputs.back()));
+    }
+    constexpr int kThreads = 4;
+    std::vector<double> worst(kThreads, 0.0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < lengths.size(); ++k) {
+                const size_t i = (k * (2 * t + 1) + t) % lengths.size();
+                worst[t] = std::max(worst[t], RelativeError(RunFft(inputs[i]), expected[i]));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_LT(worst[t], 1e-14) << "thread " << t;
 }
 
 TEST(CTvxFFT, SinusoidAmplitudeAndMean)
@@ -278,12 +317,15 @@ TEST(CTvxFFTPower, SinusoidPowerFallsInTheBandBinsOnly)
             for (long i = 0; i < count; ++i)
                 in[i] = static_cast<float>(amp * std::cos(2 * kPi * c.f * i / rate + 0.2));
             auto s = PowerSettings(rate, 12.0, 8.0, n);
-            CTvxFFT f;
-            f.GetPower(in, out, count, &s);
             const double phi = 2 * kPi * c.f * (n / 8) / n;
             const double expect = amp * amp / 2 * (2 - 2 * std::sin(phi)) * c.lines;
-            for (long i = 0; i < count; i += 97)
-                ASSERT_NEAR(out[i], expect, 1e-5 * amp * amp) << n << " f " << c.f << " at " << i;
+            for (bool library : {true, false}) {
+                CTvxFFT f(library);
+                f.GetPower(in, out, count, &s);
+                for (long i = 0; i < count; i += 97)
+                    ASSERT_NEAR(out[i], expect, 1e-5 * amp * amp)
+                        << n << " f " << c.f << " at " << i << " library " << library;
+            }
         }
     }
 }
@@ -294,27 +336,29 @@ TEST(CTvxFFTPower, WindowsAdvanceByTwoQAndTheLastPowerFillsTheRest)
     // N = 1000: 16 windows of 250 values; N = 12: q = 1, hop 2; N = 1009 (chirp path): q = 126.
     const Case cases[] = {
         {1000, 5000, 16, 8, 12}, {12, 20, 4, 100, 400}, {1009, 2600, 6, 8, 12}};
-    for (const Case& c : cases) {
-        const auto in = RandomRun(c.count, 3);
-        std::deque<float> out(c.count, -1.0f);
-        auto s = PowerSettings(1000.0, c.upper, c.lower, c.n);
-        const int lo = static_cast<int>(c.lower * c.n / 1000.0f);
-        const int hi = static_cast<int>(c.upper * c.n / 1000.0f);
-        CTvxFFT f;
-        f.GetPower(in, out, c.count, &s);
-        const long hop = 2 * (c.n / 8);
-        ASSERT_EQ((c.count - c.n) / hop, c.windows);
-        double last = 0;
-        for (long m = 0; m < c.windows; ++m) {
-            const double p = ReferenceWindowPower(in, hop * m, c.n, lo, hi);
-            EXPECT_NEAR(out[hop * m], p, 1e-5 * p + 1e-9) << c.n << " window " << m;
-            EXPECT_EQ(out[hop * m + hop - 1], out[hop * m]) << c.n << " window " << m;
-            last = p;
+    for (const Case& c : cases)
+        for (bool library : {true, false}) {
+            SCOPED_TRACE(library ? "library" : "kernel");
+            const auto in = RandomRun(c.count, 3);
+            std::deque<float> out(c.count, -1.0f);
+            auto s = PowerSettings(1000.0, c.upper, c.lower, c.n);
+            const int lo = static_cast<int>(c.lower * c.n / 1000.0f);
+            const int hi = static_cast<int>(c.upper * c.n / 1000.0f);
+            CTvxFFT f(library);
+            f.GetPower(in, out, c.count, &s);
+            const long hop = 2 * (c.n / 8);
+            ASSERT_EQ((c.count - c.n) / hop, c.windows);
+            double last = 0;
+            for (long m = 0; m < c.windows; ++m) {
+                const double p = ReferenceWindowPower(in, hop * m, c.n, lo, hi);
+                EXPECT_NEAR(out[hop * m], p, 1e-5 * p + 1e-9) << c.n << " window " << m;
+                EXPECT_EQ(out[hop * m + hop - 1], out[hop * m]) << c.n << " window " << m;
+                last = p;
+            }
+            for (long i = hop * c.windows; i < c.count; ++i)
+                ASSERT_EQ(out[i], out[hop * (c.windows - 1)]) << c.n << " at " << i;
+            EXPECT_GT(last, 0.0);
         }
-        for (long i = hop * c.windows; i < c.count; ++i)
-            ASSERT_EQ(out[i], out[hop * (c.windows - 1)]) << c.n << " at " << i;
-        EXPECT_GT(last, 0.0);
-    }
 }
 
 TEST(CTvxFFTPower, UnusableSettingsWriteNothingOrZeros)
@@ -388,22 +432,24 @@ TEST(CTvxFFTPower, BandEdgesAreClampedAndCountIsCutToTheInput)
 
 TEST(CTvxFFT, LargeLengthsAgreeOnSampledBins)
 {
-    // 100000 through the kernel (long rotation recurrences) and the prime 100003 through the
-    // chirp path: a spread of bins against the direct sum.
-    for (long n : {100000L, 100003L}) {
-        const auto x = RandomSignal(n, 11);
-        const auto got = RunFft(x);
-        double mag = 0;
-        for (const auto& v : got)
-            mag = std::max(mag, std::abs(v));
-        for (long k : {0L, 1L, 2L, 4999L, 50001L, 77777L, n - 1}) {
-            cd sum = 0;
-            for (long j = 0; j < n; ++j) {
-                const double a = -2.0 * kPi * static_cast<double>((j * k) % n) / n;
-                sum += x[j] * cd(std::cos(a), std::sin(a));
+    // 2^20 and 100000 (long rotation recurrences in the kernel) and the prime 100003 (the chirp
+    // path of the kernel), through the library and the kernel: a spread of bins against the
+    // direct sum.
+    for (long n : {1L << 20, 100000L, 100003L})
+        for (bool library : {true, false}) {
+            const auto x = RandomSignal(n, 11);
+            const auto got = RunFft(x, nullptr, library);
+            double mag = 0;
+            for (const auto& v : got)
+                mag = std::max(mag, std::abs(v));
+            for (long k : {0L, 1L, 2L, 4999L, 50001L, 77777L, n - 1}) {
+                cd sum = 0;
+                for (long j = 0; j < n; ++j) {
+                    const double a = -2.0 * kPi * static_cast<double>((j * k) % n) / n;
+                    sum += x[j] * cd(std::cos(a), std::sin(a));
+                }
+                sum *= 2.0 / n;
+                EXPECT_LT(std::abs(got[k] - sum), 1e-11 * mag) << n << " bin " << k;
             }
-            sum *= 2.0 / n;
-            EXPECT_LT(std::abs(got[k] - sum), 1e-11 * mag) << n << " bin " << k;
         }
-    }
 }

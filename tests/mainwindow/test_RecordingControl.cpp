@@ -27,12 +27,11 @@ public:
     {
         calls.push_back("online " + std::to_string(slot) + (on ? " on" : " off"));
     }
-    wxString GetLastError() const override { return last_error; }
+    wxString GetErrorText(int code) const override { return wxString::Format(wxT("text of %d"), code); }
 
     std::vector<std::string> calls;
     int start_code = 0;
     int stop_code = 0;
-    wxString last_error = wxT("No Device Found");
 };
 
 using Control = CRecordingControl;
@@ -166,7 +165,8 @@ TEST(RecordingControl, TableOfPressesAndNotifications)
         EXPECT_EQ(prompt.show, row.caption[0] != '\0');
         if (prompt.show) {
             EXPECT_EQ(prompt.caption, wxString(row.caption));
-            EXPECT_EQ(prompt.message, wxT("No Device Found"));
+            // The message of the code answered, whatever happened in the document since.
+            EXPECT_EQ(prompt.message, wxString::Format(wxT("text of %d"), prompt.code));
         }
     }
 }

@@ -75,8 +75,9 @@ TEST(MarkLabels, OffsetIsFlooredShareOfTheWidthAndUndefinedWithoutSamples)
     for (const Case& c : cases) {
         int offset = -7;
         EXPECT_EQ(marklabels::LabelOffset(c.index, c.width, c.total, offset), c.placed) << c.index << " " << c.total;
-        if (c.placed)
+        if (c.placed) {
             EXPECT_EQ(offset, c.offset) << c.index;
+        }
     }
 
     EXPECT_EQ(marklabels::DisplaySampleCount(1000.0, 10.0), 10000);

@@ -204,8 +204,9 @@ TEST(AcquisitionSettings, NewComputedChannelDefaults)
         const CCompChannelSettings cs = s.GetCompChannelSettings(c.menu_id, 1, &units);
         EXPECT_EQ(cs.m_fn_type, c.fn);
         EXPECT_EQ(cs.m_sub_fn_type, c.sub);
-        if (c.label)
+        if (c.label) {
             EXPECT_EQ(cs.m_label, wxString::FromUTF8(c.label));
+        }
         EXPECT_EQ(units.m_unit_name, wxString::FromUTF8(c.units));
         EXPECT_EQ(units.m_default_unit_name, wxString::FromUTF8(c.default_units));
         EXPECT_EQ(cs.m_param[0], 1000.0);

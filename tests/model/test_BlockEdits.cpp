@@ -134,6 +134,36 @@ TEST(BlockEdits, CropOfShortOrDamagedFileKeepsWhatExists)
     EXPECT_TRUE(eb.block.GetMarks().empty());
 }
 
+TEST(BlockEdits, CropKeepsTheSamplesItHoldsWhenTheRowsMapOntoThemOneToOne)
+{
+    // The block holds 0, 10, … 90 on channel 0; then its file's rows change under it.
+    struct Case
+    {
+        const char* what;
+        std::string firstRow;
+        std::vector<float> ch0;
+    } cases[] = {
+        {"rows of two values: copied as text, no number read", "7\t7\t\n", {20, 30, 40}},
+        {"a row of three values: the cropped file is read back", "7\t7\t7\t\n", {7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        EditBlock eb(dir, 10.0, 10, {3});
+        const std::string path = eb.folder + "/" + DATA_FILE;
+        const std::string text = ReadAll(path);
+        std::string changed = text.substr(0, text.size() - Rows(path).size()) + c.firstRow;
+        for (int r = 1; r < 10; ++r)
+            changed += "7\t7\t\n";
+        std::ofstream(path, std::ios::binary) << changed;
+        ASSERT_EQ(eb.block.CropData(nullptr, 4, 0.2, 0.3, wxT("_c")), 0);
+        EXPECT_EQ(eb.Channel(0), c.ch0);
+        EXPECT_EQ(eb.block.GetNumPoints(), 3);
+        EXPECT_EQ(eb.MarkRows(), std::vector<int>{1});
+        EXPECT_EQ(Rows(eb.folder + "_c/" + DATA_FILE), "7\t7\t\n7\t7\t\n7\t7\t\n");
+    }
+}
+
 TEST(BlockEdits, FailedCropLeavesBlockAndFoldersAsTheyWere)
 {
     wxLogNull quiet;

@@ -11,10 +11,12 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using exporttest::ExportBlock;
 using exporttest::Lines;
@@ -154,6 +156,23 @@ TEST(BlockExport, NumbersUseAPointAndKeepSmallValuesUnderACommaLocale)
               "0.003000, 12345.677734\n");
 }
 
+TEST(BlockExport, ASampleWithoutValueLeavesItsCellEmpty)
+{
+    // A computed channel divided by zero (wall stress over a zero wall thickness) holds
+    // infinities; a group that takes one in has no value either.
+    ExportBlock b(100.0, 4, [](int c, int i) {
+        const float v[4] = {1.0f, std::numeric_limits<float>::infinity(), std::nanf(""), 2.0f};
+        return c == 0 ? v[i] : 0.5f;
+    });
+    TextCall call;
+    call.separator = wxT(", ");
+    EXPECT_EQ(Text(b, {0, 1}, call), "1.000000, 0.500000\n, 0.500000\n, 0.500000\n2.000000, 0.500000\n");
+    TextCall groups;
+    groups.mode = 1;
+    groups.N = 2;
+    EXPECT_EQ(Text(b, {0}, groups), "\n\n");
+}
+
 TEST(BlockExport, SeriesFileLayout)
 {
     TempDir dir;
@@ -239,16 +258,16 @@ TEST(BlockExport, MatMatrixHoldsCompleteGroupsTimesAndMarksInRange)
     ASSERT_EQ(vars.count("b2"), 1u);
     EXPECT_EQ(vars.at("b2").dtype, "float32");
     EXPECT_EQ(vars.at("b2").shape, "3x4"); // floor(10 / 3) rows, time plus three channels
-    // Time from the offset in steps of N / r; channel means of 5-7, 8-10, 11-13; zeros for the
-    // channel the block lacks.
+    // Each row's time is its first sample's index over the rate; channel means of 5-7, 8-10,
+    // 11-13; zeros for the channel the block lacks.
     EXPECT_EQ(vars.at("b2").rest, "0.5 0.800000011920929 1.100000023841858 6.0 9.0 12.0 12.0 18.0 24.0 0.0 0.0 0.0");
     EXPECT_EQ(vars.at("m003").rest, "time=0.5 value=first");
     EXPECT_EQ(vars.at("m004").rest, "time=0.9 value=inside");
     EXPECT_EQ(vars.count("m005"), 0u);
 }
 
-// A long export is written piece by piece: the time column keeps accumulating across the pieces
-// and every sample lands where the whole matrix would put it.
+// A long export is written piece by piece: each row's time is its index over the rate across the
+// pieces, and every sample lands where the whole matrix would put it.
 TEST(BlockExport, LongMatExportEqualsTheWholeMatrix)
 {
     TempDir dir;
@@ -263,11 +282,8 @@ TEST(BlockExport, LongMatExportEqualsTheWholeMatrix)
     std::fclose(f);
 
     std::vector<float> whole(static_cast<size_t>(points) * 4, 0.0f);
-    float t = 0.0f;
-    const float step = static_cast<float>(1.0 / 1000.0);
     for (int i = 0; i < points; ++i) {
-        whole[static_cast<size_t>(i)] = t;
-        t += step;
+        whole[static_cast<size_t>(i)] = static_cast<float>(i / 1000.0);
         whole[static_cast<size_t>(points + i)] = Ramp(0, i);
         whole[static_cast<size_t>(2 * points + i)] = Ramp(1, i);
     }

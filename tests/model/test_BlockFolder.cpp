@@ -247,6 +247,46 @@ TEST(BlockFolder, ExactFloatRowsReadBackBitIdentical)
         EXPECT_EQ(block.GetRecordedChannelVectors()[static_cast<size_t>(c)]->GetData(0), values[c]);
 }
 
+TEST(BlockFolder, ValuesRunningAcrossTheReadersPiecesKeepTheirOrder)
+{
+    // Some 4 MB of rows of unequal length: the reader's pieces end inside words and lines.
+    TempDir dir;
+    const CAcquisitionSettings s = MakeSettings({0, 1, 2});
+    const int rows = 150000;
+    std::vector<float> expected;
+    std::string text = Header(s);
+    for (int r = 0; r < rows; ++r) {
+        const float row[3] = {static_cast<float>(r) * 0.001f, -static_cast<float>(r % 977) / 7.0f,
+                              static_cast<float>(r) * 1.0e-7f};
+        expected.insert(expected.end(), row, row + 3);
+        numtext::AppendSampleRow(text, row, 3);
+    }
+    ASSERT_GT(text.size(), 3u << 20);
+    WriteAll(dir.File(DATA_FILE), text);
+
+    CBlock fromFile(0);
+    fromFile.SetAcqSettings(s);
+    fromFile.SetupDataChannels();
+    fromFile.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), nullptr, -1);
+
+    FolderBlock source(dir, s, 0);
+    WriteAll(source.folder + "/" + DATA_FILE, text);
+    source.block.SetNumPoints(rows);
+    const std::string zipPath = dir.File("doc.zip");
+    WriteArchive(zipPath, {&source.block});
+    TempDir work;
+    auto blocks = ReadArchive(zipPath, work.Path(), CBlock());
+    ASSERT_EQ(blocks.count(0), 1u);
+
+    for (const CBlock* block : {&fromFile, &blocks[0]}) {
+        ASSERT_EQ(block->GetNumPoints(), rows);
+        const auto ch = block->GetRecordedChannelVectors();
+        for (int r = 0; r < rows; ++r)
+            for (size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(ch[c]->GetData(r), expected[static_cast<size_t>(r) * 3 + c]) << r << " " << c;
+    }
+}
+
 TEST(BlockFolder, ArchiveRoundTripWithCrcSum)
 {
     TempDir dir;

@@ -53,9 +53,27 @@ TEST(Event, ExampleLineByteForByteAndBack)
     EXPECT_EQ(back.m_priority, 50);
     EXPECT_EQ(back.m_enable_events, std::bitset<32>(1));
     EXPECT_EQ(back.m_disable_events, std::bitset<32>(0));
-    // The name keeps the two blanks that followed its separator; the rate is left alone.
-    EXPECT_EQ(back.m_name, wxT("  rise"));
+    // The name comes back as it was written; the rate is left alone.
+    EXPECT_EQ(back.m_name, wxT("rise"));
     EXPECT_EQ(back.m_rate, 250.0);
+
+    // Every name survives any number of saves: separators, blanks of its own and no text at all.
+    for (const wxString& name : {wxString(wxT("a:b;c,d")), wxString(wxT("  two blanks  ")), wxString(wxT(",")),
+                                 wxString(wxT("ends with,  ")), wxString(), wxString::FromUTF8("Dosis µg")}) {
+        CEvent e2 = e;
+        e2.m_name = name;
+        for (int save = 0; save < 3; ++save) {
+            const std::string text = Written([&](wxOutputStream& out) {
+                wxCLocaleTextOutputStream stream(out);
+                e2.WriteEvent(stream);
+            });
+            CEvent read;
+            ASSERT_EQ(read.ReadEventFromString(wxString::FromUTF8(text.substr(0, text.size() - 1))), 1);
+            EXPECT_EQ(read.m_name, name) << text;
+            EXPECT_EQ(read.m_disable_events, e2.m_disable_events) << text;
+            e2 = read;
+        }
+    }
 }
 
 TEST(Event, ShortLinesTakeTheDefaultsAndMasksReadOnlyOnes)

@@ -125,25 +125,49 @@ TEST(MinMaxPyramid, RunsEmptyRangesNaNAndOutOfBounds)
 
 TEST(MinMaxPyramid, ColumnsCoverTheRangeWithoutGaps)
 {
+    // Series whose extremes lie anywhere (random), at the column edges (ramps with a ripple, where
+    // the samples around every edge decide a column), in stretches of NaN, and beyond the summary
+    // (samples appended after it was built, which the columns leave out).
     const long n = 100000;
-    const std::deque<float> v = RandomSeries(n, 11);
-    CMinMaxPyramid p;
-    p.Rebuild(v);
-    for (int columns : {1, 7, 1000, 1920}) {
-        std::vector<float> lo, hi;
-        p.ColumnMinMax(v, 5, n - 10, columns, lo, hi);
-        ASSERT_EQ(lo.size(), static_cast<size_t>(columns));
-        long begin = 5;
-        for (int c = 0; c < columns; ++c) {
-            const long end = 5 + static_cast<long>((static_cast<long long>(c + 1) * (n - 10) + columns - 1) / columns);
-            float blo, bhi;
-            BruteMinMax(v, begin, end, blo, bhi);
-            EXPECT_EQ(lo[static_cast<size_t>(c)], blo) << columns << " " << c;
-            EXPECT_EQ(hi[static_cast<size_t>(c)], bhi) << columns << " " << c;
-            begin = end;
-        }
-        EXPECT_EQ(begin, n - 5);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::deque<float> rising, falling, gaps, unsummarised = RandomSeries(n, 12);
+    for (long i = 0; i < n; ++i) {
+        const float ripple = 0.5f * std::sin(0.37f * static_cast<float>(i));
+        rising.push_back(0.01f * static_cast<float>(i) + ripple);
+        falling.push_back(-0.01f * static_cast<float>(i) + ripple);
+        gaps.push_back((i / 700) % 3 == 1 ? nan : ripple + static_cast<float>(i % 97));
     }
+    struct Case
+    {
+        const char* name;
+        std::deque<float> v;
+        long summarised;
+    };
+    const Case cases[] = {{"random", RandomSeries(n, 11), n}, {"rising", rising, n}, {"falling", falling, n},
+                          {"gaps", gaps, n}, {"unsummarised tail", unsummarised, n - 3000}};
+    for (const Case& k : cases) {
+        CMinMaxPyramid p;
+        p.Rebuild(std::deque<float>(k.v.begin(), k.v.begin() + k.summarised));
+        for (int columns : {1, 7, 1000, 1920}) {
+            std::vector<float> lo, hi;
+            p.ColumnMinMax(k.v, 5, n - 10, columns, lo, hi);
+            ASSERT_EQ(lo.size(), static_cast<size_t>(columns));
+            long begin = 5;
+            for (int c = 0; c < columns; ++c) {
+                const long end =
+                    5 + static_cast<long>((static_cast<long long>(c + 1) * (n - 10) + columns - 1) / columns);
+                float blo, bhi;
+                BruteMinMax(k.v, begin, std::min(end, k.summarised), blo, bhi);
+                ASSERT_EQ(lo[static_cast<size_t>(c)], blo) << k.name << " " << columns << " " << c;
+                ASSERT_EQ(hi[static_cast<size_t>(c)], bhi) << k.name << " " << columns << " " << c;
+                begin = end;
+            }
+            EXPECT_EQ(begin, n - 5);
+        }
+    }
+    CMinMaxPyramid p;
+    const std::deque<float> v = RandomSeries(n, 11);
+    p.Rebuild(v);
     // More columns than points: the columns without a point are empty.
     std::vector<float> lo, hi;
     p.ColumnMinMax(v, 0, 3, 6, lo, hi);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <wx/bitmap.h>
@@ -87,6 +89,66 @@ ScopedDialogExpectations::~ScopedDialogExpectations()
         ADD_FAILURE() << CDialogHook::Get().PendingExpectations() << " expected dialog(s) were not shown";
     }
     CDialogHook::Get().Clear();
+}
+
+namespace {
+
+// The watches alive, innermost last; the toolkit may log from any thread.
+std::mutex g_watch_mutex;
+std::vector<ToolkitWarningWatch*> g_watches;
+
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+std::string FieldText(const GLogField& field)
+{
+    if (!field.value)
+        return std::string();
+    const char* text = static_cast<const char*>(field.value);
+    return field.length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(field.length));
+}
+
+// The process's one log writer (GLib takes one), set when the first watch is made: every message
+// still goes to the default writer; warnings and criticals also go to the innermost watch.
+GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer)
+{
+    if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) {
+        std::string domain;
+        std::string message;
+        for (gsize i = 0; i < count; ++i) {
+            if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0)
+                domain = FieldText(fields[i]);
+            else if (std::strcmp(fields[i].key, "MESSAGE") == 0)
+                message = FieldText(fields[i]);
+        }
+        std::lock_guard<std::mutex> lock(g_watch_mutex);
+        if (!g_watches.empty()) {
+            const std::string text = domain + ": " + message;
+            g_watches.back()->m_messages.push_back(text);
+            ADD_FAILURE() << "toolkit " << ((level & G_LOG_LEVEL_CRITICAL) ? "critical" : "warning") << " " << text;
+        }
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+}
+#endif
+
+} // namespace
+
+ToolkitWarningWatch::ToolkitWarningWatch()
+{
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    static const bool installed = [] {
+        g_log_set_writer_func(WriteToolkitLog, nullptr, nullptr);
+        return true;
+    }();
+    (void)installed;
+#endif
+    std::lock_guard<std::mutex> lock(g_watch_mutex);
+    g_watches.push_back(this);
+}
+
+ToolkitWarningWatch::~ToolkitWarningWatch()
+{
+    std::lock_guard<std::mutex> lock(g_watch_mutex);
+    g_watches.erase(std::remove(g_watches.begin(), g_watches.end(), this), g_watches.end());
 }
 
 void RunPendingEvents()

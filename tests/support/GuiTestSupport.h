@@ -82,6 +82,20 @@ private:
     wxLog* m_previous;
 };
 
+// Fails the running test on each warning or critical message that the toolkit's libraries (GTK,
+// GDK, GLib, GObject, Pango) log while it lives, such as a layout that asks for a negative size;
+// the messages are kept in m_messages and still printed. The first watch sets the process's log
+// writer (GLib takes only one), so no code under test may set one of its own.
+class ToolkitWarningWatch
+{
+public:
+    ToolkitWarningWatch();
+    ~ToolkitWarningWatch();
+    ToolkitWarningWatch(const ToolkitWarningWatch&) = delete;
+    ToolkitWarningWatch& operator=(const ToolkitWarningWatch&) = delete;
+    std::vector<std::string> m_messages;
+};
+
 // Lets the pending events (the toolkit's own included) and idle events run.
 void RunPendingEvents();
 // Lets events run until `condition` holds or `limit` has passed; whether it held. Windows of a

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/debug.h>
@@ -24,7 +27,26 @@ void FailOnToolkitAssert(const wxString& file, int line, const wxString& func, c
         << " " << msg.utf8_str().data();
 }
 
+std::mutex g_temp_dirs_mutex;
+std::vector<std::string> g_temp_dirs;
+
 } // namespace
+
+bool RemoveLeftoverTempDirs()
+{
+    std::lock_guard<std::mutex> lock(g_temp_dirs_mutex);
+    bool clean = true;
+    for (const std::string& path : g_temp_dirs) {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            continue;
+        std::cerr << "temporary folder left behind: " << path << "\n";
+        std::filesystem::remove_all(path, error);
+        clean = false;
+    }
+    g_temp_dirs.clear();
+    return clean;
+}
 
 void InstallToolkitAssertHandler()
 {
@@ -52,6 +74,8 @@ TempDir::TempDir()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary folder");
     m_path = pattern;
+    std::lock_guard<std::mutex> lock(g_temp_dirs_mutex);
+    g_temp_dirs.push_back(m_path);
 }
 
 TempDir::~TempDir()

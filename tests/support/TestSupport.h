@@ -27,6 +27,11 @@ private:
 // Makes a failed toolkit assertion fail the running test (every test program's entry point calls it).
 void InstallToolkitAssertHandler();
 
+// Removes every temporary folder of the run (TempDir) that exists again or still, naming each on
+// the error stream; false when there was one. The entry points call it last, after the toolkit has
+// written what it writes at its end.
+bool RemoveLeftoverTempDirs();
+
 // The folder of the project's sources and the shared recordings beside it.
 std::string SourceDir();
 std::string SharedDataDir();

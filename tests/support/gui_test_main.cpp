@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+#include <glib.h>
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -18,8 +22,18 @@ int main(int argc, char** argv)
     }
     testsupport::InstallToolkitAssertHandler();
     testsupport::CDialogHook::Get();
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    // GLib keeps the user folders it is first asked for. Tests point HOME at temporary folders and
+    // remove them again; the toolkit's later writes (recent files, bookmarks) must go to the home
+    // the run started with instead of making a removed one again.
+    g_get_home_dir();
+    g_get_user_config_dir();
+    g_get_user_data_dir();
+    g_get_user_cache_dir();
+#endif
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    return result;
+    const bool clean = testsupport::RemoveLeftoverTempDirs();
+    return result != 0 ? result : (clean ? 0 : 1);
 }

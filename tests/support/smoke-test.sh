@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Starts the program under a private X server with a prepared temporary HOME (language chosen,
-# no tips). No unit is connected, so the start-up asks which device type to simulate: the first
-# run answers as a user would (Return takes the offered type), waits until the main frame is
-# shown and asks the program to end with SIGTERM as a desktop logout does; the second run sends
-# SIGTERM while the question is still open. Both must end with exit code 0 and the clean-exit
-# marker "0" in the trace log.
+# Starts the program under a private X server with a temporary HOME. No unit is connected, so the
+# start-up asks which device type to simulate. The first run starts on an empty home, as a new
+# user does, and answers the mode, language and device-type questions as a user would (Return
+# takes the offered entry); the second starts with the language chosen and no tips and answers
+# the device-type question. Both wait until the main frame is shown and ask the program to end
+# with SIGTERM as a desktop logout does; the third run sends SIGTERM while the question is still
+# open. Each must end with exit code 0, the clean-exit marker "0" in the trace log, and no GTK
+# critical or warning in its output.
 set -uo pipefail
 program="$1"
 # The script runs itself again on an X server of its own, as the window tests do, so a shared
@@ -19,30 +21,46 @@ trap 'rm -rf "$test_home"' EXIT
 export HOME="$test_home"
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 user_folder="$HOME/.local/share/Plotrella"
-mkdir -p "$user_folder"
-printf 'BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n' >"$user_folder/plotrella.ini"
 
 window_shown() {
   xwininfo -root -tree 2>/dev/null | grep -q "$1"
 }
 
-# $1: "answer" answers the device-type question and waits for the main frame; "logout" ends the
-# program while the question is open.
+# Answers the question in the window named $1 with Return.
+answer() {
+  sleep 0.5
+  local dialog
+  dialog="$(xdotool search --name "$1" | head -n 1)"
+  xdotool windowfocus --sync "$dialog" key --clearmodifiers Return
+}
+
+# $1: "first" starts on an empty home and answers every question; "answer" answers the
+# device-type question and waits for the main frame; "logout" ends the program while the question
+# is open.
 run_under_display() {
   local mode="$1"
-  rm -f "$user_folder/tovix.log"
+  rm -rf "$user_folder"
+  mkdir -p "$user_folder"
+  if [ "$mode" != first ]; then
+    printf 'BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n' >"$user_folder/plotrella.ini"
+  fi
   "$program" >"$test_home/out.txt" 2>&1 &
   local pid=$!
-  local asked="" shown=""
+  local asked="" shown="" questions=""
   for _ in $(seq 1 600); do
     if ! kill -0 "$pid" 2>/dev/null; then break; fi
+    if [ "$mode" = first ]; then
+      for question in Mode Language; do
+        if [[ "$questions" != *"$question"* ]] && window_shown "\"$question\""; then
+          questions="$questions $question"
+          answer "$question"
+        fi
+      done
+    fi
     if [ -z "$asked" ] && window_shown '"Find Hardware Dialog"'; then
       asked=yes
       [ "$mode" = logout ] && break
-      sleep 0.5
-      local dialog
-      dialog="$(xdotool search --name "Find Hardware Dialog" | head -n 1)"
-      xdotool windowfocus --sync "$dialog" key --clearmodifiers Return
+      answer "Find Hardware Dialog"
     fi
     if [ -n "$asked" ] && ! window_shown '"Find Hardware Dialog"' && window_shown 'Plotrella2"'; then
       shown=yes
@@ -50,7 +68,8 @@ run_under_display() {
     fi
     sleep 0.1
   done
-  if [ -z "$asked" ] || { [ "$mode" = answer ] && [ -z "$shown" ]; }; then
+  if [ -z "$asked" ] || { [ "$mode" != logout ] && [ -z "$shown" ]; } ||
+    { [ "$mode" = first ] && [ "$questions" != " Mode Language" ]; }; then
     echo "smoke ($mode): the device-type question or the main frame did not appear" >&2
     cat "$test_home/out.txt" >&2
     kill -9 "$pid" 2>/dev/null
@@ -81,6 +100,10 @@ run_under_display() {
     echo "smoke ($mode): tovix.log holds '$marker' instead of 0" >&2
     return 1
   fi
+  if grep -E "Gtk-CRITICAL|Gtk-WARNING|GLib-GObject-CRITICAL|Could not load a pixbuf" "$test_home/out.txt" >&2; then
+    echo "smoke ($mode): GTK complained (above)" >&2
+    return 1
+  fi
   echo "smoke ($mode): ended cleanly"
 }
-run_under_display answer && run_under_display logout
+run_under_display first && run_under_display answer && run_under_display logout

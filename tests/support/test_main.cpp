@@ -13,5 +13,7 @@ int main(int argc, char** argv)
     if (!initializer.IsOk())
         return 1;
     testsupport::InstallToolkitAssertHandler();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    const bool clean = testsupport::RemoveLeftoverTempDirs();
+    return result != 0 ? result : (clean ? 0 : 1);
 }

@@ -103,6 +103,7 @@ TEST(OnlineBarFeed, EveryRowOfARefreshIsExportedInOrder)
     c.record.m_export_path = wxString::FromUTF8(dir.File("pv.csv"));
     c.record.m_on_state = 1;
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A value that is not a number leaves its cell empty.
     for (double first : {1.0, 2.0, 2.0, 3.0, nan})
         c.Publish({first, 1.5, 60, 4, 5});
 
@@ -115,7 +116,7 @@ TEST(OnlineBarFeed, EveryRowOfARefreshIsExportedInOrder)
     const std::string values = ", 1.5, 60, 4, 5, \n";
     const std::string header = HeaderLine(KindOfSlot(1), c.record.m_selected_outputs);
     EXPECT_EQ(ReadFile(dir.File("pv.csv")),
-              header + "1" + values + "2" + values + "2" + values + "3" + values + "nan" + values);
+              header + "1" + values + "2" + values + "2" + values + "3" + values + values);
 
     // Nothing new: nothing written. Enabled again: a second header before the next values.
     feed.Refresh(c.record, KindOfSlot(1));
@@ -201,7 +202,7 @@ TEST(OnlineBarText, RowEventTextRoundTripsEveryValue)
     EXPECT_TRUE(std::isnan(back.m_values[6]));
 
     // Text that is not a row gives a row without values; a longer row is cut at the row size.
-    for (const wxString bad : {wxString(), wxString(wxT("1\tx")), wxString(wxT("1\t\t2")), wxString(wxT("1,5"))})
+    for (const wxString& bad : {wxString(), wxString(wxT("1\tx")), wxString(wxT("1\t\t2")), wxString(wxT("1,5"))})
         EXPECT_EQ(RowFromEventText(bad).m_count, 0) << bad;
     wxString many;
     for (int i = 0; i < CTvxResultRow::kMaxValues + 5; ++i)

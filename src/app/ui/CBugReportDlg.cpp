@@ -168,8 +168,12 @@ void CBugReportDlg::OnSendEmail(wxCommandEvent&)
     message->m_subject = subject;
     message->m_body = body;
     message->m_from_name = m_name;
-    message->m_from_address = fixed_sender ? settings.m_sender : m_email;
-    message->m_reply_to = fixed_sender ? m_email : wxString();
+    // An address the mail cannot carry (none typed, or no mailbox) leaves the report with the
+    // program's no-reply sender and no Reply-To.
+    const wxString typed = SenderAddress(m_email);
+    const bool typed_ok = typed != wxString::FromUTF8(NO_REPLY_ADDRESS);
+    message->m_from_address = fixed_sender ? settings.m_sender : typed;
+    message->m_reply_to = fixed_sender && typed_ok ? typed : wxString();
     message->m_to_address = settings.m_recipient;
     const wxString attachments[] = {m_attachment1, m_attachment2,
                                     m_include_data->GetValue() ? m_data_file : wxString()};
@@ -179,7 +183,7 @@ void CBugReportDlg::OnSendEmail(wxCommandEvent&)
             wxLogWarning(wxT("%s"), error);
     }
     m_sender = std::make_unique<CSmtpSender>();
-    const wxString envelope_from = message->m_from_address;
+    const wxString envelope_from = SenderAddress(message->m_from_address);
     if (!m_sender->Start(settings, envelope_from, settings.m_recipient, std::move(message), this))
         SendFailed();
 }

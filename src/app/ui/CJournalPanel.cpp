@@ -60,6 +60,22 @@ void KeepUnreadableCopy(const wxString& path)
     });
 }
 
+// A bullet symbol stored as a character where its code belongs (as in the empty journal of
+// earlier versions) is read as code 0: a bullet text holding a NUL, which the XML writer ends the
+// file at. Such bullet texts are dropped from the journal's own attributes and its paragraphs'.
+void DropNulBulletTexts(wxRichTextBuffer& buffer)
+{
+    const auto clean = [](wxRichTextAttr& attr) {
+        if (attr.HasBulletText() && attr.GetBulletText().find(wxUniChar(0)) != wxString::npos) {
+            attr.SetBulletText(wxString());
+            attr.RemoveFlag(wxTEXT_ATTR_BULLET_TEXT);
+        }
+    };
+    clean(buffer.GetAttributes());
+    for (wxRichTextObject* paragraph : buffer.GetChildren())
+        clean(paragraph->GetAttributes());
+}
+
 } // namespace
 
 CJournalPanel::CJournalPanel() = default;
@@ -369,6 +385,7 @@ void CJournalPanel::RefreshAfterLoad()
     // A loaded journal starts without undo history.
     m_journal_ctrl->GetCommandProcessor()->ClearCommands();
     wxRichTextBuffer& buffer = m_journal_ctrl->GetBuffer();
+    DropNulBulletTexts(buffer);
     buffer.SetStyleSheet(m_style_sheet);
     buffer.Invalidate(wxRICHTEXT_ALL);
     m_journal_ctrl->SetInsertionPoint(0);

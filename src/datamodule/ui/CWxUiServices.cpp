@@ -13,9 +13,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/process.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textdlg.h>
@@ -156,12 +158,39 @@ CUiServices::Answer CWxUiServices::AskYesNo(const wxString& message, const wxStr
     });
 }
 
+namespace {
+
+// A list shorter than GTK's vertical scrollbar (some 75 pixels with the default theme) makes GTK
+// complain at every show, even when the scrollbar stays hidden: the list of a choice dialog is
+// never shorter than this, whatever the number of entries.
+constexpr int kMinChoiceListHeight = 100;
+
+// The single-choice dialog over `choices` with `initial` selected; the entry chosen, or -1.
+int ShowSingleChoice(wxWindow* parent, const wxString& message, const wxString& caption,
+                     const wxArrayString& choices, int initial, long style)
+{
+    wxSingleChoiceDialog dialog(parent, message, caption, choices, nullptr, style);
+    for (wxWindow* child : dialog.GetChildren()) {
+        if (auto* list = dynamic_cast<wxListBox*>(child)) {
+            list->SetMinSize(wxSize(-1, std::max(list->GetBestSize().y, list->FromDIP(kMinChoiceListHeight))));
+            dialog.GetSizer()->SetSizeHints(&dialog);
+            if (style & wxCENTRE)
+                dialog.Centre(wxBOTH);
+        }
+    }
+    if (initial >= 0 && initial < static_cast<int>(choices.size()))
+        dialog.SetSelection(initial);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
+}
+
+} // namespace
+
 int CWxUiServices::ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                              int initial)
 {
     if (choices.empty())
         return -1;
-    return OnGuiThread([&] { return wxGetSingleChoiceIndex(message, caption, choices, initial, m_parent); });
+    return OnGuiThread([&] { return ShowSingleChoice(m_parent, message, caption, choices, initial, wxCHOICEDLG_STYLE); });
 }
 
 int CWxUiServices::ChooseOneWithoutCancel(const wxString& message, const wxString& caption,
@@ -170,11 +199,7 @@ int CWxUiServices::ChooseOneWithoutCancel(const wxString& message, const wxStrin
     if (choices.empty())
         return -1;
     return OnGuiThread([&] {
-        wxSingleChoiceDialog dialog(m_parent, message, caption, choices, nullptr,
-                                    (wxCHOICEDLG_STYLE & ~wxCANCEL) | wxCENTRE);
-        if (initial >= 0 && initial < static_cast<int>(choices.size()))
-            dialog.SetSelection(initial);
-        return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
+        return ShowSingleChoice(m_parent, message, caption, choices, initial, (wxCHOICEDLG_STYLE & ~wxCANCEL) | wxCENTRE);
     });
 }
 

@@ -108,6 +108,7 @@ void CGenGraph::ReDrawGraph()
 void CGenGraph::ClearSources()
 {
     m_dspl_channel = nullptr;
+    TakeChannels(false);
     m_marker_indexes = nullptr;
     m_data = nullptr;
     m_event_data = nullptr;
@@ -121,6 +122,7 @@ void CGenGraph::SetDsplChannel(CDisplayChannel* channel, std::vector<int>* marke
 {
     ClearSources();
     m_dspl_channel = channel;
+    TakeChannels(channel != nullptr);
     m_marker_indexes = markers;
     if (channel) {
         m_line_color = channel->GetLineColor();

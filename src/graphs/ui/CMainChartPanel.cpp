@@ -168,7 +168,11 @@ void CMainChartPanel::ResizeChannels()
             m_sash[i]->Show(i < n);
         int y = 0;
         for (int i = 0; i < n; ++i) {
-            const int h = heights[static_cast<size_t>(i)];
+            // A sash window hands its strip its height less its sash and borders: below those
+            // (a panel not yet laid out, too low for its strips) the strip would be asked for a
+            // negative height.
+            const int frame = (i + 1 < n ? m_sash[i]->GetDefaultBorderSize() : 0) + 2 * m_sash[i]->GetExtraBorderSize();
+            const int h = std::max(heights[static_cast<size_t>(i)], frame);
             m_heights[i] = h;
             m_sash[i]->SetSize(0, y, client.x, h, wxSIZE_AUTO);
             // The sash window fits its strip inside its borders and sash; it is told at once

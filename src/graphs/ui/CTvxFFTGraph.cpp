@@ -20,6 +20,7 @@ CTvxFFTGraph::CTvxFFTGraph(wxWindow* parent, int id, const wxPoint& pos, const w
 void CTvxFFTGraph::SetDsplChannels(CDisplayChannel* channel, const std::vector<double>* spectrum)
 {
     m_dspl_channel = channel;
+    TakeChannels(channel != nullptr);
     m_spectrum = spectrum;
     CtvxBaseGraph::UpdateGraphData();
 }

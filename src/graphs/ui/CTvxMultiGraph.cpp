@@ -185,6 +185,7 @@ CDisplayChannel* CTvxMultiGraph::SetDsplChannels(CMainWinChView* view)
                 m_ref_channel = info.m_dspl_channel;
         }
     }
+    TakeChannels(!m_channels.empty());
     UpdateOnlineData();
     if (m_ref_channel)
         LocationsFromDisplayCursors(m_cursor1_location, m_cursor2_location);

@@ -17,6 +17,7 @@ void CTvxXYGraph::SetDsplChannels(CDisplayChannel* x, CDisplayChannel* y, std::v
 {
     m_dspl_channel = x;
     m_y_channel = y;
+    TakeChannels(x || y);
     m_marker_indexes = markers;
     UpdateGraphData();
 }

@@ -83,6 +83,12 @@ void CtvxBaseGraph::DrawScene(wxDC& dc)
     glListBase(0);
     // Depth is never tested (InitGL turns it off), so only the colours are cleared.
     glClear(GL_COLOR_BUFFER_BIT);
+    if (!ChannelsDrawable()) {
+        // Nothing is read from channels being replaced; the list is compiled anew once the
+        // canvas has its channels again.
+        m_update_display_list = true;
+        return;
+    }
     if (DrawsContentDirectly()) {
         m_update_display_list = false;
         CreateGraphDisplayList();
@@ -146,9 +152,21 @@ void CtvxBaseGraph::UpdateOnlineData()
     m_update_display_list = true;
 }
 
+void CtvxBaseGraph::TakeChannels(bool any)
+{
+    m_holds_channels = any;
+    m_channel_generation = CDisplayChannel::GetGeneration();
+}
+
+bool CtvxBaseGraph::ChannelsDrawable() const
+{
+    return !m_holds_channels || CDisplayChannel::IsDrawable(m_channel_generation);
+}
+
 void CtvxBaseGraph::SetDsplChannel(CDisplayChannel* channel)
 {
     m_dspl_channel = channel;
+    TakeChannels(channel != nullptr);
     if (channel && channel->IsValid()) {
         m_line_color = channel->GetLineColor();
         if (CDisplayChannel::m_num_cursors <= 0)

@@ -8,6 +8,10 @@
 // array into a list one vertex at a time) answers true from DrawsContentDirectly; its content is
 // then drawn afresh at every paint and no list is compiled.
 //
+// A canvas that draws from display channels draws them only while they are current: from the
+// start of a replacement of the display channels (model/CDisplayChannel.h) until its owner hands
+// it channels again, it paints its background alone.
+//
 // All canvases draw with GL contexts of one share group (graphs/ui/GraphGL.h), so the font's
 // glyphs work everywhere; each canvas owns one display-list name and frees only that one.
 //
@@ -112,6 +116,12 @@ protected:
 
     // Takes the client size as the canvas's width and height.
     void ReadClientSize();
+    // Notes that the canvas draws from the display channels it was just handed (`any` false:
+    // from none); subclasses that keep channels of their own call it when they take them.
+    void TakeChannels(bool any);
+    // Whether the canvas may draw now: it holds no display channel, or its channels were handed
+    // over since the display channels were last replaced and no replacement is under way.
+    bool ChannelsDrawable() const;
 
 private:
     // Steps of the paint cycle after the context is current: viewport, clear, compile when
@@ -119,6 +129,8 @@ private:
     void DrawScene(wxDC& dc);
 
     unsigned int m_display_list = 0;
+    bool m_holds_channels = false;
+    unsigned m_channel_generation = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

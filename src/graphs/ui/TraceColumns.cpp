@@ -12,6 +12,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "model/CDisplayChannel.h"
 #include "model/CMinMaxPyramid.h"
 
@@ -146,6 +150,18 @@ Workers& SharedWorkers()
     return workers;
 }
 
+// Processors the program may run on: those of its affinity mask where the system tells, else the
+// machine's. More threads than that only wait for each other.
+size_t UsableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 void PrepareExtremes(const std::vector<ColumnJob>& jobs)
@@ -167,8 +183,7 @@ void PrepareExtremes(const std::vector<ColumnJob>& jobs)
                 OfflineExtremes(job->channel->GetDisplayData(), job->channel->GetDisplaySummary(), job->n,
                                 job->columns, lo, hi, job->cache);
     };
-    const size_t workers =
-        std::min<size_t>(groups.size(), std::max(1u, std::thread::hardware_concurrency()));
+    const size_t workers = std::min(groups.size(), UsableProcessors());
     if (workers <= 1) {
         work();
         return;

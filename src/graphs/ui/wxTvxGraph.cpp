@@ -100,7 +100,8 @@ void wxTvxGraph::PrepareColumns(const std::vector<wxTvxGraph*>& graphs)
     const long n = PointCount();
     std::vector<tracecolumns::ColumnJob> jobs;
     for (wxTvxGraph* graph : graphs) {
-        if (!graph || graph->m_online || !graph->m_dspl_channel || !graph->m_dspl_channel->IsValid())
+        if (!graph || graph->m_online || !graph->m_dspl_channel || !graph->ChannelsDrawable() ||
+            !graph->m_dspl_channel->IsValid())
             continue;
         graph->ReadClientSize();
         if (!tracecolumns::UseSpans(graph->m_trace_mode, n, graph->m_width))
@@ -225,7 +226,7 @@ long wxTvxGraph::PixelToIndex(double px, long n) const
 
 void wxTvxGraph::MouseEvent(wxMouseEvent& event)
 {
-    if (!m_dspl_channel)
+    if (!m_dspl_channel || !ChannelsDrawable())
         return;
     // A canvas without size cannot place the pointer.
     if (!m_dspl_channel->IsValid() || m_half_width <= 0.0f || m_half_height <= 0.0f)

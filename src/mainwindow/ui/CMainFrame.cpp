@@ -47,6 +47,25 @@ constexpr int ID_VIEW_BUTTON = 11262;
 constexpr int ID_SEQUENCE_BUTTON = 11156;
 constexpr int ID_ANALYSIS_BUTTON = 11153;
 
+// A status bar whose new texts wait for the next paint. The toolkit's own updates the window at
+// once, which paints whatever else needs painting (the charts among it) from inside the caller.
+class CDeferredStatusBar : public wxStatusBar
+{
+public:
+    CDeferredStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxStatusBar(parent, id, style, name)
+    {
+    }
+
+protected:
+    void DoUpdateStatusText(int number) override
+    {
+        wxRect field;
+        if (GetFieldRect(number, field))
+            RefreshRect(field);
+    }
+};
+
 // Appends an item with an image from the frame's resources.
 wxMenuItem* AppendWithImage(wxMenu* menu, int id, const wxString& label, const char* image)
 {
@@ -457,6 +476,13 @@ void CMainFrame::CreateStatusBarAndGauge()
         CallAfter([this] { PlaceGauge(); });
     });
     PlaceGauge();
+}
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name)
+{
+    auto* bar = new CDeferredStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void CMainFrame::PlaceGauge()

@@ -157,6 +157,9 @@ public:
     void OnSize(wxSizeEvent& event);
     void OnExit(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
+    // The frame's status line: a new text is drawn with the next paint, never at once (a status
+    // report in the middle of a load or an edit must not make the charts paint).
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void OnToolbarClick(wxCommandEvent& event);
     void OnStatusbarClick(wxCommandEvent& event);
     // Window switching, display and cursors

@@ -25,25 +25,27 @@ void CMainFrame::OnAutoMarkMoved(wxCommandEvent&)
     wxMessageBox(_("Automarks have been moved to the Advanced Menu"), _("Message"), wxOK);
 }
 
+// A block edit reads the blocks back and replaces the display channels: the windows take the new
+// ones at once, then redraw.
 void CMainFrame::OnEditBlock(wxCommandEvent&)
 {
     if (m_doc)
         m_doc->EditBlock();
-    UpdateGraph();
+    ViewChanged();
 }
 
 void CMainFrame::CropData(wxCommandEvent&)
 {
     if (m_doc)
         m_doc->CropData();
-    UpdateGraph();
+    ViewChanged();
 }
 
 void CMainFrame::OnDownSample(wxCommandEvent&)
 {
     if (m_doc)
         m_doc->DownSampleBlock();
-    UpdateGraph();
+    ViewChanged();
 }
 
 void CMainFrame::OnMarksAdd(wxCommandEvent&)

@@ -88,8 +88,11 @@ void CMainFrame::OnFileOpen(wxCommandEvent&)
         return;
     wxCommandEvent click(wxEVT_MENU, 11002);
     OnMainWindowClick(click);
-    m_last_file_dir = dialog.GetDirectory();
-    OpenFile(PathInFolder(m_last_file_dir, dialog.GetFilename()));
+    // The chosen file's full path: a path typed into the chooser may name another folder than the
+    // one it shows.
+    const wxString path = dialog.GetPath();
+    m_last_file_dir = wxFileName(path).GetPath();
+    OpenFile(path);
 }
 
 void CMainFrame::OnFileSave(wxCommandEvent&)
@@ -154,10 +157,9 @@ bool CMainFrame::SaveFileAs()
                         SaveAsWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     bool data_saved = false;
     if (dialog.ShowModal() == wxID_OK) {
-        m_last_file_dir = dialog.GetDirectory();
+        const wxString path = ApplySaveAsExtension(dialog.GetPath(), dialog.GetFilterIndex());
+        m_last_file_dir = wxFileName(path).GetPath();
         wxBusyCursor busy;
-        const wxString path =
-            ApplySaveAsExtension(PathInFolder(m_last_file_dir, dialog.GetFilename()), dialog.GetFilterIndex());
         int result = 0;
         switch (SaveAsKindForPath(path)) {
         case SaveAsKind::Data:

@@ -16,8 +16,15 @@ using namespace mainframe;
 
 void CMainFrame::OpenFile(wxString path)
 {
-    if (!m_doc || path.empty() || !wxFileName::FileExists(path))
+    if (!m_doc || path.empty())
         return;
+    // A path that names no readable file (a folder, a missing or unreadable file) gets the message
+    // of a file that does not load; the document stays. So does a file of no kind the program
+    // opens, below, after which the views are refreshed as after every open.
+    if (!wxFileName::FileExists(path) || !wxFileName::IsFileReadable(path)) {
+        wxLogMessage(_("Error! Loading file:") + path);
+        return;
+    }
     bool loaded = false;
     wxString loaded_name = wxFileName(path).GetFullName();
     bool checksum_mismatch = false;
@@ -66,6 +73,7 @@ void CMainFrame::OpenFile(wxString path)
         break;
     }
     case OpenKind::None:
+        wxLogMessage(_("Error! Loading file:") + path);
         break;
     }
     if (loaded) {

@@ -81,8 +81,8 @@ void CMainFrame::OnLoadSettingsGroup(wxCommandEvent&)
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    m_current_dir = dialog.GetDirectory();
     const wxString path = dialog.GetPath();
+    m_current_dir = wxFileName(path).GetPath();
     if (m_doc && path.Contains(wxT("tvxgrp")) && wxFileName(path).GetExt().Contains(wxT("tvxgrp"))) {
         m_doc->SetCurrentSettingList(path);
         UpdateSettingsMenu();

@@ -301,7 +301,7 @@ void CMainFrame::OnExport(wxCommandEvent&)
     if (files.ShowModal() != wxID_OK)
         return;
     const int entry = files.GetFilterIndex();
-    wxString path = files.GetDirectory() + wxFileName::GetPathSeparator() + files.GetFilename();
+    wxString path = files.GetPath();
 
     wxBusyCursor busy;
     path = ExportPath(path, entry);

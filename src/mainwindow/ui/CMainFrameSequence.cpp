@@ -81,13 +81,13 @@ void CMainFrame::OnSeqLoadFile(wxCommandEvent&)
     if (dialog.ShowModal() == wxID_OK) {
         wxCommandEvent none;
         OnMainWindowClick(none);
-        m_current_dir = dialog.GetDirectory();
-        const wxString path = m_current_dir + wxFileName::GetPathSeparator() + dialog.GetFilename();
+        const wxString path = dialog.GetPath();
+        m_current_dir = wxFileName(path).GetPath();
         if (m_doc && wxFileName(path).GetExt().Contains(wxT("tvxseq"))) {
             bool mismatch = false;
             m_doc->LoadFile(path, mismatch, true);
         }
-        SetStatusText(_("Loaded File: ") + dialog.GetFilename(), 0);
+        SetStatusText(_("Loaded File: ") + wxFileName(path).GetFullName(), 0);
     }
     ViewChanged();
 }
@@ -98,8 +98,8 @@ void CMainFrame::OnSeqSaveFile(wxCommandEvent&)
                         _("Output Sequences(*.tvxseq)|*.tvxseq"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    m_current_dir = dialog.GetDirectory();
-    wxFileName name(m_current_dir + wxFileName::GetPathSeparator() + dialog.GetFilename());
+    wxFileName name(dialog.GetPath());
+    m_current_dir = name.GetPath();
     name.SetExt(wxT("tvxseq"));
     if (m_doc)
         m_doc->SaveOutputSeqFile(name.GetFullPath());
@@ -185,5 +185,6 @@ void CMainFrame::OnFindHardware(wxCommandEvent&)
 
 void CMainFrame::OnExitApp(wxCommandEvent&)
 {
-    Close(true);
+    // As the close box: the save question may keep the program running.
+    Close(false);
 }

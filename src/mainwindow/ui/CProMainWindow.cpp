@@ -153,6 +153,8 @@ bool CProMainWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     m_control.SetDocument(m_recording_calls.get());
     Reset();
     wxPanel::Create(parent, id, pos, size, style | wxWANTS_CHARS, wxT("panel"));
+    // The chart and the voltmeter pane take the document's channels as they are made.
+    m_bound_generation = CDisplayChannel::GetGeneration();
     CreateControls();
     Centre(wxBOTH);
     return true;
@@ -295,8 +297,11 @@ void CProMainWindow::CreateControls()
     bottom->Add(m_scroll_bar, 1, wxALIGN_CENTER_VERTICAL);
     m_pause_button = new wxButton(this, ID_PAUSE_DISPLAY, _("Pause Display"));
     bottom->Add(m_pause_button, 0, wxALIGN_CENTER_VERTICAL);
-    m_sweep_scroll_bar = new wxScrollBar(this, ID_SWEEP_SCROLL_BAR, wxDefaultPosition, wxSize(40, 16),
-                                         wxSB_HORIZONTAL);
+    m_sweep_scroll_bar = new wxScrollBar(this, ID_SWEEP_SCROLL_BAR, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+    // 40 by 16 pixels, or the least the toolkit draws a horizontal bar in where that is more (a bar
+    // given less asks its parts for negative sizes).
+    const wxSize least = m_sweep_scroll_bar->GetBestSize();
+    m_sweep_scroll_bar->SetInitialSize(wxSize(std::max(40, least.x), std::max(16, least.y)));
     m_sweep_scroll_bar->SetScrollbar(0, 1, 100, 1);
     m_sweep_scroll_bar->Hide();
     bottom->Add(m_sweep_scroll_bar, 0, wxALIGN_CENTER_VERTICAL);
@@ -338,7 +343,7 @@ void CProMainWindow::OnStart(wxCommandEvent&)
     const CRecordingPrompt prompt = m_control.OnStart(BarsShown());
     m_record_button->SetLabel(m_control.GetLabel());
     if (prompt.show)
-        ShowErrorOrWarning(prompt.code);
+        ShowErrorOrWarning(prompt);
     m_mark_text->SetFocus();
 }
 
@@ -347,14 +352,13 @@ void CProMainWindow::OnButtonMwinSaveToDiskClick(wxCommandEvent&)
     const CRecordingPrompt prompt = m_control.OnSaveToDiskClick();
     SetPreviewSaveDataMode(m_control.IsSaveToDisk());
     if (prompt.show)
-        ShowErrorOrWarning(prompt.code);
+        ShowErrorOrWarning(prompt);
     m_need_redraw = true;
 }
 
-void CProMainWindow::ShowErrorOrWarning(int code)
+void CProMainWindow::ShowErrorOrWarning(const CRecordingPrompt& prompt)
 {
-    wxMessageDialog dialog(this, m_document ? m_document->GetLastError() : wxString(), RecordingPromptCaption(code),
-                           wxOK);
+    wxMessageDialog dialog(this, prompt.message, prompt.caption, wxOK);
     dialog.ShowModal();
 }
 
@@ -362,6 +366,7 @@ void CProMainWindow::OnRecordingStarted(bool to_disk)
 {
     m_control.OnRecordingStarted(to_disk);
     m_chart_panel->OnRecordingStarted();
+    m_display_timer.StartTicks();
     m_scroll_bar->Disable();
     m_stim_toolbar->ChangeRecordingMode(true);
     m_mark_text->SetFocus();
@@ -377,9 +382,9 @@ void CProMainWindow::OnRecordingStopped(bool thread_stopped)
         m_record_button->SetLabel(m_control.GetLabel());
         return;
     }
+    m_display_timer.StopTicks();
     ApplyRecordButtonLook();
-    m_document->m_display_start = m_document->GetTotalTimeInFile() - m_document->m_display_length;
-    m_document->SetDisplayTime();
+    m_document->ShowRecordingEnd();
     m_chart_panel->OnRecordingStopped();
     m_current_sweep = -1;
     m_menu_sweep = -1;
@@ -414,19 +419,38 @@ void CProMainWindow::OnDataAcquired()
 {
     Count("OnDataAcquired");
     m_need_redraw = true;
+    m_display_timer.Hurry();
 }
 
 void CProMainWindow::OnIdle(wxIdleEvent& event)
 {
-    if (m_need_redraw)
+    // While recording the display timer draws.
+    if (m_need_redraw && !m_display_timer.IsTicking())
         DrawGraph();
     event.Skip();
+}
+
+void CProMainWindow::OnDisplayTick()
+{
+    if (!m_control.IsRunning()) {
+        m_display_timer.StopTicks();
+        if (m_need_redraw)
+            DrawGraph();
+        return;
+    }
+    DrawGraph();
 }
 
 void CProMainWindow::DrawGraph()
 {
     if (!m_document || !IsShownOnScreen())
         return;
+    // Nothing is drawn while the document replaces its display channels (the redraw stays due);
+    // after a replacement the chart and the voltmeter pane take the new channels first.
+    if (CDisplayChannel::IsBeingReplaced())
+        return;
+    if (m_bound_generation != CDisplayChannel::GetGeneration())
+        OnViewChanged();
     if (m_document->SetDisplayTime() != 0)
         return;
     const bool running = m_control.IsRunning();
@@ -602,6 +626,7 @@ void CProMainWindow::ActivateWindow()
 void CProMainWindow::OnViewChanged()
 {
     Count("OnViewChanged");
+    m_bound_generation = CDisplayChannel::GetGeneration();
     m_chart_panel->ChangeView();
     m_voltmeter_panel->ChangeView();
     UpdateVoltmeterPanel();

@@ -8,6 +8,8 @@
 // The panel owns no data: it reaches everything through the application's document. Redraws are
 // deferred: UpdateGraph, the data notifications and most handlers only mark a redraw due, and the
 // next idle event draws once for all of them (the scroll bar and a settings change draw at once).
+// While a recording runs, the display timer (mainwindow/DisplayTimer.h) draws instead, at every
+// tick, whatever the data-acquired events do.
 // Recording is started and stopped through the document; the panel shows "Wait" until the data
 // module's notification comes back through the main frame (CRecordingControl holds that logic).
 //
@@ -27,6 +29,7 @@
 #include <wx/icon.h>
 #include <wx/panel.h>
 
+#include "mainwindow/DisplayTimer.h"
 #include "mainwindow/RecordingControl.h"
 #include "mainwindow/StimulatorCalls.h"
 #include "windows/StandInCalls.h"
@@ -161,7 +164,7 @@ public:
     void OnRecordingStarted(bool to_disk);
     void OnRecordingStopped(bool thread_stopped);
     void SetPreviewSaveDataMode(bool save);
-    void ShowErrorOrWarning(int code);
+    void ShowErrorOrWarning(const CRecordingPrompt& prompt);
     int GetRecordingState() const { return m_control.GetState(); }
     bool IsSaveToDisk() const { return m_control.IsSaveToDisk(); }
 
@@ -232,6 +235,8 @@ public:
     int GetVoltmeterWidth() const { return m_voltmeter_width; }
     // Times the panel has drawn since it was built (DrawGraph passed its checks).
     long GetDrawCount() const { return m_draw_count; }
+    // The display timer that draws the chart while a recording runs.
+    const CDisplayTimer& GetDisplayTimer() const { return m_display_timer; }
 
     // Pops up the panel's menus (display time, marks, mark label, sweep label); tests replace it
     // to inspect the menu or choose an item. Returns the previous one.
@@ -244,6 +249,8 @@ public:
     void OnButtonMwinSaveToDiskClick(wxCommandEvent& event);
     // Display refresh and navigation
     void OnIdle(wxIdleEvent& event);
+    // A tick of the display timer: draws while recording; stops the timer once idle.
+    void OnDisplayTick();
     void OnScroll(wxScrollEvent& event);
     void OnTimeModeChanged(wxCommandEvent& event);
     void OnCursorsChange(wxCommandEvent& event);
@@ -334,6 +341,8 @@ private:
     int m_menu_sweep = -1;
     int m_first_sweep_column = 0;
     long m_draw_count = 0;
+    // The display-channel generation the chart and the voltmeter pane were last handed theirs at.
+    unsigned m_bound_generation = 0;
 
     // ---- Marks bar, sweep list and side panels (CProMainWindowMarks/Sweeps/Sides.cpp)
 public:
@@ -368,6 +377,9 @@ private:
     // ---- End of the marks bar, sweep list and side panels block
 
     static MenuPopup s_menu_popup;
+
+    // Last, so that it stops before anything it draws goes.
+    CDisplayTimer m_display_timer{[this] { OnDisplayTick(); }};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include "mainwindow/ui/PlotrellaApp.h"
 
 #include <csignal>
+#include <exception>
 
 #include <wx/choicdlg.h>
 #include <wx/dialog.h>
@@ -19,6 +20,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "acquisition/DeviceModelTable.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
@@ -183,7 +185,9 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     if (wxApp::GetInstance() == this)
         SetTopWindow(::m_frame);
 
-    // 12: the device search, without the settings-changed event.
+    // 12: the device search, without the settings-changed event, for the USB ids of the table
+    // installed with the program.
+    LoadInstalledUsbIds(own_path);
     SearchHardware();
 
     // 13: the recovery choice after an abnormal end.
@@ -222,7 +226,10 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     if (!recovered) {
         if (!arguments.empty()) {
             ::m_frame->OpenNewFile(false);
-            ::m_frame->OpenFile(arguments[0]);
+            // A relative path names a file of the folder the program was started in.
+            wxFileName argument(arguments[0]);
+            argument.MakeAbsolute();
+            ::m_frame->OpenFile(argument.GetFullPath());
         } else if (m_open_file_path.empty()) {
             ::m_frame->OpenNewFile(false);
         } else {
@@ -258,6 +265,20 @@ int PlotrellaApp::OnExit()
     delete m_jrnl_printing;
     m_jrnl_printing = nullptr;
     return wxApp::OnExit();
+}
+
+void PlotrellaApp::OnUnhandledException()
+{
+    // Called from inside the handler of the exception: throwing it again names it.
+    wxString what = wxT("unknown exception");
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = wxString::FromUTF8(e.what());
+    } catch (...) {
+    }
+    m_document.SetAbnormalEnd(wxT("unhandled exception: ") + what);
+    wxApp::OnUnhandledException();
 }
 
 void PlotrellaApp::MacOpenFile(const wxString& path)

@@ -35,6 +35,9 @@ public:
     // name; false only after a confirmed factory reset from the recovery choice.
     bool StartUp(const wxArrayString& arguments, const wxString& program_path);
     int OnExit() override;
+    // An exception no handler took ends the program: the document is told, so the next start
+    // sees the end as the crash it is.
+    void OnUnhandledException() override;
     // The desktop's request to open a document: kept for the start-up to open.
     void MacOpenFile(const wxString& path);
 

@@ -115,7 +115,7 @@ void COnlineSetupDialogBase::OnExportBrowse(wxCommandEvent&)
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (chooser.ShowModal() != wxID_OK)
         return;
-    m_export_text->SetValue(chooser.GetDirectory() + wxFileName::GetPathSeparator() + chooser.GetFilename());
+    m_export_text->SetValue(chooser.GetPath());
 }
 
 void COnlineSetupDialogBase::LoadThresholdChannel()

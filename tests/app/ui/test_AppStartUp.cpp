@@ -1,28 +1,47 @@
 // The application object: start-up questions and recovery choices on a temporary home folder,
 // the routing of the data side's events, and the journal styles.
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/combobox.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtextstyles.h>
+#include <wx/xml/xml.h>
 
 #include "app/CPtlDocument.h"
 #include "mainwindow/ui/AppEventRouting.h"
+#include "app/ui/CJournalPanel.h"
 #include "app/ui/JournalStyles.h"
 #include "mainwindow/ui/PlotrellaApp.h"
+#include "acquisition/SimUsb.h"
+#include "acquisition/UsbBackend.h"
+#include "common/Clock.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
+#include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/FrameNotifications.h"
 #include "windows/OnlineBarText.h"
+#include "app/DocumentFixture.h"
 #include "datamodule/DataFileFixture.h"
 #include "support/GuiTestSupport.h"
+#include "support/PlaybackArchive.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -354,6 +373,64 @@ TEST_F(StartUpTest, FirstRunAsksModeThenLanguageAndASecondRunOnlyTheHardware)
     }
 }
 
+// Passes every event on as the program posts it, counting the batches of data recorded.
+class DataAcquiredCounter : public CTvxEventSink
+{
+public:
+    DataAcquiredCounter() : m_previous(SetTvxEventSink(this)) {}
+    ~DataAcquiredCounter() override { SetTvxEventSink(m_previous); }
+    void Post(wxEvtHandler* target, const wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_TVX_ON_DATA_ACQUIRED)
+            ++m_count;
+        if (target)
+            wxPostEvent(target, event);
+    }
+    std::atomic<int> m_count{0};
+
+private:
+    CTvxEventSink* m_previous;
+};
+
+// A new user's first recording: an empty home, no unit on the USB, the device type the program
+// offers, Record, data, Stop.
+TEST_F(StartUpTest, FirstStartRecordsFromTheOfferedDeviceType)
+{
+    SimUsbBus empty_bus{GetClock()};
+    SimUsbBackend backend{empty_bus};
+    CScopedUsbBackend no_unit{backend};
+    DataAcquiredCounter data;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        testsupport::ExpectSingleChoice(0, {.preselection = 0, .caption = "Find Hardware Dialog"});
+        ASSERT_TRUE(Start());
+    }
+    ASSERT_NE(m_frame, nullptr);
+    CProMainWindow* panel = m_frame->GetMainWindow();
+    ASSERT_NE(panel, nullptr);
+    CDataModule& module = app->GetDocument()->GetDataModule();
+    const std::size_t blocks = module.m_block_list.size();
+    // The data side's events reach the running application object: route them as the program's
+    // own application object does.
+    const bool exiting = false;
+    CAppEventRouting routing{[] { return static_cast<CFrameNotifications*>(m_frame); }, app->GetDocument(), &exiting};
+    routing.BindTo(wxTheApp);
+
+    // No question and no error comes: the dialog hook fails the test on any.
+    testsupport::ScopedDialogExpectations none;
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordingState() == CRecordingControl::RECORDING; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return data.m_count >= 3; }));
+    testsupport::SaveShownScreenshot(m_frame, "first_recording.png");
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordingState() == CRecordingControl::IDLE; }));
+    ASSERT_EQ(module.m_block_list.size(), blocks + 1);
+    EXPECT_GT(module.m_block_list.back().GetNumPoints(), 0);
+    EXPECT_EQ(hook.m_titles.size(), 3u);
+}
+
 TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
 {
     // Without a readable language the first-run questions come again.
@@ -392,14 +469,22 @@ TEST_F(StartUpTest, GermanStoredLanguageStartsWithoutACatalogue)
     EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled")));
 }
 
-TEST_F(StartUpTest, FileArgumentsOpenOrFallBackToANewFile)
+TEST_F(StartUpTest, FileArgumentsThatDoNotLoadAreReportedAndANewFileStarts)
 {
     SeedLanguage();
-    // A folder, an empty file, a file that is no archive, a missing path.
+    // A folder, an empty file, a file that is no archive, a missing path, a file of no kind the
+    // program opens, and (where permissions hold: not for root) a file nobody may read.
     wxFileName::Mkdir(wxString::FromUTF8(dir.File("folder.tvxdata")), 0777, wxPATH_MKDIR_FULL);
     { wxFFile f(wxString::FromUTF8(dir.File("empty.tvxdata")), wxT("wb")); }
     { wxFFile f(wxString::FromUTF8(dir.File("text.tvxdata")), wxT("wb")); f.Write(wxT("no archive here")); }
-    for (const std::string name : {"folder.tvxdata", "empty.tvxdata", "text.tvxdata", "missing.tvxdata"}) {
+    { wxFFile f(wxString::FromUTF8(dir.File("notes.txt")), wxT("wb")); f.Write(wxT("notes")); }
+    std::vector<std::string> names{"folder.tvxdata", "empty.tvxdata", "text.tvxdata", "missing.tvxdata", "notes.txt"};
+    if (geteuid() != 0) {
+        { wxFFile f(wxString::FromUTF8(dir.File("locked.tvxdata")), wxT("wb")); f.Write(wxT("x")); }
+        chmod(dir.File("locked.tvxdata").c_str(), 0);
+        names.push_back("locked.tvxdata");
+    }
+    for (const std::string& name : names) {
         testsupport::GuiLogCapture log;
         wxArrayString arguments;
         arguments.Add(wxString::FromUTF8(dir.File(name)));
@@ -411,10 +496,36 @@ TEST_F(StartUpTest, FileArgumentsOpenOrFallBackToANewFile)
         EXPECT_TRUE(m_frame->m_data_file_path.empty()) << name;
         bool reported = false;
         for (const std::string& message : log.m_messages)
-            reported = reported || message.find("Error! Loading file:") != std::string::npos;
-        EXPECT_EQ(reported, name == "empty.tvxdata" || name == "text.tvxdata") << name;
+            reported = reported || message.find("Error! Loading file:" + dir.File(name)) != std::string::npos;
+        EXPECT_TRUE(reported) << name;
         Stop();
     }
+}
+
+TEST_F(StartUpTest, ARelativeFileArgumentOpensFromTheFolderTheProgramStartedIn)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    ASSERT_EQ(app->GetDocument()->SaveFile(wxString::FromUTF8(dir.File("saved.tvxdata")), false, false), 0);
+    Stop();
+
+    const wxString previous = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(dir.Path())));
+    wxArrayString arguments;
+    arguments.Add(wxT("saved.tvxdata"));
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start(arguments));
+    }
+    wxSetWorkingDirectory(previous);
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(dir.File("saved.tvxdata")));
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("saved"))) << m_frame->GetTitle();
 }
 
 TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
@@ -454,6 +565,36 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
     }
 }
 
+// A run that ends through an exception no handler took leaves its run marker, with the exception
+// in the log: the next start offers the recovery.
+TEST_F(StartUpTest, AnUnhandledExceptionIsSeenAsACrashAtTheNextStart)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    // The toolkit's last call when an exception left the event loop, made from its handler.
+    try {
+        throw std::runtime_error("fault in a handler");
+    } catch (...) {
+        app->OnUnhandledException();
+    }
+    Stop();
+    const std::string log = ReadUserFile("tovix.log");
+    EXPECT_EQ(log.rfind("2\n", 0), 0u) << log;
+    EXPECT_NE(log.find("fault in a handler"), std::string::npos);
+
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+    testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+    ExpectHardwareChoice();
+    testsupport::ExpectSingleChoice(2, {.caption = "Recover or Reset Settings Dialog"});
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->GetDocument()->IsCrashed());
+}
+
 TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 {
     // A first run records two blocks; the copy saved of them is the reference.
@@ -491,6 +632,188 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     EXPECT_EQ(m_frame->m_data_file_path, archive);
     EXPECT_EQ(app->GetDocument()->GetDataModule().m_block_list.size(), 2u);
     EXPECT_NEAR(app->GetDocument()->GetTotalTimeInFile(), 0.6, 1e-9);
+}
+
+// A first session's journal: text typed into it is saved with the data file as XML an XML reader
+// (expat, through the toolkit) takes, and the next start that opens the file shows it.
+TEST_F(StartUpTest, AFirstSessionsJournalIsSavedWellFormedAndReopened)
+{
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    testsupport::GuiLogCapture log;
+    wxRichTextCtrl* journal = m_frame->GetJournalPanel()->m_journal_ctrl;
+    journal->SetInsertionPointEnd();
+    journal->WriteText(wxT("Notes of the first session"));
+    CDataModule& data = app->GetDocument()->GetDataModule();
+    datafiletest::AddStoredBlock(data, 0, 40, 100.0);
+    data.UpdateBlockList();
+    const std::string saved = dir.File("notes.tvxdata");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(saved, {.save = true});
+        wxCommandEvent save(wxEVT_MENU, 5003);
+        save.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(save);
+    }
+    bool found = false;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(saved)) {
+        if (name != "journal.xml")
+            continue;
+        found = true;
+        wxMemoryInputStream in(bytes.data(), bytes.size());
+        wxLogNull quiet;
+        wxXmlDocument xml;
+        EXPECT_TRUE(xml.Load(in)) << bytes;
+    }
+    EXPECT_TRUE(found);
+    Stop();
+
+    wxArrayString arguments;
+    arguments.Add(wxString::FromUTF8(saved));
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start(arguments));
+    }
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(saved));
+    EXPECT_NE(m_frame->GetJournalPanel()->m_journal_ctrl->GetValue().Find(wxT("Notes of the first session")),
+              wxNOT_FOUND);
+    for (const std::string& message : log.m_messages)
+        EXPECT_EQ(message.find("Invalid Journal File"), std::string::npos) << message;
+}
+
+// A new user's first session, end to end through the windows: the start on an empty home folder
+// with the playback file as the simulated unit, a recording with marks, saving it, opening another
+// file over it, cropping that between the cursors, and File > Exit answered Cancel and then No.
+TEST_F(StartUpTest, FirstSessionTour)
+{
+    const std::string playback = dir.File("tour.tvxply");
+    testsupport::WritePlaybackArchive(playback, doctest::TwoChannelPlaybackText(4000));
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+        testsupport::ExpectSingleChoice(21, {.caption = "Find Hardware Dialog"});
+        testsupport::ExpectFileDialog(playback);
+        ASSERT_TRUE(Start());
+    }
+    ASSERT_NE(m_frame, nullptr);
+    testsupport::GuiLogCapture log;
+    CPtlDocument& document = *app->GetDocument();
+    // What the program's own wiring does: the data side's events reach the frame, the document's
+    // progress goes to the frame's status bar.
+    bool exiting = false;
+    CAppEventRouting routing([] { return static_cast<CFrameNotifications*>(m_frame); }, &document, &exiting);
+    routing.BindTo(wxTheApp);
+    app->GetUiServices()->SetStatusControls(m_frame->GetStatusBar(), nullptr, nullptr);
+    document.SetStatusUpdateControls(app->GetUiServices()->GetProgress());
+    document.SetAcquisitionSettings(doctest::PlaybackSettings(*document.GetAcquisitionSettings(), 2), false, true);
+    testsupport::RunPendingEvents();
+
+    const auto send = [](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto click = [](wxWindow* button) {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto drawn = [] { return !m_frame->GetMainWindow()->IsRedrawDue(); };
+    CProMainWindow* panel = m_frame->GetMainWindow();
+    CDataModule& data = document.GetDataModule();
+    const auto recorded = [&data](int points) {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.GetAcquisitionSettings()->m_num_ch_points >= points;
+    };
+
+    // Record, with a mark typed and entered twice.
+    click(panel->GetRecordButton());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordButton()->GetLabel() == wxT("Stop"); }));
+    for (const wxString& text : {wxString(wxT("stim")), wxString(wxT("rest"))}) {
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return recorded(text == wxT("stim") ? 500 : 1500); }));
+        panel->GetMarkText()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+        enter.SetEventObject(panel->GetMarkText());
+        panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
+    }
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorded(2500); }));
+    click(panel->GetRecordButton());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordButton()->GetLabel() == wxT("Record"); }));
+    ASSERT_TRUE(testsupport::PumpUntil(drawn));
+    EXPECT_GE(document.GetTotalTimeInFile(), 2.5);
+    EXPECT_EQ(document.GetMarkContainer()->size(), 2u);
+
+    // Save: the untitled recording goes through Save As.
+    const std::string saved = dir.File("first.tvxdata");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(saved, {.save = true});
+        send(5003);
+    }
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(saved));
+    EXPECT_FALSE(document.IsFileChanged());
+
+    // Another file: the first second of the recording, saved as a selection.
+    const std::string other = dir.File("other.tvxdata");
+    const double start = document.m_display_start;
+    const double length = document.m_display_length;
+    document.m_display_start = 0.0;
+    document.m_display_length = 1.0;
+    ASSERT_EQ(document.SaveSelection(wxString::FromUTF8(other)), 0);
+    document.m_display_start = start;
+    document.m_display_length = length;
+    {
+        // Just saved: no save question before the file chooser.
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(other);
+        send(5000);
+    }
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(other));
+    ASSERT_TRUE(testsupport::PumpUntil(drawn));
+    EXPECT_NEAR(document.GetTotalTimeInFile(), 1.0, 0.01);
+    EXPECT_FALSE(document.IsFileChanged());
+
+    // Crop it to the span between cursors at 0.2 s and 0.7 s.
+    document.m_display_start = 0.0;
+    document.m_display_length = document.GetTotalTimeInFile();
+    ASSERT_EQ(document.SetDisplayTime(), 0);
+    const double speed = CDisplayChannel::m_current_display_speed;
+    CDisplayChannel::SetCursorPositions(std::lround(0.2 * speed), std::lround(0.7 * speed));
+    send(11089);
+    ASSERT_TRUE(testsupport::PumpUntil(drawn));
+    EXPECT_NEAR(document.GetTotalTimeInFile(), 0.5, 2.0 / speed);
+    EXPECT_TRUE(document.IsFileChanged());
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(m_frame, "first-session-tour.png"));
+
+    // File > Exit: Cancel keeps the program, No ends it.
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        send(5006);
+    }
+    testsupport::RunPendingEvents();
+    ASSERT_NE(m_frame, nullptr);
+    EXPECT_FALSE(m_frame->IsBeingDeleted());
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
+        send(5006);
+    }
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(m_frame, nullptr);
+    app->GetUiServices()->SetStatusControls(nullptr, nullptr, nullptr);
+    Stop();
+    // An orderly end, and nothing went wrong on the way.
+    EXPECT_EQ(ReadUserFile("tovix.log"), "0");
+    EXPECT_TRUE(log.m_messages.empty()) << log.m_messages.front();
 }
 
 } // namespace

@@ -210,6 +210,8 @@ TEST_F(BugReport, RefusedOrUnsetServerLeavesTheDialogUsableForASecondSend)
     testsupport::FakeSmtpServer server;
     UseServer(server.Port());
     dialog->m_include_data->SetValue(false);
+    // Without an address of the user's the report goes out from the no-reply address.
+    dialog->m_email_ctrl->SetValue(wxT(""));
     testsupport::ScopedDialogExpectations expect;
     ExpectSentBox();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog.get(), "bugreport.png"));
@@ -218,6 +220,8 @@ TEST_F(BugReport, RefusedOrUnsetServerLeavesTheDialogUsableForASecondSend)
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
     const auto sessions = server.Sessions();
     ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].mail_from, "<no-reply@localhost>");
+    EXPECT_NE(sessions[0].message.find("\r\nFrom: \"Ann\" <no-reply@localhost>\r\n"), std::string::npos);
     // The missing attachment was logged and left out; the unticked data file stayed home.
     EXPECT_TRUE(AttachmentNames(sessions[0].message).empty());
     EXPECT_TRUE(std::any_of(log.m_messages.begin(), log.m_messages.end(),

@@ -28,6 +28,7 @@
 #include <wx/richtext/richtextstyles.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/xml/xml.h>
 
 using testsupport::CDialogHook;
 using testsupport::GuiLogCapture;
@@ -297,6 +298,28 @@ TEST_F(JournalPanelTest, XmlSaveAndLoadKeepTextStylesAndPicture)
     EXPECT_EQ(attr.GetFontWeight(), wxFONTWEIGHT_BOLD);
     ASSERT_TRUE(ctrl->GetStyle(2, attr));
     EXPECT_NE(attr.GetFontWeight(), wxFONTWEIGHT_BOLD);
+}
+
+// A journal stored with its bullet symbol as a character ("*", as earlier empty journals held it)
+// reads as a bullet text holding a NUL: it is dropped, so the next save is XML a reader takes.
+TEST_F(JournalPanelTest, AStoredBulletSymbolCharacterDoesNotCutTheNextSaveOff)
+{
+    const std::string stored = dir.File("stored.xml");
+    WriteBytes(stored, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> \n<richtext version=\"1.0.0.0\" >\n"
+                       "<paragraphlayout textcolor=\"#000000\" bgcolor=\"#FFFFFF\" fontsize=\"12\" bulletstyle=\"0\" "
+                       "bulletnumber=\"0\" bulletsymbol=\"*\">\n<paragraph><text>notes</text></paragraph>\n"
+                       "</paragraphlayout>\n</richtext>\n");
+    panel->LoadJournalFile(U(stored));
+    ASSERT_NE(ctrl->GetValue().Find(wxT("notes")), wxNOT_FOUND);
+    const std::string path = dir.File("saved.xml");
+    ASSERT_EQ(panel->SaveJournal(U(path)), 0);
+    {
+        wxLogNull quiet;
+        wxXmlDocument xml;
+        EXPECT_TRUE(xml.Load(U(path))) << ReadBytes(path);
+    }
+    panel->LoadJournalFile(U(path));
+    EXPECT_NE(ctrl->GetValue().Find(wxT("notes")), wxNOT_FOUND);
 }
 
 TEST_F(JournalPanelTest, WebPageWritesItsPicturesBesideItUnderRelativeNames)

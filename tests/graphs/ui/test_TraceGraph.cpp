@@ -224,7 +224,7 @@ TEST_F(TraceGraphTest, TraceGridSeparatorAndMarksOfflineAndOnline)
     EXPECT_TRUE(Is(image2, column(750), 5, kTraceBlack) || Is(image2, column(750) - 1, 5, kTraceBlack));
     for (int dx = -1; dx <= 1; ++dx)
         EXPECT_FALSE(Is(image2, column(250) + dx, 5, kTraceBlack));
-    c2->Destroy(); // it shows `other`, which ends with this body
+    c2->Destroy(); // its channel is local to this block of the test: no paint may reach it later
 
     // With a linked Y axis the grid lies on its tick fractions: labelled ticks in the grid colour,
     // the others lighter.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <csignal>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -21,9 +23,12 @@
 #include "app/DocumentFixture.h"
 #include "common/FileNames.h"
 #include "datamodule/ui/CWxUiServices.h"
+#include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/CMainChartPanel.h"
 #include "mainwindow/DesktopLauncher.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "model/CDisplayChannel.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CAnalysisWindow.h"
 
@@ -34,6 +39,7 @@ using testsupport::ExpectFileDialog;
 using testsupport::ExpectFileDialogCancel;
 using testsupport::ExpectMessageBox;
 using testsupport::GuiLogCapture;
+using testsupport::PumpUntil;
 using testsupport::ScopedDialogExpectations;
 
 class RecordingLauncher : public CDesktopLauncher
@@ -219,6 +225,136 @@ TEST_F(FileCommandsTest, OpenChoosesByExtensionAndRefreshesEveryTime)
     EXPECT_EQ(doc->GetTotalTimeInFile(), 0.0);
 }
 
+// The program's status-bar progress, watched: every report goes to the frame's status bar, and
+// each one that made a window of the frame paint before it returned is counted.
+class WatchedStatusProgress : public CProgress
+{
+public:
+    WatchedStatusProgress(CMainFrame& frame) : m_services(&frame)
+    {
+        m_services.SetStatusControls(frame.GetStatusBar(), nullptr, nullptr);
+        WatchPaints(&frame);
+    }
+    void SetStatusText(const wxString& text) override
+    {
+        const int before = m_paints;
+        m_services.GetProgress()->SetStatusText(text);
+        ++reports;
+        if (m_paints != before)
+            ++painting_reports;
+    }
+    void SetGaugeValue(int value) override { m_services.GetProgress()->SetGaugeValue(value); }
+    void SetLabelText(const wxString& text) override { m_services.GetProgress()->SetLabelText(text); }
+    void Yield() override { m_services.GetProgress()->Yield(); }
+    bool IsCancelRequested() const override { return false; }
+
+    int reports = 0;
+    int painting_reports = 0;
+
+private:
+    void WatchPaints(wxWindow* window)
+    {
+        window->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++m_paints;
+            event.Skip();
+        });
+        for (wxWindow* child : window->GetChildren())
+            WatchPaints(child);
+    }
+    CWxUiServices m_services;
+    int m_paints = 0;
+};
+
+// File > Open over a shown file with two channels and a computed channel: the load's status
+// reports reach the status bar without painting anything at once, and the chart shows the new
+// file's channels afterwards.
+TEST_F(FileCommandsTest, OpeningOverAShownFileReportsStatusAndShowsTheNewChannels)
+{
+    const auto add_computed = [this](int menu_id) {
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        CChannelUnitsSettings units;
+        units.m_default_title = wxString::Format(wxT("Comp Ch %d"), static_cast<int>(s.m_comp_units.size()) + 1);
+        CCompChannelSettings record = doc->GetCompChannelSettings(menu_id, 0, &units);
+        s.m_comp_units.push_back(units);
+        s.m_comp_settings.push_back(record);
+        doc->SetAcquisitionSettings(s, false, false);
+    };
+    // The first file shows two channels and a computed channel, the second one computed channel
+    // more (the computed channels' settings are laid out anew when it is read).
+    ShowChannels({0, 1});
+    add_computed(20018);
+    const std::string first = MakeDataFile("first.tvxdata");
+    add_computed(20032);
+    AddBlock(1, 300, 100.0);
+    const std::string second = dir.File("files/second.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(second), false, false), 0);
+    const size_t shown = doc->GetCurrentView()->m_chart_channels.size();
+    ASSERT_EQ(shown, 4u);
+    CMainFrame& f = Build();
+    f.OpenFile(U(first));
+    ASSERT_TRUE(PumpUntil([&] { return !f.GetMainWindow()->IsRedrawDue(); }));
+    ASSERT_EQ(doc->GetCurrentView()->m_chart_channels.size(), 3u);
+
+    WatchedStatusProgress progress(f);
+    doc->SetStatusUpdateControls(&progress);
+    for (const std::string& path : {second, first, second}) {
+        {
+            ScopedDialogExpectations expect;
+            ExpectFileDialog(path);
+            Send(5000);
+        }
+        EXPECT_EQ(f.m_data_file_path, U(path));
+        ASSERT_TRUE(PumpUntil([&] { return !f.GetMainWindow()->IsRedrawDue(); }));
+    }
+    doc->SetStatusUpdateControls(nullptr);
+    EXPECT_GT(progress.reports, 0);
+    EXPECT_EQ(progress.painting_reports, 0);
+    EXPECT_NEAR(doc->GetTotalTimeInFile(), 5.0, 1e-9);
+    // Every strip shows a channel of the document as it is now.
+    const std::vector<CDisplayChannel*> channels = doc->GetDisplayChPointerVector();
+    CMainChartPanel* chart = f.GetMainWindow()->GetChartPanel();
+    ASSERT_EQ(static_cast<size_t>(chart->GetStripCount()), shown);
+    for (int i = 0; i < chart->GetStripCount(); ++i)
+        EXPECT_NE(std::find(channels.begin(), channels.end(), chart->GetStrip(i)->GetDsplChannel()), channels.end())
+            << i;
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&f, "open-over-shown-file.png"));
+}
+
+// A file just opened or just saved is unchanged until the user changes it: no save question.
+TEST_F(FileCommandsTest, AFileJustOpenedOrJustSavedAsksNoSaveQuestion)
+{
+    // Two seconds of data, shown with the display time of ten seconds they were saved with.
+    ShowChannels({0, 1});
+    const std::string data = MakeDataFile("run.tvxdata");
+    CMainFrame& f = Build();
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data);
+        Send(5000);
+    }
+    ASSERT_EQ(f.m_data_file_path, U(data));
+    ASSERT_TRUE(PumpUntil([&] { return !f.GetMainWindow()->IsRedrawDue(); }));
+    EXPECT_FALSE(doc->IsFileChanged());
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialogCancel();
+        Send(5000);
+    }
+
+    // A new display time is a change; saving ends it.
+    doc->m_display_length = 0.5;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    EXPECT_TRUE(doc->IsFileChanged());
+    Send(5003);
+    ASSERT_TRUE(PumpUntil([&] { return !f.GetMainWindow()->IsRedrawDue(); }));
+    EXPECT_FALSE(doc->IsFileChanged());
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialogCancel();
+        Send(5000);
+    }
+}
+
 TEST_F(FileCommandsTest, TheSaveQuestionStopsItsCallersOnCancelAndOnASaveThatDidNotHappen)
 {
     const std::string data = MakeDataFile("run.tvxdata");
@@ -280,6 +416,74 @@ TEST_F(FileCommandsTest, ClosingVetoesOnCancelAndOnAFailedSave)
     }
     EXPECT_TRUE(f.IsShown());
     EXPECT_TRUE(doc->IsFileChanged());
+}
+
+TEST_F(FileCommandsTest, ExitAsksAsTheCloseBoxDoesAndCancelKeepsTheProgram)
+{
+    wxWeakRef<CMainFrame> f(&Build());
+    MarkChanged();
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5006);
+    }
+    testsupport::RunPendingEvents();
+    if (!f)
+        frame = nullptr;
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->IsShown());
+    EXPECT_TRUE(doc->IsFileChanged());
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
+        Send(5006);
+    }
+    testsupport::RunPendingEvents();
+    EXPECT_FALSE(f);
+    if (!f)
+        frame = nullptr;
+}
+
+// A path typed into a file chooser may name another folder than the one the chooser shows: the
+// full chosen path is taken.
+TEST_F(FileCommandsTest, FileChoosersAnswerWithTheFullChosenPath)
+{
+    ShowChannels({0, 1});
+    const std::string data = MakeDataFile("run.tvxdata");
+    const std::string shown_folder = dir.File("shown");
+    wxFileName::Mkdir(U(shown_folder), 0777, wxPATH_MKDIR_FULL);
+    CMainFrame& f = Build();
+
+    f.m_last_file_dir = U(shown_folder);
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data);
+        Send(5000);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_EQ(f.m_last_file_dir, U(dir.File("files")));
+
+    f.m_last_file_dir = U(shown_folder);
+    const std::string copy = dir.File("files/copy.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(copy, {true, std::nullopt});
+        Send(5004);
+    }
+    EXPECT_TRUE(wxFileExists(U(copy)));
+    EXPECT_FALSE(wxFileExists(U(shown_folder + "/copy.tvxdata")));
+    EXPECT_EQ(f.m_data_file_path, U(copy));
+
+    f.m_current_dir = U(shown_folder);
+    const std::string sequences = dir.File("files/steps.tvxseq");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(sequences, {true, std::nullopt});
+        Send(11161);
+    }
+    EXPECT_TRUE(wxFileExists(U(sequences)));
+    EXPECT_FALSE(wxFileExists(U(shown_folder + "/steps.tvxseq")));
+    EXPECT_EQ(f.m_current_dir, U(dir.File("files")));
 }
 
 // ---- Saving
@@ -553,6 +757,7 @@ TEST_F(FileCommandsTest, BugReportsGoThroughTheMailProgram)
     }
     const std::string mail = Read(received);
     EXPECT_NE(mail.find("To: <bugs@example.org>"), std::string::npos);
+    EXPECT_NE(mail.find("\r\nFrom: <no-reply@localhost>\r\n"), std::string::npos);
     EXPECT_NE(mail.find("Subject: Plotrella2 Bug Report."), std::string::npos);
     EXPECT_NE(mail.find("crash_setting.tvxset"), std::string::npos);
     EXPECT_NE(mail.find("crash_info.txt"), std::string::npos);
@@ -705,13 +910,17 @@ TEST_F(ConverterTest, ProgressLinesDoneAndTheConvertedFile)
     EXPECT_NE(std::find(gauges.begin(), gauges.end(), 1), gauges.end());
     EXPECT_TRUE(Contains(log.m_messages, "Error: Unable to convert"));
 
-    // "Done" ends the wait although the converter goes on (it has not reached its last line when
-    // the call returns); a silent converter ends with its process.
-    const std::string finished = dir.File("converter-finished");
-    Stub("echo 'Done'\n", true, source, "sleep 30\ntouch '" + finished + "'\n");
+    // "Done" ends the wait although the converter goes on (it would sleep for five minutes); a
+    // silent converter ends with its process.
+    const std::string pid_file = dir.File("converter.pid");
+    Stub("echo $$ > '" + pid_file + "'\necho 'Done'\n", true, source, "exec sleep 300\n");
     wxFileName::Mkdir(U(dir.File("out3")), 0777, wxPATH_MKDIR_FULL);
     EXPECT_TRUE(f.ConvertPL1File(U(input), U(dir.File("out3"))));
-    EXPECT_FALSE(wxFileExists(U(finished)));
+    std::ifstream pid_in(pid_file);
+    long converter_pid = 0;
+    ASSERT_TRUE(pid_in >> converter_pid);
+    EXPECT_EQ(kill(static_cast<pid_t>(converter_pid), 0), 0) << "the converter had ended already";
+    kill(static_cast<pid_t>(converter_pid), SIGKILL);
     Stub("", false, source);
     EXPECT_FALSE(f.ConvertPL1File(U(input), U(dir.File("out3/none"))));
     // Binary output and one endless line are read in pieces.

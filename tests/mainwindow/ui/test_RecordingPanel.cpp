@@ -2,7 +2,10 @@
 // through the real document, the arrow keys on the chart cursor, and recordings end to end from the
 // playback-file device through the application's event routing, the main frame and the panel (the
 // second one with the blood-pressure bar computing from a pressure wave).
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -18,7 +21,9 @@
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
+#include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/AppResources.h"
+#include "model/CTvxOnlineCalcData.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
@@ -109,6 +114,8 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
     }
 
+    // The panel's layout asks the toolkit for nothing it warns about.
+    testsupport::ToolkitWarningWatch toolkit_warnings;
     wxFrame* host = nullptr;
     CMainFrame* frame = nullptr;
     CProMainWindow* panel = nullptr;
@@ -230,16 +237,55 @@ TEST_F(RecordingPanelTest, TenThousandQueuedDataEventsDrawOnce)
     EXPECT_EQ(panel->GetDrawCount(), draws + 1);
 }
 
-TEST_F(RecordingPanelTest, RefusedStartShowsTheDocumentsErrorAndRestoresTheButton)
+TEST_F(RecordingPanelTest, WhileRecordingTheDisplayTimerDrawsAndDataEventsOnlyMarkTheRedraw)
+{
+    static_assert(CDisplayTimer::kPeriodMs >= 20 && CDisplayTimer::kPeriodMs <= 40,
+                  "between 25 and 50 redraws a second");
+    BuildFrame();
+    UseTwoChannelPlayback("timer.tvxply", 2000);
+    testsupport::RunPendingEvents();
+    EXPECT_FALSE(panel->GetDisplayTimer().IsTicking());
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    EXPECT_TRUE(panel->GetDisplayTimer().IsTicking());
+
+    // A burst of data-acquired events on top of the recording's own: every draw meanwhile is a
+    // tick's, one per tick, so the events queue no redraw of their own.
+    const long draws = panel->GetDrawCount();
+    const long ticks = panel->GetDisplayTimer().GetTicks();
+    const int notified = panel->Calls("OnDataAcquired");
+    for (int i = 0; i < 2000; ++i)
+        PostTvxCommandEvent(&doc->GetDataModule(), wxEVT_TVX_ON_DATA_ACQUIRED);
+    ASSERT_TRUE(PumpUntil([&] { return panel->Calls("OnDataAcquired") >= notified + 2000; }));
+    // The timer goes on drawing whether events come or not.
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetDisplayTimer().GetTicks() >= ticks + 5; }));
+    const long tick_count = panel->GetDisplayTimer().GetTicks() - ticks;
+    EXPECT_LE(panel->GetDrawCount() - draws, tick_count);
+    EXPECT_GE(panel->GetDrawCount() - draws, 5);
+
+    // Stopped, the timer stops and the idle time draws again, once for many events.
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    EXPECT_FALSE(panel->GetDisplayTimer().IsTicking());
+    testsupport::RunPendingEvents();
+    const long idle_draws = panel->GetDrawCount();
+    for (int i = 0; i < 10; ++i)
+        panel->OnDataAcquired();
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+    EXPECT_EQ(panel->GetDrawCount(), idle_draws + 1);
+}
+
+TEST_F(RecordingPanelTest, ACancelledDeviceChoiceStartsTheFirstSimulatedTypeWithoutAnError)
 {
     CProMainWindow& p = BuildPanel();
     testsupport::ScopedDialogExpectations dialogs_seen;
-    // No device: the document offers the device types to simulate; the user cancels.
+    // No device: the document offers the device types to simulate; closing the list without a
+    // choice takes the first type, and Record starts a simulated unit of it (no error dialog).
     ui.QueueChoice(-1);
-    testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, std::string("Error Dialog")});
     Click(p.GetRecordButton());
-    EXPECT_EQ(RecordLabel(), wxT("Record"));
-    EXPECT_EQ(p.GetRecordingState(), 0);
+    EXPECT_NE(RecordLabel(), wxT("Record"));
+    EXPECT_NE(p.GetRecordingState(), 0);
+    EXPECT_EQ(doc->StopRecording(), 0);
 }
 
 TEST_F(RecordingPanelTest, SaveToDiskToggleWhileIdle)
@@ -375,6 +421,50 @@ TEST_F(RecordingPanelTest, BloodPressureWaveRecordedWithTheRecordButtonGivesHear
     Click(panel->GetRecordButton());
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
     testsupport::ExpectHeartRate60Export(exported);
+}
+
+// Tools > Crop Data on a recording, between the two cursors, with the load's status going to the
+// frame's status bar as the program wires it: one block of the cursors' span is left, the chart
+// shows the channels there are now, and the edit is a change to save.
+TEST_F(RecordingPanelTest, CropOfARecordingBetweenTheCursors)
+{
+    BuildFrame();
+    CWxUiServices status(frame);
+    status.SetStatusControls(frame->GetStatusBar(), nullptr, nullptr);
+    doc->SetStatusUpdateControls(status.GetProgress());
+    UseTwoChannelPlayback("crop.tvxply", 4000);
+    testsupport::RunPendingEvents();
+    CDataModule& data = doc->GetDataModule();
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.GetAcquisitionSettings()->m_num_ch_points >= 2500;
+    }));
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    ASSERT_GE(doc->GetTotalTimeInFile(), 2.5);
+
+    // The whole recording shown, the cursors at 0.5 s and 2 s.
+    doc->m_display_start = 0.0;
+    doc->m_display_length = doc->GetTotalTimeInFile();
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    const double speed = CDisplayChannel::m_current_display_speed;
+    CDisplayChannel::SetCursorPositions(std::lround(0.5 * speed), std::lround(2.0 * speed));
+    Send(11089);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+    EXPECT_EQ(data.m_block_list.size(), 1u);
+    EXPECT_NEAR(doc->GetTotalTimeInFile(), 1.5, 2.0 / speed);
+    EXPECT_TRUE(doc->IsFileChanged());
+    const std::vector<CDisplayChannel*> channels = doc->GetDisplayChPointerVector();
+    CMainChartPanel* chart = panel->GetChartPanel();
+    ASSERT_GE(chart->GetStripCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(std::find(channels.begin(), channels.end(), chart->GetStrip(i)->GetDsplChannel()), channels.end())
+            << i;
+    doc->SetStatusUpdateControls(nullptr);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "cropped-recording.png"));
 }
 
 TEST_F(RecordingPanelTest, ArrowKeysMoveTheCursorLastGrabbedWhileIdle)

@@ -269,6 +269,8 @@ protected:
         EXPECT_NEAR(placed.GetChYPos(), fraction, 0.05);
     }
 
+    // The panel's layout asks the toolkit for nothing it warns about.
+    testsupport::ToolkitWarningWatch toolkit_warnings;
     wxFrame* host = nullptr;
     CMainFrame* frame = nullptr;
     CProMainWindow* panel = nullptr;
@@ -864,4 +866,19 @@ TEST_F(MarksPanelTest, MarksTypedAndDraggedWithTheXServersInput)
     // The drop asked for the redraw that hides the label of the placed mark.
     ASSERT_TRUE(PumpUntil([&] { return !p.IsRedrawDue(); }));
     EXPECT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("rest")}));
+}
+
+TEST_F(MarksPanelTest, AfterStopTheDisplayNeverStartsBeforeTheRecording)
+{
+    // A stopped preview keeps nothing; a short recording lasts less than the display time.
+    ShowChannels({0, 1});
+    CProMainWindow& p = BuildPanel();
+    for (int rows : {0, 200}) {
+        if (rows > 0)
+            AddBlock(0, rows, 100.0);
+        doc->m_display_length = 10.0;
+        doc->m_display_start = 3.0;
+        p.OnRecordingStopped(false);
+        EXPECT_EQ(doc->m_display_start, 0.0) << rows;
+    }
 }

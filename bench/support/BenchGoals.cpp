@@ -1,0 +1,288 @@
+#include "BenchGoals.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+Goal Ratio(const char* label, const char* measured, const char* reference, double at_most)
+{
+    Goal g;
+    g.label = label;
+    g.measured = measured;
+    g.reference = reference;
+    g.limit = at_most;
+    return g;
+}
+
+Goal PerItem(const char* label, const char* measured, const char* reference, double at_most)
+{
+    Goal g = Ratio(label, measured, reference, at_most);
+    g.per_item = true;
+    return g;
+}
+
+Goal Counter(const char* label, const char* measured, const char* counter, double limit, bool at_least,
+             double divisor = 1.0)
+{
+    Goal g;
+    g.label = label;
+    g.measured = measured;
+    g.counter = counter;
+    g.limit = limit;
+    g.at_least = at_least;
+    g.divisor = divisor;
+    return g;
+}
+
+Goal TimeMs(const char* label, const char* measured, double at_most)
+{
+    Goal g;
+    g.label = label;
+    g.measured = measured;
+    g.limit = at_most;
+    return g;
+}
+
+std::vector<Goal> MakeGoals()
+{
+    std::vector<Goal> goals = {
+        // datafile: one block of 1 h x 16 channels x 1 kHz.
+        Ratio("save / format+deflate on one thread", "BM_SaveDataFile", "BM_SaveFloor", 0.25),
+        Ratio("open / inflate+from_chars in memory", "BM_LoadDataFile", "BM_OpenFloor", 1.5),
+        // blocks: 10^6 rows x 8 channels.
+        Ratio("ReadOnlineDataFromFile, six digits / from_chars", "BM_ReadOnlineDataFromFile/exact:0",
+              "BM_FromCharsBaseline/exact:0", 2.0),
+        Ratio("ReadOnlineDataFromFile, exact floats / from_chars", "BM_ReadOnlineDataFromFile/exact:1",
+              "BM_FromCharsBaseline/exact:1", 2.0),
+        Ratio("sample row / to_chars", "BM_SampleRow", "BM_ToCharsBaseline", 1.5),
+        Ratio("WriteDataToZippedFile / zlib deflate", "BM_WriteDataToZippedFile", "BM_ZlibDeflateBaseline", 1.2),
+        // block_edits: 10^6 rows x 8 channels.
+        Ratio("crop / copying the rows", "BM_Crop", "BM_CropCopyBaseline", 1.5),
+        Ratio("down-sampling / parse+format", "BM_DownSample", "BM_DownSampleBaseline", 1.5),
+        // export_import: 8 channels x 10^6.
+        Ratio("text export / formatting in memory", "BM_TextExport", "BM_TextFormatBaseline", 1.5),
+        Ratio("MAT export / fwrite per column", "BM_MatExport", "BM_MatFwriteBaseline", 1.2),
+        Ratio("text import / parsing from memory", "BM_Import", "BM_ParseBaseline", 2.0),
+        // display
+        Ratio("scaled reads / inline vector", "BM_ScaledReads_DisplayChannel", "BM_ScaledReads_InlineVector", 2.0),
+        Ratio("AutoScale / minmax_element", "BM_AutoScale_DisplayChannel", "BM_AutoScale_MinmaxElement", 1.5),
+        Ratio("CalculateFFT / bare fft", "BM_Spectrum_CalculateFFT", "BM_Spectrum_BareFFT", 1.3),
+        // fir_filter, iir
+        Ratio("FilterData 51 taps / inner product", "BM_FilterData/51", "BM_PlainInnerProduct/51", 1.5),
+        Ratio("FilterData 501 taps / inner product", "BM_FilterData/501", "BM_PlainInnerProduct/501", 1.5),
+        Ratio("Bessel ClockIn / inline biquads", "BM_ClockIn", "BM_InlineBiquads", 1.5),
+        // fft
+        Ratio("fft 1000 / FFTW", "BM_KernelFft/1000", "BM_Fftw/1000", 1.5),
+        Ratio("fft 1024 / FFTW", "BM_KernelFft/1024", "BM_Fftw/1024", 1.5),
+        Ratio("fft 4096 / FFTW", "BM_KernelFft/4096", "BM_Fftw/4096", 1.5),
+        Ratio("fft 65536 / FFTW", "BM_KernelFft/65536", "BM_Fftw/65536", 1.5),
+        Ratio("fft 100000 / FFTW", "BM_KernelFft/100000", "BM_Fftw/100000", 1.5),
+        Ratio("fft 2^20 / FFTW", "BM_KernelFft/1048576", "BM_Fftw/1048576", 1.5),
+        Ratio("chirp fft 1009 / kernel 2048", "BM_KernelFft/1009", "BM_KernelFft/2048", 4.0),
+        Ratio("chirp fft 2310 / kernel 8192", "BM_KernelFft/2310", "BM_KernelFft/8192", 4.0),
+        // hardware_channel
+        Ratio("ClockDataIn_int16, r = 1 / inline", "BM_ClockDataIn_int16/1", "BM_InlineReference/1", 1.5),
+        Ratio("ClockDataIn_int16, r = 8 / inline", "BM_ClockDataIn_int16/8", "BM_InlineReference/8", 1.5),
+        Ratio("digital ClockDataIn_int16 / inline OR", "BM_DigInput_ClockDataIn_int16", "BM_DigInput_InlineOr", 1.5),
+        Counter("ClockDataIn_int16 allocations", "BM_ClockDataIn_int16/1", "allocations", 0.0, false),
+        // percycle: 10^7 samples.
+        Ratio("R-wave location, beats cut / summing pass", "BM_FindECG_R_Location/1", "BM_SummingPass", 10.0),
+        Ratio("R-wave location / summing pass", "BM_FindECG_R_Location/0", "BM_SummingPass", 10.0),
+        Ratio("spike location / summing pass", "BM_FindSpike_Location", "BM_SummingPass", 10.0),
+        Ratio("BP row, 10^5 / 10^4 samples", "BM_CalculateBPParameters/100000", "BM_CalculateBPParameters/10000",
+              12.0),
+        // computed: per row against a row copy; stored series.
+        Ratio("Stored: unchanged channel / series copy", "BM_UnchangedChannel", "BM_CopySeries", 0.01),
+        Ratio("Stored: Rate / series copy", "BM_RateStored", "BM_CopySeries", 5.0),
+        Ratio("Stored: FindMinIndices / summing pass", "BM_FindMinIndices", "BM_SumPass", 3.0),
+        Ratio("Stored: FindMaxVctrIndices / summing pass", "BM_FindMaxVctrIndices", "BM_SumPass", 3.0),
+        // physio, stored.
+        Ratio("spirometer volume / series copy", "StoredChannel/Spirometer", "BM_CopySeries", 20.0),
+        Ratio("Channel Math / bare evaluations", "StoredChannel/ChannelMath", "BM_BareEvaluations", 2.0),
+        PerItem("cross-time collecting row / row copy", "BM_CrossTimeCollecting", "BM_RowCopy", 1.0),
+        PerItem("cross-time evaluation row / row copy", "BM_CrossTimeEvaluation", "BM_RowCopy", 4.0),
+        // toolbar
+        Ratio("OSB window end, 100 kS/s / 1 kS/s", "BM_OSBWindowEnd/rate:100000", "BM_OSBWindowEnd/rate:1000", 2.0),
+        // usb_ring, recording_store, decoders: rates against the fastest unit's.
+        PerItem("ReadData 64 KiB / memcpy", "BM_ReadData64KiB", "BM_Memcpy64KiB", 2.0),
+        Counter("reader thread, multiple of the fastest unit", "BM_ReaderThroughput", "x_fastest_unit", 20.0, true),
+        Counter("store path, multiple of 200000 values/s", "BM_StoreRows", "values/s", 20.0, true, 200000.0),
+        Counter("Crane decode, x1, multiple of 200000 samples/s", "BM_CraneDecode/1", "samples_per_second", 20.0,
+                true, 200000.0),
+        Counter("Crane decode, x20, multiple of 200000 samples/s", "BM_CraneDecode/20", "samples_per_second", 20.0,
+                true, 200000.0),
+        Counter("Oriole decode, x1, multiple of 3.2 M words/s", "BM_OrioleDecode/1", "words_per_second", 20.0, true,
+                3.2e6),
+        Counter("Oriole decode, x25, multiple of 3.2 M words/s", "BM_OrioleDecode/25", "words_per_second", 20.0,
+                true, 3.2e6),
+        // automark
+        Ratio("ECG marking, all marks and columns / detection", "BM_EcgAutomarksAllMarksAllColumns",
+              "BM_DetectionOnly", 2.0),
+        // chart_fill
+        Ratio("fill, plain copy / reference", "BM_Fill_Copy/summary:0", "BM_Fill_Reference/summary:0", 1.5),
+        Ratio("fill, 2.5 rule / reference", "BM_Fill_FiveForTwo/summary:0", "BM_Fill_Reference/summary:0", 3.0),
+        Ratio("fill, whole ratio / reference", "BM_Fill_WholeRatio/summary:0", "BM_Fill_Reference/summary:0", 3.0),
+        Ratio("fill with summary / without", "BM_Fill_Copy/summary:1", "BM_Fill_Copy/summary:0", 1.1),
+        // chart_redraw, chart_live (ms)
+        TimeMs("whole-hour redraw, new data (ms)", "BM_Redraw_Columns/new_data:1", 16.0),
+        TimeMs("whole-hour redraw, same data (ms)", "BM_Redraw_Columns/new_data:0", 16.0),
+        TimeMs("stacked canvas redraw, new data (ms)", "BM_Redraw_MultiGraph/new_data:1", 16.0),
+        Ratio("display fill, summary while filling / none", "BM_Fill_SummaryWhileFilling", "BM_Fill_NoSummary", 1.1),
+        Counter("live redraw p99 (ms)", "BM_Live", "redraw_p99_ms", 16.0, false),
+        Counter("live lag p99 (ms)", "BM_Live", "lag_p99_ms", 50.0, false),
+        Counter("live data events waiting, p99", "BM_Live", "events_waiting_p99", 3.0, false),
+        // journal_append
+        Counter("journal, last 1000 appends / first 1000", "BM_JournalAppendToEditor", "last_over_first", 2.0, false),
+        Ratio("journal file, 10000 rows / 1000 rows (10 when linear)", "BM_JournalAppendToFile/10000",
+              "BM_JournalAppendToFile/1000", 12.0),
+        // recording panel (ms)
+        Counter("panel refresh while recording, p99 (ms)", "BM_Refresh_Live", "refresh_p99_ms", 2.0, false),
+        TimeMs("mark labels, 64 unchanged (ms)", "MarkLabels/64", 2.0),
+        TimeMs("sweep list, 5000 sweeps (ms)", "SweepGrid/5000", 16.0),
+    };
+    // Per-row calculators against the copy of one 256-float row (computed, physio, filter_channels,
+    // toolbar): most at most one row copy, expressions and longer filters more.
+    const struct
+    {
+        const char* name;
+        double copies;
+    } rows[] = {
+        {"EvalCalculator/Base", 1},        {"EvalCalculator/Raw", 1},          {"EvalCalculator/TimeShift", 1},
+        {"EvalCalculator/Rate", 1},        {"EvalCalculator/CyclicMax", 1},    {"EvalCalculator/MaxMin", 1},
+        {"EvalCalculator/CyclicMean", 1},  {"EvalCalculator/RMS", 1},          {"EvalCalculator/WallStress", 1},
+        {"EvalCalculator/SonoVolume", 1},  {"EvalCalculator/SonoOutliers", 1}, {"EvalCalculator/ChannelMathLong", 4},
+        {"EvalCalculator/ChannelMathA", 4}, {"EvalCalculator/Multipoint", 4},  {"EvalCalculator/LeadIII", 1},
+        {"EvalCalculator/LeadAVR", 1},     {"EvalCalculator/LeadAVL", 1},      {"EvalCalculator/LeadAVF", 1},
+        {"EvalCalculator/Angle", 1},       {"EvalCalculator/DinRaw", 1},       {"EvalCalculator/DinFrequency", 1},
+        {"EvalCalculator/DinPeriod", 1},   {"EvalCalculator/DinTimeOn", 1},    {"EvalCalculator/DinTimeOff", 1},
+        {"EvalCalculator/DinDutycycle", 1}, {"EvalCalculator/DinCount", 1},    {"EvalCalculator/EventMarker", 1},
+        {"EvalCalculator/GainTelegraph", 1},
+        // filter_channels: integrals 0-4, derivative, spirometer, QRS, notch at one copy; FIR 51
+        // and the 51-point template at four.
+        {"BM_Eval/0", 1}, {"BM_Eval/1", 1}, {"BM_Eval/2", 1}, {"BM_Eval/3", 1}, {"BM_Eval/4", 1},
+        {"BM_Eval/5", 1}, {"BM_Eval/6", 1}, {"BM_Eval/7", 1}, {"BM_Eval/8", 1}, {"BM_Eval/9", 4},
+        {"BM_Eval/12", 4},
+        // toolbar: two copies on ordinary rows, ten on reporting rows.
+        {"BM_OrdinaryRow/type:1", 2}, {"BM_OrdinaryRow/type:2", 2}, {"BM_OrdinaryRow/type:3", 2},
+        {"BM_OrdinaryRow/type:4", 2}, {"BM_OrdinaryRow/type:5", 2}, {"BM_ReportingRow/type:1", 10},
+        {"BM_ReportingRow/type:2", 10}, {"BM_ReportingRow/type:3", 10}, {"BM_ReportingRow/type:4", 10},
+    };
+    for (const auto& row : rows) {
+        const std::string label = std::string(row.name) + " / row copy";
+        goals.push_back(PerItem(label.c_str(), row.name, "BM_RowCopy", row.copies));
+    }
+    goals.push_back(Ratio("FIR 501 taps / 51 taps (row)", "BM_Eval/10", "BM_Eval/9", 12.0));
+    const char* const stored[] = {"Integral", "Derivative", "Fir51", "Notch", "Power", "HRV", "Template51", "TimeShift"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string label = std::string("stored ") + stored[i] + ", 10^6 / 10^5 samples";
+        const std::string big = "BM_Stored/" + std::to_string(i) + "/1000000";
+        const std::string small = "BM_Stored/" + std::to_string(i) + "/100000";
+        goals.push_back(Ratio(label.c_str(), big.c_str(), small.c_str(), 12.0));
+    }
+    Goal getPower = Ratio("GetPower per window / fft 1000", "BM_GetPowerPerWindow/1000", "BM_KernelFft/1000", 1.5);
+    getPower.divisor = 100.0; // windows per call
+    goals.push_back(getPower);
+    return goals;
+}
+
+// The name a goal gives a run: function name and arguments, without the run options.
+std::string Key(const benchmark::BenchmarkReporter::Run& run)
+{
+    return run.run_name.args.empty() ? run.run_name.function_name
+                                     : run.run_name.function_name + "/" + run.run_name.args;
+}
+
+double CounterValue(const benchmark::BenchmarkReporter::Run& run, const std::string& name, bool& found)
+{
+    const auto it = run.counters.find(name);
+    found = it != run.counters.end();
+    return found ? it->second.value : 0.0;
+}
+
+double SecondsPerIteration(const benchmark::BenchmarkReporter::Run& run)
+{
+    return run.iterations > 0 ? run.real_accumulated_time / static_cast<double>(run.iterations) : 0.0;
+}
+
+} // namespace
+
+const std::vector<Goal>& Goals()
+{
+    static const std::vector<Goal> goals = MakeGoals();
+    return goals;
+}
+
+void GoalReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.error_occurred)
+            continue;
+        // A median of repetitions stands for the benchmark; otherwise its last run.
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            continue;
+        if (run.run_type == Run::RT_Iteration && m_runs.count(Key(run)) && m_runs[Key(run)].run_type == Run::RT_Aggregate)
+            continue;
+        m_runs[Key(run)] = run;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+int GoalReporter::PrintGoals() const
+{
+    int missed = 0;
+    bool header = false;
+    for (const Goal& goal : Goals()) {
+        const auto measured = m_runs.find(goal.measured);
+        if (measured == m_runs.end())
+            continue;
+        double value = 0.0;
+        if (!goal.counter.empty()) {
+            bool found = false;
+            value = CounterValue(measured->second, goal.counter, found);
+            if (!found)
+                continue;
+        } else if (goal.reference.empty()) {
+            value = SecondsPerIteration(measured->second) * 1000.0;
+        } else {
+            const auto reference = m_runs.find(goal.reference);
+            if (reference == m_runs.end())
+                continue;
+            if (goal.per_item) {
+                bool a = false, b = false;
+                const double mine = CounterValue(measured->second, "items_per_second", a);
+                const double floor = CounterValue(reference->second, "items_per_second", b);
+                bool c = false, d = false;
+                const double mineBytes = CounterValue(measured->second, "bytes_per_second", c);
+                const double floorBytes = CounterValue(reference->second, "bytes_per_second", d);
+                if (a && b && mine > 0.0)
+                    value = floor / mine;
+                else if (c && d && mineBytes > 0.0)
+                    value = floorBytes / mineBytes;
+                else
+                    continue;
+            } else {
+                const double floor = SecondsPerIteration(reference->second);
+                if (!(floor > 0.0))
+                    continue;
+                value = SecondsPerIteration(measured->second) / floor;
+            }
+        }
+        value /= goal.divisor;
+        const bool met = goal.at_least ? value >= goal.limit : value <= goal.limit;
+        if (!met)
+            ++missed;
+        if (!header) {
+            std::printf("\nGoals (wall-clock times; ratios within this run):\n");
+            header = true;
+        }
+        std::printf("  %-58s %10.3g  (goal %s %g)  %s\n", goal.label.c_str(), value, goal.at_least ? ">=" : "<=",
+                    goal.limit, met ? "goal met" : "goal missed");
+    }
+    std::fflush(stdout);
+    return missed;
+}
+
+} // namespace bench

@@ -1,0 +1,58 @@
+// A ZIP archive writer that deflates on every core.
+//
+// The text of a deflated entry is cut into pieces of a few MB at line ends; each piece is
+// deflated on a worker thread at the archive's level, every piece but the last ending with a full
+// flush, and the pieces are written one after another in their order. Together they form one
+// ordinary deflate stream, so the entry stays an ordinary deflated ZIP entry that any unzip tool
+// and the program's own reader open, and its inflated bytes are exactly the bytes written to it.
+// The archive keeps the entry's CRC-32 and sizes as the text passes, as for any other entry.
+//
+// A piece that could not be deflated (an allocation that failed) puts the archive in an error
+// state: the write, the entry's close and the archive's close report failure.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <wx/zipstrm.h>
+
+class CParallelDeflateStream;
+
+class CParallelZipOutputStream : public wxZipOutputStream
+{
+public:
+    // `workers` 0: one per core the machine reports; `piece_bytes` 0: the usual piece size of a
+    // few MB.
+    explicit CParallelZipOutputStream(wxOutputStream& stream, int level = -1, wxMBConv& conv = wxConvUTF8,
+                                      unsigned workers = 0, std::size_t piece_bytes = 0);
+    ~CParallelZipOutputStream() override;
+
+    bool CloseEntry() override;
+
+protected:
+    wxOutputStream* OpenCompressor(wxOutputStream& stream, wxZipEntry& entry, const Buffer bufs[]) override;
+    bool CloseCompressor(wxOutputStream* comp) override;
+
+private:
+    std::unique_ptr<CParallelDeflateStream> m_deflater;
+    unsigned m_workers;
+    std::size_t m_piece_bytes;
+    bool m_failed = false;
+};
+
+// For tests: while an object of this class lives, archives of this writer that were given no
+// piece size are deflated in pieces of `piece_bytes`, and deflating a piece that contains
+// `failing_text` (when not empty) fails as an allocation that failed would.
+class CParallelDeflateTestHook
+{
+public:
+    explicit CParallelDeflateTestHook(std::size_t piece_bytes, const std::string& failing_text = std::string());
+    ~CParallelDeflateTestHook();
+    CParallelDeflateTestHook(const CParallelDeflateTestHook&) = delete;
+    CParallelDeflateTestHook& operator=(const CParallelDeflateTestHook&) = delete;
+
+private:
+    std::size_t m_previous_piece;
+    std::string m_previous_text;
+};
