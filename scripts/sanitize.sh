@@ -2,7 +2,9 @@
 # Checked builds of the threaded code, each in a folder of its own beside build/:
 #   build-tsan  ThreadSanitizer: the recording, acquisition and device tests (the test programs
 #               of the acquisition, the drivers, the data module and the document, which record
-#               through the simulated units).
+#               through the simulated units), and those of what the recording thread hands to the
+#               window thread (the trace log, the display channels' online window, the live
+#               calculations' result rows).
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer: every test, the window tests under
 #               an X server of their own as ctest runs them (leak reports only for the tests
 #               without windows: the toolkit keeps its caches to the end).
@@ -28,7 +30,7 @@ for kind in "${kinds[@]}"; do
     thread)
         echo "== ThreadSanitizer (build-tsan)"
         configure build-tsan thread
-        tests=(test_acquisition test_devices test_datamodule test_app)
+        tests=(test_acquisition test_devices test_datamodule test_app test_common test_model test_compute)
         cmake --build build-tsan -j "$jobs" --target "${tests[@]}"
         pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
         TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}" \
