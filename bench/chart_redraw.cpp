@@ -16,7 +16,8 @@
 //   Redraw/MultiGraph: the analysis window's stacked canvas with all 16 channels on one canvas
 //                   1920 pixels wide, from UpdateGraphData to the end of the paint (goal: 16 ms);
 //                   new_data as above
-//   ColumnQuery:    the column extremes of all 16 channels alone, without GL
+//   ColumnQuery:    the column extremes of all 16 channels alone, without GL; ColumnQuery_Noise
+//                   the same over 16 hours of noise
 //   Fill/SummaryWhileFilling, Fill/NoSummary and Fill/Summary: the display fill of all points
 //                   with the min/max summaries built as the fill appends (as the program does),
 //                   without them, and followed by building them in one pass over each buffer
@@ -27,7 +28,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +43,7 @@
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
+#include "model/CMinMaxPyramid.h"
 
 #include "support/BenchWindows.h"
 #include "support/BenchSettings.h"
@@ -313,6 +317,37 @@ void BM_ColumnQuery(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
 }
 BENCHMARK(BM_ColumnQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same over 16 series of an hour of a signal without a trend inside a column (noise), whose
+// extremes the samples around a column edge seldom hold.
+void BM_ColumnQuery_Noise(benchmark::State& state)
+{
+    struct Series
+    {
+        std::deque<float> samples;
+        CMinMaxPyramid summary;
+    };
+    static const std::vector<Series> noise = [] {
+        std::vector<Series> all(CHANNELS);
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (Series& s : all) {
+            for (int i = 0; i < POINTS; ++i)
+                s.samples.push_back(u(gen));
+            s.summary.Rebuild(s.samples);
+        }
+        return all;
+    }();
+    std::vector<float> lo, hi;
+    for (auto _ : state) {
+        for (const Series& s : noise) {
+            s.summary.ColumnMinMax(s.samples, 0, POINTS - 1, WIDTH, lo, hi);
+            benchmark::DoNotOptimize(lo.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CHANNELS * static_cast<int64_t>(POINTS));
+}
+BENCHMARK(BM_ColumnQuery_Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The stacked multi-channel canvas over the same recording.
 

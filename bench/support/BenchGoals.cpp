@@ -142,6 +142,13 @@ std::vector<Goal> MakeGoals()
         Counter("panel refresh while recording, p99 (ms)", "BM_Refresh_Live", "refresh_p99_ms", 2.0, false),
         TimeMs("mark labels, 64 unchanged (ms)", "MarkLabels/64", 2.0),
         TimeMs("sweep list, 5000 sweeps (ms)", "SweepGrid/5000", 16.0),
+        // stim_preview: the largest protocols against filling the planned 10000 samples.
+        Ratio("stimulator preview, largest Train / 10000-float deque", "BM_StimPreview_Train", "BM_FillDeque10000",
+              20.0),
+        Ratio("stimulator preview, longest Triangle / 10000-float deque", "BM_StimPreview_Triangle",
+              "BM_FillDeque10000", 20.0),
+        // analysis window (ms)
+        TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
     };
     // Per-row calculators against the copy of one 256-float row (computed, physio, filter_channels,
     // toolbar): most at most one row copy, expressions and longer filters more.
@@ -250,19 +257,16 @@ int GoalReporter::PrintGoals() const
             const auto reference = m_runs.find(goal.reference);
             if (reference == m_runs.end())
                 continue;
-            if (goal.per_item) {
-                bool a = false, b = false;
-                const double mine = CounterValue(measured->second, "items_per_second", a);
-                const double floor = CounterValue(reference->second, "items_per_second", b);
-                bool c = false, d = false;
-                const double mineBytes = CounterValue(measured->second, "bytes_per_second", c);
-                const double floorBytes = CounterValue(reference->second, "bytes_per_second", d);
-                if (a && b && mine > 0.0)
-                    value = floor / mine;
-                else if (c && d && mineBytes > 0.0)
-                    value = floorBytes / mineBytes;
-                else
-                    continue;
+            bool a = false, b = false, c = false, d = false;
+            const double mine = CounterValue(measured->second, "items_per_second", a);
+            const double floor = CounterValue(reference->second, "items_per_second", b);
+            const double mineBytes = CounterValue(measured->second, "bytes_per_second", c);
+            const double floorBytes = CounterValue(reference->second, "bytes_per_second", d);
+            // Per item where both count items (or bytes); otherwise an iteration is the unit.
+            if (goal.per_item && a && b && mine > 0.0) {
+                value = floor / mine;
+            } else if (goal.per_item && c && d && mineBytes > 0.0) {
+                value = floorBytes / mineBytes;
             } else {
                 const double floor = SecondsPerIteration(reference->second);
                 if (!(floor > 0.0))

@@ -552,7 +552,7 @@ int CAcquisitionModule::GetTestReportString(wxString& report)
     return m_current_device ? m_current_device->GetTestReportString(report) : kNoDevice;
 }
 
-int CAcquisitionModule::LoadFilePiece(wxZipInputStream& stream, wxString& name)
+int CAcquisitionModule::LoadFilePiece(wxInputStream& stream, wxString& name)
 {
     return m_current_device ? m_current_device->LoadFilePiece(stream, name) : kNoDevice;
 }

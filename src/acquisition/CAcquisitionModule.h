@@ -33,7 +33,7 @@ class CUiServices;
 class SimBehaviour;
 class SimUsbBackend;
 class SimUsbBus;
-class wxZipInputStream;
+class wxInputStream;
 
 // Makes the behaviour of a simulated unit of a model, or null when the model has none.
 using SimulatedUnitMaker = std::unique_ptr<SimBehaviour> (*)(int model_code);
@@ -101,7 +101,7 @@ public:
     int TestDevice();
     void SetUiServices(CUiServices* ui) { m_ui = ui; }
     int GetTestReportString(wxString& report);
-    int LoadFilePiece(wxZipInputStream& stream, wxString& name);
+    int LoadFilePiece(wxInputStream& stream, wxString& name);
 
     int GetCurrentHardwareInfo(wxString& names, wxString& serials, wxString& firmwares);
     int GetDeviceNameAndSerialNumber(unsigned i, wxString& name, wxString& serial);

@@ -52,8 +52,13 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
     m_last_error = DeviceSetup();
     if (m_last_error == 0) {
         const wxString folder = m_temp_folder.empty() ? m_data_folder : m_temp_folder;
-        if (!wxDirExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
-            return kAppFolder;
+        if (!wxDirExists(folder)) {
+            // The refusal is shown as the start's own error; the toolkit's log message would be a
+            // second one.
+            wxLogNull quiet;
+            if (!wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
+                return kAppFolder;
+        }
         ReportStatus(m_progress, _("Starting Acquisition"));
         ReportGauge(m_progress, 0);
         {

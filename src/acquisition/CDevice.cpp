@@ -104,7 +104,7 @@ int CDevice::ReadData(float*, int, int& rows, long&, std::atomic<int>&, wxString
 }
 
 wxString CDevice::GetFilename() { return wxString(); }
-int CDevice::LoadFilePiece(wxZipInputStream&, wxString&) { return 0; }
+int CDevice::LoadFilePiece(wxInputStream&, wxString&) { return 0; }
 int CDevice::TestDevice() { return 0; }
 int CDevice::StartAcquisition(bool) { return kBaseClassFunction; }
 int CDevice::InitializeDevice() { return kNoDevice; }

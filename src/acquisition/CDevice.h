@@ -60,7 +60,7 @@
 class CProgress;
 class CUiServices;
 class CSequenceMessage;
-class wxZipInputStream;
+class wxInputStream;
 
 class CDevice : public wxEvtHandler
 {
@@ -100,7 +100,7 @@ public:
     virtual int ReadData(float* values, int capacity, int& rows, long& event_row,
                          std::atomic<int>& keep_waiting, wxString& event_text);
     virtual wxString GetFilename();
-    virtual int LoadFilePiece(wxZipInputStream& stream, wxString& name);
+    virtual int LoadFilePiece(wxInputStream& stream, wxString& name);
     virtual int TestDevice();
     virtual int StartAcquisition(bool start_stimulators);
     virtual int InitializeDevice();

@@ -81,7 +81,9 @@ public:
     // ---- Files. Saves return 0 or 15 (the previous file untouched); LoadFile 0 or 16.
     int SaveFile(const wxString& path, bool settings_only, bool with_sequences);
     int SaveSelection(const wxString& path);
-    int LoadFile(const wxString& path, bool& checksum_mismatch, bool load_journal);
+    // A load that fails (16) leaves the document as it was; `cancelled`, when given, tells
+    // whether the user stopped it.
+    int LoadFile(const wxString& path, bool& checksum_mismatch, bool load_journal, bool* cancelled = nullptr);
     int NewFile(bool save_current);
     int SaveOutputSeqFile(const wxString& path);
 

@@ -92,8 +92,10 @@ int CPtlDocument::SaveOutputSeqFile(const wxString& path)
     return ::SaveOutputSeqFile(m_data_module, path);
 }
 
-int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool load_journal)
+int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool load_journal, bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     // A file that cannot be opened changes nothing and is reported by the caller alone.
     {
         wxLogNull quiet;
@@ -104,7 +106,7 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
         }
     }
     CDocumentArchiveSide side(*this);
-    const int result = LoadDataFile(m_data_module, side, path, load_journal, &checksum_mismatch);
+    const int result = LoadDataFile(m_data_module, side, path, load_journal, &checksum_mismatch, cancelled);
     if (result == 0)
         DocumentTrace(wxT("CPtlDocument::LoadFile: exit \n"));
     return result;

@@ -343,6 +343,13 @@ int ParseLeadingInt(std::string_view text)
     return static_cast<int>(value);
 }
 
+long ParseLeadingLong(std::string_view text)
+{
+    // strtol saturates at the ends of the long range by itself.
+    const std::string bytes(text);
+    return std::strtol(bytes.c_str(), nullptr, 10);
+}
+
 int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
                     const std::string& variables)
 {

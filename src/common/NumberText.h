@@ -54,6 +54,8 @@ bool IsCompleteNumber(std::string_view text);
 // The leading decimal integer as the C library's strtol reads it (blanks, optional sign, digits),
 // saturated to the int range; 0 when there is none.
 int ParseLeadingInt(std::string_view text);
+// The same in the range of a long (saturated at its ends).
+long ParseLeadingLong(std::string_view text);
 
 // Parses `expression` in `variables` (comma-separated names) with a decimal point whatever the
 // process locale. Returns what FunctionParser::Parse returns: -1 on success, otherwise the

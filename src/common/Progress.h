@@ -21,6 +21,33 @@ public:
     virtual void Yield() = 0;
     // True once the user asked to stop the running operation.
     virtual bool IsCancelRequested() const = 0;
+    // An operation that can be stopped (opening a file) runs between these two calls: while it
+    // lasts longer than a moment the program shows it with a way to stop it, and its yields serve
+    // that way only. The operation must not change what the windows show until it has ended.
+    // Spans do not nest.
+    virtual void BeginCancellable(const wxString& title) { (void)title; }
+    virtual void EndCancellable() {}
+};
+
+// Opens a span that the user may cancel for the lifetime of the object (nothing with null).
+class CCancellableSpan
+{
+public:
+    CCancellableSpan(CProgress* progress, const wxString& title) : m_progress(progress)
+    {
+        if (m_progress)
+            m_progress->BeginCancellable(title);
+    }
+    ~CCancellableSpan()
+    {
+        if (m_progress)
+            m_progress->EndCancellable();
+    }
+    CCancellableSpan(const CCancellableSpan&) = delete;
+    CCancellableSpan& operator=(const CCancellableSpan&) = delete;
+
+private:
+    CProgress* m_progress;
 };
 
 // Convenience forms that accept a null progress.

@@ -3,9 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +89,71 @@ mode_t TargetMode(const std::string& target)
     return 0666 & ~mask;
 }
 
+// Held while temporary files are created and locked, and while stale ones are looked for: a save
+// of this process never has an unlocked temporary file that a cleaner could take for debris.
+std::mutex g_temporaries_lock;
+
+const char TEMP_MARK[] = ".saving-";
+constexpr size_t TEMP_SUFFIX_LENGTH = 6;
+
+// The hidden name prefix of the temporary files of a file named `name`.
+std::string TemporaryPrefix(const std::string& name)
+{
+    return "." + name + TEMP_MARK;
+}
+
+bool IsTemporaryOf(const std::string& entry, const std::string& prefix)
+{
+    if (entry.size() != prefix.size() + TEMP_SUFFIX_LENGTH || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the unlocked temporary files of `name` in `folder`. The caller holds the lock above.
+int RemoveUnlockedTemporaries(const std::string& folder, const std::string& name)
+{
+    const std::string prefix = TemporaryPrefix(name);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string entry = item->d_name;
+        if (!IsTemporaryOf(entry, prefix))
+            continue;
+        const std::string path = folder + "/" + entry;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // Only plain files of this user, and only when no running save holds them.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 } // namespace
+
+int RemoveStaleSaveTemporaries(const wxString& path)
+{
+    const wxFileName name(path);
+    if (path.empty() || name.GetFullName().empty())
+        return 0;
+    wxString folder = name.GetPath();
+    if (folder.empty())
+        folder = wxT(".");
+    std::lock_guard<std::mutex> lock(g_temporaries_lock);
+    return RemoveUnlockedTemporaries(std::string(folder.fn_str()), std::string(name.GetFullName().fn_str()));
+}
 
 bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer)
 {
@@ -99,10 +167,22 @@ bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer)
     if (folder.empty())
         folder = wxT(".");
 
-    std::string tempPath(wxString(folder + wxFileName::GetPathSeparator() + wxT(".") +
-                                  name.GetFullName() + wxT(".saving-XXXXXX"))
-                             .fn_str());
-    const int fd = ::mkstemp(tempPath.data());
+    const std::string folderBytes(folder.fn_str());
+    const std::string nameBytes(name.GetFullName().fn_str());
+    std::string tempPath = folderBytes + "/" + TemporaryPrefix(nameBytes) + "XXXXXX";
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_temporaries_lock);
+        RemoveUnlockedTemporaries(folderBytes, nameBytes);
+        fd = ::mkstemp(tempPath.data());
+        // The lock tells cleaners that this temporary file belongs to a running save; it ends
+        // with the file's close, or with the process.
+        if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+            ::close(fd);
+            ::unlink(tempPath.c_str());
+            fd = -1;
+        }
+    }
     if (fd < 0)
         return false;
     FILE* file = ::fdopen(fd, "w+b");
@@ -121,11 +201,13 @@ bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer)
     ok = (std::fflush(file) == 0) && ok;
     ok = (::fchmod(fd, TargetMode(target)) == 0) && ok;
     ok = (::fdatasync(fd) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
+    // The file is renamed or removed while still open, so it stays locked until it has its final
+    // name or is gone. Its content is on the disk once fdatasync succeeded.
     if (ok)
         ok = std::rename(tempPath.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(tempPath.c_str());
+    std::fclose(file);
     return ok;
 }
 

@@ -1,9 +1,15 @@
 // The one way a user file is written (data, settings, sequences, protocols, journal copies,
 // templates, preferences).
 //
-// The content goes to a temporary file in the target's folder; every write and the final close
-// are checked, and only when all of them succeeded is the temporary file renamed over the target.
+// The content goes to a temporary file in the target's folder; every write, the flush and the
+// sync to the disk are checked, and only when all of them succeeded is the temporary file renamed
+// over the target.
 // On any failure the temporary file is removed and the old file stays exactly as it was.
+//
+// A save that is killed midway cannot remove its temporary file ("." + name + ".saving-XXXXXX").
+// Each save holds a lock on its temporary file while it runs, so the next save of the same file
+// (and the program's start, for the files it knows) can tell such debris from a save that is still
+// running, and removes it.
 #pragma once
 
 #include <functional>
@@ -17,6 +23,10 @@ using SafeSaveWriter = std::function<bool(wxOutputStream& out)>;
 
 // Writes `path` through `writer` as described above. True when the new file is in place.
 bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer);
+
+// Removes the temporary files that killed saves of `path` left beside it: those of this user that
+// no running save (of this or another process) holds. Returns how many were removed.
+int RemoveStaleSaveTemporaries(const wxString& path);
 
 // For tests: while an object of this class lives, every write to a temporary file of
 // `SafeSaveFile` fails once `bytes` bytes have gone to that file, as a full disk would.

@@ -389,6 +389,12 @@ void CBlock::GetMarkValuesAndTimes(std::vector<MarkValueTime>& records, double& 
 {
     const double speed = m_acq_settings.m_speed;
     const int points = m_acq_settings.m_num_ch_points;
+    // Point times are only computed at a possible speed; a block without one has no marks on
+    // the time line (and spans no time).
+    if (!CAcquisitionSettings::IsPossibleSpeed(speed)) {
+        t0 += GetTimeSpan();
+        return;
+    }
     // A block without a start time counts its marks from the epoch, so that no record reads as
     // a request to delete its mark.
     const wxDateTime start =

@@ -53,7 +53,7 @@ wxZipEntry* PutEntry(wxZipOutputStream& zip, const wxString& name)
 }
 
 // Copies what remains of `in` to `out`, showing on the gauge how much of `in` is done. False
-// when writing failed or the user cancelled.
+// when reading (a damaged entry, one past its limit) or writing failed, or the user cancelled.
 bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
 {
     const wxFileOffset length = in.GetLength();
@@ -76,7 +76,7 @@ bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
         if (CancelRequested(progress))
             return false;
     }
-    return true;
+    return in.GetLastError() != wxSTREAM_READ_ERROR;
 }
 
 // Reads a byte stream in large pieces and hands out its lines (ended by CR, LF or CR LF).
@@ -146,13 +146,51 @@ enum class PiecesRead
     Stopped,   // the taker refused a piece
 };
 
+// The buffers of CHUNK bytes of one read in pieces. A piece's buffer comes back here when the
+// last thread that took the piece lets it go, so a long read goes round a few buffers instead of
+// asking for fresh memory for every piece.
+class PieceBuffers
+{
+public:
+    std::unique_ptr<char[]> Take()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.empty())
+            return std::unique_ptr<char[]>(new char[CHUNK]);
+        std::unique_ptr<char[]> buffer = std::move(m_free.back());
+        m_free.pop_back();
+        return buffer;
+    }
+
+    void Give(std::unique_ptr<char[]> buffer)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.size() < 32)
+            m_free.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<char[]>> m_free;
+};
+
 // A piece of a stream, shared by the threads that take it (its bytes are not initialised
 // beyond `size`).
 struct Piece
 {
+    Piece() = default;
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+    ~Piece()
+    {
+        if (home && bytes)
+            home->Give(std::move(bytes));
+    }
+    std::string_view Text(size_t from = 0) const { return std::string_view(bytes.get() + from, size - from); }
+
     std::unique_ptr<char[]> bytes;
     size_t size = 0;
-    std::string_view Text(size_t from = 0) const { return std::string_view(bytes.get() + from, size - from); }
+    std::shared_ptr<PieceBuffers> home;
 };
 using SharedPiece = std::shared_ptr<const Piece>;
 
@@ -162,9 +200,11 @@ using SharedPiece = std::shared_ptr<const Piece>;
 PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::function<bool(const SharedPiece&)>& take)
 {
     std::uint64_t total = 0;
+    const auto buffers = std::make_shared<PieceBuffers>();
     for (;;) {
         auto piece = std::make_shared<Piece>();
-        piece->bytes.reset(new char[CHUNK]);
+        piece->bytes = buffers->Take();
+        piece->home = buffers;
         in.Read(piece->bytes.get(), CHUNK);
         piece->size = in.LastRead();
         if (piece->size > 0) {

@@ -79,6 +79,13 @@ int CDataModule::Initialize(const wxString& user_folder)
     CBlock::SetWorkingFolder(m_temp_folder);
 
     ReadPreferencesFile();
+    // Saves killed midway (a crash, a power cut) left their temporary files beside the files this
+    // program knows; no save runs yet, so every one of them that no other program instance holds
+    // is debris.
+    for (const wxString& known : m_file_history)
+        RemoveStaleSaveTemporaries(known);
+    for (const char* own : {CONFIG_FILE, OUT_SEQ_FILE, JOURNAL_FILE, CURSET_FILE})
+        RemoveStaleSaveTemporaries(PathInFolder(m_user_folder, wxString::FromUTF8(own)));
     const wxString out_seq = GetOutSeqPath();
     if (wxFileExists(out_seq)) {
         wxFFileInputStream in(out_seq, wxT("rb"));
@@ -361,6 +368,7 @@ wxString CDataModule::GetError(int code)
 
 void CDataModule::SetCurrentFilename(const wxString& path)
 {
+    m_current_file = path;
     if (!m_user_folder.empty() && path.Contains(m_user_folder))
         return;
     m_last_setting_path = wxFileName(path).GetPath(wxPATH_GET_VOLUME);

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -60,6 +61,7 @@
 
 class CProgress;
 class CDataModuleThread;
+class CBoundedInputStream;
 class wxMenu;
 
 // The piece numbers of SaveFilePieces and LoadFilePiece.
@@ -72,6 +74,21 @@ enum FilePiece {
     PIECE_JOURNAL = 5,
     PIECE_PLAYBACK = 8,
 };
+
+// The blocks of a data file being opened. They are read into folders of their own under `root`
+// (inside the working folder) and replace the document's blocks only once the whole file was read.
+struct CLoadingBlocks
+{
+    wxString root;
+    std::list<CBlock> blocks;
+    // Folder numbers of refused blocks: their further entries are not read.
+    std::set<int> refused;
+    // Why each refused block was refused, in the file's words.
+    std::vector<wxString> messages;
+};
+
+// The highest block folder number a data file may use.
+constexpr int MAX_BLOCK_FOLDER = 999999;
 
 // Settings of a playback exercise kept with the document (no fields yet).
 class CPlaybackExerciseSettings
@@ -423,7 +440,19 @@ public:
     // ---- Files
     // File pieces of the data file.
     int SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, int piece, bool skip_cursor_lookup);
-    int LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name);
+    // Reads a piece (not piece 2) from `in`, which holds one entry of the data file.
+    int LoadFilePiece(wxInputStream& in, int piece, wxString& name);
+    // Reads one entry of a block folder (piece 2) into the matching block of `loading` (a new
+    // one, a copy of the recording block, when none has the folder's number). A sample entry is
+    // bounded by what its block and its own header declare, within the entry's present limit.
+    // A folder whose number is too large, or whose settings hold an impossible value, is refused:
+    // its block is dropped with a message in `loading`, and its further entries are not read.
+    // Returns the block reader's code (0 also for a refused or skipped folder).
+    int ReadBlockEntry(CBoundedInputStream& entry, const wxString& name, CLoadingBlocks& loading,
+                       CProgress* progress);
+    // The loaded blocks become the document's: their folders move to the working folder (in
+    // place of the folders of the same numbers) and the blocks join the block list.
+    void AdoptLoadedBlocks(CLoadingBlocks& loading);
     // Piece 0 from a stream that ends where the views entry's "END_FILE" line ends.
     void LoadViewsPiece(wxInputStream& in);
     void OnDoneReadingFile();
@@ -642,6 +671,8 @@ public:
     CFindCalculation m_find_calc_data;
     std::deque<wxString> m_file_history;
     wxString m_last_setting_path;
+    // The data file read last (or being read), for the messages about its content.
+    wxString m_current_file;
     wxString m_data_folder;
     unsigned m_display_length = 0xFFFFF;
     std::vector<CScriptingInfo> m_scripting_array;
@@ -731,7 +762,6 @@ private:
     };
 
     CTvxOnlineCalcData* OnlineRecord(int k);
-    int ReadBlockEntry(wxZipInputStream& zip, const wxString& name);
     bool GetNextSequenceToFire(int& sequence, int& priority);
     void QueueUiRequest(UiRequest::Kind kind, const wxString& path);
     wxString OnlineDataString(CTvxOnlineCalcData& record, const CTvxResultRow& row, const wxString* labels,

@@ -209,6 +209,10 @@ int CDataModule::FindAndPlaceCursors(bool repeat, double& time1, double& time2)
 
 double CDataModule::GoToTime(long seconds)
 {
+    // A time span counts milliseconds in 64 bits: a larger request would wrap around and land
+    // somewhere in the file. A thousand billion seconds lie beyond any recording either way.
+    constexpr long farthest = 1000000000000L;
+    seconds = std::clamp(seconds, -farthest, farthest);
     wxDateTime target;
     if (m_time_mode != 0) {
         if (!m_file_start_time.IsValid())

@@ -3,16 +3,20 @@
 #include "datamodule/CDataModule.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/EntryLimits.h"
 #include "common/FileNames.h"
+#include "common/NumberText.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <climits>
 #include <system_error>
 
 #include <wx/filename.h>
@@ -53,15 +57,50 @@ const OnlineCalcKind ONLINE_KINDS[NUM_ONLINE_CALC_KINDS] = {
     OnlineCalcKind::PVLoop, OnlineCalcKind::BloodPressure, OnlineCalcKind::MetabolicCart,
     OnlineCalcKind::MixingChamber, OnlineCalcKind::OSB};
 
-// A block folder number: "blk" followed by decimal digits only, within int.
-bool ParseBlockFolder(const wxString& part, int& index)
+enum class FolderNumber { None, Valid, TooLarge };
+
+// A block folder number: "blk" followed by decimal digits only, up to MAX_BLOCK_FOLDER.
+FolderNumber ParseBlockFolder(const wxString& part, int& index)
 {
     if (!part.StartsWith(wxT("blk")))
-        return false;
+        return FolderNumber::None;
     const wxString digits = part.Mid(3);
     if (digits.empty() || !digits.IsNumber() || digits[0] == wxT('-') || digits[0] == wxT('+'))
-        return false;
-    return sectiontext::ParseWholeInt(digits, index) && index >= 0;
+        return FolderNumber::None;
+    if (!sectiontext::ParseWholeInt(digits, index) || index < 0 || index > MAX_BLOCK_FOLDER)
+        return FolderNumber::TooLarge;
+    return FolderNumber::Valid;
+}
+
+// The point and channel counts that the header at the start of a sample entry declares (each
+// -1 when it declares none). The header's bytes are put back into the entry.
+void PeekSampleHeader(CBoundedInputStream& entry, long long& points, long long& channels)
+{
+    points = -1;
+    channels = -1;
+    const long long limit = GetEntryLimits().sample_header;
+    std::string header;
+    char buffer[4096];
+    while (static_cast<long long>(header.size()) < limit && header.find("END_HEADER") == std::string::npos) {
+        const size_t want = static_cast<size_t>(std::min<long long>(sizeof(buffer), limit - static_cast<long long>(header.size())));
+        const size_t got = entry.Read(buffer, want).LastRead();
+        if (got == 0)
+            break;
+        header.append(buffer, got);
+    }
+    if (!header.empty())
+        entry.Ungetch(header.data(), header.size());
+    const size_t end = header.find("END_HEADER");
+    if (end == std::string::npos)
+        return;
+    header.resize(end);
+    const auto value = [&header](const char* key) {
+        const size_t at = header.find(key);
+        return at == std::string::npos ? -1LL
+                                       : static_cast<long long>(numtext::ParseLeadingInt(std::string_view(header).substr(at + std::strlen(key))));
+    };
+    points = value("NUM_CH_POINTS");
+    channels = value("NUM_CHANNELS");
 }
 
 } // namespace
@@ -133,7 +172,7 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
     return ZipWritable(zip) ? 0 : 15;
 }
 
-int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
+int CDataModule::LoadFilePiece(wxInputStream& zip, int piece, wxString& name)
 {
     switch (piece) {
     case PIECE_VIEWS: {
@@ -145,6 +184,12 @@ int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
         m_saved_cursor1 = -1;
         m_saved_cursor2 = -1;
         m_acquisition_settings.ReadFile(zip, m_display_span, m_saved_cursor1, m_saved_cursor2);
+        if (!CAcquisitionSettings::IsPossibleSpeed(m_acquisition_settings.m_speed)) {
+            wxLogMessage(_("%s: the sampling speed %g of \"%s\" is not possible; the default of %g is used."),
+                         wxFileName(m_current_file).GetFullName(), m_acquisition_settings.m_speed, name,
+                         CAcquisitionSettings().m_speed);
+            m_acquisition_settings.m_speed = CAcquisitionSettings().m_speed;
+        }
         m_acquisition_settings.m_num_ch_points = 0;
         m_block_list.clear();
         if (!m_temp_folder.empty()) {
@@ -154,9 +199,6 @@ int CDataModule::LoadFilePiece(wxZipInputStream& zip, int piece, wxString& name)
         }
         break;
     }
-    case PIECE_BLOCKS:
-        ReadBlockEntry(zip, name);
-        break;
     case PIECE_SEQUENCES: {
         // Only an entry that was read completely changes the states, sequences, preset marks and
         // events, and replaces the user's copy: a damaged one leaves everything as it was.
@@ -242,30 +284,99 @@ void CDataModule::LoadViewsPiece(wxInputStream& in)
     }
 }
 
-int CDataModule::ReadBlockEntry(wxZipInputStream& zip, const wxString& name)
+int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name, CLoadingBlocks& loading,
+                                CProgress* progress)
 {
     const int at = name.Find(wxT("blk"));
-    if (at == wxNOT_FOUND)
+    if (at == wxNOT_FOUND || loading.root.empty())
         return 0;
     const wxString shortName = name.Mid(static_cast<size_t>(at));
     const wxString first = shortName.BeforeFirst(wxT('/'));
     int index = 0;
-    // A folder whose number is missing, negative or too large is skipped like an unknown file.
-    if (!ParseBlockFolder(first, index) || m_temp_folder.empty())
+    switch (ParseBlockFolder(first, index)) {
+    case FolderNumber::None:
+        // Not a block folder after all: skipped like an unknown file.
         return 0;
-    const wxString folder = PathInFolder(m_temp_folder, wxString::Format(wxT("blk%d"), index));
-    CBlock* block = nullptr;
-    for (CBlock& b : m_block_list)
-        if (b.GetBlkIndex() == index) {
-            block = &b;
-            break;
-        }
-    if (!block) {
-        m_block_list.push_back(CBlock(m_template_block));
-        block = &m_block_list.back();
+    case FolderNumber::TooLarge:
+        // One message a folder, however many entries it holds.
+        if (loading.messages.empty() || !loading.messages.back().Contains(wxT("\"") + first + wxT("\"")))
+            loading.messages.push_back(wxString::Format(_("block folder \"%s\" was not loaded: its number is above %d."),
+                                                        first, MAX_BLOCK_FOLDER));
+        return 0;
+    case FolderNumber::Valid:
+        break;
+    }
+    if (loading.refused.count(index) > 0)
+        return 0;
+    const wxString folder = PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index));
+    auto block = std::find_if(loading.blocks.begin(), loading.blocks.end(),
+                              [index](const CBlock& b) { return b.GetBlkIndex() == index; });
+    if (block == loading.blocks.end()) {
+        loading.blocks.push_back(CBlock(m_template_block));
+        block = std::prev(loading.blocks.end());
         block->SetBlkIndex(index);
     }
-    return block->ReadDataFromZippedFile(zip, shortName, folder, m_progress);
+
+    if (shortName.Contains(wxString::FromUTF8(DATA_FILE))) {
+        // The samples may take what the block's settings and the entry's own header declare:
+        // the settings' point count when they give one, the larger channel count of the two.
+        const CAcquisitionSettings& s = block->GetAcqSettings();
+        long long points = s.m_num_ch_points;
+        long long channels =
+            static_cast<long long>(s.m_analog_ch_used.count() + s.m_dac_ch_used.count() + s.m_din_ch_used.count());
+        long long headerPoints = -1;
+        long long headerChannels = -1;
+        PeekSampleHeader(entry, headerPoints, headerChannels);
+        if (points <= 0)
+            points = headerPoints;
+        channels = std::max(channels, headerChannels);
+        entry.SetLimit(TighterLimit(entry.GetLimit(), SampleEntryLimit(points, channels)));
+    }
+    const int result = block->ReadDataFromZippedFile(entry, shortName, folder, progress);
+
+    if (shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE)) &&
+        !CAcquisitionSettings::IsPossibleSpeed(block->GetAcqSettings().m_speed)) {
+        loading.messages.push_back(
+            wxString::Format(_("block folder \"%s\" was not loaded: its sampling speed %g is not possible."), first,
+                             block->GetAcqSettings().m_speed));
+        loading.refused.insert(index);
+        loading.blocks.erase(block);
+        DeleteDirectory(folder);
+        return 0;
+    }
+    return result;
+}
+
+void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
+{
+    namespace fs = std::filesystem;
+    for (auto block = loading.blocks.begin(); block != loading.blocks.end();) {
+        const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
+        const wxString target = PathInFolder(m_temp_folder, folderName);
+        const std::string from(PathInFolder(loading.root, folderName).fn_str());
+        const std::string to(target.fn_str());
+        // The folder of that number belongs to the document being replaced.
+        DeleteDirectory(target);
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (ec) {
+            // Where the folder cannot be moved, it is copied.
+            ec.clear();
+            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) {
+            // The loading folder goes when the load ends: a block left pointing into it would lose
+            // its samples, or find another block's under its number.
+            loading.messages.push_back(wxString::Format(
+                _("block folder \"%s\" was not loaded: the working folder cannot take it."), folderName));
+            block = loading.blocks.erase(block);
+            continue;
+        }
+        block->SetDataFolder(target);
+        ++block;
+    }
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    m_block_list.splice(m_block_list.end(), loading.blocks);
 }
 
 void CDataModule::OnDoneReadingFile()

@@ -23,6 +23,16 @@ public:
     void SetLabelText(const wxString& text) override { ReportLabel(m_target, m_base + text); }
     void Yield() override { ReportYield(m_target); }
     bool IsCancelRequested() const override { return CancelRequested(m_target); }
+    void BeginCancellable(const wxString& title) override
+    {
+        if (m_target)
+            m_target->BeginCancellable(title);
+    }
+    void EndCancellable() override
+    {
+        if (m_target)
+            m_target->EndCancellable();
+    }
 
 private:
     CProgress* m_target;

@@ -2,15 +2,23 @@
 
 #include "common/BusyIndicator.h"
 #include "common/CLocaleTextStream.h"
+#include "common/EntryLimits.h"
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/ParallelZipStream.h"
+#include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
 
+#include <memory>
+#include <string>
+
+#include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -228,106 +236,351 @@ int SaveOutputSeqFile(CDataModule& data, const wxString& path)
     return ok ? 0 : 15;
 }
 
+namespace {
+
+// Output into a string.
+class StringOutputStream : public wxOutputStream
+{
+public:
+    explicit StringOutputStream(std::string& text) : m_text(text) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        m_text.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+
+private:
+    std::string& m_text;
+};
+
+// The longest line of the text that passes through it.
+class LineMeter
+{
+public:
+    void Feed(const char* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i) {
+            if (bytes[i] == '\n' || bytes[i] == '\r') {
+                m_current = 0;
+            } else if (++m_current > m_longest) {
+                m_longest = m_current;
+            }
+        }
+    }
+    size_t Longest() const { return m_longest; }
+
+private:
+    size_t m_current = 0;
+    size_t m_longest = 0;
+};
+
+// One entry read before the document changes: its bytes wait in the loading folder (in memory
+// when the data module has no working folder) until the document takes them.
+struct StagedEntry
+{
+    EntryKind kind;
+    wxString name;
+    wxString file;
+    std::string bytes;
+
+    std::unique_ptr<wxInputStream> Open() const
+    {
+        if (file.empty())
+            return std::make_unique<wxMemoryInputStream>(bytes.data(), bytes.size());
+        return std::make_unique<wxFFileInputStream>(file, wxT("rb"));
+    }
+};
+
+// The progress of a load: every gauge step also lets the user interface run, so that the user can
+// stop the load while its blocks are read.
+class LoadProgress : public CProgress
+{
+public:
+    LoadProgress(CProgress* target, const wxString& title) : m_target(target), m_span(target, title) {}
+
+    void SetStatusText(const wxString& text) override { ReportStatus(m_target, text); }
+    void SetGaugeValue(int value) override
+    {
+        ReportGauge(m_target, value);
+        ReportYield(m_target);
+    }
+    void SetLabelText(const wxString& text) override { ReportLabel(m_target, text); }
+    void Yield() override { ReportYield(m_target); }
+    bool IsCancelRequested() const override { return CancelRequested(m_target); }
+
+private:
+    CProgress* m_target;
+    CCancellableSpan m_span;
+};
+
+// The limit of an entry: by its kind, a block's entries by their file. A sample entry's own
+// limit is set by the block reader; here it has the room of the working folder only.
+long long EntryLimit(EntryKind kind, const wxString& name)
+{
+    const CEntryLimits& limits = GetEntryLimits();
+    switch (kind) {
+    case EntryKind::Journal:
+        return limits.journal;
+    case EntryKind::Playback:
+        return limits.playback;
+    case EntryKind::Block:
+        if (name.Contains(wxString::FromUTF8(DATA_FILE)))
+            return -1;
+        if (name.Contains(wxString::FromUTF8(MARK_FILE)))
+            return limits.marks;
+        return limits.settings;
+    default:
+        return limits.settings;
+    }
+}
+
+// Reads a whole archive without changing the document: every entry within its limit and to its
+// end (where the archive checks it), the blocks into a loading folder of their own, the other
+// entries kept for the document to take afterwards.
+class ArchiveReading
+{
+public:
+    ArchiveReading(CDataModule& data, const wxString& path, bool load_journal, CProgress* progress)
+        : m_data(data), m_path(path), m_load_journal(load_journal), m_progress(progress)
+    {
+        if (!data.GetTempFolder().empty())
+            m_blocks.root = PathInFolder(data.GetTempFolder(), wxT("opening"));
+    }
+    ~ArchiveReading()
+    {
+        if (!m_blocks.root.empty())
+            CDataModule::DeleteDirectory(m_blocks.root);
+    }
+
+    // 0 when the whole file was read; otherwise 16 with m_problem saying why (empty for a file
+    // that cannot be opened) or with m_cancelled set.
+    int Read()
+    {
+        wxFFileInputStream file(m_path, wxT("rb"));
+        if (!file.IsOk())
+            return kFileReadError;
+        if (!m_blocks.root.empty()) {
+            CDataModule::DeleteDirectory(m_blocks.root);
+            if (!wxFileName::Mkdir(m_blocks.root, 0777, wxPATH_MKDIR_FULL))
+                return Refuse(_("the working folder cannot take it"));
+        }
+        m_room = m_blocks.root.empty() ? -1 : WorkingFolderRoom(m_blocks.root);
+        // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
+        wxLogNull quiet;
+        wxZipInputStream zip(file);
+        MyZipEntryPtr entry;
+        while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+            const wxString name = entry->GetName(wxPATH_UNIX);
+            m_sum += entry->GetCrc();
+            if (IsDirectory(*entry.get(), name))
+                continue;
+            const int result = ReadEntry(zip, *entry.get(), name);
+            if (result != 0)
+                return result;
+        }
+        if (zip.GetLastError() == wxSTREAM_READ_ERROR)
+            return Refuse(_("its directory of entries is damaged"));
+        m_comment = zip.GetComment();
+        return 0;
+    }
+
+    CDataModule& m_data;
+    const wxString m_path;
+    const bool m_load_journal;
+    CProgress* m_progress;
+    std::vector<StagedEntry> m_entries;
+    CLoadingBlocks m_blocks;
+    unsigned int m_sum = 0;
+    wxString m_comment;
+    wxString m_problem;
+    bool m_cancelled = false;
+
+private:
+    int Refuse(const wxString& problem)
+    {
+        m_problem = problem;
+        return kFileReadError;
+    }
+    int RefuseEntry(const wxString& name, const wxString& problem)
+    {
+        return Refuse(wxString::Format(_("the entry \"%s\" %s"), name, problem));
+    }
+    int TooLarge(const wxString& name, long long limit)
+    {
+        if (m_room >= 0 && limit >= m_room)
+            return RefuseEntry(name, _("does not fit into the free space of the working folder"));
+        return RefuseEntry(name, wxString::Format(_("inflates past its limit of %lld bytes"), limit));
+    }
+
+    int ReadEntry(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& name)
+    {
+        const EntryKind kind = Classify(name);
+        if (kind == EntryKind::Unknown)
+            return RefuseEntry(name, _("is no part of a data file"));
+        const long long limit = TighterLimit(EntryLimit(kind, name), m_room);
+        // The declared size is checked first; the bytes are counted as well, as it may lie.
+        if (limit >= 0 && entry.GetSize() > limit)
+            return TooLarge(name, limit);
+        CBoundedInputStream in(zip, limit, m_progress);
+        LineMeter lines;
+        if (kind == EntryKind::Block) {
+            const int read = m_data.ReadBlockEntry(in, name, m_blocks, m_progress);
+            const CBoundedInputStream::State state = in.GetState();
+            // The block's reader stopped on its own, with the entry sound so far: the user stopped
+            // the load, or the block could not be kept (its folder, its memory). The rest of the
+            // entry is not read.
+            if (read != 0 && (state == CBoundedInputStream::State::Reading || state == CBoundedInputStream::State::Ended)) {
+                if (CancelRequested(m_progress)) {
+                    m_cancelled = true;
+                    return kFileReadError;
+                }
+                return RefuseEntry(name, _("cannot be written into the working folder"));
+            }
+        } else if (kind != EntryKind::Journal || m_load_journal) {
+            if (!Stage(in, kind, name, lines))
+                return RefuseEntry(name, _("cannot be written into the working folder"));
+        }
+        const CBoundedInputStream::State state = in.Finish();
+        if (m_room >= 0)
+            m_room = std::max(0LL, m_room - in.GetCount());
+        switch (state) {
+        case CBoundedInputStream::State::TooLarge:
+            return TooLarge(name, in.GetLimit());
+        case CBoundedInputStream::State::Damaged:
+            return RefuseEntry(name, _("is damaged"));
+        case CBoundedInputStream::State::Cancelled:
+            m_cancelled = true;
+            return kFileReadError;
+        default:
+            break;
+        }
+        if (kind == EntryKind::Views && static_cast<long long>(lines.Longest()) > GetEntryLimits().views_line)
+            return RefuseEntry(name, wxString::Format(_("holds a line longer than %lld characters"),
+                                                      GetEntryLimits().views_line));
+        if (CancelRequested(m_progress)) {
+            m_cancelled = true;
+            return kFileReadError;
+        }
+        return 0;
+    }
+
+    // Copies the entry to where the document takes it from.
+    bool Stage(CBoundedInputStream& in, EntryKind kind, const wxString& name, LineMeter& lines)
+    {
+        StagedEntry staged{kind, name, wxString(), std::string()};
+        std::unique_ptr<wxOutputStream> out;
+        if (m_blocks.root.empty()) {
+            out = std::make_unique<StringOutputStream>(staged.bytes);
+        } else {
+            staged.file = PathInFolder(m_blocks.root, wxString::Format(wxT("entry%zu"), m_entries.size()));
+            out = std::make_unique<wxFFileOutputStream>(staged.file, wxT("wb"));
+            if (!out->IsOk())
+                return false;
+        }
+        std::unique_ptr<char[]> buffer(new char[1 << 16]);
+        for (;;) {
+            const size_t got = in.Read(buffer.get(), 1 << 16).LastRead();
+            if (got == 0)
+                break;
+            if (kind == EntryKind::Views)
+                lines.Feed(buffer.get(), got);
+            if (out->Write(buffer.get(), got).LastWrite() != got)
+                return false;
+        }
+        if (!out->Close())
+            return false;
+        m_entries.push_back(std::move(staged));
+        return true;
+    }
+
+    long long m_room = -1;
+};
+
+} // namespace
+
 int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
-                 bool* checksum_mismatch)
+                 bool* checksum_mismatch, bool* cancelled)
 {
     CBusyScope busy;
     CDisplayChannel::CReplacement replacing;
     if (checksum_mismatch)
         *checksum_mismatch = false;
-    wxFFileInputStream file(path, wxT("rb"));
-    if (!file.IsOk())
-        return 16;
-    data.SetCurrentFilename(path);
-    document.Reset();
+    if (cancelled)
+        *cancelled = false;
+    const wxString fileName = wxFileName(path).GetFullName();
 
-    const auto failed = [](wxZipInputStream& zip) { return zip.GetLastError() == wxSTREAM_READ_ERROR; };
-    const auto readFailure = []() {
-        wxLogMessage(wxT("%s"), CDataModule::GetError(16));
-        return 16;
-    };
-
-    // Reading the acquisition entry removes every block, so it is read before any block entry
-    // whatever the archive's order.
-    long acquisitionRead = -1;
+    // The whole file is read before the document changes: a damaged file, or a load the user
+    // stops, leaves the open document as it was.
+    ArchiveReading reading(data, path, load_journal, nullptr);
+    int result = 0;
     {
-        wxFFileInputStream first(path, wxT("rb"));
-        wxZipInputStream zip(first);
-        MyZipEntryPtr entry;
-        bool blockSeen = false;
-        for (long index = 0; (entry.reset(zip.GetNextEntry()), entry.get()); ++index) {
-            wxString name = entry->GetName(wxPATH_UNIX);
-            if (IsDirectory(*entry.get(), name))
-                continue;
-            const EntryKind kind = Classify(name);
-            if (kind == EntryKind::Block)
-                blockSeen = true;
-            if (kind == EntryKind::Acquisition) {
-                if (blockSeen) {
-                    data.LoadFilePiece(zip, PIECE_ACQ_SETTINGS, name);
-                    data.m_selection_length = data.m_display_span;
-                    if (failed(zip))
-                        return readFailure();
-                    acquisitionRead = index;
-                }
-                break;
-            }
+        LoadProgress progress(data.m_progress, wxString::Format(_("Opening %s"), fileName));
+        if (data.m_progress)
+            reading.m_progress = &progress;
+        result = reading.Read();
+        reading.m_progress = nullptr;
+    }
+    if (result != 0) {
+        if (reading.m_cancelled) {
+            if (cancelled)
+                *cancelled = true;
+            wxLogMessage(_("Opening %s was stopped; the open document stays as it was."), fileName);
+        } else if (!reading.m_problem.empty()) {
+            wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+            wxLogMessage(wxT("%s: %s"), fileName, reading.m_problem);
         }
+        return result;
     }
 
-    wxZipInputStream zip(file);
-    unsigned int sum = 0;
-    MyZipEntryPtr entry;
-    for (long index = 0; (entry.reset(zip.GetNextEntry()), entry.get()); ++index) {
-        wxString name = entry->GetName(wxPATH_UNIX);
-        sum += entry->GetCrc();
-        if (IsDirectory(*entry.get(), name) || index == acquisitionRead)
-            continue;
-        switch (Classify(name)) {
+    data.SetCurrentFilename(path);
+    document.Reset();
+    for (const StagedEntry& staged : reading.m_entries) {
+        const std::unique_ptr<wxInputStream> in = staged.Open();
+        wxString name = staged.name;
+        switch (staged.kind) {
         case EntryKind::Playback:
-            data.LoadFilePiece(zip, PIECE_PLAYBACK, name);
+            data.LoadFilePiece(*in, PIECE_PLAYBACK, name);
             break;
         case EntryKind::Info:
-            data.LoadFilePiece(zip, PIECE_INFO, name);
+            data.LoadFilePiece(*in, PIECE_INFO, name);
             break;
         case EntryKind::Views: {
-            CEndFileLimitStream views(zip);
+            CEndFileLimitStream views(*in, static_cast<size_t>(GetEntryLimits().views_line));
             ReadViewHeader(views, data, document);
             data.LoadViewsPiece(views);
             break;
         }
         case EntryKind::Import:
-            data.m_import_parameters.ReadFile(zip);
-            break;
-        case EntryKind::Block:
-            data.LoadFilePiece(zip, PIECE_BLOCKS, name);
+            data.m_import_parameters.ReadFile(*in);
             break;
         case EntryKind::Acquisition:
-            data.LoadFilePiece(zip, PIECE_ACQ_SETTINGS, name);
+            data.LoadFilePiece(*in, PIECE_ACQ_SETTINGS, name);
             data.m_selection_length = data.m_display_span;
             break;
         case EntryKind::Sequences:
-            data.LoadFilePiece(zip, PIECE_SEQUENCES, name);
+            data.LoadFilePiece(*in, PIECE_SEQUENCES, name);
             break;
         case EntryKind::Journal:
-            if (load_journal)
-                data.LoadFilePiece(zip, PIECE_JOURNAL, name);
+            data.LoadFilePiece(*in, PIECE_JOURNAL, name);
             break;
+        case EntryKind::Block:
         case EntryKind::Unknown:
-            return readFailure();
+            break;
         }
-        if (failed(zip))
-            return readFailure();
     }
-    if (failed(zip))
-        return readFailure();
-    const wxString comment = zip.GetComment();
+    // Whatever the archive's order, the settings entry never removes the file's blocks: they join
+    // the document after it.
+    data.AdoptLoadedBlocks(reading.m_blocks);
+    for (const wxString& message : reading.m_blocks.messages)
+        wxLogMessage(wxT("%s: %s"), fileName, message);
 
     data.OnDoneReadingFile();
     document.OnAcquisitionSettingsChanged();
     data.m_changed_parts.reset();
     data.AddtoFileHistory(path);
-    if (checksum_mismatch && !comment.empty())
-        *checksum_mismatch = sectiontext::ToUInt(comment) != sum;
+    if (checksum_mismatch && !reading.m_comment.empty())
+        *checksum_mismatch = sectiontext::ToUInt(reading.m_comment) != reading.m_sum;
     return 0;
 }

@@ -50,7 +50,12 @@ int SaveDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
 int SaveSelectionFile(CDataModule& data, CDocumentFileSide& document, const wxString& path);
 // The single output-sequence entry, no comment.
 int SaveOutputSeqFile(CDataModule& data, const wxString& path);
-// Reads any of the archives above. `checksum_mismatch`, when given, tells whether the archive's
-// comment differs from the sum of its entries' CRCs; it never changes what is loaded.
+// Reads any of the archives above. The whole file is read first, every entry within its limit
+// and checked against its CRC, the blocks into a loading folder of their own; only then does it
+// replace the document. A file that cannot be read completely (a damaged or unknown entry, one
+// past its limit) is refused with 16 and a message naming the file and the entry; a load the user
+// stops through the progress gives 16 with `cancelled` set. Both leave the document as it was.
+// `checksum_mismatch`, when given, tells whether the archive's comment differs from the sum of its
+// entries' CRCs; it never changes what is loaded.
 int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
-                 bool* checksum_mismatch = nullptr);
+                 bool* checksum_mismatch = nullptr, bool* cancelled = nullptr);

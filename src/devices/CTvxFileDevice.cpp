@@ -1,6 +1,7 @@
 #include "devices/CTvxFileDevice.h"
 
 #include "common/Clock.h"
+#include "common/EntryLimits.h"
 #include "common/ErrorCodes.h"
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
@@ -143,14 +144,17 @@ int CTvxFileDevice::CommonInitialization(int model_code)
 
 int CTvxFileDevice::LoadPlaybackText(const std::string& text, const wxString& name)
 {
+    CPlaybackPiece piece;
+    wxString error;
+    const int result = name.Contains(wxT("playback.txt")) ? ParsePlaybackPiece(text, piece, error) : kNoDevice;
+    TakePlaybackPiece(result, piece);
+    return result;
+}
+
+void CTvxFileDevice::TakePlaybackPiece(int result, CPlaybackPiece& piece)
+{
     m_file_samples.clear();
     m_file_channels = 4;
-    CPlaybackPiece piece;
-    wxString error = wxT("Error reading playback file");
-    int result = kNoDevice;
-    if (name.Contains(wxT("playback.txt")))
-        result = ParsePlaybackPiece(text, piece, error);
-
     m_device_name = wxT("TVXFile");
     m_serial_number = m_file_name;
     if (result == 0) {
@@ -159,24 +163,18 @@ int CTvxFileDevice::LoadPlaybackText(const std::string& text, const wxString& na
         m_file_speed = static_cast<double>(piece.m_speed);
     }
     DescribeInputs(m_file_channels);
-    return result;
 }
 
-int CTvxFileDevice::LoadFilePiece(wxZipInputStream& stream, wxString& name)
+int CTvxFileDevice::LoadFilePiece(wxInputStream& stream, wxString& name)
 {
     CBusyScope busy;
-    std::string text;
-    if (name.Contains(wxT("playback.txt"))) {
-        char buffer[65536];
-        while (stream.IsOk() && !stream.Eof()) {
-            stream.Read(buffer, sizeof buffer);
-            const std::size_t got = stream.LastRead();
-            if (got == 0)
-                break;
-            text.append(buffer, got);
-        }
-    }
-    const int result = LoadPlaybackText(text, name);
+    // The samples are parsed as the entry streams in; its text is never held whole.
+    CPlaybackPiece piece;
+    wxString error;
+    int result = kNoDevice;
+    if (name.Contains(wxT("playback.txt")))
+        result = ReadPlaybackPiece(stream, static_cast<size_t>(GetEntryLimits().playback_values), piece, error);
+    TakePlaybackPiece(result, piece);
     if (result != 0)
         Ui().ShowMessage(_("Error reading playback file"), _("Message"));
     return result;

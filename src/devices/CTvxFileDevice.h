@@ -21,6 +21,7 @@
 #include <vector>
 
 class CTvxFileDevice;
+struct CPlaybackPiece;
 
 // The pacing thread: one pacing step of its device after another while the device plays.
 class CFileThread : public wxThread
@@ -61,7 +62,9 @@ public:
     int ReadData(float* values, int capacity, int& rows, long& event_row, std::atomic<int>& keep_waiting,
                  wxString& event_text) override;
     wxString GetFilename() override;
-    int LoadFilePiece(wxZipInputStream& stream, wxString& name) override;
+    // Parses the "playback.txt" entry as it streams in. 0, or 7 with a message (another entry, a
+    // refused text).
+    int LoadFilePiece(wxInputStream& stream, wxString& name) override;
     int StartAcquisition(bool start_stimulators) override;
     int InitializeDevice() override;
 
@@ -87,6 +90,9 @@ public:
 
 private:
     void DescribeInputs(int count);
+    // The parsed piece (when `result` is 0) becomes what the device plays; otherwise the device
+    // plays nothing from four inputs.
+    void TakePlaybackPiece(int result, CPlaybackPiece& piece);
     // Ends playback and joins the pacing thread (if any).
     void EndPacing();
 

@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <wx/intl.h>
@@ -74,66 +75,139 @@ bool ComputePlaybackPacing(long speed, int& rows_per_tick, int& tick_ms)
     return true;
 }
 
+namespace {
+
+// Header lines and sample words longer than these are not part of any playback file: a header
+// line is cut there, a word becomes a value that plays as 0.
+constexpr size_t kPlaybackMaxHeaderLine = 1 << 16;
+constexpr size_t kPlaybackMaxWord = 128;
+
+} // namespace
+
+CPlaybackPieceParser::CPlaybackPieceParser(size_t max_values) : m_max_values(max_values) {}
+
+bool CPlaybackPieceParser::Feed(std::string_view bytes)
+{
+    size_t pos = 0;
+    while (pos < bytes.size() && !m_refused) {
+        if (m_in_header) {
+            const size_t eol = bytes.find('\n', pos);
+            const std::string_view part = bytes.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+            if (m_pending.size() < kPlaybackMaxHeaderLine)
+                m_pending.append(part.substr(0, kPlaybackMaxHeaderLine - m_pending.size()));
+            if (eol == std::string_view::npos)
+                return true;
+            pos = eol + 1;
+            const std::string line = std::move(m_pending);
+            m_pending.clear();
+            HeaderLine(line);
+            continue;
+        }
+        // Samples: words between blanks; a word may run on into the next bytes.
+        while (pos < bytes.size() && IsPieceBlank(bytes[pos])) {
+            if (!m_pending.empty()) {
+                Word(m_pending);
+                m_pending.clear();
+            }
+            ++pos;
+        }
+        const size_t start = pos;
+        while (pos < bytes.size() && !IsPieceBlank(bytes[pos]))
+            ++pos;
+        if (m_pending.size() <= kPlaybackMaxWord)
+            m_pending.append(bytes.substr(start, std::min(pos - start, kPlaybackMaxWord + 1 - m_pending.size())));
+    }
+    return !m_refused;
+}
+
+void CPlaybackPieceParser::HeaderLine(std::string_view line)
+{
+    bool ok = false;
+    if (line.find("END_HEADER") != std::string_view::npos) {
+        EndOfHeader();
+    } else if (line.find("SPEED") != std::string_view::npos) {
+        const long long v = HeaderNumber(line, ok);
+        m_speed = ok ? v : 0;
+    } else if (line.find("REPEAT_COUNT") != std::string_view::npos) {
+        // Read by older files' writers; it has no effect on playback.
+    } else if (line.find("NUM_CHANNELS") != std::string_view::npos) {
+        const long long v = HeaderNumber(line, ok);
+        m_channels = ok ? v : 0;
+    }
+}
+
+void CPlaybackPieceParser::EndOfHeader()
+{
+    m_in_header = false;
+    // A header that cannot be played refuses the text at once: its samples are never read.
+    if (m_speed <= 0 || m_speed > LONG_MAX || m_channels < 1 || m_channels > kPlaybackMaxChannels) {
+        m_refused = true;
+        return;
+    }
+    int rows = 0;
+    int tick = 0;
+    if (!ComputePlaybackPacing(static_cast<long>(m_speed), rows, tick))
+        m_refused = true;
+}
+
+void CPlaybackPieceParser::Word(std::string_view word)
+{
+    if (m_samples.size() >= m_max_values) {
+        m_refused = true;
+        return;
+    }
+    float value = 0.0f;
+    if (word.size() <= kPlaybackMaxWord && BeginsWithNumber(word)) {
+        const double v = numtext::ParseDouble(word);
+        if (std::fabs(v) <= kPlaybackMaxValue)
+            value = static_cast<float>(v);
+    }
+    m_samples.push_back(value);
+}
+
+int CPlaybackPieceParser::Finish(CPlaybackPiece& piece, wxString& error)
+{
+    if (!m_refused && !m_pending.empty()) {
+        const std::string last = std::move(m_pending);
+        m_pending.clear();
+        if (m_in_header)
+            HeaderLine(last);
+        else
+            Word(last);
+    }
+    piece = CPlaybackPiece();
+    if (!m_refused && !m_in_header) {
+        const size_t channels = static_cast<size_t>(m_channels);
+        m_samples.resize(m_samples.size() - m_samples.size() % channels);
+        if (!m_samples.empty()) {
+            piece.m_speed = static_cast<long>(m_speed);
+            piece.m_channels = static_cast<int>(m_channels);
+            ComputePlaybackPacing(piece.m_speed, piece.m_rows_per_tick, piece.m_tick_ms);
+            m_samples.shrink_to_fit();
+            piece.m_samples = std::move(m_samples);
+            return 0;
+        }
+    }
+    m_samples.clear();
+    error = _("Error reading playback file");
+    return 7;
+}
+
 int ParsePlaybackPiece(std::string_view text, CPlaybackPiece& piece, wxString& error)
 {
-    piece = CPlaybackPiece();
-    const auto refuse = [&]() {
-        piece.m_samples.clear();
-        error = _("Error reading playback file");
-        return 7;
-    };
+    CPlaybackPieceParser parser(static_cast<size_t>(-1));
+    parser.Feed(text);
+    return parser.Finish(piece, error);
+}
 
-    long long speed = 100;
-    long long channels = 4;
-    size_t pos = 0;
-    bool ended = false;
-    while (pos < text.size() && !ended) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos)
-            eol = text.size();
-        const std::string_view line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        bool ok = false;
-        if (line.find("END_HEADER") != std::string_view::npos) {
-            ended = true;
-        } else if (line.find("SPEED") != std::string_view::npos) {
-            const long long v = HeaderNumber(line, ok);
-            speed = ok ? v : 0;
-        } else if (line.find("REPEAT_COUNT") != std::string_view::npos) {
-            // Read by older files' writers; it has no effect on playback.
-        } else if (line.find("NUM_CHANNELS") != std::string_view::npos) {
-            const long long v = HeaderNumber(line, ok);
-            channels = ok ? v : 0;
-        }
-    }
-    if (!ended || speed <= 0 || speed > LONG_MAX || channels < 1 || channels > kPlaybackMaxChannels)
-        return refuse();
-    piece.m_speed = static_cast<long>(speed);
-    piece.m_channels = static_cast<int>(channels);
-    if (!ComputePlaybackPacing(piece.m_speed, piece.m_rows_per_tick, piece.m_tick_ms))
-        return refuse();
-
-    // Samples: one pass over the words, appended to one vector.
-    piece.m_samples.reserve((text.size() - std::min(pos, text.size())) / 2);
-    while (pos < text.size()) {
-        while (pos < text.size() && IsPieceBlank(text[pos]))
-            ++pos;
-        const size_t start = pos;
-        while (pos < text.size() && !IsPieceBlank(text[pos]))
-            ++pos;
-        if (pos == start)
+int ReadPlaybackPiece(wxInputStream& in, size_t max_values, CPlaybackPiece& piece, wxString& error)
+{
+    CPlaybackPieceParser parser(max_values);
+    std::vector<char> buffer(1 << 16);
+    while (in.IsOk()) {
+        const size_t got = in.Read(buffer.data(), buffer.size()).LastRead();
+        if (got == 0 || !parser.Feed(std::string_view(buffer.data(), got)))
             break;
-        const std::string_view word = text.substr(start, pos - start);
-        float value = 0.0f;
-        if (BeginsWithNumber(word)) {
-            const double v = numtext::ParseDouble(word);
-            if (std::fabs(v) <= kPlaybackMaxValue)
-                value = static_cast<float>(v);
-        }
-        piece.m_samples.push_back(value);
     }
-    piece.m_samples.resize(piece.m_samples.size() - piece.m_samples.size() % static_cast<size_t>(piece.m_channels));
-    if (piece.m_samples.empty())
-        return refuse();
-    return 0;
+    return parser.Finish(piece, error);
 }

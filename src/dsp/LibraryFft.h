@@ -5,14 +5,14 @@
 // thread-safe, so plans are made and freed under one lock; running a plan needs no lock, and
 // several threads may run the same plan at once, each on arrays of its own.
 //
-// The transform runs in place in a work array of the calling thread (the values interleaved, as
-// the library's fastest plans want them), allocated by the library, so that every thread's array
-// has the alignment the plans were made for. The array is kept between calls, since a fresh array
-// of a long length costs more in page faults than the transform; one longer than
-// kKeptWorkLength is freed after use.
+// The transform runs on work arrays of the calling thread (the values interleaved, as the
+// library's fastest plans want them): out of place from one array into a second for lengths up to
+// kLongestOutOfPlace, in place above, where the library's in-place plans are the faster. The
+// arrays are allocated by the library, so that every thread's arrays have the alignment the plans
+// were made for, and kept between calls, since fresh arrays of a long length cost more in page
+// faults than the transform; arrays longer than kKeptWorkLength are freed after use. A thread
+// also keeps the plan it used last.
 #pragma once
-
-#include <memory>
 
 namespace libfft {
 
@@ -20,14 +20,16 @@ namespace libfft {
 constexpr long kMaxLength = 1L << 24;
 // Number of lengths whose plans are kept.
 constexpr int kKeptLengths = 64;
-// Longest work array a thread keeps between transforms.
+// Longest work arrays a thread keeps between transforms.
 constexpr long kKeptWorkLength = 1L << 21;
+// Longest length transformed out of place.
+constexpr long kLongestOutOfPlace = 8192;
 
 struct Plan;
 struct Work;
 
 // One forward transform of length n, ready to run on any number of sequences in turn. At most
-// one Transform is alive per thread at a time (they share the thread's work array).
+// one Transform is alive per thread at a time (they share the thread's work arrays).
 class Transform
 {
 public:
@@ -36,7 +38,7 @@ public:
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
-    // Whether the library can do this length: n is 2 … kMaxLength, the work array could be had
+    // Whether the library can do this length: n is 2 … kMaxLength, the work arrays could be had
     // and the library made a plan. When not, Run must not be called.
     bool Ready() const { return m_plan != nullptr; }
 
@@ -47,7 +49,7 @@ public:
 
 private:
     long m_n = 0;
-    std::shared_ptr<const Plan> m_plan;
+    const Plan* m_plan = nullptr; // kept alive by the thread's work arrays' record of it
     Work* m_work = nullptr;
 };
 

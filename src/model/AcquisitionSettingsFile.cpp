@@ -278,7 +278,8 @@ int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, 
         } else if (Contains(line, "DAC_SETTINGS_BEGIN")) {
             ReadBlockList(stream, m_dac_settings, integer(1), MAX_DAC_UNITS);
         } else if (Contains(line, "DSPL_TIME")) {
-            if (has(1))
+            // A display time is a span: one that is not above 0 keeps the default.
+            if (has(1) && ParseFinite(f[1], 0.0) > 0.0)
                 display_time = ParseFinite(f[1], display_time);
             if (has(2))
                 cursor1 = integer(2);

@@ -31,6 +31,12 @@ public:
     static constexpr size_t MAX_DIN_UNITS = 4;
     static constexpr size_t MAX_COMP_CHANNELS = 128;
 
+    // Sampling speeds (samples per second) a file may give a block. Within them the time of
+    // every point of a block stays far inside the range of the time arithmetic.
+    static constexpr double MIN_FILE_SPEED = 1e-3;
+    static constexpr double MAX_FILE_SPEED = 1e7;
+    static bool IsPossibleSpeed(double speed) { return speed >= MIN_FILE_SPEED && speed <= MAX_FILE_SPEED; }
+
     CAcquisitionSettings();
     // Copies every field, the version included.
     CAcquisitionSettings(const CAcquisitionSettings& other);

@@ -99,6 +99,8 @@ public:
     float m_level_step;
     int m_time_res_code;
     float m_reserved;
+    // Milliseconds: the per-pulse change of the pulse width and of the time off in a train, and
+    // the S1-S2 and S2-S3 intervals of S1-S2-S3. Stored and written as entered.
     float m_delta_pulse_width;
     float m_delta_time_off;
     int m_pulses_per_train;

@@ -1,6 +1,7 @@
 #include "model/CDoseResponseData.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/EntryLimits.h"
 #include "common/SafeSave.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
@@ -176,8 +177,9 @@ bool ReadDoseResponseFile(const wxString& path, std::vector<CDoseResponseData>& 
         if (!entry->GetName().Contains(wxT("drdata")))
             continue;
         CDoseResponseData record;
-        record.ReadFile(zip);
-        if (!DrainZipEntry(zip))
+        CBoundedInputStream in(zip, GetEntryLimits().settings);
+        record.ReadFile(in);
+        if (in.Finish() != CBoundedInputStream::State::Ended)
             return false;
         records.push_back(record);
     }

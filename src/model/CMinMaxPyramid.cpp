@@ -243,6 +243,20 @@ void CMinMaxPyramid::Add(std::deque<float>::const_iterator first, std::deque<flo
     dequechunks::ForEachChunk<kLevel2>(first, last, [this](const float* p, long n) { Add(p, n); });
 }
 
+void CMinMaxPyramid::FoldWholeBuckets(long b1, long e1, float& lo, float& hi) const
+{
+    // Level-2 buckets wholly inside the level-1 run: [b2, e2).
+    const long b2 = (b1 + kPerLevel2 - 1) / kPerLevel2;
+    const long e2 = std::min(e1 / kPerLevel2, static_cast<long>(m_lo_2.size()));
+    if (b2 < e2) {
+        FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, b2 * kPerLevel2 - b1, lo, hi);
+        FoldPair(m_lo_2.data() + b2, m_hi_2.data() + b2, e2 - b2, lo, hi);
+        FoldPair(m_lo_1.data() + e2 * kPerLevel2, m_hi_1.data() + e2 * kPerLevel2, e1 - e2 * kPerLevel2, lo, hi);
+    } else {
+        FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, e1 - b1, lo, hi);
+    }
+}
+
 bool CMinMaxPyramid::MinMax(const std::deque<float>& samples, long begin, long end, float& lo, float& hi) const
 {
     lo = kNoLo;
@@ -253,7 +267,6 @@ bool CMinMaxPyramid::MinMax(const std::deque<float>& samples, long begin, long e
     if (begin >= end)
         return false;
     const long full1 = static_cast<long>(m_lo_1.size());
-    const long full2 = static_cast<long>(m_lo_2.size());
     // Level-1 buckets wholly inside the range: [b1, e1); raw samples around them.
     const long b1 = (begin + kLevel1 - 1) / kLevel1;
     const long e1 = std::min(end / kLevel1, full1);
@@ -262,16 +275,7 @@ bool CMinMaxPyramid::MinMax(const std::deque<float>& samples, long begin, long e
         return lo <= hi;
     }
     FoldRaw(samples, begin, b1 * kLevel1, lo, hi);
-    // Level-2 buckets wholly inside the level-1 run: [b2, e2).
-    const long b2 = (b1 + kPerLevel2 - 1) / kPerLevel2;
-    const long e2 = std::min(e1 / kPerLevel2, full2);
-    if (b2 < e2) {
-        FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, b2 * kPerLevel2 - b1, lo, hi);
-        FoldPair(m_lo_2.data() + b2, m_hi_2.data() + b2, e2 - b2, lo, hi);
-        FoldPair(m_lo_1.data() + e2 * kPerLevel2, m_hi_1.data() + e2 * kPerLevel2, e1 - e2 * kPerLevel2, lo, hi);
-    } else {
-        FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, e1 - b1, lo, hi);
-    }
+    FoldWholeBuckets(b1, e1, lo, hi);
     FoldRaw(samples, e1 * kLevel1, end, lo, hi);
     return lo <= hi;
 }
@@ -292,7 +296,6 @@ void CMinMaxPyramid::ColumnMinMax(const std::deque<float>& samples, long first, 
     };
     const long summarised = std::min(GetCount(), static_cast<long>(samples.size()));
     const long full1 = static_cast<long>(m_lo_1.size());
-    const long full2 = static_cast<long>(m_lo_2.size());
 
     // First the buckets that lie wholly inside each column. The raw samples around a column edge
     // (part of a bucket) lie in memory of their own, one slow read each, so they are only listed
@@ -323,16 +326,7 @@ void CMinMaxPyramid::ColumnMinMax(const std::deque<float>& samples, long first, 
             begin = end;
             continue;
         }
-        // Level-2 buckets wholly inside the level-1 run: [b2, e2).
-        const long b2 = (b1 + kPerLevel2 - 1) / kPerLevel2;
-        const long e2 = std::min(e1 / kPerLevel2, full2);
-        if (b2 < e2) {
-            FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, b2 * kPerLevel2 - b1, l, h);
-            FoldPair(m_lo_2.data() + b2, m_hi_2.data() + b2, e2 - b2, l, h);
-            FoldPair(m_lo_1.data() + e2 * kPerLevel2, m_hi_1.data() + e2 * kPerLevel2, e1 - e2 * kPerLevel2, l, h);
-        } else {
-            FoldPair(m_lo_1.data() + b1, m_hi_1.data() + b1, e1 - b1, l, h);
-        }
+        FoldWholeBuckets(b1, e1, l, h);
         if (begin < b1 * kLevel1 && may_matter(b1 - 1, l, h))
             runs.push_back({begin, b1 * kLevel1, c});
         if (e1 * kLevel1 < end && may_matter(e1, l, h))

@@ -69,6 +69,9 @@ private:
     void CloseBucket();
     // Closes the level-2 buckets that the level-1 buckets have filled.
     void CloseLevel2Buckets();
+    // Folds the complete level-1 buckets [b1, e1) (b1 < e1 <= their count) into lo and hi, through
+    // the level-2 buckets that lie wholly inside.
+    void FoldWholeBuckets(long b1, long e1, float& lo, float& hi) const;
 
     static constexpr float kNoLo = std::numeric_limits<float>::infinity();
     static constexpr float kNoHi = -std::numeric_limits<float>::infinity();

@@ -1,6 +1,7 @@
 #include "model/CSettingInfo.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/EntryLimits.h"
 #include "common/FileNames.h"
 #include "model/SectionText.h"
 
@@ -98,7 +99,15 @@ int CSettingInfo::ReadZipFile(const wxString& path)
         entry.reset(zip.GetNextEntry());
         if (!entry.get())
             return 16;
-        if (entry->GetName(wxPATH_UNIX).Contains(wxString(INFO_FILE)))
-            return ReadFile(zip);
+        if (entry->GetName(wxPATH_UNIX).Contains(wxString(INFO_FILE))) {
+            // Read within its limit and to its end, where the archive checks it.
+            CBoundedInputStream info(zip, GetEntryLimits().settings);
+            const int result = ReadFile(info);
+            if (info.Finish() != CBoundedInputStream::State::Ended) {
+                Reset();
+                return 16;
+            }
+            return result;
+        }
     }
 }

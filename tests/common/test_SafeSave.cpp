@@ -7,8 +7,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <csignal>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,17 +41,31 @@ SafeSaveWriter Writes(const std::string& bytes, bool result = true)
     };
 }
 
+// Saves `text` to `target` and checks that it is there, alone in its folder.
+void ExpectSavedAlone(const testsupport::TempDir& dir, const std::string& target, const std::string& text)
+{
+    EXPECT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes(text)));
+    EXPECT_EQ(ReadAll(target), text);
+    EXPECT_EQ(FileCount(dir.Path()), 1u);
+}
+
+size_t TemporaryCount(const std::string& folder)
+{
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().find(".saving-") != std::string::npos)
+            ++n;
+    return n;
+}
+
 } // namespace
 
 TEST(SafeSave, CreatesAndReplacesTheTargetLeavingNoTemporaryFile)
 {
     testsupport::TempDir dir;
     const std::string target = dir.File("data.tvxdata");
-    ASSERT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes("first")));
-    EXPECT_EQ(ReadAll(target), "first");
-    ASSERT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes("second, longer")));
-    EXPECT_EQ(ReadAll(target), "second, longer");
-    EXPECT_EQ(FileCount(dir.Path()), 1u);
+    ExpectSavedAlone(dir, target, "first");
+    ExpectSavedAlone(dir, target, "second, longer");
 }
 
 TEST(SafeSave, KeepsThePermissionsOfTheFileItReplaces)
@@ -92,4 +111,75 @@ TEST(SafeSave, RefusesFoldersThatDoNotExistAndEmptyPaths)
     EXPECT_FALSE(SafeSaveFile(wxString(), Writes("x")));
     EXPECT_FALSE(SafeSaveFile(wxString::FromUTF8(dir.Path() + "/"), Writes("x")));
     EXPECT_EQ(FileCount(dir.Path()), 0u);
+}
+
+TEST(SafeSave, ASaveKilledMidwayLeavesDebrisThatTheNextSaveRemovesWhileARunningSaveKeepsItsFile)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir.File("data.tvxdata");
+    WriteAll(target, "old");
+    int ready[2];
+    int never[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(never), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A save that stops in the middle of its content until it is killed.
+        SafeSaveFile(wxString::FromUTF8(target), [&](wxOutputStream& out) {
+            out.Write("half", 4);
+            char c = 'r';
+            if (::write(ready[1], &c, 1) == 1)
+                while (::read(never[0], &c, 1) < 0) {
+                }
+            return true;
+        });
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(TemporaryCount(dir.Path()), 1u);
+
+    // The other save is still running: its temporary file stays while this one replaces the file.
+    EXPECT_TRUE(SafeSaveFile(wxString::FromUTF8(target), Writes("second")));
+    EXPECT_EQ(RemoveStaleSaveTemporaries(wxString::FromUTF8(target)), 0);
+    EXPECT_EQ(TemporaryCount(dir.Path()), 1u);
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], never[0], never[1]})
+        ::close(fd);
+    EXPECT_EQ(ReadAll(target), "second");
+    ASSERT_EQ(TemporaryCount(dir.Path()), 1u) << "a killed save leaves its temporary file";
+
+    ExpectSavedAlone(dir, target, "third");
+}
+
+TEST(SafeSave, OnlyTheTemporaryFilesOfTheNamedFileCountAsDebris)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir.File("set.tvxset");
+    const std::vector<std::string> debris = {".set.tvxset.saving-a1B2c3", ".set.tvxset.saving-XXXXXX"};
+    const std::vector<std::string> kept = {".set.tvxset.saving-abc",      // not a temporary name
+                                           ".set.tvxset.saving-abc12!",  // not a temporary name
+                                           "set.tvxset.saving-abc123",   // not hidden
+                                           ".other.tvxset.saving-abc123", // another file's
+                                           "set.tvxset"};
+    for (const std::string& name : debris)
+        WriteAll(dir.File(name), "debris");
+    for (const std::string& name : kept)
+        WriteAll(dir.File(name), "keep");
+    std::filesystem::create_directory(dir.File(".set.tvxset.saving-folder"));
+    std::filesystem::create_symlink(dir.File("set.tvxset"), dir.File(".set.tvxset.saving-linked"));
+
+    EXPECT_EQ(RemoveStaleSaveTemporaries(wxString::FromUTF8(target)), 2);
+    for (const std::string& name : debris)
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadAll(dir.File(name)), "keep") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File(".set.tvxset.saving-folder")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File(".set.tvxset.saving-linked")));
+    EXPECT_EQ(RemoveStaleSaveTemporaries(wxString()), 0);
+    EXPECT_EQ(RemoveStaleSaveTemporaries(wxString::FromUTF8(dir.File("missing/set.tvxset"))), 0);
 }

@@ -167,6 +167,10 @@ protected:
         return data.m_block_list.back();
     }
 
+    // The entries of a saved data file of two blocks (marks on the first), written by `author`,
+    // with one sweep group.
+    std::vector<std::pair<std::string, std::string>> SavedEntries(const wxString& author = wxT("A"));
+
     testsupport::TempDir dir;
     CDataModule data;
     TestDocument document{data};
@@ -209,6 +213,18 @@ inline std::vector<std::pair<std::string, std::string>> ReadZip(const std::strin
         entries.emplace_back(std::string(entry->GetName(wxPATH_UNIX).utf8_str()), bytes);
     }
     return entries;
+}
+
+inline std::vector<std::pair<std::string, std::string>> DataFileTest::SavedEntries(const wxString& author)
+{
+    AddBlock(0, 16, true);
+    AddBlock(1, 8);
+    data.m_setting_info.SetAuthor(author);
+    data.m_sweep_groups.resize(1);
+    data.m_sweep_groups[0].SetName(wxT("g"));
+    const std::string path = File("source.tvxdata");
+    EXPECT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+    return ReadZip(path);
 }
 
 } // namespace datafiletest

@@ -2,6 +2,7 @@
 
 #include "common/ParallelZipStream.h"
 #include "common/SafeSave.h"
+#include "support/RecordingProgress.h"
 
 #include <zlib.h>
 
@@ -337,7 +338,7 @@ TEST_F(DataFileTest, TheParallelWriterKeepsTheSampleTextAndPythonOpensItsFile)
     EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 3000);
 }
 
-TEST_F(DataFileTest, ASaveWhoseDeflatingFailsMidwayKeepsTheOldFile)
+TEST_F(DataFileTest, ASaveThatFailsOrIsCancelledMidwayKeepsTheOldFile)
 {
     AddBlock(0, 3000, true);
     const std::string path = File("keep.tvxdata");
@@ -346,9 +347,24 @@ TEST_F(DataFileTest, ASaveWhoseDeflatingFailsMidwayKeepsTheOldFile)
     data.m_changed_parts.set(0);
     // Pieces of 4 KB; the piece of the sample entry that holds its last row fails to deflate, as
     // a worker's allocation that failed would.
-    CParallelDeflateTestHook failing(4096, std::to_string(0.25 * 2999));
+    {
+        CParallelDeflateTestHook failing(4096, std::to_string(0.25 * 2999));
+        EXPECT_EQ(SaveDataFile(data, document, U(path), false, false), 15);
+        EXPECT_EQ(ReadAll(path), good);
+        EXPECT_EQ(FileCount(dir.Path()), 2u); // the user folder and the file
+        EXPECT_TRUE(data.m_changed_parts.test(0));
+    }
+
+    // The gauge follows the sample entry; a cancel stops the save the same way.
+    testsupport::RecordingProgress progress;
+    data.SetStatusUpdateControls(&progress);
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, false), 0);
+    ASSERT_FALSE(progress.gaugeValues.empty());
+    EXPECT_EQ(progress.gaugeValues.back(), 100);
+    const std::string saved = ReadAll(path);
+    progress.cancel = true;
     EXPECT_EQ(SaveDataFile(data, document, U(path), false, false), 15);
-    EXPECT_EQ(ReadAll(path), good);
-    EXPECT_EQ(FileCount(dir.Path()), 2u); // the user folder and the file
-    EXPECT_TRUE(data.m_changed_parts.test(0));
+    EXPECT_EQ(ReadAll(path), saved);
+    EXPECT_EQ(FileCount(dir.Path()), 2u);
+    data.SetStatusUpdateControls(nullptr);
 }

@@ -33,18 +33,6 @@ std::string Entry(const Entries& entries, const std::string& name)
 class DataFileLoadTest : public DataFileTest
 {
 protected:
-    // The entries of a saved data file of two blocks (marks on the first).
-    Entries SavedEntries()
-    {
-        AddBlock(0, 16, true);
-        AddBlock(1, 8);
-        data.m_setting_info.SetAuthor(wxT("A"));
-        data.m_sweep_groups.resize(1);
-        data.m_sweep_groups[0].SetName(wxT("g"));
-        const std::string path = File("source.tvxdata");
-        EXPECT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
-        return ReadZip(path);
-    }
 
     int Load(const Entries& entries, bool journal = true, const std::string& comment = "")
     {
@@ -293,6 +281,7 @@ TEST_F(DataFileLoadTest, ADamagedSampleEntryStopsTheLoadAndLeavesNoHalfFilledBlo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(LoadDataFile(data, document, U(path), false), 0);
+        const std::string samplesBefore = ReadAll(sampleFile);
         const std::string damaged = File("damaged.tvxdata");
         WriteAll(damaged, c.file);
         wxLogBuffer log;
@@ -302,12 +291,16 @@ TEST_F(DataFileLoadTest, ADamagedSampleEntryStopsTheLoadAndLeavesNoHalfFilledBlo
         wxLog::SetActiveTarget(previous);
         EXPECT_EQ(result, 16);
         EXPECT_NE(logged.Find(CDataModule::GetError(16).BeforeFirst(wxT('\n'))), wxNOT_FOUND) << logged;
-        for (const CBlock& block : data.m_block_list) {
-            EXPECT_EQ(block.GetNumPoints(), 0);
-            for (const CDataChannel* ch : block.GetRecordedChannelVectors())
-                EXPECT_EQ(ch->GetNumPointsInChannel(), 0);
-        }
-        EXPECT_FALSE(std::filesystem::exists(sampleFile));
+        EXPECT_NE(logged.Find(wxT("\"blk0/data.txt\" is damaged")), wxNOT_FOUND) << logged;
+        // The refused file's block, read up to the damage, is dropped whole: the open document
+        // keeps its complete block and sample file, and nothing of the refused one is left.
+        ASSERT_EQ(data.m_block_list.size(), 1u);
+        const CBlock& block = data.m_block_list.front();
+        EXPECT_EQ(block.GetNumPoints(), 3000);
+        for (const CDataChannel* ch : block.GetRecordedChannelVectors())
+            EXPECT_EQ(ch->GetNumPointsInChannel(), 3000);
+        EXPECT_EQ(ReadAll(sampleFile), samplesBefore);
+        EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "model/SectionTestHelpers.h"
 
+#include <filesystem>
+
 using namespace datafiletest;
 using sectiontest::TextInput;
 using sectiontest::Written;
@@ -59,6 +61,31 @@ TEST(UserPaths, BlanksTrimmedUnknownLinesSkippedHistoryBounded)
     EXPECT_EQ(data.m_file_history[0], wxT("/f.tvxdata"));
     EXPECT_TRUE(data.m_scripting_array.empty());
     EXPECT_EQ(data.m_current_setting_list, wxT("Settings/default.tvxgrp"));
+}
+
+TEST(UserPaths, TheStartRemovesWhatKilledSavesLeftBesideTheRecentFilesAndTheUsersFiles)
+{
+    testsupport::TempDir dir;
+    const std::string user = dir.File("user");
+    const std::string recent = dir.File("recent.tvxdata");
+    {
+        CDataModule first;
+        ASSERT_EQ(first.Initialize(U(user)), 0);
+        first.m_file_history = {U(recent)};
+    }
+    const std::vector<std::string> debris = {dir.File(".recent.tvxdata.saving-k1LL3d"),
+                                             user + "/.plotrella.ini.saving-abcdef",
+                                             user + "/.journal.xml.saving-000000"};
+    for (const std::string& path : debris)
+        WriteAll(path, "half a save");
+    WriteAll(dir.File(".unknown.tvxdata.saving-abcdef"), "not a file the program knows");
+
+    CDataModule data;
+    ASSERT_EQ(data.Initialize(U(user)), 0);
+    ASSERT_EQ(data.m_file_history.size(), 1u);
+    for (const std::string& path : debris)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(dir.File(".unknown.tvxdata.saving-abcdef")));
 }
 
 TEST_F(DataFileTest, SequenceTextKeepsStatesSequencesMarksAndEvents)

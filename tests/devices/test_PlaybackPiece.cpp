@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/mstream.h>
+
 #include <string>
 #include <vector>
 
@@ -61,4 +63,52 @@ TEST(PlaybackPiece, RefusedPieces)
         EXPECT_EQ(error, "Error reading playback file") << text;
         EXPECT_TRUE(piece.m_samples.empty()) << text;
     }
+}
+
+TEST(PlaybackPiece, TheTextIsParsedAsItArrivesInPartsOfAnySize)
+{
+    const std::vector<std::string> texts = {
+        "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n1 2 3 4 5 6 7 8\n",
+        "NUM_CHANNELS 4\nEND_HEADER\n1.5 abc\t200000 -2\r\n0.25 -100000 .5 x\n9 9\n",
+        "SPEED 30\r\nEND_HEADER\n1 2 3 4",
+        "END_HEADER\n" + std::string(300, '7') + " 1 2 3\n",
+        "SPEED 0\nEND_HEADER\n1 2 3 4\n",
+        "SPEED 100\n1 2 3 4\n",
+        "END_HEADER",
+    };
+    for (const std::string& text : texts) {
+        CPlaybackPiece whole;
+        wxString wholeError;
+        const int expected = ParsePlaybackPiece(text, whole, wholeError);
+        for (const size_t step : {size_t{1}, size_t{2}, size_t{5}, size_t{64}}) {
+            CPlaybackPieceParser parser(1000);
+            for (size_t at = 0; at < text.size(); at += step)
+                parser.Feed(std::string_view(text).substr(at, step));
+            CPlaybackPiece piece;
+            wxString error;
+            EXPECT_EQ(parser.Finish(piece, error), expected) << text << " in parts of " << step;
+            EXPECT_EQ(piece.m_samples, whole.m_samples) << text << " in parts of " << step;
+            EXPECT_EQ(piece.m_speed, whole.m_speed) << text;
+            EXPECT_EQ(piece.m_channels, whole.m_channels) << text;
+            EXPECT_EQ(error, wholeError) << text;
+        }
+    }
+}
+
+TEST(PlaybackPiece, AStreamWithMoreValuesThanAllowedIsRefusedWithoutReadingOn)
+{
+    std::string text = "NUM_CHANNELS 2\nEND_HEADER\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "1 2\n";
+    wxMemoryInputStream in(text.data(), text.size());
+    CPlaybackPiece piece;
+    wxString error;
+    EXPECT_EQ(ReadPlaybackPiece(in, 1000, piece, error), 7);
+    EXPECT_EQ(error, "Error reading playback file");
+    EXPECT_TRUE(piece.m_samples.empty());
+    EXPECT_LT(in.TellI(), static_cast<wxFileOffset>(text.size())) << "the rest of the text is never read";
+
+    wxMemoryInputStream again(text.data(), text.size());
+    ASSERT_EQ(ReadPlaybackPiece(again, 200000, piece, error), 0);
+    EXPECT_EQ(piece.GetNumRows(), 100000);
 }

@@ -6,7 +6,7 @@
 #include <list>
 #include <vector>
 
-#include "mainwindow/MarkLabelRules.h"
+#include "model/MarkLabelRules.h"
 #include "mainwindow/SidePanelRules.h"
 #include "mainwindow/SweepListRules.h"
 #include "model/CMark.h"

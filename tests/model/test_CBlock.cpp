@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace blocktest;
 
 TEST(BlockLayout, SingleDevice)
@@ -216,6 +218,24 @@ TEST(BlockMarks, TimeRecordsAcrossBlocks)
     second.SetMarkValuesAndTimes(records, t0);
     EXPECT_EQ(second.GetMarks().size(), 1u);
     EXPECT_EQ(second.GetMarks().front().GetText(), wxT("end"));
+}
+
+TEST(BlockMarks, ABlockWithoutAPossibleSpeedGivesNoTimeRecords)
+{
+    // Speeds that no file may give (they are refused when read): the point times are never
+    // computed from them.
+    for (const double speed : {0.0, -100.0, 1e-9, 1e12, std::nan("")}) {
+        CBlock block(0);
+        block.GetAcqSettings().m_speed = speed;
+        block.GetAcqSettings().m_start_datetime = wxDateTime(1, wxDateTime::Mar, 2024, 10, 0, 0, 0);
+        block.SetNumPoints(2147483647);
+        block.AddMark(wxT("late"), 2147483000L, -1);
+        std::vector<MarkValueTime> records;
+        double t0 = 5.0;
+        block.GetMarkValuesAndTimes(records, t0);
+        EXPECT_TRUE(records.empty()) << speed;
+        EXPECT_TRUE(std::isfinite(t0)) << speed;
+    }
 }
 
 TEST(BlockMarks, RecordValueIsTheSampleOnTheMarksChannel)

@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include "common/ui/CFloatSpin.h"
+
 #include <wx/numdlg.h>
 #include <wx/spinctrl.h>
 
@@ -544,6 +546,16 @@ bool SetControlValue(wxWindow* control, const std::string& value)
         wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
         event.SetEventObject(spin);
         event.SetPosition(spin->GetValue());
+        return spin->HandleWindowEvent(event), true;
+    }
+    if (auto* spin = dynamic_cast<CFloatSpin*>(control)) {
+        // The program's float spin keeps its own value beside the toolkit's: set it through its
+        // own calls, as typing does.
+        double number = 0;
+        if (!text.ToCDouble(&number) || !spin->SetValue(number))
+            return false;
+        wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, spin->GetId(), spin->GetValue());
+        event.SetEventObject(spin);
         return spin->HandleWindowEvent(event), true;
     }
     if (auto* spin = dynamic_cast<wxSpinCtrlDouble*>(control)) {

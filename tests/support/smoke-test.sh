@@ -5,8 +5,9 @@
 # takes the offered entry); the second starts with the language chosen and no tips and answers
 # the device-type question. Both wait until the main frame is shown and ask the program to end
 # with SIGTERM as a desktop logout does; the third run sends SIGTERM while the question is still
-# open. Each must end with exit code 0, the clean-exit marker "0" in the trace log, and no GTK
-# critical or warning in its output.
+# open; the fourth, while the error of a missing file named on the command line is on screen.
+# Each must end with exit code 0, the clean-exit marker "0" in the trace log, and no GTK critical
+# or warning in its output.
 set -uo pipefail
 program="$1"
 # The script runs itself again on an X server of its own, as the window tests do, so a shared
@@ -44,7 +45,10 @@ run_under_display() {
   if [ "$mode" != first ]; then
     printf 'BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n' >"$user_folder/plotrella.ini"
   fi
-  "$program" >"$test_home/out.txt" 2>&1 &
+  local arguments=()
+  # A file that is not there: its error is on screen, in a message box, when the end is asked.
+  [ "$mode" = messagebox ] && arguments=("$test_home/missing.tvxdata")
+  "$program" ${arguments[@]+"${arguments[@]}"} >"$test_home/out.txt" 2>&1 &
   local pid=$!
   local asked="" shown="" questions=""
   for _ in $(seq 1 600); do
@@ -62,7 +66,8 @@ run_under_display() {
       [ "$mode" = logout ] && break
       answer "Find Hardware Dialog"
     fi
-    if [ -n "$asked" ] && ! window_shown '"Find Hardware Dialog"' && window_shown 'Plotrella2"'; then
+    if [ -n "$asked" ] && ! window_shown '"Find Hardware Dialog"' && window_shown 'Plotrella2"' &&
+      { [ "$mode" != messagebox ] || window_shown '"Plotrella Information"'; }; then
       shown=yes
       break
     fi
@@ -106,4 +111,5 @@ run_under_display() {
   fi
   echo "smoke ($mode): ended cleanly"
 }
-run_under_display first && run_under_display answer && run_under_display logout
+run_under_display first && run_under_display answer && run_under_display logout &&
+  run_under_display messagebox

@@ -17,9 +17,11 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/process.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/stopwatch.h>
 #include <wx/textdlg.h>
 #include <wx/thread.h>
 #include <wx/tokenzr.h>
@@ -60,16 +62,23 @@ void LaterOnGuiThread(Work work)
 
 } // namespace
 
-// Status bar, gauge and label of the main window; every control is optional.
+// Status bar, gauge and label of the main window; every control is optional. While a span that
+// the user may cancel lasts longer than the delay, a progress dialog with a Cancel button shows
+// the status and the gauge; it keeps the other windows from taking input, and the yields serve it.
 class CWxUiServices::Progress : public CProgress
 {
 public:
+    explicit Progress(wxWindow*& parent) : m_parent(parent) {}
+
     wxStatusBar* m_status_bar = nullptr;
     wxGauge* m_gauge = nullptr;
     wxStaticText* m_label = nullptr;
+    long m_cancel_delay_ms = 500;
 
     void SetStatusText(const wxString& text) override
     {
+        if (wxIsMainThread())
+            m_span_text = text;
         LaterOnGuiThread([this, text] {
             if (m_status_bar)
                 m_status_bar->SetStatusText(text);
@@ -77,6 +86,8 @@ public:
     }
     void SetGaugeValue(int value) override
     {
+        if (wxIsMainThread())
+            m_span_value = value;
         LaterOnGuiThread([this, value] {
             if (!m_gauge)
                 return;
@@ -94,15 +105,61 @@ public:
     }
     void Yield() override
     {
-        if (wxIsMainThread())
+        if (!wxIsMainThread())
+            return;
+        if (m_in_span)
+            ServeSpan();
+        else
             wxSafeYield(nullptr, true);
     }
-    bool IsCancelRequested() const override { return false; }
+    bool IsCancelRequested() const override { return m_in_span && m_cancelled; }
+    void BeginCancellable(const wxString& title) override
+    {
+        if (!wxIsMainThread())
+            return;
+        m_in_span = true;
+        m_cancelled = false;
+        m_span_title = title;
+        m_span_text.clear();
+        m_span_value = 0;
+        m_span_clock.Start();
+    }
+    void EndCancellable() override
+    {
+        if (!wxIsMainThread())
+            return;
+        m_in_span = false;
+        m_cancelled = false;
+        m_dialog.reset();
+    }
+
+private:
+    void ServeSpan()
+    {
+        if (!m_dialog) {
+            if (m_span_clock.Time() < m_cancel_delay_ms)
+                return;
+            m_dialog = std::make_unique<wxProgressDialog>(m_span_title, m_span_text.empty() ? m_span_title : m_span_text,
+                                                          100, m_parent, wxPD_APP_MODAL | wxPD_CAN_ABORT);
+        }
+        // The dialog never reaches its end: there it would wait to be closed.
+        if (!m_dialog->Update(std::clamp(m_span_value, 0, 99), m_span_text))
+            m_cancelled = true;
+    }
+
+    wxWindow*& m_parent;
+    bool m_in_span = false;
+    bool m_cancelled = false;
+    wxString m_span_title;
+    wxString m_span_text;
+    int m_span_value = 0;
+    wxStopWatch m_span_clock;
+    std::unique_ptr<wxProgressDialog> m_dialog;
 };
 
 const wxString CWxUiServices::SOUND_PLAYERS[3] = {wxT("paplay"), wxT("pw-play"), wxT("aplay")};
 
-CWxUiServices::CWxUiServices(wxWindow* parent) : m_parent(parent), m_progress(std::make_unique<Progress>()) {}
+CWxUiServices::CWxUiServices(wxWindow* parent) : m_parent(parent), m_progress(std::make_unique<Progress>(m_parent)) {}
 
 CWxUiServices::~CWxUiServices() = default;
 
@@ -111,6 +168,11 @@ void CWxUiServices::SetStatusControls(wxStatusBar* status_bar, wxGauge* gauge, w
     m_progress->m_status_bar = status_bar;
     m_progress->m_gauge = gauge;
     m_progress->m_label = label;
+}
+
+void CWxUiServices::SetCancelDelay(long milliseconds)
+{
+    m_progress->m_cancel_delay_ms = milliseconds;
 }
 
 void CWxUiServices::BeginBusy()

@@ -25,6 +25,8 @@ public:
     // The parent of the dialogs and the controls that show progress (each may be null; borrowed).
     void SetParent(wxWindow* parent) { m_parent = parent; }
     void SetStatusControls(wxStatusBar* status_bar, wxGauge* gauge, wxStaticText* label);
+    // How long an operation that may be cancelled runs before its progress dialog shows (500 ms).
+    void SetCancelDelay(long milliseconds);
 
     void BeginBusy() override;
     void EndBusy() override;

@@ -21,6 +21,7 @@
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CSetScaleDlg.h"
+#include "graphs/ui/ChannelCommands.h"
 #include "graphs/ui/ChannelChartImages.h"
 #include "graphs/ui/wxClickText.h"
 #include "graphs/ui/wxTvxGraph.h"
@@ -209,12 +210,17 @@ bool CChannelChart::HasRecordedData() const
 
 void CChannelChart::ShowPopup(wxMenu* menu)
 {
+    ShowPopupMenu(*this, menu);
+}
+
+void CChannelChart::ShowPopupMenu(wxWindow& owner, wxMenu* menu)
+{
     if (!menu)
         return;
     if (PopupHookSlot())
-        PopupHookSlot()(*this, *menu);
+        PopupHookSlot()(owner, *menu);
     else
-        PopupMenu(menu);
+        owner.PopupMenu(menu);
     delete menu;
 }
 
@@ -326,25 +332,7 @@ void CChannelChart::MoveCursor(int step)
 
 wxBitmap CChannelChart::CopyToBitmap()
 {
-    Refresh();
-    Update();
-    const wxSize size = GetClientSize();
-    if (size.x <= 0 || size.y <= 0)
-        return wxBitmap();
-    const wxImage graph = m_graph->CopyImage();
-    wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
-    wxMemoryDC target(picture);
-    // A blit from a window's own device context is unreliable here; the screen holds what is
-    // shown, so the strip is read from there.
-    const wxPoint origin = ClientToScreen(wxPoint(0, 0));
-    wxScreenDC screen;
-    target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    if (graph.IsOk() && m_graph->IsShown()) {
-        const wxPoint at = m_graph->ClientToScreen(wxPoint(0, 0)) - origin;
-        target.DrawBitmap(wxBitmap(graph), at.x, at.y, false);
-    }
-    target.SelectObject(wxNullBitmap);
-    return picture;
+    return channelcommands::PictureWithCanvas(*this, m_graph);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,66 +395,47 @@ void CChannelChart::OnChButtonNewFnClick(wxCommandEvent&)
 // ---------------------------------------------------------------------------------------------
 // Scale
 
+void CChannelChart::RunScaleCommand(int id, bool make_current)
+{
+    if (make_current)
+        m_current_ch_id = GetId();
+    if (m_dspl_channel && channelcommands::ScaleCommand(id, *m_dspl_channel, m_recording))
+        UpdateYAxisLabels();
+}
+
 void CChannelChart::OnChButtonZoominClick(wxCommandEvent&)
 {
-    m_current_ch_id = GetId();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->ZoomIn();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_ZOOM_IN, true);
 }
 
 void CChannelChart::OnChButtonAutoscaleClick(wxCommandEvent&)
 {
-    m_current_ch_id = GetId();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->AutoScale(m_recording);
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_AUTOSCALE, true);
 }
 
 void CChannelChart::OnChButtonZoomoutClick(wxCommandEvent&)
 {
-    m_current_ch_id = GetId();
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->ZoomOut();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_ZOOM_OUT, true);
 }
 
 void CChannelChart::OnChSetScale(wxCommandEvent&)
 {
     if (!m_dspl_channel)
         return;
-    CSetScaleDlg dialog(this, ID_SET_SCALE_DIALOG, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(m_dspl_channel->GetYMax(), m_dspl_channel->GetYMin());
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    double max = m_dspl_channel->GetYMax();
-    double min = m_dspl_channel->GetYMin();
-    if (!dialog.GetScale(max, min))
-        return;
-    m_dspl_channel->SetScale(max, min);
-    UpdateYAxisLabels();
+    if (channelcommands::EditScale(this, *m_dspl_channel, ID_SET_SCALE_DIALOG))
+        UpdateYAxisLabels();
 }
 
 void CChannelChart::OnChPreferedScale(wxCommandEvent&)
 {
-    if (!m_dspl_channel)
-        return;
-    m_dspl_channel->SetPreferedScale();
-    UpdateYAxisLabels();
+    RunScaleCommand(ID_CH_PREFERRED_SCALE, false);
 }
 
 void CChannelChart::OnAxisScaleChanged(wxCommandEvent&)
 {
     if (!m_dspl_channel)
         return;
-    double max = 0.0;
-    double min = 0.0;
-    m_axis->GetScale(max, min);
-    m_dspl_channel->SetScale(max, min);
+    channelcommands::TakeAxisScale(*m_axis, *m_dspl_channel);
     UpdateYAxisLabels();
 }
 
@@ -484,11 +453,8 @@ void CChannelChart::OnChangeTitle(wxCommandEvent&)
 {
     if (!m_dspl_channel)
         return;
-    wxTextEntryDialog dialog(this, _("Please enter the new title"), _("Edit Channel Title Dialog"),
-                             m_dspl_channel->GetTitle(), wxOK | wxCANCEL | wxCENTRE);
-    if (dialog.ShowModal() != wxID_OK)
+    if (!channelcommands::EditTitle(this, *m_dspl_channel))
         return;
-    m_dspl_channel->SetTitle(dialog.GetValue());
     m_title_text->SetLabel(m_dspl_channel->GetTitle());
     const wxSize best = m_title_text->GetBestSize();
     m_title_text->SetMinSize(wxSize(best.x + 10, best.y));
@@ -501,29 +467,15 @@ void CChannelChart::OnChangeColor(wxCommandEvent&)
     if (!m_dspl_channel)
         return;
     m_current_ch_id = GetId();
-    wxColourData data;
-    data.SetColour(m_dspl_channel->GetLineColor());
-    wxColourDialog dialog(this, &data);
-    dialog.SetTitle(_("Choose the Channel color"));
-    if (dialog.ShowModal() != wxID_OK)
+    if (!channelcommands::ChooseColour(this, *m_dspl_channel))
         return;
-    const wxColour colour = dialog.GetColourData().GetColour();
-    if (!colour.IsOk())
-        return;
-    m_dspl_channel->SetLineColor(colour);
     m_graph->SetDsplChannel(m_dspl_channel);
     UpdateCh();
 }
 
 void CChannelChart::OnCopyGraph(wxCommandEvent&)
 {
-    const wxBitmap picture = CopyToBitmap();
-    if (!picture.IsOk())
-        return;
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxBitmapDataObject(picture));
-        wxTheClipboard->Close();
-    }
+    channelcommands::CopyToClipboard(CopyToBitmap());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -117,6 +117,9 @@ public:
     // there); otherwise the menu pops up at the pointer.
     using PopupHook = std::function<void(wxWindow& owner, wxMenu& menu)>;
     static void SetPopupHook(PopupHook hook);
+    // Pops `menu` up over `owner` (or hands it to the hook) and deletes it. The chart windows'
+    // strips and headers show their menus through it too.
+    static void ShowPopupMenu(wxWindow& owner, wxMenu* menu);
 
 private:
     void Init();
@@ -124,6 +127,8 @@ private:
     CChartDialogs& Dialogs() const;
     bool HasRecordedData() const;
     void ShowPopup(wxMenu* menu);
+    // A scale command on the channel, then the axis; `make_current` marks the strip first.
+    void RunScaleCommand(int id, bool make_current);
     void LayoutHeader();
 
     wxClickText* m_title_text = nullptr;

@@ -34,8 +34,9 @@ CGenGraph::CGenGraph(wxWindow* parent, int id, const wxPoint& pos, const wxSize&
 {
     m_line_color = wxColour(200, 100, 100);
     std::fill(std::begin(m_cursor_locations), std::end(m_cursor_locations), 0.0f);
-    m_cursor_locations[0] = -0.5f;
-    m_cursor_locations[1] = 0.5f;
+    // Until they are set or dragged the two cursors report where they are drawn.
+    m_cursor_locations[0] = m_cursor_values[0] = -0.5f;
+    m_cursor_locations[1] = m_cursor_values[1] = 0.5f;
 }
 
 const CDisplaySettings& CGenGraph::LiveSettings() const

@@ -62,6 +62,7 @@ public:
     int GetCursorMode() const { return m_cursor_mode; }
     int GetCursorCount() const { return m_cursor_count; }
     int GetNumPoints() const { return m_num_points; }
+    int GetNumRows() const { return m_num_rows; }
     int GetSelectedCursor() const { return m_selected_cursor; }
     float GetCursorLocation(int i) const { return i >= 0 && i < kMaxCursors ? m_cursor_locations[i] : 0.0f; }
     float GetCursorLabelY(int i) const { return i >= 0 && i < kMaxCursors ? m_cursor_label_y[i] : 0.0f; }

@@ -16,57 +16,17 @@
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
+#include "graphs/ui/ChannelCommands.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
-#include "model/UnitsMath.h"
 
 using namespace chartfunctions;
 
-namespace {
-
-constexpr int FIRST_COMPUTED_ID = 128;
-
-// The index of a channel within its kind.
-int IndexInKind(const CDisplayChannel& channel)
-{
-    const int kind = channel.GetChKind();
-    return channel.GetMappedIndex() - CHANNEL_START_INDEX[(kind >= 0 && kind <= 3) ? kind : 0];
-}
-
-} // namespace
-
-int CMainChartPanel::CurrentStrip()
-{
-    RefreshView();
-    const int i = CChannelChart::m_current_ch_id - ID_FIRST_STRIP;
-    if (!m_view || i < 0 || i >= ShownCount() || i >= m_strip_count)
-        return -1;
-    return i;
-}
-
-CDisplayChannel* CMainChartPanel::CurrentChannel(int& strip)
-{
-    strip = CurrentStrip();
-    if (strip < 0)
-        return nullptr;
-    return m_view->m_chart_channels[static_cast<size_t>(strip)].m_dspl_channel;
-}
-
-void CMainChartPanel::CursorRange(long& c1, long& c2, bool need_data) const
-{
-    c1 = -1;
-    c2 = -1;
-    if (m_strip_count > 0)
-        m_strips[0]->GetGraph()->GetCursorPosition(c1, c2);
-    if (need_data && (!m_document || m_document->GetTotalTimeInFile() == 0)) {
-        c1 = -1;
-        c2 = -1;
-    }
-}
+using channelcommands::FIRST_COMPUTED_ID;
 
 void CMainChartPanel::RebindChannels()
 {
@@ -74,154 +34,6 @@ void CMainChartPanel::RebindChannels()
     // views and strips take the new ones at once rather than when the settings event arrives.
     m_document->OnAcquisitionSettingsChanged();
     ChangeView();
-}
-
-void CMainChartPanel::AfterUnitsChange(CDisplayChannel* channel, int strip)
-{
-    channel->OnChannelSettingsChanged();
-    if (CChannelChart* chart = GetStrip(strip))
-        chart->UpdateYAxisLabels();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Units
-
-void CMainChartPanel::OnUnitsSimple(wxCommandEvent& event)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document && channel->GetUnitsSettings()) {
-        long c1 = -1;
-        long c2 = -1;
-        CursorRange(c1, c2, true);
-        CChannelUnitsSettings units = *channel->GetUnitsSettings();
-        double slope = units.m_cal_slope;
-        double offset = units.m_cal_offset;
-        wxString unit_name = units.m_unit_name;
-        bool all_blocks = false;
-        bool new_data = true;
-        if (Dialogs().SimpleUnits(this, channel, c1, c2, slope, offset, unit_name, all_blocks, new_data)) {
-            unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset,
-                                           slope, offset);
-            units.m_cal_slope = slope;
-            units.m_cal_offset = offset;
-            units.m_unit_name = unit_name;
-            m_document->SetCalibrationFunction(units, channel->GetChKind(), IndexInKind(*channel), c1, c2, all_blocks,
-                                               new_data);
-            AfterUnitsChange(channel, strip);
-        }
-    }
-    event.Skip();
-}
-
-void CMainChartPanel::OnUnitsAdvanced(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document || !channel->GetUnitsSettings())
-        return;
-    long c1 = -1;
-    long c2 = -1;
-    CursorRange(c1, c2, true);
-    CChannelUnitsSettings units = *channel->GetUnitsSettings();
-    bool all_blocks = false;
-    bool next_block = true;
-    if (!Dialogs().AdvancedUnits(this, channel, c1, c2, units, all_blocks, next_block))
-        return;
-    m_document->SetCalibrationFunction(units, channel->GetChKind(), IndexInKind(*channel), c1, c2, all_blocks,
-                                       next_block);
-    AfterUnitsChange(channel, strip);
-}
-
-void CMainChartPanel::OnOffsetChannel(wxCommandEvent&)
-{
-    long c1 = -1;
-    long c2 = -1;
-    CursorRange(c1, c2, false);
-    if (c1 < 0 || c2 < 0) {
-        wxLogMessage(_("Please Select a region with 2 cursors"));
-        return;
-    }
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document || m_document->GetTotalTimeInFile() <= 0)
-        return;
-    m_document->SetBaseline(channel, channel->GetMappedIndex(), c1, c2);
-    AfterUnitsChange(channel, strip);
-}
-
-void CMainChartPanel::OnUnitsOffAllBlocks(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document || !channel->GetUnitsSettings())
-        return;
-    CChannelUnitsSettings units = *channel->GetUnitsSettings();
-    units.m_unit_name = units.m_default_unit_name.Strip(wxString::leading);
-    units.m_default_unit_name = units.m_unit_name;
-    unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset, 1.0,
-                                   0.0);
-    units.m_cal_slope = 1.0;
-    units.m_cal_offset = 0.0;
-    m_document->SetCalibrationFunction(units, channel->GetChKind(), IndexInKind(*channel), -1, -1, true, true);
-    AfterUnitsChange(channel, strip);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Strip and channel commands
-
-void CMainChartPanel::OnChHide(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    m_document->HideChannel(channel->GetMappedIndex());
-    ChangeView();
-    Refresh();
-}
-
-void CMainChartPanel::OnChMinimise(wxCommandEvent&)
-{
-    const int strip = CurrentStrip();
-    if (strip < 0)
-        return;
-    m_view->m_chart_channels[static_cast<size_t>(strip)].m_size = 0.0f;
-    ResizeChannels();
-    Refresh();
-}
-
-void CMainChartPanel::OnChRestoreSize(wxCommandEvent&)
-{
-    const int strip = CurrentStrip();
-    if (strip < 0)
-        return;
-    m_view->m_chart_channels[static_cast<size_t>(strip)].m_size = 1.0f;
-    ResizeChannels();
-    Refresh();
-}
-
-void CMainChartPanel::OnChDelete(wxCommandEvent& event)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (channel && m_document && channel->GetMappedIndex() >= FIRST_COMPUTED_ID)
-        m_document->DeleteCompChannel(channel->GetMappedIndex() - FIRST_COMPUTED_ID);
-    // The deletion rebuilt the display channels: the strips take the new ones.
-    ChangeView();
-    event.Skip();
-}
-
-void CMainChartPanel::OnInvert(wxCommandEvent&)
-{
-    int strip = -1;
-    CDisplayChannel* channel = CurrentChannel(strip);
-    if (!channel || !m_document)
-        return;
-    m_document->InvertChannel(channel->GetChKind(), channel->GetMappedIndex());
-    channel->Invert();
-    if (CChannelChart* chart = GetStrip(strip))
-        chart->UpdateYAxisLabels();
 }
 
 void CMainChartPanel::SetInputMode(wxCommandEvent& event)

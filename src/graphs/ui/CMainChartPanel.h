@@ -11,9 +11,8 @@
 #pragma once
 
 #include <wx/bitmap.h>
-#include <wx/panel.h>
 
-#include "model/CStripLayout.h"
+#include "graphs/ui/CStripColumnPanel.h"
 
 class CChannelChart;
 class CChartDialogs;
@@ -23,12 +22,11 @@ class CPtlDocument;
 class wxSashEvent;
 class wxSashLayoutWindow;
 
-class CMainChartPanel : public wxPanel
+class CMainChartPanel : public CStripColumnPanel
 {
     wxDECLARE_DYNAMIC_CLASS(CMainChartPanel);
 
 public:
-    static constexpr int MAX_STRIPS = CStripLayout::MAX_STRIPS;
     enum
     {
         ID_FIRST_STRIP = 12342,
@@ -51,9 +49,7 @@ public:
     void SetChartDialogs(CChartDialogs* dialogs);
 
     // ---- What the recording view calls
-    void ChangeView();
-    void ResizeChannels();
-    void OnChSizeReset();
+    void ChangeView() override;
     void OnCursorsChange();
     void UpdateOnlineGraphData();
     void UpdateOfflineGraphData();
@@ -63,68 +59,37 @@ public:
     void MoveCursor(int step);
     void GetCursorPosition(long& first, long& second);
     void OnFileChanged();
-    // The whole panel as shown, each strip with its trace canvas's own picture.
-    wxBitmap GetScreenBitmap();
     // The strip under `point` (panel coordinates): 0 with the mapped id of its channel and the
     // point's height in the strip's graph as a fraction (0 top, 1 bottom); 40 with channel -1
     // when no strip with a channel holds the point.
     int GetChannelAtPoint(wxPoint point, int& channel, double& fraction);
 
     // ---- Inspection
-    int GetStripCount() const { return m_strip_count; }
     CChannelChart* GetStrip(int i) const;
-    wxSashLayoutWindow* GetSashWindow(int i) const;
-    int GetStripHeight(int i) const;
-    CMainWinChView* GetView() const { return m_view; }
 
     // ---- Event handlers of the panel
-    void OnSashwindowSashDragged(wxSashEvent& event);
-    void OnSize(wxSizeEvent& event);
     void OnChar(wxKeyEvent& event) { event.Skip(); }
 
-    // ---- Channel commands of the strips' menus
-    void OnUnitsSimple(wxCommandEvent& event);
-    void OnUnitsAdvanced(wxCommandEvent& event);
-    void OnOffsetChannel(wxCommandEvent& event);
-    void OnUnitsOffAllBlocks(wxCommandEvent& event);
-    void OnChHide(wxCommandEvent& event);
-    void OnChMinimise(wxCommandEvent& event);
-    void OnChRestoreSize(wxCommandEvent& event);
-    void OnChDelete(wxCommandEvent& event);
-    void OnInvert(wxCommandEvent& event);
+    // ---- Channel commands of the strips' menus (the common ones are the column's)
     void SetInputMode(wxCommandEvent& event);
     void OnCustomInputMode(wxCommandEvent& event);
     void OnFnSetup(wxCommandEvent& event);
     void AddNewFunction(wxCommandEvent& event);
 
+protected:
+    wxWindow* CreateStrip(wxSashLayoutWindow* sash, int index, int id) override;
+    int CurrentId() const override;
+    void ReadCursors(CDisplayChannel* channel, long& c1, long& c2) const override;
+    void AfterUnitsChange(int strip) override;
+    bool PassesOn(int id) const override;
+    wxBitmap StripPicture(int i) override;
+
 private:
-    void Init();
-    // The view field follows the document's current view (the document's list of views may have
-    // moved since it was read).
-    void RefreshView();
-    CChartDialogs& Dialogs() const;
-    CPtlDocument* Document() const { return m_document; }
-    // Chart channels of the view that the panel shows (at most 64).
-    int ShownCount() const;
-    // The strip index of the last strip worked with, when it lies among the view's entries; -1
-    // otherwise.
-    int CurrentStrip();
-    // The display channel of the current strip's view entry; null when there is none.
-    CDisplayChannel* CurrentChannel(int& strip);
-    // The cursor range read through strip 0 (both -1 when absent, or without recorded data).
-    void CursorRange(long& c1, long& c2, bool need_data) const;
     // Sets up the computed channel of strip `strip`.
     void SetupFunction(int strip);
-    void AfterUnitsChange(CDisplayChannel* channel, int strip);
     void RebindChannels();
 
-    CPtlDocument* m_document = nullptr;
-    wxSashLayoutWindow* m_sash[MAX_STRIPS] = {};
     CChannelChart* m_strips[MAX_STRIPS] = {};
-    int m_heights[MAX_STRIPS] = {};
-    int m_strip_count = 0;
-    CMainWinChView* m_view = nullptr;
-    CChartDialogs* m_dialogs = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

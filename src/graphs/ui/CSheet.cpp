@@ -1,8 +1,10 @@
 #include "graphs/ui/CSheet.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/dc.h>
+#include <wx/settings.h>
 
 wxDEFINE_EVENT(wxEVT_SHEET_LABEL_LEFT_DOWN, wxGridEvent);
 wxDEFINE_EVENT(wxEVT_SHEET_LABEL_RIGHT_DOWN, wxGridEvent);
@@ -87,6 +89,8 @@ bool CSheet::CreateGrid(int rows, int cols)
     table->SetAttrProvider(m_attr_provider);
     // A replaced table takes the old column widths, row heights and attributes with it.
     const bool ok = SetTable(table, true, wxGridSelectCells);
+    // The grid keeps the last attribute it looked up; it belonged to the old table.
+    ClearAttrCache();
     if (ok) {
         for (int c = 0; c < GetNumberCols(); ++c)
             SetColSize(c, GetDefaultColSize());
@@ -183,4 +187,110 @@ void CSheet::OnColSize(wxGridSizeEvent& event)
 {
     Forward(wxEVT_SHEET_COL_SIZE, event.GetRowOrCol());
     event.Skip();
+}
+
+void CSheet::SetColReadOnly(int col, bool read_only)
+{
+    if (col < 0 || col >= GetNumberCols())
+        return;
+    auto* attr = new wxGridCellAttr;
+    attr->SetReadOnly(read_only);
+    if (read_only)
+        attr->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    SetColAttr(col, attr);
+    ForceRefresh();
+}
+
+bool CSheet::IsColReadOnly(int col) const
+{
+    return GetNumberRows() > 0 && col >= 0 && col < GetNumberCols() && IsReadOnly(0, col);
+}
+
+void CSheet::CommitEdit()
+{
+    if (IsCellEditControlEnabled()) {
+        SaveEditControlValue();
+        DisableCellEditControl();
+    }
+}
+
+wxString CSheet::CopySelection() const
+{
+    int top = GetGridCursorRow();
+    int left = GetGridCursorCol();
+    int bottom = top;
+    int right = left;
+    bool any = false;
+    for (const wxGridBlockCoords& block : GetSelectedBlocks()) {
+        if (!any) {
+            top = block.GetTopRow();
+            left = block.GetLeftCol();
+            bottom = block.GetBottomRow();
+            right = block.GetRightCol();
+            any = true;
+        } else {
+            top = std::min(top, block.GetTopRow());
+            left = std::min(left, block.GetLeftCol());
+            bottom = std::max(bottom, block.GetBottomRow());
+            right = std::max(right, block.GetRightCol());
+        }
+    }
+    if (top < 0 || left < 0 || bottom >= GetNumberRows() || right >= GetNumberCols())
+        return wxString();
+    wxString text;
+    for (int r = top; r <= bottom; ++r) {
+        if (r > top)
+            text += wxT("\n");
+        for (int c = left; c <= right; ++c) {
+            if (c > left)
+                text += wxT("\t");
+            if (!any || IsInSelection(r, c))
+                text += GetCellValue(r, c);
+        }
+    }
+    return text;
+}
+
+int CSheet::PasteText(const wxString& text)
+{
+    const int rows = GetNumberRows();
+    const int cols = GetNumberCols();
+    int row = std::max(0, GetGridCursorRow());
+    const int first_col = std::max(0, GetGridCursorCol());
+    int written = 0;
+    const size_t n = text.length();
+    size_t at = 0;
+    BeginBatch();
+    while (at < n && row < rows) {
+        int col = first_col;
+        // One line: fields up to the line end.
+        while (true) {
+            size_t end = at;
+            while (end < n && text[end] != '\t' && text[end] != '\r' && text[end] != '\n')
+                ++end;
+            if (col < cols && !IsReadOnly(row, col)) {
+                SetCellValue(row, col, text.substr(at, std::min(end - at, kMaxPastedCellLength)));
+                ++written;
+            }
+            ++col;
+            at = end;
+            if (at >= n || text[at] != '\t')
+                break;
+            ++at;
+            if (col >= cols) {
+                // The rest of the line falls outside the sheet.
+                while (at < n && text[at] != '\r' && text[at] != '\n')
+                    ++at;
+                break;
+            }
+        }
+        if (at < n && text[at] == '\r')
+            ++at;
+        if (at < n && text[at] == '\n')
+            ++at;
+        ++row;
+    }
+    EndBatch();
+    ForceRefresh();
+    return written;
 }

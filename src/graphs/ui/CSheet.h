@@ -64,6 +64,25 @@ public:
     // Font of every cell of `row`.
     void SetRowFont(int row, const wxFont& font);
 
+    // A column whose cells the user cannot edit (and a paste does not write).
+    void SetColReadOnly(int col, bool read_only = true);
+    bool IsColReadOnly(int col) const;
+
+    // Commits the text of an open cell editor, so that reading or loading cells sees it.
+    void CommitEdit();
+
+    // The selected cells as text, the smallest rectangle holding every selected block (cells in
+    // it but outside the selection empty): a tab between columns and "\n" between rows. Without a
+    // selection, the cursor cell.
+    wxString CopySelection() const;
+    // Pastes text at the cursor cell: lines (ended by CR, LF or CRLF) fill rows downwards and
+    // tab-separated fields fill columns to the right. What falls outside the sheet is dropped
+    // (the sheet never grows), read-only cells keep their text, and a field keeps at most
+    // kMaxPastedCellLength characters, so any amount of text costs no more than the cells it
+    // fills. Returns the number of cells written.
+    static constexpr size_t kMaxPastedCellLength = 1000;
+    int PasteText(const wxString& text);
+
 private:
     void Init();
     void OnLabelLeftClick(wxGridEvent& event);

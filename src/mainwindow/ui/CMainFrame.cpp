@@ -569,7 +569,7 @@ void CMainFrame::CreateSplitterAndWindows(wxBoxSizer* frame_sizer)
     SetDefaultItem(m_main_window->GetMarkButton());
     m_current_window = WINDOW_MAIN;
     m_windows_sizer->Add(m_main_window, 1, wxEXPAND);
-    m_analysis_window = new CAnalysisWindow(m_windows_panel, 11105, wxDefaultPosition, wxDefaultSize, 0);
+    m_analysis_window = new CAnalysisWindow(m_windows_panel, 11105, wxDefaultPosition, wxDefaultSize, 0, m_doc);
     m_analysis_window->Hide();
     m_windows_sizer->Add(m_analysis_window, 1, wxEXPAND);
     m_scope_window = new CScopeWindow(m_windows_panel, 11106, wxDefaultPosition, wxDefaultSize, 0);

@@ -103,6 +103,9 @@ public:
     // Asks whether to save unsaved changes (Yes, No, Cancel); false when the caller must stop:
     // Cancel, or Yes whose save did not happen.
     bool SaveExistingFileIfNeeded();
+    // Shows the document's error for a save or export that did not write its file (any result
+    // but 0), as File > Save does. True for 0.
+    bool ShowWriteResult(int result);
     // ---- File commands, conversion, import and help pages
     // True when the data file was written (here or by Save As).
     bool SaveFile();

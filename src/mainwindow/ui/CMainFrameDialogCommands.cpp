@@ -15,6 +15,7 @@
 #include "graphs/ui/CMainChartPanel.h"
 #include "mainwindow/FrameOutputRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "windows/ui/CAnalysisWindow.h"
 #include "model/CDisplayChannel.h"
 #include "windows/ui/IChartWindow.h"
 
@@ -25,6 +26,8 @@ void CMainFrame::SetChartDialogs(CChartDialogs* dialogs)
     m_chart_dialogs = dialogs;
     if (m_main_window && m_main_window->GetChartPanel())
         m_main_window->GetChartPanel()->SetChartDialogs(dialogs);
+    if (m_analysis_window)
+        m_analysis_window->SetChartDialogs(dialogs);
 }
 
 CChartDialogs& CMainFrame::Dialogs() const

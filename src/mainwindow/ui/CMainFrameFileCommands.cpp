@@ -131,7 +131,7 @@ bool CMainFrame::SaveFile()
     if (m_data_file_path.empty() || !wxFileName::IsFileWritable(m_data_file_path))
         return SaveFileAs();
 
-    m_journal_panel->SaveJournal(m_doc->GetJournalFilename());
+    ShowWriteResult(m_journal_panel->SaveJournal(m_doc->GetJournalFilename()));
     int result = 0;
     {
         wxBusyCursor busy;
@@ -151,7 +151,7 @@ bool CMainFrame::SaveFileAs()
     if (!m_doc)
         return false;
     StorePanelLayout();
-    m_journal_panel->SaveJournal(m_doc->GetJournalFilename());
+    ShowWriteResult(m_journal_panel->SaveJournal(m_doc->GetJournalFilename()));
 
     wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, SaveAsDefaultName(m_data_file_path, _("Untitled")),
                         SaveAsWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -168,18 +168,21 @@ bool CMainFrame::SaveFileAs()
                 m_data_file_path = path;
                 data_saved = true;
             }
-            m_doc->SaveCurrentSettings();
+            // The user's current settings follow every save; their failure is shown too.
+            if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
+                result = settings;
             break;
         case SaveAsKind::Settings:
             result = m_doc->SaveFile(path, true, true);
-            m_doc->SaveCurrentSettings();
+            // The user's current settings follow every save; their failure is shown too.
+            if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
+                result = settings;
             break;
         case SaveAsKind::Sequences: result = m_doc->SaveOutputSeqFile(path); break;
         case SaveAsKind::Journal: result = m_journal_panel->SaveJournal(path); break;
         case SaveAsKind::None: break;
         }
-        if (result != 0)
-            wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
+        ShowWriteResult(result);
         if (data_saved)
             SetStatusText(_("Saved File: ") + m_data_file_path, 0);
     }

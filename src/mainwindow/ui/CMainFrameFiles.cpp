@@ -3,6 +3,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
@@ -28,31 +29,27 @@ void CMainFrame::OpenFile(wxString path)
     bool loaded = false;
     wxString loaded_name = wxFileName(path).GetFullName();
     bool checksum_mismatch = false;
+    // A load that fails, or that the user stops, leaves the open document as it was: the frame
+    // keeps its paths.
+    bool cancelled = false;
     switch (OpenKindForPath(path)) {
     case OpenKind::Data:
-        if (m_doc->LoadFile(path, checksum_mismatch, true) == 0) {
+        if (m_doc->LoadFile(path, checksum_mismatch, true, &cancelled) == 0) {
             m_data_file_path = path;
             loaded = true;
-        } else {
+        } else if (!cancelled) {
             wxLogMessage(_("Error! Loading file:") + path);
-            m_doc->NewFile(false);
-            m_data_file_path.clear();
-            m_settings_file_path.clear();
-            m_experiment_settings_path.clear();
         }
         break;
     case OpenKind::Settings:
-        if (m_doc->LoadFile(path, checksum_mismatch, true) == 0) {
+        if (m_doc->LoadFile(path, checksum_mismatch, true, &cancelled) == 0) {
             m_settings_file_path = path;
             m_experiment_settings_path = path;
+            m_data_file_path.clear();
             loaded = true;
-        } else {
+        } else if (!cancelled) {
             wxLogMessage(wxT("error Loading file") + path);
-            m_doc->NewFile(false);
-            m_settings_file_path.clear();
-            m_experiment_settings_path.clear();
         }
-        m_data_file_path.clear();
         break;
     case OpenKind::Sequences:
         loaded = m_doc->LoadFile(path, checksum_mismatch, true) == 0;
@@ -89,6 +86,13 @@ void CMainFrame::OpenFile(wxString path)
     UpdateRecentFilesMenu();
     if (m_sequence_button)
         SetSequenceButtonLabel(m_doc->GetCurrentSequenceLabel());
+}
+
+bool CMainFrame::ShowWriteResult(int result)
+{
+    if (result != 0)
+        wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
+    return result == 0;
 }
 
 void CMainFrame::OpenNewFile(bool keep_settings)

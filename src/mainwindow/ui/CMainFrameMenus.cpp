@@ -107,12 +107,16 @@ void CMainFrame::OnExecuteScript(wxCommandEvent& event)
     const int result = m_doc->GetScriptExportParameters(index, path, points, type);
     int count = 0;
     if (result == 0 && type >= 0) {
+        int exported = 0;
         switch (m_current_window) {
-        case WINDOW_FFT: m_fft_window->Export(path); break;
-        case WINDOW_XY: m_xy_window->Export(path); break;
-        case WINDOW_SCOPE: m_scope_window->Export(path, count, type, points, true, true); break;
-        default: m_doc->Export(path, count, m_current_window, type, points, true, true, true); break;
+        case WINDOW_FFT: exported = m_fft_window->Export(path); break;
+        case WINDOW_XY: exported = m_xy_window->Export(path); break;
+        case WINDOW_SCOPE: exported = m_scope_window->Export(path, count, type, points, true, true); break;
+        default: exported = m_doc->Export(path, count, m_current_window, type, points, true, true, true); break;
         }
+        // A script never runs on an export file that was not written.
+        if (!ShowWriteResult(exported))
+            return;
     }
     m_doc->OnExecuteScript(index, count);
 }

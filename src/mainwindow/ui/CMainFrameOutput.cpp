@@ -10,6 +10,7 @@
 #include <wx/dc.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 #include <wx/prntbase.h>
@@ -308,19 +309,20 @@ void CMainFrame::OnExport(wxCommandEvent&)
     switch (GetExportAction(entry, m_current_window)) {
     case ExportAction::DATA_FILE:
         if (m_doc)
-            m_doc->SaveSelection(path);
+            ShowWriteResult(m_doc->SaveSelection(path));
         return;
     case ExportAction::IMAGE: {
         const wxBitmap bitmap = GetScreenBitmap();
-        if (bitmap.IsOk())
-            bitmap.ConvertToImage().SaveFile(path, entry == EXPORT_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG);
+        bool written = false;
+        if (bitmap.IsOk()) {
+            wxLogNull quiet;
+            written = bitmap.ConvertToImage().SaveFile(path, entry == EXPORT_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG);
+        }
+        ShowWriteResult(written ? 0 : 15);
         return;
     }
     case ExportAction::WINDOW_EXPORT:
-        if (m_current_window == WINDOW_FFT)
-            m_fft_window->Export(path);
-        else
-            m_xy_window->Export(path);
+        ShowWriteResult(m_current_window == WINDOW_FFT ? m_fft_window->Export(path) : m_xy_window->Export(path));
         return;
     case ExportAction::WITH_OPTIONS: break;
     }
@@ -351,6 +353,6 @@ void CMainFrame::OnExport(wxCommandEvent&)
         result = m_doc->Export(path, count, m_current_window, chosen.mode, points, chosen.titles, chosen.time_column,
                                chosen.file_per_block);
     }
-    if (result == 0)
+    if (ShowWriteResult(result))
         wxMessageBox(_("Data Exported."), _("Message"), wxOK);
 }

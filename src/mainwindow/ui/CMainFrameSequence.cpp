@@ -102,7 +102,7 @@ void CMainFrame::OnSeqSaveFile(wxCommandEvent&)
     m_current_dir = name.GetPath();
     name.SetExt(wxT("tvxseq"));
     if (m_doc)
-        m_doc->SaveOutputSeqFile(name.GetFullPath());
+        ShowWriteResult(m_doc->SaveOutputSeqFile(name.GetFullPath()));
 }
 
 void CMainFrame::OnViewLabelClick(wxCommandEvent&)

@@ -193,7 +193,6 @@ void CProMainWindow::CreateControls()
     SetSizer(column);
 
     m_stim_toolbar = new CStimToolBarPanel(this, ID_STIM_TOOLBAR, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    m_stim_toolbar->SetDocument(m_document);
     m_stim_toolbar->Hide();
     column->Add(m_stim_toolbar, 0, wxALL, 0);
 

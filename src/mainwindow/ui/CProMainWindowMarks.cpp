@@ -14,7 +14,7 @@
 
 #include "app/CPtlDocument.h"
 #include "graphs/ui/CMainChartPanel.h"
-#include "mainwindow/MarkLabelRules.h"
+#include "model/MarkLabelRules.h"
 #include "model/CMark.h"
 
 namespace {

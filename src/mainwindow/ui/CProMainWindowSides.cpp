@@ -164,7 +164,7 @@ void CProMainWindow::RunStimCommand(int id)
 {
     const bool shift = m_document->GetDocumentDialogs().IsKeyDown(WXK_SHIFT);
     const sidepanels::StimRequest request =
-        sidepanels::ResolveStimCommand(id, m_stim_toolbar->m_selected_output, shift);
+        sidepanels::ResolveStimCommand(id, m_stim_toolbar->m_stim_index, shift);
     if (request.kind == sidepanels::StimRequest::NONE)
         return;
     if (!m_stim_calls)

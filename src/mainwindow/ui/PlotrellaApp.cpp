@@ -3,6 +3,7 @@
 #include "mainwindow/ui/PlotrellaApp.h"
 
 #include <csignal>
+#include <dlfcn.h>
 #include <exception>
 
 #include <wx/choicdlg.h>
@@ -21,24 +22,25 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "analysis/ui/AutoMarkDialogs.h"
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 CMainFrame* m_frame = nullptr;
 
 namespace {
 
-// The document's dialogs of the program: the factory-reset key is the Control key held at start.
-class CStartUpDocumentDialogs : public CNullDocumentDialogs
+// The program's chart dialogs, with the dialogs of the floors above the chart windows handed in.
+std::unique_ptr<CChartDialogs> MakeChartDialogs()
 {
-public:
-    bool IsFactoryResetKeyDown() override { return wxGetKeyState(WXK_CONTROL); }
-    static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
-    bool IsKeyDown(int key_code) override { return wxGetKeyState(static_cast<wxKeyCode>(key_code)); }
-};
+    auto dialogs = std::make_unique<CWxChartDialogs>();
+    dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
+    return dialogs;
+}
 
 // The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
 void CloseOnSignal()
@@ -59,7 +61,7 @@ PlotrellaApp* GetPlotrellaApp()
 PlotrellaApp::PlotrellaApp()
     : m_ui_services(std::make_unique<CWxUiServices>()),
       m_document_dialogs(std::make_unique<CStartUpDocumentDialogs>()),
-      m_chart_dialogs(std::make_unique<CWxChartDialogs>()),
+      m_chart_dialogs(MakeChartDialogs()),
       m_routing([]() -> CFrameNotifications* { return m_frame; }, nullptr, &m_exiting)
 {
     m_document.SetUiServices(m_ui_services.get());
@@ -95,10 +97,68 @@ bool PlotrellaApp::OnInit()
 void PlotrellaApp::OnTerminateSignal(int)
 {
     PlotrellaApp* app = GetPlotrellaApp();
-    if (app && app->m_starting)
+    if (app && app->m_starting) {
         app->EndDuringStartUp();
-    else
+    } else if (app && app->m_ending_hook.AnyDialogOpen()) {
+        // A message box or dialog on screen runs a loop of its own: the frame closes after it.
+        app->m_ending_hook.EndOpenDialogs();
+        app->CloseWhenDialogsAreGone(100);
+    } else {
         CloseOnSignal();
+    }
+}
+
+void PlotrellaApp::CloseWhenDialogsAreGone(int tries_left)
+{
+    CallAfter([this, tries_left] {
+        if (m_ending_hook.AnyDialogOpen() && tries_left > 0) {
+            // A dialog the code opens next (a question of the close itself) is ended too.
+            m_ending_hook.EndOpenDialogs();
+            CloseWhenDialogsAreGone(tries_left - 1);
+        } else {
+            CloseOnSignal();
+        }
+    });
+}
+
+int PlotrellaApp::CEndingHook::Enter(wxDialog* dialog)
+{
+    if (m_end_requested)
+        return wxID_CANCEL;
+    m_open.push_back(dialog);
+    return wxID_NONE;
+}
+
+void PlotrellaApp::CEndingHook::Exit(wxDialog* dialog)
+{
+    std::erase(m_open, dialog);
+}
+
+void PlotrellaApp::CEndingHook::EndOpenDialogs()
+{
+    const std::vector<wxDialog*> open = m_open;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        wxDialog* dialog = *it;
+        if (dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            continue;
+        }
+#ifdef __WXGTK__
+        // The toolkit's own dialogs (message boxes) run their loop inside the toolkit: answer them
+        // there. The functions are looked up in the toolkit already loaded, so nothing more is
+        // linked.
+        using TypeOf = unsigned long (*)();
+        using IsA = int (*)(void*, unsigned long);
+        using Respond = void (*)(void*, int);
+        static const auto dialog_type = reinterpret_cast<TypeOf>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
+        static const auto is_a = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+        static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        constexpr int kGtkResponseCancel = -6;
+        void* widget = dialog->GetHandle();
+        if (widget && dialog_type && is_a && respond && is_a(widget, dialog_type()))
+            respond(widget, kGtkResponseCancel);
+#endif
+    }
 }
 
 void PlotrellaApp::EndDuringStartUp()
@@ -106,20 +166,23 @@ void PlotrellaApp::EndDuringStartUp()
     // Closing the frame now would pull it from under the start-up: the question on screen is
     // cancelled, those still to come are not shown, and the frame closes once start-up is done.
     m_ending_hook.m_end_requested = true;
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
+    m_ending_hook.EndOpenDialogs();
 }
 
 bool PlotrellaApp::StartUp(const wxArrayString& arguments, const wxString& program_path)
 {
     m_starting = true;
     m_ending_hook.m_end_requested = false;
-    m_ending_hook.Register();
+    // The hook stays for the whole run: it knows which dialogs a later request to end must close.
+    if (!m_ending_hook.m_registered) {
+        m_ending_hook.Register();
+        m_ending_hook.m_registered = true;
+    }
     const bool started = StartUpSteps(arguments, program_path);
-    m_ending_hook.Unregister();
+    const bool end_requested = m_ending_hook.m_end_requested;
+    m_ending_hook.m_end_requested = false;
     m_starting = false;
-    if (started && m_ending_hook.m_end_requested)
+    if (started && end_requested)
         CallAfter([] { CloseOnSignal(); });
     return started;
 }

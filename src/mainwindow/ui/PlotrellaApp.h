@@ -3,6 +3,8 @@
 // data side's custom events on to the main frame.
 #pragma once
 
+#include <vector>
+
 #include <wx/modalhook.h>
 
 #include <memory>
@@ -60,17 +62,26 @@ private:
     void EndDuringStartUp();
     bool StartUpSteps(const wxArrayString& arguments, const wxString& program_path);
 
-    // Answers Cancel, without showing them, to the start-up's questions once the program was
-    // asked to end.
+    // Knows the modal dialogs on screen, so that a request to end can close them, and answers
+    // Cancel, without showing them, to the start-up's questions once the program was asked to end.
     class CEndingHook : public wxModalDialogHook
     {
     public:
         bool m_end_requested = false;
+        bool m_registered = false;
+        // Ends every modal dialog on screen with Cancel, the toolkit's own message boxes too.
+        void EndOpenDialogs();
+        bool AnyDialogOpen() const { return !m_open.empty(); }
 
     protected:
-        int Enter(wxDialog*) override { return m_end_requested ? wxID_CANCEL : wxID_NONE; }
-        void Exit(wxDialog*) override {}
+        int Enter(wxDialog* dialog) override;
+        void Exit(wxDialog* dialog) override;
+
+    private:
+        std::vector<wxDialog*> m_open;
     };
+    // Closes the frame once no modal dialog is left on screen.
+    void CloseWhenDialogsAreGone(int tries_left);
     CEndingHook m_ending_hook;
     bool m_starting = false;
 

@@ -1,5 +1,6 @@
 #include "windows/ui/CWxChartDialogs.h"
 
+#include "windows/ui/CGoToTimeDialog.h"
 #include "windows/ui/COnlineSetupDialogs.h"
 
 namespace {
@@ -10,6 +11,7 @@ const wxSize kSetupSize(400, 300);
 // The window ids the online set-up dialogs are created with.
 constexpr int ID_PVLOOP_SETUP_DIALOG = 16853;
 constexpr int ID_METABOLIC_SETUP_DIALOG = 10000;
+constexpr int ID_GOTO_TIME_DIALOG = 10524;
 
 // Shows one online set-up dialog for `slot`; on OK its settings go into the slot's record.
 template <typename Dialog>
@@ -42,4 +44,14 @@ bool CWxChartDialogs::SetupOnlineCalculation(wxWindow* parent, chartfunctions::E
     default:
         return false;
     }
+}
+
+bool CWxChartDialogs::GoToTime(wxWindow* parent, long& seconds)
+{
+    CGoToTimeDialog dialog(parent, ID_GOTO_TIME_DIALOG, _("GoToTime Dialog"), wxDefaultPosition, kSetupSize,
+                           kSetupStyle | wxTAB_TRAVERSAL);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    seconds = dialog.GetTime();
+    return true;
 }

@@ -152,3 +152,14 @@ TEST_F(FloatSpinTest, FixedDigitsAndFormsOfTheIncrement)
 }
 
 } // namespace
+
+// The tests' own way of setting a control goes through the float spin's calls: its value reads
+// back as set, once, and a value outside the range is refused.
+TEST_F(FloatSpinTest, TheTestHelperSetsTheSpinsOwnValue)
+{
+    ASSERT_TRUE(testsupport::SetControlValue(spin, "2500.5"));
+    EXPECT_EQ(spin->GetValue(), 2500.5);
+    EXPECT_EQ(spins, 1);
+    EXPECT_FALSE(testsupport::SetControlValue(spin, "5"));
+    EXPECT_EQ(spin->GetValue(), 2500.5);
+}

@@ -2,6 +2,8 @@
 // sounds play through the first player on PATH, the bell rings when there is none.
 #include "datamodule/ui/CWxUiServices.h"
 
+#include "common/Progress.h"
+
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
@@ -138,4 +140,43 @@ TEST(WxUiServices, QuestionFromAWorkerThreadIsAskedOnTheGuiThread)
     EXPECT_TRUE(on_gui_thread);
     ASSERT_FALSE(CDialogHook::Get().m_titles.empty());
     EXPECT_EQ(CDialogHook::Get().m_titles.back(), "Testing QVCrane");
+}
+
+TEST(WxUiServices, AnOperationThatMayBeStoppedShowsAProgressDialogWhoseCancelStopsIt)
+{
+    using testsupport::ProgressDialogWatch;
+    testsupport::ScopedDialogExpectations expectations;
+    CWxUiServices services;
+    CProgress* progress = services.GetProgress();
+    ASSERT_NE(progress, nullptr);
+    services.SetCancelDelay(0);
+    {
+        // Outside such an operation a yield shows nothing and nothing can be cancelled.
+        ProgressDialogWatch watch;
+        progress->Yield();
+        EXPECT_TRUE(watch.m_titles.empty());
+        EXPECT_FALSE(progress->IsCancelRequested());
+    }
+    {
+        ProgressDialogWatch watch(ProgressDialogWatch::Action::Abort);
+        CCancellableSpan span(progress, wxT("Opening run.tvxdata"));
+        progress->SetStatusText(wxT("Reading Data for Block 1"));
+        // A full gauge does not make the dialog wait to be closed.
+        progress->SetGaugeValue(100);
+        EXPECT_FALSE(progress->IsCancelRequested());
+        for (int i = 0; i < 3 && !progress->IsCancelRequested(); ++i)
+            progress->Yield();
+        EXPECT_TRUE(progress->IsCancelRequested());
+        EXPECT_EQ(watch.m_titles, std::vector<std::string>{"Opening run.tvxdata"});
+        EXPECT_EQ(watch.m_messages, std::vector<std::string>{"Reading Data for Block 1"});
+    }
+    EXPECT_FALSE(progress->IsCancelRequested());
+    {
+        // An operation shorter than the delay shows no dialog.
+        services.SetCancelDelay(600000);
+        ProgressDialogWatch watch;
+        CCancellableSpan span(progress, wxT("Opening short.tvxdata"));
+        progress->Yield();
+        EXPECT_TRUE(watch.m_titles.empty());
+    }
 }

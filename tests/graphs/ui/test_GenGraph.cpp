@@ -51,6 +51,20 @@ TEST_F(GenGraphTest, BeforeAnyDataTheCanvasIsWhiteWithoutGrid)
     EXPECT_EQ(graph->GetDisplaySettings().m_grid_color, kGrid); // the copy taken at construction
 }
 
+TEST_F(GenGraphTest, ANewGraphReportsItsTwoCursorsWhereItDrawsThem)
+{
+    Make(wxSize(200, 100));
+    // Horizontal cursors that were never set or dragged: the heights -0.5 and +0.5 they are drawn at.
+    graph->SetNumCursors(2, true, 2);
+    int mode = 0;
+    std::vector<float> values;
+    graph->GetCursorLocations(mode, values);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(values, (std::vector<float>{-0.5f, 0.5f}));
+    EXPECT_EQ(graph->GetCursorLocation(0), -0.5f);
+    EXPECT_EQ(graph->GetCursorLocation(1), 0.5f);
+}
+
 TEST_F(GenGraphTest, ArrayGraphTypesDrawTheirRows)
 {
     Make(wxSize(400, 200));

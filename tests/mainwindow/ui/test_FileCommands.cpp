@@ -209,20 +209,63 @@ TEST_F(FileCommandsTest, OpenChoosesByExtensionAndRefreshesEveryTime)
     EXPECT_EQ(f.m_data_file_path, U(data));
     EXPECT_EQ(f.m_settings_file_path, U(playback));
 
-    // Failed loads: the message, a new file and cleared paths.
+    // Failed loads: the message; the open document and the frame's paths stay as they were.
+    f.OpenFile(U(data));
+    EXPECT_EQ(FileChangedCalls(), ++refreshes);
+    const double recorded = doc->GetTotalTimeInFile();
+    ASSERT_GT(recorded, 0.0);
     log.m_messages.clear();
     f.OpenFile(U(broken_data));
     EXPECT_EQ(FileChangedCalls(), ++refreshes);
     EXPECT_TRUE(Contains(log.m_messages, "Error! Loading file:"));
-    EXPECT_TRUE(f.m_data_file_path.empty());
-    EXPECT_TRUE(f.m_settings_file_path.empty());
-    EXPECT_TRUE(f.m_experiment_settings_path.empty());
+    EXPECT_TRUE(Contains(log.m_messages, "broken.tvxdata: its directory of entries is damaged"));
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_EQ(f.m_settings_file_path, U(playback));
+    EXPECT_EQ(doc->GetTotalTimeInFile(), recorded);
     f.m_settings_file_path = U(settings);
     f.OpenFile(U(broken_settings));
     EXPECT_EQ(FileChangedCalls(), ++refreshes);
     EXPECT_TRUE(Contains(log.m_messages, "error Loading file"));
-    EXPECT_TRUE(f.m_settings_file_path.empty());
-    EXPECT_EQ(doc->GetTotalTimeInFile(), 0.0);
+    EXPECT_EQ(f.m_settings_file_path, U(settings));
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_EQ(doc->GetTotalTimeInFile(), recorded);
+}
+
+TEST_F(FileCommandsTest, OpeningShowsAProgressDialogWhoseCancelKeepsTheOpenDocument)
+{
+    const std::string first = MakeDataFile("first.tvxdata");
+    AddBlock(1, 300, 100.0);
+    const std::string second = MakeDataFile("second.tvxdata");
+    CMainFrame& f = Build();
+    doc->SetStatusUpdateControls(programs.GetProgress());
+    programs.SetCancelDelay(0);
+    GuiLogCapture log;
+    f.OpenFile(U(first));
+    const double recorded = doc->GetTotalTimeInFile();
+    ASSERT_EQ(f.m_data_file_path, U(first));
+
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ProgressDialogWatch watch(testsupport::ProgressDialogWatch::Action::Abort);
+        log.m_messages.clear();
+        f.OpenFile(U(second));
+        EXPECT_EQ(watch.m_titles, std::vector<std::string>{"Opening second.tvxdata"});
+    }
+    EXPECT_FALSE(Contains(log.m_messages, "Error! Loading file:"));
+    EXPECT_TRUE(Contains(log.m_messages, "Opening second.tvxdata was stopped"));
+    EXPECT_EQ(f.m_data_file_path, U(first));
+    EXPECT_EQ(doc->GetTotalTimeInFile(), recorded);
+    EXPECT_EQ(Status().find("Loaded File: second"), std::string::npos);
+
+    // Let run, the same file opens with its progress dialog.
+    {
+        testsupport::ProgressDialogWatch watch;
+        f.OpenFile(U(second));
+        EXPECT_EQ(watch.m_titles.size(), 1u);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(second));
+    EXPECT_GT(doc->GetTotalTimeInFile(), recorded);
+    doc->SetStatusUpdateControls(nullptr);
 }
 
 // The program's status-bar progress, watched: every report goes to the frame's status bar, and

@@ -268,16 +268,47 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
     Send(11026);
     EXPECT_TRUE(seen.separate_enabled);
 
-    // XY and FFT export themselves without the options dialog.
+    // XY and FFT export themselves without the options dialog; what they could not write is
+    // reported (these windows write nothing yet).
     Send(11005);
     ExpectExportFile(3, dir.File("xy"));
+    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::nullopt});
     Send(11026);
     EXPECT_EQ(f.GetXYWindow()->Calls("Export"), 1);
     Send(11006);
     ExpectExportFile(2, dir.File("fft.txt"));
+    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::nullopt});
     Send(11026);
     EXPECT_EQ(f.GetFFTWindow()->Calls("Export"), 1);
     EXPECT_EQ(f.GetFFTWindow()->m_last_export_path.AfterLast('.'), wxT("xls"));
+}
+
+TEST_F(OutputCommandTest, AnExportThatCannotBeWrittenIsReported)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    Build();
+    WithData();
+    // Folders stand where the files would go.
+    for (const char* name : {"cut.tvxdata", "shot.png", "table.txt"})
+        ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(dir.File(name))));
+    const testsupport::MessageBoxCheck writeError{std::string("Error: Opening File for Writing\n"), std::string("Message")};
+
+    // The displayed span as a data file.
+    ExpectExportFile(6, dir.File("cut.txt"));
+    testsupport::ExpectMessageBox(wxID_OK, writeError);
+    Send(11026);
+    // A picture.
+    ExpectExportFile(5, dir.File("shot"));
+    testsupport::ExpectMessageBox(wxID_OK, writeError);
+    Send(11026);
+    // A table with options: the error, and no "Data Exported.".
+    OptionBoxes seen;
+    ExpectExportFile(3, dir.File("table"));
+    ExpectExportOptions(seen);
+    testsupport::ExpectMessageBox(wxID_OK, writeError);
+    Send(11026);
+    for (const char* name : {"cut.tvxdata", "shot.png", "table.txt"})
+        EXPECT_TRUE(wxDirExists(wxString::FromUTF8(dir.File(name)))) << name;
 }
 
 TEST_F(OutputCommandTest, CancelledExportWritesNothing)

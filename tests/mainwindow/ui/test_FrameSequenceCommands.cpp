@@ -126,22 +126,28 @@ TEST_F(FrameCommandTest, ScriptExportsThroughTheShownWindow)
         {Script(wxT("fft"), 1, wxString::FromUTF8(exported)), Script(wxT("no export"), 0, wxT("/tmp/none.txt"))});
     Send(11006);
     ASSERT_EQ(f.GetCurrentWindow(), mainframe::WINDOW_FFT);
-    Send(12091);
+    {
+        // The window could not write the export file (this one writes nothing yet): the error is
+        // shown and the script does not run on a file that is not there.
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::string("Message")});
+        Send(12091);
+    }
     EXPECT_EQ(f.GetFFTWindow()->Calls("Export"), 1);
     EXPECT_EQ(Utf8(f.GetFFTWindow()->m_last_export_path), exported);
-    EXPECT_EQ(ui.Calls("start").size(), 1u);
+    EXPECT_EQ(ui.Calls("start").size(), 0u);
 
     // No export asked for: nothing is written and the script still runs.
     Send(12092);
     EXPECT_EQ(f.GetFFTWindow()->Calls("Export"), 1);
-    EXPECT_EQ(ui.Calls("start").size(), 2u);
+    EXPECT_EQ(ui.Calls("start").size(), 1u);
 
     // In the recording window the document writes the text file.
     Send(11002);
     ShowChannels({0, 1});
     Send(12091);
     EXPECT_TRUE(wxFileExists(wxString::FromUTF8(exported)));
-    EXPECT_EQ(ui.Calls("start").size(), 3u);
+    EXPECT_EQ(ui.Calls("start").size(), 2u);
 }
 
 TEST_F(FrameCommandTest, LoadGroupSetsTheListAndRebuildsTheSettingsMenu)
@@ -253,6 +259,19 @@ TEST_F(SequenceCommandTest, SavingUnderAnotherExtensionWritesTvxseq)
     Send(11160);
     EXPECT_EQ(f.GetStatusBar()->GetStatusText(0), wxT("Loaded File: x.tvxseq"));
     EXPECT_EQ(f.GetCurrentWindow(), mainframe::WINDOW_MAIN);
+}
+
+TEST_F(SequenceCommandTest, ASequenceFileThatCannotBeWrittenIsReported)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    Build();
+    WithThreeSequences(0);
+    // A folder stands where the file would go.
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(dir.File("taken.tvxseq"))));
+    testsupport::ExpectFileDialog(dir.File("taken.tvxseq"), {true, std::nullopt});
+    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::string("Message")});
+    Send(11161);
+    EXPECT_TRUE(wxDirExists(wxString::FromUTF8(dir.File("taken.tvxseq"))));
 }
 
 TEST_F(FrameCommandTest, ViewPopupAndViewCommands)

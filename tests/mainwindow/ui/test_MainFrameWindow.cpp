@@ -559,8 +559,9 @@ TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
     Send(11003);
     Send(11022);
     EXPECT_EQ(f.GetAnalysisWindow()->Calls("SetDualCursors"), 1);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 2); // the analysis strips show two cursors
     Send(11023); // one cursor does nothing outside the recording window
-    EXPECT_EQ(wxTvxGraph::m_num_cursors, 1);
+    EXPECT_EQ(wxTvxGraph::m_num_cursors, 2);
 
     // Voltmeter and online XY toggle only while the recording window is shown; the tick follows.
     Send(11038);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include <wx/bmpbuttn.h>
+#include <wx/file.h>
+#include <wx/filename.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
@@ -18,7 +20,9 @@
 #include <wx/stattext.h>
 
 #include "app/DocumentFixture.h"
+#include "common/ErrorCodes.h"
 #include "common/Events.h"
+#include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "datamodule/ui/CWxUiServices.h"
@@ -286,6 +290,23 @@ TEST_F(RecordingPanelTest, ACancelledDeviceChoiceStartsTheFirstSimulatedTypeWith
     EXPECT_NE(RecordLabel(), wxT("Record"));
     EXPECT_NE(p.GetRecordingState(), 0);
     EXPECT_EQ(doc->StopRecording(), 0);
+}
+
+TEST_F(RecordingPanelTest, RefusedStartShowsItsOwnErrorAndRestoresTheButton)
+{
+    CProMainWindow& p = BuildPanel();
+    testsupport::ScopedDialogExpectations dialogs_seen;
+    // The folder recordings are written into cannot be made: a file stands where it belongs.
+    const wxString temp_folder = PathInFolder(U(UserFolder()), CURRENT_TEMP_FILE_FOLDER);
+    wxFileName::Rmdir(temp_folder, wxPATH_RMDIR_RECURSIVE);
+    wxFile(temp_folder, wxFile::write).Write(wxT("x"));
+    ui.QueueChoice(-1);
+    testsupport::ExpectMessageBox(
+        wxID_OK, {std::string(CPtlDocument::GetError(kAppFolder).utf8_str()), std::string("Error Dialog")});
+    Click(p.GetRecordButton());
+    EXPECT_EQ(RecordLabel(), wxT("Record"));
+    EXPECT_EQ(p.GetRecordingState(), 0);
+    EXPECT_EQ(doc->GetDataModule().GetRecordingMode() & RECORD_RUNNING, 0);
 }
 
 TEST_F(RecordingPanelTest, SaveToDiskToggleWhileIdle)

@@ -756,8 +756,8 @@ TEST_F(MarksPanelTest, StimulatorToolbarAndCommands)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         calls.clear();
-        toolbar->SetDacSettings({});
-        toolbar->m_selected_output = c.selected;
+        toolbar->SetDacSettings(doc->GetDacSettingsVector());
+        toolbar->m_stim_index = c.selected;
         dialogs.keysDown = c.shift ? std::vector<int>{WXK_SHIFT} : std::vector<int>{};
         if (c.id == 16492)
             Button(c.id);
@@ -772,7 +772,7 @@ TEST_F(MarksPanelTest, StimulatorToolbarAndCommands)
         EXPECT_EQ(calls[0].mask, c.mask);
         if (calls[0].what == "apply") {
             EXPECT_EQ(calls[0].now, c.now);
-            // After an apply the toolbar reloads its controls from the acquisition settings.
+            // After an apply the toolbar shows its own copy again.
             EXPECT_EQ(toolbar->UpdateDACSettings().size(), document_outputs);
         }
     }

@@ -1,4 +1,4 @@
-#include "mainwindow/MarkLabelRules.h"
+#include "model/MarkLabelRules.h"
 
 #include <climits>
 #include <cmath>

@@ -1,0 +1,123 @@
+#include "common/EntryLimits.h"
+
+#include "common/Progress.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+std::mutex g_limits_lock;
+CEntryLimits g_limits;
+
+// Bytes between two looks at the user interface while an entry is read.
+constexpr long long CHECK_STEP = 1LL << 20;
+
+} // namespace
+
+const CEntryLimits& GetEntryLimits()
+{
+    std::lock_guard<std::mutex> lock(g_limits_lock);
+    return g_limits;
+}
+
+CEntryLimitsOverride::CEntryLimitsOverride(const CEntryLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(g_limits_lock);
+    m_previous = g_limits;
+    g_limits = limits;
+}
+
+CEntryLimitsOverride::~CEntryLimitsOverride()
+{
+    std::lock_guard<std::mutex> lock(g_limits_lock);
+    g_limits = m_previous;
+}
+
+long long SampleEntryLimit(long long points, long long channels)
+{
+    if (points <= 0)
+        return -1;
+    const CEntryLimits& limits = GetEntryLimits();
+    // Points and channels come from a file: both are kept to ranges where the product cannot
+    // overflow (a block holds at most 2^31 points of at most 256 channels).
+    points = std::min(points, 1LL << 31);
+    channels = std::clamp(channels, 1LL, 256LL);
+    return limits.sample_header + points * (channels * limits.sample_value + limits.sample_row_end);
+}
+
+long long WorkingFolderRoom(const wxString& folder)
+{
+    const CEntryLimits& limits = GetEntryLimits();
+    long long available = limits.free_space_override;
+    if (available < 0) {
+        std::error_code ec;
+        const std::filesystem::space_info space = std::filesystem::space(std::string(folder.fn_str()), ec);
+        if (ec)
+            return -1;
+        available = static_cast<long long>(std::min<std::uintmax_t>(space.available, 1ULL << 62));
+    }
+    return std::max(0LL, available - limits.free_space_reserve);
+}
+
+long long TighterLimit(long long a, long long b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
+
+CBoundedInputStream::CBoundedInputStream(wxInputStream& entry, long long limit, CProgress* progress)
+    : wxFilterInputStream(entry), m_limit(limit), m_next_check(CHECK_STEP), m_progress(progress)
+{
+}
+
+size_t CBoundedInputStream::OnSysRead(void* buffer, size_t size)
+{
+    if (m_state != State::Reading) {
+        m_lasterror = m_state == State::Ended ? wxSTREAM_EOF : wxSTREAM_READ_ERROR;
+        return 0;
+    }
+    size_t wanted = size;
+    // One byte beyond the limit tells an entry that ends at its limit from one that goes on.
+    if (m_limit >= 0)
+        wanted = static_cast<size_t>(std::min<long long>(static_cast<long long>(size), m_limit - m_count + 1));
+    size_t got = 0;
+    if (wanted > 0) {
+        m_parent_i_stream->Read(buffer, wanted);
+        got = m_parent_i_stream->LastRead();
+    }
+    m_count += static_cast<long long>(got);
+    const wxStreamError parent = m_parent_i_stream->GetLastError();
+    if (m_limit >= 0 && m_count > m_limit) {
+        got -= static_cast<size_t>(m_count - m_limit);
+        m_state = State::TooLarge;
+    } else if (parent == wxSTREAM_READ_ERROR) {
+        m_state = State::Damaged;
+    } else if (got == 0) {
+        m_state = parent == wxSTREAM_NO_ERROR ? State::Damaged : State::Ended;
+    }
+    if (m_state == State::Reading && m_count >= m_next_check) {
+        m_next_check = m_count + CHECK_STEP;
+        ReportYield(m_progress);
+        if (CancelRequested(m_progress))
+            m_state = State::Cancelled;
+    }
+    if (m_state == State::Ended)
+        m_lasterror = wxSTREAM_EOF;
+    else if (m_state != State::Reading)
+        m_lasterror = wxSTREAM_READ_ERROR;
+    return got;
+}
+
+CBoundedInputStream::State CBoundedInputStream::Finish()
+{
+    char buffer[65536];
+    while (m_state == State::Reading)
+        Read(buffer, sizeof(buffer));
+    return m_state;
+}

@@ -1,0 +1,104 @@
+// Bounded reading of archive entries.
+//
+// Data, settings and playback files are ZIP archives that users exchange. Every entry is read with
+// a limit on its inflated size that no real file reaches, so that a damaged or hostile entry that
+// inflates far beyond its declared size is refused after at most the limit was read, whatever its
+// headers say. Each reader also reads its entry to the end, where the archive checks the entry's
+// length and CRC.
+//
+// The limits live in one record; tests install smaller ones for a while. The limit of a sample
+// entry follows from its own declarations (points and channels) and from the free space of the
+// working folder: `SampleEntryLimit`, `WorkingFolderRoom`.
+#pragma once
+
+#include <wx/stream.h>
+#include <wx/string.h>
+
+class CProgress;
+
+struct CEntryLimits
+{
+    // Settings-like text entries: acquisition and block settings, document info, import
+    // parameters, views and output sequences. Real ones hold a few hundred kilobytes at most.
+    long long settings = 8LL << 20;
+    // A block's marks: about sixty bytes a mark, so a million marks.
+    long long marks = 64LL << 20;
+    // The journal (rich text, pictures inside it as hexadecimal text).
+    long long journal = 64LL << 20;
+    // The samples text of a playback file, and the most sample values it may hold.
+    long long playback = 256LL << 20;
+    long long playback_values = 32LL << 20;
+    // The longest line of the views entry.
+    long long views_line = 1LL << 20;
+    // The header of a sample entry (before its first row).
+    long long sample_header = 64LL << 10;
+    // Bytes one sample value may take: its number text (a float's shortest form is at most 15
+    // characters) and its separator, with room for files of other writers.
+    long long sample_value = 32;
+    // Bytes a row end may take (CR LF).
+    long long sample_row_end = 2;
+    // Free space that reading never takes from the working folder.
+    long long free_space_reserve = 64LL << 20;
+    // For tests: the free space the working folder pretends to have; negative for the real one.
+    long long free_space_override = -1;
+};
+
+// The limits in force.
+const CEntryLimits& GetEntryLimits();
+
+// For tests: installs other limits while the object lives.
+class CEntryLimitsOverride
+{
+public:
+    explicit CEntryLimitsOverride(const CEntryLimits& limits);
+    ~CEntryLimitsOverride();
+    CEntryLimitsOverride(const CEntryLimitsOverride&) = delete;
+    CEntryLimitsOverride& operator=(const CEntryLimitsOverride&) = delete;
+
+private:
+    CEntryLimits m_previous;
+};
+
+// The most bytes a sample entry may hold when it declares `points` rows of `channels` values: its
+// header, then each row's values and row end. Negative when the declarations give no bound (an
+// unknown point count).
+long long SampleEntryLimit(long long points, long long channels);
+
+// The bytes that reading may still write into `folder`: its free space less the reserve (0 when
+// none is left). Negative when the free space cannot be found.
+long long WorkingFolderRoom(const wxString& folder);
+
+// The smaller of two limits, where a negative one means none.
+long long TighterLimit(long long a, long long b);
+
+// An entry read with a limit: hands out the entry's bytes until the limit is passed, then fails
+// as a read error would. Every megabyte it lets the user interface run and asks `progress`
+// whether the user wants to stop; a stop fails the stream the same way.
+class CBoundedInputStream : public wxFilterInputStream
+{
+public:
+    enum class State { Reading, Ended, TooLarge, Damaged, Cancelled };
+
+    CBoundedInputStream(wxInputStream& entry, long long limit, CProgress* progress = nullptr);
+
+    // A negative limit reads without one.
+    void SetLimit(long long limit) { m_limit = limit; }
+    long long GetLimit() const { return m_limit; }
+    // Bytes taken from the entry so far.
+    long long GetCount() const { return m_count; }
+    State GetState() const { return m_state; }
+
+    // Reads what is left of the entry (within the limit), so that the archive checks its length
+    // and CRC, and returns the final state: Ended for an entry read completely and sound.
+    State Finish();
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override;
+
+private:
+    long long m_limit;
+    long long m_count = 0;
+    long long m_next_check;
+    CProgress* m_progress;
+    State m_state = State::Reading;
+};

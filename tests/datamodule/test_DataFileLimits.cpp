@@ -1,0 +1,409 @@
+// Damaged and hostile data files: entries that inflate past their limits, wrong CRCs, over-long
+// view lines, impossible block values and loads the user stops. Each is refused (or its block
+// dropped) with a message naming the file and the entry, and a refused or stopped load leaves the
+// open document as it was.
+#include "DataFileFixture.h"
+#include "DataModuleFixture.h"
+
+#include "common/EntryLimits.h"
+#include "support/RecordingProgress.h"
+
+#include <cstdint>
+#include <filesystem>
+
+#include <wx/mstream.h>
+
+using namespace datafiletest;
+using datamoduletest::LogCapture;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+void Put32(std::string& bytes, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Get16(const std::string& bytes, size_t at)
+{
+    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// Rewrites a field of entry `name` in both its local header and its central directory record:
+// the uncompressed size ("size") or the CRC ("crc"). The archive then lies about that entry.
+void Declare(const std::string& path, const std::string& name, const std::string& field, std::uint32_t value)
+{
+    std::string bytes = ReadAll(path);
+    int patched = 0;
+    for (size_t at = 0; at + 46 < bytes.size(); ++at) {
+        if (bytes.compare(at, 4, "PK\x03\x04") == 0 && bytes.compare(at + 30, name.size(), name) == 0 &&
+            Get16(bytes, at + 26) == name.size()) {
+            Put32(bytes, at + (field == "crc" ? 14 : 22), value);
+            ++patched;
+        } else if (bytes.compare(at, 4, "PK\x01\x02") == 0 && bytes.compare(at + 46, name.size(), name) == 0 &&
+                   Get16(bytes, at + 28) == name.size()) {
+            Put32(bytes, at + (field == "crc" ? 16 : 24), value);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << name;
+    WriteAll(path, bytes);
+}
+
+// Bytes of every file under `folder`.
+std::uintmax_t FolderBytes(const std::string& folder)
+{
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec))
+            total += it->file_size(ec);
+    return total;
+}
+
+// Lines of `line` until the text holds at least `bytes` bytes.
+std::string Repeated(const std::string& line, size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes)
+        text += line;
+    return text;
+}
+
+// A block header declaring `points` rows of two analog channels (with a display time when it is
+// not negative).
+std::string BlockHeader(int points, double speed = 100.0, double display_time = -1.0)
+{
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = speed;
+    s.m_num_ch_points = points;
+    wxMemoryOutputStream out;
+    s.WriteFile(out, display_time, -1, -1);
+    std::string text(out.GetSize(), '\0');
+    out.CopyTo(text.data(), text.size());
+    return text;
+}
+
+// Stops the load at its `at`-th question asked while the last status text held `during` (any
+// status when empty), and counts those questions.
+class StoppingProgress : public testsupport::RecordingProgress
+{
+public:
+    explicit StoppingProgress(int at, std::string during = "") : m_at(at), m_during(std::move(during)) {}
+    bool IsCancelRequested() const override
+    {
+        if (m_stopped)
+            return true;
+        if (statusTexts.empty() ? m_during.empty() : statusTexts.back().find(m_during) != std::string::npos)
+            m_stopped = ++m_questions >= m_at;
+        return m_stopped;
+    }
+    void BeginCancellable(const wxString& title) override { spans.push_back(title.utf8_string()); }
+    void EndCancellable() override { ++ended; }
+
+    mutable int m_questions = 0;
+    mutable bool m_stopped = false;
+    std::vector<std::string> spans;
+    int ended = 0;
+
+private:
+    int m_at;
+    std::string m_during;
+};
+
+} // namespace
+
+class DataFileLimitsTest : public DataFileTest
+{
+protected:
+    // The open document: two blocks (marks on the first), an author and a view index.
+    void OpenDocument()
+    {
+        document.header.m_current_view = 3;
+        m_saved = SavedEntries(wxT("Before"));
+        WriteAll(Journal(), "the user's journal");
+    }
+    std::string Journal() const { return std::string(data.GetJournalPath().utf8_str()); }
+    int Load(const Entries& entries)
+    {
+        const std::string path = File("made.tvxdata");
+        MakeZip(path, entries);
+        return LoadDataFile(data, document, U(path), true);
+    }
+
+    // The document is the one OpenDocument made.
+    void ExpectDocumentAsBefore()
+    {
+        EXPECT_EQ(document.resets, 0);
+        EXPECT_EQ(document.header.m_current_view, 3u);
+        EXPECT_EQ(data.m_setting_info.GetAuthor(), wxT("Before"));
+        ASSERT_EQ(data.m_block_list.size(), 2u);
+        const CBlock& first = data.m_block_list.front();
+        EXPECT_EQ(first.GetNumPoints(), 16);
+        EXPECT_EQ(first.GetMarks().size(), 2u);
+        EXPECT_EQ(first.GetRecordedChannelVectors().at(0)->GetSamples().size(), 16u);
+        EXPECT_EQ(ReadAll(first.GetDataFolder().utf8_string() + "/data.txt").empty(), false);
+        EXPECT_EQ(ReadAll(Journal()), "the user's journal");
+        EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+    }
+
+    Entries m_saved;
+};
+
+TEST_F(DataFileLimitsTest, BombsAreRefusedAtTheirLimitsWhateverTheirHeadersDeclare)
+{
+    OpenDocument();
+    // Smaller limits keep the bombs small; the honest entry below meets a real one.
+    CEntryLimits small;
+    small.settings = 512 << 10;
+    small.marks = 1 << 20;
+    small.journal = 1 << 20;
+    small.playback = 1 << 20;
+    struct Bomb
+    {
+        std::string entry;
+        std::string text;
+        Entries before;
+        long long free_space = -1;
+    };
+    const std::string settings = Repeated("NOTES line\n", 1 << 20);
+    const std::vector<Bomb> bombs = {
+        {"info.txt", "BEGIN_DOC_INFO\n" + settings, {}},
+        {"Views.txt", settings, {}},
+        {"import.txt", settings, {}},
+        {"acq_setting.txt", "BEGIN_HEADER\n" + settings, {}},
+        {"out_seq.txt", settings, {}},
+        {"blk0/blk_setting.txt", "BEGIN_HEADER\n" + settings, {}},
+        {"blk0/marks.txt", Repeated("1\t2\t3\tmark\n", 2 << 20), {}},
+        {"journal.xml", Repeated("<p>journal</p>\n", 2 << 20), {}},
+        {"playback.txt", "END_HEADER\n" + Repeated("1 2 3 4\n", 2 << 20), {}},
+        // Ten rows of two channels declared, by the block's settings and by the entry's header.
+        {"blk0/data.txt", BlockHeader(10) + Repeated("1.5\t-2.25\t\n", 2 << 20),
+         {{"blk0/blk_setting.txt", BlockHeader(10)}}},
+        // No row count at all: the free space of the working folder bounds the entry.
+        {"blk0/data.txt", BlockHeader(-1) + Repeated("1.5\t-2.25\t\n", 2 << 20),
+         {{"blk0/blk_setting.txt", BlockHeader(-1)}}, (64LL << 20) + (1 << 20)},
+    };
+    for (const Bomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.entry);
+        CEntryLimits limits = small;
+        limits.free_space_override = bomb.free_space;
+        CEntryLimitsOverride use(limits);
+        const std::string path = File("bomb.tvxdata");
+        Entries entries = bomb.before;
+        entries.emplace_back(bomb.entry, bomb.text);
+        MakeZip(path, entries);
+        // The header says the entry is small.
+        Declare(path, bomb.entry, "size", 100);
+        ASSERT_LT(ReadAll(path).size(), 200u << 10);
+
+        LogCapture log;
+        EXPECT_EQ(LoadDataFile(data, document, U(path), true), 16);
+        EXPECT_NE(log.All().find("bomb.tvxdata: the entry \"" + bomb.entry + "\""), std::string::npos) << log.All();
+        const bool room = bomb.free_space >= 0;
+        EXPECT_NE(log.All().find(room ? "free space of the working folder" : "inflates past its limit"),
+                  std::string::npos)
+            << log.All();
+        ExpectDocumentAsBefore();
+        EXPECT_LT(FolderBytes(std::string(data.GetUserFolder().utf8_str())), 2u << 20);
+    }
+
+    // An entry whose header honestly declares more than its (real) limit is refused before it is
+    // read.
+    const std::string path = File("honest.tvxdata");
+    MakeZip(path, {{"info.txt", Repeated("NOTES line\n", 9 << 20)}});
+    LogCapture log;
+    EXPECT_EQ(LoadDataFile(data, document, U(path), true), 16);
+    EXPECT_NE(log.All().find("honest.tvxdata: the entry \"info.txt\" inflates past its limit of 8388608 bytes"),
+              std::string::npos)
+        << log.All();
+    ExpectDocumentAsBefore();
+
+    // Within the limits, the same kinds of entries load.
+    ASSERT_EQ(Load(m_saved), 0);
+    EXPECT_EQ(document.resets, 1);
+    EXPECT_EQ(data.m_block_list.size(), 2u);
+}
+
+TEST_F(DataFileLimitsTest, AWrongCrcRefusesTheFileForEveryEntryThatItsReaderLeavesEarly)
+{
+    OpenDocument();
+    for (const std::string entry : {"info.txt", "Views.txt", "import.txt", "acq_setting.txt", "blk0/blk_setting.txt",
+                                    "blk0/marks.txt", "blk0/data.txt", "out_seq.txt", "journal.xml"}) {
+        SCOPED_TRACE(entry);
+        const std::string path = File("crc.tvxdata");
+        MakeZip(path, m_saved);
+        Declare(path, entry, "crc", 0x12345678u);
+        LogCapture log;
+        EXPECT_EQ(LoadDataFile(data, document, U(path), true), 16);
+        EXPECT_NE(log.All().find("crc.tvxdata: the entry \"" + entry + "\" is damaged"), std::string::npos)
+            << log.All();
+        ExpectDocumentAsBefore();
+    }
+    // The setting lists read only the info entry of a settings file: checked the same way.
+    {
+        const std::string path = File("lib.tvxset");
+        MakeZip(path, m_saved);
+        CSettingInfo info;
+        ASSERT_EQ(info.ReadZipFile(U(path)), 0);
+        EXPECT_EQ(info.GetAuthor(), wxT("Before"));
+        Declare(path, "info.txt", "crc", 7);
+        EXPECT_EQ(info.ReadZipFile(U(path)), 16);
+        EXPECT_EQ(info, CSettingInfo());
+        CEntryLimits small;
+        small.settings = 512 << 10;
+        CEntryLimitsOverride use(small);
+        MakeZip(path, {{"info.txt", "BEGIN_DOC_INFO\nAUTHOR^ Big\n" + Repeated("NOTES line\n", 1 << 20)}});
+        Declare(path, "info.txt", "size", 50);
+        EXPECT_EQ(info.ReadZipFile(U(path)), 16);
+        EXPECT_EQ(info, CSettingInfo());
+    }
+    // The journal entry is checked even when it is not loaded.
+    const std::string path = File("crc.tvxdata");
+    MakeZip(path, m_saved);
+    Declare(path, "journal.xml", "crc", 0);
+    EXPECT_EQ(LoadDataFile(data, document, U(path), false), 16);
+    ExpectDocumentAsBefore();
+}
+
+TEST_F(DataFileLimitsTest, ViewsLinesAreBoundedAndReadInBlocks)
+{
+    OpenDocument();
+    std::string views;
+    for (const auto& [name, bytes] : m_saved)
+        if (name == "Views.txt")
+            views = bytes;
+    ASSERT_FALSE(views.empty());
+    // A long line within the bound loads; one past it refuses the file, long before it is parsed.
+    for (const size_t length : {size_t{512} << 10, size_t{2} << 20}) {
+        SCOPED_TRACE(length);
+        Entries entries = m_saved;
+        for (auto& [name, bytes] : entries)
+            if (name == "Views.txt")
+                bytes = std::string(length, 'v') + "\n" + views;
+        LogCapture log;
+        const std::string path = File("views.tvxdata");
+        MakeZip(path, entries);
+        if (length < (1u << 20)) {
+            ASSERT_EQ(LoadDataFile(data, document, U(path), true), 0);
+            EXPECT_EQ(document.header.m_current_view, 3u);
+        } else {
+            EXPECT_EQ(LoadDataFile(data, document, U(path), true), 16);
+            EXPECT_NE(log.All().find("views.tvxdata: the entry \"Views.txt\" holds a line longer than 1048576"),
+                      std::string::npos)
+                << log.All();
+            EXPECT_EQ(document.header.m_current_view, 3u);
+            EXPECT_EQ(data.m_block_list.size(), 2u);
+        }
+    }
+}
+
+TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestOpens)
+{
+    OpenDocument();
+    struct Case
+    {
+        std::string folder;
+        std::string settings;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"blk0", BlockHeader(4, 0.0), "block folder \"blk0\" was not loaded: its sampling speed 0 is not possible"},
+        {"blk0", BlockHeader(4, -100.0), "its sampling speed -100 is not possible"},
+        {"blk0", BlockHeader(4, 1e-9), "its sampling speed 1e-09 is not possible"},
+        {"blk0", BlockHeader(4, 1e12), "its sampling speed 1e+12 is not possible"},
+        {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999"},
+        {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.message);
+        Entries entries = m_saved;
+        // The damaged block replaces the file's first block; its marks point at every row.
+        for (auto& [name, bytes] : entries)
+            if (name.rfind("blk0/", 0) == 0)
+                name.replace(0, 4, c.folder);
+        for (auto& [name, bytes] : entries)
+            if (name == c.folder + "/blk_setting.txt")
+                bytes = c.settings;
+        LogCapture log;
+        ASSERT_EQ(Load(entries), 0);
+        EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
+        EXPECT_NE(log.All().find("made.tvxdata: block folder \"" + c.folder + "\""), std::string::npos) << log.All();
+        ASSERT_EQ(data.m_block_list.size(), 1u);
+        EXPECT_EQ(data.m_block_list.front().GetBlkIndex(), 1);
+        EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 8);
+        EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+    }
+
+    // The document's settings with an impossible speed keep the default one, with a message;
+    // a display time that is no span keeps the default too.
+    Entries entries = m_saved;
+    for (auto& [name, bytes] : entries)
+        if (name == "acq_setting.txt")
+            bytes = BlockHeader(0, 0.0, 0.0);
+    LogCapture log;
+    ASSERT_EQ(Load(entries), 0);
+    EXPECT_EQ(data.m_acquisition_settings.m_speed, 100.0);
+    EXPECT_EQ(data.m_display_span, 10.0);
+    EXPECT_NE(log.All().find("made.tvxdata: the sampling speed 0 of \"acq_setting.txt\" is not possible"),
+              std::string::npos)
+        << log.All();
+}
+
+TEST_F(DataFileLimitsTest, AStoppedLoadLeavesTheDocumentAsItWas)
+{
+    OpenDocument();
+    // A first block whose sample text (some 4 MB) the reader takes a megabyte at a time.
+    constexpr int ROWS = 160000;
+    data.m_block_list.clear();
+    AddBlock(0, ROWS, true);
+    AddBlock(1, 8);
+    const std::string path = File("long.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+    m_saved = ReadZip(path);
+    data.m_block_list.clear();
+    AddBlock(0, 16, true);
+    AddBlock(1, 8);
+
+    const std::string samples = "Data for Block 1";
+    struct Stop
+    {
+        int at;
+        std::string during;
+    } stops[] = {{1, ""}, {2, ""}, {1, samples}, {3, samples}, {1, "Block 2"}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(std::to_string(stop.at) + " " + stop.during);
+        StoppingProgress progress(stop.at, stop.during);
+        data.SetStatusUpdateControls(&progress);
+        LogCapture log;
+        bool cancelled = false;
+        EXPECT_EQ(LoadDataFile(data, document, U(path), true, nullptr, &cancelled), 16);
+        data.SetStatusUpdateControls(nullptr);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(progress.spans, std::vector<std::string>{"Opening long.tvxdata"});
+        EXPECT_EQ(progress.ended, 1);
+        EXPECT_NE(log.All().find("Opening long.tvxdata was stopped"), std::string::npos) << log.All();
+        ExpectDocumentAsBefore();
+    }
+
+    // Not stopped, the same load replaces the document, the user interface running meanwhile.
+    // While the long sample text is read the user is asked at least once a megabyte, however few
+    // gauge steps the reading reports.
+    StoppingProgress never(1 << 30, samples);
+    data.SetStatusUpdateControls(&never);
+    bool cancelled = true;
+    ASSERT_EQ(LoadDataFile(data, document, U(path), true, nullptr, &cancelled), 0);
+    data.SetStatusUpdateControls(nullptr);
+    EXPECT_FALSE(cancelled);
+    EXPECT_GT(never.yields, 0);
+    EXPECT_GE(never.m_questions, 4);
+    EXPECT_EQ(never.ended, 1);
+    ASSERT_EQ(data.m_block_list.size(), 2u);
+    EXPECT_EQ(data.m_block_list.front().GetNumPoints(), ROWS);
+    EXPECT_EQ(data.m_block_list.front().GetDataFolder(), data.GetTempFolder() + wxT("/blk0"));
+    EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+}
