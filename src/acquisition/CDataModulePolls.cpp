@@ -20,7 +20,7 @@ enum class PollKind { Chart, MultiChart, Scope, MultiScope };
 
 void WakeIdle()
 {
-    if (wxTheApp)
+    if (wxAppConsole::GetInstance())
         wxWakeUpIdle();
 }
 

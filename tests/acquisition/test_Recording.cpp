@@ -378,6 +378,9 @@ TEST_F(RecordingTest, StopWaitsForThePollInProgressBeforeStoppingTheDevices)
 {
     CScopedDeviceFactory blocking{16, &BlockingDevice::Make};
     BlockingDevice::release = false;
+    BlockingDevice::reading = false;
+    BlockingDevice::read_during_stop = false;
+    BlockingDevice::stops = 0;
     wxString name;
     ASSERT_EQ(dm.CreateDummyDevice({16}, name), 0);
     CAcquisitionSettings& s = *dm.GetAcquisitionSettings();

@@ -188,7 +188,10 @@ TEST_F(UsbStreamingTest, QueuedRequestIsCarriedOutBetweenReadsAndASecondOneTimes
     EXPECT_EQ(record.data, (std::vector<std::uint8_t>{0x11, 0x22}));
     EXPECT_EQ(record.time, CClock::Duration(100ms));
 
-    // The slot is free again; a queued bulk write goes out on the model's OUT pipe.
+    // The slot is free again once the reader is back in its read (it frees the slot after the
+    // unit has the request, and this thread's clock gives up a wait at once); a queued bulk
+    // write goes out on the model's OUT pipe.
+    WaitForReaderToRest();
     EXPECT_TRUE(usb.UsbVendorCmdRead(0x43, 0, 0, 2, data));
     unsigned char out[3] = {1, 2, 3};
     EXPECT_TRUE(usb.UsbDataWritePipe(3, out));

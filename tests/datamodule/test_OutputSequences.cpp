@@ -45,8 +45,8 @@ COutputSequence Sequence(std::vector<int> ids, int repeat, const wxString& name 
 // Carries out what the module queued for its own handler (the GUI side's work).
 void RunPending(CDataModule&)
 {
-    ASSERT_NE(wxTheApp, nullptr);
-    wxTheApp->ProcessPendingEvents();
+    ASSERT_NE(wxAppConsole::GetInstance(), nullptr);
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
 }
 
 // A module recording at 1000 samples per second into one block, with a device double and a

@@ -22,13 +22,13 @@ class AppEventCounter
 public:
     AppEventCounter()
     {
-        if (wxTheApp)
-            wxTheApp->Bind(wxEVT_TVX_ON_DATA_CHANGED, &AppEventCounter::OnEvent, this);
+        if (wxAppConsole::GetInstance())
+            wxAppConsole::GetInstance()->Bind(wxEVT_TVX_ON_DATA_CHANGED, &AppEventCounter::OnEvent, this);
     }
     ~AppEventCounter()
     {
-        if (wxTheApp)
-            wxTheApp->Unbind(wxEVT_TVX_ON_DATA_CHANGED, &AppEventCounter::OnEvent, this);
+        if (wxAppConsole::GetInstance())
+            wxAppConsole::GetInstance()->Unbind(wxEVT_TVX_ON_DATA_CHANGED, &AppEventCounter::OnEvent, this);
     }
     AppEventCounter(const AppEventCounter&) = delete;
     AppEventCounter& operator=(const AppEventCounter&) = delete;
@@ -36,8 +36,8 @@ public:
     // Processes what is pending and returns the number of events seen since the last call.
     int Take()
     {
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
+        if (wxAppConsole::GetInstance())
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
         const int n = m_count;
         m_count = 0;
         return n;
@@ -66,8 +66,8 @@ protected:
     }
     void TearDown() override
     {
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
+        if (wxAppConsole::GetInstance())
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
         CDisplayChannel::ResetClassState();
     }
 

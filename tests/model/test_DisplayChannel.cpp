@@ -179,7 +179,7 @@ TEST_F(DisplayChannel, ZoomOffsetInvertAndPreferredScale)
 
 TEST_F(DisplayChannel, EveryScaleChangePostsOneEventThatReachesTheApplication)
 {
-    ASSERT_NE(wxTheApp, nullptr);
+    ASSERT_NE(wxAppConsole::GetInstance(), nullptr);
     AppEventCounter events;
     CDisplayChannel ch(0, 0, &units, nullptr);
     Fill({&ch}, {Ramp(11)}, 11, 100.0f);

@@ -273,7 +273,7 @@ wxPoint OffsetIn(const wxWindow* window, const wxWindow* ancestor)
 
 wxPoint CProMainWindow::PanelPoint(const wxMouseEvent& event) const
 {
-    auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (!source || source == this)
         return event.GetPosition();
     return OffsetIn(source, this) + event.GetPosition();

@@ -114,7 +114,7 @@ protected:
         int images = 0;
         for (wxRichTextObject* para : ctrl->GetBuffer().GetChildren())
             for (wxRichTextObject* child : static_cast<wxRichTextParagraph*>(para)->GetChildren())
-                if (wxDynamicCast(child, wxRichTextImage))
+                if (dynamic_cast<wxRichTextImage*>(child))
                     ++images;
         return images;
     }
@@ -461,7 +461,7 @@ TEST_F(JournalPanelTest, PrintShowsAPreviewOfTheJournal)
     RunPendingEvents();
     wxWindow* preview = nullptr;
     for (wxWindow* top : wxTopLevelWindows)
-        if (wxDynamicCast(top, wxPreviewFrame))
+        if (dynamic_cast<wxPreviewFrame*>(top))
             preview = top;
     if (!shown) {
         // Without a printer driver the toolkit may refuse a preview; then no frame may remain.

@@ -17,12 +17,13 @@ const wxColour kTrace(0, 120, 0);
 
 struct FFTGraphTest : ::testing::Test
 {
+    // `spectrum` comes before the window: the graph may still paint it while the window closes.
     DisplayState state;
+    std::vector<double> spectrum;
     TestWindow w;
     COwner* owner = nullptr;
     CTvxFFTGraph* graph = nullptr;
     CDisplayChannel* channel = nullptr;
-    std::vector<double> spectrum;
 
     void SetUp() override
     {
