@@ -3,7 +3,6 @@
 #include "common/Progress.h"
 
 #include <algorithm>
-#include <chrono>
 #include <signal.h>
 #include <future>
 #include <memory>
@@ -108,18 +107,10 @@ public:
     {
         if (!wxIsMainThread())
             return;
-        if (m_in_span) {
+        if (m_in_span)
             ServeSpan();
-            return;
-        }
-        // A safe yield disables and enables every window, and each of them paints again: a long
-        // operation that yields often would spend its time repainting. At most one in 40 ms.
-        const auto now = std::chrono::steady_clock::now();
-        if (m_yielded && now - m_last_yield < std::chrono::milliseconds(40))
-            return;
-        m_yielded = true;
-        m_last_yield = now;
-        wxSafeYield(nullptr, true);
+        else
+            wxSafeYield(nullptr, true);
     }
     bool IsCancelRequested() const override { return m_in_span && m_cancelled; }
     void BeginCancellable(const wxString& title) override
@@ -159,8 +150,6 @@ private:
     wxWindow*& m_parent;
     bool m_in_span = false;
     bool m_cancelled = false;
-    bool m_yielded = false;
-    std::chrono::steady_clock::time_point m_last_yield;
     wxString m_span_title;
     wxString m_span_text;
     int m_span_value = 0;
