@@ -247,9 +247,9 @@ TEST(Canvas, DisplayChannelCursorsAndMouseRouting)
     RunPendingEvents();
     wxMouseEvent enter(wxEVT_ENTER_WINDOW);
     c->ProcessWindowEvent(enter);
-    RunPendingEvents();
+    // The X server hands the focus over in its own time, later on a busy machine.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == c; }));
     EXPECT_EQ(c->m_mouse_events, events);
-    EXPECT_EQ(wxWindow::FindFocus(), c);
     c->SetDsplChannel(nullptr);
 }
 
