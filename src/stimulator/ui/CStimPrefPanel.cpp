@@ -177,7 +177,7 @@ void CStimPrefPanel::CreateControls()
     // The parameter grid.
     auto* grid = new wxFlexGridSizer(3, 3, 4);
     upper->Add(grid, 0, wxALL, 5);
-    struct RowSpec
+    struct RowLayout
     {
         Row row;
         const char* label;
@@ -186,7 +186,7 @@ void CStimPrefPanel::CreateControls()
         int max;
         bool previews;
     };
-    static const RowSpec rows[] = {
+    static const RowLayout rows[] = {
         {ROW_DELAY, "Delay", "sec", false, 650, true},
         {ROW_DELAY_AMPLITUDE, "Delay Amplitude", "Volts", false, 100, false},
         {ROW_AMPLITUDE, "Amplitude", "Volts", false, 100, true},
@@ -203,11 +203,11 @@ void CStimPrefPanel::CreateControls()
         {ROW_HOLDING, "Holding Potential", "Volts", false, 100, true},
     };
     const wxString ms_s[] = {_("msec"), _("sec")};
-    for (const RowSpec& spec : rows) {
-        const int id = static_cast<int>(ID_ROW_FIRST) + static_cast<int>(spec.row);
+    for (const RowLayout& layout : rows) {
+        const int id = static_cast<int>(ID_ROW_FIRST) + static_cast<int>(layout.row);
         wxWindow* label = nullptr;
-        if (spec.label) {
-            label = new wxStaticText(this, wxID_STATIC, wxGetTranslation(spec.label));
+        if (layout.label) {
+            label = new wxStaticText(this, wxID_STATIC, wxGetTranslation(layout.label));
         } else {
             const wxString modes[] = {_("Frequency"), _("Time Off")};
             m_freq_mode = new wxComboBox(this, ID_FREQ_MODE, modes[1], wxDefaultPosition, wxDefaultSize, 2, modes,
@@ -215,35 +215,35 @@ void CStimPrefPanel::CreateControls()
             label = m_freq_mode;
         }
         wxWindow* control = nullptr;
-        if (spec.integer) {
-            control = new wxSpinCtrl(this, id, wxT("0"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, spec.max,
+        if (layout.integer) {
+            control = new wxSpinCtrl(this, id, wxT("0"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, layout.max,
                                      0);
-            if (spec.previews)
+            if (layout.previews)
                 control->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { UpdateGraph(); });
         } else {
             control = new CFloatSpin(this, id, wxT("0"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                     0, spec.max, 0);
-            if (spec.previews)
+                                     0, layout.max, 0);
+            if (layout.previews)
                 control->Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent&) { UpdateGraph(); });
         }
-        if (spec.previews)
+        if (layout.previews)
             control->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateGraph(); });
         wxWindow* unit = nullptr;
-        if (spec.unit) {
-            unit = new wxStaticText(this, wxID_STATIC, wxGetTranslation(spec.unit));
+        if (layout.unit) {
+            unit = new wxStaticText(this, wxID_STATIC, wxGetTranslation(layout.unit));
         } else {
-            const int unit_id = spec.row == ROW_WIDTH ? ID_WIDTH_UNIT : spec.row == ROW_INTER ? ID_INTER_UNIT : ID_OFF_UNIT;
+            const int unit_id = layout.row == ROW_WIDTH ? ID_WIDTH_UNIT : layout.row == ROW_INTER ? ID_INTER_UNIT : ID_OFF_UNIT;
             auto* choice = new wxComboBox(this, unit_id, ms_s[0], wxDefaultPosition, wxDefaultSize, 2, ms_s,
                                           wxCB_READONLY);
-            (spec.row == ROW_WIDTH ? m_width_unit : spec.row == ROW_INTER ? m_inter_unit : m_off_unit) = choice;
+            (layout.row == ROW_WIDTH ? m_width_unit : layout.row == ROW_INTER ? m_inter_unit : m_off_unit) = choice;
             unit = choice;
         }
         grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(unit, 0, wxALIGN_CENTER_VERTICAL);
-        m_row_labels[spec.row] = label;
-        m_row_controls[spec.row] = control;
-        m_row_units[spec.row] = unit;
+        m_row_labels[layout.row] = label;
+        m_row_controls[layout.row] = control;
+        m_row_units[layout.row] = unit;
     }
 
     // The custom table.
