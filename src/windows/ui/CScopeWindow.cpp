@@ -1,5 +1,6 @@
 #include "windows/ui/CScopeWindow.h"
 
+#include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
