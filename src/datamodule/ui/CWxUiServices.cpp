@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 #include <wx/choicdlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -58,6 +59,15 @@ void LaterOnGuiThread(Work work)
         work();
     else
         wxTheApp->CallAfter(work);
+}
+
+// Lets the windows paint and the other threads' messages through while the GUI thread works, and
+// holds the user's input until the work is done. A safe yield would disable and enable every
+// window for each call, and each of them would paint again.
+void YieldForDisplay()
+{
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
 }
 
 } // namespace
@@ -110,7 +120,7 @@ public:
         if (m_in_span)
             ServeSpan();
         else
-            wxSafeYield(nullptr, true);
+            YieldForDisplay();
     }
     bool IsCancelRequested() const override { return m_in_span && m_cancelled; }
     void BeginCancellable(const wxString& title) override
@@ -196,7 +206,7 @@ CProgress* CWxUiServices::GetProgress()
 void CWxUiServices::SafeYield()
 {
     if (wxIsMainThread())
-        wxSafeYield(nullptr, true);
+        YieldForDisplay();
 }
 
 void CWxUiServices::ShowMessage(const wxString& message, const wxString& caption)
