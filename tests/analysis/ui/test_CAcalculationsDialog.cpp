@@ -15,6 +15,7 @@
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
+#include "graphs/ui/PlotTestSupport.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
@@ -290,6 +291,12 @@ TEST_F(CaDialogTest, TransientsFillListSheetAverageAndGraph)
     EXPECT_FLOAT_EQ(d->m_cursor_positions[0], 120.0f);
     EXPECT_TRUE(d->m_table->IsInSelection(1 + 2, 1));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-dialog.png"));
+    // On the canvas: the average in green, the selected transient in red.
+    RunPendingEvents();
+    const wxImage picture = d->m_xy_graph->CopyImage();
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_GT(plottest::CountColour(picture, *wxGREEN), 100);
+    EXPECT_GT(plottest::CountColour(picture, *wxRED), 100);
 
     // Unticking transient 2 changes its cell, the summaries and the average, with no new detection.
     const std::vector<double> average_before = d->Average();
