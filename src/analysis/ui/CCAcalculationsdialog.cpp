@@ -373,11 +373,13 @@ void CCAcalculationsdialog::DrawCAGraph()
     const wxString units = m_channel ? m_channel->GetUnitName() : wxString();
     m_y_axis->SetTitleAndScaling(wxString::Format(wxT("%s (%s)"), title, units), m_xy_scale[2], m_xy_scale[3], 1, 5,
                                  false, wxT("%4.2f"), *wxBLACK);
+    // An empty window (a selection of one point) still gets an axis of one point.
+    const double x_max = m_x_range_max > m_x_range_min ? m_x_range_max : m_x_range_min + 1.0;
     const double rate = DisplayRate();
-    m_x_axis->SetTitleAndScaling(_("Time (ms)"), m_x_range_max * 1000.0 / rate, m_x_range_min * 1000.0 / rate, 0, 5,
-                                 false, wxT("%4.2f"), *wxBLACK);
+    m_x_axis->SetTitleAndScaling(_("Time (ms)"), x_max * 1000.0 / rate, m_x_range_min * 1000.0 / rate, 0, 5, false,
+                                 wxT("%4.2f"), *wxBLACK);
     std::vector<wxString> labels = m_cursor_labels;
-    m_xy_graph->SetNumCursors(1, m_cursor_positions, static_cast<int>(m_x_range_max), labels, false,
+    m_xy_graph->SetNumCursors(1, m_cursor_positions, std::max(1, static_cast<int>(x_max)), labels, false,
                               m_cursor_values);
     m_xy_graph->ReDrawGraph();
 }

@@ -330,6 +330,16 @@ TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
     EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 1 + 6);
     EXPECT_EQ(d->m_row_values[0][20], 1200.0);
 
+    // Both cursors on one point: one row of zeros and an empty window; nothing drawn is not finite.
+    MoveCursors(d, 500.0f, 500.0f);
+    ASSERT_EQ(d->m_num_rows, 1);
+    EXPECT_EQ(d->m_window_length, 0);
+    double max = 0, min = 0;
+    d->m_x_axis->GetScale(max, min);
+    EXPECT_GT(max, min);
+    for (const float x : d->m_cursor_positions)
+        EXPECT_TRUE(std::isfinite(x));
+
     // The flat channel: the whole selection as one row; the slope trace flat; buffers finite.
     ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Flat"));
     Idle(d);
