@@ -155,6 +155,9 @@ std::vector<Goal> MakeGoals()
               "BM_FillDeque10000", 20.0),
         // analysis window (ms)
         TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
+        // calcium transients, 100 over 100,000 display points (ms)
+        TimeMs("calcium transient detection (ms)", "BM_CATransientAnalysis", 16.0),
+        TimeMs("calcium recalculation with sheet and graph (ms)", "BM_CARecalculation", 100.0),
         // power_band: 500 000 band points.
         Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
     };

@@ -64,9 +64,16 @@ void CCycleOverlay::Build(const std::deque<float>& values, const std::vector<lon
 
 void CCycleOverlay::AddMarker(const wxString& label, long index, double y_offset, bool floor_only)
 {
-    if (!m_values || m_selected_start < 0 || index < 0 || index >= static_cast<long>(m_values->size()))
+    if (m_selected_start < 0)
+        return;
+    AddMarkerAt(label, index, m_selected_start, y_offset, floor_only);
+}
+
+void CCycleOverlay::AddMarkerAt(const wxString& label, long index, long origin, double y_offset, bool floor_only)
+{
+    if (!m_values || index < 0 || index >= static_cast<long>(m_values->size()))
         return;
     double y = Normalised((*m_values)[static_cast<size_t>(index)]) + y_offset;
     y = floor_only ? std::max(0.0, y) : std::clamp(y, 0.0, 1.0);
-    m_markers.push_back({label, static_cast<double>(index - m_selected_start), y});
+    m_markers.push_back({label, static_cast<double>(index - origin), y});
 }

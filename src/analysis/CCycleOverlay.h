@@ -36,6 +36,9 @@ public:
     // normalised height, which is then kept in 0 .. 1 (with `floor_only`, only at least 0).
     // Nothing without a selected cycle or for a point outside the data.
     void AddMarker(const wxString& label, long index, double y_offset, bool floor_only = false);
+    // As AddMarker, x counted from display point `origin` instead of the selected window's start,
+    // with or without a selected cycle.
+    void AddMarkerAt(const wxString& label, long index, long origin, double y_offset, bool floor_only = false);
 
     double Normalised(double value) const;
 

@@ -582,11 +582,11 @@ const wxString Online_CA_Short_Labels[ONLINE_CA_COLUMNS] = {
     wxTRANSLATE("dPdT B"),
 };
 
-// The area is taken against time in seconds (value times seconds).
+// The frequency is per second; the area is taken against time in seconds (value times seconds).
 const wxString Online_CA_Units[ONLINE_CA_COLUMNS] = {
     wxTRANSLATE("#"),
     wxTRANSLATE("sec"),
-    wxTRANSLATE("bpm"),
+    wxTRANSLATE("/sec"),
     wxTRANSLATE("uM"),
     wxTRANSLATE("uM"),
     wxTRANSLATE("uM/sec"),

@@ -38,6 +38,7 @@
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CMultiYAxisPanel.h"
+#include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 #include "graphs/ui/ChannelChartImages.h"
 #include "graphs/ui/ChannelCommands.h"
@@ -56,7 +57,7 @@ CCalculationsDialogBase::PopupHook& BasePopupHookSlot()
 }
 
 // The text as UTF-8 bytes, line ends as they stand.
-bool WriteExportText(const wxString& path, const wxString& text)
+bool WriteUtf8Text(const wxString& path, const wxString& text)
 {
     const wxScopedCharBuffer bytes = text.utf8_str();
     return SafeSaveFile(path, [&bytes](wxOutputStream& out) {
@@ -479,6 +480,27 @@ void CCalculationsDialogBase::ShowMessage(const wxString& message)
     wxMessageBox(message, _("Message"), wxOK | wxCENTRE, this);
 }
 
+bool CCalculationsDialogBase::WriteExportText(const wxString& path, const wxString& text)
+{
+    return WriteUtf8Text(path, text);
+}
+
+bool CCalculationsDialogBase::AskScale(double& max, double& min)
+{
+    CSetScaleDlg dialog(this, ID_SET_SCALE_DIALOG, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
+                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dialog.SetScale(max, min);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    double new_max = max;
+    double new_min = min;
+    if (!dialog.GetScale(new_max, new_min))
+        return false;
+    max = new_max;
+    min = new_min;
+    return true;
+}
+
 CProgress* CCalculationsDialogBase::GetProgress()
 {
     if (!m_progress)
@@ -770,7 +792,7 @@ bool CCalculationsDialogBase::ExportTo(const wxString& path, int filter)
     switch (filter) {
     case 0:
     case 1:
-        return WriteExportText(path, BuildCopyText(filter == 1));
+        return WriteUtf8Text(path, BuildCopyText(filter == 1));
     case 2:
     case 3:
         return WriteExportImage(path, CopyGraph().ConvertToImage(), filter == 2 ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG);

@@ -112,6 +112,7 @@ public:
         ID_COPY_GRAPH = 10029,
         ID_TRACE_TABLE = 10031,
         ID_STATUS_STOP = 10032,
+        ID_SET_SCALE_DIALOG = 16450,
         ID_MENU_AUTOSIZE = 12194,
         ID_MENU_SELECT_ALL = 12196,
         ID_MENU_COPY_SELECTION = 12197,
@@ -293,11 +294,18 @@ protected:
     void ShowPopup(wxMenu* menu);
     // An error box with `message` (caption "Message").
     void ShowMessage(const wxString& message);
+    // The tick of each results row in m_cycle_list (all ticked without a list).
+    std::vector<bool> CycleTicks() const;
+    // The "Set Scale Dialog" over `max` and `min`; on OK with a usable scale both take the
+    // entries and the answer is true.
+    bool AskScale(double& max, double& min);
+    // Writes `text` as UTF-8 to `path` through the safe save; false when nothing complete was
+    // written.
+    static bool WriteExportText(const wxString& path, const wxString& text);
 
 private:
     class CStatusProgress;
     void BindEvents();
-    std::vector<bool> CycleTicks() const;
 
     CResultsTable m_results;
     std::unique_ptr<CStatusProgress> m_progress;

@@ -1,0 +1,76 @@
+// Calcium-transient detection over display points: the channel's values, their smoothed slope,
+// the slope thresholds, the transient boundaries between two cursors and one 24-entry value row
+// per transient (CAutoMarkCalculation::CalculateCAParameters). Window-free; the calcium dialog
+// draws and tabulates what this finds.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include <wx/datetime.h>
+
+class CCATransientAnalysis
+{
+public:
+    // The user's settings: the decay is fitted down to `m_fit_limit` above the transient's
+    // starting minimum; the slope of the decay is read where it first reaches `m_level_a` and
+    // `m_level_b` (all in the channel's units).
+    struct Settings
+    {
+        float m_fit_limit = 5.0f;
+        float m_level_a = 5.0f;
+        float m_level_b = 10.0f;
+    };
+
+    struct Result
+    {
+        long m_start = 0; // first display point of the selection
+        long m_stop = 0;  // its end (one past the last point analysed)
+        std::vector<int> m_boundaries;           // the minima that start the transients
+        std::vector<std::vector<double>> m_rows; // one row per transient
+        int m_window_length = 0;                 // averaging window, display points
+        bool m_whole_selection = false;          // no two boundaries: the selection is one transient
+
+        int NumTransients() const { return static_cast<int>(m_rows.size()); }
+    };
+
+    // Takes the values of the display points (non-finite ones read as 0) at `rate` points per
+    // second; derives the slope trace, the slope extremes from point 10 on and the thresholds
+    // (a fifth of each extreme).
+    void Load(std::deque<float> values, double rate);
+    bool IsLoaded() const { return m_loaded; }
+
+    long NumPoints() const { return static_cast<long>(m_values.size()); }
+    double Rate() const { return m_rate; }
+    const std::deque<float>& Values() const { return m_values; }
+    const std::deque<float>& Slopes() const { return m_slopes; }
+    double SlopeMax() const { return m_slope_max; }
+    double SlopeMin() const { return m_slope_min; }
+    float UpperThreshold() const { return m_upper_threshold; }
+    float LowerThreshold() const { return m_lower_threshold; }
+
+    // The slope at point i as a height in the lower half of a 0..1 graph: the smallest slope at 0,
+    // the largest at 0.5; a quarter for every point when the extremes are equal.
+    float SlopeTraceAt(long i) const;
+
+    // The two cursor positions as a selection: truncated, ordered, a start before the data from
+    // point 0, a stop still before the start (or past the data) at the data end.
+    static void SelectionFromCursors(double cursor_a, double cursor_b, long n, long& start, long& stop);
+    // The time of display point `start` after `data_start`, whole milliseconds.
+    static wxDateTime SelectionStartTime(const wxDateTime& data_start, long start, double rate);
+
+    // Finds the transients between the cursors and computes their rows. With fewer than two
+    // boundaries the whole selection is one transient and the window its length; otherwise each
+    // transient runs from one boundary to the next and the window is 1.2 x the longest one.
+    Result Analyse(double cursor_a, double cursor_b, const Settings& settings) const;
+
+private:
+    std::deque<float> m_values;
+    std::deque<float> m_slopes;
+    double m_rate = 1.0;
+    double m_slope_max = 0.0;
+    double m_slope_min = 0.0;
+    float m_upper_threshold = 0.0f;
+    float m_lower_threshold = 0.0f;
+    bool m_loaded = false;
+};

@@ -1,0 +1,212 @@
+// Calcium-transient detection, the average transient with its markers, the info text and the
+// average-transient export, checked against transients whose shape is known by construction.
+#include "analysis/CCAAverage.h"
+#include "analysis/CCATransientAnalysis.h"
+
+#include "analysis/CalciumSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+CCATransientAnalysis LoadedTransients(long points = catest::POINTS)
+{
+    CCATransientAnalysis a;
+    a.Load(catest::Transients(points), catest::RATE);
+    return a;
+}
+
+} // namespace
+
+TEST(CATransientAnalysis, FiveTransientsMatchTheirConstruction)
+{
+    const CCATransientAnalysis a = LoadedTransients();
+    EXPECT_FLOAT_EQ(a.UpperThreshold(), static_cast<float>(a.SlopeMax() / 5.0));
+    EXPECT_FLOAT_EQ(a.LowerThreshold(), static_cast<float>(a.SlopeMin() / 5.0));
+    EXPECT_GT(a.SlopeMax(), 0.0);
+    EXPECT_LT(a.SlopeMin(), 0.0);
+
+    const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+    EXPECT_EQ(r.m_start, 0);
+    EXPECT_EQ(r.m_stop, catest::POINTS);
+    EXPECT_FALSE(r.m_whole_selection);
+    ASSERT_EQ(r.NumTransients(), catest::TRANSIENTS);
+    for (int i = 0; i < r.NumTransients(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<double>& row = r.m_rows[static_cast<size_t>(i)];
+        ASSERT_EQ(row.size(), 24u);
+        EXPECT_EQ(r.m_boundaries[static_cast<size_t>(i)], catest::FIRST + i * catest::PERIOD);
+        EXPECT_NEAR(row[8], catest::AMPLITUDE, 1e-3);           // amplitude
+        EXPECT_NEAR(row[9], catest::RISE, 1e-6);                // rise, ms
+        EXPECT_NEAR(row[11], catest::PERIOD, 1e-6);             // period, ms
+        EXPECT_NEAR(row[2], 1.0, 1e-9);                         // per second
+        EXPECT_NEAR(row[14], catest::TAU_MS, catest::TAU_MS * 0.05); // exponential with offset
+        EXPECT_EQ(row[20], catest::FIRST + i * catest::PERIOD);
+        EXPECT_EQ(row[22], row[20] + catest::RISE);             // peak
+    }
+    EXPECT_EQ(r.m_window_length, static_cast<int>(catest::PERIOD * 1.2));
+}
+
+TEST(CATransientAnalysis, CursorsSelectTheStretchInEitherOrder)
+{
+    struct Case
+    {
+        double a, b;
+        long start, stop;
+    } cases[] = {
+        {-1, -1, 0, 100},   // no cursor: the whole display
+        {40, -1, 0, 40},    // one cursor at c: points 0 to c
+        {70.9, 20.2, 20, 70},
+        {-30, 250, 0, 100}, // partly off the display
+        {std::numeric_limits<double>::quiet_NaN(), 60, 0, 60},
+    };
+    for (const Case& c : cases) {
+        long start = -5, stop = -5;
+        CCATransientAnalysis::SelectionFromCursors(c.a, c.b, 100, start, stop);
+        EXPECT_EQ(start, c.start) << c.a << " " << c.b;
+        EXPECT_EQ(stop, c.stop) << c.a << " " << c.b;
+    }
+}
+
+TEST(CATransientAnalysis, WithoutTwoBoundariesTheSelectionIsOneTransient)
+{
+    // A flat channel, and a selection inside one transient.
+    CCATransientAnalysis flat;
+    flat.Load(std::deque<float>(500, 3.0f), catest::RATE);
+    EXPECT_EQ(flat.SlopeMax(), 0.0);
+    EXPECT_EQ(flat.SlopeMin(), 0.0);
+    EXPECT_FLOAT_EQ(flat.SlopeTraceAt(10), 0.25f); // equal extremes: drawn flat
+    CCATransientAnalysis::Result r = flat.Analyse(100, 400, {});
+    EXPECT_TRUE(r.m_whole_selection);
+    ASSERT_EQ(r.NumTransients(), 1);
+    EXPECT_EQ(r.m_window_length, 300); // the selection's length, no extra fifth
+    EXPECT_EQ(r.m_rows[0][20], 100);
+
+    const CCATransientAnalysis a = LoadedTransients();
+    r = a.Analyse(1200, 1900, {});
+    ASSERT_EQ(r.NumTransients(), 1);
+    EXPECT_EQ(r.m_window_length, 700);
+    EXPECT_EQ(r.m_boundaries, (std::vector<int>{1200, 1900}));
+
+    // A selection shorter than two points: values all 0.
+    r = a.Analyse(10, 11, {});
+    ASSERT_EQ(r.NumTransients(), 1);
+    for (size_t p = 1; p < 24; ++p)
+        EXPECT_EQ(r.m_rows[0][p], 0.0) << p;
+}
+
+TEST(CATransientAnalysis, FirstTenPointsNeverSetTheSlopeExtremes)
+{
+    // A fall inside the first ten points, then only a rise: no falling slope counts.
+    std::deque<float> v;
+    for (long i = 0; i < 200; ++i)
+        v.push_back(i < 5 ? 100.0f : i < 20 ? 0.0f : static_cast<float>(i - 20));
+    CCATransientAnalysis a;
+    a.Load(v, catest::RATE);
+    EXPECT_EQ(a.SlopeMin(), 0.0);
+    EXPECT_EQ(a.LowerThreshold(), 0.0f);
+    EXPECT_NEAR(a.SlopeMax(), catest::RATE, 1e-3); // 1 per point
+
+    // Non-finite values read as 0 and keep every buffer finite.
+    v[50] = std::numeric_limits<float>::quiet_NaN();
+    v[60] = std::numeric_limits<float>::infinity();
+    a.Load(v, catest::RATE);
+    EXPECT_EQ(a.Values()[50], 0.0f);
+    for (long i = 0; i < a.NumPoints(); ++i)
+        ASSERT_TRUE(std::isfinite(a.SlopeTraceAt(i))) << i;
+}
+
+TEST(CAAverage, WindowsTicksCountsPerOffsetAndMarkers)
+{
+    const CCATransientAnalysis a = LoadedTransients();
+    CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+    ASSERT_EQ(r.NumTransients(), 5);
+    const long length = r.m_window_length; // 1200, lead 120
+    EXPECT_EQ(CCAAverage::WindowStart(r.m_rows[0], length), 0); // starts within the lead
+    EXPECT_EQ(CCAAverage::WindowStart(r.m_rows[1], length), 1050 - 120);
+
+    CCAAverage avg;
+    const std::vector<bool> all(5, true);
+    avg.Build(a.Values(), r.m_rows, length, all, 2, catest::SCALE_MAX, catest::SCALE_MIN);
+    ASSERT_EQ(avg.Average().size(), static_cast<size_t>(length));
+    // The last window is cut at the data end: its missing offsets are averaged over the other four.
+    const long last_start = 4050 - 120;
+    ASSERT_LT(catest::POINTS, last_start + length);
+    const size_t k = 1195;
+    double sum = a.Values()[k];
+    for (long s : {930L, 1930L, 2930L})
+        sum += a.Values()[static_cast<size_t>(s) + k];
+    EXPECT_NEAR(avg.Average()[k], sum / 4.0, 1e-3);
+    // The selected transient from its window start, scaled to the Y range.
+    ASSERT_EQ(avg.SelectedPoints().size(), static_cast<size_t>(length));
+    EXPECT_NEAR(avg.SelectedPoints()[120].y, catest::BASE / catest::SCALE_MAX, 1e-6);
+    EXPECT_NEAR(avg.SelectedPoints()[600].x, 0.5, 1e-12);
+
+    // Markers of the selected transient at their points, with their height offsets.
+    const auto& m = avg.Markers();
+    ASSERT_EQ(m.size(), 4u);
+    const char* labels[] = {"Min", "MaxD", "Max", "MinD"};
+    const double offsets[] = {-0.05, -0.01, 0.01, 0.0};
+    const long origin = 2050 - 120;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(labels[i]);
+        EXPECT_EQ(m[i].m_label, labels[i]);
+        const long index = static_cast<long>(r.m_rows[2][20 + i]);
+        EXPECT_DOUBLE_EQ(m[i].m_x, static_cast<double>(index - origin));
+        const double y = (a.Values()[static_cast<size_t>(index)] - catest::SCALE_MIN) /
+                             (catest::SCALE_MAX - catest::SCALE_MIN) + offsets[i];
+        EXPECT_NEAR(m[i].m_y, std::clamp(y, 0.0, 1.0), 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(m[0].m_x, 120.0);
+
+    // Unticking changes the tick entries and the average; no line selected: transient 0's
+    // markers at its own display points and no selected curve.
+    avg.Build(a.Values(), r.m_rows, length, {true, false, true, true, true}, -1, catest::SCALE_MAX,
+              catest::SCALE_MIN);
+    EXPECT_EQ(r.m_rows[0][0], 1.0);
+    EXPECT_EQ(r.m_rows[1][0], 0.0);
+    EXPECT_TRUE(avg.SelectedPoints().empty());
+    ASSERT_EQ(avg.Markers().size(), 4u);
+    EXPECT_DOUBLE_EQ(avg.Markers()[0].m_x, 50.0);
+    EXPECT_DOUBLE_EQ(avg.Markers()[2].m_x, 100.0);
+
+    // A marker entry outside the values is left out; nothing ticked gives no average.
+    r.m_rows[0][21] = 1.0e7;
+    r.m_rows[0][23] = std::numeric_limits<double>::quiet_NaN();
+    avg.Build(a.Values(), r.m_rows, length, {}, -1, catest::SCALE_MAX, catest::SCALE_MIN);
+    EXPECT_TRUE(avg.Average().empty());
+    EXPECT_TRUE(avg.AveragePoints().empty());
+    EXPECT_EQ(avg.Markers().size(), 2u);
+
+    // A Y range with equal ends draws nothing.
+    avg.Build(a.Values(), r.m_rows, length, all, 0, 7.0, 7.0);
+    EXPECT_TRUE(avg.AveragePoints().empty());
+    EXPECT_TRUE(avg.SelectedPoints().empty());
+    EXPECT_TRUE(avg.Markers().empty());
+    EXPECT_EQ(avg.Average().size(), static_cast<size_t>(length));
+}
+
+TEST(CAAverage, InfoTextAndExportText)
+{
+    const wxDateTime start(16, wxDateTime::Dec, 2026, 9, 30, 1, 250);
+    EXPECT_EQ(CCAAverage::InfoText(start, 2.5006).utf8_string(),
+              "Selection Start:\t2026-12-16    09:30:01.250\n"
+              "Selection Duration:\t2.5006\tsec\n"
+              "Selection Stop: 2026-12-16    09:30:03.750\n");
+
+    const std::string expected = "Average Cycle Export \nSampling Speed: 1000\nCa Concentration\n 1.5\n-2e-07\n\n";
+    EXPECT_EQ(CCAAverage::ExportText({1.5, -2e-7}, 1000.9).utf8_string(), expected);
+    // Numbers in the C locale whatever the user's.
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        EXPECT_EQ(CCAAverage::ExportText({1.5, -2e-7}, 1000.9).utf8_string(), expected);
+        EXPECT_EQ(CCAAverage::InfoText(start, 0.5).Find(wxT("0,5")), wxNOT_FOUND);
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    EXPECT_EQ(CCAAverage::ExportText({}, 1000.0).utf8_string(),
+              "Average Cycle Export \nSampling Speed: 1000\nCa Concentration\n \n");
+}

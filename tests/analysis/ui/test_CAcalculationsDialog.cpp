@@ -1,0 +1,453 @@
+// The calcium-transient dialog over a document built in memory: channel 0 holds five whole
+// calcium transients and a sixth cut by the data end, channel 1 a flat trace. Opening from the
+// main frame, the record, the detection between the cursors, the results sheet, the average with
+// its markers, the graph menu, the scales and the average-transient export.
+#include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/CCAcalculationsdialog.h"
+
+#include "analysis/AutoMarkSignals.h"
+#include "analysis/CalciumSignals.h"
+#include "common/Events.h"
+#include "common/SafeSave.h"
+#include "common/ui/CFloatSpin.h"
+#include "datamodule/SignalBlocks.h"
+#include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSetScaleDlg.h"
+#include "graphs/ui/CSheet.h"
+#include "graphs/ui/PlotTestSupport.h"
+#include "mainwindow/ui/FrameCommandFixture.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using testsupport::RunPendingEvents;
+
+namespace {
+
+constexpr int ID_CA_COMMAND = 11074;
+constexpr double FLAT_MAX = 10.0, FLAT_MIN = 0.0;
+
+std::string CaText(const wxString& s) { return s.utf8_string(); }
+
+void SendCaIdle(wxWindow* window)
+{
+    wxIdleEvent idle;
+    window->GetEventHandler()->ProcessEvent(idle);
+}
+
+void SendCaMenu(wxWindow* window, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+// The items of every graph menu the dialog popped up.
+struct CaPopupRecorder
+{
+    CaPopupRecorder()
+    {
+        CCalculationsDialogBase::SetPopupHook([this](wxWindow&, wxMenu& menu) {
+            std::vector<std::string> items;
+            for (wxMenuItem* item : menu.GetMenuItems())
+                items.push_back(CaText(item->GetItemLabelText()) + (item->IsCheckable() ? "[check]" : ""));
+            menus.push_back(items);
+        });
+    }
+    ~CaPopupRecorder() { CCalculationsDialogBase::SetPopupHook(nullptr); }
+    std::vector<std::vector<std::string>> menus;
+};
+
+class CaDialogTest : public framecommands::FrameCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CDisplayChannel::ResetClassState();
+        FrameCommandTest::SetUp();
+        wxString name = testsupport::U(dir.File("cells7.tvxdat"));
+        doc->SetFileName(name);
+        RegisterAnalysisModules(program_dialogs);
+    }
+    void TearDown() override
+    {
+        for (wxWindow* w : windows)
+            w->Destroy();
+        RunPendingEvents();
+        FrameCommandTest::TearDown();
+        CDisplayChannel::ResetClassState();
+    }
+
+    // Channel 0 the transients (shown over 0 .. 500), channel 1 flat at 3 (0 .. 10).
+    void MakeRecording()
+    {
+        const std::deque<float> transients = catest::Transients();
+        std::vector<signaltest::Signal> signals = {[transients](int i) { return transients[static_cast<size_t>(i)]; },
+                                                   [](int) { return 3.0f; }};
+        signaltest::AddSignalBlock(doc->m_data_module, 0, catest::POINTS, signals, catest::RATE);
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(wxT("Calcium"));
+        s.m_analog_units[0].m_unit_name = wxT("uM");
+        s.m_analog_units[1].SetTitle(wxT("Flat"));
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        doc->SetDisplayTime();
+        for (int id = 0; id < 2; ++id) {
+            int key = id;
+            CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
+            ASSERT_NE(channel, nullptr);
+            if (id == 0)
+                automarktest::FillDisplay(*channel, transients, catest::SCALE_MAX, catest::SCALE_MIN);
+            else
+                automarktest::FillDisplay(*channel, std::deque<float>(catest::POINTS, 3.0f), FLAT_MAX, FLAT_MIN);
+        }
+        CDisplayChannel::m_current_display_speed = static_cast<float>(catest::RATE);
+        CDisplayChannel::SetCursorPositions(-1, -1);
+    }
+
+    // The dialog bound to the document after its first idle passes.
+    CCAcalculationsdialog* Open(const COfflineCalcData* record = nullptr)
+    {
+        if (record)
+            doc->SetAdvAnalysisTableSettings(6, *record);
+        auto* d = new CCAcalculationsdialog(nullptr, wxID_ANY, wxT("Calcium Transients Calculations Dialog"));
+        windows.push_back(d);
+        d->UpdateDialogWithData(doc.get());
+        Idle(d);
+        return d;
+    }
+    static void Idle(CCAcalculationsdialog* d)
+    {
+        SendCaIdle(d);
+        SendCaIdle(d);
+    }
+    static void MoveCursors(CCAcalculationsdialog* d, float a, float b)
+    {
+        d->m_raw_graph->SetCursors(a, b);
+        wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CCalculationsDialogBase::ID_RAW_GRAPH);
+        d->GetEventHandler()->ProcessEvent(moved);
+        Idle(d);
+    }
+    CMainFrame& BuildFrame()
+    {
+        CMainFrame& f = Build();
+        f.SetChartDialogs(&program_dialogs);
+        return f;
+    }
+
+    CWxChartDialogs program_dialogs;
+    std::vector<wxWindow*> windows;
+};
+
+wxString Cell(CCAcalculationsdialog* d, int r, int c) { return d->m_table->GetCellValue(r, c); }
+
+// The sheet column of parameter p when every column is shown.
+int ColumnOf(int p) { return p; }
+
+} // namespace
+
+TEST_F(CaDialogTest, MainFrameOpensOnRecordedTimeAndStoresOnOK)
+{
+    testsupport::ScopedDialogExpectations expect;
+    BuildFrame();
+    wxString name = testsupport::U(dir.File("cells7.tvxdat"));
+    doc->SetFileName(name); // the new frame starts the document afresh
+    Send(ID_CA_COMMAND); // no recorded time: no dialog
+    EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+
+    MakeRecording();
+    const COfflineCalcData before = doc->GetAdvAnalysisTableSettings(6);
+    testsupport::ExpectDialog(
+        "cells7",
+        [](wxDialog& dialog) {
+            auto& d = static_cast<CCAcalculationsdialog&>(dialog);
+            EXPECT_TRUE(testsupport::SetControlValue(d.m_dpdt_a_spin, "20"));
+        },
+        wxID_CANCEL);
+    Send(ID_CA_COMMAND);
+    EXPECT_EQ(doc->GetAdvAnalysisTableSettings(6), before) << "Cancel stores nothing";
+
+    testsupport::ExpectDialog(
+        "cells7",
+        [](wxDialog& dialog) {
+            auto& d = static_cast<CCAcalculationsdialog&>(dialog);
+            // Closed right after the change: the record holds it all the same.
+            EXPECT_TRUE(testsupport::SetControlValue(d.m_dpdt_a_spin, "20"));
+            EXPECT_TRUE(d.m_recalc_pending);
+        },
+        wxID_OK);
+    Send(ID_CA_COMMAND);
+    const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(6);
+    EXPECT_EQ(stored.m_analysis_type, 6);
+    EXPECT_EQ(stored.m_channels, std::vector<std::int32_t>{0});
+    EXPECT_EQ(stored.m_params, (std::vector<double>{5.0, 20.0, 10.0}));
+}
+
+TEST_F(CaDialogTest, RecordIntoControls)
+{
+    MakeRecording();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        std::vector<std::int32_t> channels;
+        std::vector<double> params;
+        int channel_item;
+        double tau, a, b;
+    } cases[] = {
+        {{}, {}, 0, 5, 5, 10},                 // no channel: id 0; no settings: the initial values
+        {{1}, {7}, 1, 7, 5, 10},               // fewer than three settings keep the others
+        {{42}, {nan, inf, -inf}, 0, 5, 100, 0}, // an id no longer present: the first channel
+        {{1, 9, 9}, {1e300, 33.5, 2, 4, 5}, 1, 15, 33.5, 2},
+    };
+    for (const Case& c : cases) {
+        COfflineCalcData record;
+        record.m_analysis_type = 6;
+        record.m_channels = c.channels;
+        record.m_params = c.params;
+        CCAcalculationsdialog* d = Open(&record);
+        SCOPED_TRACE(c.channel_item);
+        EXPECT_EQ(d->m_channel_combo->GetSelection(), c.channel_item);
+        EXPECT_DOUBLE_EQ(d->m_tau_limit_spin->GetValue(), c.tau);
+        EXPECT_DOUBLE_EQ(d->m_dpdt_a_spin->GetValue(), c.a);
+        EXPECT_DOUBLE_EQ(d->m_dpdt_b_spin->GetValue(), c.b);
+        EXPECT_EQ(d->GetAnalysisSettings()->m_channels[0], c.channel_item);
+        EXPECT_EQ(d->GetAnalysisSettings()->m_params, (std::vector<double>{c.tau, c.a, c.b}));
+        EXPECT_EQ(CaText(d->GetTitle()), "cells7");
+    }
+}
+
+TEST_F(CaDialogTest, TransientsFillListSheetAverageAndGraph)
+{
+    MakeRecording();
+    CCAcalculationsdialog* d = Open();
+    ASSERT_EQ(d->m_num_rows, catest::TRANSIENTS);
+    ASSERT_EQ(d->m_cycle_list->GetCount(), 5u);
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_EQ(CaText(d->m_cycle_list->GetString(i)), std::to_string(i + 1));
+        EXPECT_TRUE(d->m_cycle_list->IsChecked(i));
+    }
+    EXPECT_EQ(d->m_cycle_list->GetSelection(), 0);
+    EXPECT_EQ(d->m_window_length, 1200);
+
+    // Sheet: units row, one row per transient, blank, #, Mean, SD, Max, Min.
+    EXPECT_EQ(d->m_units_row, 1);
+    EXPECT_EQ(d->m_table->GetNumberRows(), 5 + 1 + 6);
+    EXPECT_EQ(CaText(Cell(d, 0, ColumnOf(2))), "/sec");
+    EXPECT_EQ(CaText(Cell(d, 0, ColumnOf(12))), "uM*sec");
+    EXPECT_EQ(CaText(Cell(d, 0, ColumnOf(9))), "msec");
+    EXPECT_EQ(CaText(Cell(d, 1, 0)), "Yes");
+    EXPECT_NEAR(std::stod(CaText(Cell(d, 2, ColumnOf(8)))), catest::AMPLITUDE, 0.01);
+    EXPECT_NEAR(std::stod(CaText(Cell(d, 2, ColumnOf(11)))), catest::PERIOD, 0.01);
+
+    // Info text: the three selection lines of the whole display.
+    EXPECT_EQ(d->m_sel_duration, catest::POINTS / catest::RATE);
+    EXPECT_EQ(d->m_info_text->GetValue(), CCAAverage::InfoText(d->m_sel_start, d->m_sel_duration));
+    EXPECT_EQ(d->m_info_text->GetNumberOfLines(), 4); // three lines and the empty one after the last
+
+    // Graph: average green and selected red, both one pixel wide by the default styles; four
+    // markers of transient 0, whose window starts at point 0.
+    ASSERT_EQ(d->m_graph_series.size(), 4u);
+    EXPECT_EQ(d->m_series_colours[2], *wxGREEN);
+    EXPECT_EQ(d->m_series_colours[3], *wxRED);
+    EXPECT_TRUE(d->m_series_styles.empty());
+    EXPECT_EQ(d->m_average_points.size(), 1200u);
+    EXPECT_EQ(d->m_selected_points.size(), 1200u);
+    EXPECT_EQ(d->Average().size(), 1200u);
+    ASSERT_EQ(d->m_cursor_labels.size(), 4u);
+    EXPECT_EQ(CaText(d->m_cursor_labels[0]), "Min");
+    EXPECT_FLOAT_EQ(d->m_cursor_positions[0], static_cast<float>(catest::FIRST));
+    EXPECT_FLOAT_EQ(d->m_cursor_positions[2], static_cast<float>(catest::FIRST + catest::RISE));
+    EXPECT_EQ(CaText(d->m_y_axis->GetTitle()), "Calcium (uM)");
+    EXPECT_EQ(CaText(d->m_x_axis->GetTitle()), "Time (ms)");
+    double max = 0, min = 0;
+    d->m_x_axis->GetScale(max, min);
+    EXPECT_DOUBLE_EQ(max, 1200.0);
+    EXPECT_DOUBLE_EQ(min, 0.0);
+    for (const std::vector<CRealPoint>* series : d->m_graph_series)
+        for (const CRealPoint& p : *series)
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+
+    // Selecting transient 3: its window starts a tenth of the window before its start.
+    d->m_cycle_list->SetSelection(2);
+    wxCommandEvent select(wxEVT_LISTBOX, CCalculationsDialogBase::ID_CYCLE_LIST);
+    d->GetEventHandler()->ProcessEvent(select);
+    Idle(d);
+    EXPECT_FLOAT_EQ(d->m_cursor_positions[0], 120.0f);
+    EXPECT_TRUE(d->m_table->IsInSelection(1 + 2, 1));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-dialog.png"));
+    // On the canvas: the average in green, the selected transient in red.
+    RunPendingEvents();
+    const wxImage picture = d->m_xy_graph->CopyImage();
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_GT(plottest::CountColour(picture, *wxGREEN), 100);
+    EXPECT_GT(plottest::CountColour(picture, *wxRED), 100);
+
+    // Unticking transient 2 changes its cell, the summaries and the average, with no new detection.
+    const std::vector<double> average_before = d->Average();
+    const wxString count_before = Cell(d, 1 + 5 + 1, ColumnOf(8));
+    d->m_cycle_list->Check(1, false);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, CCalculationsDialogBase::ID_CYCLE_LIST);
+    tick.SetInt(1);
+    d->GetEventHandler()->ProcessEvent(tick);
+    Idle(d);
+    EXPECT_FALSE(d->m_cycle_list->IsChecked(1)) << "a new detection would have ticked it again";
+    EXPECT_EQ(CaText(Cell(d, 2, 0)), "No");
+    EXPECT_EQ(CaText(count_before), "5");
+    EXPECT_EQ(CaText(Cell(d, 1 + 5 + 1, ColumnOf(8))), "4");
+    EXPECT_NE(d->Average(), average_before);
+    EXPECT_EQ(d->m_row_values[1][0], 0.0);
+}
+
+TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
+{
+    MakeRecording();
+    // One main-chart cursor at c: points 0 to c.
+    CDisplayChannel::SetCursorPositions(2600, -1);
+    CCAcalculationsdialog* d = Open();
+    EXPECT_EQ(d->m_sel_duration, 2.6);
+    EXPECT_EQ(d->m_num_rows, 2) << "minima at 50, 1050 and 2050";
+
+    // A selection inside one transient: one row, the window its length.
+    MoveCursors(d, 1900.0f, 1200.0f);
+    ASSERT_EQ(d->m_num_rows, 1);
+    EXPECT_EQ(d->m_window_length, 700);
+    EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 1 + 6);
+    EXPECT_EQ(d->m_row_values[0][20], 1200.0);
+
+    // Both cursors on one point: one row of zeros and an empty window; nothing drawn is not finite.
+    MoveCursors(d, 500.0f, 500.0f);
+    ASSERT_EQ(d->m_num_rows, 1);
+    EXPECT_EQ(d->m_window_length, 0);
+    double max = 0, min = 0;
+    d->m_x_axis->GetScale(max, min);
+    EXPECT_GT(max, min);
+    for (const float x : d->m_cursor_positions)
+        EXPECT_TRUE(std::isfinite(x));
+
+    // The flat channel: the whole selection as one row; the slope trace flat; buffers finite.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Flat"));
+    Idle(d);
+    EXPECT_EQ(d->GetAnalysisSettings()->m_channels[0], 1);
+    ASSERT_EQ(d->m_num_rows, 1);
+    ASSERT_EQ(d->m_raw_samples.size(), static_cast<size_t>(2 * catest::POINTS));
+    for (size_t i = 0; i < d->m_raw_samples.size(); ++i)
+        ASSERT_TRUE(std::isfinite(d->m_raw_samples[i])) << i;
+    EXPECT_FLOAT_EQ(d->m_raw_samples[catest::POINTS + 100], d->m_raw_samples[catest::POINTS + 3000]);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], FLAT_MAX) << "autoscale takes the new channel's scale";
+}
+
+TEST_F(CaDialogTest, GraphMenuAndScales)
+{
+    MakeRecording();
+    CCAcalculationsdialog* d = Open();
+    CaPopupRecorder popups;
+    wxCommandEvent button(wxEVT_BUTTON, CCalculationsDialogBase::ID_GRAPH_MENU_BUTTON);
+    d->GetEventHandler()->ProcessEvent(button);
+    ASSERT_EQ(popups.menus.size(), 1u);
+    EXPECT_EQ(popups.menus[0], (std::vector<std::string>{"Copy Graph", "Export Avg. data", "Set Y axis Scale",
+                                                         "AutoScale Y axis[check]"}));
+
+    testsupport::ScopedDialogExpectations expect;
+    const auto answer_scale = [](const std::string& max, const std::string& min, int code) {
+        testsupport::ExpectDialog(
+            "Set Scale Dialog",
+            [max, min](wxDialog& dialog) {
+                auto& scale = static_cast<CSetScaleDlg&>(dialog);
+                EXPECT_TRUE(testsupport::SetControlValue(scale.m_max_ctrl, max));
+                EXPECT_TRUE(testsupport::SetControlValue(scale.m_min_ctrl, min));
+            },
+            code);
+    };
+    answer_scale("2", "-1", wxID_OK);
+    SendCaMenu(d, CCalculationsDialogBase::ID_SET_Y_SCALE);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], 2.0);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[3], -1.0);
+    EXPECT_FALSE(d->m_y_autoscale);
+
+    // Cancel keeps the range; autoscale stays off.
+    SendCaMenu(d, CCalculationsDialogBase::ID_AUTOSCALE_Y);
+    EXPECT_TRUE(d->m_y_autoscale);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], catest::SCALE_MAX);
+    answer_scale("7", "3", wxID_CANCEL);
+    SendCaMenu(d, CCalculationsDialogBase::ID_SET_Y_SCALE);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], catest::SCALE_MAX);
+    EXPECT_FALSE(d->m_y_autoscale);
+
+    // Text with a number in front reads as that number, text without one as 0.
+    answer_scale("12abc", "abc", wxID_OK);
+    SendCaMenu(d, CCalculationsDialogBase::ID_SET_Y_SCALE);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], 12.0);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[3], 0.0);
+    Idle(d);
+    EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+
+    // The X axis spans the averaging window after every redraw, whatever its panel reported.
+    d->m_x_axis->SetTitleAndScaling(wxT("Time (ms)"), 300.0, 100.0, 0, 5, false, wxT("%4.2f"), *wxBLACK);
+    wxCommandEvent changed(wxEVT_TVX_AXIS_CHANGESCALE, CCalculationsDialogBase::ID_X_AXIS);
+    d->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_FALSE(d->m_x_autoscale);
+    Idle(d);
+    double max = 0, min = 0;
+    d->m_x_axis->GetScale(max, min);
+    EXPECT_DOUBLE_EQ(max, 1200.0);
+    EXPECT_DOUBLE_EQ(min, 0.0);
+}
+
+TEST_F(CaDialogTest, ExportOfTheAverageTransient)
+{
+    MakeRecording();
+    CCAcalculationsdialog* d = Open();
+    testsupport::ScopedDialogExpectations expect;
+
+    // Right after opening: the average of all transients, the same text for both filters.
+    const std::string txt = dir.File("avg.txt");
+    const std::string csv = dir.File("avg.csv");
+    testsupport::ExpectFileDialog(txt, {true, "Tab Separated Text File (*.txt)|*.txt | Comma Separated Text File "
+                                              "(*.csv)|*.csv",
+                                        {}});
+    SendCaMenu(d, CCAcalculationsdialog::ID_EXPORT_AVG_CYCLE);
+    testsupport::ExpectFileDialog(csv, {true, {}, 1});
+    SendCaMenu(d, CCAcalculationsdialog::ID_EXPORT_AVG_CYCLE);
+    const std::string text = testsupport::ReadAll(txt);
+    EXPECT_EQ(text, testsupport::ReadAll(csv));
+    EXPECT_EQ(text, CaText(CCAAverage::ExportText(d->Average(), catest::RATE)));
+    EXPECT_EQ(text.rfind("Average Cycle Export \nSampling Speed: 1000\nCa Concentration\n ", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 1200 + 1);
+
+    // Nothing ticked: the header lines and the final blank line only.
+    for (unsigned i = 0; i < d->m_cycle_list->GetCount(); ++i)
+        d->m_cycle_list->Check(i, false);
+    d->m_graph_pending = true;
+    Idle(d);
+    testsupport::ExpectFileDialog(txt);
+    SendCaMenu(d, CCAcalculationsdialog::ID_EXPORT_AVG_CYCLE);
+    EXPECT_EQ(testsupport::ReadAll(txt), "Average Cycle Export \nSampling Speed: 1000\nCa Concentration\n \n");
+
+    // A file that cannot be written (the disk fills up): a message naming it, the file unchanged.
+    {
+        CSafeSaveWriteLimit full_disk(10);
+        testsupport::ExpectFileDialog(txt);
+        testsupport::ExpectMessageBox(wxID_OK, {"The file could not be written:\n" + txt, {}});
+        SendCaMenu(d, CCAcalculationsdialog::ID_EXPORT_AVG_CYCLE);
+    }
+    EXPECT_EQ(testsupport::ReadAll(txt), "Average Cycle Export \nSampling Speed: 1000\nCa Concentration\n \n");
+    testsupport::ExpectFileDialogCancel();
+    SendCaMenu(d, CCAcalculationsdialog::ID_EXPORT_AVG_CYCLE);
+    EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+}
