@@ -143,6 +143,8 @@ bool CPVLoopCalculationsDialog::Create(wxWindow* parent, wxWindowID id, const wx
     BindEvents();
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
+    // The asked size, where the window manager does not maximize.
+    SetSize(size.GetWidth() > 0 ? size : wxSize(800, 600));
     Maximize(true);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);
@@ -272,14 +274,14 @@ void CPVLoopCalculationsDialog::CreateSetupPanelControls()
     display->SetSizer(display_sizer);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, display, _("Show on PVLoop Graph"));
     m_display_checklist = new wxCheckListBox(
-        box->GetStaticBox(), ID_DISPLAY_CHECKLIST, wxDefaultPosition, wxDefaultSize,
+        box->GetStaticBox(), ID_DISPLAY_CHECKLIST, wxDefaultPosition, wxSize(-1, 110),
         Translated({"PV Loops", "ES location", "ED location", "ESPVR ", "EDPVR", "Ees vs Ea", "Tau start", "Tau stop",
                     "Average Loop"}));
     for (unsigned i = 0; i < 5; ++i)
         m_display_checklist->Check(i);
     box->Add(m_display_checklist, 1, wxEXPAND | wxALL, 2);
-    display_sizer->Add(box, 1, wxEXPAND | wxALL, 2);
-    m_trace_table = new CSheet(display, ID_TRACE_TABLE, wxDefaultPosition, wxSize(250, -1), wxHSCROLL | wxVSCROLL);
+    display_sizer->Add(box, 0, wxEXPAND | wxALL, 2);
+    m_trace_table = new CSheet(display, ID_TRACE_TABLE, wxDefaultPosition, wxSize(250, 80), wxHSCROLL | wxVSCROLL);
     m_trace_table->CreateGrid(kDisplayRows, 2);
     m_trace_table->EnableEditing(false);
     display_sizer->Add(m_trace_table, 1, wxEXPAND | wxALL, 2);
@@ -307,6 +309,8 @@ void CPVLoopCalculationsDialog::OnSetupDisplaySheet()
         m_trace_table->SetCellBackgroundColour(row, 1, m_trace_colours[r]);
     }
     m_trace_table->ForceRefresh();
+    if (m_trace_table->GetParent())
+        m_trace_table->GetParent()->Layout();
 }
 
 // ---------------------------------------------------------------------------------------------

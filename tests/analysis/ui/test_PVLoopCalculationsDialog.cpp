@@ -26,6 +26,7 @@
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/filename.h>
+#include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
@@ -455,6 +456,9 @@ TEST_F(PVLoopDialogTest, OcclusionFilesSaveLoadAndRefuse)
         d.GetEventHandler()->ProcessEvent(click);
     }
     EXPECT_EQ(d.GetAnalysisSettings()->m_texts[7], wxT("#123456"));
+    testsupport::FindControl<wxNotebook>(d, PvCalcDlg::ID_NOTEBOOK)->SetSelection(3);
+    d.Layout();
+    testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "pvloop-occlusion.png"));
 
     // A file that does not read: the message, and nothing changes.
