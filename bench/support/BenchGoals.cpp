@@ -155,6 +155,8 @@ std::vector<Goal> MakeGoals()
               "BM_FillDeque10000", 20.0),
         // analysis window (ms)
         TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
+        // pvloop (ms)
+        TimeMs("PV loops after a cursor move, 200 loops + average of 50 (ms)", "BM_PVLoopCursorMove", 16.0),
         // power_band: 500 000 band points.
         Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
     };
