@@ -291,6 +291,7 @@ TEST(OcclusionData, EmptyBinaryTruncatedAndMissingFilesGiveFalse)
 
 TEST(OcclusionData, WriterGivesTheFileByteForByteAndReadsBack)
 {
+    testsupport::CommaLocale decimal_comma;
     testsupport::TempDir dir;
     COcclusionData occ;
     occ.m_espvr = wxT("2.000000*V + -10.000000");

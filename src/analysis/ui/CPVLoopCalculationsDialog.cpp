@@ -599,6 +599,8 @@ void CPVLoopCalculationsDialog::UpdateGraph()
     const std::deque<float>& volume = m_detection.VolumeValues();
     if (pressure.empty() || volume.empty())
         return;
+    if (m_calc_data.m_channels.size() < 4)
+        m_calc_data.m_channels.resize(4, 0);
     m_calc_data.m_channels[2] = std::max(m_espvr_fit_choice->GetSelection(), 0);
 
     // The loops' inclusion, their points and the largest volumes of the included ones.
