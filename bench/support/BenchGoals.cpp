@@ -158,6 +158,8 @@ std::vector<Goal> MakeGoals()
         // calcium transients, 100 over 100,000 display points (ms)
         TimeMs("calcium transient detection (ms)", "BM_CATransientAnalysis", 16.0),
         TimeMs("calcium recalculation with sheet and graph (ms)", "BM_CARecalculation", 100.0),
+        // pvloop (ms)
+        TimeMs("PV loops after a cursor move, 200 loops + average of 50 (ms)", "BM_PVLoopCursorMove", 16.0),
         // power_band: 500 000 band points.
         Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
     };

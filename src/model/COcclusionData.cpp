@@ -1,8 +1,11 @@
 #include "model/COcclusionData.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/SafeSave.h"
 #include "common/SharedConstants.h"
 #include "model/SectionText.h"
+
+#include <algorithm>
 
 #include <wx/filename.h>
 #include <wx/wfstream.h>
@@ -84,4 +87,35 @@ bool COcclusionData::ReadFile(const wxString& path)
             break;
     }
     return hasEspvr && hasEdpvr;
+}
+
+bool COcclusionData::WriteFile(const wxString& path) const
+{
+    return SafeSaveFile(path, [this](wxOutputStream& out) {
+        wxCLocaleTextOutputStream text(out);
+        const auto points = [&text](const std::vector<double>& pressures, const std::vector<double>& volumes) {
+            const size_t n = std::min(pressures.size(), volumes.size());
+            for (size_t i = 0; i < n; ++i)
+                text << pressures[i] << ":" << volumes[i] << "\n";
+        };
+        text << "BEGIN_PVLOOP_OCCULUSION_SETTING\n";
+        text << "  ESPVR: " << m_espvr << ": \n";
+        text << "  EDPVR: " << m_edpvr << ": \n";
+        text << "  V0_intercept: " << m_v0_intercept << ": \n";
+        text << "  ESV_MAX_VALUE: " << m_esv_max << ": \n";
+        text << "  EDV_MAX_VALUE: " << m_edv_max << ": \n";
+        wxString display = m_display_text;
+        display.Replace(wxT("\r\n"), wxT("^"));
+        display.Replace(wxT("\n"), wxT("^"));
+        display.Replace(wxT("\r"), wxT("^"));
+        text << "  ED_ES_DSPL_STR: " << display << ": \n";
+        text << "BEGIN_PVLOOP_RAW_OCCULUSION_DATA\n";
+        points(m_raw_x, m_raw_y);
+        text << "END_PVLOOP_RAW_OCCULUSION_DATA\n";
+        text << "BEGIN_PVLOOP_AVERAGE_OCCULUSION_DATA\n";
+        points(m_average_x, m_average_y);
+        text << "END_PVLOOP_AVERAGE_OCCULUSION_DATA\n";
+        text << "END_PVLOOP_OCCULUSION_SETTING\n";
+        return true;
+    });
 }

@@ -20,6 +20,10 @@ public:
     // Reads the occlusion file at `path`; true when an ESPVR line and an EDPVR or display-text
     // line were read.
     bool ReadFile(const wxString& path);
+    // Writes the record as an occlusion file at `path` (exactly that path), the form ReadFile
+    // reads: the header values, then the raw and the average points as pressure:volume lines.
+    // False when the file could not be written completely; an older file then stays as it was.
+    bool WriteFile(const wxString& path) const;
 
     wxString m_espvr;
     wxString m_edpvr;
@@ -27,6 +31,7 @@ public:
     wxString m_display_text;
     // The file's name without folder and extension.
     wxString m_name;
+    // Point lists, pairwise: x the pressures, y the volumes.
     std::vector<double> m_raw_x;
     std::vector<double> m_raw_y;
     std::vector<double> m_average_x;

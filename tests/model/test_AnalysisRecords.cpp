@@ -2,6 +2,7 @@
 #include "model/CDoseResponseData.h"
 #include "model/COcclusionData.h"
 #include "model/COfflineCalcData.h"
+#include "common/SafeSave.h"
 #include "model/SectionTestHelpers.h"
 #include "support/TestSupport.h"
 
@@ -285,5 +286,86 @@ TEST(OcclusionData, EmptyBinaryTruncatedAndMissingFilesGiveFalse)
     for (const std::string& bytes : bad) {
         WriteFile(dir.File("bad.tvxocc"), bytes);
         EXPECT_FALSE(occ.ReadFile(wxString::FromUTF8(dir.File("bad.tvxocc"))));
+    }
+}
+
+TEST(OcclusionData, WriterGivesTheFileByteForByteAndReadsBack)
+{
+    testsupport::CommaLocale decimal_comma;
+    testsupport::TempDir dir;
+    COcclusionData occ;
+    occ.m_espvr = wxT("2.000000*V + -10.000000");
+    occ.m_edpvr = wxT("1.500000*exp(0.010000*V)");
+    occ.m_v0_intercept = 5.0;
+    occ.m_esv_max = 80.25;
+    occ.m_edv_max = -0.5;
+    occ.m_display_text = wxT("ESPVR:\n  a: b\r\nEDPVR:\n");
+    occ.m_raw_x = {12.5, 13.0};
+    occ.m_raw_y = {104.25, 99.0};
+    occ.m_average_x = {1.0};
+    occ.m_average_y = {2.0};
+    const std::string path = dir.File("occ.tvxocc");
+    ASSERT_TRUE(occ.WriteFile(wxString::FromUTF8(path)));
+    const std::string golden = "BEGIN_PVLOOP_OCCULUSION_SETTING\n"
+                               "  ESPVR: 2.000000*V + -10.000000: \n"
+                               "  EDPVR: 1.500000*exp(0.010000*V): \n"
+                               "  V0_intercept: 5.0000000000000000: \n"
+                               "  ESV_MAX_VALUE: 80.2500000000000000: \n"
+                               "  EDV_MAX_VALUE: -0.5000000000000000: \n"
+                               "  ED_ES_DSPL_STR: ESPVR:^  a: b^EDPVR:^: \n"
+                               "BEGIN_PVLOOP_RAW_OCCULUSION_DATA\n"
+                               "12.5000000000000000:104.2500000000000000\n"
+                               "13.0000000000000000:99.0000000000000000\n"
+                               "END_PVLOOP_RAW_OCCULUSION_DATA\n"
+                               "BEGIN_PVLOOP_AVERAGE_OCCULUSION_DATA\n"
+                               "1.0000000000000000:2.0000000000000000\n"
+                               "END_PVLOOP_AVERAGE_OCCULUSION_DATA\n"
+                               "END_PVLOOP_OCCULUSION_SETTING\n";
+    EXPECT_EQ(testsupport::ReadAll(path), golden);
+
+    COcclusionData back;
+    ASSERT_TRUE(back.ReadFile(wxString::FromUTF8(path)));
+    EXPECT_EQ(back.m_espvr, wxT(" 2.000000*V + -10.000000"));
+    EXPECT_EQ(back.m_edpvr, wxT(" 1.500000*exp(0.010000*V)"));
+    EXPECT_EQ(back.m_v0_intercept, 5.0);
+    EXPECT_EQ(back.m_esv_max, 80.25);
+    EXPECT_EQ(back.m_edv_max, -0.5);
+    EXPECT_EQ(back.m_display_text, wxT("ESPVR:\n  a: b\nEDPVR:\n: "));
+    EXPECT_EQ(back.m_raw_x, occ.m_raw_x);
+    EXPECT_EQ(back.m_raw_y, occ.m_raw_y);
+    EXPECT_EQ(back.m_average_x, occ.m_average_x);
+    EXPECT_EQ(back.m_average_y, occ.m_average_y);
+    EXPECT_EQ(back.m_name, wxT("occ"));
+}
+
+TEST(OcclusionData, WriterThatCannotWriteAnswersFalseAndKeepsTheOldFile)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.File("old.tvxocc");
+    WriteFile(path, "old bytes");
+    COcclusionData occ;
+    occ.m_raw_x.assign(20000, 1.0);
+    occ.m_raw_y.assign(20000, 2.0);
+    {
+        CSafeSaveWriteLimit full_disk(1000);
+        EXPECT_FALSE(occ.WriteFile(wxString::FromUTF8(path)));
+    }
+    EXPECT_EQ(testsupport::ReadAll(path), "old bytes");
+    EXPECT_FALSE(occ.WriteFile(wxString::FromUTF8(dir.File("missing/folder.tvxocc"))));
+}
+
+TEST(OcclusionData, ReaderTakesCrAndCrlfLinesAndSurvivesAMegabyteLine)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.File("ends.tvxocc");
+    for (const std::string eol : {"\r", "\r\n"}) {
+        WriteFile(path, "BEGIN_PVLOOP_OCCULUSION_SETTING" + eol + "  ESPVR: V: " + eol + "  ED_ES_DSPL_STR: a^b: " +
+                            eol + "BEGIN_PVLOOP_RAW_OCCULUSION_DATA" + eol + "1:2" + eol + std::string(1 << 20, '7') +
+                            ":x" + eol + "END_PVLOOP_RAW_OCCULUSION_DATA" + eol);
+        COcclusionData occ;
+        ASSERT_TRUE(occ.ReadFile(wxString::FromUTF8(path)));
+        EXPECT_EQ(occ.m_edpvr, wxT("V"));
+        EXPECT_EQ(occ.m_raw_x, (std::vector<double>{1.0}));
+        EXPECT_EQ(occ.m_display_text, wxT("a\nb: "));
     }
 }

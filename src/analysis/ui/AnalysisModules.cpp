@@ -1,6 +1,7 @@
 #include "analysis/ui/AnalysisModules.h"
 
 #include "analysis/ui/CCAcalculationsdialog.h"
+#include "analysis/ui/CPVLoopCalculationsDialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -8,4 +9,5 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     // Each module adds its line here:
     //   dialogs.RegisterAnalysisModule(type, RunAnalysisModuleDialog<ModuleDialog>);
     dialogs.RegisterAnalysisModule(CCAcalculationsdialog::kAnalysisType, RunAnalysisModuleDialog<CCAcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(0, RunAnalysisModuleDialog<CPVLoopCalculationsDialog>);
 }

@@ -119,8 +119,8 @@ public:
 
     // The offline analysis modules. Each module registers how its dialog runs for its settings
     // type: shown modally over `parent` with `title`, bound to the document; true with the edited
-    // record on OK (registered so far: 6, calcium transients). A type without a module answers
-    // Cancel.
+    // record on OK. A type without a module answers Cancel. Registered so far: 0 (PV loop),
+    // 6 (calcium transients).
     using AnalysisModuleRunner =
         std::function<bool(wxWindow* parent, const wxString& title, CPtlDocument* document, COfflineCalcData& record)>;
     void RegisterAnalysisModule(int type, AnalysisModuleRunner runner);

@@ -1,0 +1,116 @@
+// The heart cycles ("loops") of a pressure and a volume channel over the display points of the
+// main chart, and the values of each loop.
+//
+// Load takes the two channels' values at every display point (and an ECG's, when one is chosen)
+// with their display ranges and the display rate. It builds the buffer of the raw-data strip:
+// entries 0 … n-1 the pressure trace in the upper half (0.5 + s/2, s the value scaled to the
+// channel's display range), n … 2n-1 the volume trace in the lower half (s/2), and 2n … 3n-1 the
+// smoothed dP/dt of the pressure in pressure units per second, whose extremes are taken from point
+// 10 on.
+//
+// Detect finds one boundary per beat strictly between the two cursors (the pressure minimum before
+// each upstroke, on thresholds of the dP/dt extremes divided by the sensitivity) and computes the
+// 39 values of every loop between two boundaries. When no loop lies between the cursors the
+// previous boundaries and values stay, so a cursor dragged across a quiet stretch does not empty
+// the table.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include <wx/string.h>
+
+// The eight numeric settings of the PV-loop module, in the order of the settings record.
+struct CPVLoopSettings
+{
+    enum Index
+    {
+        TAU_LIMIT,
+        ES_OFFSET,
+        ES_ALGORITHM,
+        USE_ECG,
+        SENSITIVITY,
+        PRSW_BASIS,
+        ED_OFFSET,
+        VOLUME_UNITS,
+        COUNT
+    };
+
+    int tau_limit = 5;
+    int es_offset = 0;
+    int es_algorithm = 0;
+    int use_ecg = 0;
+    int sensitivity = 4;
+    int prsw_basis = 0;
+    int ed_offset = 0;
+    int volume_units = 0;
+
+    // The record's eight entries.
+    std::vector<double> ToParams() const;
+
+    // Entry `index` of a stored vector brought into lo … hi and truncated; false (value to keep)
+    // when the vector is too short or the entry is not a number.
+    static bool StoredValue(const std::vector<double>& params, int index, int lo, int hi, int& value);
+};
+
+// The units row of the PV-loop results table: the microlitre texts, or with `volume_units` 1 the
+// millilitre texts of the volume, output, work, power and elastance columns (translated). The
+// values themselves are not converted.
+std::vector<wxString> PVLoopUnitTexts(int volume_units);
+
+class CPVLoopDetection
+{
+public:
+    static constexpr int kMinSensitivity = 2;
+    static constexpr int kMaxSensitivity = 10;
+
+    // The channels' values at every display point; `ecg` may be empty. Ranges are the display
+    // scales' top and bottom; `rate` display points per second.
+    void Load(std::deque<float> pressure, std::deque<float> volume, std::deque<float> ecg, double pressure_max,
+              double pressure_min, double volume_max, double volume_min, float rate);
+
+    // Finds the loops between the cursors (display indices, either order; both negative: the whole
+    // buffer) and computes their values. False, with the previous loops kept, when none was found
+    // or nothing is loaded.
+    bool Detect(double cursor_a, double cursor_b, const CPVLoopSettings& settings);
+
+    int Size() const { return m_num_points; }
+    float Rate() const { return m_rate; }
+    const std::vector<float>& RawPoints() const { return m_raw_points; }
+    const std::deque<float>& PressureValues() const { return m_pressure_values; }
+    const std::deque<float>& VolumeValues() const { return m_volume_values; }
+    const std::deque<float>& EcgValues() const { return m_ecg_values; }
+    double DpdtMax() const { return m_dpdt_max; }
+    double DpdtMin() const { return m_dpdt_min; }
+    double EcgMax() const { return m_ecg_max; }
+    double EcgMin() const { return m_ecg_min; }
+
+    // Of the last Detect, found or not.
+    int SelectionStart() const { return m_sel_start; }
+    int SelectionStop() const { return m_sel_stop; }
+    float UpperThreshold() const { return m_upper_threshold; }
+    float LowerThreshold() const { return m_lower_threshold; }
+
+    // Of the last Detect that found loops.
+    const std::vector<int>& CycleStarts() const { return m_cycle_starts; }
+    const std::vector<std::vector<double>>& CycleValues() const { return m_cycle_values; }
+    int NumCycles() const { return static_cast<int>(m_cycle_values.size()); }
+
+private:
+    std::deque<float> m_pressure_values;
+    std::deque<float> m_volume_values;
+    std::deque<float> m_ecg_values;
+    std::vector<float> m_raw_points;
+    int m_num_points = 0;
+    float m_rate = 0.0f;
+    double m_dpdt_max = 0.0;
+    double m_dpdt_min = 0.0;
+    double m_ecg_max = 0.0;
+    double m_ecg_min = 0.0;
+    int m_sel_start = 0;
+    int m_sel_stop = 0;
+    float m_upper_threshold = 0.0f;
+    float m_lower_threshold = 0.0f;
+    std::vector<int> m_cycle_starts;
+    std::vector<std::vector<double>> m_cycle_values;
+};

@@ -1,0 +1,260 @@
+// PV-loop detection over display points and the average loop with its export.
+#include "analysis/CPVAverageLoop.h"
+#include "analysis/CPVLoopDetection.h"
+#include "model/COcclusionData.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace {
+
+constexpr int kPVBeat = 500;
+constexpr float kPVRate = 1000.0f;
+
+// Loops of `beat` points: P = 60 + 50 sin θ, V = 100 + 40 cos θ (pressure and volume shown over
+// 0..200).
+struct PVLoopSignals
+{
+    explicit PVLoopSignals(int beats, int beat = kPVBeat)
+    {
+        for (int i = 0; i < beats * beat; ++i) {
+            const double t = 2.0 * M_PI * i / beat;
+            pressure.push_back(static_cast<float>(60.0 + 50.0 * std::sin(t)));
+            volume.push_back(static_cast<float>(100.0 + 40.0 * std::cos(t)));
+        }
+    }
+    CPVLoopDetection Loaded(std::deque<float> ecg = {}) const
+    {
+        CPVLoopDetection d;
+        d.Load(pressure, volume, std::move(ecg), 200.0, 0.0, 200.0, 0.0, kPVRate);
+        return d;
+    }
+    std::deque<float> pressure;
+    std::deque<float> volume;
+};
+
+} // namespace
+
+TEST(PVLoopDetection, FindsOneBoundaryPerBeatStrictlyBetweenTheCursorsWithTheirValues)
+{
+    const PVLoopSignals loops(6);
+    CPVLoopDetection d = loops.Loaded();
+    ASSERT_EQ(d.Size(), 3000);
+    ASSERT_EQ(d.RawPoints().size(), 9000u);
+    EXPECT_FLOAT_EQ(d.RawPoints()[0], 0.5f + 0.3f / 2.0f);
+    EXPECT_FLOAT_EQ(d.RawPoints()[3000], 0.7f / 2.0f);
+
+    ASSERT_TRUE(d.Detect(2900.0, 100.0, CPVLoopSettings{}));
+    EXPECT_EQ(d.SelectionStart(), 100);
+    EXPECT_EQ(d.SelectionStop(), 2900);
+    const std::vector<int> starts = d.CycleStarts();
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_EQ(d.NumCycles(), static_cast<int>(starts.size()) - 1);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_GT(starts[i], 100);
+        EXPECT_LT(starts[i], 2900);
+        // The pressure minimum of each beat: θ = 3π/2.
+        EXPECT_NEAR(starts[i] % kPVBeat, 375, 2) << starts[i];
+    }
+    for (const std::vector<double>& row : d.CycleValues()) {
+        ASSERT_EQ(row.size(), 39u);
+        EXPECT_NEAR(row[2], 120.0, 0.5);
+        EXPECT_NEAR(row[5], 110.0, 0.01);
+        EXPECT_NEAR(row[10], 60.0, 0.01);
+    }
+
+    // A minimum exactly at a cursor is no boundary.
+    ASSERT_TRUE(d.Detect(starts.front(), starts.back(), CPVLoopSettings{}));
+    EXPECT_GT(d.CycleStarts().front(), starts.front());
+    EXPECT_LT(d.CycleStarts().back(), starts.back());
+
+    // Both cursors negative: the whole buffer.
+    ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+    EXPECT_EQ(d.SelectionStart(), 0);
+    EXPECT_EQ(d.SelectionStop(), 3000);
+    EXPECT_EQ(d.NumCycles(), 5);
+}
+
+TEST(PVLoopDetection, NoLoopBetweenTheCursorsKeepsThePreviousLoops)
+{
+    CPVLoopDetection d = PVLoopSignals(6).Loaded();
+    ASSERT_TRUE(d.Detect(0.0, 3000.0, CPVLoopSettings{}));
+    const std::vector<int> starts = d.CycleStarts();
+    const auto values = d.CycleValues();
+    EXPECT_FALSE(d.Detect(1000.0, 1100.0, CPVLoopSettings{}));
+    EXPECT_EQ(d.SelectionStart(), 1000);
+    EXPECT_EQ(d.CycleStarts(), starts);
+    EXPECT_EQ(d.CycleValues(), values);
+
+    CPVLoopDetection empty;
+    EXPECT_FALSE(empty.Detect(-1.0, -1.0, CPVLoopSettings{}));
+    EXPECT_EQ(empty.NumCycles(), 0);
+}
+
+TEST(PVLoopDetection, ExtremesSkipTheFirstTenPointsAndSensitivityDividesThem)
+{
+    PVLoopSignals loops(4);
+    const CPVLoopDetection plain = loops.Loaded();
+    // The largest slope of the sine: 50 · 2π / 0.5 s.
+    EXPECT_NEAR(plain.DpdtMax(), 50.0 * 2.0 * M_PI * 2.0, 8.0);
+    EXPECT_NEAR(plain.DpdtMin(), -50.0 * 2.0 * M_PI * 2.0, 8.0);
+
+    // A jump within the first ten points gives the largest slopes of the buffer, and none counts.
+    loops.pressure[4] = 190.0f;
+    const CPVLoopDetection jump = loops.Loaded();
+    EXPECT_GT(jump.RawPoints()[2 * 2000 + 4], 10.0 * plain.DpdtMax());
+    EXPECT_DOUBLE_EQ(jump.DpdtMax(), plain.DpdtMax());
+    EXPECT_DOUBLE_EQ(jump.DpdtMin(), plain.DpdtMin());
+
+    CPVLoopDetection d = loops.Loaded();
+    for (int sensitivity : {2, 4, 10}) {
+        CPVLoopSettings s;
+        s.sensitivity = sensitivity;
+        d.Detect(-1.0, -1.0, s);
+        EXPECT_FLOAT_EQ(d.UpperThreshold(), static_cast<float>(d.DpdtMax() / sensitivity)) << sensitivity;
+        EXPECT_FLOAT_EQ(d.LowerThreshold(), static_cast<float>(d.DpdtMin() / sensitivity)) << sensitivity;
+    }
+}
+
+TEST(PVLoopDetection, EcgTakesTheEdPointOnlyWhenAskedFor)
+{
+    const PVLoopSignals loops(6);
+    // An ECG whose peak lies 100 points into every beat.
+    std::deque<float> ecg;
+    for (int i = 0; i < 3000; ++i)
+        ecg.push_back((i % kPVBeat) == (375 + 100) % kPVBeat ? 1.0f : 0.0f);
+    CPVLoopDetection with_ecg = loops.Loaded(ecg);
+    CPVLoopDetection without = loops.Loaded();
+    CPVLoopSettings unchecked;
+    CPVLoopSettings checked;
+    checked.use_ecg = 1;
+    ASSERT_TRUE(without.Detect(-1.0, -1.0, checked));
+    ASSERT_TRUE(with_ecg.Detect(-1.0, -1.0, unchecked));
+    // Checked without an ECG channel, or unchecked with one: the pressure-volume rule.
+    EXPECT_EQ(without.CycleValues(), with_ecg.CycleValues());
+    ASSERT_TRUE(with_ecg.Detect(-1.0, -1.0, checked));
+    for (size_t i = 0; i + 1 < with_ecg.CycleValues().size(); ++i)
+        EXPECT_EQ(static_cast<int>(with_ecg.CycleValues()[i][30]), with_ecg.CycleStarts()[i] + 100);
+}
+
+TEST(PVLoopSettings, StoredValuesAreBroughtIntoRangeBeforeTruncation)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> params = {7.9, -3.5, std::nan(""), inf, -inf, 1e300};
+    struct Case
+    {
+        int index;
+        bool taken;
+        int value;
+    } cases[] = {{0, true, 7}, {1, true, 0}, {2, false, 42}, {3, true, 10}, {4, true, 0}, {5, true, 10},
+                 {6, false, 42}, {-1, false, 42}};
+    for (const Case& c : cases) {
+        int value = 42;
+        EXPECT_EQ(CPVLoopSettings::StoredValue(params, c.index, 0, 10, value), c.taken) << c.index;
+        EXPECT_EQ(value, c.value) << c.index;
+    }
+    EXPECT_EQ(CPVLoopSettings{}.ToParams(), (std::vector<double>{5, 0, 0, 0, 4, 0, 0, 0}));
+}
+
+TEST(PVLoopUnits, MillilitresReplaceTheVolumeEnergyAndPowerUnits)
+{
+    const std::vector<wxString> ul = PVLoopUnitTexts(0);
+    const std::vector<wxString> ml = PVLoopUnitTexts(1);
+    ASSERT_EQ(ml.size(), 27u);
+    EXPECT_EQ(ul[9], wxT("uL"));
+    EXPECT_EQ(ul[16], wxT("mJoules"));
+    const char* expected[] = {"mL", "mL", "mL", "mL", "mL", "mL/min", "%", "Joule", "Watt", "Watt/(mL*mL)",
+                              "mmHg/mL", "Joule", "Joule"};
+    for (int k = 9; k <= 21; ++k)
+        EXPECT_EQ(ml[static_cast<size_t>(k)], wxString::FromUTF8(expected[k - 9])) << k;
+    for (int k : {0, 1, 2, 3, 8, 22, 26})
+        EXPECT_EQ(ml[static_cast<size_t>(k)], ul[static_cast<size_t>(k)]) << k;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Average loop
+
+namespace {
+
+// Pressure = volume = the sample index, so a point tells which sample it took.
+struct PVRamp
+{
+    explicit PVRamp(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            values.push_back(static_cast<float>(i));
+        }
+    }
+    std::deque<float> values;
+};
+
+} // namespace
+
+TEST(PVAverageLoop, ShortAndLongLoopsReachEveryPointAndTheLoopCloses)
+{
+    const CPVScale scale{10000.0, 0.0, 10000.0, 0.0};
+    for (int length : {300, 7000}) {
+        const PVRamp ramp(length + 10);
+        const std::vector<CRealPoint> avg =
+            CPVAverageLoop::Calculate(ramp.values, ramp.values, {5, 5 + length}, {true}, scale);
+        ASSERT_EQ(avg.size(), 1001u) << length;
+        for (int p : {0, 1, 500, 994, 995, 999}) {
+            const double sample = 5 + std::floor(static_cast<double>(p) * length / 1000.0);
+            EXPECT_DOUBLE_EQ(scale.Volume(avg[static_cast<size_t>(p)]), sample) << length << " " << p;
+            EXPECT_DOUBLE_EQ(scale.Pressure(avg[static_cast<size_t>(p)]), sample) << length << " " << p;
+        }
+        EXPECT_EQ(avg.back().x, avg.front().x);
+        EXPECT_EQ(avg.back().y, avg.front().y);
+    }
+}
+
+TEST(PVAverageLoop, AveragesTheIncludedLoopsOnlyAndHasNoPointsWithoutOne)
+{
+    const CPVScale scale{100.0, 0.0, 200.0, 0.0};
+    std::deque<float> pressure, volume;
+    for (int i = 0; i < 3000; ++i) {
+        pressure.push_back(i < 1000 ? 20.0f : i < 2000 ? 40.0f : 1000.0f);
+        volume.push_back(i < 1000 ? 10.0f : 30.0f);
+    }
+    const std::vector<int> starts = {0, 1000, 2000, 3000};
+    const std::vector<CRealPoint> avg = CPVAverageLoop::Calculate(pressure, volume, starts, {true, true, false}, scale);
+    ASSERT_EQ(avg.size(), 1001u);
+    EXPECT_DOUBLE_EQ(avg[400].x, 0.2);
+    EXPECT_DOUBLE_EQ(avg[400].y, 0.15);
+    EXPECT_TRUE(CPVAverageLoop::Calculate(pressure, volume, starts, {false, false, false}, scale).empty());
+    EXPECT_TRUE(CPVAverageLoop::Calculate(pressure, volume, starts, {}, scale).empty());
+    // Boundaries outside the queues leave their loop out.
+    EXPECT_TRUE(CPVAverageLoop::Calculate(pressure, volume, {2000, 4000}, {true}, scale).empty());
+}
+
+TEST(PVAverageLoop, ExportIsByteExactInTheCLocaleAndCommaSeparatedOnRequest)
+{
+    testsupport::CommaLocale comma_locale;
+    const CPVScale scale{200.0, 0.0, 100.0, 0.0};
+    const std::vector<CRealPoint> points = {{0.5, 0.125}, {0.25, 0.5}};
+    EXPECT_EQ(CPVAverageLoop::ExportText(points, scale, 1000.7, false),
+              "Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n 12.5\t100\n50\t50\n\n");
+    EXPECT_EQ(CPVAverageLoop::ExportText(points, scale, 1000.0, true),
+              "Average PV Loop Export \nSampling Speed: 1000\nPressure , Volume\n 12.5,100\n50,50\n\n");
+    // A rate below one point per second prints 0; with no average loop only the frame is written.
+    EXPECT_EQ(CPVAverageLoop::ExportText({}, scale, 0.5, false),
+              "Average PV Loop Export \nSampling Speed: 0\nPressure \t Volume\n \n");
+    EXPECT_EQ(CPVAverageLoop::ExportText({}, scale, std::nan(""), false).find("Sampling Speed: 0\n"), 24u);
+}
+
+TEST(PVAverageLoop, OcclusionRecordConvertsThePointsBack)
+{
+    const CPVScale scale{200.0, 100.0, 50.0, 0.0};
+    const COcclusionData r = PVLoopOcclusionRecord(wxT("2*V + 1"), wxT("V"), 12.5, 80.0, 120.0, wxT("a\nb"),
+                                                   {{0.5, 0.5}}, {{0.0, 1.0}, {1.0, 0.0}}, scale);
+    EXPECT_EQ(r.m_espvr, wxT("2*V + 1"));
+    EXPECT_EQ(r.m_v0_intercept, 12.5);
+    EXPECT_EQ(r.m_raw_x, (std::vector<double>{25.0}));
+    EXPECT_EQ(r.m_raw_y, (std::vector<double>{150.0}));
+    EXPECT_EQ(r.m_average_x, (std::vector<double>{50.0, 0.0}));
+    EXPECT_EQ(r.m_average_y, (std::vector<double>{100.0, 200.0}));
+}

@@ -1,0 +1,574 @@
+// The PV-loop analysis module: its record, set-up panel, detection on a recorded document,
+// occlusion files, the average-loop export and the main frame's command.
+#include "analysis/AutoMarkSignals.h"
+#include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/CPVLoopCalculationsDialog.h"
+#include "datamodule/SignalBlocks.h"
+#include "common/SafeSave.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSetScaleDlg.h"
+#include "graphs/ui/CSheet.h"
+#include "mainwindow/ui/FrameCommandFixture.h"
+#include "model/COfflineCalcData.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <fstream>
+#include <limits>
+
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/colordlg.h>
+#include <wx/combobox.h>
+#include <wx/filename.h>
+#include <wx/notebook.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+using PvCalcDlg = CPVLoopCalculationsDialog;
+
+namespace {
+
+constexpr int kPVPoints = 3000;
+constexpr int kPVLoop = 500;
+constexpr int kPVCommand = 11068;
+
+float LoopPressure(int i)
+{
+    return static_cast<float>(60.0 + 50.0 * std::sin(2.0 * M_PI * i / kPVLoop));
+}
+float LoopVolume(int i)
+{
+    return static_cast<float>(100.0 + 40.0 * std::cos(2.0 * M_PI * i / kPVLoop));
+}
+float LoopEcg(int i)
+{
+    return (i % kPVLoop) == 0 ? 1.0f : 0.0f;
+}
+
+class PVLoopDialogTest : public framecommands::FrameCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CDisplayChannel::ResetClassState();
+        FrameCommandTest::SetUp();
+        RegisterAnalysisModules(program_dialogs);
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->Destroy();
+        testsupport::RunPendingEvents();
+        FrameCommandTest::TearDown();
+        CDisplayChannel::ResetClassState();
+    }
+
+    // Pressure (id 0), volume (id 1) and ECG (id 2): six loops of 500 points at 1000 points/s,
+    // shown point for point over 0..200.
+    void MakeRecording()
+    {
+        const std::vector<signaltest::Signal> signals = {LoopPressure, LoopVolume, LoopEcg};
+        signaltest::AddSignalBlock(doc->m_data_module, 0, kPVPoints, signals, 1000.0);
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        const wxString titles[] = {wxT("LV Pressure"), wxT("LV Volume"), wxT("ECG")};
+        for (int id = 0; id < 3; ++id)
+            s.m_analog_units[id].SetTitle(titles[id]);
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        doc->SetDisplayTime();
+        for (int id = 0; id < 3; ++id) {
+            int key = id;
+            CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
+            ASSERT_NE(channel, nullptr);
+            std::deque<float> points;
+            for (int i = 0; i < kPVPoints; ++i)
+                points.push_back(signals[static_cast<size_t>(id)](i));
+            automarktest::FillDisplay(*channel, points, 200.0, 0.0);
+        }
+        CDisplayChannel::m_current_display_speed = 1000.0f;
+        // The main chart's cursors around every beat.
+        CDisplayChannel::SetCursorPositions(0, kPVPoints - 1);
+    }
+    // A record choosing pressure 0, volume 1 and no ECG.
+    static COfflineCalcData Record()
+    {
+        COfflineCalcData r;
+        r.m_analysis_type = 0;
+        r.m_columns.set();
+        r.m_channels = {0, 1, 0, -1};
+        return r;
+    }
+    PvCalcDlg& Open(const COfflineCalcData* record = nullptr)
+    {
+        if (record)
+            doc->SetAdvAnalysisTableSettings(0, *record);
+        dialog = new PvCalcDlg(nullptr, wxID_ANY, wxT("PVLoop Calculations Dialog"));
+        dialog->UpdateDialogWithData(doc.get());
+        Settle();
+        return *dialog;
+    }
+    // The idle work the dialog asked for.
+    void Settle()
+    {
+        for (int pass = 0; pass < 5 && (dialog->m_recalc_pending || dialog->m_graph_pending); ++pass) {
+            if (dialog->m_recalc_pending)
+                dialog->OnRawDataChanged();
+            if (dialog->m_graph_pending)
+                dialog->UpdateGraph();
+        }
+    }
+    void Command(int id, wxEventType type = wxEVT_MENU)
+    {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(dialog);
+        dialog->GetEventHandler()->ProcessEvent(event);
+    }
+    wxString Title() const { return wxT("PVLoop Calculations : ") + wxFileName(doc->GetFileName()).GetName(); }
+
+    CWxChartDialogs program_dialogs;
+    PvCalcDlg* dialog = nullptr;
+};
+
+std::string Choice(const wxComboBox* c)
+{
+    return c->GetStringSelection().utf8_string();
+}
+
+// An occlusion file as the module writes it, with two raw and no average points.
+void WriteOcclusion(const std::string& path)
+{
+    COcclusionData r;
+    r.m_espvr = wxT("2.000000*V + -10.000000");
+    r.m_edpvr = wxT("0.500000*exp(0.010000*V)");
+    r.m_v0_intercept = 5.0;
+    r.m_display_text = wxT("ESPVR:\nP = 2*V");
+    r.m_raw_x = {80.0, 90.0};
+    r.m_raw_y = {100.0, 120.0};
+    ASSERT_TRUE(r.WriteFile(wxString::FromUTF8(path)));
+}
+
+} // namespace
+
+TEST_F(PVLoopDialogTest, WithoutARecordTheDefaultsShowAndTheSameChannelDetectsNothing)
+{
+    MakeRecording();
+    PvCalcDlg& d = Open();
+    EXPECT_EQ(Choice(d.m_pressure_choice), "LV Pressure");
+    EXPECT_EQ(Choice(d.m_volume_choice), "LV Pressure");
+    EXPECT_EQ(Choice(d.m_ecg_choice), "None");
+    EXPECT_EQ(Choice(d.m_espvr_fit_choice), "Linear");
+    EXPECT_EQ(Choice(d.m_volume_units_choice), "uL");
+    EXPECT_EQ(d.m_tau_limit_spin->GetValue(), 5);
+    EXPECT_EQ(d.m_es_offset_spin->GetValue(), 0);
+    EXPECT_EQ(d.m_ed_offset_spin->GetValue(), 0);
+    EXPECT_EQ(d.m_sensitivity_spin->GetValue(), 4);
+    EXPECT_EQ(d.m_calc_data.m_channels.size(), 4u);
+    EXPECT_EQ(d.m_num_rows, 0) << "pressure and volume are one channel";
+    EXPECT_EQ(d.GetAnalysisSettings()->m_texts,
+              (std::vector<wxString>{wxT("#FF0000"), wxT("#00FF00"), wxT("#0000FF"), wxT("#000000"), wxT("#C0C0C0"),
+                                     wxT("#0000FF")}));
+    EXPECT_EQ(d.m_trace_table->GetNumberRows(), 6);
+
+    // Choosing the volume channel detects the loops: five between the boundaries of six beats.
+    EXPECT_TRUE(testsupport::SetControlValue(d.m_volume_choice, "LV Volume"));
+    Settle();
+    ASSERT_EQ(d.m_num_rows, 5);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 5u);
+    EXPECT_EQ(d.m_calc_data.m_channels, (std::vector<int>{0, 1, 0, -1}));
+    EXPECT_EQ(d.m_calc_data.m_params, (std::vector<double>{5, 0, 0, 0, 4, 0, 0, 0}));
+    for (const auto& row : d.m_row_values)
+        EXPECT_NEAR(row[2], 120.0, 0.5);
+    EXPECT_EQ(d.m_table->GetNumberRows(), 5 + 1 + 6);
+    EXPECT_EQ(d.m_table->GetCellValue(0, 1), wxT("sec"));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "pvloop-setup.png"));
+}
+
+TEST_F(PVLoopDialogTest, StoredRecordFillsTheControlsAndBadValuesAreBroughtIntoRange)
+{
+    MakeRecording();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        std::vector<int> channels;
+        std::vector<double> params;
+        std::vector<wxString> colours;
+        std::string pressure, volume, ecg, fit;
+        int tau, es_offset, sensitivity, ed_offset;
+        std::string units;
+        bool use_ecg;
+    } cases[] = {
+        {{1, 0, 1, 2}, {7, -20, 1, 1, 6, 1, 30, 1}, {wxT("#102030")}, "LV Volume", "LV Pressure", "ECG",
+         "Quadratic", 7, -20, 6, 30, "mL", true},
+        {{0, 1, 2, -1}, {nan, 1e300, -1e300, nan, 1e9, 7, -500}, {wxT("bad"), wxT("#00ff00"), wxT("#1"), wxT("#000000"),
+         wxT("#C0C0C0"), wxT("#0000FF"), wxT("#123456"), wxT("#654321")}, "LV Pressure", "LV Volume", "None", "Linear",
+         5, 100, 10, -100, "uL", false},
+        {{-7, 99}, {}, {}, "LV Pressure", "LV Volume", "None", "Linear", 5, 0, 4, 0, "uL", false},
+        {{0, 1, -1, 2}, {}, {}, "LV Pressure", "LV Volume", "ECG", "Linear", 5, 0, 4, 0, "uL", false},
+    };
+    for (const Case& c : cases) {
+        COfflineCalcData r = Record();
+        r.m_channels = c.channels;
+        r.m_params = c.params;
+        r.m_texts = c.colours;
+        PvCalcDlg& d = Open(&r);
+        SCOPED_TRACE(c.pressure + " " + c.fit);
+        EXPECT_EQ(Choice(d.m_pressure_choice), c.pressure);
+        EXPECT_EQ(Choice(d.m_volume_choice), c.volume);
+        EXPECT_EQ(Choice(d.m_ecg_choice), c.ecg);
+        EXPECT_EQ(Choice(d.m_espvr_fit_choice), c.fit);
+        EXPECT_EQ(d.m_tau_limit_spin->GetValue(), c.tau);
+        EXPECT_EQ(d.m_es_offset_spin->GetValue(), c.es_offset);
+        EXPECT_EQ(d.m_sensitivity_spin->GetValue(), c.sensitivity);
+        EXPECT_EQ(d.m_ed_offset_spin->GetValue(), c.ed_offset);
+        EXPECT_EQ(Choice(d.m_volume_units_choice), c.units);
+        EXPECT_EQ(d.m_use_ecg_check->GetValue(), c.use_ecg);
+        EXPECT_GE(d.m_calc_data.m_channels.size(), 4u);
+        const std::vector<wxString> saved = d.GetAnalysisSettings()->m_texts;
+        ASSERT_EQ(saved.size(), 6u);
+        if (!c.colours.empty() && c.colours[0] == wxT("#102030"))
+            EXPECT_EQ(saved[0], wxT("#102030"));
+        if (c.colours.size() > 2) {
+            EXPECT_EQ(saved[0], wxT("#FF0000")) << "a colour that does not parse keeps its default";
+            EXPECT_EQ(saved[1], wxT("#00FF00"));
+            EXPECT_EQ(saved[2], wxT("#0000FF"));
+        }
+        if (c.units == "mL")
+            EXPECT_EQ(d.m_units[9], wxT("mL"));
+        dialog->Destroy();
+        dialog = nullptr;
+        testsupport::RunPendingEvents();
+    }
+}
+
+TEST_F(PVLoopDialogTest, UnitsSettingsCursorsAndEcgRule)
+{
+    MakeRecording();
+    COfflineCalcData r = Record();
+    PvCalcDlg& d = Open(&r);
+    ASSERT_EQ(d.m_num_rows, 5);
+    const auto values = d.m_row_values;
+
+    // Millilitres change the unit texts only.
+    EXPECT_TRUE(testsupport::SetControlValue(d.m_volume_units_choice, "mL"));
+    Settle();
+    EXPECT_EQ(d.m_units[9], wxT("mL"));
+    EXPECT_EQ(d.m_units[16], wxT("Joule"));
+    EXPECT_EQ(d.m_units[3], wxT("mmHg"));
+    EXPECT_EQ(d.m_calc_data.m_params[7], 1.0);
+    ASSERT_EQ(d.m_row_values.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        for (int k = 1; k < 39; ++k)
+            EXPECT_EQ(d.m_row_values[i][static_cast<size_t>(k)], values[i][static_cast<size_t>(k)]) << k;
+
+    // "Use ECG" without an ECG channel keeps the pressure-volume rule.
+    EXPECT_TRUE(testsupport::SetControlValue(d.m_use_ecg_check, "1"));
+    Settle();
+    EXPECT_EQ(d.m_calc_data.m_params[3], 1.0);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(d.m_row_values[i][30], values[i][30]);
+
+    // Cursors around two beats, then a quiet stretch that keeps them.
+    d.m_raw_graph->SetCursors(300.0f, 1000.0f);
+    Command(PvCalcDlg::ID_RAW_GRAPH, wxEVT_TVX_CHART_CURSORS_MOVE);
+    Settle();
+    EXPECT_EQ(d.m_num_rows, 1);
+    EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 1 + 6);
+    d.m_raw_graph->SetCursors(1000.0f, 1050.0f);
+    Command(PvCalcDlg::ID_RAW_GRAPH, wxEVT_TVX_CHART_CURSORS_MOVE);
+    Settle();
+    EXPECT_EQ(d.m_num_rows, 1);
+    EXPECT_NEAR(d.m_sel_duration, 0.05, 1e-9);
+
+    // A typed value that is no number leaves the spin control as it was; one out of range is
+    // brought into it.
+    EXPECT_FALSE(testsupport::SetControlValue(d.m_sensitivity_spin, "abc") &&
+                 d.m_sensitivity_spin->GetValue() != 4);
+    EXPECT_EQ(d.m_sensitivity_spin->GetValue(), 4);
+    testsupport::SetControlValue(d.m_sensitivity_spin, "40");
+    EXPECT_EQ(d.m_sensitivity_spin->GetValue(), 10);
+    // The tau limit's largest value never falls.
+    const int tau_max = d.m_tau_limit_spin->GetMax();
+    EXPECT_GE(tau_max, PvCalcDlg::kTauLimitMax);
+    d.RaiseTauLimitMax(3);
+    EXPECT_EQ(d.m_tau_limit_spin->GetMax(), tau_max);
+    d.RaiseTauLimitMax(tau_max + 20);
+    EXPECT_EQ(d.m_tau_limit_spin->GetMax(), tau_max + 20);
+}
+
+TEST_F(PVLoopDialogTest, TemplatesRoundTripAndScalesFollowTheGraphKind)
+{
+    MakeRecording();
+    testsupport::TempDir dir;
+    COfflineCalcData r = Record();
+    r.m_channels = {0, 1, 1, 2};
+    r.m_params = {9, 12, 2, 1, 7, 1, -4, 1};
+    r.m_texts = {wxT("#112233")};
+    PvCalcDlg& d = Open(&r);
+    const std::string path = dir.File("pv.tvxatf");
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path);
+        Command(PvCalcDlg::ID_SAVE_TEMPLATE, wxEVT_BUTTON);
+    }
+    const COfflineCalcData saved = *d.GetAnalysisSettings();
+    dialog->Destroy();
+    dialog = nullptr;
+    testsupport::RunPendingEvents();
+
+    PvCalcDlg& e = Open();
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path);
+        Command(PvCalcDlg::ID_LOAD_TEMPLATE, wxEVT_BUTTON);
+    }
+    Settle();
+    EXPECT_EQ(Choice(e.m_ecg_choice), "ECG");
+    EXPECT_EQ(Choice(e.m_espvr_fit_choice), "Quadratic");
+    EXPECT_EQ(Choice(e.m_es_algorithm_choice), "Min dPdt");
+    EXPECT_EQ(Choice(e.m_prsw_basis_choice), "Vmax");
+    EXPECT_EQ(e.m_tau_limit_spin->GetValue(), 9);
+    EXPECT_EQ(e.m_es_offset_spin->GetValue(), 12);
+    EXPECT_EQ(e.m_ed_offset_spin->GetValue(), -4);
+    EXPECT_EQ(e.m_sensitivity_spin->GetValue(), 7);
+    EXPECT_TRUE(e.m_use_ecg_check->GetValue());
+    EXPECT_EQ(*e.GetAnalysisSettings(), saved);
+
+    // A template of another module changes nothing.
+    COfflineCalcData other = Record();
+    other.m_analysis_type = 1;
+    const std::string other_path = dir.File("bp.tvxatf");
+    ASSERT_TRUE(WriteAnalysisTemplate(wxString::FromUTF8(other_path), other));
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(other_path);
+        testsupport::ExpectMessageBox(wxID_OK, {std::string("Error Loading Analysis Template file: \n\t Analysis "
+                                                            "types do not match.\n"),
+                                                std::nullopt});
+        Command(PvCalcDlg::ID_LOAD_TEMPLATE, wxEVT_BUTTON);
+    }
+    EXPECT_EQ(*e.GetAnalysisSettings(), saved);
+
+    // Scales: the set-scale dialog on the PV graph stores the range; on the markers view it
+    // shows ±5 and keeps nothing; a cancelled one still stops the autoscaling.
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("Set Scale Dialog",
+                                  [](wxDialog& s) {
+                                      testsupport::SetControlValue(testsupport::FindControl<wxTextCtrl>(s, CSetScaleDlg::ID_MAX_CTRL), "150");
+                                      testsupport::SetControlValue(testsupport::FindControl<wxTextCtrl>(s, CSetScaleDlg::ID_MIN_CTRL), "50");
+                                  },
+                                  wxID_OK);
+        Command(PvCalcDlg::ID_SET_X_SCALE);
+    }
+    EXPECT_FALSE(e.m_auto_x[0]);
+    EXPECT_EQ(e.m_xy_scale[0], 150.0);
+    EXPECT_EQ(e.m_xy_scale[1], 50.0);
+    Command(PvCalcDlg::ID_AUTOSCALE_X);
+    EXPECT_TRUE(e.m_auto_x[0]);
+    EXPECT_EQ(e.m_xy_scale[0], 200.0);
+    Command(PvCalcDlg::ID_VIEW_MARKERS);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("Set Scale Dialog",
+                                  [](wxDialog& s) {
+                                      EXPECT_EQ(testsupport::FindControl<wxTextCtrl>(s, CSetScaleDlg::ID_MAX_CTRL)->GetValue(), wxT("5.000000"));
+                                  },
+                                  wxID_OK);
+        Command(PvCalcDlg::ID_SET_Y_SCALE);
+    }
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS + 3);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, wxID_CANCEL);
+        Command(PvCalcDlg::ID_SET_Y_SCALE);
+    }
+    EXPECT_FALSE(e.m_auto_y[3]);
+    EXPECT_FALSE(e.m_auto_y[4]);
+    EXPECT_TRUE(e.m_graph_pending);
+}
+
+TEST_F(PVLoopDialogTest, OcclusionFilesSaveLoadAndRefuse)
+{
+    MakeRecording();
+    testsupport::TempDir dir;
+    COfflineCalcData r = Record();
+    PvCalcDlg& d = Open(&r);
+    ASSERT_EQ(d.m_num_rows, 5);
+    d.m_espvr_text = wxT("2.000000*V + -10.000000");
+    d.m_v0 = 5.0;
+    d.m_esv_max = 80.0;
+    d.m_edv_max = 140.0;
+    d.m_fit_report_text = wxT("ESPVR:\nP = 2*V");
+
+    // Saved under the occlusion extension, whatever was typed.
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(dir.File("run1.txt"), {true, std::nullopt, std::nullopt});
+        Command(PvCalcDlg::ID_SAVE_OCCLUSION, wxEVT_BUTTON);
+    }
+    const std::string path = dir.File("run1.tvxocc");
+    const std::string text = testsupport::ReadAll(path);
+    EXPECT_EQ(text.rfind("BEGIN_PVLOOP_OCCULUSION_SETTING\n  ESPVR: 2.000000*V + -10.000000: \n  EDPVR: V: \n"
+                         "  V0_intercept: 5.0000000000000000: \n  ESV_MAX_VALUE: 80.0000000000000000: \n"
+                         "  EDV_MAX_VALUE: 140.0000000000000000: \n  ED_ES_DSPL_STR: ESPVR:^P = 2*V: \n",
+                         0),
+              0u);
+    COcclusionData back;
+    ASSERT_TRUE(back.ReadFile(wxString::FromUTF8(path)));
+    EXPECT_EQ(back.m_average_x.size(), 1001u);
+    EXPECT_EQ(back.m_raw_x.size(), static_cast<size_t>(d.m_cycle_bounds.back() - d.m_cycle_bounds.front()));
+    EXPECT_NEAR(back.m_raw_x.front(), d.m_detection.PressureValues()[static_cast<size_t>(d.m_cycle_bounds.front())],
+                1e-4);
+
+    // Loaded twice: two records, eight entries in the display list, eight display-sheet rows.
+    for (int k = 0; k < 2; ++k) {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path, {false, std::nullopt, std::nullopt});
+        Command(PvCalcDlg::ID_LOAD_OCCLUSION, wxEVT_BUTTON);
+    }
+    ASSERT_EQ(d.m_occlusions.size(), 2u);
+    ASSERT_EQ(d.m_display_checklist->GetCount(), 9u + 8u);
+    const char* suffixes[] = {":Loops", ":ESPVR", ":EDPVR", ":Avg"};
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_EQ(d.m_display_checklist->GetString(9 + i), wxString(wxT("run1")) + suffixes[i % 4]);
+    EXPECT_EQ(d.m_trace_table->GetNumberRows(), 8);
+    EXPECT_EQ(d.m_trace_table->GetCellValue(7, 0), wxT("run1"));
+    EXPECT_EQ(d.m_v0_source_choice->GetCount(), 3u);
+    EXPECT_EQ(d.GetAnalysisSettings()->m_texts.size(), 8u);
+
+    // A display-sheet colour picked through the colour dialog.
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("Choose the Graph Color",
+                                  [](wxDialog& c) {
+                                      testsupport::SetColourDialogColour(static_cast<wxColourDialog&>(c),
+                                                                         wxColour(0x12, 0x34, 0x56));
+                                  },
+                                  wxID_OK);
+        wxGridEvent click(PvCalcDlg::ID_TRACE_TABLE, wxEVT_GRID_CELL_LEFT_DCLICK, d.m_trace_table, 7, 1);
+        d.GetEventHandler()->ProcessEvent(click);
+    }
+    EXPECT_EQ(d.GetAnalysisSettings()->m_texts[7], wxT("#123456"));
+    testsupport::FindControl<wxNotebook>(d, PvCalcDlg::ID_NOTEBOOK)->SetSelection(3);
+    d.Layout();
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "pvloop-occlusion.png"));
+
+    // A file that does not read: the message, and nothing changes.
+    const std::string bad = dir.File("bad.tvxocc");
+    {
+        std::ofstream(bad) << "BEGIN_PVLOOP_OCCULUSION_SETTING\n  EDPVR: V: \n";
+    }
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(bad);
+        testsupport::ExpectMessageBox(wxID_OK, {std::string("Error Loading Occlusion File"),
+                                                std::string("Load Occlusion File")});
+        Command(PvCalcDlg::ID_LOAD_OCCLUSION, wxEVT_BUTTON);
+    }
+    EXPECT_EQ(d.m_occlusions.size(), 2u);
+    EXPECT_EQ(d.m_display_checklist->GetCount(), 17u);
+
+    // A save that cannot be written says so, and leaves the old file.
+    {
+        CSafeSaveWriteLimit full_disk(100);
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path);
+        testsupport::ExpectMessageBox(wxID_OK);
+        Command(PvCalcDlg::ID_SAVE_OCCLUSION, wxEVT_BUTTON);
+    }
+    EXPECT_EQ(testsupport::ReadAll(path), text);
+}
+
+TEST_F(PVLoopDialogTest, AverageLoopExportWritesTextOrCsvAndReportsAFailure)
+{
+    MakeRecording();
+    testsupport::TempDir dir;
+    COfflineCalcData r = Record();
+    PvCalcDlg& d = Open(&r);
+    ASSERT_EQ(d.m_num_rows, 5);
+    const std::string txt = dir.File("avg.txt");
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(txt, {true, std::nullopt, 0});
+        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
+    }
+    const std::string text = testsupport::ReadAll(txt);
+    EXPECT_EQ(text.rfind("Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n ", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 1001 + 1);
+    EXPECT_EQ(d.m_avg_loop_points.size(), 1001u);
+
+    const std::string csv = dir.File("avg.csv");
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(csv, {true, std::nullopt, 1});
+        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
+    }
+    const std::string comma = testsupport::ReadAll(csv);
+    EXPECT_EQ(comma.find('\t'), std::string::npos);
+    EXPECT_NE(comma.find("Pressure , Volume"), std::string::npos);
+
+    // No loop included: no points, and the file holds only its frame.
+    for (unsigned i = 0; i < d.m_cycle_list->GetCount(); ++i)
+        d.m_cycle_list->Check(i, false);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(txt, {true, std::nullopt, 0});
+        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
+    }
+    EXPECT_EQ(testsupport::ReadAll(txt), "Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n \n");
+    {
+        CSafeSaveWriteLimit full_disk(10);
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(txt);
+        testsupport::ExpectMessageBox(wxID_OK);
+        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
+    }
+    EXPECT_EQ(testsupport::ReadAll(txt), "Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n \n");
+}
+
+TEST_F(PVLoopDialogTest, MainFrameCommandStoresTheRecordOnOkOnly)
+{
+    MakeRecording();
+    COfflineCalcData r = Record();
+    doc->SetAdvAnalysisTableSettings(0, r);
+    CMainFrame& f = Build();
+    f.SetChartDialogs(&program_dialogs);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            Title().utf8_string(),
+            [](wxDialog& shown) {
+                auto& pv = static_cast<PvCalcDlg&>(shown);
+                testsupport::SetControlValue(pv.m_sensitivity_spin, "6");
+            },
+            wxID_CANCEL);
+        Send(kPVCommand);
+    }
+    EXPECT_EQ(doc->GetAdvAnalysisTableSettings(0).m_params, std::vector<double>{});
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            Title().utf8_string(),
+            [](wxDialog& shown) {
+                auto& pv = static_cast<PvCalcDlg&>(shown);
+                testsupport::SetControlValue(pv.m_sensitivity_spin, "6");
+                pv.OnRawDataChanged();
+            },
+            wxID_OK);
+        Send(kPVCommand);
+    }
+    const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(0);
+    EXPECT_EQ(stored.m_analysis_type, 0);
+    ASSERT_EQ(stored.m_params.size(), 8u);
+    EXPECT_EQ(stored.m_params[CPVLoopSettings::SENSITIVITY], 6.0);
+    EXPECT_EQ(stored.m_channels, (std::vector<int>{0, 1, 0, -1}));
+    EXPECT_EQ(stored.m_texts.size(), 6u);
+}
