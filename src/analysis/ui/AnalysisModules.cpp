@@ -1,10 +1,13 @@
 #include "analysis/ui/AnalysisModules.h"
 
+#include "analysis/ui/CAPcalculationsdialog.h"
+#include "analysis/ui/CERGcalculationsdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
 {
     // Each module adds its line here:
     //   dialogs.RegisterAnalysisModule(type, RunAnalysisModuleDialog<ModuleDialog>);
-    (void)dialogs;
+    dialogs.RegisterAnalysisModule(7, RunAnalysisModuleDialog<CAPcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(8, RunAnalysisModuleDialog<CERGcalculationsdialog>);
 }

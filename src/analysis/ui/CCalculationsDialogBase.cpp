@@ -1,6 +1,8 @@
 #include "analysis/ui/CCalculationsDialogBase.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include <wx/artprov.h>
@@ -9,6 +11,7 @@
 #include <wx/checklst.h>
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -38,6 +41,7 @@
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CMultiYAxisPanel.h"
+#include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 #include "graphs/ui/ChannelChartImages.h"
 #include "graphs/ui/ChannelCommands.h"
@@ -477,6 +481,42 @@ void CCalculationsDialogBase::LoadParameterData()
 void CCalculationsDialogBase::ShowMessage(const wxString& message)
 {
     wxMessageBox(message, _("Message"), wxOK | wxCENTRE, this);
+}
+
+void CCalculationsDialogBase::FillChannelChoice(wxComboBox& combo, int wanted)
+{
+    std::map<int, wxString> titles;
+    if (m_doc)
+        m_doc->GetChTitlesMap(titles);
+    combo.Clear();
+    int chosen = wxNOT_FOUND;
+    for (const auto& [id, title] : titles) {
+        const int item = combo.Append(title, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
+        if (id == wanted)
+            chosen = item;
+    }
+    if (chosen == wxNOT_FOUND && !titles.empty())
+        chosen = 0;
+    if (chosen != wxNOT_FOUND)
+        combo.SetSelection(chosen);
+}
+
+bool CCalculationsDialogBase::AskScaleRange(double& max, double& min)
+{
+    CSetScaleDlg dialog(this, 16450, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
+                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dialog.SetScale(max, min);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    return dialog.GetScale(max, min);
+}
+
+int CCalculationsDialogBase::ChosenChannel(const wxComboBox* combo)
+{
+    const int sel = combo ? combo->GetSelection() : wxNOT_FOUND;
+    if (sel == wxNOT_FOUND)
+        return 0;
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(combo->GetClientData(static_cast<unsigned>(sel))));
 }
 
 CProgress* CCalculationsDialogBase::GetProgress()

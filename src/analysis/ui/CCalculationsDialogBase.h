@@ -68,6 +68,7 @@ class wxBitmapButton;
 class wxBoxSizer;
 class wxButton;
 class wxCheckListBox;
+class wxComboBox;
 class wxGauge;
 class wxMenu;
 class wxPanel;
@@ -293,6 +294,14 @@ protected:
     void ShowPopup(wxMenu* menu);
     // An error box with `message` (caption "Message").
     void ShowMessage(const wxString& message);
+    // Fills a module's channel box from the document's channel titles in ascending id order (the
+    // id as each item's client data) and selects `wanted`, else the first item.
+    void FillChannelChoice(wxComboBox& combo, int wanted);
+    // The id of the channel box's selected item; 0 when none is selected.
+    static int ChosenChannel(const wxComboBox* combo);
+    // The "Set Scale Dialog" (id 16450) over the module, filled with `max` and `min`; true when
+    // OK gave a usable range, which then replaces them.
+    bool AskScaleRange(double& max, double& min);
 
 private:
     class CStatusProgress;

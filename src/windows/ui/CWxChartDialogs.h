@@ -17,6 +17,9 @@
 // too: the program hands in the implementation that shows them (SetUnitsDialogs); without one
 // these calls answer Cancel.
 //
+// The offline analysis modules registered so far: action potentials (type 7) and ERG (type 8);
+// every other analysis type answers Cancel.
+//
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
 // nothing it was given (input manager, and the main frame's calibration, settings and
