@@ -26,6 +26,7 @@ void CErgGroups::SetSweeps(std::vector<CERGClassifierData> sweeps, std::vector<c
     m_sweeps = std::move(sweeps);
     m_data = std::move(data);
     m_averages.clear();
+    m_ranges.clear();
     m_group_count = 0;
     m_longest = 0;
 }
@@ -61,10 +62,25 @@ void CErgGroups::CreateGroupsIfMissing()
     for (const CERGClassifierData& sweep : m_sweeps)
         m_group_count = std::max(m_group_count, sweep.m_group);
     m_longest = 0;
-    for (const std::deque<float>* data : m_data)
-        if (data)
-            m_longest = std::max(m_longest, static_cast<long>(data->size()));
+    m_ranges.assign(m_data.size(), {0.0f, 0.0f});
+    for (size_t i = 0; i < m_data.size(); ++i) {
+        const std::deque<float>* data = m_data[i];
+        if (!data || data->empty())
+            continue;
+        m_longest = std::max(m_longest, static_cast<long>(data->size()));
+        const auto [lo, hi] = std::minmax_element(data->begin(), data->end());
+        m_ranges[i] = {*lo, *hi};
+    }
     m_averages.assign(static_cast<size_t>(m_group_count), std::vector<float>());
+}
+
+void CErgGroups::SweepRange(int i, double& min, double& max) const
+{
+    min = max = 0.0;
+    if (i >= 0 && static_cast<size_t>(i) < m_ranges.size()) {
+        min = m_ranges[static_cast<size_t>(i)].first;
+        max = m_ranges[static_cast<size_t>(i)].second;
+    }
 }
 
 std::vector<int> CErgGroups::SweepsOfGroup(int k) const
@@ -96,8 +112,9 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
         ++count;
         if (const std::deque<float>* data = SweepData(i)) {
             const size_t n = std::min(data->size(), sum.size());
-            for (size_t j = 0; j < n; ++j)
-                sum[j] += (*data)[j];
+            auto value = data->begin();
+            for (size_t j = 0; j < n; ++j, ++value)
+                sum[j] += *value;
         }
     }
     average.clear();

@@ -53,6 +53,9 @@ public:
     const std::deque<float>* SweepData(int i) const;
     // The sweeps of group k (0-based), in order.
     std::vector<int> SweepsOfGroup(int k) const;
+    // The smallest and largest sample of sweep i (both 0 for a sweep without samples), found once
+    // when the groups are made.
+    void SweepRange(int i, double& min, double& max) const;
 
     // Rebuilds every group's average from the sweeps' include flags.
     void AverageAllGroups();
@@ -80,6 +83,7 @@ private:
     std::vector<CERGClassifierData> m_sweeps;
     std::vector<const std::deque<float>*> m_data;
     std::vector<std::vector<float>> m_averages;
+    std::vector<std::pair<float, float>> m_ranges;
     int m_group_count = 0;
     long m_longest = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 void CErgTraces::Widen(double& max, double& min)
 {
@@ -19,17 +20,17 @@ void CErgTraces::SetXRange(double x_max, double x_min)
 }
 
 template <typename Series>
-std::vector<CRealPoint> CErgTraces::Points(const Series& values, double lift, double base, double y_max,
-                                           double y_min) const
+void CErgTraces::Points(const Series& values, size_t count, double lift, double base, double y_max, double y_min,
+                        std::vector<CRealPoint>& points) const
 {
-    std::vector<CRealPoint> points;
-    const double x_span = m_x_max - m_x_min;
-    const double y_span = y_max - y_min;
-    points.reserve(values.size());
-    for (size_t j = 0; j < values.size(); ++j)
-        points.emplace_back((static_cast<double>(j) - m_x_min) / x_span,
-                            (lift + (values[j] - base) - y_min) / y_span);
-    return points;
+    const double x_scale = 1.0 / (m_x_max - m_x_min);
+    const double y_scale = 1.0 / (y_max - y_min);
+    const double y_shift = lift - base - y_min;
+    count = std::min(count, static_cast<size_t>(values.size()));
+    points.resize(count);
+    auto value = values.begin();
+    for (size_t j = 0; j < count; ++j, ++value)
+        points[j] = CRealPoint((static_cast<double>(j) - m_x_min) * x_scale, (*value + y_shift) * y_scale);
 }
 
 void CErgTraces::BuildGroupView(const CErgGroups& groups, int k, const std::vector<int>& listed,
@@ -37,35 +38,41 @@ void CErgTraces::BuildGroupView(const CErgGroups& groups, int k, const std::vect
                                 double& y_min)
 {
     const size_t longest = static_cast<size_t>(std::max(0L, groups.LongestSweep()));
-    const auto samples = [&](int i) {
-        std::vector<float> out;
-        if (const std::deque<float>* data = groups.SweepData(i))
-            out.assign(data->begin(), data->begin() + static_cast<long>(std::min(data->size(), longest)));
-        return out;
-    };
     if (autoscale) {
         y_max = y_min = 0.0;
         for (size_t e = 0; e < listed.size(); ++e)
-            if (e < checked.size() && checked[e])
-                for (float v : samples(listed[e])) {
-                    y_max = std::max(y_max, static_cast<double>(v));
-                    y_min = std::min(y_min, static_cast<double>(v));
-                }
+            if (e < checked.size() && checked[e] && groups.SweepData(listed[e])) {
+                double lo = 0.0, hi = 0.0;
+                groups.SweepRange(listed[e], lo, hi);
+                y_max = std::max(y_max, hi);
+                y_min = std::min(y_min, lo);
+            }
     }
     Widen(y_max, y_min);
-    m_traces.clear();
+    static const std::deque<float> kNoSamples;
+    size_t drawn = 0;
     m_selected.clear();
     for (size_t e = 0; e < listed.size(); ++e) {
         const bool on = e < checked.size() && checked[e];
-        if (!on && static_cast<int>(e) != selected)
+        const bool highlighted = static_cast<int>(e) == selected;
+        if (!on && !highlighted)
             continue;
-        const std::vector<CRealPoint> points = Points(samples(listed[e]), 0.0, 0.0, y_max, y_min);
-        if (static_cast<int>(e) == selected)
-            m_selected = points;
-        if (on)
-            m_traces.push_back(points);
+        const std::deque<float>* data = groups.SweepData(listed[e]);
+        const std::deque<float>& samples = data ? *data : kNoSamples;
+        if (on) {
+            if (m_traces.size() <= drawn)
+                m_traces.emplace_back();
+            Points(samples, longest, 0.0, 0.0, y_max, y_min, m_traces[drawn]);
+            if (highlighted)
+                m_selected = m_traces[drawn];
+            ++drawn;
+        } else {
+            Points(samples, longest, 0.0, 0.0, y_max, y_min, m_selected);
+        }
     }
-    m_average = Points(groups.Average(k), 0.0, 0.0, y_max, y_min);
+    m_traces.resize(drawn);
+    const std::vector<float>& average = groups.Average(k);
+    Points(average, average.size(), 0.0, 0.0, y_max, y_min, m_average);
 }
 
 void CErgTraces::BuildWaterfall(const CErgGroups& groups, const std::vector<bool>& checked, int selected,
@@ -90,14 +97,14 @@ void CErgTraces::BuildWaterfall(const CErgGroups& groups, const std::vector<bool
         }
     }
     Widen(y_max, y_min);
-    m_traces.clear();
+    m_traces.resize(drawn.size());
     m_selected.clear();
     m_average.clear();
     for (size_t k = 0; k < drawn.size(); ++k) {
         const std::vector<float>& average = groups.Average(drawn[k]);
-        m_traces.push_back(Points(average, offset * static_cast<double>(k), average[0], y_max, y_min));
+        Points(average, longest, offset * static_cast<double>(k), average[0], y_max, y_min, m_traces[k]);
         if (drawn[k] == selected)
-            m_selected = m_traces.back();
+            m_selected = m_traces[k];
     }
 }
 

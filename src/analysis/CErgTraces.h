@@ -56,8 +56,10 @@ public:
     double XMin() const { return m_x_min; }
 
 private:
+    // Writes the normalised points of `values` into `points` (its storage reused).
     template <typename Series>
-    std::vector<CRealPoint> Points(const Series& values, double lift, double base, double y_max, double y_min) const;
+    void Points(const Series& values, size_t count, double lift, double base, double y_max, double y_min,
+                std::vector<CRealPoint>& points) const;
 
     double m_x_max = 1.0;
     double m_x_min = 0.0;
