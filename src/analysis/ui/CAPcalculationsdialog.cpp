@@ -37,15 +37,6 @@ namespace {
 
 constexpr int kRecoveryDefaults[3] = {30, 60, 90};
 
-// A record number as an int within [lo, hi]; false for a missing or non-finite entry.
-bool RecordInt(const std::vector<double>& params, size_t index, int lo, int hi, int& out)
-{
-    if (index >= params.size() || !std::isfinite(params[index]))
-        return false;
-    out = static_cast<int>(std::clamp(std::trunc(params[index]), static_cast<double>(lo), static_cast<double>(hi)));
-    return true;
-}
-
 } // namespace
 
 CAPcalculationsdialog::CAPcalculationsdialog()
@@ -99,13 +90,7 @@ bool CAPcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStri
                                    const wxSize& size, long style)
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
-    // The layout's smallest size as the floor; the dialog keeps the size it was given.
-    if (GetSizer())
-        SetMinClientSize(GetSizer()->GetMinSize());
-    Maximize(true);
-    m_y_axis->ShowMenu(true);
-    m_x_axis->ShowMenu(true);
-    m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+    FinishModuleLayout();
 
     Bind(wxEVT_BUTTON, &CAPcalculationsdialog::OnCalculateButtonClick, this, ID_CALCULATE);
     Bind(wxEVT_COMBOBOX, &CAPcalculationsdialog::OnAPChComboboxSelected, this, ID_AP_CHANNEL);
@@ -215,17 +200,18 @@ void CAPcalculationsdialog::LoadParameterData()
         m_calc_data.m_channels.assign(1, 0);
     FillChannelChoice(*m_channel_combo, m_calc_data.m_channels.front());
 
+    // Values are taken as whole numbers (truncated), within the controls' ranges.
     const std::vector<double>& p = m_calc_data.m_params;
-    int value = 0;
-    if (RecordInt(p, 0, 0, 2, value))
-        m_selection_combo->SetSelection(value);
-    if (RecordInt(p, 1, 2, 100, value))
-        m_sensitivity->SetValue(value);
+    double value = 0.0;
+    if (RecordNumber(p, 0, 0, 2, value))
+        m_selection_combo->SetSelection(static_cast<int>(value));
+    if (RecordNumber(p, 1, 2, 100, value))
+        m_sensitivity->SetValue(static_cast<int>(value));
     for (size_t k = 0; k < 3; ++k)
-        if (RecordInt(p, 2 + k, 0, 100, value))
-            m_recovery[k]->SetValue(value);
-    if (RecordInt(p, 5, 0, 0, value))
-        m_kind_combo->SetSelection(value);
+        if (RecordNumber(p, 2 + k, 0, 100, value))
+            m_recovery[k]->SetValue(static_cast<int>(value));
+    if (RecordNumber(p, 5, 0, 0, value))
+        m_kind_combo->SetSelection(static_cast<int>(value));
     OnChChanged();
 }
 

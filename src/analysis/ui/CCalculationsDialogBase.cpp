@@ -1,6 +1,7 @@
 #include "analysis/ui/CCalculationsDialogBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -499,6 +500,25 @@ void CCalculationsDialogBase::FillChannelChoice(wxComboBox& combo, int wanted)
         chosen = 0;
     if (chosen != wxNOT_FOUND)
         combo.SetSelection(chosen);
+}
+
+bool CCalculationsDialogBase::RecordNumber(const std::vector<double>& params, size_t index, double lo, double hi,
+                                           double& out)
+{
+    if (index >= params.size() || !std::isfinite(params[index]))
+        return false;
+    out = std::clamp(params[index], lo, hi);
+    return true;
+}
+
+void CCalculationsDialogBase::FinishModuleLayout()
+{
+    if (GetSizer())
+        SetMinClientSize(GetSizer()->GetMinSize());
+    Maximize(true);
+    m_y_axis->ShowMenu(true);
+    m_x_axis->ShowMenu(true);
+    m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
 }
 
 bool CCalculationsDialogBase::AskScaleRange(double& max, double& min)

@@ -302,6 +302,12 @@ protected:
     // The "Set Scale Dialog" (id 16450) over the module, filled with `max` and `min`; true when
     // OK gave a usable range, which then replaces them.
     bool AskScaleRange(double& max, double& min);
+    // Number `index` of a settings record within [lo, hi]; false for a missing or non-finite entry
+    // (the record may come from any file).
+    static bool RecordNumber(const std::vector<double>& params, size_t index, double lo, double hi, double& out);
+    // The module dialogs' last steps of Create: the layout's smallest size as the floor, the
+    // dialog maximised, the scale menus of both axis panels on, the set-up sash at half the width.
+    void FinishModuleLayout();
 
 private:
     class CStatusProgress;

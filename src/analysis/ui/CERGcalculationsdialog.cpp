@@ -35,15 +35,6 @@ namespace {
 
 constexpr int kErgWindowDefaults[4] = {10, 40, 60, 100};
 
-// A record number within [lo, hi]; false for a missing or non-finite entry.
-bool ErgRecordValue(const std::vector<double>& params, size_t index, double lo, double hi, double& out)
-{
-    if (index >= params.size() || !std::isfinite(params[index]))
-        return false;
-    out = std::clamp(params[index], lo, hi);
-    return true;
-}
-
 } // namespace
 
 CERGcalculationsdialog::CERGcalculationsdialog()
@@ -102,13 +93,7 @@ bool CERGcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStr
                                     const wxSize& size, long style)
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
-    // The layout's smallest size as the floor; the dialog keeps the size it was given.
-    if (GetSizer())
-        SetMinClientSize(GetSizer()->GetMinSize());
-    Maximize(true);
-    m_y_axis->ShowMenu(true);
-    m_x_axis->ShowMenu(true);
-    m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+    FinishModuleLayout();
     m_module_splitter->SetSashPosition(400);
 
     Bind(wxEVT_BUTTON, &CERGcalculationsdialog::OnCalculateButtonClick, this, ID_CALCULATE);
@@ -241,15 +226,15 @@ void CERGcalculationsdialog::LoadParameterData()
     const std::vector<double>& p = m_calc_data.m_params;
     double value = 0.0;
     for (size_t i = 0; i < 4; ++i)
-        if (ErgRecordValue(p, i, 1.0, 10000.0, value))
+        if (RecordNumber(p, i, 1.0, 10000.0, value))
             m_window_spins[i]->SetValue(static_cast<int>(value));
-    if (ErgRecordValue(p, 4, 0.0, 1.0, value)) {
+    if (RecordNumber(p, 4, 0.0, 1.0, value)) {
         m_setup_splitter->SetSashGravity(0.5);
         m_setup_splitter->SetSashPosition(static_cast<int>(m_setup_splitter->GetClientSize().GetWidth() * value));
     }
-    if (ErgRecordValue(p, 5, 0.0, 10000.0, value))
+    if (RecordNumber(p, 5, 0.0, 10000.0, value))
         m_module_splitter->SetSashPosition(static_cast<int>(value));
-    if (ErgRecordValue(p, 6, 0.0, 10000.0, value))
+    if (RecordNumber(p, 6, 0.0, 10000.0, value))
         m_waterfall_offset = static_cast<int>(value);
     m_offset_spin->SetValue(m_waterfall_offset);
     const size_t rows = std::min(m_calc_data.m_texts.size(), static_cast<size_t>(m_group_table->GetNumberRows()));

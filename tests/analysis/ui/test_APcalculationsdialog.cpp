@@ -20,6 +20,7 @@
 #include <wx/combobox.h>
 #include <wx/spinctrl.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
@@ -242,6 +243,7 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
         EXPECT_TRUE(d.m_calc_data.m_columns.test(127));
         EXPECT_EQ(d.m_time_of_day, 1);
         EXPECT_FALSE(d.m_setup_splitter->IsSplit());
+        EXPECT_TRUE(d.m_status_text->GetLabel().StartsWith(wxT("Analyzing Block: "))) << d.m_status_text->GetLabel();
         if (first.empty())
             first = d.m_row_values;
         else

@@ -4,6 +4,7 @@
 #include "analysis/ui/CERGcalculationsdialog.h"
 
 #include "analysis/ui/AnalysisModules.h"
+#include "common/SafeSave.h"
 #include "datamodule/SignalBlocks.h"
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
@@ -180,6 +181,15 @@ TEST_F(ERGModule, CalculateAsksWhetherToKeepTheSweepSelection)
     EXPECT_TRUE(d.m_groups.Average(1).empty());
     EXPECT_EQ(d.m_table->GetCellValue(2, 1).utf8_string(), "");
     EXPECT_TRUE(d.m_cursor_labels.empty());
+
+    // A calculation that finds no sweep leaves no list or table of the previous one behind.
+    doc->m_data_module.m_block_list.clear();
+    Calculate(wxID_NO);
+    EXPECT_EQ(d.m_groups.SweepCount(), 0);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
+    EXPECT_EQ(d.m_sweeps_list->GetCount(), 0u);
+    EXPECT_EQ(d.m_group_table->GetNumberRows(), 0);
+    EXPECT_EQ(d.m_table->GetNumberRows(), 1);
 }
 
 TEST_F(ERGModule, ReopeningRestoresTheRecordButNotTheLightStimuli)
@@ -271,11 +281,21 @@ TEST_F(ERGModule, ExportWritesTheAveragesOrNamesTheFileItCouldNotWrite)
     const std::string text = testsupport::ReadAll(dir.File("avg.csv"));
     EXPECT_EQ(text.rfind("Average ERG Group Data\nGroup1,Group2,\n2.000000,5.000000,\n", 0), 0u) << text;
 
+    // A folder that does not exist, and a full disk: a message naming the file; the old file stays.
     wxString bad = testsupport::U(dir.File("missing/avg.csv"));
-    testsupport::ScopedDialogExpectations expect;
-    testsupport::ExpectMessageBox(wxID_OK, {"Could not write the file \"" + bad.utf8_string() + "\".", "Message"});
-    d.ExportAvgData(bad);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK, {"Could not write the file \"" + bad.utf8_string() + "\".", "Message"});
+        d.ExportAvgData(bad);
+    }
     EXPECT_FALSE(wxFileName::FileExists(bad));
+    {
+        CSafeSaveWriteLimit full_disk(10);
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK, {"Could not write the file \"" + path.utf8_string() + "\".", "Message"});
+        d.ExportAvgData(path);
+    }
+    EXPECT_EQ(testsupport::ReadAll(dir.File("avg.csv")), text);
 }
 
 TEST_F(ERGModule, FrameCommandStoresTheRecordOnOkOnly)
