@@ -88,6 +88,9 @@ std::vector<Goal> MakeGoals()
         Ratio("ClockDataIn_int16, r = 8 / inline", "BM_ClockDataIn_int16/8", "BM_InlineReference/8", 1.5),
         Ratio("digital ClockDataIn_int16 / inline OR", "BM_DigInput_ClockDataIn_int16", "BM_DigInput_InlineOr", 1.5),
         Counter("ClockDataIn_int16 allocations", "BM_ClockDataIn_int16/1", "allocations", 0.0, false),
+        // ap_erg: 10^6 display points; 100 sweeps of 20,000 samples.
+        Ratio("AP channel load / deque copy", "BM_APChannelLoad", "BM_APDequeCopy", 4.0),
+        Ratio("ERG group refresh / summing pass", "BM_ErgGroupRefresh", "BM_ErgSummingPass", 3.0),
         // percycle: 10^7 samples.
         Ratio("R-wave location, beats cut / summing pass", "BM_FindECG_R_Location/1", "BM_SummingPass", 10.0),
         Ratio("R-wave location / summing pass", "BM_FindECG_R_Location/0", "BM_SummingPass", 10.0),

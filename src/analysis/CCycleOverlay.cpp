@@ -52,12 +52,13 @@ void CCycleOverlay::Build(const std::deque<float>& values, const std::vector<lon
                                         Normalised(values[static_cast<size_t>(start) + j]));
         }
     }
-    // Each offset is the mean over the cycles that reach it; offsets no ticked cycle reaches
-    // stay out of the curve.
+    // Each offset is the mean over the cycles that reach it (or over every ticked cycle, see
+    // SetAverageOverTicked); offsets without a divisor stay out of the curve.
     for (size_t j = 0; j < window; ++j) {
-        if (m_counts[j] == 0)
+        const int divisor = m_average_over_ticked ? m_num_ticked : m_counts[j];
+        if (divisor == 0)
             continue;
-        m_average_values[j] /= m_counts[j];
+        m_average_values[j] /= divisor;
         m_average.emplace_back(static_cast<double>(j) / x_scale, Normalised(m_average_values[j]));
     }
 }

@@ -42,6 +42,11 @@ public:
 
     double Normalised(double value) const;
 
+    // With `on`, every offset of the window is divided by the number of ticked cycles, a window cut
+    // at the data end adding nothing past its end; with no ticked cycle there is no average.
+    // Off (the default): each offset is the mean over the ticked cycles that reach it.
+    void SetAverageOverTicked(bool on) { m_average_over_ticked = on; }
+
     const std::vector<CRealPoint>& Average() const { return m_average; }
     const std::vector<CRealPoint>& Selected() const { return m_selected; }
     const std::vector<double>& AverageValues() const { return m_average_values; }
@@ -61,4 +66,5 @@ private:
     long m_selected_start = -1;
     double m_y_min = 0.0;
     double m_y_max = 1.0;
+    bool m_average_over_ticked = false;
 };

@@ -684,6 +684,11 @@ const wxString Online_ERG_Short_Labels[ONLINE_ERG_COLUMNS] = {
     wxTRANSLATE("Notes"),
 };
 
+const wxString Online_ERG_Units[ONLINE_ERG_COLUMNS] = {
+    wxTRANSLATE("#"),  wxTRANSLATE("uV"), wxTRANSLATE("msec"), wxTRANSLATE(" "),
+    wxTRANSLATE("uV"), wxTRANSLATE("uV"), wxTRANSLATE("msec"), wxTRANSLATE(" "),
+};
+
 const wxString Online_RESP_Long_Labels[ONLINE_RESP_COLUMNS] = {
     wxTRANSLATE("Cycle #(#)"),
     wxTRANSLATE("Time(sec)"),

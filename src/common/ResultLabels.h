@@ -50,6 +50,7 @@ extern const wxString Online_AP_Units[ONLINE_AP_COLUMNS];
 inline constexpr int ONLINE_ERG_COLUMNS = 8;
 extern const wxString Online_ERG_Long_Labels[ONLINE_ERG_COLUMNS];
 extern const wxString Online_ERG_Short_Labels[ONLINE_ERG_COLUMNS];
+extern const wxString Online_ERG_Units[ONLINE_ERG_COLUMNS];
 
 inline constexpr int ONLINE_RESP_COLUMNS = 14;
 extern const wxString Online_RESP_Long_Labels[ONLINE_RESP_COLUMNS];

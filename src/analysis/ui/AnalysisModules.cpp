@@ -2,6 +2,8 @@
 
 #include "analysis/ui/CCAcalculationsdialog.h"
 #include "analysis/ui/CPVLoopCalculationsDialog.h"
+#include "analysis/ui/CAPcalculationsdialog.h"
+#include "analysis/ui/CERGcalculationsdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -10,4 +12,6 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     //   dialogs.RegisterAnalysisModule(type, RunAnalysisModuleDialog<ModuleDialog>);
     dialogs.RegisterAnalysisModule(CCAcalculationsdialog::kAnalysisType, RunAnalysisModuleDialog<CCAcalculationsdialog>);
     dialogs.RegisterAnalysisModule(0, RunAnalysisModuleDialog<CPVLoopCalculationsDialog>);
+    dialogs.RegisterAnalysisModule(7, RunAnalysisModuleDialog<CAPcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(8, RunAnalysisModuleDialog<CERGcalculationsdialog>);
 }

@@ -1,6 +1,9 @@
 #include "analysis/ui/CCalculationsDialogBase.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include <wx/artprov.h>
@@ -9,6 +12,7 @@
 #include <wx/checklst.h>
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -480,6 +484,43 @@ void CCalculationsDialogBase::ShowMessage(const wxString& message)
     wxMessageBox(message, _("Message"), wxOK | wxCENTRE, this);
 }
 
+void CCalculationsDialogBase::FillChannelChoice(wxComboBox& combo, int wanted)
+{
+    std::map<int, wxString> titles;
+    if (m_doc)
+        m_doc->GetChTitlesMap(titles);
+    combo.Clear();
+    int chosen = wxNOT_FOUND;
+    for (const auto& [id, title] : titles) {
+        const int item = combo.Append(title, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
+        if (id == wanted)
+            chosen = item;
+    }
+    if (chosen == wxNOT_FOUND && !titles.empty())
+        chosen = 0;
+    if (chosen != wxNOT_FOUND)
+        combo.SetSelection(chosen);
+}
+
+bool CCalculationsDialogBase::RecordNumber(const std::vector<double>& params, size_t index, double lo, double hi,
+                                           double& out)
+{
+    if (index >= params.size() || !std::isfinite(params[index]))
+        return false;
+    out = std::clamp(params[index], lo, hi);
+    return true;
+}
+
+void CCalculationsDialogBase::FinishModuleLayout()
+{
+    if (GetSizer())
+        SetMinClientSize(GetSizer()->GetMinSize());
+    Maximize(true);
+    m_y_axis->ShowMenu(true);
+    m_x_axis->ShowMenu(true);
+    m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+}
+
 bool CCalculationsDialogBase::WriteExportText(const wxString& path, const wxString& text)
 {
     return WriteUtf8Text(path, text);
@@ -499,6 +540,14 @@ bool CCalculationsDialogBase::AskScale(double& max, double& min)
     max = new_max;
     min = new_min;
     return true;
+}
+
+int CCalculationsDialogBase::ChosenChannel(const wxComboBox* combo)
+{
+    const int sel = combo ? combo->GetSelection() : wxNOT_FOUND;
+    if (sel == wxNOT_FOUND)
+        return 0;
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(combo->GetClientData(static_cast<unsigned>(sel))));
 }
 
 CProgress* CCalculationsDialogBase::GetProgress()

@@ -68,6 +68,7 @@ class wxBitmapButton;
 class wxBoxSizer;
 class wxButton;
 class wxCheckListBox;
+class wxComboBox;
 class wxGauge;
 class wxMenu;
 class wxPanel;
@@ -302,6 +303,17 @@ protected:
     // Writes `text` as UTF-8 to `path` through the safe save; false when nothing complete was
     // written.
     static bool WriteExportText(const wxString& path, const wxString& text);
+    // Fills a module's channel box from the document's channel titles in ascending id order (the
+    // id as each item's client data) and selects `wanted`, else the first item.
+    void FillChannelChoice(wxComboBox& combo, int wanted);
+    // The id of the channel box's selected item; 0 when none is selected.
+    static int ChosenChannel(const wxComboBox* combo);
+    // Number `index` of a settings record within [lo, hi]; false for a missing or non-finite entry
+    // (the record may come from any file).
+    static bool RecordNumber(const std::vector<double>& params, size_t index, double lo, double hi, double& out);
+    // The module dialogs' last steps of Create: the layout's smallest size as the floor, the
+    // dialog maximised, the scale menus of both axis panels on, the set-up sash at half the width.
+    void FinishModuleLayout();
 
 private:
     class CStatusProgress;

@@ -17,6 +17,9 @@
 // too: the program hands in the implementation that shows them (SetUnitsDialogs); without one
 // these calls answer Cancel.
 //
+// The offline analysis modules register their dialogs by type (see RegisterAnalysisModules);
+// a type without a module answers Cancel.
+//
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
 // nothing it was given (input manager, and the main frame's calibration, settings and
@@ -119,8 +122,7 @@ public:
 
     // The offline analysis modules. Each module registers how its dialog runs for its settings
     // type: shown modally over `parent` with `title`, bound to the document; true with the edited
-    // record on OK. A type without a module answers Cancel. Registered so far: 0 (PV loop),
-    // 6 (calcium transients).
+    // record on OK. A type without a module answers Cancel.
     using AnalysisModuleRunner =
         std::function<bool(wxWindow* parent, const wxString& title, CPtlDocument* document, COfflineCalcData& record)>;
     void RegisterAnalysisModule(int type, AnalysisModuleRunner runner);

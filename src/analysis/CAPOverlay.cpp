@@ -1,0 +1,141 @@
+#include "analysis/CAPOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+
+#include "dsp/CAutoMarkCalculation.h"
+
+void CAPSignal::Clear()
+{
+    m_signal.clear();
+    m_derivative.clear();
+    m_graph.clear();
+    m_derivative_max = 0.0f;
+    m_derivative_min = 0.0f;
+}
+
+void CAPSignal::FillDerivativeTrace()
+{
+    const std::size_t n = m_derivative.size();
+    const double span = static_cast<double>(m_derivative_max) - m_derivative_min;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double d = m_derivative[j];
+        m_graph[n + j] = span > 0.0 && std::isfinite(d) ? static_cast<float>((d - m_derivative_min) / (2.0 * span))
+                                                        : 0.0f;
+    }
+}
+
+void CAPSignal::Thresholds(double sensitivity, float& upper, float& lower) const
+{
+    if (!(std::isfinite(sensitivity) && sensitivity > 0.0))
+        sensitivity = 2.0;
+    upper = static_cast<float>(m_derivative_max / sensitivity);
+    lower = static_cast<float>(m_derivative_min / sensitivity);
+}
+
+int CAPSignal::FindCycles(const std::vector<double>& params, double rate, float upper, float lower, long a, long b,
+                          std::vector<int>& bounds, std::vector<std::vector<double>>& rows) const
+{
+    bounds.clear();
+    rows.clear();
+    const long n = Size();
+    if (n == 0)
+        return 0;
+    CAutoMarkCalculation calc;
+    calc.FindMinIndices(m_signal, m_derivative, bounds, static_cast<int>(n), upper, lower, static_cast<int>(a),
+                        static_cast<int>(b));
+    if (bounds.size() < 2) {
+        bounds.clear();
+        return 0;
+    }
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
+        rows.push_back(calc.CalculateAPParameters(params, m_signal, m_derivative, static_cast<float>(rate), bounds[i],
+                                                  bounds[i + 1]));
+    return static_cast<int>(rows.size());
+}
+
+const std::array<const char*, CAPOverlay::kMarkers> CAPOverlay::kMarkerLabels = {"D",  "dAmax", "dAmin",
+                                                                                 "R1", "R2",    "R3"};
+const std::array<int, CAPOverlay::kMarkers> CAPOverlay::kMarkerEntries = {21, 18, 20, 22, 23, 24};
+
+void CAPOverlay::SelectionBounds(double first, double second, long n, long& a, long& b)
+{
+    const auto whole = [](double v) {
+        if (!std::isfinite(v))
+            return 0L;
+        return static_cast<long>(std::clamp(std::trunc(v), -2.0e9, 2.0e9));
+    };
+    a = whole(first);
+    b = whole(second);
+    if (b < a)
+        std::swap(a, b);
+    if (a < 0)
+        a = 0;
+    if (b < a)
+        b = n;
+    a = std::min(a, std::max(0L, n));
+    b = std::min(b, std::max(0L, n));
+}
+
+long CAPOverlay::WindowLength(const std::vector<int>& bounds)
+{
+    long longest = 0;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
+        longest = std::max(longest, static_cast<long>(bounds[i + 1]) - bounds[i]);
+    return static_cast<long>(1.2 * static_cast<double>(longest));
+}
+
+void CAPOverlay::Build(const std::deque<float>& signal, std::vector<std::vector<double>>& rows,
+                       const std::vector<bool>& ticked, int selected, long length, double y_min, double y_max,
+                       const std::array<bool, kMarkers>& shown)
+{
+    std::vector<long> starts;
+    starts.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::vector<double>& row = rows[i];
+        const double ed = row.size() > 21 && std::isfinite(row[21]) ? row[21] : 0.0;
+        starts.push_back(CCycleOverlay::LeadingWindowStart(static_cast<long>(ed), length));
+        if (!row.empty())
+            row[0] = i < ticked.size() && ticked[i] ? 1.0 : 0.0;
+    }
+    m_overlay.SetAverageOverTicked(true);
+    m_overlay.Build(signal, starts, length, ticked, selected, y_min, y_max, static_cast<double>(length));
+    if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size())
+        return;
+    const std::vector<double>& row = rows[static_cast<std::size_t>(selected)];
+    for (int k = 0; k < kMarkers; ++k) {
+        const std::size_t entry = static_cast<std::size_t>(kMarkerEntries[static_cast<std::size_t>(k)]);
+        if (!shown[static_cast<std::size_t>(k)] || entry >= row.size() || !std::isfinite(row[entry]))
+            continue;
+        // The derivative extremes sit on the curve; the others a little below it, not under 0.
+        const bool on_curve = entry == 18 || entry == 20;
+        m_overlay.AddMarker(wxString::FromUTF8(kMarkerLabels[static_cast<std::size_t>(k)]),
+                            static_cast<long>(row[entry]), on_curve ? 0.0 : -0.05, !on_curve);
+    }
+}
+
+wxDateTime CAPOverlay::AddSeconds(const wxDateTime& start, double seconds)
+{
+    if (!start.IsValid() || !std::isfinite(seconds))
+        return start;
+    const double whole = std::trunc(seconds);
+    const long ms = static_cast<long>(std::trunc(seconds * 1000.0 - whole * 1000.0));
+    return start + wxTimeSpan::Seconds(static_cast<wxLongLong>(whole)) + wxTimeSpan::Milliseconds(ms);
+}
+
+wxString CAPOverlay::ResultsText(const wxDateTime& start, double duration)
+{
+    const wxString format = wxT("%Y-%m-%d    %H:%M:%S.%l\n");
+    wxString text = wxString::Format(_("Action Potential Channel %d: \t"), 1);
+    text += _("Selection Start:\t");
+    if (start.IsValid())
+        text += start.Format(format);
+    text += wxString::Format(_("Selection Duration:\t%g\tsec\n"), duration);
+    text += _("Selection Stop: ");
+    const wxDateTime stop = AddSeconds(start, duration);
+    if (stop.IsValid())
+        text += stop.Format(format);
+    return text;
+}

@@ -1,0 +1,106 @@
+// The arithmetic of the action-potential module, without windows: the channel load (samples, the
+// smoothed derivative with its first ten values 0, its extremes and the raw-data graph's two
+// traces), the detection thresholds, the selection between the two cursors, the analysis window
+// and the overlay of the averaged and the selected cycle with its markers.
+//
+// A cycle row is the 26-value row of CAutoMarkCalculation::CalculateAPParameters: entry 0 the
+// include flag, 18 to 24 the sample indexes of the derivative extremes, the ED location and the
+// three recovery points (-1 when never reached).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include "analysis/CCycleOverlay.h"
+#include "dsp/CSmoothedDerivative.h"
+
+class CAPSignal
+{
+public:
+    // Loads `n` display points: value(i) the sample in channel units, scaled(i) the sample as a
+    // fraction of the channel's display scale. One pass fills the samples, the derivative, its
+    // extremes and the upper half of the graph buffer; a second fills the lower half.
+    template <typename Value, typename Scaled> void Load(long n, double rate, Value value, Scaled scaled)
+    {
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+        m_signal.clear();
+        m_derivative.clear();
+        m_graph.assign(3 * count, 0.0f);
+        CSmoothedDerivative derivative(rate, true);
+        for (std::size_t i = 0; i < count; ++i) {
+            const long at = static_cast<long>(i);
+            m_graph[i] = 0.5f + static_cast<float>(scaled(at)) / 2.0f;
+            const float x = static_cast<float>(value(at));
+            m_signal.push_back(x);
+            m_derivative.push_back(static_cast<float>(derivative.Push(x)));
+        }
+        m_derivative_max = static_cast<float>(derivative.Max());
+        m_derivative_min = static_cast<float>(derivative.Min());
+        FillDerivativeTrace();
+    }
+    void Clear();
+
+    // Thresholds on the derivative: the load's extremes divided by `sensitivity`.
+    void Thresholds(double sensitivity, float& upper, float& lower) const;
+    // The cycles of points a .. b between the thresholds: their bounds (cycle count + 1 of them,
+    // or none) and one 26-value row each for the settings numbers `params`. The cycle count.
+    int FindCycles(const std::vector<double>& params, double rate, float upper, float lower, long a, long b,
+                   std::vector<int>& bounds, std::vector<std::vector<double>>& rows) const;
+
+    const std::deque<float>& Signal() const { return m_signal; }
+    const std::deque<float>& Derivative() const { return m_derivative; }
+    float DerivativeMax() const { return m_derivative_max; }
+    float DerivativeMin() const { return m_derivative_min; }
+    long Size() const { return static_cast<long>(m_signal.size()); }
+    // 3 n floats: the signal in the upper half (0.5 .. 1) of the first n, the derivative in the
+    // lower half (0 .. 0.5) of the next n; a flat derivative lies on the bottom.
+    float* Graph() { return m_graph.data(); }
+    const std::vector<float>& GraphValues() const { return m_graph; }
+
+private:
+    void FillDerivativeTrace();
+
+    std::deque<float> m_signal;
+    std::deque<float> m_derivative;
+    std::vector<float> m_graph;
+    float m_derivative_max = 0.0f;
+    float m_derivative_min = 0.0f;
+};
+
+class CAPOverlay
+{
+public:
+    static constexpr int kMarkers = 6;
+    // The "Show on Graph" items in list order: their labels and the row entries they mark.
+    static const std::array<const char*, kMarkers> kMarkerLabels;
+    static const std::array<int, kMarkers> kMarkerEntries;
+
+    // The cursors' range over n points: truncated, in order, a negative start read as 0 and an
+    // end still before the start read as n; both kept within 0 .. n.
+    static void SelectionBounds(double first, double second, long n, long& a, long& b);
+    // The analysis window: 1.2 times the longest cycle between consecutive bounds, truncated.
+    static long WindowLength(const std::vector<int>& bounds);
+
+    // Lays the cycles over each other: each window starts a tenth of `length` before the cycle's
+    // ED location; `ticked` cycles enter the average (divided by their count) and get entry 0 set
+    // to 1, the others 0; `selected` is drawn alone and carries the markers `shown` asks for, in
+    // list order. A recovery point never reached gets no marker.
+    void Build(const std::deque<float>& signal, std::vector<std::vector<double>>& rows,
+               const std::vector<bool>& ticked, int selected, long length, double y_min, double y_max,
+               const std::array<bool, kMarkers>& shown);
+
+    const CCycleOverlay& Overlay() const { return m_overlay; }
+
+    // The Results page: channel, selection start, duration and stop.
+    static wxString ResultsText(const wxDateTime& start, double duration);
+    // `start` plus `seconds`, as whole seconds and milliseconds.
+    static wxDateTime AddSeconds(const wxDateTime& start, double seconds);
+
+private:
+    CCycleOverlay m_overlay;
+};

@@ -1,0 +1,89 @@
+// The arithmetic of the ERG module, without windows: the sweeps (one per block holding the
+// channel) sorted into recording groups, the average of the selected sweeps of each group, the A
+// and B waves of a group average, the light stimulus read from its cell, and the export of the
+// group averages.
+//
+// A group none of whose sweeps is selected has no average (an empty trace): it gets no result
+// values, no trace and an empty export field. A wave whose window holds no sample is not found:
+// its values are NaN in the row.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "dsp/CERGClassifierData.h"
+
+class CErgGroups
+{
+public:
+    // The 11 values of a group's results row.
+    enum Entry
+    {
+        SEL = 0,
+        AMPLITUDE = 1,
+        IMPLICIT_TIME = 2,
+        LIGHT = 3,
+        A_WAVE = 4,
+        B_WAVE = 5,
+        TIME_TO_A = 6,
+        NOTES = 7,
+        A_INDEX = 9,
+        B_INDEX = 10,
+        ROW_SIZE = 11,
+    };
+    // Intervals above this many seconds start a new group when the sweeps carry no groups.
+    static constexpr double kGroupGap = 10.0;
+
+    // Takes the document's sweep records and sample series (same order; either may be longer).
+    void SetSweeps(std::vector<CERGClassifierData> sweeps, std::vector<const std::deque<float>*> data);
+    void Clear();
+    // Gives groups and positions to sweeps recorded without them; counts the groups and finds
+    // the longest sweep.
+    void CreateGroupsIfMissing();
+
+    int SweepCount() const { return static_cast<int>(m_sweeps.size()); }
+    int GroupCount() const { return m_group_count; }
+    long LongestSweep() const { return m_longest; }
+    std::vector<CERGClassifierData>& Sweeps() { return m_sweeps; }
+    const std::vector<CERGClassifierData>& Sweeps() const { return m_sweeps; }
+    // The samples of sweep i; null when it has none.
+    const std::deque<float>* SweepData(int i) const;
+    // The sweeps of group k (0-based), in order.
+    std::vector<int> SweepsOfGroup(int k) const;
+    // The smallest and largest sample of sweep i (both 0 for a sweep without samples), found once
+    // when the groups are made.
+    void SweepRange(int i, double& min, double& max) const;
+
+    // Rebuilds every group's average from the sweeps' include flags.
+    void AverageAllGroups();
+    // Rebuilds group k's average over the `sweeps` whose entry of `checked` is set; those flags
+    // become the sweeps' include flags.
+    void AverageSweeps(int k, const std::vector<int>& sweeps, const std::vector<bool>& checked);
+    // Group k's average: LongestSweep() values, or empty when the group has none.
+    const std::vector<float>& Average(int k) const;
+
+    // The results row of an average for the windows `windows_ms` (A start, A end, B start, B end)
+    // at `rate` samples per second. Bounds are clamped to 0 .. the average's length.
+    static std::vector<double> WaveRow(const std::vector<float>& average, const std::vector<double>& windows_ms,
+                                       double rate);
+    // The rows of every group; the light stimuli go into entry 3 (missing: the group number).
+    std::vector<std::vector<double>> Rows(const std::vector<double>& windows_ms, double rate,
+                                          const std::vector<double>& lights) const;
+    // A cell's leading number; 0 when it does not begin with one.
+    static double LeadingNumber(const wxString& text);
+    // "Average ERG Group Data", the group headers, then one line per sample of the longest
+    // average, every value in the C locale with six decimals and followed by a comma. Empty when
+    // no group has an average.
+    std::string ExportText() const;
+
+private:
+    std::vector<CERGClassifierData> m_sweeps;
+    std::vector<const std::deque<float>*> m_data;
+    std::vector<std::vector<float>> m_averages;
+    std::vector<std::pair<float, float>> m_ranges;
+    int m_group_count = 0;
+    long m_longest = 0;
+};

@@ -1,0 +1,174 @@
+// The action-potential module's arithmetic: the channel load with its derivative, the thresholds,
+// the cursor range, the cycles of a synthetic train, the overlay with its markers and the Results
+// text.
+#include "analysis/CAPOverlay.h"
+
+#include "analysis/APSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using aptest::ApTrainSample;
+
+CAPSignal LoadApTrain(long n, double rate = 1000.0)
+{
+    CAPSignal signal;
+    signal.Load(n, rate, [](long i) { return ApTrainSample(i); },
+                [](long i) { return (ApTrainSample(i) + 30.0f) / 50.0f; });
+    return signal;
+}
+
+const std::vector<double> kApDefaultParams = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+
+} // namespace
+
+TEST(APSignal, DerivativeStartsAtZeroAndThresholdsComeFromItsExtremes)
+{
+    CAPSignal ramp;
+    ramp.Load(40, 1000.0, [](long i) { return static_cast<double>(i); }, [](long) { return 0.0; });
+    for (long i = 0; i < 40; ++i)
+        EXPECT_FLOAT_EQ(ramp.Derivative()[static_cast<size_t>(i)], i < 10 ? 0.0f : 1000.0f) << i;
+    EXPECT_FLOAT_EQ(ramp.DerivativeMax(), 1000.0f);
+    EXPECT_FLOAT_EQ(ramp.DerivativeMin(), 0.0f);
+    float upper = 0.0f, lower = 0.0f;
+    ramp.Thresholds(4.0, upper, lower);
+    EXPECT_FLOAT_EQ(upper, 250.0f);
+    EXPECT_FLOAT_EQ(lower, 0.0f);
+    // The signal fills the upper half, the derivative the lower half of the graph buffer.
+    ASSERT_EQ(ramp.GraphValues().size(), 120u);
+    EXPECT_FLOAT_EQ(ramp.GraphValues()[0], 0.5f);
+    EXPECT_FLOAT_EQ(ramp.GraphValues()[40 + 5], 0.0f);
+    EXPECT_FLOAT_EQ(ramp.GraphValues()[40 + 20], 0.5f);
+
+    // A step before point 10 is left out of the extremes.
+    CAPSignal step;
+    step.Load(30, 1000.0, [](long i) { return i < 3 ? 100.0 : 0.0; }, [](long) { return 0.0; });
+    EXPECT_FLOAT_EQ(step.DerivativeMax(), 0.0f);
+    EXPECT_FLOAT_EQ(step.DerivativeMin(), 0.0f);
+    // A flat derivative lies on the bottom of its half: no division by a zero range.
+    for (size_t j = 30; j < 60; ++j)
+        EXPECT_EQ(step.GraphValues()[j], 0.0f);
+}
+
+TEST(APSelection, CursorsInEitherOrderNegativeStartAndLateEnd)
+{
+    struct Case
+    {
+        double first, second;
+        long a, b;
+    };
+    const Case cases[] = {
+        {100.7, 900.2, 100, 900}, {900.2, 100.7, 100, 900}, {-50.0, 300.0, 0, 300}, {300.0, -50.0, 0, 300},
+        {-20.0, -10.0, 0, 5000},  {200.0, 9000.0, 200, 5000}, {std::numeric_limits<double>::quiet_NaN(), 10.0, 0, 10},
+    };
+    for (const Case& c : cases) {
+        long a = -1, b = -1;
+        CAPOverlay::SelectionBounds(c.first, c.second, 5000, a, b);
+        EXPECT_EQ(a, c.a) << c.first << " " << c.second;
+        EXPECT_EQ(b, c.b) << c.first << " " << c.second;
+    }
+}
+
+TEST(APCycles, OneHertzTrainGivesOneSecondCyclesAndTheOverlay)
+{
+    const CAPSignal signal = LoadApTrain(5000);
+    float upper = 0.0f, lower = 0.0f;
+    signal.Thresholds(2.0, upper, lower);
+    std::vector<int> bounds;
+    std::vector<std::vector<double>> rows;
+    const int cycles = signal.FindCycles(kApDefaultParams, 1000.0, upper, lower, 0, 5000, bounds, rows);
+    ASSERT_GE(cycles, 3);
+    ASSERT_EQ(bounds.size(), static_cast<size_t>(cycles) + 1);
+    for (const std::vector<double>& row : rows) {
+        ASSERT_EQ(row.size(), 26u);
+        EXPECT_NEAR(row[2], 1.0, 1e-9);
+        EXPECT_NEAR(row[3], 60.0, 1e-6);
+        EXPECT_NEAR(row[4], 20.0, 1e-4);
+    }
+    // No cycle in a stretch of rest.
+    std::vector<int> none_bounds = {7};
+    std::vector<std::vector<double>> none_rows = {{1.0}};
+    EXPECT_EQ(signal.FindCycles(kApDefaultParams, 1000.0, upper, lower, 450, 950, none_bounds, none_rows), 0);
+    EXPECT_TRUE(none_bounds.empty());
+    EXPECT_TRUE(none_rows.empty());
+
+    const long length = CAPOverlay::WindowLength(bounds);
+    EXPECT_EQ(length, 1200);
+    CAPOverlay overlay;
+    std::array<bool, CAPOverlay::kMarkers> shown{};
+    std::vector<bool> ticked(rows.size(), true);
+    overlay.Build(signal.Signal(), rows, ticked, 1, length, -80.0, 20.0, shown);
+    const CCycleOverlay& o = overlay.Overlay();
+    // Each window starts L / 10 before its ED location.
+    EXPECT_EQ(o.SelectedStart(), static_cast<long>(rows[1][21]) - length / 10);
+    ASSERT_EQ(o.Average().size(), static_cast<size_t>(length));
+    EXPECT_FALSE(o.Selected().empty());
+    for (const std::vector<double>& row : rows)
+        EXPECT_EQ(row[0], 1.0);
+
+    // Unchecking a cycle: entry 0 becomes 0 and the average is over the others only.
+    ticked[0] = false;
+    overlay.Build(signal.Signal(), rows, ticked, 1, length, -80.0, 20.0, shown);
+    EXPECT_EQ(rows[0][0], 0.0);
+    EXPECT_EQ(overlay.Overlay().NumTicked(), cycles - 1);
+    // No cycle checked: no average at all, rather than a division by 0.
+    overlay.Build(signal.Signal(), rows, std::vector<bool>(rows.size(), false), 0, length, -80.0, 20.0, shown);
+    EXPECT_TRUE(overlay.Overlay().Average().empty());
+    EXPECT_FALSE(overlay.Overlay().Selected().empty());
+}
+
+TEST(APOverlay, AverageDividesByTheCheckedCountWhereAWindowIsCut)
+{
+    // Two cycles of constant 10; the second window is cut at the data end.
+    std::deque<float> signal(150, 10.0f);
+    std::vector<std::vector<double>> rows(2, std::vector<double>(26, 0.0));
+    rows[0][21] = 10;
+    rows[1][21] = 110;
+    CAPOverlay overlay;
+    overlay.Build(signal, rows, {true, true}, 0, 100, 0.0, 20.0, {});
+    const std::vector<double>& avg = overlay.Overlay().AverageValues();
+    EXPECT_DOUBLE_EQ(avg[0], 10.0);
+    EXPECT_DOUBLE_EQ(avg[80], 5.0); // only the first window reaches offset 80
+}
+
+TEST(APOverlay, MarkersFollowTheListOrderWithTheirHeights)
+{
+    std::deque<float> signal(100);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = static_cast<float>(i);
+    std::vector<std::vector<double>> rows(1, std::vector<double>(26, 0.0));
+    rows[0][21] = 2;  // ED: norm 0.02 - 0.05 -> 0
+    rows[0][18] = 50; // dAmax: norm 0.5
+    rows[0][20] = 99; // dAmin: 0.99
+    rows[0][22] = 60;
+    rows[0][23] = -1; // never reached: no marker
+    rows[0][24] = 90;
+    CAPOverlay overlay;
+    overlay.Build(signal, rows, {true}, 0, 50, 0.0, 100.0, {true, true, true, true, true, true});
+    const std::vector<CCycleOverlay::Marker>& markers = overlay.Overlay().Markers();
+    ASSERT_EQ(markers.size(), 5u);
+    const char* labels[] = {"D", "dAmax", "dAmin", "R1", "R3"};
+    const double heights[] = {0.0, 0.5, 0.99, 0.55, 0.85};
+    for (size_t k = 0; k < markers.size(); ++k) {
+        EXPECT_EQ(markers[k].m_label.utf8_string(), labels[k]);
+        EXPECT_NEAR(markers[k].m_y, heights[k], 1e-9) << labels[k];
+    }
+    // Window start: max(0, 2 - 50 / 10) = 0, so x is the sample index.
+    EXPECT_DOUBLE_EQ(markers[1].m_x, 50.0);
+}
+
+TEST(APResults, TextNamesStartDurationAndStop)
+{
+    const wxDateTime start(15, wxDateTime::Jan, 2024, 10, 0, 5, 250);
+    const wxString text = CAPOverlay::ResultsText(start, 2.5);
+    EXPECT_EQ(text.utf8_string(), "Action Potential Channel 1: \tSelection Start:\t2024-01-15    10:00:05.250\n"
+                                  "Selection Duration:\t2.5\tsec\nSelection Stop: 2024-01-15    10:00:07.750\n");
+}

@@ -1,0 +1,235 @@
+// The ERG module's arithmetic: grouping, group averages, the A and B waves, the light stimulus,
+// the export text, and the point sets of its three graphs.
+#include "analysis/CErgGroups.h"
+#include "analysis/CErgTraces.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+CERGClassifierData ErgSweep(double interval, int group = 0, int position = 0)
+{
+    CERGClassifierData d;
+    d.m_time_offset = interval;
+    d.m_group = group;
+    d.m_group_index = position;
+    return d;
+}
+
+// Groups over the given series: sweep i holds series[i] and belongs to groups[i].
+struct ErgSet
+{
+    explicit ErgSet(std::vector<std::deque<float>> s, std::vector<int> groups) : series(std::move(s))
+    {
+        std::vector<CERGClassifierData> sweeps;
+        std::vector<const std::deque<float>*> data;
+        for (size_t i = 0; i < series.size(); ++i) {
+            sweeps.push_back(ErgSweep(1.0, groups[i], 1));
+            data.push_back(&series[i]);
+        }
+        set.SetSweeps(sweeps, data);
+        set.CreateGroupsIfMissing();
+        set.AverageAllGroups();
+    }
+    std::vector<std::deque<float>> series;
+    CErgGroups set;
+};
+
+const std::vector<double> kErgWindows = {10, 40, 60, 100};
+
+} // namespace
+
+TEST(ErgGroups, SweepsWithoutGroupsSplitAtGapsAboveTenSeconds)
+{
+    CErgGroups groups;
+    std::vector<CERGClassifierData> sweeps;
+    for (double interval : {0.0, 5.0, 5.0, 15.0, 5.0, 10.0})
+        sweeps.push_back(ErgSweep(interval));
+    groups.SetSweeps(sweeps, {});
+    groups.CreateGroupsIfMissing();
+    std::vector<int> group, position;
+    for (const CERGClassifierData& s : groups.Sweeps()) {
+        group.push_back(s.m_group);
+        position.push_back(s.m_group_index);
+    }
+    EXPECT_EQ(group, (std::vector<int>{1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(position, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(groups.GroupCount(), 2);
+
+    // Sweeps that carry groups keep them; a large group number gives that many groups, the
+    // empty ones without an average.
+    groups.SetSweeps({ErgSweep(0.0, 3, 2), ErgSweep(20.0, 65535, 1)}, {});
+    groups.CreateGroupsIfMissing();
+    EXPECT_EQ(groups.Sweeps()[0].m_group, 3);
+    EXPECT_EQ(groups.Sweeps()[0].m_group_index, 2);
+    EXPECT_EQ(groups.GroupCount(), 65535);
+    groups.AverageAllGroups();
+    EXPECT_TRUE(groups.Average(0).empty());
+    EXPECT_TRUE(groups.Average(65534).empty()); // its sweep has no samples: nothing is read
+}
+
+TEST(ErgGroups, AverageOfTheSelectedSweepsAndTheirWaves)
+{
+    // Two sweeps of group 1 (the second shorter) and one of group 2 not selected.
+    ErgSet e({{2, 4, 6, 8}, {4, 8}, {100, 100, 100, 100}}, {1, 1, 2});
+    e.set.Sweeps()[2].m_included = false;
+    e.set.AverageAllGroups();
+    EXPECT_EQ(e.set.Average(0), (std::vector<float>{3, 6, 3, 4})); // divides by the selected count
+    EXPECT_TRUE(e.set.Average(1).empty());                         // no selected sweep: no average
+
+    // Rebuilding one group from the list's ticks sets the sweeps' include flags.
+    e.set.AverageSweeps(0, {0, 1}, {true, false});
+    EXPECT_EQ(e.set.Average(0), (std::vector<float>{2, 4, 6, 8}));
+    EXPECT_FALSE(e.set.Sweeps()[1].m_included);
+}
+
+TEST(ErgGroups, WavesSearchTheirWindowsEarliestExtremeFirst)
+{
+    // 1000 samples per second: A searched in samples 10..39, B in 60..99.
+    std::vector<float> average(200, 0.0f);
+    average[9] = -50.0f;   // before the A window
+    average[15] = -10.0f;  // two equal minima: the earlier wins
+    average[30] = -10.0f;
+    average[40] = -90.0f;  // after the A window
+    average[99] = 25.0f;   // last sample of the B window
+    average[100] = 80.0f;  // beyond it
+    const std::vector<double> row = CErgGroups::WaveRow(average, kErgWindows, 1000.0);
+    ASSERT_EQ(row.size(), 11u);
+    EXPECT_EQ(row[CErgGroups::A_WAVE], -10.0);
+    EXPECT_EQ(row[CErgGroups::A_INDEX], 15.0);
+    EXPECT_EQ(row[CErgGroups::B_WAVE], 25.0);
+    EXPECT_EQ(row[CErgGroups::B_INDEX], 99.0);
+    EXPECT_EQ(row[CErgGroups::AMPLITUDE], 35.0);
+    EXPECT_EQ(row[CErgGroups::TIME_TO_A], 15.0);
+    EXPECT_EQ(row[CErgGroups::IMPLICIT_TIME], 99.0);
+    // At 2000 per second the same windows cover twice the samples.
+    EXPECT_EQ(CErgGroups::WaveRow(average, kErgWindows, 2000.0)[CErgGroups::A_INDEX], 40.0);
+
+    // Empty, inverted, out-of-range windows and a rate of 0 or NaN: the wave is not found, and
+    // nothing is read outside the average.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        std::vector<double> windows;
+        double rate;
+    } bad[] = {{{40, 10, 100, 60}, 1000.0}, {{500, 900, 300, 1e9}, 1000.0}, {kErgWindows, 0.0},
+               {kErgWindows, nan},          {{}, 1000.0},                    {{nan, -5, 60, 100}, 1000.0}};
+    for (const auto& c : bad) {
+        const std::vector<double> r = CErgGroups::WaveRow(average, c.windows, c.rate);
+        EXPECT_TRUE(std::isnan(r[CErgGroups::A_WAVE]));
+        EXPECT_TRUE(std::isnan(r[CErgGroups::AMPLITUDE]));
+    }
+    EXPECT_TRUE(std::isnan(CErgGroups::WaveRow({}, kErgWindows, 1000.0)[CErgGroups::B_WAVE]));
+}
+
+TEST(ErgGroups, LightStimulusReadsTheLeadingNumber)
+{
+    const struct
+    {
+        const char* text;
+        double value;
+    } cases[] = {{"3", 3.0}, {" 2.5 cd", 2.5}, {"-1e2x", -100.0}, {"bright", 0.0}, {"", 0.0}, {"1e999", 0.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CErgGroups::LeadingNumber(wxString::FromUTF8(c.text)), c.value) << c.text;
+}
+
+TEST(ErgGroups, ExportIsCLocaleTextWithEmptyFieldsForGroupsWithoutAverage)
+{
+    testsupport::CommaLocale comma;
+    ErgSet two({{1, 2, 3}, {4, 5, 6}}, {1, 2});
+    EXPECT_EQ(two.set.ExportText(), "Average ERG Group Data\nGroup1,Group2,\n1.000000,4.000000,\n"
+                                    "2.000000,5.000000,\n3.000000,6.000000,\n\n");
+    ErgSet gap({{1.5f, 2}, {9, 9}}, {1, 3});
+    EXPECT_EQ(gap.set.ExportText(), "Average ERG Group Data\nGroup1,Group2,Group3,\n1.500000,,9.000000,\n"
+                                    "2.000000,,9.000000,\n\n");
+    ErgSet none({{1, 2}}, {1});
+    none.set.Sweeps()[0].m_included = false;
+    none.set.AverageAllGroups();
+    EXPECT_EQ(none.set.ExportText(), "");
+}
+
+TEST(ErgTraces, GroupViewAutoscalesFromZeroAndPlacesLabels)
+{
+    ErgSet e({{5, 10, 7}, {6, 6, 6}, {50, 50, 50}}, {1, 1, 1});
+    CErgTraces traces;
+    traces.SetXRange(3, 0);
+    double y_max = 0.0, y_min = 0.0;
+    // The third sweep is highlighted but not checked: drawn alone, left out of the range.
+    traces.BuildGroupView(e.set, 0, {0, 1, 2}, {true, true, false}, 2, true, y_max, y_min);
+    EXPECT_EQ(y_max, 10.0);
+    EXPECT_EQ(y_min, 0.0);
+    EXPECT_EQ(traces.Traces().size(), 2u);
+    ASSERT_EQ(traces.Selected().size(), 3u);
+    EXPECT_DOUBLE_EQ(traces.Selected()[0].y, 5.0);
+    EXPECT_DOUBLE_EQ(traces.Traces()[0][1].y, 1.0);
+    EXPECT_DOUBLE_EQ(traces.Traces()[0][1].x, 1.0 / 3.0);
+
+    // An A wave at the bottom of the range: label at 0, not below.
+    std::vector<double> row(11, 0.0);
+    row[CErgGroups::A_INDEX] = 0;
+    row[CErgGroups::B_INDEX] = 1;
+    traces.BuildLabels(row, {0.0f, 10.0f, 3.0f}, true, true, 10.0, 0.0);
+    ASSERT_EQ(traces.LabelTexts().size(), 2u);
+    EXPECT_EQ(traces.LabelY()[0], 0.0f);
+    EXPECT_EQ(traces.LabelY()[1], 1.0f);
+    // A wave not found: no label.
+    row[CErgGroups::A_INDEX] = std::numeric_limits<double>::quiet_NaN();
+    traces.BuildLabels(row, {0.0f, 10.0f, 3.0f}, true, false, 10.0, 0.0);
+    EXPECT_TRUE(traces.LabelTexts().empty());
+
+    // All samples 0: the zero-width range is widened, no point is NaN.
+    ErgSet flat({{0, 0, 0}}, {1});
+    traces.BuildGroupView(flat.set, 0, {0}, {true}, 0, true, y_max, y_min);
+    for (const CRealPoint& p : traces.Traces()[0])
+        EXPECT_TRUE(std::isfinite(p.y));
+}
+
+TEST(ErgTraces, WaterfallStacksCheckedGroupsByTheOffset)
+{
+    ErgSet e({{3, 4}, {7, 8}, {1, 2}}, {1, 2, 3});
+    CErgTraces traces;
+    traces.SetXRange(2, 0);
+    double y_max = 0.0, y_min = 0.0;
+    traces.BuildWaterfall(e.set, {true, true, true}, 2, 20.0, true, y_max, y_min);
+    ASSERT_EQ(traces.Traces().size(), 3u);
+    const auto start = [&](size_t k) { return traces.Traces()[k][0].y * (y_max - y_min) + y_min; };
+    EXPECT_DOUBLE_EQ(start(0), 0.0);
+    EXPECT_DOUBLE_EQ(start(1), 20.0);
+    EXPECT_DOUBLE_EQ(start(2), 40.0);
+    EXPECT_EQ(traces.Selected().size(), 2u);
+    traces.BuildWaterfall(e.set, {true, false, true}, 1, 20.0, true, y_max, y_min);
+    ASSERT_EQ(traces.Traces().size(), 2u);
+    EXPECT_DOUBLE_EQ(start(1), 20.0);
+    EXPECT_TRUE(traces.Selected().empty()); // an unchecked group is not drawn
+}
+
+TEST(ErgTraces, LightAmplitudeRangesIncludeZeroAndSkipMissingWaves)
+{
+    std::vector<std::vector<double>> rows(4, std::vector<double>(11, 0.0));
+    for (size_t k = 0; k < 3; ++k) {
+        rows[k][CErgGroups::LIGHT] = static_cast<double>(k + 1);
+        rows[k][CErgGroups::AMPLITUDE] = 10.0 * static_cast<double>(k + 1);
+    }
+    rows[3][CErgGroups::LIGHT] = 9.0;
+    rows[3][CErgGroups::AMPLITUDE] = std::numeric_limits<double>::quiet_NaN();
+    CErgTraces traces;
+    traces.BuildLightAmp(rows);
+    EXPECT_EQ(traces.LightMin(), 0.0);
+    EXPECT_EQ(traces.LightMax(), 3.0);
+    EXPECT_EQ(traces.AmpMax(), 30.0);
+    ASSERT_EQ(traces.LightPoints().size(), 3u);
+    EXPECT_DOUBLE_EQ(traces.LightPoints()[0].x, 1.0 / 3.0);
+    // All zero: the ranges are widened rather than divided by.
+    std::vector<std::vector<double>> zero(2, std::vector<double>(11, 0.0));
+    traces.BuildLightAmp(zero);
+    for (const CRealPoint& p : traces.LightPoints())
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}

@@ -1,0 +1,336 @@
+// The action-potential module over a document holding a synthetic 1 Hz train: its record, a
+// Selection calculation with its table, overlay and markers, the cycle list, Block and File over
+// every block, the scale commands, bad records, and the main frame's command.
+#include "analysis/ui/CAPcalculationsdialog.h"
+
+#include "analysis/APSignals.h"
+#include "analysis/AutoMarkSignals.h"
+#include "analysis/ui/AnalysisModules.h"
+#include "datamodule/SignalBlocks.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSetScaleDlg.h"
+#include "graphs/ui/CSheet.h"
+#include "mainwindow/ui/FrameCommandFixture.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/combobox.h>
+#include <wx/spinctrl.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int AP_POINTS = 5000;
+constexpr int ID_AP_COMMAND = 11075;
+
+class APModule : public framecommands::FrameCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CDisplayChannel::ResetClassState();
+        FrameCommandTest::SetUp();
+        wxString name = testsupport::U(dir.File("heart3.tvxdat"));
+        doc->SetFileName(name);
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->Destroy();
+        dialog = nullptr;
+        FrameCommandTest::TearDown();
+        CDisplayChannel::ResetClassState();
+    }
+
+    // `blocks` blocks of the train on channel 0, ten seconds apart, the first one shown point for
+    // point over -100 .. 40 mV, with a mark in its second cycle.
+    void MakeRecording(int blocks = 1)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, b, AP_POINTS,
+                                                       {[](int i) { return aptest::ApTrainSample(i); }}, 1000.0,
+                                                       b * 10000L);
+            if (b == 0)
+                block.AddMark(wxString(wxT("drug")), 1500L, -1);
+        }
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(wxT("Vm"));
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        doc->SetDisplayTime();
+        int key = 0;
+        CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
+        ASSERT_NE(channel, nullptr);
+        std::deque<float> points;
+        for (int i = 0; i < AP_POINTS; ++i)
+            points.push_back(aptest::ApTrainSample(i));
+        automarktest::FillDisplay(*channel, points, 40.0, -100.0);
+        CDisplayChannel::m_current_display_speed = 1000.0f;
+    }
+
+    CAPcalculationsdialog& Open(const COfflineCalcData* record = nullptr)
+    {
+        if (record)
+            doc->SetAdvAnalysisTableSettings(7, *record);
+        dialog = new CAPcalculationsdialog(nullptr, wxID_ANY, wxT("Action Potential Calculations Dialog"));
+        dialog->UpdateDialogWithData(doc.get());
+        dialog->Show();
+        testsupport::RunPendingEvents();
+        return *dialog;
+    }
+
+    void Calculate(float first, float second)
+    {
+        dialog->m_raw_graph->SetCursors(first, second);
+        ASSERT_TRUE(testsupport::ClickButton(*dialog, CAPcalculationsdialog::ID_CALCULATE));
+        ASSERT_TRUE(testsupport::PumpUntil([this] { return !dialog->m_graph_pending && !dialog->m_recalc_pending; }));
+    }
+
+    void Toggle(wxCheckListBox& list, unsigned item, bool on)
+    {
+        list.Check(item, on);
+        wxCommandEvent event(wxEVT_CHECKLISTBOX, list.GetId());
+        event.SetInt(static_cast<int>(item));
+        event.SetEventObject(&list);
+        list.GetEventHandler()->ProcessEvent(event);
+        ASSERT_TRUE(testsupport::PumpUntil([this] { return !dialog->m_graph_pending; }));
+    }
+
+    std::vector<double> Column(int entry) const
+    {
+        std::vector<double> out;
+        for (const std::vector<double>& row : dialog->m_row_values)
+            out.push_back(row.at(static_cast<size_t>(entry)));
+        return out;
+    }
+
+    CAPcalculationsdialog* dialog = nullptr;
+};
+
+} // namespace
+
+TEST_F(APModule, RecordDefaultsRoundTripAndBadRecords)
+{
+    MakeRecording();
+    CAPcalculationsdialog& d = Open();
+    EXPECT_EQ(d.GetTitle().utf8_string(), "AP Calculations : heart3");
+    EXPECT_EQ(d.m_channel_combo->GetStringSelection().utf8_string(), "Vm");
+    EXPECT_EQ(d.m_selection_combo->GetStringSelection().utf8_string(), "Selection");
+    EXPECT_EQ(d.m_kind_combo->GetStringSelection().utf8_string(), "Cardiac AP");
+    EXPECT_EQ(d.m_sensitivity->GetValue(), 2);
+    EXPECT_EQ(d.m_recovery[0]->GetValue(), 30);
+    EXPECT_EQ(d.m_recovery[1]->GetValue(), 60);
+    EXPECT_EQ(d.m_recovery[2]->GetValue(), 90);
+    const COfflineCalcData* saved = d.GetAnalysisSettings();
+    EXPECT_EQ(saved->m_analysis_type, 7);
+    EXPECT_EQ(saved->m_channels, std::vector<int32_t>{0});
+    EXPECT_EQ(saved->m_params, (std::vector<double>{0, 2, 30, 60, 90, 0}));
+    // The channel load: the thresholds are the extremes over the sensitivity shown at the save.
+    EXPECT_FLOAT_EQ(d.m_upper_threshold, d.m_ap_signal.DerivativeMax() / 2.0f);
+    testsupport::SetControlValue(d.m_sensitivity, "4");
+    EXPECT_FLOAT_EQ(d.m_upper_threshold, d.m_ap_signal.DerivativeMax() / 2.0f);
+    d.SaveParameterData();
+    EXPECT_FLOAT_EQ(d.m_upper_threshold, d.m_ap_signal.DerivativeMax() / 4.0f);
+    d.Destroy();
+    dialog = nullptr;
+
+    // A stored record reloads its own numbers; bad ones are brought into the spins' ranges.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        std::vector<int32_t> channels;
+        std::vector<double> params;
+        std::vector<double> saved;
+    };
+    const Case cases[] = {
+        {{0}, {1, 5, 20, 50, 80, 0}, {1, 5, 20, 50, 80, 0}},
+        {{999, 4, -3}, {nan, -7, 400, nan, -1, 9, 1e300, 3}, {0, 2, 100, 60, 0, 0}},
+        {{}, {2}, {2, 2, 30, 60, 90, 0}},
+    };
+    for (const Case& c : cases) {
+        COfflineCalcData record;
+        record.m_channels = c.channels;
+        record.m_params = c.params;
+        CAPcalculationsdialog& again = Open(&record);
+        EXPECT_EQ(again.GetAnalysisSettings()->m_params, c.saved);
+        EXPECT_EQ(again.GetAnalysisSettings()->m_channels, std::vector<int32_t>{0});
+        again.Destroy();
+        dialog = nullptr;
+    }
+}
+
+TEST_F(APModule, SelectionGivesOneRowPerCycleAndTheOverlay)
+{
+    MakeRecording();
+    CAPcalculationsdialog& d = Open();
+    d.m_show_on_graph->Check(0);
+    d.m_show_on_graph->Check(1);
+    Calculate(4999.0f, 0.0f); // cursors in either order
+    ASSERT_EQ(d.m_num_rows, 3);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 3u);
+    for (double period : Column(2))
+        EXPECT_NEAR(period, 1.0, 1e-9);
+    for (double rate : Column(3))
+        EXPECT_NEAR(rate, 60.0, 1e-6);
+    EXPECT_EQ(d.m_row_texts.at(1).utf8_string(), "drug");
+    EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
+    EXPECT_EQ(d.m_window_length, 1200);
+    EXPECT_TRUE(d.m_info_text->GetValue().StartsWith(wxT("Action Potential Channel 1: \tSelection Start:\t")));
+    EXPECT_TRUE(d.m_info_text->GetValue().Contains(wxT("Selection Duration:\t4.999\tsec\n")));
+    // The table: units row, three cycles, the summary rows.
+    EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 3 + 6);
+    // Average (green) and selected cycle (red), markers in list order.
+    EXPECT_EQ(d.m_average_points.size(), 1200u);
+    EXPECT_FALSE(d.m_selected_points.empty());
+    ASSERT_EQ(d.m_cursor_labels.size(), 2u);
+    EXPECT_EQ(d.m_cursor_labels[0].utf8_string(), "D");
+    EXPECT_EQ(d.m_cursor_labels[1].utf8_string(), "dAmax");
+    EXPECT_TRUE(d.m_setup_splitter->IsSplit());
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "ap_module.png"));
+
+    // The same cycles with the cursors the other way round.
+    const std::vector<double> times = Column(1);
+    Calculate(0.0f, 4999.0f);
+    EXPECT_EQ(Column(1), times);
+
+    // Unchecking a cycle drops it from the average and the summary rows.
+    Toggle(*d.m_cycle_list, 0, false);
+    EXPECT_EQ(d.m_row_values[0][0], 0.0);
+    EXPECT_EQ(d.m_overlay.Overlay().NumTicked(), 2);
+    // Nothing checked: no average curve, nothing non-finite drawn.
+    for (unsigned i = 1; i < 3; ++i)
+        Toggle(*d.m_cycle_list, i, false);
+    EXPECT_TRUE(d.m_average_points.empty());
+    for (const CRealPoint& p : d.m_selected_points)
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+
+    // A selection without a cycle leaves list, rows and table as they were.
+    Calculate(450.0f, 950.0f);
+    EXPECT_EQ(d.m_num_rows, 3);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 3u);
+}
+
+TEST_F(APModule, OneCycleStillWritesTheTable)
+{
+    MakeRecording();
+    CAPcalculationsdialog& d = Open();
+    Calculate(300.0f, 2350.0f);
+    ASSERT_EQ(d.m_num_rows, 1);
+    EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 1 + 6);
+    EXPECT_TRUE(d.m_average_points.empty());
+}
+
+TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
+{
+    MakeRecording(2);
+    CAPcalculationsdialog& d = Open();
+    std::vector<std::vector<double>> first;
+    for (const char* mode : {"Block", "File"}) {
+        ASSERT_TRUE(testsupport::SetControlValue(d.m_selection_combo, mode));
+        Calculate(0.0f, 10.0f);
+        EXPECT_EQ(d.m_num_rows, 6) << mode;
+        EXPECT_TRUE(d.m_calc_data.m_columns.test(127));
+        EXPECT_EQ(d.m_time_of_day, 1);
+        EXPECT_FALSE(d.m_setup_splitter->IsSplit());
+        EXPECT_TRUE(d.m_status_text->GetLabel().StartsWith(wxT("Analyzing Block: "))) << d.m_status_text->GetLabel();
+        if (first.empty())
+            first = d.m_row_values;
+        else
+            EXPECT_EQ(d.m_row_values, first);
+    }
+    // The second block's cycles count from the file start, ten seconds later.
+    EXPECT_NEAR(first[3][1] - first[0][1], 10.0, 1e-6);
+    // Back to Selection: the graph pane returns.
+    ASSERT_TRUE(testsupport::SetControlValue(d.m_selection_combo, "Selection"));
+    Calculate(0.0f, 4999.0f);
+    EXPECT_TRUE(d.m_setup_splitter->IsSplit());
+    EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
+}
+
+TEST_F(APModule, ScaleCommandsTakeOnlyUsableRanges)
+{
+    MakeRecording();
+    CAPcalculationsdialog& d = Open();
+    Calculate(0.0f, 4999.0f);
+    const auto send_menu = [&](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        d.GetEventHandler()->ProcessEvent(event);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !d.m_graph_pending; }));
+    };
+    {
+        testsupport::ScopedDialogExpectations expect;
+        // A maximum equal to the minimum is not taken.
+        testsupport::ExpectDialog(
+            "Set Scale Dialog",
+            [](wxDialog& dlg) {
+                auto& scale = static_cast<CSetScaleDlg&>(dlg);
+                scale.m_max_ctrl->SetValue(wxT("5"));
+                scale.m_min_ctrl->SetValue(wxT("5"));
+            },
+            wxID_CANCEL);
+        send_menu(CCalculationsDialogBase::ID_SET_Y_SCALE);
+    }
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[2], 40.0);
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[3], -100.0);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "Set Scale Dialog",
+            [](wxDialog& dlg) {
+                auto& scale = static_cast<CSetScaleDlg&>(dlg);
+                EXPECT_EQ(scale.m_max_ctrl->GetValue().utf8_string(), "40.000000");
+                scale.m_max_ctrl->SetValue(wxT("30"));
+                scale.m_min_ctrl->SetValue(wxT("-90"));
+            },
+            wxID_OK);
+        send_menu(CCalculationsDialogBase::ID_SET_Y_SCALE);
+    }
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[2], 30.0);
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[3], -90.0);
+    EXPECT_FALSE(d.m_auto_scale_y);
+    send_menu(CCalculationsDialogBase::ID_AUTOSCALE_Y);
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[2], 40.0);
+    EXPECT_TRUE(d.m_auto_scale_y);
+}
+
+TEST_F(APModule, FrameCommandStoresTheRecordOnOkOnly)
+{
+    MakeRecording();
+    CWxChartDialogs program_dialogs;
+    RegisterAnalysisModules(program_dialogs);
+    Build().SetChartDialogs(&program_dialogs);
+    wxString name = testsupport::U(dir.File("heart3.tvxdat"));
+    doc->SetFileName(name);
+    const COfflineCalcData before = doc->GetAdvAnalysisTableSettings(7);
+    const auto fill = [](wxDialog& dlg) {
+        auto& d = static_cast<CAPcalculationsdialog&>(dlg);
+        testsupport::SetControlValue(d.m_sensitivity, "7");
+        testsupport::SetControlValue(d.m_recovery[1], "55");
+        testsupport::PumpUntil([&] { return !d.m_graph_pending && !d.m_recalc_pending; });
+    };
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("AP Calculations : heart3", fill, wxID_CANCEL);
+        Send(ID_AP_COMMAND);
+    }
+    EXPECT_EQ(doc->GetAdvAnalysisTableSettings(7), before);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("AP Calculations : heart3", fill, wxID_OK);
+        Send(ID_AP_COMMAND);
+    }
+    const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(7);
+    EXPECT_EQ(stored.m_params, (std::vector<double>{0, 7, 30, 55, 90, 0}));
+    EXPECT_EQ(stored.m_channels, std::vector<int32_t>{0});
+}
