@@ -155,6 +155,9 @@ std::vector<Goal> MakeGoals()
               "BM_FillDeque10000", 20.0),
         // analysis window (ms)
         TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
+        // bp_analysis: 10^5 display points, 100 beats of four pressures (two ventricular).
+        TimeMs("blood-pressure beats between the cursors (ms)", "BPSelectionCore/100beats", 16.0),
+        TimeMs("blood-pressure recalculation with the sheet (ms)", "BPRecalculation/100beats", 100.0),
         // power_band: 500 000 band points.
         Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
     };
