@@ -26,7 +26,9 @@
 #include "graphs/ui/CSheet.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
+#include "graphs/ui/PlotTestSupport.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 namespace {
@@ -72,7 +74,8 @@ protected:
     }
 
     // Blocks of `points` samples (one per entry of `starts_ms`); pressure 1 flat when `flat`.
-    void MakeRecording(int points = kPoints, std::vector<long> starts_ms = {0}, bool flat = false)
+    void MakeRecording(int points = kPoints, std::vector<long> starts_ms = {0}, bool flat = false,
+                       double display_start = 0.0)
     {
         std::vector<signaltest::Signal> signals = {
             [flat](int i) { return flat ? 100.0f : static_cast<float>(Arterial(i)); },
@@ -94,12 +97,12 @@ protected:
         }
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
-        double start = 0.0;
-        double time = points / kRate;
+        double start = display_start;
+        double time = points / kRate - display_start;
         ASSERT_EQ(doc->m_data_module.GetDataToDisplay(start, time), 0);
         for (CDisplayChannel* channel : doc->GetDisplayChPointerVector())
             channel->SetScale(200.0, 0.0);
-        CDisplayChannel::SetCursorPositions(0, points - 1);
+        CDisplayChannel::SetCursorPositions(0, static_cast<long>(time * kRate) - 1);
     }
 
     Dlg& Open()
@@ -293,6 +296,72 @@ TEST_F(BPDialogTest, NotesComeFromTheShownMarksOfEachBeat)
     EXPECT_EQ(Cell(1 + 2, 114), "Baro.P.= 755mmHg Temp.= 21.5degC:second");
 }
 
+TEST_F(BPDialogTest, NotesFollowTheMarksWhenTheDisplayStartsMidBlock)
+{
+    // The display starts 1.6 s into the block (two whole beats): block sample 3700 is display
+    // point 2100, inside the third beat between the cursors.
+    marks = {{3700, wxT("Baro.P.= 755mmHg Temp.= 21.5degC:")}};
+    MakeRecording(kPoints, {0}, false, 1.6);
+    Dlg& d = Open();
+    Cursors(100.0f, 6300.0f);
+    ASSERT_GE(d.m_num_rows, 3);
+    ASSERT_EQ(d.m_cycle_bounds[2], 2000);
+    EXPECT_EQ(d.m_row_values[2][112], 755.0);
+    EXPECT_EQ(d.m_row_values[2][113], 21.5);
+    for (int r = 0; r < d.m_num_rows; ++r)
+        if (r != 2)
+            EXPECT_EQ(d.m_row_texts[static_cast<size_t>(r)], wxString()) << r;
+}
+
+TEST_F(BPDialogTest, TemplateRestoresEveryControl)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
+    Choose(Dlg::ID_ECG_CHANNEL, "Aortic");
+    Choose(Dlg::ID_SELECTION_COMBO, "File");
+    Choose(Dlg::ID_REPEAT_COMBO, " Repeat Every");
+    const std::vector<std::pair<int, std::string>> spins = {
+        {Dlg::ID_TAU_LIMIT1 + 1, "12"}, {Dlg::ID_RECOVERY1 + 1, "30"}, {Dlg::ID_RELAXATION1 + 1, "70"},
+        {Dlg::ID_DPDT_A1 + 1, "20"},    {Dlg::ID_DPDT_B1 + 1, "40"},   {Dlg::ID_START_SPIN, "3"},
+        {Dlg::ID_DURATION_SPIN, "7"},   {Dlg::ID_REPEAT_SPIN, "9"},    {Dlg::ID_SENSITIVITY, "11"}};
+    for (const auto& [id, value] : spins)
+        testsupport::SetControlValue(testsupport::FindControl<wxWindow>(d, id), value);
+    testsupport::SetControlValue(d.m_use_ecg_check, "1");
+    testsupport::SetControlValue(d.m_use_derivative_check, "0");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("bp.tvxatf");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(path);
+        ASSERT_TRUE(testsupport::ClickButton(d, Dlg::ID_SAVE_TEMPLATE));
+    }
+    const COfflineCalcData saved = d.m_calc_data;
+
+    // Everything back to the defaults of an empty record, then the template.
+    d.m_calc_data = COfflineCalcData();
+    d.m_calc_data.m_analysis_type = 1;
+    d.LoadParameterData();
+    ASSERT_EQ(d.m_sensitivity_spin->GetValue(), 5);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(path);
+        ASSERT_TRUE(testsupport::ClickButton(d, Dlg::ID_LOAD_TEMPLATE));
+    }
+    for (const auto& [id, value] : spins)
+        EXPECT_EQ(testsupport::FindControl<wxSpinCtrl>(d, id)->GetValue(), std::stoi(value)) << id;
+    EXPECT_EQ(d.m_pressure_channel_combo[1]->GetValue(), wxT("LV"));
+    EXPECT_EQ(d.m_pressure_type_combo[1]->GetSelection(), 1);
+    EXPECT_EQ(d.m_ecg_channel_combo->GetValue(), wxT("Aortic"));
+    EXPECT_EQ(d.m_selection_combo->GetSelection(), 1);
+    EXPECT_EQ(d.m_repeat_combo->GetSelection(), 1);
+    EXPECT_TRUE(d.m_use_ecg_check->GetValue());
+    EXPECT_FALSE(d.m_use_derivative_check->GetValue());
+    EXPECT_EQ(d.GetAnalysisSettings()->m_params, saved.m_params);
+    EXPECT_EQ(d.GetAnalysisSettings()->m_channels, saved.m_channels);
+}
+
 TEST_F(BPDialogTest, FirstCalculatePrunesUnconnectedPressuresOnceAndWritesTheReport)
 {
     MakeRecording();
@@ -379,6 +448,33 @@ TEST_F(BPDialogTest, OverlayAveragesTheTickedBeatsAndMarksTheSelectedOne)
     EXPECT_EQ(Cell(1 + 9 + 1, 2), "8");
     EXPECT_TRUE(d.m_table->IsInSelection(1 + 3, 0));
     EXPECT_EQ(d.m_overlay.SelectedStart(), static_cast<long>(d.m_row_values[3][117]) - 88);
+}
+
+TEST_F(BPDialogTest, CanvasShowsTheAverageInGreenAndTheSelectedBeatInRed)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    Cursors(100.0f, 7900.0f);
+    const auto picture = [&] {
+        Idle();
+        d.m_xy_graph->Refresh();
+        d.m_xy_graph->Update();
+        testsupport::RunPendingEvents();
+        return d.m_xy_graph->CopyImage();
+    };
+    // No line selected: the average alone.
+    d.m_cycle_list->SetSelection(wxNOT_FOUND);
+    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    wxImage image = picture();
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_GT(plottest::CountColour(image, wxColour(0, 255, 0), 40), 50);
+    EXPECT_EQ(plottest::CountColour(image, wxColour(255, 0, 0), 40), 0);
+    // The selected beat drawn over it in red.
+    d.m_cycle_list->SetSelection(4);
+    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    image = picture();
+    EXPECT_GT(plottest::CountColour(image, wxColour(255, 0, 0), 40), 50);
 }
 
 TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
