@@ -46,9 +46,10 @@ double VentricularWave(long i)
     return 100.0 * std::exp(-(ms - 400) / 40.0);
 }
 
+// The display begins mid-beat, as a display usually does.
 double Wave(int channel, long i)
 {
-    return channel % 2 == 0 ? ArterialWave(i) : VentricularWave(i);
+    return channel % 2 == 0 ? ArterialWave(i + 500) : VentricularWave(i + 500);
 }
 
 COfflineCalcData FourPressures()
