@@ -14,6 +14,7 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/CBPcalculationsdialog.h"
@@ -277,6 +278,34 @@ TEST_F(BPDialogTest, SelectionAnalysisFindsTheBeatsWithEitherRule)
     const int before = d.m_num_rows;
     Cursors(300.0f, 900.0f);
     EXPECT_EQ(d.m_num_rows, before);
+}
+
+TEST_F(BPDialogTest, DraggingACursorRecalculatesAtTheNextIdlePass)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    d.Raise();
+    Cursors(100.0f, 7900.0f);
+    ASSERT_EQ(d.m_num_rows, 9);
+    testsupport::RunPendingEvents();
+    // The second cursor, dragged from its place to the graph's middle.
+    const wxSize size = d.m_raw_graph->GetClientSize();
+    const int y = size.GetHeight() / 2;
+    const wxPoint from = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() * 7900 / kPoints, y));
+    const wxPoint to = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() / 2, y));
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    testsupport::RunPendingEvents();
+    sim.MouseDown();
+    testsupport::RunPendingEvents();
+    for (int k = 1; k <= 4; ++k) {
+        sim.MouseMove(from + (to - from) * k / 4);
+        testsupport::RunPendingEvents();
+    }
+    sim.MouseUp();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return d.m_num_rows == 4; })) << d.m_num_rows;
+    EXPECT_EQ(d.m_table->GetNumberRows(), 4 + 1 + 6);
 }
 
 TEST_F(BPDialogTest, NotesComeFromTheShownMarksOfEachBeat)
