@@ -19,6 +19,7 @@
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/CBPcalculationsdialog.h"
 #include "common/ResultLabels.h"
+#include "analysis/BPWaves.h"
 #include "datamodule/SignalBlocks.h"
 #include "dsp/PerCycleSignals.h"
 #include "graphs/ui/CAxisPanel.h"
@@ -36,27 +37,19 @@ namespace {
 
 using Dlg = CBPcalculationsdialog;
 
-constexpr long kBeat = 800;
-constexpr long kShift = 400; // beat minima at 400 + k * 800
+using bpwaves::kBeat;
+using bpwaves::kShift;
 constexpr double kRate = 1000.0;
 constexpr int kPoints = 8000;
 
 double Arterial(long i)
 {
-    const long phi = (i + kShift) % kBeat;
-    if (phi < 150)
-        return 80.0 + 40.0 * (1.0 - std::cos(signals::PI * phi / 150.0)) / 2.0;
-    return 80.0 + 40.0 * (1.0 + std::cos(signals::PI * (phi - 150) / (kBeat - 150.0))) / 2.0;
+    return bpwaves::ArterialBeat(i);
 }
 
 double Ventricular(long i)
 {
-    const double ms = static_cast<double>((i + kShift) % kBeat);
-    if (ms < 200)
-        return 8.0 * ms / 200.0;
-    if (ms < 300)
-        return 8.0 + 92.0 * (1.0 - std::cos(signals::PI * (ms - 200) / 100.0)) / 2.0;
-    return 100.0 * std::exp(-(ms - 300) / 40.0);
+    return bpwaves::VentricularBeat(i);
 }
 
 class BPDialogTest : public framecommands::FrameCommandTest
