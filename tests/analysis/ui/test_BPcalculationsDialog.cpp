@@ -322,8 +322,12 @@ TEST_F(BPDialogTest, NotesFollowTheMarksWhenTheDisplayStartsMidBlock)
 {
     // The display starts 1.6 s into the block (two whole beats): block sample 3700 is display
     // point 2100, inside the third beat between the cursors.
+    // The numbers keep their point in a locale whose decimal separator is a comma.
     marks = {{3700, wxT("Baro.P.= 755mmHg Temp.= 21.5degC:")}};
     MakeRecording(kPoints, {0}, false, 1.6);
+    testsupport::CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
     Dlg& d = Open();
     Cursors(100.0f, 6300.0f);
     ASSERT_GE(d.m_num_rows, 3);
