@@ -281,21 +281,41 @@ TEST_F(BPDialogTest, DraggingACursorRecalculatesAtTheNextIdlePass)
     d.Raise();
     Cursors(100.0f, 7900.0f);
     ASSERT_EQ(d.m_num_rows, 9);
-    testsupport::RunPendingEvents();
+    // The X server places and maps the window in its own time: wait until it stays put.
+    wxPoint last(-1, -1);
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxPoint now = d.m_raw_graph->GetScreenPosition();
+        const bool settled = d.m_raw_graph->IsShownOnScreen() && now == last;
+        last = now;
+        return settled;
+    }));
     // The second cursor, dragged from its place to the graph's middle.
     const wxSize size = d.m_raw_graph->GetClientSize();
     const int y = size.GetHeight() / 2;
     const wxPoint from = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() * 7900 / kPoints, y));
     const wxPoint to = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() / 2, y));
+    const auto pointer_at = [](const wxPoint& p) {
+        return testsupport::PumpUntil([&] { return wxGetMousePosition() == p; });
+    };
     wxUIActionSimulator sim;
     sim.MouseMove(from);
+    ASSERT_TRUE(pointer_at(from));
     testsupport::RunPendingEvents();
     sim.MouseDown();
+    ASSERT_TRUE(testsupport::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
     testsupport::RunPendingEvents();
     for (int k = 1; k <= 4; ++k) {
-        sim.MouseMove(from + (to - from) * k / 4);
+        const wxPoint step = from + (to - from) * k / 4;
+        sim.MouseMove(step);
+        ASSERT_TRUE(pointer_at(step));
         testsupport::RunPendingEvents();
     }
+    int mode = 0;
+    std::vector<float> cursors;
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+        d.m_raw_graph->GetCursorLocations(mode, cursors);
+        return cursors.size() == 2 && cursors[1] < 4500.0f;
+    }));
     sim.MouseUp();
     EXPECT_TRUE(testsupport::PumpUntil([&] { return d.m_num_rows == 4; })) << d.m_num_rows;
     EXPECT_EQ(d.m_table->GetNumberRows(), 4 + 1 + 6);
