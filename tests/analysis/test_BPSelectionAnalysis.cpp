@@ -4,6 +4,7 @@
 #include "dsp/BloodPressureMath.h"
 #include "model/COfflineCalcData.h"
 
+#include "analysis/BPWaves.h"
 #include "dsp/PerCycleSignals.h"
 #include "support/PhysioNetRecord.h"
 
@@ -15,29 +16,11 @@
 namespace {
 
 constexpr double kBpRate = 1000.0; // display points per second
-constexpr long kBeat = 800;        // points per beat: 75 beats per minute
-constexpr long kShift = 400;       // the data start mid-beat: minima lie at 400 + k * 800
+using bpwaves::ArterialBeat;
+using bpwaves::kBeat;
+using bpwaves::kShift;
+using bpwaves::VentricularBeat;
 constexpr long kPoints = 8000;
-
-// Arterial 120/80: a half-cosine rise over 150 points and a half-cosine fall over the rest.
-double ArterialBeat(long i)
-{
-    const long phi = (i + kShift) % kBeat;
-    if (phi < 150)
-        return 80.0 + 40.0 * (1.0 - std::cos(signals::PI * phi / 150.0)) / 2.0;
-    return 80.0 + 40.0 * (1.0 + std::cos(signals::PI * (phi - 150) / (kBeat - 150.0))) / 2.0;
-}
-
-// Ventricular: filling 0 to 8, systolic rise to 100, then 100 exp(-t / 40 ms), on the same beats.
-double VentricularBeat(long i)
-{
-    const double ms = static_cast<double>((i + kShift) % kBeat);
-    if (ms < 200)
-        return 8.0 * ms / 200.0;
-    if (ms < 300)
-        return 8.0 + 92.0 * (1.0 - std::cos(signals::PI * (ms - 200) / 100.0)) / 2.0;
-    return 100.0 * std::exp(-(ms - 300) / 40.0);
-}
 
 COfflineCalcData BpRecord(double sensitivity = 5.0, bool second_ventricular = false)
 {

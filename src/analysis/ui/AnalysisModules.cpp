@@ -4,6 +4,7 @@
 #include "analysis/ui/CPVLoopCalculationsDialog.h"
 #include "analysis/ui/CAPcalculationsdialog.h"
 #include "analysis/ui/CERGcalculationsdialog.h"
+#include "analysis/ui/CBPcalculationsdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -14,4 +15,5 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     dialogs.RegisterAnalysisModule(0, RunAnalysisModuleDialog<CPVLoopCalculationsDialog>);
     dialogs.RegisterAnalysisModule(7, RunAnalysisModuleDialog<CAPcalculationsdialog>);
     dialogs.RegisterAnalysisModule(8, RunAnalysisModuleDialog<CERGcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(1, RunAnalysisModuleDialog<CBPcalculationsdialog>);
 }

@@ -1,0 +1,688 @@
+// The blood-pressure analysis dialog on documents built in memory: arterial 120/80 beats of 800
+// points (75 per minute) on channel 0 and a ventricular pressure relaxing with tau 40 ms on
+// channel 1, both at 1000 samples/s and shown point for point by the data module's display fill.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/combobox.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/CBPcalculationsdialog.h"
+#include "common/ResultLabels.h"
+#include "analysis/BPWaves.h"
+#include "datamodule/SignalBlocks.h"
+#include "dsp/PerCycleSignals.h"
+#include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSetScaleDlg.h"
+#include "graphs/ui/CSheet.h"
+#include "graphs/ui/wxTvxGraph.h"
+#include "mainwindow/ui/FrameCommandFixture.h"
+#include "graphs/ui/PlotTestSupport.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+namespace {
+
+using Dlg = CBPcalculationsdialog;
+
+using bpwaves::kBeat;
+using bpwaves::kShift;
+constexpr double kRate = 1000.0;
+constexpr int kPoints = 8000;
+
+double Arterial(long i)
+{
+    return bpwaves::ArterialBeat(i);
+}
+
+double Ventricular(long i)
+{
+    return bpwaves::VentricularBeat(i);
+}
+
+class BPDialogTest : public framecommands::FrameCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CDisplayChannel::ResetClassState();
+        FrameCommandTest::SetUp();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        FrameCommandTest::TearDown();
+        CDisplayChannel::ResetClassState();
+    }
+
+    // Blocks of `points` samples (one per entry of `starts_ms`); pressure 1 flat when `flat`.
+    void MakeRecording(int points = kPoints, std::vector<long> starts_ms = {0}, bool flat = false,
+                       double display_start = 0.0)
+    {
+        std::vector<signaltest::Signal> signals = {
+            [flat](int i) { return flat ? 100.0f : static_cast<float>(Arterial(i)); },
+            [](int i) { return static_cast<float>(Ventricular(i)); }};
+        for (size_t b = 0; b < starts_ms.size(); ++b) {
+            CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, static_cast<int>(b), points, signals,
+                                                       kRate, starts_ms[b]);
+            for (const auto& [at, text] : marks)
+                if (b == 0)
+                    block.AddMark(text, at, -1);
+        }
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(wxT("Aortic"));
+        s.m_analog_units[1].SetTitle(wxT("LV"));
+        for (int c = 0; c < 2; ++c) {
+            s.m_analog_units[c].m_scale_max = 200.0;
+            s.m_analog_units[c].m_scale_min = 0.0;
+        }
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        double start = display_start;
+        double time = points / kRate - display_start;
+        ASSERT_EQ(doc->m_data_module.GetDataToDisplay(start, time), 0);
+        for (CDisplayChannel* channel : doc->GetDisplayChPointerVector())
+            channel->SetScale(200.0, 0.0);
+        CDisplayChannel::SetCursorPositions(0, static_cast<long>(time * kRate) - 1);
+    }
+
+    Dlg& Open()
+    {
+        dialog = std::make_unique<Dlg>(nullptr, wxID_ANY, wxT("Blood Pressure Calculations Dialog"));
+        dialog->UpdateDialogWithData(doc.get());
+        dialog->Show();
+        Idle();
+        return *dialog;
+    }
+    void Idle()
+    {
+        wxIdleEvent idle;
+        dialog->OnIdle(idle);
+    }
+    void Cursors(float a, float b)
+    {
+        dialog->m_raw_graph->SetCursors(a, b);
+        wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, Dlg::ID_RAW_GRAPH);
+        dialog->GetEventHandler()->ProcessEvent(moved);
+        Idle();
+    }
+    void Command(int id, wxEventType type = wxEVT_MENU)
+    {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(dialog.get());
+        dialog->GetEventHandler()->ProcessEvent(event);
+    }
+    // Chooses `text` in combo `id` as a user does (the selection event included).
+    void Choose(int id, const std::string& text)
+    {
+        EXPECT_TRUE(testsupport::SetControlValue(testsupport::FindControl<wxWindow>(*dialog, id), text)) << text;
+    }
+    void Calculate()
+    {
+        Command(Dlg::ID_CALCULATE, wxEVT_BUTTON);
+        Idle();
+    }
+    std::string Cell(int row, int param)
+    {
+        const CResultsTable& table = dialog->GetResultsTable();
+        for (int c = 0; c < table.Cols(); ++c)
+            if (table.ColLabels()[c] == Online_BP_Short_Labels[param])
+                return table.Cells()[static_cast<size_t>(row * table.Cols() + c)].utf8_string();
+        return "<no column>";
+    }
+
+    std::vector<std::pair<long, wxString>> marks;
+    std::unique_ptr<Dlg> dialog;
+};
+
+} // namespace
+
+TEST_F(BPDialogTest, RecordDefaultsAndRoundTrip)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    EXPECT_EQ(d.m_pressure_channel_combo[0]->GetValue(), wxT("Aortic"));
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(d.m_pressure_channel_combo[k]->GetValue(), wxT("None")) << k;
+    EXPECT_EQ(d.m_ecg_channel_combo->GetValue(), wxT("None"));
+    EXPECT_EQ(d.m_tau_limit_spin[0]->GetValue(), 5);
+    EXPECT_EQ(d.m_recovery_spin[0]->GetValue(), 5);
+    EXPECT_EQ(d.m_relaxation_spin[0]->GetValue(), 50);
+    EXPECT_EQ(d.m_dpdt_a_spin[0]->GetValue(), 5);
+    EXPECT_EQ(d.m_dpdt_b_spin[0]->GetValue(), 10);
+    EXPECT_EQ(d.m_sensitivity_spin->GetValue(), 5);
+    EXPECT_TRUE(d.m_use_derivative_check->GetValue());
+    EXPECT_EQ(d.m_selection_combo->GetValue(), wxT("Selection"));
+
+    // Entry 35 decides the derivative box; unused entries keep their values; bad values are
+    // brought into range and an unknown channel id selects the first entry.
+    struct Case
+    {
+        std::vector<double> params;
+        bool derivative;
+    };
+    for (const Case& c : {Case{std::vector<double>(35, 1.0), true}, Case{std::vector<double>(36, 0.0), false}}) {
+        COfflineCalcData record;
+        record.m_params = c.params;
+        record.m_params[6] = 6.5;
+        record.m_params[13] = 13.5;
+        record.m_params[20] = std::nan("");
+        record.m_params[27] = 1e300;
+        record.m_params[0] = std::numeric_limits<double>::infinity();
+        record.m_params[34] = std::nan("");
+        record.m_channels = {77, -5};
+        doc->SetAdvAnalysisTableSettings(1, record);
+        Dlg& again = Open();
+        EXPECT_EQ(again.m_use_derivative_check->GetValue(), c.derivative);
+        EXPECT_EQ(again.m_tau_limit_spin[0]->GetValue(), 15);
+        EXPECT_EQ(again.m_sensitivity_spin->GetValue(), 2);
+        EXPECT_EQ(again.m_pressure_channel_combo[0]->GetValue(), wxT("Aortic"));
+        const COfflineCalcData* saved = again.GetAnalysisSettings();
+        ASSERT_EQ(saved->m_params.size(), 36u);
+        ASSERT_EQ(saved->m_channels.size(), 5u);
+        EXPECT_EQ(saved->m_params[6], 6.5);
+        EXPECT_EQ(saved->m_params[13], 13.5);
+        EXPECT_TRUE(std::isnan(saved->m_params[20]));
+        EXPECT_EQ(saved->m_params[27], 1e300);
+        EXPECT_EQ(saved->m_params[35], c.derivative ? 1.0 : 0.0);
+    }
+}
+
+TEST_F(BPDialogTest, SettingsAndSelectionPagesShowWhatTheChoicesNeed)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    EXPECT_TRUE(d.m_recovery_spin[0]->IsShown());
+    EXPECT_FALSE(d.m_tau_limit_spin[0]->IsShown());
+    EXPECT_FALSE(d.m_dpdt_b_spin[0]->IsShown());
+    EXPECT_FALSE(d.m_pressure_label[1]->IsShown()); // pressure 2 on "None"
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
+    for (auto* spins : {&d.m_tau_limit_spin, &d.m_recovery_spin, &d.m_relaxation_spin, &d.m_dpdt_a_spin,
+                        &d.m_dpdt_b_spin})
+        EXPECT_TRUE((*spins)[1]->IsShown());
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "None");
+    EXPECT_TRUE(d.m_pressure_label[1]->IsShown()); // a channel change alone keeps the column
+    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Arterial Pressure");
+    EXPECT_FALSE(d.m_pressure_label[1]->IsShown());
+    EXPECT_FALSE(d.m_recovery_spin[1]->IsShown());
+
+    EXPECT_FALSE(d.m_start_spin->IsShown() && d.m_selection_page_sizer->IsShown(d.m_repeat_grid));
+    Choose(Dlg::ID_SELECTION_COMBO, "File");
+    EXPECT_TRUE(d.m_selection_page_sizer->IsShown(d.m_repeat_grid));
+    EXPECT_FALSE(d.m_repeat_spin->IsShown());
+    Choose(Dlg::ID_REPEAT_COMBO, " Repeat Every");
+    EXPECT_TRUE(d.m_repeat_spin->IsShown());
+    EXPECT_TRUE(d.m_repeat_unit_label->IsShown());
+    Choose(Dlg::ID_SELECTION_COMBO, "Selection");
+    EXPECT_FALSE(d.m_selection_page_sizer->IsShown(d.m_repeat_grid));
+    EXPECT_EQ(d.m_repeat_combo->GetSelection(), 0);
+    EXPECT_FALSE(d.m_repeat_spin->IsShown());
+
+    // A typed value that is not a number leaves an integer spin as it was; one out of range is
+    // brought into it.
+    EXPECT_FALSE(testsupport::SetControlValue(d.m_sensitivity_spin, "abc") &&
+                 d.m_sensitivity_spin->GetValue() != 5);
+    EXPECT_EQ(d.m_sensitivity_spin->GetValue(), 5);
+    testsupport::SetControlValue(d.m_sensitivity_spin, "1000");
+    EXPECT_EQ(d.m_sensitivity_spin->GetValue(), 100);
+}
+
+TEST_F(BPDialogTest, SelectionAnalysisFindsTheBeatsWithEitherRule)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    // Boundaries at 400, 1200, ..., 7600 lie between the cursors: ten boundaries, nine beats.
+    for (const bool derivative : {true, false}) {
+        testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
+        for (const auto& [a, b] : {std::pair{100.0f, 7900.0f}, std::pair{7900.0f, 100.0f}}) {
+            Cursors(a, b);
+            // Each rule starts at the first fall after a rise: nine beats on dP/dt, eight on
+            // the pressure itself (whose first rise ends past the first minimum).
+            const int beats = derivative ? 9 : 8;
+            ASSERT_EQ(d.m_num_rows, beats) << derivative << " " << a;
+            ASSERT_EQ(d.m_cycle_bounds.size(), static_cast<size_t>(beats + 1));
+            for (int bound : d.m_cycle_bounds)
+                EXPECT_TRUE(bound > 100 && bound < 7900 && (bound - kShift) % kBeat <= 1) << bound;
+            ASSERT_EQ(d.m_cycle_list->GetCount(), static_cast<unsigned>(beats));
+            for (const auto& row : d.m_row_values) {
+                EXPECT_NEAR(row[2], 75.0, 0.1);
+                EXPECT_NEAR(row[8], 120.0, 0.05);
+                EXPECT_NEAR(row[9], 80.0, 0.05);
+                EXPECT_NEAR(row[13], 93.33, 0.3);
+            }
+            EXPECT_EQ(d.m_table->GetNumberRows(), beats + 1 + 6);
+        }
+    }
+    // One boundary between the cursors keeps the previous beats.
+    const int before = d.m_num_rows;
+    Cursors(300.0f, 900.0f);
+    EXPECT_EQ(d.m_num_rows, before);
+}
+
+TEST_F(BPDialogTest, DraggingACursorRecalculatesAtTheNextIdlePass)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    d.Raise();
+    Cursors(100.0f, 7900.0f);
+    ASSERT_EQ(d.m_num_rows, 9);
+    // The X server places and maps the window in its own time: wait until it stays put.
+    wxPoint last(-1, -1);
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxPoint now = d.m_raw_graph->GetScreenPosition();
+        const bool settled = d.m_raw_graph->IsShownOnScreen() && now == last;
+        last = now;
+        return settled;
+    }));
+    // The second cursor, dragged from its place to the graph's middle.
+    const wxSize size = d.m_raw_graph->GetClientSize();
+    const int y = size.GetHeight() / 2;
+    const wxPoint from = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() * 7900 / kPoints, y));
+    const wxPoint to = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() / 2, y));
+    const auto pointer_at = [](const wxPoint& p) {
+        return testsupport::PumpUntil([&] { return wxGetMousePosition() == p; });
+    };
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    ASSERT_TRUE(pointer_at(from));
+    testsupport::RunPendingEvents();
+    sim.MouseDown();
+    ASSERT_TRUE(testsupport::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
+    testsupport::RunPendingEvents();
+    for (int k = 1; k <= 4; ++k) {
+        const wxPoint step = from + (to - from) * k / 4;
+        sim.MouseMove(step);
+        ASSERT_TRUE(pointer_at(step));
+        testsupport::RunPendingEvents();
+    }
+    int mode = 0;
+    std::vector<float> cursors;
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+        d.m_raw_graph->GetCursorLocations(mode, cursors);
+        return cursors.size() == 2 && cursors[1] < 4500.0f;
+    }));
+    sim.MouseUp();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return d.m_num_rows == 4; })) << d.m_num_rows;
+    EXPECT_EQ(d.m_table->GetNumberRows(), 4 + 1 + 6);
+}
+
+TEST_F(BPDialogTest, NotesComeFromTheShownMarksOfEachBeat)
+{
+    // Beat 3 spans display points 2000 to 2800 (from the first boundary at 400).
+    marks = {{2100, wxT("Baro.P.= 755mmHg Temp.= 21.5degC:")}, {2500, wxT("second")}, {3300, wxT("Baro.P.=760mmHg")}};
+    MakeRecording();
+    Dlg& d = Open();
+    Cursors(100.0f, 7900.0f);
+    ASSERT_EQ(d.m_num_rows, 9);
+    EXPECT_EQ(d.m_row_values[2][112], 755.0);
+    EXPECT_DOUBLE_EQ(d.m_row_values[2][113], 21.5);
+    EXPECT_EQ(d.m_row_texts[2], wxT("Baro.P.= 755mmHg Temp.= 21.5degC:second"));
+    EXPECT_EQ(d.m_row_values[3][112], 760.0);
+    EXPECT_EQ(d.m_row_values[0][112], 0.0);
+    EXPECT_EQ(d.m_row_texts[0], wxString());
+    EXPECT_EQ(Cell(1 + 2, 114), "Baro.P.= 755mmHg Temp.= 21.5degC:second");
+}
+
+TEST_F(BPDialogTest, NotesFollowTheMarksWhenTheDisplayStartsMidBlock)
+{
+    // The display starts 1.6 s into the block (two whole beats): block sample 3700 is display
+    // point 2100, inside the third beat between the cursors.
+    // The numbers keep their point in a locale whose decimal separator is a comma.
+    marks = {{3700, wxT("Baro.P.= 755mmHg Temp.= 21.5degC:")}};
+    MakeRecording(kPoints, {0}, false, 1.6);
+    testsupport::CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    Dlg& d = Open();
+    Cursors(100.0f, 6300.0f);
+    ASSERT_GE(d.m_num_rows, 3);
+    ASSERT_EQ(d.m_cycle_bounds[2], 2000);
+    EXPECT_EQ(d.m_row_values[2][112], 755.0);
+    EXPECT_EQ(d.m_row_values[2][113], 21.5);
+    for (int r = 0; r < d.m_num_rows; ++r)
+        if (r != 2)
+            EXPECT_EQ(d.m_row_texts[static_cast<size_t>(r)], wxString()) << r;
+}
+
+TEST_F(BPDialogTest, TemplateRestoresEveryControl)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
+    Choose(Dlg::ID_ECG_CHANNEL, "Aortic");
+    Choose(Dlg::ID_SELECTION_COMBO, "File");
+    Choose(Dlg::ID_REPEAT_COMBO, " Repeat Every");
+    const std::vector<std::pair<int, std::string>> spins = {
+        {Dlg::ID_TAU_LIMIT1 + 1, "12"}, {Dlg::ID_RECOVERY1 + 1, "30"}, {Dlg::ID_RELAXATION1 + 1, "70"},
+        {Dlg::ID_DPDT_A1 + 1, "20"},    {Dlg::ID_DPDT_B1 + 1, "40"},   {Dlg::ID_START_SPIN, "3"},
+        {Dlg::ID_DURATION_SPIN, "7"},   {Dlg::ID_REPEAT_SPIN, "9"},    {Dlg::ID_SENSITIVITY, "11"}};
+    for (const auto& [id, value] : spins)
+        testsupport::SetControlValue(testsupport::FindControl<wxWindow>(d, id), value);
+    testsupport::SetControlValue(d.m_use_ecg_check, "1");
+    testsupport::SetControlValue(d.m_use_derivative_check, "0");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("bp.tvxatf");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(path);
+        ASSERT_TRUE(testsupport::ClickButton(d, Dlg::ID_SAVE_TEMPLATE));
+    }
+    const COfflineCalcData saved = d.m_calc_data;
+
+    // Everything back to the defaults of an empty record, then the template.
+    d.m_calc_data = COfflineCalcData();
+    d.m_calc_data.m_analysis_type = 1;
+    d.LoadParameterData();
+    ASSERT_EQ(d.m_sensitivity_spin->GetValue(), 5);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(path);
+        ASSERT_TRUE(testsupport::ClickButton(d, Dlg::ID_LOAD_TEMPLATE));
+    }
+    for (const auto& [id, value] : spins)
+        EXPECT_EQ(testsupport::FindControl<wxSpinCtrl>(d, id)->GetValue(), std::stoi(value)) << id;
+    EXPECT_EQ(d.m_pressure_channel_combo[1]->GetValue(), wxT("LV"));
+    EXPECT_EQ(d.m_pressure_type_combo[1]->GetSelection(), 1);
+    EXPECT_EQ(d.m_ecg_channel_combo->GetValue(), wxT("Aortic"));
+    EXPECT_EQ(d.m_selection_combo->GetSelection(), 1);
+    EXPECT_EQ(d.m_repeat_combo->GetSelection(), 1);
+    EXPECT_TRUE(d.m_use_ecg_check->GetValue());
+    EXPECT_FALSE(d.m_use_derivative_check->GetValue());
+    EXPECT_EQ(d.GetAnalysisSettings()->m_params, saved.m_params);
+    EXPECT_EQ(d.GetAnalysisSettings()->m_channels, saved.m_channels);
+}
+
+TEST_F(BPDialogTest, FirstCalculatePrunesUnconnectedPressuresOnceAndWritesTheReport)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Calculate();
+    for (int bit = 60; bit <= 85; ++bit)
+        EXPECT_FALSE(d.m_calc_data.m_columns.test(static_cast<size_t>(bit))) << bit;
+    EXPECT_TRUE(d.m_calc_data.m_columns.test(34));
+    EXPECT_EQ(Cell(0, 60), "<no column>");
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 2, "LV");
+    Calculate();
+    EXPECT_FALSE(d.m_calc_data.m_columns.test(60));
+    EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
+
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "None");
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 2, "None");
+    Calculate();
+    const wxString report = d.m_info_text->GetValue();
+    EXPECT_TRUE(report.StartsWith(wxT("Channels :\nPressure1: \tAortic\nPressure2: \tNot Selected\n"))) << report;
+    EXPECT_TRUE(report.Contains(wxT("Selection Start:\t"))) << report;
+    EXPECT_TRUE(report.Contains(wxT("Selection Duration:\t"))) << report;
+    EXPECT_TRUE(report.Contains(wxT("Selection Stop: "))) << report;
+}
+
+TEST_F(BPDialogTest, ArterialTausStayEmptyAndOutOfTheSummaries)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
+    Idle();
+    Cursors(100.0f, 7900.0f);
+    ASSERT_EQ(d.m_num_rows, 9);
+    const int rows = 9;
+    EXPECT_EQ(d.m_row_values[0][22], -1.0); // arterial Tau W keeps its value
+    // Rows 1 to 9 hold the beats, row 10 is blank, then "#", "Mean", "SD", "Max", "Min".
+    const int count_row = 1 + rows + 1;
+    for (int p : {22, 23, 24}) {
+        for (int r = 1; r <= rows; ++r)
+            EXPECT_EQ(Cell(r, p), "") << r << " " << p;
+        EXPECT_EQ(Cell(count_row, p), "0") << p;
+        EXPECT_NE(Cell(count_row + 1, p), "-1.000") << p;
+    }
+    // The ventricular pressure's Tau W near 40 ms, in its rows and its summary.
+    EXPECT_NEAR(d.m_row_values[0][48], 40.0, 6.0);
+    EXPECT_EQ(Cell(count_row, 48), "9");
+    EXPECT_NEAR(std::stod(Cell(count_row + 1, 48)), 40.0, 6.0);
+}
+
+TEST_F(BPDialogTest, OverlayAveragesTheTickedBeatsAndMarksTheSelectedOne)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    Cursors(100.0f, 7900.0f);
+    ASSERT_EQ(d.m_num_rows, 9);
+    EXPECT_EQ(d.m_max_beat_length, 880);
+    // Each window starts a tenth of the window before the beat's end-diastole.
+    EXPECT_EQ(d.m_overlay.SelectedStart(), static_cast<long>(d.m_row_values[0][117]) - 88);
+    ASSERT_FALSE(d.m_overlay.Average().empty());
+    EXPECT_EQ(d.m_overlay.NumTicked(), 9);
+    EXPECT_EQ(d.m_marker_labels, (std::vector<wxString>{wxT("ED"), wxT("ES")}));
+
+    // Markers in the table's order, "D" and "ED" below their points, "S" above.
+    for (unsigned i = 0; i < 8; ++i)
+        d.m_show_on_graph_list->Check(i, i == 1 || i == 2 || i == 3);
+    Command(Dlg::ID_SHOW_ON_GRAPH, wxEVT_CHECKLISTBOX);
+    Idle();
+    ASSERT_EQ(d.m_marker_labels, (std::vector<wxString>{wxT("D"), wxT("ED"), wxT("S")}));
+    const auto height = [&](int entry) { return d.m_overlay.Normalised(Arterial(static_cast<long>(d.m_row_values[0][entry]))); };
+    EXPECT_NEAR(d.m_marker_y[0], std::max(0.0, height(121) - 0.05), 1e-4);
+    EXPECT_NEAR(d.m_marker_y[1], std::max(0.0, height(117) - 0.05), 1e-4);
+    EXPECT_NEAR(d.m_marker_y[2], std::min(1.0, height(120) + 0.05), 1e-4);
+
+    // Unticking beat 2 and selecting beat 4: its entry 0 drops, the summary counts 8, the sheet
+    // follows the list.
+    EXPECT_EQ(Cell(1 + 9 + 1, 2), "9");
+    d.m_cycle_list->Check(1, false);
+    d.m_cycle_list->SetSelection(3);
+    Command(Dlg::ID_CYCLE_LIST, wxEVT_CHECKLISTBOX);
+    Idle();
+    EXPECT_EQ(d.m_row_values[1][0], 0.0);
+    EXPECT_EQ(d.m_overlay.NumTicked(), 8);
+    EXPECT_EQ(Cell(1 + 9 + 1, 2), "8");
+    EXPECT_TRUE(d.m_table->IsInSelection(1 + 3, 0));
+    EXPECT_EQ(d.m_overlay.SelectedStart(), static_cast<long>(d.m_row_values[3][117]) - 88);
+}
+
+TEST_F(BPDialogTest, CanvasShowsTheAverageInGreenAndTheSelectedBeatInRed)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    Cursors(100.0f, 7900.0f);
+    const auto picture = [&] {
+        Idle();
+        d.m_xy_graph->Refresh();
+        d.m_xy_graph->Update();
+        testsupport::RunPendingEvents();
+        return d.m_xy_graph->CopyImage();
+    };
+    // No line selected: the average alone.
+    d.m_cycle_list->SetSelection(wxNOT_FOUND);
+    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    wxImage image = picture();
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_GT(plottest::CountColour(image, wxColour(0, 255, 0), 40), 50);
+    EXPECT_EQ(plottest::CountColour(image, wxColour(255, 0, 0), 40), 0);
+    // The selected beat drawn over it in red.
+    d.m_cycle_list->SetSelection(4);
+    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    image = picture();
+    EXPECT_GT(plottest::CountColour(image, wxColour(255, 0, 0), 40), 50);
+}
+
+TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    Cursors(100.0f, 7900.0f);
+    const auto set_scale = [&](const std::string& max, const std::string& min, bool refused) {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Set Scale Dialog",
+            [&](wxDialog& dialog) {
+                testsupport::SetControlValue(testsupport::FindControl<wxWindow>(dialog, CSetScaleDlg::ID_MAX_CTRL), max);
+                testsupport::SetControlValue(testsupport::FindControl<wxWindow>(dialog, CSetScaleDlg::ID_MIN_CTRL), min);
+                if (refused)
+                    EXPECT_FALSE(dialog.TransferDataFromWindow());
+            },
+            refused ? wxID_CANCEL : wxID_OK);
+        if (refused)
+            testsupport::ExpectMessageBox(wxID_OK);
+        Command(Dlg::ID_SET_Y_SCALE);
+        Idle();
+    };
+    set_scale("150", "50", false);
+    EXPECT_EQ(d.m_xy_scale[2], 150.0);
+    EXPECT_EQ(d.m_xy_scale[3], 50.0);
+    EXPECT_FALSE(d.m_auto_y);
+    double max = 0.0;
+    double min = 0.0;
+    d.m_y_axis->GetScale(max, min);
+    EXPECT_EQ(max, 150.0);
+    Choose(Dlg::ID_PRESSURE1_CHANNEL, "LV");
+    Choose(Dlg::ID_PRESSURE1_CHANNEL, "Aortic");
+    Idle();
+    EXPECT_EQ(d.m_xy_scale[2], 150.0);
+
+    set_scale("12abc", "-5", false);
+    EXPECT_EQ(d.m_xy_scale[2], 12.0);
+    EXPECT_EQ(d.m_xy_scale[3], -5.0);
+    set_scale("abc", "-5", false);
+    EXPECT_EQ(d.m_xy_scale[2], 0.0);
+    set_scale("10", "20", true);
+    EXPECT_EQ(d.m_xy_scale[2], 0.0);
+    EXPECT_EQ(d.m_xy_scale[3], -5.0);
+
+    Command(Dlg::ID_AUTOSCALE_Y);
+    EXPECT_TRUE(d.m_auto_y);
+    EXPECT_EQ(d.m_xy_scale[2], 200.0);
+    EXPECT_EQ(d.m_xy_scale[3], 0.0);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog("Set Scale Dialog", {}, wxID_CANCEL);
+        Command(Dlg::ID_SET_Y_SCALE);
+    }
+    EXPECT_FALSE(d.m_auto_y);
+    EXPECT_EQ(d.m_xy_scale[2], 200.0);
+
+    // The graph menu offers its three entries.
+    std::vector<int> ids;
+    CCalculationsDialogBase::SetPopupHook([&](wxWindow&, wxMenu& menu) { ids = framecommands::ItemIds(menu); });
+    Command(Dlg::ID_GRAPH_MENU_BUTTON, wxEVT_BUTTON);
+    CCalculationsDialogBase::SetPopupHook({});
+    EXPECT_EQ(ids, (std::vector<int>{Dlg::ID_COPY_GRAPH, Dlg::ID_SET_Y_SCALE, Dlg::ID_AUTOSCALE_Y}));
+}
+
+TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
+{
+    MakeRecording(60000, {0, 120000});
+    Dlg& d = Open();
+    Choose(Dlg::ID_SELECTION_COMBO, "File");
+    // The defaults (start 0, duration 0) give no window: the list and the sheet are emptied.
+    Cursors(100.0f, 7900.0f);
+    ASSERT_GT(d.m_num_rows, 0); // the selection found before "File" was chosen
+    Calculate();
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
+    EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6);
+    EXPECT_EQ(d.m_status_text->GetLabel(), wxT("No cycles found"));
+
+    testsupport::SetControlValue(d.m_duration_spin, "10");
+    Choose(Dlg::ID_REPEAT_COMBO, " Repeat Every");
+    testsupport::SetControlValue(d.m_repeat_spin, "10");
+    Calculate();
+    EXPECT_EQ(d.m_num_rows, 10); // five whole windows of 10 s in each 60 s block
+    EXPECT_TRUE(d.m_calc_data.m_columns.test(127));
+    EXPECT_EQ(d.m_time_of_day, 1);
+    EXPECT_FALSE(d.m_setup_splitter->IsSplit());
+    ASSERT_EQ(d.m_row_values.size(), 10u);
+    EXPECT_NEAR(d.m_row_values[0][2], 75.0, 0.5);
+    EXPECT_EQ(d.m_row_values[5][1], 120.0);
+    EXPECT_EQ(Cell(1, 1), "2026-12-16 09:30:00.000");
+    EXPECT_EQ(Cell(1 + 5, 1), "2026-12-16 09:32:00.000"); // the second block, 120 s later
+    // Ticks change nothing until the next "Calculate".
+    const std::string count = Cell(1 + 10 + 1, 2);
+    d.m_cycle_list->Check(0, false);
+    Command(Dlg::ID_CYCLE_LIST, wxEVT_CHECKLISTBOX);
+    Idle();
+    EXPECT_EQ(Cell(1 + 10 + 1, 2), count);
+
+    // An interval of 0 s ends each block after its first window.
+    testsupport::SetControlValue(d.m_repeat_spin, "0");
+    Calculate();
+    EXPECT_EQ(d.m_num_rows, 2);
+
+    Choose(Dlg::ID_SELECTION_COMBO, "Selection");
+    Calculate();
+    EXPECT_TRUE(d.m_setup_splitter->IsSplit());
+    EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
+    EXPECT_EQ(d.m_time_of_day, 0);
+}
+
+TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
+{
+    MakeRecording(kPoints, {0}, true);
+    Dlg& d = Open();
+    Cursors(100.0f, 7900.0f);
+    EXPECT_EQ(d.m_num_rows, 0);
+    ASSERT_EQ(d.m_raw_points.size(), 2u * kPoints);
+    EXPECT_TRUE(std::all_of(d.m_raw_points.begin(), d.m_raw_points.end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_TRUE(std::all_of(d.m_raw_points.begin() + kPoints, d.m_raw_points.end(), [](float v) { return v == 0.0f; }));
+    Cursors(-1.0f, -1.0f);
+    EXPECT_EQ(d.m_num_rows, 0);
+}
+
+TEST_F(BPDialogTest, ScreenshotAfterASelectionAnalysis)
+{
+    MakeRecording();
+    Dlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    Cursors(100.0f, 7900.0f);
+    for (unsigned i = 0; i < 8; ++i)
+        d.m_show_on_graph_list->Check(i, i < 3);
+    d.m_cycle_list->SetSelection(2);
+    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    Idle();
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-dialog.png"));
+}
+
+TEST_F(BPDialogTest, MainFrameCommandStoresTheRecordOnOkOnly)
+{
+    MakeRecording();
+    CWxChartDialogs program_dialogs;
+    RegisterAnalysisModules(program_dialogs);
+    Build().SetChartDialogs(&program_dialogs);
+    const auto send = [&](int answer, int sensitivity) {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            ("BP Calculations : " + wxFileName(doc->GetFileName()).GetName()).utf8_string(),
+            [&](wxDialog& dialog) {
+                auto* spin = testsupport::FindControl<wxWindow>(dialog, Dlg::ID_SENSITIVITY);
+                ASSERT_NE(spin, nullptr);
+                testsupport::SetControlValue(spin, std::to_string(sensitivity));
+            },
+            answer);
+        Send(11069);
+    };
+    send(wxID_CANCEL, 9);
+    EXPECT_TRUE(doc->GetAdvAnalysisTableSettings(1).m_params.empty());
+    send(wxID_OK, 9);
+    const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(1);
+    ASSERT_EQ(stored.m_params.size(), 36u);
+    EXPECT_EQ(stored.m_params[34], 9.0);
+    EXPECT_EQ(stored.m_channels.size(), 5u);
+}
