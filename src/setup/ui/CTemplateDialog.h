@@ -7,6 +7,7 @@
 #include <deque>
 
 #include <wx/dialog.h>
+#include <wx/spinctrl.h>
 
 #include "setup/CTemplateCurves.h"
 
