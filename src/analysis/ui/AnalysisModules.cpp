@@ -1,10 +1,13 @@
 #include "analysis/ui/AnalysisModules.h"
 
+#include "analysis/ui/CECGcalculationsdialog.h"
+
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
 {
     // Each module adds its line here:
     //   dialogs.RegisterAnalysisModule(type, RunAnalysisModuleDialog<ModuleDialog>);
-    (void)dialogs;
+    dialogs.RegisterAnalysisModule(CECGcalculationsdialog::kAnalysisType,
+                                   RunAnalysisModuleDialog<CECGcalculationsdialog>);
 }
