@@ -54,16 +54,26 @@ wxArrayString EcgChoices(std::initializer_list<const char*> texts)
     return out;
 }
 
+// Spin controls are at least `width` wide, or as wide as the toolkit draws its own (an entry with
+// two buttons beside it needs more room than a narrow width leaves).
+template <typename Spin> Spin* AtLeastWide(Spin* spin, int width)
+{
+    spin->SetMinSize(wxSize(std::max(width, spin->GetBestSize().GetWidth()), -1));
+    return spin;
+}
+
 wxSpinCtrl* MakeEcgSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
 {
-    return new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition, wxSize(width, -1),
-                          wxSP_ARROW_KEYS, low, high, initial);
+    return AtLeastWide(new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition,
+                                      wxDefaultSize, wxSP_ARROW_KEYS, low, high, initial),
+                       width);
 }
 
 CFloatSpin* MakeEcgFloatSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
 {
-    return new CFloatSpin(parent, id, wxString(), wxDefaultPosition, wxSize(width, -1), wxSP_ARROW_KEYS, low, high,
-                          initial);
+    return AtLeastWide(new CFloatSpin(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low,
+                                      high, initial),
+                       width);
 }
 
 int ComboIndex(const wxComboBox* combo)
@@ -191,12 +201,18 @@ bool CECGcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStr
     if (GetSizer())
         SetMinSize(GetSizer()->GetMinSize());
     Maximize(true);
-    Layout();
     if (m_x_axis)
         m_x_axis->ShowMenu(true);
     if (m_y_axis)
         m_y_axis->ShowMenu(true);
+    // The panes get their sizes before the sash is placed at half the width.
+    Layout();
+    if (m_top_splitter)
+        m_top_splitter->UpdateSize();
+    if (m_table_splitter)
+        m_table_splitter->UpdateSize();
     if (m_setup_splitter) {
+        m_setup_splitter->UpdateSize();
         m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
         Refresh();
     }
@@ -319,8 +335,10 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
     m_notebook->AddPage(settings, _("Settings"));
 
     // Artifact Removal.
-    auto* artifacts = new wxPanel(m_notebook, ID_ARTIFACT_PAGE, wxDefaultPosition, wxDefaultSize,
-                                  wxTAB_TRAVERSAL | sunken);
+    // Scrolled like the other pages of controls: its rows are wider than the set-up pane.
+    auto* artifacts = new wxScrolledWindow(m_notebook, ID_ARTIFACT_PAGE, wxDefaultPosition, wxSize(100, 100),
+                                           wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | sunken);
+    artifacts->SetScrollRate(1, 1);
     auto* artifact_sizer = new wxBoxSizer(wxVERTICAL);
     artifacts->SetSizer(artifact_sizer);
     auto* limits = new wxFlexGridSizer(5, 0, 0);
@@ -356,6 +374,7 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
     plot_row->Add(label(artifacts, _("vs.")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     m_artifact_x_combo = MakeEcgCombo(artifacts, ID_ARTIFACT_X, m_artifact_quantities, 0);
     plot_row->Add(m_artifact_x_combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    artifacts->FitInside();
     m_notebook->AddPage(artifacts, _("Artifact Removal"));
 
     // Detection Algorithms.

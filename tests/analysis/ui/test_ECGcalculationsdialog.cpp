@@ -415,6 +415,12 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     Tick(d, 0, false);
     d->m_notebook->SetSelection(4);
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-setup.png"));
+    d->m_setup_splitter->SetSashPosition(700);
+    const char* pages[] = {"ecg-channels.png", "ecg-settings.png", "ecg-artifacts.png", "ecg-detection.png"};
+    for (size_t page = 0; page < 4; ++page) {
+        d->m_notebook->SetSelection(page);
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(d, pages[page]));
+    }
 }
 
 TEST_F(EcgDialogTest, DetectionFindingNothingClearsTheGroupsAndSaysSo)
@@ -578,4 +584,58 @@ TEST_F(EcgDialogTest, MainFrameCommandOpensTheModuleAndKeepsTheRecordOnOk)
     ASSERT_EQ(stored.m_params.size(), 33u);
     EXPECT_EQ(stored.m_params[2], 12.0);
     frame->SetChartDialogs(nullptr);
+}
+
+TEST_F(EcgDialogTest, SelectionBetweenTheCursorsInEitherOrderAndTheCurrentBlock)
+{
+    // R waves at 500, 1300, ... 9300: the cursors 6000 .. 2000 hold those from 2100 to 5300.
+    MakeRecording({EcgBeats(12, 10000)});
+    Dlg* d = Open();
+    d->m_raw_graph->SetCursors(6000.0f, 2000.0f);
+    Calculate(d);
+    EXPECT_EQ(d->m_range_start, 2000);
+    EXPECT_EQ(d->m_range_end, 6000);
+    EXPECT_DOUBLE_EQ(d->m_sel_duration, 4.0);
+    ASSERT_GE(d->m_classifier.BeatCount(), 1);
+    for (int k = 0; k < d->m_classifier.BeatCount(); ++k) {
+        EXPECT_GE(d->m_classifier_data[static_cast<size_t>(k)].m_r_index, 2000) << k;
+        EXPECT_LT(d->m_classifier_data[static_cast<size_t>(k)].m_r_index, 6000) << k;
+    }
+    EXPECT_EQ(std::count(d->m_r_marks.begin(), d->m_r_marks.end(), 1.0f), 5);
+    EXPECT_TRUE(d->m_report.Contains(wxT("\tSelection Duration:\t4\tsec\n"))) << EcgText(d->m_report);
+    EXPECT_TRUE(d->m_report.Contains(wxT("\tSelection Stop: "))) << EcgText(d->m_report);
+
+    // The current block takes every beat of the block, whatever the cursors.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_data_range_combo, "Current Block"));
+    Calculate(d);
+    EXPECT_EQ(d->m_range_start, -1);
+    EXPECT_EQ(d->m_classifier.BeatCount(), 11);
+    EXPECT_TRUE(d->m_report.Contains(wxT("\t Selection Type: Block \n")));
+    EXPECT_FALSE(d->m_report.Contains(wxT("Selection Duration")));
+}
+
+TEST_F(EcgDialogTest, BeatTooNearTheStartKeepsItsRecordWithAnEmptyWindow)
+{
+    // The first R wave lies 80 ms from the start, closer than the 120 ms before R of a window.
+    std::vector<long> r;
+    for (long at = 80; at < 7000; at += 800)
+        r.push_back(at);
+    MakeRecording({signals::Ecg(7400, r, {})});
+    Dlg* d = OpenOnFile();
+    Calculate(d);
+    ASSERT_EQ(d->m_classifier.BeatCount(), static_cast<int>(r.size()) - 1);
+    ASSERT_EQ(d->m_beat_windows.size(), r.size() - 1);
+    EXPECT_TRUE(d->m_beat_windows[0].empty());
+    EXPECT_EQ(d->m_classifier_data[0].m_r_index, 80);
+    // Without a window it has no noise, so it is an outlier; every other beat has its window.
+    EXPECT_EQ(d->m_classifier_data[0].m_state, 0);
+    for (size_t k = 1; k < d->m_beat_windows.size(); ++k) {
+        ASSERT_EQ(d->m_beat_windows[k].size(), 322u) << k;
+        EXPECT_EQ(d->m_beat_windows[k][120], d->m_channel_data[static_cast<size_t>(d->m_classifier_data[k].m_r_index)])
+            << k;
+    }
+    // The first group holds it unticked beside five accepted beats.
+    EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_FALSE(d->m_group_cycles_list->IsChecked(0));
+    EXPECT_TRUE(d->m_info_text->GetValue().StartsWith(wxT("Outliers \n\nGroup#:\t 1\tcycle#\t1\n")));
 }
