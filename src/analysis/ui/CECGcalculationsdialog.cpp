@@ -688,6 +688,8 @@ void CECGcalculationsdialog::UpdateClassifierData()
 
     SaveParameterData();
     std::vector<double>& params = m_calc_data.m_params;
+    if (params.size() < static_cast<size_t>(kECGRecordSize))
+        return;
     std::fill(m_r_marks.begin(), m_r_marks.end(), 0.0f);
     const double sensitivity = std::max(params[1], 1.0);
     m_upper_threshold = static_cast<float>(m_derivative_max / sensitivity);
