@@ -24,7 +24,8 @@ bool WithinLimits(double value, double low, double high)
 }
 } // namespace
 
-ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity)
+ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity,
+                                     std::deque<float>* derivative_out)
 {
     ECGThresholds t;
     const double divisor = std::isfinite(sensitivity) ? std::clamp(sensitivity, 2.0, 100.0) : 2.0;
@@ -36,6 +37,8 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, floa
     t.m_derivative_min = kernel.Min();
     t.m_upper = static_cast<float>(t.m_derivative_max / divisor);
     t.m_lower = static_cast<float>(t.m_derivative_min / divisor);
+    if (derivative_out)
+        *derivative_out = std::move(derivative);
     return t;
 }
 

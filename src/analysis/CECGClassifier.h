@@ -19,7 +19,8 @@
 #include "dsp/CECGClassifierData.h"
 
 // The R-wave thresholds of the detection: the extremes of the channel's smoothed derivative
-// (over the whole series) divided by the sensitivity, which is kept within 2 to 100.
+// (over the whole series) divided by the sensitivity, which is kept within 2 to 100. The
+// derivative itself goes to `derivative` when one is given.
 struct ECGThresholds
 {
     double m_derivative_max = 0.0;
@@ -27,7 +28,8 @@ struct ECGThresholds
     float m_upper = 0.0f;
     float m_lower = 0.0f;
 };
-ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity);
+ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity,
+                                     std::deque<float>* derivative = nullptr);
 
 class CECGClassifier
 {

@@ -92,8 +92,9 @@ public:
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing
     // from the maximum heart rate params[4]. Appends one record per cycle (R wave to the next),
-    // then a record of the minima and one of the maxima, and one cut beat per cycle that lies
-    // inside the data. Clears neither output. Returns 0.
+    // then a record of the minima and one of the maxima, and one cut beat per cycle: beat k is
+    // window k, empty when the beat's window would reach past an end of the data (or the window
+    // settings are unusable). Clears neither output. Returns 0.
     int FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                            std::vector<std::deque<float>>& beats, float rate, long first, long last,
                            const std::vector<double>& params, double block_time, int block_number,

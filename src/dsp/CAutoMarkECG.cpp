@@ -104,8 +104,7 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         ShowLabel(progress, prefix + wxString::Format(_("Detected %d cycles"), cycles));
 
     // A growing vector of deques would copy every beat cut so far at each reallocation.
-    if (g.valid)
-        beats.reserve(beats.size() + static_cast<size_t>(cycles));
+    beats.reserve(beats.size() + static_cast<size_t>(cycles));
     for (int i = 0; i < cycles; ++i) {
         if (i % 10 == 0)
             ShowLabel(progress, prefix + wxString::Format(_("  :Calculating Parameters for cycle# %d"), i));
@@ -150,6 +149,10 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             record.m_noise = energy;
             record.m_minimum = mean - smallest;
             beats.push_back(std::move(beat));
+        } else {
+            // A beat too close to an end of the data keeps its place with an empty window, so
+            // that window k always belongs to beat k.
+            beats.emplace_back();
         }
 
         minima.m_r_amplitude = std::min(minima.m_r_amplitude, record.m_r_amplitude);

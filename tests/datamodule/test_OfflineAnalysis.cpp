@@ -481,6 +481,7 @@ TEST_F(OfflineAnalysisTest, WholeFileEcgEndsInOneLimitPairOverAllBlocks)
     std::vector<std::deque<float>> waves;
     EXPECT_EQ(data.FindECG_R_Location(start, 0, cycles, waves, -1, -1, params, &progress), 0);
     ASSERT_EQ(cycles.size(), 12u);
+    ASSERT_EQ(waves.size(), 10u); // one window per beat, in beat order over both blocks
     for (size_t k = 0; k < 10; ++k) {
         EXPECT_EQ(cycles[k].m_block_number, k < 5 ? 0 : 1) << k;
         EXPECT_EQ(cycles[k].m_r_index, per_block[k / 5][k % 5].m_r_index) << k;

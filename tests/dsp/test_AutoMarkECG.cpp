@@ -154,14 +154,17 @@ TEST(AutoMarkECG, EdgeBeatsAndTooFewRWaves)
         std::vector<std::deque<float>> beats;
         CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, -1, -1, p, 0.0, 0, nullptr);
         ASSERT_EQ(4u, records.size());
-        ASSERT_EQ(1u, beats.size());
+        // Window k belongs to beat k: the edge beat keeps its place with an empty window.
+        ASSERT_EQ(2u, beats.size());
+        EXPECT_TRUE(beats[0].empty());
         EXPECT_EQ(250, records[0].m_r_index);
         EXPECT_EQ(ecg[250], records[0].m_r_amplitude);
         EXPECT_EQ(ecg[250], records[0].m_minimum);
         EXPECT_EQ(0.0, records[0].m_activity);
         EXPECT_EQ(0.0, records[0].m_noise);
         EXPECT_EQ(1050, records[1].m_r_index);
-        EXPECT_EQ(ecg[1050], beats[0][300]);
+        ASSERT_EQ(752u, beats[1].size());
+        EXPECT_EQ(ecg[1050], beats[1][300]);
     }
     {
         const std::deque<float> ecg = signals::Ecg(3000, {1050}, {});
@@ -193,8 +196,8 @@ TEST(AutoMarkECG, BadSettingsDetectNothing)
     };
     const Case cases[] = {
         {"rate 0", 4, 0.0, 0, 2},     {"rate negative", 4, -60.0, 0, 2}, {"rate NaN", 4, NAN, 0, 2},
-        {"threshold NaN", 17, NAN, 0, 2}, {"negative pre-P", 6, -50.0, 0, 5}, {"negative R-T", 8, -900.0, 0, 5},
-        {"huge R-T", 8, 1.0e12, 0, 5},
+        {"threshold NaN", 17, NAN, 0, 2}, {"negative pre-P", 6, -50.0, 3, 5}, {"negative R-T", 8, -900.0, 3, 5},
+        {"huge R-T", 8, 1.0e12, 3, 5},
     };
     for (const Case& c : cases) {
         std::vector<double> p = good;
@@ -204,6 +207,9 @@ TEST(AutoMarkECG, BadSettingsDetectNothing)
         CAutoMarkCalculation().FindECG_R_Location(ecg, records, beats, RATE, -1, -1, p, 0.0, 0, nullptr);
         EXPECT_EQ(c.records, records.size()) << c.name;
         EXPECT_EQ(c.beats, beats.size()) << c.name;
+        // Unusable window settings cut no window: every beat keeps an empty one.
+        for (const std::deque<float>& beat : beats)
+            EXPECT_TRUE(beat.empty()) << c.name;
     }
     std::vector<double> shortSettings(30, 0.0);
     std::vector<CECGClassifierData> records;

@@ -5,6 +5,8 @@
 #include "analysis/ui/CAPcalculationsdialog.h"
 #include "analysis/ui/CERGcalculationsdialog.h"
 #include "analysis/ui/CBPcalculationsdialog.h"
+#include "analysis/ui/CECGcalculationsdialog.h"
+
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -16,4 +18,6 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     dialogs.RegisterAnalysisModule(7, RunAnalysisModuleDialog<CAPcalculationsdialog>);
     dialogs.RegisterAnalysisModule(8, RunAnalysisModuleDialog<CERGcalculationsdialog>);
     dialogs.RegisterAnalysisModule(1, RunAnalysisModuleDialog<CBPcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(CECGcalculationsdialog::kAnalysisType,
+                                   RunAnalysisModuleDialog<CECGcalculationsdialog>);
 }

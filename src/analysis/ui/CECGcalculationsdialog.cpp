@@ -1,0 +1,978 @@
+#include "analysis/ui/CECGcalculationsdialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/choicdlg.h>
+#include <wx/combobox.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "app/CPtlDocument.h"
+#include "common/Events.h"
+#include "common/HelpPages.h"
+#include "common/Progress.h"
+#include "common/ResultLabels.h"
+#include "common/ui/CFloatSpin.h"
+#include "dsp/CAutoMarkCalculation.h"
+#include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSheet.h"
+#include "model/CDisplayChannel.h"
+#include "model/CDisplaySettings.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CECGcalculationsdialog, CCalculationsDialogBase);
+
+namespace {
+
+wxComboBox* MakeEcgCombo(wxWindow* parent, int id, const wxArrayString& choices, int selection, long style = wxCB_READONLY)
+{
+    auto* combo = new wxComboBox(parent, id, choices.IsEmpty() ? wxString() : choices[selection], wxDefaultPosition,
+                                 wxDefaultSize, choices, style);
+    if (!choices.IsEmpty())
+        combo->SetSelection(selection);
+    return combo;
+}
+
+wxArrayString EcgChoices(std::initializer_list<const char*> texts)
+{
+    wxArrayString out;
+    for (const char* text : texts)
+        out.Add(wxGetTranslation(wxString::FromUTF8(text)));
+    return out;
+}
+
+// Spin controls are at least `width` wide, or as wide as the toolkit draws its own (an entry with
+// two buttons beside it needs more room than a narrow width leaves).
+template <typename Spin> Spin* AtLeastWide(Spin* spin, int width)
+{
+    spin->SetMinSize(wxSize(std::max(width, spin->GetBestSize().GetWidth()), -1));
+    return spin;
+}
+
+wxSpinCtrl* MakeEcgSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
+{
+    return AtLeastWide(new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition,
+                                      wxDefaultSize, wxSP_ARROW_KEYS, low, high, initial),
+                       width);
+}
+
+CFloatSpin* MakeEcgFloatSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
+{
+    return AtLeastWide(new CFloatSpin(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low,
+                                      high, initial),
+                       width);
+}
+
+int ComboIndex(const wxComboBox* combo)
+{
+    return combo ? std::max(combo->GetSelection(), 0) : 0;
+}
+
+void SelectIndex(wxComboBox* combo, int index)
+{
+    if (combo && index >= 0 && static_cast<unsigned>(index) < combo->GetCount())
+        combo->SetSelection(index);
+}
+
+} // namespace
+
+CECGcalculationsdialog::CECGcalculationsdialog()
+    : m_classifier_data(m_classifier.m_classifier_data), m_group_starts(m_classifier.m_group_starts),
+      m_cycles_edited(m_classifier.m_cycles_edited)
+{
+    Init();
+}
+
+CECGcalculationsdialog::CECGcalculationsdialog(wxWindow* parent, wxWindowID id, const wxString& caption,
+                                               const wxPoint& pos, const wxSize& size, long style)
+    : CECGcalculationsdialog()
+{
+    Create(parent, id, caption, pos, size, style);
+}
+
+CECGcalculationsdialog::~CECGcalculationsdialog() = default;
+
+void CECGcalculationsdialog::Init()
+{
+    m_notebook = nullptr;
+    m_ecg_channel_combo = nullptr;
+    m_data_range_combo = nullptr;
+    m_average_spin = nullptr;
+    m_average_unit_combo = nullptr;
+    m_qrs_width_spin = nullptr;
+    m_pre_p_baseline_spin = nullptr;
+    m_max_pr_spin = nullptr;
+    m_max_rt_spin = nullptr;
+    m_sensitivity_spin = nullptr;
+    m_qtc_type_combo = nullptr;
+    m_st_point_spin = nullptr;
+    m_min_rate_spin = nullptr;
+    m_max_rate_spin = nullptr;
+    m_min_r_amplitude_spin = nullptr;
+    m_max_r_amplitude_spin = nullptr;
+    m_artifact_y_combo = nullptr;
+    m_artifact_x_combo = nullptr;
+    m_min_activity_spin = nullptr;
+    m_max_activity_spin = nullptr;
+    m_min_noise_spin = nullptr;
+    m_max_noise_spin = nullptr;
+    m_min_minimum_spin = nullptr;
+    m_max_minimum_spin = nullptr;
+    m_group_cycles_list = nullptr;
+    m_p_begin_method_combo = nullptr;
+    m_isoelectric_combo = nullptr;
+    m_p_begin_percent_spin = nullptr;
+    m_p_end_method_combo = nullptr;
+    m_p_end_percent_spin = nullptr;
+    m_t_begin_method_combo = nullptr;
+    m_t_begin_percent_spin = nullptr;
+    m_t_end_method_combo = nullptr;
+    m_t_end_percent_spin = nullptr;
+    m_q_begin_method_combo = nullptr;
+    m_s_end_method_combo = nullptr;
+    m_q_begin_percent_spin = nullptr;
+    m_s_end_percent_spin = nullptr;
+
+    m_classifier.Clear();
+    m_beat_windows.clear();
+    m_beat_window_start = 0;
+    m_beat_window_end = 0;
+    m_reclassify = true;
+    m_regroup = false;
+    m_range_start = 0;
+    m_range_end = 0;
+    m_sample_rate = 100.0f;
+    m_r_marks.clear();
+    m_channel_id = 0;
+    m_display_channel = nullptr;
+    std::fill(std::begin(m_axis_limits), std::end(m_axis_limits), 0.0);
+    m_autoscale_ecg_x = true;
+    m_autoscale_ecg_y = true;
+    m_autoscale_artifact_x = true;
+    m_autoscale_artifact_y = true;
+    m_autoscale_waterfall_x = true;
+    m_autoscale_waterfall_y = true;
+    m_upper_threshold = 0.0f;
+    m_lower_threshold = 0.0f;
+    m_derivative_max = 0.0;
+    m_derivative_min = 0.0;
+    m_sensitivity = 2.0f;
+
+    // The base's configuration for this module.
+    m_num_labels = ONLINE_ECG_COLUMNS;
+    m_short_labels = Online_ECG_Short_Labels;
+    m_long_labels = Online_ECG_Long_Labels;
+    m_units.clear();
+    m_help_page = &ECG_Algorithms;
+    m_export_name = wxT("ECG Data");
+    m_title_prefix = _("ECG Calculations : ");
+    m_units_row = 0;
+    m_num_rows = 0;
+    m_num_samples = 0;
+    m_graph_view = 0;
+    m_recalc_pending = false;
+    m_graph_pending = false;
+    // A value of exactly -1 is a missing value in every column but the amplitudes (14 to 20).
+    m_missing_params.set();
+    for (size_t p = 14; p <= 20; ++p)
+        m_missing_params.reset(p);
+}
+
+bool CECGcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                                    const wxSize& size, long style)
+{
+    CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
+    BindEcgEvents();
+    // The dialog keeps the size it was given as its starting size (fitting it to the sizer's
+    // minimum would leave the panes no room) and opens maximized where the desktop allows.
+    if (GetSizer())
+        SetMinSize(GetSizer()->GetMinSize());
+    Maximize(true);
+    if (m_x_axis)
+        m_x_axis->ShowMenu(true);
+    if (m_y_axis)
+        m_y_axis->ShowMenu(true);
+    // The panes get their sizes before the sash is placed at half the width.
+    Layout();
+    if (m_top_splitter)
+        m_top_splitter->UpdateSize();
+    if (m_table_splitter)
+        m_table_splitter->UpdateSize();
+    if (m_setup_splitter) {
+        m_setup_splitter->UpdateSize();
+        m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+        Refresh();
+    }
+    return true;
+}
+
+void CECGcalculationsdialog::BindEcgEvents()
+{
+    // Bound after the base, so these take the events the base binds for the same identities.
+    Bind(wxEVT_COMBOBOX, &CECGcalculationsdialog::OnClassifierChanged, this, ID_DATA_RANGE);
+    Bind(wxEVT_COMBOBOX, &CECGcalculationsdialog::OnECGChComboboxSelected, this, ID_ECG_CHANNEL);
+    Bind(wxEVT_BUTTON, &CECGcalculationsdialog::OnPresetComboboxSelected, this, ID_LOAD_PRESETS);
+    Bind(wxEVT_BUTTON, &CECGcalculationsdialog::OnArtifactPlotButtonClick, this, ID_ARTIFACT_PLOT);
+    Bind(wxEVT_BUTTON, &CECGcalculationsdialog::OnCalculateButtonClick, this, ID_CALCULATE);
+    Bind(wxEVT_BUTTON, &CECGcalculationsdialog::OnGetParamFromGraphClick, this, ID_GET_PARAMETERS);
+    Bind(wxEVT_COMBOBOX, &CECGcalculationsdialog::OnClassifierChanged, this, ID_P_BEGIN_METHOD, ID_S_END_METHOD);
+    Bind(wxEVT_COMBOBOX, &CECGcalculationsdialog::OnClassifierChanged, this, ID_AVERAGE_UNIT);
+    // The floating spins report their changes as double-spin events, the others as spin events.
+    Bind(wxEVT_SPINCTRLDOUBLE, &CECGcalculationsdialog::OnClassifierDataChanged, this, ID_P_BEGIN_PERCENT,
+         ID_S_END_PERCENT);
+    Bind(wxEVT_SPINCTRL, &CECGcalculationsdialog::OnArtifactDataChanged, this, ID_MIN_RATE, ID_MAX_RATE);
+    Bind(wxEVT_SPINCTRLDOUBLE, &CECGcalculationsdialog::OnArtifactDataChanged, this, ID_MIN_R_AMPLITUDE,
+         ID_MAX_ACTIVITY);
+    for (int id : {ID_SENSITIVITY, ID_MAX_PR, ID_MAX_RT, ID_PRE_P_BASELINE, ID_QRS_WIDTH, ID_ST_POINT})
+        Bind(wxEVT_SPINCTRL, &CECGcalculationsdialog::OnClassifierDataChanged, this, id);
+    Bind(wxEVT_TVX_CHART_CURSORS_MOVE, &CECGcalculationsdialog::OnClassifierChanged, this, ID_RAW_GRAPH);
+    Bind(wxEVT_SPINCTRL, &CECGcalculationsdialog::OnValidCyclesChanged, this, ID_AVERAGE);
+    Bind(wxEVT_LISTBOX, &CECGcalculationsdialog::OnGroupSelected, this, ID_CYCLE_LIST);
+    Bind(wxEVT_LISTBOX, &CCalculationsDialogBase::OnUpdateGraph, this, ID_GROUP_CYCLES);
+    Bind(wxEVT_CHECKLISTBOX, &CECGcalculationsdialog::OnECGCyclesChanged, this, ID_GROUP_CYCLES);
+    Bind(wxEVT_COMBOBOX, &CCalculationsDialogBase::OnUpdateGraph, this, ID_QTC_TYPE);
+    Bind(wxEVT_MENU, &CECGcalculationsdialog::OnViewECGGraph, this, ID_VIEW_ECG_GRAPH);
+    Bind(wxEVT_MENU, &CECGcalculationsdialog::OnViewArtifactGraph, this, ID_VIEW_ARTIFACT_GRAPH);
+    Bind(wxEVT_MENU, &CECGcalculationsdialog::OnViewWaterFallGraph, this, ID_VIEW_WATERFALL_GRAPH);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setup panel
+
+void CECGcalculationsdialog::CreateSetupPanelControls()
+{
+    const long sunken = wxSUNKEN_BORDER;
+    auto* panel_sizer = new wxBoxSizer(wxHORIZONTAL);
+    m_setup_panel->SetSizer(panel_sizer);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    panel_sizer->Add(left, 1, wxEXPAND);
+    m_notebook = new wxNotebook(m_setup_panel, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize, 0, wxT("notebook"));
+    left->Add(m_notebook, 1, wxEXPAND | wxALL, 5);
+    auto* calculate_row = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(calculate_row, 0, wxEXPAND);
+    // The base's status line below the panes reports the calculation's progress.
+    calculate_row->Add(new wxButton(m_setup_panel, ID_CALCULATE, _("Calculate")), 0, wxALL, 5);
+
+    // Channels.
+    auto* channels = new wxPanel(m_notebook, ID_CHANNELS_PAGE, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | sunken);
+    auto* channels_grid = new wxFlexGridSizer(2, 0, 0);
+    channels->SetSizer(channels_grid);
+    channels_grid->Add(new wxStaticText(channels, wxID_STATIC, _("ECG Channel")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_ecg_channel_combo = new wxComboBox(channels, ID_ECG_CHANNEL, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                         nullptr, wxCB_READONLY);
+    channels_grid->Add(m_ecg_channel_combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    channels_grid->Add(new wxStaticText(channels, wxID_STATIC, _("Data Range")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_data_range_combo = MakeEcgCombo(channels, ID_DATA_RANGE, EcgChoices({"Selection", "Current Block", "Complete File"}), 0);
+    channels_grid->Add(m_data_range_combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_notebook->AddPage(channels, _("Channels"));
+
+    // Settings.
+    auto* settings = new wxScrolledWindow(m_notebook, ID_SETTINGS_PAGE, wxDefaultPosition, wxSize(100, 100),
+                                          wxHSCROLL | wxVSCROLL | sunken);
+    settings->SetScrollRate(1, 1);
+    auto* settings_sizer = new wxBoxSizer(wxVERTICAL);
+    settings->SetSizer(settings_sizer);
+    auto* settings_grid = new wxFlexGridSizer(3, 0, 0);
+    settings_sizer->Add(settings_grid, 0, wxALL, 2);
+    auto label = [](wxWindow* parent, const wxString& text) { return new wxStaticText(parent, wxID_STATIC, text); };
+    const int label_flags = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL;
+    settings_grid->Add(label(settings, _("Average")), 0, label_flags, 3);
+    m_average_spin = MakeEcgSpin(settings, ID_AVERAGE, 1, 100, 5, 60);
+    settings_grid->Add(m_average_spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    m_average_unit_combo = MakeEcgCombo(settings, ID_AVERAGE_UNIT, EcgChoices({"beats", "seconds"}), 0, wxCB_DROPDOWN);
+    settings_grid->Add(m_average_unit_combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    struct SpinRow
+    {
+        const char* text;
+        wxSpinCtrl** member;
+        int id;
+        int low;
+        int initial;
+    };
+    const SpinRow rows[] = {{"Typical QRS width", &m_qrs_width_spin, ID_QRS_WIDTH, 1, 35},
+                            {"Pre-P Baseline", &m_pre_p_baseline_spin, ID_PRE_P_BASELINE, 1, 20},
+                            {"Maximum P-R", &m_max_pr_spin, ID_MAX_PR, 1, 100},
+                            {"Maximum RT", &m_max_rt_spin, ID_MAX_RT, 1, 200}};
+    for (const SpinRow& row : rows) {
+        settings_grid->Add(label(settings, wxGetTranslation(wxString::FromUTF8(row.text))), 0, label_flags, 3);
+        *row.member = MakeEcgSpin(settings, row.id, row.low, 1000, row.initial, 60);
+        settings_grid->Add(*row.member, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        settings_grid->Add(label(settings, _("ms")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    }
+    auto add_row = [&](wxWindow* first, wxWindow* second, wxWindow* third) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        settings_sizer->Add(row, 0, wxALL, 2);
+        for (wxWindow* w : {first, second, third})
+            if (w)
+                row->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    };
+    m_qtc_type_combo =
+        MakeEcgCombo(settings, ID_QTC_TYPE, EcgChoices({"Bazett", "Fridericia", "Framingham", "Hodge"}), 0);
+    add_row(label(settings, _("QTc type")), m_qtc_type_combo, nullptr);
+    m_st_point_spin = MakeEcgSpin(settings, ID_ST_POINT, 0, 1000, 50, 60);
+    add_row(label(settings, _("Measure ST Elevation at ")), m_st_point_spin, label(settings, _("ms after QRS")));
+    m_isoelectric_combo = MakeEcgCombo(
+        settings, ID_ISOELECTRIC, EcgChoices({"Mean of All points ", "Mean of PreP points only", "Zero"}), 0);
+    add_row(label(settings, _("Isolelectric Line is ")), m_isoelectric_combo, nullptr);
+    m_sensitivity_spin = MakeEcgSpin(settings, ID_SENSITIVITY, 2, 100, 2, 60);
+    add_row(label(settings, _("Cycle Detection Threshold Sensitivity")), m_sensitivity_spin, nullptr);
+    settings_sizer->Add(new wxButton(settings, ID_LOAD_PRESETS, _("Load Presets...")), 0, wxALL, 5);
+    settings->FitInside();
+    m_notebook->AddPage(settings, _("Settings"));
+
+    // Artifact Removal.
+    // Scrolled like the other pages of controls: its rows are wider than the set-up pane.
+    auto* artifacts = new wxScrolledWindow(m_notebook, ID_ARTIFACT_PAGE, wxDefaultPosition, wxSize(100, 100),
+                                           wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | sunken);
+    artifacts->SetScrollRate(1, 1);
+    auto* artifact_sizer = new wxBoxSizer(wxVERTICAL);
+    artifacts->SetSizer(artifact_sizer);
+    auto* limits = new wxFlexGridSizer(5, 0, 0);
+    artifact_sizer->Add(limits, 0, wxALL, 2);
+    auto add_limits = [&](wxWindow* low, const wxString& name, wxWindow* high) {
+        limits->Add(low, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        limits->Add(label(artifacts, _("<")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        limits->Add(label(artifacts, name), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        limits->Add(label(artifacts, _("<= ")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        limits->Add(high, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    };
+    m_min_rate_spin = MakeEcgSpin(artifacts, ID_MIN_RATE, 0, 1000, 10, 75);
+    m_max_rate_spin = MakeEcgSpin(artifacts, ID_MAX_RATE, 0, 10000, 1000, 75);
+    add_limits(m_min_rate_spin, _("Rate (bpm)"), m_max_rate_spin);
+    m_min_r_amplitude_spin = MakeEcgFloatSpin(artifacts, ID_MIN_R_AMPLITUDE, -10000, 10000, 0, 75);
+    m_max_r_amplitude_spin = MakeEcgFloatSpin(artifacts, ID_MAX_R_AMPLITUDE, 0, 10000, 10, 75);
+    add_limits(m_min_r_amplitude_spin, _("R Amplitude"), m_max_r_amplitude_spin);
+    m_min_activity_spin = MakeEcgFloatSpin(artifacts, ID_MIN_ACTIVITY, -10000, 10000, -10000, 75);
+    m_max_activity_spin = MakeEcgFloatSpin(artifacts, ID_MAX_ACTIVITY, -10000, 10000, 10000, 75);
+    add_limits(m_min_activity_spin, _("Activity"), m_max_activity_spin);
+    m_min_noise_spin = MakeEcgFloatSpin(artifacts, ID_MIN_NOISE, -10000, 10000, 0, 75);
+    m_max_noise_spin = MakeEcgFloatSpin(artifacts, ID_MAX_NOISE, -10000, 10000, 10000, 75);
+    add_limits(m_min_noise_spin, _("Noise"), m_max_noise_spin);
+    m_min_minimum_spin = MakeEcgFloatSpin(artifacts, ID_MIN_MINIMUM, -10000, 10000, 0, 75);
+    m_max_minimum_spin = MakeEcgFloatSpin(artifacts, ID_MAX_MINIMUM, -10000, 10000, 10000, 75);
+    add_limits(m_min_minimum_spin, _("Minimum"), m_max_minimum_spin);
+    m_artifact_quantities = EcgChoices({"Rate", "R Amplitude", "Activity", "Noise", "Minimum"});
+    auto* plot_row = new wxBoxSizer(wxHORIZONTAL);
+    artifact_sizer->Add(plot_row, 0, wxALL, 2);
+    plot_row->Add(new wxButton(artifacts, ID_ARTIFACT_PLOT, _("Plot")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    m_artifact_y_combo = MakeEcgCombo(artifacts, ID_ARTIFACT_Y, m_artifact_quantities, 1);
+    plot_row->Add(m_artifact_y_combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    plot_row->Add(label(artifacts, _("vs.")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    m_artifact_x_combo = MakeEcgCombo(artifacts, ID_ARTIFACT_X, m_artifact_quantities, 0);
+    plot_row->Add(m_artifact_x_combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    artifacts->FitInside();
+    m_notebook->AddPage(artifacts, _("Artifact Removal"));
+
+    // Detection Algorithms.
+    auto* detection = new wxScrolledWindow(m_notebook, ID_DETECTION_PAGE, wxDefaultPosition, wxSize(100, 100),
+                                           wxHSCROLL | wxVSCROLL | sunken);
+    detection->SetScrollRate(1, 1);
+    auto* detection_grid = new wxFlexGridSizer(4, 0, 0);
+    detection->SetSizer(detection_grid);
+    const wxArrayString crossing = EcgChoices({"IsoElectric Crossing +"});
+    struct BoundaryRow
+    {
+        const char* text;
+        wxComboBox** method;
+        int method_id;
+        wxArrayString methods;
+        CFloatSpin** percent;
+        int percent_id;
+        const char* unit;
+    };
+    const BoundaryRow boundaries[] = {
+        {"Begin of P wave :", &m_p_begin_method_combo, ID_P_BEGIN_METHOD, crossing, &m_p_begin_percent_spin,
+         ID_P_BEGIN_PERCENT, "% of P Amplitude"},
+        {"End of P wave :", &m_p_end_method_combo, ID_P_END_METHOD, crossing, &m_p_end_percent_spin,
+         ID_P_END_PERCENT, "% of P Amplitude"},
+        {"Begining of Q wave :", &m_q_begin_method_combo, ID_Q_BEGIN_METHOD,
+         EcgChoices({"+ve IsoElec. Cross. +", "-ve IsoElec. Cross. +"}), &m_q_begin_percent_spin, ID_Q_BEGIN_PERCENT,
+         "% of R Amplitude"},
+        {"End of S wave :", &m_s_end_method_combo, ID_S_END_METHOD, crossing, &m_s_end_percent_spin,
+         ID_S_END_PERCENT, "% of R Amplitude"},
+        {"Begin of T wave :", &m_t_begin_method_combo, ID_T_BEGIN_METHOD, crossing, &m_t_begin_percent_spin,
+         ID_T_BEGIN_PERCENT, "% of T Amplitude"},
+        {"End of T wave :", &m_t_end_method_combo, ID_T_END_METHOD, crossing, &m_t_end_percent_spin,
+         ID_T_END_PERCENT, "% of T Amplitude"},
+    };
+    for (const BoundaryRow& row : boundaries) {
+        detection_grid->Add(label(detection, wxGetTranslation(wxString::FromUTF8(row.text))), 0, label_flags, 3);
+        *row.method = MakeEcgCombo(detection, row.method_id, row.methods, 0);
+        detection_grid->Add(*row.method, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        *row.percent = MakeEcgFloatSpin(detection, row.percent_id, -100, 100, 0, 80);
+        detection_grid->Add(*row.percent, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        detection_grid->Add(label(detection, wxGetTranslation(wxString::FromUTF8(row.unit))), 0,
+                            wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    }
+    detection_grid->Add(new wxButton(detection, ID_GET_PARAMETERS, _("Get Parameters")), 0, wxALL, 3);
+    detection_grid->Add(label(detection, _("from graph")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    detection->FitInside();
+    m_notebook->AddPage(detection, _("Detection Algorithms"));
+
+    // Outliers.
+    m_info_text = new wxTextCtrl(m_notebook, ID_OUTLIER_TEXT, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE, wxDefaultValidator, wxT("text"));
+    m_notebook->AddPage(m_info_text, _("Outliers"));
+
+    // The group list and the beats of the selected group.
+    auto add_list = [&](const wxString& title, int id) {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        panel_sizer->Add(column, 0, wxEXPAND | wxALL, 2);
+        column->Add(label(m_setup_panel, title), 0, wxALL, 2);
+        auto* list = new wxCheckListBox(m_setup_panel, id, wxDefaultPosition, wxSize(100, -1), 0, nullptr,
+                                        wxLB_SINGLE | wxLB_ALWAYS_SB);
+        column->Add(list, 1, wxEXPAND | wxALL, 2);
+        return list;
+    };
+    m_cycle_list = add_list(_("Group"), ID_CYCLE_LIST);
+    m_group_cycles_list = add_list(_("Cycles in Group"), ID_GROUP_CYCLES);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document and record
+
+int CECGcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
+{
+    UpdateBaseDialogWithData(doc, kAnalysisType);
+    LoadParameterData();
+    return 1;
+}
+
+ECGSettings CECGcalculationsdialog::ReadControls() const
+{
+    ECGSettings s;
+    if (!m_sensitivity_spin)
+        return s;
+    s.m_data_range = ComboIndex(m_data_range_combo);
+    s.m_sensitivity = m_sensitivity_spin->GetValue();
+    s.m_average = m_average_spin->GetValue();
+    // The unit box is editable: a typed text counts as "seconds" only when it reads so.
+    s.m_average_seconds = m_average_unit_combo->GetSelection() == 1 ||
+                          (m_average_unit_combo->GetSelection() == wxNOT_FOUND &&
+                           m_average_unit_combo->GetValue() == _("seconds"));
+    s.m_min_rate = m_min_rate_spin->GetValue();
+    s.m_max_rate = m_max_rate_spin->GetValue();
+    s.m_qrs_width = m_qrs_width_spin->GetValue();
+    s.m_pre_p_baseline = m_pre_p_baseline_spin->GetValue();
+    s.m_max_pr = m_max_pr_spin->GetValue();
+    s.m_max_rt = m_max_rt_spin->GetValue();
+    s.m_st_point = m_st_point_spin->GetValue();
+    s.m_qtc_type = ComboIndex(m_qtc_type_combo);
+    s.m_min_r_amplitude = m_min_r_amplitude_spin->GetValue();
+    s.m_max_r_amplitude = m_max_r_amplitude_spin->GetValue();
+    s.m_min_activity = m_min_activity_spin->GetValue();
+    s.m_max_activity = m_max_activity_spin->GetValue();
+    s.m_min_noise = m_min_noise_spin->GetValue();
+    s.m_max_noise = m_max_noise_spin->GetValue();
+    s.m_min_minimum = m_min_minimum_spin->GetValue();
+    s.m_max_minimum = m_max_minimum_spin->GetValue();
+    s.m_isoelectric = ComboIndex(m_isoelectric_combo);
+    s.m_p_begin_percent = m_p_begin_percent_spin->GetValue();
+    s.m_p_end_method = ComboIndex(m_p_end_method_combo);
+    s.m_p_end_percent = m_p_end_percent_spin->GetValue();
+    s.m_q_begin_method = ComboIndex(m_q_begin_method_combo);
+    s.m_q_begin_percent = m_q_begin_percent_spin->GetValue();
+    s.m_s_end_method = ComboIndex(m_s_end_method_combo);
+    s.m_s_end_percent = m_s_end_percent_spin->GetValue();
+    s.m_t_begin_method = ComboIndex(m_t_begin_method_combo);
+    s.m_t_begin_percent = m_t_begin_percent_spin->GetValue();
+    s.m_t_end_method = ComboIndex(m_t_end_method_combo);
+    s.m_t_end_percent = m_t_end_percent_spin->GetValue();
+    return s;
+}
+
+void CECGcalculationsdialog::ShowSettings(const ECGSettings& s)
+{
+    if (!m_sensitivity_spin)
+        return;
+    SelectIndex(m_data_range_combo, s.m_data_range);
+    m_sensitivity_spin->SetValue(s.m_sensitivity);
+    m_average_spin->SetValue(s.m_average);
+    SelectIndex(m_average_unit_combo, s.m_average_seconds ? 1 : 0);
+    m_qrs_width_spin->SetValue(s.m_qrs_width);
+    m_pre_p_baseline_spin->SetValue(s.m_pre_p_baseline);
+    m_max_pr_spin->SetValue(s.m_max_pr);
+    m_max_rt_spin->SetValue(s.m_max_rt);
+    m_st_point_spin->SetValue(s.m_st_point);
+    SelectIndex(m_qtc_type_combo, s.m_qtc_type);
+    m_min_rate_spin->SetValue(s.m_min_rate);
+    m_max_rate_spin->SetValue(s.m_max_rate);
+    m_min_r_amplitude_spin->SetValue(s.m_min_r_amplitude);
+    m_max_r_amplitude_spin->SetValue(s.m_max_r_amplitude);
+    m_min_activity_spin->SetValue(s.m_min_activity);
+    m_max_activity_spin->SetValue(s.m_max_activity);
+    m_min_noise_spin->SetValue(s.m_min_noise);
+    m_max_noise_spin->SetValue(s.m_max_noise);
+    m_min_minimum_spin->SetValue(s.m_min_minimum);
+    m_max_minimum_spin->SetValue(s.m_max_minimum);
+    SelectIndex(m_isoelectric_combo, s.m_isoelectric);
+    m_p_begin_percent_spin->SetValue(s.m_p_begin_percent);
+    SelectIndex(m_p_end_method_combo, s.m_p_end_method);
+    m_p_end_percent_spin->SetValue(s.m_p_end_percent);
+    SelectIndex(m_q_begin_method_combo, s.m_q_begin_method);
+    m_q_begin_percent_spin->SetValue(s.m_q_begin_percent);
+    SelectIndex(m_s_end_method_combo, s.m_s_end_method);
+    m_s_end_percent_spin->SetValue(s.m_s_end_percent);
+    SelectIndex(m_t_begin_method_combo, s.m_t_begin_method);
+    m_t_begin_percent_spin->SetValue(s.m_t_begin_percent);
+    SelectIndex(m_t_end_method_combo, s.m_t_end_method);
+    m_t_end_percent_spin->SetValue(s.m_t_end_percent);
+}
+
+void CECGcalculationsdialog::LoadParameterData()
+{
+    if (!m_ecg_channel_combo)
+        return;
+    m_ecg_channel_combo->Clear();
+    std::map<int, wxString> titles;
+    if (m_doc)
+        m_doc->GetChTitlesMap(titles);
+    if (m_calc_data.m_channels.empty())
+        m_calc_data.m_channels.push_back(0);
+    const int wanted = m_calc_data.m_channels[0];
+    int ecg_entry = -1;
+    bool found = false;
+    for (const auto& [id, title] : titles) {
+        const int at = m_ecg_channel_combo->Append(title, reinterpret_cast<void*>(static_cast<wxIntPtr>(id)));
+        if (title.Contains(_("ECG")))
+            ecg_entry = at;
+        if (id == wanted) {
+            m_ecg_channel_combo->SetSelection(at);
+            found = true;
+        }
+    }
+    if (!found && m_ecg_channel_combo->GetCount() > 0)
+        m_ecg_channel_combo->SetSelection(ecg_entry >= 0 ? ecg_entry : 0);
+
+    ECGSettings s = ReadControls();
+    LoadECGSettings(m_calc_data.m_params, s);
+    ShowSettings(s);
+    SelectIndex(m_p_begin_method_combo, 0);
+    OnChChanged();
+}
+
+void CECGcalculationsdialog::SaveParameterData()
+{
+    if (!m_sensitivity_spin)
+        return;
+    const ECGSettings s = ReadControls();
+    m_sensitivity = static_cast<float>(s.m_sensitivity);
+    SaveECGSettings(s, m_calc_data.m_params);
+    const ECGBeatWindow window = ECGBeatWindowOf(m_calc_data.m_params);
+    m_axis_limits[2] = window.m_x_max;
+    m_axis_limits[3] = window.m_x_min;
+    if (m_autoscale_ecg_x) {
+        m_xy_scale[0] = window.m_x_max;
+        m_xy_scale[1] = window.m_x_min;
+    }
+    if (!m_display_channel)
+        return;
+    m_report = FormatECGSettingsReport(m_calc_data.m_params, m_display_channel->GetTitle(), m_sel_start, m_sel_duration);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel
+
+void CECGcalculationsdialog::OnChChanged()
+{
+    if (!m_ecg_channel_combo)
+        return;
+    const int entry = m_ecg_channel_combo->GetSelection();
+    if (entry == wxNOT_FOUND)
+        return;
+    m_channel_id = static_cast<int>(reinterpret_cast<wxIntPtr>(m_ecg_channel_combo->GetClientData(entry)));
+    if (m_calc_data.m_channels.empty())
+        m_calc_data.m_channels.push_back(m_channel_id);
+    else
+        m_calc_data.m_channels[0] = m_channel_id;
+    int key = m_channel_id;
+    m_display_channel = m_doc ? m_doc->FindDsplChannelByMappedIndex(key) : nullptr;
+    if (!m_display_channel)
+        return;
+
+    m_sel_start = CDisplayChannel::m_data_start_time;
+    m_sample_rate = CDisplayChannel::m_current_display_speed;
+    if (CDisplayChannel::p_display_settings) {
+        const int minor = CDisplayChannel::p_display_settings->m_num_minor_divisions;
+        m_x_axis->SetMinorGrid(minor, true);
+        m_y_axis->SetMinorGrid(minor, true);
+    }
+    m_axis_limits[0] = m_display_channel->GetYMax();
+    m_axis_limits[1] = m_display_channel->GetYMin();
+
+    m_num_samples = std::max(0, m_display_channel->GetSize());
+    const size_t n = static_cast<size_t>(m_num_samples);
+    m_raw_samples.assign(n, 0.0f);
+    m_r_marks.assign(n, 0.0f);
+    m_channel_data.clear();
+    for (size_t i = 0; i < n; ++i) {
+        m_raw_samples[i] = m_display_channel->GetScaledDataForGraph(static_cast<int>(i));
+        m_channel_data.push_back(static_cast<float>(m_display_channel->GetOfflineValueAtCursor(static_cast<long>(i))));
+    }
+    const ECGThresholds extremes =
+        ECGDetectionThresholds(m_channel_data, m_sample_rate, m_sensitivity, &m_derivative_data);
+    m_derivative_data.resize(n, 0.0f);
+    m_derivative_max = extremes.m_derivative_max;
+    m_derivative_min = extremes.m_derivative_min;
+    if (m_autoscale_ecg_y) {
+        m_xy_scale[2] = m_derivative_max;
+        m_xy_scale[3] = m_derivative_min;
+    }
+
+    if (m_raw_graph) {
+        m_raw_graph->SetNumCursors(2, true, 1);
+        m_raw_graph->UpdateData(m_raw_samples.data(), m_num_samples, 1, nullptr);
+        long first = -1;
+        long second = -1;
+        CDisplayChannel::GetCursorPosition(first, second);
+        m_raw_graph->SetCursors(static_cast<float>(first), static_cast<float>(second));
+    }
+    m_reclassify = true;
+    m_recalc_pending = true;
+}
+
+void CECGcalculationsdialog::OnRawDataChanged()
+{
+    m_recalc_pending = false;
+}
+
+void CECGcalculationsdialog::UpdateGraph()
+{
+    // The ECG graph, the artifact plot and the waterfall are drawn from the groups' results.
+    m_graph_pending = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Detection
+
+void CECGcalculationsdialog::UpdateClassifierData()
+{
+    m_reclassify = false;
+    if (!m_display_channel || m_raw_samples.empty())
+        return;
+    wxBusyCursor busy;
+    CProgress* progress = GetProgress();
+
+    // The selection between the raw graph's cursors, in display points.
+    int mode = 0;
+    std::vector<float> cursors;
+    if (m_raw_graph)
+        m_raw_graph->GetCursorLocations(mode, cursors);
+    auto to_index = [](float v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f)) : -1;
+    };
+    m_range_start = cursors.size() > 0 ? to_index(cursors[0]) : 0;
+    m_range_end = cursors.size() > 1 ? to_index(cursors[1]) : m_num_samples;
+    if (m_range_end < m_range_start)
+        std::swap(m_range_start, m_range_end);
+    if (m_range_start < 0)
+        m_range_start = 0;
+    if (m_range_end < m_range_start)
+        m_range_end = m_num_samples;
+    const double display_speed = CDisplayChannel::m_current_display_speed;
+    m_sel_duration = display_speed > 0.0 ? (m_range_end - m_range_start) / display_speed : 0.0;
+
+    SaveParameterData();
+    std::vector<double>& params = m_calc_data.m_params;
+    if (params.size() < static_cast<size_t>(kECGRecordSize))
+        return;
+    std::fill(m_r_marks.begin(), m_r_marks.end(), 0.0f);
+    const double sensitivity = std::max(params[1], 1.0);
+    m_upper_threshold = static_cast<float>(m_derivative_max / sensitivity);
+    m_lower_threshold = static_cast<float>(m_derivative_min / sensitivity);
+    params[17] = m_upper_threshold;
+    params[18] = m_lower_threshold;
+
+    // The display pass marks the R waves on the raw graph. A maximum rate of 0 finds no beat;
+    // its spacing would be infinite.
+    m_cycle_bounds.clear();
+    if (params[4] > 0.0 && m_sample_rate > 0.0f) {
+        const double spacing = std::min(static_cast<double>(m_sample_rate) * 60.0 / params[4],
+                                        static_cast<double>(m_num_samples) + 1.0);
+        CAutoMarkCalculation().FindMaxVctrIndices(m_channel_data, m_derivative_data, m_cycle_bounds, m_num_samples,
+                                                  m_upper_threshold, m_lower_threshold, m_range_start, m_range_end,
+                                                  static_cast<int>(spacing), nullptr);
+        if (m_cycle_bounds.size() >= 2)
+            for (int r : m_cycle_bounds)
+                if (r >= 0 && r < m_num_samples)
+                    m_r_marks[static_cast<size_t>(r)] = 1.0f;
+    }
+
+    // The range handed to the data module: the block under the display centre or the file.
+    const int range = static_cast<int>(params[0]);
+    if (range == 2) {
+        m_range_start = m_range_end = -2;
+    } else if (range == 1) {
+        m_range_start = m_range_end = -1;
+    } else if (m_sample_rate > 0.0f) {
+        m_sel_start = CDisplayChannel::m_data_start_time +
+                      wxTimeSpan::Milliseconds(static_cast<long long>(m_range_start * 1000.0 / m_sample_rate));
+    }
+
+    std::vector<CECGClassifierData> records;
+    m_beat_windows.clear();
+    if (m_doc)
+        m_doc->FindECG_R_Location(m_sel_start, m_channel_id, records, m_beat_windows, m_range_start, m_range_end,
+                                  params, progress);
+    m_classifier.SetBeats(std::move(records));
+    m_regroup = true;
+    FindValidCycles();
+    if (m_raw_graph)
+        m_raw_graph->UpdateData(m_raw_samples.data(), m_num_samples, 1, m_r_marks.data());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classification and groups
+
+void CECGcalculationsdialog::FindValidCycles()
+{
+    if (!m_regroup)
+        return;
+    CProgress* progress = GetProgress();
+    ReportStatus(progress, _("Creating Groups"));
+    m_regroup = false;
+    SaveParameterData();
+    if (m_classifier.BeatCount() < 1) {
+        // A detection that found nothing leaves nothing of an earlier one listed.
+        ClearGroups();
+        ReportStatus(progress, _("No cycles found"));
+        return;
+    }
+    if (m_cycles_edited &&
+        wxMessageBox(_("Remember manually selected cycles?"), _("Outlier Detection"), wxYES_NO | wxICON_QUESTION,
+                     this) != wxYES)
+        m_cycles_edited = false;
+    m_classifier.Classify(m_calc_data.m_params);
+    SortCyclesIntoGroups();
+    ReportStatus(progress, _("Done: Creating Groups"));
+}
+
+void CECGcalculationsdialog::SortCyclesIntoGroups()
+{
+    if (m_classifier.BeatCount() < 1 || !m_cycle_list)
+        return;
+    CPtlDocument* doc = m_doc;
+    // Time groups count the samples of each beat's own block. Beats lie inside the analysed
+    // range, so the first group's boundary is its first beat's index plus the step.
+    m_classifier.SortIntoGroups(m_calc_data.m_params, 0, [doc](int block) {
+        return doc ? static_cast<double>(doc->GetBlockSamplingSpeedByIndex(block)) : 0.0;
+    });
+    m_cycle_list->Clear();
+    for (int g = 0; g < m_classifier.GroupCount(); ++g) {
+        m_cycle_list->Append(wxString::Format(wxT("%d"), g + 1));
+        m_cycle_list->Check(static_cast<unsigned>(g));
+    }
+    if (m_group_cycles_list)
+        m_group_cycles_list->Clear();
+    UpdateOutlierList();
+}
+
+void CECGcalculationsdialog::UpdateOutlierList()
+{
+    if (m_info_text)
+        m_info_text->SetValue(m_classifier.OutlierText());
+}
+
+void CECGcalculationsdialog::ClearGroups()
+{
+    m_group_starts.assign(1, 0);
+    if (m_cycle_list)
+        m_cycle_list->Clear();
+    if (m_group_cycles_list)
+        m_group_cycles_list->Clear();
+    if (m_info_text)
+        m_info_text->Clear();
+}
+
+int CECGcalculationsdialog::SelectedGroup() const
+{
+    const int g = m_cycle_list ? m_cycle_list->GetSelection() : wxNOT_FOUND;
+    return g == wxNOT_FOUND ? 0 : g;
+}
+
+int CECGcalculationsdialog::ShowCyclesInCurrentGroup()
+{
+    if (!m_group_cycles_list)
+        return 1;
+    const int g = SelectedGroup();
+    m_group_cycles_list->Clear();
+    if (g >= m_classifier.GroupCount())
+        return 1;
+    const auto [first, last] = m_classifier.GroupRange(g);
+    if (static_cast<size_t>(last) > m_beat_windows.size())
+        return 1;
+    for (int k = first; k < last; ++k) {
+        const unsigned line = m_group_cycles_list->Append(wxString::Format(wxT("%d"), k + 1));
+        m_group_cycles_list->Check(line, m_classifier.IsAccepted(k));
+    }
+    if (m_group_cycles_list->GetCount() > 0)
+        m_group_cycles_list->SetSelection(0);
+    const int row = g + m_units_row;
+    if (m_table && row < m_table->GetNumberRows()) {
+        m_table->ClearSelection();
+        m_table->SelectRow(row);
+        m_table->MakeCellVisible(row, 0);
+    }
+    m_graph_pending = true;
+    return 0;
+}
+
+void CECGcalculationsdialog::CalculateECGParameters()
+{
+    if (!m_display_channel || m_raw_samples.empty())
+        return;
+    if (m_reclassify)
+        UpdateClassifierData();
+    else
+        SaveParameterData();
+    FindValidCycles();
+    if (!m_cycle_list || m_cycle_list->IsEmpty())
+        return;
+    m_cycle_list->SetSelection(0);
+    ShowCyclesInCurrentGroup();
+    // The averaged beat, wave points and results row of each group follow here.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+void CECGcalculationsdialog::OnECGChComboboxSelected(wxCommandEvent&)
+{
+    OnChChanged();
+}
+
+void CECGcalculationsdialog::OnClassifierChanged(wxCommandEvent&)
+{
+    m_reclassify = true;
+    m_recalc_pending = true;
+}
+
+void CECGcalculationsdialog::OnClassifierDataChanged(wxCommandEvent&)
+{
+    m_reclassify = true;
+    m_recalc_pending = true;
+}
+
+void CECGcalculationsdialog::OnArtifactDataChanged(wxCommandEvent&)
+{
+    m_regroup = true;
+}
+
+void CECGcalculationsdialog::OnValidCyclesChanged(wxCommandEvent&)
+{
+    m_regroup = true;
+    m_recalc_pending = true;
+}
+
+void CECGcalculationsdialog::OnGroupSelected(wxCommandEvent&)
+{
+    ShowCyclesInCurrentGroup();
+}
+
+void CECGcalculationsdialog::OnTableCellSelected(wxGridEvent& event)
+{
+    event.Skip();
+    const int g = event.GetRow() - m_units_row;
+    if (!m_cycle_list || g < 0 || g >= m_classifier.GroupCount() || static_cast<unsigned>(g) >= m_cycle_list->GetCount())
+        return;
+    m_cycle_list->SetSelection(g);
+    ShowCyclesInCurrentGroup();
+}
+
+void CECGcalculationsdialog::OnECGCyclesChanged(wxCommandEvent&)
+{
+    if (!m_group_cycles_list)
+        return;
+    const int g = SelectedGroup();
+    if (g >= m_classifier.GroupCount())
+        return;
+    const auto [first, last] = m_classifier.GroupRange(g);
+    if (static_cast<size_t>(last) > m_beat_windows.size())
+        return;
+    for (int k = first; k < last; ++k) {
+        const unsigned line = static_cast<unsigned>(k - first);
+        if (line < m_group_cycles_list->GetCount())
+            m_classifier.SetTicked(k, m_group_cycles_list->IsChecked(line));
+    }
+    UpdateOutlierList();
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::OnCalculateButtonClick(wxCommandEvent&)
+{
+    CalculateECGParameters();
+}
+
+void CECGcalculationsdialog::OnArtifactPlotButtonClick(wxCommandEvent&)
+{
+    m_autoscale_artifact_y = true;
+    m_autoscale_artifact_x = true;
+    m_graph_view = 1;
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::OnGetParamFromGraphClick(wxCommandEvent&)
+{
+    // The wave-boundary thresholds come from the points marked on the ECG graph of a calculated
+    // group; without one there is nothing to take.
+}
+
+void CECGcalculationsdialog::OnViewECGGraph(wxCommandEvent&)
+{
+    m_graph_view = 0;
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::OnViewArtifactGraph(wxCommandEvent&)
+{
+    m_graph_view = 1;
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::OnViewWaterFallGraph(wxCommandEvent&)
+{
+    m_graph_view = 2;
+    m_graph_pending = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presets
+
+void CECGcalculationsdialog::SetPresetParameters(int index)
+{
+    ECGSettings s = ReadControls();
+    if (!ApplyECGPreset(index, s))
+        return;
+    m_min_rate_spin->SetValue(s.m_min_rate);
+    m_max_rate_spin->SetValue(s.m_max_rate);
+    m_qrs_width_spin->SetValue(s.m_qrs_width);
+    m_pre_p_baseline_spin->SetValue(s.m_pre_p_baseline);
+    m_max_pr_spin->SetValue(s.m_max_pr);
+    m_max_rt_spin->SetValue(s.m_max_rt);
+    m_st_point_spin->SetValue(s.m_st_point);
+}
+
+void CECGcalculationsdialog::OnPresetComboboxSelected(wxCommandEvent&)
+{
+    const int choice = wxGetSingleChoiceIndex(_("Load Presets for Animal:"), _("ECG Preset Dialog"),
+                                              ECGPresetNames(), nullptr, -1, -1, true, 200, 150);
+    if (m_sensitivity_spin && choice >= 0)
+        SetPresetParameters(choice);
+    SaveParameterData();
+    m_reclassify = true;
+    m_recalc_pending = true;
+}

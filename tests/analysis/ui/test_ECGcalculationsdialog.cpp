@@ -1,0 +1,641 @@
+// The ECG analysis dialog on documents built in memory: its controls and record, the presets, the
+// flags its controls raise, detection with classification, groups, hand ticks and the outlier
+// text through "Calculate", OK and Cancel through the program's dispatch and the main frame.
+#include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/CECGcalculationsdialog.h"
+
+#include "analysis/AutoMarkSignals.h"
+#include "common/Events.h"
+#include "common/ui/CFloatSpin.h"
+#include "datamodule/SignalBlocks.h"
+#include "dsp/PerCycleSignals.h"
+#include "graphs/ui/CGenGraph.h"
+#include "mainwindow/ui/FrameCommandFixture.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/combobox.h>
+#include <wx/notebook.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <string>
+#include <vector>
+
+using Dlg = CECGcalculationsdialog;
+
+namespace {
+
+constexpr double ECG_RATE = 1000.0;
+
+std::string EcgText(const wxString& s) { return s.utf8_string(); }
+
+// R waves every 800 samples from 500: `count` of them in `size` samples.
+std::deque<float> EcgBeats(int count, long size, unsigned seed = 7)
+{
+    std::vector<long> r;
+    for (int k = 0; k < count; ++k)
+        r.push_back(500 + 800L * k);
+    signals::EcgOptions o;
+    o.noise = 0.005;
+    o.wander = 0.05;
+    o.variation = 0.2;
+    o.seed = seed;
+    return signals::Ecg(size, r, o);
+}
+
+class EcgDialogTest : public framecommands::FrameCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CDisplayChannel::ResetClassState();
+        FrameCommandTest::SetUp();
+        wxString name = testsupport::U(dir.File("ecg.tvxdat"));
+        doc->SetFileName(name);
+    }
+    void TearDown() override
+    {
+        for (wxWindow* w : windows)
+            w->Destroy();
+        windows.clear();
+        testsupport::RunPendingEvents();
+        FrameCommandTest::TearDown();
+        CDisplayChannel::ResetClassState();
+    }
+
+    // One block per entry of `ecg` (channel 0, shown over -1..2, the first block on the display)
+    // beside a pressure on channel 1; the blocks a minute apart.
+    void MakeRecording(const std::vector<std::deque<float>>& ecg, const wxString& title0 = wxT("ECG"),
+                       const wxString& title1 = wxT("LV Pressure"), std::vector<double> rates = {})
+    {
+        rates.resize(ecg.size(), ECG_RATE);
+        for (size_t b = 0; b < ecg.size(); ++b) {
+            const std::deque<float>& e = ecg[b];
+            signaltest::AddSignalBlock(doc->m_data_module, static_cast<int>(b), static_cast<int>(e.size()),
+                                       {[&e](int i) { return e[static_cast<size_t>(i)]; }, automarktest::Pressure},
+                                       rates[b], static_cast<long>(b) * 60000);
+        }
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(title0);
+        s.m_analog_units[1].SetTitle(title1);
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        doc->SetDisplayTime();
+        for (int id = 0; id < 2; ++id) {
+            int key = id;
+            CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
+            ASSERT_NE(channel, nullptr);
+            if (id == 0)
+                automarktest::FillDisplay(*channel, ecg.front(), 2.0, -1.0);
+            else
+                automarktest::FillDisplay(*channel, automarktest::PressurePoints(static_cast<int>(ecg.front().size())),
+                                          200.0, 0.0);
+        }
+        CDisplayChannel::m_current_display_speed = static_cast<float>(ECG_RATE);
+    }
+    void StoreRecord(const std::vector<double>& params, std::vector<int> channels = {})
+    {
+        COfflineCalcData record = doc->GetAdvAnalysisTableSettings(Dlg::kAnalysisType);
+        record.m_params = params;
+        record.m_channels = std::move(channels);
+        doc->SetAdvAnalysisTableSettings(Dlg::kAnalysisType, record);
+    }
+    Dlg* Open()
+    {
+        auto* d = new Dlg(nullptr, wxID_ANY, wxT("ECG Calculations Dialog :"));
+        windows.push_back(d);
+        d->UpdateDialogWithData(doc.get());
+        return d;
+    }
+    // The whole file, the defaults otherwise.
+    Dlg* OpenOnFile()
+    {
+        Dlg* d = Open();
+        EXPECT_TRUE(testsupport::SetControlValue(d->m_data_range_combo, "Complete File"));
+        return d;
+    }
+    static void Calculate(Dlg* d) { EXPECT_TRUE(testsupport::ClickButton(*d, Dlg::ID_CALCULATE)); }
+    static void Tick(Dlg* d, unsigned line, bool ticked)
+    {
+        d->m_group_cycles_list->Check(line, ticked);
+        wxCommandEvent event(wxEVT_CHECKLISTBOX, Dlg::ID_GROUP_CYCLES);
+        event.SetInt(static_cast<int>(line));
+        event.SetEventObject(d->m_group_cycles_list);
+        d->m_group_cycles_list->GetEventHandler()->ProcessEvent(event);
+    }
+    static std::vector<std::string> Lines(const wxItemContainerImmutable& list)
+    {
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < list.GetCount(); ++i)
+            out.push_back(EcgText(list.GetString(i)));
+        return out;
+    }
+    static void SelectGroup(Dlg* d, int g)
+    {
+        d->m_cycle_list->SetSelection(g);
+        wxCommandEvent event(wxEVT_LISTBOX, Dlg::ID_CYCLE_LIST);
+        event.SetInt(g);
+        event.SetEventObject(d->m_cycle_list);
+        d->m_cycle_list->GetEventHandler()->ProcessEvent(event);
+    }
+
+    std::vector<wxWindow*> windows;
+};
+
+} // namespace
+
+TEST_F(EcgDialogTest, NewDialogShowsTheDefaultsAndChoosesTheChannel)
+{
+    MakeRecording({EcgBeats(4, 3600)});
+    Dlg* d = Open();
+    EXPECT_EQ(EcgText(d->m_data_range_combo->GetValue()), "Selection");
+    EXPECT_EQ(d->m_average_spin->GetValue(), 5);
+    EXPECT_EQ(EcgText(d->m_average_unit_combo->GetValue()), "beats");
+    EXPECT_EQ(d->m_qrs_width_spin->GetValue(), 35);
+    EXPECT_EQ(d->m_pre_p_baseline_spin->GetValue(), 20);
+    EXPECT_EQ(d->m_max_pr_spin->GetValue(), 100);
+    EXPECT_EQ(d->m_max_rt_spin->GetValue(), 200);
+    EXPECT_EQ(EcgText(d->m_qtc_type_combo->GetValue()), "Bazett");
+    EXPECT_EQ(d->m_st_point_spin->GetValue(), 50);
+    EXPECT_EQ(EcgText(d->m_isoelectric_combo->GetValue()), "Mean of All points ");
+    EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2);
+    for (CFloatSpin* spin : {d->m_p_begin_percent_spin, d->m_p_end_percent_spin, d->m_q_begin_percent_spin,
+                             d->m_s_end_percent_spin, d->m_t_begin_percent_spin, d->m_t_end_percent_spin})
+        EXPECT_EQ(spin->GetValue(), 0.0);
+    EXPECT_EQ(d->m_notebook->GetPageCount(), 5u);
+    EXPECT_EQ(d->m_info_text, d->m_notebook->GetPage(4));
+    // No stored record: channel id 0, loaded from the display.
+    EXPECT_EQ(d->m_channel_id, 0);
+    EXPECT_EQ(d->m_calc_data.m_channels, std::vector<int>{0});
+    ASSERT_NE(d->m_display_channel, nullptr);
+    EXPECT_EQ(d->m_num_samples, 3600);
+    EXPECT_TRUE(d->m_reclassify);
+    EXPECT_EQ(d->m_classifier.BeatCount(), 0) << "nothing computes before Calculate";
+}
+
+TEST_F(EcgDialogTest, StoredChannelMissingTakesTheLastEcgTitleElseTheFirst)
+{
+    struct Case
+    {
+        const char* title0;
+        const char* title1;
+        int expected;
+    };
+    const Case cases[] = {{"ECG lead I", "ECG lead II", 1}, {"ECG", "LV Pressure", 0}, {"Flow", "Pressure", 0}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        MakeRecording({EcgBeats(3, 3000)}, wxString::FromUTF8(c.title0), wxString::FromUTF8(c.title1));
+        StoreRecord({}, {77});
+        Dlg* d = Open();
+        EXPECT_EQ(d->m_channel_id, c.expected) << c.title0 << " / " << c.title1;
+        EXPECT_EQ(d->m_calc_data.m_channels, std::vector<int>{c.expected});
+    }
+}
+
+TEST_F(EcgDialogTest, RecordLoadsIntoTheControlsAndSavesBack)
+{
+    MakeRecording({EcgBeats(4, 3600)});
+    std::vector<double> params(40, 0.0);
+    params[0] = 2;
+    params[1] = 7;
+    params[2] = -10;
+    params[3] = 30;
+    params[4] = 250;
+    params[6] = 20;
+    params[7] = 100;
+    params[8] = 200;
+    params[12] = 4.5;
+    params[14] = 900;
+    params[16] = 800;
+    params[17] = 0.625;
+    params[18] = -0.25;
+    params[32] = 50;
+    params[39] = 123; // past the record's 33 entries
+    StoreRecord(params, {0});
+    Dlg* d = Open();
+    EXPECT_EQ(EcgText(d->m_data_range_combo->GetValue()), "Complete File");
+    EXPECT_EQ(d->m_average_spin->GetValue(), 10);
+    EXPECT_EQ(EcgText(d->m_average_unit_combo->GetValue()), "seconds");
+    EXPECT_EQ(d->m_max_r_amplitude_spin->GetValue(), 4.5);
+
+    const std::vector<double>& saved = d->GetAnalysisSettings()->m_params;
+    ASSERT_EQ(saved.size(), 33u);
+    EXPECT_EQ(saved[2], -10.0);
+    EXPECT_EQ(saved[1], d->m_sensitivity_spin->GetValue());
+    EXPECT_EQ(saved[17], 0.625);
+    EXPECT_EQ(saved[18], -0.25);
+    EXPECT_EQ(saved[32], 50.0);
+    // The averaged-beat window: -(20 + 100) ms to +202 ms.
+    EXPECT_DOUBLE_EQ(d->m_axis_limits[3], -0.12);
+    EXPECT_NEAR(d->m_axis_limits[2], 0.202, 1e-7);
+    EXPECT_TRUE(wxString(d->m_report).StartsWith(wxT("Plotrella2 ECG Analysis\n\nChannel: \t ECG \nSettings:\n")))
+        << EcgText(d->m_report);
+    EXPECT_TRUE(d->m_report.Contains(wxT("\t Selection Type: File \n")));
+    EXPECT_FALSE(d->m_report.Contains(wxT("Selection Duration")));
+
+    // Positive averaging loads as beats; a record of 32 entries only resets the data range.
+    params.assign(33, 0.0);
+    params[1] = 3;
+    params[2] = 7;
+    d->m_calc_data.m_params = params;
+    d->LoadParameterData();
+    EXPECT_EQ(d->m_average_spin->GetValue(), 7);
+    EXPECT_EQ(EcgText(d->m_average_unit_combo->GetValue()), "beats");
+    EXPECT_EQ(d->GetAnalysisSettings()->m_params[2], 7.0);
+    testsupport::SetControlValue(d->m_data_range_combo, "Current Block");
+    d->m_calc_data.m_params.assign(32, 0.0);
+    d->LoadParameterData();
+    EXPECT_EQ(EcgText(d->m_data_range_combo->GetValue()), "Selection");
+    EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 3);
+    EXPECT_EQ(d->GetAnalysisSettings()->m_params.size(), 33u);
+}
+
+TEST_F(EcgDialogTest, PresetsSetTheirSevenControlsAndCancelSetsNone)
+{
+    MakeRecording({EcgBeats(4, 3600)});
+    Dlg* d = Open();
+    const std::vector<std::string> species = {"Human", "Mouse", "Rat", "Rabbit",
+                                              "Pig", "Guinea Pig", "Small Dog", "Large Dog"};
+    auto seven = [d] {
+        return std::vector<int>{d->m_min_rate_spin->GetValue(),     d->m_max_rate_spin->GetValue(),
+                                d->m_qrs_width_spin->GetValue(),    d->m_pre_p_baseline_spin->GetValue(),
+                                d->m_max_pr_spin->GetValue(),       d->m_max_rt_spin->GetValue(),
+                                d->m_st_point_spin->GetValue()};
+    };
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectSingleChoice(1, {.entries = species, .caption = "ECG Preset Dialog"});
+        d->m_reclassify = d->m_recalc_pending = false;
+        testsupport::ClickButton(*d, Dlg::ID_LOAD_PRESETS);
+    }
+    EXPECT_EQ(seven(), (std::vector<int>{100, 1000, 10, 10, 50, 40, 5}));
+    EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2) << "only the seven controls";
+    EXPECT_TRUE(d->m_reclassify);
+    EXPECT_TRUE(d->m_recalc_pending);
+    EXPECT_EQ(d->m_calc_data.m_params[8], 40.0) << "the record is saved";
+
+    const std::vector<int> before = seven();
+    d->m_calc_data.m_params.clear();
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectSingleChoice(-1);
+        d->m_reclassify = d->m_recalc_pending = false;
+        testsupport::ClickButton(*d, Dlg::ID_LOAD_PRESETS);
+    }
+    EXPECT_EQ(seven(), before);
+    EXPECT_EQ(d->m_calc_data.m_params.size(), 33u);
+    EXPECT_TRUE(d->m_reclassify);
+    EXPECT_TRUE(d->m_recalc_pending);
+}
+
+TEST_F(EcgDialogTest, ControlsRaiseOnlyTheirFlagsAndNothingComputes)
+{
+    MakeRecording({EcgBeats(6, 5200)});
+    Dlg* d = OpenOnFile();
+    struct Case
+    {
+        int id;
+        const char* value;
+        bool reclassify;
+        bool regroup;
+        bool recalc;
+        bool graph;
+    };
+    const Case cases[] = {
+        {Dlg::ID_MIN_RATE, "20", false, true, false, false},
+        {Dlg::ID_MAX_R_AMPLITUDE, "7.5", false, true, false, false},
+        {Dlg::ID_MIN_MINIMUM, "-3", false, true, false, false},
+        {Dlg::ID_MAX_ACTIVITY, "9000", false, true, false, false},
+        {Dlg::ID_QRS_WIDTH, "40", true, false, true, false},
+        {Dlg::ID_SENSITIVITY, "4", true, false, true, false},
+        {Dlg::ID_ST_POINT, "30", true, false, true, false},
+        {Dlg::ID_T_END_PERCENT, "12.5", true, false, true, false},
+        {Dlg::ID_Q_BEGIN_METHOD, "-ve IsoElec. Cross. +", true, false, true, false},
+        {Dlg::ID_DATA_RANGE, "Current Block", true, false, true, false},
+        {Dlg::ID_AVERAGE_UNIT, "seconds", true, false, true, false},
+        {Dlg::ID_AVERAGE, "8", false, true, true, false},
+        {Dlg::ID_QTC_TYPE, "Hodge", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        d->m_reclassify = d->m_regroup = d->m_recalc_pending = d->m_graph_pending = false;
+        ASSERT_TRUE(testsupport::SetControlValue(d->FindWindow(c.id), c.value)) << c.id;
+        EXPECT_EQ(d->m_reclassify, c.reclassify) << c.id;
+        EXPECT_EQ(d->m_regroup, c.regroup) << c.id;
+        EXPECT_EQ(d->m_recalc_pending, c.recalc) << c.id;
+        EXPECT_EQ(d->m_graph_pending, c.graph) << c.id;
+    }
+    // A cursor move of the raw graph asks for a new detection.
+    d->m_reclassify = d->m_recalc_pending = false;
+    wxCommandEvent move(wxEVT_TVX_CHART_CURSORS_MOVE, CCalculationsDialogBase::ID_RAW_GRAPH);
+    d->m_raw_graph->GetEventHandler()->ProcessEvent(move);
+    EXPECT_TRUE(d->m_reclassify);
+    EXPECT_TRUE(d->m_recalc_pending);
+    testsupport::RunPendingEvents();
+    EXPECT_FALSE(d->m_recalc_pending) << "the idle pass only clears the request";
+    EXPECT_EQ(d->m_classifier.BeatCount(), 0);
+    EXPECT_TRUE(d->m_cycle_list->IsEmpty());
+}
+
+TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
+{
+    // 13 R waves: 12 beats, groups 1-5 and 6-10, beats 11 and 12 in none.
+    MakeRecording({EcgBeats(13, 10600)});
+    Dlg* d = OpenOnFile();
+    d->m_raw_graph->SetCursors(10599.0f, 0.0f); // the display pass looks between them
+    Calculate(d);
+    const std::vector<double>& p = d->m_calc_data.m_params;
+    EXPECT_EQ(p[17], static_cast<float>(d->m_derivative_max / 2.0));
+    EXPECT_EQ(p[18], static_cast<float>(d->m_derivative_min / 2.0));
+    EXPECT_GT(d->m_derivative_max, 0.0);
+    ASSERT_EQ(d->m_classifier.BeatCount(), 12);
+    EXPECT_EQ(d->m_beat_windows.size(), 12u);
+    EXPECT_EQ(d->m_group_starts, (std::vector<int>{0, 5, 10}));
+    EXPECT_EQ(Lines(*d->m_cycle_list), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(d->m_cycle_list->IsChecked(0));
+    EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Creating Groups");
+    EXPECT_FALSE(d->m_reclassify);
+    EXPECT_FALSE(d->m_regroup);
+    // The raw graph marks the R waves found on the display.
+    EXPECT_EQ(std::count(d->m_r_marks.begin(), d->m_r_marks.end(), 1.0f), 13);
+
+    // Unticking beat 3 makes it a manual outlier; beat 8 of group 2 likewise.
+    Tick(d, 2, false);
+    EXPECT_EQ(d->m_classifier_data[2].m_state, -2);
+    EXPECT_TRUE(d->m_cycles_edited);
+    SelectGroup(d, 1);
+    EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
+    Tick(d, 2, false);
+    EXPECT_EQ(EcgText(d->m_info_text->GetValue()),
+              "Outliers \n\nGroup#:\t 1\tcycle#\t3\tManual\nGroup#:\t 2\tcycle#\t8\tManual\n\n\nCycles Marked OK.\n\n");
+    // Ticked again by hand: state 2, listed as marked OK.
+    Tick(d, 2, true);
+    EXPECT_EQ(d->m_classifier_data[7].m_state, 2);
+    EXPECT_TRUE(d->m_info_text->GetValue().EndsWith(wxT("Cycles Marked OK.\n\nGroup#:\t 2\tcycle#\t8\n")));
+
+    // A new classification asks whether to keep the hand states: kept on Yes ...
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_YES, {.message = "Remember manually selected cycles?",
+                                                 .caption = "Outlier Detection"});
+        ASSERT_TRUE(testsupport::SetControlValue(d->m_max_noise_spin, "9000"));
+        Calculate(d);
+    }
+    EXPECT_EQ(d->m_classifier_data[2].m_state, -2);
+    EXPECT_EQ(d->m_classifier_data[7].m_state, 2);
+    // ... and on No every beat is classified again.
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_NO, {.message = "Remember manually selected cycles?"});
+        ASSERT_TRUE(testsupport::SetControlValue(d->m_max_noise_spin, "8000"));
+        Calculate(d);
+    }
+    EXPECT_FALSE(d->m_cycles_edited);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(d->m_classifier_data[static_cast<size_t>(k)].m_state, 1) << k;
+    EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
+
+    // An R amplitude limit above every beat rejects them all: no group is left.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_min_r_amplitude_spin, "50"));
+    Calculate(d);
+    EXPECT_EQ(d->m_classifier.BeatCount(), 12);
+    EXPECT_TRUE(d->m_cycle_list->IsEmpty());
+    EXPECT_TRUE(d->m_group_cycles_list->IsEmpty());
+
+    EXPECT_TRUE(testsupport::SetControlValue(d->m_min_r_amplitude_spin, "0"));
+    Calculate(d);
+    Tick(d, 0, false);
+    d->m_notebook->SetSelection(4);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-setup.png"));
+    d->m_setup_splitter->SetSashPosition(700);
+    const char* pages[] = {"ecg-channels.png", "ecg-settings.png", "ecg-artifacts.png", "ecg-detection.png"};
+    for (size_t page = 0; page < 4; ++page) {
+        d->m_notebook->SetSelection(page);
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(d, pages[page]));
+    }
+}
+
+TEST_F(EcgDialogTest, DetectionFindingNothingClearsTheGroupsAndSaysSo)
+{
+    MakeRecording({EcgBeats(8, 6800)});
+    Dlg* d = OpenOnFile();
+    Calculate(d);
+    ASSERT_FALSE(d->m_cycle_list->IsEmpty());
+    ASSERT_FALSE(d->m_info_text->IsEmpty());
+    // A maximum rate of 0 detects nothing, on the display as in the data.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_rate_spin, "0"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_qrs_width_spin, "36"));
+    Calculate(d);
+    EXPECT_EQ(d->m_classifier.BeatCount(), 0);
+    EXPECT_TRUE(d->m_cycle_list->IsEmpty());
+    EXPECT_TRUE(d->m_group_cycles_list->IsEmpty());
+    EXPECT_TRUE(d->m_info_text->IsEmpty());
+    EXPECT_EQ(d->m_group_starts, std::vector<int>{0});
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "No cycles found");
+    EXPECT_EQ(std::count(d->m_r_marks.begin(), d->m_r_marks.end(), 1.0f), 0);
+}
+
+TEST_F(EcgDialogTest, FlatChannelAndEmptyDocumentGiveNoGroups)
+{
+    MakeRecording({std::deque<float>(4000, 0.3f)});
+    Dlg* d = OpenOnFile();
+    Calculate(d);
+    EXPECT_EQ(d->m_derivative_max, 0.0);
+    EXPECT_EQ(d->m_classifier.BeatCount(), 0);
+    EXPECT_TRUE(d->m_cycle_list->IsEmpty());
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "No cycles found");
+
+    // A document without channels: an empty channel box, nothing loaded, nothing to calculate.
+    TearDown();
+    SetUp();
+    Dlg* empty = Open();
+    EXPECT_EQ(empty->m_ecg_channel_combo->GetCount(), 0u);
+    EXPECT_EQ(empty->m_display_channel, nullptr);
+    Calculate(empty);
+    EXPECT_TRUE(empty->m_cycle_list->IsEmpty());
+    EXPECT_EQ(empty->GetAnalysisSettings()->m_params.size(), 33u);
+}
+
+TEST_F(EcgDialogTest, GroupsRestartInEachBlockInBeatsAndSeconds)
+{
+    // Two blocks of 8 beats, the second at half the rate (an R wave every 1.6 s): a beat of the
+    // new block closes the open group and opens the next.
+    std::deque<float> second = EcgBeats(9, 7600, 5);
+    for (float& v : second)
+        v *= 2.5f; // as steep at half the rate as the first block at its rate
+    MakeRecording({EcgBeats(9, 7600, 3), second}, wxT("ECG"), wxT("LV Pressure"), {ECG_RATE, ECG_RATE / 2});
+    Dlg* d = OpenOnFile();
+    Calculate(d);
+    ASSERT_EQ(d->m_classifier.BeatCount(), 16);
+    EXPECT_EQ(d->m_classifier_data[8].m_block_number, 1);
+    EXPECT_EQ(d->m_group_starts, (std::vector<int>{0, 5, 8, 13}));
+    // Groups of 2 s, counted in each block's own samples from its first beat: 4 beats at
+    // 1000 samples/s, 3 at 500.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_average_unit_combo, "seconds"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_average_spin, "2"));
+    Calculate(d);
+    EXPECT_EQ(d->m_calc_data.m_params[2], -2.0);
+    EXPECT_EQ(d->m_group_starts, (std::vector<int>{0, 4, 8, 11, 14}));
+}
+
+TEST_F(EcgDialogTest, BadInputIsRefusedAndTemplatesOfAnotherModuleChangeNothing)
+{
+    MakeRecording({EcgBeats(4, 3600)});
+    // A stored record with values no control can hold is brought into the controls' ranges.
+    std::vector<double> params(33, 0.0);
+    params[1] = NAN;
+    params[2] = 1e300;
+    params[4] = -5;
+    params[12] = INFINITY;
+    StoreRecord(params, {0});
+    Dlg* d = Open();
+    EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2);
+    EXPECT_EQ(d->m_average_spin->GetValue(), 100);
+    EXPECT_EQ(d->m_max_rate_spin->GetValue(), 0);
+    EXPECT_EQ(d->m_max_r_amplitude_spin->GetValue(), 10000.0);
+
+    // Typed text that is no number is refused by the floating spin.
+    d->m_min_noise_spin->SetValue(wxT("abc"));
+    d->m_min_noise_spin->TakeTypedValue();
+    EXPECT_EQ(d->m_min_noise_spin->GetValue(), 0.0);
+
+    // A template of the blood-pressure module: the message, and the record stays.
+    COfflineCalcData other;
+    other.m_analysis_type = 1;
+    other.m_params.assign(33, 99.0);
+    const std::string path = dir.File("bp.tvxatf");
+    ASSERT_TRUE(WriteAnalysisTemplate(testsupport::U(path), other));
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path);
+        testsupport::ExpectMessageBox(
+            wxID_OK, {.message = "Error Loading Analysis Template file: \n\t Analysis types do not match.\n"});
+        testsupport::ClickButton(*d, CCalculationsDialogBase::ID_LOAD_TEMPLATE);
+    }
+    EXPECT_EQ(d->m_calc_data.m_analysis_type, 2);
+    EXPECT_EQ(d->m_calc_data.m_params[5], 0.0);
+    EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2);
+}
+
+TEST_F(EcgDialogTest, DispatchStoresTheRecordOnOkOnly)
+{
+    MakeRecording({EcgBeats(4, 3600)});
+    CWxChartDialogs dialogs;
+    RegisterAnalysisModules(dialogs);
+    ASSERT_TRUE(dialogs.HasAnalysisModule(2));
+    COfflineCalcData record = doc->GetAdvAnalysisTableSettings(2);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "ECG Calculations : ecg",
+            [](wxDialog& dialog) {
+                EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(Dlg::ID_QRS_WIDTH), "44"));
+            },
+            wxID_CANCEL);
+        EXPECT_FALSE(dialogs.AnalysisModule(nullptr, 2, wxT("ECG Calculations Dialog :"), doc.get(), record));
+    }
+    EXPECT_TRUE(record.m_params.empty());
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "ECG Calculations : ecg",
+            [](wxDialog& dialog) {
+                EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(Dlg::ID_QRS_WIDTH), "44"));
+            },
+            wxID_OK);
+        EXPECT_TRUE(dialogs.AnalysisModule(nullptr, 2, wxT("ECG Calculations Dialog :"), doc.get(), record));
+    }
+    ASSERT_EQ(record.m_params.size(), 33u);
+    EXPECT_EQ(record.m_params[5], 44.0);
+    EXPECT_EQ(record.m_channels, std::vector<int>{0});
+}
+
+TEST_F(EcgDialogTest, MainFrameCommandOpensTheModuleAndKeepsTheRecordOnOk)
+{
+    MakeRecording({EcgBeats(4, 3600)});
+    CWxChartDialogs program_dialogs;
+    RegisterAnalysisModules(program_dialogs);
+    Build().SetChartDialogs(&program_dialogs);
+    wxString name = testsupport::U(dir.File("ecg.tvxdat")); // the new frame starts a new file
+    doc->SetFileName(name);
+    auto fill = [](wxDialog& dialog) {
+        EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(Dlg::ID_AVERAGE), "12"));
+    };
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("ECG Calculations : ecg", fill, wxID_CANCEL);
+        Send(11070);
+    }
+    EXPECT_TRUE(doc->GetAdvAnalysisTableSettings(2).m_params.empty());
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("ECG Calculations : ecg", fill, wxID_OK);
+        Send(11070);
+    }
+    const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(2);
+    ASSERT_EQ(stored.m_params.size(), 33u);
+    EXPECT_EQ(stored.m_params[2], 12.0);
+    frame->SetChartDialogs(nullptr);
+}
+
+TEST_F(EcgDialogTest, SelectionBetweenTheCursorsInEitherOrderAndTheCurrentBlock)
+{
+    // R waves at 500, 1300, ... 9300: the cursors 6000 .. 2000 hold those from 2100 to 5300.
+    MakeRecording({EcgBeats(12, 10000)});
+    Dlg* d = Open();
+    d->m_raw_graph->SetCursors(6000.0f, 2000.0f);
+    Calculate(d);
+    EXPECT_EQ(d->m_range_start, 2000);
+    EXPECT_EQ(d->m_range_end, 6000);
+    EXPECT_DOUBLE_EQ(d->m_sel_duration, 4.0);
+    ASSERT_GE(d->m_classifier.BeatCount(), 1);
+    for (int k = 0; k < d->m_classifier.BeatCount(); ++k) {
+        EXPECT_GE(d->m_classifier_data[static_cast<size_t>(k)].m_r_index, 2000) << k;
+        EXPECT_LT(d->m_classifier_data[static_cast<size_t>(k)].m_r_index, 6000) << k;
+    }
+    EXPECT_EQ(std::count(d->m_r_marks.begin(), d->m_r_marks.end(), 1.0f), 5);
+    EXPECT_TRUE(d->m_report.Contains(wxT("\tSelection Duration:\t4\tsec\n"))) << EcgText(d->m_report);
+    EXPECT_TRUE(d->m_report.Contains(wxT("\tSelection Stop: "))) << EcgText(d->m_report);
+
+    // The current block takes every beat of the block, whatever the cursors.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_data_range_combo, "Current Block"));
+    Calculate(d);
+    EXPECT_EQ(d->m_range_start, -1);
+    EXPECT_EQ(d->m_classifier.BeatCount(), 11);
+    EXPECT_TRUE(d->m_report.Contains(wxT("\t Selection Type: Block \n")));
+    EXPECT_FALSE(d->m_report.Contains(wxT("Selection Duration")));
+}
+
+TEST_F(EcgDialogTest, BeatTooNearTheStartKeepsItsRecordWithAnEmptyWindow)
+{
+    // The first R wave lies 80 ms from the start, closer than the 120 ms before R of a window.
+    std::vector<long> r;
+    for (long at = 80; at < 7000; at += 800)
+        r.push_back(at);
+    MakeRecording({signals::Ecg(7400, r, {})});
+    Dlg* d = OpenOnFile();
+    Calculate(d);
+    ASSERT_EQ(d->m_classifier.BeatCount(), static_cast<int>(r.size()) - 1);
+    ASSERT_EQ(d->m_beat_windows.size(), r.size() - 1);
+    EXPECT_TRUE(d->m_beat_windows[0].empty());
+    EXPECT_EQ(d->m_classifier_data[0].m_r_index, 80);
+    // Without a window it has no noise, so it is an outlier; every other beat has its window.
+    EXPECT_EQ(d->m_classifier_data[0].m_state, 0);
+    for (size_t k = 1; k < d->m_beat_windows.size(); ++k) {
+        ASSERT_EQ(d->m_beat_windows[k].size(), 322u) << k;
+        EXPECT_EQ(d->m_beat_windows[k][120], d->m_channel_data[static_cast<size_t>(d->m_classifier_data[k].m_r_index)])
+            << k;
+    }
+    // The first group holds it unticked beside five accepted beats.
+    EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_FALSE(d->m_group_cycles_list->IsChecked(0));
+    EXPECT_TRUE(d->m_info_text->GetValue().StartsWith(wxT("Outliers \n\nGroup#:\t 1\tcycle#\t1\n")));
+}
