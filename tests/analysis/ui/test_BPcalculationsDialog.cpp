@@ -35,7 +35,7 @@
 
 namespace {
 
-using Dlg = CBPcalculationsdialog;
+using BPDlg = CBPcalculationsdialog;
 
 using bpwaves::kBeat;
 using bpwaves::kShift;
@@ -99,9 +99,9 @@ protected:
         CDisplayChannel::SetCursorPositions(0, static_cast<long>(time * kRate) - 1);
     }
 
-    Dlg& Open()
+    BPDlg& Open()
     {
-        dialog = std::make_unique<Dlg>(nullptr, wxID_ANY, wxT("Blood Pressure Calculations Dialog"));
+        dialog = std::make_unique<BPDlg>(nullptr, wxID_ANY, wxT("Blood Pressure Calculations Dialog"));
         dialog->UpdateDialogWithData(doc.get());
         dialog->Show();
         Idle();
@@ -115,7 +115,7 @@ protected:
     void Cursors(float a, float b)
     {
         dialog->m_raw_graph->SetCursors(a, b);
-        wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, Dlg::ID_RAW_GRAPH);
+        wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, BPDlg::ID_RAW_GRAPH);
         dialog->GetEventHandler()->ProcessEvent(moved);
         Idle();
     }
@@ -132,7 +132,7 @@ protected:
     }
     void Calculate()
     {
-        Command(Dlg::ID_CALCULATE, wxEVT_BUTTON);
+        Command(BPDlg::ID_CALCULATE, wxEVT_BUTTON);
         Idle();
     }
     std::string Cell(int row, int param)
@@ -145,7 +145,7 @@ protected:
     }
 
     std::vector<std::pair<long, wxString>> marks;
-    std::unique_ptr<Dlg> dialog;
+    std::unique_ptr<BPDlg> dialog;
 };
 
 } // namespace
@@ -153,7 +153,7 @@ protected:
 TEST_F(BPDialogTest, RecordDefaultsAndRoundTrip)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     EXPECT_EQ(d.m_pressure_channel_combo[0]->GetValue(), wxT("Aortic"));
     for (int k = 1; k < 4; ++k)
         EXPECT_EQ(d.m_pressure_channel_combo[k]->GetValue(), wxT("None")) << k;
@@ -185,7 +185,7 @@ TEST_F(BPDialogTest, RecordDefaultsAndRoundTrip)
         record.m_params[34] = std::nan("");
         record.m_channels = {77, -5};
         doc->SetAdvAnalysisTableSettings(1, record);
-        Dlg& again = Open();
+        BPDlg& again = Open();
         EXPECT_EQ(again.m_use_derivative_check->GetValue(), c.derivative);
         EXPECT_EQ(again.m_tau_limit_spin[0]->GetValue(), 15);
         EXPECT_EQ(again.m_sensitivity_spin->GetValue(), 2);
@@ -204,30 +204,30 @@ TEST_F(BPDialogTest, RecordDefaultsAndRoundTrip)
 TEST_F(BPDialogTest, SettingsAndSelectionPagesShowWhatTheChoicesNeed)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     EXPECT_TRUE(d.m_recovery_spin[0]->IsShown());
     EXPECT_FALSE(d.m_tau_limit_spin[0]->IsShown());
     EXPECT_FALSE(d.m_dpdt_b_spin[0]->IsShown());
     EXPECT_FALSE(d.m_pressure_label[1]->IsShown()); // pressure 2 on "None"
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
-    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Choose(BPDlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
     for (auto* spins : {&d.m_tau_limit_spin, &d.m_recovery_spin, &d.m_relaxation_spin, &d.m_dpdt_a_spin,
                         &d.m_dpdt_b_spin})
         EXPECT_TRUE((*spins)[1]->IsShown());
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "None");
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 1, "None");
     EXPECT_TRUE(d.m_pressure_label[1]->IsShown()); // a channel change alone keeps the column
-    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Arterial Pressure");
+    Choose(BPDlg::ID_PRESSURE1_TYPE + 1, "Arterial Pressure");
     EXPECT_FALSE(d.m_pressure_label[1]->IsShown());
     EXPECT_FALSE(d.m_recovery_spin[1]->IsShown());
 
     EXPECT_FALSE(d.m_start_spin->IsShown() && d.m_selection_page_sizer->IsShown(d.m_repeat_grid));
-    Choose(Dlg::ID_SELECTION_COMBO, "File");
+    Choose(BPDlg::ID_SELECTION_COMBO, "File");
     EXPECT_TRUE(d.m_selection_page_sizer->IsShown(d.m_repeat_grid));
     EXPECT_FALSE(d.m_repeat_spin->IsShown());
-    Choose(Dlg::ID_REPEAT_COMBO, " Repeat Every");
+    Choose(BPDlg::ID_REPEAT_COMBO, " Repeat Every");
     EXPECT_TRUE(d.m_repeat_spin->IsShown());
     EXPECT_TRUE(d.m_repeat_unit_label->IsShown());
-    Choose(Dlg::ID_SELECTION_COMBO, "Selection");
+    Choose(BPDlg::ID_SELECTION_COMBO, "Selection");
     EXPECT_FALSE(d.m_selection_page_sizer->IsShown(d.m_repeat_grid));
     EXPECT_EQ(d.m_repeat_combo->GetSelection(), 0);
     EXPECT_FALSE(d.m_repeat_spin->IsShown());
@@ -244,7 +244,7 @@ TEST_F(BPDialogTest, SettingsAndSelectionPagesShowWhatTheChoicesNeed)
 TEST_F(BPDialogTest, SelectionAnalysisFindsTheBeatsWithEitherRule)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     // Boundaries at 400, 1200, ..., 7600 lie between the cursors: ten boundaries, nine beats.
     for (const bool derivative : {true, false}) {
         testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
@@ -276,7 +276,7 @@ TEST_F(BPDialogTest, SelectionAnalysisFindsTheBeatsWithEitherRule)
 TEST_F(BPDialogTest, DraggingACursorRecalculatesAtTheNextIdlePass)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     d.SetSize(wxSize(1200, 800));
     d.Raise();
     Cursors(100.0f, 7900.0f);
@@ -326,7 +326,7 @@ TEST_F(BPDialogTest, NotesComeFromTheShownMarksOfEachBeat)
     // Beat 3 spans display points 2000 to 2800 (from the first boundary at 400).
     marks = {{2100, wxT("Baro.P.= 755mmHg Temp.= 21.5degC:")}, {2500, wxT("second")}, {3300, wxT("Baro.P.=760mmHg")}};
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     Cursors(100.0f, 7900.0f);
     ASSERT_EQ(d.m_num_rows, 9);
     EXPECT_EQ(d.m_row_values[2][112], 755.0);
@@ -348,7 +348,7 @@ TEST_F(BPDialogTest, NotesFollowTheMarksWhenTheDisplayStartsMidBlock)
     testsupport::CommaLocale comma;
     if (!comma.Active())
         GTEST_SKIP() << "no decimal-comma locale on this machine";
-    Dlg& d = Open();
+    BPDlg& d = Open();
     Cursors(100.0f, 6300.0f);
     ASSERT_GE(d.m_num_rows, 3);
     ASSERT_EQ(d.m_cycle_bounds[2], 2000);
@@ -362,16 +362,16 @@ TEST_F(BPDialogTest, NotesFollowTheMarksWhenTheDisplayStartsMidBlock)
 TEST_F(BPDialogTest, TemplateRestoresEveryControl)
 {
     MakeRecording();
-    Dlg& d = Open();
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
-    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
-    Choose(Dlg::ID_ECG_CHANNEL, "Aortic");
-    Choose(Dlg::ID_SELECTION_COMBO, "File");
-    Choose(Dlg::ID_REPEAT_COMBO, " Repeat Every");
+    BPDlg& d = Open();
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Choose(BPDlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
+    Choose(BPDlg::ID_ECG_CHANNEL, "Aortic");
+    Choose(BPDlg::ID_SELECTION_COMBO, "File");
+    Choose(BPDlg::ID_REPEAT_COMBO, " Repeat Every");
     const std::vector<std::pair<int, std::string>> spins = {
-        {Dlg::ID_TAU_LIMIT1 + 1, "12"}, {Dlg::ID_RECOVERY1 + 1, "30"}, {Dlg::ID_RELAXATION1 + 1, "70"},
-        {Dlg::ID_DPDT_A1 + 1, "20"},    {Dlg::ID_DPDT_B1 + 1, "40"},   {Dlg::ID_START_SPIN, "3"},
-        {Dlg::ID_DURATION_SPIN, "7"},   {Dlg::ID_REPEAT_SPIN, "9"},    {Dlg::ID_SENSITIVITY, "11"}};
+        {BPDlg::ID_TAU_LIMIT1 + 1, "12"}, {BPDlg::ID_RECOVERY1 + 1, "30"}, {BPDlg::ID_RELAXATION1 + 1, "70"},
+        {BPDlg::ID_DPDT_A1 + 1, "20"},    {BPDlg::ID_DPDT_B1 + 1, "40"},   {BPDlg::ID_START_SPIN, "3"},
+        {BPDlg::ID_DURATION_SPIN, "7"},   {BPDlg::ID_REPEAT_SPIN, "9"},    {BPDlg::ID_SENSITIVITY, "11"}};
     for (const auto& [id, value] : spins)
         testsupport::SetControlValue(testsupport::FindControl<wxWindow>(d, id), value);
     testsupport::SetControlValue(d.m_use_ecg_check, "1");
@@ -381,7 +381,7 @@ TEST_F(BPDialogTest, TemplateRestoresEveryControl)
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectFileDialog(path);
-        ASSERT_TRUE(testsupport::ClickButton(d, Dlg::ID_SAVE_TEMPLATE));
+        ASSERT_TRUE(testsupport::ClickButton(d, BPDlg::ID_SAVE_TEMPLATE));
     }
     const COfflineCalcData saved = d.m_calc_data;
 
@@ -393,7 +393,7 @@ TEST_F(BPDialogTest, TemplateRestoresEveryControl)
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectFileDialog(path);
-        ASSERT_TRUE(testsupport::ClickButton(d, Dlg::ID_LOAD_TEMPLATE));
+        ASSERT_TRUE(testsupport::ClickButton(d, BPDlg::ID_LOAD_TEMPLATE));
     }
     for (const auto& [id, value] : spins)
         EXPECT_EQ(testsupport::FindControl<wxSpinCtrl>(d, id)->GetValue(), std::stoi(value)) << id;
@@ -411,20 +411,20 @@ TEST_F(BPDialogTest, TemplateRestoresEveryControl)
 TEST_F(BPDialogTest, FirstCalculatePrunesUnconnectedPressuresOnceAndWritesTheReport)
 {
     MakeRecording();
-    Dlg& d = Open();
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    BPDlg& d = Open();
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 1, "LV");
     Calculate();
     for (int bit = 60; bit <= 85; ++bit)
         EXPECT_FALSE(d.m_calc_data.m_columns.test(static_cast<size_t>(bit))) << bit;
     EXPECT_TRUE(d.m_calc_data.m_columns.test(34));
     EXPECT_EQ(Cell(0, 60), "<no column>");
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 2, "LV");
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 2, "LV");
     Calculate();
     EXPECT_FALSE(d.m_calc_data.m_columns.test(60));
     EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
 
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "None");
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 2, "None");
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 1, "None");
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 2, "None");
     Calculate();
     const wxString report = d.m_info_text->GetValue();
     EXPECT_TRUE(report.StartsWith(wxT("Channels :\nPressure1: \tAortic\nPressure2: \tNot Selected\n"))) << report;
@@ -436,9 +436,9 @@ TEST_F(BPDialogTest, FirstCalculatePrunesUnconnectedPressuresOnceAndWritesTheRep
 TEST_F(BPDialogTest, ArterialTausStayEmptyAndOutOfTheSummaries)
 {
     MakeRecording();
-    Dlg& d = Open();
-    Choose(Dlg::ID_PRESSURE1_CHANNEL + 1, "LV");
-    Choose(Dlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
+    BPDlg& d = Open();
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL + 1, "LV");
+    Choose(BPDlg::ID_PRESSURE1_TYPE + 1, "Ventricular Pressure");
     Idle();
     Cursors(100.0f, 7900.0f);
     ASSERT_EQ(d.m_num_rows, 9);
@@ -461,7 +461,7 @@ TEST_F(BPDialogTest, ArterialTausStayEmptyAndOutOfTheSummaries)
 TEST_F(BPDialogTest, OverlayAveragesTheTickedBeatsAndMarksTheSelectedOne)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     Cursors(100.0f, 7900.0f);
     ASSERT_EQ(d.m_num_rows, 9);
     EXPECT_EQ(d.m_max_beat_length, 880);
@@ -474,7 +474,7 @@ TEST_F(BPDialogTest, OverlayAveragesTheTickedBeatsAndMarksTheSelectedOne)
     // Markers in the table's order, "D" and "ED" below their points, "S" above.
     for (unsigned i = 0; i < 8; ++i)
         d.m_show_on_graph_list->Check(i, i == 1 || i == 2 || i == 3);
-    Command(Dlg::ID_SHOW_ON_GRAPH, wxEVT_CHECKLISTBOX);
+    Command(BPDlg::ID_SHOW_ON_GRAPH, wxEVT_CHECKLISTBOX);
     Idle();
     ASSERT_EQ(d.m_marker_labels, (std::vector<wxString>{wxT("D"), wxT("ED"), wxT("S")}));
     const auto height = [&](int entry) { return d.m_overlay.Normalised(Arterial(static_cast<long>(d.m_row_values[0][entry]))); };
@@ -487,7 +487,7 @@ TEST_F(BPDialogTest, OverlayAveragesTheTickedBeatsAndMarksTheSelectedOne)
     EXPECT_EQ(Cell(1 + 9 + 1, 2), "9");
     d.m_cycle_list->Check(1, false);
     d.m_cycle_list->SetSelection(3);
-    Command(Dlg::ID_CYCLE_LIST, wxEVT_CHECKLISTBOX);
+    Command(BPDlg::ID_CYCLE_LIST, wxEVT_CHECKLISTBOX);
     Idle();
     EXPECT_EQ(d.m_row_values[1][0], 0.0);
     EXPECT_EQ(d.m_overlay.NumTicked(), 8);
@@ -499,7 +499,7 @@ TEST_F(BPDialogTest, OverlayAveragesTheTickedBeatsAndMarksTheSelectedOne)
 TEST_F(BPDialogTest, CanvasShowsTheAverageInGreenAndTheSelectedBeatInRed)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     d.SetSize(wxSize(1200, 800));
     Cursors(100.0f, 7900.0f);
     const auto picture = [&] {
@@ -511,14 +511,14 @@ TEST_F(BPDialogTest, CanvasShowsTheAverageInGreenAndTheSelectedBeatInRed)
     };
     // No line selected: the average alone.
     d.m_cycle_list->SetSelection(wxNOT_FOUND);
-    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    Command(BPDlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
     wxImage image = picture();
     ASSERT_TRUE(image.IsOk());
     EXPECT_GT(plottest::CountColour(image, wxColour(0, 255, 0), 40), 50);
     EXPECT_EQ(plottest::CountColour(image, wxColour(255, 0, 0), 40), 0);
     // The selected beat drawn over it in red.
     d.m_cycle_list->SetSelection(4);
-    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    Command(BPDlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
     image = picture();
     EXPECT_GT(plottest::CountColour(image, wxColour(255, 0, 0), 40), 50);
 }
@@ -526,7 +526,7 @@ TEST_F(BPDialogTest, CanvasShowsTheAverageInGreenAndTheSelectedBeatInRed)
 TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     Cursors(100.0f, 7900.0f);
     const auto set_scale = [&](const std::string& max, const std::string& min, bool refused) {
         testsupport::ScopedDialogExpectations expectations;
@@ -541,7 +541,7 @@ TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
             refused ? wxID_CANCEL : wxID_OK);
         if (refused)
             testsupport::ExpectMessageBox(wxID_OK);
-        Command(Dlg::ID_SET_Y_SCALE);
+        Command(BPDlg::ID_SET_Y_SCALE);
         Idle();
     };
     set_scale("150", "50", false);
@@ -552,8 +552,8 @@ TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
     double min = 0.0;
     d.m_y_axis->GetScale(max, min);
     EXPECT_EQ(max, 150.0);
-    Choose(Dlg::ID_PRESSURE1_CHANNEL, "LV");
-    Choose(Dlg::ID_PRESSURE1_CHANNEL, "Aortic");
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL, "LV");
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL, "Aortic");
     Idle();
     EXPECT_EQ(d.m_xy_scale[2], 150.0);
 
@@ -566,14 +566,14 @@ TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
     EXPECT_EQ(d.m_xy_scale[2], 0.0);
     EXPECT_EQ(d.m_xy_scale[3], -5.0);
 
-    Command(Dlg::ID_AUTOSCALE_Y);
+    Command(BPDlg::ID_AUTOSCALE_Y);
     EXPECT_TRUE(d.m_auto_y);
     EXPECT_EQ(d.m_xy_scale[2], 200.0);
     EXPECT_EQ(d.m_xy_scale[3], 0.0);
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectDialog("Set Scale Dialog", {}, wxID_CANCEL);
-        Command(Dlg::ID_SET_Y_SCALE);
+        Command(BPDlg::ID_SET_Y_SCALE);
     }
     EXPECT_FALSE(d.m_auto_y);
     EXPECT_EQ(d.m_xy_scale[2], 200.0);
@@ -581,16 +581,16 @@ TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
     // The graph menu offers its three entries.
     std::vector<int> ids;
     CCalculationsDialogBase::SetPopupHook([&](wxWindow&, wxMenu& menu) { ids = framecommands::ItemIds(menu); });
-    Command(Dlg::ID_GRAPH_MENU_BUTTON, wxEVT_BUTTON);
+    Command(BPDlg::ID_GRAPH_MENU_BUTTON, wxEVT_BUTTON);
     CCalculationsDialogBase::SetPopupHook({});
-    EXPECT_EQ(ids, (std::vector<int>{Dlg::ID_COPY_GRAPH, Dlg::ID_SET_Y_SCALE, Dlg::ID_AUTOSCALE_Y}));
+    EXPECT_EQ(ids, (std::vector<int>{BPDlg::ID_COPY_GRAPH, BPDlg::ID_SET_Y_SCALE, BPDlg::ID_AUTOSCALE_Y}));
 }
 
 TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
 {
     MakeRecording(60000, {0, 120000});
-    Dlg& d = Open();
-    Choose(Dlg::ID_SELECTION_COMBO, "File");
+    BPDlg& d = Open();
+    Choose(BPDlg::ID_SELECTION_COMBO, "File");
     // The defaults (start 0, duration 0) give no window: the list and the sheet are emptied.
     Cursors(100.0f, 7900.0f);
     ASSERT_GT(d.m_num_rows, 0); // the selection found before "File" was chosen
@@ -601,7 +601,7 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     EXPECT_EQ(d.m_status_text->GetLabel(), wxT("No cycles found"));
 
     testsupport::SetControlValue(d.m_duration_spin, "10");
-    Choose(Dlg::ID_REPEAT_COMBO, " Repeat Every");
+    Choose(BPDlg::ID_REPEAT_COMBO, " Repeat Every");
     testsupport::SetControlValue(d.m_repeat_spin, "10");
     Calculate();
     EXPECT_EQ(d.m_num_rows, 10); // five whole windows of 10 s in each 60 s block
@@ -616,7 +616,7 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     // Ticks change nothing until the next "Calculate".
     const std::string count = Cell(1 + 10 + 1, 2);
     d.m_cycle_list->Check(0, false);
-    Command(Dlg::ID_CYCLE_LIST, wxEVT_CHECKLISTBOX);
+    Command(BPDlg::ID_CYCLE_LIST, wxEVT_CHECKLISTBOX);
     Idle();
     EXPECT_EQ(Cell(1 + 10 + 1, 2), count);
 
@@ -625,7 +625,7 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     Calculate();
     EXPECT_EQ(d.m_num_rows, 2);
 
-    Choose(Dlg::ID_SELECTION_COMBO, "Selection");
+    Choose(BPDlg::ID_SELECTION_COMBO, "Selection");
     Calculate();
     EXPECT_TRUE(d.m_setup_splitter->IsSplit());
     EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
@@ -635,7 +635,7 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
 TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
 {
     MakeRecording(kPoints, {0}, true);
-    Dlg& d = Open();
+    BPDlg& d = Open();
     Cursors(100.0f, 7900.0f);
     EXPECT_EQ(d.m_num_rows, 0);
     ASSERT_EQ(d.m_raw_points.size(), 2u * kPoints);
@@ -648,13 +648,13 @@ TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
 TEST_F(BPDialogTest, ScreenshotAfterASelectionAnalysis)
 {
     MakeRecording();
-    Dlg& d = Open();
+    BPDlg& d = Open();
     d.SetSize(wxSize(1200, 800));
     Cursors(100.0f, 7900.0f);
     for (unsigned i = 0; i < 8; ++i)
         d.m_show_on_graph_list->Check(i, i < 3);
     d.m_cycle_list->SetSelection(2);
-    Command(Dlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    Command(BPDlg::ID_CYCLE_LIST, wxEVT_LISTBOX);
     Idle();
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-dialog.png"));
@@ -671,7 +671,7 @@ TEST_F(BPDialogTest, MainFrameCommandStoresTheRecordOnOkOnly)
         testsupport::ExpectDialog(
             ("BP Calculations : " + wxFileName(doc->GetFileName()).GetName()).utf8_string(),
             [&](wxDialog& dialog) {
-                auto* spin = testsupport::FindControl<wxWindow>(dialog, Dlg::ID_SENSITIVITY);
+                auto* spin = testsupport::FindControl<wxWindow>(dialog, BPDlg::ID_SENSITIVITY);
                 ASSERT_NE(spin, nullptr);
                 testsupport::SetControlValue(spin, std::to_string(sensitivity));
             },

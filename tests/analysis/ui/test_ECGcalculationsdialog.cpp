@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-using Dlg = CECGcalculationsdialog;
+using EcgDlg = CECGcalculationsdialog;
 
 namespace {
 
@@ -101,30 +101,30 @@ protected:
     }
     void StoreRecord(const std::vector<double>& params, std::vector<int> channels = {})
     {
-        COfflineCalcData record = doc->GetAdvAnalysisTableSettings(Dlg::kAnalysisType);
+        COfflineCalcData record = doc->GetAdvAnalysisTableSettings(EcgDlg::kAnalysisType);
         record.m_params = params;
         record.m_channels = std::move(channels);
-        doc->SetAdvAnalysisTableSettings(Dlg::kAnalysisType, record);
+        doc->SetAdvAnalysisTableSettings(EcgDlg::kAnalysisType, record);
     }
-    Dlg* Open()
+    EcgDlg* Open()
     {
-        auto* d = new Dlg(nullptr, wxID_ANY, wxT("ECG Calculations Dialog :"));
+        auto* d = new EcgDlg(nullptr, wxID_ANY, wxT("ECG Calculations Dialog :"));
         windows.push_back(d);
         d->UpdateDialogWithData(doc.get());
         return d;
     }
     // The whole file, the defaults otherwise.
-    Dlg* OpenOnFile()
+    EcgDlg* OpenOnFile()
     {
-        Dlg* d = Open();
+        EcgDlg* d = Open();
         EXPECT_TRUE(testsupport::SetControlValue(d->m_data_range_combo, "Complete File"));
         return d;
     }
-    static void Calculate(Dlg* d) { EXPECT_TRUE(testsupport::ClickButton(*d, Dlg::ID_CALCULATE)); }
-    static void Tick(Dlg* d, unsigned line, bool ticked)
+    static void Calculate(EcgDlg* d) { EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_CALCULATE)); }
+    static void Tick(EcgDlg* d, unsigned line, bool ticked)
     {
         d->m_group_cycles_list->Check(line, ticked);
-        wxCommandEvent event(wxEVT_CHECKLISTBOX, Dlg::ID_GROUP_CYCLES);
+        wxCommandEvent event(wxEVT_CHECKLISTBOX, EcgDlg::ID_GROUP_CYCLES);
         event.SetInt(static_cast<int>(line));
         event.SetEventObject(d->m_group_cycles_list);
         d->m_group_cycles_list->GetEventHandler()->ProcessEvent(event);
@@ -136,10 +136,10 @@ protected:
             out.push_back(EcgText(list.GetString(i)));
         return out;
     }
-    static void SelectGroup(Dlg* d, int g)
+    static void SelectGroup(EcgDlg* d, int g)
     {
         d->m_cycle_list->SetSelection(g);
-        wxCommandEvent event(wxEVT_LISTBOX, Dlg::ID_CYCLE_LIST);
+        wxCommandEvent event(wxEVT_LISTBOX, EcgDlg::ID_CYCLE_LIST);
         event.SetInt(g);
         event.SetEventObject(d->m_cycle_list);
         d->m_cycle_list->GetEventHandler()->ProcessEvent(event);
@@ -153,7 +153,7 @@ protected:
 TEST_F(EcgDialogTest, NewDialogShowsTheDefaultsAndChoosesTheChannel)
 {
     MakeRecording({EcgBeats(4, 3600)});
-    Dlg* d = Open();
+    EcgDlg* d = Open();
     EXPECT_EQ(EcgText(d->m_data_range_combo->GetValue()), "Selection");
     EXPECT_EQ(d->m_average_spin->GetValue(), 5);
     EXPECT_EQ(EcgText(d->m_average_unit_combo->GetValue()), "beats");
@@ -193,7 +193,7 @@ TEST_F(EcgDialogTest, StoredChannelMissingTakesTheLastEcgTitleElseTheFirst)
         SetUp();
         MakeRecording({EcgBeats(3, 3000)}, wxString::FromUTF8(c.title0), wxString::FromUTF8(c.title1));
         StoreRecord({}, {77});
-        Dlg* d = Open();
+        EcgDlg* d = Open();
         EXPECT_EQ(d->m_channel_id, c.expected) << c.title0 << " / " << c.title1;
         EXPECT_EQ(d->m_calc_data.m_channels, std::vector<int>{c.expected});
     }
@@ -219,7 +219,7 @@ TEST_F(EcgDialogTest, RecordLoadsIntoTheControlsAndSavesBack)
     params[32] = 50;
     params[39] = 123; // past the record's 33 entries
     StoreRecord(params, {0});
-    Dlg* d = Open();
+    EcgDlg* d = Open();
     EXPECT_EQ(EcgText(d->m_data_range_combo->GetValue()), "Complete File");
     EXPECT_EQ(d->m_average_spin->GetValue(), 10);
     EXPECT_EQ(EcgText(d->m_average_unit_combo->GetValue()), "seconds");
@@ -260,7 +260,7 @@ TEST_F(EcgDialogTest, RecordLoadsIntoTheControlsAndSavesBack)
 TEST_F(EcgDialogTest, PresetsSetTheirSevenControlsAndCancelSetsNone)
 {
     MakeRecording({EcgBeats(4, 3600)});
-    Dlg* d = Open();
+    EcgDlg* d = Open();
     const std::vector<std::string> species = {"Human", "Mouse", "Rat", "Rabbit",
                                               "Pig", "Guinea Pig", "Small Dog", "Large Dog"};
     auto seven = [d] {
@@ -273,7 +273,7 @@ TEST_F(EcgDialogTest, PresetsSetTheirSevenControlsAndCancelSetsNone)
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectSingleChoice(1, {.entries = species, .caption = "ECG Preset Dialog"});
         d->m_reclassify = d->m_recalc_pending = false;
-        testsupport::ClickButton(*d, Dlg::ID_LOAD_PRESETS);
+        testsupport::ClickButton(*d, EcgDlg::ID_LOAD_PRESETS);
     }
     EXPECT_EQ(seven(), (std::vector<int>{100, 1000, 10, 10, 50, 40, 5}));
     EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2) << "only the seven controls";
@@ -287,7 +287,7 @@ TEST_F(EcgDialogTest, PresetsSetTheirSevenControlsAndCancelSetsNone)
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectSingleChoice(-1);
         d->m_reclassify = d->m_recalc_pending = false;
-        testsupport::ClickButton(*d, Dlg::ID_LOAD_PRESETS);
+        testsupport::ClickButton(*d, EcgDlg::ID_LOAD_PRESETS);
     }
     EXPECT_EQ(seven(), before);
     EXPECT_EQ(d->m_calc_data.m_params.size(), 33u);
@@ -298,7 +298,7 @@ TEST_F(EcgDialogTest, PresetsSetTheirSevenControlsAndCancelSetsNone)
 TEST_F(EcgDialogTest, ControlsRaiseOnlyTheirFlagsAndNothingComputes)
 {
     MakeRecording({EcgBeats(6, 5200)});
-    Dlg* d = OpenOnFile();
+    EcgDlg* d = OpenOnFile();
     struct Case
     {
         int id;
@@ -309,19 +309,19 @@ TEST_F(EcgDialogTest, ControlsRaiseOnlyTheirFlagsAndNothingComputes)
         bool graph;
     };
     const Case cases[] = {
-        {Dlg::ID_MIN_RATE, "20", false, true, false, false},
-        {Dlg::ID_MAX_R_AMPLITUDE, "7.5", false, true, false, false},
-        {Dlg::ID_MIN_MINIMUM, "-3", false, true, false, false},
-        {Dlg::ID_MAX_ACTIVITY, "9000", false, true, false, false},
-        {Dlg::ID_QRS_WIDTH, "40", true, false, true, false},
-        {Dlg::ID_SENSITIVITY, "4", true, false, true, false},
-        {Dlg::ID_ST_POINT, "30", true, false, true, false},
-        {Dlg::ID_T_END_PERCENT, "12.5", true, false, true, false},
-        {Dlg::ID_Q_BEGIN_METHOD, "-ve IsoElec. Cross. +", true, false, true, false},
-        {Dlg::ID_DATA_RANGE, "Current Block", true, false, true, false},
-        {Dlg::ID_AVERAGE_UNIT, "seconds", true, false, true, false},
-        {Dlg::ID_AVERAGE, "8", false, true, true, false},
-        {Dlg::ID_QTC_TYPE, "Hodge", false, false, false, true},
+        {EcgDlg::ID_MIN_RATE, "20", false, true, false, false},
+        {EcgDlg::ID_MAX_R_AMPLITUDE, "7.5", false, true, false, false},
+        {EcgDlg::ID_MIN_MINIMUM, "-3", false, true, false, false},
+        {EcgDlg::ID_MAX_ACTIVITY, "9000", false, true, false, false},
+        {EcgDlg::ID_QRS_WIDTH, "40", true, false, true, false},
+        {EcgDlg::ID_SENSITIVITY, "4", true, false, true, false},
+        {EcgDlg::ID_ST_POINT, "30", true, false, true, false},
+        {EcgDlg::ID_T_END_PERCENT, "12.5", true, false, true, false},
+        {EcgDlg::ID_Q_BEGIN_METHOD, "-ve IsoElec. Cross. +", true, false, true, false},
+        {EcgDlg::ID_DATA_RANGE, "Current Block", true, false, true, false},
+        {EcgDlg::ID_AVERAGE_UNIT, "seconds", true, false, true, false},
+        {EcgDlg::ID_AVERAGE, "8", false, true, true, false},
+        {EcgDlg::ID_QTC_TYPE, "Hodge", false, false, false, true},
     };
     for (const Case& c : cases) {
         d->m_reclassify = d->m_regroup = d->m_recalc_pending = d->m_graph_pending = false;
@@ -347,7 +347,7 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
 {
     // 13 R waves: 12 beats, groups 1-5 and 6-10, beats 11 and 12 in none.
     MakeRecording({EcgBeats(13, 10600)});
-    Dlg* d = OpenOnFile();
+    EcgDlg* d = OpenOnFile();
     d->m_raw_graph->SetCursors(10599.0f, 0.0f); // the display pass looks between them
     Calculate(d);
     const std::vector<double>& p = d->m_calc_data.m_params;
@@ -426,7 +426,7 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
 TEST_F(EcgDialogTest, DetectionFindingNothingClearsTheGroupsAndSaysSo)
 {
     MakeRecording({EcgBeats(8, 6800)});
-    Dlg* d = OpenOnFile();
+    EcgDlg* d = OpenOnFile();
     Calculate(d);
     ASSERT_FALSE(d->m_cycle_list->IsEmpty());
     ASSERT_FALSE(d->m_info_text->IsEmpty());
@@ -446,7 +446,7 @@ TEST_F(EcgDialogTest, DetectionFindingNothingClearsTheGroupsAndSaysSo)
 TEST_F(EcgDialogTest, FlatChannelAndEmptyDocumentGiveNoGroups)
 {
     MakeRecording({std::deque<float>(4000, 0.3f)});
-    Dlg* d = OpenOnFile();
+    EcgDlg* d = OpenOnFile();
     Calculate(d);
     EXPECT_EQ(d->m_derivative_max, 0.0);
     EXPECT_EQ(d->m_classifier.BeatCount(), 0);
@@ -456,7 +456,7 @@ TEST_F(EcgDialogTest, FlatChannelAndEmptyDocumentGiveNoGroups)
     // A document without channels: an empty channel box, nothing loaded, nothing to calculate.
     TearDown();
     SetUp();
-    Dlg* empty = Open();
+    EcgDlg* empty = Open();
     EXPECT_EQ(empty->m_ecg_channel_combo->GetCount(), 0u);
     EXPECT_EQ(empty->m_display_channel, nullptr);
     Calculate(empty);
@@ -472,7 +472,7 @@ TEST_F(EcgDialogTest, GroupsRestartInEachBlockInBeatsAndSeconds)
     for (float& v : second)
         v *= 2.5f; // as steep at half the rate as the first block at its rate
     MakeRecording({EcgBeats(9, 7600, 3), second}, wxT("ECG"), wxT("LV Pressure"), {ECG_RATE, ECG_RATE / 2});
-    Dlg* d = OpenOnFile();
+    EcgDlg* d = OpenOnFile();
     Calculate(d);
     ASSERT_EQ(d->m_classifier.BeatCount(), 16);
     EXPECT_EQ(d->m_classifier_data[8].m_block_number, 1);
@@ -496,7 +496,7 @@ TEST_F(EcgDialogTest, BadInputIsRefusedAndTemplatesOfAnotherModuleChangeNothing)
     params[4] = -5;
     params[12] = INFINITY;
     StoreRecord(params, {0});
-    Dlg* d = Open();
+    EcgDlg* d = Open();
     EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2);
     EXPECT_EQ(d->m_average_spin->GetValue(), 100);
     EXPECT_EQ(d->m_max_rate_spin->GetValue(), 0);
@@ -537,7 +537,7 @@ TEST_F(EcgDialogTest, DispatchStoresTheRecordOnOkOnly)
         testsupport::ExpectDialog(
             "ECG Calculations : ecg",
             [](wxDialog& dialog) {
-                EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(Dlg::ID_QRS_WIDTH), "44"));
+                EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(EcgDlg::ID_QRS_WIDTH), "44"));
             },
             wxID_CANCEL);
         EXPECT_FALSE(dialogs.AnalysisModule(nullptr, 2, wxT("ECG Calculations Dialog :"), doc.get(), record));
@@ -548,7 +548,7 @@ TEST_F(EcgDialogTest, DispatchStoresTheRecordOnOkOnly)
         testsupport::ExpectDialog(
             "ECG Calculations : ecg",
             [](wxDialog& dialog) {
-                EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(Dlg::ID_QRS_WIDTH), "44"));
+                EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(EcgDlg::ID_QRS_WIDTH), "44"));
             },
             wxID_OK);
         EXPECT_TRUE(dialogs.AnalysisModule(nullptr, 2, wxT("ECG Calculations Dialog :"), doc.get(), record));
@@ -567,7 +567,7 @@ TEST_F(EcgDialogTest, MainFrameCommandOpensTheModuleAndKeepsTheRecordOnOk)
     wxString name = testsupport::U(dir.File("ecg.tvxdat")); // the new frame starts a new file
     doc->SetFileName(name);
     auto fill = [](wxDialog& dialog) {
-        EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(Dlg::ID_AVERAGE), "12"));
+        EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(EcgDlg::ID_AVERAGE), "12"));
     };
     {
         testsupport::ScopedDialogExpectations expect;
@@ -590,7 +590,7 @@ TEST_F(EcgDialogTest, SelectionBetweenTheCursorsInEitherOrderAndTheCurrentBlock)
 {
     // R waves at 500, 1300, ... 9300: the cursors 6000 .. 2000 hold those from 2100 to 5300.
     MakeRecording({EcgBeats(12, 10000)});
-    Dlg* d = Open();
+    EcgDlg* d = Open();
     d->m_raw_graph->SetCursors(6000.0f, 2000.0f);
     Calculate(d);
     EXPECT_EQ(d->m_range_start, 2000);
@@ -621,7 +621,7 @@ TEST_F(EcgDialogTest, BeatTooNearTheStartKeepsItsRecordWithAnEmptyWindow)
     for (long at = 80; at < 7000; at += 800)
         r.push_back(at);
     MakeRecording({signals::Ecg(7400, r, {})});
-    Dlg* d = OpenOnFile();
+    EcgDlg* d = OpenOnFile();
     Calculate(d);
     ASSERT_EQ(d->m_classifier.BeatCount(), static_cast<int>(r.size()) - 1);
     ASSERT_EQ(d->m_beat_windows.size(), r.size() - 1);
