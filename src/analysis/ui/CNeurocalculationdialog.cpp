@@ -124,6 +124,10 @@ bool CNeurocalculationdialog::Create(wxWindow* parent, wxWindowID id, const wxSt
     CCalculationsDialogBase::Create(parent, id, title, pos, size, style);
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
+    // The hints leave the dialog at its smallest size; it opens at the size asked for (at least),
+    // then maximised where the window manager allows it.
+    const wxSize least = GetMinSize();
+    SetSize(wxSize(std::max(size.GetWidth(), least.GetWidth()), std::max(size.GetHeight(), least.GetHeight())));
     Maximize(true);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);
