@@ -424,19 +424,8 @@ TEST_F(NeuroDialogTest, MainFrameCommandStoresTypeTenOnOkOnly)
     f.SetChartDialogs(&program_dialogs);
     wxString name = testsupport::U(dir.File("cell3.tvxdat"));
     doc->SetFileName(name);
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectDialog(
-            "Spike Sorting : cell3",
-            [](wxDialog& dialog) {
-                EXPECT_TRUE(testsupport::SetControlValue(
-                    testsupport::FindControl<wxWindow>(dialog, CNeurocalculationdialog::ID_AVERAGE), "4"));
-            },
-            wxID_CANCEL);
-        Send(spiketest::ID_NEURO_COMMAND);
-    }
-    EXPECT_TRUE(doc->GetAdvAnalysisTableSettings(10).m_params.empty()) << "Cancel stores nothing";
-    {
+    // The command's dialog with 4 "beats" and "Selection" set, answered `answer`.
+    const auto run = [&](int answer) {
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectDialog(
             "Spike Sorting : cell3",
@@ -446,9 +435,12 @@ TEST_F(NeuroDialogTest, MainFrameCommandStoresTypeTenOnOkOnly)
                 EXPECT_TRUE(testsupport::SetControlValue(
                     testsupport::FindControl<wxWindow>(dialog, CNeurocalculationdialog::ID_SELECTION), "1"));
             },
-            wxID_OK);
+            answer);
         Send(spiketest::ID_NEURO_COMMAND);
-    }
+    };
+    run(wxID_CANCEL);
+    EXPECT_TRUE(doc->GetAdvAnalysisTableSettings(10).m_params.empty()) << "Cancel stores nothing";
+    run(wxID_OK);
     const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(10);
     EXPECT_EQ(stored.m_analysis_type, 10);
     EXPECT_EQ(stored.m_params, (std::vector<double>{0.0, 0.0, 10.0, 4.0}));
