@@ -262,6 +262,27 @@ TEST_F(NeuroDialogTest, FindAllSpikesGroupsListsAndDraws)
     EXPECT_EQ(Utf8(d->m_status_text->GetLabel()), "No spikes found");
 }
 
+TEST_F(NeuroDialogTest, SelectionSearchesBetweenTheCursorsEvenGivenBackwards)
+{
+    MakeRecording();
+    CNeurocalculationdialog* d = Open();
+    d->m_selection_radio->SetValue(true);
+    Command(d, wxEVT_RADIOBUTTON, CNeurocalculationdialog::ID_SELECTION);
+    d->m_raw_graph->SetCursors(7000.0f, 3000.0f);
+    Find(d);
+    // Maxima at 3250 .. 6750 between the cursors; the last gives no record.
+    EXPECT_EQ(SpikeCount(d->m_spikes), 7);
+    EXPECT_EQ(d->m_range_start, 3000);
+    EXPECT_EQ(d->m_range_stop, 7000);
+    EXPECT_EQ(d->m_group_starts, (std::vector<int>{0, 3, 6}));
+    EXPECT_DOUBLE_EQ(d->m_row_values[0][1], 3250 / spiketest::RATE);
+    EXPECT_EQ(d->m_sel_start, signaltest::DayStart() + wxTimeSpan::Milliseconds(300));
+    EXPECT_EQ(d->GetAnalysisSettings()->m_params[0], 0.0);
+    // Seconds are counted from the selection's start: no group closes within 0.4 s.
+    Find(d, 1, 1);
+    EXPECT_EQ(d->m_group_starts, (std::vector<int>{0}));
+}
+
 TEST_F(NeuroDialogTest, FlatChannelAndZeroDurationGiveNoRows)
 {
     MakeRecording();
