@@ -516,6 +516,11 @@ void CNeurocalculationdialog::OnSettingsDataChanged()
     m_block_rate = m_doc->GetBlockSamplingSpeed(-1);
     if (!(m_block_rate > 0.0))
         m_block_rate = m_sample_rate;
+    // The Time column counts from the block's start, so its clock time does too: the search moved
+    // the start time on to the selection's first sample.
+    if (m_group_origin > 0 && m_block_rate > 0.0)
+        m_sel_start -= wxTimeSpan::Milliseconds(
+            static_cast<wxLongLong_t>(std::floor(static_cast<double>(m_group_origin) * 1000.0 / m_block_rate)));
 
     m_regroup_pending = true;
     AssignSpikeTypestoCycles();

@@ -276,7 +276,8 @@ TEST_F(NeuroDialogTest, SelectionSearchesBetweenTheCursorsEvenGivenBackwards)
     EXPECT_EQ(d->m_range_stop, 7000);
     EXPECT_EQ(d->m_group_starts, (std::vector<int>{0, 3, 6}));
     EXPECT_DOUBLE_EQ(d->m_row_values[0][1], 3250 / spiketest::RATE);
-    EXPECT_EQ(d->m_sel_start, signaltest::DayStart() + wxTimeSpan::Milliseconds(300));
+    // Time counts from the block's start, and so does its clock time.
+    EXPECT_EQ(d->m_sel_start, signaltest::DayStart());
     EXPECT_EQ(d->GetAnalysisSettings()->m_params[0], 0.0);
     // Seconds are counted from the selection's start: no group closes within 0.4 s.
     Find(d, 1, 1);
