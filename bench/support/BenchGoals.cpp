@@ -98,6 +98,10 @@ std::vector<Goal> MakeGoals()
         // ecg_analysis: one hour at 1000 samples/s.
         Ratio("ECG classify+group, beats / detection", "BM_ECGHourClassifyAndGroup/0", "BM_ECGHourDetection", 1.0),
         Ratio("ECG classify+group, seconds / detection", "BM_ECGHourClassifyAndGroup/1", "BM_ECGHourDetection", 1.0),
+        // spike_sorting: 10^4 spikes.
+        Ratio("spike groups+rows+graph+table, spikes / search", "BM_SpikeSortingAfterSearch/0", "BM_SpikeSearch", 1.0),
+        Ratio("spike groups+rows+graph+table, seconds / search", "BM_SpikeSortingAfterSearch/1", "BM_SpikeSearch",
+              1.0),
         Ratio("BP row, 10^5 / 10^4 samples", "BM_CalculateBPParameters/100000", "BM_CalculateBPParameters/10000",
               12.0),
         // computed: per row against a row copy; stored series.

@@ -318,6 +318,10 @@ public:
     // beat or cycle record carries); it differs from the list position once a block was deleted.
     // 0 when no block has that index.
     float GetBlockSamplingSpeedByIndex(int block_index) const;
+    // Display positions first and last as sample indices of the block under the display centre,
+    // as the single-block analyses map a cursor range; left as they are when either is negative
+    // or no block lies under the centre.
+    void MapDisplayRangeToCentreBlock(long& first, long& last);
 
     // ---- Marks, channel edits, sweeps, window functions, scripts and block edits
     // Mark operations trace their text as data, then forward; deleting a mark always writes the

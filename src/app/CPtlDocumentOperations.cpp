@@ -135,6 +135,16 @@ float CPtlDocument::GetBlockSamplingSpeed(int block)
     return centre ? centre->GetSpeed() : 0.0f;
 }
 
+void CPtlDocument::MapDisplayRangeToCentreBlock(long& first, long& last)
+{
+    double offset = 0.0;
+    const CBlock* centre = m_data_module.BlockUnderDisplayCentre(offset);
+    if (!centre)
+        return;
+    wxDateTime start_time;
+    m_data_module.MapDisplayRange(*centre, first, last, start_time);
+}
+
 float CPtlDocument::GetBlockSamplingSpeedByIndex(int block_index) const
 {
     for (const CBlock& block : m_data_module.m_block_list)

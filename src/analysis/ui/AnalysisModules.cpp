@@ -7,6 +7,7 @@
 #include "analysis/ui/CBPcalculationsdialog.h"
 #include "analysis/ui/CECGcalculationsdialog.h"
 
+#include "analysis/ui/CNeurocalculationdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -20,4 +21,5 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     dialogs.RegisterAnalysisModule(1, RunAnalysisModuleDialog<CBPcalculationsdialog>);
     dialogs.RegisterAnalysisModule(CECGcalculationsdialog::kAnalysisType,
                                    RunAnalysisModuleDialog<CECGcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(10, RunAnalysisModuleDialog<CNeurocalculationdialog>);
 }
