@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/spinctrl.h>
 
 #include "setup/ui/FrequencyGraph.h"
 
