@@ -12,6 +12,8 @@
 #include "prefs/ui/CChPrefPanel.h"
 #include "prefs/ui/CPrefDialog.h"
 #include "prefs/ui/PrefsUiFixtures.h"
+#include "stimulator/OutputTestRecords.h"
+#include "stimulator/ui/COutSeqPref.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -135,6 +137,50 @@ TEST_F(PrefDialog, ThroughTheChartDialogsOkStoresAndCancelDiscards)
     // Without an opener the call answers Cancel.
     CWxChartDialogs bare;
     EXPECT_FALSE(bare.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+}
+
+TEST_F(PrefDialog, DeletingASequenceRenumbersTheEventsOnOkOnly)
+{
+    using outrecords::MakeEvent;
+    using outrecords::MakeSequence;
+    PrepareUserFolder();
+    UseDevice(2);
+    std::map<int, COutputState> states;
+    std::vector<COutputSequence> sequences = {MakeSequence("S0", {}), MakeSequence("S1", {}), MakeSequence("S2", {})};
+    doc->SetStatesAndSequences(states, sequences);
+    std::vector<CEvent> events = {MakeEvent("A", 0, 0, 0, 0, 1), MakeEvent("B", 0, 0, 0, 0, 2)};
+    doc->SetEventVector(events);
+
+    CWxChartDialogs dialogs;
+    dialogs.SetPreferencesOpener(&ShowPreferencesDialog);
+    ScopedDialogExpectations expectations;
+    const auto delete_sequence_1 = [](wxDialog& d) {
+        COutSeqPref* page = dynamic_cast<CPrefDialog&>(d).GetSequencesPage();
+        ASSERT_NE(page, nullptr);
+        page->m_sequence_choice->SetSelection(1);
+        wxCommandEvent chosen(wxEVT_COMBOBOX, COutSeqPref::ID_SEQ_CURSEQ_COMBOBOX);
+        chosen.SetInt(1);
+        page->GetEventHandler()->ProcessEvent(chosen);
+        ExpectMessageBox(wxID_YES, {"Delete Sequence S1?"});
+        ClickButton(*page, COutSeqPref::ID_SEQ_DELETE_BUTTON);
+    };
+    ExpectDialog("Preferences Dialog", delete_sequence_1, wxID_CANCEL);
+    EXPECT_FALSE(dialogs.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+    EXPECT_EQ(doc->GetEventVector()[0].m_sequence, 1);
+    std::map<int, COutputState> stored_states;
+    std::vector<COutputSequence> stored;
+    int current = 0;
+    doc->GetStatesAndSequences(stored_states, stored, current);
+    EXPECT_EQ(stored.size(), 3u);
+
+    ExpectDialog("Preferences Dialog", delete_sequence_1, wxID_OK);
+    EXPECT_TRUE(dialogs.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+    const std::vector<CEvent> after = doc->GetEventVector();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].m_sequence, -1) << "the event on the deleted sequence launches nothing";
+    EXPECT_EQ(after[1].m_sequence, 1);
+    doc->GetStatesAndSequences(stored_states, stored, current);
+    EXPECT_EQ(stored.size(), 2u);
 }
 
 } // namespace
