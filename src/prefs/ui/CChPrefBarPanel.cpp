@@ -11,13 +11,13 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/ui/DialogCreation.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/wxClickText.h"
 #include "model/CAcquisitionSettings.h"
+#include "prefs/ui/PrefTextFields.h"
 #include "setup/ui/CSimpleUnitsDlg.h"
 
 CDisplaySettings* CChPrefBarPanel::p_display_settings = nullptr;
@@ -34,14 +34,6 @@ wxBEGIN_EVENT_TABLE(CChPrefBarPanel, wxPanel)
     EVT_MENU_RANGE(CChPrefBarPanel::ID_FIRST_OPTION, CChPrefBarPanel::ID_LAST_OPTION, CChPrefBarPanel::SetInputMode)
     EVT_MENU(CChPrefBarPanel::ID_INPUT_MANAGER, CChPrefBarPanel::OnCustomInputMode)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-wxString Fixed(double value) { return wxString::FromUTF8(numtext::FormatFixed(value, 6)); }
-
-double NumberIn(const wxTextCtrl* box) { return numtext::ParseDouble(box->GetValue().ToStdString()); }
-
-} // namespace
 
 CChPrefBarPanel::CChPrefBarPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
 {
@@ -75,8 +67,8 @@ void CChPrefBarPanel::SetChannelUnitsSettingsPointer(CChannelUnitsSettings* unit
     if (!units)
         return;
     m_title->ChangeValue(units->GetTitle());
-    m_ymax->ChangeValue(Fixed(units->m_scale_max));
-    m_ymin->ChangeValue(Fixed(units->m_scale_min));
+    m_ymax->ChangeValue(preffields::SixDecimals(units->m_scale_max));
+    m_ymin->ChangeValue(preffields::SixDecimals(units->m_scale_min));
     m_colour->SetBackgroundColour(units->m_ch_colour);
     m_colour->SetOwnBackgroundColour(units->m_ch_colour);
     m_colour->SetOwnForegroundColour(units->m_ch_colour);
@@ -109,8 +101,8 @@ void CChPrefBarPanel::UpdateChannelUnitsSettingsPointer()
 {
     if (!m_units)
         return;
-    m_units->m_scale_max = NumberIn(m_ymax);
-    m_units->m_scale_min = NumberIn(m_ymin);
+    m_units->m_scale_max = preffields::NumberIn(m_ymax);
+    m_units->m_scale_min = preffields::NumberIn(m_ymin);
 }
 
 bool CChPrefBarPanel::GetVisibleState() const { return m_on->GetValue(); }
@@ -177,8 +169,8 @@ void CChPrefBarPanel::OnChangeUnits(wxCommandEvent&)
     m_units->m_cal_slope = s1;
     m_units->m_cal_offset = o1;
     m_units->m_unit_name = dialog.GetUnitName();
-    m_ymax->ChangeValue(Fixed(m_units->m_scale_max));
-    m_ymin->ChangeValue(Fixed(m_units->m_scale_min));
+    m_ymax->ChangeValue(preffields::SixDecimals(m_units->m_scale_max));
+    m_ymin->ChangeValue(preffields::SixDecimals(m_units->m_scale_min));
 }
 
 void CChPrefBarPanel::OnChangeColor(wxCommandEvent&)

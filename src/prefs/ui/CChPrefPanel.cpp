@@ -16,7 +16,6 @@
 
 #include "app/CPtlDocument.h"
 #include "common/ChoiceLists.h"
-#include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
@@ -25,6 +24,7 @@
 #include "model/CDisplaySettings.h"
 #include "prefs/PrefFunctionSetup.h"
 #include "prefs/ui/CChPrefBarPanel.h"
+#include "prefs/ui/PrefTextFields.h"
 
 using chpage::ROW_ID_BASE;
 
@@ -40,10 +40,6 @@ wxBEGIN_EVENT_TABLE(CChPrefPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-wxString FixedText(double value) { return wxString::FromUTF8(numtext::FormatFixed(value, 6)); }
-
-double NumberOf(const wxTextCtrl* box) { return numtext::ParseDouble(box->GetValue().ToStdString()); }
 
 const char* const ACQ_MODES[] = {wxTRANSLATE("Chart"), wxTRANSLATE("Scope:Repetitive"),
                                  wxTRANSLATE("Scope:Multiple"), wxTRANSLATE("Scope:Averaged"),
@@ -180,13 +176,13 @@ void CChPrefPanel::SetAcquisitionSettings(CAcquisitionSettings* settings, float 
     if (!m_settings)
         return;
     CAcquisitionSettings& s = *m_settings;
-    m_display_time->ChangeValue(FixedText(display_time));
-    m_lower->ChangeValue(FixedText(s.m_trigger_low));
-    m_upper->ChangeValue(FixedText(s.m_trigger_high));
-    m_pretrigger->ChangeValue(FixedText(s.m_start_mode_time));
+    m_display_time->ChangeValue(preffields::SixDecimals(display_time));
+    m_lower->ChangeValue(preffields::SixDecimals(s.m_trigger_low));
+    m_upper->ChangeValue(preffields::SixDecimals(s.m_trigger_high));
+    m_pretrigger->ChangeValue(preffields::SixDecimals(s.m_start_mode_time));
     m_pretrigger_check->SetValue(s.m_start_mode_time > 0);
     m_sweeps->SetValue(std::clamp(s.m_sweep_count, 1, 10000));
-    m_delay->ChangeValue(FixedText(s.m_sweep_delay));
+    m_delay->ChangeValue(preffields::SixDecimals(s.m_sweep_delay));
 
     m_start->Clear();
     m_start_data.clear();
@@ -200,7 +196,7 @@ void CChPrefPanel::SetAcquisitionSettings(CAcquisitionSettings* settings, float 
     const auto found = std::find(m_start_data.begin(), m_start_data.end(), data);
     m_start->SetSelection(data >= 0 && found != m_start_data.end() ? static_cast<int>(found - m_start_data.begin())
                                                                    : wxNOT_FOUND);
-    m_stop_text->ChangeValue(FixedText(s.m_stop_mode_time));
+    m_stop_text->ChangeValue(preffields::SixDecimals(s.m_stop_mode_time));
 
     BuildRows();
 
@@ -236,7 +232,7 @@ void CChPrefPanel::UpdateAcqModeOptions(bool relayout)
         m_stop_sec->Show();
         if (!m_stop_text->IsShown()) {
             m_stop_text->Show();
-            m_stop_text->ChangeValue(FixedText(NumberOf(m_display_time)));
+            m_stop_text->ChangeValue(preffields::SixDecimals(preffields::NumberIn(m_display_time)));
         }
     }
     if (relayout)
@@ -279,8 +275,8 @@ void CChPrefPanel::UpdateStopOptions(bool relayout)
         m_stop->SetSelection(1);
     ShowControls({m_stop_text, m_stop_sec}, timed);
     if (timed) {
-        m_settings->m_stop_mode_time = chpage::CorrectedStopTime(NumberOf(m_stop_text));
-        m_stop_text->ChangeValue(FixedText(m_settings->m_stop_mode_time));
+        m_settings->m_stop_mode_time = chpage::CorrectedStopTime(preffields::NumberIn(m_stop_text));
+        m_stop_text->ChangeValue(preffields::SixDecimals(m_settings->m_stop_mode_time));
     }
     m_settings->m_stop_mode = timed ? 1 : 0;
     if (relayout)
@@ -310,17 +306,17 @@ void CChPrefPanel::UpdateAcquisitionSettings(double& display_time)
     if (!m_settings)
         return;
     CAcquisitionSettings& s = *m_settings;
-    s.m_trigger_low = static_cast<float>(NumberOf(m_lower));
-    s.m_trigger_high = static_cast<float>(NumberOf(m_upper));
-    display_time = NumberOf(m_display_time);
+    s.m_trigger_low = static_cast<float>(preffields::NumberIn(m_lower));
+    s.m_trigger_high = static_cast<float>(preffields::NumberIn(m_upper));
+    display_time = preffields::NumberIn(m_display_time);
     if (m_acq_mode->GetSelection() >= 0)
         s.m_acq_mode = m_acq_mode->GetSelection();
     UpdateStartOptions(true);
     s.m_sweep_count = m_sweeps->GetValue();
-    s.m_sweep_delay = static_cast<float>(NumberOf(m_delay));
-    s.m_start_mode_time = m_pretrigger_check->GetValue() ? static_cast<float>(NumberOf(m_pretrigger)) : 0.0f;
+    s.m_sweep_delay = static_cast<float>(preffields::NumberIn(m_delay));
+    s.m_start_mode_time = m_pretrigger_check->GetValue() ? static_cast<float>(preffields::NumberIn(m_pretrigger)) : 0.0f;
     UpdateStopOptions(true);
-    s.m_stop_mode_time = s.m_stop_mode == 0 ? -1.0f : static_cast<float>(NumberOf(m_stop_text));
+    s.m_stop_mode_time = s.m_stop_mode == 0 ? -1.0f : static_cast<float>(preffields::NumberIn(m_stop_text));
     display_time = chpage::DisplayLengthForStop(s.m_acq_mode, s.m_stop_mode_time, display_time);
     ReadSpeed();
 

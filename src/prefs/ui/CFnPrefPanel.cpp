@@ -10,10 +10,10 @@
 #include <wx/textctrl.h>
 
 #include "common/ChoiceLists.h"
-#include "common/NumberText.h"
 #include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
 #include "model/CCompChannelSettings.h"
+#include "prefs/ui/PrefTextFields.h"
 #include "setup/ui/CPeriodicSetupDlg.h"
 
 wxBEGIN_EVENT_TABLE(CFnPrefPanel, wxPanel)
@@ -23,10 +23,6 @@ wxEND_EVENT_TABLE()
 namespace {
 
 constexpr int OFFERED_RESET_TYPES = 3;
-
-double NumberInBox(const wxTextCtrl* box) { return numtext::ParseDouble(box->GetValue().ToStdString()); }
-
-wxString SixDecimals(double value) { return wxString::FromUTF8(numtext::FormatFixed(value, 6)); }
 
 } // namespace
 
@@ -103,8 +99,8 @@ void CFnPrefPanel::SetDialogParameters(CCompChannelSettings* record)
         record->m_param[1] = 0;
     m_reset_type->SetSelection(type >= 0 && type < OFFERED_RESET_TYPES ? type : wxNOT_FOUND);
     ShowResetTime();
-    m_reset_time->ChangeValue(SixDecimals(record->m_param[1]));
-    m_zero_time->ChangeValue(SixDecimals(record->m_param[3]));
+    m_reset_time->ChangeValue(preffields::SixDecimals(record->m_param[1]));
+    m_zero_time->ChangeValue(preffields::SixDecimals(record->m_param[3]));
 }
 
 void CFnPrefPanel::GetCompChSettingsFromDialog(CCompChannelSettings* record)
@@ -114,9 +110,9 @@ void CFnPrefPanel::GetCompChSettingsFromDialog(CCompChannelSettings* record)
     const int type = m_reset_type->GetSelection();
     if (type != wxNOT_FOUND) {
         record->m_param[2] = type;
-        record->m_param[1] = type == 1 ? NumberInBox(m_reset_time) : 0.0;
+        record->m_param[1] = type == 1 ? preffields::NumberIn(m_reset_time) : 0.0;
     }
-    record->m_param[3] = NumberInBox(m_zero_time);
+    record->m_param[3] = preffields::NumberIn(m_zero_time);
     WriteTraceLine(wxString::Format(wxT("CFnPrefPanel::GetCompChSettingsFromDialog %g %g %g %g"), record->m_param[1],
                                     record->m_param[2], record->m_param[3], record->m_param[4]));
 }
