@@ -52,6 +52,14 @@ CChPrefPanel::CChPrefPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     CreateProgramPanel(*this, parent, id, pos, size, style, [this] { CreateControls(); });
 }
 
+CChPrefPanel::~CChPrefPanel()
+{
+    if (CChPrefBarPanel::p_display_settings == m_display)
+        CChPrefBarPanel::SetDisplaysettings(nullptr);
+    if (CChPrefBarPanel::p_dialogs == m_dialogs)
+        CChPrefBarPanel::SetDialogs(nullptr);
+}
+
 void CChPrefPanel::SetFunctionSetups(CChartDialogs* dialogs, CPtlDocument* document)
 {
     m_dialogs = dialogs;

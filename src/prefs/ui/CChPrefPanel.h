@@ -50,6 +50,8 @@ public:
 
     CChPrefPanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL);
+    // The rows' shared pointers to this page's records are cleared with the page.
+    ~CChPrefPanel() override;
 
     // The dialogs the function set-ups open and the document whose online calculations the online
     // set-ups write (either may be null: the set-ups then answer Cancel).

@@ -14,7 +14,9 @@
 #include "prefs/ui/CChPrefBarPanel.h"
 #include "prefs/ui/CChPrefPanel.h"
 #include "prefs/ui/PrefsUiFixtures.h"
+#include "setup/ui/CFunctionSetupDialogs.h"
 #include "support/GuiTestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
 
 using namespace testsupport;
 
@@ -306,6 +308,40 @@ TEST_F(FunctionSetup, DialogsAndMessages)
         EXPECT_EQ(settings.m_comp_settings[0].m_fn_type, function);
         EXPECT_EQ(settings.m_comp_settings[0].m_param[1], 0.5);
     }
+}
+
+TEST_F(FunctionSetup, TheProgramsDialogsOpenWithTheirCaptions)
+{
+    CWxChartDialogs program;
+    program.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
+    SetUpFunction(3, 0); // opens the page
+    page->SetFunctionSetups(&program, nullptr);
+    struct Case
+    {
+        int function, sub;
+        const char* caption;
+    };
+    for (const Case c : {Case{1, 0, "Periodic Setup"}, Case{2, 0, "Integral Setup"}, Case{6, 0, "Channel Math Setup Dialog"},
+                         Case{7, 0, "Filter Setup Dialog"}, Case{7, 1, "Notch Filter Dialog"},
+                         Case{8, 0, "Smoothing Dialog"}, Case{10, 0, "Power Setup Dialog"},
+                         Case{11, 0, "Cardiac Setup"}, Case{13, 0, "Gain Telegraph Dialog"},
+                         Case{14, 0, "Digital Inputs"}, Case{15, 0, "Cross Time Channel Setup Dialog"},
+                         Case{16, 0, "Template Match Dialog"}}) {
+        ScopedDialogExpectations expectations;
+        ExpectDialog(c.caption, [](wxDialog&) {}, wxID_CANCEL);
+        SetUpFunction(c.function, c.sub);
+        EXPECT_EQ(settings.m_comp_settings[0].m_fn_type, c.function) << c.caption;
+    }
+    {
+        ScopedDialogExpectations expectations;
+        ExpectDialog("AutoCorrelation Dialog", [](wxDialog&) {}, wxID_CANCEL);
+        SetUpFunction(9, 0, {0, 5, 10});
+    }
+    // A working-copy dialog ended with OK stores what it wrote.
+    ScopedDialogExpectations expectations;
+    ExpectDialog("Integral Setup", [](wxDialog&) {}, wxID_OK);
+    SetUpFunction(2, 0, {}, 0.5);
+    EXPECT_EQ(settings.m_comp_settings[0].m_fn_type, 2);
 }
 
 TEST_F(FunctionSetup, AutoCorrelationTemplateFromTheRecord)
