@@ -1,6 +1,7 @@
 #include "prefs/ui/CChPrefPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <wx/checkbox.h>
@@ -316,7 +317,11 @@ void CChPrefPanel::UpdateAcquisitionSettings(double& display_time)
     CAcquisitionSettings& s = *m_settings;
     s.m_trigger_low = static_cast<float>(preffields::NumberIn(m_lower));
     s.m_trigger_high = static_cast<float>(preffields::NumberIn(m_upper));
-    display_time = preffields::NumberIn(m_display_time);
+    // A display length that is no positive number would leave the chart nothing to show: the
+    // current one is kept.
+    const double typed_display = preffields::NumberIn(m_display_time);
+    if (std::isfinite(typed_display) && typed_display > 0)
+        display_time = typed_display;
     if (m_acq_mode->GetSelection() >= 0)
         s.m_acq_mode = m_acq_mode->GetSelection();
     UpdateStartOptions(true);

@@ -58,7 +58,8 @@ public:
     void SetFunctionSetups(CChartDialogs* dialogs, CPtlDocument* document);
     // Keeps both records (not owned) and fills the page from them.
     void SetAcquisitionSettings(CAcquisitionSettings* settings, float display_time, CDisplaySettings* display);
-    // Writes the page into the settings; a Scope stop longer than the display raises `display_time`.
+    // Writes the page into the settings and the typed display length into `display_time` (kept
+    // when the text is no positive number); a Scope stop longer than the display raises it.
     void UpdateAcquisitionSettings(double& display_time);
 
     void UpdateAcqModeOptions(bool relayout);

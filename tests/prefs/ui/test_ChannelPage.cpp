@@ -43,7 +43,7 @@ protected:
     wxString Text(int id) { return Control<wxTextCtrl>(id)->GetValue(); }
     double WriteBack()
     {
-        double display = 0;
+        double display = 7;
         page->UpdateAcquisitionSettings(display);
         return display;
     }
@@ -120,6 +120,11 @@ TEST_F(ChannelPage, StopFollowsTheMode)
     Control<wxTextCtrl>(CChPrefPanel::ID_DISPLAY_TIME)->ChangeValue(wxT("1"));
     EXPECT_EQ(WriteBack(), 2.0);
     EXPECT_EQ(settings.m_stop_mode, 1);
+
+    // A display text that is no positive number keeps the display length.
+    Control<wxTextCtrl>(CChPrefPanel::ID_DISPLAY_TIME)->ChangeValue(wxT("abc"));
+    Control<wxTextCtrl>(CChPrefPanel::ID_STOP_TEXT)->ChangeValue(wxT("2"));
+    EXPECT_EQ(WriteBack(), 7.0);
 
     for (const char* bad : {"0", "abc"}) {
         Control<wxTextCtrl>(CChPrefPanel::ID_STOP_TEXT)->ChangeValue(bad);
