@@ -494,6 +494,8 @@ void CChPrefPanel::OnDeleteCompChannel(wxCommandEvent&)
         for (int r = m_first_comp_row + m; r < static_cast<int>(m_rows.size()); ++r)
             m_rows[static_cast<size_t>(r)]->Hide();
         CChPrefBarPanel::m_ch_fn_change = -1;
+        if (m_on_comp_removed)
+            m_on_comp_removed(k);
     }
     UpdateChBars();
     Layout();

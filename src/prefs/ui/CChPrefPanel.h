@@ -5,6 +5,8 @@
 // written by UpdateAcquisitionSettings when the dialog is accepted.
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <wx/panel.h>
@@ -56,6 +58,9 @@ public:
     // The dialogs the function set-ups open and the document whose online calculations the online
     // set-ups write (either may be null: the set-ups then answer Cancel).
     void SetFunctionSetups(CChartDialogs* dialogs, CPtlDocument* document);
+    // Called with the index of each computed channel the user deletes, after it was erased (pages
+    // that name channels by id renumber their copies).
+    void SetCompChannelRemovedHandler(std::function<void(int)> handler) { m_on_comp_removed = std::move(handler); }
     // Keeps both records (not owned) and fills the page from them.
     void SetAcquisitionSettings(CAcquisitionSettings* settings, float display_time, CDisplaySettings* display);
     // Writes the page into the settings and the typed display length into `display_time` (kept
@@ -125,4 +130,5 @@ private:
     std::vector<chpage::RowBinding> m_layout;
     int m_rows_in_use = 0;
     int m_first_comp_row = 0;
+    std::function<void(int)> m_on_comp_removed;
 };

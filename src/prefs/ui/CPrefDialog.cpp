@@ -62,6 +62,11 @@ void CPrefDialog::CreateControls()
         CEventPref* events = m_events;
         m_sequences->SetSequenceRemovedHandler([events](int index) { events->OnSequenceRemoved(index); });
     }
+    // A deleted computed channel renumbers the channels the events watch.
+    if (m_channel && m_events) {
+        CEventPref* events = m_events;
+        m_channel->SetCompChannelRemovedHandler([events](int k) { events->OnCompChannelRemoved(k); });
+    }
     top->Add(m_notebook, 1, wxEXPAND | wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
 }

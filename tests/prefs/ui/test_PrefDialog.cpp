@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/notebook.h>
 
 #include "app/DocumentFixture.h"
@@ -181,6 +182,29 @@ TEST_F(PrefDialog, DeletingASequenceRenumbersTheEventsOnOkOnly)
     EXPECT_EQ(after[1].m_sequence, 1);
     doc->GetStatesAndSequences(stored_states, stored, current);
     EXPECT_EQ(stored.size(), 2u);
+}
+
+TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheEvents)
+{
+    using outrecords::MakeEvent;
+    UseDevice(2);
+    // The event shown first watches an input; the page keeps the others as they are stored.
+    std::vector<CEvent> events = {MakeEvent("on 1", 0, 1, 1, 0), MakeEvent("on 128", 0, 128, 1, 0),
+                                  MakeEvent("on 129", 0, 129, 1, 0)};
+    doc->SetEventVector(events);
+    CPrefDialog dialog(nullptr, 255, *doc->GetAcquisitionSettings(), &setups);
+    dialog.ReadSettingsFromDocument(doc.get());
+    CChPrefPanel* page = dialog.GetChannelPage();
+    const int first = page->GetFirstComputedRow();
+    ASSERT_EQ(page->GetRow(first)->GetChannelId(), 128);
+    ASSERT_TRUE(SetControlValue(FindControl<wxCheckBox>(*page->GetRow(first), CChPrefBarPanel::ID_ON), "0"));
+    dialog.SaveSettingsToDocument(doc.get());
+    const std::vector<CEvent> after = doc->GetEventVector();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].GetCh(), 1);
+    EXPECT_EQ(after[1].GetCh(), -1);
+    EXPECT_EQ(after[2].GetCh(), 128);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 1u);
 }
 
 } // namespace
