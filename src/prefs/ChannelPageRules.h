@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 class CAcquisitionSettings;
+class CMainWinChView;
 
 namespace chpage {
 
@@ -117,5 +118,8 @@ bool ChangeCompFunction(CAcquisitionSettings& settings, int k, int menu_id);
 // remaining computed channels follow (a reference to `k` becomes no channel). False when there is
 // no channel k.
 bool DeleteCompChannel(CAcquisitionSettings& settings, int k);
+// The views after computed channel `k` was deleted: chart and voltmeter entries of it go, entries
+// of later computed channels move down one id, and an XY axis on it shows no channel.
+void RenumberViewsAfterRemoval(std::vector<CMainWinChView>& views, int k);
 
 } // namespace chpage

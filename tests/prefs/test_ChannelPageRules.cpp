@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/CMainWinChView.h"
 #include "prefs/ChannelPageRules.h"
 #include "prefs/PrefsFixtures.h"
 
@@ -186,4 +187,25 @@ TEST(ChannelPageRows, ChangingKeepsTheSourceAndDeletingRenumbersReferences)
     EXPECT_EQ(s.m_comp_settings[2].m_extra_param[2], -1.0);
     EXPECT_EQ(s.m_comp_settings[2].m_extra_param[3], 5.0);
     EXPECT_FALSE(DeleteCompChannel(s, 3));
+}
+
+TEST(ChannelPageRows, ViewsFollowADeletedComputedChannel)
+{
+    CMainWinChView view;
+    for (int id : {1, 128, 129, 130})
+        view.m_chart_channels.emplace_back(id);
+    view.m_voltmeter_channels.emplace_back(-1); // the time
+    view.m_voltmeter_channels.emplace_back(129);
+    view.m_xy_x_channel = 129;
+    view.m_xy_y_channel = 130;
+    std::vector<CMainWinChView> views{view};
+    RenumberViewsAfterRemoval(views, 1);
+    std::vector<int> chart;
+    for (const auto& e : views[0].m_chart_channels)
+        chart.push_back(e.m_mapped_index);
+    EXPECT_EQ(chart, (std::vector<int>{1, 128, 129}));
+    ASSERT_EQ(views[0].m_voltmeter_channels.size(), 1u);
+    EXPECT_EQ(views[0].m_voltmeter_channels[0].m_mapped_index, -1);
+    EXPECT_EQ(views[0].m_xy_x_channel, -1);
+    EXPECT_EQ(views[0].m_xy_y_channel, 129);
 }

@@ -6,6 +6,7 @@
 #include "app/CPtlDocument.h"
 #include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
+#include "prefs/ChannelPageRules.h"
 #include "prefs/ui/CChPrefPanel.h"
 #include "prefs/ui/CDsplPrefPanel.h"
 #include "prefs/ui/CViewEditPanel.h"
@@ -62,11 +63,9 @@ void CPrefDialog::CreateControls()
         CEventPref* events = m_events;
         m_sequences->SetSequenceRemovedHandler([events](int index) { events->OnSequenceRemoved(index); });
     }
-    // A deleted computed channel renumbers the channels the events watch.
-    if (m_channel && m_events) {
-        CEventPref* events = m_events;
-        m_channel->SetCompChannelRemovedHandler([events](int k) { events->OnCompChannelRemoved(k); });
-    }
+    // A deleted computed channel renumbers the channels the views show and the events watch.
+    if (m_channel)
+        m_channel->SetCompChannelRemovedHandler([this](int k) { OnCompChannelRemoved(k); });
     top->Add(m_notebook, 1, wxEXPAND | wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
 }
@@ -137,6 +136,18 @@ void CPrefDialog::SaveSettingsToDocument(CPtlDocument* document)
     WriteTraceLine(wxT("CPrefDialog::SaveSettingsToDocument 9 display settings"));
     document->SetAcquisitionSettings(m_settings, true, true);
     WriteTraceLine(wxT("CPrefDialog::SaveSettingsToDocument 10 acquisition settings"));
+}
+
+void CPrefDialog::OnCompChannelRemoved(int k)
+{
+    if (m_views) {
+        const int current = m_views->Model().CurrentView();
+        std::vector<CMainWinChView> views = m_views->GetSettings(&m_settings);
+        chpage::RenumberViewsAfterRemoval(views, k);
+        m_views->SetSettings(&m_settings, views, current);
+    }
+    if (m_events)
+        m_events->OnCompChannelRemoved(k);
 }
 
 void CPrefDialog::OnNotebookPageChanged(wxBookCtrlEvent& event)

@@ -66,6 +66,8 @@ public:
 
 private:
     void CreateControls();
+    // Computed channel `k` was deleted on the Channel page: the Views and Events pages follow.
+    void OnCompChannelRemoved(int k);
 
     int m_pages;
     CAcquisitionSettings m_settings;

@@ -184,7 +184,7 @@ TEST_F(PrefDialog, DeletingASequenceRenumbersTheEventsOnOkOnly)
     EXPECT_EQ(stored.size(), 2u);
 }
 
-TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheEvents)
+TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheViewsAndEvents)
 {
     using outrecords::MakeEvent;
     UseDevice(2);
@@ -192,6 +192,12 @@ TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheEvents)
     std::vector<CEvent> events = {MakeEvent("on 1", 0, 1, 1, 0), MakeEvent("on 128", 0, 128, 1, 0),
                                   MakeEvent("on 129", 0, 129, 1, 0)};
     doc->SetEventVector(events);
+    CMainWinChView view;
+    view.m_name = wxT("computed");
+    for (int id : {1, 128, 129})
+        view.m_chart_channels.emplace_back(id);
+    doc->GetViews().push_back(view);
+    const size_t view_index = doc->GetViews().size() - 1;
     CPrefDialog dialog(nullptr, 255, *doc->GetAcquisitionSettings(), &setups);
     dialog.ReadSettingsFromDocument(doc.get());
     CChPrefPanel* page = dialog.GetChannelPage();
@@ -205,6 +211,11 @@ TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheEvents)
     EXPECT_EQ(after[1].GetCh(), -1);
     EXPECT_EQ(after[2].GetCh(), 128);
     EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 1u);
+    ASSERT_GT(doc->GetViews().size(), view_index);
+    std::vector<int> chart;
+    for (const auto& entry : doc->GetViews()[view_index].m_chart_channels)
+        chart.push_back(entry.m_mapped_index);
+    EXPECT_EQ(chart, (std::vector<int>{1, 128}));
 }
 
 } // namespace
