@@ -60,6 +60,8 @@ public:
     // A new computed channel applying the function of `menu_id` to channel `source_id`; `units`
     // receives the source's unit texts and the function's defaults.
     CCompChannelSettings GetCompChannelSettings(int menu_id, int source_id, CChannelUnitsSettings* units);
+    // Computed channels take the ids 128 to 255: false once all 128 exist.
+    bool HasRoomForCompChannel() const { return m_comp_units.size() < MAX_COMP_CHANNELS; }
 
     // The settings section: header part, then settings part. A display time below 0 leaves out
     // the display line. Returns 0.

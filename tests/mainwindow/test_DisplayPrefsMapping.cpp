@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainwindow/DisplayPrefsMapping.h"
+#include "prefs/DisplayPrefsMapping.h"
 
 using namespace displayprefs;
 

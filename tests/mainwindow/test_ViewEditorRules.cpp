@@ -1,6 +1,6 @@
 // The views page's model: the channel rows, showing a view and saving it back, the list edits and
 // the default view's protection, new and renamed views, and a views list the page cannot show.
-#include "mainwindow/ViewEditorRules.h"
+#include "prefs/ViewEditorRules.h"
 
 #include <climits>
 #include <map>

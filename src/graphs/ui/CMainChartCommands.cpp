@@ -173,7 +173,7 @@ void CMainChartPanel::AddNewFunction(wxCommandEvent& event)
 
     if (CChannelChart::m_ch_fn_add) {
         const int k = static_cast<int>(copy.m_comp_units.size());
-        if (FIRST_COMPUTED_ID + k > 255) {
+        if (!copy.HasRoomForCompChannel()) {
             wxLogMessage(_("No more computed channels can be added."));
             return;
         }

@@ -29,6 +29,7 @@
 #include "datamodule/ui/CWxUiServices.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
+#include "prefs/ui/CPrefDialog.h"
 #include "setup/ui/CFunctionSetupDialogs.h"
 #include "setup/ui/CUnitsChartDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
@@ -42,6 +43,7 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
 {
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
+    dialogs->SetPreferencesOpener(&ShowPreferencesDialog);
     RegisterAnalysisModules(*dialogs);
     dialogs->SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
     dialogs->SetUnitsDialogs(&GetUnitsChartDialogs());

@@ -115,6 +115,7 @@ bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunction
         dialog.GetCompChSettingsFromDialog(&record);
         return true;
     }
+    case EFunctionDialog::Periodic:
     case EFunctionDialog::PeriodicHrv: {
         std::vector<float> points = PointsOf(samples, count);
         CPeriodicSetupDlg dialog(parent, CPeriodicSetupDlg::ID_DIALOG, caption);

@@ -5,7 +5,8 @@
 // input set-ups on computed channel k of the settings copy and returns true after OK, when the
 // set-up has written the copy. The record form shows the integral, smoothing, notch filter, FIR
 // filter and power set-ups on a working copy of the record; the document form the periodic
-// set-up; the samples form the autocorrelation and heart-rate-variability set-ups; the source
+// set-up; the samples form the autocorrelation, heart-rate-variability and periodic set-ups (the
+// preferences' Channel page opens the periodic set-up without samples); the source
 // form the multipoint calibration (which writes computed channel k of the copy) and the template
 // match. Each writes only after OK. Every other function set-up answers Cancel and changes nothing.
 #pragma once

@@ -18,6 +18,7 @@
 
 #include "common/Events.h"
 #include "common/ui/CFloatSpin.h"
+#include "datamodule/ChannelRenumbering.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CAcquisitionSettings.h"
 #include "model/CDisplayChannel.h"
@@ -209,6 +210,14 @@ void CEventPref::OnSequenceRemoved(int index)
 {
     SaveEvent();
     CEventEditor::SequenceRemoved(m_events, index);
+    OnEventChanged();
+}
+
+void CEventPref::OnCompChannelRemoved(int k)
+{
+    SaveEvent();
+    for (CEvent& event : m_events)
+        event.SetCh(CompChannelIdAfterRemoval(event.GetCh(), k));
     OnEventChanged();
 }
 

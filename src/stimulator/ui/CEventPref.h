@@ -67,6 +67,9 @@ public:
     std::vector<CEvent> GetEventVector();
     // Sequence `index` was deleted: events on it launch nothing, those above it move down.
     void OnSequenceRemoved(int index);
+    // Computed channel `k` was deleted: events watching it watch no channel, those watching later
+    // computed channels follow them down one id.
+    void OnCompChannelRemoved(int k);
 
     bool CheckEvent(bool show_message);
     void SaveEvent();

@@ -20,10 +20,13 @@
 // The offline analysis modules register their dialogs by type (see RegisterAnalysisModules);
 // a type without a module answers Cancel.
 //
+// The Preferences dialog lives on the preferences floor, above this one: the program hands in the
+// function that shows it (SetPreferencesOpener); Preferences answers true only after its OK, when
+// the dialog has handed its pages back to the document. Without an opener it answers Cancel.
+//
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
-// nothing it was given (input manager, and the main frame's calibration, settings and
-// preferences dialogs).
+// nothing it was given (input manager, and the main frame's calibration and settings dialogs).
 // The main chart therefore still stores its unchanged settings copy after such a set-up, as it
 // does after a cancelled dialog.
 #pragma once
@@ -47,6 +50,16 @@ public:
     bool AutoMark(wxWindow* parent, int kind, CPtlDocument* document, CAutoMarkData& request) override
     {
         return m_auto_mark ? m_auto_mark(parent, kind, document, request) : false;
+    }
+
+    // The Preferences dialog over `parent` with the pages of `pages`, for `document`; the chart
+    // dialogs are handed on for the function set-ups of its Channel page.
+    using PreferencesOpener =
+        std::function<bool(wxWindow* parent, int pages, CPtlDocument* document, CChartDialogs& dialogs)>;
+    void SetPreferencesOpener(PreferencesOpener opener) { m_preferences = std::move(opener); }
+    bool Preferences(wxWindow* parent, int pages, CPtlDocument* document) override
+    {
+        return m_preferences ? m_preferences(parent, pages, document, *this) : false;
     }
 
     // The units and normalization dialogs (not owned; null: Cancel).
@@ -132,6 +145,7 @@ public:
 
 private:
     AutoMarkOpener m_auto_mark;
+    PreferencesOpener m_preferences;
     std::map<int, AnalysisModuleRunner> m_analysis_modules;
     std::unique_ptr<CChartDialogs> m_function_setups;
     CChartDialogs* m_units = nullptr;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ui/CFloatSpin.h"
-#include "mainwindow/ui/CDsplPrefPanel.h"
+#include "prefs/ui/CDsplPrefPanel.h"
 #include "model/CDisplaySettings.h"
 #include "support/GuiTestSupport.h"
 

@@ -16,7 +16,7 @@
 
 #include "common/ui/CFloatSpin.h"
 #include "mainwindow/ViewFixtures.h"
-#include "mainwindow/ui/CViewEditPanel.h"
+#include "prefs/ui/CViewEditPanel.h"
 #include "model/CAcquisitionSettings.h"
 #include "support/GuiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/ui/CDsplPrefPanel.h"
+#include "prefs/ui/CDsplPrefPanel.h"
 
 #include <wx/choice.h>
 #include <wx/colordlg.h>

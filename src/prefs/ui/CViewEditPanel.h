@@ -12,7 +12,7 @@
 #include <wx/icon.h>
 #include <wx/panel.h>
 
-#include "mainwindow/ViewEditorRules.h"
+#include "prefs/ViewEditorRules.h"
 
 class CAcquisitionSettings;
 class CFloatSpin;

@@ -1,4 +1,4 @@
-#include "mainwindow/DisplayPrefsMapping.h"
+#include "prefs/DisplayPrefsMapping.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <wx/icon.h>
 #include <wx/panel.h>
 
-#include "mainwindow/DisplayPrefsMapping.h"
+#include "prefs/DisplayPrefsMapping.h"
 
 class CDisplaySettings;
 class CFloatSpin;

@@ -1,4 +1,4 @@
-#include "mainwindow/ui/CViewEditPanel.h"
+#include "prefs/ui/CViewEditPanel.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "mainwindow/ViewEditorRules.h"
+#include "prefs/ViewEditorRules.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,0 +1,221 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/notebook.h>
+
+#include "app/DocumentFixture.h"
+#include "common/TraceLog.h"
+#include "prefs/PrefsFixtures.h"
+#include "prefs/ui/CChPrefBarPanel.h"
+#include "prefs/ui/CChPrefPanel.h"
+#include "prefs/ui/CPrefDialog.h"
+#include "prefs/ui/PrefsUiFixtures.h"
+#include "stimulator/OutputTestRecords.h"
+#include "stimulator/ui/COutSeqPref.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+using namespace testsupport;
+
+namespace {
+
+class PrefDialog : public doctest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        MakeInitialized();
+    }
+    // The document's device: 4 analog inputs, `dac` stimulator outputs, digital inputs and 2
+    // computed channels.
+    void UseDevice(int dac)
+    {
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_num_analog_ch = 4;
+        s.m_num_dac_ch = dac;
+        s.m_num_din_ch = 8;
+        s.ResizeVectorsIfNecessary(true);
+        s.m_comp_units.clear();
+        s.m_comp_settings.clear();
+        chpage::AddCompChannel(s, prefstest::FunctionCommand(2), 0);
+        chpage::AddCompChannel(s, prefstest::FunctionCommand(8), 1);
+        doc->SetAcquisitionSettings(s, false, false);
+    }
+    std::vector<wxString> Tabs(CPrefDialog& dialog)
+    {
+        std::vector<wxString> tabs;
+        for (size_t i = 0; i < dialog.GetNotebook()->GetPageCount(); ++i)
+            tabs.push_back(dialog.GetNotebook()->GetPageText(i));
+        return tabs;
+    }
+    // The step numbers the last save wrote to the trace log.
+    std::vector<int> SavedSteps()
+    {
+        std::istringstream lines(ReadAll(trace));
+        std::vector<int> steps;
+        const std::string tag = "CPrefDialog::SaveSettingsToDocument ";
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find(tag);
+            if (at != std::string::npos)
+                steps.push_back(std::stoi(line.substr(at + tag.size())));
+        }
+        return steps;
+    }
+
+    std::string trace = dir.File("trace.txt");
+    prefsuitest::NotingDialogs setups;
+};
+
+TEST_F(PrefDialog, PagesFollowTheMaskAndTheDevice)
+{
+    UseDevice(2);
+    {
+        CPrefDialog dialog(nullptr, 255, *doc->GetAcquisitionSettings(), &setups);
+        dialog.ReadSettingsFromDocument(doc.get());
+        EXPECT_EQ(Tabs(dialog), (std::vector<wxString>{wxT("Channel"), wxT("Stimulator"), wxT("Views"),
+                                                        wxT("Sequences"), wxT("Options"), wxT("Events")}));
+        EXPECT_TRUE(SaveShownScreenshot(&dialog, "preferences.png"));
+    }
+    UseDevice(0);
+    CPrefDialog dialog(nullptr, 255, *doc->GetAcquisitionSettings(), &setups);
+    dialog.ReadSettingsFromDocument(doc.get());
+    EXPECT_EQ(Tabs(dialog), (std::vector<wxString>{wxT("Channel"), wxT("Views"), wxT("Sequences"), wxT("Options"),
+                                                    wxT("Events")}));
+    EXPECT_EQ(dialog.GetStimulatorPage(), nullptr);
+    dialog.GetNotebook()->ChangeSelection(1);
+    wxBookCtrlEvent changed(wxEVT_NOTEBOOK_PAGE_CHANGED, CPrefDialog::ID_NOTEBOOK, 1, 0);
+    dialog.OnNotebookPageChanged(changed); // refreshes the Events page only; no Stimulator page to touch
+
+    CPrefDialog views(nullptr, 0x80, *doc->GetAcquisitionSettings(), &setups);
+    EXPECT_EQ(Tabs(views), std::vector<wxString>{wxT("Views")});
+}
+
+TEST_F(PrefDialog, OkWritesInTheFixedOrder)
+{
+    UseDevice(2);
+    SetTraceLogPath(U(trace));
+    struct Case
+    {
+        int mask;
+        std::vector<int> steps;
+    };
+    for (const Case& c : {Case{255, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, Case{16, {1, 6, 8, 9, 10}},
+                          Case{128, {1, 2, 8, 9, 10}}}) {
+        std::remove(trace.c_str());
+        CPrefDialog dialog(nullptr, c.mask, *doc->GetAcquisitionSettings(), &setups);
+        dialog.ReadSettingsFromDocument(doc.get());
+        dialog.SaveSettingsToDocument(doc.get());
+        EXPECT_EQ(SavedSteps(), c.steps) << c.mask;
+    }
+}
+
+TEST_F(PrefDialog, ThroughTheChartDialogsOkStoresAndCancelDiscards)
+{
+    UseDevice(2);
+    CWxChartDialogs dialogs;
+    dialogs.SetPreferencesOpener(&ShowPreferencesDialog);
+    ScopedDialogExpectations expectations;
+    const auto add_channel = [](wxDialog& d) {
+        auto& dialog = dynamic_cast<CPrefDialog&>(d);
+        CChPrefPanel* page = dialog.GetChannelPage();
+        ASSERT_NE(page, nullptr);
+        prefsuitest::SendRowCommand(page->GetRow(0), prefstest::FunctionCommand(3), true);
+        EXPECT_EQ(dialog.GetSettingsCopy().m_comp_units.size(), 3u);
+    };
+    ExpectDialog("Preferences Dialog", add_channel, wxID_CANCEL);
+    EXPECT_FALSE(dialogs.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 2u);
+
+    ExpectDialog("Preferences Dialog", add_channel, wxID_OK);
+    EXPECT_TRUE(dialogs.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+    ASSERT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 3u);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_settings[2].m_fn_type, 3);
+
+    // Without an opener the call answers Cancel.
+    CWxChartDialogs bare;
+    EXPECT_FALSE(bare.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+}
+
+TEST_F(PrefDialog, DeletingASequenceRenumbersTheEventsOnOkOnly)
+{
+    using outrecords::MakeEvent;
+    using outrecords::MakeSequence;
+    PrepareUserFolder();
+    UseDevice(2);
+    std::map<int, COutputState> states;
+    std::vector<COutputSequence> sequences = {MakeSequence("S0", {}), MakeSequence("S1", {}), MakeSequence("S2", {})};
+    doc->SetStatesAndSequences(states, sequences);
+    std::vector<CEvent> events = {MakeEvent("A", 0, 0, 0, 0, 1), MakeEvent("B", 0, 0, 0, 0, 2)};
+    doc->SetEventVector(events);
+
+    CWxChartDialogs dialogs;
+    dialogs.SetPreferencesOpener(&ShowPreferencesDialog);
+    ScopedDialogExpectations expectations;
+    const auto delete_sequence_1 = [](wxDialog& d) {
+        COutSeqPref* page = dynamic_cast<CPrefDialog&>(d).GetSequencesPage();
+        ASSERT_NE(page, nullptr);
+        page->m_sequence_choice->SetSelection(1);
+        wxCommandEvent chosen(wxEVT_COMBOBOX, COutSeqPref::ID_SEQ_CURSEQ_COMBOBOX);
+        chosen.SetInt(1);
+        page->GetEventHandler()->ProcessEvent(chosen);
+        ExpectMessageBox(wxID_YES, {"Delete Sequence S1?"});
+        ClickButton(*page, COutSeqPref::ID_SEQ_DELETE_BUTTON);
+    };
+    ExpectDialog("Preferences Dialog", delete_sequence_1, wxID_CANCEL);
+    EXPECT_FALSE(dialogs.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+    EXPECT_EQ(doc->GetEventVector()[0].m_sequence, 1);
+    std::map<int, COutputState> stored_states;
+    std::vector<COutputSequence> stored;
+    int current = 0;
+    doc->GetStatesAndSequences(stored_states, stored, current);
+    EXPECT_EQ(stored.size(), 3u);
+
+    ExpectDialog("Preferences Dialog", delete_sequence_1, wxID_OK);
+    EXPECT_TRUE(dialogs.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+    const std::vector<CEvent> after = doc->GetEventVector();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].m_sequence, -1) << "the event on the deleted sequence launches nothing";
+    EXPECT_EQ(after[1].m_sequence, 1);
+    doc->GetStatesAndSequences(stored_states, stored, current);
+    EXPECT_EQ(stored.size(), 2u);
+}
+
+TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheViewsAndEvents)
+{
+    using outrecords::MakeEvent;
+    UseDevice(2);
+    // The event shown first watches an input; the page keeps the others as they are stored.
+    std::vector<CEvent> events = {MakeEvent("on 1", 0, 1, 1, 0), MakeEvent("on 128", 0, 128, 1, 0),
+                                  MakeEvent("on 129", 0, 129, 1, 0)};
+    doc->SetEventVector(events);
+    CMainWinChView view;
+    view.m_name = wxT("computed");
+    for (int id : {1, 128, 129})
+        view.m_chart_channels.emplace_back(id);
+    doc->GetViews().push_back(view);
+    const size_t view_index = doc->GetViews().size() - 1;
+    CPrefDialog dialog(nullptr, 255, *doc->GetAcquisitionSettings(), &setups);
+    dialog.ReadSettingsFromDocument(doc.get());
+    CChPrefPanel* page = dialog.GetChannelPage();
+    const int first = page->GetFirstComputedRow();
+    ASSERT_EQ(page->GetRow(first)->GetChannelId(), 128);
+    ASSERT_TRUE(SetControlValue(FindControl<wxCheckBox>(*page->GetRow(first), CChPrefBarPanel::ID_ON), "0"));
+    dialog.SaveSettingsToDocument(doc.get());
+    const std::vector<CEvent> after = doc->GetEventVector();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].GetCh(), 1);
+    EXPECT_EQ(after[1].GetCh(), -1);
+    EXPECT_EQ(after[2].GetCh(), 128);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_comp_units.size(), 1u);
+    ASSERT_GT(doc->GetViews().size(), view_index);
+    std::vector<int> chart;
+    for (const auto& entry : doc->GetViews()[view_index].m_chart_channels)
+        chart.push_back(entry.m_mapped_index);
+    EXPECT_EQ(chart, (std::vector<int>{1, 128}));
+}
+
+} // namespace
