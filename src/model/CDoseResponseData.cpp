@@ -70,9 +70,11 @@ int CDoseResponseData::WriteFile(wxOutputStream& out) const
     return 1;
 }
 
-int CDoseResponseData::ReadFile(wxInputStream& in)
+int CDoseResponseData::ReadFile(wxInputStream& in, bool* found)
 {
     Reset();
+    if (found)
+        *found = false;
     wxCLocaleTextInputStream text(in, wxT(" \t"));
     wxString line;
     bool begun = false;
@@ -83,6 +85,8 @@ int CDoseResponseData::ReadFile(wxInputStream& in)
         }
     if (!begun)
         return 1;
+    if (found)
+        *found = true;
     while (sectiontext::ReadLine(text, line)) {
         if (line.Contains(wxT("END_DOSERESPONSE_DATA")))
             break;
@@ -178,10 +182,12 @@ bool ReadDoseResponseFile(const wxString& path, std::vector<CDoseResponseData>& 
             continue;
         CDoseResponseData record;
         CBoundedInputStream in(zip, GetEntryLimits().settings);
-        record.ReadFile(in);
+        bool found = false;
+        record.ReadFile(in, &found);
         if (in.Finish() != CBoundedInputStream::State::Ended)
             return false;
-        records.push_back(record);
+        if (found)
+            records.push_back(record);
     }
     return zip.GetLastError() != wxSTREAM_READ_ERROR;
 }

@@ -12,6 +12,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 using sectiontest::TextInput;
 using sectiontest::Written;
@@ -286,4 +287,33 @@ TEST(OcclusionData, EmptyBinaryTruncatedAndMissingFilesGiveFalse)
         WriteFile(dir.File("bad.tvxocc"), bytes);
         EXPECT_FALSE(occ.ReadFile(wxString::FromUTF8(dir.File("bad.tvxocc"))));
     }
+}
+
+TEST(DoseResponseData, EntriesWithoutAnOpeningLineOrNamedOtherwiseAddNothing)
+{
+    testsupport::TempDir dir;
+    const wxString path = wxString::FromUTF8(dir.File("mixed.tvxdrd"));
+    const std::string good = Written([](wxOutputStream& out) { DrRecord(4).WriteFile(out); });
+    {
+        wxFFileOutputStream file(path);
+        wxZipOutputStream zip(file);
+        const auto entry = [&zip](const char* name, const std::string& text) {
+            zip.PutNextEntry(wxString::FromUTF8(name));
+            zip.Write(text.data(), text.size());
+        };
+        entry("drdata,1", "  DRDATA_PARAM^ 5^ 1^ 2^ 100^ 0^ 1^ 0^ 0^ \n");
+        entry("notes", good);
+        entry("drdata,2", good);
+        ASSERT_TRUE(zip.Close());
+    }
+    std::vector<CDoseResponseData> back;
+    ASSERT_TRUE(ReadDoseResponseFile(path, back));
+    ASSERT_EQ(back.size(), 1u);
+    ExpectSameRecord(back[0], DrRecord(4));
+
+    bool found = true;
+    CDoseResponseData r;
+    TextInput headless(std::string("  DRDATA_PARAM^ 5^ 1^ 2^ 100^ 0^ 1^ 0^ 0^ \n"));
+    EXPECT_EQ(r.ReadFile(headless, &found), 1);
+    EXPECT_FALSE(found);
 }
