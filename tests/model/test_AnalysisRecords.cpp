@@ -317,3 +317,21 @@ TEST(DoseResponseData, EntriesWithoutAnOpeningLineOrNamedOtherwiseAddNothing)
     EXPECT_EQ(r.ReadFile(headless, &found), 1);
     EXPECT_FALSE(found);
 }
+
+TEST(DoseResponseData, WrittenNumbersReadBackExactly)
+{
+    // Selections are matched to their concentration rows exactly: 0.1 must come back as 0.1.
+    CDoseResponseData r = DrRecord(1);
+    r.m_concentration = 0.1;
+    r.m_baseline = 1.0 / 3.0;
+    r.m_response = 2.0 / 3.0;
+    r.m_max = 1e-7;
+    const std::string text = Written([&](wxOutputStream& out) { r.WriteFile(out); });
+    CDoseResponseData back;
+    TextInput in(text);
+    back.ReadFile(in);
+    EXPECT_EQ(back.m_concentration, 0.1);
+    EXPECT_NEAR(back.m_baseline, r.m_baseline, 1e-16);
+    EXPECT_NEAR(back.m_response, r.m_response, 1e-16);
+    EXPECT_NEAR(back.m_max, 1e-7, 1e-16);
+}

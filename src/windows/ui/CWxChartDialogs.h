@@ -119,7 +119,7 @@ public:
 
     // The offline analysis modules. Each module registers how its dialog runs for its settings
     // type: shown modally over `parent` with `title`, bound to the document; true with the edited
-    // record on OK. A type without a module answers Cancel.
+    // record on OK. A type without a module answers Cancel; registered so far: dose response (5).
     using AnalysisModuleRunner =
         std::function<bool(wxWindow* parent, const wxString& title, CPtlDocument* document, COfflineCalcData& record)>;
     void RegisterAnalysisModule(int type, AnalysisModuleRunner runner);
