@@ -16,6 +16,7 @@
 
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
@@ -23,6 +24,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,22 @@ const std::vector<MarkSpec> kBlock1 = {{500, "100uM", 100.0}, {1500, "1000uM", 1
 double Response(double conc)
 {
     return HillEquation(std::log10(conc), kTruth.data());
+}
+
+// The entry names of a ZIP archive as Python's zipfile lists them, one a line.
+std::string ZipNames(const std::string& path)
+{
+    const std::string command = std::string(PLOTRELLA_PYTHON3) +
+                                " -c \"import sys,zipfile\n[print(n) for n in zipfile.ZipFile(sys.argv[1]).namelist()]\" '" +
+                                path + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
 }
 
 std::string T(const wxString& s)
@@ -281,6 +299,40 @@ TEST_F(DoseResponseDialog, CalculateFitsTheHillCurveAndDrawsBothViews)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "dr-traces.png"));
 }
 
+TEST_F(DoseResponseDialog, TypedInitialGuessesAndConcentrationColours)
+{
+    MakeRecording();
+    std::vector<MarkSpec> rows = kBlock1;
+    rows.insert(rows.end(), kBlock0.begin(), kBlock0.end());
+    StoreRecord(rows);
+    CDRcalculationsdialog* d = Open();
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(0, 0)), "1");
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, 0)), "99.0099"); // the largest mean response
+    d->m_fit_table->SetCellValue(3, 0, wxT("0.25"));
+    d->m_fit_table->SetCellValue(1, 0, wxString());
+    Command(d, CDRcalculationsdialog::ID_CURVE_FIT);
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(3, 0)), "0.25");
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, 0)), "99.0099");
+    EXPECT_TRUE(d->m_fit.fitted);
+
+    testsupport::ScopedDialogExpectations expect;
+    testsupport::ExpectDialog(
+        "Choose the Graph Color",
+        [](wxDialog& dialog) {
+            testsupport::SetColourDialogColour(static_cast<wxColourDialog&>(dialog), wxColour(10, 200, 30));
+        },
+        wxID_OK);
+    wxGridEvent click(CDRcalculationsdialog::ID_CONC_TABLE, wxEVT_GRID_CELL_LEFT_DCLICK, d->m_conc_table, 1, 2);
+    d->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(d->m_conc_colours[1], wxColour(10, 200, 30));
+    d->m_cycle_list->SetSelection(1);
+    Command(d, CDRcalculationsdialog::ID_CONC_LIST, wxEVT_LISTBOX);
+    for (const CDoseResponseData& record : d->m_selections)
+        if (record.m_concentration == rows[1].conc)
+            EXPECT_EQ(record.m_colour1, wxColour(10, 200, 30));
+}
+
 TEST_F(DoseResponseDialog, FewConcentrationsOrNoSelectionGiveNoFit)
 {
     MakeRecording();
@@ -321,6 +373,7 @@ TEST_F(DoseResponseDialog, DataFilesPoolSelections)
     ASSERT_TRUE(ReadDoseResponseFile(testsupport::U(path), written));
     ASSERT_EQ(written.size(), 6u);
     EXPECT_EQ(T(written[0].m_compound_name), "a b c");
+    EXPECT_EQ(ZipNames(path), "drdata,1\ndrdata,2\ndrdata,3\ndrdata,4\ndrdata,5\ndrdata,6\n");
 
     // Reading the file twice doubles every count.
     for (int k = 0; k < 2; ++k) {
