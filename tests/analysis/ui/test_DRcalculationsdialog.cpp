@@ -333,6 +333,29 @@ TEST_F(DoseResponseDialog, TypedInitialGuessesAndConcentrationColours)
             EXPECT_EQ(record.m_colour1, wxColour(10, 200, 30));
 }
 
+TEST_F(DoseResponseDialog, DamagedRecordsAndRefusedEntries)
+{
+    MakeRecording();
+    COfflineCalcData record;
+    record.m_params = {NAN, 1e300, -1e12, INFINITY, 1e12, 0, -7, NAN, 5, 99, 0, 0, 1e15, 2.0};
+    record.m_texts = {wxT("x"), wxT("y"), wxT("z")};
+    doc->SetAdvAnalysisTableSettings(5, record);
+    CDRcalculationsdialog* d = Open();
+    EXPECT_EQ(d->m_study_type->GetSelection(), 0);
+    EXPECT_EQ(d->m_start_kind->GetSelection(), 1);
+    EXPECT_EQ(d->m_start_offset->GetValue(), -10000.0);
+    EXPECT_EQ(d->m_duration->GetValue(), 100000.0);
+    EXPECT_EQ(d->m_baseline_kind->GetSelection(), 0);
+    EXPECT_EQ(d->m_response_kind->GetSelection(), 4);
+    EXPECT_EQ(d->m_conc_table->GetNumberRows(), 2); // the one stored concentration and the entry row
+    EXPECT_EQ(d->m_conc_colours[0], *wxBLUE);
+
+    // A typed value that is no number is refused; the spin keeps its value.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_duration, "5"));
+    testsupport::SetControlValue(d->m_duration, "abc");
+    EXPECT_EQ(d->m_duration->GetValue(), 5.0);
+}
+
 TEST_F(DoseResponseDialog, FewConcentrationsOrNoSelectionGiveNoFit)
 {
     MakeRecording();
