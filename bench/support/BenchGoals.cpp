@@ -172,6 +172,9 @@ std::vector<Goal> MakeGoals()
         TimeMs("blood-pressure recalculation with the sheet (ms)", "BPRecalculation/100beats", 100.0),
         // power_band: 500 000 band points.
         Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
+        // dose_response: 1000 selections of 10^4 samples; the fit on every redraw of its plot.
+        Ratio("dose-response file load / inflate+from_chars", "BM_DRLoadFile", "BM_DRLoadFloor", 2.0),
+        TimeMs("Hill fit of 50 concentrations (ms)", "BM_DRHillFit", 4.0),
     };
     // Per-row calculators against the copy of one 256-float row (computed, physio, filter_channels,
     // toolbar): most at most one row copy, expressions and longer filters more.

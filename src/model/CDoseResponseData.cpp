@@ -2,6 +2,7 @@
 
 #include "common/CLocaleTextStream.h"
 #include "common/EntryLimits.h"
+#include "common/NumberText.h"
 #include "common/SafeSave.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
@@ -11,6 +12,18 @@
 #include <wx/zipstrm.h>
 
 namespace {
+
+// A written number reads back as the nearest double, so that a concentration read from a file
+// equals the one it was written from (the selections are matched to their rows exactly).
+double NearestDouble(const wxString& text)
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    double value = 0.0;
+    if (numtext::ParseNearest(trimmed.utf8_string(), value))
+        return value;
+    return sectiontext::ToDouble(text);
+}
 
 wxString AfterCaretBlank(const wxString& piece)
 {
@@ -70,9 +83,11 @@ int CDoseResponseData::WriteFile(wxOutputStream& out) const
     return 1;
 }
 
-int CDoseResponseData::ReadFile(wxInputStream& in)
+int CDoseResponseData::ReadFile(wxInputStream& in, bool* found)
 {
     Reset();
+    if (found)
+        *found = false;
     wxCLocaleTextInputStream text(in, wxT(" \t"));
     wxString line;
     bool begun = false;
@@ -83,20 +98,22 @@ int CDoseResponseData::ReadFile(wxInputStream& in)
         }
     if (!begun)
         return 1;
+    if (found)
+        *found = true;
     while (sectiontext::ReadLine(text, line)) {
         if (line.Contains(wxT("END_DOSERESPONSE_DATA")))
             break;
         const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
         const auto piece = [&p](size_t i) { return i < p.size() ? p[i] : wxString(); };
         if (line.Contains(wxT("DRDATA_PARAM"))) {
-            m_concentration = sectiontext::ToDouble(piece(1));
-            m_baseline = sectiontext::ToDouble(piece(2));
-            m_response = sectiontext::ToDouble(piece(3));
-            m_sample_rate = sectiontext::ToDouble(piece(4));
+            m_concentration = NearestDouble(piece(1));
+            m_baseline = NearestDouble(piece(2));
+            m_response = NearestDouble(piece(3));
+            m_sample_rate = NearestDouble(piece(4));
             m_start_index = sectiontext::ToInt(piece(5));
             m_included = sectiontext::ToInt(piece(6));
-            m_max = sectiontext::ToDouble(piece(7));
-            m_min = sectiontext::ToDouble(piece(8));
+            m_max = NearestDouble(piece(7));
+            m_min = NearestDouble(piece(8));
         }
         if (line.Contains(wxT("DRDATA_CMPD_NAME")))
             m_compound_name = AfterCaretBlank(piece(1));
@@ -178,10 +195,12 @@ bool ReadDoseResponseFile(const wxString& path, std::vector<CDoseResponseData>& 
             continue;
         CDoseResponseData record;
         CBoundedInputStream in(zip, GetEntryLimits().settings);
-        record.ReadFile(in);
+        bool found = false;
+        record.ReadFile(in, &found);
         if (in.Finish() != CBoundedInputStream::State::Ended)
             return false;
-        records.push_back(record);
+        if (found)
+            records.push_back(record);
     }
     return zip.GetLastError() != wxSTREAM_READ_ERROR;
 }

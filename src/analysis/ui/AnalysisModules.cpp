@@ -8,6 +8,7 @@
 #include "analysis/ui/CECGcalculationsdialog.h"
 
 #include "analysis/ui/CNeurocalculationdialog.h"
+#include "analysis/ui/CDRcalculationsdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -22,4 +23,5 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     dialogs.RegisterAnalysisModule(CECGcalculationsdialog::kAnalysisType,
                                    RunAnalysisModuleDialog<CECGcalculationsdialog>);
     dialogs.RegisterAnalysisModule(10, RunAnalysisModuleDialog<CNeurocalculationdialog>);
+    dialogs.RegisterAnalysisModule(5, RunAnalysisModuleDialog<CDRcalculationsdialog>);
 }
