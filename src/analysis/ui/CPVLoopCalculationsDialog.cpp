@@ -6,6 +6,7 @@
 #include <map>
 
 #include <wx/busyinfo.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/combobox.h>
