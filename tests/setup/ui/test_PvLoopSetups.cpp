@@ -36,18 +36,6 @@ wxComboBox& ListOf(wxWindow& dialog, int id) { return *FindControl<wxComboBox>(d
 CFloatSpin& SpinOf(wxWindow& dialog, int id) { return *FindControl<CFloatSpin>(dialog, id); }
 wxString LabelOf(wxWindow& dialog, int id) { return FindControl<wxStaticText>(dialog, id)->GetLabel(); }
 
-std::vector<int> IdsOf(const wxComboBox& combo)
-{
-    std::vector<int> ids;
-    for (unsigned i = 0; i < combo.GetCount(); ++i)
-        ids.push_back(static_cast<int>(reinterpret_cast<wxIntPtr>(combo.GetClientData(i))));
-    return ids;
-}
-int SelectedIdOf(const wxComboBox& combo)
-{
-    const int at = combo.GetSelection();
-    return at < 0 ? -1 : IdsOf(combo)[static_cast<size_t>(at)];
-}
 
 class PvLoopSetup : public setuptest::SetupDialogTest
 {
@@ -103,10 +91,10 @@ TEST_F(PvLoopSetup, WallStressAndSonometryChooseThreeEarlierSources)
         [&](wxDialog& dialog) {
             EXPECT_EQ(dialog.GetId(), CWallStressDlg::ID_DIALOG);
             for (int i = 0; i < CThreeSourceDlg::kSources; ++i)
-                EXPECT_EQ(IdsOf(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + i)),
+                EXPECT_EQ(setuptest::OfferedIds(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + i)),
                           (std::vector<int> {0, 1, 128 + earlier}));
-            EXPECT_EQ(SelectedIdOf(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE)), 0);
-            EXPECT_EQ(SelectedIdOf(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + 2)), -1);
+            EXPECT_EQ(setuptest::ChosenId(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE)), 0);
+            EXPECT_EQ(setuptest::ChosenId(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + 2)), -1);
             ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE).SetSelection(2);
             ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + 1).SetSelection(2);
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "wall_stress.png"));
@@ -123,7 +111,7 @@ TEST_F(PvLoopSetup, WallStressAndSonometryChooseThreeEarlierSources)
         "Sonometry Dialog",
         [&](wxDialog& dialog) {
             EXPECT_EQ(dialog.GetId(), CSonometryDlg::ID_DIALOG);
-            EXPECT_EQ(IdsOf(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE)),
+            EXPECT_EQ(setuptest::OfferedIds(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE)),
                       (std::vector<int> {0, 1, 128 + earlier, 128 + stress, 128 + later}));
             ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + 2).SetSelection(0);
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "sonometry.png"));
@@ -254,9 +242,9 @@ TEST_F(PvLoopSetup, CalculateButtonRunsTheCalibrationOnRecordedCycles)
         testsupport::ExpectDialog(
             "PVLoop Volume Calibration Dialog",
             [&](wxDialog& calibration) {
-                EXPECT_EQ(IdsOf(ListOf(calibration, CPvloopVolCalDlg::ID_VOLUME)), (std::vector<int> {1}));
-                EXPECT_EQ(IdsOf(ListOf(calibration, CPvloopVolCalDlg::ID_PRESSURE)), (std::vector<int> {0, 1}));
-                EXPECT_EQ(SelectedIdOf(ListOf(calibration, CPvloopVolCalDlg::ID_PRESSURE)), 0);
+                EXPECT_EQ(setuptest::OfferedIds(ListOf(calibration, CPvloopVolCalDlg::ID_VOLUME)), (std::vector<int> {1}));
+                EXPECT_EQ(setuptest::OfferedIds(ListOf(calibration, CPvloopVolCalDlg::ID_PRESSURE)), (std::vector<int> {0, 1}));
+                EXPECT_EQ(setuptest::ChosenId(ListOf(calibration, CPvloopVolCalDlg::ID_PRESSURE)), 0);
                 // Both cursors start at the first point: nothing is calculated yet.
                 EXPECT_EQ(LabelOf(calibration, CPvloopVolCalDlg::ID_PARALLEL), wxT("Parallel Volume:"));
                 auto* graph = FindControl<CGenGraph>(calibration, CPvloopVolCalDlg::ID_RAW_GRAPH);
@@ -347,7 +335,7 @@ TEST_F(PvLoopSetup, AdmittanceNewEntryRoundTripsAndSpeciesLoadsItsPreset)
             EXPECT_EQ(table->GetCornerLabelValue(), wxT("Conductivity (uS)"));
             EXPECT_EQ(table->GetRowLabelValue(5), wxT("10000"));
             EXPECT_EQ(table->GetCellValue(4, 1), wxT("0.5"));
-            EXPECT_EQ(IdsOf(ListOf(dialog, CAdVolCalcDialog::ID_MAGNITUDE)), (std::vector<int> {0, 1}));
+            EXPECT_EQ(setuptest::OfferedIds(ListOf(dialog, CAdVolCalcDialog::ID_MAGNITUDE)), (std::vector<int> {0, 1}));
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "admittance_volume.png"));
             FindControl<wxNotebook>(dialog, CAdVolCalcDialog::ID_NOTEBOOK)->SetSelection(1);
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "admittance_volume_calibration.png"));
