@@ -236,7 +236,18 @@ TEST_F(PvLoopSetup, CalculateButtonRunsTheCalibrationOnRecordedCycles)
     testsupport::ScopedDialogExpectations expectations;
     testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) -> int {
         EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_PARALLEL).GetValue(), 7);
+        // Alpha 0: the reminder, then the refusal; the calibration does not open.
+        SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "0");
+        testsupport::ExpectMessageBox(wxID_OK);
+        testsupport::ExpectMessageBox(wxID_OK);
+        EXPECT_TRUE(testsupport::ClickButton(dialog, CPVLoopVolumeSimpleCalibration::ID_CALCULATE));
+        EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
         SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "2");
+        // OK before anything was calculated keeps the stored parallel value.
+        testsupport::ExpectMessageBox(wxID_OK);
+        testsupport::ExpectDialog("PVLoop Volume Calibration Dialog", [](wxDialog&) {}, wxID_OK);
+        EXPECT_TRUE(testsupport::ClickButton(dialog, CPVLoopVolumeSimpleCalibration::ID_CALCULATE));
+        EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_PARALLEL).GetValue(), 7);
         testsupport::ExpectMessageBox(
             wxID_OK, {std::string("Please set the alpha value before calculating the parallel volume."), {}});
         testsupport::ExpectDialog(
