@@ -12,24 +12,24 @@ namespace parallelvolume {
 namespace {
 
 // The pressure detector's thresholds in the working array: 30 % and 20 % of the pressure range.
-constexpr float kUpperThreshold = 0.65f;
-constexpr float kLowerThreshold = 0.6f;
+constexpr float kBolusUpperThreshold = 0.65f;
+constexpr float kBolusLowerThreshold = 0.6f;
 
 // A cursor position as a point index, kept within what an int holds.
-int PointOf(float cursor)
+int BolusCursorPoint(float cursor)
 {
     if (!std::isfinite(cursor))
         return 0;
     return static_cast<int>(std::clamp(std::trunc(cursor), -2.0e9f, 2.0e9f));
 }
 
-wxString Fixed(double value)
+wxString SixDecimals(double value)
 {
     return wxString::FromUTF8(numtext::FormatFixed(value, 6));
 }
 
 // The fitted ESV at `edv`, in single precision as the plot draws it.
-float Fitted(const Fit& fit, double edv)
+float FittedEsv(const Fit& fit, double edv)
 {
     return static_cast<float>(fit.slope * edv + fit.intercept);
 }
@@ -57,7 +57,7 @@ std::vector<int> CycleBoundaries(const std::vector<float>& work, int n, int c1, 
     if (c2 < c1)
         c2 = n;
     CAutoMarkCalculation detector;
-    detector.FindMinIndices(work.data(), work.data(), boundaries, n, kUpperThreshold, kLowerThreshold, c1, c2);
+    detector.FindMinIndices(work.data(), work.data(), boundaries, n, kBolusUpperThreshold, kBolusLowerThreshold, c1, c2);
     return boundaries;
 }
 
@@ -129,11 +129,11 @@ Texts TextsOf(const Fit& fit, bool conductance, const wxString& units)
 {
     Texts texts;
     texts.parallel = (conductance ? wxString(wxT("Parallel Conductance = ")) : wxString(wxT("Parallel Volume = "))) +
-                     Fixed(fit.parallel) + wxT(" ") + units;
+                     SixDecimals(fit.parallel) + wxT(" ") + units;
     texts.equation = (conductance ? wxString(wxT("Equation: Ges = ")) : wxString(wxT("Equation: Ves = "))) +
-                     Fixed(fit.slope) + (conductance ? wxT("*Ged + ") : wxT("*Ved + ")) + Fixed(fit.intercept);
-    texts.r = wxT("R Value = ") + Fixed(fit.r);
-    texts.sse = wxT("Sum of Squared Errors = ") + Fixed(fit.sse);
+                     SixDecimals(fit.slope) + (conductance ? wxT("*Ged + ") : wxT("*Ved + ")) + SixDecimals(fit.intercept);
+    texts.r = wxT("R Value = ") + SixDecimals(fit.r);
+    texts.sse = wxT("Sum of Squared Errors = ") + SixDecimals(fit.sse);
     return texts;
 }
 
@@ -147,7 +147,7 @@ Scale CommonScale(const std::vector<Cycle>& cycles, const Fit& fit)
     for (const Cycle& c : cycles) {
         xmax = std::max(xmax, c.edv);
         xmin = std::min(xmin, c.edv);
-        const double fitted = Fitted(fit, c.edv);
+        const double fitted = FittedEsv(fit, c.edv);
         ymax = std::max({ymax, c.esv, fitted});
         ymin = std::min({ymin, c.esv, fitted});
     }
@@ -178,7 +178,7 @@ std::optional<Result> Calculate(const std::vector<float>& work, int n, float cur
 {
     if (!(alpha > 0.0) || !std::isfinite(alpha))
         return std::nullopt;
-    const std::vector<int> boundaries = CycleBoundaries(work, n, PointOf(cursor1), PointOf(cursor2));
+    const std::vector<int> boundaries = CycleBoundaries(work, n, BolusCursorPoint(cursor1), BolusCursorPoint(cursor2));
     if (boundaries.size() < 2)
         return std::nullopt;
     Result result;

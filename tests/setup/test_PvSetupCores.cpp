@@ -14,7 +14,7 @@
 #include "setup/PvVolumeRecord.h"
 #include "setup/PvWaves.h"
 
-namespace {
+namespace pvsetupcores {
 
 CCompChannelSettings PvRecord(std::vector<double> extra, double parallel = 0.0)
 {
@@ -272,4 +272,4 @@ TEST(ParallelVolume, CyclesOfARecordingBetweenTheCursors)
     EXPECT_TRUE(parallelvolume::Calculate(work, n, -1e30f, -5.0f, top, bottom, 1.0));
 }
 
-} // namespace
+} // namespace pvsetupcores

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr double kFieldTop = 1000000.0;
-constexpr double kParallelVolumeTop = 100000.0;
+constexpr double kPvFieldTop = 1000000.0;
+constexpr double kPvParallelVolumeTop = 100000.0;
 
 } // namespace
 
@@ -53,20 +53,20 @@ void CPVLoopVolumeSimpleCalibration::CreateControls()
         grid->Add(field, 0, cell, 5);
         grid->Add(units ? units : new wxStaticText(this, wxID_STATIC, wxEmptyString), 0, cell, 5);
     };
-    m_alpha = spin(ID_ALPHA, kFieldTop);
+    m_alpha = spin(ID_ALPHA, kPvFieldTop);
     row(_("Alpha"), m_alpha, nullptr);
     if (m_full) {
-        m_rho = spin(ID_RHO, kFieldTop);
+        m_rho = spin(ID_RHO, kPvFieldTop);
         const wxString units[] = {wxT("Ohm-cm"), wxT("uS"), wxT("mS")};
         m_rho_units = new wxChoice(this, ID_RHO_UNITS, wxDefaultPosition, wxDefaultSize, 3, units);
         m_rho_units->SetSelection(pvvolume::RHO_OHM_CM);
         row(_("Rho"), m_rho, m_rho_units);
-        m_length = spin(ID_LENGTH, kFieldTop);
+        m_length = spin(ID_LENGTH, kPvFieldTop);
         row(_("Length"), m_length, new wxStaticText(this, wxID_STATIC, _("mm")));
-        m_parallel = spin(ID_PARALLEL, kFieldTop);
+        m_parallel = spin(ID_PARALLEL, kPvFieldTop);
         row(_("Parallel Conductance"), m_parallel, new wxStaticText(this, wxID_STATIC, _("uMho")));
     } else {
-        m_parallel = spin(ID_PARALLEL, kParallelVolumeTop);
+        m_parallel = spin(ID_PARALLEL, kPvParallelVolumeTop);
         row(_("Parallel Volume"), m_parallel, nullptr);
     }
     top->Add(new wxButton(this, ID_CALCULATE,
@@ -97,7 +97,7 @@ void CPVLoopVolumeSimpleCalibration::ShowFields(const pvvolume::Fields& fields)
     // A value outside a field's range leaves the field as it was; the parallel value, which the
     // calibration may have found anywhere, widens its field instead.
     m_alpha->SetValue(fields.alpha);
-    ShowWidenedRange(*m_parallel, 0.0, m_full ? kFieldTop : kParallelVolumeTop, fields.parallel);
+    ShowWidenedRange(*m_parallel, 0.0, m_full ? kPvFieldTop : kPvParallelVolumeTop, fields.parallel);
     if (m_full) {
         m_rho_units->SetSelection(fields.rho_units);
         m_rho->SetValue(fields.rho);
