@@ -1,12 +1,14 @@
 // The set-up dialogs of the computed functions behind the chart's function set-up calls: the
 // program hands one to its chart dialogs (CWxChartDialogs::SetFunctionSetups).
 //
-// The settings form shows the Channel Math, cross-time, cardiac leads, gain telegraph and digital
-// input set-ups on computed channel k of the settings copy and returns true after OK, when the
-// set-up has written the copy. The record form shows the integral, smoothing, notch filter, FIR
-// filter and power set-ups on a working copy of the record; the document form the periodic
-// set-up; the samples form the autocorrelation, heart-rate-variability and periodic set-ups (the
-// preferences' Channel page opens the periodic set-up without samples); the source
+// The settings form shows the Channel Math, cross-time, cardiac leads, gain telegraph, digital
+// input, admittance, wall-stress and sonomicrometry set-ups on computed channel k of the settings
+// copy and returns true after OK, when the set-up has written the copy. The record form shows the
+// integral, smoothing, notch filter, FIR filter and power set-ups on a working copy of the record;
+// the document form the periodic set-up and the PV-loop volume set-up (whose parallel-volume
+// calibration reads the document's display channels; it writes the settings copy); the samples
+// form the autocorrelation, heart-rate-variability and periodic set-ups (the preferences' Channel
+// page opens the periodic set-up without samples); the source
 // form the multipoint calibration (which writes computed channel k of the copy) and the template
 // match. Each writes only after OK. Every other function set-up answers Cancel and changes nothing.
 #pragma once

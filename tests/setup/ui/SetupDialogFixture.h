@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
 
@@ -33,6 +35,20 @@ inline std::string SettingsText(const CAcquisitionSettings& s)
     std::string text(out.GetSize(), '\0');
     out.CopyTo(text.data(), text.size());
     return text;
+}
+
+// The channel ids a drop-down offers, and the id of its selected entry (-1 for none).
+inline std::vector<int> OfferedIds(const wxComboBox& combo)
+{
+    std::vector<int> ids;
+    for (unsigned i = 0; i < combo.GetCount(); ++i)
+        ids.push_back(static_cast<int>(reinterpret_cast<wxIntPtr>(combo.GetClientData(i))));
+    return ids;
+}
+inline int ChosenId(const wxComboBox& combo)
+{
+    const int at = combo.GetSelection();
+    return at < 0 ? -1 : OfferedIds(combo)[static_cast<size_t>(at)];
 }
 
 class SetupDialogTest : public doctest::DocumentTest
