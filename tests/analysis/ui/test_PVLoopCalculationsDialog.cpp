@@ -367,11 +367,11 @@ TEST_F(PVLoopDialogTest, TemplatesRoundTripAndScalesFollowTheGraphKind)
                                   wxID_OK);
         Command(PvCalcDlg::ID_SET_X_SCALE);
     }
-    EXPECT_FALSE(e.m_auto_x[0]);
+    EXPECT_FALSE(e.m_ranges.auto_x[0]);
     EXPECT_EQ(e.m_xy_scale[0], 150.0);
     EXPECT_EQ(e.m_xy_scale[1], 50.0);
     Command(PvCalcDlg::ID_AUTOSCALE_X);
-    EXPECT_TRUE(e.m_auto_x[0]);
+    EXPECT_TRUE(e.m_ranges.auto_x[0]);
     EXPECT_EQ(e.m_xy_scale[0], 200.0);
     Command(PvCalcDlg::ID_VIEW_MARKERS);
     {
@@ -389,8 +389,8 @@ TEST_F(PVLoopDialogTest, TemplatesRoundTripAndScalesFollowTheGraphKind)
         testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, wxID_CANCEL);
         Command(PvCalcDlg::ID_SET_Y_SCALE);
     }
-    EXPECT_FALSE(e.m_auto_y[3]);
-    EXPECT_FALSE(e.m_auto_y[4]);
+    EXPECT_FALSE(e.m_ranges.auto_y[3]);
+    EXPECT_FALSE(e.m_ranges.auto_y[4]);
     EXPECT_TRUE(e.m_graph_pending);
 }
 
@@ -401,11 +401,12 @@ TEST_F(PVLoopDialogTest, OcclusionFilesSaveLoadAndRefuse)
     COfflineCalcData r = Record();
     PvCalcDlg& d = Open(&r);
     ASSERT_EQ(d.m_num_rows, 5);
-    d.m_espvr_text = wxT("2.000000*V + -10.000000");
-    d.m_v0 = 5.0;
-    d.m_esv_max = 80.0;
-    d.m_edv_max = 140.0;
-    d.m_fit_report_text = wxT("ESPVR:\nP = 2*V");
+    d.m_relations->m_espvr_text = wxT("2.000000*V + -10.000000");
+    d.m_relations->m_edpvr_text = wxT("V");
+    d.m_relations->m_v0 = 5.0;
+    d.m_relations->m_esv_max = 80.0;
+    d.m_relations->m_edv_max = 140.0;
+    d.m_relations->m_fit_report_text = wxT("ESPVR:\nP = 2*V");
 
     // Saved under the occlusion extension, whatever was typed.
     {
