@@ -147,6 +147,20 @@ protected:
         event.SetEventObject(dialog);
         dialog->GetEventHandler()->ProcessEvent(event);
     }
+    // Menu export `id` into `path` with file filter `filter`.
+    void Export(int id, const std::string& path, int filter)
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path, {true, std::nullopt, filter});
+        Command(id);
+    }
+    // The set-scale dialog of menu entry `id`, answered as it shows.
+    void AnswerScale(int id, int answer)
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, answer);
+        Command(id);
+    }
     wxString Title() const { return wxT("PVLoop Calculations : ") + wxFileName(doc->GetFileName()).GetName(); }
 
     CWxChartDialogs program_dialogs;
@@ -401,11 +415,7 @@ TEST_F(PVLoopDialogTest, TemplatesRoundTripAndScalesFollowTheGraphKind)
         Command(PvCalcDlg::ID_SET_Y_SCALE);
     }
     Command(PvCalcDlg::ID_VIEW_PVLOOPS + 3);
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, wxID_CANCEL);
-        Command(PvCalcDlg::ID_SET_Y_SCALE);
-    }
+    AnswerScale(PvCalcDlg::ID_SET_Y_SCALE, wxID_CANCEL);
     EXPECT_FALSE(e.m_ranges.auto_y[3]);
     EXPECT_FALSE(e.m_ranges.auto_y[4]);
     EXPECT_TRUE(e.m_graph_pending);
@@ -513,22 +523,14 @@ TEST_F(PVLoopDialogTest, AverageLoopExportWritesTextOrCsvAndReportsAFailure)
     PvCalcDlg& d = Open(&r);
     ASSERT_EQ(d.m_num_rows, 5);
     const std::string txt = dir.File("avg.txt");
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(txt, {true, std::nullopt, 0});
-        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
-    }
+    Export(PvCalcDlg::ID_EXPORT_AVG_LOOP, txt, 0);
     const std::string text = testsupport::ReadAll(txt);
     EXPECT_EQ(text.rfind("Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n ", 0), 0u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 1001 + 1);
     EXPECT_EQ(d.m_avg_loop_points.size(), 1001u);
 
     const std::string csv = dir.File("avg.csv");
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(csv, {true, std::nullopt, 1});
-        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
-    }
+    Export(PvCalcDlg::ID_EXPORT_AVG_LOOP, csv, 1);
     const std::string comma = testsupport::ReadAll(csv);
     EXPECT_EQ(comma.find('\t'), std::string::npos);
     EXPECT_NE(comma.find("Pressure , Volume"), std::string::npos);
@@ -536,11 +538,7 @@ TEST_F(PVLoopDialogTest, AverageLoopExportWritesTextOrCsvAndReportsAFailure)
     // No loop included: no points, and the file holds only its frame.
     for (unsigned i = 0; i < d.m_cycle_list->GetCount(); ++i)
         d.m_cycle_list->Check(i, false);
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(txt, {true, std::nullopt, 0});
-        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
-    }
+    Export(PvCalcDlg::ID_EXPORT_AVG_LOOP, txt, 0);
     EXPECT_EQ(testsupport::ReadAll(txt), "Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n \n");
     {
         CSafeSaveWriteLimit full_disk(10);
@@ -677,18 +675,10 @@ TEST_F(PVLoopDialogTest, RelationsReportAndTheSevenViews)
     // Scales: the PVA views share their range; a PRSW basis change scales its X axis again; the
     // E(t) view's X axis offers ±5 and keeps nothing.
     Command(PvCalcDlg::ID_VIEW_PVLOOPS + 4);
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, wxID_CANCEL);
-        Command(PvCalcDlg::ID_SET_Y_SCALE);
-    }
+    AnswerScale(PvCalcDlg::ID_SET_Y_SCALE, wxID_CANCEL);
     EXPECT_TRUE(d.m_ranges.auto_y[3]);
     EXPECT_FALSE(d.m_ranges.auto_y[4]);
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, wxID_OK);
-        Command(PvCalcDlg::ID_SET_Y_SCALE);
-    }
+    AnswerScale(PvCalcDlg::ID_SET_Y_SCALE, wxID_OK);
     EXPECT_FALSE(d.m_ranges.auto_y[3]);
     d.m_ranges.auto_x[1] = false;
     testsupport::SetControlValue(d.m_prsw_basis_choice, "Vmax");
@@ -788,28 +778,16 @@ TEST_F(PVLoopDialogTest, ExportsAndTheDoubleClickOnALoop)
     ASSERT_GE(d.m_num_rows, 4);
 
     const std::string et = dir.File("et.txt");
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(et, {true, std::nullopt, 0});
-        Command(PvCalcDlg::ID_EXPORT_EMAX);
-    }
+    Export(PvCalcDlg::ID_EXPORT_EMAX, et, 0);
     EXPECT_EQ(testsupport::ReadAll(et),
               PVLoopEtExportText(d.m_relations->m_et_values, 1000.0, false));
     EXPECT_EQ(testsupport::ReadAll(et).rfind("E(t) Vs Time Export \nSampling Speed: 1000\nTime(ms) \t E(t)\n 0\t", 0), 0u);
     const std::string et_csv = dir.File("et.csv");
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(et_csv, {true, std::nullopt, 1});
-        Command(PvCalcDlg::ID_EXPORT_EMAX);
-    }
+    Export(PvCalcDlg::ID_EXPORT_EMAX, et_csv, 1);
     EXPECT_EQ(testsupport::ReadAll(et_csv).find('\t'), std::string::npos);
 
     const std::string loops = dir.File("loops.txt");
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(loops, {true, std::nullopt, 0});
-        Command(PvCalcDlg::ID_EXPORT_PVLOOP);
-    }
+    Export(PvCalcDlg::ID_EXPORT_PVLOOP, loops, 0);
     const std::string text = testsupport::ReadAll(loops);
     EXPECT_EQ(text.rfind("Selected PV Loops Export \nSampling Speed: 1000\nPressure \t Volume\n ", 0), 0u);
     EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')),
