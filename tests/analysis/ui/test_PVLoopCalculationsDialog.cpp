@@ -672,8 +672,12 @@ TEST_F(PVLoopDialogTest, RelationsReportAndTheSevenViews)
         EXPECT_FALSE(d.m_graph_series[2]->empty()) << view;
     }
 
-    // Scales: the PVA views share their range; a PRSW basis change scales its X axis again; the
-    // E(t) view's X axis offers ±5 and keeps nothing.
+    // Scales: a cancelled "Set X axis Scale" still ends the autoscaling; the PVA views share their
+    // range; a PRSW basis change scales its X axis again; the E(t) view's X axis offers ±5 and
+    // keeps nothing.
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS);
+    AnswerScale(PvCalcDlg::ID_SET_X_SCALE, wxID_CANCEL);
+    EXPECT_FALSE(d.m_ranges.auto_x[0]);
     Command(PvCalcDlg::ID_VIEW_PVLOOPS + 4);
     AnswerScale(PvCalcDlg::ID_SET_Y_SCALE, wxID_CANCEL);
     EXPECT_TRUE(d.m_ranges.auto_y[3]);
