@@ -167,6 +167,7 @@ std::vector<Goal> MakeGoals()
         TimeMs("calcium recalculation with sheet and graph (ms)", "BM_CARecalculation", 100.0),
         // pvloop (ms)
         TimeMs("PV loops after a cursor move, 200 loops + average of 50 (ms)", "BM_PVLoopCursorMove", 16.0),
+        TimeMs("PV loop relations, fits, PVA and E(t) of 50 loops (ms)", "BM_PVLoopRelations", 16.0),
         // bp_analysis: 10^5 display points, 100 beats of four pressures (two ventricular).
         TimeMs("blood-pressure beats between the cursors (ms)", "BPSelectionCore/100beats", 16.0),
         TimeMs("blood-pressure recalculation with the sheet (ms)", "BPRecalculation/100beats", 100.0),
