@@ -17,6 +17,8 @@
 #include "setup/ui/CPeriodicSetupDlg.h"
 #include "setup/ui/CPowerDlg.h"
 #include "setup/ui/CSmoothingDialog.h"
+#include "setup/ui/CSpiroCalDlg.h"
+#include "setup/ui/CFlowHeadCalDlg.h"
 #include "setup/ui/CTemplateDialog.h"
 
 namespace {
@@ -130,7 +132,7 @@ bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunction
 }
 
 bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which,
-                                                  const wxString& caption, int, CPtlDocument* document,
+                                                  const wxString& caption, int construct_arg, CPtlDocument* document,
                                                   CAcquisitionSettings& copy, int k, CCompChannelSettings& record)
 {
     using chartfunctions::EFunctionDialog;
@@ -143,8 +145,24 @@ bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctio
         dialog.GetCompChSettingsFromDialog(&record);
         return true;
     }
+    case EFunctionDialog::Spirometer: {
+        // Filling corrects the record's reset in `copy` itself, which the chart stores either way.
+        CSpiroCalDlg dialog(parent, construct_arg, CSpiroCalDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&copy, document, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
     default: return false;
     }
+}
+
+void CFunctionSetupDialogs::FlowHeadCalibration(wxWindow* parent, CPtlDocument* document)
+{
+    CFlowHeadCalDlg dialog(parent);
+    dialog.SetDialogParameters(document);
+    dialog.ShowModal();
 }
 
 bool CFunctionSetupDialogs::SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which,
