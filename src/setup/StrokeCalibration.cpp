@@ -36,32 +36,50 @@ int SmoothingHalfWidth(double speed)
     return std::isfinite(h) && h >= 0.0 && h < 1e9 ? static_cast<int>(h) : 0;
 }
 
-std::vector<double> Smooth(const std::vector<double>& d, int h)
+namespace {
+
+// The moving mean of the n values d(i) into `s` (see Smooth).
+template <typename Value> void SmoothInto(int n, int h, const Value& d, std::vector<double>& s)
 {
-    std::vector<double> s = d;
-    const int n = static_cast<int>(d.size());
-    if (h < 1 || n < 2 * h + 1)
-        return s;
+    s.resize(At(n));
+    if (h < 1 || n < 2 * h + 1) {
+        for (int i = 0; i < n; ++i)
+            s[At(i)] = d(i);
+        return;
+    }
     // A running sum; where the window holds only zeros it restarts from an exact 0, so that the
     // rounding left by earlier values cannot keep a stroke from ending on a zero flow.
     const double width = 2.0 * h + 1.0;
     double sum = 0.0;
     int nonzero = 0;
+    for (int i = 0; i < h; ++i)
+        s[At(i)] = d(i);
     for (int i = 0; i <= 2 * h; ++i) {
-        sum += d[At(i)];
-        nonzero += d[At(i)] != 0.0;
+        const double v = d(i);
+        sum += v;
+        nonzero += v != 0.0;
     }
     for (int j = h; j < n - h; ++j) {
         if (nonzero == 0)
             sum = 0.0;
         s[At(j)] = sum / width;
         if (j + h + 1 < n) {
-            const double in = d[At(j + h + 1)];
-            const double out = d[At(j - h)];
+            const double in = d(j + h + 1);
+            const double out = d(j - h);
             sum += in - out;
             nonzero += (in != 0.0) - (out != 0.0);
         }
     }
+    for (int i = std::max(h, n - h); i < n; ++i)
+        s[At(i)] = d(i);
+}
+
+} // namespace
+
+std::vector<double> Smooth(const std::vector<double>& d, int h)
+{
+    std::vector<double> s;
+    SmoothInto(static_cast<int>(d.size()), h, [&d](int i) { return d[At(i)]; }, s);
     return s;
 }
 
@@ -203,18 +221,15 @@ FlowHeadResult CalibrateFlowHead(const std::vector<double>& x, int c1, int c2, d
     if (points > 0)
         baseline /= points;
 
-    std::vector<double> e(At(c2 - c1));
-    for (int j = 0; j < c2 - c1; ++j)
-        e[At(j)] = x[At(c1 + j)] - baseline;
-    const std::vector<double> s = Smooth(e, SmoothingHalfWidth(speed));
+    // The smoothed deviations e(j) = x(c1 + j) - baseline for j = 0 ... c2 - c1 - 1.
+    std::vector<double> s;
+    const double* from = x.data() + c1;
+    SmoothInto(c2 - c1, SmoothingHalfWidth(speed), [from, baseline](int j) { return from[j] - baseline; }, s);
     double largest = 0.0;
     double smallest = 0.0;
     Extremes(s, largest, smallest);
     const int min_length = MinLength(speed, 4.0);
     const double stroke_volume = speed * volume;
-    std::vector<int> level(s.size());
-    for (size_t j = 0; j < s.size(); ++j)
-        level[j] = TableLevel(s[j]);
 
     // Pass 1: one conductance for every level. A stroke that never left level 0 weighs nothing.
     {
@@ -222,7 +237,7 @@ FlowHeadResult CalibrateFlowHead(const std::vector<double>& x, int c1, int c2, d
         double sum = 0.0;
         double total = 0.0;
         for (int j = 0; j < static_cast<int>(s.size()); ++j) {
-            sum += level[At(j)];
+            sum += TableLevel(s[At(j)]);
             const CStrokeDetector::End end = detector.Next(j, s[At(j)]);
             if (end == CStrokeDetector::End::Counted && sum > 0.0) {
                 ++result.strokes;
@@ -250,7 +265,7 @@ FlowHeadResult CalibrateFlowHead(const std::vector<double>& x, int c1, int c2, d
         CStrokeDetector detector(largest, smallest, 4.0, min_length);
         double sum = 0.0;
         for (int j = 0; j < static_cast<int>(s.size()); ++j) {
-            const int q = level[At(j)];
+            const int q = TableLevel(s[At(j)]);
             if (counts[At(q)]++ == 0)
                 visited.push_back(q);
             sum += q * g[At(q)];
