@@ -124,31 +124,51 @@ CStrokeDetector::End CStrokeDetector::Next(int j, double v)
     return counts ? End::Counted : End::Short;
 }
 
+// The detector with the sums of the counted strokes: after the caller added point j to its running
+// sum, a counted stroke adds |sum| to the total, and every stroke end starts the sum again.
+class CStrokeTotals
+{
+public:
+    CStrokeTotals(double largest, double smallest, double ratio, int min_length, bool single_precision = false)
+        : m_detector(largest, smallest, ratio, min_length, single_precision)
+    {
+    }
+    void Next(int j, double v, double& sum)
+    {
+        const CStrokeDetector::End end = m_detector.Next(j, v);
+        if (end == CStrokeDetector::End::Counted) {
+            ++m_count;
+            m_total += std::fabs(sum);
+        }
+        if (end != CStrokeDetector::End::None)
+            sum = 0.0;
+    }
+    // The mean stroke sum; `fallback` without a counted stroke.
+    double Mean(double fallback) const { return m_count > 0 ? m_total / m_count : fallback; }
+
+private:
+    CStrokeDetector m_detector;
+    double m_total = 0.0;
+    int m_count = 0;
+};
+
 bool FixedHeadCalibration(const std::vector<double>& d, double speed, double volume, int type, double& field)
 {
     double largest = 0.0;
     double smallest = 0.0;
     Extremes(d, largest, smallest);
-    CStrokeDetector detector(largest, smallest, 2.0, MinLength(speed, 2.0), true);
+    CStrokeTotals strokes(largest, smallest, 2.0, MinLength(speed, 2.0), true);
     // Trapezoids of the linearised flow; the previous point carries on across stroke ends.
     double sum = 0.0;
     double previous = 0.0;
-    double total = 0.0;
-    int count = 0;
     for (int j = 0; j < static_cast<int>(d.size()); ++j) {
         const double x = d[At(j)];
         const double y = x * ((x * -1.05) * x + 9.0);
         sum += (y + previous) / (2.0 * speed);
         previous = y;
-        const CStrokeDetector::End end = detector.Next(j, x);
-        if (end == CStrokeDetector::End::Counted) {
-            ++count;
-            total += std::fabs(sum);
-        }
-        if (end != CStrokeDetector::End::None)
-            sum = 0.0;
+        strokes.Next(j, x, sum);
     }
-    const double mean = count > 0 ? total / count : volume;
+    const double mean = strokes.Mean(volume);
     float k = static_cast<float>(volume / mean);
     if (type == 1)
         k = k / 5.0f;
@@ -171,12 +191,10 @@ CurveResult CurveGain(const std::vector<double>& d, double speed, double volume,
     double largest = 0.0;
     double smallest = 0.0;
     Extremes(s, largest, smallest);
-    CStrokeDetector detector(largest, smallest, 2.0, MinLength(speed, 2.0));
+    CStrokeTotals strokes(largest, smallest, 2.0, MinLength(speed, 2.0));
     std::vector<double> curve = conductance;
     const size_t limit = std::max(conductance.size(), static_cast<size_t>(MAX_CURVE_LEVELS));
     double sum = 0.0;
-    double total = 0.0;
-    int count = 0;
     for (int j = 0; j < static_cast<int>(s.size()); ++j) {
         const double level = std::fabs(s[At(j)] / step);
         size_t q = std::isfinite(level) && level < static_cast<double>(limit) ? static_cast<size_t>(level) : limit;
@@ -184,15 +202,9 @@ CurveResult CurveGain(const std::vector<double>& d, double speed, double volume,
             curve.resize(std::min(q + 10, limit), curve.back());
         q = std::min(q, curve.size() - 1);
         sum += static_cast<double>(q) * curve[q];
-        const CStrokeDetector::End end = detector.Next(j, s[At(j)]);
-        if (end == CStrokeDetector::End::Counted) {
-            ++count;
-            total += std::fabs(sum);
-        }
-        if (end != CStrokeDetector::End::None)
-            sum = 0.0;
+        strokes.Next(j, s[At(j)], sum);
     }
-    const double mean = count > 0 ? total / count : volume;
+    const double mean = strokes.Mean(volume);
     const double result = volume * speed / mean;
     if (!std::isfinite(result))
         return CurveResult::NotFinite;

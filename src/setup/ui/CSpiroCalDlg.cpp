@@ -327,16 +327,25 @@ std::vector<double> CSpiroCalDlg::Deviations(int c1, int c2, double baseline) co
     return d;
 }
 
-void CSpiroCalDlg::OnSetBaseline(wxCommandEvent&)
+bool CSpiroCalDlg::CursorsOnPoints(int& c1, int& c2) const
 {
     if (!m_channel || m_points <= 0)
-        return;
+        return false;
     const std::vector<float> cursors = FirstTwoCursors(*m_graph);
-    long c1 = static_cast<long>(cursors[0]);
-    long c2 = static_cast<long>(cursors[1]);
+    if (!(cursors[0] > -1.0f && cursors[1] > -1.0f && cursors[0] < m_points && cursors[1] < m_points))
+        return false;
+    c1 = static_cast<int>(cursors[0]);
+    c2 = static_cast<int>(cursors[1]);
     if (c1 > c2)
         std::swap(c1, c2);
-    if (c1 < 0 || c2 >= m_points || c1 == c2)
+    return true;
+}
+
+void CSpiroCalDlg::OnSetBaseline(wxCommandEvent&)
+{
+    int c1 = 0;
+    int c2 = 0;
+    if (!CursorsOnPoints(c1, c2) || c1 == c2)
         return;
     const float mean = static_cast<float>(m_channel->GetMeanValue(c1, c2));
     if (std::isfinite(mean))
@@ -379,16 +388,11 @@ void CSpiroCalDlg::OnLoadCalCurve(wxCommandEvent&)
 
 void CSpiroCalDlg::OnCalibrateSpirometer(wxCommandEvent&)
 {
-    if (!m_channel || m_points <= 0)
+    int c1 = 0;
+    int c2 = 0;
+    if (!CursorsOnPoints(c1, c2))
         return;
-    const std::vector<float> cursors = FirstTwoCursors(*m_graph);
-    int c1 = static_cast<int>(cursors[0]);
-    int c2 = static_cast<int>(cursors[1]);
-    if (c1 > c2)
-        std::swap(c1, c2);
     const double volume = functionfields::ReadIntegralNumber(m_volume->GetValue());
-    if (c1 < 0 || c2 >= m_points)
-        return;
     double baseline = m_channel->GetOfflineValueAtCursor(c1);
     if (m_baseline_mode->GetSelection() == 1)
         baseline = functionfields::ReadIntegralNumber(m_baseline->GetValue());

@@ -80,6 +80,9 @@ private:
     // The displayed samples of the flow channel and the speed of the displayed points.
     std::vector<double> Deviations(int c1, int c2, double baseline) const;
     double DisplaySpeed() const;
+    // The graph's two cursors as ascending point indexes; false without a display channel or when
+    // either lies outside the points.
+    bool CursorsOnPoints(int& c1, int& c2) const;
 
     void OnFlowHeadSelected(wxCommandEvent& event);
     void OnResetTypeSelected(wxCommandEvent& event);
