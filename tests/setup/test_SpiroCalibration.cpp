@@ -527,22 +527,43 @@ TEST(FlowHeadCalibration, FirstPassAndRefinement)
     EXPECT_EQ(r.count, strokecal::LEVELS);
     EXPECT_EQ(r.fitted, std::vector<double>(static_cast<size_t>(strokecal::LEVELS), r.g0));
 
-    // A second, larger stroke at level 40: its ratio differs from that of the level-20 strokes.
+    // Two strokes on different levels, 100 points at level 20 and 55 at level 40: each accepted
+    // stroke multiplies the levels it visited by its ratio V x speed / (G0 x its level sum).
     x.assign(200, 0.0);
-    stroke(20, 1);
-    stroke(20, 1);
-    stroke(21, 1);
+    const size_t first = x.size();
+    x.insert(x.end(), 100, 20.5 * strokecal::STEP);
+    x.insert(x.end(), 100, 0.0);
+    const size_t second = x.size();
+    x.insert(x.end(), 55, 40.5 * strokecal::STEP);
+    x.insert(x.end(), 100, 0.0);
+    const std::vector<double> smooth = strokecal::Smooth(x, strokecal::SmoothingHalfWidth(speed));
+    const auto level_sum = [&](size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t j = from; j < to; ++j)
+            sum += static_cast<int>(std::fabs(smooth[j] / strokecal::STEP));
+        return sum;
+    };
+    const double a = level_sum(first - 10, first + 110);
+    const double b = level_sum(second - 10, second + 65);
+    const double vs = 3.0 * speed;
+    const double g0 = (vs / a + vs / b) / 2.0;
     r = strokecal::CalibrateFlowHead(x, 0, static_cast<int>(x.size()), speed, 1.0, 3.0);
-    ASSERT_EQ(r.strokes, 3);
-    ASSERT_GT(r.last, 0);
-    EXPECT_GE(r.last, 21);
+    ASSERT_EQ(r.strokes, 2);
+    EXPECT_NEAR(r.g0, g0, 1e-12 * g0);
+    EXPECT_NEAR(r.raw[20], g0 * vs / (g0 * a), 1e-9 * g0);
+    EXPECT_NEAR(r.raw[40], g0 * vs / (g0 * b), 1e-9 * g0);
+    EXPECT_NE(r.raw[20], r.g0);
     // Levels no stroke visited keep G0 in G; above the last changed level F repeats F[last - 1].
+    EXPECT_EQ(r.raw[41], r.g0);
     EXPECT_EQ(r.raw[500], r.g0);
-    EXPECT_EQ(r.fitted[1000], r.fitted[static_cast<size_t>(r.last - 1)]);
-    EXPECT_EQ(r.count, r.last);
+    EXPECT_EQ(r.last, 40);
+    EXPECT_EQ(r.count, 40);
+    EXPECT_EQ(r.fitted[1000], r.fitted[39]);
+    EXPECT_EQ(r.fitted[40], r.fitted[39]);
     const strokecal::FlowHeadDisplay display = strokecal::DisplayOf(r);
-    EXPECT_DOUBLE_EQ(display.xmax, strokecal::STEP * r.last);
+    EXPECT_DOUBLE_EQ(display.xmax, strokecal::STEP * 40);
     EXPECT_EQ(display.x.size(), static_cast<size_t>(strokecal::LEVELS));
+    EXPECT_DOUBLE_EQ(display.ymax, 100.0 * std::max(r.raw[20], r.raw[39]));
 }
 
 TEST(FlowHeadCalibration, StrokesOutsideTheBandChangeNothingAndNoStrokesGiveNothing)

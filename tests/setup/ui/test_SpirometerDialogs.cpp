@@ -16,6 +16,7 @@
 #include "common/ui/CFloatSpin.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ScaleEntry.h"
+#include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "common/SafeSave.h"
 #include "model/CDisplayChannel.h"
@@ -332,6 +333,17 @@ TEST_F(FlowHeadOnDocument, OpensOnTheFirstChannelAndSavesTheCurveASpirometerLoad
         const std::vector<float> cursors = FirstTwoCursors(flow);
         EXPECT_EQ(cursors[0], static_cast<float>(n / 50));
         EXPECT_EQ(cursors[1], static_cast<float>(49 * n / 50));
+        double top = 0.0;
+        double bottom = 0.0;
+        FindControl<CAxisPanel>(dialog, CFlowHeadCalDlg::ID_Y_AXIS)->GetScale(top, bottom);
+        EXPECT_EQ(top, 0.1);
+        EXPECT_EQ(bottom, 0.05);
+        FindControl<CAxisPanel>(dialog, CFlowHeadCalDlg::ID_X_AXIS)->GetScale(top, bottom);
+        EXPECT_EQ(top, 1.0);
+        EXPECT_EQ(bottom, 0.0);
+        // A volume beyond the spin's range is not taken as typed.
+        SetControlValue(FindControl<CFloatSpin>(dialog, CFlowHeadCalDlg::ID_VOLUME), "500");
+        EXPECT_LE(FindControl<CFloatSpin>(dialog, CFlowHeadCalDlg::ID_VOLUME)->GetValue(), 100.0);
         ASSERT_EQ(dialog.GetRawPoints().size(), 2u);
         EXPECT_EQ(dialog.GetRawPoints()[0].y, 0.5);
         EXPECT_EQ(dialog.GetRawPoints()[1].y, 0.5);
