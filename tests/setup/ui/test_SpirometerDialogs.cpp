@@ -213,6 +213,13 @@ TEST_F(SpirometerOnChart, SyringeStrokesCalibrateTheFixedHeadAndTheBaseline)
     EXPECT_NEAR(Record(k).m_param[4], expected, 1e-6);
     EXPECT_EQ(Record(k).m_param[3], 0.0);
     EXPECT_EQ(Record(k).m_extra_param[6], 1.0);
+    // The channel was computed again with the new calibration: the first stroke is 1 L.
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    int id = FIRST_COMPUTED + k;
+    const CDisplayChannel* volume = doc->FindDsplChannelByMappedIndex(id);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_NEAR(volume->GetOfflineValueAtCursor(kRestRows + 170) - volume->GetOfflineValueAtCursor(kRestRows - 10),
+                1.0, 0.02);
 }
 
 TEST_F(SpirometerOnChart, CalibratedHeadLoadsACurveAndCalibratesItsGain)
