@@ -24,14 +24,14 @@ constexpr char STEP_KEY[] = "FLOW_CAL_STEP_VOLTAGE";
 constexpr char VALUES_KEY[] = "FLOW_CAL_CONDUCTANCE_VCTR";
 constexpr char END_KEY[] = "END_FLOW_CAL_FILE";
 
-// A piece of a line as a number: all of it after leading blanks must read as one.
-bool PieceNumber(std::string_view piece, double& value)
+// An item of a line as a number: all of it after leading blanks must read as one.
+bool ItemNumber(std::string_view item, double& value)
 {
-    const size_t first = piece.find_first_not_of(" \t");
-    piece = first == std::string_view::npos ? std::string_view() : piece.substr(first);
-    if (!numtext::IsCompleteNumber(piece))
+    const size_t first = item.find_first_not_of(" \t");
+    item = first == std::string_view::npos ? std::string_view() : item.substr(first);
+    if (!numtext::IsCompleteNumber(item))
         return false;
-    value = wxCLocaleTextInputStream::String2Double(piece, '.');
+    value = wxCLocaleTextInputStream::String2Double(item, '.');
     return true;
 }
 
@@ -44,13 +44,13 @@ void ReadLine(std::string_view line, FlowCalCurve& curve)
     if (!step_line && !values_line)
         return;
     size_t start = line.find(',');
-    for (int piece = 1; start != std::string_view::npos; ++piece) {
+    for (int item = 1; start != std::string_view::npos; ++item) {
         const size_t end = line.find(',', start + 1);
         const std::string_view text =
             line.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
         double value = 0.0;
-        const bool number = PieceNumber(text, value);
-        if (step_line && piece == 1 && number)
+        const bool number = ItemNumber(text, value);
+        if (step_line && item == 1 && number)
             curve.step = value;
         // A value that is no finite number cannot weigh a level.
         if (values_line && number && std::isfinite(value))

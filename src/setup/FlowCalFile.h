@@ -28,7 +28,7 @@ struct FlowCalCurve
 bool WriteFlowCal(wxOutputStream& out, double step, const std::vector<double>& values, size_t count);
 
 // Reads a file into `curve` (which the caller has reset): lines end with LF, CR or CR LF; every
-// line is split at commas; a piece is a number only when all of it, after leading blanks, reads
+// line is split at commas; an item is a number only when all of it, after leading blanks, reads
 // as one in the C locale. The reading stops at "END_FLOW_CAL_FILE" or at the end of the stream.
 void ReadFlowCal(wxInputStream& in, FlowCalCurve& curve);
 

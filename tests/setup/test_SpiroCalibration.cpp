@@ -123,7 +123,7 @@ TEST(FlowCalFile, ReadsLinesAsTheyCome)
         {"FLOW_CAL_STEP_VOLTAGE,5e-3\n", 1, 0.005, {}},
         // Values over two keyed lines; lines without a key between them are ignored.
         {"FLOW_CAL_CONDUCTANCE_VCTR, 1, 2, \nnoise, 7, 8\nFLOW_CAL_CONDUCTANCE_VCTR, 3, \n", 1, -1.0, {1, 2, 3}},
-        // A decimal comma splits a value; a trailing blank or a text is no number; empty pieces count.
+        // A decimal comma splits a value; a trailing blank or a text is no number; empty items count.
         {"FLOW_CAL_CONDUCTANCE_VCTR, 1,5, 2.5 , abc,,4\n", 1, -1.0, {1, 5, 4}},
         // CR-only line ends, no END line; reading stops at END.
         {"FLOW_CAL_VERSION:2\rFLOW_CAL_STEP_VOLTAGE, 2\rFLOW_CAL_CONDUCTANCE_VCTR, 9", 2, 2.0, {9}},
