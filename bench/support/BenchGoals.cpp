@@ -171,6 +171,8 @@ std::vector<Goal> MakeGoals()
         // bp_analysis: 10^5 display points, 100 beats of four pressures (two ventricular).
         TimeMs("blood-pressure beats between the cursors (ms)", "BPSelectionCore/100beats", 16.0),
         TimeMs("blood-pressure recalculation with the sheet (ms)", "BPRecalculation/100beats", 100.0),
+        // flowhead_cal: 10^6 points at 10 kHz.
+        Ratio("flow-head calibration / summation pass", "BM_FlowHeadCalibration", "BM_SumFlowPoints", 20.0),
         // power_band: 500 000 band points.
         Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
         // dose_response: 1000 selections of 10^4 samples; the fit on every redraw of its plot.

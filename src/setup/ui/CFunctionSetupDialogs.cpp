@@ -20,6 +20,8 @@
 #include "setup/ui/CPowerDlg.h"
 #include "setup/ui/CSmoothingDialog.h"
 #include "setup/ui/CSonometryDlg.h"
+#include "setup/ui/CSpiroCalDlg.h"
+#include "setup/ui/CFlowHeadCalDlg.h"
 #include "setup/ui/CTemplateDialog.h"
 #include "setup/ui/CWallStressDlg.h"
 
@@ -171,8 +173,24 @@ bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctio
         dialog.GetSettings(&copy);
         return true;
     }
+    case EFunctionDialog::Spirometer: {
+        // Filling corrects the record's reset in `copy` itself, which the chart stores either way.
+        CSpiroCalDlg dialog(parent, construct_arg, CSpiroCalDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&copy, document, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
     default: return false;
     }
+}
+
+void CFunctionSetupDialogs::FlowHeadCalibration(wxWindow* parent, CPtlDocument* document)
+{
+    CFlowHeadCalDlg dialog(parent);
+    dialog.SetDialogParameters(document);
+    dialog.ShowModal();
 }
 
 bool CFunctionSetupDialogs::SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which,

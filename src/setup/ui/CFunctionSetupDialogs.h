@@ -5,7 +5,7 @@
 // input, admittance, wall-stress and sonomicrometry set-ups on computed channel k of the settings
 // copy and returns true after OK, when the set-up has written the copy. The record form shows the
 // integral, smoothing, notch filter, FIR filter and power set-ups on a working copy of the record;
-// the document form the periodic set-up and the PV-loop volume set-up (whose parallel-volume
+// the document form the periodic, spirometer and PV-loop volume set-ups (whose parallel-volume
 // calibration reads the document's display channels; it writes the settings copy); the samples
 // form the autocorrelation, heart-rate-variability and periodic set-ups (the preferences' Channel
 // page opens the periodic set-up without samples); the source
@@ -26,10 +26,12 @@ public:
     bool SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                              CCompChannelSettings& record, CDisplayChannel* source, CAcquisitionSettings& copy,
                              int k) override;
-    // The periodic set-up on the document's computed channel k.
+    // The periodic and spirometer set-ups on the document's computed channel k.
     bool SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                                int construct_arg, CPtlDocument* document, CAcquisitionSettings& copy, int k,
                                CCompChannelSettings& record) override;
+    // The flow-head calibration on the document's channels; it writes only its own file.
+    void FlowHeadCalibration(wxWindow* parent, CPtlDocument* document) override;
     // The autocorrelation and heart-rate-variability set-ups over the source channel's samples.
     bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                               CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,

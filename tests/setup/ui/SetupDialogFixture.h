@@ -63,7 +63,7 @@ protected:
         CChannelChart::m_current_ch_id = -1;
         CChannelChart::m_ch_fn_add = false;
         MakeInitialized();
-        AddBlock(0, 200);
+        AddBlocks();
         ShowChannels({0, 1});
         program_dialogs.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
     }
@@ -75,6 +75,9 @@ protected:
         DocumentTest::TearDown();
         CDisplayChannel::ResetClassState();
     }
+
+    // The stored data: one block of 200 rows unless a test needs other samples.
+    virtual void AddBlocks() { AddBlock(0, 200); }
 
     // Adds a computed channel of `function` (sub-function `sub`) on `source`, displayed; its index.
     int AddComputed(int function, int sub, int source)
