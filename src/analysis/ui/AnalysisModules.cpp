@@ -5,6 +5,7 @@
 #include "analysis/ui/CAPcalculationsdialog.h"
 #include "analysis/ui/CERGcalculationsdialog.h"
 #include "analysis/ui/CBPcalculationsdialog.h"
+#include "analysis/ui/CRESPcalculationsdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -16,4 +17,5 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     dialogs.RegisterAnalysisModule(7, RunAnalysisModuleDialog<CAPcalculationsdialog>);
     dialogs.RegisterAnalysisModule(8, RunAnalysisModuleDialog<CERGcalculationsdialog>);
     dialogs.RegisterAnalysisModule(1, RunAnalysisModuleDialog<CBPcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(CRESPcalculationsdialog::kAnalysisType, RunAnalysisModuleDialog<CRESPcalculationsdialog>);
 }

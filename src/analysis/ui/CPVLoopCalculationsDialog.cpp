@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include <wx/button.h>
 #include <wx/busyinfo.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
