@@ -5,6 +5,7 @@
 #include "analysis/ui/CAPcalculationsdialog.h"
 #include "analysis/ui/CERGcalculationsdialog.h"
 #include "analysis/ui/CBPcalculationsdialog.h"
+#include "analysis/ui/CMetabolicCalculationsDialog.h"
 #include "analysis/ui/CRESPcalculationsdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -17,5 +18,7 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     dialogs.RegisterAnalysisModule(7, RunAnalysisModuleDialog<CAPcalculationsdialog>);
     dialogs.RegisterAnalysisModule(8, RunAnalysisModuleDialog<CERGcalculationsdialog>);
     dialogs.RegisterAnalysisModule(1, RunAnalysisModuleDialog<CBPcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(3, RunAnalysisModuleDialogInMode<CMetabolicCalculationsDialog, 0>);
+    dialogs.RegisterAnalysisModule(4, RunAnalysisModuleDialogInMode<CMetabolicCalculationsDialog, 1>);
     dialogs.RegisterAnalysisModule(CRESPcalculationsdialog::kAnalysisType, RunAnalysisModuleDialog<CRESPcalculationsdialog>);
 }
