@@ -149,29 +149,7 @@ void CAPcalculationsdialog::CreateSetupPanelControls()
     box->Add(m_show_on_graph, 1, wxEXPAND | wxALL, 3);
     m_notebook->AddPage(display, _("Display"));
 
-    // "Results"
-    auto* results = new wxPanel(m_notebook, wxID_ANY);
-    auto* results_sizer = new wxBoxSizer(wxVERTICAL);
-    results->SetSizer(results_sizer);
-    m_info_text = new wxTextCtrl(results, ID_RESULTS_TEXT, wxString(), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE);
-    results_sizer->Add(m_info_text, 1, wxEXPAND | wxALL, 3);
-    m_notebook->AddPage(results, _("Results"));
-
-    auto* button_row = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(button_row, 0, wxEXPAND | wxALL, 3);
-    button_row->Add(new wxButton(m_setup_panel, ID_CALCULATE, _("Calculate")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
-                    3);
-    m_status_label = new wxStaticText(m_setup_panel, ID_STATUS_LABEL, _("Status:"));
-    button_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-
-    sizer->Add(new wxStaticLine(m_setup_panel, wxID_STATIC), 0, wxEXPAND | wxALL, 3);
-    auto* cycles_row = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(cycles_row, 0, wxEXPAND | wxALL, 3);
-    cycles_row->Add(new wxStaticText(m_setup_panel, wxID_STATIC, _("Cycles \nSelected")), 0, wxALL, 3);
-    m_cycle_list = new wxCheckListBox(m_setup_panel, ID_CYCLE_LIST, wxDefaultPosition, wxSize(100, 80), 0, nullptr,
-                                      wxLB_SINGLE | wxLB_ALWAYS_SB);
-    cycles_row->Add(m_cycle_list, 0, wxALL, 3);
+    m_status_label = AddResultsAndCycleList(m_notebook, sizer, ID_RESULTS_TEXT, ID_CALCULATE, ID_STATUS_LABEL);
 }
 
 int CAPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
@@ -226,31 +204,7 @@ void CAPcalculationsdialog::OnChChanged()
     m_num_samples = 0;
     if (!m_ap_channel)
         return;
-    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
-        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-    }
-    m_y_max = m_ap_channel->GetYMax();
-    m_y_min = m_ap_channel->GetYMin();
-    const long n = std::max(0, m_ap_channel->GetSize());
-    m_num_samples = static_cast<int>(n);
-    m_rate = CDisplayChannel::m_current_display_speed;
-    const CDisplayChannel* channel = m_ap_channel;
-    m_ap_signal.Load(
-        n, m_rate, [channel](long i) { return channel->GetOfflineValueAtCursor(i); },
-        [channel](long i) { return channel->GetScaledDataForGraph(static_cast<int>(i)); });
-    if (m_auto_scale_y) {
-        m_xy_scale[2] = m_y_max;
-        m_xy_scale[3] = m_y_min;
-    }
-    if (m_raw_graph) {
-        m_raw_graph->SetNumCursors(2, true, 1);
-        m_raw_graph->UpdateData(m_ap_signal.Graph(), static_cast<int>(n), 2, nullptr);
-        long a = 0, b = 0;
-        CDisplayChannel::GetCursorPosition(a, b);
-        m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
-    }
-    m_recalc_pending = true;
+    LoadOverlayChannel(*m_ap_channel, m_ap_signal);
 }
 
 void CAPcalculationsdialog::OnRawDataChanged()
@@ -299,16 +253,8 @@ void CAPcalculationsdialog::CalculateAPParametersForSelection()
     const long n = m_ap_signal.Size();
     if (!m_ap_channel || n == 0)
         return;
-    int mode = 0;
-    std::vector<float> cursors;
-    if (m_raw_graph)
-        m_raw_graph->GetCursorLocations(mode, cursors);
     long a = 0, b = n;
-    if (cursors.size() >= 2)
-        CAPOverlay::SelectionBounds(cursors[0], cursors[1], n, a, b);
-    const bool timed = std::isfinite(m_rate) && m_rate > 0.0;
-    m_sel_start = CAPOverlay::AddSeconds(CDisplayChannel::m_data_start_time, timed ? a / m_rate : 0.0);
-    m_sel_duration = timed ? (b - a) / m_rate : 0.0;
+    SelectionRange(n, a, b);
 
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;

@@ -1,14 +1,24 @@
 #include "analysis/ui/COverlayCalculationsDialog.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include "analysis/CAPOverlay.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CDisplayChannel.h"
+#include "model/CDisplaySettings.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(COverlayCalculationsDialog, CCalculationsDialogBase);
 
@@ -124,4 +134,74 @@ void COverlayCalculationsDialog::FillCycleList()
     }
     if (m_num_rows > 0)
         m_cycle_list->SetSelection(0);
+}
+
+wxStaticText* COverlayCalculationsDialog::AddResultsAndCycleList(wxNotebook* notebook, wxSizer* sizer, int results_id,
+                                                                 int calculate_id, int status_id)
+{
+    auto* results = new wxPanel(notebook, wxID_ANY);
+    auto* results_sizer = new wxBoxSizer(wxVERTICAL);
+    results->SetSizer(results_sizer);
+    m_info_text = new wxTextCtrl(results, results_id, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    results_sizer->Add(m_info_text, 1, wxEXPAND | wxALL, 3);
+    notebook->AddPage(results, _("Results"));
+
+    auto* button_row = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(button_row, 0, wxEXPAND | wxALL, 3);
+    button_row->Add(new wxButton(m_setup_panel, calculate_id, _("Calculate")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    auto* status = new wxStaticText(m_setup_panel, status_id, _("Status:"));
+    button_row->Add(status, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+
+    sizer->Add(new wxStaticLine(m_setup_panel, wxID_STATIC), 0, wxEXPAND | wxALL, 3);
+    auto* cycles_row = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(cycles_row, 0, wxEXPAND | wxALL, 3);
+    cycles_row->Add(new wxStaticText(m_setup_panel, wxID_STATIC, _("Cycles \nSelected")), 0, wxALL, 3);
+    m_cycle_list = new wxCheckListBox(m_setup_panel, ID_CYCLE_LIST, wxDefaultPosition, wxSize(100, 80), 0, nullptr,
+                                      wxLB_SINGLE | wxLB_ALWAYS_SB);
+    cycles_row->Add(m_cycle_list, 0, wxALL, 3);
+    return status;
+}
+
+void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal)
+{
+    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
+        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
+        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
+    }
+    m_y_max = channel.GetYMax();
+    m_y_min = channel.GetYMin();
+    const long n = std::max(0, channel.GetSize());
+    m_num_samples = static_cast<int>(n);
+    m_rate = CDisplayChannel::m_current_display_speed;
+    const CDisplayChannel* source = &channel;
+    signal.Load(
+        n, m_rate, [source](long i) { return source->GetOfflineValueAtCursor(i); },
+        [source](long i) { return source->GetScaledDataForGraph(static_cast<int>(i)); });
+    if (m_auto_scale_y) {
+        m_xy_scale[2] = m_y_max;
+        m_xy_scale[3] = m_y_min;
+    }
+    if (m_raw_graph) {
+        m_raw_graph->SetNumCursors(2, true, 1);
+        m_raw_graph->UpdateData(signal.Graph(), static_cast<int>(n), 2, nullptr);
+        long a = 0, b = 0;
+        CDisplayChannel::GetCursorPosition(a, b);
+        m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
+    }
+    m_recalc_pending = true;
+}
+
+void COverlayCalculationsDialog::SelectionRange(long n, long& a, long& b)
+{
+    int mode = 0;
+    std::vector<float> cursors;
+    if (m_raw_graph)
+        m_raw_graph->GetCursorLocations(mode, cursors);
+    a = 0;
+    b = n;
+    if (cursors.size() >= 2)
+        CAPOverlay::SelectionBounds(cursors[0], cursors[1], n, a, b);
+    const bool timed = std::isfinite(m_rate) && m_rate > 0.0;
+    m_sel_start = CAPOverlay::AddSeconds(CDisplayChannel::m_data_start_time, timed ? a / m_rate : 0.0);
+    m_sel_duration = timed ? (b - a) / m_rate : 0.0;
 }

@@ -10,7 +10,11 @@
 
 #include "analysis/ui/CCalculationsDialogBase.h"
 
+class CAPSignal;
 class CDisplayChannel;
+class wxNotebook;
+class wxSizer;
+class wxStaticText;
 
 class COverlayCalculationsDialog : public CCalculationsDialogBase
 {
@@ -45,4 +49,14 @@ protected:
     void InitOverlay();
     // Refills the cycle list with one ticked item per row, the first selected.
     void FillCycleList();
+    // The last page of `notebook`, "Results" (m_info_text with id `results_id`), and below it in
+    // `sizer` the "Calculate" button with its status label, a line and the cycle list.
+    wxStaticText* AddResultsAndCycleList(wxNotebook* notebook, wxSizer* sizer, int results_id, int calculate_id,
+                                         int status_id);
+    // Loads the display data of `channel` into `signal` (the samples and their smoothed
+    // derivative), shows both in the raw-data strip with the chart's cursors and asks for a
+    // recalculation.
+    void LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal);
+    // The raw-data strip's cursors over n points, and from them the selection's start and duration.
+    void SelectionRange(long n, long& a, long& b);
 };

@@ -119,29 +119,7 @@ void CRESPcalculationsdialog::CreateSetupPanelControls()
     m_sensitivity = add_spin(ID_SENSITIVITY, _("Cycle Detection Threshold Sensitivity"), wxString(), 2, 100, 5);
     m_notebook->AddPage(settings, _("Settings"));
 
-    // "Results"
-    auto* results = new wxPanel(m_notebook, wxID_ANY);
-    auto* results_sizer = new wxBoxSizer(wxVERTICAL);
-    results->SetSizer(results_sizer);
-    m_info_text = new wxTextCtrl(results, ID_RESULTS_TEXT, wxString(), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE);
-    results_sizer->Add(m_info_text, 1, wxEXPAND | wxALL, 3);
-    m_notebook->AddPage(results, _("Results"));
-
-    auto* button_row = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(button_row, 0, wxEXPAND | wxALL, 3);
-    button_row->Add(new wxButton(m_setup_panel, ID_CALCULATE, _("Calculate")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
-                    3);
-    m_status_label = new wxStaticText(m_setup_panel, ID_STATUS_LABEL, _("Status:"));
-    button_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-
-    sizer->Add(new wxStaticLine(m_setup_panel, wxID_STATIC), 0, wxEXPAND | wxALL, 3);
-    auto* cycles_row = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(cycles_row, 0, wxEXPAND | wxALL, 3);
-    cycles_row->Add(new wxStaticText(m_setup_panel, wxID_STATIC, _("Cycles \nSelected")), 0, wxALL, 3);
-    m_cycle_list = new wxCheckListBox(m_setup_panel, ID_CYCLE_LIST, wxDefaultPosition, wxSize(100, 80), 0, nullptr,
-                                      wxLB_SINGLE | wxLB_ALWAYS_SB);
-    cycles_row->Add(m_cycle_list, 0, wxALL, 3);
+    m_status_label = AddResultsAndCycleList(m_notebook, sizer, ID_RESULTS_TEXT, ID_CALCULATE, ID_STATUS_LABEL);
 }
 
 int CRESPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
@@ -206,36 +184,12 @@ void CRESPcalculationsdialog::OnChChanged()
         m_pressure_channel = m_doc->FindDsplChannelByMappedIndex(pressure_id);
     if (!m_volume_channel)
         return;
-    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
-        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-    }
-    m_y_max = m_volume_channel->GetYMax();
-    m_y_min = m_volume_channel->GetYMin();
-    const long n = std::max(0, m_volume_channel->GetSize());
-    m_num_samples = static_cast<int>(n);
-    m_rate = CDisplayChannel::m_current_display_speed;
-    const CDisplayChannel* channel = m_volume_channel;
-    m_volume.Load(
-        n, m_rate, [channel](long i) { return channel->GetOfflineValueAtCursor(i); },
-        [channel](long i) { return channel->GetScaledDataForGraph(static_cast<int>(i)); });
+    LoadOverlayChannel(*m_volume_channel, m_volume);
     m_flow_max = m_volume.DerivativeMax();
     m_flow_min = m_volume.DerivativeMin();
     if (m_pressure_channel)
-        for (long i = 0; i < n; ++i)
+        for (long i = 0; i < m_num_samples; ++i)
             m_pressure.push_back(static_cast<float>(m_pressure_channel->GetOfflineValueAtCursor(i)));
-    if (m_auto_scale_y) {
-        m_xy_scale[2] = m_y_max;
-        m_xy_scale[3] = m_y_min;
-    }
-    if (m_raw_graph) {
-        m_raw_graph->SetNumCursors(2, true, 1);
-        m_raw_graph->UpdateData(m_volume.Graph(), static_cast<int>(n), 2, nullptr);
-        long a = 0, b = 0;
-        CDisplayChannel::GetCursorPosition(a, b);
-        m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
-    }
-    m_recalc_pending = true;
 }
 
 void CRESPcalculationsdialog::OnRawDataChanged()
@@ -251,16 +205,8 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     const long n = m_volume.Size();
     if (!m_volume_channel || n == 0)
         return;
-    int mode = 0;
-    std::vector<float> cursors;
-    if (m_raw_graph)
-        m_raw_graph->GetCursorLocations(mode, cursors);
     long a = 0, b = n;
-    if (cursors.size() >= 2)
-        CAPOverlay::SelectionBounds(cursors[0], cursors[1], n, a, b);
-    const bool timed = std::isfinite(m_rate) && m_rate > 0.0;
-    m_sel_start = CAPOverlay::AddSeconds(CDisplayChannel::m_data_start_time, timed ? a / m_rate : 0.0);
-    m_sel_duration = timed ? (b - a) / m_rate : 0.0;
+    SelectionRange(n, a, b);
 
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;

@@ -4,6 +4,7 @@
 #include "analysis/ui/CMetabolicCalculationsDialog.h"
 
 #include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/ModuleDialogFixture.h"
 #include "datamodule/SignalBlocks.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CMultiYAxisPanel.h"
@@ -50,24 +51,10 @@ std::vector<double> MetabolicRow(double time, double vo2, double vco2, int colum
     return row;
 }
 
-class MetabolicModule : public framecommands::FrameCommandTest
+class MetabolicModule : public ModuleDialogTest<CMetabolicCalculationsDialog>
 {
 protected:
-    void SetUp() override
-    {
-        CDisplayChannel::ResetClassState();
-        FrameCommandTest::SetUp();
-        wxString name = testsupport::U(dir.File("run1.tvxdat"));
-        doc->SetFileName(name);
-    }
-    void TearDown() override
-    {
-        if (dialog)
-            dialog->Destroy();
-        dialog = nullptr;
-        FrameCommandTest::TearDown();
-        CDisplayChannel::ResetClassState();
-    }
+    std::string FileName() const override { return "run1.tvxdat"; }
 
     // One block of channels titled `titles`, 100 points per second.
     void MakeRecording(const std::vector<const char*>& titles = {"O2", "CO2", "Flow", "Volume", "Heart Rate"})
@@ -115,8 +102,6 @@ protected:
     {
         return dialog->m_channel_combos[role]->GetStringSelection().utf8_string();
     }
-
-    CMetabolicCalculationsDialog* dialog = nullptr;
 };
 
 } // namespace
@@ -147,8 +132,7 @@ TEST_F(MetabolicModule, RecordRoundTripChannelsAndPounds)
     EXPECT_DOUBLE_EQ(saved.m_params[3], 80.0);
     EXPECT_DOUBLE_EQ(saved.m_params[4], 63.0);
     EXPECT_EQ(saved.m_channels, (std::vector<int32_t>{0, 1, 3, -1, -1, 0, 1, 1}));
-    d.Destroy();
-    dialog = nullptr;
+    CloseDialog();
 
     CMetabolicCalculationsDialog& again = Open(0, &saved);
     EXPECT_EQ(again.m_weight->GetValue(), 176);
@@ -158,8 +142,7 @@ TEST_F(MetabolicModule, RecordRoundTripChannelsAndPounds)
     EXPECT_EQ(Combo(CMetabolicSetup::VOLUME), "Volume");
     again.UpdateInfoString(nullptr);
     EXPECT_TRUE(again.m_report_text->GetValue().Contains(wxT("\tHeight:\t160.02 (cm) 63 (in)\n")));
-    again.Destroy();
-    dialog = nullptr;
+    CloseDialog();
 
     // Bad records: lists of any length and value; the dialog opens on valid selections.
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -6,10 +6,10 @@
 
 #include "analysis/AutoMarkSignals.h"
 #include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/ModuleDialogFixture.h"
 #include "common/Events.h"
 #include "datamodule/SignalBlocks.h"
 #include "graphs/ui/CGenGraph.h"
-#include "mainwindow/ui/FrameCommandFixture.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -41,24 +41,10 @@ float Airway(int i)
     return 10.0f * LungVolume(i);
 }
 
-class RESPModule : public framecommands::FrameCommandTest
+class RESPModule : public ModuleDialogTest<CRESPcalculationsdialog>
 {
 protected:
-    void SetUp() override
-    {
-        CDisplayChannel::ResetClassState();
-        FrameCommandTest::SetUp();
-        wxString name = testsupport::U(dir.File("lung.tvxdat"));
-        doc->SetFileName(name);
-    }
-    void TearDown() override
-    {
-        if (dialog)
-            dialog->Destroy();
-        dialog = nullptr;
-        FrameCommandTest::TearDown();
-        CDisplayChannel::ResetClassState();
-    }
+    std::string FileName() const override { return "lung.tvxdat"; }
 
     void MakeRecording()
     {
@@ -94,11 +80,6 @@ protected:
         return *dialog;
     }
 
-    void Settle()
-    {
-        ASSERT_TRUE(testsupport::PumpUntil([this] { return !dialog->m_graph_pending && !dialog->m_recalc_pending; }));
-    }
-
     // Moves the cursors as a drag does: the graph posts its cursor event.
     void MoveCursors(float first, float second)
     {
@@ -107,8 +88,6 @@ protected:
         dialog->m_raw_graph->GetEventHandler()->ProcessEvent(event);
         Settle();
     }
-
-    CRESPcalculationsdialog* dialog = nullptr;
 };
 
 } // namespace
@@ -126,8 +105,7 @@ TEST_F(RESPModule, RecordDefaultsNoneAndBadRecords)
     EXPECT_EQ(saved->m_channels, (std::vector<int32_t>{0, 1000}));
     EXPECT_EQ(saved->m_params, (std::vector<double>{1, 70, 5}));
     EXPECT_EQ(d.m_pressure.size(), 0u);
-    d.Destroy();
-    dialog = nullptr;
+    CloseDialog();
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case
@@ -149,8 +127,7 @@ TEST_F(RESPModule, RecordDefaultsNoneAndBadRecords)
         CRESPcalculationsdialog& again = Open(&record);
         EXPECT_EQ(again.GetAnalysisSettings()->m_channels, c.saved_channels);
         EXPECT_EQ(again.GetAnalysisSettings()->m_params, c.saved_params);
-        again.Destroy();
-        dialog = nullptr;
+        CloseDialog();
     }
 }
 
