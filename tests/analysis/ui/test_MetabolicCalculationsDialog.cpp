@@ -5,6 +5,7 @@
 
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/ModuleDialogFixture.h"
+#include "common/SafeSave.h"
 #include "datamodule/SignalBlocks.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CMultiYAxisPanel.h"
@@ -221,6 +222,31 @@ TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
     EXPECT_TRUE(d.m_report_text->GetValue().StartsWith(wxT("\t\t***\t Metabolic Text Report")));
 }
 
+TEST_F(MetabolicModule, HiddenColumnsAndTheDocumentsOwnCalculation)
+{
+    MakeRecording();
+    // Abs.VO2 hidden: every value stays under its own column.
+    COfflineCalcData record;
+    record.m_columns.reset(2);
+    CMetabolicCalculationsDialog& d = Open(0, &record);
+    std::vector<double> row = MetabolicRow(30, 20, 10);
+    row[3] = 7.5;
+    Calculate({row});
+    const CResultsTable& table = d.GetResultsTable();
+    ASSERT_EQ(table.Cols(), 17);
+    EXPECT_EQ(table.ColLabels()[2], wxT("Abs.VCO2"));
+    EXPECT_EQ(table.Cells()[static_cast<size_t>(table.Cols() + 2)], wxT("7.500"));
+    CloseDialog();
+
+    // The document's calculation over the block under the display centre.
+    CMetabolicCalculationsDialog& real = Open();
+    ASSERT_TRUE(testsupport::ClickButton(real, CMetabolicCalculationsDialog::ID_CALCULATE));
+    Settle();
+    EXPECT_EQ(real.GetResultsTable().Rows(), real.m_num_rows + 7);
+    EXPECT_EQ(real.m_cycle_list->GetCount(), static_cast<unsigned>(real.m_num_rows));
+    EXPECT_EQ(real.m_status_label->GetLabel(), wxT("Done Updating Graph."));
+}
+
 TEST_F(MetabolicModule, MixingChamberHidesFlowRateAndCorrectsVeOnly)
 {
     MakeRecording();
@@ -375,6 +401,15 @@ TEST_F(MetabolicModule, SubjectFileSaveLoadAndBadFiles)
         ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_LOAD_SUBJECT));
     }
     EXPECT_EQ(d.m_name->GetValue(), wxT("Jane Doe"));
+    // A file that cannot be written (a full disk) is reported and not left behind.
+    {
+        CSafeSaveWriteLimit full_disk(10);
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(dir.File("full.tvxsub"), {true, wildcard});
+        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_SAVE_SUBJECT));
+    }
+    EXPECT_FALSE(wxFileExists(testsupport::U(dir.File("full.tvxsub"))));
 
     // Typed values: the real spin refuses text that is no number; an integer spin brings a value
     // into its range.
