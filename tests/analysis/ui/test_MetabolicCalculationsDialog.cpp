@@ -127,6 +127,9 @@ TEST_F(MetabolicModule, RecordRoundTripChannelsAndPounds)
     testsupport::SetControlValue(d.m_height_units, "Height (in)");
     testsupport::SetControlValue(d.m_height, "63");
     testsupport::SetControlValue(d.m_channel_combos[CMetabolicSetup::HEART_RATE], "None");
+    d.m_notebook->SetSelection(1);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_settings.png"));
     const COfflineCalcData saved = *d.GetAnalysisSettings();
     EXPECT_EQ(saved.m_analysis_type, 3);
     ASSERT_EQ(saved.m_params.size(), 7u);
@@ -334,6 +337,9 @@ TEST_F(MetabolicModule, CustomGraphAndItsColours)
     EXPECT_DOUBLE_EQ(d.m_points[0][1].y, 1.0); // automatic: 20 .. 30
     EXPECT_DOUBLE_EQ(d.m_points[1][1].y, 10.0 / 90.0); // 100 fixed above, automatic below (10)
     EXPECT_TRUE(d.m_multi_y_axis->IsShown());
+    d.m_notebook->SetSelection(2);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_custom.png"));
 
     // The colour of a row: Cancel keeps it, OK takes the chosen one.
     wxGridEvent dclick(CMetabolicCalculationsDialog::ID_CUSTOM_SHEET, wxEVT_GRID_CELL_LEFT_DCLICK, d.m_custom_sheet,
