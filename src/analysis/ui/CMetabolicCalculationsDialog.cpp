@@ -378,6 +378,8 @@ void CMetabolicCalculationsDialog::OnMBChComboboxSelected(wxCommandEvent&)
 
 void CMetabolicCalculationsDialog::OnChChanged()
 {
+    if (!m_age)
+        return;
     wxBusyCursor busy;
     SaveParameterData();
     int volume_id = m_calc_data.m_channels[CMetabolicSetup::VOLUME];

@@ -168,6 +168,8 @@ void CRESPcalculationsdialog::SaveParameterData()
 
 void CRESPcalculationsdialog::OnChChanged()
 {
+    if (!m_volume_combo)
+        return;
     SaveParameterData();
     m_pressure_channel = nullptr;
     m_volume_channel = nullptr;

@@ -209,7 +209,13 @@ TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
     EXPECT_DOUBLE_EQ(d.m_btps, 1.2104);
 
     // No rows (a block without the chosen channels): no message, status completed, note 0.
-    Calculate({});
+    d.m_calculation = [](COfflineCalcData&, Rows& out, std::vector<wxString>&) { out.clear(); };
+    {
+        testsupport::ScopedDialogExpectations expect;
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_CALCULATE));
+        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Calculations Completed"));
+        Settle();
+    }
     EXPECT_EQ(d.m_num_rows, 0);
     EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
     EXPECT_EQ(d.m_info_text->GetValue(), wxT("Max VO2 = 0 \n"));
