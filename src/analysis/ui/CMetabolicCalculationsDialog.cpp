@@ -198,25 +198,22 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
     grid->Add(m_protocol, 0, wxEXPAND | wxALL, 3);
     label(settings, grid, _("Age"));
     m_age = int_spin(ID_AGE, CMetabolicSetup::AGE_MIN, CMetabolicSetup::AGE_MAX, defaults.age);
+    // A read-only choice of two entries in the next cell of the grid, the first selected.
+    const auto pair_combo = [&](int id, const wxString& first, const wxString& second) {
+        wxArrayString items;
+        items.Add(first);
+        items.Add(second);
+        wxComboBox* combo = read_only_combo(settings, id, items);
+        grid->Add(combo, 0, wxALL, 3);
+        return combo;
+    };
     label(settings, grid, _("Sex"));
-    wxArrayString sexes;
-    sexes.Add(_("Male"));
-    sexes.Add(_("Female"));
-    m_sex = read_only_combo(settings, ID_SEX, sexes);
-    grid->Add(m_sex, 0, wxALL, 3);
+    m_sex = pair_combo(ID_SEX, _("Male"), _("Female"));
     label(settings, grid, _("Average (sec)"));
     m_average = int_spin(ID_AVERAGE, CMetabolicSetup::SPIN_MIN, CMetabolicSetup::SPIN_MAX, defaults.average);
-    wxArrayString heights;
-    heights.Add(_("Height (cm)"));
-    heights.Add(_("Height (in)"));
-    m_height_units = read_only_combo(settings, ID_HEIGHT_UNITS, heights);
-    grid->Add(m_height_units, 0, wxALL, 3);
+    m_height_units = pair_combo(ID_HEIGHT_UNITS, _("Height (cm)"), _("Height (in)"));
     m_height = int_spin(ID_HEIGHT, CMetabolicSetup::SPIN_MIN, CMetabolicSetup::SPIN_MAX, defaults.height);
-    wxArrayString weights;
-    weights.Add(_("Weight (kg)"));
-    weights.Add(_("Weight (lb)"));
-    m_weight_units = read_only_combo(settings, ID_WEIGHT_UNITS, weights);
-    grid->Add(m_weight_units, 0, wxALL, 3);
+    m_weight_units = pair_combo(ID_WEIGHT_UNITS, _("Weight (kg)"), _("Weight (lb)"));
     m_weight = int_spin(ID_WEIGHT, CMetabolicSetup::SPIN_MIN, CMetabolicSetup::SPIN_MAX, defaults.weight);
     label(settings, grid, _("Insp. O2 (%)"));
     m_insp_o2 = real_spin(ID_INSP_O2, CMetabolicSetup::O2_MIN, CMetabolicSetup::O2_MAX, defaults.insp_o2, 0.1);
