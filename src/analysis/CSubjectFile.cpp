@@ -16,6 +16,8 @@
 namespace {
 
 const char kStartKey[] = "BEGIN_SUBJECT_METABOLIC_DATA:";
+// A subject file holds a few short lines; nothing beyond this many bytes of one is read.
+constexpr size_t kMaxSubjectBytes = 16 * 1024 * 1024;
 const char kEndKey[] = "END_SUBJECT_METABOLIC_DATA";
 
 // The number a field begins with; false when it begins with none.
@@ -100,7 +102,7 @@ CSubjectFile::ReadResult CSubjectFile::Read(const wxString& path, CSubject& subj
         return ReadResult::CANNOT_OPEN;
     std::string bytes;
     char buffer[65536];
-    while (file.CanRead()) {
+    while (file.CanRead() && bytes.size() < kMaxSubjectBytes) {
         file.Read(buffer, sizeof buffer);
         const size_t got = file.LastRead();
         if (got == 0)

@@ -42,7 +42,8 @@ public:
     // Writes the file through the safe save; false when it could not be written (an old file
     // stays as it was).
     static bool Write(const wxString& path, const CSubject& subject);
-    // Reads `path` into `subject`; on anything but OK `subject` is unchanged.
+    // Reads `path` (its first 16 MiB at most) into `subject`; on anything but OK `subject` is
+    // unchanged.
     static ReadResult Read(const wxString& path, CSubject& subject);
     // Reads from the text of a file.
     static ReadResult ReadText(const std::string& bytes, CSubject& subject);
