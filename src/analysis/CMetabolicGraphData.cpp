@@ -81,7 +81,7 @@ CMetabolicSetup::Range RangeOf(Q q, const CMetabolicSetup::Ranges& r)
 }
 
 // One curve of a fixed graph: its value per row (false: no point), colour, title and range.
-struct CurveSpec
+struct CurveSource
 {
     std::function<bool(const std::vector<double>&, double&)> value;
     wxColour colour;
@@ -90,7 +90,7 @@ struct CurveSpec
     double min;
 };
 
-CurveSpec Plain(Q q, int mode, const wxColour& colour, const CMetabolicSetup::Ranges& r)
+CurveSource Plain(Q q, int mode, const wxColour& colour, const CMetabolicSetup::Ranges& r)
 {
     const int column = CMetabolicGraphData::Column(q, mode);
     const CMetabolicSetup::Range range = RangeOf(q, r);
@@ -98,7 +98,7 @@ CurveSpec Plain(Q q, int mode, const wxColour& colour, const CMetabolicSetup::Ra
             range.max, range.min};
 }
 
-CurveSpec Ratio(Q top, Q bottom, int mode, const wxColour& colour, const wxString& title, double max)
+CurveSource Ratio(Q top, Q bottom, int mode, const wxColour& colour, const wxString& title, double max)
 {
     const int a = CMetabolicGraphData::Column(top, mode);
     const int b = CMetabolicGraphData::Column(bottom, mode);
@@ -182,7 +182,7 @@ CMetabolicGraphData::Plot CMetabolicGraphData::Fixed(int graph, const Rows& rows
     Plot plot;
     const wxColour blue(0, 0, 255), red(255, 0, 0), black(0, 0, 0);
     Q x = Q::TIME;
-    std::vector<CurveSpec> specs;
+    std::vector<CurveSource> sources;
     switch (graph) {
     case 0: {
         double y_max = 50.0;
@@ -197,60 +197,60 @@ CMetabolicGraphData::Plot CMetabolicGraphData::Fixed(int graph, const Rows& rows
         }
         if (y_max > 50.0)
             y_max = 100.0;
-        specs = {Plain(Q::REL_VO2, mode, blue, r), Plain(Q::REL_VCO2, mode, red, r), Plain(Q::RER, mode, black, r)};
-        specs[0].max = specs[1].max = y_max;
-        specs[0].min = specs[1].min = 0.0;
+        sources = {Plain(Q::REL_VO2, mode, blue, r), Plain(Q::REL_VCO2, mode, red, r), Plain(Q::RER, mode, black, r)};
+        sources[0].max = sources[1].max = y_max;
+        sources[0].min = sources[1].min = 0.0;
         plot.lines = true;
         break;
     }
     case 1:
         x = Q::REL_VO2;
-        specs = {Plain(Q::REL_VCO2, mode, black, r)};
+        sources = {Plain(Q::REL_VCO2, mode, black, r)};
         break;
     case 2:
         x = Q::REL_VO2;
-        specs = {Plain(Q::VE, mode, black, r)};
+        sources = {Plain(Q::VE, mode, black, r)};
         break;
     case 3:
         x = Q::REL_VCO2;
-        specs = {Plain(Q::VE, mode, black, r)};
+        sources = {Plain(Q::VE, mode, black, r)};
         break;
     case 4:
         x = Q::REL_VO2;
-        specs = {Plain(Q::REL_VCO2, mode, black, r), Plain(Q::HR, mode, red, r)};
+        sources = {Plain(Q::REL_VCO2, mode, black, r), Plain(Q::HR, mode, red, r)};
         plot.lines = true;
         break;
     case 5:
         if (mode != 0)
             return plot;
         x = Q::VE;
-        specs = {Plain(Q::TV, mode, black, r)};
+        sources = {Plain(Q::TV, mode, black, r)};
         plot.lines = true;
         break;
     case 6:
         x = Q::WATTS;
-        specs = {Plain(Q::VE, mode, black, r)};
+        sources = {Plain(Q::VE, mode, black, r)};
         plot.lines = true;
         break;
     case 7:
         x = Q::WATTS;
-        specs = {Plain(Q::HR, mode, black, r), Ratio(Q::REL_VO2, Q::HR, mode, red, wxT("Rel_VO2/HR"), 200.0)};
+        sources = {Plain(Q::HR, mode, black, r), Ratio(Q::REL_VO2, Q::HR, mode, red, wxT("Rel_VO2/HR"), 200.0)};
         plot.lines = true;
         break;
     case 8:
         x = Q::WATTS;
-        specs = {Plain(Q::REL_VCO2, mode, black, r), Plain(Q::REL_VO2, mode, red, r)};
+        sources = {Plain(Q::REL_VCO2, mode, black, r), Plain(Q::REL_VO2, mode, red, r)};
         plot.lines = true;
         break;
     case 9:
         x = Q::WATTS;
-        specs = {Ratio(Q::VE, Q::REL_VCO2, mode, black, wxT("VE/VCO2"), 50.0),
+        sources = {Ratio(Q::VE, Q::REL_VCO2, mode, black, wxT("VE/VCO2"), 50.0),
                  Ratio(Q::VE, Q::REL_VO2, mode, red, wxT("VE/VO2"), 50.0)};
         plot.lines = true;
         break;
     case 10:
         x = Q::WATTS;
-        specs = {Plain(Q::REE, mode, black, r)};
+        sources = {Plain(Q::REE, mode, black, r)};
         plot.lines = true;
         break;
     default:
@@ -272,12 +272,12 @@ CMetabolicGraphData::Plot CMetabolicGraphData::Fixed(int graph, const Rows& rows
         plot.x_min = range.min;
     }
     Widen(plot.x_max, plot.x_min);
-    for (const CurveSpec& spec : specs) {
+    for (const CurveSource& source : sources) {
         Curve curve;
-        curve.colour = spec.colour;
-        curve.title = spec.title;
-        curve.max = spec.max;
-        curve.min = spec.min;
+        curve.colour = source.colour;
+        curve.title = source.title;
+        curve.max = source.max;
+        curve.min = source.min;
         Widen(curve.max, curve.min);
         plot.curves.push_back(curve);
     }
@@ -286,9 +286,9 @@ CMetabolicGraphData::Plot CMetabolicGraphData::Fixed(int graph, const Rows& rows
         if (!Ticked(ticked, i) || !Value(rows[i], x_column, xv))
             continue;
         const double px = Scale(xv, plot.x_max, plot.x_min);
-        for (size_t k = 0; k < specs.size(); ++k) {
+        for (size_t k = 0; k < sources.size(); ++k) {
             double yv = 0.0;
-            if (specs[k].value(rows[i], yv))
+            if (sources[k].value(rows[i], yv))
                 plot.curves[k].points.emplace_back(px, Scale(yv, plot.curves[k].max, plot.curves[k].min));
         }
     }
