@@ -91,6 +91,8 @@ std::vector<Goal> MakeGoals()
         // ap_erg: 10^6 display points; 100 sweeps of 20,000 samples.
         Ratio("AP channel load / deque copy", "BM_APChannelLoad", "BM_APDequeCopy", 4.0),
         Ratio("ERG group refresh / summing pass", "BM_ErgGroupRefresh", "BM_ErgSummingPass", 3.0),
+        // resp: 10^6 display points, about 2,000 breaths.
+        Ratio("RESP recalculation / summing pass", "BM_RespRecalculation", "BM_RespSummingPass", 10.0),
         // percycle: 10^7 samples.
         Ratio("R-wave location, beats cut / summing pass", "BM_FindECG_R_Location/1", "BM_SummingPass", 10.0),
         Ratio("R-wave location / summing pass", "BM_FindECG_R_Location/0", "BM_SummingPass", 10.0),
