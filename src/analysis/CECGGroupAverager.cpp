@@ -173,8 +173,10 @@ ECGShownWindow ECGShownWindowOf(double x_max, double x_min, double window_max, d
     out.m_x_min = std::max(x_min, window_min);
     if (!UsableRate(rate))
         return out;
+    // The window's limits are stored in single precision: a sample count a hair below a whole
+    // number is that number.
     const auto samples = [](double v) {
-        return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)) : 0;
+        return std::isfinite(v) ? static_cast<int>(std::clamp(v + 1.0e-4, -1.0e9, 1.0e9)) : 0;
     };
     out.m_start = std::max(0, samples(rate * (out.m_x_min - window_min)));
     out.m_end = std::max(out.m_start, samples(rate * (out.m_x_max - window_min) - 1.0));
@@ -209,7 +211,8 @@ std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<f
         row.resize(kECGRowSize, 0.0);
     const float high = static_cast<float>(std::max(shown - 1, 0));
     for (size_t m = 0; m < positions.size() && m < 9; ++m) {
-        const float at = std::isfinite(positions[m]) ? std::clamp(positions[m], 0.0f, high) : 0.0f;
+        // Points are whole samples of the averaged beat.
+        const float at = std::isfinite(positions[m]) ? std::floor(std::clamp(positions[m], 0.0f, high)) : 0.0f;
         clamped.push_back(at);
         row[static_cast<size_t>(kECGMarkerEntries[m])] = window_start + static_cast<double>(at);
     }

@@ -95,7 +95,7 @@ std::vector<float> ECGMarkerLabelHeights(const std::vector<float>& positions, in
                                          const std::deque<float>& average, double y_max, double y_min);
 
 // Writes the markers' positions (samples from `window_start`, held within [0, `shown`)) into the
-// row's point entries; Q and S stay. Returns the positions as clamped.
+// row's point entries as whole samples; Q and S stay. Returns the positions as stored.
 std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<float>& positions, int window_start,
                                    int shown);
 

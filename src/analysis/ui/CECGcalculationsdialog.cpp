@@ -1205,6 +1205,17 @@ void CECGcalculationsdialog::DrawArtifactGraph()
     m_xy_graph->Refresh();
 }
 
+namespace {
+
+// A limit shown in its control, brought into the control's range.
+void SetSpinLimit(CFloatSpin* spin, double value)
+{
+    if (spin)
+        spin->SetValue(std::clamp(value, spin->GetMin(), spin->GetMax()));
+}
+
+} // namespace
+
 void CECGcalculationsdialog::OnArtifactCursorChanged()
 {
     if (!m_xy_graph)
@@ -1231,20 +1242,16 @@ void CECGcalculationsdialog::OnArtifactCursorChanged()
             break;
         }
         case ECG_ARTIFACT_R_AMPLITUDE:
-            if (CFloatSpin* spin = upper ? m_max_r_amplitude_spin : m_min_r_amplitude_spin)
-                spin->SetValue(limit.m_value);
+            SetSpinLimit(upper ? m_max_r_amplitude_spin : m_min_r_amplitude_spin, limit.m_value);
             break;
         case ECG_ARTIFACT_ACTIVITY:
-            if (CFloatSpin* spin = upper ? m_max_activity_spin : m_min_activity_spin)
-                spin->SetValue(limit.m_value);
+            SetSpinLimit(upper ? m_max_activity_spin : m_min_activity_spin, limit.m_value);
             break;
         case ECG_ARTIFACT_NOISE:
-            if (CFloatSpin* spin = upper ? m_max_noise_spin : m_min_noise_spin)
-                spin->SetValue(limit.m_value);
+            SetSpinLimit(upper ? m_max_noise_spin : m_min_noise_spin, limit.m_value);
             break;
         case ECG_ARTIFACT_MINIMUM:
-            if (CFloatSpin* spin = upper ? m_max_minimum_spin : m_min_minimum_spin)
-                spin->SetValue(limit.m_value);
+            SetSpinLimit(upper ? m_max_minimum_spin : m_min_minimum_spin, limit.m_value);
             break;
         default:
             break;
@@ -1525,7 +1532,7 @@ void CECGcalculationsdialog::OnGetParamFromGraphClick(wxCommandEvent&)
                             m_s_end_percent_spin,   m_t_begin_percent_spin, m_t_end_percent_spin};
     for (int i = 0; i < 6; ++i)
         if (percents.m_valid[i] && spins[i])
-            spins[i]->SetValue(percents.m_value[i]);
+            spins[i]->SetValue(std::clamp(percents.m_value[i], spins[i]->GetMin(), spins[i]->GetMax()));
     SaveParameterData();
 }
 

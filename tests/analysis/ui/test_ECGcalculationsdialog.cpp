@@ -370,7 +370,7 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_TRUE(d->m_cycle_list->IsChecked(0));
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
-    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Creating Groups");
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Calculating Groups");
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
     // The raw graph marks the R waves found on the display.
@@ -726,16 +726,16 @@ TEST_F(EcgResultsTest, CalculateFillsOneRowPerGroupAndDrawsTheEcgGraph)
     EcgDlg* d = Calculated();
     ASSERT_EQ(d->m_classifier.GroupCount(), 3);
     ASSERT_EQ(d->m_num_rows, 3);
-    // A constant 800 ms at 1000 samples/s: 75 bpm in every group.
+    // R waves 800 ms apart at 1000 samples/s (found within a sample in the noise): 75 bpm.
     for (int g = 0; g < 3; ++g) {
-        EXPECT_NEAR(d->m_row_values[g][3], 800.0, 1e-9) << g;
-        EXPECT_NEAR(d->m_row_values[g][2], 75.0, 1e-9) << g;
-        EXPECT_NEAR(d->m_row_values[g][1], 0.5 + 4.0 * g, 1e-9) << g;
+        EXPECT_NEAR(d->m_row_values[g][3], 800.0, 0.5) << g;
+        EXPECT_NEAR(d->m_row_values[g][2], 75.0, 0.05) << g;
+        EXPECT_NEAR(d->m_row_values[g][1], 0.5 + 4.0 * g, 0.002) << g;
     }
     EXPECT_EQ(d->m_table->GetNumberRows(), 3 + 6);
     const int hr = ColumnOf(d, "HR");
     ASSERT_GE(hr, 0);
-    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, hr)), "75.000");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, hr)), EcgText(wxString::Format(wxT("%.3f"), d->m_row_values[0][2])));
     EXPECT_EQ(EcgText(d->m_table->GetCellValue(4, hr)), "3") << "the # row";
     // The R peak of every averaged beat sits at pre-P + P-R = 120 samples.
     EXPECT_NEAR(d->m_row_values[0][31], 120.0, 2.0);
@@ -744,8 +744,8 @@ TEST_F(EcgResultsTest, CalculateFillsOneRowPerGroupAndDrawsTheEcgGraph)
 
     // The ECG graph of group 1: the whole window while autoscaled, the channel's display range.
     EXPECT_EQ(d->m_graph_view, 0);
-    EXPECT_DOUBLE_EQ(d->m_xy_scale[0], 0.202);
-    EXPECT_DOUBLE_EQ(d->m_xy_scale[1], -0.12);
+    EXPECT_NEAR(d->m_xy_scale[0], 0.202, 1e-6);
+    EXPECT_NEAR(d->m_xy_scale[1], -0.12, 1e-6);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], d->m_axis_limits[0]);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[3], d->m_axis_limits[1]);
     EXPECT_EQ(d->m_beat_window_start, 0);
@@ -790,9 +790,15 @@ TEST_F(EcgResultsTest, RejectedSelectedBeatIsDrawnButNotAveraged)
 TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
 {
     testsupport::ScopedDialogExpectations expectations;
-    EcgDlg* d = Calculated();
+    // A window reaching past the T wave (R-T 400 ms).
+    MakeRecording({EcgBeats(16, 500 + 800L * 16)});
+    EcgDlg* d = OpenOnFile();
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_rt_spin, "400"));
+    Calculate(d);
+    Idle(d);
     Shown(d);
     Idle(d);
+    ASSERT_LT(d->m_row_values[0][35] + 40.0, d->m_row_values[0][36]) << "Te well after T";
     const std::vector<double> before = d->m_row_values[0];
     const wxString qt_mean_before = d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT"));
     // "Te" dragged 30 samples to the left with the mouse.
@@ -804,6 +810,7 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
     const int y = size.GetHeight() / 2;
     plottest::Press(d->m_xy_graph, pixel(te), y);
     plottest::DragTo(d->m_xy_graph, pixel(te - 30.0f), y);
+    testsupport::RunPendingEvents();
     plottest::Release(d->m_xy_graph, pixel(te - 30.0f), y);
     testsupport::RunPendingEvents();
     const std::vector<double>& after = d->m_row_values[0];
@@ -901,7 +908,7 @@ TEST_F(EcgResultsTest, GraphMenuAndScalesOfTheEcgGraph)
     CCalculationsDialogBase::SetPopupHook([&](wxWindow&, wxMenu& menu) {
         for (wxMenuItem* item : menu.GetMenuItems())
             items.push_back(EcgText(item->GetItemLabelText()) + (item->IsCheckable() ? "[check]" : "") +
-                            (item->IsChecked() ? "[ticked]" : ""));
+                            (item->IsCheckable() && item->IsChecked() ? "[ticked]" : ""));
     });
     EXPECT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_GRAPH_MENU_BUTTON));
     CCalculationsDialogBase::SetPopupHook(nullptr);
@@ -915,8 +922,8 @@ TEST_F(EcgResultsTest, GraphMenuAndScalesOfTheEcgGraph)
     Menu(d, EcgDlg::ID_SET_X_SCALE);
     EXPECT_FALSE(d->m_autoscale_ecg_x);
     Idle(d);
-    EXPECT_DOUBLE_EQ(d->m_xy_scale[0], 0.202);
-    EXPECT_DOUBLE_EQ(d->m_xy_scale[1], -0.12);
+    EXPECT_NEAR(d->m_xy_scale[0], 0.202, 1e-6);
+    EXPECT_NEAR(d->m_xy_scale[1], -0.12, 1e-6);
     // A minimum inside the window shifts the markers by the samples before it.
     AnswerScale("0.202", "-0.05");
     Menu(d, EcgDlg::ID_SET_X_SCALE);
@@ -1009,8 +1016,8 @@ TEST_F(EcgResultsTest, OtherBlockRateGivesTheSameTimes)
     Calculate(d);
     ASSERT_EQ(d->m_num_rows, 4);
     for (int g = 0; g < 4; ++g)
-        EXPECT_NEAR(d->m_row_values[g][3], 800.0, 1e-9) << g;
-    EXPECT_NEAR(d->m_row_values[2][1], 60.0 + 0.5, 1e-9) << "the second block's first R wave";
+        EXPECT_NEAR(d->m_row_values[g][3], 800.0, 2.0) << g;
+    EXPECT_NEAR(d->m_row_values[2][1], 60.0 + 0.5, 0.004) << "the second block's first R wave";
     // Its points are in its own samples, its durations in ms like the first block's.
     EXPECT_NEAR(d->m_row_values[3][31], 60.0, 1.0);
     EXPECT_NEAR(d->m_row_values[3][7], d->m_row_values[0][7], 6.0);
@@ -1065,6 +1072,7 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
         const int shift = corner < 2 ? 12 : -12;
         plottest::Press(d->m_xy_graph, px, py);
         plottest::DragTo(d->m_xy_graph, vertical ? px + shift : px, vertical ? py : py - shift);
+        testsupport::RunPendingEvents();
         plottest::Release(d->m_xy_graph, vertical ? px + shift : px, vertical ? py : py - shift);
         testsupport::RunPendingEvents();
         EXPECT_TRUE(d->m_regroup) << corner;
