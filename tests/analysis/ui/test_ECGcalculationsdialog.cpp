@@ -585,13 +585,23 @@ TEST_F(EcgDialogTest, MainFrameCommandOpensTheModuleAndKeepsTheRecordOnOk)
     }
     EXPECT_TRUE(doc->GetAdvAnalysisTableSettings(2).m_params.empty());
     {
+        // Groups of 3 beats over the file, calculated before OK: one sheet row per group.
+        auto calculate = [](wxDialog& dialog) {
+            EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(EcgDlg::ID_AVERAGE), "3"));
+            EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(EcgDlg::ID_DATA_RANGE), "Complete File"));
+            EXPECT_TRUE(testsupport::ClickButton(dialog, EcgDlg::ID_CALCULATE));
+            auto& ecg = static_cast<EcgDlg&>(dialog);
+            EXPECT_EQ(ecg.m_num_rows, 1);
+            EXPECT_EQ(ecg.m_table->GetNumberRows(), 1 + 6);
+            EXPECT_NEAR(ecg.m_row_values[0][2], 75.0, 0.1);
+        };
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectDialog("ECG Calculations : ecg", fill, wxID_OK);
+        testsupport::ExpectDialog("ECG Calculations : ecg", calculate, wxID_OK);
         Send(11070);
     }
     const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(2);
     ASSERT_EQ(stored.m_params.size(), 33u);
-    EXPECT_EQ(stored.m_params[2], 12.0);
+    EXPECT_EQ(stored.m_params[2], 3.0);
     frame->SetChartDialogs(nullptr);
 }
 
