@@ -98,6 +98,7 @@ std::vector<Goal> MakeGoals()
         // ecg_analysis: one hour at 1000 samples/s.
         Ratio("ECG classify+group, beats / detection", "BM_ECGHourClassifyAndGroup/0", "BM_ECGHourDetection", 1.0),
         Ratio("ECG classify+group, seconds / detection", "BM_ECGHourClassifyAndGroup/1", "BM_ECGHourDetection", 1.0),
+        Ratio("ECG averaged beats and rows / detection", "BM_ECGHourAverageAndRows", "BM_ECGHourDetection", 1.0),
         Ratio("BP row, 10^5 / 10^4 samples", "BM_CalculateBPParameters/100000", "BM_CalculateBPParameters/10000",
               12.0),
         // computed: per row against a row copy; stored series.

@@ -19,6 +19,17 @@ bool UsableRate(double rate)
     return std::isfinite(rate) && rate > 0.0;
 }
 
+// The ST height is read at S plus the ST point; past the beat it has no value. (The per-beat
+// algorithm writes -1 there, which in an amplitude column would read as a height.)
+void MarkMissingSTHeight(std::vector<double>& row, double rate, const std::vector<double>& params, size_t length)
+{
+    if (row.size() < kECGRowSize || params.size() <= 9)
+        return;
+    const double at = row[32] + params[9] * rate / 1000.0;
+    if (!(at >= 0.0 && at < static_cast<double>(length)))
+        row[19] = kNoValue;
+}
+
 } // namespace
 
 CECGGroupAverager::CECGGroupAverager(const CECGClassifier& classifier, const std::vector<std::deque<float>>& windows,
@@ -131,6 +142,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         ECGGroupAverage average = AverageGroup(g);
         if (average.m_count > 0 && UsableRate(rate)) {
             marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params);
+            MarkMissingSTHeight(row, rate, params, average.m_average.size());
         } else {
             // No averaged beat: no wave points and no measures of them.
             for (int e = 5; e < kECGRowSize; ++e)
@@ -164,6 +176,15 @@ void CECGGroupAverager::CalculateTPInterval(std::vector<std::vector<double>>& ro
         }
         p[13] = (p[3] + r[3]) / 2.0 - ((r[31] - r[26]) * 1000.0 / rate_r + (p[36] - p[31]) * 1000.0 / rate_p);
     }
+}
+
+void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
+                  const std::vector<double>& params)
+{
+    if (average.empty() || !UsableRate(rate))
+        return;
+    CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
+    MarkMissingSTHeight(row, rate, params, average.size());
 }
 
 ECGShownWindow ECGShownWindowOf(double x_max, double x_min, double window_max, double window_min, double rate)

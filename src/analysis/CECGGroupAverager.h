@@ -73,6 +73,11 @@ private:
     CECGClassifier::BlockRate m_rate;
 };
 
+// Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
+// entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN).
+void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
+                  const std::vector<double>& params);
+
 // ---- The ECG graph's share of the arithmetic
 
 // The part of the averaged-beat window the X range shows: [m_start, m_end) in samples, after the

@@ -231,6 +231,20 @@ TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
     EXPECT_NEAR(row[7], 375.0, 2.0) << "QT";
     EXPECT_NEAR(row[16], 1.0, 0.01) << "R amplitude";
     EXPECT_DOUBLE_EQ(row[13], 0.0) << "a single group has no TP duration";
+    EXPECT_NEAR(row[19], 0.0, 0.01) << "ST height 50 ms after S, on the zero line";
+
+    // Te moved back by 20 samples: QT and T duration follow, the points of the others stay.
+    std::vector<double> moved = row;
+    moved[36] -= 20.0;
+    ECGRemeasure(CECGGroupAverager(one, windows, AvgRate(1000.0)).AverageGroup(0).m_average, moved, 1000.0, p);
+    EXPECT_NEAR(moved[7], row[7] - 20.0, 1e-9);
+    EXPECT_NEAR(moved[11], row[11] - 20.0, 1e-9);
+    EXPECT_DOUBLE_EQ(moved[6], row[6]);
+    // An ST point past the window has no ST height (not the -1 an amplitude column would show).
+    std::vector<double> far = p;
+    far[9] = 1000.0;
+    const auto far_rows = CECGGroupAverager(one, windows, AvgRate(1000.0)).Calculate(far).m_rows;
+    EXPECT_TRUE(std::isnan(far_rows[0][19]));
 
     // QTc by the four formulas with R-R 800 ms (75 bpm).
     const double qt = row[7];

@@ -970,8 +970,7 @@ void CECGcalculationsdialog::OnECGPointsChanged()
         ECGApplyMarkers(*row, positions, m_beat_window_start, m_beat_window_end - m_beat_window_start);
     UpdateMarkerTextLocations();
     const double rate = static_cast<size_t>(g) < m_group_rates.size() ? m_group_rates[static_cast<size_t>(g)] : 0.0;
-    CAutoMarkCalculation().CalculateECGParametersForSingleCycle(m_average_beat, *row, static_cast<float>(rate),
-                                                                m_calc_data.m_params);
+    ECGRemeasure(m_average_beat, *row, rate, m_calc_data.m_params);
     CalculateMeanSd();
     m_xy_graph->SetNumCursors(1, m_cursor_positions, std::max(1, m_beat_window_end - m_beat_window_start),
                               m_cursor_labels, true, m_cursor_values);
@@ -1197,10 +1196,14 @@ void CECGcalculationsdialog::DrawArtifactGraph()
     const auto name = [this](int q) {
         return static_cast<size_t>(q) < m_artifact_quantities.size() ? m_artifact_quantities[q] : wxString();
     };
+    // Before a detection the axes are empty, over 0 to 1.
+    const bool data = m_classifier.BeatCount() > 0;
     if (m_y_axis)
-        m_y_axis->SetTitleAndScaling(name(yq), y.m_max, y.m_min, 1, 5, false, wxT("%4.2f"), *wxBLACK);
+        m_y_axis->SetTitleAndScaling(name(yq), data ? y.m_max : 1.0, data ? y.m_min : 0.0, 1, 5, false, wxT("%4.2f"),
+                                     *wxBLACK);
     if (m_x_axis)
-        m_x_axis->SetTitleAndScaling(name(xq), x.m_max, x.m_min, 0, 5, false, wxT("%4.2f"), *wxBLACK);
+        m_x_axis->SetTitleAndScaling(name(xq), data ? x.m_max : 1.0, data ? x.m_min : 0.0, 0, 5, false, wxT("%4.2f"),
+                                     *wxBLACK);
     m_xy_graph->SetPolygonCursor(m_artifact_polygon, *wxBLUE);
     m_xy_graph->Refresh();
 }

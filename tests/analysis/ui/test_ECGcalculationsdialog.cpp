@@ -1004,6 +1004,22 @@ TEST_F(EcgResultsTest, CalculateFindingNoGroupClearsRowsTableAndGraph)
     EXPECT_TRUE(d->m_row_values.empty());
 }
 
+TEST_F(EcgResultsTest, ArtifactPlotBeforeACalculationHasEmptyAxes)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    MakeRecording({EcgBeats(8, 7000)});
+    EcgDlg* d = OpenOnFile();
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_ARTIFACT_PLOT));
+    EXPECT_EQ(d->m_graph_view, 1);
+    EXPECT_TRUE(d->m_accepted_points.empty());
+    EXPECT_TRUE(d->m_artifact_polygon.empty());
+    // A double click finds nothing; "Get Parameters" takes nothing.
+    plottest::Mouse(d->m_xy_graph, wxEVT_LEFT_DCLICK, 5, 5, false);
+    testsupport::RunPendingEvents();
+    Idle(d);
+    EXPECT_EQ(d->m_cycle_list->GetCount(), 0u);
+}
+
 TEST_F(EcgResultsTest, OtherBlockRateGivesTheSameTimes)
 {
     testsupport::ScopedDialogExpectations expectations;
