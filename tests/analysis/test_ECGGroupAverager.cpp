@@ -425,11 +425,12 @@ TEST(ECGArtifactGeometry, AxesRectangleCornersAndHits)
 
 TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)
 {
-    const std::string dir = testsupport::SharedDataDir() + "/physionet/";
-    const std::vector<long> truth = testsupport::ReadMitBeatAnnotations(dir + "100.atr");
-    const std::vector<float> lead = testsupport::ReadFormat212Signal(dir + "100.dat", 0, 650000, 200.0, 1024);
-    if (truth.empty() || lead.size() < 650000)
-        GTEST_SKIP() << "record 100 not found in " << dir;
+    // The whole record (30 min 5.6 s) and its reference beats.
+    const std::vector<float> lead = testsupport::Record100Lead(1806);
+    const std::vector<long> truth =
+        testsupport::ReadMitBeatAnnotations(testsupport::SharedDataDir() + "/physionet/100.atr");
+    if (truth.size() < 2 || lead.size() < 650000)
+        GTEST_SKIP() << "record 100 not found";
     CDataModule data;
     signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
                                {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 360.0);

@@ -1,6 +1,7 @@
 #include "support/GuiTestSupport.h"
 
 #include "common/ui/CFloatSpin.h"
+#include "graphs/ui/CSetScaleDlg.h"
 
 #include <wx/numdlg.h>
 #include <wx/spinctrl.h>
@@ -507,6 +508,19 @@ void ExpectDialog(const std::string& title, std::function<void(wxDialog&)> fill,
         }
         return code;
     });
+}
+
+void ExpectScaleDialog(const std::string& max, const std::string& min, int code)
+{
+    ExpectDialog(
+        "Set Scale Dialog",
+        [max, min](wxDialog& dialog) {
+            auto* scale = dynamic_cast<CSetScaleDlg*>(&dialog);
+            ASSERT_NE(scale, nullptr);
+            EXPECT_TRUE(SetControlValue(scale->m_max_ctrl, max));
+            EXPECT_TRUE(SetControlValue(scale->m_min_ctrl, min));
+        },
+        code);
 }
 
 wxWindow* FindNthControl(wxWindow& root, const std::function<bool(wxWindow*)>& match, size_t nth)

@@ -165,6 +165,8 @@ void ExpectFileDialogCancel();
 // SetControlValue and FindControl); then `code` is returned from ShowModal. For wxID_OK the
 // dialog's validators run and its data is transferred, as the OK button does.
 void ExpectDialog(const std::string& title, std::function<void(wxDialog&)> fill, int code);
+// The "Set Scale Dialog" of a graph: `max` and `min` typed into its two fields, then `code`.
+void ExpectScaleDialog(const std::string& max, const std::string& min, int code = wxID_OK);
 
 // The control with `id` below `root` when it is a T, else null.
 template <typename T> T* FindControl(wxWindow& root, int id)

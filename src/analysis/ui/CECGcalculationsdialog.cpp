@@ -1314,92 +1314,75 @@ void CECGcalculationsdialog::OnGraphMenu(wxCommandEvent&)
     ShowPopup(menu);
 }
 
-void CECGcalculationsdialog::OnSetXScale(wxCommandEvent&)
+CECGcalculationsdialog::ViewScale CECGcalculationsdialog::ScaleOfView(bool y)
 {
-    if (m_graph_view == 0) {
-        m_autoscale_ecg_x = false;
-        AskScale(m_xy_scale[0], m_xy_scale[1]);
-    } else if (m_graph_view == 1) {
-        m_autoscale_artifact_x = false;
-        AskScale(m_axis_limits[10], m_axis_limits[11]);
-    } else if (m_graph_view == 2) {
-        m_autoscale_waterfall_x = false;
-        AskScale(m_axis_limits[14], m_axis_limits[15]);
+    // The range (maximum, minimum) and automatic flag of one axis of the view shown.
+    switch (m_graph_view) {
+    case 0:
+        return y ? ViewScale{&m_xy_scale[2], &m_xy_scale[3], &m_autoscale_ecg_y}
+                 : ViewScale{&m_xy_scale[0], &m_xy_scale[1], &m_autoscale_ecg_x};
+    case 1:
+        return y ? ViewScale{&m_axis_limits[8], &m_axis_limits[9], &m_autoscale_artifact_y}
+                 : ViewScale{&m_axis_limits[10], &m_axis_limits[11], &m_autoscale_artifact_x};
+    case 2:
+        return y ? ViewScale{&m_axis_limits[12], &m_axis_limits[13], &m_autoscale_waterfall_y}
+                 : ViewScale{&m_axis_limits[14], &m_axis_limits[15], &m_autoscale_waterfall_x};
+    default:
+        return ViewScale{};
+    }
+}
+
+void CECGcalculationsdialog::AskViewScale(bool y)
+{
+    const ViewScale scale = ScaleOfView(y);
+    if (scale.m_max) {
+        *scale.m_autoscale = false;
+        AskScale(*scale.m_max, *scale.m_min);
     }
     m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::TakeAxisScale(bool y)
+{
+    CAxisPanel* panel = y ? m_y_axis : m_x_axis;
+    const ViewScale scale = ScaleOfView(y);
+    double max = 0.0;
+    double min = 0.0;
+    if (panel)
+        panel->GetScale(max, min);
+    if (scale.m_max) {
+        *scale.m_autoscale = false;
+        if (panel && std::isfinite(max) && std::isfinite(min) && max > min) {
+            *scale.m_max = max;
+            *scale.m_min = min;
+            // The ECG graph's X range stays within the averaged-beat window.
+            if (m_graph_view == 0 && !y) {
+                m_xy_scale[0] = std::min(m_xy_scale[0], m_axis_limits[2]);
+                m_xy_scale[1] = std::max(m_xy_scale[1], m_axis_limits[3]);
+            }
+        }
+    }
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::OnSetXScale(wxCommandEvent&)
+{
+    AskViewScale(false);
 }
 
 void CECGcalculationsdialog::OnSetYScale(wxCommandEvent&)
 {
-    if (m_graph_view == 0) {
-        m_autoscale_ecg_y = false;
-        AskScale(m_xy_scale[2], m_xy_scale[3]);
-    } else if (m_graph_view == 1) {
-        m_autoscale_artifact_y = false;
-        AskScale(m_axis_limits[8], m_axis_limits[9]);
-    } else if (m_graph_view == 2) {
-        m_autoscale_waterfall_y = false;
-        AskScale(m_axis_limits[12], m_axis_limits[13]);
-    }
-    m_graph_pending = true;
+    AskViewScale(true);
 }
 
 void CECGcalculationsdialog::OnXAxisScaleChanged(wxCommandEvent&)
 {
-    double max = 0.0;
-    double min = 0.0;
-    if (m_x_axis)
-        m_x_axis->GetScale(max, min);
-    const bool usable = m_x_axis && std::isfinite(max) && std::isfinite(min) && max > min;
-    if (m_graph_view == 0) {
-        m_autoscale_ecg_x = false;
-        if (usable) {
-            m_xy_scale[0] = std::min(max, m_axis_limits[2]);
-            m_xy_scale[1] = std::max(min, m_axis_limits[3]);
-        }
-    } else if (m_graph_view == 1) {
-        m_autoscale_artifact_x = false;
-        if (usable) {
-            m_axis_limits[10] = max;
-            m_axis_limits[11] = min;
-        }
-    } else if (m_graph_view == 2) {
-        m_autoscale_waterfall_x = false;
-        if (usable) {
-            m_axis_limits[14] = max;
-            m_axis_limits[15] = min;
-        }
-    }
-    m_graph_pending = true;
+    TakeAxisScale(false);
 }
 
 void CECGcalculationsdialog::OnYAxisScaleChanged(wxCommandEvent&)
 {
-    double max = 0.0;
-    double min = 0.0;
-    if (m_y_axis)
-        m_y_axis->GetScale(max, min);
-    const bool usable = m_y_axis && std::isfinite(max) && std::isfinite(min) && max > min;
-    if (m_graph_view == 0) {
-        m_autoscale_ecg_y = false;
-        if (usable) {
-            m_xy_scale[2] = max;
-            m_xy_scale[3] = min;
-        }
-    } else if (m_graph_view == 1) {
-        m_autoscale_artifact_y = false;
-        if (usable) {
-            m_axis_limits[8] = max;
-            m_axis_limits[9] = min;
-        }
-    } else if (m_graph_view == 2) {
-        m_autoscale_waterfall_y = false;
-        if (usable) {
-            m_axis_limits[12] = max;
-            m_axis_limits[13] = min;
-        }
-    }
-    m_graph_pending = true;
+    TakeAxisScale(true);
 }
 
 void CECGcalculationsdialog::OnAutoScaleXAxis(wxCommandEvent&)

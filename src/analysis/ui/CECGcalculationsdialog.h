@@ -292,6 +292,17 @@ public:
 private:
     // The sampling rate of block `block` (the display rate without a document).
     double BlockRate(int block) const;
+    // One axis of the view shown: its range and automatic flag (all null for no view).
+    struct ViewScale
+    {
+        double* m_max = nullptr;
+        double* m_min = nullptr;
+        bool* m_autoscale = nullptr;
+    };
+    ViewScale ScaleOfView(bool y);
+    // "Set X/Y axis Scale" and a scale set on an axis panel, for the view shown.
+    void AskViewScale(bool y);
+    void TakeAxisScale(bool y);
     // Makes m_average_beat the averaged beat of group g; false when it has none.
     bool AverageOfGroup(int g);
     // Results row of group g, or null.

@@ -12,7 +12,6 @@
 #include "datamodule/SignalBlocks.h"
 #include "dsp/PerCycleSignals.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 #include "graphs/ui/PlotTestSupport.h"
 #include "support/TestSupport.h"
@@ -700,17 +699,6 @@ protected:
         event.SetEventObject(d->m_xy_graph);
         d->GetEventHandler()->ProcessEvent(event);
     }
-    static void AnswerScale(const std::string& max, const std::string& min, int code = wxID_OK)
-    {
-        testsupport::ExpectDialog(
-            "Set Scale Dialog",
-            [max, min](wxDialog& dialog) {
-                auto& scale = static_cast<CSetScaleDlg&>(dialog);
-                EXPECT_TRUE(testsupport::SetControlValue(scale.m_max_ctrl, max));
-                EXPECT_TRUE(testsupport::SetControlValue(scale.m_min_ctrl, min));
-            },
-            code);
-    }
     static int ColumnOf(EcgDlg* d, const char* label)
     {
         for (int c = 0; c < d->m_table->GetNumberCols(); ++c)
@@ -891,7 +879,7 @@ TEST_F(EcgResultsTest, ExportWritesTheWholeAverageAndReportsAFailedWrite)
     // Zoomed in on the X axis the graph shows part of the window; the export stays whole.
     {
         testsupport::ScopedDialogExpectations expectations;
-        AnswerScale("0.05", "-0.05");
+        testsupport::ExpectScaleDialog("0.05", "-0.05");
         Menu(d, EcgDlg::ID_SET_X_SCALE);
         Idle(d);
         EXPECT_EQ(d->m_beat_window_start, 70);
@@ -928,14 +916,14 @@ TEST_F(EcgResultsTest, GraphMenuAndScalesOfTheEcgGraph)
 
     testsupport::ScopedDialogExpectations expectations;
     // A range wider than the window is cut back to it.
-    AnswerScale("1", "-1");
+    testsupport::ExpectScaleDialog("1", "-1");
     Menu(d, EcgDlg::ID_SET_X_SCALE);
     EXPECT_FALSE(d->m_autoscale_ecg_x);
     Idle(d);
     EXPECT_NEAR(d->m_xy_scale[0], 0.202, 1e-6);
     EXPECT_NEAR(d->m_xy_scale[1], -0.12, 1e-6);
     // A minimum inside the window shifts the markers by the samples before it.
-    AnswerScale("0.202", "-0.05");
+    testsupport::ExpectScaleDialog("0.202", "-0.05");
     Menu(d, EcgDlg::ID_SET_X_SCALE);
     Idle(d);
     EXPECT_EQ(d->m_beat_window_start, 70);
@@ -947,7 +935,7 @@ TEST_F(EcgResultsTest, GraphMenuAndScalesOfTheEcgGraph)
     EXPECT_EQ(d->m_beat_window_start, 0);
 
     // Leading numbers: "12abc" is 12, "abc" is 0; Cancel changes nothing but the flag.
-    AnswerScale("12abc", "abc");
+    testsupport::ExpectScaleDialog("12abc", "abc");
     Menu(d, EcgDlg::ID_SET_Y_SCALE);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], 12.0);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[3], 0.0);
@@ -955,7 +943,7 @@ TEST_F(EcgResultsTest, GraphMenuAndScalesOfTheEcgGraph)
     EXPECT_TRUE(d->m_autoscale_ecg_y);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], d->m_display_channel->GetYMax());
     EXPECT_DOUBLE_EQ(d->m_xy_scale[3], d->m_display_channel->GetYMin());
-    AnswerScale("9", "1", wxID_CANCEL);
+    testsupport::ExpectScaleDialog("9", "1", wxID_CANCEL);
     Menu(d, EcgDlg::ID_SET_Y_SCALE);
     EXPECT_FALSE(d->m_autoscale_ecg_y);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], d->m_display_channel->GetYMax());
@@ -1073,7 +1061,7 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
     EXPECT_EQ(d->m_xy_graph->GetCursorMode(), 4);
 
     // A wider manual range is cut back at the next redraw.
-    AnswerScale("1000", "-1000");
+    testsupport::ExpectScaleDialog("1000", "-1000");
     Menu(d, EcgDlg::ID_SET_Y_SCALE);
     Idle(d);
     EXPECT_NEAR(d->m_axis_limits[8], high.m_r_amplitude + y_span / 10.0f, 1e-9);
