@@ -9,6 +9,7 @@
 
 #include "analysis/CECGArtifactGeometry.h"
 #include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGRuns.h"
 #include "analysis/ECGSettings.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/SignalBlocks.h"
@@ -30,13 +31,7 @@ CECGClassifierData AvgBeat(int r_index, int state = 1, int block = 0)
 CECGClassifier AvgClassifier(std::vector<CECGClassifierData> beats, std::vector<int> starts)
 {
     CECGClassifier c;
-    CECGClassifierData low;
-    low.SetMaxValues();
-    CECGClassifierData high;
-    high.SetMinValues();
-    beats.push_back(low);
-    beats.push_back(high);
-    c.m_classifier_data = std::move(beats);
+    c.m_classifier_data = ecgtest::WithSummary(std::move(beats));
     c.m_group_starts = std::move(starts);
     return c;
 }
@@ -435,17 +430,10 @@ TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)
     signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
                                {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 360.0);
     // "Complete File" with the default settings; the thresholds from the opening ten seconds.
-    std::vector<double> params;
-    SaveECGSettings(ECGSettings{}, params);
-    params[0] = 2.0;
     const std::deque<float> opening(lead.begin(), lead.begin() + 3600);
-    const ECGThresholds t = ECGDetectionThresholds(opening, 360.0f, params[1]);
-    params[17] = t.m_upper;
-    params[18] = t.m_lower;
-    wxDateTime start;
-    std::vector<CECGClassifierData> cycles;
+    std::vector<double> params;
     std::vector<std::deque<float>> windows;
-    data.FindECG_R_Location(start, 0, cycles, windows, -2, -2, params, nullptr);
+    const std::vector<CECGClassifierData> cycles = ecgtest::DetectWholeFile(data, opening, 360.0f, &windows, &params);
     CECGClassifier c;
     c.SetBeats(cycles);
     c.Classify(params);

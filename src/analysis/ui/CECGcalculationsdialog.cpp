@@ -1235,29 +1235,20 @@ void CECGcalculationsdialog::OnArtifactCursorChanged()
         if (params.size() <= static_cast<size_t>(limit.m_param))
             params.resize(static_cast<size_t>(limit.m_param) + 1, 0.0);
         params[static_cast<size_t>(limit.m_param)] = limit.m_value;
-        const bool upper = limit.m_upper;
-        switch (limit.m_quantity) {
-        case ECG_ARTIFACT_RATE: {
+        const int side = limit.m_upper ? 1 : 0;
+        if (limit.m_quantity == ECG_ARTIFACT_RATE) {
             // The rate spins hold whole beats per minute.
-            wxSpinCtrl* spin = upper ? m_max_rate_spin : m_min_rate_spin;
-            if (spin)
-                spin->SetValue(static_cast<int>(std::clamp(limit.m_value, -1.0e9, 1.0e9)));
-            break;
-        }
-        case ECG_ARTIFACT_R_AMPLITUDE:
-            SetSpinLimit(upper ? m_max_r_amplitude_spin : m_min_r_amplitude_spin, limit.m_value);
-            break;
-        case ECG_ARTIFACT_ACTIVITY:
-            SetSpinLimit(upper ? m_max_activity_spin : m_min_activity_spin, limit.m_value);
-            break;
-        case ECG_ARTIFACT_NOISE:
-            SetSpinLimit(upper ? m_max_noise_spin : m_min_noise_spin, limit.m_value);
-            break;
-        case ECG_ARTIFACT_MINIMUM:
-            SetSpinLimit(upper ? m_max_minimum_spin : m_min_minimum_spin, limit.m_value);
-            break;
-        default:
-            break;
+            wxSpinCtrl* const rate_spins[2] = {m_min_rate_spin, m_max_rate_spin};
+            if (rate_spins[side])
+                rate_spins[side]->SetValue(static_cast<int>(std::clamp(limit.m_value, -1.0e9, 1.0e9)));
+        } else if (limit.m_quantity > 0 && limit.m_quantity < ECG_ARTIFACT_QUANTITIES) {
+            CFloatSpin* const spins[ECG_ARTIFACT_QUANTITIES][2] = {
+                {nullptr, nullptr},
+                {m_min_r_amplitude_spin, m_max_r_amplitude_spin},
+                {m_min_activity_spin, m_max_activity_spin},
+                {m_min_noise_spin, m_max_noise_spin},
+                {m_min_minimum_spin, m_max_minimum_spin}};
+            SetSpinLimit(spins[limit.m_quantity][side], limit.m_value);
         }
     }
     m_regroup = true;
