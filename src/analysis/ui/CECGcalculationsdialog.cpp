@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include <wx/button.h>
 #include <wx/checklst.h>
@@ -832,6 +833,15 @@ int CECGcalculationsdialog::SelectedGroup() const
     return g == wxNOT_FOUND ? 0 : g;
 }
 
+bool CECGcalculationsdialog::SelectedGroupRange(int& g, int& first, int& last) const
+{
+    g = SelectedGroup();
+    if (g >= m_classifier.GroupCount())
+        return false;
+    std::tie(first, last) = m_classifier.GroupRange(g);
+    return static_cast<size_t>(last) <= m_beat_windows.size();
+}
+
 int CECGcalculationsdialog::ShowCyclesInCurrentGroup()
 {
     if (!m_group_cycles_list)
@@ -1002,11 +1012,10 @@ void CECGcalculationsdialog::UpdateECGGraph()
         ShowCyclesInCurrentGroup();
         m_graph_pending = false;
     }
-    const int g = SelectedGroup();
-    if (g >= m_classifier.GroupCount())
-        return;
-    const auto [first, last] = m_classifier.GroupRange(g);
-    if (static_cast<size_t>(last) > m_beat_windows.size())
+    int g = 0;
+    int first = 0;
+    int last = 0;
+    if (!SelectedGroupRange(g, first, last))
         return;
 
     // The whole window is averaged (it is what a marker move measures and the export writes);
@@ -1465,13 +1474,10 @@ void CECGcalculationsdialog::OnTableCellSelected(wxGridEvent& event)
 
 void CECGcalculationsdialog::OnECGCyclesChanged(wxCommandEvent&)
 {
-    if (!m_group_cycles_list)
-        return;
-    const int g = SelectedGroup();
-    if (g >= m_classifier.GroupCount())
-        return;
-    const auto [first, last] = m_classifier.GroupRange(g);
-    if (static_cast<size_t>(last) > m_beat_windows.size())
+    int g = 0;
+    int first = 0;
+    int last = 0;
+    if (!m_group_cycles_list || !SelectedGroupRange(g, first, last))
         return;
     for (int k = first; k < last; ++k) {
         const unsigned line = static_cast<unsigned>(k - first);

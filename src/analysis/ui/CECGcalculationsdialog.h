@@ -321,6 +321,9 @@ private:
     void BindEcgEvents();
     // The group selected in the group list (0 when none) and its beat range.
     int SelectedGroup() const;
+    // The selected group and its beat range; false when no group is selected or its beats have
+    // no stored windows.
+    bool SelectedGroupRange(int& g, int& first, int& last) const;
 
     wxDECLARE_DYNAMIC_CLASS(CECGcalculationsdialog);
 };
