@@ -785,6 +785,29 @@ TEST_F(EcgResultsTest, RejectedSelectedBeatIsDrawnButNotAveraged)
         EXPECT_NEAR(d->m_average_beat[i], mean[i], 1e-5) << i;
 }
 
+TEST_F(EcgResultsTest, GroupWithEveryBeatUntickedKeepsItsTimeAndHasNoAverage)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    for (unsigned line = 0; line < 5; ++line)
+        Tick(d, line, false);
+    Calculate(d);
+    Idle(d);
+    ASSERT_EQ(d->m_num_rows, 3);
+    const int time = ColumnOf(d, "Time @R");
+    const int qt = ColumnOf(d, "QT");
+    const int p_amp = ColumnOf(d, "P Amp.");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, time)), "0.500");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, qt)), "");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, p_amp)), "") << "no amplitude either";
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(3 + 1, qt)), "2") << "the # row counts the other groups";
+    // Its graph: the selected (rejected) beat alone, no average, no markers.
+    EXPECT_TRUE(d->m_average_beat_curve.empty());
+    EXPECT_TRUE(d->m_beat_curves.empty());
+    EXPECT_FALSE(d->m_current_beat_curve.empty());
+    EXPECT_EQ(d->m_xy_graph->GetCursorCount(), 0);
+}
+
 TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
 {
     testsupport::ScopedDialogExpectations expectations;
