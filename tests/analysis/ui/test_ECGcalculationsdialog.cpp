@@ -29,6 +29,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <string>
@@ -822,17 +823,42 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
     ASSERT_LT(d->m_row_values[0][35] + 40.0, d->m_row_values[0][36]) << "Te well after T";
     const std::vector<double> before = d->m_row_values[0];
     const wxString qt_mean_before = d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT"));
-    // "Te" dragged 30 samples to the left with the mouse.
+    // "Te" dragged 30 samples to the left with the pointer. The X server places and maps the
+    // window in its own time: wait until it stays put.
+    wxPoint last(-1, -1);
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxPoint now = d->m_xy_graph->GetScreenPosition();
+        const bool settled = d->m_xy_graph->IsShownOnScreen() && now == last;
+        last = now;
+        return settled;
+    }));
     const wxSize size = d->m_xy_graph->GetClientSize();
     const float half = static_cast<float>(size.GetWidth() / 2);
     const float n = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start);
     const auto pixel = [&](float samples) { return static_cast<int>(half * 2.0f * samples / n + 0.5f); };
     const float te = d->m_cursor_positions[8];
     const int y = size.GetHeight() / 2;
-    plottest::Press(d->m_xy_graph, pixel(te), y);
-    plottest::DragTo(d->m_xy_graph, pixel(te - 30.0f), y);
+    const wxPoint from = d->m_xy_graph->ClientToScreen(wxPoint(pixel(te), y));
+    const wxPoint to = d->m_xy_graph->ClientToScreen(wxPoint(pixel(te - 30.0f), y));
+    const auto pointer_at = [](const wxPoint& p) {
+        return testsupport::PumpUntil([&] { return wxGetMousePosition() == p; });
+    };
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    ASSERT_TRUE(pointer_at(from));
     testsupport::RunPendingEvents();
-    plottest::Release(d->m_xy_graph, pixel(te - 30.0f), y);
+    sim.MouseDown();
+    ASSERT_TRUE(testsupport::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
+    testsupport::RunPendingEvents();
+    for (int k = 1; k <= 3; ++k) {
+        const wxPoint step = from + (to - from) * k / 3;
+        sim.MouseMove(step);
+        ASSERT_TRUE(pointer_at(step));
+        testsupport::RunPendingEvents();
+    }
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return d->m_row_values[0][36] < before[36] - 20.0; }));
+    sim.MouseUp();
+    ASSERT_TRUE(testsupport::PumpUntil([] { return !wxGetMouseState().LeftIsDown(); }));
     testsupport::RunPendingEvents();
     const std::vector<double>& after = d->m_row_values[0];
     EXPECT_NEAR(after[36], before[36] - 30.0, 3.0);
