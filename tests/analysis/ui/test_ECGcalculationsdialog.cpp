@@ -1121,6 +1121,13 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
     // The rate spins take whole beats per minute.
     Shown(d);
     Menu(d, EcgDlg::ID_VIEW_ARTIFACT_GRAPH);
+    wxPoint last(-1, -1);
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxPoint now = d->m_xy_graph->GetScreenPosition();
+        const bool settled = d->m_xy_graph->IsShownOnScreen() && now == last;
+        last = now;
+        return settled;
+    }));
     testsupport::RunPendingEvents();
     const wxSize size = d->m_xy_graph->GetClientSize();
     const CGraphCoords coords = CGraphCoords::FromClientSize(size.GetWidth(), size.GetHeight());
@@ -1133,10 +1140,29 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
         const int py = static_cast<int>(coords.ToPixelY(static_cast<float>((a.y + b.y) / 2)));
         const bool vertical = corner % 2 == 0;
         const int shift = corner < 2 ? 12 : -12;
-        plottest::Press(d->m_xy_graph, px, py);
-        plottest::DragTo(d->m_xy_graph, vertical ? px + shift : px, vertical ? py : py - shift);
-        testsupport::RunPendingEvents();
-        plottest::Release(d->m_xy_graph, vertical ? px + shift : px, vertical ? py : py - shift);
+        const wxPoint target(vertical ? px + shift : px, vertical ? py : py - shift);
+        if (corner == 0) {
+            // The first with the pointer, the others by events sent to the canvas.
+            const wxPoint from = d->m_xy_graph->ClientToScreen(wxPoint(px, py));
+            const wxPoint to = d->m_xy_graph->ClientToScreen(target);
+            wxUIActionSimulator sim;
+            sim.MouseMove(from);
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == from; }));
+            testsupport::RunPendingEvents();
+            sim.MouseDown();
+            ASSERT_TRUE(testsupport::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
+            testsupport::RunPendingEvents();
+            sim.MouseMove(to);
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == to; }));
+            EXPECT_TRUE(testsupport::PumpUntil([&] { return d->m_regroup; }));
+            sim.MouseUp();
+            ASSERT_TRUE(testsupport::PumpUntil([] { return !wxGetMouseState().LeftIsDown(); }));
+        } else {
+            plottest::Press(d->m_xy_graph, px, py);
+            plottest::DragTo(d->m_xy_graph, target.x, target.y);
+            testsupport::RunPendingEvents();
+            plottest::Release(d->m_xy_graph, target.x, target.y);
+        }
         testsupport::RunPendingEvents();
         EXPECT_TRUE(d->m_regroup) << corner;
         const double moved = vertical ? CECGArtifactGeometry::FromGraph(d->m_artifact_polygon[corner].x,
