@@ -29,7 +29,6 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include <cmath>
 #include <string>
@@ -823,43 +822,16 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
     ASSERT_LT(d->m_row_values[0][35] + 40.0, d->m_row_values[0][36]) << "Te well after T";
     const std::vector<double> before = d->m_row_values[0];
     const wxString qt_mean_before = d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT"));
-    // "Te" dragged 30 samples to the left with the pointer. The X server places and maps the
-    // window in its own time: wait until it stays put.
-    wxPoint last(-1, -1);
-    ASSERT_TRUE(testsupport::PumpUntil([&] {
-        const wxPoint now = d->m_xy_graph->GetScreenPosition();
-        const bool settled = d->m_xy_graph->IsShownOnScreen() && now == last;
-        last = now;
-        return settled;
-    }));
+    // "Te" dragged 30 samples to the left with the pointer.
+    ASSERT_TRUE(testsupport::WaitUntilPlaced(d->m_xy_graph));
     const wxSize size = d->m_xy_graph->GetClientSize();
     const float half = static_cast<float>(size.GetWidth() / 2);
     const float n = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start);
     const auto pixel = [&](float samples) { return static_cast<int>(half * 2.0f * samples / n + 0.5f); };
     const float te = d->m_cursor_positions[8];
     const int y = size.GetHeight() / 2;
-    const wxPoint from = d->m_xy_graph->ClientToScreen(wxPoint(pixel(te), y));
-    const wxPoint to = d->m_xy_graph->ClientToScreen(wxPoint(pixel(te - 30.0f), y));
-    const auto pointer_at = [](const wxPoint& p) {
-        return testsupport::PumpUntil([&] { return wxGetMousePosition() == p; });
-    };
-    wxUIActionSimulator sim;
-    sim.MouseMove(from);
-    ASSERT_TRUE(pointer_at(from));
-    testsupport::RunPendingEvents();
-    sim.MouseDown();
-    ASSERT_TRUE(testsupport::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
-    testsupport::RunPendingEvents();
-    for (int k = 1; k <= 3; ++k) {
-        const wxPoint step = from + (to - from) * k / 3;
-        sim.MouseMove(step);
-        ASSERT_TRUE(pointer_at(step));
-        testsupport::RunPendingEvents();
-    }
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return d->m_row_values[0][36] < before[36] - 20.0; }));
-    sim.MouseUp();
-    ASSERT_TRUE(testsupport::PumpUntil([] { return !wxGetMouseState().LeftIsDown(); }));
-    testsupport::RunPendingEvents();
+    ASSERT_TRUE(testsupport::DragPointer(d->m_xy_graph->ClientToScreen(wxPoint(pixel(te), y)),
+                                         d->m_xy_graph->ClientToScreen(wxPoint(pixel(te - 30.0f), y)), 3));
     const std::vector<double>& after = d->m_row_values[0];
     EXPECT_NEAR(after[36], before[36] - 30.0, 3.0);
     EXPECT_NEAR(after[7], before[7] - (before[36] - after[36]), 1e-9) << "QT";
@@ -1121,13 +1093,7 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
     // The rate spins take whole beats per minute.
     Shown(d);
     Menu(d, EcgDlg::ID_VIEW_ARTIFACT_GRAPH);
-    wxPoint last(-1, -1);
-    ASSERT_TRUE(testsupport::PumpUntil([&] {
-        const wxPoint now = d->m_xy_graph->GetScreenPosition();
-        const bool settled = d->m_xy_graph->IsShownOnScreen() && now == last;
-        last = now;
-        return settled;
-    }));
+    ASSERT_TRUE(testsupport::WaitUntilPlaced(d->m_xy_graph));
     testsupport::RunPendingEvents();
     const wxSize size = d->m_xy_graph->GetClientSize();
     const CGraphCoords coords = CGraphCoords::FromClientSize(size.GetWidth(), size.GetHeight());
@@ -1143,20 +1109,8 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
         const wxPoint target(vertical ? px + shift : px, vertical ? py : py - shift);
         if (corner == 0) {
             // The first with the pointer, the others by events sent to the canvas.
-            const wxPoint from = d->m_xy_graph->ClientToScreen(wxPoint(px, py));
-            const wxPoint to = d->m_xy_graph->ClientToScreen(target);
-            wxUIActionSimulator sim;
-            sim.MouseMove(from);
-            ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == from; }));
-            testsupport::RunPendingEvents();
-            sim.MouseDown();
-            ASSERT_TRUE(testsupport::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
-            testsupport::RunPendingEvents();
-            sim.MouseMove(to);
-            ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == to; }));
-            EXPECT_TRUE(testsupport::PumpUntil([&] { return d->m_regroup; }));
-            sim.MouseUp();
-            ASSERT_TRUE(testsupport::PumpUntil([] { return !wxGetMouseState().LeftIsDown(); }));
+            ASSERT_TRUE(testsupport::DragPointer(d->m_xy_graph->ClientToScreen(wxPoint(px, py)),
+                                                 d->m_xy_graph->ClientToScreen(target), 1));
         } else {
             plottest::Press(d->m_xy_graph, px, py);
             plottest::DragTo(d->m_xy_graph, target.x, target.y);
