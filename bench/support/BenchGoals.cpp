@@ -104,6 +104,7 @@ std::vector<Goal> MakeGoals()
         Ratio("spike groups+rows+graph+table, spikes / search", "BM_SpikeSortingAfterSearch/0", "BM_SpikeSearch", 1.0),
         Ratio("spike groups+rows+graph+table, seconds / search", "BM_SpikeSortingAfterSearch/1", "BM_SpikeSearch",
               1.0),
+        Ratio("ECG averaged beats and rows / detection", "BM_ECGHourAverageAndRows", "BM_ECGHourDetection", 1.0),
         Ratio("BP row, 10^5 / 10^4 samples", "BM_CalculateBPParameters/100000", "BM_CalculateBPParameters/10000",
               12.0),
         // computed: per row against a row copy; stored series.
