@@ -1,8 +1,8 @@
 #include "setup/RerLayout.h"
 
-#include <cmath>
-
 #include <wx/intl.h>
+
+#include "model/CSourceChannelList.h"
 
 namespace rerlayout {
 
@@ -28,9 +28,8 @@ bool RowsFor(int type, CRerRows& rows)
 
 int StoredType(double value)
 {
-    if (!std::isfinite(value) || value <= -1.0 || value >= TYPE_COUNT)
-        return -1;
-    return static_cast<int>(value);
+    const int type = CSourceChannelList::TruncatedId(value);
+    return type >= 0 && type < TYPE_COUNT ? type : -1;
 }
 
 } // namespace rerlayout

@@ -9,6 +9,7 @@
 #include "setup/ui/CCardiacDlg.h"
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
 #include "setup/ui/CDigInputSetupDlg.h"
+#include "setup/ui/CEnergyEstimationDialog.h"
 #include "setup/ui/CFilterDlg.h"
 #include "setup/ui/CGainTelegraphDialog.h"
 #include "setup/ui/CIntegralPrefDialog.h"
@@ -16,8 +17,10 @@
 #include "setup/ui/CNotchFilterDialog.h"
 #include "setup/ui/CPeriodicSetupDlg.h"
 #include "setup/ui/CPowerDlg.h"
+#include "setup/ui/CRERDialog.h"
 #include "setup/ui/CSmoothingDialog.h"
 #include "setup/ui/CTemplateDialog.h"
+#include "setup/ui/CVO2CalculationDialog.h"
 
 namespace {
 
@@ -94,6 +97,11 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
     case EFunctionDialog::DigitalInputs:
         return ShowOnSettings<CDigInputSetupDlg>(parent, CDigInputSetupDlg::ID_DIALOG, caption, wxSize(400, 300), copy,
                                                  k);
+    case EFunctionDialog::Rer:
+        return ShowOnSettings<CRERDialog>(parent, CRERDialog::ID_DIALOG, caption, wxDefaultSize, copy, k);
+    case EFunctionDialog::Energy:
+        return ShowOnSettings<CEnergyEstimationDialog>(parent, CEnergyEstimationDialog::ID_DIALOG, caption,
+                                                       wxDefaultSize, copy, k);
     default: return false;
     }
 }
@@ -131,7 +139,7 @@ bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunction
 }
 
 bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which,
-                                                  const wxString& caption, int, CPtlDocument* document,
+                                                  const wxString& caption, int construct_arg, CPtlDocument* document,
                                                   CAcquisitionSettings& copy, int k, CCompChannelSettings& record)
 {
     using chartfunctions::EFunctionDialog;
@@ -142,6 +150,15 @@ bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctio
         if (dialog.ShowModal() != wxID_OK)
             return false;
         dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
+    case EFunctionDialog::Vo2: {
+        // Constructed with the sub-function as its window id.
+        CVO2CalculationDialog dialog(parent, construct_arg, caption);
+        dialog.SetDialogParameters(document, &copy, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSettings(&copy);
         return true;
     }
     default: return false;

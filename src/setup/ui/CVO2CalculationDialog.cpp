@@ -81,14 +81,14 @@ void CVO2CalculationDialog::CreateControls()
     grid->Add(m_volume, 0, cell, 5);
     grid->AddSpacer(0);
     grid->Add(new wxStaticText(this, wxID_STATIC, _("Weight")), 0, cell, 5);
-    m_weight = new CFloatSpin(this, ID_WEIGHT, wxT("100"), wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 1,
+    m_weight = new CFloatSpin(this, ID_WEIGHT, wxT("100"), wxDefaultPosition, wxSize(130, -1), wxSP_ARROW_KEYS, 1,
                               650, 100);
     m_weight->SetIncrement(1.0);
     grid->Add(m_weight, 0, cell, 5);
     grid->Add(new wxStaticText(this, wxID_STATIC, _("Kg")), 0, cell, 5);
     m_concentration_label = new wxStaticText(this, ID_CONCENTRATION_LABEL, _("O2 Conc. in Inhaled Air"));
     grid->Add(m_concentration_label, 0, cell, 5);
-    m_concentration = new CFloatSpin(this, ID_CONCENTRATION, wxT("21"), wxDefaultPosition, wxSize(90, -1),
+    m_concentration = new CFloatSpin(this, ID_CONCENTRATION, wxT("21"), wxDefaultPosition, wxSize(130, -1),
                                      wxSP_ARROW_KEYS, 0, 30, 21);
     m_concentration->SetIncrement(1.0);
     grid->Add(m_concentration, 0, cell, 5);
@@ -107,13 +107,13 @@ void CVO2CalculationDialog::CreateControls()
     auto* band_grid = new wxFlexGridSizer(0, 3, 0, 0);
     column->Add(band_grid, 0, wxALIGN_LEFT | wxALL, 0);
     band_grid->Add(new wxStaticText(this, wxID_STATIC, _("Threshold")), 0, cell, 5);
-    m_threshold = new CFloatSpin(this, ID_THRESHOLD, wxT("50"), wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS,
+    m_threshold = new CFloatSpin(this, ID_THRESHOLD, wxT("50"), wxDefaultPosition, wxSize(130, -1), wxSP_ARROW_KEYS,
                                  0, 100, 50);
     band_grid->Add(m_threshold, 0, cell, 5);
     m_threshold_units = new wxStaticText(this, ID_THRESHOLD_UNITS, _(GAS_PERCENT_UNITS));
     band_grid->Add(m_threshold_units, 0, cell, 5);
     band_grid->Add(new wxStaticText(this, wxID_STATIC, _("Tolerance")), 0, cell, 5);
-    m_tolerance = new CFloatSpin(this, ID_TOLERANCE, wxT("2"), wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 0,
+    m_tolerance = new CFloatSpin(this, ID_TOLERANCE, wxT("2"), wxDefaultPosition, wxSize(130, -1), wxSP_ARROW_KEYS, 0,
                                  100, 2);
     band_grid->Add(m_tolerance, 0, cell, 5);
     m_tolerance_units = new wxStaticText(this, ID_TOLERANCE_UNITS, _(GAS_PERCENT_UNITS));

@@ -10,8 +10,9 @@
 //
 // The set-up dialogs of the computed functions live on the set-up floor, above this one: the
 // program hands in the object that shows them (SetFunctionSetups), and the five function set-up
-// calls go to it. It shows the Channel Math, cross-time and multipoint calibration set-ups; every
-// other function set-up, and every one without such an object, answers Cancel.
+// calls go to it (CFunctionSetupDialogs says which set-ups it shows, the VO2/VCO2, RER and energy
+// set-ups among them); every other function set-up, and every one without such an object,
+// answers Cancel.
 //
 // The units dialogs (simple, advanced) and the normalization dialog live on the set-up floor
 // too: the program hands in the implementation that shows them (SetUnitsDialogs); without one
