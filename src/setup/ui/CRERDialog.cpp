@@ -46,7 +46,7 @@ void CRERDialog::CreateControls()
     top->Add(grid, 0, wxALL, 5);
     const int cell = wxALIGN_CENTER_VERTICAL | wxALL;
     const auto list = [this](int id) {
-        return new wxComboBox(this, id, wxEmptyString, wxDefaultPosition, wxSize(200, -1), 0, nullptr, wxCB_READONLY);
+        return new wxComboBox(this, id, wxEmptyString, wxDefaultPosition, wxSize(250, -1), 0, nullptr, wxCB_READONLY);
     };
     const auto spin = [this](int id, int low, int initial) {
         auto* s = new CFloatSpin(this, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition, wxSize(130, -1),

@@ -194,6 +194,7 @@ void CVO2CalculationDialog::GasChChanged()
             m_band.SetRange(static_cast<float>(units->m_scale_max), static_cast<float>(units->m_scale_min));
         }
     }
+    const bool was_shown = m_graph->IsShown();
     if (channel) {
         m_graph->Show();
         m_graph->SetNumCursors(2, true, 2);
@@ -204,6 +205,11 @@ void CVO2CalculationDialog::GasChChanged()
     m_band.ApplyToRecord(*record);
     ShowBand();
     PlaceCursors();
+    if (was_shown != m_graph->IsShown()) {
+        // The dialog takes the room of the graph, or gives it back.
+        SetMinSize(wxDefaultSize);
+        GetSizer()->SetSizeHints(this);
+    }
     Layout();
 }
 

@@ -16,6 +16,7 @@
 #include "common/Events.h"
 #include "common/TraceLog.h"
 #include "common/ui/CFloatSpin.h"
+#include "datamodule/CBlock.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CChannelUnitsSettings.h"
@@ -301,14 +302,22 @@ TEST_F(Vo2Setup, EmptyRangesMissingChannelsAndBrokenRecordsWriteNothingBroken)
     EXPECT_EQ(MetabolicList(dialog, CVO2CalculationDialog::ID_GAS).GetSelection(), wxNOT_FOUND);
     EXPECT_FALSE(FindControl<CGenGraph>(dialog, CVO2CalculationDialog::ID_GRAPH)->IsShown());
     dialog.GetSettings(&copy);
+    EXPECT_EQ(broken.m_raw_ch[0], 4000);
     for (int i = 3; i < 5; ++i)
         EXPECT_TRUE(std::isfinite(broken.m_param[i])) << i;
     EXPECT_TRUE(std::isinf(broken.m_param[1])) << "without a range the stored edges stay as they are";
     ASSERT_EQ(broken.m_extra_param.size(), 2u);
     EXPECT_EQ(broken.m_extra_param[0], 100.0);
     EXPECT_EQ(broken.m_extra_param[1], 1e300);
-    EXPECT_EQ(broken.m_raw_ch[0], 4000);
     ExpectIdentityKept(broken, before);
+
+    // A later gas channel with a display channel shows the graph again.
+    CVO2CalculationDialog later(nullptr, 3);
+    later.SetDialogParameters(doc.get(), &copy, k);
+    const int hidden_height = later.GetSize().y;
+    ChooseEntry(MetabolicList(later, CVO2CalculationDialog::ID_GAS), 1);
+    EXPECT_TRUE(FindControl<CGenGraph>(later, CVO2CalculationDialog::ID_GRAPH)->IsShown());
+    EXPECT_GT(later.GetSize().y, hidden_height);
 }
 
 // ---- RER
@@ -583,6 +592,61 @@ TEST(EnergySetup, HugeOrBrokenRecordsOpenBoundedAndKeepWhatIsNotChosen)
     EXPECT_EQ(r.m_extra_param.size(), 2000u);
 }
 
+// The preferences' Channel page opens the RER and energy set-ups through the same calls, on the
+// settings it edits: written after OK only.
+TEST(MetabolicSetupCalls, RerAndEnergyWriteTheSettingsGivenOnlyAfterOK)
+{
+    CFunctionSetupDialogs setups;
+    using chartfunctions::EFunctionDialog;
+    CAcquisitionSettings s = RerSettings(1);
+    s.m_comp_settings[2] = EnergySettings(2, {0, 0, 0, 0}, {}).m_comp_settings[2];
+    const std::string before = setuptest::SettingsText(s);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "RER Calculation Dialog",
+            [](wxDialog& dialog) {
+                ASSERT_TRUE(SetControlValue(&MetabolicSpin(dialog, CRERDialog::ID_AVERAGE), "30"));
+                dialog.Hide();
+            },
+            wxID_CANCEL);
+        testsupport::ExpectDialog(
+            "Metabolic Energy Estimation Dialog",
+            [](wxDialog& dialog) {
+                StageSheet(dialog).SetCellValue(0, 1, wxT("250"));
+                dialog.Hide();
+            },
+            wxID_CANCEL);
+        EXPECT_FALSE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Rer, wxT("RER Calculation Dialog"), -1, s, 1));
+        EXPECT_FALSE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Energy,
+                                                  wxT("Metabolic Energy Estimation Dialog"), -1, s, 2));
+    }
+    EXPECT_EQ(setuptest::SettingsText(s), before);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "RER Calculation Dialog",
+            [](wxDialog& dialog) {
+                ASSERT_TRUE(SetControlValue(&MetabolicSpin(dialog, CRERDialog::ID_AVERAGE), "30"));
+                dialog.Hide();
+            },
+            wxID_OK);
+        testsupport::ExpectDialog(
+            "Metabolic Energy Estimation Dialog",
+            [](wxDialog& dialog) {
+                StageSheet(dialog).SetCellValue(0, 1, wxT("250"));
+                dialog.Hide();
+            },
+            wxID_OK);
+        EXPECT_TRUE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Rer, wxT("RER Calculation Dialog"), -1, s, 1));
+        EXPECT_TRUE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Energy,
+                                                 wxT("Metabolic Energy Estimation Dialog"), -1, s, 2));
+    }
+    EXPECT_EQ(s.m_comp_settings[1].m_param[1], 30.0);
+    ASSERT_EQ(s.m_comp_settings[2].m_extra_param.size(), 40u);
+    EXPECT_EQ(s.m_comp_settings[2].m_extra_param[1], 250.0);
+}
+
 // ---- From the main chart
 
 class MetabolicSetupOnChart : public Vo2Setup
@@ -682,6 +746,13 @@ TEST_F(MetabolicSetupOnChart, RerAndEnergyOKStoreAndCancelLeavesTheSettings)
     EXPECT_EQ(Record(energy).m_raw_ch[1], -1);
     ASSERT_EQ(Record(energy).m_extra_param.size(), 40u);
     EXPECT_EQ(Record(energy).m_extra_param[1], 1.5);
+    // The block's channel is computed again from the stored record when the display is refilled
+    // (the main frame does so on the settings-changed event).
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    const std::vector<CComputedDataChannel>& computed = doc->m_data_module.m_block_list.back().GetCompChannels();
+    ASSERT_GT(computed.size(), static_cast<size_t>(energy));
+    EXPECT_EQ(computed[static_cast<size_t>(energy)].GetSettings().m_extra_param, Record(energy).m_extra_param);
+    EXPECT_EQ(computed[static_cast<size_t>(rer)].GetSettings().m_param[2], 75.0);
 
     const std::string before = SettingsText();
     for (int k : {rer, energy}) {
