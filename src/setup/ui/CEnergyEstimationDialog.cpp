@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "common/TraceLog.h"
+#include "common/ui/DialogCreation.h"
 #include "common/ui/CFloatSpin.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CAcquisitionSettings.h"
@@ -34,13 +35,7 @@ CEnergyEstimationDialog::CEnergyEstimationDialog(wxWindow* parent, wxWindowID id
 bool CEnergyEstimationDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                      const wxSize& size, long style)
 {
-    if (!wxDialog::Create(parent, id, caption, pos, size, style))
-        return false;
-    CreateControls();
-    GetSizer()->Fit(this);
-    GetSizer()->SetSizeHints(this);
-    Centre();
-    return true;
+    return CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void CEnergyEstimationDialog::CreateControls()

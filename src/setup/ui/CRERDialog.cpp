@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "common/TraceLog.h"
+#include "common/ui/DialogCreation.h"
 #include "common/ui/CFloatSpin.h"
 #include "model/CAcquisitionSettings.h"
 #include "setup/RerLayout.h"
@@ -29,13 +30,7 @@ CRERDialog::CRERDialog(wxWindow* parent, wxWindowID id, const wxString& caption,
 bool CRERDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                         const wxSize& size, long style)
 {
-    if (!wxDialog::Create(parent, id, caption, pos, size, style))
-        return false;
-    CreateControls();
-    GetSizer()->Fit(this);
-    GetSizer()->SetSizeHints(this);
-    Centre();
-    return true;
+    return CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void CRERDialog::CreateControls()

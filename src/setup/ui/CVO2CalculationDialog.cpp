@@ -13,6 +13,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
+#include "common/ui/DialogCreation.h"
 #include "common/ui/CFloatSpin.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CAcquisitionSettings.h"
@@ -51,14 +52,7 @@ CVO2CalculationDialog::CVO2CalculationDialog(wxWindow* parent, wxWindowID id, co
 bool CVO2CalculationDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                    const wxSize& size, long style)
 {
-    m_band.SetRange(0.0f, 0.0f);
-    if (!wxDialog::Create(parent, id, caption, pos, size, style))
-        return false;
-    CreateControls();
-    GetSizer()->Fit(this);
-    GetSizer()->SetSizeHints(this);
-    Centre();
-    return true;
+    return CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void CVO2CalculationDialog::CreateControls()

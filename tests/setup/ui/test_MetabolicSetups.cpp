@@ -600,48 +600,34 @@ TEST(MetabolicSetupCalls, RerAndEnergyWriteTheSettingsGivenOnlyAfterOK)
     using chartfunctions::EFunctionDialog;
     CAcquisitionSettings s = RerSettings(1);
     s.m_comp_settings[2] = EnergySettings(2, {0, 0, 0, 0}, {}).m_comp_settings[2];
+    // Both set-ups edited and answered with `answer`; true when both report a write.
+    const auto edit_both = [&](int answer) {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "RER Calculation Dialog",
+            [](wxDialog& dialog) {
+                ASSERT_TRUE(SetControlValue(&MetabolicSpin(dialog, CRERDialog::ID_AVERAGE), "30"));
+                dialog.Hide();
+            },
+            answer);
+        testsupport::ExpectDialog(
+            "Metabolic Energy Estimation Dialog",
+            [](wxDialog& dialog) {
+                StageSheet(dialog).SetCellValue(0, 1, wxT("250"));
+                dialog.Hide();
+            },
+            answer);
+        const bool rer = setups.SetupFunctionSettings(nullptr, EFunctionDialog::Rer, wxT("RER Calculation Dialog"), -1,
+                                                      s, 1);
+        const bool energy = setups.SetupFunctionSettings(nullptr, EFunctionDialog::Energy,
+                                                         wxT("Metabolic Energy Estimation Dialog"), -1, s, 2);
+        EXPECT_EQ(rer, energy);
+        return rer && energy;
+    };
     const std::string before = setuptest::SettingsText(s);
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog(
-            "RER Calculation Dialog",
-            [](wxDialog& dialog) {
-                ASSERT_TRUE(SetControlValue(&MetabolicSpin(dialog, CRERDialog::ID_AVERAGE), "30"));
-                dialog.Hide();
-            },
-            wxID_CANCEL);
-        testsupport::ExpectDialog(
-            "Metabolic Energy Estimation Dialog",
-            [](wxDialog& dialog) {
-                StageSheet(dialog).SetCellValue(0, 1, wxT("250"));
-                dialog.Hide();
-            },
-            wxID_CANCEL);
-        EXPECT_FALSE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Rer, wxT("RER Calculation Dialog"), -1, s, 1));
-        EXPECT_FALSE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Energy,
-                                                  wxT("Metabolic Energy Estimation Dialog"), -1, s, 2));
-    }
+    EXPECT_FALSE(edit_both(wxID_CANCEL));
     EXPECT_EQ(setuptest::SettingsText(s), before);
-    {
-        testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectDialog(
-            "RER Calculation Dialog",
-            [](wxDialog& dialog) {
-                ASSERT_TRUE(SetControlValue(&MetabolicSpin(dialog, CRERDialog::ID_AVERAGE), "30"));
-                dialog.Hide();
-            },
-            wxID_OK);
-        testsupport::ExpectDialog(
-            "Metabolic Energy Estimation Dialog",
-            [](wxDialog& dialog) {
-                StageSheet(dialog).SetCellValue(0, 1, wxT("250"));
-                dialog.Hide();
-            },
-            wxID_OK);
-        EXPECT_TRUE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Rer, wxT("RER Calculation Dialog"), -1, s, 1));
-        EXPECT_TRUE(setups.SetupFunctionSettings(nullptr, EFunctionDialog::Energy,
-                                                 wxT("Metabolic Energy Estimation Dialog"), -1, s, 2));
-    }
+    EXPECT_TRUE(edit_both(wxID_OK));
     EXPECT_EQ(s.m_comp_settings[1].m_param[1], 30.0);
     ASSERT_EQ(s.m_comp_settings[2].m_extra_param.size(), 40u);
     EXPECT_EQ(s.m_comp_settings[2].m_extra_param[1], 250.0);
