@@ -322,18 +322,27 @@ TEST_F(Vo2Setup, EmptyRangesMissingChannelsAndBrokenRecordsWriteNothingBroken)
 
 // ---- RER
 
-CAcquisitionSettings RerSettings(int k, std::vector<double> params = {10, 50, 0, 8})
+// The source settings with computed channel k a spirometry record of sub-function `sub`, its
+// parameters 1 to 4, extra parameters and every source `source`.
+CAcquisitionSettings MetabolicSettings(int k, int sub, std::vector<double> params, std::vector<double> extra,
+                                       int source)
 {
     CAcquisitionSettings s = setuptest::SourceSettings();
     CCompChannelSettings& r = s.m_comp_settings[static_cast<size_t>(k)];
     r.m_fn_type = 4;
-    r.m_sub_fn_type = 5;
+    r.m_sub_fn_type = sub;
     r.m_param[0] = 100.0;
     for (int i = 0; i < 4; ++i)
         r.m_param[i + 1] = params[static_cast<size_t>(i)];
+    r.m_extra_param = std::move(extra);
     for (int& ch : r.m_raw_ch)
-        ch = 1;
+        ch = source;
     return s;
+}
+
+CAcquisitionSettings RerSettings(int k, std::vector<double> params = {10, 50, 0, 8})
+{
+    return MetabolicSettings(k, 5, std::move(params), {}, 1);
 }
 
 TEST(RerSetup, NewRecordOpensAsTypeZeroAndOKStoresItsDefaults)
@@ -442,17 +451,7 @@ TEST(RerSetup, UnlistedSourcesAndValuesThatAreNotFiniteAreKeptOrReplaced)
 
 CAcquisitionSettings EnergySettings(int k, std::vector<double> params, std::vector<double> extra)
 {
-    CAcquisitionSettings s = setuptest::SourceSettings();
-    CCompChannelSettings& r = s.m_comp_settings[static_cast<size_t>(k)];
-    r.m_fn_type = 4;
-    r.m_sub_fn_type = 6;
-    r.m_param[0] = 100.0;
-    for (int i = 0; i < 4; ++i)
-        r.m_param[i + 1] = params[static_cast<size_t>(i)];
-    r.m_extra_param = std::move(extra);
-    for (int& ch : r.m_raw_ch)
-        ch = 0;
-    return s;
+    return MetabolicSettings(k, 6, std::move(params), std::move(extra), 0);
 }
 
 CSheet& StageSheet(wxWindow& dialog) { return *FindControl<CSheet>(dialog, CEnergyEstimationDialog::ID_TABLE); }
