@@ -79,9 +79,10 @@ CCompChannelSettings CAcquisitionSettings::GetCompChannelSettings(int menu_id, i
             break;
         case 5:
             both(wxT("#"));
-            s.m_param[1] = 10;
-            s.m_param[2] = 50;
-            s.m_param[3] = 8;
+            s.m_param[1] = 10; // averaging time, s
+            s.m_param[2] = 50; // chamber flow rate, ml/min
+            s.m_param[3] = 0;  // from the VO2 and VCO2 channels
+            s.m_param[4] = 8;  // delta time, min
             s.m_extra_param.clear();
             break;
         case 6:

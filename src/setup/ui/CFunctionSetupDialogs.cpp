@@ -10,6 +10,7 @@
 #include "setup/ui/CCardiacDlg.h"
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
 #include "setup/ui/CDigInputSetupDlg.h"
+#include "setup/ui/CEnergyEstimationDialog.h"
 #include "setup/ui/CFilterDlg.h"
 #include "setup/ui/CGainTelegraphDialog.h"
 #include "setup/ui/CIntegralPrefDialog.h"
@@ -18,12 +19,14 @@
 #include "setup/ui/CPVLoopVolumeSimpleCalibration.h"
 #include "setup/ui/CPeriodicSetupDlg.h"
 #include "setup/ui/CPowerDlg.h"
+#include "setup/ui/CRERDialog.h"
 #include "setup/ui/CSmoothingDialog.h"
 #include "setup/ui/CSonometryDlg.h"
 #include "setup/ui/CSpiroCalDlg.h"
 #include "setup/ui/CFlowHeadCalDlg.h"
 #include "setup/ui/CTemplateDialog.h"
 #include "setup/ui/CWallStressDlg.h"
+#include "setup/ui/CVO2CalculationDialog.h"
 
 namespace {
 
@@ -113,6 +116,11 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
         return ShowOnSettings<CWallStressDlg>(parent, CWallStressDlg::ID_DIALOG, caption, wxDefaultSize, copy, k);
     case EFunctionDialog::Sonometry:
         return ShowOnSettings<CSonometryDlg>(parent, CSonometryDlg::ID_DIALOG, caption, wxDefaultSize, copy, k);
+    case EFunctionDialog::Rer:
+        return ShowOnSettings<CRERDialog>(parent, CRERDialog::ID_DIALOG, caption, wxDefaultSize, copy, k);
+    case EFunctionDialog::Energy:
+        return ShowOnSettings<CEnergyEstimationDialog>(parent, CEnergyEstimationDialog::ID_DIALOG, caption,
+                                                       wxDefaultSize, copy, k);
     default: return false;
     }
 }
@@ -168,6 +176,15 @@ bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctio
         CPVLoopVolumeSimpleCalibration dialog(parent, construct_arg, CPVLoopVolumeSimpleCalibration::ID_DIALOG,
                                               caption);
         dialog.SetDialogParameters(&copy, k, document);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSettings(&copy);
+        return true;
+    }
+    case EFunctionDialog::Vo2: {
+        // Constructed with the sub-function as its window id.
+        CVO2CalculationDialog dialog(parent, construct_arg, caption);
+        dialog.SetDialogParameters(document, &copy, k);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         dialog.GetSettings(&copy);

@@ -10,10 +10,9 @@
 //
 // The set-up dialogs of the computed functions live on the set-up floor, above this one: the
 // program hands in the object that shows them (SetFunctionSetups), and the five function set-up
-// calls go to it. It shows the Channel Math, cross-time, multipoint calibration, spirometer,
-// PV-loop volume, admittance, wall-stress and sonomicrometry set-ups; every other function set-up,
-// and every one without such an object, answers Cancel. The main frame's flow-head calibration
-// goes to the same object (without one it shows nothing).
+// calls go to it (CFunctionSetupDialogs says which set-ups it shows); every other function
+// set-up, and every one without such an object, answers Cancel. The main frame's flow-head
+// calibration goes to the same object (without one it shows nothing).
 //
 // The units dialogs (simple, advanced) and the normalization dialog live on the set-up floor
 // too: the program hands in the implementation that shows them (SetUnitsDialogs); without one
