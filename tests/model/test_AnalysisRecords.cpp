@@ -369,6 +369,8 @@ TEST(OcclusionData, ReaderTakesCrAndCrlfLinesAndSurvivesAMegabyteLine)
         EXPECT_EQ(occ.m_raw_x, (std::vector<double>{1.0}));
         EXPECT_EQ(occ.m_display_text, wxT("a\nb: "));
     }
+}
+
 TEST(DoseResponseData, EntriesWithoutAnOpeningLineOrNamedOtherwiseAddNothing)
 {
     testsupport::TempDir dir;

@@ -833,38 +833,21 @@ void CDRcalculationsdialog::UpdateGraphColors()
                 record.m_colour1 = m_conc.colours[i];
 }
 
-namespace {
-
-bool AskScale(wxWindow* parent, double& max, double& min)
-{
-    CSetScaleDlg dialog(parent, 16450, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(max, min);
-    double new_max = max, new_min = min;
-    if (dialog.ShowModal() != wxID_OK || !dialog.GetScale(new_max, new_min))
-        return false;
-    max = new_max;
-    min = new_min;
-    return true;
-}
-
-} // namespace
-
 void CDRcalculationsdialog::OnSetXScale(wxCommandEvent&)
 {
     if (m_graph_view == 0)
-        AskScale(this, m_xy_scale[0], m_xy_scale[1]);
+        AskScale(m_xy_scale[0], m_xy_scale[1]);
     else
-        AskScale(this, m_schild_x_max, m_schild_x_min);
+        AskScale(m_schild_x_max, m_schild_x_min);
     m_graph_pending = true;
 }
 
 void CDRcalculationsdialog::OnSetYScale(wxCommandEvent&)
 {
     if (m_graph_view == 0)
-        AskScale(this, m_xy_scale[2], m_xy_scale[3]);
+        AskScale(m_xy_scale[2], m_xy_scale[3]);
     else
-        AskScale(this, m_schild_y_max, m_schild_y_min);
+        AskScale(m_schild_y_max, m_schild_y_min);
     m_graph_pending = true;
 }
 

@@ -737,10 +737,7 @@ void CPVLoopCalculationsDialog::OnSetXScale(wxCommandEvent&)
         m_ranges.auto_x[kind] = false;
     double max = 5.0, min = -5.0;
     const bool stored = GetRange(kind, true, max, min);
-    CSetScaleDlg dialog(this, 16450, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(max, min);
-    if (dialog.ShowModal() == wxID_OK && stored && dialog.GetScale(max, min))
+    if (AskScale(max, min) && stored)
         StoreRange(kind, true, max, min);
     m_graph_pending = true;
 }
@@ -754,10 +751,7 @@ void CPVLoopCalculationsDialog::OnSetYScale(wxCommandEvent&)
         m_ranges.auto_y[4] = false;
     double max = 5.0, min = -5.0;
     const bool stored = GetRange(kind, false, max, min);
-    CSetScaleDlg dialog(this, 16450, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(max, min);
-    if (dialog.ShowModal() == wxID_OK && stored && dialog.GetScale(max, min)) {
+    if (AskScale(max, min) && stored) {
         StoreRange(kind, false, max, min);
         if (kind == 3 || kind == 4)
             m_ranges.auto_y[3] = m_ranges.auto_y[4] = false;

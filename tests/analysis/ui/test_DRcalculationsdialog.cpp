@@ -32,8 +32,8 @@ using testsupport::RunPendingEvents;
 
 namespace {
 
-constexpr double kRate = 100.0;
-constexpr int kPoints = 4000;
+constexpr double kDrRate = 100.0;
+constexpr int kDrPoints = 4000;
 const CHillFit::Params kTruth{1.0, 100.0, 0.0, 1.0};
 
 struct MarkSpec
@@ -107,7 +107,7 @@ protected:
                         return static_cast<float>(Response(m.conc));
                 return 0.0f;
             };
-            CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, index, kPoints, {signal}, kRate,
+            CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, index, kDrPoints, {signal}, kDrRate,
                                                        index * 100000L);
             for (const MarkSpec& m : list)
                 block.AddMark(wxString::FromUTF8(m.text), static_cast<long>(m.sample), -1);
