@@ -408,10 +408,15 @@ void CSettingManagerDlg::OnAddFolder(wxCommandEvent&)
     wxDirDialog chooser(this, _("Select a directory"), wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK)
         return;
-    const wxString path = chooser.GetPath();
-    m_folders.Add(path);
-    if (!path.empty())
-        AddPathToTree(m_available_tree->GetRootItem(), path);
+    AddFolder(chooser.GetPath());
+}
+
+void CSettingManagerDlg::AddFolder(const wxString& folder)
+{
+    if (folder.empty())
+        return;
+    m_folders.Add(folder);
+    AddPathToTree(m_available_tree->GetRootItem(), folder);
 }
 
 void CSettingManagerDlg::OnRemoveFolder(wxCommandEvent&)

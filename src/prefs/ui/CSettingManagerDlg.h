@@ -89,6 +89,8 @@ public:
     // Adds the library tree's selected setting to the group at `point` of the group tree.
     void AddSettingsToGroup(const wxPoint& point);
     void LoadGroup(const wxString& path);
+    // Appends a library folder (the folder chooser's answer) and shows it at once.
+    void AddFolder(const wxString& folder);
     void OnDeleteSetting();
     int MoveSetting(bool up);
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/dataview.h>
+#include <wx/dirdlg.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/treelist.h>
 
 #include "app/DocumentFixture.h"
+#include "common/FileNames.h"
 #include "common/SafeSave.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "prefs/SettingGroupFixtures.h"
@@ -341,18 +343,36 @@ TEST_F(SettingManagerTest, SavingAskedOnlyAfterAChangeAndAFailedWriteIsShown)
     // "Save Current Settings" writes a settings file, shown in the library tree.
     ExpectFileDialog(lib + "/Mine", {true});
     ClickButton(d, CSettingManagerDlg::ID_SAVE_SETTING);
-    EXPECT_TRUE(wxFileName::FileExists(U(lib + "/Mine.tvxset")));
+    ASSERT_TRUE(wxFileName::FileExists(U(lib + "/Mine.tvxset")));
+    for (const auto& [name, bytes] : datafiletest::ReadZip(lib + "/Mine.tvxset")) {
+        EXPECT_EQ(name.find("blk"), std::string::npos) << name;
+        EXPECT_NE(name, OUT_SEQ_FILE);
+    }
     EXPECT_TRUE(FindLibraryItem(*d.GetAvailableTree(), d.GetAvailableTree()->GetRootItem(), wxT("Mine")).IsOk());
 
+    // "Add Folder" shows the chosen folder at once.
+    const std::string more = dir.File("more");
+    MakeSettingsFile(more + "/m.tvxset");
+    // (The native folder chooser reports a path only once the user has picked one: the test
+    // cancels it and adds the folder as its OK does.)
+    CDialogHook::Get().Expect([](wxDialog& chooser) {
+        EXPECT_NE(dynamic_cast<wxDirDialog*>(&chooser), nullptr);
+        return wxID_CANCEL;
+    });
+    ClickButton(d, CSettingManagerDlg::ID_ADD_FOLDER);
+    EXPECT_EQ(LibraryLines(d).size(), 5u);
+    d.AddFolder(U(more));
+    EXPECT_TRUE(FindLibraryItem(*d.GetAvailableTree(), d.GetAvailableTree()->GetRootItem(), wxT("m")).IsOk());
+
     // "Remove Folder" offers the folders and refreshes the tree either way.
-    ExpectSingleChoice(-1, {std::vector<std::string>{lib}});
+    ExpectSingleChoice(-1, {std::vector<std::string>{lib, more}});
     ClickButton(d, CSettingManagerDlg::ID_REMOVE_FOLDER);
-    EXPECT_FALSE(LibraryLines(d).empty());
-    ExpectSingleChoice(0, {std::vector<std::string>{lib}});
+    EXPECT_EQ(LibraryLines(d).size(), 7u);
+    ExpectSingleChoice(0, {std::vector<std::string>{lib, more}});
     ClickButton(d, CSettingManagerDlg::ID_REMOVE_FOLDER);
-    EXPECT_TRUE(LibraryLines(d).empty());
+    EXPECT_EQ(LibraryLines(d), (std::vector<std::string>{"more", "  m 3"}));
     d.GetDialogParameters(folders, path);
-    EXPECT_TRUE(folders.empty());
+    EXPECT_EQ(folders.size(), 1u);
 }
 
 // ---- Through the main frame
