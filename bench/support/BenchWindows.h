@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -19,7 +20,12 @@ inline bool StartBenchWindows()
         int argc = 1;
         static wxChar name[] = wxT("plotrella_bench");
         static wxChar* argv[] = {name, nullptr};
-        return app->Initialize(argc, argv);
+        if (!app->Initialize(argc, argv))
+            return false;
+        // Messages go to the error stream: a message box kept for the end would wait for a click
+        // that never comes.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        return true;
     }();
     return started;
 }
