@@ -1,12 +1,18 @@
 // The ECG analysis over a one-hour single-channel recording at 1000 samples per second (4500
 // beats, 900 groups of 5): the R-wave detection, and in the same run the module's classification,
-// grouping and outlier text after it (goal: at most the detection's time, linear in the beats).
+// grouping and outlier text after it, and the averaged beat, wave points and results rows of every
+// group with the results sheet's cells (goals: each at most the detection's time, linear in the
+// beats).
 
 #include "analysis/CECGClassifier.h"
+#include "analysis/CECGGroupAverager.h"
+#include "analysis/CResultsTable.h"
+#include "common/ResultLabels.h"
 #include "dsp/CAutoMarkCalculation.h"
 
 #include <benchmark/benchmark.h>
 
+#include <bitset>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -51,12 +57,14 @@ std::vector<double> HourSettings()
     return p;
 }
 
-std::vector<CECGClassifierData> Detect(const std::vector<double>& p)
+std::vector<CECGClassifierData> Detect(const std::vector<double>& p, std::vector<std::deque<float>>* windows = nullptr)
 {
     std::vector<double> params = p;
     std::vector<CECGClassifierData> records;
     std::vector<std::deque<float>> beats;
     CAutoMarkCalculation().FindECG_R_Location(HourOfEcg(), records, beats, 1000.0f, -1, -1, params, 0.0, 0, nullptr);
+    if (windows)
+        *windows = std::move(beats);
     return records;
 }
 
@@ -89,5 +97,33 @@ void BM_ECGHourClassifyAndGroup(benchmark::State& state)
     state.counters["groups"] = classifier.GroupCount();
 }
 BENCHMARK(BM_ECGHourClassifyAndGroup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// After the groups: every group's averaged beat, its wave points and row, and the sheet's cells.
+void BM_ECGHourAverageAndRows(benchmark::State& state)
+{
+    const std::vector<double> p = HourSettings();
+    std::vector<std::deque<float>> windows;
+    CECGClassifier classifier;
+    classifier.SetBeats(Detect(p, &windows));
+    classifier.Classify(p);
+    classifier.SortIntoGroups(p, -2, [](int) { return 1000.0; });
+    std::bitset<128> columns;
+    columns.set();
+    for (auto _ : state) {
+        CECGGroupAverager::Result result =
+            CECGGroupAverager(classifier, windows, [](int) { return 1000.0; }).Calculate(p);
+        CResultsTable table;
+        table.m_num_labels = ONLINE_ECG_COLUMNS;
+        table.m_short_labels = Online_ECG_Short_Labels;
+        table.m_columns = columns;
+        table.m_num_rows = static_cast<int>(result.m_rows.size());
+        table.m_row_values = &result.m_rows;
+        table.m_ticks.assign(result.m_rows.size(), true);
+        table.Fill();
+        benchmark::DoNotOptimize(table.Cells().data());
+    }
+    state.counters["groups"] = classifier.GroupCount();
+}
+BENCHMARK(BM_ECGHourAverageAndRows)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -91,6 +91,8 @@ std::vector<Goal> MakeGoals()
         // ap_erg: 10^6 display points; 100 sweeps of 20,000 samples.
         Ratio("AP channel load / deque copy", "BM_APChannelLoad", "BM_APDequeCopy", 4.0),
         Ratio("ERG group refresh / summing pass", "BM_ErgGroupRefresh", "BM_ErgSummingPass", 3.0),
+        // resp: 10^6 display points, about 2,000 breaths.
+        Ratio("RESP recalculation / summing pass", "BM_RespRecalculation", "BM_RespSummingPass", 10.0),
         // percycle: 10^7 samples.
         Ratio("R-wave location, beats cut / summing pass", "BM_FindECG_R_Location/1", "BM_SummingPass", 10.0),
         Ratio("R-wave location / summing pass", "BM_FindECG_R_Location/0", "BM_SummingPass", 10.0),
@@ -102,6 +104,7 @@ std::vector<Goal> MakeGoals()
         Ratio("spike groups+rows+graph+table, spikes / search", "BM_SpikeSortingAfterSearch/0", "BM_SpikeSearch", 1.0),
         Ratio("spike groups+rows+graph+table, seconds / search", "BM_SpikeSortingAfterSearch/1", "BM_SpikeSearch",
               1.0),
+        Ratio("ECG averaged beats and rows / detection", "BM_ECGHourAverageAndRows", "BM_ECGHourDetection", 1.0),
         Ratio("BP row, 10^5 / 10^4 samples", "BM_CalculateBPParameters/100000", "BM_CalculateBPParameters/10000",
               12.0),
         // computed: per row against a row copy; stored series.
@@ -167,11 +170,17 @@ std::vector<Goal> MakeGoals()
         TimeMs("calcium recalculation with sheet and graph (ms)", "BM_CARecalculation", 100.0),
         // pvloop (ms)
         TimeMs("PV loops after a cursor move, 200 loops + average of 50 (ms)", "BM_PVLoopCursorMove", 16.0),
+        TimeMs("PV loop relations, fits, PVA and E(t) of 50 loops (ms)", "BM_PVLoopRelations", 16.0),
         // bp_analysis: 10^5 display points, 100 beats of four pressures (two ventricular).
         TimeMs("blood-pressure beats between the cursors (ms)", "BPSelectionCore/100beats", 16.0),
         TimeMs("blood-pressure recalculation with the sheet (ms)", "BPRecalculation/100beats", 100.0),
+        // flowhead_cal: 10^6 points at 10 kHz.
+        Ratio("flow-head calibration / summation pass", "BM_FlowHeadCalibration", "BM_SumFlowPoints", 20.0),
         // power_band: 500 000 band points.
         Ratio("power band update / fill of as many floats", "BM_PowerBandUpdate", "BM_FillBandFloats", 3.0),
+        // dose_response: 1000 selections of 10^4 samples; the fit on every redraw of its plot.
+        Ratio("dose-response file load / inflate+from_chars", "BM_DRLoadFile", "BM_DRLoadFloor", 2.0),
+        TimeMs("Hill fit of 50 concentrations (ms)", "BM_DRHillFit", 4.0),
     };
     // Per-row calculators against the copy of one 256-float row (computed, physio, filter_channels,
     // toolbar): most at most one row copy, expressions and longer filters more.

@@ -127,9 +127,13 @@ wxDateTime CAPOverlay::AddSeconds(const wxDateTime& start, double seconds)
 
 wxString CAPOverlay::ResultsText(const wxDateTime& start, double duration)
 {
+    return wxString::Format(_("Action Potential Channel %d: \t"), 1) + SelectionText(start, duration);
+}
+
+wxString CAPOverlay::SelectionText(const wxDateTime& start, double duration)
+{
     const wxString format = wxT("%Y-%m-%d    %H:%M:%S.%l\n");
-    wxString text = wxString::Format(_("Action Potential Channel %d: \t"), 1);
-    text += _("Selection Start:\t");
+    wxString text = _("Selection Start:\t");
     if (start.IsValid())
         text += start.Format(format);
     text += wxString::Format(_("Selection Duration:\t%g\tsec\n"), duration);

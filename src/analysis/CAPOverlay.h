@@ -98,6 +98,8 @@ public:
 
     // The Results page: channel, selection start, duration and stop.
     static wxString ResultsText(const wxDateTime& start, double duration);
+    // The selection's lines of a Results page: its start, duration and stop.
+    static wxString SelectionText(const wxDateTime& start, double duration);
     // `start` plus `seconds`, as whole seconds and milliseconds.
     static wxDateTime AddSeconds(const wxDateTime& start, double seconds);
 

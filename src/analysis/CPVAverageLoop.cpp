@@ -57,20 +57,30 @@ std::vector<CRealPoint> CPVAverageLoop::Calculate(const std::deque<float>& press
     return sums;
 }
 
-std::string CPVAverageLoop::ExportText(const std::vector<CRealPoint>& points, const CPVScale& scale, double rate,
-                                       bool comma)
+std::string PVExportText(const char* title, const char* header, const std::vector<std::pair<double, double>>& lines,
+                         double rate, bool comma)
 {
     // The rate is printed as a whole number; one that is not a number or out of range prints 0.
     const long long whole = std::isfinite(rate) && std::fabs(rate) < 1e15 ? static_cast<long long>(rate) : 0;
-    std::string text = "Average PV Loop Export \n";
+    std::string text = title;
     text += "Sampling Speed: " + std::to_string(whole) + "\n";
-    text += "Pressure \t Volume\n ";
-    for (const CRealPoint& p : points)
-        text += numtext::FormatG(scale.Pressure(p)) + "\t" + numtext::FormatG(scale.Volume(p)) + "\n";
+    text += header;
+    for (const auto& [a, b] : lines)
+        text += numtext::FormatG(a) + "\t" + numtext::FormatG(b) + "\n";
     text += "\n";
     if (comma)
         std::replace(text.begin(), text.end(), '\t', ',');
     return text;
+}
+
+std::string CPVAverageLoop::ExportText(const std::vector<CRealPoint>& points, const CPVScale& scale, double rate,
+                                       bool comma, const char* title)
+{
+    std::vector<std::pair<double, double>> lines;
+    lines.reserve(points.size());
+    for (const CRealPoint& p : points)
+        lines.emplace_back(scale.Pressure(p), scale.Volume(p));
+    return PVExportText(title, "Pressure \t Volume\n ", lines, rate, comma);
 }
 
 COcclusionData PVLoopOcclusionRecord(const wxString& espvr, const wxString& edpvr, double v0, double esv_max,

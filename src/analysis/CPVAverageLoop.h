@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -46,10 +47,17 @@ public:
 
     // The export text: a title, the display rate (whole points per second), the column header and
     // one "pressure<TAB>volume" line per point, each number as "%g" in the C locale; `comma`
-    // turns every tab into a comma.
+    // turns every tab into a comma. The loop export shares it with its own title.
     static std::string ExportText(const std::vector<CRealPoint>& points, const CPVScale& scale, double rate,
-                                  bool comma);
+                                  bool comma, const char* title = "Average PV Loop Export \n");
 };
+
+// The frame of the PV module's text exports: `title`, "Sampling Speed: " with the rate truncated to
+// whole points per second, `header` (ending in the blank that begins the first data line), one
+// "a<TAB>b" line per pair, each number "%g" in the C locale, and a closing line feed; `comma`
+// turns every tab into a comma.
+std::string PVExportText(const char* title, const char* header, const std::vector<std::pair<double, double>>& lines,
+                         double rate, bool comma);
 
 // The occlusion record of the current analysis: relations, V0, largest volumes and report text as
 // given, the raw points of the included loops and the average loop converted back from the

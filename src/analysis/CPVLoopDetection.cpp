@@ -130,5 +130,15 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             m_pressure_values, m_volume_values, ecg, m_rate, m_cycle_starts[i], m_cycle_starts[i + 1],
             static_cast<float>(settings.tau_limit), settings.es_offset, settings.es_algorithm, settings.ed_offset,
             settings.volume_units));
+    // EF and plPwr without an EDV, EA without a stroke volume have no value: the results sheet's
+    // missing mark keeps them out of the summaries.
+    for (std::vector<double>& row : m_cycle_values) {
+        if (row.size() < 20)
+            continue;
+        if (row[12] == 0.0)
+            row[15] = row[18] = -1.0;
+        if (row[13] == 0.0)
+            row[19] = -1.0;
+    }
     return true;
 }

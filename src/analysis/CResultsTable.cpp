@@ -80,7 +80,8 @@ bool CResultsTable::Value(int row, int param, double& value) const
     if (!values || param < 0 || static_cast<size_t>(param) >= values->size())
         return false;
     value = (*values)[param];
-    return true;
+    // A value that is not a number is missing in every column.
+    return !std::isnan(value);
 }
 
 wxString CResultsTable::FormatValue(double value, std::string& buffer) const

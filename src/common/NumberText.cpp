@@ -282,7 +282,14 @@ double ParseDouble(std::string_view text, char decimal)
         v = v * 10.0 + (text[i++] - '0');
     if (i < end && text[i] == decimal) {
         ++i;
+        // Fraction digits past the precision of a double change nothing; gathering them all
+        // would carry a long fraction ("1.000...") to infinity and the result to NaN.
+        constexpr double gatherLimit = 1e290;
         while (i < end && isDigit(text[i])) {
+            if (v >= gatherLimit) {
+                ++i;
+                continue;
+            }
             v = v * 10.0 + (text[i++] - '0');
             if (k < exponentLimit)
                 ++k;

@@ -5,6 +5,7 @@
 #include "compute/CTvxIntegrator.h"
 #include "compute/CTvxPeriodic.h"
 #include "compute/OnlineFilterCalculators.h"
+#include "compute/SpirometerExtra.h"
 #include "model/CChannelUnitsSettings.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ int CComputedDataChannel::GetSpirometerData(const ChannelSlots& channels, int co
     }
 
     double baseline = 0.0;
-    if (extra.size() > 6 && extra[6] > 0.0) {
+    if (extra.size() > spiroextra::BASELINE_MODE && extra[spiroextra::BASELINE_MODE] > 0.0) {
         baseline = s.m_param[3];
     } else {
         const int n = std::min(SamplesFor(rate, s.m_param[3]), count);

@@ -1,6 +1,7 @@
 #include "compute/OnlineFilterCalculators.h"
 
 #include "common/SharedConstants.h"
+#include "compute/SpirometerExtra.h"
 #include "dsp/CTvxFilter.h"
 
 #include <algorithm>
@@ -16,20 +17,21 @@ constexpr double MAX_TEMPLATE = CTvxFilter::MAX_TAPS;
 
 SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
 {
+    using namespace spiroextra;
     SpirometerCorrection c;
     const std::vector<double>& extra = s.m_extra_param;
     double g = 1.3 - 2.0 * s.m_param[4] / 1.1;
-    if (extra.size() > 3) {
-        if (extra[3] == 1.0) {
+    if (extra.size() > FLOW_HEAD) {
+        if (extra[FLOW_HEAD] == 1.0) {
             g = 5.0 * g;
-        } else if (extra[3] == 2.0) {
+        } else if (extra[FLOW_HEAD] == 2.0) {
             g = g / 0.264;
-        } else if (extra[3] == 3.0) {
+        } else if (extra[FLOW_HEAD] == CALIBRATED_HEAD) {
             // Without a usable flow step the table cannot be read: polynomial linearisation.
-            c.table = extra.size() >= 14 && std::isfinite(extra[7]) && extra[7] != 0.0;
+            c.table = extra.size() > CURVE_VALUES && std::isfinite(extra[CURVE_STEP]) && extra[CURVE_STEP] != 0.0;
             g = 1.0;
-            if (extra.size() > 9 && extra[8] == 2.0) {
-                g = extra[9];
+            if (extra.size() > CURVE_GAIN && extra[CURVE_VERSION] == 2.0) {
+                g = extra[CURVE_GAIN];
                 c.single_sided = true;
             }
         }
@@ -37,13 +39,13 @@ SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
     const int sub = s.m_sub_fn_type;
     if (sub == 0)
         c.expiratory = SPIRO_COMPENSATION;
-    if ((sub == 2 || sub == 8 || sub == 7) && extra.size() >= 3) {
-        const double pb = extra[0];
-        const double t1 = extra[1];
-        double x = extra[2];
+    if ((sub == 2 || sub == 8 || sub == 7) && extra.size() > VAPOUR) {
+        const double pb = extra[PRESSURE];
+        const double t1 = extra[INHALED_TEMP];
+        double x = extra[VAPOUR];
         double t2 = t1;
-        if (extra.size() > 4) {
-            t2 = extra[4];
+        if (extra.size() > EXHALED_TEMP) {
+            t2 = extra[EXHALED_TEMP];
             // A correction that would divide by zero (absolute zero, PB = X) is not applied.
             if (t2 + 273.0 != 0.0)
                 c.temperature_ratio = (t1 + 273.0) / (t2 + 273.0);
@@ -66,10 +68,11 @@ SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
 
 double SpirometerTableStep(const SpirometerCorrection& c, const std::vector<double>& extra, double f, double rate)
 {
-    if (!c.table || extra.size() < 14)
+    using namespace spiroextra;
+    if (!c.table || extra.size() <= CURVE_VALUES)
         return 0.0;
-    const double step = extra[7];
-    const long n = static_cast<long>(extra.size()) - 13;
+    const double step = extra[CURVE_STEP];
+    const long n = static_cast<long>(extra.size() - CURVE_VALUES);
     const long h = c.single_sided ? n : n / 2;
     const double steps = f / step;
     if (!std::isfinite(steps) || h < 1)
@@ -85,7 +88,7 @@ double SpirometerTableStep(const SpirometerCorrection& c, const std::vector<doub
             a += h;
         weight = c.temperature_ratio * c.expiratory;
     }
-    return steps * weight * extra[static_cast<size_t>(13 + a)] / rate;
+    return steps * weight * extra[CURVE_VALUES + static_cast<size_t>(a)] / rate;
 }
 
 double SpirometerDecay(double volume, int reset_samples)
@@ -134,7 +137,7 @@ CTvxOnlineSpirometerVolume::CTvxOnlineSpirometerVolume(CCompChannelSettings* set
     const double mode = settings->m_param[2];
     m_reset_mode = std::isfinite(mode) && std::fabs(mode) < 1e9 ? static_cast<int>(mode) : 0;
     const std::vector<double>& extra = settings->m_extra_param;
-    if (extra.size() > 6 && extra[6] > 0.0) {
+    if (extra.size() > spiroextra::BASELINE_MODE && extra[spiroextra::BASELINE_MODE] > 0.0) {
         m_baseline_samples = 0;
         m_baseline = settings->m_param[3];
     }

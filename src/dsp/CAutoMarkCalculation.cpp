@@ -270,9 +270,8 @@ int CAutoMarkCalculation::FindMinIndices(const float* data, const float* detecto
     while (i < n && detector[i] <= H)
         ++i;
     int start = 0;
-    int cand = -1;
-    // A refused window is extended by the next one; the scan goes on from where it stopped
-    // with the minimum found so far, so every sample is scanned once.
+    int cand = 0;
+    // The scan goes on from where it stopped, so every sample is scanned once.
     int scan = 0;
     float minimum = 0.0f;
     bool fresh = true;
@@ -280,6 +279,7 @@ int CAutoMarkCalculation::FindMinIndices(const float* data, const float* detecto
         const int before = i;
         if (fresh) {
             minimum = data[start];
+            cand = start;
             scan = start;
             fresh = false;
         }
@@ -293,8 +293,10 @@ int CAutoMarkCalculation::FindMinIndices(const float* data, const float* detecto
                 cand = j;
             }
         scan = std::max(scan, i);
-        if (cand > 0 && cand >= start) {
-            if (lo < cand && cand < hi)
+        // The first sample is never a boundary, but a cycle whose lowest point it is still ends
+        // its window: otherwise a selection starting at its lowest point would find no cycle.
+        if (cand >= start) {
+            if (cand > 0 && lo < cand && cand < hi)
                 result.push_back(cand);
             start = i;
             cand = i;
@@ -394,8 +396,10 @@ int CAutoMarkCalculation::FindMinIndices(const std::deque<float>& data, const st
         scan = std::max(scan, i);
         // A window that reaches `last` without falling to L is an unfinished cycle: its minimum
         // is not a cycle boundary yet.
-        if (closed && cand > 0 && cand >= start) {
-            if (first < cand && cand < last)
+        // The first sample is never a boundary, but a cycle whose lowest point it is still ends
+        // its window: otherwise a selection starting at its lowest point would find no cycle.
+        if (closed && cand >= start) {
+            if (cand > 0 && first < cand && cand < last)
                 result.push_back(static_cast<int>(cand));
             start = i;
             cand = i;

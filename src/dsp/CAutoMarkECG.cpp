@@ -249,9 +249,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const long Pi = Position(result[27], n);
     const float pValue = beat[static_cast<size_t>(Pi)];
 
-    // P end.
+    // P end: a percentage of the P wave's height, like P begin.
     {
-        const float thr = edge(p[21], p[22], rValue);
+        const float thr = edge(p[21], p[22], pValue);
         long found = -1;
         for (long j = Pi + 1; j < Qi; ++j)
             if (beat[static_cast<size_t>(j)] <= thr) {

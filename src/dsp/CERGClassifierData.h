@@ -14,7 +14,8 @@ public:
     // analysis then starts a new group wherever the time offset exceeds 10 s).
     int m_group = 0;
     int m_group_index = 0;
-    bool m_included = true;
+    // Set by the calculation that makes the record; false in a default record.
+    bool m_included = false;
     // The texts of the block's marks, each followed by "; ".
     wxString m_mark_text;
 };

@@ -88,7 +88,7 @@ CFunctionSetup FunctionSetupFor(int function, int sub)
     case 16: return NeedsRaw(Make(D::Template, F::Source, S::Record, wxTRANSLATE("Template Match Dialog")), false);
     case 17:
         if (sub == 0 || sub == 1)
-            return WithSub(Make(D::PVLoopVolume, F::Settings, S::Settings,
+            return WithSub(Make(D::PVLoopVolume, F::Document, S::Settings,
                                 wxTRANSLATE("PVLoop Volume Simple Calibration")),
                            sub);
         if (sub >= 2 && sub <= 4)

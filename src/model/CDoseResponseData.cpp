@@ -2,9 +2,13 @@
 
 #include "common/CLocaleTextStream.h"
 #include "common/EntryLimits.h"
+#include "common/NumberText.h"
 #include "common/SafeSave.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
+
+#include <string>
+#include <string_view>
 
 #include <wx/intl.h>
 #include <wx/wfstream.h>
@@ -12,9 +16,78 @@
 
 namespace {
 
+// A written number reads back as the nearest double, so that a concentration read from a file
+// equals the one it was written from (the selections are matched to their rows exactly).
+double NearestDouble(const wxString& text)
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    double value = 0.0;
+    if (numtext::ParseNearest(trimmed.utf8_string(), value))
+        return value;
+    return sectiontext::ToDouble(text);
+}
+
 wxString AfterCaretBlank(const wxString& piece)
 {
     return piece.StartsWith(wxT(" ")) ? piece.Mid(1) : piece;
+}
+
+// Everything the stream still holds.
+std::string ReadAllBytes(wxInputStream& in)
+{
+    std::string bytes;
+    char buffer[1 << 16];
+    while (in.IsOk()) {
+        in.Read(buffer, sizeof(buffer));
+        const size_t got = in.LastRead();
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+// The lines of a text in memory; a line ends at LF, CR LF or a lone CR, as the text stream ends
+// them.
+class LineCursor
+{
+public:
+    explicit LineCursor(std::string_view text) : m_text(text) {}
+    bool Next(std::string_view& line)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        const size_t end = m_text.find_first_of("\r\n", m_at);
+        if (end == std::string_view::npos) {
+            line = m_text.substr(m_at);
+            m_at = m_text.size();
+            return true;
+        }
+        line = m_text.substr(m_at, end - m_at);
+        m_at = end + 1;
+        if (m_text[end] == '\r' && m_at < m_text.size() && m_text[m_at] == '\n')
+            ++m_at;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_at = 0;
+};
+
+// A sample line: its number as the nearest double when the line is one number (as written),
+// otherwise its leading number, 0 without one.
+double SampleValue(std::string_view line)
+{
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    double value = 0.0;
+    if (numtext::ParseNearest(line, value))
+        return value;
+    return numtext::ParseDouble(line);
 }
 
 } // namespace
@@ -70,41 +143,69 @@ int CDoseResponseData::WriteFile(wxOutputStream& out) const
     return 1;
 }
 
-int CDoseResponseData::ReadFile(wxInputStream& in)
+int CDoseResponseData::ReadFile(wxInputStream& in, bool* found)
 {
     Reset();
-    wxCLocaleTextInputStream text(in, wxT(" \t"));
-    wxString line;
+    if (found)
+        *found = false;
+    // The entry is read whole and taken apart in memory: a record holds tens of thousands of
+    // sample lines, and reading them one character at a time through the text stream was most of
+    // the time of a load.
+    const std::string bytes = ReadAllBytes(in);
+    LineCursor lines(bytes);
+    std::string_view raw;
     bool begun = false;
-    while (sectiontext::ReadLine(text, line))
-        if (line.Contains(wxT("BEGIN_DOSERESPONSE_DATA"))) {
+    while (lines.Next(raw))
+        if (raw.find("BEGIN_DOSERESPONSE_DATA") != std::string_view::npos) {
             begun = true;
             break;
         }
     if (!begun)
         return 1;
-    while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_DOSERESPONSE_DATA")))
+    if (found)
+        *found = true;
+    while (lines.Next(raw)) {
+        if (raw.find("END_DOSERESPONSE_DATA") != std::string_view::npos)
             break;
+        const auto has = [raw](const char* key) { return raw.find(key) != std::string_view::npos; };
+        if (has("DRDATA_BEGIN_MARK_STRING")) {
+            std::string_view mark;
+            while (lines.Next(mark)) {
+                if (mark.find("DRDATA_END_MARK_STRING") != std::string_view::npos)
+                    break;
+                m_mark_texts.push_back(wxCLocaleTextInputStream::BytesToText(std::string(mark)));
+            }
+            continue;
+        }
+        if (has("DRDATA_BEGIN_DATA_VECTOR")) {
+            std::string_view value;
+            while (lines.Next(value)) {
+                if (value.find("DRDATA_END_DATA_VECTOR") != std::string_view::npos)
+                    break;
+                m_data.push_back(SampleValue(value));
+            }
+            continue;
+        }
+        const wxString line = wxCLocaleTextInputStream::BytesToText(std::string(raw));
         const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
         const auto piece = [&p](size_t i) { return i < p.size() ? p[i] : wxString(); };
-        if (line.Contains(wxT("DRDATA_PARAM"))) {
-            m_concentration = sectiontext::ToDouble(piece(1));
-            m_baseline = sectiontext::ToDouble(piece(2));
-            m_response = sectiontext::ToDouble(piece(3));
-            m_sample_rate = sectiontext::ToDouble(piece(4));
+        if (has("DRDATA_PARAM")) {
+            m_concentration = NearestDouble(piece(1));
+            m_baseline = NearestDouble(piece(2));
+            m_response = NearestDouble(piece(3));
+            m_sample_rate = NearestDouble(piece(4));
             m_start_index = sectiontext::ToInt(piece(5));
             m_included = sectiontext::ToInt(piece(6));
-            m_max = sectiontext::ToDouble(piece(7));
-            m_min = sectiontext::ToDouble(piece(8));
+            m_max = NearestDouble(piece(7));
+            m_min = NearestDouble(piece(8));
         }
-        if (line.Contains(wxT("DRDATA_CMPD_NAME")))
+        if (has("DRDATA_CMPD_NAME"))
             m_compound_name = AfterCaretBlank(piece(1));
-        if (line.Contains(wxT("DRDATA_CMPD_UNITS")))
+        if (has("DRDATA_CMPD_UNITS"))
             m_compound_units = AfterCaretBlank(piece(1));
-        if (line.Contains(wxT("DRDATA_RESPONSE_UNITS")))
+        if (has("DRDATA_RESPONSE_UNITS"))
             m_response_units = AfterCaretBlank(piece(1));
-        if (line.Contains(wxT("DRDATA_STARTTIME"))) {
+        if (has("DRDATA_STARTTIME")) {
             wxDateTime date;
             wxDateTime time;
             wxString::const_iterator end;
@@ -119,27 +220,11 @@ int CDoseResponseData::ReadFile(wxInputStream& in)
                     m_start_time = start + wxTimeSpan::Milliseconds(ms);
             }
         }
-        if (line.Contains(wxT("DRDATA_BEGIN_MARK_STRING"))) {
-            wxString mark;
-            while (sectiontext::ReadLine(text, mark)) {
-                if (mark.Contains(wxT("DRDATA_END_MARK_STRING")))
-                    break;
-                m_mark_texts.push_back(mark);
-            }
-        }
-        if (line.Contains(wxT("DRDATA_BEGIN_MARK_INT"))) {
+        if (has("DRDATA_BEGIN_MARK_INT")) {
             int value = 0;
             for (size_t i = 1; i < p.size(); ++i)
                 if (sectiontext::ParseWholeInt(p[i], value))
                     m_mark_offsets.push_back(value);
-        }
-        if (line.Contains(wxT("DRDATA_BEGIN_DATA_VECTOR"))) {
-            wxString value;
-            while (sectiontext::ReadLine(text, value)) {
-                if (value.Contains(wxT("DRDATA_END_DATA_VECTOR")))
-                    break;
-                m_data.push_back(sectiontext::ToDouble(value));
-            }
         }
     }
     return 1;
@@ -178,10 +263,12 @@ bool ReadDoseResponseFile(const wxString& path, std::vector<CDoseResponseData>& 
             continue;
         CDoseResponseData record;
         CBoundedInputStream in(zip, GetEntryLimits().settings);
-        record.ReadFile(in);
+        bool found = false;
+        record.ReadFile(in, &found);
         if (in.Finish() != CBoundedInputStream::State::Ended)
             return false;
-        records.push_back(record);
+        if (found)
+            records.push_back(record);
     }
     return zip.GetLastError() != wxSTREAM_READ_ERROR;
 }

@@ -22,8 +22,9 @@ public:
     void Reset();
     // Writes the record's text; 1.
     int WriteFile(wxOutputStream& out) const;
-    // Resets the record and reads one record's text; 1.
-    int ReadFile(wxInputStream& in);
+    // Resets the record and reads one record's text; 1. `found` (when given) tells whether the
+    // text held the section's opening line; without it the record keeps its defaults.
+    int ReadFile(wxInputStream& in, bool* found = nullptr);
     void CalculateDoseParameters(std::vector<double>&) {}
 
     // The channel's samples over the selection, each minus the baseline.
@@ -51,6 +52,6 @@ public:
 // Writes the records as a ".tvxdrd" archive (entries "drdata,1" … in list order) through the
 // safe-save routine; false when the file could not be written (an old file stays as it was).
 bool WriteDoseResponseFile(const wxString& path, const std::vector<CDoseResponseData>& records);
-// Appends a record for every entry whose name holds "drdata"; false when the file cannot be
+// Appends a record for every entry whose name holds "drdata" and whose text opens a section; false when the file cannot be
 // opened or the archive is damaged (the records read completely before stay appended).
 bool ReadDoseResponseFile(const wxString& path, std::vector<CDoseResponseData>& records);

@@ -2,6 +2,7 @@
 #include "model/CAcquisitionSettings.h"
 
 #include "common/Constants.h"
+#include "model/AdmittancePresets.h"
 
 #include <wx/intl.h>
 
@@ -78,9 +79,10 @@ CCompChannelSettings CAcquisitionSettings::GetCompChannelSettings(int menu_id, i
             break;
         case 5:
             both(wxT("#"));
-            s.m_param[1] = 10;
-            s.m_param[2] = 50;
-            s.m_param[3] = 8;
+            s.m_param[1] = 10; // averaging time, s
+            s.m_param[2] = 50; // chamber flow rate, ml/min
+            s.m_param[3] = 0;  // from the VO2 and VCO2 channels
+            s.m_param[4] = 8;  // delta time, min
             s.m_extra_param.clear();
             break;
         case 6:
@@ -136,8 +138,8 @@ CCompChannelSettings CAcquisitionSettings::GetCompChannelSettings(int menu_id, i
             break;
         case 2: case 3: case 4:
             both(sub == 2 ? _("uL") : _("uS"));
-            SetParams(s, 120000, 0, 1635, 2345);
-            s.m_extra_param = {500, 4, 1000, 3, 2000, 2, 3000, 1, 4000, 0.5, 5000, 0.5, 25, 4.5, 2};
+            SetParams(s, admittance::kNewSigmaEpsilon, 0, admittance::kNewGbEs, admittance::kNewGbEd);
+            s.m_extra_param = admittance::NewEntryExtraParams();
             break;
         case 5: both(_("uL")); break;
         default: break;

@@ -99,10 +99,12 @@ float CThresholdBand::LowerLine() const
     return onlinesetup::CursorForPercent(LevelPercent() - WidthPercent() / 2.0, false, 0.0f);
 }
 
-void CThresholdBand::SetFromLines(float first, float second)
+void CThresholdBand::SetFromLines(float first, float second, bool limited_lines)
 {
-    const auto limited = [](float line) {
+    const auto limited = [limited_lines](float line) {
         const double p = onlinesetup::PercentAtCursor(line);
+        if (!limited_lines)
+            return p;
         if (!(p > 0.0))
             return LINE_MIN_PERCENT;
         return std::min(p, LINE_MAX_PERCENT);

@@ -40,8 +40,9 @@ public:
     // Positions of the upper and lower line; 0 when the scale cannot convert.
     float UpperLine() const;
     float LowerLine() const;
-    // Level and width from the two lines (in either order), each line limited to 1..99 %.
-    void SetFromLines(float first, float second);
+    // Level and width from the two lines (in either order), each line limited to 1..99 % unless
+    // `limited` is false.
+    void SetFromLines(float first, float second, bool limited = true);
 
     // The thresholds into the record: percentage mode PARAMETERS[3] and [4] with the thresholds
     // they give, absolute mode the thresholds level ± width / 2 with PARAMETERS[3] = [4] = -1.

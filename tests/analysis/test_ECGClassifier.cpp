@@ -5,6 +5,7 @@
 #include <map>
 
 #include "analysis/CECGClassifier.h"
+#include "analysis/ECGRuns.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -23,17 +24,6 @@ CECGClassifierData EcgBeat(int r_index, int block = 0)
     return beat;
 }
 
-// Beats followed by the lower- and upper-limit summary records the detection appends.
-std::vector<CECGClassifierData> WithSummary(std::vector<CECGClassifierData> beats)
-{
-    CECGClassifierData low;
-    low.SetMaxValues();
-    CECGClassifierData high;
-    high.SetMinValues();
-    beats.push_back(low);
-    beats.push_back(high);
-    return beats;
-}
 
 std::vector<double> EcgLimits(double average_amount = 5.0)
 {
@@ -58,7 +48,7 @@ CECGClassifier Beats(int count, int block = 0, int spacing = 100)
     for (int k = 0; k < count; ++k)
         beats.push_back(EcgBeat(50 + k * spacing, block));
     CECGClassifier c;
-    c.SetBeats(WithSummary(beats));
+    c.SetBeats(ecgtest::WithSummary(beats));
     return c;
 }
 
@@ -94,7 +84,7 @@ TEST(ECGClassifier, EachLimitIsExclusiveBelowAndInclusiveAbove)
         CECGClassifierData beat = EcgBeat(0);
         c.set(beat);
         CECGClassifier classifier;
-        classifier.SetBeats(WithSummary({beat}));
+        classifier.SetBeats(ecgtest::WithSummary({beat}));
         classifier.Classify(EcgLimits());
         EXPECT_EQ(classifier.m_classifier_data[0].m_state, c.state) << c.what;
     }
@@ -105,7 +95,7 @@ TEST(ECGClassifier, RateLimitsOfZero)
     CECGClassifier c;
     CECGClassifierData slow = EcgBeat(0);
     slow.m_rr_interval = 1000.0;
-    c.SetBeats(WithSummary({EcgBeat(0), slow}));
+    c.SetBeats(ecgtest::WithSummary({EcgBeat(0), slow}));
     std::vector<double> p = EcgLimits();
     p[CECGClassifier::PARAM_MIN_RATE] = 0.0; // no upper R-R bound
     c.Classify(p);
@@ -152,7 +142,7 @@ TEST(ECGClassifier, GroupsRestartAtEachBlock)
     for (int k = 0; k < 6; ++k)
         beats.push_back(EcgBeat(10 + 100 * k, 7));
     CECGClassifier c;
-    c.SetBeats(WithSummary(beats));
+    c.SetBeats(ecgtest::WithSummary(beats));
     c.Classify(EcgLimits(5.0));
     c.SortIntoGroups(EcgLimits(5.0), -2, RateOf100);
     EXPECT_EQ(c.m_group_starts, (std::vector<int>{0, 5, 7, 12}));
@@ -166,7 +156,7 @@ TEST(ECGClassifier, GroupsRestartAtEachBlock)
         timed.push_back(EcgBeat(5000 + 50 * k, 3)); // 5000 .. 5300
     for (int k = 0; k < 6; ++k)
         timed.push_back(EcgBeat(10 + 100 * k, 7)); // 10 .. 510
-    c.SetBeats(WithSummary(timed));
+    c.SetBeats(ecgtest::WithSummary(timed));
     c.Classify(EcgLimits(-2.0));
     c.SortIntoGroups(EcgLimits(-2.0), -2, rate);
     // Block 3: 5000 .. 5200 closes at 5200 (5 beats); 5250, 5300 closed by the change of block.
@@ -226,7 +216,7 @@ TEST(ECGClassifier, NoBeatsOrStaleGroupsReadOnlyTheBeatsPresent)
     c.SortIntoGroups(EcgLimits(5.0), 0, RateOf100);
     ASSERT_EQ(c.GroupCount(), 2);
     // A detection with only the two summary records, or no record at all, leaves no group.
-    for (auto records : {WithSummary({}), std::vector<CECGClassifierData>{}})
+    for (auto records : {ecgtest::WithSummary({}), std::vector<CECGClassifierData>{}})
     {
         c.SetBeats(records);
         c.Classify(EcgLimits(5.0));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "analysis/CECGClassifier.h"
+#include "analysis/ECGRuns.h"
 #include "analysis/ECGSettings.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/SignalBlocks.h"
@@ -17,22 +18,6 @@
 
 namespace {
 
-// The whole-file detection of one channel with the default settings and thresholds taken from
-// the series the way the analysis takes them from the display values.
-std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const std::deque<float>& series, float rate)
-{
-    std::vector<double> params;
-    SaveECGSettings(ECGSettings{}, params);
-    params[0] = 2.0;
-    const ECGThresholds t = ECGDetectionThresholds(series, rate, params[1]);
-    params[17] = t.m_upper;
-    params[18] = t.m_lower;
-    wxDateTime start;
-    std::vector<CECGClassifierData> cycles;
-    std::vector<std::deque<float>> waves;
-    data.FindECG_R_Location(start, 0, cycles, waves, -2, -2, params, nullptr);
-    return cycles;
-}
 
 // Pairs detected and reference R positions one to one (both ascending) within `tolerance`.
 std::vector<std::pair<long, long>> MatchBeats(const std::vector<long>& found, const std::vector<long>& truth,
@@ -77,7 +62,7 @@ TEST(ECGDetection, GeneratedBeatsWithNoiseWanderAndVaryingAmplitude)
     const std::deque<float> ecg = signals::Ecg(30000, truth, o);
     CDataModule data;
     signaltest::AddSignalBlock(data, 0, 30000, {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
-    const std::vector<CECGClassifierData> cycles = DetectWholeFile(data, ecg, 1000.0f);
+    const std::vector<CECGClassifierData> cycles = ecgtest::DetectWholeFile(data, ecg, 1000.0f);
     const std::vector<long> found = BeatIndices(cycles);
     ASSERT_EQ(found.size(), truth.size() - 1);
     EXPECT_EQ(MatchBeats(found, truth, 3).size(), found.size());
@@ -101,7 +86,7 @@ TEST(ECGDetection, FlatChannelFindsNoBeatAndNoGroup)
     CDataModule data;
     signaltest::AddSignalBlock(data, 0, 5000, {[](int) { return 0.25f; }}, 1000.0);
     CECGClassifier c;
-    c.SetBeats(DetectWholeFile(data, flat, 1000.0f));
+    c.SetBeats(ecgtest::DetectWholeFile(data, flat, 1000.0f));
     std::vector<double> params;
     SaveECGSettings(ECGSettings{}, params);
     c.Classify(params);
@@ -124,7 +109,7 @@ TEST(ECGDetection, Record100AgainstItsReferenceBeats)
     CDataModule data;
     signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
                                {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 360.0);
-    const std::vector<long> found = BeatIndices(DetectWholeFile(data, opening, 360.0f));
+    const std::vector<long> found = BeatIndices(ecgtest::DetectWholeFile(data, opening, 360.0f));
     const auto pairs = MatchBeats(found, truth, 54); // 150 ms
     EXPECT_GE(pairs.size(), 0.995 * truth.size()) << found.size() << " beat records";
     EXPECT_GE(pairs.size(), 0.995 * found.size()) << found.size() << " beat records";

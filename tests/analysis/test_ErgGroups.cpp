@@ -21,6 +21,7 @@ CERGClassifierData ErgSweep(double interval, int group = 0, int position = 0)
     d.m_time_offset = interval;
     d.m_group = group;
     d.m_group_index = position;
+    d.m_included = true; // as the data module makes each sweep
     return d;
 }
 

@@ -141,6 +141,23 @@ TEST(PVLoopDetection, EcgTakesTheEdPointOnlyWhenAskedFor)
         EXPECT_EQ(static_cast<int>(with_ecg.CycleValues()[i][30]), with_ecg.CycleStarts()[i] + 100);
 }
 
+TEST(PVLoopDetection, ValuesWithoutADivisorAreMarkedMissing)
+{
+    // A volume of 0 throughout: no EDV and no stroke volume, so no EF, plPwr or EA.
+    PVLoopSignals s(4);
+    std::fill(s.volume.begin(), s.volume.end(), 0.0f);
+    CPVLoopDetection d = s.Loaded();
+    ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+    ASSERT_GT(d.NumCycles(), 0);
+    for (const std::vector<double>& row : d.CycleValues()) {
+        EXPECT_EQ(row[15], -1.0);
+        EXPECT_EQ(row[18], -1.0);
+        EXPECT_EQ(row[19], -1.0);
+        for (double v : row)
+            EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
 TEST(PVLoopSettings, StoredValuesAreBroughtIntoRangeBeforeTruncation)
 {
     const double inf = std::numeric_limits<double>::infinity();

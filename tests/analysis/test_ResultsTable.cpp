@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ TEST(ResultsTable, StatisticsOverTickedRowsWithMissingValues)
     EXPECT_EQ(ResultText(t.Cell(1, 4)), "-1.000");
     EXPECT_EQ(ResultText(t.Cell(summary, 4)), "3");
     EXPECT_EQ(ResultText(t.Cell(summary + 1, 4)), "3.667");
+    // A NaN is no value in any column, the missing-value set or not.
+    f.values[2][4] = std::nan("");
+    f.Fill();
+    EXPECT_EQ(ResultText(t.Cell(3, 4)), "");
+    EXPECT_EQ(ResultText(t.Cell(summary, 4)), "2");
+    EXPECT_EQ(ResultText(t.Cell(summary + 1, 4)), "2.000");
+    f.values[2][4] = 7;
     // A: 100 counts now, and it beats the old fixed seeds of the extremes in both directions.
     f.values[0][2] = -5e8;
     f.values[1][2] = 5e8;

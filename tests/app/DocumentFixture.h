@@ -164,11 +164,11 @@ protected:
     }
 
     // A block of `rows` rows of analog channels 0 and 1 at `speed` samples per second, written to
-    // the working folder and read back.
-    CBlock& AddBlock(int index, int rows, double speed = 100.0)
+    // the working folder and read back (channel 0 from `channel0` when given).
+    CBlock& AddBlock(int index, int rows, double speed = 100.0, const std::function<double(int)>& channel0 = nullptr)
     {
         CDataModule& data = doc->m_data_module;
-        datafiletest::AddStoredBlock(data, index, rows, speed);
+        datafiletest::AddStoredBlock(data, index, rows, speed, channel0);
         data.UpdateBlockList();
         return data.m_block_list.back();
     }

@@ -165,6 +165,9 @@ TEST(CLocaleTextInputStream, String2DoubleTable)
     EXPECT_DOUBLE_EQ(wxCLocaleTextInputStream::String2Double(wxString("2,25"), wxT(',')), 2.25);
     EXPECT_TRUE(std::isinf(wxCLocaleTextInputStream::String2Double(std::string_view("1e999999999999999999"))));
     EXPECT_EQ(wxCLocaleTextInputStream::String2Double(std::string_view("1e-999999999999999999")), 0.0);
+    // A fraction longer than any double holds reads as its value, not as NaN.
+    EXPECT_DOUBLE_EQ(wxCLocaleTextInputStream::String2Double(std::string_view("1." + std::string(5000, '0'))), 1.0);
+    EXPECT_DOUBLE_EQ(wxCLocaleTextInputStream::String2Double(std::string_view("-2.5" + std::string(5000, '9'))), -2.6);
 }
 
 std::vector<std::string> AllWords(const std::string& data)

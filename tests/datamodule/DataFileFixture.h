@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -35,8 +37,9 @@ inline void WriteAll(const std::string& path, const std::string& bytes)
 
 // Appends to `data` a block of `rows` rows of analog channels 0 and 1 (channel 0 index + i / 4,
 // channel 1 -i / 2) at `speed` samples per second, its samples written to its working folder and
-// read back into its channels.
-inline CBlock& AddStoredBlock(CDataModule& data, int index, int rows, double speed)
+// read back into its channels. `channel0` (when given) gives channel 0's sample of row i instead.
+inline CBlock& AddStoredBlock(CDataModule& data, int index, int rows, double speed,
+                              const std::function<double(int)>& channel0 = nullptr)
 {
     CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
     s.m_speed = speed;
@@ -50,7 +53,8 @@ inline CBlock& AddStoredBlock(CDataModule& data, int index, int rows, double spe
         s.WriteAcquisitionHeader(out);
         std::string text;
         for (int i = 0; i < rows; ++i)
-            text += std::to_string(index + 0.25 * i) + "\t" + std::to_string(-0.5 * i) + "\t\n";
+            text += std::to_string(channel0 ? channel0(i) : index + 0.25 * i) + "\t" + std::to_string(-0.5 * i) +
+                    "\t\n";
         out.Write(text.data(), text.size());
     }
     data.m_block_list.emplace_back(index);

@@ -240,18 +240,25 @@ TEST(AutoMarkDetectors, LastUnfinishedWindow)
     EXPECT_EQ(r, (std::vector<int>{15}));
 }
 
-TEST(AutoMarkDetectors, ArrayMinimumFirstWindowAtItsFirstSample)
+TEST(AutoMarkDetectors, MinimumAtTheFirstSampleStillEndsTheFirstCycle)
 {
+    // A selection that starts at its lowest point: the first sample is no boundary, but its
+    // cycle ends there and the next cycles are found (before, nothing at all was found).
     CAutoMarkCalculation calc;
-    std::vector<float> data(40, 10.0f), det = Vec(kDetector);
+    for (const float later : {2.0f, 0.5f}) {
+        std::vector<float> data(40, 10.0f), det = Vec(kDetector);
+        data[0] = 1.0f;
+        data[35] = later;
+        std::vector<int> r;
+        calc.FindMinIndices(data.data(), det.data(), r, 40, 0.6f, 0.4f, 0, -1);
+        EXPECT_EQ(r, (std::vector<int>{35})) << later;
+    }
+    const std::deque<float> det = Segments({{10, 0}, {10, 1}, {10, 0}, {10, 1}, {10, 0}});
+    std::deque<float> data(50, 10.0f);
     data[0] = 1.0f;
     data[35] = 2.0f;
     std::vector<int> r;
-    // The first window is refused and the next one reaches back to 0, where 1 is still smallest.
-    calc.FindMinIndices(data.data(), det.data(), r, 40, 0.6f, 0.4f, 0, -1);
-    EXPECT_TRUE(r.empty());
-    data[35] = 0.5f;
-    calc.FindMinIndices(data.data(), det.data(), r, 40, 0.6f, 0.4f, 0, -1);
+    calc.FindMinIndices(data, det, r, 50, 0.6f, 0.4f, 0, -1);
     EXPECT_EQ(r, (std::vector<int>{35}));
 }
 

@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 using sectiontest::TextInput;
 using sectiontest::Written;
@@ -368,4 +369,51 @@ TEST(OcclusionData, ReaderTakesCrAndCrlfLinesAndSurvivesAMegabyteLine)
         EXPECT_EQ(occ.m_raw_x, (std::vector<double>{1.0}));
         EXPECT_EQ(occ.m_display_text, wxT("a\nb: "));
     }
+}
+
+TEST(DoseResponseData, EntriesWithoutAnOpeningLineOrNamedOtherwiseAddNothing)
+{
+    testsupport::TempDir dir;
+    const wxString path = wxString::FromUTF8(dir.File("mixed.tvxdrd"));
+    const std::string good = Written([](wxOutputStream& out) { DrRecord(4).WriteFile(out); });
+    {
+        wxFFileOutputStream file(path);
+        wxZipOutputStream zip(file);
+        const auto entry = [&zip](const char* name, const std::string& text) {
+            zip.PutNextEntry(wxString::FromUTF8(name));
+            zip.Write(text.data(), text.size());
+        };
+        entry("drdata,1", "  DRDATA_PARAM^ 5^ 1^ 2^ 100^ 0^ 1^ 0^ 0^ \n");
+        entry("notes", good);
+        entry("drdata,2", good);
+        ASSERT_TRUE(zip.Close());
+    }
+    std::vector<CDoseResponseData> back;
+    ASSERT_TRUE(ReadDoseResponseFile(path, back));
+    ASSERT_EQ(back.size(), 1u);
+    ExpectSameRecord(back[0], DrRecord(4));
+
+    bool found = true;
+    CDoseResponseData r;
+    TextInput headless(std::string("  DRDATA_PARAM^ 5^ 1^ 2^ 100^ 0^ 1^ 0^ 0^ \n"));
+    EXPECT_EQ(r.ReadFile(headless, &found), 1);
+    EXPECT_FALSE(found);
+}
+
+TEST(DoseResponseData, WrittenNumbersReadBackExactly)
+{
+    // Selections are matched to their concentration rows exactly: 0.1 must come back as 0.1.
+    CDoseResponseData r = DrRecord(1);
+    r.m_concentration = 0.1;
+    r.m_baseline = 1.0 / 3.0;
+    r.m_response = 2.0 / 3.0;
+    r.m_max = 1e-7;
+    const std::string text = Written([&](wxOutputStream& out) { r.WriteFile(out); });
+    CDoseResponseData back;
+    TextInput in(text);
+    back.ReadFile(in);
+    EXPECT_EQ(back.m_concentration, 0.1);
+    EXPECT_NEAR(back.m_baseline, r.m_baseline, 1e-16);
+    EXPECT_NEAR(back.m_response, r.m_response, 1e-16);
+    EXPECT_NEAR(back.m_max, 1e-7, 1e-16);
 }

@@ -1,6 +1,7 @@
 #include "support/GuiTestSupport.h"
 
 #include "common/ui/CFloatSpin.h"
+#include "graphs/ui/CSetScaleDlg.h"
 
 #include <wx/numdlg.h>
 #include <wx/spinctrl.h>
@@ -24,6 +25,7 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 #include <wx/settings.h>
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
@@ -507,6 +509,56 @@ void ExpectDialog(const std::string& title, std::function<void(wxDialog&)> fill,
         }
         return code;
     });
+}
+
+void ExpectScaleDialog(const std::string& max, const std::string& min, int code)
+{
+    ExpectDialog(
+        "Set Scale Dialog",
+        [max, min](wxDialog& dialog) {
+            auto* scale = dynamic_cast<CSetScaleDlg*>(&dialog);
+            ASSERT_NE(scale, nullptr);
+            EXPECT_TRUE(SetControlValue(scale->m_max_ctrl, max));
+            EXPECT_TRUE(SetControlValue(scale->m_min_ctrl, min));
+        },
+        code);
+}
+
+bool WaitUntilPlaced(wxWindow* window)
+{
+    wxPoint last(-1, -1);
+    return window && PumpUntil([&] {
+               const wxPoint now = window->GetScreenPosition();
+               const bool settled = window->IsShownOnScreen() && now == last;
+               last = now;
+               return settled;
+           });
+}
+
+bool DragPointer(const wxPoint& from, const wxPoint& to, int steps)
+{
+    const auto pointer_at = [](const wxPoint& p) { return PumpUntil([&] { return wxGetMousePosition() == p; }); };
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    if (!pointer_at(from))
+        return false;
+    RunPendingEvents();
+    sim.MouseDown();
+    if (!PumpUntil([] { return wxGetMouseState().LeftIsDown(); }))
+        return false;
+    RunPendingEvents();
+    bool followed = true;
+    const int n = std::max(steps, 1);
+    for (int k = 1; k <= n && followed; ++k) {
+        const wxPoint step = from + (to - from) * k / n;
+        sim.MouseMove(step);
+        followed = pointer_at(step);
+        RunPendingEvents();
+    }
+    sim.MouseUp();
+    const bool released = PumpUntil([] { return !wxGetMouseState().LeftIsDown(); });
+    RunPendingEvents();
+    return followed && released;
 }
 
 wxWindow* FindNthControl(wxWindow& root, const std::function<bool(wxWindow*)>& match, size_t nth)

@@ -165,6 +165,16 @@ void ExpectFileDialogCancel();
 // SetControlValue and FindControl); then `code` is returned from ShowModal. For wxID_OK the
 // dialog's validators run and its data is transferred, as the OK button does.
 void ExpectDialog(const std::string& title, std::function<void(wxDialog&)> fill, int code);
+// The "Set Scale Dialog" of a graph: `max` and `min` typed into its two fields, then `code`.
+void ExpectScaleDialog(const std::string& max, const std::string& min, int code = wxID_OK);
+
+// Waits until `window` is shown on screen and its screen position stays put (the X server maps
+// and places a window in its own time). False when it does not within the wait's limit.
+bool WaitUntilPlaced(wxWindow* window);
+// Drags with the real pointer (wxUIActionSimulator): presses the left button at the screen point
+// `from`, moves to `to` in `steps` steps and releases, waiting for the pointer at each point and
+// processing the pending events after each step. False when the pointer did not follow.
+bool DragPointer(const wxPoint& from, const wxPoint& to, int steps);
 
 // The control with `id` below `root` when it is a T, else null.
 template <typename T> T* FindControl(wxWindow& root, int id)

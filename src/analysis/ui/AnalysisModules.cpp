@@ -8,6 +8,9 @@
 #include "analysis/ui/CECGcalculationsdialog.h"
 
 #include "analysis/ui/CNeurocalculationdialog.h"
+#include "analysis/ui/CDRcalculationsdialog.h"
+#include "analysis/ui/CMetabolicCalculationsDialog.h"
+#include "analysis/ui/CRESPcalculationsdialog.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 void RegisterAnalysisModules(CWxChartDialogs& dialogs)
@@ -22,4 +25,8 @@ void RegisterAnalysisModules(CWxChartDialogs& dialogs)
     dialogs.RegisterAnalysisModule(CECGcalculationsdialog::kAnalysisType,
                                    RunAnalysisModuleDialog<CECGcalculationsdialog>);
     dialogs.RegisterAnalysisModule(10, RunAnalysisModuleDialog<CNeurocalculationdialog>);
+    dialogs.RegisterAnalysisModule(5, RunAnalysisModuleDialog<CDRcalculationsdialog>);
+    dialogs.RegisterAnalysisModule(3, RunAnalysisModuleDialogInMode<CMetabolicCalculationsDialog, 0>);
+    dialogs.RegisterAnalysisModule(4, RunAnalysisModuleDialogInMode<CMetabolicCalculationsDialog, 1>);
+    dialogs.RegisterAnalysisModule(CRESPcalculationsdialog::kAnalysisType, RunAnalysisModuleDialog<CRESPcalculationsdialog>);
 }

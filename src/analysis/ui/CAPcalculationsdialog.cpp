@@ -31,7 +31,7 @@
 #include "model/CDisplaySettings.h"
 #include "model/CMark.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CAPcalculationsdialog, CCalculationsDialogBase);
+wxIMPLEMENT_DYNAMIC_CLASS(CAPcalculationsdialog, COverlayCalculationsDialog);
 
 namespace {
 
@@ -70,20 +70,9 @@ void CAPcalculationsdialog::Init()
     m_title_prefix = wxT("AP Calculations : ");
     m_help_page = &AP_Algorithms;
 
-    m_window_length = 0;
+    InitOverlay();
     m_ap_channel = nullptr;
     m_ap_signal.Clear();
-    m_y_max = 1.0;
-    m_y_min = 0.0;
-    m_x_max = 1.0;
-    m_x_min = 0.0;
-    m_average_points.clear();
-    m_selected_points.clear();
-    m_auto_scale_x = true;
-    m_auto_scale_y = true;
-    m_upper_threshold = 0.0f;
-    m_lower_threshold = 0.0f;
-    m_rate = 0.0;
 }
 
 bool CAPcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -160,29 +149,7 @@ void CAPcalculationsdialog::CreateSetupPanelControls()
     box->Add(m_show_on_graph, 1, wxEXPAND | wxALL, 3);
     m_notebook->AddPage(display, _("Display"));
 
-    // "Results"
-    auto* results = new wxPanel(m_notebook, wxID_ANY);
-    auto* results_sizer = new wxBoxSizer(wxVERTICAL);
-    results->SetSizer(results_sizer);
-    m_info_text = new wxTextCtrl(results, ID_RESULTS_TEXT, wxString(), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE);
-    results_sizer->Add(m_info_text, 1, wxEXPAND | wxALL, 3);
-    m_notebook->AddPage(results, _("Results"));
-
-    auto* button_row = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(button_row, 0, wxEXPAND | wxALL, 3);
-    button_row->Add(new wxButton(m_setup_panel, ID_CALCULATE, _("Calculate")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
-                    3);
-    m_status_label = new wxStaticText(m_setup_panel, ID_STATUS_LABEL, _("Status:"));
-    button_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-
-    sizer->Add(new wxStaticLine(m_setup_panel, wxID_STATIC), 0, wxEXPAND | wxALL, 3);
-    auto* cycles_row = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(cycles_row, 0, wxEXPAND | wxALL, 3);
-    cycles_row->Add(new wxStaticText(m_setup_panel, wxID_STATIC, _("Cycles \nSelected")), 0, wxALL, 3);
-    m_cycle_list = new wxCheckListBox(m_setup_panel, ID_CYCLE_LIST, wxDefaultPosition, wxSize(100, 80), 0, nullptr,
-                                      wxLB_SINGLE | wxLB_ALWAYS_SB);
-    cycles_row->Add(m_cycle_list, 0, wxALL, 3);
+    m_status_label = AddResultsAndCycleList(m_notebook, sizer, ID_RESULTS_TEXT, ID_CALCULATE, ID_STATUS_LABEL);
 }
 
 int CAPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
@@ -237,31 +204,7 @@ void CAPcalculationsdialog::OnChChanged()
     m_num_samples = 0;
     if (!m_ap_channel)
         return;
-    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
-        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-    }
-    m_y_max = m_ap_channel->GetYMax();
-    m_y_min = m_ap_channel->GetYMin();
-    const long n = std::max(0, m_ap_channel->GetSize());
-    m_num_samples = static_cast<int>(n);
-    m_rate = CDisplayChannel::m_current_display_speed;
-    const CDisplayChannel* channel = m_ap_channel;
-    m_ap_signal.Load(
-        n, m_rate, [channel](long i) { return channel->GetOfflineValueAtCursor(i); },
-        [channel](long i) { return channel->GetScaledDataForGraph(static_cast<int>(i)); });
-    if (m_auto_scale_y) {
-        m_xy_scale[2] = m_y_max;
-        m_xy_scale[3] = m_y_min;
-    }
-    if (m_raw_graph) {
-        m_raw_graph->SetNumCursors(2, true, 1);
-        m_raw_graph->UpdateData(m_ap_signal.Graph(), static_cast<int>(n), 2, nullptr);
-        long a = 0, b = 0;
-        CDisplayChannel::GetCursorPosition(a, b);
-        m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
-    }
-    m_recalc_pending = true;
+    LoadOverlayChannel(*m_ap_channel, m_ap_signal);
 }
 
 void CAPcalculationsdialog::OnRawDataChanged()
@@ -305,32 +248,13 @@ void CAPcalculationsdialog::OnDisplayChecklistboxToggled(wxCommandEvent&)
     m_graph_pending = true;
 }
 
-void CAPcalculationsdialog::FillCycleList()
-{
-    m_cycle_list->Clear();
-    for (int i = 0; i < m_num_rows; ++i) {
-        m_cycle_list->Append(wxString::Format(_("%d"), i + 1));
-        m_cycle_list->Check(static_cast<unsigned>(i));
-    }
-    if (m_num_rows > 0)
-        m_cycle_list->SetSelection(0);
-}
-
 void CAPcalculationsdialog::CalculateAPParametersForSelection()
 {
     const long n = m_ap_signal.Size();
     if (!m_ap_channel || n == 0)
         return;
-    int mode = 0;
-    std::vector<float> cursors;
-    if (m_raw_graph)
-        m_raw_graph->GetCursorLocations(mode, cursors);
     long a = 0, b = n;
-    if (cursors.size() >= 2)
-        CAPOverlay::SelectionBounds(cursors[0], cursors[1], n, a, b);
-    const bool timed = std::isfinite(m_rate) && m_rate > 0.0;
-    m_sel_start = CAPOverlay::AddSeconds(CDisplayChannel::m_data_start_time, timed ? a / m_rate : 0.0);
-    m_sel_duration = timed ? (b - a) / m_rate : 0.0;
+    SelectionRange(n, a, b);
 
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;
@@ -417,88 +341,7 @@ void CAPcalculationsdialog::UpdateGraph()
 
 void CAPcalculationsdialog::DrawAPGraph()
 {
-    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
-    m_graph_series = {nullptr, nullptr, m_average_points.empty() ? nullptr : &m_average_points, &m_selected_points};
-    m_series_colours = {grey, grey, wxColour(0, 255, 0), wxColour(255, 0, 0)};
-    m_series_styles.assign(1, 0);
-    m_xy_graph->UpdateData(m_graph_series, m_series_colours, std::vector<int>());
-
-    double y_max = m_xy_scale[2];
-    double y_min = m_xy_scale[3];
-    if (!(std::isfinite(y_max) && std::isfinite(y_min) && y_max > y_min)) {
-        // A zero-width or broken range is widened around its middle before it reaches the axis.
-        const double mid = std::isfinite(y_min) ? y_min : 0.0;
-        y_max = mid + 1.0;
-        y_min = mid - 1.0;
-    }
-    const wxString title =
-        m_ap_channel ? wxString::Format(wxT("%s (%s)"), m_ap_channel->GetTitle(), m_ap_channel->GetUnitName()) : wxString();
-    m_y_axis->SetTitleAndScaling(title, y_max, y_min, 1, 5, false, wxT("%4.2f"), wxColour(0, 0, 0));
-    const double ms = std::isfinite(m_rate) && m_rate > 0.0 ? 1000.0 / m_rate : 0.0;
-    double x_max = m_x_max * ms;
-    const double x_min = m_x_min * ms;
-    if (!(x_max > x_min))
-        x_max = x_min + 1.0;
-    m_x_axis->SetTitleAndScaling(_("Time (ms)"), x_max, x_min, 0, 5, false, wxT("%4.2f"), wxColour(0, 0, 0));
+    DrawOverlayGraph();
     m_xy_graph->SetNumCursors(1, m_cursor_positions, static_cast<int>(std::max(1.0, m_x_max)), m_cursor_labels, false,
                               m_cursor_values);
-}
-
-void CAPcalculationsdialog::OnGraphMenu(wxCommandEvent&)
-{
-    auto* menu = new wxMenu;
-    menu->Append(ID_COPY_GRAPH, _("Copy Graph"));
-    menu->Append(ID_SET_Y_SCALE, _("Set Y axis Scale"));
-    menu->AppendCheckItem(ID_AUTOSCALE_Y, _("AutoScale Y axis"));
-    ShowPopup(menu);
-}
-
-void CAPcalculationsdialog::OnSetYScale(wxCommandEvent&)
-{
-    m_auto_scale_y = false;
-    AskScale(m_xy_scale[2], m_xy_scale[3]);
-    m_graph_pending = true;
-}
-
-void CAPcalculationsdialog::OnSetXScale(wxCommandEvent&)
-{
-    m_auto_scale_x = false;
-    AskScale(m_x_max, m_x_min);
-    m_graph_pending = true;
-}
-
-void CAPcalculationsdialog::OnYAxisScaleChanged(wxCommandEvent&)
-{
-    double max = 0.0, min = 0.0;
-    m_y_axis->GetScale(max, min);
-    if (std::isfinite(max) && std::isfinite(min) && max > min) {
-        m_xy_scale[2] = max;
-        m_xy_scale[3] = min;
-    }
-    m_auto_scale_y = false;
-    m_graph_pending = true;
-}
-
-void CAPcalculationsdialog::OnXAxisScaleChanged(wxCommandEvent&)
-{
-    m_auto_scale_x = false;
-    m_graph_pending = true;
-}
-
-void CAPcalculationsdialog::OnAutoScaleYAxis(wxCommandEvent&)
-{
-    m_auto_scale_y = true;
-    if (m_ap_channel) {
-        m_xy_scale[2] = m_ap_channel->GetYMax();
-        m_xy_scale[3] = m_ap_channel->GetYMin();
-    }
-    m_graph_pending = true;
-}
-
-void CAPcalculationsdialog::OnAutoScaleXAxis(wxCommandEvent&)
-{
-    m_auto_scale_x = true;
-    m_x_max = static_cast<double>(m_window_length);
-    m_x_min = 0.0;
-    m_graph_pending = true;
 }

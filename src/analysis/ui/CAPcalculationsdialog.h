@@ -13,7 +13,7 @@
 #include <array>
 
 #include "analysis/CAPOverlay.h"
-#include "analysis/ui/CCalculationsDialogBase.h"
+#include "analysis/ui/COverlayCalculationsDialog.h"
 
 class CDisplayChannel;
 class wxComboBox;
@@ -22,7 +22,7 @@ class wxNotebook;
 class wxSpinCtrl;
 class wxTextCtrl;
 
-class CAPcalculationsdialog : public CCalculationsDialogBase
+class CAPcalculationsdialog : public COverlayCalculationsDialog
 {
     wxDECLARE_DYNAMIC_CLASS(CAPcalculationsdialog);
 
@@ -57,19 +57,13 @@ public:
                 long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER);
     int UpdateDialogWithData(CPtlDocument* doc);
 
-    void OnGraphMenu(wxCommandEvent& event) override;
     void CreateSetupPanelControls() override;
     void OnChChanged() override;
     void OnRawDataChanged() override;
     void UpdateGraph() override;
     void LoadParameterData() override;
     void SaveParameterData() override;
-    void OnSetXScale(wxCommandEvent& event) override;
-    void OnSetYScale(wxCommandEvent& event) override;
-    void OnAutoScaleXAxis(wxCommandEvent& event) override;
-    void OnAutoScaleYAxis(wxCommandEvent& event) override;
-    void OnYAxisScaleChanged(wxCommandEvent& event) override;
-    void OnXAxisScaleChanged(wxCommandEvent& event) override;
+    CDisplayChannel* OverlayChannel() const override { return m_ap_channel; }
 
     // Cycles between the raw-data strip's cursors, on the loaded display data.
     void CalculateAPParametersForSelection();
@@ -93,19 +87,7 @@ public:
     wxStaticText* m_status_label;
 
     // ---- State
-    long m_window_length;
     CDisplayChannel* m_ap_channel;
     CAPSignal m_ap_signal;
     CAPOverlay m_overlay;
-    double m_y_max, m_y_min;
-    double m_x_max, m_x_min;
-    std::vector<CRealPoint> m_average_points;
-    std::vector<CRealPoint> m_selected_points;
-    bool m_auto_scale_x, m_auto_scale_y;
-    float m_upper_threshold, m_lower_threshold;
-    double m_rate;
-
-private:
-    // Refills the cycle list with one ticked item per row and sizes the sheet.
-    void FillCycleList();
 };

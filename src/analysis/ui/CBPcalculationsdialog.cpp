@@ -39,7 +39,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(CBPcalculationsdialog, CCalculationsDialogBase);
 
 namespace {
 
-constexpr int kSetScaleDialogId = 16450;
 constexpr int kSpinWidth = 60;
 
 void* ChannelData(int id)
@@ -746,17 +745,7 @@ void CBPcalculationsdialog::OnGraphMenu(wxCommandEvent&)
 void CBPcalculationsdialog::OnSetYScale(wxCommandEvent&)
 {
     m_auto_y = false;
-    CSetScaleDlg dialog(this, kSetScaleDialogId, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(m_xy_scale[2], m_xy_scale[3]);
-    if (dialog.ShowModal() == wxID_OK) {
-        double max = m_xy_scale[2];
-        double min = m_xy_scale[3];
-        if (dialog.GetScale(max, min)) {
-            m_xy_scale[2] = max;
-            m_xy_scale[3] = min;
-        }
-    }
+    AskScale(m_xy_scale[2], m_xy_scale[3]);
     m_graph_pending = true;
 }
 
@@ -780,17 +769,7 @@ void CBPcalculationsdialog::OnAutoScaleYAxis(wxCommandEvent&)
 void CBPcalculationsdialog::OnSetXScale(wxCommandEvent&)
 {
     m_auto_x = false;
-    CSetScaleDlg dialog(this, kSetScaleDialogId, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(m_overlay_x_max, m_overlay_x_min);
-    if (dialog.ShowModal() == wxID_OK) {
-        double max = m_overlay_x_max;
-        double min = m_overlay_x_min;
-        if (dialog.GetScale(max, min)) {
-            m_overlay_x_max = max;
-            m_overlay_x_min = min;
-        }
-    }
+    AskScale(m_overlay_x_max, m_overlay_x_min);
     m_graph_pending = true;
 }
 

@@ -484,13 +484,15 @@ void CCalculationsDialogBase::ShowMessage(const wxString& message)
     wxMessageBox(message, _("Message"), wxOK | wxCENTRE, this);
 }
 
-void CCalculationsDialogBase::FillChannelChoice(wxComboBox& combo, int wanted)
+void CCalculationsDialogBase::FillChannelChoice(wxComboBox& combo, int wanted, bool with_none)
 {
     std::map<int, wxString> titles;
     if (m_doc)
         m_doc->GetChTitlesMap(titles);
     combo.Clear();
     int chosen = wxNOT_FOUND;
+    if (with_none)
+        chosen = combo.Append(_("None"), reinterpret_cast<void*>(static_cast<std::intptr_t>(NO_CHANNEL)));
     for (const auto& [id, title] : titles) {
         const int item = combo.Append(title, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
         if (id == wanted)

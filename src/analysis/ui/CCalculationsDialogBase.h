@@ -304,8 +304,11 @@ protected:
     // written.
     static bool WriteExportText(const wxString& path, const wxString& text);
     // Fills a module's channel box from the document's channel titles in ascending id order (the
-    // id as each item's client data) and selects `wanted`, else the first item.
-    void FillChannelChoice(wxComboBox& combo, int wanted);
+    // id as each item's client data) and selects `wanted`, else the first item. `with_none` puts
+    // "None" (client data NO_CHANNEL) first, selected unless `wanted` is present.
+    void FillChannelChoice(wxComboBox& combo, int wanted, bool with_none = false);
+    // The client data of a channel box's "None" item.
+    static constexpr int NO_CHANNEL = 1000;
     // The id of the channel box's selected item; 0 when none is selected.
     static int ChosenChannel(const wxComboBox* combo);
     // Number `index` of a settings record within [lo, hi]; false for a missing or non-finite entry

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/choicdlg.h>
+#include <wx/menu.h>
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -158,6 +160,10 @@ void CECGcalculationsdialog::Init()
     m_r_marks.clear();
     m_channel_id = 0;
     m_display_channel = nullptr;
+    m_average_beat.clear();
+    m_average_group = -1;
+    m_group_rates.clear();
+    m_filled_ticks.clear();
     std::fill(std::begin(m_axis_limits), std::end(m_axis_limits), 0.0);
     m_autoscale_ecg_x = true;
     m_autoscale_ecg_y = true;
@@ -247,6 +253,8 @@ void CECGcalculationsdialog::BindEcgEvents()
     Bind(wxEVT_MENU, &CECGcalculationsdialog::OnViewECGGraph, this, ID_VIEW_ECG_GRAPH);
     Bind(wxEVT_MENU, &CECGcalculationsdialog::OnViewArtifactGraph, this, ID_VIEW_ARTIFACT_GRAPH);
     Bind(wxEVT_MENU, &CECGcalculationsdialog::OnViewWaterFallGraph, this, ID_VIEW_WATERFALL_GRAPH);
+    Bind(wxEVT_TVX_CHART_CURSORS_MOVE, &CECGcalculationsdialog::OnXYCursorChanged, this, ID_XY_GRAPH);
+    Bind(wxEVT_TVX_CHART_MOUSE_DBL_CLICK, &CECGcalculationsdialog::OnGraphDoubleClick, this, ID_XY_GRAPH);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -628,9 +636,10 @@ void CECGcalculationsdialog::OnChChanged()
     m_derivative_data.resize(n, 0.0f);
     m_derivative_max = extremes.m_derivative_max;
     m_derivative_min = extremes.m_derivative_min;
+    // The ECG graph's Y range follows the channel's display range.
     if (m_autoscale_ecg_y) {
-        m_xy_scale[2] = m_derivative_max;
-        m_xy_scale[3] = m_derivative_min;
+        m_xy_scale[2] = m_axis_limits[0];
+        m_xy_scale[3] = m_axis_limits[1];
     }
 
     if (m_raw_graph) {
@@ -652,8 +661,28 @@ void CECGcalculationsdialog::OnRawDataChanged()
 
 void CECGcalculationsdialog::UpdateGraph()
 {
-    // The ECG graph, the artifact plot and the waterfall are drawn from the groups' results.
     m_graph_pending = false;
+    // Ticking a group in or out of the summaries refills the sheet.
+    if (m_num_rows > 0) {
+        std::vector<bool> ticks = CycleTicks();
+        if (ticks != m_filled_ticks) {
+            m_filled_ticks = std::move(ticks);
+            CalculateMeanSd();
+        }
+    }
+    switch (m_graph_view) {
+    case 0:
+        UpdateECGGraph();
+        break;
+    case 1:
+        DrawArtifactGraph();
+        break;
+    case 2:
+        DrawWaterFallGraph();
+        break;
+    default:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -804,6 +833,15 @@ int CECGcalculationsdialog::SelectedGroup() const
     return g == wxNOT_FOUND ? 0 : g;
 }
 
+bool CECGcalculationsdialog::SelectedGroupRange(int& g, int& first, int& last) const
+{
+    g = SelectedGroup();
+    if (g >= m_classifier.GroupCount())
+        return false;
+    std::tie(first, last) = m_classifier.GroupRange(g);
+    return static_cast<size_t>(last) <= m_beat_windows.size();
+}
+
 int CECGcalculationsdialog::ShowCyclesInCurrentGroup()
 {
     if (!m_group_cycles_list)
@@ -840,11 +878,552 @@ void CECGcalculationsdialog::CalculateECGParameters()
     else
         SaveParameterData();
     FindValidCycles();
-    if (!m_cycle_list || m_cycle_list->IsEmpty())
+    if (!m_cycle_list)
         return;
+    // Nothing of an earlier calculation stays beside settings that found no group.
+    if (m_cycle_list->IsEmpty() || m_classifier.GroupCount() < 1) {
+        ClearResults();
+        if (m_classifier.BeatCount() > 0)
+            ReportStatus(GetProgress(), _("No complete group of beats found"));
+        return;
+    }
     m_cycle_list->SetSelection(0);
+    {
+        wxBusyCursor busy;
+        CProgress* progress = GetProgress();
+        ReportStatus(progress, _("Averaging Groups"));
+        const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
+        CECGGroupAverager::Result result = averager.Calculate(m_calc_data.m_params);
+        m_row_values = std::move(result.m_rows);
+        m_group_rates = std::move(result.m_rates);
+        m_average_beat = std::move(result.m_last_average);
+        m_average_group = static_cast<int>(m_row_values.size()) - 1;
+        m_row_texts.clear();
+        m_num_rows = static_cast<int>(m_row_values.size());
+        m_filled_ticks = CycleTicks();
+        CalculateMeanSd();
+        ReportStatus(progress, _("Done: Calculating Groups"));
+    }
     ShowCyclesInCurrentGroup();
-    // The averaged beat, wave points and results row of each group follow here.
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::CalculateTPInterval()
+{
+    m_num_rows = static_cast<int>(m_row_values.size());
+    CECGGroupAverager::CalculateTPInterval(m_row_values, m_group_rates);
+}
+
+void CECGcalculationsdialog::ClearResults()
+{
+    m_row_values.clear();
+    m_row_texts.clear();
+    m_group_rates.clear();
+    m_num_rows = 0;
+    m_filled_ticks.clear();
+    m_average_beat.clear();
+    m_average_group = -1;
+    CalculateMeanSd();
+    m_beat_curves.clear();
+    m_current_beat_curve.clear();
+    m_average_beat_curve.clear();
+    m_baseline_curve.clear();
+    m_cursor_positions.clear();
+    m_cursor_labels.clear();
+    m_cursor_values.clear();
+    if (m_xy_graph) {
+        m_graph_series.clear();
+        m_series_colours.clear();
+        m_series_styles.clear();
+        m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);
+        m_xy_graph->SetNumCursors(1, m_cursor_positions, 1, m_cursor_labels, true, m_cursor_values);
+        m_xy_graph->Refresh();
+    }
+}
+
+double CECGcalculationsdialog::BlockRate(int block) const
+{
+    return m_doc ? static_cast<double>(m_doc->GetBlockSamplingSpeedByIndex(block)) : m_sample_rate;
+}
+
+bool CECGcalculationsdialog::AverageOfGroup(int g)
+{
+    if (g != m_average_group) {
+        const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
+        m_average_beat = averager.AverageGroup(g).m_average;
+        m_average_group = g;
+    }
+    return !m_average_beat.empty();
+}
+
+std::vector<double>* CECGcalculationsdialog::GroupRow(int g)
+{
+    if (g < 0 || static_cast<size_t>(g) >= m_row_values.size() || m_row_values[g].size() < kECGRowSize)
+        return nullptr;
+    return &m_row_values[static_cast<size_t>(g)];
+}
+
+void CECGcalculationsdialog::OnECGPointsChanged()
+{
+    if (m_graph_view != 0 || !m_xy_graph)
+        return;
+    const int g = SelectedGroup();
+    std::vector<double>* row = GroupRow(g);
+    if (!row || !AverageOfGroup(g))
+        return;
+    int mode = 0;
+    std::vector<float> positions;
+    m_xy_graph->GetCursorLocations(mode, positions);
+    if (positions.size() < 9)
+        return;
+    m_cursor_positions =
+        ECGApplyMarkers(*row, positions, m_beat_window_start, m_beat_window_end - m_beat_window_start);
+    UpdateMarkerTextLocations();
+    const double rate = static_cast<size_t>(g) < m_group_rates.size() ? m_group_rates[static_cast<size_t>(g)] : 0.0;
+    ECGRemeasure(m_average_beat, *row, rate, m_calc_data.m_params);
+    CalculateMeanSd();
+    m_xy_graph->SetNumCursors(1, m_cursor_positions, std::max(1, m_beat_window_end - m_beat_window_start),
+                              m_cursor_labels, true, m_cursor_values);
+    m_xy_graph->Refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ECG graph
+
+void CECGcalculationsdialog::UpdateECGGraph()
+{
+    m_graph_pending = false;
+    if (m_channel_data.empty())
+        return;
+    wxBusyCursor busy;
+    // Only a listed calculation can be out of date.
+    if (m_reclassify && m_classifier.GroupCount() > 0 &&
+        wxMessageBox(_("Settings changed. Recalculate Data?"), _("Recalculate Data"),
+                     wxYES_NO | wxCANCEL | wxICON_QUESTION, this) == wxYES)
+        CalculateECGParameters();
+    m_beat_curves.clear();
+    m_average_beat_curve.clear();
+    m_current_beat_curve.clear();
+    m_baseline_curve.clear();
+    if (!m_cycle_list || m_cycle_list->IsEmpty() || m_classifier.GroupCount() < 1)
+        return;
+    if (m_cycle_list->GetSelection() == wxNOT_FOUND) {
+        m_cycle_list->SetSelection(0);
+        ShowCyclesInCurrentGroup();
+        m_graph_pending = false;
+    }
+    int g = 0;
+    int first = 0;
+    int last = 0;
+    if (!SelectedGroupRange(g, first, last))
+        return;
+
+    // The whole window is averaged (it is what a marker move measures and the export writes);
+    // only the shown part is drawn.
+    const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
+    ECGGroupAverage average = averager.AverageGroup(g);
+    m_average_beat = std::move(average.m_average);
+    m_average_group = g;
+    const size_t length = m_average_beat.size();
+    const ECGShownWindow shown =
+        ECGShownWindowOf(m_xy_scale[0], m_xy_scale[1], m_axis_limits[2], m_axis_limits[3], average.m_rate);
+    m_xy_scale[0] = shown.m_x_max;
+    m_xy_scale[1] = shown.m_x_min;
+    m_beat_window_start = shown.m_start;
+    m_beat_window_end = shown.m_end;
+    const double n = std::max(1, m_beat_window_end - m_beat_window_start);
+    const double y_min = m_xy_scale[3];
+    const double y_span = m_xy_scale[2] - m_xy_scale[3] != 0.0 ? m_xy_scale[2] - m_xy_scale[3] : 1.0;
+    auto plot = [&](const std::deque<float>& samples, std::vector<CRealPoint>& curve) {
+        const size_t stop = std::min(static_cast<size_t>(std::max(m_beat_window_end, 0)), samples.size());
+        for (size_t j = static_cast<size_t>(m_beat_window_start); j < stop; ++j)
+            curve.emplace_back((static_cast<double>(j) - m_beat_window_start) / n, (samples[j] - y_min) / y_span);
+    };
+    const int line = m_group_cycles_list ? m_group_cycles_list->GetSelection() : wxNOT_FOUND;
+    const int selected = first + std::max(line, 0);
+    for (int k = first; k < last; ++k) {
+        const std::deque<float>& window = m_beat_windows[static_cast<size_t>(k)];
+        if (m_classifier.IsAccepted(k)) {
+            if (length == 0 || window.size() != length)
+                continue;
+            std::vector<CRealPoint> curve;
+            plot(window, curve);
+            if (k == selected)
+                m_current_beat_curve = std::move(curve);
+            else
+                m_beat_curves.push_back(std::move(curve));
+        } else if (k == selected) {
+            plot(window, m_current_beat_curve);
+        }
+    }
+    plot(m_average_beat, m_average_beat_curve);
+
+    m_cursor_positions.clear();
+    m_cursor_labels.clear();
+    const std::vector<double>* row = GroupRow(g);
+    if (row && !m_average_beat.empty()) {
+        static const char* const labels[9] = {"Pb", "P", "Pe", "Qb", "R", "Se", "Tb", "T", "Te"};
+        for (int m = 0; m < 9; ++m) {
+            m_cursor_positions.push_back(
+                static_cast<float>((*row)[static_cast<size_t>(kECGMarkerEntries[m])] - m_beat_window_start));
+            m_cursor_labels.push_back(wxString::FromAscii(labels[m]));
+        }
+        const double level = ((*row)[37] - y_min) / y_span;
+        m_baseline_curve = {CRealPoint(0.0, level), CRealPoint(1.0, level)};
+    }
+    UpdateMarkerTextLocations();
+    DrawECGGraph();
+}
+
+void CECGcalculationsdialog::UpdateMarkerTextLocations()
+{
+    m_cursor_values =
+        ECGMarkerLabelHeights(m_cursor_positions, m_beat_window_start, m_average_beat, m_xy_scale[2], m_xy_scale[3]);
+}
+
+void CECGcalculationsdialog::DrawECGGraph()
+{
+    m_graph_view = 0;
+    if (!m_xy_graph)
+        return;
+    // Two empty series first: the graph's first two styles (points, segments) fall to them, so
+    // every curve is drawn as a line.
+    m_graph_series.assign(2, nullptr);
+    m_series_colours.assign(2, *wxLIGHT_GREY);
+    for (std::vector<CRealPoint>& curve : m_beat_curves) {
+        m_graph_series.push_back(&curve);
+        m_series_colours.push_back(*wxLIGHT_GREY);
+    }
+    m_graph_series.push_back(&m_current_beat_curve);
+    m_series_colours.push_back(*wxBLACK);
+    m_graph_series.push_back(&m_average_beat_curve);
+    m_series_colours.push_back(*wxRED);
+    m_graph_series.push_back(&m_baseline_curve);
+    m_series_colours.push_back(*wxGREEN);
+    m_series_styles.clear();
+    m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);
+    if (m_y_axis) {
+        const wxString title = m_display_channel ? wxString::Format(wxT("%s (%s)"), m_display_channel->GetTitle(),
+                                                                    m_display_channel->GetUnitName())
+                                                 : wxString();
+        m_y_axis->SetTitleAndScaling(title, m_xy_scale[2], m_xy_scale[3], 1, 5, false, wxT("%4.2f"), *wxBLACK);
+    }
+    if (m_x_axis)
+        m_x_axis->SetTitleAndScaling(_("Time"), m_xy_scale[0], m_xy_scale[1], 0, 5, false, wxT("%4.2f"), *wxBLACK);
+    m_xy_graph->SetNumCursors(1, m_cursor_positions, std::max(1, m_beat_window_end - m_beat_window_start),
+                              m_cursor_labels, true, m_cursor_values);
+    m_xy_graph->Refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Artifact plot
+
+int CECGcalculationsdialog::ArtifactQuantity(bool y) const
+{
+    const wxComboBox* combo = y ? m_artifact_y_combo : m_artifact_x_combo;
+    const int q = combo ? combo->GetSelection() : wxNOT_FOUND;
+    if (q >= 0 && q < ECG_ARTIFACT_QUANTITIES)
+        return q;
+    return y ? ECG_ARTIFACT_R_AMPLITUDE : ECG_ARTIFACT_RATE;
+}
+
+ECGArtifactAxis CECGcalculationsdialog::ArtifactAxis(bool y) const
+{
+    const int at = y ? 4 : 6;
+    ECGArtifactAxis axis;
+    axis.m_data_high = m_axis_limits[at];
+    axis.m_data_low = m_axis_limits[at + 1];
+    axis.m_max = m_axis_limits[at + 4];
+    axis.m_min = m_axis_limits[at + 5];
+    return axis;
+}
+
+void CECGcalculationsdialog::StoreArtifactAxis(bool y, const ECGArtifactAxis& axis)
+{
+    const int at = y ? 4 : 6;
+    m_axis_limits[at] = axis.m_data_high;
+    m_axis_limits[at + 1] = axis.m_data_low;
+    m_axis_limits[at + 4] = axis.m_max;
+    m_axis_limits[at + 5] = axis.m_min;
+}
+
+void CECGcalculationsdialog::GetArtifactData()
+{
+    m_accepted_points.clear();
+    m_rejected_points.clear();
+    m_selected_point.clear();
+    m_artifact_polygon.clear();
+    // Before a detection (or after one that found nothing) there is no limit record.
+    const int beats = m_classifier.BeatCount();
+    if (beats < 1)
+        return;
+    const CECGClassifierData& lower = m_classifier_data[static_cast<size_t>(beats)];
+    const CECGClassifierData& upper = m_classifier_data[static_cast<size_t>(beats) + 1];
+    const int xq = ArtifactQuantity(false);
+    const int yq = ArtifactQuantity(true);
+    ECGArtifactAxis x = ArtifactAxis(false);
+    ECGArtifactAxis y = ArtifactAxis(true);
+    CECGArtifactGeometry::UpdateAxis(x, lower, upper, xq, m_autoscale_artifact_x);
+    CECGArtifactGeometry::UpdateAxis(y, lower, upper, yq, m_autoscale_artifact_y);
+    StoreArtifactAxis(false, x);
+    StoreArtifactAxis(true, y);
+
+    int selected = -1;
+    if (m_classifier.GroupCount() > 0) {
+        const int line = m_group_cycles_list ? m_group_cycles_list->GetSelection() : wxNOT_FOUND;
+        selected = m_classifier.GroupRange(SelectedGroup()).first + std::max(line, 0);
+    }
+    for (int k = 0; k < beats; ++k) {
+        const CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
+        const CRealPoint point(CECGArtifactGeometry::ToFraction(CECGArtifactGeometry::Quantity(beat, xq), x),
+                               CECGArtifactGeometry::ToFraction(CECGArtifactGeometry::Quantity(beat, yq), y));
+        if (k == selected)
+            m_selected_point.push_back(point);
+        else if (beat.m_state < 1)
+            m_rejected_points.push_back(point);
+        else
+            m_accepted_points.push_back(point);
+    }
+    m_artifact_polygon = CECGArtifactGeometry::Rectangle(m_calc_data.m_params, xq, yq, x, y);
+}
+
+void CECGcalculationsdialog::DrawArtifactGraph()
+{
+    m_graph_view = 1;
+    m_graph_pending = false;
+    GetArtifactData();
+    if (!m_xy_graph)
+        return;
+    m_graph_series = {&m_accepted_points, &m_rejected_points, &m_selected_point};
+    m_series_colours = {*wxGREEN, *wxRED, *wxBLUE};
+    m_series_styles = {0, 0, 0};
+    m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);
+    const ECGArtifactAxis x = ArtifactAxis(false);
+    const ECGArtifactAxis y = ArtifactAxis(true);
+    const int xq = ArtifactQuantity(false);
+    const int yq = ArtifactQuantity(true);
+    const auto name = [this](int q) {
+        return static_cast<size_t>(q) < m_artifact_quantities.size() ? m_artifact_quantities[q] : wxString();
+    };
+    // Before a detection the axes are empty, over 0 to 1.
+    const bool data = m_classifier.BeatCount() > 0;
+    if (m_y_axis)
+        m_y_axis->SetTitleAndScaling(name(yq), data ? y.m_max : 1.0, data ? y.m_min : 0.0, 1, 5, false, wxT("%4.2f"),
+                                     *wxBLACK);
+    if (m_x_axis)
+        m_x_axis->SetTitleAndScaling(name(xq), data ? x.m_max : 1.0, data ? x.m_min : 0.0, 0, 5, false, wxT("%4.2f"),
+                                     *wxBLACK);
+    m_xy_graph->SetPolygonCursor(m_artifact_polygon, *wxBLUE);
+    m_xy_graph->Refresh();
+}
+
+namespace {
+
+// A limit shown in its control, brought into the control's range.
+void SetSpinLimit(CFloatSpin* spin, double value)
+{
+    if (spin)
+        spin->SetValue(std::clamp(value, spin->GetMin(), spin->GetMax()));
+}
+
+} // namespace
+
+void CECGcalculationsdialog::OnArtifactCursorChanged()
+{
+    if (!m_xy_graph)
+        return;
+    int corner = -2;
+    const std::vector<CRealPoint>* polygon = m_xy_graph->GetPolygonCursor(corner);
+    if (polygon)
+        m_artifact_polygon = *polygon;
+    const CECGArtifactGeometry::Limit limit =
+        CECGArtifactGeometry::CornerLimit(m_artifact_polygon, corner, ArtifactQuantity(false), ArtifactQuantity(true),
+                                          ArtifactAxis(false), ArtifactAxis(true));
+    if (limit.m_param >= 0 && std::isfinite(limit.m_value)) {
+        std::vector<double>& params = m_calc_data.m_params;
+        if (params.size() <= static_cast<size_t>(limit.m_param))
+            params.resize(static_cast<size_t>(limit.m_param) + 1, 0.0);
+        params[static_cast<size_t>(limit.m_param)] = limit.m_value;
+        const int side = limit.m_upper ? 1 : 0;
+        if (limit.m_quantity == ECG_ARTIFACT_RATE) {
+            // The rate spins hold whole beats per minute.
+            wxSpinCtrl* const rate_spins[2] = {m_min_rate_spin, m_max_rate_spin};
+            if (rate_spins[side])
+                rate_spins[side]->SetValue(static_cast<int>(std::clamp(limit.m_value, -1.0e9, 1.0e9)));
+        } else if (limit.m_quantity > 0 && limit.m_quantity < ECG_ARTIFACT_QUANTITIES) {
+            CFloatSpin* const spins[ECG_ARTIFACT_QUANTITIES][2] = {
+                {nullptr, nullptr},
+                {m_min_r_amplitude_spin, m_max_r_amplitude_spin},
+                {m_min_activity_spin, m_max_activity_spin},
+                {m_min_noise_spin, m_max_noise_spin},
+                {m_min_minimum_spin, m_max_minimum_spin}};
+            SetSpinLimit(spins[limit.m_quantity][side], limit.m_value);
+        }
+    }
+    m_regroup = true;
+}
+
+void CECGcalculationsdialog::OnXYCursorChanged(wxCommandEvent&)
+{
+    if (m_graph_view == 0)
+        OnECGPointsChanged();
+    else if (m_graph_view == 1)
+        OnArtifactCursorChanged();
+}
+
+void CECGcalculationsdialog::OnGraphDoubleClick(wxCommandEvent&)
+{
+    const int beats = m_classifier.BeatCount();
+    if (m_graph_view != 1 || beats < 1 || !m_xy_graph)
+        return;
+    float x = 0.0f;
+    float y = 0.0f;
+    m_xy_graph->GetMousePosition(x, y);
+    const int k = CECGArtifactGeometry::HitBeat(m_classifier_data, beats, ArtifactQuantity(false),
+                                                ArtifactQuantity(true), ArtifactAxis(false), ArtifactAxis(true), x, y);
+    if (k < 0 || !m_cycle_list)
+        return;
+    // The group holding beat k; a beat after the last complete group selects nothing.
+    const auto after = std::upper_bound(m_group_starts.begin(), m_group_starts.end(), k);
+    if (after == m_group_starts.begin() || after == m_group_starts.end())
+        return;
+    const int g = static_cast<int>(after - m_group_starts.begin()) - 1;
+    if (g >= m_classifier.GroupCount() || static_cast<unsigned>(g) >= m_cycle_list->GetCount())
+        return;
+    m_cycle_list->SetSelection(g);
+    ShowCyclesInCurrentGroup();
+    const int line = k - m_classifier.GroupRange(g).first;
+    if (m_group_cycles_list && line >= 0 && static_cast<unsigned>(line) < m_group_cycles_list->GetCount())
+        m_group_cycles_list->SetSelection(line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graph menu, scales and the averaged-beat export
+
+void CECGcalculationsdialog::OnGraphMenu(wxCommandEvent&)
+{
+    auto* menu = new wxMenu;
+    menu->Append(ID_COPY_GRAPH, _("Copy Graph"));
+    menu->Append(ID_VIEW_ECG_GRAPH, _("View ECG Graph"));
+    menu->Append(ID_VIEW_ARTIFACT_GRAPH, _("View Artifact Graph"));
+    menu->Append(ID_EXPORT_AVG, _("Export Avg. Data"));
+    menu->Append(ID_SET_X_SCALE, _("Set X axis Scale"));
+    menu->Append(ID_SET_Y_SCALE, _("Set Y axis Scale"));
+    menu->AppendCheckItem(ID_AUTOSCALE_X, _("AutoScale X axis"));
+    menu->AppendCheckItem(ID_AUTOSCALE_Y, _("AutoScale Y axis"));
+    ShowPopup(menu);
+}
+
+CECGcalculationsdialog::ViewScale CECGcalculationsdialog::ScaleOfView(bool y)
+{
+    // The range (maximum, minimum) and automatic flag of one axis of the view shown.
+    switch (m_graph_view) {
+    case 0:
+        return y ? ViewScale{&m_xy_scale[2], &m_xy_scale[3], &m_autoscale_ecg_y}
+                 : ViewScale{&m_xy_scale[0], &m_xy_scale[1], &m_autoscale_ecg_x};
+    case 1:
+        return y ? ViewScale{&m_axis_limits[8], &m_axis_limits[9], &m_autoscale_artifact_y}
+                 : ViewScale{&m_axis_limits[10], &m_axis_limits[11], &m_autoscale_artifact_x};
+    case 2:
+        return y ? ViewScale{&m_axis_limits[12], &m_axis_limits[13], &m_autoscale_waterfall_y}
+                 : ViewScale{&m_axis_limits[14], &m_axis_limits[15], &m_autoscale_waterfall_x};
+    default:
+        return ViewScale{};
+    }
+}
+
+void CECGcalculationsdialog::AskViewScale(bool y)
+{
+    const ViewScale scale = ScaleOfView(y);
+    if (scale.m_max) {
+        *scale.m_autoscale = false;
+        AskScale(*scale.m_max, *scale.m_min);
+    }
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::TakeAxisScale(bool y)
+{
+    CAxisPanel* panel = y ? m_y_axis : m_x_axis;
+    const ViewScale scale = ScaleOfView(y);
+    double max = 0.0;
+    double min = 0.0;
+    if (panel)
+        panel->GetScale(max, min);
+    if (scale.m_max) {
+        *scale.m_autoscale = false;
+        if (panel && std::isfinite(max) && std::isfinite(min) && max > min) {
+            *scale.m_max = max;
+            *scale.m_min = min;
+            // The ECG graph's X range stays within the averaged-beat window.
+            if (m_graph_view == 0 && !y) {
+                m_xy_scale[0] = std::min(m_xy_scale[0], m_axis_limits[2]);
+                m_xy_scale[1] = std::max(m_xy_scale[1], m_axis_limits[3]);
+            }
+        }
+    }
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::OnSetXScale(wxCommandEvent&)
+{
+    AskViewScale(false);
+}
+
+void CECGcalculationsdialog::OnSetYScale(wxCommandEvent&)
+{
+    AskViewScale(true);
+}
+
+void CECGcalculationsdialog::OnXAxisScaleChanged(wxCommandEvent&)
+{
+    TakeAxisScale(false);
+}
+
+void CECGcalculationsdialog::OnYAxisScaleChanged(wxCommandEvent&)
+{
+    TakeAxisScale(true);
+}
+
+void CECGcalculationsdialog::OnAutoScaleXAxis(wxCommandEvent&)
+{
+    if (m_graph_view == 0) {
+        m_autoscale_ecg_x = true;
+        m_xy_scale[1] = m_axis_limits[3];
+        m_xy_scale[0] = m_axis_limits[2];
+    } else if (m_graph_view == 1) {
+        m_autoscale_artifact_x = true;
+    } else if (m_graph_view == 2) {
+        m_autoscale_waterfall_x = true;
+    }
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::OnAutoScaleYAxis(wxCommandEvent&)
+{
+    if (m_graph_view == 0) {
+        m_autoscale_ecg_y = true;
+        if (m_display_channel) {
+            m_xy_scale[2] = m_display_channel->GetYMax();
+            m_xy_scale[3] = m_display_channel->GetYMin();
+        }
+    } else if (m_graph_view == 1) {
+        m_autoscale_artifact_y = true;
+    } else if (m_graph_view == 2) {
+        m_autoscale_waterfall_y = true;
+    }
+    m_graph_pending = true;
+}
+
+void CECGcalculationsdialog::ExportAvgData(wxString& path)
+{
+    bool written = false;
+    {
+        wxBusyCursor busy;
+        written = WriteExportText(path, ECGAverageExportText(m_average_beat));
+    }
+    if (!written)
+        ShowMessage(wxString::Format(_("The file could not be written:\n%s"), path));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -895,13 +1474,10 @@ void CECGcalculationsdialog::OnTableCellSelected(wxGridEvent& event)
 
 void CECGcalculationsdialog::OnECGCyclesChanged(wxCommandEvent&)
 {
-    if (!m_group_cycles_list)
-        return;
-    const int g = SelectedGroup();
-    if (g >= m_classifier.GroupCount())
-        return;
-    const auto [first, last] = m_classifier.GroupRange(g);
-    if (static_cast<size_t>(last) > m_beat_windows.size())
+    int g = 0;
+    int first = 0;
+    int last = 0;
+    if (!m_group_cycles_list || !SelectedGroupRange(g, first, last))
         return;
     for (int k = first; k < last; ++k) {
         const unsigned line = static_cast<unsigned>(k - first);
@@ -921,26 +1497,36 @@ void CECGcalculationsdialog::OnArtifactPlotButtonClick(wxCommandEvent&)
 {
     m_autoscale_artifact_y = true;
     m_autoscale_artifact_x = true;
-    m_graph_view = 1;
-    m_graph_pending = true;
+    DrawArtifactGraph();
 }
 
 void CECGcalculationsdialog::OnGetParamFromGraphClick(wxCommandEvent&)
 {
     // The wave-boundary thresholds come from the points marked on the ECG graph of a calculated
     // group; without one there is nothing to take.
+    if (m_graph_view != 0)
+        return;
+    const int g = SelectedGroup();
+    const std::vector<double>* row = GroupRow(g);
+    if (!row || !AverageOfGroup(g))
+        return;
+    const ECGBoundaryPercents percents = ECGBoundaryPercentsOf(*row, m_average_beat);
+    CFloatSpin* spins[6] = {m_p_begin_percent_spin, m_p_end_percent_spin,   m_q_begin_percent_spin,
+                            m_s_end_percent_spin,   m_t_begin_percent_spin, m_t_end_percent_spin};
+    for (int i = 0; i < 6; ++i)
+        if (percents.m_valid[i] && spins[i])
+            spins[i]->SetValue(std::clamp(percents.m_value[i], spins[i]->GetMin(), spins[i]->GetMax()));
+    SaveParameterData();
 }
 
 void CECGcalculationsdialog::OnViewECGGraph(wxCommandEvent&)
 {
-    m_graph_view = 0;
-    m_graph_pending = true;
+    DrawECGGraph();
 }
 
 void CECGcalculationsdialog::OnViewArtifactGraph(wxCommandEvent&)
 {
-    m_graph_view = 1;
-    m_graph_pending = true;
+    DrawArtifactGraph();
 }
 
 void CECGcalculationsdialog::OnViewWaterFallGraph(wxCommandEvent&)

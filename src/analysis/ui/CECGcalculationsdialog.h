@@ -8,9 +8,11 @@
 // module's (through the document). Nothing computes before "Calculate": the handlers only raise
 // m_reclassify (detect again) or m_regroup (classify and group again).
 //
-// The averaged beat of each group, its wave points and the results rows follow the grouping in
-// CalculateECGParameters; the averaged-beat window, graph and artifact-plot members below are
-// kept for them.
+// "Calculate" then averages the beats of each group and measures the averaged beat (one results
+// row per group, CECGGroupAverager). The XY graph shows either the ECG graph (the selected group's
+// beats, their average, its isoelectric level and nine draggable wave-point markers that
+// re-measure the group) or the artifact plot (one point per beat over two classifier quantities
+// and the acceptance limits as a draggable rectangle, CECGArtifactGeometry).
 #pragma once
 
 #include <deque>
@@ -18,7 +20,9 @@
 
 #include <wx/arrstr.h>
 
+#include "analysis/CECGArtifactGeometry.h"
 #include "analysis/CECGClassifier.h"
+#include "analysis/CECGGroupAverager.h"
 #include "analysis/ECGSettings.h"
 #include "analysis/ui/CCalculationsDialogBase.h"
 #include "graphs/CRealPoint.h"
@@ -114,6 +118,17 @@ public:
     // Controls to record (33 entries), the averaged-beat window and the settings report.
     void SaveParameterData() override;
     void OnTableCellSelected(wxGridEvent& event) override;
+    // The graph menu: copy, the two views, the averaged-beat export and the scale items.
+    void OnGraphMenu(wxCommandEvent& event) override;
+    // Writes the averaged beat last built (the whole window) to `path`; a message when it fails.
+    void ExportAvgData(wxString& path) override;
+    // Scales of the view shown (ECG graph, artifact plot, waterfall); each asks for a redraw.
+    void OnSetXScale(wxCommandEvent& event) override;
+    void OnSetYScale(wxCommandEvent& event) override;
+    void OnAutoScaleXAxis(wxCommandEvent& event) override;
+    void OnAutoScaleYAxis(wxCommandEvent& event) override;
+    void OnXAxisScaleChanged(wxCommandEvent& event) override;
+    void OnYAxisScaleChanged(wxCommandEvent& event) override;
 
     // ---- Setting controls and record
     // The values the controls hold, and the values shown in the controls.
@@ -143,6 +158,24 @@ public:
     int ShowCyclesInCurrentGroup();
     // "Calculate": detection when needed, classification and groups, then the results.
     void CalculateECGParameters();
+    // Entry 13 (TP duration) of every row but the last.
+    void CalculateTPInterval();
+    // A point marker of the ECG graph moved: the shown group's row is measured again.
+    void OnECGPointsChanged();
+
+    // ---- Graph
+    // The ECG graph of the selected group: curves, markers, then DrawECGGraph.
+    void UpdateECGGraph();
+    void DrawECGGraph();
+    void UpdateMarkerTextLocations();
+    // The artifact plot: ranges, points and the limit rectangle, then drawn.
+    void GetArtifactData();
+    void DrawArtifactGraph();
+    void DrawWaterFallGraph() {}
+    // A corner of the limit rectangle moved: the limit of its quantity takes the new value.
+    void OnArtifactCursorChanged();
+    void OnXYCursorChanged(wxCommandEvent& event);
+    void OnGraphDoubleClick(wxCommandEvent& event);
 
     // ---- Handlers
     void OnECGChComboboxSelected(wxCommandEvent& event);
@@ -154,6 +187,7 @@ public:
     void OnECGCyclesChanged(wxCommandEvent& event);
     void OnCalculateButtonClick(wxCommandEvent& event);
     void OnArtifactPlotButtonClick(wxCommandEvent& event);
+    // "Get Parameters": the wave-boundary percentages from the points marked on the ECG graph.
     void OnGetParamFromGraphClick(wxCommandEvent& event);
     void OnViewECGGraph(wxCommandEvent& event);
     void OnViewArtifactGraph(wxCommandEvent& event);
@@ -213,7 +247,12 @@ public:
     int m_beat_window_start;
     int m_beat_window_end;
     std::vector<CRealPoint> m_artifact_polygon;
+    // The averaged beat last built over the whole window: by "Calculate" the last group's, after
+    // the ECG graph was drawn the shown group's (m_average_group, -1 for none).
     std::deque<float> m_average_beat;
+    int m_average_group;
+    // The sampling rate of each results row's group (samples/s of its block).
+    std::vector<double> m_group_rates;
     bool m_reclassify;
     bool m_regroup;
     // The analysed range as display indices; both -1 for the current block, -2 for the file.
@@ -251,12 +290,40 @@ public:
     float m_sensitivity;
 
 private:
+    // The sampling rate of block `block` (the display rate without a document).
+    double BlockRate(int block) const;
+    // One axis of the view shown: its range and automatic flag (all null for no view).
+    struct ViewScale
+    {
+        double* m_max = nullptr;
+        double* m_min = nullptr;
+        bool* m_autoscale = nullptr;
+    };
+    ViewScale ScaleOfView(bool y);
+    // "Set X/Y axis Scale" and a scale set on an axis panel, for the view shown.
+    void AskViewScale(bool y);
+    void TakeAxisScale(bool y);
+    // Makes m_average_beat the averaged beat of group g; false when it has none.
+    bool AverageOfGroup(int g);
+    // Results row of group g, or null.
+    std::vector<double>* GroupRow(int g);
+    // The artifact plot's two axes over entries 4 to 11 of m_axis_limits.
+    ECGArtifactAxis ArtifactAxis(bool y) const;
+    void StoreArtifactAxis(bool y, const ECGArtifactAxis& axis);
+    int ArtifactQuantity(bool y) const;
+    // Empties the rows, the sheet's values and the graph (a calculation that found no group).
+    void ClearResults();
+    // The tick of each group when the sheet was last filled.
+    std::vector<bool> m_filled_ticks;
     void SetPresetParameters(int index);
     // Empties the group list, "Cycles in Group" and the outlier text.
     void ClearGroups();
     void BindEcgEvents();
     // The group selected in the group list (0 when none) and its beat range.
     int SelectedGroup() const;
+    // The selected group and its beat range; false when no group is selected or its beats have
+    // no stored windows.
+    bool SelectedGroupRange(int& g, int& first, int& last) const;
 
     wxDECLARE_DYNAMIC_CLASS(CECGcalculationsdialog);
 };

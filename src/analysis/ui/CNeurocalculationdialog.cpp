@@ -38,7 +38,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(CNeurocalculationdialog, CCalculationsDialogBase);
 
 namespace {
 
-constexpr int kNeuroScaleDialogId = 16450;
 const wxColour kSpikeGrey(192, 192, 192);
 
 void* ChannelClientData(int id)
@@ -712,27 +711,12 @@ void CNeurocalculationdialog::OnGraphMenu(wxCommandEvent&)
     ShowPopup(menu);
 }
 
-namespace {
-
-// The scale dialog over `max` and `min`; true with the new pair on OK.
-bool AskNeuroScale(wxWindow* parent, double& max, double& min)
-{
-    CSetScaleDlg dialog(parent, kNeuroScaleDialogId, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    dialog.SetScale(max, min);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    return dialog.GetScale(max, min);
-}
-
-} // namespace
-
 void CNeurocalculationdialog::OnSetXScale(wxCommandEvent&)
 {
     if (m_graph_view != 0)
         return;
     m_x_autoscale = false;
-    AskNeuroScale(this, m_xy_scale[0], m_xy_scale[1]);
+    AskScale(m_xy_scale[0], m_xy_scale[1]);
     m_graph_pending = true;
 }
 
@@ -741,7 +725,7 @@ void CNeurocalculationdialog::OnSetYScale(wxCommandEvent&)
     if (m_graph_view != 0)
         return;
     m_y_autoscale = false;
-    AskNeuroScale(this, m_xy_scale[2], m_xy_scale[3]);
+    AskScale(m_xy_scale[2], m_xy_scale[3]);
     m_graph_pending = true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include <wx/button.h>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -25,8 +26,10 @@
 #include <wx/utils.h>
 
 #include "app/CPtlDocument.h"
+#include "common/Events.h"
 #include "common/FileKinds.h"
 #include "common/HelpPages.h"
+#include "common/NumberText.h"
 #include "common/ResultLabels.h"
 #include "common/SafeSave.h"
 #include "graphs/ui/CAxisPanel.h"
@@ -107,20 +110,11 @@ void CPVLoopCalculationsDialog::Init()
     m_pressure_ymax = m_volume_ymax = 1.0;
     m_pressure_ymin = m_volume_ymin = 0.0;
     m_sensitivity = 4;
-    m_espvr_text = wxT("V");
-    m_edpvr_text = wxT("V");
-    m_fit_report_text.clear();
-    m_use_occlusion = false;
-    m_v0 = 0.0;
-    m_edpvr_amplitude = 1.0;
+    m_relations = std::make_unique<CPVLoopRelations>();
     m_occlusions.clear();
-    m_esv_max = m_edv_max = 0.0;
-    std::fill(std::begin(m_auto_x), std::end(m_auto_x), true);
-    std::fill(std::begin(m_auto_y), std::end(m_auto_y), true);
-    std::fill(std::begin(m_x_range), std::end(m_x_range), std::make_pair(1.0, 0.0));
-    std::fill(std::begin(m_y_range), std::end(m_y_range), std::make_pair(1.0, 0.0));
-    m_prsw_vmax_x_range = {1.0, 0.0};
-    m_loop_points.clear();
+    m_ranges = CPVAxisRanges();
+    m_occlusion_series.clear();
+    m_et_curve.clear();
     m_avg_loop_points.clear();
 
     m_num_labels = ONLINE_PVLOOP_COLUMNS;
@@ -129,6 +123,9 @@ void CPVLoopCalculationsDialog::Init()
     m_units.assign(Online_PVLOOP_Units, Online_PVLOOP_Units + ONLINE_PVLOOP_COLUMNS);
     m_export_name = _("PVLoop Data");
     m_help_page = &PV_Algorithms;
+    // EF, plPwr, EA, efficiency and the four tau values hold -1 where a loop has none.
+    for (int column : {15, 18, 19, 22, 23, 24, 25, 26})
+        m_missing_params.set(static_cast<size_t>(column));
     m_title_prefix = _("PVLoop Calculations : ");
     m_num_rows = 0;
     m_num_samples = 0;
@@ -170,7 +167,11 @@ void CPVLoopCalculationsDialog::BindEvents()
     Bind(wxEVT_CHECKBOX, &CPVLoopCalculationsDialog::OnPvChComboboxSelected, this, ID_USE_ECG);
     Bind(wxEVT_COMBOBOX, &CCalculationsDialogBase::OnCursorsChange, this, ID_ES_ALGORITHM);
     Bind(wxEVT_COMBOBOX, &CCalculationsDialogBase::OnUpdateGraph, this, ID_ESPVR_FIT);
-    Bind(wxEVT_COMBOBOX, &CCalculationsDialogBase::OnUpdateGraph, this, ID_PRSW_BASIS);
+    Bind(wxEVT_COMBOBOX, &CPVLoopCalculationsDialog::OnPRSWGraphChanged, this, ID_PRSW_BASIS);
+    Bind(wxEVT_COMBOBOX, &CPVLoopCalculationsDialog::OnOccIndexChanged, this, ID_V0_SOURCE);
+    Bind(wxEVT_MENU, &CPVLoopCalculationsDialog::OnExportEmaxData, this, ID_EXPORT_EMAX);
+    Bind(wxEVT_MENU, &CPVLoopCalculationsDialog::OnExportPVLoop, this, ID_EXPORT_PVLOOP);
+    Bind(wxEVT_TVX_CHART_MOUSE_DBL_CLICK, &CPVLoopCalculationsDialog::OnGraphDoubleClick, this, ID_XY_GRAPH);
     Bind(wxEVT_MENU, &CPVLoopCalculationsDialog::OnViewGraph, this, ID_VIEW_PVLOOPS, ID_VIEW_MARKERS);
     Bind(wxEVT_MENU, &CPVLoopCalculationsDialog::OnExportAvgLoop, this, ID_EXPORT_AVG_LOOP);
     Bind(wxEVT_BUTTON, &CPVLoopCalculationsDialog::OnLoadOcclusionFile, this, ID_LOAD_OCCLUSION);
@@ -515,11 +516,11 @@ void CPVLoopCalculationsDialog::OnChChanged()
     m_num_samples = m_detection.Size();
     m_raw_samples = m_detection.RawPoints();
 
-    if (m_auto_x[0]) {
+    if (m_ranges.auto_x[0]) {
         m_xy_scale[0] = m_volume_ymax;
         m_xy_scale[1] = m_volume_ymin;
     }
-    if (m_auto_y[0]) {
+    if (m_ranges.auto_y[0]) {
         m_xy_scale[2] = m_pressure_ymax;
         m_xy_scale[3] = m_pressure_ymin;
     }
@@ -593,67 +594,64 @@ bool CPVLoopCalculationsDialog::IsShown(int entry) const
            m_display_checklist->IsChecked(static_cast<unsigned>(entry));
 }
 
+CPVLoopInput CPVLoopCalculationsDialog::RelationsInput() const
+{
+    CPVLoopInput in;
+    in.pressure = &m_detection.PressureValues();
+    in.volume = &m_detection.VolumeValues();
+    in.ecg = &m_detection.EcgValues();
+    in.ecg_max = m_detection.EcgMax();
+    in.ecg_min = m_detection.EcgMin();
+    in.starts = &m_cycle_bounds;
+    in.included = IncludedLoops();
+    in.selected = m_cycle_list ? m_cycle_list->GetSelection() : -1;
+    for (int k = 0; k < kDisplayEntries; ++k)
+        in.shown[static_cast<size_t>(k)] = IsShown(k);
+    in.scale = Scale();
+    in.rate = m_detection.Rate();
+    in.quadratic = m_espvr_fit_choice->GetSelection() == 1;
+    in.prsw_vmax = m_prsw_basis_choice->GetSelection() == 1;
+    return in;
+}
+
 void CPVLoopCalculationsDialog::UpdateGraph()
 {
     m_graph_pending = false;
-    const std::deque<float>& pressure = m_detection.PressureValues();
-    const std::deque<float>& volume = m_detection.VolumeValues();
-    if (pressure.empty() || volume.empty())
+    if (m_detection.PressureValues().empty() || m_detection.VolumeValues().empty())
         return;
     if (m_calc_data.m_channels.size() < 4)
         m_calc_data.m_channels.resize(4, 0);
     m_calc_data.m_channels[2] = std::max(m_espvr_fit_choice->GetSelection(), 0);
+    if (m_num_rows < 1 || m_row_values.size() != static_cast<size_t>(m_num_rows))
+        return;
+    wxBusyCursor busy;
 
-    // The loops' inclusion, their points and the largest volumes of the included ones.
-    const CPVScale scale = Scale();
-    const std::vector<bool> included = IncludedLoops();
-    m_loop_points.clear();
-    int tau_bound = m_tau_limit_spin->GetMax();
-    if (!m_row_values.empty() && m_row_values[0].size() > 11)
-        m_esv_max = m_edv_max = m_row_values[0][11];
-    for (int i = 0; i < m_num_rows && static_cast<size_t>(i + 1) < m_cycle_bounds.size(); ++i) {
-        std::vector<double>& row = m_row_values[static_cast<size_t>(i)];
-        if (row.size() < 39)
-            continue;
-        row[0] = included[static_cast<size_t>(i)] ? 1.0 : 0.0;
-        if (!included[static_cast<size_t>(i)])
-            continue;
-        const size_t b = static_cast<size_t>(std::max(m_cycle_bounds[static_cast<size_t>(i)], 0));
-        const size_t e = std::min(static_cast<size_t>(std::max(m_cycle_bounds[static_cast<size_t>(i) + 1], 0)),
-                                  std::min(pressure.size(), volume.size()));
-        for (size_t k = b; k < e; ++k)
-            m_loop_points.push_back(scale.Normalise(volume[k], pressure[k]));
-        const size_t fit_start = static_cast<size_t>(std::max(row[32], 0.0));
-        if (fit_start < pressure.size()) {
-            const double rise = pressure[fit_start] - row[4];
-            if (std::isfinite(rise) && rise > tau_bound && rise < 1e6)
-                tau_bound = static_cast<int>(rise);
-        }
-        m_esv_max = std::max(m_esv_max, row[11]);
-        m_edv_max = std::max(m_edv_max, row[12]);
-    }
-    RaiseTauLimitMax(tau_bound);
+    // The selection's start, duration and stop head the report.
+    const wxString time_format = wxT("%Y-%m-%d    %H:%M:%S.%l\n");
+    wxString report = _("Selection Start: ") + m_sel_start.Format(time_format);
+    report += _("Selection Duration:\t") + wxString::FromAscii(numtext::FormatG(m_sel_duration).c_str()) + _("\tsec\n");
+    const double duration = std::isfinite(m_sel_duration) ? std::clamp(m_sel_duration, -1e9, 1e9) : 0.0;
+    const long long whole = static_cast<long long>(duration);
+    const wxDateTime stop = m_sel_start + wxTimeSpan::Seconds(whole) +
+                            wxTimeSpan::Milliseconds(static_cast<long long>((duration - whole) * 1000.0));
+    report += _("Selection Stop: ") + stop.Format(time_format);
+
+    const CPVLoopInput in = RelationsInput();
+    const CPVLoopRelations::Outcome outcome = m_relations->Update(m_row_values, in, m_ranges, report, [this] {
+        RaiseTauLimitMax(m_relations->m_tau_bound);
+        CalculateMeanSd();
+    });
+    if (outcome != CPVLoopRelations::COMPLETE)
+        return;
     if (IsShown(SHOW_AVERAGE_LOOP))
         CalculateAverageLoop();
-    CalculateMeanSd();
-
-    // The PV loops and the average loop in the colours of the display sheet.
-    m_graph_series.clear();
-    m_series_colours.clear();
-    m_series_styles.clear();
-    if (IsShown(SHOW_PV_LOOPS)) {
-        m_graph_series.push_back(&m_loop_points);
-        m_series_colours.push_back(m_trace_colours[1]);
-        m_series_styles.push_back(0);
+    m_info_text->SetValue(report);
+    const int row = m_units_row + in.selected;
+    if (m_table && in.selected >= 0 && row < m_table->GetNumberRows()) {
+        m_table->SelectRow(row);
+        m_table->MakeCellVisible(row, 0);
     }
-    if (IsShown(SHOW_AVERAGE_LOOP)) {
-        m_graph_series.push_back(&m_avg_loop_points);
-        m_series_colours.push_back(m_trace_colours[5]);
-        m_series_styles.push_back(3);
-    }
-    m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);
-    m_x_axis->SetTitleAndScaling(_("Volume"), m_xy_scale[0], m_xy_scale[1], 0, 4, false, wxT("%4.2f"), *wxBLACK);
-    m_y_axis->SetTitleAndScaling(_("Pressure"), m_xy_scale[2], m_xy_scale[3], 1, 4, false, wxT("%4.2f"), *wxBLACK);
+    DrawGraphView();
 }
 
 void CPVLoopCalculationsDialog::CalculateAverageLoop()
@@ -673,7 +671,9 @@ void CPVLoopCalculationsDialog::OnGraphMenu(wxCommandEvent&)
                                  "View PVA vs ESP",   "View E(t) vs Time", "View Markers"};
     for (int k = 0; k < 7; ++k)
         menu->Append(ID_VIEW_PVLOOPS + k, wxGetTranslation(wxString::FromUTF8(views[k])));
+    menu->Append(ID_EXPORT_EMAX, _("Export E(t) vs Time data"));
     menu->Append(ID_EXPORT_AVG_LOOP, _("Export Avg. Loop data"));
+    menu->Append(ID_EXPORT_PVLOOP, _("Export PVLoop data"));
     menu->Append(ID_SET_X_SCALE, _("Set X axis Scale"));
     menu->Append(ID_SET_Y_SCALE, _("Set Y axis Scale"));
     menu->AppendCheckItem(ID_AUTOSCALE_X, _("AutoScale X axis"));
@@ -683,7 +683,14 @@ void CPVLoopCalculationsDialog::OnGraphMenu(wxCommandEvent&)
 
 void CPVLoopCalculationsDialog::OnViewGraph(wxCommandEvent& event)
 {
+    m_xy_graph->SetNumCursors(0, true, 1);
     m_graph_view = std::clamp(event.GetId() - ID_VIEW_PVLOOPS, 0, 6);
+    DrawGraphView();
+}
+
+void CPVLoopCalculationsDialog::OnPRSWGraphChanged(wxCommandEvent&)
+{
+    m_ranges.auto_x[1] = true;
     m_graph_pending = true;
 }
 
@@ -699,11 +706,11 @@ bool CPVLoopCalculationsDialog::GetRange(int kind, bool x_axis, double& max, dou
         if (kind < 1 || kind > 4)
             return false;
         const bool vmax = kind == 1 && m_prsw_basis_choice && m_prsw_basis_choice->GetSelection() == 1;
-        range = vmax ? m_prsw_vmax_x_range : m_x_range[kind];
+        range = vmax ? m_ranges.prsw_vmax_x_range : m_ranges.x_range[kind];
     } else {
         if (kind < 1 || kind > 5)
             return false;
-        range = m_y_range[kind == 4 ? 3 : kind];
+        range = m_ranges.y_range[kind == 4 ? 3 : kind];
     }
     max = range.first;
     min = range.second;
@@ -717,9 +724,9 @@ void CPVLoopCalculationsDialog::StoreRange(int kind, bool x_axis, double max, do
         m_xy_scale[x_axis ? 1 : 3] = min;
     } else if (x_axis && kind >= 1 && kind <= 4) {
         const bool vmax = kind == 1 && m_prsw_basis_choice && m_prsw_basis_choice->GetSelection() == 1;
-        (vmax ? m_prsw_vmax_x_range : m_x_range[kind]) = {max, min};
+        (vmax ? m_ranges.prsw_vmax_x_range : m_ranges.x_range[kind]) = {max, min};
     } else if (!x_axis && kind >= 1 && kind <= 5) {
-        m_y_range[kind == 4 ? 3 : kind] = {max, min};
+        m_ranges.y_range[kind == 4 ? 3 : kind] = {max, min};
     }
 }
 
@@ -727,13 +734,10 @@ void CPVLoopCalculationsDialog::OnSetXScale(wxCommandEvent&)
 {
     const int kind = m_graph_view;
     if (kind >= 0 && kind <= 4)
-        m_auto_x[kind] = false;
+        m_ranges.auto_x[kind] = false;
     double max = 5.0, min = -5.0;
     const bool stored = GetRange(kind, true, max, min);
-    CSetScaleDlg dialog(this, 16450, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(max, min);
-    if (dialog.ShowModal() == wxID_OK && stored && dialog.GetScale(max, min))
+    if (AskScale(max, min) && stored)
         StoreRange(kind, true, max, min);
     m_graph_pending = true;
 }
@@ -742,18 +746,15 @@ void CPVLoopCalculationsDialog::OnSetYScale(wxCommandEvent&)
 {
     const int kind = m_graph_view;
     if (kind >= 0 && kind <= 5)
-        m_auto_y[kind] = false;
+        m_ranges.auto_y[kind] = false;
     if (kind == 3)
-        m_auto_y[4] = false;
+        m_ranges.auto_y[4] = false;
     double max = 5.0, min = -5.0;
     const bool stored = GetRange(kind, false, max, min);
-    CSetScaleDlg dialog(this, 16450, _("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
-                        wxDEFAULT_DIALOG_STYLE);
-    dialog.SetScale(max, min);
-    if (dialog.ShowModal() == wxID_OK && stored && dialog.GetScale(max, min)) {
+    if (AskScale(max, min) && stored) {
         StoreRange(kind, false, max, min);
         if (kind == 3 || kind == 4)
-            m_auto_y[3] = m_auto_y[4] = false;
+            m_ranges.auto_y[3] = m_ranges.auto_y[4] = false;
     }
     m_graph_pending = true;
 }
@@ -765,7 +766,7 @@ void CPVLoopCalculationsDialog::OnXAxisScaleChanged(wxCommandEvent&)
     if (m_x_axis && kind >= 0 && kind <= 4) {
         m_x_axis->GetScale(max, min);
         StoreRange(kind, true, max, min);
-        m_auto_x[kind] = false;
+        m_ranges.auto_x[kind] = false;
     }
     m_graph_pending = true;
 }
@@ -777,9 +778,9 @@ void CPVLoopCalculationsDialog::OnYAxisScaleChanged(wxCommandEvent&)
     if (m_y_axis && kind >= 0 && kind <= 5) {
         m_y_axis->GetScale(max, min);
         StoreRange(kind, false, max, min);
-        m_auto_y[kind] = false;
+        m_ranges.auto_y[kind] = false;
         if (kind == 3 || kind == 4)
-            m_auto_y[3] = m_auto_y[4] = false;
+            m_ranges.auto_y[3] = m_ranges.auto_y[4] = false;
     }
     m_graph_pending = true;
 }
@@ -788,7 +789,7 @@ void CPVLoopCalculationsDialog::OnAutoScaleXAxis(wxCommandEvent&)
 {
     const int kind = m_graph_view;
     if (kind >= 0 && kind <= 5)
-        m_auto_x[kind] = true;
+        m_ranges.auto_x[kind] = true;
     // Without a volume channel the graph keeps its range.
     if (kind == 0 && m_volume_channel) {
         m_xy_scale[0] = m_volume_channel->GetYMax();
@@ -801,9 +802,9 @@ void CPVLoopCalculationsDialog::OnAutoScaleYAxis(wxCommandEvent&)
 {
     const int kind = m_graph_view;
     if (kind >= 0 && kind <= 5)
-        m_auto_y[kind] = true;
+        m_ranges.auto_y[kind] = true;
     if (kind == 3)
-        m_auto_y[4] = true;
+        m_ranges.auto_y[4] = true;
     if (kind == 0 && m_pressure_channel) {
         m_xy_scale[2] = m_pressure_channel->GetYMax();
         m_xy_scale[3] = m_pressure_channel->GetYMin();
@@ -838,8 +839,8 @@ void CPVLoopCalculationsDialog::OnSaveOcclusionFile(wxCommandEvent&)
         wxBusyCursor busy;
         CalculateAverageLoop();
         const COcclusionData record =
-            PVLoopOcclusionRecord(m_espvr_text, m_edpvr_text, m_v0, m_esv_max, m_edv_max, m_fit_report_text,
-                                  m_loop_points, m_avg_loop_points, Scale());
+            PVLoopOcclusionRecord(m_relations->m_espvr_text, m_relations->m_edpvr_text, m_relations->m_v0, m_relations->m_esv_max, m_relations->m_edv_max, m_relations->m_fit_report_text,
+                                  m_relations->m_loop_points, m_avg_loop_points, Scale());
         written = record.WriteFile(name.GetFullPath());
     }
     if (!written)
@@ -870,7 +871,7 @@ void CPVLoopCalculationsDialog::UpdateOcclusionControls()
 
 void CPVLoopCalculationsDialog::OnLoadOcclusionFile(wxCommandEvent&)
 {
-    m_use_occlusion = false;
+    m_relations->m_use_occlusion = false;
     wxFileDialog dialog(this, _("Choose a file"), wxString(), wxString(), kOcclusionWildcard,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK) {
@@ -890,18 +891,253 @@ void CPVLoopCalculationsDialog::OnLoadOcclusionFile(wxCommandEvent&)
         m_v0_source_choice->GetContainingSizer()->Layout();
 }
 
+bool CPVLoopCalculationsDialog::AskExportPath(const wxString& name, wxString& path, bool& comma)
+{
+    const wxString wildcard = wxString::Format(wxT("%s | %s"), _("Tab Separated Text File (*.txt)|*.txt"),
+                                               _("Comma Separated Text File (*.csv)|*.csv"));
+    wxFileDialog dialog(this, _("Choose a file"), wxString(), name, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = dialog.GetPath();
+    comma = dialog.GetFilterIndex() == 1 || FileKindFromPath(path) == FileKind::Csv;
+    return true;
+}
+
 void CPVLoopCalculationsDialog::OnExportAvgLoop(wxCommandEvent&)
 {
     if (!IsShown(SHOW_AVERAGE_LOOP))
         CalculateAverageLoop();
-    const wxString wildcard = wxString::Format(wxT("%s | %s"), _("Tab Separated Text File (*.txt)|*.txt"),
-                                               _("Comma Separated Text File (*.csv)|*.csv"));
-    wxFileDialog dialog(this, _("Choose a file"), wxString(), wxT("Avg_PVLOOP_Data"), wildcard,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
+    wxString path;
+    bool comma = false;
+    if (!AskExportPath(wxT("Avg_PVLOOP_Data"), path, comma))
         return;
-    const wxString path = dialog.GetPath();
     wxBusyCursor busy;
     SaveText(path, CPVAverageLoop::ExportText(m_avg_loop_points, Scale(), CDisplayChannel::m_current_display_speed,
-                                              dialog.GetFilterIndex() == 1 || FileKindFromPath(path) == FileKind::Csv));
+                                              comma));
+}
+
+void CPVLoopCalculationsDialog::OnExportEmaxData(wxCommandEvent&)
+{
+    wxString path;
+    bool comma = false;
+    if (!AskExportPath(wxT("EMax_Export_Data"), path, comma))
+        return;
+    wxBusyCursor busy;
+    SaveText(path, PVLoopEtExportText(m_relations->m_et_values, CDisplayChannel::m_current_display_speed, comma));
+}
+
+void CPVLoopCalculationsDialog::OnExportPVLoop(wxCommandEvent&)
+{
+    wxString path;
+    bool comma = false;
+    if (!AskExportPath(wxT("Selected_PVLOOP_Data"), path, comma))
+        return;
+    wxBusyCursor busy;
+    SaveText(path, CPVAverageLoop::ExportText(m_relations->m_loop_points, Scale(),
+                                              CDisplayChannel::m_current_display_speed, comma,
+                                              "Selected PV Loops Export \n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Source of V0 and loop selection on the graph
+
+void CPVLoopCalculationsDialog::OnOccIndexChanged(wxCommandEvent&)
+{
+    const int s = m_v0_source_choice->GetSelection();
+    if (s <= 0 || static_cast<size_t>(s) > m_occlusions.size()) {
+        m_relations->m_use_occlusion = false;
+        m_v0_source_choice->SetSelection(0);
+    } else {
+        const COcclusionData& record = m_occlusions[static_cast<size_t>(s - 1)];
+        m_relations->m_edpvr_text = record.m_edpvr;
+        m_relations->m_espvr_text = record.m_espvr;
+        m_relations->m_fit_report_text = record.m_display_text;
+        CPVLoopRelations::ParseRelation(m_relations->m_espvr_parser, record.m_espvr);
+        CPVLoopRelations::ParseRelation(m_relations->m_edpvr_parser, record.m_edpvr);
+        m_relations->m_edpvr_amplitude = CPVLoopRelations::AmplitudeOf(record.m_edpvr);
+        if (record.m_v0_intercept == CPVLoopRelations::kNoV0 || !std::isfinite(record.m_v0_intercept))
+            wxMessageBox(_("No V0 saved in file, using current V0"), _("Invalid V0"), wxOK, this);
+        else
+            m_relations->m_v0 = record.m_v0_intercept;
+        m_relations->m_use_occlusion = true;
+    }
+    m_graph_pending = true;
+}
+
+void CPVLoopCalculationsDialog::OnGraphDoubleClick(wxCommandEvent&)
+{
+    if (!m_pressure_channel || !m_volume_channel || !m_xy_graph)
+        return;
+    float mx = 0.0f, my = 0.0f;
+    m_xy_graph->GetMousePosition(mx, my);
+    const int loop = CPVLoopRelations::LoopAt(RelationsInput(), mx, my);
+    if (loop < 0)
+        return;
+    m_cycle_list->SetSelection(loop);
+    m_graph_pending = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+wxString CPVLoopCalculationsDialog::AxisTitle(const CDisplayChannel* channel)
+{
+    return channel ? wxString::Format(wxT("%s (%s)"), channel->GetTitle(), channel->GetUnitName()) : wxString();
+}
+
+void CPVLoopCalculationsDialog::ShowSeries(std::vector<std::vector<CRealPoint>*> series, std::vector<wxColour> colours)
+{
+    m_graph_series = std::move(series);
+    m_series_colours = std::move(colours);
+    m_series_styles.assign(m_graph_series.size(), 2);
+    if (!m_series_styles.empty())
+        m_series_styles[0] = 0;
+    if (m_series_styles.size() > 1)
+        m_series_styles[1] = 1;
+    m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);
+}
+
+void CPVLoopCalculationsDialog::SetAxes(const wxString& y_title, const CPVRange& y, const wxString& x_title,
+                                        const CPVRange& x, const wxString& format)
+{
+    m_y_axis->SetTitleAndScaling(y_title, y.first, y.second, 1, 5, false, format, *wxBLACK);
+    m_x_axis->SetTitleAndScaling(x_title, x.first, x.second, 0, 5, false, format, *wxBLACK);
+}
+
+void CPVLoopCalculationsDialog::DrawGraphView()
+{
+    switch (m_graph_view) {
+    case 0: DrawPVLoopGraph(); break;
+    case 1: DrawPRSWGraph(); break;
+    case 2: DrawMaxdPEDVGraph(); break;
+    case 3: DrawPVAEDVGraph(); break;
+    case 4: DrawPVAESPGraph(); break;
+    case 5: DrawEmaxGraph(); break;
+    case 6: DrawLocationGraph(); break;
+    default: break;
+    }
+}
+
+void CPVLoopCalculationsDialog::DrawPVLoopGraph()
+{
+    CPVLoopRelations& r = *m_relations;
+    const auto colour = [this](size_t row) { return row < m_trace_colours.size() ? m_trace_colours[row] : *wxBLUE; };
+    std::vector<std::vector<CRealPoint>*> series = {&r.m_marker_points,
+                                                    r.m_ees_ea_line.empty() ? nullptr : &r.m_ees_ea_line};
+    std::vector<wxColour> colours = {colour(3), colour(4)};
+
+    // The checked parts of the loaded occlusion records, built before their addresses are taken.
+    const CPVScale scale = Scale();
+    std::vector<size_t> records;
+    m_occlusion_series.clear();
+    const unsigned count = m_display_checklist ? m_display_checklist->GetCount() : 0;
+    for (unsigned item = kDisplayEntries; item < count; ++item) {
+        const size_t k = (item - kDisplayEntries) / 4;
+        if (!m_display_checklist->IsChecked(item) || k >= m_occlusions.size())
+            continue;
+        m_occlusion_series.push_back(
+            CPVLoopRelations::OcclusionSeries(m_occlusions[k], static_cast<int>((item - kDisplayEntries) % 4), scale));
+        records.push_back(k);
+    }
+    for (size_t i = 0; i < m_occlusion_series.size(); ++i) {
+        series.push_back(&m_occlusion_series[i]);
+        colours.push_back(colour(kDisplayRows + records[i]));
+    }
+    if (IsShown(SHOW_PV_LOOPS)) {
+        series.push_back(&r.m_loop_points);
+        colours.push_back(colour(1));
+        series.push_back(&r.m_sel_loop_points);
+        colours.push_back(colour(0));
+    }
+    if (IsShown(SHOW_ESPVR)) {
+        series.push_back(&r.m_espvr_curve);
+        colours.push_back(colour(2));
+    }
+    if (IsShown(SHOW_EDPVR)) {
+        series.push_back(&r.m_edpvr_curve);
+        colours.push_back(colour(2));
+    }
+    if (IsShown(SHOW_AVERAGE_LOOP)) {
+        series.push_back(&m_avg_loop_points);
+        colours.push_back(colour(5));
+    }
+    ShowSeries(std::move(series), std::move(colours));
+    SetAxes(AxisTitle(m_pressure_channel), {m_xy_scale[2], m_xy_scale[3]}, AxisTitle(m_volume_channel),
+            {m_xy_scale[0], m_xy_scale[1]});
+}
+
+void CPVLoopCalculationsDialog::DrawRegressionView(std::vector<CRealPoint>& points, std::vector<CRealPoint>& line,
+                                                   const wxString& y_title, const CPVRange& y, const wxString& x_title,
+                                                   const CPVRange& x)
+{
+    ShowSeries({&points, nullptr, &line}, {*wxBLACK, *wxLIGHT_GREY, *wxBLUE});
+    SetAxes(y_title, y, x_title, x);
+}
+
+void CPVLoopCalculationsDialog::DrawPRSWGraph()
+{
+    const wxString unit = m_volume_channel ? m_volume_channel->GetUnitName() : wxString();
+    const bool vmax = m_prsw_basis_choice->GetSelection() == 1;
+    const bool millilitres = m_volume_units_choice->GetSelection() == 1;
+    DrawRegressionView(m_relations->m_prsw_points, m_relations->m_prsw_line,
+                       millilitres ? _("SW (mmHg*mL)") : _("SW (mmHg*uL)"), m_ranges.y_range[1],
+                       wxString::Format(vmax ? _("V Max (%s)") : _("EDV (%s)"), unit),
+                       vmax ? m_ranges.prsw_vmax_x_range : m_ranges.x_range[1]);
+}
+
+void CPVLoopCalculationsDialog::DrawMaxdPEDVGraph()
+{
+    const wxString unit = m_volume_channel ? m_volume_channel->GetUnitName() : wxString();
+    DrawRegressionView(m_relations->m_maxdp_points, m_relations->m_maxdp_line, _("Max. dPdt"), m_ranges.y_range[2],
+                       wxString::Format(_("EDV (%s)"), unit), m_ranges.x_range[2]);
+}
+
+void CPVLoopCalculationsDialog::DrawPVAEDVGraph()
+{
+    const wxString unit = m_volume_channel ? m_volume_channel->GetUnitName() : wxString();
+    DrawRegressionView(m_relations->m_pva_edv_points, m_relations->m_pva_edv_line, _("PVA"), m_ranges.y_range[3],
+                       wxString::Format(_("EDV (%s)"), unit), m_ranges.x_range[3]);
+}
+
+void CPVLoopCalculationsDialog::DrawPVAESPGraph()
+{
+    const wxString unit = m_pressure_channel ? m_pressure_channel->GetUnitName() : wxString();
+    DrawRegressionView(m_relations->m_pva_esp_points, m_relations->m_pva_esp_line, _("PVA"), m_ranges.y_range[3],
+                       wxString::Format(_("ESP (%s)"), unit), m_ranges.x_range[4]);
+}
+
+void CPVLoopCalculationsDialog::DrawEmaxGraph()
+{
+    const CPVLoopRelations& r = *m_relations;
+    if (m_ranges.auto_y[5])
+        m_ranges.y_range[5] = CPVLoopRelations::EtAxisRange(r.m_emax, r.m_emin);
+    const CPVRange& range = m_ranges.y_range[5];
+    const double extent = range.first - range.second;
+    m_et_curve.clear();
+    const size_t n = r.m_et_values.size();
+    for (size_t k = 0; k < n && extent != 0.0 && std::isfinite(extent); ++k)
+        if (std::isfinite(r.m_et_values[k]))
+            m_et_curve.emplace_back(static_cast<double>(k) / n, (r.m_et_values[k] - range.second) / extent);
+    ShowSeries({nullptr, nullptr, &m_et_curve}, {*wxBLACK, *wxLIGHT_GREY, *wxBLUE});
+    const double rate = m_detection.Rate();
+    SetAxes(_("E(t)"), range, _("Time from ED (msec)"), {rate > 0.0 ? r.m_et_points * 1000.0 / rate : 0.0, 0.0});
+}
+
+void CPVLoopCalculationsDialog::DrawLocationGraph()
+{
+    CPVLoopRelations& r = *m_relations;
+    std::vector<std::vector<CRealPoint>*> series = {nullptr, nullptr, &r.m_sel_pressure_trace,
+                                                    &r.m_sel_volume_trace};
+    std::vector<wxColour> colours = {*wxLIGHT_GREY, *wxLIGHT_GREY, *wxRED, *wxBLUE};
+    if (m_ecg_channel) {
+        series.push_back(&r.m_sel_ecg_trace);
+        colours.push_back(*wxBLACK);
+    }
+    ShowSeries(std::move(series), std::move(colours));
+    const double rate = m_detection.Rate();
+    const double ms = rate > 0.0 ? 1000.0 / rate : 0.0;
+    SetAxes(AxisTitle(m_pressure_channel), {m_xy_scale[2], m_xy_scale[3]}, _("Time"),
+            {r.m_time_axis_max * ms, r.m_time_axis_min * ms}, wxT("%4.2f"));
+    std::vector<wxString> labels = r.m_marker_labels;
+    m_xy_graph->SetNumCursors(1, r.m_marker_x, static_cast<int>(r.m_time_axis_max), labels, false, r.m_marker_y);
 }

@@ -14,11 +14,13 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "analysis/CPVAverageLoop.h"
 #include "analysis/CPVLoopDetection.h"
+#include "analysis/CPVLoopRelations.h"
 #include "analysis/ui/CCalculationsDialogBase.h"
 #include "model/COcclusionData.h"
 
@@ -122,6 +124,24 @@ public:
     void OnSaveOcclusionFile(wxCommandEvent& event);
     void OnLoadOcclusionFile(wxCommandEvent& event);
     void OnExportAvgLoop(wxCommandEvent& event);
+    void OnExportEmaxData(wxCommandEvent& event);
+    void OnExportPVLoop(wxCommandEvent& event);
+    // "Get V0 from:": the current data, or the relations and V0 of a loaded occlusion record.
+    void OnOccIndexChanged(wxCommandEvent& event);
+    // A double click on the PV graph selects the first included loop under the mouse.
+    void OnGraphDoubleClick(wxCommandEvent& event);
+    // "Calculate PRSW using:" changed: the PRSW X axis scales itself again.
+    void OnPRSWGraphChanged(wxCommandEvent& event);
+
+    // ---- Views of the XY graph (m_graph_view 0 … 6)
+    void DrawGraphView();
+    void DrawPVLoopGraph();
+    void DrawPRSWGraph();
+    void DrawMaxdPEDVGraph();
+    void DrawPVAEDVGraph();
+    void DrawPVAESPGraph();
+    void DrawEmaxGraph();
+    void DrawLocationGraph();
 
     // ---- Operations
     void OnSetupDisplaySheet();
@@ -164,27 +184,17 @@ public:
     double m_pressure_ymax, m_pressure_ymin, m_volume_ymax, m_volume_ymin;
     int m_sensitivity;
 
-    // ---- Relations and their sources
-    wxString m_espvr_text;
-    wxString m_edpvr_text;
-    wxString m_fit_report_text;
-    bool m_use_occlusion;
-    double m_v0;
-    double m_edpvr_amplitude;
+    // ---- Relations, their sources, the point lists and E(t)
+    std::unique_ptr<CPVLoopRelations> m_relations;
     std::vector<COcclusionData> m_occlusions;
-    double m_esv_max;
-    double m_edv_max;
 
     // ---- Graph kinds: autoscale flags and stored ranges (maximum, minimum)
-    bool m_auto_x[7];
-    bool m_auto_y[7];
-    std::pair<double, double> m_x_range[5];
-    std::pair<double, double> m_prsw_vmax_x_range;
-    std::pair<double, double> m_y_range[6];
+    CPVAxisRanges m_ranges;
 
     // ---- Graph data, normalised to the current view's ranges
-    std::vector<CRealPoint> m_loop_points;
     std::vector<CRealPoint> m_avg_loop_points;
+    std::vector<std::vector<CRealPoint>> m_occlusion_series;
+    std::vector<CRealPoint> m_et_curve;
 
 private:
     void BindEvents();
@@ -198,4 +208,19 @@ private:
     void UpdateOcclusionControls();
     // Writes `text` to `path` safely; shows a message naming the path when that fails.
     bool SaveText(const wxString& path, const std::string& text);
+    // Asks for an export file ("Tab Separated" or "Comma Separated" text) named `name` by
+    // default; false when the user cancels. `comma` for the csv filter or a ".csv" name.
+    bool AskExportPath(const wxString& name, wxString& path, bool& comma);
+    // What a pass of the relations reads from the dialog.
+    CPVLoopInput RelationsInput() const;
+    // The series in their colours: the first drawn as points, the second as separate segments,
+    // every further one as a line.
+    void ShowSeries(std::vector<std::vector<CRealPoint>*> series, std::vector<wxColour> colours);
+    void SetAxes(const wxString& y_title, const CPVRange& y, const wxString& x_title, const CPVRange& x,
+                 const wxString& format = wxT("%g"));
+    // Views 1 to 4: the loops' points, the fitted line.
+    void DrawRegressionView(std::vector<CRealPoint>& points, std::vector<CRealPoint>& line, const wxString& y_title,
+                            const CPVRange& y, const wxString& x_title, const CPVRange& x);
+    // "%s (%s)" of a channel's title and unit; empty without a channel.
+    static wxString AxisTitle(const CDisplayChannel* channel);
 };

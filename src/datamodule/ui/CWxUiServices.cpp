@@ -179,8 +179,9 @@ CProgress* CWxUiServices::GetProgress()
 
 void CWxUiServices::SafeYield()
 {
+    // A full yield: waiting for a program needs its end notice, which only a full pass delivers.
     if (wxIsMainThread())
-        YieldForDisplay();
+        wxSafeYield(nullptr, true);
 }
 
 void CWxUiServices::ShowMessage(const wxString& message, const wxString& caption)

@@ -4,20 +4,29 @@
 
 #include "model/CAcquisitionSettings.h"
 #include "model/CCompChannelSettings.h"
+#include "setup/ui/CAdVolCalcDialog.h"
 #include "setup/ui/CArithmeticSetupDlg.h"
 #include "setup/ui/CAutoCorellationDialog.h"
 #include "setup/ui/CCardiacDlg.h"
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
 #include "setup/ui/CDigInputSetupDlg.h"
+#include "setup/ui/CEnergyEstimationDialog.h"
 #include "setup/ui/CFilterDlg.h"
 #include "setup/ui/CGainTelegraphDialog.h"
 #include "setup/ui/CIntegralPrefDialog.h"
 #include "setup/ui/CMultiPointCalDlg.h"
 #include "setup/ui/CNotchFilterDialog.h"
+#include "setup/ui/CPVLoopVolumeSimpleCalibration.h"
 #include "setup/ui/CPeriodicSetupDlg.h"
 #include "setup/ui/CPowerDlg.h"
+#include "setup/ui/CRERDialog.h"
 #include "setup/ui/CSmoothingDialog.h"
+#include "setup/ui/CSonometryDlg.h"
+#include "setup/ui/CSpiroCalDlg.h"
+#include "setup/ui/CFlowHeadCalDlg.h"
 #include "setup/ui/CTemplateDialog.h"
+#include "setup/ui/CWallStressDlg.h"
+#include "setup/ui/CVO2CalculationDialog.h"
 
 namespace {
 
@@ -76,7 +85,8 @@ bool CFunctionSetupDialogs::SetupFunctionRecord(wxWindow* parent, chartfunctions
 }
 
 bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctions::EFunctionDialog which,
-                                                  const wxString& caption, int, CAcquisitionSettings& copy, int k)
+                                                  const wxString& caption, int construct_arg,
+                                                  CAcquisitionSettings& copy, int k)
 {
     using chartfunctions::EFunctionDialog;
     switch (which) {
@@ -94,6 +104,23 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
     case EFunctionDialog::DigitalInputs:
         return ShowOnSettings<CDigInputSetupDlg>(parent, CDigInputSetupDlg::ID_DIALOG, caption, wxSize(400, 300), copy,
                                                  k);
+    case EFunctionDialog::AdmittanceVolume: {
+        CAdVolCalcDialog dialog(parent, construct_arg, CAdVolCalcDialog::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&copy, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSettings(&copy);
+        return true;
+    }
+    case EFunctionDialog::WallStress:
+        return ShowOnSettings<CWallStressDlg>(parent, CWallStressDlg::ID_DIALOG, caption, wxDefaultSize, copy, k);
+    case EFunctionDialog::Sonometry:
+        return ShowOnSettings<CSonometryDlg>(parent, CSonometryDlg::ID_DIALOG, caption, wxDefaultSize, copy, k);
+    case EFunctionDialog::Rer:
+        return ShowOnSettings<CRERDialog>(parent, CRERDialog::ID_DIALOG, caption, wxDefaultSize, copy, k);
+    case EFunctionDialog::Energy:
+        return ShowOnSettings<CEnergyEstimationDialog>(parent, CEnergyEstimationDialog::ID_DIALOG, caption,
+                                                       wxDefaultSize, copy, k);
     default: return false;
     }
 }
@@ -131,8 +158,9 @@ bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunction
 }
 
 bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctions::EFunctionDialog which,
-                                                  const wxString& caption, int, CPtlDocument* document,
-                                                  CAcquisitionSettings& copy, int k, CCompChannelSettings& record)
+                                                  const wxString& caption, int construct_arg,
+                                                  CPtlDocument* document, CAcquisitionSettings& copy, int k,
+                                                  CCompChannelSettings& record)
 {
     using chartfunctions::EFunctionDialog;
     switch (which) {
@@ -144,8 +172,42 @@ bool CFunctionSetupDialogs::SetupFunctionDocument(wxWindow* parent, chartfunctio
         dialog.GetCompChSettingsFromDialog(&record);
         return true;
     }
+    case EFunctionDialog::PVLoopVolume: {
+        CPVLoopVolumeSimpleCalibration dialog(parent, construct_arg, CPVLoopVolumeSimpleCalibration::ID_DIALOG,
+                                              caption);
+        dialog.SetDialogParameters(&copy, k, document);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSettings(&copy);
+        return true;
+    }
+    case EFunctionDialog::Vo2: {
+        // Constructed with the sub-function as its window id.
+        CVO2CalculationDialog dialog(parent, construct_arg, caption);
+        dialog.SetDialogParameters(document, &copy, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSettings(&copy);
+        return true;
+    }
+    case EFunctionDialog::Spirometer: {
+        // Filling corrects the record's reset in `copy` itself, which the chart stores either way.
+        CSpiroCalDlg dialog(parent, construct_arg, CSpiroCalDlg::ID_DIALOG, caption);
+        dialog.SetDialogParameters(&copy, document, k);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetCompChSettingsFromDialog(&record);
+        return true;
+    }
     default: return false;
     }
+}
+
+void CFunctionSetupDialogs::FlowHeadCalibration(wxWindow* parent, CPtlDocument* document)
+{
+    CFlowHeadCalDlg dialog(parent);
+    dialog.SetDialogParameters(document);
+    dialog.ShowModal();
 }
 
 bool CFunctionSetupDialogs::SetupFunctionSource(wxWindow* parent, chartfunctions::EFunctionDialog which,

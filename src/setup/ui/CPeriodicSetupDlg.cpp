@@ -48,9 +48,7 @@ const char* const PERCENT_UNITS = "Percentage of data viewed in graph";
 // `value`.
 void ShowSpinValue(CFloatSpin* spin, double low, double high, double step, double value)
 {
-    if (step > 0.0 && std::isfinite(step))
-        spin->SetIncrement(step);
-    ShowWidenedRange(*spin, low, high, value);
+    ShowWidenedRange(*spin, low, high, step, value);
 }
 
 } // namespace

@@ -13,3 +13,10 @@ void ShowWidenedRange(CFloatSpin& spin, double low, double high, double value)
         spin.SetRange(low, high);
     spin.SetValue(value);
 }
+
+void ShowWidenedRange(CFloatSpin& spin, double low, double high, double step, double value)
+{
+    if (step > 0.0 && std::isfinite(step))
+        spin.SetIncrement(step);
+    ShowWidenedRange(spin, low, high, value);
+}

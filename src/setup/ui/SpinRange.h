@@ -6,3 +6,5 @@ class CFloatSpin;
 
 // Gives `spin` the range low..high widened to hold `value` (when finite) and shows `value`.
 void ShowWidenedRange(CFloatSpin& spin, double low, double high, double value);
+// The same, and the step `step` first (when it is finite and above 0).
+void ShowWidenedRange(CFloatSpin& spin, double low, double high, double step, double value);

@@ -10,8 +10,9 @@
 //
 // The set-up dialogs of the computed functions live on the set-up floor, above this one: the
 // program hands in the object that shows them (SetFunctionSetups), and the five function set-up
-// calls go to it. It shows the Channel Math, cross-time and multipoint calibration set-ups; every
-// other function set-up, and every one without such an object, answers Cancel.
+// calls go to it (CFunctionSetupDialogs says which set-ups it shows); every other function
+// set-up, and every one without such an object, answers Cancel. The main frame's flow-head
+// calibration goes to the same object (without one it shows nothing).
 //
 // The units dialogs (simple, advanced) and the normalization dialog live on the set-up floor
 // too: the program hands in the implementation that shows them (SetUnitsDialogs); without one
@@ -26,7 +27,7 @@
 //
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
-// nothing it was given (the main frame's calibration and settings dialogs).
+// nothing it was given (the main frame's other calibration and settings dialogs).
 //
 // The input manager opens the bio-amplifier input-mode manager over a copy of the channel's modes.
 // The main chart therefore still stores its unchanged settings copy after such a set-up, as it
@@ -107,6 +108,11 @@ public:
     {
         return m_function_setups &&
                m_function_setups->SetupFunctionSource(parent, which, caption, record, source, copy, k);
+    }
+    void FlowHeadCalibration(wxWindow* parent, CPtlDocument* document) override
+    {
+        if (m_function_setups)
+            m_function_setups->FlowHeadCalibration(parent, document);
     }
     bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                               CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,

@@ -6,6 +6,7 @@
 #include "analysis/APSignals.h"
 #include "analysis/AutoMarkSignals.h"
 #include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/ModuleDialogFixture.h"
 #include "datamodule/SignalBlocks.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSetScaleDlg.h"
@@ -33,24 +34,10 @@ namespace {
 constexpr int AP_POINTS = 5000;
 constexpr int ID_AP_COMMAND = 11075;
 
-class APModule : public framecommands::FrameCommandTest
+class APModule : public ModuleDialogTest<CAPcalculationsdialog>
 {
 protected:
-    void SetUp() override
-    {
-        CDisplayChannel::ResetClassState();
-        FrameCommandTest::SetUp();
-        wxString name = testsupport::U(dir.File("heart3.tvxdat"));
-        doc->SetFileName(name);
-    }
-    void TearDown() override
-    {
-        if (dialog)
-            dialog->Destroy();
-        dialog = nullptr;
-        FrameCommandTest::TearDown();
-        CDisplayChannel::ResetClassState();
-    }
+    std::string FileName() const override { return "heart3.tvxdat"; }
 
     // `blocks` blocks of the train on channel 0, ten seconds apart, the first one shown point for
     // point over -100 .. 40 mV, with a mark in its second cycle.
@@ -114,8 +101,6 @@ protected:
             out.push_back(row.at(static_cast<size_t>(entry)));
         return out;
     }
-
-    CAPcalculationsdialog* dialog = nullptr;
 };
 
 } // namespace

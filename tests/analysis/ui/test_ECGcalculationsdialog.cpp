@@ -5,11 +5,16 @@
 #include "analysis/ui/CECGcalculationsdialog.h"
 
 #include "analysis/AutoMarkSignals.h"
+#include "analysis/CECGGroupAverager.h"
 #include "common/Events.h"
+#include "common/SafeSave.h"
 #include "common/ui/CFloatSpin.h"
 #include "datamodule/SignalBlocks.h"
 #include "dsp/PerCycleSignals.h"
 #include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSheet.h"
+#include "graphs/ui/PlotTestSupport.h"
+#include "support/TestSupport.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
@@ -18,11 +23,14 @@
 
 #include <wx/checklst.h>
 #include <wx/combobox.h>
+#include <wx/file.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -361,7 +369,7 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_TRUE(d->m_cycle_list->IsChecked(0));
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
-    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Creating Groups");
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Calculating Groups");
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
     // The raw graph marks the R waves found on the display.
@@ -576,13 +584,23 @@ TEST_F(EcgDialogTest, MainFrameCommandOpensTheModuleAndKeepsTheRecordOnOk)
     }
     EXPECT_TRUE(doc->GetAdvAnalysisTableSettings(2).m_params.empty());
     {
+        // Groups of 3 beats over the file, calculated before OK: one sheet row per group.
+        auto calculate = [](wxDialog& dialog) {
+            EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(EcgDlg::ID_AVERAGE), "3"));
+            EXPECT_TRUE(testsupport::SetControlValue(dialog.FindWindow(EcgDlg::ID_DATA_RANGE), "Complete File"));
+            EXPECT_TRUE(testsupport::ClickButton(dialog, EcgDlg::ID_CALCULATE));
+            auto& ecg = static_cast<EcgDlg&>(dialog);
+            EXPECT_EQ(ecg.m_num_rows, 1);
+            EXPECT_EQ(ecg.m_table->GetNumberRows(), 1 + 6);
+            EXPECT_NEAR(ecg.m_row_values[0][2], 75.0, 0.1);
+        };
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectDialog("ECG Calculations : ecg", fill, wxID_OK);
+        testsupport::ExpectDialog("ECG Calculations : ecg", calculate, wxID_OK);
         Send(11070);
     }
     const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(2);
     ASSERT_EQ(stored.m_params.size(), 33u);
-    EXPECT_EQ(stored.m_params[2], 12.0);
+    EXPECT_EQ(stored.m_params[2], 3.0);
     frame->SetChartDialogs(nullptr);
 }
 
@@ -638,4 +656,519 @@ TEST_F(EcgDialogTest, BeatTooNearTheStartKeepsItsRecordWithAnEmptyWindow)
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
     EXPECT_FALSE(d->m_group_cycles_list->IsChecked(0));
     EXPECT_TRUE(d->m_info_text->GetValue().StartsWith(wxT("Outliers \n\nGroup#:\t 1\tcycle#\t1\n")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Averaged beats, results, the ECG graph, its menu and scales, and the artifact plot
+
+namespace {
+
+std::string ReadEcgFile(const std::string& path)
+{
+    return testsupport::ReadAll(path);
+}
+
+class EcgResultsTest : public EcgDialogTest
+{
+protected:
+    // Sixteen R waves 800 samples apart: 15 beats in 3 groups of 5, calculated and drawn.
+    EcgDlg* Calculated(int waves = 16)
+    {
+        MakeRecording({EcgBeats(waves, 500 + 800L * waves)});
+        EcgDlg* d = OpenOnFile();
+        Calculate(d);
+        Idle(d);
+        return d;
+    }
+    static void Idle(EcgDlg* d)
+    {
+        for (int i = 0; i < 2; ++i) {
+            wxIdleEvent idle;
+            d->GetEventHandler()->ProcessEvent(idle);
+        }
+    }
+    static void Menu(EcgDlg* d, int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(d);
+        d->GetEventHandler()->ProcessEvent(event);
+    }
+    static void ChartEvent(EcgDlg* d, wxEventType type)
+    {
+        wxCommandEvent event(type, EcgDlg::ID_XY_GRAPH);
+        event.SetEventObject(d->m_xy_graph);
+        d->GetEventHandler()->ProcessEvent(event);
+    }
+    static int ColumnOf(EcgDlg* d, const char* label)
+    {
+        for (int c = 0; c < d->m_table->GetNumberCols(); ++c)
+            if (EcgText(d->m_table->GetColLabelValue(c)) == label)
+                return c;
+        return -1;
+    }
+    // The dialog shown and placed, so its canvases have their size.
+    static void Shown(EcgDlg* d)
+    {
+        d->Show();
+        d->SetSize(wxSize(1200, 900));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return d->m_xy_graph->IsShownOnScreen(); }));
+        testsupport::RunPendingEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(EcgResultsTest, CalculateFillsOneRowPerGroupAndDrawsTheEcgGraph)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    ASSERT_EQ(d->m_classifier.GroupCount(), 3);
+    ASSERT_EQ(d->m_num_rows, 3);
+    // R waves 800 ms apart at 1000 samples/s (found within a sample in the noise): 75 bpm.
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_NEAR(d->m_row_values[g][3], 800.0, 0.5) << g;
+        EXPECT_NEAR(d->m_row_values[g][2], 75.0, 0.05) << g;
+        EXPECT_NEAR(d->m_row_values[g][1], 0.5 + 4.0 * g, 0.002) << g;
+    }
+    EXPECT_EQ(d->m_table->GetNumberRows(), 3 + 6);
+    const int hr = ColumnOf(d, "HR");
+    ASSERT_GE(hr, 0);
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, hr)), EcgText(wxString::Format(wxT("%.3f"), d->m_row_values[0][2])));
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(4, hr)), "3") << "the # row";
+    // The R peak of every averaged beat sits at pre-P + P-R = 120 samples.
+    EXPECT_NEAR(d->m_row_values[0][31], 120.0, 2.0);
+    EXPECT_GT(d->m_row_values[0][13], 0.0);
+    EXPECT_EQ(d->m_row_values[2][13], 0.0);
+
+    // The ECG graph of group 1: the whole window while autoscaled, the channel's display range.
+    EXPECT_EQ(d->m_graph_view, 0);
+    EXPECT_NEAR(d->m_xy_scale[0], 0.202, 1e-6);
+    EXPECT_NEAR(d->m_xy_scale[1], -0.12, 1e-6);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], d->m_axis_limits[0]);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[3], d->m_axis_limits[1]);
+    EXPECT_EQ(d->m_beat_window_start, 0);
+    EXPECT_EQ(d->m_beat_window_end, 321);
+    EXPECT_EQ(d->m_average_beat.size(), 322u);
+    EXPECT_EQ(d->m_beat_curves.size(), 4u);
+    EXPECT_FALSE(d->m_current_beat_curve.empty());
+    EXPECT_EQ(d->m_xy_graph->GetCursorCount(), 9);
+    EXPECT_EQ(d->m_cursor_labels.size(), 9u);
+    EXPECT_EQ(EcgText(d->m_cursor_labels[8]), "Te");
+    EXPECT_FLOAT_EQ(d->m_cursor_positions[4], static_cast<float>(d->m_row_values[0][31]));
+    EXPECT_EQ(d->m_baseline_curve.size(), 2u);
+
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-dialog.png"));
+    testsupport::RunPendingEvents();
+    const wxImage picture = d->m_xy_graph->CopyImage();
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_GT(plottest::CountColour(picture, *wxRED), 50) << "the average";
+    EXPECT_GT(plottest::CountColour(picture, *wxGREEN), 50) << "the baseline";
+}
+
+TEST_F(EcgResultsTest, RejectedSelectedBeatIsDrawnButNotAveraged)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    Tick(d, 1, false);
+    d->m_group_cycles_list->SetSelection(1);
+    wxCommandEvent select(wxEVT_LISTBOX, EcgDlg::ID_GROUP_CYCLES);
+    d->GetEventHandler()->ProcessEvent(select);
+    Idle(d);
+    EXPECT_EQ(d->m_beat_curves.size(), 4u) << "the four accepted beats";
+    EXPECT_FALSE(d->m_current_beat_curve.empty()) << "the rejected selected beat";
+    std::deque<float> mean(322, 0.0f);
+    for (int k : {0, 2, 3, 4})
+        for (size_t i = 0; i < 322; ++i)
+            mean[i] += d->m_beat_windows[static_cast<size_t>(k)][i] / 4.0f;
+    ASSERT_EQ(d->m_average_beat.size(), 322u);
+    for (size_t i = 0; i < 322; i += 7)
+        EXPECT_NEAR(d->m_average_beat[i], mean[i], 1e-5) << i;
+}
+
+TEST_F(EcgResultsTest, GroupWithEveryBeatUntickedKeepsItsTimeAndHasNoAverage)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    for (unsigned line = 0; line < 5; ++line)
+        Tick(d, line, false);
+    Calculate(d);
+    Idle(d);
+    ASSERT_EQ(d->m_num_rows, 3);
+    const int time = ColumnOf(d, "Time @R");
+    const int qt = ColumnOf(d, "QT");
+    const int p_amp = ColumnOf(d, "P Amp.");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, time)), "0.500");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, qt)), "");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, p_amp)), "") << "no amplitude either";
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(3 + 1, qt)), "2") << "the # row counts the other groups";
+    // Its graph: the selected (rejected) beat alone, no average, no markers.
+    EXPECT_TRUE(d->m_average_beat_curve.empty());
+    EXPECT_TRUE(d->m_beat_curves.empty());
+    EXPECT_FALSE(d->m_current_beat_curve.empty());
+    EXPECT_EQ(d->m_xy_graph->GetCursorCount(), 0);
+}
+
+TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // A window reaching past the T wave (R-T 400 ms).
+    MakeRecording({EcgBeats(16, 500 + 800L * 16)});
+    EcgDlg* d = OpenOnFile();
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_rt_spin, "400"));
+    Calculate(d);
+    Idle(d);
+    Shown(d);
+    Idle(d);
+    ASSERT_LT(d->m_row_values[0][35] + 40.0, d->m_row_values[0][36]) << "Te well after T";
+    const std::vector<double> before = d->m_row_values[0];
+    const wxString qt_mean_before = d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT"));
+    // "Te" dragged 30 samples to the left with the pointer.
+    ASSERT_TRUE(testsupport::WaitUntilPlaced(d->m_xy_graph));
+    const wxSize size = d->m_xy_graph->GetClientSize();
+    const float half = static_cast<float>(size.GetWidth() / 2);
+    const float n = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start);
+    const auto pixel = [&](float samples) { return static_cast<int>(half * 2.0f * samples / n + 0.5f); };
+    const float te = d->m_cursor_positions[8];
+    const int y = size.GetHeight() / 2;
+    ASSERT_TRUE(testsupport::DragPointer(d->m_xy_graph->ClientToScreen(wxPoint(pixel(te), y)),
+                                         d->m_xy_graph->ClientToScreen(wxPoint(pixel(te - 30.0f), y)), 3));
+    const std::vector<double>& after = d->m_row_values[0];
+    EXPECT_NEAR(after[36], before[36] - 30.0, 3.0);
+    EXPECT_NEAR(after[7], before[7] - (before[36] - after[36]), 1e-9) << "QT";
+    EXPECT_NEAR(after[11], before[11] - (before[36] - after[36]), 1e-9) << "T Duration";
+    EXPECT_NE(after[21], before[21]) << "T Area";
+    for (int e : {13, 26, 29, 30, 31, 32, 33, 35})
+        EXPECT_EQ(after[static_cast<size_t>(e)], before[static_cast<size_t>(e)]) << e;
+    EXPECT_NE(d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT")), qt_mean_before) << "the summary rows";
+
+    // Markers put before or past the window are held inside it; labels read inside the beat.
+    std::vector<float> far = d->m_cursor_positions;
+    far[0] = -50.0f;
+    far[8] = 5000.0f;
+    d->m_xy_graph->SetNumCursors(1, far, static_cast<int>(n), d->m_cursor_labels, true, d->m_cursor_values);
+    ChartEvent(d, wxEVT_TVX_CHART_CURSORS_MOVE);
+    EXPECT_DOUBLE_EQ(d->m_row_values[0][26], 0.0);
+    EXPECT_DOUBLE_EQ(d->m_row_values[0][36], n - 1.0);
+    EXPECT_EQ(d->m_cursor_values.size(), 9u);
+}
+
+TEST_F(EcgResultsTest, GetParametersTakesThePercentagesFromTheMarkedPoints)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    const ECGBoundaryPercents expected = ECGBoundaryPercentsOf(d->m_row_values[0], d->m_average_beat);
+    // While the artifact plot is shown nothing changes.
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_ARTIFACT_PLOT));
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_GET_PARAMETERS));
+    EXPECT_EQ(d->m_p_begin_percent_spin->GetValue(), 0.0);
+    Menu(d, EcgDlg::ID_VIEW_ECG_GRAPH);
+    EXPECT_EQ(d->m_graph_view, 0);
+    // A P amplitude of 0 leaves the two P controls as they were.
+    d->m_p_begin_percent_spin->SetValue(7.0);
+    d->m_p_end_percent_spin->SetValue(8.0);
+    const double p_amplitude = d->m_row_values[0][14];
+    d->m_row_values[0][14] = 0.0;
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_GET_PARAMETERS));
+    EXPECT_EQ(d->m_p_begin_percent_spin->GetValue(), 7.0);
+    EXPECT_EQ(d->m_p_end_percent_spin->GetValue(), 8.0);
+    d->m_row_values[0][14] = p_amplitude;
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_GET_PARAMETERS));
+    CFloatSpin* spins[6] = {d->m_p_begin_percent_spin, d->m_p_end_percent_spin,   d->m_q_begin_percent_spin,
+                            d->m_s_end_percent_spin,   d->m_t_begin_percent_spin, d->m_t_end_percent_spin};
+    const int entries[6] = {20, 22, 24, 26, 28, 30};
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(expected.m_valid[i]) << i;
+        EXPECT_DOUBLE_EQ(d->m_calc_data.m_params[static_cast<size_t>(entries[i])], spins[i]->GetValue()) << i;
+    }
+    EXPECT_NEAR(spins[0]->GetValue(), std::clamp(expected.m_value[0], -100.0, 100.0), 0.01);
+}
+
+TEST_F(EcgResultsTest, ExportWritesTheWholeAverageAndReportsAFailedWrite)
+{
+    EcgDlg* d = Calculated();
+    const std::string path = testsupport::U(dir.File("avg.txt")).utf8_string();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectFileDialog(path, {.save = true});
+        Menu(d, EcgDlg::ID_EXPORT_AVG);
+    }
+    const std::string whole = ReadEcgFile(path);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 323);
+    EXPECT_EQ(whole.rfind("Average ECG Cycle Data\n", 0), 0u);
+    EXPECT_EQ(whole.find(','), std::string::npos);
+
+    // Zoomed in on the X axis the graph shows part of the window; the export stays whole.
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectScaleDialog("0.05", "-0.05");
+        Menu(d, EcgDlg::ID_SET_X_SCALE);
+        Idle(d);
+        EXPECT_EQ(d->m_beat_window_start, 70);
+        testsupport::ExpectFileDialog(path, {.save = true});
+        Menu(d, EcgDlg::ID_EXPORT_AVG);
+    }
+    EXPECT_EQ(ReadEcgFile(path), whole);
+
+    // A write that fails names the path and leaves the old file as it was.
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        CSafeSaveWriteLimit full_disk(10);
+        testsupport::ExpectFileDialog(path, {.save = true});
+        testsupport::ExpectMessageBox(wxID_OK, {.message = "The file could not be written:\n" + path});
+        Menu(d, EcgDlg::ID_EXPORT_AVG);
+    }
+    EXPECT_EQ(ReadEcgFile(path), whole);
+}
+
+TEST_F(EcgResultsTest, GraphMenuAndScalesOfTheEcgGraph)
+{
+    EcgDlg* d = Calculated();
+    std::vector<std::string> items;
+    CCalculationsDialogBase::SetPopupHook([&](wxWindow&, wxMenu& menu) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            items.push_back(EcgText(item->GetItemLabelText()) + (item->IsCheckable() ? "[check]" : "") +
+                            (item->IsCheckable() && item->IsChecked() ? "[ticked]" : ""));
+    });
+    EXPECT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_GRAPH_MENU_BUTTON));
+    CCalculationsDialogBase::SetPopupHook(nullptr);
+    EXPECT_EQ(items, (std::vector<std::string>{"Copy Graph", "View ECG Graph", "View Artifact Graph",
+                                               "Export Avg. Data", "Set X axis Scale", "Set Y axis Scale",
+                                               "AutoScale X axis[check]", "AutoScale Y axis[check]"}));
+
+    testsupport::ScopedDialogExpectations expectations;
+    // A range wider than the window is cut back to it.
+    testsupport::ExpectScaleDialog("1", "-1");
+    Menu(d, EcgDlg::ID_SET_X_SCALE);
+    EXPECT_FALSE(d->m_autoscale_ecg_x);
+    Idle(d);
+    EXPECT_NEAR(d->m_xy_scale[0], 0.202, 1e-6);
+    EXPECT_NEAR(d->m_xy_scale[1], -0.12, 1e-6);
+    // A minimum inside the window shifts the markers by the samples before it.
+    testsupport::ExpectScaleDialog("0.202", "-0.05");
+    Menu(d, EcgDlg::ID_SET_X_SCALE);
+    Idle(d);
+    EXPECT_EQ(d->m_beat_window_start, 70);
+    EXPECT_FLOAT_EQ(d->m_cursor_positions[4], static_cast<float>(d->m_row_values[0][31] - 70.0));
+    EXPECT_EQ(d->m_average_beat.size(), 322u) << "the whole window is still averaged";
+    Menu(d, EcgDlg::ID_AUTOSCALE_X);
+    Idle(d);
+    EXPECT_TRUE(d->m_autoscale_ecg_x);
+    EXPECT_EQ(d->m_beat_window_start, 0);
+
+    // Leading numbers: "12abc" is 12, "abc" is 0; Cancel changes nothing but the flag.
+    testsupport::ExpectScaleDialog("12abc", "abc");
+    Menu(d, EcgDlg::ID_SET_Y_SCALE);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], 12.0);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[3], 0.0);
+    Menu(d, EcgDlg::ID_AUTOSCALE_Y);
+    EXPECT_TRUE(d->m_autoscale_ecg_y);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], d->m_display_channel->GetYMax());
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[3], d->m_display_channel->GetYMin());
+    testsupport::ExpectScaleDialog("9", "1", wxID_CANCEL);
+    Menu(d, EcgDlg::ID_SET_Y_SCALE);
+    EXPECT_FALSE(d->m_autoscale_ecg_y);
+    EXPECT_DOUBLE_EQ(d->m_xy_scale[2], d->m_display_channel->GetYMax());
+    Idle(d);
+}
+
+TEST_F(EcgResultsTest, ChangedSettingsAskBeforeTheNextRedraw)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    const std::vector<std::vector<double>> rows = d->m_row_values;
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_qrs_width_spin, "20"));
+    ASSERT_TRUE(d->m_reclassify);
+    d->m_graph_pending = true;
+    testsupport::ExpectMessageBox(wxID_NO, {.message = "Settings changed. Recalculate Data?",
+                                            .caption = "Recalculate Data"});
+    Idle(d);
+    EXPECT_EQ(d->m_row_values, rows) << "No draws the previous groups";
+    EXPECT_EQ(d->m_xy_graph->GetCursorCount(), 9);
+    EXPECT_TRUE(d->m_reclassify);
+    d->m_graph_pending = true;
+    testsupport::ExpectMessageBox(wxID_YES, {.message = "Settings changed. Recalculate Data?"});
+    Idle(d);
+    EXPECT_FALSE(d->m_reclassify);
+    EXPECT_EQ(d->m_num_rows, 3);
+    EXPECT_NE(d->m_row_values[0][6], rows[0][6]) << "QRS searched with the new width";
+}
+
+TEST_F(EcgResultsTest, CalculateFindingNoGroupClearsRowsTableAndGraph)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    ASSERT_EQ(d->m_num_rows, 3);
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_average_spin, "100"));
+    Calculate(d);
+    Idle(d);
+    EXPECT_EQ(d->m_num_rows, 0);
+    EXPECT_TRUE(d->m_row_values.empty());
+    EXPECT_EQ(d->m_table->GetNumberRows(), 6);
+    EXPECT_EQ(d->m_xy_graph->GetCursorCount(), 0);
+    EXPECT_TRUE(d->m_average_beat.empty());
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "No complete group of beats found");
+    // "Get Parameters" and a marker event find no row and change nothing.
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_GET_PARAMETERS));
+    ChartEvent(d, wxEVT_TVX_CHART_CURSORS_MOVE);
+    EXPECT_TRUE(d->m_row_values.empty());
+}
+
+TEST_F(EcgResultsTest, ArtifactPlotBeforeACalculationHasEmptyAxes)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    MakeRecording({EcgBeats(8, 7000)});
+    EcgDlg* d = OpenOnFile();
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_ARTIFACT_PLOT));
+    EXPECT_EQ(d->m_graph_view, 1);
+    EXPECT_TRUE(d->m_accepted_points.empty());
+    EXPECT_TRUE(d->m_artifact_polygon.empty());
+    // A double click finds nothing; "Get Parameters" takes nothing.
+    plottest::Mouse(d->m_xy_graph, wxEVT_LEFT_DCLICK, 5, 5, false);
+    testsupport::RunPendingEvents();
+    Idle(d);
+    EXPECT_EQ(d->m_cycle_list->GetCount(), 0u);
+}
+
+TEST_F(EcgResultsTest, OtherBlockRateGivesTheSameTimes)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // A 500 samples/s block beside a 1000 samples/s one: its R waves every 400 samples.
+    std::vector<long> half;
+    for (int k = 0; k < 11; ++k)
+        half.push_back(250 + 400L * k);
+    signals::EcgOptions o;
+    const std::deque<float> slow_full = signals::Ecg(2 * (250 + 400L * 11), [&] {
+        std::vector<long> r;
+        for (long at : half)
+            r.push_back(2 * at);
+        return r;
+    }(), o);
+    std::deque<float> slow;
+    for (size_t i = 0; i < slow_full.size(); i += 2)
+        slow.push_back(slow_full[i]);
+    MakeRecording({EcgBeats(11, 500 + 800L * 11), slow}, wxT("ECG"), wxT("LV Pressure"), {1000.0, 500.0});
+    EcgDlg* d = OpenOnFile();
+    Calculate(d);
+    ASSERT_EQ(d->m_num_rows, 4);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_NEAR(d->m_row_values[g][3], 800.0, 2.0) << g;
+    EXPECT_NEAR(d->m_row_values[2][1], 60.0 + 0.5, 0.004) << "the second block's first R wave";
+    // Its points are in its own samples, its durations in ms like the first block's.
+    EXPECT_NEAR(d->m_row_values[3][31], 60.0, 1.0);
+    EXPECT_NEAR(d->m_row_values[3][7], d->m_row_values[0][7], 6.0);
+}
+
+TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_ARTIFACT_PLOT));
+    EXPECT_EQ(d->m_graph_view, 1);
+    const int beats = d->m_classifier.BeatCount();
+    const CECGClassifierData low = d->m_classifier_data[static_cast<size_t>(beats)];
+    const CECGClassifierData high = d->m_classifier_data[static_cast<size_t>(beats) + 1];
+    // Y: R amplitude, X: rate, each the data range plus a tenth of its span on both sides.
+    const float y_span = static_cast<float>(high.m_r_amplitude - low.m_r_amplitude);
+    EXPECT_NEAR(d->m_axis_limits[8], high.m_r_amplitude + y_span / 10.0f, 1e-9);
+    EXPECT_NEAR(d->m_axis_limits[9], low.m_r_amplitude - y_span / 10.0f, 1e-9);
+    EXPECT_NEAR(d->m_axis_limits[7], 60.0 / high.m_rr_interval, 1e-9);
+    EXPECT_EQ(d->m_accepted_points.size() + d->m_rejected_points.size() + d->m_selected_point.size(),
+              static_cast<size_t>(beats));
+    EXPECT_EQ(d->m_selected_point.size(), 1u);
+    // The default limits lie outside the data: the rectangle sits on its edge.
+    ASSERT_EQ(d->m_artifact_polygon.size(), 4u);
+    EXPECT_NEAR(d->m_artifact_polygon[0].y, -1.0 + 2.0 / 12.0, 1e-5);
+    EXPECT_NEAR(d->m_artifact_polygon[2].y, 1.0 - 2.0 / 12.0, 1e-5);
+    EXPECT_EQ(d->m_xy_graph->GetCursorMode(), 4);
+
+    // A wider manual range is cut back at the next redraw.
+    testsupport::ExpectScaleDialog("1000", "-1000");
+    Menu(d, EcgDlg::ID_SET_Y_SCALE);
+    Idle(d);
+    EXPECT_NEAR(d->m_axis_limits[8], high.m_r_amplitude + y_span / 10.0f, 1e-9);
+    EXPECT_NEAR(d->m_axis_limits[9], low.m_r_amplitude - y_span / 10.0f, 1e-9);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-artifact-plot.png"));
+
+    // Each corner's edge dragged with the mouse: 0 X lower, 1 Y lower, 2 X upper, 3 Y upper.
+    // The rate spins take whole beats per minute.
+    Shown(d);
+    Menu(d, EcgDlg::ID_VIEW_ARTIFACT_GRAPH);
+    ASSERT_TRUE(testsupport::WaitUntilPlaced(d->m_xy_graph));
+    testsupport::RunPendingEvents();
+    const wxSize size = d->m_xy_graph->GetClientSize();
+    const CGraphCoords coords = CGraphCoords::FromClientSize(size.GetWidth(), size.GetHeight());
+    for (int corner = 0; corner < 4; ++corner) {
+        d->m_regroup = false;
+        const std::vector<CRealPoint> polygon = d->m_artifact_polygon;
+        const CRealPoint& a = polygon[static_cast<size_t>((corner + 3) % 4)];
+        const CRealPoint& b = polygon[static_cast<size_t>(corner)];
+        const int px = static_cast<int>(coords.ToPixelX(static_cast<float>((a.x + b.x) / 2)));
+        const int py = static_cast<int>(coords.ToPixelY(static_cast<float>((a.y + b.y) / 2)));
+        const bool vertical = corner % 2 == 0;
+        const int shift = corner < 2 ? 12 : -12;
+        const wxPoint target(vertical ? px + shift : px, vertical ? py : py - shift);
+        if (corner == 0) {
+            // The first with the pointer, the others by events sent to the canvas.
+            ASSERT_TRUE(testsupport::DragPointer(d->m_xy_graph->ClientToScreen(wxPoint(px, py)),
+                                                 d->m_xy_graph->ClientToScreen(target), 1));
+        } else {
+            plottest::Press(d->m_xy_graph, px, py);
+            plottest::DragTo(d->m_xy_graph, target.x, target.y);
+            testsupport::RunPendingEvents();
+            plottest::Release(d->m_xy_graph, target.x, target.y);
+        }
+        testsupport::RunPendingEvents();
+        EXPECT_TRUE(d->m_regroup) << corner;
+        const double moved = vertical ? CECGArtifactGeometry::FromGraph(d->m_artifact_polygon[corner].x,
+                                                                        {0, 0, d->m_axis_limits[10], d->m_axis_limits[11]})
+                                      : CECGArtifactGeometry::FromGraph(d->m_artifact_polygon[corner].y,
+                                                                        {0, 0, d->m_axis_limits[8], d->m_axis_limits[9]});
+        switch (corner) {
+        case 0:
+            EXPECT_EQ(d->m_min_rate_spin->GetValue(), static_cast<int>(moved));
+            EXPECT_NEAR(d->m_calc_data.m_params[3], moved, 1e-9);
+            break;
+        case 1:
+            EXPECT_NEAR(d->m_min_r_amplitude_spin->GetValue(), moved, 1e-3);
+            break;
+        case 2:
+            EXPECT_EQ(d->m_max_rate_spin->GetValue(), static_cast<int>(moved));
+            break;
+        case 3:
+            EXPECT_NEAR(d->m_max_r_amplitude_spin->GetValue(), moved, 1e-3);
+            break;
+        }
+    }
+    // The next classification uses the whole number the rate spin shows.
+    d->SaveParameterData();
+    EXPECT_EQ(d->m_calc_data.m_params[3], static_cast<double>(d->m_min_rate_spin->GetValue()));
+
+    // A double click on a beat selects its group and line; on an empty spot nothing changes.
+    const int k = 7; // group 1, line 2
+    const CECGClassifierData& beat = d->m_classifier_data[static_cast<size_t>(k)];
+    const ECGArtifactAxis x_axis{0, 0, d->m_axis_limits[10], d->m_axis_limits[11]};
+    const ECGArtifactAxis y_axis{0, 0, d->m_axis_limits[8], d->m_axis_limits[9]};
+    const float gx = static_cast<float>(CECGArtifactGeometry::ToGraph(CECGArtifactGeometry::Quantity(beat, 0), x_axis));
+    const float gy = static_cast<float>(CECGArtifactGeometry::ToGraph(CECGArtifactGeometry::Quantity(beat, 1), y_axis));
+    plottest::Mouse(d->m_xy_graph, wxEVT_LEFT_DCLICK, static_cast<int>(coords.ToPixelX(gx) + 0.5f),
+                    static_cast<int>(coords.ToPixelY(gy) + 0.5f), false);
+    testsupport::RunPendingEvents();
+    float mx = 0.0f;
+    float my = 0.0f;
+    d->m_xy_graph->GetMousePosition(mx, my);
+    const int hit = CECGArtifactGeometry::HitBeat(d->m_classifier_data, beats, 0, 1, x_axis, y_axis, mx, my);
+    ASSERT_GE(hit, 5);
+    ASSERT_LT(hit, 10);
+    EXPECT_EQ(d->m_cycle_list->GetSelection(), hit / 5);
+    EXPECT_EQ(d->m_group_cycles_list->GetSelection(), hit % 5);
+    plottest::Mouse(d->m_xy_graph, wxEVT_LEFT_DCLICK, 1, 1, false);
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(d->m_cycle_list->GetSelection(), hit / 5);
+    // With the ECG graph shown a double click selects nothing.
+    Menu(d, EcgDlg::ID_VIEW_ECG_GRAPH);
+    plottest::Mouse(d->m_xy_graph, wxEVT_LEFT_DCLICK, static_cast<int>(coords.ToPixelX(gx) + 0.5f),
+                    static_cast<int>(coords.ToPixelY(gy) + 0.5f), false);
+    d->m_cycle_list->SetSelection(0);
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(d->m_cycle_list->GetSelection(), 0);
 }

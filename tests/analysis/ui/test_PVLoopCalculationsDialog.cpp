@@ -4,8 +4,12 @@
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/CPVLoopCalculationsDialog.h"
 #include "datamodule/SignalBlocks.h"
+#include "common/Events.h"
 #include "common/SafeSave.h"
+#include "common/SharedConstants.h"
+#include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/PlotTestSupport.h"
 #include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
@@ -46,6 +50,18 @@ float LoopVolume(int i)
 {
     return static_cast<float>(100.0 + 40.0 * std::cos(2.0 * M_PI * i / kPVLoop));
 }
+// Loops shrinking beat by beat, as under a caval occlusion: ESV, ESP and EDV change from loop to
+// loop, so the relations can be fitted.
+float OcclusionPressure(int i)
+{
+    const int beat = i / kPVLoop;
+    return static_cast<float>(60.0 - 3.0 * beat + (50.0 - 5.0 * beat) * std::sin(2.0 * M_PI * i / kPVLoop));
+}
+float OcclusionVolume(int i)
+{
+    const int beat = i / kPVLoop;
+    return static_cast<float>(100.0 - 6.0 * beat + (40.0 - 3.0 * beat) * std::cos(2.0 * M_PI * i / kPVLoop));
+}
 float LoopEcg(int i)
 {
     return (i % kPVLoop) == 0 ? 1.0f : 0.0f;
@@ -71,9 +87,10 @@ protected:
 
     // Pressure (id 0), volume (id 1) and ECG (id 2): six loops of 500 points at 1000 points/s,
     // shown point for point over 0..200.
-    void MakeRecording()
+    void MakeRecording(bool occlusion = false)
     {
-        const std::vector<signaltest::Signal> signals = {LoopPressure, LoopVolume, LoopEcg};
+        const std::vector<signaltest::Signal> signals = {occlusion ? OcclusionPressure : LoopPressure,
+                                                         occlusion ? OcclusionVolume : LoopVolume, LoopEcg};
         signaltest::AddSignalBlock(doc->m_data_module, 0, kPVPoints, signals, 1000.0);
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
@@ -129,6 +146,20 @@ protected:
         wxCommandEvent event(type, id);
         event.SetEventObject(dialog);
         dialog->GetEventHandler()->ProcessEvent(event);
+    }
+    // Menu export `id` into `path` with file filter `filter`.
+    void Export(int id, const std::string& path, int filter)
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path, {true, std::nullopt, filter});
+        Command(id);
+    }
+    // The set-scale dialog of menu entry `id`, answered as it shows.
+    void AnswerScale(int id, int answer)
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, answer);
+        Command(id);
     }
     wxString Title() const { return wxT("PVLoop Calculations : ") + wxFileName(doc->GetFileName()).GetName(); }
 
@@ -367,11 +398,11 @@ TEST_F(PVLoopDialogTest, TemplatesRoundTripAndScalesFollowTheGraphKind)
                                   wxID_OK);
         Command(PvCalcDlg::ID_SET_X_SCALE);
     }
-    EXPECT_FALSE(e.m_auto_x[0]);
+    EXPECT_FALSE(e.m_ranges.auto_x[0]);
     EXPECT_EQ(e.m_xy_scale[0], 150.0);
     EXPECT_EQ(e.m_xy_scale[1], 50.0);
     Command(PvCalcDlg::ID_AUTOSCALE_X);
-    EXPECT_TRUE(e.m_auto_x[0]);
+    EXPECT_TRUE(e.m_ranges.auto_x[0]);
     EXPECT_EQ(e.m_xy_scale[0], 200.0);
     Command(PvCalcDlg::ID_VIEW_MARKERS);
     {
@@ -384,13 +415,9 @@ TEST_F(PVLoopDialogTest, TemplatesRoundTripAndScalesFollowTheGraphKind)
         Command(PvCalcDlg::ID_SET_Y_SCALE);
     }
     Command(PvCalcDlg::ID_VIEW_PVLOOPS + 3);
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog&) {}, wxID_CANCEL);
-        Command(PvCalcDlg::ID_SET_Y_SCALE);
-    }
-    EXPECT_FALSE(e.m_auto_y[3]);
-    EXPECT_FALSE(e.m_auto_y[4]);
+    AnswerScale(PvCalcDlg::ID_SET_Y_SCALE, wxID_CANCEL);
+    EXPECT_FALSE(e.m_ranges.auto_y[3]);
+    EXPECT_FALSE(e.m_ranges.auto_y[4]);
     EXPECT_TRUE(e.m_graph_pending);
 }
 
@@ -401,11 +428,12 @@ TEST_F(PVLoopDialogTest, OcclusionFilesSaveLoadAndRefuse)
     COfflineCalcData r = Record();
     PvCalcDlg& d = Open(&r);
     ASSERT_EQ(d.m_num_rows, 5);
-    d.m_espvr_text = wxT("2.000000*V + -10.000000");
-    d.m_v0 = 5.0;
-    d.m_esv_max = 80.0;
-    d.m_edv_max = 140.0;
-    d.m_fit_report_text = wxT("ESPVR:\nP = 2*V");
+    d.m_relations->m_espvr_text = wxT("2.000000*V + -10.000000");
+    d.m_relations->m_edpvr_text = wxT("V");
+    d.m_relations->m_v0 = 5.0;
+    d.m_relations->m_esv_max = 80.0;
+    d.m_relations->m_edv_max = 140.0;
+    d.m_relations->m_fit_report_text = wxT("ESPVR:\nP = 2*V");
 
     // Saved under the occlusion extension, whatever was typed.
     {
@@ -495,22 +523,14 @@ TEST_F(PVLoopDialogTest, AverageLoopExportWritesTextOrCsvAndReportsAFailure)
     PvCalcDlg& d = Open(&r);
     ASSERT_EQ(d.m_num_rows, 5);
     const std::string txt = dir.File("avg.txt");
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(txt, {true, std::nullopt, 0});
-        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
-    }
+    Export(PvCalcDlg::ID_EXPORT_AVG_LOOP, txt, 0);
     const std::string text = testsupport::ReadAll(txt);
     EXPECT_EQ(text.rfind("Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n ", 0), 0u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 1001 + 1);
     EXPECT_EQ(d.m_avg_loop_points.size(), 1001u);
 
     const std::string csv = dir.File("avg.csv");
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(csv, {true, std::nullopt, 1});
-        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
-    }
+    Export(PvCalcDlg::ID_EXPORT_AVG_LOOP, csv, 1);
     const std::string comma = testsupport::ReadAll(csv);
     EXPECT_EQ(comma.find('\t'), std::string::npos);
     EXPECT_NE(comma.find("Pressure , Volume"), std::string::npos);
@@ -518,11 +538,7 @@ TEST_F(PVLoopDialogTest, AverageLoopExportWritesTextOrCsvAndReportsAFailure)
     // No loop included: no points, and the file holds only its frame.
     for (unsigned i = 0; i < d.m_cycle_list->GetCount(); ++i)
         d.m_cycle_list->Check(i, false);
-    {
-        testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectFileDialog(txt, {true, std::nullopt, 0});
-        Command(PvCalcDlg::ID_EXPORT_AVG_LOOP);
-    }
+    Export(PvCalcDlg::ID_EXPORT_AVG_LOOP, txt, 0);
     EXPECT_EQ(testsupport::ReadAll(txt), "Average PV Loop Export \nSampling Speed: 1000\nPressure \t Volume\n \n");
     {
         CSafeSaveWriteLimit full_disk(10);
@@ -536,7 +552,7 @@ TEST_F(PVLoopDialogTest, AverageLoopExportWritesTextOrCsvAndReportsAFailure)
 
 TEST_F(PVLoopDialogTest, MainFrameCommandStoresTheRecordOnOkOnly)
 {
-    MakeRecording();
+    MakeRecording(true);
     COfflineCalcData r = Record();
     doc->SetAdvAnalysisTableSettings(0, r);
     CMainFrame& f = Build();
@@ -561,6 +577,10 @@ TEST_F(PVLoopDialogTest, MainFrameCommandStoresTheRecordOnOkOnly)
                 auto& pv = static_cast<PvCalcDlg&>(shown);
                 testsupport::SetControlValue(pv.m_sensitivity_spin, "6");
                 pv.OnRawDataChanged();
+                pv.UpdateGraph();
+                // The relations of the shrinking loops are fitted and reported.
+                EXPECT_TRUE(pv.m_relations->m_espvr_text.Contains(wxT("*V + ")));
+                EXPECT_NE(pv.m_info_text->GetValue().Find(wxT("Emax = \t")), wxNOT_FOUND);
             },
             wxID_OK);
         Send(kPVCommand);
@@ -571,4 +591,234 @@ TEST_F(PVLoopDialogTest, MainFrameCommandStoresTheRecordOnOkOnly)
     EXPECT_EQ(stored.m_params[CPVLoopSettings::SENSITIVITY], 6.0);
     EXPECT_EQ(stored.m_channels, (std::vector<int>{0, 1, 0, -1}));
     EXPECT_EQ(stored.m_texts.size(), 6u);
+}
+
+TEST_F(PVLoopDialogTest, RelationsReportAndTheSevenViews)
+{
+    MakeRecording(true);
+    COfflineCalcData r = Record();
+    PvCalcDlg& d = Open(&r);
+    d.SetSize(wxSize(1200, 800));
+    d.Show();
+    testsupport::RunPendingEvents();
+    ASSERT_GE(d.m_num_rows, 4);
+    const wxString report = d.m_info_text->GetValue();
+    for (const char* part : {"Selection Start: ", "Selection Duration:\t", "ESPVR:\n  Equation: \tP = ", "EDPVR:",
+                             "PRSW (mmHg):", "Max dP vs EDV:", "PVA vs EDV:", "PVA vs ESP:", "Emax = \t"})
+        EXPECT_NE(report.Find(wxString::FromUTF8(part)), wxNOT_FOUND) << part;
+    const CPVLoopRelations& rel = *d.m_relations;
+    EXPECT_TRUE(rel.m_espvr_text.Contains(wxT("*V + "))) << rel.m_espvr_text;
+    EXPECT_FALSE(rel.m_espvr_curve.empty());
+    // PVA and efficiency are in the rows and the sheet has no inf or NaN.
+    for (const auto& row : d.m_row_values) {
+        EXPECT_EQ(row[0], 1.0);
+        EXPECT_NE(row[20], 0.0);
+    }
+    const CResultsTable& table = d.GetResultsTable();
+    for (int row = 0; row < table.Rows(); ++row)
+        for (int col = 0; col < table.Cols(); ++col) {
+            const wxString cell = table.Cells()[static_cast<size_t>(row * table.Cols() + col)];
+            EXPECT_FALSE(cell.Lower().Contains(wxT("nan")) || cell.Lower().Contains(wxT("inf"))) << cell;
+        }
+
+    // The PV loops view: loops in the "PV Loops" colour, markers and both relations.
+    const auto picture = [&] {
+        d.m_xy_graph->Refresh();
+        d.m_xy_graph->Update();
+        testsupport::RunPendingEvents();
+        return d.m_xy_graph->CopyImage();
+    };
+    d.m_trace_colours[1] = wxColour(200, 100, 0);
+    d.UpdateGraph();
+    wxImage image = picture();
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_GT(plottest::CountColour(image, wxColour(200, 100, 0), 30), 50);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "pvloop-dialog.png"));
+    // "PV Loops" unchecked: no loops, the markers stay.
+    d.m_display_checklist->Check(PvCalcDlg::SHOW_PV_LOOPS, false);
+    d.UpdateGraph();
+    const auto& series = d.m_xy_graph->GetSetStyles();
+    EXPECT_EQ(std::count(d.m_graph_series.begin(), d.m_graph_series.end(), &d.m_relations->m_loop_points), 0);
+    EXPECT_EQ(d.m_graph_series.front(), &d.m_relations->m_marker_points);
+    EXPECT_FALSE(d.m_relations->m_marker_points.empty());
+    EXPECT_EQ(series.front(), 0);
+    EXPECT_EQ(plottest::CountColour(picture(), wxColour(200, 100, 0), 30), 0);
+
+    // The E(t) view, then the markers view and back: each keeps its own time axis.
+    double max = 0.0, min = 0.0;
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS + 5);
+    EXPECT_EQ(d.m_graph_view, 5);
+    d.m_x_axis->GetScale(max, min);
+    EXPECT_DOUBLE_EQ(max, rel.m_et_points * 1000.0 / 1000.0);
+    EXPECT_EQ(min, 0.0);
+    d.m_y_axis->GetScale(max, min);
+    EXPECT_EQ(CPVRange(max, min), CPVLoopRelations::EtAxisRange(rel.m_emax, rel.m_emin));
+    EXPECT_FALSE(d.m_et_curve.empty());
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "pvloop-et.png"));
+    Command(PvCalcDlg::ID_VIEW_MARKERS);
+    d.m_x_axis->GetScale(max, min);
+    EXPECT_DOUBLE_EQ(max, rel.m_time_axis_max);
+    // No ECG chosen: two empty places and the two traces.
+    EXPECT_EQ(d.m_graph_series.size(), 4u);
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS + 5);
+    d.m_x_axis->GetScale(max, min);
+    EXPECT_DOUBLE_EQ(max, rel.m_et_points * 1000.0 / 1000.0);
+    // Views 1 to 4: points, an empty place, the fitted line.
+    for (int view = 1; view <= 4; ++view) {
+        Command(PvCalcDlg::ID_VIEW_PVLOOPS + view);
+        ASSERT_EQ(d.m_graph_series.size(), 3u) << view;
+        EXPECT_EQ(d.m_graph_series[1], nullptr);
+        EXPECT_FALSE(d.m_graph_series[0]->empty()) << view;
+        EXPECT_FALSE(d.m_graph_series[2]->empty()) << view;
+    }
+
+    // Scales: a cancelled "Set X axis Scale" still ends the autoscaling; the PVA views share their
+    // range; a PRSW basis change scales its X axis again; the E(t) view's X axis offers ±5 and
+    // keeps nothing.
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS);
+    AnswerScale(PvCalcDlg::ID_SET_X_SCALE, wxID_CANCEL);
+    EXPECT_FALSE(d.m_ranges.auto_x[0]);
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS + 4);
+    AnswerScale(PvCalcDlg::ID_SET_Y_SCALE, wxID_CANCEL);
+    EXPECT_TRUE(d.m_ranges.auto_y[3]);
+    EXPECT_FALSE(d.m_ranges.auto_y[4]);
+    AnswerScale(PvCalcDlg::ID_SET_Y_SCALE, wxID_OK);
+    EXPECT_FALSE(d.m_ranges.auto_y[3]);
+    d.m_ranges.auto_x[1] = false;
+    testsupport::SetControlValue(d.m_prsw_basis_choice, "Vmax");
+    EXPECT_TRUE(d.m_ranges.auto_x[1]);
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS + 5);
+    const std::pair<double, double> et_range = d.m_ranges.y_range[5];
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "Set Scale Dialog",
+            [](wxDialog& s) {
+                EXPECT_EQ(testsupport::FindControl<wxTextCtrl>(s, CSetScaleDlg::ID_MAX_CTRL)->GetValue(), wxT("5.000000"));
+                EXPECT_EQ(testsupport::FindControl<wxTextCtrl>(s, CSetScaleDlg::ID_MIN_CTRL)->GetValue(), wxT("-5.000000"));
+            },
+            wxID_OK);
+        Command(PvCalcDlg::ID_SET_X_SCALE);
+    }
+    EXPECT_EQ(d.m_ranges.y_range[5], et_range);
+}
+
+TEST_F(PVLoopDialogTest, V0SourceChoiceTakesTheRecordOrTheCurrentData)
+{
+    MakeRecording(true);
+    testsupport::TempDir dir;
+    const std::string with_v0 = dir.File("with.tvxocc");
+    WriteOcclusion(with_v0);
+    COcclusionData none;
+    none.m_espvr = wxT("3.000000*V + -30.000000");
+    none.m_edpvr = wxT("0.400000*exp(0.010000*V)");
+    none.m_v0_intercept = INVALID_VALUE;
+    none.m_raw_x = {80.0};
+    none.m_raw_y = {100.0};
+    const std::string without_v0 = dir.File("without.tvxocc");
+    ASSERT_TRUE(none.WriteFile(wxString::FromUTF8(without_v0)));
+    COfflineCalcData r = Record();
+    PvCalcDlg& d = Open(&r);
+    for (const std::string& path : {with_v0, without_v0}) {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(path, {false, std::nullopt, std::nullopt});
+        Command(PvCalcDlg::ID_LOAD_OCCLUSION, wxEVT_BUTTON);
+    }
+    ASSERT_EQ(d.m_v0_source_choice->GetCount(), 3u);
+    const double fitted_v0 = d.m_relations->m_v0;
+
+    // The record with V0: single-beat mode with its V0 and amplitude; Ees is fitted, b = -V0·Ees.
+    d.m_v0_source_choice->SetSelection(1);
+    Command(PvCalcDlg::ID_V0_SOURCE, wxEVT_COMBOBOX);
+    EXPECT_TRUE(d.m_relations->m_use_occlusion);
+    EXPECT_EQ(d.m_relations->m_v0, 5.0);
+    EXPECT_EQ(d.m_relations->m_edpvr_amplitude, 0.5);
+    // The file's own blanks and field ends come with the texts.
+    EXPECT_TRUE(d.m_relations->m_fit_report_text.StartsWith(wxT("ESPVR:\nP = 2*V")));
+    Settle();
+    const CPVLoopRelations& rel = *d.m_relations;
+    EXPECT_TRUE(rel.m_edpvr_text.StartsWith(wxT("0.500000*exp("))) << rel.m_edpvr_text;
+    double vars[1] = {5.0};
+    EXPECT_NEAR(d.m_relations->m_espvr_parser.Eval(vars), 0.0, 1e-4);
+    EXPECT_NE(d.m_info_text->GetValue().Find(wxT("Intercept(V0) = \t5.000")), wxNOT_FOUND);
+
+    // A record without V0: its formulas, the message, the V0 kept.
+    d.m_v0_source_choice->SetSelection(2);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK, {std::string("No V0 saved in file, using current V0"),
+                                                std::string("Invalid V0")});
+        Command(PvCalcDlg::ID_V0_SOURCE, wxEVT_COMBOBOX);
+    }
+    EXPECT_EQ(d.m_relations->m_v0, 5.0);
+    EXPECT_EQ(d.m_relations->m_espvr_text.Strip(wxString::both), wxT("3.000000*V + -30.000000"));
+    EXPECT_DOUBLE_EQ(d.m_relations->m_edpvr_amplitude, 0.4);
+
+    // " Current Data ": the fits of the current data again.
+    d.m_v0_source_choice->SetSelection(0);
+    Command(PvCalcDlg::ID_V0_SOURCE, wxEVT_COMBOBOX);
+    EXPECT_FALSE(d.m_relations->m_use_occlusion);
+    Settle();
+    EXPECT_NEAR(d.m_relations->m_v0, fitted_v0, 1e-9);
+
+    // The records' relations on the PV graph, the ESPVR stopping at nothing (no ESV maximum).
+    d.m_display_checklist->Check(9 + 1);
+    d.m_display_checklist->Check(4 + 9 + 2);
+    Command(PvCalcDlg::ID_VIEW_PVLOOPS);
+    ASSERT_EQ(d.m_occlusion_series.size(), 2u);
+    EXPECT_FALSE(d.m_occlusion_series[0].empty());
+    EXPECT_FALSE(d.m_occlusion_series[1].empty());
+}
+
+TEST_F(PVLoopDialogTest, ExportsAndTheDoubleClickOnALoop)
+{
+    MakeRecording(true);
+    testsupport::TempDir dir;
+    COfflineCalcData r = Record();
+    PvCalcDlg& d = Open(&r);
+    d.SetSize(wxSize(1200, 800));
+    d.Show();
+    testsupport::RunPendingEvents();
+    ASSERT_GE(d.m_num_rows, 4);
+
+    const std::string et = dir.File("et.txt");
+    Export(PvCalcDlg::ID_EXPORT_EMAX, et, 0);
+    EXPECT_EQ(testsupport::ReadAll(et),
+              PVLoopEtExportText(d.m_relations->m_et_values, 1000.0, false));
+    EXPECT_EQ(testsupport::ReadAll(et).rfind("E(t) Vs Time Export \nSampling Speed: 1000\nTime(ms) \t E(t)\n 0\t", 0), 0u);
+    const std::string et_csv = dir.File("et.csv");
+    Export(PvCalcDlg::ID_EXPORT_EMAX, et_csv, 1);
+    EXPECT_EQ(testsupport::ReadAll(et_csv).find('\t'), std::string::npos);
+
+    const std::string loops = dir.File("loops.txt");
+    Export(PvCalcDlg::ID_EXPORT_PVLOOP, loops, 0);
+    const std::string text = testsupport::ReadAll(loops);
+    EXPECT_EQ(text.rfind("Selected PV Loops Export \nSampling Speed: 1000\nPressure \t Volume\n ", 0), 0u);
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')),
+              3 + d.m_relations->m_loop_points.size() + 1);
+    {
+        CSafeSaveWriteLimit full_disk(10);
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(loops);
+        testsupport::ExpectMessageBox(wxID_OK);
+        Command(PvCalcDlg::ID_EXPORT_PVLOOP);
+    }
+    EXPECT_EQ(testsupport::ReadAll(loops), text);
+
+    // A double click on a display point of loop 3 selects it.
+    d.UpdateGraph();
+    testsupport::RunPendingEvents();
+    const wxSize size = d.m_xy_graph->GetClientSize();
+    const size_t j = static_cast<size_t>(d.m_cycle_bounds[3] + kPVLoop / 4);
+    const CPVScale scale = CPVScale::FromArray(d.m_xy_scale);
+    const CRealPoint q = scale.Normalise(d.m_detection.VolumeValues()[j], d.m_detection.PressureValues()[j]);
+    d.m_cycle_list->SetSelection(0);
+    plottest::Mouse(d.m_xy_graph, wxEVT_LEFT_DCLICK, static_cast<int>(q.x * size.x),
+                    static_cast<int>((1.0 - q.y) * size.y), true);
+    float mx = 0.0f, my = 0.0f;
+    d.m_xy_graph->GetMousePosition(mx, my);
+    EXPECT_NEAR(mx, 2.0 * q.x - 1.0, 0.01);
+    Command(PvCalcDlg::ID_XY_GRAPH, wxEVT_TVX_CHART_MOUSE_DBL_CLICK);
+    EXPECT_EQ(d.m_cycle_list->GetSelection(), 3);
+    EXPECT_TRUE(d.m_graph_pending);
 }

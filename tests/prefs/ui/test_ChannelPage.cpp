@@ -331,7 +331,8 @@ TEST_F(FunctionSetup, TheProgramsDialogsOpenWithTheirCaptions)
                          Case{8, 0, "Smoothing Dialog"}, Case{10, 0, "Power Setup Dialog"},
                          Case{11, 0, "Cardiac Setup"}, Case{13, 0, "Gain Telegraph Dialog"},
                          Case{14, 0, "Digital Inputs"}, Case{15, 0, "Cross Time Channel Setup Dialog"},
-                         Case{16, 0, "Template Match Dialog"}}) {
+                         Case{16, 0, "Template Match Dialog"}, Case{4, 5, "RER Calculation Dialog"},
+                         Case{4, 6, "Metabolic Energy Estimation Dialog"}}) {
         ScopedDialogExpectations expectations;
         ExpectDialog(c.caption, [](wxDialog&) {}, wxID_CANCEL);
         SetUpFunction(c.function, c.sub);

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
 
@@ -35,6 +37,20 @@ inline std::string SettingsText(const CAcquisitionSettings& s)
     return text;
 }
 
+// The channel ids a drop-down offers, and the id of its selected entry (-1 for none).
+inline std::vector<int> OfferedIds(const wxComboBox& combo)
+{
+    std::vector<int> ids;
+    for (unsigned i = 0; i < combo.GetCount(); ++i)
+        ids.push_back(static_cast<int>(reinterpret_cast<wxIntPtr>(combo.GetClientData(i))));
+    return ids;
+}
+inline int ChosenId(const wxComboBox& combo)
+{
+    const int at = combo.GetSelection();
+    return at < 0 ? -1 : OfferedIds(combo)[static_cast<size_t>(at)];
+}
+
 class SetupDialogTest : public doctest::DocumentTest
 {
 protected:
@@ -47,7 +63,7 @@ protected:
         CChannelChart::m_current_ch_id = -1;
         CChannelChart::m_ch_fn_add = false;
         MakeInitialized();
-        AddBlock(0, 200);
+        AddBlocks();
         ShowChannels({0, 1});
         program_dialogs.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
     }
@@ -59,6 +75,9 @@ protected:
         DocumentTest::TearDown();
         CDisplayChannel::ResetClassState();
     }
+
+    // The stored data: one block of 200 rows unless a test needs other samples.
+    virtual void AddBlocks() { AddBlock(0, 200); }
 
     // Adds a computed channel of `function` (sub-function `sub`) on `source`, displayed; its index.
     int AddComputed(int function, int sub, int source)

@@ -421,19 +421,8 @@ TEST_F(SimpleSetupOnChart, RefusedSmoothingKeepsTheDialogOpenUntilCorrected)
 
 // ---- Cardiac leads, gain telegraph and digital inputs on settings.
 
-// The channel ids a drop-down offers, and the id of its selected entry (-1 for none).
-std::vector<int> OfferedIds(const wxComboBox& combo)
-{
-    std::vector<int> ids;
-    for (unsigned i = 0; i < combo.GetCount(); ++i)
-        ids.push_back(static_cast<int>(reinterpret_cast<wxIntPtr>(combo.GetClientData(i))));
-    return ids;
-}
-int ChosenId(const wxComboBox& combo)
-{
-    const int at = combo.GetSelection();
-    return at < 0 ? -1 : OfferedIds(combo)[static_cast<size_t>(at)];
-}
+using setuptest::ChosenId;
+using setuptest::OfferedIds;
 
 TEST_F(SimpleSetup, LeadAndTelegraphListsOfferEarlierChannelsAndKeepUnlistedIds)
 {

@@ -1,0 +1,278 @@
+#include "analysis/CECGGroupAverager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <wx/intl.h>
+
+#include "common/NumberText.h"
+#include "dsp/CAutoMarkCalculation.h"
+
+namespace {
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+bool UsableRate(double rate)
+{
+    return std::isfinite(rate) && rate > 0.0;
+}
+
+// The ST height is read at S plus the ST point; past the beat it has no value. (The per-beat
+// algorithm writes -1 there, which in an amplitude column would read as a height.)
+void MarkMissingSTHeight(std::vector<double>& row, double rate, const std::vector<double>& params, size_t length)
+{
+    if (row.size() < kECGRowSize || params.size() <= 9)
+        return;
+    const double at = row[32] + params[9] * rate / 1000.0;
+    if (!(at >= 0.0 && at < static_cast<double>(length)))
+        row[19] = kNoValue;
+}
+
+} // namespace
+
+CECGGroupAverager::CECGGroupAverager(const CECGClassifier& classifier, const std::vector<std::deque<float>>& windows,
+                                     CECGClassifier::BlockRate rate)
+    : m_classifier(classifier), m_windows(windows), m_rate(std::move(rate))
+{
+}
+
+bool CECGGroupAverager::Accepted(int k) const
+{
+    return m_classifier.IsAccepted(k);
+}
+
+double CECGGroupAverager::GroupRate(int g) const
+{
+    const auto [first, last] = m_classifier.GroupRange(g);
+    if (first >= last || !m_rate)
+        return 0.0;
+    int block = m_classifier.m_classifier_data[static_cast<size_t>(first)].m_block_number;
+    for (int k = first; k < last; ++k)
+        if (Accepted(k)) {
+            block = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_block_number;
+            break;
+        }
+    const double rate = m_rate(block);
+    return UsableRate(rate) ? rate : 0.0;
+}
+
+ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
+{
+    ECGGroupAverage out;
+    out.m_rate = GroupRate(g);
+    const auto [first, last] = m_classifier.GroupRange(g);
+    const int stored = static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(last)));
+    // The averaging length is that of the group's first accepted beat with a window: beats of one
+    // block share it, and a beat of another block (another rate) does not fit it.
+    size_t length = 0;
+    for (int k = first; k < stored && length == 0; ++k)
+        if (Accepted(k))
+            length = m_windows[static_cast<size_t>(k)].size();
+    if (length == 0)
+        return out;
+    std::vector<double> sum(length, 0.0);
+    for (int k = first; k < stored; ++k) {
+        const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+        if (!Accepted(k) || window.size() != length)
+            continue;
+        ++out.m_count;
+        for (size_t i = 0; i < length; ++i)
+            sum[i] += window[i];
+    }
+    for (double v : sum)
+        out.m_average.push_back(static_cast<float>(v / out.m_count));
+    return out;
+}
+
+CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
+{
+    Result result;
+    const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
+    const int groups = m_classifier.GroupCount();
+    result.m_rows.reserve(static_cast<size_t>(std::max(groups, 0)));
+    CAutoMarkCalculation marking;
+
+    // R-R pairs carry from one group into the next: the previous beat may close the group before.
+    bool previous_accepted = false;
+    bool previous_interval = false;
+    long previous_rr = 0;
+    for (int g = 0; g < groups; ++g) {
+        std::vector<double> row(kECGRowSize, 0.0);
+        const auto [first, last] = m_classifier.GroupRange(g);
+        const double rate = GroupRate(g);
+        double rr_sum = 0.0;
+        int rr_count = 0;
+        double delta_sum = 0.0;
+        int delta_count = 0;
+        for (int k = first; k < last; ++k) {
+            const CECGClassifierData& beat = beats[static_cast<size_t>(k)];
+            const bool accepted = Accepted(k);
+            const bool same_block = k > 0 && beats[static_cast<size_t>(k - 1)].m_block_number == beat.m_block_number;
+            const bool interval = accepted && previous_accepted && same_block;
+            long rr = 0;
+            if (interval) {
+                rr = static_cast<long>(beat.m_r_index) - beats[static_cast<size_t>(k - 1)].m_r_index;
+                rr_sum += static_cast<double>(rr);
+                ++rr_count;
+                if (previous_interval) {
+                    delta_sum += static_cast<double>(rr - previous_rr);
+                    ++delta_count;
+                }
+            }
+            previous_accepted = accepted;
+            previous_interval = interval;
+            previous_rr = rr;
+        }
+        if (rr_count > 0 && UsableRate(rate)) {
+            row[3] = rr_sum * 1000.0 / (rate * rr_count);
+            row[2] = 60000.0 / row[3];
+        }
+        if (delta_count > 0 && UsableRate(rate))
+            row[4] = delta_sum * 1000.0 / (rate * delta_count);
+        if (first < last) {
+            const CECGClassifierData& head = beats[static_cast<size_t>(first)];
+            const double head_rate = m_rate ? m_rate(head.m_block_number) : 0.0;
+            if (UsableRate(head_rate))
+                row[1] = head.m_r_index / head_rate + head.m_block_time;
+        }
+        row[0] = g;
+
+        ECGGroupAverage average = AverageGroup(g);
+        if (average.m_count > 0 && UsableRate(rate)) {
+            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params);
+            MarkMissingSTHeight(row, rate, params, average.m_average.size());
+        } else {
+            // No averaged beat: no wave points and no measures of them.
+            for (int e = 5; e < kECGRowSize; ++e)
+                if (e != 13 && e != 25)
+                    row[static_cast<size_t>(e)] = kNoValue;
+        }
+        result.m_rows.push_back(std::move(row));
+        result.m_rates.push_back(rate);
+        if (g + 1 == groups)
+            result.m_last_average = std::move(average.m_average);
+    }
+    CalculateTPInterval(result.m_rows, result.m_rates);
+    return result;
+}
+
+void CECGGroupAverager::CalculateTPInterval(std::vector<std::vector<double>>& rows, const std::vector<double>& rates)
+{
+    for (std::vector<double>& row : rows)
+        if (row.size() > 13)
+            row[13] = 0.0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        std::vector<double>& p = rows[i - 1];
+        const std::vector<double>& r = rows[i];
+        if (p.size() < kECGRowSize || r.size() < kECGRowSize)
+            continue;
+        const double rate_p = i - 1 < rates.size() ? rates[i - 1] : 0.0;
+        const double rate_r = i < rates.size() ? rates[i] : 0.0;
+        if (!UsableRate(rate_p) || !UsableRate(rate_r)) {
+            p[13] = kNoValue;
+            continue;
+        }
+        p[13] = (p[3] + r[3]) / 2.0 - ((r[31] - r[26]) * 1000.0 / rate_r + (p[36] - p[31]) * 1000.0 / rate_p);
+    }
+}
+
+void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
+                  const std::vector<double>& params)
+{
+    if (average.empty() || !UsableRate(rate))
+        return;
+    CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
+    MarkMissingSTHeight(row, rate, params, average.size());
+}
+
+ECGShownWindow ECGShownWindowOf(double x_max, double x_min, double window_max, double window_min, double rate)
+{
+    ECGShownWindow out;
+    out.m_x_max = std::min(x_max, window_max);
+    out.m_x_min = std::max(x_min, window_min);
+    if (!UsableRate(rate))
+        return out;
+    // The window's limits are stored in single precision: a sample count a hair below a whole
+    // number is that number.
+    const auto samples = [](double v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(v + 1.0e-4, -1.0e9, 1.0e9)) : 0;
+    };
+    out.m_start = std::max(0, samples(rate * (out.m_x_min - window_min)));
+    out.m_end = std::max(out.m_start, samples(rate * (out.m_x_max - window_min) - 1.0));
+    return out;
+}
+
+std::vector<float> ECGMarkerLabelHeights(const std::vector<float>& positions, int window_start,
+                                         const std::deque<float>& average, double y_max, double y_min)
+{
+    static constexpr float offsets[9] = {-0.05f, 0.01f, -0.05f, -0.1f, 0.01f, -0.05f, -0.05f, 0.01f, -0.05f};
+    std::vector<float> heights;
+    float h = 0.0f;
+    const double span = y_max - y_min;
+    for (size_t m = 0; m < positions.size(); ++m) {
+        const double at = static_cast<double>(window_start) + positions[m];
+        if (std::isfinite(at) && at >= 0.0 && at < static_cast<double>(average.size())) {
+            const double value = average[static_cast<size_t>(at)];
+            const double level = span != 0.0 && std::isfinite(span) ? (value - y_min) / span : 0.0;
+            const float offset = m < 9 ? offsets[m] : 0.0f;
+            h = std::clamp(static_cast<float>(level) + offset, 0.0f, 1.0f);
+        }
+        heights.push_back(h);
+    }
+    return heights;
+}
+
+std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<float>& positions, int window_start,
+                                   int shown)
+{
+    std::vector<float> clamped;
+    if (row.size() < kECGRowSize)
+        row.resize(kECGRowSize, 0.0);
+    const float high = static_cast<float>(std::max(shown - 1, 0));
+    for (size_t m = 0; m < positions.size() && m < 9; ++m) {
+        // Points are whole samples of the averaged beat.
+        const float at = std::isfinite(positions[m]) ? std::floor(std::clamp(positions[m], 0.0f, high)) : 0.0f;
+        clamped.push_back(at);
+        row[static_cast<size_t>(kECGMarkerEntries[m])] = window_start + static_cast<double>(at);
+    }
+    return clamped;
+}
+
+ECGBoundaryPercents ECGBoundaryPercentsOf(const std::vector<double>& row, const std::deque<float>& average)
+{
+    ECGBoundaryPercents out;
+    if (row.size() < kECGRowSize || average.empty())
+        return out;
+    const double level = row[37];
+    auto sample = [&](int entry) {
+        const double at = row[static_cast<size_t>(entry)];
+        if (!std::isfinite(at))
+            return kNoValue;
+        const size_t i = at <= 0.0 ? 0 : std::min(static_cast<size_t>(at), average.size() - 1);
+        return static_cast<double>(average[i]);
+    };
+    // Point entry and the amplitude entry it is a percentage of.
+    static constexpr int pairs[6][2] = {{26, 14}, {28, 14}, {29, 16}, {33, 16}, {34, 18}, {36, 18}};
+    for (int i = 0; i < 6; ++i) {
+        const double amplitude = row[static_cast<size_t>(pairs[i][1])];
+        const double value = 100.0 * (sample(pairs[i][0]) - level) / amplitude;
+        if (amplitude != 0.0 && std::isfinite(value)) {
+            out.m_value[i] = value;
+            out.m_valid[i] = true;
+        }
+    }
+    return out;
+}
+
+wxString ECGAverageExportText(const std::deque<float>& average)
+{
+    std::string text;
+    text.reserve(average.size() * 12);
+    for (float v : average) {
+        numtext::AppendFixed(text, v, 6);
+        text += '\n';
+    }
+    return _("Average ECG Cycle Data\n") + wxString::FromUTF8(text.data(), text.size());
+}

@@ -1,0 +1,119 @@
+// The averaged beats and results rows of the ECG analysis, without windows.
+//
+// One results row per group of beats (CECGClassifier's groups), 38 entries: 0 the group index,
+// 1 Time @R (s), 2 HR (bpm), 3 mean R-R (ms), 4 Delta RR (ms), 5 to 24 the wave measures of the
+// group's averaged beat (CAutoMarkCalculation's per-beat algorithms), 13 the TP duration, 26 to
+// 36 the P, Q, R, S and T points as sample positions within the averaged beat and 37 its
+// isoelectric level.
+//
+// Every sample distance is turned into time with the sampling rate of the block the group's beats
+// come from (beat windows and R indices are counted in block samples). R-R pairs are formed only
+// by neighbouring accepted beats of one block. A beat without a window (too near an end of its
+// data) enters no average but still counts for the R-R interval. A group without any averaged
+// beat keeps its time and R-R entries; its wave entries are NaN (an empty cell in the sheet).
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "analysis/CECGClassifier.h"
+
+constexpr int kECGRowSize = 38;
+
+// Row entries of the nine movable points, in the order of the ECG graph's markers: Pb, P, Pe, Qb,
+// R, Se, Tb, T, Te.
+constexpr int kECGMarkerEntries[9] = {26, 27, 28, 29, 31, 33, 34, 35, 36};
+
+struct ECGGroupAverage
+{
+    // The mean of the averaged beats over the whole window; empty when no beat entered it.
+    std::deque<float> m_average;
+    int m_count = 0;
+    // Samples per second of the group's block.
+    double m_rate = 0.0;
+};
+
+class CECGGroupAverager
+{
+public:
+    // `windows` holds window k for beat k of the classifier (possibly empty); `rate` gives a block's
+    // sampling rate by block index.
+    CECGGroupAverager(const CECGClassifier& classifier, const std::vector<std::deque<float>>& windows,
+                      CECGClassifier::BlockRate rate);
+
+    // The sampling rate of group g: that of the block of its first accepted beat (its first beat
+    // when none is accepted); 0 when unknown.
+    double GroupRate(int g) const;
+    // The average of the accepted beats of group g whose window has the length of the group's
+    // first stored window.
+    ECGGroupAverage AverageGroup(int g) const;
+
+    struct Result
+    {
+        std::vector<std::vector<double>> m_rows;
+        // The sampling rate of each row's group.
+        std::vector<double> m_rates;
+        // The last group's averaged beat.
+        std::deque<float> m_last_average;
+    };
+    // Every group's row, the TP durations included. `params` is the ECG settings record.
+    Result Calculate(const std::vector<double>& params) const;
+
+    // Entry 13 of every row but the last: the mean R-R interval of a row and the next less the
+    // stretch from the next row's Pb to its R and from this row's R to its Te, in ms. The last
+    // row's entry 13 is 0.
+    static void CalculateTPInterval(std::vector<std::vector<double>>& rows, const std::vector<double>& rates);
+
+private:
+    bool Accepted(int k) const;
+    const CECGClassifier& m_classifier;
+    const std::vector<std::deque<float>>& m_windows;
+    CECGClassifier::BlockRate m_rate;
+};
+
+// Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
+// entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN).
+void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
+                  const std::vector<double>& params);
+
+// ---- The ECG graph's share of the arithmetic
+
+// The part of the averaged-beat window the X range shows: [m_start, m_end) in samples, after the
+// range was limited to the window (x_max at most `window_max`, x_min at least `window_min`, both
+// in seconds from the R wave).
+struct ECGShownWindow
+{
+    double m_x_max = 0.0;
+    double m_x_min = 0.0;
+    int m_start = 0;
+    int m_end = 0;
+};
+ECGShownWindow ECGShownWindowOf(double x_max, double x_min, double window_max, double window_min, double rate);
+
+// The label heights (0 to 1) of markers at `positions` (samples from `window_start`) over the
+// averaged beat drawn between `y_min` and `y_max`: the sample's height plus the marker's offset
+// (above the peaks P, R and T, below the boundaries). A position outside the beat takes the
+// previous marker's height (0 for the first).
+std::vector<float> ECGMarkerLabelHeights(const std::vector<float>& positions, int window_start,
+                                         const std::deque<float>& average, double y_max, double y_min);
+
+// Writes the markers' positions (samples from `window_start`, held within [0, `shown`)) into the
+// row's point entries as whole samples; Q and S stay. Returns the positions as stored.
+std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<float>& positions, int window_start,
+                                   int shown);
+
+// The six wave-boundary percentages from the points of a row: P begin, P end, Q begin, S end,
+// T begin, T end (the order of the settings record's entries 20, 22, 24, 26, 28, 30). A value
+// whose amplitude (P, R or T) is 0 or not finite is left out (false in `valid`).
+struct ECGBoundaryPercents
+{
+    double m_value[6] = {};
+    bool m_valid[6] = {};
+};
+ECGBoundaryPercents ECGBoundaryPercentsOf(const std::vector<double>& row, const std::deque<float>& average);
+
+// The text export of an averaged beat: the title line, then every sample with six decimals in
+// the C locale, one a line.
+wxString ECGAverageExportText(const std::deque<float>& average);

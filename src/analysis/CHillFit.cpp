@@ -1,0 +1,202 @@
+#include "analysis/CHillFit.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
+
+#include <wx/intl.h>
+
+double HillEquation(double x, const double* p)
+{
+    return p[2] + (p[1] - p[2]) / (1.0 + std::pow(10.0, (p[3] - x) * p[0]));
+}
+
+LMControl LMControl::Defaults(int num_params)
+{
+    LMControl control;
+    control.ftol = control.xtol = control.gtol = 30.0 * DBL_EPSILON;
+    control.stepbound = 100.0;
+    control.max_evaluations = 100 * (num_params + 1);
+    control.scale_diag = true;
+    return control;
+}
+
+namespace {
+
+struct FitData
+{
+    const std::vector<double>* x;
+    const std::vector<double>* y;
+    const CLevenbergMarquardtFit::Model* model;
+    int evaluations;
+};
+
+int HillResiduals(const gsl_vector* params, void* opaque, gsl_vector* f)
+{
+    auto* data = static_cast<FitData*>(opaque);
+    ++data->evaluations;
+    const double* p = gsl_vector_const_ptr(params, 0);
+    for (size_t i = 0; i < data->x->size(); ++i) {
+        const double v = (*data->model)((*data->x)[i], p) - (*data->y)[i];
+        gsl_vector_set(f, i, v);
+    }
+    return GSL_SUCCESS;
+}
+
+// Switches the library's aborting error handler off for the life of a fit.
+class ErrorHandlerOff
+{
+public:
+    ErrorHandlerOff() : m_old(gsl_set_error_handler_off()) {}
+    ~ErrorHandlerOff() { gsl_set_error_handler(m_old); }
+    ErrorHandlerOff(const ErrorHandlerOff&) = delete;
+    ErrorHandlerOff& operator=(const ErrorHandlerOff&) = delete;
+
+private:
+    gsl_error_handler_t* m_old;
+};
+
+bool AllFinite(const std::vector<double>& v)
+{
+    return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
+}
+
+} // namespace
+
+LMResult CLevenbergMarquardtFit::CurveFit(std::vector<double>& params, const std::vector<double>& x,
+                                          const std::vector<double>& y, const Model& model, const LMControl& control)
+{
+    LMResult result;
+    const size_t n = x.size();
+    const size_t p = params.size();
+    if (p == 0 || n != y.size() || n < p || !AllFinite(x) || !AllFinite(y) || !AllFinite(params) || !model) {
+        result.status = LMResult::ImproperInput;
+        result.message = _("improper input parameters");
+        return result;
+    }
+
+    ErrorHandlerOff handler_off;
+    FitData data{&x, &y, &model, 0};
+    gsl_multifit_nlinear_fdf fdf{};
+    fdf.f = HillResiduals;
+    fdf.df = nullptr; // Jacobian by finite differences
+    fdf.fvv = nullptr;
+    fdf.n = n;
+    fdf.p = p;
+    fdf.params = &data;
+
+    gsl_multifit_nlinear_parameters fit_params = gsl_multifit_nlinear_default_parameters();
+    fit_params.trs = gsl_multifit_nlinear_trs_lm;
+    fit_params.scale = control.scale_diag ? gsl_multifit_nlinear_scale_more : gsl_multifit_nlinear_scale_levenberg;
+
+    gsl_multifit_nlinear_workspace* work = gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &fit_params, n, p);
+    if (!work) {
+        result.status = LMResult::Failed;
+        result.message = _("not enough memory");
+        return result;
+    }
+    gsl_vector_const_view start = gsl_vector_const_view_array(params.data(), p);
+    int status = gsl_multifit_nlinear_init(&start.vector, &fdf, work);
+    int info = 0;
+    result.status = LMResult::Failed;
+    result.message = _("the fit failed");
+    // Each iteration evaluates the model once for the trial step and p times for the Jacobian.
+    while (status == GSL_SUCCESS) {
+        if (data.evaluations + static_cast<int>(p) + 1 > control.max_evaluations) {
+            result.status = LMResult::BudgetExhausted;
+            result.message = _("the number of function evaluations reached its limit");
+            break;
+        }
+        status = gsl_multifit_nlinear_iterate(work);
+        if (status == GSL_ENOPROG) {
+            // No step lowers the sum of squares any more: the minimum is as good as it gets.
+            result.status = LMResult::Converged;
+            result.message = _("the sum of squares cannot be reduced further");
+            break;
+        }
+        if (status != GSL_SUCCESS)
+            break;
+        status = gsl_multifit_nlinear_test(control.xtol, control.gtol, control.ftol, &info, work);
+        if (status == GSL_SUCCESS) {
+            result.status = LMResult::Converged;
+            result.message = info == 1 ? _("the parameters converged") : _("the gradient vanished");
+            break;
+        }
+        if (status == GSL_CONTINUE)
+            status = GSL_SUCCESS;
+    }
+
+    const gsl_vector* final_params = gsl_multifit_nlinear_position(work);
+    std::vector<double> found(p);
+    for (size_t i = 0; i < p; ++i)
+        found[i] = gsl_vector_get(final_params, i);
+    if (AllFinite(found))
+        params = found;
+    else if (result.status == LMResult::Converged)
+        result.status = LMResult::Failed;
+    result.residual_norm = gsl_blas_dnrm2(gsl_multifit_nlinear_residual(work));
+    result.evaluations = data.evaluations;
+    gsl_multifit_nlinear_free(work);
+    return result;
+}
+
+CHillFit::Params CHillFit::AutomaticGuesses(const std::vector<double>& y)
+{
+    Params guesses{1.0, 0.0, 0.0, 0.0};
+    bool any = false;
+    for (double v : y) {
+        if (!std::isfinite(v))
+            continue;
+        guesses[TOP] = any ? std::max(guesses[TOP], v) : v;
+        guesses[BOTTOM] = any ? std::min(guesses[BOTTOM], v) : v;
+        any = true;
+    }
+    return guesses;
+}
+
+CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses)
+{
+    Outcome outcome;
+    outcome.params = guesses;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
+            xs.push_back(x[i]);
+            ys.push_back(y[i]);
+        }
+    if (xs.size() < NUM_PARAMS) {
+        outcome.status = wxString::Format(_("Fit not done: %d concentrations usable, at least 4 needed"),
+                                          static_cast<int>(xs.size()));
+        return outcome;
+    }
+    std::vector<double> p(guesses.begin(), guesses.end());
+    outcome.result = CLevenbergMarquardtFit::CurveFit(p, xs, ys, HillEquation, LMControl::Defaults(NUM_PARAMS));
+    outcome.fitted = outcome.result.Ok();
+    if (outcome.fitted) {
+        std::copy(p.begin(), p.end(), outcome.params.begin());
+        outcome.status = wxString::Format(_("Fit done: %s"), outcome.result.message);
+    } else {
+        outcome.status = wxString::Format(_("Fit failed: %s"), outcome.result.message);
+    }
+    return outcome;
+}
+
+std::vector<std::array<double, 2>> CHillFit::Curve(const Params& p, double x_min, double x_max, int points)
+{
+    std::vector<std::array<double, 2>> curve;
+    if (points <= 0 || !std::isfinite(x_min) || !std::isfinite(x_max))
+        return curve;
+    const double step = (x_max - x_min) / points;
+    curve.reserve(static_cast<size_t>(points));
+    for (int l = 0; l < points; ++l) {
+        const double xv = x_min + l * step;
+        curve.push_back({xv, HillEquation(xv, p.data())});
+    }
+    return curve;
+}

@@ -1,0 +1,242 @@
+#include "analysis/CMetabolicSetup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+
+namespace {
+
+// Column of each quantity breath by breath and in the mixing chamber (-1: none).
+constexpr int kVeColumn[2] = {14, 11};
+constexpr int kTvColumn[2] = {11, -1};
+constexpr int kWattsColumn[2] = {15, 12};
+constexpr int kRelVo2Column = 4;
+constexpr int kRelVco2Column = 5;
+constexpr int kReeColumn = 7;
+
+int ModeIndex(int mode)
+{
+    return mode == 0 ? 0 : 1;
+}
+
+// A stored number as a finite value within [lo, hi]; false for NaN and infinities.
+bool Finite(double value, double lo, double hi, double& out)
+{
+    if (!std::isfinite(value))
+        return false;
+    out = std::clamp(value, lo, hi);
+    return true;
+}
+
+void Widen(CMetabolicSetup::Range& range, const std::vector<double>& row, int column)
+{
+    if (column < 0 || static_cast<size_t>(column) >= row.size())
+        return;
+    const double v = row[static_cast<size_t>(column)];
+    if (!std::isfinite(v))
+        return;
+    range.max = std::max(range.max, v);
+    range.min = std::min(range.min, v);
+}
+
+bool Contains(const wxString& title, std::initializer_list<const wchar_t*> words)
+{
+    for (const wchar_t* word : words)
+        if (title.Contains(word))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CMetabolicSetup::Save(const Values& values, COfflineCalcData& record)
+{
+    record.m_channels.resize(std::max<size_t>(record.m_channels.size(), 8), 0);
+    for (int role = 0; role < ROLES; ++role)
+        record.m_channels[static_cast<size_t>(role)] = values.channels[role] < 0 ? NONE : values.channels[role];
+    record.m_channels[5] = values.sex;
+    record.m_channels[6] = values.weight_units;
+    record.m_channels[7] = values.height_units;
+    const double kilograms = values.weight_units == 1 ? values.weight / POUNDS_PER_KG : values.weight;
+    record.m_params = {values.insp_o2,
+                       values.insp_co2,
+                       static_cast<double>(values.average),
+                       kilograms,
+                       static_cast<double>(values.height),
+                       static_cast<double>(values.age),
+                       values.flow_rate};
+}
+
+void CMetabolicSetup::ChooseByTitle(const std::map<int, wxString>& titles, int channels[ROLES])
+{
+    bool chosen[ROLES] = {false, false, false, false, false};
+    const auto take = [&](int role, int id) {
+        channels[role] = id;
+        chosen[role] = true;
+    };
+    for (const auto& [id, title] : titles) {
+        // CO2 is tested before O2: its title holds "O2" as well.
+        if (!chosen[VOLUME] && Contains(title, {L"vol", L"Vol"}))
+            take(VOLUME, id);
+        else if (!chosen[CO2] && Contains(title, {L"CO2", L"co2", L"dioxide"}))
+            take(CO2, id);
+        else if (!chosen[O2] && Contains(title, {L"O2", L"o2", L"oxy", L"Oxy"}))
+            take(O2, id);
+        else if (!chosen[HEART_RATE] && Contains(title, {L"rate", L"Rate"}))
+            take(HEART_RATE, id);
+        else if (!chosen[ENERGY] && Contains(title, {L"watt", L"Watt"}))
+            take(ENERGY, id);
+    }
+    std::vector<int> ids;
+    for (const auto& entry : titles)
+        ids.push_back(entry.first);
+    const auto nth = [&](size_t k) { return ids.empty() ? 0 : ids[ids.size() > k ? k : 0]; };
+    if (!chosen[CO2])
+        channels[CO2] = nth(0);
+    if (!chosen[O2])
+        channels[O2] = nth(1);
+    if (!chosen[VOLUME])
+        channels[VOLUME] = nth(3);
+    if (!chosen[HEART_RATE])
+        channels[HEART_RATE] = NONE;
+    if (!chosen[ENERGY])
+        channels[ENERGY] = NONE;
+}
+
+void CMetabolicSetup::Load(COfflineCalcData& record, const std::map<int, wxString>& titles, Values& values)
+{
+    std::vector<std::int32_t>& list = record.m_channels;
+    const size_t stored = list.size();
+    int wanted[ROLES] = {0, 0, 0, 0, 0};
+    for (size_t role = 0; role < ROLES && role < stored; ++role)
+        wanted[role] = list[role];
+    const auto flag = [](std::int32_t v, int& out) {
+        if (v == 0 || v == 1)
+            out = v;
+    };
+    if (stored > 5)
+        flag(list[5], values.sex);
+    if (stored > 6)
+        flag(list[6], values.weight_units);
+    if (stored < 8)
+        list.resize(8, 0);
+    else
+        flag(list[7], values.height_units);
+
+    // The defaults by position only: the title choice's fallbacks.
+    int defaults[ROLES];
+    std::map<int, wxString> untitled;
+    for (const auto& entry : titles)
+        untitled.emplace(entry.first, wxString());
+    ChooseByTitle(untitled, defaults);
+    if (stored > 1) {
+        for (int role = 0; role < ROLES; ++role) {
+            const bool optional = role == HEART_RATE || role == ENERGY;
+            if (optional && wanted[role] < 0)
+                values.channels[role] = NONE;
+            else if (titles.count(wanted[role]))
+                values.channels[role] = wanted[role];
+            else
+                values.channels[role] = defaults[role];
+        }
+    } else {
+        ChooseByTitle(titles, values.channels);
+    }
+
+    std::vector<double>& p = record.m_params;
+    if (p.size() < 6) {
+        p.assign(7, 0.0);
+        return;
+    }
+    double v = 0.0;
+    if (Finite(p[0], O2_MIN, O2_MAX, v))
+        values.insp_o2 = v;
+    if (Finite(p[1], CO2_MIN, CO2_MAX, v))
+        values.insp_co2 = v;
+    if (Finite(p[2], SPIN_MIN, SPIN_MAX, v))
+        values.average = static_cast<int>(v);
+    if (std::isfinite(p[3])) {
+        // Entry 3 holds kilograms; pounds are rounded to the whole number the spin shows.
+        const double shown = values.weight_units == 1 ? std::round(p[3] * POUNDS_PER_KG) : std::trunc(p[3]);
+        values.weight = static_cast<int>(std::clamp<double>(shown, SPIN_MIN, SPIN_MAX));
+    }
+    if (Finite(p[4], SPIN_MIN, SPIN_MAX, v))
+        values.height = static_cast<int>(v);
+    if (Finite(p[5], AGE_MIN, AGE_MAX, v))
+        values.age = static_cast<int>(v);
+    if (p.size() > 6 && Finite(p[6], FLOW_MIN, FLOW_MAX, v))
+        values.flow_rate = v;
+}
+
+double CMetabolicSetup::BTPSFactor(const std::vector<double>* extra)
+{
+    if (extra && extra->size() > 2) {
+        const double pb = (*extra)[0];
+        if (std::isfinite(pb) && pb > 47.0)
+            return pb / (pb - 47.0);
+    }
+    return DEFAULT_BTPS;
+}
+
+void CMetabolicSetup::CorrectBTPS(std::vector<std::vector<double>>& rows, int mode, double factor)
+{
+    const std::vector<int> columns = mode == 0 ? std::vector<int>{14, 13, 11} : std::vector<int>{11};
+    for (std::vector<double>& row : rows)
+        for (int c : columns)
+            if (static_cast<size_t>(c) < row.size())
+                row[static_cast<size_t>(c)] *= factor;
+}
+
+CMetabolicSetup::Ranges CMetabolicSetup::ComputeRanges(const std::vector<std::vector<double>>& rows, int mode)
+{
+    const int m = ModeIndex(mode);
+    Ranges r;
+    for (const std::vector<double>& row : rows) {
+        Widen(r.rel_vco2, row, kRelVco2Column);
+        Widen(r.rel_vo2, row, kRelVo2Column);
+        Widen(r.ve, row, kVeColumn[m]);
+        Widen(r.tv, row, kTvColumn[m]);
+        Widen(r.watts, row, kWattsColumn[m]);
+        Widen(r.ree, row, kReeColumn);
+    }
+    return r;
+}
+
+wxString CMetabolicSetup::NoteText(const Ranges& ranges)
+{
+    return wxString::Format(_("Max VO2 = %g \n"), ranges.rel_vo2.max);
+}
+
+wxString CMetabolicSetup::ReportText(const Values& v, const ReportInput& in)
+{
+    wxString t;
+    t << _("\t\t***\t Metabolic Text Report \t***\n");
+    t << _("Date: ") << in.date << wxT("\n");
+    t << _("Patient Information\n");
+    t << _("\tName:\t") << in.name << wxT("\n");
+    t << wxString::Format(_("\tAge:\t%d\n"), v.age);
+    t << wxString::Format(_("\tSex:\t%s\n"), in.sex);
+    const double h = v.height;
+    const double cm = v.height_units == 1 ? h * 2.54 : h;
+    t << wxString::Format(_("\tHeight:\t%g (cm) %g (in)\n"), cm, v.height_units == 1 ? h : h / 2.54);
+    const double w = v.weight;
+    const double kg = v.weight_units == 1 ? w / POUNDS_PER_KG : w;
+    t << wxString::Format(_("\tWeight:\t%g (kg) %g (lb)\n"), kg, v.weight_units == 1 ? w : w * POUNDS_PER_KG);
+    const double metres = cm / 100.0;
+    t << wxString::Format(_("\tBMI:\t%g \n"), metres > 0.0 ? kg / (metres * metres) : 0.0);
+    t << _("Test Protocol\n");
+    t << _("\tProtocol:\t") << in.protocol << wxT("\n");
+    t << wxString::Format(_("\tAverage Every:\t%d (sec)\n"), v.average);
+    t << _("Test Enviornment\n");
+    t << wxString::Format(_("\tInsp. O2: \t%.2f %%\n"), v.insp_o2);
+    t << wxString::Format(_("\tInsp. CO2:\t%.2f %%\n"), v.insp_co2);
+    t << wxString::Format(_("\tGas Analyzer flow rate:\t%.0f (ml/min)\n"), v.flow_rate);
+    if (in.extra && in.extra->size() > 2) {
+        t << wxString::Format(_("\tBaro. Pressure:\t%.1f mmHg\n"), (*in.extra)[0]);
+        t << wxString::Format(_("\tInsp. Temp:\t%.1f deg \n"), (*in.extra)[1]);
+        t << wxString::Format(_("\tInsp. Humidity:\t%.1f mmHg\n"), (*in.extra)[2]);
+    }
+    t << wxT("\n");
+    return t;
+}

@@ -1,0 +1,273 @@
+#include "analysis/ui/CRESPcalculationsdialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/combobox.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "analysis/CRespBreaths.h"
+#include "app/CPtlDocument.h"
+#include "common/HelpPages.h"
+#include "common/ResultLabels.h"
+#include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/CGenGraph.h"
+#include "model/CDisplayChannel.h"
+#include "model/CDisplaySettings.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CRESPcalculationsdialog, COverlayCalculationsDialog);
+
+CRESPcalculationsdialog::CRESPcalculationsdialog()
+{
+    Init();
+}
+
+CRESPcalculationsdialog::CRESPcalculationsdialog(wxWindow* parent, wxWindowID id, const wxString& caption,
+                                                 const wxPoint& pos, const wxSize& size, long style)
+{
+    Init();
+    Create(parent, id, caption, pos, size, style);
+}
+
+void CRESPcalculationsdialog::Init()
+{
+    m_notebook = nullptr;
+    m_volume_combo = nullptr;
+    m_pressure_combo = nullptr;
+    m_end_of_breath = nullptr;
+    m_resistance_level = nullptr;
+    m_sensitivity = nullptr;
+    m_status_label = nullptr;
+
+    m_num_labels = ONLINE_RESP_COLUMNS;
+    m_short_labels = Online_RESP_Short_Labels;
+    m_long_labels = Online_RESP_Long_Labels;
+    m_units.assign(Online_RESP_Units, Online_RESP_Units + ONLINE_RESP_COLUMNS);
+    m_export_name = wxT("RESP Data");
+    m_title_prefix = wxT("RESP Calculations : ");
+    m_help_page = &RESP_Algorithms;
+
+    InitOverlay();
+    m_volume_channel = nullptr;
+    m_pressure_channel = nullptr;
+    m_volume.Clear();
+    m_pressure.clear();
+    m_flow_max = 0.0f;
+    m_flow_min = 0.0f;
+}
+
+bool CRESPcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                                     const wxSize& size, long style)
+{
+    CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
+    FinishModuleLayout();
+    Bind(wxEVT_BUTTON, &CRESPcalculationsdialog::OnCalculateButtonClick, this, ID_CALCULATE);
+    Bind(wxEVT_COMBOBOX, &CRESPcalculationsdialog::OnRESPChComboboxSelected, this, ID_VOLUME_CHANNEL);
+    Bind(wxEVT_COMBOBOX, &CRESPcalculationsdialog::OnRESPChComboboxSelected, this, ID_PRESSURE_CHANNEL);
+    return true;
+}
+
+void CRESPcalculationsdialog::CreateSetupPanelControls()
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_setup_panel->SetSizer(sizer);
+    m_notebook = new wxNotebook(m_setup_panel, ID_NOTEBOOK);
+    sizer->Add(m_notebook, 1, wxEXPAND | wxALL, 3);
+
+    // "Channels"
+    auto* channels = new wxPanel(m_notebook, ID_CHANNELS_PAGE);
+    auto* channel_grid = new wxFlexGridSizer(2, 2, 2);
+    channels->SetSizer(channel_grid);
+    const auto add_combo = [&](int id, const wxString& label) {
+        channel_grid->Add(new wxStaticText(channels, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        auto* combo = new wxComboBox(channels, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                     wxCB_READONLY);
+        channel_grid->Add(combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        return combo;
+    };
+    m_volume_combo = add_combo(ID_VOLUME_CHANNEL, _(" Volume Channel"));
+    m_pressure_combo = add_combo(ID_PRESSURE_CHANNEL, _("Pressure Channel"));
+    m_notebook->AddPage(channels, _("Channels"));
+
+    // "Settings"
+    auto* settings = new wxScrolledWindow(m_notebook, ID_SETTINGS_PAGE, wxDefaultPosition, wxDefaultSize,
+                                          wxVSCROLL | wxHSCROLL);
+    settings->SetScrollRate(1, 1);
+    auto* grid = new wxFlexGridSizer(3, 2, 2);
+    settings->SetSizer(grid);
+    const auto add_spin = [&](int id, const wxString& label, const wxString& after, int lo, int hi, int value) {
+        grid->Add(new wxStaticText(settings, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        auto* spin = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition,
+                                    wxSize(60, -1), wxSP_ARROW_KEYS, lo, hi, value);
+        grid->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        grid->Add(new wxStaticText(settings, wxID_STATIC, after), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+        return spin;
+    };
+    m_end_of_breath = add_spin(ID_END_OF_BREATH, _("End of Breath when value returns to"), _("% of maximum"), 1,
+                               100, 1);
+    m_resistance_level = add_spin(ID_RESISTANCE_LEVEL, _("Measure Resistance at"), _("% of maximum"), 1, 100, 70);
+    m_sensitivity = add_spin(ID_SENSITIVITY, _("Cycle Detection Threshold Sensitivity"), wxString(), 2, 100, 5);
+    m_notebook->AddPage(settings, _("Settings"));
+
+    m_status_label = AddResultsAndCycleList(m_notebook, sizer, ID_RESULTS_TEXT, ID_CALCULATE, ID_STATUS_LABEL);
+}
+
+int CRESPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
+{
+    UpdateBaseDialogWithData(doc, kAnalysisType);
+    LoadParameterData();
+    return 1;
+}
+
+void CRESPcalculationsdialog::LoadParameterData()
+{
+    // A record without both channels starts on the first channel without pressure.
+    std::vector<int32_t>& channels = m_calc_data.m_channels;
+    int volume = 0;
+    int pressure = NO_CHANNEL;
+    if (channels.size() >= 2) {
+        volume = channels[0];
+        pressure = channels[1];
+    } else if (channels.empty()) {
+        channels.assign(1, 0);
+    }
+    FillChannelChoice(*m_volume_combo, volume);
+    FillChannelChoice(*m_pressure_combo, pressure, true);
+
+    const std::vector<double>& p = m_calc_data.m_params;
+    double value = 0.0;
+    if (RecordNumber(p, 0, 1, 100, value))
+        m_end_of_breath->SetValue(static_cast<int>(value));
+    if (RecordNumber(p, 1, 1, 100, value))
+        m_resistance_level->SetValue(static_cast<int>(value));
+    if (RecordNumber(p, 2, 2, 100, value))
+        m_sensitivity->SetValue(static_cast<int>(value));
+    OnChChanged();
+}
+
+void CRESPcalculationsdialog::SaveParameterData()
+{
+    if (!m_volume_combo)
+        return;
+    m_calc_data.m_channels = {ChosenChannel(m_volume_combo), ChosenChannel(m_pressure_combo)};
+    m_calc_data.m_params = {static_cast<double>(m_end_of_breath->GetValue()),
+                            static_cast<double>(m_resistance_level->GetValue()),
+                            static_cast<double>(m_sensitivity->GetValue())};
+    m_volume.Thresholds(m_sensitivity->GetValue(), m_upper_threshold, m_lower_threshold);
+}
+
+void CRESPcalculationsdialog::OnChChanged()
+{
+    if (!m_volume_combo)
+        return;
+    SaveParameterData();
+    m_pressure_channel = nullptr;
+    m_volume_channel = nullptr;
+    m_volume.Clear();
+    m_pressure.clear();
+    m_flow_max = m_flow_min = 0.0f;
+    m_num_samples = 0;
+    if (!m_doc)
+        return;
+    int volume_id = m_calc_data.m_channels[0];
+    int pressure_id = m_calc_data.m_channels[1];
+    m_volume_channel = m_doc->FindDsplChannelByMappedIndex(volume_id);
+    if (pressure_id != NO_CHANNEL && pressure_id >= 0)
+        m_pressure_channel = m_doc->FindDsplChannelByMappedIndex(pressure_id);
+    if (!m_volume_channel)
+        return;
+    LoadOverlayChannel(*m_volume_channel, m_volume);
+    m_flow_max = m_volume.DerivativeMax();
+    m_flow_min = m_volume.DerivativeMin();
+    if (m_pressure_channel)
+        for (long i = 0; i < m_num_samples; ++i)
+            m_pressure.push_back(static_cast<float>(m_pressure_channel->GetOfflineValueAtCursor(i)));
+}
+
+void CRESPcalculationsdialog::OnRawDataChanged()
+{
+    // Every channel load and cursor move finds the breaths again.
+    m_recalc_pending = false;
+    m_volume.Thresholds(m_sensitivity->GetValue(), m_upper_threshold, m_lower_threshold);
+    CalculateRESPParametersForSelection();
+}
+
+void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
+{
+    const long n = m_volume.Size();
+    if (!m_volume_channel || n == 0)
+        return;
+    long a = 0, b = n;
+    SelectionRange(n, a, b);
+
+    std::vector<int> bounds;
+    std::vector<std::vector<double>> rows;
+    long window = 0;
+    if (CRespBreaths::Find(m_volume, m_pressure, m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold,
+                           a, b, bounds, rows, window) == 0)
+        return;
+    m_cycle_bounds = bounds;
+    m_row_values = std::move(rows);
+    m_num_rows = static_cast<int>(m_row_values.size());
+    m_row_texts.assign(m_row_values.size(), wxString());
+    m_window_length = window;
+    FillCycleList();
+    // The table is written here too, so that a single breath (no overlay) still shows its row.
+    CalculateMeanSd();
+    m_graph_pending = true;
+}
+
+void CRESPcalculationsdialog::OnCalculateButtonClick(wxCommandEvent&)
+{
+    SaveParameterData();
+    CalculateRESPParametersForSelection();
+    m_time_of_day = 0;
+    m_calc_data.m_columns.reset(127);
+    const wxString volume = m_volume_channel ? m_volume_channel->GetTitle() : wxString();
+    const wxString pressure = m_pressure_channel ? m_pressure_channel->GetTitle() : wxString();
+    m_info_text->SetValue(
+        CRespBreaths::ResultsText(volume, m_pressure_channel ? &pressure : nullptr, m_sel_start, m_sel_duration));
+    m_notebook->SetSelection(m_notebook->GetPageCount() - 1);
+    m_notebook->Refresh();
+}
+
+void CRESPcalculationsdialog::OnRESPChComboboxSelected(wxCommandEvent&)
+{
+    OnChChanged();
+}
+
+void CRESPcalculationsdialog::UpdateGraph()
+{
+    m_graph_pending = false;
+    wxBusyCursor busy;
+    if (m_volume.Size() == 0 || m_num_rows <= 1 || m_row_values.size() != static_cast<size_t>(m_num_rows))
+        return;
+    m_x_max = static_cast<double>(m_window_length);
+    m_x_min = 0.0;
+    m_average_points.clear();
+    m_selected_points = CRespBreaths::Overlay(m_volume.Signal(), m_cycle_bounds, m_row_values, CycleTicks(),
+                                              m_cycle_list->GetSelection(), m_window_length, m_xy_scale[2],
+                                              m_xy_scale[3]);
+    CalculateMeanSd();
+    m_cursor_labels.clear();
+    m_cursor_positions.clear();
+    m_cursor_values.clear();
+    DrawRESPGraph();
+}
+
+void CRESPcalculationsdialog::DrawRESPGraph()
+{
+    DrawOverlayGraph();
+    m_xy_graph->SetNumCursors(1, m_cursor_positions, static_cast<int>(std::max(1.0, m_x_max)), m_cursor_labels, false,
+                              m_cursor_values);
+}

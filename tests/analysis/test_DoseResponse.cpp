@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "analysis/CDRConcentrationTable.h"
+#include "analysis/CDRResults.h"
+#include "analysis/CHillFit.h"
+
+namespace {
+
+CDoseResponseData Selection(double conc, double baseline, double response, std::vector<double> trace = {},
+                            double rate = 100.0)
+{
+    CDoseResponseData record;
+    record.m_concentration = conc;
+    record.m_baseline = baseline;
+    record.m_response = response;
+    record.m_data = std::move(trace);
+    record.m_sample_rate = rate;
+    return record;
+}
+
+std::vector<DRTableRow> Rows(std::initializer_list<const char*> values)
+{
+    std::vector<DRTableRow> rows;
+    for (const char* v : values)
+        rows.push_back({wxString::FromUTF8(v), wxString::Format("L%zu", rows.size()), *wxBLUE});
+    return rows;
+}
+
+} // namespace
+
+TEST(HillFit, FitsBackTheCurveTheDataCameFrom)
+{
+    const CHillFit::Params truth{1.0, 100.0, 0.0, 1.0};
+    std::vector<double> x, y;
+    for (double c : {0.01, 0.1, 1.0, 10.0, 100.0, 1000.0}) {
+        x.push_back(std::log10(c));
+        y.push_back(HillEquation(std::log10(c), truth.data()));
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const CHillFit::Outcome outcome = CHillFit::Fit(x, y, CHillFit::AutomaticGuesses(y));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(outcome.fitted) << outcome.status;
+    for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+        EXPECT_NEAR(outcome.params[k], truth[k], 1e-6) << k;
+    EXPECT_LE(outcome.result.evaluations, LMControl::Defaults(4).max_evaluations);
+}
+
+TEST(HillFit, GuessesAndRefusals)
+{
+    const CHillFit::Params g = CHillFit::AutomaticGuesses({1, 2, 8, 9});
+    EXPECT_EQ(g, (CHillFit::Params{1, 9, 1, 0}));
+
+    // Three points, and four of which one is not finite, are not fitted; the guesses stay.
+    for (const auto& y : {std::vector<double>{1, 2, 3}, std::vector<double>{1, 2, NAN, 9}}) {
+        const CHillFit::Outcome outcome = CHillFit::Fit({-1, 0, 1, 2}, y, g);
+        EXPECT_FALSE(outcome.fitted);
+        EXPECT_EQ(outcome.params, g);
+        EXPECT_TRUE(outcome.status.Contains("4")) << outcome.status;
+    }
+
+    // The curve-fit layer refuses fewer data than parameters without touching them.
+    std::vector<double> p{1, 2, 3};
+    const LMResult refused = CLevenbergMarquardtFit::CurveFit(
+        p, {1, 2}, {1, 2}, [](double x, const double* q) { return q[0] * x; }, LMControl::Defaults(3));
+    EXPECT_EQ(refused.status, LMResult::ImproperInput);
+    EXPECT_EQ(p, (std::vector<double>{1, 2, 3}));
+}
+
+TEST(HillFit, CurveHasHundredPointsEndingAStepShort)
+{
+    const auto curve = CHillFit::Curve({1, 100, 0, 1}, -1.0, 3.0);
+    ASSERT_EQ(curve.size(), 100u);
+    EXPECT_DOUBLE_EQ(curve.front()[0], -1.0);
+    EXPECT_DOUBLE_EQ(curve.back()[0], 3.0 - 0.04);
+}
+
+TEST(DRConcentrationTable, ZeroRuleAndSkippedCells)
+{
+    struct Case
+    {
+        std::vector<DRTableRow> rows;
+        std::vector<double> values;
+        std::vector<wxString> texts;
+    };
+    const Case cases[] = {
+        {Rows({"0", "0.1", "1", "10", ""}), {0.001, 0.1, 1, 10}, {"0", "0.1", "1", "10"}},
+        // Of two zeros only the later one is replaced.
+        {Rows({"0", "5", "0"}), {0, 5, 0.05}, {"0", "5", "0"}},
+        // No positive concentration: the zero stays.
+        {Rows({"0", "-2"}), {0, -2}, {"0", "-2"}},
+        {Rows({"abc", " 1e-3 ", "", "2x", "3"}), {0.001, 3}, {"1e-3", "3"}},
+    };
+    for (const Case& c : cases) {
+        const auto conc = CDRConcentrationTable::Read(c.rows);
+        EXPECT_EQ(conc.values, c.values);
+        EXPECT_EQ(conc.texts, c.texts);
+    }
+}
+
+TEST(DRConcentrationTable, RecordRoundTripKeepsRowsLabelsAndColours)
+{
+    std::vector<DRTableRow> rows = Rows({"1", "text", "10", "100"});
+    rows[2].colour = *wxGREEN;
+    rows[3].colour = wxColour(0x12, 0x34, 0x56);
+    const auto conc = CDRConcentrationTable::Read(rows);
+
+    COfflineCalcData record;
+    record.m_channels = {3, 5};
+    record.m_params.assign(5, 1.0);
+    record.m_texts = {"drug", "uM", "uM"};
+    CDRConcentrationTable::StoreValues(conc, record.m_params, record.m_texts);
+    record.m_texts.push_back("Ch 3");
+    record.m_texts.push_back("Ch 5");
+    CDRConcentrationTable::StoreColours(conc, {*wxBLACK, *wxRED}, *wxCYAN, record.m_texts);
+
+    ASSERT_EQ(record.m_params.size(), 16u);
+    EXPECT_EQ(record.m_params[12], 3.0);
+
+    const auto loaded = CDRConcentrationTable::Load(record);
+    ASSERT_EQ(loaded.rows.size(), 3u);
+    EXPECT_EQ(loaded.rows[0].value, "1");
+    EXPECT_EQ(loaded.rows[1].value, "10");
+    EXPECT_EQ(loaded.rows[1].label, "L2");
+    EXPECT_EQ(loaded.rows[2].label, "L3");
+    EXPECT_EQ(loaded.rows[1].colour, *wxGREEN);
+    EXPECT_EQ(loaded.rows[2].colour, wxColour(0x12, 0x34, 0x56));
+    EXPECT_EQ(loaded.display_colours, (std::vector<wxColour>{*wxBLACK, *wxRED}));
+}
+
+TEST(DRConcentrationTable, DamagedRecordsAreBoundedByTheEntriesPresent)
+{
+    for (double count : {1e12, -4.0, std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity()}) {
+        COfflineCalcData record;
+        record.m_params.assign(13, 0.0);
+        record.m_params[12] = count;
+        record.m_params.push_back(2.0);
+        record.m_texts = {"a", "b", "c"};
+        const auto loaded = CDRConcentrationTable::Load(record);
+        EXPECT_LE(loaded.rows.size(), 1u) << count;
+        for (const DRTableRow& row : loaded.rows) {
+            EXPECT_EQ(row.label, "");
+            EXPECT_EQ(row.colour, *wxBLUE);
+        }
+    }
+}
+
+TEST(DRResults, RowsPerConcentration)
+{
+    const std::vector<CDoseResponseData> sel{Selection(1, 1, 10), Selection(1, 3, 14), Selection(10, 2, 50),
+                                             Selection(7, 9, 99)};
+    const auto rows = CDRResults::BuildRows(sel, {1, 10, 100});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][CDRResults::BASELINE], 2.0);
+    EXPECT_EQ(rows[0][CDRResults::RESPONSE], 12.0);
+    EXPECT_EQ(rows[0][CDRResults::NUM_SEL], 2.0);
+    EXPECT_NEAR(rows[0][CDRResults::STD_DEV], std::sqrt(8.0), 1e-12);
+    EXPECT_EQ(rows[1][CDRResults::STD_DEV], 0.0);
+    EXPECT_EQ(rows[2][CDRResults::NUM_SEL], 0.0);
+    EXPECT_EQ(rows[2][CDRResults::RESPONSE], 0.0);
+    EXPECT_TRUE(CDRResults::BuildRows({}, {1, 10}).empty());
+}
+
+TEST(DRResults, SchildXRangeInAnyOrderAndCount)
+{
+    struct Case
+    {
+        std::vector<double> conc;
+        double lo, hi;
+    };
+    for (const Case& c : {Case{{0.5, 5, 200}, -1, 3}, Case{{200, 0.5, 5}, -1, 3}, Case{{10}, 0, 2},
+                          Case{{0, -1, 0.01, 10}, -3, 2}}) {
+        double lo = -1, hi = 3;
+        ASSERT_TRUE(CDRResults::SchildXRange(c.conc, lo, hi));
+        EXPECT_EQ(lo, c.lo);
+        EXPECT_EQ(hi, c.hi);
+    }
+    double lo = -1, hi = 3;
+    EXPECT_FALSE(CDRResults::SchildXRange({0, -5}, lo, hi));
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(hi, 3);
+}
+
+TEST(DRResults, FitAndPlotResiduesGuessesAndExclusions)
+{
+    std::vector<std::vector<double>> rows;
+    for (auto [c, y] : {std::pair{0.0, 5.0}, {0.1, 1.0}, {1.0, 2.0}, {10.0, 8.0}, {100.0, 9.0}, {-1.0, 3.0}}) {
+        std::vector<double> row(CDRResults::NUM_VALUES, 0.0);
+        row[CDRResults::CONC] = c;
+        row[CDRResults::RESPONSE] = y;
+        rows.push_back(row);
+    }
+    std::array<std::optional<double>, 4> typed{};
+    auto schild = CDRResults::FitAndPlot(rows, typed, -2, 3, 0, 10);
+    EXPECT_EQ(schild.guesses, (CHillFit::Params{1, 9, 1, 0}));
+    ASSERT_TRUE(schild.fit.fitted) << schild.fit.status;
+    EXPECT_EQ(schild.points.size(), 4u); // the zero and the negative concentration are left out
+    EXPECT_EQ(schild.curve.size(), 100u);
+    EXPECT_EQ(rows[0][CDRResults::RESIDUE], 0.0);
+    for (size_t i = 1; i <= 4; ++i)
+        EXPECT_NEAR(rows[i][CDRResults::RESIDUE],
+                    HillEquation(std::log10(rows[i][CDRResults::CONC]), schild.fit.params.data()) -
+                        rows[i][CDRResults::RESPONSE],
+                    1e-12);
+
+    typed[CHillFit::LOG_EC50] = 0.5;
+    schild = CDRResults::FitAndPlot(rows, typed, -2, 3, 0, 10);
+    EXPECT_EQ(schild.guesses[CHillFit::LOG_EC50], 0.5);
+
+    // Too few points: no curve, residues 0.
+    rows.resize(3);
+    schild = CDRResults::FitAndPlot(rows, {}, -2, 3, 0, 10);
+    EXPECT_FALSE(schild.fit.fitted);
+    EXPECT_TRUE(schild.curve.empty());
+    EXPECT_EQ(rows[1][CDRResults::RESIDUE], 0.0);
+}
+
+TEST(DRResults, TraceViewAverages)
+{
+    const double scale[4] = {0.04, 0.0, 10.0, 0.0}; // 4 samples at 100/s
+    // Two full traces and one that ends after two samples.
+    std::vector<CDoseResponseData> sel{Selection(1, 0, 0, {1, 1, 1, 1}), Selection(1, 0, 0, {3, 3, 3, 3}),
+                                       Selection(1, 0, 0, {5, 5}), Selection(2, 0, 0, {9, 9, 9, 9})};
+    auto view = CDRResults::BuildTraceView(sel, 1.0, {true, true, true}, 0, scale, 10.0);
+    EXPECT_EQ(view.used, 3);
+    EXPECT_EQ(view.highlight.size(), 3u); // samples first..last-1 of a 4-sample window
+    EXPECT_EQ(view.traces.size(), 2u);
+    ASSERT_EQ(view.average.size(), 3u);
+    EXPECT_DOUBLE_EQ(view.average[0].y, 0.3); // (1+3+5)/3 of 10
+    EXPECT_DOUBLE_EQ(view.average[2].y, 0.2); // (1+3)/2: the short trace does not count
+    // All concentrations: every record is listed.
+    view = CDRResults::BuildTraceView(sel, std::nullopt, {true, true, true, true}, -1, scale, 10.0);
+    EXPECT_EQ(view.traces.size(), 4u);
+    EXPECT_TRUE(view.highlight.empty());
+    // Two sample rates: no average.
+    sel[1].m_sample_rate = 200.0;
+    view = CDRResults::BuildTraceView(sel, 1.0, {true, true}, -1, scale, 10.0);
+    EXPECT_TRUE(view.average.empty());
+    // Empty traces draw nothing and enter no average.
+    view = CDRResults::BuildTraceView({Selection(1, 0, 0, {})}, 1.0, {true}, -1, scale, 10.0);
+    ASSERT_EQ(view.traces.size(), 1u);
+    EXPECT_TRUE(view.traces[0].empty());
+    EXPECT_TRUE(view.average.empty());
+}
+
+TEST(DRResults, TraceScaleStaysInsideTheData)
+{
+    double scale[4] = {20.0, -3.0, 50.0, -50.0};
+    CDRResults::ClampTraceScale(scale, {5.0, 0.0, 10.0, -2.0});
+    EXPECT_EQ(scale[0], 5.0);
+    EXPECT_EQ(scale[1], 0.0);
+    EXPECT_EQ(scale[2], 10.0);
+    EXPECT_EQ(scale[3], -2.0);
+}

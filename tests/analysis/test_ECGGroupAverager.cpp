@@ -1,0 +1,453 @@
+// The ECG analysis after the groups: averaged beats, R-R, rate and Delta RR per group over one or
+// more blocks, wave points of an averaged template, TP durations, QTc, the ECG graph's window,
+// marker and percentage arithmetic, the averaged-beat export, the artifact plot's geometry, and
+// the mean rate of a real annotated recording.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "analysis/CECGArtifactGeometry.h"
+#include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGRuns.h"
+#include "analysis/ECGSettings.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
+#include "support/PhysioNetRecord.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+CECGClassifierData AvgBeat(int r_index, int state = 1, int block = 0)
+{
+    CECGClassifierData beat;
+    beat.m_r_index = r_index;
+    beat.m_state = state;
+    beat.m_block_number = block;
+    return beat;
+}
+
+// Beats with the two summary records and the given groups.
+CECGClassifier AvgClassifier(std::vector<CECGClassifierData> beats, std::vector<int> starts)
+{
+    CECGClassifier c;
+    c.m_classifier_data = ecgtest::WithSummary(std::move(beats));
+    c.m_group_starts = std::move(starts);
+    return c;
+}
+
+std::vector<double> AvgParams()
+{
+    std::vector<double> p;
+    SaveECGSettings(ECGSettings{}, p);
+    return p;
+}
+
+// Windows of `length` samples, window k filled with `value(k)`.
+std::vector<std::deque<float>> AvgWindows(int count, size_t length, const std::function<float(int)>& value)
+{
+    std::vector<std::deque<float>> w;
+    for (int k = 0; k < count; ++k)
+        w.emplace_back(length, value(k));
+    return w;
+}
+
+CECGClassifier::BlockRate AvgRate(double rate)
+{
+    return [rate](int) { return rate; };
+}
+
+} // namespace
+
+TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeatsOrBlocks)
+{
+    // Ten beats in groups of 5: 800-sample intervals, but 1000 from beat 4 to beat 5, which the
+    // second group's first beat pairs with the first group's last.
+    const std::vector<int> r = {0, 800, 1600, 2400, 3200, 4200, 5000, 5800, 6600, 7400};
+    std::vector<CECGClassifierData> beats;
+    for (int at : r)
+        beats.push_back(AvgBeat(at + 500));
+    {
+        CECGClassifier c = AvgClassifier(beats, {0, 5, 10});
+        const auto windows = AvgWindows(10, 322, [](int) { return 0.0f; });
+        const auto rows = CECGGroupAverager(c, windows, AvgRate(1000.0)).Calculate(AvgParams()).m_rows;
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_DOUBLE_EQ(rows[0][3], 800.0) << "4 intervals";
+        EXPECT_DOUBLE_EQ(rows[0][2], 75.0);
+        EXPECT_DOUBLE_EQ(rows[1][3], 840.0) << "5 intervals";
+        EXPECT_DOUBLE_EQ(rows[0][1], 0.5) << "Time @R of the first beat";
+        EXPECT_DOUBLE_EQ(rows[1][1], 4.7);
+        EXPECT_DOUBLE_EQ(rows[0][0], 0.0);
+        EXPECT_DOUBLE_EQ(rows[1][0], 1.0);
+        // Delta RR: the mean change of successive intervals, ms: 0, 0, 0 then +200, -200, 0, 0, 0.
+        EXPECT_DOUBLE_EQ(rows[0][4], 0.0);
+        EXPECT_DOUBLE_EQ(rows[1][4], 0.0);
+    }
+    {
+        // Beat 2 rejected: the pairs 1-2 and 2-3 are gone; 0-1 (800) and 3-4 (800) stay... with
+        // 4 at 3400 the second is 1000.
+        std::vector<CECGClassifierData> five = {AvgBeat(0), AvgBeat(700), AvgBeat(1500, 0), AvgBeat(2400),
+                                                AvgBeat(3400)};
+        CECGClassifier c = AvgClassifier(five, {0, 5});
+        const auto windows = AvgWindows(5, 10, [](int k) { return k == 2 ? 100.0f : 1.0f; });
+        const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
+        const auto rows = averager.Calculate(AvgParams()).m_rows;
+        EXPECT_DOUBLE_EQ(rows[0][3], 850.0);
+        EXPECT_DOUBLE_EQ(rows[0][4], 0.0) << "no beat has two accepted predecessors";
+        const ECGGroupAverage average = averager.AverageGroup(0);
+        EXPECT_EQ(average.m_count, 4);
+        EXPECT_EQ(average.m_average, std::deque<float>(10, 1.0f)) << "the rejected beat is not averaged";
+    }
+    {
+        // Two blocks: the second block's indices restart; no pair crosses the change.
+        std::vector<CECGClassifierData> two = {AvgBeat(1000), AvgBeat(1800), AvgBeat(2600),
+                                               AvgBeat(300, 1, 1), AvgBeat(1100, 1, 1), AvgBeat(1900, 1, 1)};
+        CECGClassifier c = AvgClassifier(two, {0, 3, 6});
+        const auto rows =
+            CECGGroupAverager(c, AvgWindows(6, 10, [](int) { return 0.0f; }), AvgRate(1000.0)).Calculate(AvgParams()).m_rows;
+        EXPECT_DOUBLE_EQ(rows[0][3], 800.0);
+        EXPECT_DOUBLE_EQ(rows[1][3], 800.0) << "2 intervals, none from 2600 to 300";
+    }
+}
+
+TEST(ECGGroupAverager, DeltaRRIsTheMeanChangeOfSuccessiveIntervals)
+{
+    // Intervals 800, 900, 1000, 900: changes +100, +100, -100 → mean 33.3 ms.
+    const std::vector<CECGClassifierData> beats = {AvgBeat(0), AvgBeat(800), AvgBeat(1700), AvgBeat(2700),
+                                                   AvgBeat(3600)};
+    CECGClassifier c = AvgClassifier(beats, {0, 5});
+    const auto rows =
+        CECGGroupAverager(c, AvgWindows(5, 10, [](int) { return 0.0f; }), AvgRate(1000.0)).Calculate(AvgParams()).m_rows;
+    EXPECT_NEAR(rows[0][4], 100.0 / 3.0, 1e-9);
+    EXPECT_DOUBLE_EQ(rows[0][3], 900.0);
+}
+
+TEST(ECGGroupAverager, BlockRatesTurnSamplesIntoTimeForEachGroup)
+{
+    // A 500 samples/s block beside a 1000 samples/s one: 400 samples there are 800 ms.
+    const std::vector<CECGClassifierData> beats = {AvgBeat(1000), AvgBeat(1800), AvgBeat(2600),
+                                                   AvgBeat(500, 1, 1), AvgBeat(900, 1, 1), AvgBeat(1300, 1, 1)};
+    CECGClassifier c = AvgClassifier(beats, {0, 3, 6});
+    auto windows = AvgWindows(3, 322, [](int) { return 0.0f; });
+    for (int k = 0; k < 3; ++k)
+        windows.emplace_back(162, 0.0f);
+    const CECGGroupAverager averager(c, windows, [](int block) { return block == 1 ? 500.0 : 1000.0; });
+    const auto result = averager.Calculate(AvgParams());
+    EXPECT_DOUBLE_EQ(result.m_rows[0][3], 800.0);
+    EXPECT_DOUBLE_EQ(result.m_rows[1][3], 800.0);
+    EXPECT_DOUBLE_EQ(result.m_rows[1][1], 1.0) << "500 / 500 s";
+    EXPECT_EQ(result.m_rates, (std::vector<double>{1000.0, 500.0}));
+    EXPECT_EQ(averager.AverageGroup(1).m_average.size(), 162u);
+    EXPECT_EQ(result.m_last_average.size(), 162u);
+
+    // Alone, the 500 samples/s block gives the same ms values.
+    CECGClassifier alone = AvgClassifier({AvgBeat(500), AvgBeat(900), AvgBeat(1300)}, {0, 3});
+    const auto alone_rows = CECGGroupAverager(alone, std::vector<std::deque<float>>(3, std::deque<float>(162, 0.0f)),
+                                              AvgRate(500.0))
+                                .Calculate(AvgParams())
+                                .m_rows;
+    EXPECT_DOUBLE_EQ(alone_rows[0][3], result.m_rows[1][3]);
+}
+
+TEST(ECGGroupAverager, BeatsWithoutWindowsUnickedGroupsAndSingleBeats)
+{
+    // Beat 1 has no window (too near an end): it is averaged nowhere but keeps its R-R pairs.
+    std::vector<CECGClassifierData> beats = {AvgBeat(0), AvgBeat(800), AvgBeat(1600), AvgBeat(2400, 0),
+                                             AvgBeat(3200, -2), AvgBeat(4000)};
+    CECGClassifier c = AvgClassifier(beats, {0, 3, 5, 6});
+    auto windows = AvgWindows(6, 322, [](int k) { return static_cast<float>(k); });
+    windows[1].clear();
+    const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
+    const ECGGroupAverage first = averager.AverageGroup(0);
+    EXPECT_EQ(first.m_count, 2);
+    EXPECT_EQ(first.m_average, std::deque<float>(322, 1.0f)) << "(0 + 2) / 2";
+    const auto rows = averager.Calculate(AvgParams()).m_rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_DOUBLE_EQ(rows[0][3], 800.0);
+    // Group 1: both beats unticked; its time stays, its wave values are missing, not divided by 0.
+    EXPECT_EQ(averager.AverageGroup(1).m_count, 0);
+    EXPECT_TRUE(averager.AverageGroup(1).m_average.empty());
+    EXPECT_DOUBLE_EQ(rows[1][1], 2.4);
+    EXPECT_DOUBLE_EQ(rows[1][3], 0.0);
+    for (int e : {5, 7, 8, 14, 16, 26, 31, 36, 37})
+        EXPECT_TRUE(std::isnan(rows[1][static_cast<size_t>(e)])) << e;
+    // Group 2: one beat after a rejected one: no interval, QTc missing (-1); its average is the beat.
+    EXPECT_DOUBLE_EQ(rows[2][3], 0.0);
+    EXPECT_DOUBLE_EQ(rows[2][2], 0.0);
+    EXPECT_DOUBLE_EQ(rows[2][8], -1.0);
+    EXPECT_EQ(averager.AverageGroup(2).m_average, std::deque<float>(322, 5.0f));
+}
+
+TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
+{
+    // Averaged beats of a template of straight-sided waves on a zero line, windows of
+    // (20 + 200 + 400) ms + 2 at 1000 samples/s with R at 220, plus alternating noise that the
+    // average of an even count cancels.
+    std::vector<double> p = AvgParams();
+    p[6] = 20;
+    p[7] = 200;
+    p[8] = 400;
+    p[19] = 2;  // level zero
+    p[20] = 10; // P begin, % of P
+    p[22] = 10; // P end
+    p[24] = 0;  // Q begin, % of R
+    p[26] = 0;  // S end
+    p[28] = 10; // T begin, % of T
+    p[30] = 10; // T end
+    auto wave = [](int i, int from, int peak, int to, double height) {
+        if (i <= from || i >= to)
+            return 0.0;
+        return i <= peak ? height * (i - from) / (peak - from) : height * (to - i) / (to - peak);
+    };
+    std::deque<float> shape;
+    for (int i = 0; i < 622; ++i)
+        shape.push_back(static_cast<float>(wave(i, 40, 60, 80, 0.15) + wave(i, 190, 195, 200, -0.1) +
+                                           wave(i, 200, 220, 240, 1.0) + wave(i, 240, 245, 250, -0.15) +
+                                           wave(i, 470, 520, 570, 0.3)));
+    std::vector<std::deque<float>> windows;
+    std::vector<CECGClassifierData> beats;
+    for (int k = 0; k < 12; ++k) {
+        std::deque<float> w = shape;
+        for (size_t i = 0; i < w.size(); ++i)
+            w[i] += (k % 2 ? 0.004f : -0.004f) * ((i % 3) == 0 ? 1.0f : -1.0f);
+        windows.push_back(w);
+        beats.push_back(AvgBeat(1000 + 800 * k));
+    }
+    const CECGClassifier one = AvgClassifier(beats, {0, 12});
+    const auto rows = CECGGroupAverager(one, windows, AvgRate(1000.0)).Calculate(p).m_rows;
+    ASSERT_EQ(rows.size(), 1u);
+    const std::vector<double>& row = rows[0];
+    const std::pair<int, double> points[] = {{26, 42}, {27, 60}, {28, 78}, {29, 190}, {30, 195}, {31, 220},
+                                             {32, 245}, {33, 250}, {34, 475}, {35, 520}, {36, 565}};
+    for (const auto& [entry, at] : points)
+        EXPECT_NEAR(row[static_cast<size_t>(entry)], at, 2.0) << "entry " << entry;
+    EXPECT_NEAR(row[5], 148.0, 2.0) << "PR";
+    EXPECT_NEAR(row[6], 60.0, 2.0) << "QRS";
+    EXPECT_NEAR(row[7], 375.0, 2.0) << "QT";
+    EXPECT_NEAR(row[16], 1.0, 0.01) << "R amplitude";
+    EXPECT_DOUBLE_EQ(row[13], 0.0) << "a single group has no TP duration";
+    EXPECT_NEAR(row[19], 0.0, 0.01) << "ST height 50 ms after S, on the zero line";
+
+    // Te moved back by 20 samples: QT and T duration follow, the points of the others stay.
+    std::vector<double> moved = row;
+    moved[36] -= 20.0;
+    ECGRemeasure(CECGGroupAverager(one, windows, AvgRate(1000.0)).AverageGroup(0).m_average, moved, 1000.0, p);
+    EXPECT_NEAR(moved[7], row[7] - 20.0, 1e-9);
+    EXPECT_NEAR(moved[11], row[11] - 20.0, 1e-9);
+    EXPECT_DOUBLE_EQ(moved[6], row[6]);
+    // An ST point past the window has no ST height (not the -1 an amplitude column would show).
+    std::vector<double> far = p;
+    far[9] = 1000.0;
+    const auto far_rows = CECGGroupAverager(one, windows, AvgRate(1000.0)).Calculate(far).m_rows;
+    EXPECT_TRUE(std::isnan(far_rows[0][19]));
+
+    // QTc by the four formulas with R-R 800 ms (75 bpm).
+    const double qt = row[7];
+    const double expected[4] = {qt / std::sqrt(0.8), qt / std::cbrt(0.8), qt + 154.0 * 0.2, qt + 1.75 * 15.0};
+    for (int formula = 0; formula < 4; ++formula) {
+        p[10] = formula;
+        const auto r = CECGGroupAverager(one, windows, AvgRate(1000.0)).Calculate(p).m_rows;
+        EXPECT_NEAR(r[0][8], expected[formula], 1e-6) << formula;
+    }
+
+    // Three groups: TP in the first two rows, 0 in the last.
+    const CECGClassifier three = AvgClassifier(beats, {0, 4, 8, 12});
+    const auto r3 = CECGGroupAverager(three, windows, AvgRate(1000.0)).Calculate(p).m_rows;
+    ASSERT_EQ(r3.size(), 3u);
+    // R-R 800 less (R - Pb) of the next and (Te - R) of this: 800 - (178 + 345).
+    EXPECT_NEAR(r3[0][13], 800.0 - ((r3[1][31] - r3[1][26]) + (r3[0][36] - r3[0][31])), 1e-9);
+    EXPECT_NEAR(r3[0][13], 277.0, 4.0);
+    EXPECT_NEAR(r3[1][13], 277.0, 4.0);
+    EXPECT_DOUBLE_EQ(r3[2][13], 0.0);
+}
+
+TEST(ECGGroupAverager, TPDurationUsesEachRowsRate)
+{
+    std::vector<std::vector<double>> rows(2, std::vector<double>(kECGRowSize, 0.0));
+    rows[0][3] = 800;
+    rows[0][31] = 120;
+    rows[0][36] = 420; // 300 samples at 1000/s: 300 ms
+    rows[1][3] = 600;
+    rows[1][26] = 20;
+    rows[1][31] = 60; // 40 samples at 500/s: 80 ms
+    CECGGroupAverager::CalculateTPInterval(rows, {1000.0, 500.0});
+    EXPECT_DOUBLE_EQ(rows[0][13], 700.0 - 380.0);
+    EXPECT_DOUBLE_EQ(rows[1][13], 0.0);
+}
+
+TEST(ECGGraphArithmetic, ShownWindowLabelsMarkersPercentsAndExport)
+{
+    // X range -0.12 .. 0.202 s is the whole window of pre-P 20, P-R 100, R-T 200 ms.
+    ECGShownWindow all = ECGShownWindowOf(1.0, -1.0, 0.202, -0.12, 1000.0);
+    EXPECT_DOUBLE_EQ(all.m_x_max, 0.202);
+    EXPECT_DOUBLE_EQ(all.m_x_min, -0.12);
+    EXPECT_EQ(all.m_start, 0);
+    EXPECT_EQ(all.m_end, 321);
+    const ECGShownWindow part = ECGShownWindowOf(0.1, -0.05, 0.202, -0.12, 1000.0);
+    EXPECT_NEAR(part.m_start, 70, 1) << "truncated";
+    EXPECT_NEAR(part.m_end, 219, 1);
+
+    // Label heights: sample height plus offset, clamped; outside the beat the previous height.
+    const std::deque<float> average = {0.0f, 0.5f, 1.0f, 0.25f};
+    const std::vector<float> heights =
+        ECGMarkerLabelHeights({-5.0f, 1.0f, 2.0f, 40.0f, 3.0f}, 0, average, 1.0, 0.0);
+    ASSERT_EQ(heights.size(), 5u);
+    EXPECT_FLOAT_EQ(heights[0], 0.0f) << "before the beat: 0 for the first";
+    EXPECT_FLOAT_EQ(heights[1], 0.51f);
+    EXPECT_FLOAT_EQ(heights[2], 0.95f);
+    EXPECT_FLOAT_EQ(heights[3], 0.95f) << "past the beat: the previous height";
+    EXPECT_FLOAT_EQ(heights[4], 0.26f);
+
+    // Markers dragged before or past the shown part are held inside it; Q and S stay.
+    std::vector<double> row(kECGRowSize, 7.0);
+    const std::vector<float> held = ECGApplyMarkers(row, {-3, 1, 2, 3, 4, 5, 6, 7, 500}, 10, 100);
+    EXPECT_FLOAT_EQ(held.front(), 0.0f);
+    EXPECT_FLOAT_EQ(held.back(), 99.0f);
+    EXPECT_DOUBLE_EQ(row[26], 10.0);
+    EXPECT_DOUBLE_EQ(row[36], 109.0);
+    EXPECT_DOUBLE_EQ(row[31], 14.0);
+    EXPECT_DOUBLE_EQ(row[30], 7.0);
+    EXPECT_DOUBLE_EQ(row[32], 7.0);
+
+    // Percentages from the points; a zero amplitude leaves its two values out.
+    std::vector<double> points(kECGRowSize, 0.0);
+    const std::deque<float> beat = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
+    points[37] = 0.1;
+    points[14] = 0.2; // P
+    points[16] = 0.0; // R
+    points[18] = 0.4; // T
+    points[26] = 1;
+    points[28] = -4; // taken as 0
+    points[29] = 2;
+    points[33] = 3;
+    points[34] = 4;
+    points[36] = 50; // held at the last sample
+    const ECGBoundaryPercents pc = ECGBoundaryPercentsOf(points, beat);
+    EXPECT_NEAR(pc.m_value[0], 50.0, 1e-5);
+    EXPECT_NEAR(pc.m_value[1], 0.0, 1e-5);
+    EXPECT_FALSE(pc.m_valid[2]);
+    EXPECT_FALSE(pc.m_valid[3]);
+    EXPECT_NEAR(pc.m_value[4], 100.0, 1e-5);
+    EXPECT_NEAR(pc.m_value[5], 150.0, 1e-5);
+    EXPECT_TRUE(pc.m_valid[0] && pc.m_valid[1] && pc.m_valid[4] && pc.m_valid[5]);
+
+    // The export: title and one "%f" line per sample, in the C locale.
+    testsupport::CommaLocale comma;
+    EXPECT_EQ(ECGAverageExportText({1.5f, -0.25f}), wxT("Average ECG Cycle Data\n1.500000\n-0.250000\n"));
+    const wxString text = ECGAverageExportText(std::deque<float>(322, 0.0f));
+    EXPECT_EQ(text.Freq('\n'), 323u);
+}
+
+TEST(ECGArtifactGeometry, AxesRectangleCornersAndHits)
+{
+    CECGClassifierData low;
+    low.m_rr_interval = 0.5; // 120 bpm
+    low.m_r_amplitude = 1.0;
+    CECGClassifierData high;
+    high.m_rr_interval = 1.0; // 60 bpm
+    high.m_r_amplitude = 2.0;
+
+    // "Plot": the data range with a tenth of its span on each side.
+    ECGArtifactAxis x;
+    CECGArtifactGeometry::UpdateAxis(x, low, high, ECG_ARTIFACT_RATE, true);
+    EXPECT_DOUBLE_EQ(x.m_data_low, 60.0);
+    EXPECT_DOUBLE_EQ(x.m_data_high, 120.0);
+    EXPECT_DOUBLE_EQ(x.m_min, 54.0);
+    EXPECT_DOUBLE_EQ(x.m_max, 126.0);
+    ECGArtifactAxis y;
+    CECGArtifactGeometry::UpdateAxis(y, low, high, ECG_ARTIFACT_R_AMPLITUDE, true);
+    EXPECT_NEAR(y.m_min, 0.9, 1e-6);
+    EXPECT_NEAR(y.m_max, 2.1, 1e-6);
+    // A wider manual range is cut back; a narrower one stays.
+    ECGArtifactAxis manual = x;
+    manual.m_max = 500.0;
+    manual.m_min = 100.0;
+    CECGArtifactGeometry::UpdateAxis(manual, low, high, ECG_ARTIFACT_RATE, false);
+    EXPECT_DOUBLE_EQ(manual.m_max, 126.0);
+    EXPECT_DOUBLE_EQ(manual.m_min, 100.0);
+
+    // Limits outside the data are drawn on its edge.
+    std::vector<double> params(33, 0.0);
+    params[3] = 10;   // rate limits
+    params[4] = 90;
+    params[11] = 1.5; // R amplitude limits
+    params[12] = 50;
+    const std::vector<CRealPoint> rect =
+        CECGArtifactGeometry::Rectangle(params, ECG_ARTIFACT_RATE, ECG_ARTIFACT_R_AMPLITUDE, x, y);
+    ASSERT_EQ(rect.size(), 4u);
+    EXPECT_NEAR(rect[0].x, 2.0 * (60.0 - 54.0) / 72.0 - 1.0, 1e-9);
+    EXPECT_NEAR(rect[1].x, 2.0 * (90.0 - 54.0) / 72.0 - 1.0, 1e-9);
+    EXPECT_NEAR(rect[0].y, 2.0 * (1.5 - 0.9) / 1.2 - 1.0, 1e-6);
+    EXPECT_NEAR(rect[2].y, 2.0 * (2.0 - 0.9) / 1.2 - 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ(rect[3].x, rect[0].x);
+    EXPECT_DOUBLE_EQ(rect[3].y, rect[2].y);
+
+    // Each corner gives its limit: 0 X lower, 1 Y lower, 2 X upper, 3 Y upper.
+    std::vector<CRealPoint> moved = rect;
+    moved[0].x = CECGArtifactGeometry::ToGraph(72.6, x);
+    moved[1].y = CECGArtifactGeometry::ToGraph(1.2, y);
+    moved[2].x = CECGArtifactGeometry::ToGraph(110.0, x);
+    moved[3].y = CECGArtifactGeometry::ToGraph(1.9, y);
+    const struct
+    {
+        int corner;
+        int param;
+        double value;
+    } cases[] = {{0, 3, 72.6}, {1, 11, 1.2}, {2, 4, 110.0}, {3, 12, 1.9}};
+    for (const auto& c : cases) {
+        const auto limit = CECGArtifactGeometry::CornerLimit(moved, c.corner, ECG_ARTIFACT_RATE,
+                                                             ECG_ARTIFACT_R_AMPLITUDE, x, y);
+        EXPECT_EQ(limit.m_param, c.param) << c.corner;
+        EXPECT_NEAR(limit.m_value, c.value, 1e-9) << c.corner;
+    }
+    EXPECT_EQ(CECGArtifactGeometry::CornerLimit(moved, -1, 0, 1, x, y).m_param, -1);
+    EXPECT_EQ(CECGArtifactGeometry::CornerLimit(moved, 4, 0, 1, x, y).m_param, -1);
+
+    // A double click within 1 % of a point finds it; the first such beat wins; elsewhere none.
+    std::vector<CECGClassifierData> beats(3);
+    beats[0].m_rr_interval = 0.75; // 80 bpm
+    beats[0].m_r_amplitude = 1.5;
+    beats[1].m_rr_interval = 0.6; // 100 bpm
+    beats[1].m_r_amplitude = 1.2;
+    beats[2] = beats[1];
+    const float at_x = static_cast<float>(CECGArtifactGeometry::ToGraph(100.5, x));
+    const float at_y = static_cast<float>(CECGArtifactGeometry::ToGraph(1.21, y));
+    EXPECT_EQ(CECGArtifactGeometry::HitBeat(beats, 3, ECG_ARTIFACT_RATE, ECG_ARTIFACT_R_AMPLITUDE, x, y, at_x, at_y), 1);
+    const float off_x = static_cast<float>(CECGArtifactGeometry::ToGraph(101.0, x)); // 1.39 % away
+    EXPECT_EQ(CECGArtifactGeometry::HitBeat(beats, 3, ECG_ARTIFACT_RATE, ECG_ARTIFACT_R_AMPLITUDE, x, y, off_x, at_y), -1);
+    EXPECT_EQ(CECGArtifactGeometry::HitBeat(beats, 3, ECG_ARTIFACT_RATE, ECG_ARTIFACT_R_AMPLITUDE, x, y, -1.0f, -1.0f), -1);
+}
+
+TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)
+{
+    // The whole record (30 min 5.6 s) and its reference beats.
+    const std::vector<float> lead = testsupport::Record100Lead(1806);
+    const std::vector<long> truth =
+        testsupport::ReadMitBeatAnnotations(testsupport::SharedDataDir() + "/physionet/100.atr");
+    if (truth.size() < 2 || lead.size() < 650000)
+        GTEST_SKIP() << "record 100 not found";
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
+                               {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 360.0);
+    // "Complete File" with the default settings; the thresholds from the opening ten seconds.
+    const std::deque<float> opening(lead.begin(), lead.begin() + 3600);
+    std::vector<double> params;
+    std::vector<std::deque<float>> windows;
+    const std::vector<CECGClassifierData> cycles = ecgtest::DetectWholeFile(data, opening, 360.0f, &windows, &params);
+    CECGClassifier c;
+    c.SetBeats(cycles);
+    c.Classify(params);
+    c.SortIntoGroups(params, 0, AvgRate(360.0));
+    ASSERT_GT(c.GroupCount(), 300);
+    const auto rows = CECGGroupAverager(c, windows, AvgRate(360.0)).Calculate(params).m_rows;
+    double sum = 0.0;
+    int n = 0;
+    for (const auto& row : rows)
+        if (row[2] > 0.0) {
+            sum += row[2];
+            ++n;
+        }
+    ASSERT_GT(n, 300);
+    const double annotated = 60.0 * 360.0 * static_cast<double>(truth.size() - 1) / (truth.back() - truth.front());
+    EXPECT_NEAR(sum / n, annotated, 1.0);
+}

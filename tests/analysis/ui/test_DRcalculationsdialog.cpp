@@ -1,0 +1,478 @@
+// The dose-response module over documents built in memory: one channel at 100 samples/s whose
+// response after each concentration mark follows a known Hill curve.
+#include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/CDRcalculationsdialog.h"
+
+#include "app/DocumentFixture.h"
+#include "common/Events.h"
+#include "common/ui/CFloatSpin.h"
+#include "datamodule/SignalBlocks.h"
+#include "graphs/ui/CSetScaleDlg.h"
+#include "graphs/ui/CSheet.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using testsupport::RunPendingEvents;
+
+namespace {
+
+constexpr double kDrRate = 100.0;
+constexpr int kDrPoints = 4000;
+const CHillFit::Params kTruth{1.0, 100.0, 0.0, 1.0};
+
+struct MarkSpec
+{
+    int sample;
+    const char* text;
+    double conc;
+};
+const std::vector<MarkSpec> kBlock0 = {{500, "0.1uM", 0.1}, {1500, "1uM", 1.0}, {2500, "10uM", 10.0}};
+const std::vector<MarkSpec> kBlock1 = {{500, "100uM", 100.0}, {1500, "1000uM", 1000.0}, {2500, "0.01uM", 0.01}};
+
+double Response(double conc)
+{
+    return HillEquation(std::log10(conc), kTruth.data());
+}
+
+// The entry names of a ZIP archive as Python's zipfile lists them, one a line.
+std::string ZipNames(const std::string& path)
+{
+    const std::string command = std::string(PLOTRELLA_PYTHON3) +
+                                " -c \"import sys,zipfile\n[print(n) for n in zipfile.ZipFile(sys.argv[1]).namelist()]\" '" +
+                                path + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string T(const wxString& s)
+{
+    return s.utf8_string();
+}
+
+void SendIdle(wxWindow* window)
+{
+    wxIdleEvent idle;
+    window->GetEventHandler()->ProcessEvent(idle);
+}
+
+class DoseResponseDialog : public doctest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        MakeInitialized();
+        wxString name = testsupport::U(dir.File("rat12.tvxdat"));
+        doc->SetFileName(name);
+    }
+    void TearDown() override
+    {
+        for (wxWindow* w : windows)
+            w->Destroy();
+        RunPendingEvents();
+        DocumentTest::TearDown();
+    }
+
+    // Two blocks; after each mark the channel holds the Hill response for 3 s, 0 elsewhere.
+    void MakeRecording()
+    {
+        int index = 0;
+        for (const auto* marks : {&kBlock0, &kBlock1}) {
+            const std::vector<MarkSpec> list = *marks;
+            signaltest::Signal signal = [list](int i) {
+                for (const MarkSpec& m : list)
+                    if (i >= m.sample && i < m.sample + 300)
+                        return static_cast<float>(Response(m.conc));
+                return 0.0f;
+            };
+            CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, index, kDrPoints, {signal}, kDrRate,
+                                                       index * 100000L);
+            for (const MarkSpec& m : list)
+                block.AddMark(wxString::FromUTF8(m.text), static_cast<long>(m.sample), -1);
+            ++index;
+        }
+        doc->m_data_module.UpdateTotalRecordingTime();
+    }
+
+    // A type-5 record: search "uM", 5 s selections, response Max over 0..5 s, these rows.
+    void StoreRecord(const std::vector<MarkSpec>& rows)
+    {
+        COfflineCalcData record;
+        record.m_analysis_type = 5;
+        record.m_channels = {0};
+        record.m_params.assign(13, 0.0);
+        record.m_params[4] = 5.0;
+        record.m_params[11] = 5.0;
+        record.m_params[12] = static_cast<double>(rows.size());
+        record.m_texts = {wxT("Agonist"), wxT("uM"), wxT("uM")};
+        for (const MarkSpec& m : rows) {
+            record.m_params.push_back(m.conc);
+            record.m_texts.push_back(wxString::FromUTF8(m.text));
+        }
+        doc->SetAdvAnalysisTableSettings(5, record);
+    }
+
+    CDRcalculationsdialog* Open()
+    {
+        auto* d = new CDRcalculationsdialog(nullptr, wxID_ANY, wxT("Dose Response Calculations Dialog"));
+        windows.push_back(d);
+        d->UpdateDialogWithData(doc.get());
+        SendIdle(d);
+        return d;
+    }
+
+    static void TypeCell(CDRcalculationsdialog* d, int row, int col, const char* text)
+    {
+        d->m_conc_table->SetCellValue(row, col, wxString::FromUTF8(text));
+        wxGridEvent changed(CDRcalculationsdialog::ID_CONC_TABLE, wxEVT_GRID_CELL_CHANGED, d->m_conc_table, row, col);
+        d->GetEventHandler()->ProcessEvent(changed);
+        SendIdle(d);
+    }
+
+    static void Command(CDRcalculationsdialog* d, int id, wxEventType type = wxEVT_BUTTON)
+    {
+        wxCommandEvent event(type, id);
+        d->GetEventHandler()->ProcessEvent(event);
+    }
+
+    static std::vector<std::string> ConcLines(CDRcalculationsdialog* d)
+    {
+        std::vector<std::string> lines;
+        for (unsigned i = 0; i < d->m_cycle_list->GetCount(); ++i)
+            lines.push_back(T(d->m_cycle_list->GetString(i)));
+        return lines;
+    }
+
+    std::vector<wxWindow*> windows;
+};
+
+TEST_F(DoseResponseDialog, NewDialogDefaultsAndTheGrowingEntryRow)
+{
+    MakeRecording();
+    CDRcalculationsdialog* d = Open();
+    EXPECT_EQ(d->m_conc_table->GetNumberRows(), 1);
+    EXPECT_EQ(T(d->m_units_text->GetValue()), "uM");
+    wxArrayInt chosen;
+    ASSERT_EQ(d->m_channel_list->GetSelections(chosen), 1);
+    EXPECT_EQ(chosen[0], 0);
+    EXPECT_EQ(d->m_baseline_kind->GetSelection(), 0);
+    EXPECT_FALSE(d->m_baseline_from->IsShown());
+    EXPECT_EQ(T(d->m_response_kind->GetStringSelection()), "Max");
+
+    TypeCell(d, 0, 0, "10");
+    EXPECT_EQ(d->m_conc_table->GetNumberRows(), 2);
+    TypeCell(d, 1, 1, "label only");
+    EXPECT_EQ(d->m_conc_table->GetNumberRows(), 2);
+
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_baseline_kind, "Mean"));
+    EXPECT_TRUE(d->m_baseline_from->IsShown());
+    EXPECT_TRUE(d->m_mark_text->IsShown());
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_start_kind, "Block Start"));
+    EXPECT_FALSE(d->m_mark_text->IsShown());
+
+    // A cursor move reaches the module, though it shows no raw-data strip.
+    d->m_recalc_pending = false;
+    wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CCalculationsDialogBase::ID_RAW_GRAPH);
+    d->GetEventHandler()->ProcessEvent(moved);
+    EXPECT_TRUE(d->m_recalc_pending);
+}
+
+TEST_F(DoseResponseDialog, ZeroConcentrationAndTheConcList)
+{
+    MakeRecording();
+    CDRcalculationsdialog* d = Open();
+    const char* values[] = {"0", "0.1", "abc", "1", "10"};
+    for (int r = 0; r < 5; ++r)
+        TypeCell(d, r, 0, values[r]);
+    const COfflineCalcData record = *d->GetAnalysisSettings();
+    EXPECT_EQ(record.m_params[12], 4.0);
+    EXPECT_EQ(std::vector<double>(record.m_params.begin() + 13, record.m_params.end()),
+              (std::vector<double>{0.001, 0.1, 1, 10}));
+    EXPECT_EQ(T(d->m_conc_table->GetCellValue(0, 0)), "0.001");
+    EXPECT_EQ(ConcLines(d), (std::vector<std::string>{"0", "0.1", "1", "10", "All"}));
+}
+
+TEST_F(DoseResponseDialog, RecordRoundTripAndStudyTypeEditor)
+{
+    MakeRecording();
+    CDRcalculationsdialog* d = Open();
+    TypeCell(d, 0, 0, "1");
+    TypeCell(d, 0, 1, "1uM");
+    TypeCell(d, 1, 0, "no number");
+    TypeCell(d, 2, 0, "10");
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_name_text, "Agonist"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_duration, "7.5"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_response_kind, "Mean"));
+    d->m_t0_offset->SetValue(2.5);
+    d->m_conc_colours[2] = *wxGREEN;
+    d->m_display_colours[1] = *wxCYAN;
+    const COfflineCalcData saved = *d->GetAnalysisSettings();
+    doc->SetAdvAnalysisTableSettings(5, saved);
+
+    CDRcalculationsdialog* back = Open();
+    EXPECT_EQ(*back->GetAnalysisSettings(), saved);
+    EXPECT_EQ(back->m_conc_table->GetNumberRows(), 3); // the row without a number is gone
+    EXPECT_EQ(T(back->m_conc_table->GetCellValue(1, 0)), "10");
+    EXPECT_EQ(back->m_conc_colours[1], *wxGREEN);
+    EXPECT_EQ(back->m_t0_offset->GetValue(), 2.5);
+    EXPECT_EQ(back->m_display_colours[1], *wxCYAN);
+
+    // The label column offers mark texts, or channel titles for study type 1.
+    wxGridCellEditor* mark_editor = back->m_conc_table->GetCellEditor(0, 1);
+    ASSERT_TRUE(testsupport::SetControlValue(back->m_study_type,
+                                             "Each Channel has only one concentration ( conc. info in Title )"));
+    wxGridCellEditor* title_editor = back->m_conc_table->GetCellEditor(0, 1);
+    EXPECT_NE(mark_editor, title_editor);
+    EXPECT_NE(dynamic_cast<wxGridCellChoiceEditor*>(title_editor), nullptr);
+    mark_editor->DecRef();
+    title_editor->DecRef();
+}
+
+TEST_F(DoseResponseDialog, CalculateFitsTheHillCurveAndDrawsBothViews)
+{
+    MakeRecording();
+    std::vector<MarkSpec> rows = kBlock1;
+    rows.insert(rows.end(), kBlock0.begin(), kBlock0.end());
+    StoreRecord(rows);
+    CDRcalculationsdialog* d = Open();
+    testing::internal::CaptureStdout();
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(d->m_selections.size(), 6u);
+    ASSERT_EQ(d->m_row_values.size(), 6u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(d->m_row_values[i][CDRResults::NUM_SEL], 1.0);
+        EXPECT_NEAR(d->m_row_values[i][CDRResults::RESPONSE], Response(rows[i].conc), 1e-4);
+    }
+    ASSERT_TRUE(d->m_fit.fitted) << T(d->m_fit.status);
+    for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+        EXPECT_NEAR(d->m_fit.params[static_cast<size_t>(k)], kTruth[static_cast<size_t>(k)], 1e-3);
+    EXPECT_NE(T(d->m_fit_table->GetCellValue(0, CDRcalculationsdialog::FIT_VALUE_COL)), "");
+    EXPECT_EQ(d->m_schild_x_min, -3.0);
+    EXPECT_EQ(d->m_schild_x_max, 4.0);
+    EXPECT_EQ(d->m_fit_curve.size(), 100u);
+    EXPECT_EQ(d->m_graph_view, 1);
+
+    d->SetSize(1000, 800);
+    d->Show();
+    RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "dr-dialog.png"));
+
+    // A results row picks its concentration; the traces view follows the Conc. list.
+    wxGridEvent cell(CCalculationsDialogBase::ID_TABLE, wxEVT_GRID_SELECT_CELL, d->m_table, 2, 1);
+    d->GetEventHandler()->ProcessEvent(cell);
+    EXPECT_EQ(d->m_cycle_list->GetSelection(), 2);
+    d->m_cycle_list->SetSelection(static_cast<int>(d->m_cycle_list->GetCount()) - 1);
+    Command(d, CDRcalculationsdialog::ID_CONC_LIST, wxEVT_LISTBOX);
+    EXPECT_EQ(d->m_selection_list->GetCount(), 6u);
+    SendIdle(d);
+    EXPECT_TRUE(d->m_traces.average.empty()) << "no average over all concentrations";
+    d->m_cycle_list->SetSelection(0);
+    Command(d, CDRcalculationsdialog::ID_CONC_LIST, wxEVT_LISTBOX);
+    SendIdle(d);
+    EXPECT_EQ(d->m_graph_view, 0);
+    EXPECT_FALSE(d->m_traces.highlight.empty());
+    EXPECT_FALSE(d->m_traces.average.empty());
+    RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "dr-traces.png"));
+}
+
+TEST_F(DoseResponseDialog, TypedInitialGuessesAndConcentrationColours)
+{
+    MakeRecording();
+    std::vector<MarkSpec> rows = kBlock1;
+    rows.insert(rows.end(), kBlock0.begin(), kBlock0.end());
+    StoreRecord(rows);
+    CDRcalculationsdialog* d = Open();
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(0, 0)), "1");
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, 0)), "99.0099"); // the largest mean response
+    d->m_fit_table->SetCellValue(3, 0, wxT("0.25"));
+    d->m_fit_table->SetCellValue(1, 0, wxString());
+    Command(d, CDRcalculationsdialog::ID_CURVE_FIT);
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(3, 0)), "0.25");
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, 0)), "99.0099");
+    EXPECT_TRUE(d->m_fit.fitted);
+
+    testsupport::ScopedDialogExpectations expect;
+    testsupport::ExpectDialog(
+        "Choose the Graph Color",
+        [](wxDialog& dialog) {
+            testsupport::SetColourDialogColour(static_cast<wxColourDialog&>(dialog), wxColour(10, 200, 30));
+        },
+        wxID_OK);
+    wxGridEvent click(CDRcalculationsdialog::ID_CONC_TABLE, wxEVT_GRID_CELL_LEFT_DCLICK, d->m_conc_table, 1, 2);
+    d->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(d->m_conc_colours[1], wxColour(10, 200, 30));
+    d->m_cycle_list->SetSelection(1);
+    Command(d, CDRcalculationsdialog::ID_CONC_LIST, wxEVT_LISTBOX);
+    for (const CDoseResponseData& record : d->m_selections)
+        if (record.m_concentration == rows[1].conc)
+            EXPECT_EQ(record.m_colour1, wxColour(10, 200, 30));
+}
+
+TEST_F(DoseResponseDialog, DamagedRecordsAndRefusedEntries)
+{
+    MakeRecording();
+    COfflineCalcData record;
+    record.m_params = {NAN, 1e300, -1e12, INFINITY, 1e12, 0, -7, NAN, 5, 99, 0, 0, 1e15, 2.0};
+    record.m_texts = {wxT("x"), wxT("y"), wxT("z")};
+    doc->SetAdvAnalysisTableSettings(5, record);
+    CDRcalculationsdialog* d = Open();
+    EXPECT_EQ(d->m_study_type->GetSelection(), 0);
+    EXPECT_EQ(d->m_start_kind->GetSelection(), 1);
+    EXPECT_EQ(d->m_start_offset->GetValue(), -10000.0);
+    EXPECT_EQ(d->m_duration->GetValue(), 100000.0);
+    EXPECT_EQ(d->m_baseline_kind->GetSelection(), 0);
+    EXPECT_EQ(d->m_response_kind->GetSelection(), 4);
+    EXPECT_EQ(d->m_conc_table->GetNumberRows(), 2); // the one stored concentration and the entry row
+    EXPECT_EQ(d->m_conc_colours[0], *wxBLUE);
+
+    // A typed value that is no number is refused; the spin keeps its value.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_duration, "5"));
+    testsupport::SetControlValue(d->m_duration, "abc");
+    EXPECT_EQ(d->m_duration->GetValue(), 5.0);
+}
+
+TEST_F(DoseResponseDialog, FewConcentrationsOrNoSelectionGiveNoFit)
+{
+    MakeRecording();
+    StoreRecord({kBlock0[0], kBlock0[1]});
+    CDRcalculationsdialog* d = Open();
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    EXPECT_EQ(d->m_row_values.size(), 2u);
+    EXPECT_FALSE(d->m_fit.fitted);
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(0, CDRcalculationsdialog::FIT_VALUE_COL)), "");
+    EXPECT_TRUE(T(d->m_status_text->GetLabel()).find("at least 4") != std::string::npos);
+    EXPECT_EQ(d->m_schild_x_min, -2.0);
+    EXPECT_EQ(d->m_schild_x_max, 1.0);
+
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_mark_text, "nothing like this"));
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    EXPECT_TRUE(d->m_selections.empty());
+    EXPECT_TRUE(d->m_row_values.empty());
+    EXPECT_TRUE(d->m_schild_points.empty());
+    EXPECT_TRUE(T(d->m_status_text->GetLabel()).find("no selections") != std::string::npos);
+}
+
+TEST_F(DoseResponseDialog, DataFilesPoolSelections)
+{
+    MakeRecording();
+    StoreRecord(kBlock0);
+    CDRcalculationsdialog* d = Open();
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    // The second block's marks name no row: they keep the block's first concentration, 0, and
+    // count nowhere.
+    ASSERT_EQ(d->m_selections.size(), 6u);
+    d->m_selections[0].m_compound_name = wxT("a^b\nc");
+
+    testsupport::ScopedDialogExpectations expect;
+    const std::string path = dir.File("pooled.tvxdrd");
+    testsupport::ExpectFileDialog(path, {true, std::string("Tovix Dose Response data file (*.tvxdrd)|*.tvxdrd")});
+    Command(d, CDRcalculationsdialog::ID_SAVE_DATA);
+    std::vector<CDoseResponseData> written;
+    ASSERT_TRUE(ReadDoseResponseFile(testsupport::U(path), written));
+    ASSERT_EQ(written.size(), 6u);
+    EXPECT_EQ(T(written[0].m_compound_name), "a b c");
+    EXPECT_EQ(ZipNames(path), "drdata,1\ndrdata,2\ndrdata,3\ndrdata,4\ndrdata,5\ndrdata,6\n");
+
+    // Reading the file twice doubles every count.
+    for (int k = 0; k < 2; ++k) {
+        testsupport::ExpectFileDialog(path, {false});
+        Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
+    }
+    EXPECT_EQ(d->m_selections.size(), 18u);
+    ASSERT_EQ(d->m_row_values.size(), 3u);
+    for (const auto& row : d->m_row_values)
+        EXPECT_EQ(row[CDRResults::NUM_SEL], 3.0) << row[CDRResults::CONC];
+
+    // A file that is no archive: a message naming it, nothing appended.
+    const std::string bad = dir.File("bad.tvxdrd");
+    datafiletest::WriteAll(bad, "not a zip");
+    testsupport::ExpectFileDialog(bad, {false});
+    testsupport::ExpectMessageBox(
+        wxID_OK, {"The dose-response data file " + bad + " could not be read.", "Message"});
+    Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
+    EXPECT_EQ(d->m_selections.size(), 18u);
+}
+
+TEST_F(DoseResponseDialog, SetScaleOffersAndStoresTheRange)
+{
+    MakeRecording();
+    StoreRecord({{0, "1uM", 0.5}, {0, "x", 5}, {0, "y", 200}});
+    CDRcalculationsdialog* d = Open();
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    ASSERT_EQ(d->m_graph_view, 1);
+    EXPECT_EQ(d->m_schild_x_min, -1.0);
+    EXPECT_EQ(d->m_schild_x_max, 3.0);
+
+    testsupport::ScopedDialogExpectations expect;
+    testsupport::ExpectDialog(
+        "Set Scale Dialog",
+        [](wxDialog& dialog) {
+            auto* max = testsupport::FindControl<wxTextCtrl>(dialog, CSetScaleDlg::ID_MAX_CTRL);
+            ASSERT_NE(max, nullptr);
+            EXPECT_EQ(T(max->GetValue()), "3.000000");
+            testsupport::SetControlValue(max, "12abc");
+            testsupport::SetControlValue(testsupport::FindControl<wxTextCtrl>(dialog, CSetScaleDlg::ID_MIN_CTRL),
+                                         "abc");
+        },
+        wxID_OK);
+    Command(d, CCalculationsDialogBase::ID_SET_X_SCALE, wxEVT_MENU);
+    EXPECT_EQ(d->m_schild_x_max, 12.0);
+    EXPECT_EQ(d->m_schild_x_min, 0.0);
+    Command(d, CCalculationsDialogBase::ID_AUTOSCALE_X, wxEVT_MENU);
+    EXPECT_EQ(d->m_schild_x_min, -1.0);
+    EXPECT_EQ(d->m_schild_x_max, 3.0);
+}
+
+TEST_F(DoseResponseDialog, ProgramRunsTheModuleForTypeFive)
+{
+    MakeRecording();
+    testsupport::ScopedDialogExpectations expect;
+    CWxChartDialogs dialogs;
+    RegisterAnalysisModules(dialogs);
+    COfflineCalcData record;
+    testsupport::ExpectDialog(
+        "Dose Response Calculations : rat12",
+        [](wxDialog& dialog) {
+            auto& d = static_cast<CDRcalculationsdialog&>(dialog);
+            TypeCell(&d, 0, 0, "3");
+            testsupport::SetControlValue(d.m_name_text, "Agonist");
+        },
+        wxID_OK);
+    EXPECT_TRUE(dialogs.AnalysisModule(nullptr, 5, wxT("Dose Response Calculations Dialog"), doc.get(), record));
+    EXPECT_EQ(record.m_analysis_type, 5);
+    ASSERT_GE(record.m_params.size(), 14u);
+    EXPECT_EQ(record.m_params[13], 3.0);
+    EXPECT_EQ(T(record.m_texts[0]), "Agonist");
+
+    testsupport::ExpectDialog("Dose Response Calculations : rat12", [](wxDialog&) {}, wxID_CANCEL);
+    COfflineCalcData untouched;
+    EXPECT_FALSE(dialogs.AnalysisModule(nullptr, 5, wxT("Dose Response Calculations Dialog"), doc.get(), untouched));
+    EXPECT_EQ(untouched, COfflineCalcData());
+}
+
+} // namespace

@@ -1,0 +1,484 @@
+// The metabolic module over a document with O2, CO2, volume and heart-rate channels: its record,
+// the calculation with fixed rows (BTPS, table, segment list, note), the graphs and their
+// messages, picking, the custom graph, the subject file, bad input, and the main frame's commands.
+#include "analysis/ui/CMetabolicCalculationsDialog.h"
+
+#include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/ModuleDialogFixture.h"
+#include "common/SafeSave.h"
+#include "datamodule/SignalBlocks.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CMultiYAxisPanel.h"
+#include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/CSheet.h"
+#include "mainwindow/ui/FrameCommandFixture.h"
+#include "model/CCompChannelSettings.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/combobox.h>
+#include <wx/file.h>
+#include <wx/notebook.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "common/ui/CFloatSpin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+// A breath-by-breath row at `time`: Rel.VO2, Rel.VCO2, TV, VI and VE of 1, Watts, HR.
+std::vector<double> MetabolicRow(double time, double vo2, double vco2, int columns = 18)
+{
+    std::vector<double> row(static_cast<size_t>(columns), 1.0);
+    row[0] = 0.0;
+    row[1] = time;
+    row[4] = vo2;
+    row[5] = vco2;
+    return row;
+}
+
+class MetabolicModule : public ModuleDialogTest<CMetabolicCalculationsDialog>
+{
+protected:
+    std::string FileName() const override { return "run1.tvxdat"; }
+
+    // One block of channels titled `titles`, 100 points per second.
+    void MakeRecording(const std::vector<const char*>& titles = {"O2", "CO2", "Flow", "Volume", "Heart Rate"})
+    {
+        std::vector<signaltest::Signal> signals(titles.size(), [](int i) { return static_cast<float>(i % 50); });
+        signaltest::AddSignalBlock(doc->m_data_module, 0, 2000, signals, 100.0);
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        for (size_t j = 0; j < titles.size(); ++j)
+            s.m_analog_units[j].SetTitle(wxString::FromUTF8(titles[j]));
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        doc->SetDisplayTime();
+    }
+
+    CMetabolicCalculationsDialog& Open(int mode = 0, const COfflineCalcData* record = nullptr)
+    {
+        if (record)
+            doc->SetAdvAnalysisTableSettings(mode == 0 ? 3 : 4, *record);
+        dialog = new CMetabolicCalculationsDialog(nullptr, mode, wxID_ANY, wxT("Metabolic Calculations Dialog"));
+        dialog->UpdateDialogWithData(doc.get());
+        dialog->Show();
+        testsupport::RunPendingEvents();
+        return *dialog;
+    }
+
+    // Calculate with `rows` in place of the document's calculation; waits for the graph.
+    void Calculate(const Rows& rows)
+    {
+        dialog->m_calculation = [rows](COfflineCalcData&, Rows& out, std::vector<wxString>& texts) {
+            out = rows;
+            texts.assign(rows.size(), wxString());
+        };
+        ASSERT_TRUE(testsupport::ClickButton(*dialog, CMetabolicCalculationsDialog::ID_CALCULATE));
+        ASSERT_TRUE(testsupport::PumpUntil([this] { return !dialog->m_graph_pending; }));
+    }
+
+    void ViewGraph(int graph)
+    {
+        wxCommandEvent event(wxEVT_MENU, CMetabolicCalculationsDialog::ID_VIEW_FIRST + graph);
+        dialog->GetEventHandler()->ProcessEvent(event);
+    }
+
+    std::string Combo(int role) const
+    {
+        return dialog->m_channel_combos[role]->GetStringSelection().utf8_string();
+    }
+};
+
+} // namespace
+
+TEST_F(MetabolicModule, RecordRoundTripChannelsAndPounds)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    EXPECT_EQ(d.GetTitle().utf8_string(), "run1");
+    // A new record: channels by title, heart rate by "Rate", no energy channel.
+    EXPECT_EQ(Combo(CMetabolicSetup::O2), "O2");
+    EXPECT_EQ(Combo(CMetabolicSetup::CO2), "CO2");
+    EXPECT_EQ(Combo(CMetabolicSetup::VOLUME), "Volume");
+    EXPECT_EQ(Combo(CMetabolicSetup::HEART_RATE), "Heart Rate");
+    EXPECT_EQ(Combo(CMetabolicSetup::ENERGY), "None");
+    EXPECT_GE(d.m_calc_data.m_channels.size(), 8u);
+    EXPECT_EQ(d.m_x_choice->GetCount(), 17u);
+    EXPECT_EQ(d.m_custom_sheet->GetCellValue(0, 0), wxT("None"));
+
+    testsupport::SetControlValue(d.m_weight_units, "Weight (lb)");
+    testsupport::SetControlValue(d.m_weight, "176");
+    testsupport::SetControlValue(d.m_height_units, "Height (in)");
+    testsupport::SetControlValue(d.m_height, "63");
+    testsupport::SetControlValue(d.m_channel_combos[CMetabolicSetup::HEART_RATE], "None");
+    d.m_notebook->SetSelection(1);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_settings.png"));
+    const COfflineCalcData saved = *d.GetAnalysisSettings();
+    EXPECT_EQ(saved.m_analysis_type, 3);
+    ASSERT_EQ(saved.m_params.size(), 7u);
+    EXPECT_DOUBLE_EQ(saved.m_params[3], 80.0);
+    EXPECT_DOUBLE_EQ(saved.m_params[4], 63.0);
+    EXPECT_EQ(saved.m_channels, (std::vector<int32_t>{0, 1, 3, -1, -1, 0, 1, 1}));
+    CloseDialog();
+
+    CMetabolicCalculationsDialog& again = Open(0, &saved);
+    EXPECT_EQ(again.m_weight->GetValue(), 176);
+    EXPECT_EQ(again.m_weight_units->GetSelection(), 1);
+    EXPECT_EQ(again.m_height->GetValue(), 63);
+    EXPECT_EQ(Combo(CMetabolicSetup::HEART_RATE), "None");
+    EXPECT_EQ(Combo(CMetabolicSetup::VOLUME), "Volume");
+    again.UpdateInfoString(nullptr);
+    EXPECT_TRUE(again.m_report_text->GetValue().Contains(wxT("\tHeight:\t160.02 (cm) 63 (in)\n")));
+    CloseDialog();
+
+    // Bad records: lists of any length and value; the dialog opens on valid selections.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    COfflineCalcData bad;
+    bad.m_channels = {77, -5, 2, 999, 1000, 9, -1, 40, 1, 2, 3};
+    bad.m_params = {nan, -1e300, 1e300, nan, -4, 1e9, nan, 5};
+    CMetabolicCalculationsDialog& odd = Open(0, &bad);
+    EXPECT_EQ(Combo(CMetabolicSetup::O2), "CO2"); // gone: the second channel
+    EXPECT_EQ(Combo(CMetabolicSetup::CO2), "O2"); // gone: the first channel
+    EXPECT_EQ(Combo(CMetabolicSetup::VOLUME), "Flow");
+    EXPECT_EQ(Combo(CMetabolicSetup::HEART_RATE), "None");
+    EXPECT_EQ(odd.m_sex->GetSelection(), 0);
+    EXPECT_EQ(odd.m_average->GetValue(), 10000);
+    EXPECT_EQ(odd.m_height->GetValue(), 1);
+    EXPECT_EQ(odd.m_age->GetValue(), 150);
+    EXPECT_DOUBLE_EQ(odd.m_insp_o2->GetValue(), 20.9);
+    EXPECT_DOUBLE_EQ(odd.m_insp_co2->GetValue(), 0.0);
+}
+
+TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    Calculate({MetabolicRow(30, 20, 10), MetabolicRow(60, -2, 15), MetabolicRow(90, 35, 30)});
+    ASSERT_EQ(d.m_num_rows, 3);
+    EXPECT_EQ(d.GetResultsTable().Rows(), 3 + 7);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 3u);
+    EXPECT_TRUE(d.m_cycle_list->IsChecked(2));
+    EXPECT_EQ(d.m_cycle_list->GetSelection(), 0);
+    EXPECT_EQ(d.m_cycle_list->GetString(2), wxT("3"));
+    // A plain volume channel: 1.2104 on TV, VI and VE only.
+    EXPECT_DOUBLE_EQ(d.m_row_values[0][11], 1.2104);
+    EXPECT_DOUBLE_EQ(d.m_row_values[0][13], 1.2104);
+    EXPECT_DOUBLE_EQ(d.m_row_values[0][14], 1.2104);
+    EXPECT_DOUBLE_EQ(d.m_row_values[0][12], 1.0);
+    EXPECT_EQ(d.m_info_text->GetValue(), wxT("Max VO2 = 35 \n"));
+    EXPECT_DOUBLE_EQ(d.m_ranges.rer.max, 1.5);
+    EXPECT_DOUBLE_EQ(d.m_ranges.hr.max, 200.0);
+    EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph."));
+    // The time course: its axes on the multi-axis panel.
+    EXPECT_FALSE(d.m_y_axis->IsShown());
+    EXPECT_TRUE(d.m_multi_y_axis->IsShown());
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[0], 90.0);
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[2], 50.0);
+    d.m_notebook->SetSelection(3);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_module.png"));
+
+    // A computed volume channel with 760, 22 and 19.8: its report lines and 760 / 713.
+    CChannelUnitsSettings units;
+    CCompChannelSettings comp;
+    comp.m_extra_param = {760, 22, 19.8};
+    CDisplayChannel computed(0, 0, &units, &comp);
+    d.UpdateInfoString(&computed);
+    EXPECT_TRUE(d.m_report_text->GetValue().Contains(
+        wxT("\tBaro. Pressure:\t760.0 mmHg\n\tInsp. Temp:\t22.0 deg \n\tInsp. Humidity:\t19.8 mmHg\n")));
+    EXPECT_DOUBLE_EQ(d.m_btps, 760.0 / 713.0);
+    comp.m_extra_param = {40, 1, 1};
+    d.UpdateInfoString(&computed);
+    EXPECT_DOUBLE_EQ(d.m_btps, 1.2104);
+
+    // No rows (a block without the chosen channels): no message, status completed, note 0.
+    d.m_calculation = [](COfflineCalcData&, Rows& out, std::vector<wxString>&) { out.clear(); };
+    {
+        testsupport::ScopedDialogExpectations expect;
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_CALCULATE));
+        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Calculations Completed"));
+        Settle();
+    }
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
+    EXPECT_EQ(d.m_info_text->GetValue(), wxT("Max VO2 = 0 \n"));
+    EXPECT_EQ(d.GetResultsTable().Rows(), 7);
+
+    // The report is rebuilt when the "Custom Graph" page is selected, not for "Results".
+    d.m_report_text->SetValue(wxT("x"));
+    d.m_notebook->SetSelection(3);
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(d.m_report_text->GetValue(), wxT("x"));
+    d.m_notebook->SetSelection(2);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(d.m_report_text->GetValue().StartsWith(wxT("\t\t***\t Metabolic Text Report")));
+}
+
+TEST_F(MetabolicModule, HiddenColumnsAndTheDocumentsOwnCalculation)
+{
+    MakeRecording();
+    // Abs.VO2 hidden: every value stays under its own column.
+    COfflineCalcData record;
+    record.m_columns.reset(2);
+    CMetabolicCalculationsDialog& d = Open(0, &record);
+    std::vector<double> row = MetabolicRow(30, 20, 10);
+    row[3] = 7.5;
+    Calculate({row});
+    const CResultsTable& table = d.GetResultsTable();
+    ASSERT_EQ(table.Cols(), 17);
+    EXPECT_EQ(table.ColLabels()[2], wxT("Abs.VCO2"));
+    EXPECT_EQ(table.Cells()[static_cast<size_t>(table.Cols() + 2)], wxT("7.500"));
+    CloseDialog();
+
+    // The document's calculation over the block under the display centre.
+    CMetabolicCalculationsDialog& real = Open();
+    ASSERT_TRUE(testsupport::ClickButton(real, CMetabolicCalculationsDialog::ID_CALCULATE));
+    Settle();
+    EXPECT_EQ(real.GetResultsTable().Rows(), real.m_num_rows + 7);
+    EXPECT_EQ(real.m_cycle_list->GetCount(), static_cast<unsigned>(real.m_num_rows));
+    EXPECT_EQ(real.m_status_label->GetLabel(), wxT("Done Updating Graph."));
+}
+
+TEST_F(MetabolicModule, MixingChamberHidesFlowRateAndCorrectsVeOnly)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open(1);
+    EXPECT_FALSE(d.m_flow_rate->IsShown());
+    EXPECT_EQ(d.m_num_labels, 15);
+    Calculate({MetabolicRow(30, 20, 10, 15), MetabolicRow(60, 25, 10, 15)});
+    EXPECT_DOUBLE_EQ(d.m_row_values[0][11], 1.2104);
+    EXPECT_DOUBLE_EQ(d.m_row_values[0][13], 1.0);
+    EXPECT_TRUE(d.m_report_text->GetValue().Contains(wxT("\tGas Analyzer flow rate:\t100 (ml/min)\n")));
+    EXPECT_EQ(d.GetAnalysisSettings()->m_analysis_type, 4);
+    // "TV vs VE" is not offered.
+    testsupport::ScopedDialogExpectations expect;
+    wxMenu* shown = nullptr;
+    std::vector<int> ids;
+    CCalculationsDialogBase::SetPopupHook([&](wxWindow&, wxMenu& menu) {
+        shown = &menu;
+        ids = framecommands::ItemIds(menu);
+    });
+    wxCommandEvent event(wxEVT_BUTTON, CCalculationsDialogBase::ID_GRAPH_MENU_BUTTON);
+    d.OnGraphMenu(event);
+    CCalculationsDialogBase::SetPopupHook(nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), CMetabolicCalculationsDialog::ID_VIEW_FIRST + 5), 0);
+    EXPECT_EQ(ids.size(), 12u);
+}
+
+TEST_F(MetabolicModule, GraphsNeedTheirChannelsAndPickingSelectsARow)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    testsupport::SetControlValue(d.m_channel_combos[CMetabolicSetup::HEART_RATE], "None");
+    Calculate({MetabolicRow(10, 20, 10), MetabolicRow(50, 30, 20), MetabolicRow(100, 40, 30)});
+    const double x_before = d.m_xy_scale[0];
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK, {"No Heart Rate Channel Selected.", "Message"});
+        ViewGraph(4);
+    }
+    {
+        // Graph 7 tests the energy channel first.
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message"});
+        ViewGraph(7);
+    }
+    for (int graph : {6, 8, 9, 10}) {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message"});
+        ViewGraph(graph);
+    }
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[0], x_before);
+
+    // VCO2 vs VO2: one curve on the Y axis panel; the X range is Rel.VO2's (0 .. 40).
+    ViewGraph(1);
+    EXPECT_TRUE(d.m_y_axis->IsShown());
+    EXPECT_EQ(d.m_pick_column, 4);
+    EXPECT_DOUBLE_EQ(d.m_xy_scale[0], 40.0);
+    // Picking: a double click at the middle (20) is within 40 / 100 of the first row only.
+    d.m_cycle_list->SetSelection(2);
+    // The graph's last double click is at its middle until the mouse says otherwise.
+    wxCommandEvent click(wxEVT_TVX_CHART_MOUSE_DBL_CLICK, CCalculationsDialogBase::ID_XY_GRAPH);
+    d.GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(d.m_cycle_list->GetSelection(), 0);
+    // An unticked row is left out and reads "No".
+    d.m_cycle_list->Check(1, false);
+    ViewGraph(0);
+    EXPECT_EQ(d.m_points[0].size(), 2u);
+    EXPECT_EQ(d.GetResultsTable().Cells()[static_cast<size_t>(2 * d.GetResultsTable().Cols())], wxT("No"));
+}
+
+TEST_F(MetabolicModule, CustomGraphAndItsColours)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    Calculate({MetabolicRow(10, 20, 10), MetabolicRow(50, 30, 20)});
+    d.m_custom_sheet->SetCellValue(0, 0, wxT("Rel.VO2"));
+    d.m_custom_sheet->SetCellValue(0, 3, wxT("abc"));
+    d.m_custom_sheet->SetCellValue(1, 0, wxT("Rel.VCO2"));
+    d.m_custom_sheet->SetCellValue(1, 2, wxT("Line"));
+    d.m_custom_sheet->SetCellValue(1, 3, wxT("100"));
+    ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_PLOT));
+    EXPECT_EQ(d.m_graph_number, CMetabolicGraphData::CUSTOM);
+    ASSERT_EQ(d.m_series_styles, (std::vector<int>{0, 2}));
+    EXPECT_EQ(d.m_points[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(d.m_points[0][1].y, 1.0); // automatic: 20 .. 30
+    EXPECT_DOUBLE_EQ(d.m_points[1][1].y, 10.0 / 90.0); // 100 fixed above, automatic below (10)
+    EXPECT_TRUE(d.m_multi_y_axis->IsShown());
+    d.m_notebook->SetSelection(2);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_custom.png"));
+
+    // The colour of a row: Cancel keeps it, OK takes the chosen one.
+    wxGridEvent dclick(CMetabolicCalculationsDialog::ID_CUSTOM_SHEET, wxEVT_GRID_CELL_LEFT_DCLICK, d.m_custom_sheet,
+                       2, 1);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("Choose the Graph Color", [](wxDialog&) {}, wxID_CANCEL);
+        d.m_custom_sheet->GetEventHandler()->ProcessEvent(dclick);
+    }
+    EXPECT_EQ(d.m_custom_colours[2], wxColour(0, 255, 255));
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "Choose the Graph Color",
+            [](wxDialog& dlg) { testsupport::SetColourDialogColour(static_cast<wxColourDialog&>(dlg), *wxYELLOW); },
+            wxID_OK);
+        d.m_custom_sheet->GetEventHandler()->ProcessEvent(dclick);
+    }
+    EXPECT_EQ(d.m_custom_colours[2], *wxYELLOW);
+    EXPECT_EQ(d.m_custom_sheet->GetCellBackgroundColour(2, 1), *wxYELLOW);
+    EXPECT_TRUE(d.m_graph_pending);
+}
+
+TEST_F(MetabolicModule, SubjectFileSaveLoadAndBadFiles)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    testsupport::SetControlValue(d.m_name, "Jane Doe");
+    testsupport::SetControlValue(d.m_sex, "Female");
+    testsupport::SetControlValue(d.m_weight_units, "Weight (lb)");
+    testsupport::SetControlValue(d.m_weight, "176");
+    testsupport::SetControlValue(d.m_height_units, "Height (in)");
+    testsupport::SetControlValue(d.m_height, "63");
+    const std::string wildcard = "Tovix Subject file (*.tvxsub)|*.tvxsub";
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(dir.File("jane"), {true, wildcard});
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_SAVE_SUBJECT));
+    }
+    EXPECT_EQ(testsupport::ReadAll(dir.File("jane.tvxsub")),
+              "BEGIN_SUBJECT_METABOLIC_DATA:\nNAME: Jane Doe\nAGE: 30\nSEX: 1\nWEIGHT: 1: 176.0000000000000000\n"
+              "HEIGHT: 1: 63.0000000000000000\nEND_SUBJECT_METABOLIC_DATA:\n");
+
+    testsupport::SetControlValue(d.m_name, "x");
+    testsupport::SetControlValue(d.m_weight_units, "Weight (kg)");
+    testsupport::SetControlValue(d.m_weight, "50");
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(dir.File("jane.tvxsub"), {false, wildcard});
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_LOAD_SUBJECT));
+    }
+    EXPECT_EQ(d.m_name->GetValue(), wxT("Jane Doe"));
+    EXPECT_EQ(d.m_weight_units->GetSelection(), 1);
+    EXPECT_EQ(d.m_weight->GetValue(), 176);
+
+    // A file without the start key is reported and changes nothing.
+    {
+        wxFile bad(testsupport::U(dir.File("bad.tvxsub")), wxFile::write);
+        bad.Write(wxT("NAME: Someone\n"));
+    }
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(dir.File("bad.tvxsub"), {false, wildcard});
+        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_LOAD_SUBJECT));
+    }
+    EXPECT_EQ(d.m_name->GetValue(), wxT("Jane Doe"));
+    // A file that cannot be written (a full disk) is reported and not left behind.
+    {
+        CSafeSaveWriteLimit full_disk(10);
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectFileDialog(dir.File("full.tvxsub"), {true, wildcard});
+        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_SAVE_SUBJECT));
+    }
+    EXPECT_FALSE(wxFileExists(testsupport::U(dir.File("full.tvxsub"))));
+
+    // Typed values: the real spin refuses text that is no number; an integer spin brings a value
+    // into its range.
+    testsupport::SetControlValue(d.m_insp_o2, "abc");
+    EXPECT_DOUBLE_EQ(d.m_insp_o2->GetValue(), 20.9);
+    testsupport::SetControlValue(d.m_age, "400");
+    EXPECT_EQ(d.m_age->GetValue(), 150);
+}
+
+TEST_F(MetabolicModule, FrameCommandsStoreTheRecordOnOkOnly)
+{
+    MakeRecording();
+    CWxChartDialogs program_dialogs;
+    RegisterAnalysisModules(program_dialogs);
+    Build().SetChartDialogs(&program_dialogs);
+    wxString name = testsupport::U(dir.File("run1.tvxdat"));
+    doc->SetFileName(name);
+    const struct
+    {
+        int command;
+        int type;
+    } commands[] = {{11071, 3}, {11072, 4}};
+    for (const auto& c : commands) {
+        const COfflineCalcData before = doc->GetAdvAnalysisTableSettings(c.type);
+        const auto fill = [](wxDialog& dlg) {
+            auto& d = static_cast<CMetabolicCalculationsDialog&>(dlg);
+            testsupport::SetControlValue(d.m_name, "Jane");
+            testsupport::SetControlValue(d.m_age, "44");
+            testsupport::SetControlValue(d.m_channel_combos[CMetabolicSetup::O2], "Flow");
+        };
+        {
+            testsupport::ScopedDialogExpectations expect;
+            testsupport::ExpectDialog("run1", fill, wxID_CANCEL);
+            Send(c.command);
+        }
+        EXPECT_EQ(doc->GetAdvAnalysisTableSettings(c.type), before);
+        {
+            testsupport::ScopedDialogExpectations expect;
+            testsupport::ExpectDialog("run1", fill, wxID_OK);
+            Send(c.command);
+        }
+        const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(c.type);
+        ASSERT_EQ(stored.m_params.size(), 7u) << c.command;
+        EXPECT_DOUBLE_EQ(stored.m_params[5], 44.0);
+        EXPECT_EQ(stored.m_channels.at(0), 2);
+        // Reopened, the dialog shows the stored choice.
+        {
+            testsupport::ScopedDialogExpectations expect;
+            testsupport::ExpectDialog(
+                "run1",
+                [](wxDialog& dlg) {
+                    auto& d = static_cast<CMetabolicCalculationsDialog&>(dlg);
+                    EXPECT_EQ(d.m_channel_combos[CMetabolicSetup::O2]->GetStringSelection(), wxT("Flow"));
+                    EXPECT_EQ(d.m_age->GetValue(), 44);
+                },
+                wxID_CANCEL);
+            Send(c.command);
+        }
+    }
+}

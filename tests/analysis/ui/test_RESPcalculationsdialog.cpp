@@ -1,0 +1,211 @@
+// The respiratory module over a document holding a sinusoidal lung volume (1 L at 12 breaths per
+// minute) and an airway pressure: its record, the breaths between the cursors recalculated at
+// each cursor move, the Results text, the overlay, one breath, bad records and the main frame's
+// command.
+#include "analysis/ui/CRESPcalculationsdialog.h"
+
+#include "analysis/AutoMarkSignals.h"
+#include "analysis/ui/AnalysisModules.h"
+#include "analysis/ui/ModuleDialogFixture.h"
+#include "common/Events.h"
+#include "datamodule/SignalBlocks.h"
+#include "graphs/ui/CGenGraph.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CWxChartDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/combobox.h>
+#include <wx/notebook.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int RESP_POINTS = 6000; // 60 s at 100 points per second
+constexpr int ID_RESP_COMMAND = 11077;
+
+float LungVolume(int i)
+{
+    return static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * 0.2 * i / 100.0 + 1.0));
+}
+
+float Airway(int i)
+{
+    return 10.0f * LungVolume(i);
+}
+
+class RESPModule : public ModuleDialogTest<CRESPcalculationsdialog>
+{
+protected:
+    std::string FileName() const override { return "lung.tvxdat"; }
+
+    void MakeRecording()
+    {
+        signaltest::AddSignalBlock(doc->m_data_module, 0, RESP_POINTS, {LungVolume, Airway}, 100.0);
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(wxT("Vol"));
+        s.m_analog_units[1].SetTitle(wxT("Paw"));
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        doc->SetDisplayTime();
+        const std::vector<float (*)(int)> signals = {LungVolume, Airway};
+        for (int key = 0; key < 2; ++key) {
+            int id = key;
+            CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(id);
+            ASSERT_NE(channel, nullptr);
+            std::deque<float> points;
+            for (int i = 0; i < RESP_POINTS; ++i)
+                points.push_back(signals[static_cast<size_t>(key)](i));
+            automarktest::FillDisplay(*channel, points, key == 0 ? 1.0 : 10.0, 0.0);
+        }
+        CDisplayChannel::m_current_display_speed = 100.0f;
+    }
+
+    CRESPcalculationsdialog& Open(const COfflineCalcData* record = nullptr)
+    {
+        if (record)
+            doc->SetAdvAnalysisTableSettings(9, *record);
+        dialog = new CRESPcalculationsdialog(nullptr, wxID_ANY, wxT("Respiratory Calculations Dialog"));
+        dialog->UpdateDialogWithData(doc.get());
+        dialog->Show();
+        testsupport::RunPendingEvents();
+        return *dialog;
+    }
+
+    // Moves the cursors as a drag does: the graph posts its cursor event.
+    void MoveCursors(float first, float second)
+    {
+        dialog->m_raw_graph->SetCursors(first, second);
+        wxCommandEvent event(wxEVT_TVX_CHART_CURSORS_MOVE, CCalculationsDialogBase::ID_RAW_GRAPH);
+        dialog->m_raw_graph->GetEventHandler()->ProcessEvent(event);
+        Settle();
+    }
+};
+
+} // namespace
+
+TEST_F(RESPModule, RecordDefaultsNoneAndBadRecords)
+{
+    MakeRecording();
+    CRESPcalculationsdialog& d = Open();
+    EXPECT_EQ(d.GetTitle().utf8_string(), "RESP Calculations : lung");
+    EXPECT_EQ(d.m_volume_combo->GetStringSelection(), wxT("Vol"));
+    // An empty record has no pressure channel.
+    EXPECT_EQ(d.m_pressure_combo->GetStringSelection(), wxT("None"));
+    const COfflineCalcData* saved = d.GetAnalysisSettings();
+    EXPECT_EQ(saved->m_analysis_type, 9);
+    EXPECT_EQ(saved->m_channels, (std::vector<int32_t>{0, 1000}));
+    EXPECT_EQ(saved->m_params, (std::vector<double>{1, 70, 5}));
+    EXPECT_EQ(d.m_pressure.size(), 0u);
+    CloseDialog();
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        std::vector<int32_t> channels;
+        std::vector<double> params;
+        std::vector<int32_t> saved_channels;
+        std::vector<double> saved_params;
+    };
+    const Case cases[] = {
+        {{1, 0}, {10, 50, 8}, {1, 0}, {10, 50, 8}},
+        {{77, -3, 5}, {nan, -7, 1e300, 4}, {0, 1000}, {1, 1, 100}},
+        {{0}, {}, {0, 1000}, {1, 70, 5}},
+    };
+    for (const Case& c : cases) {
+        COfflineCalcData record;
+        record.m_channels = c.channels;
+        record.m_params = c.params;
+        CRESPcalculationsdialog& again = Open(&record);
+        EXPECT_EQ(again.GetAnalysisSettings()->m_channels, c.saved_channels);
+        EXPECT_EQ(again.GetAnalysisSettings()->m_params, c.saved_params);
+        CloseDialog();
+    }
+}
+
+TEST_F(RESPModule, BreathsFollowTheCursorsAndCalculateWritesTheResults)
+{
+    MakeRecording();
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    // Opening loads the channel and finds the breaths between the cursors on the next idle.
+    MoveCursors(0.0f, static_cast<float>(RESP_POINTS));
+    ASSERT_GE(d.m_num_rows, 10);
+    for (const std::vector<double>& row : d.m_row_values) {
+        EXPECT_NEAR(row[2], 12.0, 0.05);
+        EXPECT_NEAR(row[4], 1.0, 2e-3);
+        EXPECT_NEAR(row[3], 12.0, 0.1);
+        EXPECT_DOUBLE_EQ(row[11], 0.0); // no pressure: compliance 0
+    }
+    EXPECT_EQ(d.GetResultsTable().Cols(), 14);
+    EXPECT_EQ(d.m_window_length, 600);
+    EXPECT_EQ(d.m_selected_points.size(), 600u);
+    EXPECT_TRUE(d.m_info_text->GetValue().empty());
+
+    // A cursor move recalculates; the Results text waits for Calculate.
+    const int all = d.m_num_rows;
+    MoveCursors(0.0f, 3000.0f);
+    EXPECT_LT(d.m_num_rows, all);
+    EXPECT_TRUE(d.m_info_text->GetValue().empty());
+
+    testsupport::SetControlValue(d.m_pressure_combo, "Paw");
+    Settle();
+    ASSERT_EQ(d.m_pressure.size(), static_cast<size_t>(RESP_POINTS));
+    // A channel load puts the cursors back where the chart has them.
+    MoveCursors(0.0f, 3000.0f);
+    ASSERT_TRUE(testsupport::ClickButton(d, CRESPcalculationsdialog::ID_CALCULATE));
+    Settle();
+    EXPECT_TRUE(d.m_info_text->GetValue().StartsWith(
+        wxT("Volume Channel: \tVol\nPressure Channel: \tPaw\nSelection Start:\t")));
+    EXPECT_EQ(d.m_notebook->GetSelection(), 2);
+    EXPECT_NEAR(d.m_row_values.at(0)[11], 0.1, 0.01);
+    EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp_module.png"));
+
+    // One breath: listed and in the table, but not drawn.
+    d.m_selected_points.clear();
+    const int first = d.m_cycle_bounds.at(0);
+    MoveCursors(static_cast<float>(first - 50), static_cast<float>(first + 900));
+    ASSERT_EQ(d.m_num_rows, 1);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 1u);
+    EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 1 + 6);
+    EXPECT_TRUE(d.m_selected_points.empty());
+}
+
+TEST_F(RESPModule, FrameCommandStoresTheRecordOnOkOnly)
+{
+    MakeRecording();
+    CWxChartDialogs program_dialogs;
+    RegisterAnalysisModules(program_dialogs);
+    Build().SetChartDialogs(&program_dialogs);
+    wxString name = testsupport::U(dir.File("lung.tvxdat"));
+    doc->SetFileName(name);
+    const COfflineCalcData before = doc->GetAdvAnalysisTableSettings(9);
+    const auto fill = [](wxDialog& dlg) {
+        auto& d = static_cast<CRESPcalculationsdialog&>(dlg);
+        testsupport::SetControlValue(d.m_pressure_combo, "Paw");
+        testsupport::SetControlValue(d.m_sensitivity, "9");
+    };
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("RESP Calculations : lung", fill, wxID_CANCEL);
+        Send(ID_RESP_COMMAND);
+    }
+    EXPECT_EQ(doc->GetAdvAnalysisTableSettings(9), before);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog("RESP Calculations : lung", fill, wxID_OK);
+        Send(ID_RESP_COMMAND);
+    }
+    const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(9);
+    EXPECT_EQ(stored.m_channels, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(stored.m_params, (std::vector<double>{1, 70, 9}));
+}

@@ -1,0 +1,414 @@
+// The PV-loop volume, parallel-volume, admittance, wall-stress and sonomicrometry set-ups through
+// the main chart's "Setup Function": what each shows, what OK stores, what Cancel leaves and how
+// bad input is met.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
+
+#include "common/Events.h"
+#include "common/NumberText.h"
+#include "common/ui/CFloatSpin.h"
+#include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/CSheet.h"
+#include "model/CCompChannelSettings.h"
+#include "setup/ParallelVolumeCalc.h"
+#include "setup/PvWaves.h"
+#include "setup/ui/CAdVolCalcDialog.h"
+#include "setup/ui/CPVLoopVolumeSimpleCalibration.h"
+#include "setup/ui/CPvloopVolCalDlg.h"
+#include "setup/ui/CSonometryDlg.h"
+#include "setup/ui/CWallStressDlg.h"
+#include "setup/ui/SetupDialogFixture.h"
+
+namespace pvloopsetups {
+
+using testsupport::FindControl;
+using testsupport::SetControlValue;
+
+wxComboBox& ListOf(wxWindow& dialog, int id) { return *FindControl<wxComboBox>(dialog, id); }
+CFloatSpin& SpinOf(wxWindow& dialog, int id) { return *FindControl<CFloatSpin>(dialog, id); }
+wxString LabelOf(wxWindow& dialog, int id) { return FindControl<wxStaticText>(dialog, id)->GetLabel(); }
+
+
+class PvLoopSetup : public setuptest::SetupDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        SetupDialogTest::SetUp();
+        std::setlocale(LC_ALL, "C");
+    }
+
+    // Replaces the display data of channel `id` with `fractions` of its display range.
+    void ShowFractions(int id, const std::vector<float>& fractions)
+    {
+        int mapped = id;
+        CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(mapped);
+        ASSERT_NE(channel, nullptr);
+        const float bottom = static_cast<float>(channel->GetYMin());
+        const float top = static_cast<float>(channel->GetYMax());
+        channel->ReserveDataSize(static_cast<int>(fractions.size()), 1);
+        for (float f : fractions)
+            channel->AddData(bottom + f * (top - bottom));
+    }
+};
+
+// ---- Wall stress and sonomicrometry
+
+TEST_F(PvLoopSetup, WallStressAndSonometryChooseThreeEarlierSources)
+{
+    const int earlier = AddComputed(2, 0, 0);
+    const int stress = AddComputed(17, 5, 0);
+    const int later = AddComputed(2, 0, 0);
+    const int sono = AddComputed(20, 0, 1);
+    (void)later;
+    // A source that is no longer listed keeps its id unless a channel is chosen.
+    EditRecord(stress, [](CCompChannelSettings& r) {
+        r.m_raw_ch[2] = 50;
+        r.m_raw_ch[3] = 7;
+    });
+    ShowChart();
+    {
+        const std::string before = SettingsText();
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Wall Stress Dialog",
+            [&](wxDialog& dialog) { ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE).SetSelection(1); }, wxID_CANCEL);
+        SetupFunction(stress);
+        EXPECT_EQ(SettingsText(), before);
+    }
+    testsupport::ToolkitWarningWatch layout;
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectDialog(
+        "Wall Stress Dialog",
+        [&](wxDialog& dialog) {
+            EXPECT_EQ(dialog.GetId(), CWallStressDlg::ID_DIALOG);
+            for (int i = 0; i < CThreeSourceDlg::kSources; ++i)
+                EXPECT_EQ(setuptest::OfferedIds(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + i)),
+                          (std::vector<int> {0, 1, 128 + earlier}));
+            EXPECT_EQ(setuptest::ChosenId(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE)), 0);
+            EXPECT_EQ(setuptest::ChosenId(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + 2)), -1);
+            ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE).SetSelection(2);
+            ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + 1).SetSelection(2);
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "wall_stress.png"));
+            dialog.Hide();
+        },
+        wxID_OK);
+    SetupFunction(stress);
+    EXPECT_EQ(Record(stress).m_raw_ch[0], 128 + earlier);
+    EXPECT_EQ(Record(stress).m_raw_ch[1], 128 + earlier);
+    EXPECT_EQ(Record(stress).m_raw_ch[2], 50);
+    EXPECT_EQ(Record(stress).m_raw_ch[3], 7);
+
+    testsupport::ExpectDialog(
+        "Sonometry Dialog",
+        [&](wxDialog& dialog) {
+            EXPECT_EQ(dialog.GetId(), CSonometryDlg::ID_DIALOG);
+            EXPECT_EQ(setuptest::OfferedIds(ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE)),
+                      (std::vector<int> {0, 1, 128 + earlier, 128 + stress, 128 + later}));
+            ListOf(dialog, CThreeSourceDlg::ID_FIRST_SOURCE + 2).SetSelection(0);
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "sonometry.png"));
+            dialog.Hide();
+        },
+        wxID_OK);
+    SetupFunction(sono);
+    EXPECT_EQ(Record(sono).m_raw_ch[0], 1);
+    EXPECT_EQ(Record(sono).m_raw_ch[1], 1);
+    EXPECT_EQ(Record(sono).m_raw_ch[2], 0);
+    EXPECT_EQ(Record(sono).m_fn_type, 20);
+}
+
+// ---- PV-loop simple volume calibration
+
+TEST_F(PvLoopSetup, SimpleCalibrationStoresAlphaRhoAndLength)
+{
+    const int baan = AddComputed(17, 1, 1);
+    const int volume = AddComputed(17, 0, 1);
+    ShowChart();
+    {
+        const std::string before = SettingsText();
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "PVLoop Volume Simple Calibration",
+            [&](wxDialog& dialog) {
+                ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "3"));
+            },
+            wxID_CANCEL);
+        SetupFunction(baan);
+        EXPECT_EQ(SettingsText(), before);
+    }
+    testsupport::ToolkitWarningWatch layout;
+    testsupport::ScopedDialogExpectations expectations;
+    // A new entry {1, 1, 4}: rho shown as stored; OK keeps the rule of a hundred times the number.
+    testsupport::ExpectDialog(
+        "PVLoop Volume Simple Calibration",
+        [&](wxDialog& dialog) {
+            EXPECT_EQ(dialog.GetId(), CPVLoopVolumeSimpleCalibration::ID_DIALOG);
+            EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA).GetValue(), 1);
+            EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_RHO).GetValue(), 1);
+            EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_LENGTH).GetValue(), 4);
+            EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_PARALLEL).GetValue(), 0);
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "pv_simple_volume.png"));
+            dialog.Hide();
+        },
+        wxID_OK);
+    SetupFunction(baan);
+    EXPECT_EQ(Record(baan).m_extra_param, (std::vector<double> {1, 100, 4, 0}));
+    EXPECT_DOUBLE_EQ(Record(baan).m_param[2], 0.016);
+
+    testsupport::ExpectDialog(
+        "PVLoop Volume Simple Calibration",
+        [&](wxDialog& dialog) {
+            ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_RHO), "150"));
+            ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_LENGTH), "5"));
+            // Text that is no number is not taken.
+            EXPECT_FALSE(SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_LENGTH), "five"));
+            ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_PARALLEL), "12"));
+        },
+        wxID_OK);
+    SetupFunction(baan);
+    EXPECT_EQ(Record(baan).m_extra_param, (std::vector<double> {1, 15000, 5, 0}));
+    EXPECT_DOUBLE_EQ(Record(baan).m_param[2], 3.75);
+    EXPECT_EQ(Record(baan).m_param[1], 12);
+
+    // Reopened it shows 150; alpha 0 and rho 0 in uS are refused with a message and stay open.
+    testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) -> int {
+        EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_RHO).GetValue(), 150);
+        SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "0");
+        testsupport::ExpectMessageBox(wxID_OK);
+        EXPECT_FALSE(dialog.TransferDataFromWindow());
+        SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "1");
+        SetControlValue(FindControl<wxChoice>(dialog, CPVLoopVolumeSimpleCalibration::ID_RHO_UNITS), "uS");
+        SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_RHO), "0");
+        testsupport::ExpectMessageBox(wxID_OK);
+        EXPECT_FALSE(dialog.TransferDataFromWindow());
+        EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+        SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_RHO), "2000");
+        return dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL;
+    });
+    SetupFunction(baan);
+    EXPECT_EQ(Record(baan).m_extra_param, (std::vector<double> {1, 500, 5, 1}));
+
+    // The parallel-volume form keeps only alpha.
+    testsupport::ExpectDialog(
+        "PVLoop Volume Simple Calibration",
+        [&](wxDialog& dialog) {
+            EXPECT_EQ(FindControl<CFloatSpin>(dialog, CPVLoopVolumeSimpleCalibration::ID_RHO), nullptr);
+            ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "4"));
+        },
+        wxID_OK);
+    SetupFunction(volume);
+    EXPECT_EQ(Record(volume).m_extra_param, (std::vector<double> {4, 0, 0, 0}));
+    EXPECT_EQ(Record(volume).m_param[2], 0.25);
+}
+
+// ---- Parallel-volume calibration from the calculate button
+
+TEST_F(PvLoopSetup, CalculateButtonRunsTheCalibrationOnRecordedCycles)
+{
+    const int volume = AddComputed(17, 0, 1);
+    EditRecord(volume, [](CCompChannelSettings& r) {
+        r.m_raw_ch[1] = 0;
+        r.m_param[1] = 7;
+    });
+    ShowChart();
+    const setuptest::PvWaves waves = setuptest::MakePvWaves(6);
+    const int n = static_cast<int>(waves.pressure.size());
+    ShowFractions(0, waves.pressure);
+    ShowFractions(1, waves.volume);
+    int volume_id = 1;
+    CDisplayChannel* volume_channel = doc->FindDsplChannelByMappedIndex(volume_id);
+    ASSERT_NE(volume_channel, nullptr);
+    const auto expected = parallelvolume::Calculate(parallelvolume::WorkingArray(waves.pressure, waves.volume), n,
+                                                    0.0f, static_cast<float>(n),
+                                                    static_cast<float>(volume_channel->GetYMax()),
+                                                    static_cast<float>(volume_channel->GetYMin()), 2.0);
+    ASSERT_TRUE(expected);
+
+    testsupport::ToolkitWarningWatch layout;
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) -> int {
+        EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_PARALLEL).GetValue(), 7);
+        // Alpha 0: the reminder, then the refusal; the calibration does not open.
+        SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "0");
+        testsupport::ExpectMessageBox(wxID_OK);
+        testsupport::ExpectMessageBox(wxID_OK);
+        EXPECT_TRUE(testsupport::ClickButton(dialog, CPVLoopVolumeSimpleCalibration::ID_CALCULATE));
+        EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+        SetControlValue(&SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA), "2");
+        // OK before anything was calculated keeps the stored parallel value.
+        testsupport::ExpectMessageBox(wxID_OK);
+        testsupport::ExpectDialog("PVLoop Volume Calibration Dialog", [](wxDialog&) {}, wxID_OK);
+        EXPECT_TRUE(testsupport::ClickButton(dialog, CPVLoopVolumeSimpleCalibration::ID_CALCULATE));
+        EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_PARALLEL).GetValue(), 7);
+        testsupport::ExpectMessageBox(
+            wxID_OK, {std::string("Please set the alpha value before calculating the parallel volume."), {}});
+        testsupport::ExpectDialog(
+            "PVLoop Volume Calibration Dialog",
+            [&](wxDialog& calibration) {
+                EXPECT_EQ(setuptest::OfferedIds(ListOf(calibration, CPvloopVolCalDlg::ID_VOLUME)), (std::vector<int> {1}));
+                EXPECT_EQ(setuptest::OfferedIds(ListOf(calibration, CPvloopVolCalDlg::ID_PRESSURE)), (std::vector<int> {0, 1}));
+                EXPECT_EQ(setuptest::ChosenId(ListOf(calibration, CPvloopVolCalDlg::ID_PRESSURE)), 0);
+                // Both cursors start at the first point: nothing is calculated yet.
+                EXPECT_EQ(LabelOf(calibration, CPvloopVolCalDlg::ID_PARALLEL), wxT("Parallel Volume:"));
+                auto* graph = FindControl<CGenGraph>(calibration, CPvloopVolCalDlg::ID_RAW_GRAPH);
+                auto drag = [&](float a, float b) {
+                    graph->SetCursors(a, b);
+                    wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CPvloopVolCalDlg::ID_RAW_GRAPH);
+                    calibration.GetEventHandler()->ProcessEvent(moved);
+                };
+                // One boundary between the cursors calculates nothing.
+                drag(50.0f, 100.0f);
+                EXPECT_EQ(LabelOf(calibration, CPvloopVolCalDlg::ID_PARALLEL), wxT("Parallel Volume:"));
+                drag(0.0f, static_cast<float>(n));
+                auto* table = FindControl<CSheet>(calibration, CPvloopVolCalDlg::ID_TABLE);
+                ASSERT_EQ(table->GetNumberRows(), 5);
+                EXPECT_EQ(table->GetColLabelValue(0), wxT("EDV"));
+                EXPECT_EQ(table->GetCellValue(0, 0),
+                          wxString::FromUTF8(numtext::FormatFixed(expected->cycles[0].edv, 6)));
+                EXPECT_EQ(table->GetCellValue(4, 1),
+                          wxString::FromUTF8(numtext::FormatFixed(expected->cycles[4].esv, 6)));
+                const wxString shown = LabelOf(calibration, CPvloopVolCalDlg::ID_PARALLEL);
+                EXPECT_TRUE(shown.StartsWith(wxT("Parallel Volume = ") +
+                                             wxString::FromUTF8(numtext::FormatFixed(expected->fit.parallel, 6))))
+                    << shown;
+                EXPECT_EQ(LabelOf(calibration, CPvloopVolCalDlg::ID_R_VALUE), wxT("R Value = 1.000000"));
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(&calibration, "parallel_volume.png"));
+                // The same channel in both lists calculates nothing: the texts stay.
+                // (The lists are read again on every cursor move.)
+                wxComboBox& pressure = ListOf(calibration, CPvloopVolCalDlg::ID_PRESSURE);
+                pressure.SetSelection(1);
+                drag(90.0f, 10.0f);
+                EXPECT_EQ(LabelOf(calibration, CPvloopVolCalDlg::ID_PARALLEL), shown);
+                EXPECT_EQ(table->GetNumberRows(), 5);
+                pressure.SetSelection(0);
+                drag(0.0f, static_cast<float>(n));
+                calibration.Hide();
+            },
+            wxID_OK);
+        EXPECT_TRUE(testsupport::ClickButton(dialog, CPVLoopVolumeSimpleCalibration::ID_CALCULATE));
+        EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+        EXPECT_NEAR(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_PARALLEL).GetValue(), expected->fit.parallel,
+                    1e-9 * std::fabs(expected->fit.parallel) + 1e-9);
+        EXPECT_EQ(SpinOf(dialog, CPVLoopVolumeSimpleCalibration::ID_ALPHA).GetValue(), 2);
+        return dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL;
+    });
+    SetupFunction(volume);
+    EXPECT_EQ(Record(volume).m_raw_ch[0], 1);
+    EXPECT_EQ(Record(volume).m_raw_ch[1], 0);
+    EXPECT_DOUBLE_EQ(Record(volume).m_param[1], expected->fit.parallel);
+    EXPECT_EQ(Record(volume).m_extra_param, (std::vector<double> {2, 0, 0, 0}));
+}
+
+// ---- Admittance
+
+TEST_F(PvLoopSetup, AdmittanceNewEntryRoundTripsAndSpeciesLoadsItsPreset)
+{
+    const int admittance_volume = AddComputed(17, 2, 0);
+    const int blood = AddComputed(17, 3, 1);
+    ShowChart();
+    const CCompChannelSettings fresh = Record(admittance_volume);
+    {
+        const std::string before = SettingsText();
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Admittance Volume Calculation Dialog",
+            [&](wxDialog& dialog) {
+                ASSERT_TRUE(SetControlValue(FindControl<wxChoice>(dialog, CAdVolCalcDialog::ID_SPECIES),
+                                            "Large Animal"));
+            },
+            wxID_CANCEL);
+        SetupFunction(admittance_volume);
+        EXPECT_EQ(SettingsText(), before);
+    }
+    testsupport::ToolkitWarningWatch layout;
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectDialog(
+        "Admittance Volume Calculation Dialog",
+        [&](wxDialog& dialog) {
+            EXPECT_EQ(dialog.GetId(), CAdVolCalcDialog::ID_DIALOG);
+            EXPECT_EQ(FindControl<wxChoice>(dialog, CAdVolCalcDialog::ID_SPECIES)->GetStringSelection(),
+                      wxT("Rodent"));
+            EXPECT_EQ(SpinOf(dialog, CAdVolCalcDialog::ID_SIGMA_EPSILON).GetValue(), 120);
+            EXPECT_EQ(SpinOf(dialog, CAdVolCalcDialog::ID_GB_ES).GetValue(), 1635);
+            EXPECT_EQ(SpinOf(dialog, CAdVolCalcDialog::ID_GB_ED).GetValue(), 2345);
+            EXPECT_EQ(SpinOf(dialog, CAdVolCalcDialog::ID_STROKE_VOLUME).GetValue(), 25);
+            EXPECT_EQ(SpinOf(dialog, CAdVolCalcDialog::ID_SEGMENT_LENGTH).GetValue(), 4.5);
+            EXPECT_EQ(SpinOf(dialog, CAdVolCalcDialog::ID_BLOOD_RESISTIVITY).GetValue(), 2);
+            auto* table = FindControl<CSheet>(dialog, CAdVolCalcDialog::ID_TABLE);
+            EXPECT_EQ(table->GetCornerLabelValue(), wxT("Conductivity (uS)"));
+            EXPECT_EQ(table->GetRowLabelValue(5), wxT("10000"));
+            EXPECT_EQ(table->GetCellValue(4, 1), wxT("0.5"));
+            EXPECT_EQ(setuptest::OfferedIds(ListOf(dialog, CAdVolCalcDialog::ID_MAGNITUDE)), (std::vector<int> {0, 1}));
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "admittance_volume.png"));
+            FindControl<wxNotebook>(dialog, CAdVolCalcDialog::ID_NOTEBOOK)->SetSelection(1);
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "admittance_volume_calibration.png"));
+            dialog.Hide();
+        },
+        wxID_OK);
+    SetupFunction(admittance_volume);
+    EXPECT_EQ(Record(admittance_volume).m_extra_param, fresh.m_extra_param);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Record(admittance_volume).m_param[i], fresh.m_param[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Record(admittance_volume).m_raw_ch[i], 0) << i;
+
+    testsupport::ExpectDialog(
+        "Admittance Volume Calculation Dialog",
+        [&](wxDialog& dialog) {
+            auto* table = FindControl<CSheet>(dialog, CAdVolCalcDialog::ID_TABLE);
+            table->SetCellValue(0, 0, wxT("123"));
+            // Choosing a species replaces what was typed.
+            ASSERT_TRUE(SetControlValue(FindControl<wxChoice>(dialog, CAdVolCalcDialog::ID_SPECIES),
+                                        "Large Animal"));
+            EXPECT_EQ(table->GetCellValue(0, 0), wxT("4000"));
+            EXPECT_EQ(table->GetRowLabelValue(0), wxT("4000"));
+            EXPECT_EQ(LabelOf(dialog, CAdVolCalcDialog::ID_GB_ED_UNITS), wxT("mS"));
+            EXPECT_EQ(LabelOf(dialog, CAdVolCalcDialog::ID_STROKE_VOLUME_UNITS), wxT("mL"));
+            ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CAdVolCalcDialog::ID_SIGMA_EPSILON), "250"));
+            // Lengths outside the field's range are not taken.
+            EXPECT_FALSE(SetControlValue(&SpinOf(dialog, CAdVolCalcDialog::ID_SEGMENT_LENGTH), "150"));
+        },
+        wxID_OK);
+    SetupFunction(admittance_volume);
+    EXPECT_EQ(Record(admittance_volume).m_param[2], 10);
+    EXPECT_EQ(Record(admittance_volume).m_param[1], 250000);
+    EXPECT_EQ(Record(admittance_volume).m_extra_param[0], 4000);
+    EXPECT_EQ(Record(admittance_volume).m_extra_param[13], 4.5);
+    EXPECT_EQ(Units(admittance_volume).m_unit_name, wxT("mL"));
+
+    // The conductance forms have neither the pressure list nor the volume's fields; empty and text
+    // cells store the defaults.
+    EditRecord(blood, [](CCompChannelSettings& r) {
+        r.m_raw_ch[2] = 9;
+        r.m_param[3] = 11;
+    });
+    testsupport::ExpectDialog(
+        "Admittance Volume Calculation Dialog",
+        [&](wxDialog& dialog) {
+            EXPECT_EQ(dialog.FindWindow(CAdVolCalcDialog::ID_PRESSURE), nullptr);
+            EXPECT_EQ(dialog.FindWindow(CAdVolCalcDialog::ID_GB_ES), nullptr);
+            auto* table = FindControl<CSheet>(dialog, CAdVolCalcDialog::ID_TABLE);
+            table->SetCellValue(1, 0, wxEmptyString);
+            table->SetCellValue(1, 1, wxT("steep"));
+            table->SetCellValue(2, 0, wxT("1e999"));
+        },
+        wxID_OK);
+    SetupFunction(blood);
+    const CCompChannelSettings& stored = Record(blood);
+    EXPECT_EQ(stored.m_raw_ch[2], 9);
+    EXPECT_EQ(stored.m_param[3], 11);
+    EXPECT_EQ(stored.m_extra_param[2], 1000);
+    EXPECT_EQ(stored.m_extra_param[3], 1);
+    EXPECT_EQ(stored.m_extra_param[4], 1000);
+    EXPECT_EQ(Units(blood).m_unit_name, wxT("uS"));
+}
+
+} // namespace pvloopsetups
