@@ -20,6 +20,22 @@ void AddOkRow(wxDialog* dialog, wxSizer* top, int flags)
     top->Add(buttons, 0, flags | wxALL, 5);
 }
 
+// Creates `dialog` keeping its command events to itself, builds its controls with `build`, fits
+// it to them and centres it.
+template <class Build>
+bool CreateFitted(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                  const wxSize& size, long style, Build build)
+{
+    dialog.SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+    if (!dialog.wxDialog::Create(parent, id, caption, pos, size, style))
+        return false;
+    build();
+    dialog.GetSizer()->Fit(&dialog);
+    dialog.GetSizer()->SetSizeHints(&dialog);
+    dialog.Centre(wxBOTH);
+    return true;
+}
+
 } // namespace
 
 CHardwareSelDlg::CHardwareSelDlg(wxWindow* parent, wxArrayString* devices, wxWindowID id, const wxString& caption,
@@ -32,13 +48,8 @@ CHardwareSelDlg::CHardwareSelDlg(wxWindow* parent, wxArrayString* devices, wxWin
 bool CHardwareSelDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                              const wxSize& size, long style)
 {
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    if (!wxDialog::Create(parent, id, caption, pos, size, style))
+    if (!CreateFitted(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); }))
         return false;
-    CreateControls();
-    GetSizer()->Fit(this);
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
     SetupDeviceList();
     return true;
 }
@@ -87,14 +98,7 @@ CMultipleDeviceDialog::CMultipleDeviceDialog(wxWindow* parent, wxWindowID id, co
 bool CMultipleDeviceDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                                    const wxSize& size, long style)
 {
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    if (!wxDialog::Create(parent, id, caption, pos, size, style))
-        return false;
-    CreateControls();
-    GetSizer()->Fit(this);
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-    return true;
+    return CreateFitted(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); });
 }
 
 void CMultipleDeviceDialog::CreateControls()
