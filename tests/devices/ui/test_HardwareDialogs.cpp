@@ -163,9 +163,9 @@ TEST_F(HardwareDialogTest, MultipleDeviceDialogChoosesTheSimulatedModels)
                     FindControl<wxComboBox>(dialog, CMultipleDeviceDialog::ID_FIRST_COMBO + static_cast<int>(i)),
                     c.boxes[i]));
         }, c.code);
-        first = false;
         ui.QueueChoice(22); // the multiple-device entry of the device types
         EXPECT_EQ(doc->FindHardware(false, false), 0);
+        first = false;
         std::vector<int> made;
         for (int i = 0; i < Devices().GetNumUsedDevices(); ++i)
             made.push_back(Devices().GetUsedDevice(i)->GetDeviceModelNumber());
