@@ -9,6 +9,8 @@
 
 #include <wx/string.h>
 
+#include "common/StoredPaths.h"
+
 namespace mainframe {
 
 // ---- Opening and saving
@@ -79,39 +81,18 @@ std::vector<wxString> ListRegularFiles(const wxString& folder);
 
 // ---- Setting paths
 
-// The four readings of a stored path after the unchanged one, in the order they are tried.
-enum class PathReading
-{
-    AsStored,
-    Unix,
-    Mac,
-    Dos,
-    Vms,
-};
-// A stored setting path made absolute against `folder` under one reading; the result is in this
-// system's form and normalised ("." and ".." taken out). An absolute stored path stays as it is
-// under the AsStored reading.
-wxString ReadStoredPath(const wxString& stored, const wxString& folder, PathReading reading);
-// The settings file for a stored entry: the stored path when a file exists there; else, for a
-// relative path, the first reading against `folder` under which `exists` finds a file, or the
-// last (VMS) reading when none does. An absolute path that names no file is returned unchanged.
-wxString ResolveSettingPath(const wxString& stored, const wxString& folder,
-                            const std::function<bool(const wxString&)>& exists);
+// How stored setting paths are read (shared with the setting group).
+using storedpaths::PathReading;
+using storedpaths::ReadStoredPath;
+using storedpaths::ResolveSettingPath;
+
 // The device-specific variant of a settings file: "<folder>/<name>_<suffix>.<ext>".
 wxString DeviceVariantPath(const wxString& settings_path, const wxString& suffix);
 
 // ---- Folder walks
 
-enum class WalkAction
-{
-    Skip,
-    Process,
-    Descend,
-};
-// What a walk does with a folder entry: a file whose extension equals one of `wanted`
-// (case-insensitively) is processed; an entry without an extension that is a folder is walked;
-// everything else is skipped.
-WalkAction WalkEntryAction(const wxString& name, bool is_folder, const std::vector<wxString>& wanted);
+using storedpaths::WalkAction;
+using storedpaths::WalkEntryAction;
 // The extensions of the two walks, untranslated.
 const std::vector<wxString>& ConversionWalkExtensions();
 const std::vector<wxString>& ImportWalkExtensions();

@@ -27,7 +27,6 @@
 #include "datamodule/ui/CWxUiServices.h"
 #include "common/ui/mmMultiButton.h"
 #include "mainwindow/ui/CProMainWindow.h"
-#include "mainwindow/ui/StaticSettingsMenu.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CFFTWindow.h"
 #include "windows/ui/CScopeWindow.h"
@@ -437,7 +436,7 @@ void CMainFrame::CreateMenuBar()
     tools->Append(11089, _("Crop Data"));
     bar->Append(tools, _("Tools"));
 
-    m_settings_menu = CreateStaticSettingsMenu();
+    m_settings_menu = m_setting_group.GetSettingsMenu();
     bar->Append(m_settings_menu, _("Settings"));
 
     m_advanced_menu = new wxMenu;

@@ -31,6 +31,7 @@
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "prefs/ui/CPrefDialog.h"
+#include "prefs/ui/CSettingManagerDlg.h"
 #include "setup/ui/CFunctionSetupDialogs.h"
 #include "setup/ui/CUnitsChartDialogs.h"
 #include "windows/ui/CWxChartDialogs.h"
@@ -45,6 +46,10 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
     dialogs->SetPreferencesOpener(&ShowPreferencesDialog);
+    dialogs->SetSettingsManagerOpener([](wxWindow* parent, wxArrayString& folders, wxString& group_path) {
+        PlotrellaApp* app = GetPlotrellaApp();
+        return ShowSettingsManager(parent, app ? app->GetDocument() : nullptr, folders, group_path);
+    });
     RegisterAnalysisModules(*dialogs);
     dialogs->SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
     dialogs->SetUnitsDialogs(&GetUnitsChartDialogs());

@@ -25,9 +25,13 @@
 // function that shows it (SetPreferencesOpener); Preferences answers true only after its OK, when
 // the dialog has handed its pages back to the document. Without an opener it answers Cancel.
 //
+// The settings manager lives on the preferences floor too: the program hands in the function that
+// shows it (SetSettingsManagerOpener); SettingsManager answers true only after its OK, with the
+// library folders and the group path handed back. Without an opener it answers Cancel.
+//
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
-// nothing it was given (the main frame's other calibration and settings dialogs).
+// nothing it was given (the main frame's other calibration dialogs).
 //
 // The input manager opens the bio-amplifier input-mode manager over a copy of the channel's modes.
 // The main chart therefore still stores its unchanged settings copy after such a set-up, as it
@@ -63,6 +67,14 @@ public:
     bool Preferences(wxWindow* parent, int pages, CPtlDocument* document) override
     {
         return m_preferences ? m_preferences(parent, pages, document, *this) : false;
+    }
+
+    // The settings manager over `parent` for the library folders and the setting-group path.
+    using SettingsManagerOpener = std::function<bool(wxWindow* parent, wxArrayString& folders, wxString& group_path)>;
+    void SetSettingsManagerOpener(SettingsManagerOpener opener) { m_settings_manager = std::move(opener); }
+    bool SettingsManager(wxWindow* parent, wxArrayString& folders, wxString& group_path) override
+    {
+        return m_settings_manager ? m_settings_manager(parent, folders, group_path) : false;
     }
 
     // The units and normalization dialogs (not owned; null: Cancel).
@@ -158,6 +170,7 @@ public:
 private:
     AutoMarkOpener m_auto_mark;
     PreferencesOpener m_preferences;
+    SettingsManagerOpener m_settings_manager;
     std::map<int, AnalysisModuleRunner> m_analysis_modules;
     std::unique_ptr<CChartDialogs> m_function_setups;
     CChartDialogs* m_units = nullptr;
