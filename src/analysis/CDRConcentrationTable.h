@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/colour.h>
+#include <wx/gdicmn.h> // the stock colours
 #include <wx/string.h>
 
 #include "model/COfflineCalcData.h"

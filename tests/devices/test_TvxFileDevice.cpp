@@ -60,13 +60,13 @@ void SelectInputs(CTvxFileDevice& device, int inputs, double speed)
     ASSERT_EQ(device.DeviceSetup(settings, 4096, 1), 0);
 }
 
-struct Read
+struct FileDeviceRead
 {
     int code;
     std::vector<float> values;
 };
 
-Read ReadAll(CTvxFileDevice& device, int capacity = 4096)
+FileDeviceRead ReadRows(CTvxFileDevice& device, int capacity = 4096)
 {
     std::vector<float> buffer(static_cast<size_t>(capacity));
     int rows = 0;
@@ -117,16 +117,16 @@ TEST_F(FileDeviceTest, PacingHandsOutOnePeriodOfRowsAtATimeAndReadsTheSelectedCo
     ASSERT_TRUE(clock.WaitForSleepers(1, std::chrono::seconds(5)));
     // The first period's ten rows are there before the first wait; the four-row file loops
     // without a gap.
-    Read first = ReadAll(device);
+    FileDeviceRead first = ReadRows(device);
     ASSERT_EQ(first.code, 0);
     EXPECT_EQ(first.values,
               (std::vector<float>{1, 2, 5, 6, 9, 10, 13, 14, 1, 2, 5, 6, 9, 10, 13, 14, 1, 2, 5, 6}));
-    EXPECT_EQ(ReadAll(device).code, -3);
+    EXPECT_EQ(ReadRows(device).code, -3);
 
     clock.AdvanceMs(10);
-    Read second;
+    FileDeviceRead second;
     ASSERT_TRUE(testsupport::WaitUntil([&] {
-        second = ReadAll(device);
+        second = ReadRows(device);
         return second.code == 0;
     }));
     EXPECT_EQ(second.values.size(), 20u);
@@ -138,7 +138,7 @@ TEST_F(FileDeviceTest, PacingHandsOutOnePeriodOfRowsAtATimeAndReadsTheSelectedCo
     // Rows made available before the stop are still handed out; then the read says stop.
     int code = 0;
     for (int i = 0; i < 100000 && code == 0; ++i)
-        code = ReadAll(device).code;
+        code = ReadRows(device).code;
     EXPECT_EQ(code, 46);
 }
 
@@ -163,9 +163,9 @@ TEST_F(FileDeviceTest, ALargeCapacityLimitsNothingButASmallOneLimitsTheRows)
     SelectInputs(device, 2, 1000);
     ASSERT_EQ(device.StartAcquisition(false), 0);
     ASSERT_TRUE(clock.WaitForSleepers(1, std::chrono::seconds(5)));
-    Read small = ReadAll(device, 7);
+    FileDeviceRead small = ReadRows(device, 7);
     EXPECT_EQ(small.values, (std::vector<float>{1, 2, 3, 4, 5, 6}));
-    Read rest = ReadAll(device);
+    FileDeviceRead rest = ReadRows(device);
     EXPECT_EQ(rest.values.size(), 14u) << "the period's other 7 rows";
 }
 
@@ -228,7 +228,7 @@ TEST_F(FileDeviceTest, ARecordPlaysInItsOwnTimeAtAnyRecordingSpeed)
             const long long due = std::llround((second + 0.01) * rate);
             ASSERT_TRUE(testsupport::WaitUntil([&] { return device.GetAvailableRows() == due; }))
                 << device.GetAvailableRows() << " rows after " << second << " s";
-            const Read read = ReadAll(device, 8192);
+            const FileDeviceRead read = ReadRows(device, 8192);
             ASSERT_EQ(read.code, 0);
             recorded.insert(recorded.end(), read.values.begin(), read.values.end());
             ASSERT_EQ(static_cast<long long>(recorded.size()), due);

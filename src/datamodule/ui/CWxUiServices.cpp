@@ -1,6 +1,7 @@
 #include "datamodule/ui/CWxUiServices.h"
 
 #include "common/Progress.h"
+#include "datamodule/ui/GuiThread.h"
 
 #include <algorithm>
 #include <signal.h>
@@ -31,35 +32,8 @@
 
 namespace {
 
-// Runs `work` on the GUI thread and returns its result; a caller on another thread waits for it.
-template <class Work>
-auto OnGuiThread(Work work) -> decltype(work())
-{
-    if (wxIsMainThread() || !wxTheApp)
-        return work();
-    using Result = decltype(work());
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> answer = promise->get_future();
-    wxTheApp->CallAfter([promise, work]() mutable {
-        if constexpr (std::is_void_v<Result>) {
-            work();
-            promise->set_value();
-        } else {
-            promise->set_value(work());
-        }
-    });
-    return answer.get();
-}
-
-// Runs `work` on the GUI thread without waiting for it.
-template <class Work>
-void LaterOnGuiThread(Work work)
-{
-    if (wxIsMainThread() || !wxTheApp)
-        work();
-    else
-        wxTheApp->CallAfter(work);
-}
+using guithread::LaterOnGuiThread;
+using guithread::OnGuiThread;
 
 // Lets the windows paint and the other threads' messages through while the GUI thread works, and
 // holds the user's input until the work is done. A safe yield would disable and enable every

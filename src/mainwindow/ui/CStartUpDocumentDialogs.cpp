@@ -3,10 +3,35 @@
 #include <wx/intl.h>
 #include <wx/utils.h>
 
+#include "devices/ui/CHardwareSelDlg.h"
 #include "mainwindow/ui/CDisplayTimeSetupDialog.h"
 #include "setup/ui/COffsetUnitsDlg.h"
 
 static_assert(WXK_CONTROL == CDocumentDialogs::CONTROL_KEY_CODE);
+
+namespace {
+
+constexpr long HARDWARE_DIALOG_STYLE = wxCAPTION | wxSTAY_ON_TOP | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER;
+
+} // namespace
+
+bool CStartUpDocumentDialogs::OrderDevices(wxArrayString& devices)
+{
+    constexpr int ID_HARDWARE_ORDER_DIALOG = 10000;
+    CHardwareSelDlg dialog(nullptr, &devices, ID_HARDWARE_ORDER_DIALOG, _("Hardware Selection"), wxDefaultPosition,
+                           wxSize(400, 300), HARDWARE_DIALOG_STYLE);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CStartUpDocumentDialogs::ChooseDevices(std::vector<int>& models)
+{
+    CMultipleDeviceDialog dialog(nullptr, CMultipleDeviceDialog::ID_DIALOG, _("Multiple Device Dialog"),
+                                 wxDefaultPosition, wxSize(400, 300), HARDWARE_DIALOG_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    models = dialog.GetSelectedModels();
+    return true;
+}
 
 bool CStartUpDocumentDialogs::IsFactoryResetKeyDown()
 {

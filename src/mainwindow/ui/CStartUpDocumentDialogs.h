@@ -1,6 +1,6 @@
-// The document's dialogs of the program: the display-time preset dialog, the offset dialog, and
-// the key states (the factory-reset key is the Control key held at start). The document's other
-// dialogs are not part of the program yet and answer Cancel.
+// The document's dialogs of the program: the hardware order and multiple-device dialogs, the
+// display-time preset dialog, the offset dialog, and the key states (the factory-reset key is the
+// Control key held at start).
 #pragma once
 
 #include <vector>
@@ -10,6 +10,10 @@
 class CStartUpDocumentDialogs : public CNullDocumentDialogs
 {
 public:
+    // "Hardware Selection" over the found devices, reordered in place; true on OK.
+    bool OrderDevices(wxArrayString& devices) override;
+    // "Multiple Device Dialog"; on OK the chosen model codes.
+    bool ChooseDevices(std::vector<int>& models) override;
     bool IsFactoryResetKeyDown() override;
     bool IsKeyDown(int key_code) override;
     // The display-time preset dialog over `times`; on OK `times` holds the edited list.

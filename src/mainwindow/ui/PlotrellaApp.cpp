@@ -27,6 +27,7 @@
 #include "app/DocumentFunctions.h"
 #include "app/ui/JournalStyles.h"
 #include "datamodule/ui/CWxUiServices.h"
+#include "devices/ui/TelemetryConfigurationDialog.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "prefs/ui/CPrefDialog.h"
@@ -90,6 +91,7 @@ PlotrellaApp::PlotrellaApp()
 
 PlotrellaApp::~PlotrellaApp()
 {
+    RemoveTelemetryConfirmation();
     graphgl::SetFont(nullptr);
     wxTvxGraph::SetDataLock(nullptr);
     m_routing.Unbind();
@@ -213,6 +215,12 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
         wxImage::AddHandler(new wxGIFHandler);
     m_open_file_path.clear();
 
+    // The telemetry receiver's settings are confirmed by the user in its configuration dialog
+    // (shown on the GUI thread whichever thread builds the receiver).
+    if (!m_telemetry_confirmation)
+        m_telemetry_confirmation = std::make_unique<CTelemetryDialogConfirmation>();
+    SetTelemetrySettingsConfirmation(m_telemetry_confirmation.get());
+
     // 3, 4: the document's start-up (user folder, crash question, trace log, data module).
     m_document.Initialize();
     const wxString own_path = wxStandardPaths::Get().GetExecutablePath();
@@ -333,6 +341,7 @@ void PlotrellaApp::SearchHardware()
 int PlotrellaApp::OnExit()
 {
     m_exiting = true;
+    RemoveTelemetryConfirmation();
     if (wxApp::GetInstance() == this)
         ProcessPendingEvents();
     delete wxHelpProvider::Set(nullptr);
@@ -341,6 +350,13 @@ int PlotrellaApp::OnExit()
     delete m_jrnl_printing;
     m_jrnl_printing = nullptr;
     return wxApp::OnExit();
+}
+
+void PlotrellaApp::RemoveTelemetryConfirmation()
+{
+    // Only the confirmation this object put in place is taken out again.
+    if (m_telemetry_confirmation && &GetTelemetrySettingsConfirmation() == m_telemetry_confirmation.get())
+        SetTelemetrySettingsConfirmation(nullptr);
 }
 
 void PlotrellaApp::OnUnhandledException()

@@ -18,6 +18,7 @@
 #include "mainwindow/ui/AppEventRouting.h"
 
 class CChartDialogs;
+class CTelemetrySettingsConfirmation;
 class CMainFrame;
 class CWxUiServices;
 class wxRichTextPrinting;
@@ -80,6 +81,8 @@ private:
     private:
         std::vector<wxDialog*> m_open;
     };
+    // Puts the headless telemetry confirmation back when this object's dialog is in place.
+    void RemoveTelemetryConfirmation();
     // Closes the frame once no modal dialog is left on screen.
     void CloseWhenDialogsAreGone(int tries_left);
     CEndingHook m_ending_hook;
@@ -89,6 +92,8 @@ private:
     std::unique_ptr<CWxUiServices> m_ui_services;
     std::unique_ptr<CDocumentDialogs> m_document_dialogs;
     std::unique_ptr<CChartDialogs> m_chart_dialogs;
+    // The telemetry receiver's settings are confirmed in the telemetry configuration dialog.
+    std::unique_ptr<CTelemetrySettingsConfirmation> m_telemetry_confirmation;
     CPtlDocument m_document;
     wxLocale m_locale;
     wxString m_open_file_path;

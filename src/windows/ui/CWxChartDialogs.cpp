@@ -1,5 +1,7 @@
 #include "windows/ui/CWxChartDialogs.h"
 
+#include "devices/ui/CInputManager.h"
+
 #include "windows/ui/CGoToTimeDialog.h"
 #include "windows/ui/COnlineSetupDialogs.h"
 
@@ -71,4 +73,18 @@ bool CWxChartDialogs::AnalysisModule(wxWindow* parent, int type, const wxString&
     if (module == m_analysis_modules.end() || !document)
         return false;
     return module->second(parent, title, document, record);
+}
+
+bool CWxChartDialogs::InputManager(wxWindow* parent, const std::vector<CChannelMode>& modes, int selected,
+                                   int mode_type, std::vector<CChannelMode>& edited, int& chosen)
+{
+    constexpr int ID_INPUT_MANAGER = 10397;
+    CInputManagerCraneBio dialog(parent, ID_INPUT_MANAGER, _("Input Manager"), wxDefaultPosition, wxSize(400, 300),
+                                 wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL);
+    dialog.UpdateDialogWithData(modes, selected, mode_type);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    edited = *dialog.GetDataFromDialog();
+    chosen = dialog.m_current_mode;
+    return true;
 }

@@ -31,7 +31,9 @@
 //
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
-// nothing it was given (input manager, and the main frame's other calibration dialogs).
+// nothing it was given (the main frame's other calibration dialogs).
+//
+// The input manager opens the bio-amplifier input-mode manager over a copy of the channel's modes.
 // The main chart therefore still stores its unchanged settings copy after such a set-up, as it
 // does after a cancelled dialog.
 #pragma once
@@ -138,6 +140,10 @@ public:
     bool SetupOnlineCalculation(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                                 CPtlDocument* document, int slot, CTvxOnlineCalcData* online,
                                 CCompChannelSettings& record) override;
+    // "Input Manager" over `parent` with the tables of `mode_type`; on OK the edited modes and the
+    // chosen mode's index.
+    bool InputManager(wxWindow* parent, const std::vector<CChannelMode>& modes, int selected, int mode_type,
+                      std::vector<CChannelMode>& edited, int& chosen) override;
     // The go-to-time dialog over `parent`; on OK `seconds` is the time typed, as days, hours,
     // minutes and seconds summed up.
     bool GoToTime(wxWindow* parent, long& seconds) override;

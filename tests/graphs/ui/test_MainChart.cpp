@@ -37,6 +37,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/RecordingEvents.h"
 #include "support/ScriptedChartDialogs.h"
+#include "windows/ui/CWxChartDialogs.h"
 #include "TestGraph.h" // Settle
 
 namespace {
@@ -755,6 +756,47 @@ TEST_F(MainChartTest, InputManagerEditsTheSharedModeList)
         for (int mapped = 0; mapped < 4; ++mapped)
             Units(mapped).m_hw_channel = nullptr;
     }
+}
+
+TEST_F(MainChartTest, InputManagerCommandOpensTheBioAmplifierModeManager)
+{
+    Record({}, 2);
+    Build();
+    CWxChartDialogs program_dialogs;
+    panel->SetChartDialogs(&program_dialogs);
+    testsupport::ScopedDialogExpectations expectations;
+    ModeTypeChannel hw(2);
+    const CChannelMode dc(1000, -1000, 1000, 65535, -1000, 0, 2, wxT("mV"), wxT("DC"), 37);
+    const CChannelMode ac(20, -20, 20, 65535, -20, 0, 6, wxT("mV"), wxT("AC"), 155);
+    for (int mapped = 0; mapped < 2; ++mapped) {
+        Units(mapped).m_hw_channel = &hw;
+        Units(mapped).m_ch_modes = {dc, ac};
+    }
+    const int before = Units(1).m_mode_index;
+
+    // Cancel: the modes and the chosen mode stay.
+    testsupport::ExpectDialog("Input Manager", [](wxDialog& dialog) {
+        ASSERT_TRUE(testsupport::SetControlValue(dialog.FindWindow(10000), "AC"));
+        testsupport::ExpectTextEntry("lost");
+        ASSERT_TRUE(testsupport::ClickButton(dialog, 10005));
+    }, wxID_CANCEL);
+    Command(1, ID_CH_INPUT_MANAGER);
+    EXPECT_EQ(Units(0).m_ch_modes.size(), 2u);
+    EXPECT_EQ(Units(1).m_mode_index, before);
+
+    // OK: a copy of "AC" under a new name, chosen for the channel.
+    testsupport::ExpectDialog("Input Manager", [](wxDialog& dialog) {
+        ASSERT_TRUE(testsupport::SetControlValue(dialog.FindWindow(10000), "AC"));
+        testsupport::ExpectTextEntry("mine");
+        ASSERT_TRUE(testsupport::ClickButton(dialog, 10005));
+    }, wxID_OK);
+    Command(1, ID_CH_INPUT_MANAGER);
+    ASSERT_EQ(Units(0).m_ch_modes.size(), 3u);
+    EXPECT_EQ(Units(0).m_ch_modes[2].m_name, "mine");
+    EXPECT_EQ(Units(0).m_ch_modes[2].m_gain, 6);
+    EXPECT_EQ(Units(1).m_mode_index, 2);
+    for (int mapped = 0; mapped < 2; ++mapped)
+        Units(mapped).m_hw_channel = nullptr;
 }
 
 TEST_F(MainChartTest, HideDeleteInvertAndInputModesReachTheDocument)
