@@ -29,13 +29,11 @@
 // shows it (SetSettingsManagerOpener); SettingsManager answers true only after its OK, with the
 // library folders and the group path handed back. Without an opener it answers Cancel.
 //
+// The input manager opens the bio-amplifier input-mode manager over a copy of the channel's modes.
+//
 // The dialogs of the other families are not part of the program yet; their calls keep the
 // answers of CNullChartDialogs: every one answers Cancel without showing anything and changes
 // nothing it was given (the main frame's other calibration dialogs).
-//
-// The input manager opens the bio-amplifier input-mode manager over a copy of the channel's modes.
-// The main chart therefore still stores its unchanged settings copy after such a set-up, as it
-// does after a cancelled dialog.
 #pragma once
 
 #include <functional>
