@@ -523,6 +523,14 @@ void CCalculationsDialogBase::FinishModuleLayout()
     m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
 }
 
+void CCalculationsDialogBase::ApplyDisplayMinorGrid()
+{
+    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
+        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
+        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
+    }
+}
+
 bool CCalculationsDialogBase::WriteExportText(const wxString& path, const wxString& text)
 {
     return WriteUtf8Text(path, text);

@@ -317,6 +317,9 @@ protected:
     // The module dialogs' last steps of Create: the layout's smallest size as the floor, the
     // dialog maximised, the scale menus of both axis panels on, the set-up sash at half the width.
     void FinishModuleLayout();
+    // Both axis panels take the minor divisions of the shown display's settings (none without
+    // shown settings).
+    void ApplyDisplayMinorGrid();
 
 private:
     class CStatusProgress;

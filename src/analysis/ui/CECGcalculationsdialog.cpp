@@ -614,11 +614,7 @@ void CECGcalculationsdialog::OnChChanged()
 
     m_sel_start = CDisplayChannel::m_data_start_time;
     m_sample_rate = CDisplayChannel::m_current_display_speed;
-    if (CDisplayChannel::p_display_settings) {
-        const int minor = CDisplayChannel::p_display_settings->m_num_minor_divisions;
-        m_x_axis->SetMinorGrid(minor, true);
-        m_y_axis->SetMinorGrid(minor, true);
-    }
+    ApplyDisplayMinorGrid();
     m_axis_limits[0] = m_display_channel->GetYMax();
     m_axis_limits[1] = m_display_channel->GetYMin();
 

@@ -278,10 +278,7 @@ void CERGcalculationsdialog::OnChChanged()
     m_rate = CDisplayChannel::m_current_display_speed;
     if (!m_channel)
         return;
-    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
-        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-    }
+    ApplyDisplayMinorGrid();
     m_y_max = m_channel->GetYMax();
     m_y_min = m_channel->GetYMin();
     if (m_auto_scale_x) {

@@ -381,10 +381,7 @@ void CMetabolicCalculationsDialog::OnChChanged()
     SaveParameterData();
     int volume_id = m_calc_data.m_channels[CMetabolicSetup::VOLUME];
     CDisplayChannel* volume = m_doc ? m_doc->FindDsplChannelByMappedIndex(volume_id) : nullptr;
-    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
-        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-    }
+    ApplyDisplayMinorGrid();
     UpdateInfoString(volume);
     m_status_label->SetLabel(_("Starting Calculations"));
     std::vector<std::vector<double>> rows;

@@ -383,11 +383,7 @@ void CNeurocalculationdialog::OnChChanged()
         return;
     m_sel_start = CDisplayChannel::m_data_start_time;
     m_sample_rate = CDisplayChannel::m_current_display_speed;
-    if (CDisplayChannel::p_display_settings) {
-        const int minor = CDisplayChannel::p_display_settings->m_num_minor_divisions;
-        m_x_axis->SetMinorGrid(minor, true);
-        m_y_axis->SetMinorGrid(minor, true);
-    }
+    ApplyDisplayMinorGrid();
     m_channel_y_max = m_channel->GetYMax();
     m_channel_y_min = m_channel->GetYMin();
     m_num_samples = std::max(0, m_channel->GetSize());

@@ -164,10 +164,7 @@ wxStaticText* COverlayCalculationsDialog::AddResultsAndCycleList(wxNotebook* not
 
 void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal)
 {
-    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
-        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-    }
+    ApplyDisplayMinorGrid();
     m_y_max = channel.GetYMax();
     m_y_min = channel.GetYMin();
     const long n = std::max(0, channel.GetSize());

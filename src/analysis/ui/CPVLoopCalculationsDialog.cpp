@@ -493,11 +493,7 @@ void CPVLoopCalculationsDialog::OnChChanged()
     if (!m_pressure_channel || !m_volume_channel)
         return;
 
-    if (CDisplayChannel::p_display_settings) {
-        const int minor = CDisplayChannel::p_display_settings->m_num_minor_divisions;
-        m_x_axis->SetMinorGrid(minor, true);
-        m_y_axis->SetMinorGrid(minor, true);
-    }
+    ApplyDisplayMinorGrid();
     m_volume_ymax = m_volume_channel->GetYMax();
     m_volume_ymin = m_volume_channel->GetYMin();
     m_pressure_ymax = m_pressure_channel->GetYMax();
