@@ -365,8 +365,9 @@ TEST_F(ExpressionSetup, ListsWithoutASelectionKeepTheStoredIds)
         EXPECT_EQ(only.m_raw_ch[0], 5) << form;
         EXPECT_EQ(only.m_raw_ch[1], -1) << form;
         EXPECT_EQ(only.m_param[3], 4.0) << form;
-        if (form == 0)
+        if (form == 0) {
             EXPECT_EQ(only.m_extra_param, (std::vector<double> {7.0, 8.0, 9.0, 10.0}));
+        }
     }
 }
 
