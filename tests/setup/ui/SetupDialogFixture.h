@@ -99,6 +99,10 @@ protected:
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         edit(s.m_comp_settings[static_cast<size_t>(k)]);
         doc->SetAcquisitionSettings(s, false, false);
+        // Storing the settings rebuilt the display channels: a shown chart takes the new ones, as
+        // the main window has it do on the settings-changed event.
+        if (panel)
+            panel->ChangeView();
     }
 
     // The main chart over the document's channels, in a shown frame.
