@@ -30,7 +30,6 @@
 #include "common/ResultLabels.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMark.h"

@@ -32,7 +32,6 @@
 #include "common/ui/CFloatSpin.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDRcalculationsdialog, CCalculationsDialogBase);

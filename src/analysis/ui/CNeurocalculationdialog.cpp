@@ -29,7 +29,6 @@
 #include "dsp/CAutoMarkCalculation.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"

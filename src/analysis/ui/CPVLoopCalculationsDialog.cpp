@@ -34,7 +34,6 @@
 #include "common/SafeSave.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
-#include "graphs/ui/CSetScaleDlg.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
