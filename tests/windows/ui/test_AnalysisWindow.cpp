@@ -158,7 +158,24 @@ protected:
         window->ActivateWindow();
         window->DrawGraph();
         RunPendingEvents();
+        WaitForLayout();
         return *window;
+    }
+    // The X server maps and places windows in its own time, and GTK moves child windows after
+    // its own layout pass: a screen grab is only taken once every canvas sits on screen where
+    // the window's layout puts it.
+    void WaitForLayout()
+    {
+        EXPECT_TRUE(testsupport::WaitUntilPlaced(frame));
+        EXPECT_TRUE(testsupport::PumpUntil([&] {
+            const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+            for (int i = 0; i < Panel().GetStripCount(); ++i) {
+                const CtvxBaseGraph* graph = Strip(i).GetGraph();
+                if (graph->IsShownOnScreen() && graph->ClientToScreen(wxPoint(0, 0)) - origin != Offset(graph, window))
+                    return false;
+            }
+            return true;
+        }));
     }
     CAWinChartPanel& Panel() { return *window->GetChartPanel(); }
     CAwinChart& Strip(int i) { return *Panel().GetStrip(i); }
@@ -669,6 +686,7 @@ TEST_F(AnalysisWindowTest, CopyGraphPutsTitleAxisAndTraceOnTheClipboard)
 {
     Record();
     Build();
+    WaitForLayout();
     Command(1, ID_CH_COPY_GRAPH);
     ASSERT_TRUE(wxTheClipboard->Open());
     wxBitmapDataObject data;
@@ -680,11 +698,14 @@ TEST_F(AnalysisWindowTest, CopyGraphPutsTitleAxisAndTraceOnTheClipboard)
     const wxImage trace = Strip(1).GetGraph()->CopyImage();
     ASSERT_TRUE(trace.IsOk());
     EXPECT_EQ(Mismatches(copied, trace, Offset(Strip(1).GetGraph(), &Strip(1))), 0);
+    if (HasFailure())
+        copied.SaveFile(wxString::FromUTF8(testsupport::ScreenshotPath("copy-graph-failed.png")), wxBITMAP_TYPE_PNG);
     // The title bar is in the picture: its colour at its right end (no value grid is shown).
     const wxPoint bar =
         Offset(Strip(1).GetTitleBar(), &Strip(1)) + wxPoint(Strip(1).GetTitleBar()->GetSize().x - 3, 3);
     EXPECT_EQ(wxColour(copied.GetRed(bar.x, bar.y), copied.GetGreen(bar.x, bar.y), copied.GetBlue(bar.x, bar.y)),
-              Strip(1).GetTitleBar()->GetBackgroundColour());
+              Strip(1).GetTitleBar()->GetBackgroundColour())
+        << copied.GetRed(bar.x, bar.y) << "," << copied.GetGreen(bar.x, bar.y) << "," << copied.GetBlue(bar.x, bar.y);
 }
 
 // ---------------------------------------------------------------------------------------------
