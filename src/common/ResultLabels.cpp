@@ -654,7 +654,7 @@ const wxString Online_AP_Units[ONLINE_AP_COLUMNS] = {
     wxTRANSLATE("mV"),
     wxTRANSLATE("mV/sec"),
     wxTRANSLATE("mV/sec"),
-    wxTRANSLATE("mV/sec"),
+    wxTRANSLATE("mV"), // the amplitude is plateau minus end-diastolic value: a voltage
     wxTRANSLATE("ms"),
     wxTRANSLATE("ms"),
     wxTRANSLATE("ms"),
