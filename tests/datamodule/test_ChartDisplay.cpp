@@ -268,6 +268,10 @@ TEST_F(ChartDisplayTest, LookupsHideAndMarkReset)
         EXPECT_FALSE(s.m_ch_displayed.test(static_cast<size_t>(c.id)));
         EXPECT_EQ(c.units->m_mode_index, -1) << c.id;
     }
+    // A channel switched off no longer records: its used bit follows its mode.
+    EXPECT_FALSE(s.m_analog_ch_used.test(2));
+    EXPECT_FALSE(s.m_dac_ch_used.test(1));
+    EXPECT_FALSE(s.m_din_ch_used.test(1));
 
     CBlock& block = AddRamp(1000.0, 1000, Ramp);
     block.AddMark(wxT("m"), 10L, 0);
