@@ -168,7 +168,7 @@ void CAcquisitionSettings::SetInputMode(int id, int option)
         return;
     if (option >= 0 && option < static_cast<int>(units->m_option_names.GetCount())) {
         units->m_mode_index = option - 1;
-        UpdateUsedSets();
+        UpdateUsedBit(id);
     }
 }
 
@@ -244,6 +244,24 @@ void CAcquisitionSettings::UpdateUsedSets()
     update(m_analog_units, m_analog_ch_used);
     update(m_dac_units, m_dac_ch_used);
     update(m_din_units, m_din_ch_used);
+}
+
+void CAcquisitionSettings::UpdateUsedBit(int id)
+{
+    const CChannelUnitsSettings* units = GetChannelUnitsSettings(id);
+    if (!units || id >= CHANNEL_START_INDEX[3])
+        return;
+    const bool used = units->m_mode_index != -1;
+    const auto update = [used](auto& set, int index) {
+        if (index >= 0 && static_cast<size_t>(index) < set.size())
+            set.set(static_cast<size_t>(index), used);
+    };
+    if (id >= CHANNEL_START_INDEX[2])
+        update(m_din_ch_used, id - CHANNEL_START_INDEX[2]);
+    else if (id >= CHANNEL_START_INDEX[1])
+        update(m_dac_ch_used, id - CHANNEL_START_INDEX[1]);
+    else
+        update(m_analog_ch_used, id);
 }
 
 void CAcquisitionSettings::GetChTitlesMap(std::map<int, wxString>& titles) const

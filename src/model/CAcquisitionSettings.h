@@ -58,8 +58,10 @@ public:
     // Titles of the channels that record or are displayed, by id.
     void GetChTitlesMap(std::map<int, wxString>& titles) const;
     // Brings the used sets in line with the records' modes (a record that is not "Off" is used);
-    // whoever changes a mode calls it before the sets are read.
+    // whoever changes modes calls it before the sets are read.
     void UpdateUsedSets();
+    // The same for the one input or output channel `id` (computed channels have no used bit).
+    void UpdateUsedBit(int id);
     // A new computed channel applying the function of `menu_id` to channel `source_id`; `units`
     // receives the source's unit texts and the function's defaults.
     CCompChannelSettings GetCompChannelSettings(int menu_id, int source_id, CChannelUnitsSettings* units);
