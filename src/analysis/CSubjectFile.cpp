@@ -12,11 +12,12 @@
 #include "analysis/CMetabolicSetup.h"
 #include "common/CLocaleTextStream.h"
 #include "common/SafeSave.h"
+#include "common/StreamRead.h"
 
 namespace {
 
 const char kStartKey[] = "BEGIN_SUBJECT_METABOLIC_DATA:";
-// A subject file holds a few short lines; nothing beyond this many bytes of one is read.
+// A subject file holds a few short lines; a file of more bytes than this is none.
 constexpr size_t kMaxSubjectBytes = 16 * 1024 * 1024;
 const char kEndKey[] = "END_SUBJECT_METABOLIC_DATA";
 
@@ -101,14 +102,8 @@ CSubjectFile::ReadResult CSubjectFile::Read(const wxString& path, CSubject& subj
     if (!file.IsOk())
         return ReadResult::CANNOT_OPEN;
     std::string bytes;
-    char buffer[65536];
-    while (file.CanRead() && bytes.size() < kMaxSubjectBytes) {
-        file.Read(buffer, sizeof buffer);
-        const size_t got = file.LastRead();
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
+    if (!streamread::ReadAll(file, bytes, kMaxSubjectBytes))
+        return ReadResult::TOO_LARGE;
     return ReadText(bytes, subject);
 }
 
@@ -153,5 +148,6 @@ wxString CSubjectFile::ErrorText(ReadResult result, const wxString& path)
 {
     if (result == ReadResult::CANNOT_OPEN)
         return wxString::Format(_("Could not open the subject file %s."), path);
+    // Too large or without its start line: either way no subject file.
     return wxString::Format(_("%s is not a subject file."), path);
 }

@@ -35,6 +35,7 @@ public:
         OK,
         CANNOT_OPEN,
         NO_START_KEY,
+        TOO_LARGE,
     };
 
     // The file's text.
@@ -42,8 +43,8 @@ public:
     // Writes the file through the safe save; false when it could not be written (an old file
     // stays as it was).
     static bool Write(const wxString& path, const CSubject& subject);
-    // Reads `path` (its first 16 MiB at most) into `subject`; on anything but OK `subject` is
-    // unchanged.
+    // Reads `path` into `subject`; a file of more than 16 MiB is no subject file (TOO_LARGE). On
+    // anything but OK `subject` is unchanged.
     static ReadResult Read(const wxString& path, CSubject& subject);
     // Reads from the text of a file.
     static ReadResult ReadText(const std::string& bytes, CSubject& subject);

@@ -330,6 +330,7 @@ int CDataModule::HideChannel(int id, bool switch_off)
     }
     if (index >= 0 && static_cast<size_t>(index) < list->size())
         (*list)[static_cast<size_t>(index)].m_mode_index = -1;
+    m_acquisition_settings.UpdateUsedBit(id);
     return 0;
 }
 

@@ -164,10 +164,11 @@ int CDataModule::ReadStates(wxInputStream& in, bool skip_to_begin)
     wxString line;
     if (skip_to_begin)
         while (sectiontext::ReadLine(text, line))
-            if (line.Contains(wxT("BEGIN_STATES")))
+            if (sectiontext::IsKeyword(line, wxT("BEGIN_STATES")))
                 break;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_STATES")))
+        // A state's name or text may hold the keyword; a state line starts with its kind.
+        if (sectiontext::IsKeyword(line, wxT("END_STATES")))
             break;
         const std::vector<wxString> p = sectiontext::Split(line, wxT(",;"));
         if (p.size() < 2)

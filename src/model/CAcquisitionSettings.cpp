@@ -166,8 +166,10 @@ void CAcquisitionSettings::SetInputMode(int id, int option)
     CChannelUnitsSettings* units = GetChannelUnitsSettings(id);
     if (!units)
         return;
-    if (option >= 0 && option < static_cast<int>(units->m_option_names.GetCount()))
+    if (option >= 0 && option < static_cast<int>(units->m_option_names.GetCount())) {
         units->m_mode_index = option - 1;
+        UpdateUsedBit(id);
+    }
 }
 
 void CAcquisitionSettings::PreDeviceSetup()
@@ -201,7 +203,7 @@ int CAcquisitionSettings::ResizeVectorsIfNecessary(bool shrink)
         CChannelUnitsSettings record;
         record.m_ch_colour = DefaultChannelColour(static_cast<int>(m_analog_units.size()));
         // A new record agrees with the used set: the used sets are recomputed from the records
-        // (GetChTitlesMap), and a channel marked used over an "Off" record would drop out there.
+        // (UpdateUsedSets), and a channel marked used over an "Off" record would drop out there.
         record.m_mode_index = m_analog_ch_used.test(m_analog_units.size()) ? 0 : -1;
         m_analog_units.push_back(record);
     }
@@ -231,35 +233,51 @@ int CAcquisitionSettings::ResizeVectorsIfNecessary(bool shrink)
     return 0;
 }
 
-void CAcquisitionSettings::GetChTitlesMap(std::map<int, wxString>& titles)
+void CAcquisitionSettings::UpdateUsedSets()
+{
+    // Bit i stands for record i; a bit past the records stands for nothing.
+    const auto update = [](const std::vector<CChannelUnitsSettings>& units, auto& used) {
+        used.reset();
+        for (size_t i = 0; i < units.size() && i < used.size(); ++i)
+            used.set(i, units[i].m_mode_index != -1);
+    };
+    update(m_analog_units, m_analog_ch_used);
+    update(m_dac_units, m_dac_ch_used);
+    update(m_din_units, m_din_ch_used);
+}
+
+void CAcquisitionSettings::UpdateUsedBit(int id)
+{
+    const CChannelUnitsSettings* units = GetChannelUnitsSettings(id);
+    if (!units || id >= CHANNEL_START_INDEX[3])
+        return;
+    const bool used = units->m_mode_index != -1;
+    const auto update = [used](auto& set, int index) {
+        if (index >= 0 && static_cast<size_t>(index) < set.size())
+            set.set(static_cast<size_t>(index), used);
+    };
+    if (id >= CHANNEL_START_INDEX[2])
+        update(m_din_ch_used, id - CHANNEL_START_INDEX[2]);
+    else if (id >= CHANNEL_START_INDEX[1])
+        update(m_dac_ch_used, id - CHANNEL_START_INDEX[1]);
+    else
+        update(m_analog_ch_used, id);
+}
+
+void CAcquisitionSettings::GetChTitlesMap(std::map<int, wxString>& titles) const
 {
     titles.clear();
-    m_analog_ch_used.reset();
-    m_dac_ch_used.reset();
-    m_din_ch_used.reset();
-    for (size_t i = 0; i < m_analog_units.size() && i < m_analog_ch_used.size(); ++i)
-        if (m_analog_units[i].m_mode_index != -1)
-            m_analog_ch_used.set(i);
-    for (size_t i = 0; i < m_dac_units.size() && i < m_dac_ch_used.size(); ++i)
-        if (m_dac_units[i].m_mode_index != -1)
-            m_dac_ch_used.set(i);
-    for (size_t i = 0; i < m_din_units.size() && i < m_din_ch_used.size(); ++i)
-        if (m_din_units[i].m_mode_index != -1)
-            m_din_ch_used.set(i);
-
-    for (size_t i = 0; i < m_analog_units.size() && i < m_analog_ch_used.size(); ++i)
-        if (m_analog_ch_used.test(i) || m_ch_displayed.test(i))
-            titles[static_cast<int>(i)] = m_analog_units[i].GetTitle();
-    for (size_t i = 0; i < m_dac_units.size() && i < m_dac_ch_used.size(); ++i) {
-        const int id = CHANNEL_START_INDEX[1] + static_cast<int>(i);
-        if (m_dac_ch_used.test(i) || m_ch_displayed.test(static_cast<size_t>(id)))
-            titles[id] = m_dac_units[i].GetTitle();
-    }
-    for (size_t i = 0; i < m_din_units.size() && i < m_din_ch_used.size(); ++i) {
-        const int id = CHANNEL_START_INDEX[2] + static_cast<int>(i);
-        if (m_din_ch_used.test(i) || m_ch_displayed.test(static_cast<size_t>(id)))
-            titles[id] = m_din_units[i].GetTitle();
-    }
+    // A record lists when it records (its mode is not "Off") or when its channel is displayed.
+    const auto add = [&](const std::vector<CChannelUnitsSettings>& units, size_t limit, int first_id) {
+        for (size_t i = 0; i < units.size() && i < limit; ++i) {
+            const int id = first_id + static_cast<int>(i);
+            if (units[i].m_mode_index != -1 || m_ch_displayed.test(static_cast<size_t>(id)))
+                titles[id] = units[i].GetTitle();
+        }
+    };
+    add(m_analog_units, m_analog_ch_used.size(), CHANNEL_START_INDEX[0]);
+    add(m_dac_units, m_dac_ch_used.size(), CHANNEL_START_INDEX[1]);
+    add(m_din_units, m_din_ch_used.size(), CHANNEL_START_INDEX[2]);
     for (size_t i = 0; i < m_comp_units.size() && i < MAX_COMP_CHANNELS; ++i)
         titles[CHANNEL_START_INDEX[3] + static_cast<int>(i)] = m_comp_units[i].GetTitle();
 }

@@ -55,8 +55,13 @@ public:
     int GetNumAnalogCh() const { return m_num_analog_ch; }
     // Fits the units and stimulator vectors to the device counts; with `shrink` surplus records go.
     int ResizeVectorsIfNecessary(bool shrink);
-    // Titles of the channels that record or are displayed, by id; recomputes the used sets.
-    void GetChTitlesMap(std::map<int, wxString>& titles);
+    // Titles of the channels that record or are displayed, by id.
+    void GetChTitlesMap(std::map<int, wxString>& titles) const;
+    // Brings the used sets in line with the records' modes (a record that is not "Off" is used);
+    // whoever changes modes calls it before the sets are read.
+    void UpdateUsedSets();
+    // The same for the one input or output channel `id` (computed channels have no used bit).
+    void UpdateUsedBit(int id);
     // A new computed channel applying the function of `menu_id` to channel `source_id`; `units`
     // receives the source's unit texts and the function's defaults.
     CCompChannelSettings GetCompChannelSettings(int menu_id, int source_id, CChannelUnitsSettings* units);

@@ -695,15 +695,15 @@ double CDisplayChannel::GetOnlineValueAtCursor(long i) const
 
 double CDisplayChannel::GetMeanValue(long first, long end) const
 {
+    // Display indexes, as the cursor read-out takes them: the start index is the live window's
+    // place in the ring and has no meaning for the display buffer.
     const long points = m_num_data_points.load(std::memory_order_relaxed);
-    if (m_display_data.empty() || first < 0 || first >= end || end >= points)
-        return 0.0;
-    const long start = m_start_index.load(std::memory_order_relaxed);
-    if (first + start < 0 || end + start > static_cast<long>(m_display_data.size()))
+    if (m_display_data.empty() || first < 0 || first >= end || end >= points ||
+        end > static_cast<long>(m_display_data.size()))
         return 0.0;
     double sum = 0.0;
     for (long i = first; i < end; ++i)
-        sum += m_display_data[static_cast<size_t>(i + start)];
+        sum += m_display_data[static_cast<size_t>(i)];
     return sum / static_cast<double>(end - first);
 }
 

@@ -237,12 +237,10 @@ void CDisplayChannel::FindMaxIndices(float upper, float lower, std::vector<int>*
     const double ymin = GetYMin();
     const float up = static_cast<float>(ymin + upper * m_range);
     const float low = static_cast<float>(ymin + lower * m_range);
-    const long start = std::max(0, m_start_index.load(std::memory_order_relaxed));
+    // The displayed points from display index 0, as every other read of the display buffer.
     const long points = std::max(0, m_num_data_points.load(std::memory_order_relaxed));
-    const long size = static_cast<long>(m_display_data.size());
-    const long first = std::min(start, size);
-    const long last = std::min(start + points, size);
-    std::deque<float> data(m_display_data.begin() + first, m_display_data.begin() + last);
+    const long last = std::min(points, static_cast<long>(m_display_data.size()));
+    std::deque<float> data(m_display_data.begin(), m_display_data.begin() + last);
     CAutoMarkCalculation calculation;
     calculation.FindMaxVctrIndices(data, data, *indexes, static_cast<int>(points), up, low, 0, -1, 0, nullptr);
 }

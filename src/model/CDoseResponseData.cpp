@@ -4,6 +4,7 @@
 #include "common/EntryLimits.h"
 #include "common/NumberText.h"
 #include "common/SafeSave.h"
+#include "common/StreamRead.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
 
@@ -31,21 +32,6 @@ double NearestDouble(const wxString& text)
 wxString AfterCaretBlank(const wxString& piece)
 {
     return piece.StartsWith(wxT(" ")) ? piece.Mid(1) : piece;
-}
-
-// Everything the stream still holds.
-std::string ReadAllBytes(wxInputStream& in)
-{
-    std::string bytes;
-    char buffer[1 << 16];
-    while (in.IsOk()) {
-        in.Read(buffer, sizeof(buffer));
-        const size_t got = in.LastRead();
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    return bytes;
 }
 
 // The lines of a text in memory; a line ends at LF, CR LF or a lone CR, as the text stream ends
@@ -151,7 +137,8 @@ int CDoseResponseData::ReadFile(wxInputStream& in, bool* found)
     // The entry is read whole and taken apart in memory: a record holds tens of thousands of
     // sample lines, and reading them one character at a time through the text stream was most of
     // the time of a load.
-    const std::string bytes = ReadAllBytes(in);
+    std::string bytes;
+    streamread::ReadAll(in, bytes);
     LineCursor lines(bytes);
     std::string_view raw;
     bool begun = false;

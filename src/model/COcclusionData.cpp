@@ -21,6 +21,26 @@ void AddPoint(const std::vector<wxString>& p, std::vector<double>& first, std::v
     second.push_back(sectiontext::ToDouble(p[1]));
 }
 
+// The text of a head line "  KEY: text: " as the writer put it in: what stands between the
+// blank after the key's colon and the closing ": ". A text may hold colons of its own.
+wxString HeadLineText(const wxString& line, const wxString& key)
+{
+    const int at = line.Find(key);
+    if (at == wxNOT_FOUND)
+        return wxString();
+    size_t begin = static_cast<size_t>(at) + key.length();
+    if (begin < line.length() && line[begin] == ':')
+        ++begin;
+    if (begin < line.length() && line[begin] == ' ')
+        ++begin;
+    wxString text = line.Mid(begin);
+    if (text.EndsWith(wxT(": ")))
+        text.RemoveLast(2);
+    else if (text.EndsWith(wxT(":")))
+        text.RemoveLast();
+    return text;
+}
+
 } // namespace
 
 void COcclusionData::Reset()
@@ -64,13 +84,13 @@ bool COcclusionData::ReadFile(const wxString& path)
         } else if (inAverage) {
             AddPoint(p, m_average_x, m_average_y);
         } else if (line.Contains(wxT("ED_ES_DSPL_STR"))) {
-            m_display_text = sectiontext::Replace(line.Mid(18), wxT("^"), wxT("\n"));
+            m_display_text = sectiontext::Replace(HeadLineText(line, wxT("ED_ES_DSPL_STR")), wxT("^"), wxT("\n"));
             hasEdpvr = true;
         } else if (line.Contains(wxT("ESPVR"))) {
-            m_espvr = next;
+            m_espvr = HeadLineText(line, wxT("ESPVR"));
             hasEspvr = true;
         } else if (line.Contains(wxT("EDPVR"))) {
-            m_edpvr = next;
+            m_edpvr = HeadLineText(line, wxT("EDPVR"));
             hasEdpvr = true;
         } else if (line.Contains(wxT("V0_intercept"))) {
             m_v0_intercept = sectiontext::ToDouble(next);

@@ -26,20 +26,22 @@ int COutputSequence::ReadSequence(wxInputStream& in)
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
         const std::vector<wxString> p = sectiontext::Split(line, wxT(":;,"));
-        if (line.Contains(wxT("END_ALL_SEQUENCES")))
+        // Keywords lead their lines; a sequence name may hold any of them.
+        const auto is = [&line](const wxChar* keyword) { return sectiontext::IsKeyword(line, keyword); };
+        if (is(wxT("END_ALL_SEQUENCES")))
             return 0;
-        if (line.Contains(wxT("BEGIN_SEQUENCE"))) {
+        if (is(wxT("BEGIN_SEQUENCE"))) {
             read.m_name = p.size() > 1 ? p[1] : wxString();
-        } else if (line.Contains(wxT("REPEAT"))) {
+        } else if (is(wxT("REPEAT"))) {
             read.m_repeat = p.size() > 1 ? sectiontext::ToInt(p[1]) : 0;
-        } else if (line.Contains(wxT("STATES"))) {
+        } else if (is(wxT("STATES"))) {
             read.m_state_ids.clear();
             int id = 0;
             for (size_t i = 1; i < p.size(); ++i)
                 if (sectiontext::ParseWholeInt(p[i], id))
                     read.m_state_ids.push_back(id);
             hasStates = true;
-        } else if (line.Contains(wxT("END_SEQUENCE"))) {
+        } else if (is(wxT("END_SEQUENCE"))) {
             break;
         }
     }

@@ -22,8 +22,7 @@ CSourceChannelList CSourceChannelList::ForComputedChannel(const CAcquisitionSett
     if (index < 0)
         return CSourceChannelList();
     std::map<int, wxString> titles;
-    CAcquisitionSettings scratch(settings);
-    scratch.GetChTitlesMap(titles);
+    settings.GetChTitlesMap(titles);
     const int limit = CHANNEL_START_INDEX[3] + std::min(index, 1 << 20);
     return CSourceChannelList(titles, limit);
 }

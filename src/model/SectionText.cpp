@@ -37,6 +37,17 @@ std::vector<wxString> Split(const wxString& text, const wxString& delimiters)
     return pieces;
 }
 
+bool IsKeyword(const wxString& line, const wxString& keyword)
+{
+    const wxString head = TrimLeft(line);
+    if (!head.StartsWith(keyword))
+        return false;
+    if (head.length() == keyword.length())
+        return true;
+    const wxUniChar next = head[keyword.length()];
+    return wxString(wxT(":;, \t\r\n")).Find(next) != wxNOT_FOUND;
+}
+
 wxString TrimLeft(const wxString& text)
 {
     wxString copy(text);

@@ -20,6 +20,11 @@ bool ReadLine(wxCLocaleTextInputStream& text, wxString& line);
 // follows the last delimiter forms one last piece (possibly empty).
 std::vector<wxString> Split(const wxString& text, const wxString& delimiters);
 
+// True when the line's first word is `keyword`: leading blanks skipped, the word ending at a
+// colon, semicolon, comma, blank or the line's end. A name or text later on the line that holds
+// the keyword does not count.
+bool IsKeyword(const wxString& line, const wxString& keyword);
+
 // The text without its leading blanks (blank, tab, CR, LF).
 wxString TrimLeft(const wxString& text);
 // The text without blanks at either end.

@@ -67,6 +67,31 @@ TEST(SubjectFile, WritesTheSevenLinesInAnyLocaleAndReadsThemBack)
               CSubjectFile::ReadResult::CANNOT_OPEN);
 }
 
+TEST(SubjectFile, AFileLargerThanSixteenMebibytesIsNoSubjectFile)
+{
+    testsupport::TempDir dir;
+    const size_t limit = 16 * 1024 * 1024;
+    for (const size_t size : {limit, limit + 1}) {
+        const std::string path = dir.File("big.tvxsub");
+        {
+            std::string text(kJane);
+            text.resize(size, '\n');
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+        }
+        CSubject back;
+        const CSubjectFile::ReadResult result = CSubjectFile::Read(testsupport::U(path), back);
+        if (size == limit) {
+            EXPECT_EQ(result, CSubjectFile::ReadResult::OK);
+            EXPECT_EQ(back.name, wxT("Jane Doe"));
+        } else {
+            EXPECT_EQ(result, CSubjectFile::ReadResult::TOO_LARGE);
+            EXPECT_EQ(CSubjectFile::ErrorText(result, wxT("f")), wxT("f is not a subject file."));
+            EXPECT_TRUE(back.name.empty());
+        }
+    }
+}
+
 TEST(SubjectFile, LineEndsLeadingAndExtraLinesAndNames)
 {
     std::string crlf, cr;

@@ -259,14 +259,25 @@ TEST_F(ChartDisplayTest, LookupsHideAndMarkReset)
     CAcquisitionSettings& s = data.m_acquisition_settings;
     s.m_din_units.resize(2);
     s.m_comp_units.resize(2);
+    // Whether an input or output records (computed channels have no used bit).
+    const auto used = [&s](int id) {
+        return id < 65 ? s.m_analog_ch_used.test(static_cast<size_t>(id))
+               : id < 96 ? s.m_dac_ch_used.test(static_cast<size_t>(id - 65))
+               : id < 128 ? s.m_din_ch_used.test(static_cast<size_t>(id - 96))
+                          : false;
+    };
     struct Case { int id; CChannelUnitsSettings* units; };
     for (const Case c : {Case{129, &s.m_comp_units[1]}, Case{97, &s.m_din_units[1]}, Case{2, &s.m_analog_units[2]},
                          Case{66, &s.m_dac_units[1]}}) {
         c.units->m_mode_index = 0;
+        s.UpdateUsedBit(c.id);
+        EXPECT_EQ(used(c.id), c.id < 128) << c.id;
         s.m_ch_displayed.set(static_cast<size_t>(c.id));
         EXPECT_EQ(data.HideChannel(c.id, true), 0);
         EXPECT_FALSE(s.m_ch_displayed.test(static_cast<size_t>(c.id)));
         EXPECT_EQ(c.units->m_mode_index, -1) << c.id;
+        // Switched off, the channel no longer records.
+        EXPECT_FALSE(used(c.id)) << c.id;
     }
 
     CBlock& block = AddRamp(1000.0, 1000, Ramp);

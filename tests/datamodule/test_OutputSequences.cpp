@@ -162,6 +162,20 @@ TEST(SequenceFile, ExactTextAndRoundTrip)
     cut.ReadSequenceFile(cut_in);
     EXPECT_EQ(cut.m_states.at(36000).m_name, wxT("Drug"));
 
+    // Names and texts that hold the section keywords read back as written.
+    CDataModule keywords;
+    keywords.m_states = {{36000, State(36, 0, wxT("END_STATES now"), -2, wxT("BEGIN_STATES"))},
+                         {36001, State(36, 1, wxT("after"), -2, wxT("END_STATES"))}};
+    keywords.m_sequences = {Sequence({36000, 36001}, 2, wxT("STATES REPEAT END_SEQUENCE"))};
+    const std::string keyword_text =
+        testsupport::WriteToText([&](wxOutputStream& out) { keywords.WriteSequenceFile(out); });
+    CDataModule keywords_back;
+    keywords_back.m_states.clear();
+    TextInput keywords_in(keyword_text);
+    keywords_back.ReadSequenceFile(keywords_in);
+    EXPECT_EQ(keywords_back.m_states, keywords.m_states);
+    EXPECT_EQ(keywords_back.m_sequences, keywords.m_sequences);
+
     wxLogNull quiet;
     wxFFileInputStream closed(U(dir.File("missing")), wxT("rb"));
     EXPECT_EQ(cut.ReadSequenceFile(closed), 29);

@@ -90,6 +90,11 @@ TEST(AcquisitionSettings, UnitsLookupInputModesAndTitles)
     EXPECT_EQ(s.m_analog_units[0].m_mode_index, 0);
     s.SetInputMode(0, 0);
     EXPECT_EQ(s.m_analog_units[0].m_mode_index, -1);
+    EXPECT_FALSE(s.m_analog_ch_used.test(0)); // "Off" no longer records
+    s.SetInputMode(65, 1);
+    EXPECT_TRUE(s.m_dac_ch_used.test(0));
+    s.SetInputMode(65, 0);
+    EXPECT_FALSE(s.m_dac_ch_used.test(0));
     s.SetInputMode(200, 1);
 
     s.m_analog_units[1].m_mode_index = 0;
@@ -99,21 +104,30 @@ TEST(AcquisitionSettings, UnitsLookupInputModesAndTitles)
     s.m_analog_units[2].SetTitle(wxT("BP"));
     s.m_dac_units[1].m_mode_index = 0;
     s.m_comp_units.resize(1);
+    // The modes set by hand above decide the titles, not the used sets they left behind.
+    const std::bitset<64> analog_before = s.m_analog_ch_used;
+    const std::bitset<32> dac_before = s.m_dac_ch_used;
     std::map<int, wxString> titles;
     s.GetChTitlesMap(titles);
     // Inputs 3 and 4 record as fresh settings have them; input 0 was turned off above.
     EXPECT_EQ(titles, (std::map<int, wxString>{{1, wxT("Raw Ch")}, {2, wxT("BP")}, {3, wxT("Raw Ch")}, {4, wxT("Raw Ch")},
                                                {66, wxT("Stim")}, {128, wxT("Raw Ch")}}));
+    // Asking for the titles changes nothing; bringing the sets in line is a call of its own.
+    EXPECT_EQ(s.m_analog_ch_used, analog_before);
+    EXPECT_EQ(s.m_dac_ch_used, dac_before);
+    s.UpdateUsedSets();
     EXPECT_FALSE(s.m_analog_ch_used.test(2));
     EXPECT_TRUE(s.m_analog_ch_used.test(1));
     EXPECT_EQ(s.m_dac_ch_used.to_ulong(), 2u);
+    std::map<int, wxString> again;
+    s.GetChTitlesMap(again);
+    EXPECT_EQ(again, titles);
 }
 
 TEST(AcquisitionSettings, NewRecordsAgreeWithTheUsedSets)
 {
     // Fresh settings mark inputs 0 to 4 used; a device of two inputs and one output keeps inputs
-    // 0 and 1 recording, also once the used sets are recomputed from the records (the function
-    // set-up dialogs do that before a recording).
+    // 0 and 1 recording, also once the used sets are recomputed from the records.
     CAcquisitionSettings s;
     s.m_dac_ch_used.set(0);
     FillAsDevice(s, 2, 2, 0, true);
@@ -123,10 +137,13 @@ TEST(AcquisitionSettings, NewRecordsAgreeWithTheUsedSets)
     EXPECT_EQ(s.m_analog_units[1].m_mode_index, 0);
     EXPECT_EQ(s.m_dac_units[0].m_mode_index, 0);
     EXPECT_EQ(s.m_dac_units[1].m_mode_index, -1);
-    std::map<int, wxString> titles;
-    s.GetChTitlesMap(titles);
+    s.UpdateUsedSets();
     EXPECT_EQ(s.m_analog_ch_used.to_ulong(), 3u);
     EXPECT_EQ(s.m_dac_ch_used.to_ulong(), 1u);
+    // A bit past the records stands for nothing.
+    s.m_analog_ch_used.set(7);
+    s.UpdateUsedSets();
+    EXPECT_EQ(s.m_analog_ch_used.to_ulong(), 3u);
     // Records that exist keep their mode.
     s.SetInputMode(1, 0);
     FillAsDevice(s, 4, 2, 0, false);

@@ -53,8 +53,7 @@ CAcquisitionSettings HandBuilt()
     s.m_comp_settings[0].m_extra_param = {1.5, 2.0};
     s.m_dac_settings[0].m_protocol = 1;
     s.m_dac_settings[0].m_amplitude = 2.5f;
-    std::map<int, wxString> titles;
-    s.GetChTitlesMap(titles);
+    s.UpdateUsedSets();
     s.m_acq_mode = 2;
     s.m_block_name = wxT("Block 1");
     s.m_sweep_count = 3;

@@ -256,12 +256,12 @@ TEST(OcclusionData, ReadsHeadLinesPointsAndDisplayText)
     COcclusionData occ;
     ASSERT_TRUE(occ.ReadFile(wxString::FromUTF8(dir.File("head.tvxocc"))));
     EXPECT_EQ(occ.m_name, wxT("head"));
-    EXPECT_EQ(occ.m_espvr, wxT(" t"));
-    EXPECT_EQ(occ.m_edpvr, wxT(" u"));
+    EXPECT_EQ(occ.m_espvr, wxT("t"));
+    EXPECT_EQ(occ.m_edpvr, wxT("u"));
     EXPECT_EQ(occ.m_v0_intercept, 12.5);
     EXPECT_EQ(occ.m_esv_max, 40.0);
     EXPECT_EQ(occ.m_edv_max, 1.0);
-    EXPECT_EQ(occ.m_display_text, wxT("a\nb: "));
+    EXPECT_EQ(occ.m_display_text, wxT("a\nb"));
     EXPECT_TRUE(occ.m_raw_x.empty());
     EXPECT_TRUE(occ.m_average_x.empty());
 
@@ -274,7 +274,36 @@ TEST(OcclusionData, ReadsHeadLinesPointsAndDisplayText)
     EXPECT_EQ(occ.m_raw_y, (std::vector<double>{2.5, 50.0}));
     EXPECT_EQ(occ.m_average_x, (std::vector<double>{-1.0}));
     EXPECT_EQ(occ.m_average_y, (std::vector<double>{-2.0}));
-    EXPECT_EQ(occ.m_espvr, wxT(" t"));
+    EXPECT_EQ(occ.m_espvr, wxT("t"));
+}
+
+TEST(OcclusionData, TextsReadBackAsWritten)
+{
+    // Blanks at either end, colons inside and a display text ending in a colon or a line end.
+    struct Case {
+        const wchar_t* espvr;
+        const wchar_t* edpvr;
+        const wchar_t* display;
+    };
+    const Case cases[] = {
+        {L"V", L"V", L""},
+        {L" 2*V", L"1.5*exp(0.01*V) ", L"Emax: 2\nV0: -10:"},
+        {L"a:b", L": ", L"ends\n"},
+    };
+    testsupport::TempDir dir;
+    const wxString path = wxString::FromUTF8(dir.File("texts.tvxocc"));
+    for (const Case& c : cases) {
+        COcclusionData occ;
+        occ.m_espvr = c.espvr;
+        occ.m_edpvr = c.edpvr;
+        occ.m_display_text = c.display;
+        ASSERT_TRUE(occ.WriteFile(path));
+        COcclusionData back;
+        ASSERT_TRUE(back.ReadFile(path));
+        EXPECT_EQ(back.m_espvr, occ.m_espvr);
+        EXPECT_EQ(back.m_edpvr, occ.m_edpvr);
+        EXPECT_EQ(back.m_display_text, occ.m_display_text);
+    }
 }
 
 TEST(OcclusionData, EmptyBinaryTruncatedAndMissingFilesGiveFalse)
@@ -326,12 +355,13 @@ TEST(OcclusionData, WriterGivesTheFileByteForByteAndReadsBack)
 
     COcclusionData back;
     ASSERT_TRUE(back.ReadFile(wxString::FromUTF8(path)));
-    EXPECT_EQ(back.m_espvr, wxT(" 2.000000*V + -10.000000"));
-    EXPECT_EQ(back.m_edpvr, wxT(" 1.500000*exp(0.010000*V)"));
+    // What is read is what was written (a line end of the display text reads back as LF).
+    EXPECT_EQ(back.m_espvr, occ.m_espvr);
+    EXPECT_EQ(back.m_edpvr, occ.m_edpvr);
     EXPECT_EQ(back.m_v0_intercept, 5.0);
     EXPECT_EQ(back.m_esv_max, 80.25);
     EXPECT_EQ(back.m_edv_max, -0.5);
-    EXPECT_EQ(back.m_display_text, wxT("ESPVR:\n  a: b\nEDPVR:\n: "));
+    EXPECT_EQ(back.m_display_text, wxT("ESPVR:\n  a: b\nEDPVR:\n"));
     EXPECT_EQ(back.m_raw_x, occ.m_raw_x);
     EXPECT_EQ(back.m_raw_y, occ.m_raw_y);
     EXPECT_EQ(back.m_average_x, occ.m_average_x);
@@ -367,7 +397,7 @@ TEST(OcclusionData, ReaderTakesCrAndCrlfLinesAndSurvivesAMegabyteLine)
         ASSERT_TRUE(occ.ReadFile(wxString::FromUTF8(path)));
         EXPECT_EQ(occ.m_edpvr, wxT("V"));
         EXPECT_EQ(occ.m_raw_x, (std::vector<double>{1.0}));
-        EXPECT_EQ(occ.m_display_text, wxT("a\nb: "));
+        EXPECT_EQ(occ.m_display_text, wxT("a\nb"));
     }
 }
 

@@ -395,6 +395,21 @@ TEST_F(DisplayChannel, ScaledReadsAndValues)
     EXPECT_EQ(bare.GetScaledDataForGraph(0), 0.0f);
 }
 
+TEST_F(DisplayChannel, CursorValueAndMeanReadTheSameDisplayIndexesWhereverTheLiveWindowStands)
+{
+    // The live window's start (a ring position) has no bearing on the display buffer: the value
+    // at a cursor and the mean between two cursors read the same points.
+    CDisplayChannel ch(0, 0, &units, nullptr);
+    Fill({&ch}, {Ramp(20)}, 20, 100.0f);
+    for (int start : {0, 5, 19}) {
+        ch.SetStartIndex(start, -1, true);
+        EXPECT_DOUBLE_EQ(ch.GetOfflineValueAtCursor(2), 2.0) << "start " << start;
+        EXPECT_DOUBLE_EQ(ch.GetMeanValue(2, 4), 2.5) << "start " << start;
+        EXPECT_DOUBLE_EQ(ch.GetMeanValue(10, 19), 14.0) << "start " << start;
+        EXPECT_EQ(ch.GetMeanValue(10, 20), 0.0) << "start " << start;
+    }
+}
+
 TEST_F(DisplayChannel, AudioFramesFollowTheRatio)
 {
     CDisplayChannel ch(0, 0, &units, nullptr);

@@ -218,6 +218,10 @@ TEST_F(DisplayMeasurements, PeakIndexesOfTwoExcursions)
     EXPECT_EQ(peaks, (std::vector<int>{3, 9}));
     ch.FindMaxIndices(0.95f, 0.4f, &peaks);
     EXPECT_TRUE(peaks.empty());
+    // The live window's start does not move the search off the displayed points.
+    ch.SetStartIndex(5, -1, true);
+    ch.FindMaxIndices(0.6f, 0.4f, &peaks);
+    EXPECT_EQ(peaks, (std::vector<int>{3, 9}));
 }
 
 TEST(AutoMarkPeakSearch, BoundsMinimumDistanceAndProgress)

@@ -139,6 +139,34 @@ TEST(OutputSequence, WritesAndReadsTheExampleSequence)
     EXPECT_EQ(back, s);
 }
 
+TEST(OutputSequence, NamesHoldingTheKeywordsReadBackAsWritten)
+{
+    // Each name holds a keyword of the block; only a line's first word is a keyword.
+    const wxString names[] = {wxT("REPEAT twice"), wxT("STATES A-B"), wxT("my END_SEQUENCE"), wxT("END_ALL_SEQUENCES?"),
+                              wxT("BEGIN_SEQUENCE 2"), wxT("REPEAT")};
+    std::string text;
+    std::vector<COutputSequence> written;
+    for (const wxString& name : names) {
+        COutputSequence s;
+        s.m_name = name;
+        s.m_repeat = 3;
+        s.m_state_ids = {36005, 7};
+        text += Written([&](wxOutputStream& out) {
+            wxCLocaleTextOutputStream t(out);
+            s.WriteSequence(t);
+        });
+        written.push_back(s);
+    }
+    TextInput in(text + "END_ALL_SEQUENCES\n");
+    for (const COutputSequence& s : written) {
+        COutputSequence back;
+        EXPECT_EQ(back.ReadSequence(in), 1) << s.m_name;
+        EXPECT_EQ(back, s) << s.m_name;
+    }
+    COutputSequence end;
+    EXPECT_EQ(end.ReadSequence(in), 0);
+}
+
 TEST(OutputSequence, EmptyStatesLineAndIdsThatAreNotNumbers)
 {
     COutputSequence s;

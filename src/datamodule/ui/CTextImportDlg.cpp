@@ -3,6 +3,7 @@
 #include "common/BusyIndicator.h"
 #include "common/ChoiceLists.h"
 #include "common/CLocaleTextStream.h"
+#include "common/StreamRead.h"
 #include "common/TextTokens.h"
 
 #include <wx/button.h>
@@ -33,12 +34,7 @@ bool ReadLines(const wxString& path, size_t count, std::vector<std::string>& lin
     std::string line;
     bool open = false;
     bool afterCr = false;
-    char buffer[4096];
-    while (lines.size() < count) {
-        in.Read(buffer, sizeof buffer);
-        const size_t got = in.LastRead();
-        if (got == 0)
-            break;
+    streamread::ReadPieces(in, [&](const char* buffer, size_t got) {
         for (size_t i = 0; i < got && lines.size() < count; ++i) {
             const char c = buffer[i];
             if (afterCr && c == '\n') {
@@ -56,7 +52,8 @@ bool ReadLines(const wxString& path, size_t count, std::vector<std::string>& lin
                 open = true;
             }
         }
-    }
+        return lines.size() < count;
+    });
     if (open && lines.size() < count)
         lines.push_back(line);
     return true;

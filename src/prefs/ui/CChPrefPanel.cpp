@@ -343,6 +343,8 @@ void CChPrefPanel::UpdateAcquisitionSettings(double& display_time)
         units->SetTitle(m_rows[r]->GetTitleText());
         s.m_ch_displayed.set(static_cast<size_t>(b.id), m_rows[r]->GetVisibleState());
     }
+    // The rows switched channels on and off through their modes.
+    s.UpdateUsedSets();
     for (size_t k = 0; k < s.m_comp_units.size(); ++k) {
         const size_t r = static_cast<size_t>(m_first_comp_row) + k;
         if (r >= m_rows.size())

@@ -185,6 +185,19 @@ TEST_F(ChannelPage, RowsOfEveryKindAndTheirLabels)
     }
 }
 
+TEST_F(ChannelPage, RowsSwitchedOnOrOffRecordOnceWrittenBack)
+{
+    CAcquisitionSettings s = prefstest::Device(4, 2, 8);
+    Open(s);
+    // Stimulator output 1 (row 4) on, input 1 (row 0) off: the used sets the recording takes
+    // its channels from follow the rows.
+    ASSERT_TRUE(SetControlValue(FindControl<wxCheckBox>(*page->GetRow(4), CChPrefBarPanel::ID_ON), "1"));
+    ASSERT_TRUE(SetControlValue(FindControl<wxCheckBox>(*page->GetRow(0), CChPrefBarPanel::ID_ON), "0"));
+    WriteBack();
+    EXPECT_TRUE(settings.m_dac_ch_used.test(0));
+    EXPECT_FALSE(settings.m_analog_ch_used.test(0));
+}
+
 TEST_F(ChannelPage, TwentyRowsScroll)
 {
     CAcquisitionSettings s = prefstest::Device(20, 0, 0);

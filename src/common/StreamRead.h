@@ -1,0 +1,23 @@
+// Reading what a stream still holds, in pieces or into one string, with an optional bound.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include <wx/stream.h>
+
+namespace streamread {
+
+// No bound on what ReadAll takes.
+inline constexpr std::size_t NO_LIMIT = static_cast<std::size_t>(-1);
+
+// Hands what the stream still holds to `take` in pieces of up to 64 KiB, in order, until the
+// stream gives nothing more or `take` returns false (then nothing further is read).
+void ReadPieces(wxInputStream& in, const std::function<bool(const char* data, std::size_t size)>& take);
+
+// Reads what the stream still holds into `bytes`. False when the stream holds more than `limit`
+// bytes: `bytes` then keeps the first `limit` and the stream is read no further.
+bool ReadAll(wxInputStream& in, std::string& bytes, std::size_t limit = NO_LIMIT);
+
+} // namespace streamread
