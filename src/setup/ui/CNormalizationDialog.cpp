@@ -1,6 +1,7 @@
 #include "setup/ui/CNormalizationDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/button.h>
 #include <wx/log.h>
@@ -24,6 +25,14 @@ namespace {
 
 constexpr size_t kNormalizationParameterCount = 5;
 constexpr int kNormalizationDefaultWire = 40;
+
+// Shows a stored whole-number setting (its fraction dropped); a value that is no number, or too
+// large for any integer spin, leaves the spin as it was.
+void ShowStoredWhole(wxSpinCtrl& spin, float stored)
+{
+    if (std::isfinite(stored) && std::fabs(stored) < 1e9f)
+        spin.SetValue(static_cast<int>(stored));
+}
 
 } // namespace
 
@@ -123,10 +132,10 @@ void CNormalizationDialog::UpdateDialogWithData(CDisplayChannel* channel)
     const std::vector<float>& p = data.m_fit_parameters;
     if (p.size() >= kNormalizationParameterCount) {
         m_target->SetValue(static_cast<double>(p[0]));
-        m_ratio->SetValue(static_cast<int>(p[3]));
+        ShowStoredWhole(*m_ratio, p[3]);
         m_length->SetValue(static_cast<double>(p[2]));
         // The stored diameter, in whole microns: OK writes it back.
-        m_wire->SetValue(static_cast<int>(p[1]));
+        ShowStoredWhole(*m_wire, p[1]);
     } else {
         m_wire->SetValue(kNormalizationDefaultWire);
     }

@@ -418,12 +418,18 @@ TEST(PeriodicSetup, LinesAreLimitedAndExtraParametersAlwaysFour)
     dialog.GetCompChSettingsFromDialog(&record);
     EXPECT_EQ(record.m_extra_param, (std::vector<double>{12.0, 0.0, 0.0, 0.0}));
 
-    // Stored extra values beyond the usual ranges survive OK; values that are no number read 0.
+    // Stored extra values beyond the usual ranges survive OK, and so do values that are no number
+    // (their fields show nothing).
     record.m_extra_param = {20000.0, 1.0, std::nan(""), 250000.0};
     CPeriodicSetupDlg wide(nullptr);
     wide.SetDialogParameters(&record, wxT("V"), 10.0f, 0.0f, nullptr, 0);
+    EXPECT_EQ(SpinOf(wide, CPeriodicSetupDlg::ID_RATE_LOW).GetTextValue(), wxString());
     wide.GetCompChSettingsFromDialog(&record);
-    EXPECT_EQ(record.m_extra_param, (std::vector<double>{20000.0, 1.0, 0.0, 250000.0}));
+    ASSERT_EQ(record.m_extra_param.size(), 4u);
+    EXPECT_EQ(record.m_extra_param[0], 20000.0);
+    EXPECT_EQ(record.m_extra_param[1], 1.0);
+    EXPECT_TRUE(std::isnan(record.m_extra_param[2]));
+    EXPECT_EQ(record.m_extra_param[3], 250000.0);
 }
 
 TEST(PeriodicSetup, ZeroSpanOpensInAbsoluteModeWithoutNaN)

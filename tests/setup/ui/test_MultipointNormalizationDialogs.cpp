@@ -10,6 +10,8 @@
 #include "setup/ui/CNormalizationDialog.h"
 #include "support/TestSupport.h"
 
+#include <limits>
+
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -254,6 +256,26 @@ TEST_F(UnitsDialogsTest, MultipointWithoutASourceDisplayChannelOnlyShowsTheMessa
     EXPECT_EQ(Computed().m_raw_ch[0], 50);
     EXPECT_EQ(Computed().m_extra_param, (std::vector<double>{1, 10}));
     EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+}
+
+// Stored whole-number settings that are no number, or far beyond any integer, leave their spins at
+// the values they start with.
+TEST_F(UnitsDialogsTest, NormalizationWholeNumberSettingsThatCannotBeShownLeaveTheSpins)
+{
+    CNormalizationData data;
+    data.m_micrometer = {0, 100, 200};
+    data.m_force = {0, 1, 3};
+    data.m_fit_parameters = {20.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f, 1e30f, 9.0f};
+    Channel(0)->SetNormalizationData(data);
+    testsupport::ScopedDialogExpectations expectations;
+    ExpectDialog(
+        "Normalization Dialog",
+        [](wxDialog& d) {
+            EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_WIRE)->GetValue(), 0);
+            EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_RATIO)->GetValue(), 90);
+        },
+        wxID_CANCEL);
+    Command(0, ID_CH_NORMALIZE_CALCULATE);
 }
 
 TEST_F(UnitsDialogsTest, NormalizationPairsUnequalListsAndReopensWithTheStoredSettings)
