@@ -64,6 +64,7 @@ bool SameRecord(const CCompChannelSettings& a, const CCompChannelSettings& b)
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPvFieldTop = 1000000.0;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class PvLoopSetup : public setuptest::SetupDialogTest
@@ -277,6 +278,9 @@ TEST_F(PvLoopSetup, SimpleCalibrationKeepsStoredValuesItsFieldsCannotShow)
             [&](wxDialog& dialog) {
                 if (c.empty_field) {
                     EXPECT_EQ(SpinOf(dialog, c.empty_field).GetTextValue(), wxString()) << c.what;
+                }
+                if (c.fields.alpha > kPvFieldTop && std::isfinite(c.fields.alpha)) {
+                    EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "pv_simple_volume_wide.png"));
                 }
                 EXPECT_TRUE(dialog.TransferDataFromWindow()) << c.what;
             },
