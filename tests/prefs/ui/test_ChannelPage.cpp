@@ -282,6 +282,15 @@ protected:
         wxCommandEvent event(wxEVT_MENU, CChPrefBarPanel::ID_SETUP_FUNCTION);
         page->OnFnSetup(event);
     }
+    // Opens the page with the program's own set-up dialogs behind its rows.
+    void UseProgramDialogs()
+    {
+        program.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
+        SetUpFunction(3, 0); // opens the page
+        page->SetFunctionSetups(&program, nullptr);
+    }
+
+    CWxChartDialogs program;
 };
 
 TEST_F(FunctionSetup, DialogsAndMessages)
@@ -321,10 +330,7 @@ TEST_F(FunctionSetup, DialogsAndMessages)
 
 TEST_F(FunctionSetup, TheProgramsDialogsOpenWithTheirCaptions)
 {
-    CWxChartDialogs program;
-    program.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
-    SetUpFunction(3, 0); // opens the page
-    page->SetFunctionSetups(&program, nullptr);
+    UseProgramDialogs();
     struct Case
     {
         int function, sub;
@@ -386,10 +392,7 @@ void ExpectNothingCutOff(wxWindow& window, const std::string& what)
 // user opens them, show every control whole.
 TEST_F(FunctionSetup, PvLoopAndCardiacSetupsShowEveryControlWhole)
 {
-    CWxChartDialogs program;
-    program.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
-    SetUpFunction(3, 0); // opens the page
-    page->SetFunctionSetups(&program, nullptr);
+    UseProgramDialogs();
     struct Case
     {
         int function, sub;
