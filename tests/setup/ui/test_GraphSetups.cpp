@@ -277,6 +277,25 @@ TEST(FilterSetup, BadStoredValuesAreShownSafelyAndKept)
         EXPECT_EQ(record.m_param[2], 1.0) << rate;
         EXPECT_EQ(record.m_param[1], 2.0) << rate;
     }
+    // A cut-off that is no number shows an empty field, is previewed as 0 and survives OK until
+    // it is set; the other one is taken as set.
+    {
+        CCompChannelSettings record = FirRecord(1000.0, std::nan(""), HUGE_VAL, 51.0, 0.0);
+        CFilterDlg dialog(nullptr);
+        dialog.SetDialogParameters(&record);
+        EXPECT_EQ(SpinOf(dialog, CFilterDlg::ID_LOW).GetTextValue(), wxString());
+        EXPECT_EQ(SpinOf(dialog, CFilterDlg::ID_HIGH).GetTextValue(), wxString());
+        EXPECT_EQ(dialog.GetLowCutoff(), 0.0);
+        CCompChannelSettings out = record;
+        dialog.GetCompChSettingsFromDialog(&out);
+        EXPECT_TRUE(std::isnan(out.m_param[2]));
+        EXPECT_EQ(out.m_param[1], HUGE_VAL);
+        ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CFilterDlg::ID_HIGH), "300"));
+        EXPECT_EQ(dialog.GetLowCutoff(), 0.0);
+        dialog.GetCompChSettingsFromDialog(&out);
+        EXPECT_TRUE(std::isnan(out.m_param[2]));
+        EXPECT_EQ(out.m_param[1], 300.0);
+    }
     // Stored values outside the spins' ranges survive OK untouched.
     CCompChannelSettings record = FirRecord(100.0, 70.0, 80.0, 701.0, 1.0);
     CFilterDlg dialog(nullptr);
