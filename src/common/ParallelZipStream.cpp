@@ -56,7 +56,8 @@ std::string DeflatePiece(const std::string& text, int level, bool last)
             if (rc != Z_OK && rc != Z_BUF_ERROR)
                 throw std::bad_alloc();
         }
-        out.resize(used);
+        // Keep only the bytes written.
+        out.erase(used);
     } catch (...) {
         deflateEnd(&z);
         throw;

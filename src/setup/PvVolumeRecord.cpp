@@ -55,9 +55,9 @@ Fields Load(const CCompChannelSettings& record, bool full)
 wxString Refusal(const Fields& fields, bool full)
 {
     if (!(fields.alpha > 0.0))
-        return _("Alpha must be above 0: every volume is divided by it.");
+        return _("Alpha must be a number above 0: every volume is divided by it.");
     if (full && fields.rho_units != RHO_OHM_CM && !(fields.rho > 0.0))
-        return _("Rho must be above 0 when it is given in uS or mS.");
+        return _("Rho must be a number above 0 when it is given in uS or mS.");
     return {};
 }
 

@@ -99,6 +99,8 @@ void CFloatSpin::ShowValue()
     // The toolkit's control writes its text from the value it holds; setting it again rewrites the
     // text, so typed text that was not taken disappears.
     wxSpinCtrlDouble::SetValue(m_value);
+    if (m_keeps_stored)
+        wxSpinCtrlDouble::SetValue(wxString());
 }
 
 void CFloatSpin::SetRange(double min, double max)
@@ -131,6 +133,17 @@ bool CFloatSpin::SetValue(double value)
     if (!std::isfinite(value) || value < GetMin() || value > GetMax())
         return false;
     m_value = value;
+    m_keeps_stored = false;
+    ShowValue();
+    return true;
+}
+
+bool CFloatSpin::ShowStoredValue(double value)
+{
+    if (std::isfinite(value))
+        return SetValue(value);
+    m_keeps_stored = true;
+    m_stored = value;
     ShowValue();
     return true;
 }
@@ -147,17 +160,20 @@ double CFloatSpin::GetValue() const
     double typed = 0.0;
     if (ParseFinite(GetTextValue(), typed))
         return std::clamp(typed, GetMin(), GetMax());
-    return m_value;
+    return m_keeps_stored ? m_stored : m_value;
 }
 
 void CFloatSpin::TakeTypedValue()
 {
     const double before = m_value;
+    const bool was_stored = m_keeps_stored;
     double typed = 0.0;
-    if (ParseFinite(GetTextValue(), typed))
+    if (ParseFinite(GetTextValue(), typed)) {
         m_value = std::clamp(typed, GetMin(), GetMax());
+        m_keeps_stored = false;
+    }
     ShowValue();
-    if (m_value != before) {
+    if (m_value != before || was_stored != m_keeps_stored) {
         wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, GetId(), m_value);
         event.SetEventObject(this);
         HandleWindowEvent(event);
@@ -176,8 +192,10 @@ void CFloatSpin::GTKValueChanged()
 {
     // An arrow step: the toolkit's control has written the stepped value as its text already.
     double shown = 0.0;
-    if (ParseFinite(GetTextValue(), shown))
+    if (ParseFinite(GetTextValue(), shown)) {
         m_value = std::clamp(shown, GetMin(), GetMax());
+        m_keeps_stored = false;
+    }
     wxSpinCtrlDouble::GTKValueChanged();
 }
 

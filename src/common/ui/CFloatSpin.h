@@ -8,7 +8,8 @@
 //   nearest bound). SetValue outside the range (or not finite) is refused and the control keeps
 //   the value it had.
 // - GetValue is the value as the text shows it; text the user typed is taken over first, brought
-//   into the range. Text that is no finite number ("nan", "inf", letters, overlong text) is never
+//   into the range. A loaded value that is no finite number shows as an empty field and reads
+//   back as loaded until the user enters a number. Text that is no finite number ("nan", "inf", letters, overlong text) is never
 //   taken: the control keeps its value and shows it again.
 // - A typed value is taken, brought into the range, on Enter or when the field loses the focus;
 //   the arrows (buttons and keys) step by the increment within the range.
@@ -41,6 +42,11 @@ public:
     void SetIncrement(double increment, int digits, const wxString& format);
     // False (and nothing changes) when `value` is outside the range or not finite.
     bool SetValue(double value);
+    // Shows a value loaded from a file. A finite value is set as SetValue sets it. A value that is
+    // no finite number cannot be shown: the field is left empty and GetValue gives that value back
+    // until a number is typed, stepped to or set, so closing a dialog without touching the field
+    // stores what was loaded, never the number the field happened to hold.
+    bool ShowStoredValue(double value);
     void SetValue(const wxString& text);
     double GetValue() const;
     int GetDigits() const { return m_digits; }
@@ -65,6 +71,9 @@ private:
     void ShowValue();
 
     double m_value = 0.0;
+    // The loaded value that is no finite number, while the field shows no text for it.
+    bool m_keeps_stored = false;
+    double m_stored = 0.0;
     int m_digits = -1;
     wxString m_format;
 };

@@ -73,7 +73,7 @@ wxString Decode(std::string bytes)
             lead = bytes.size() - back;
         break;
     }
-    bytes.resize(lead);
+    bytes.erase(lead);
     return wxCLocaleTextInputStream::BytesToText(bytes);
 }
 

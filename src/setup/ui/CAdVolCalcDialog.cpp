@@ -14,6 +14,17 @@
 #include "model/CAcquisitionSettings.h"
 #include "setup/ui/DialogButtonRow.h"
 #include "setup/ui/SourceChannelCombo.h"
+#include "setup/ui/SpinRange.h"
+
+namespace {
+
+// The tops of the fields' ranges.
+constexpr double kSigmaEpsilonTop = 100000000.0;
+constexpr double kBloodResistivityTop = 10000.0;
+constexpr double kConductanceTop = 100000.0;
+constexpr double kStrokeVolumeTop = 1000.0;
+
+} // namespace
 
 CAdVolCalcDialog::CAdVolCalcDialog(wxWindow* parent, int subfunction, wxWindowID id, const wxString& caption,
                                    const wxPoint& pos, const wxSize& size, long style)
@@ -63,22 +74,22 @@ void CAdVolCalcDialog::CreateControls()
         return spin;
     };
     auto units = [&](int id, const wxString& text) { return new wxStaticText(page, id, text); };
-    m_sigma_epsilon = field(ID_SIGMA_EPSILON, _("Sigma/Epsilon"), 100000000, 120000,
+    m_sigma_epsilon = field(ID_SIGMA_EPSILON, _("Sigma/Epsilon"), kSigmaEpsilonTop, 120000,
                             units(wxID_STATIC, _("K units")));
     if (IsVolume()) {
-        m_blood_resistivity = field(ID_BLOOD_RESISTIVITY, _("Blood Resistivity"), 10000, 0,
+        m_blood_resistivity = field(ID_BLOOD_RESISTIVITY, _("Blood Resistivity"), kBloodResistivityTop, 0,
                                     units(wxID_STATIC, _("ohm.m")));
         m_gb_ed_units = units(ID_GB_ED_UNITS, wxT("uS"));
-        m_gb_ed = field(ID_GB_ED, _("Gb-ED"), 100000, 0, m_gb_ed_units);
+        m_gb_ed = field(ID_GB_ED, _("Gb-ED"), kConductanceTop, 0, m_gb_ed_units);
         m_gb_es_units = units(ID_GB_ES_UNITS, wxT("uS"));
-        m_gb_es = field(ID_GB_ES, _("Gb-ES"), 100000, 0, m_gb_es_units);
+        m_gb_es = field(ID_GB_ES, _("Gb-ES"), kConductanceTop, 0, m_gb_es_units);
         m_segment_length = field(ID_SEGMENT_LENGTH, _("Segment Length"), 100, 0, units(wxID_STATIC, _("mm")));
         // The length always shows its filled range; setting it before the layout gives the field
         // the width of its half steps.
         m_segment_length->SetRange(admittance::kMinSegmentLength, admittance::kMaxSegmentLength);
         m_segment_length->SetIncrement(0.5);
         m_stroke_volume_units = units(ID_STROKE_VOLUME_UNITS, wxT("uL"));
-        m_stroke_volume = field(ID_STROKE_VOLUME, _("Stroke Volume"), 1000, 0, m_stroke_volume_units);
+        m_stroke_volume = field(ID_STROKE_VOLUME, _("Stroke Volume"), kStrokeVolumeTop, 0, m_stroke_volume_units);
     }
     page_sizer->Add(fields, 0, wxALL, 5);
     page->SetSizer(page_sizer);
@@ -131,16 +142,18 @@ void CAdVolCalcDialog::SetDialogParameters(const CAcquisitionSettings* settings,
         ShowStoredChannel(*m_pressure, m_pressure_list, offered, record.m_raw_ch[2]);
 
     const admittance::Fields fields = admittance::Load(record, m_subfunction);
-    m_sigma_epsilon->SetValue(fields.sigma_epsilon);
+    // A stored value outside a field's range widens the field, and one that is no number leaves
+    // it empty: OK without edits stores the record's values, never the numbers the fields held.
+    ShowWidenedRange(*m_sigma_epsilon, 0.0, kSigmaEpsilonTop, fields.sigma_epsilon);
     m_species->SetSelection(fields.species);
     if (IsVolume()) {
-        m_gb_es->SetValue(fields.gb_es);
-        m_gb_ed->SetValue(fields.gb_ed);
+        ShowWidenedRange(*m_gb_es, 0.0, kConductanceTop, fields.gb_es);
+        ShowWidenedRange(*m_gb_ed, 0.0, kConductanceTop, fields.gb_ed);
         m_segment_length->SetRange(admittance::kMinSegmentLength, admittance::kMaxSegmentLength);
         m_segment_length->SetIncrement(0.5);
         m_segment_length->SetValue(fields.segment_length);
-        m_stroke_volume->SetValue(fields.stroke_volume);
-        m_blood_resistivity->SetValue(fields.blood_resistivity);
+        ShowWidenedRange(*m_stroke_volume, 0.0, kStrokeVolumeTop, fields.stroke_volume);
+        ShowWidenedRange(*m_blood_resistivity, 0.0, kBloodResistivityTop, fields.blood_resistivity);
     }
     m_table->SetCornerLabelValue(_("Conductivity (uS)"));
     m_table->SetColLabelValue(0, _("Magnitude (uS)"));

@@ -112,8 +112,12 @@ void CFilterDlg::SetDialogParameters(CCompChannelSettings* record)
         return;
     m_graph->m_graph_type = 1;
     m_settings = *record;
-    m_low_cutoff = FilterFiniteOr(record->m_param[2], 0.0);
-    m_high_cutoff = FilterFiniteOr(record->m_param[1], 0.0);
+    m_stored_low = record->m_param[2];
+    m_stored_high = record->m_param[1];
+    m_low_set = false;
+    m_high_set = false;
+    m_low_cutoff = FilterFiniteOr(m_stored_low, 0.0);
+    m_high_cutoff = FilterFiniteOr(m_stored_high, 0.0);
     m_nyquist = record->m_param[0] / 2.0;
     const bool usable = filterpreview::UsableRate(record->m_param[0]);
     // A rate that gives no preview leaves the cut-off spins their creation ranges.
@@ -126,6 +130,11 @@ void CFilterDlg::SetDialogParameters(CCompChannelSettings* record)
     }
     m_low_spin->SetIncrement(10.0);
     m_high_spin->SetIncrement(0.01);
+    // A cut-off that is no number shows as an empty field.
+    if (!std::isfinite(m_stored_low))
+        m_low_spin->ShowStoredValue(m_stored_low);
+    if (!std::isfinite(m_stored_high))
+        m_high_spin->ShowStoredValue(m_stored_high);
     const double order = record->m_param[3];
     m_order_spin->SetIncrement(2.0, -1, wxT("%g"));
     if (std::isfinite(order) && order > 0.0 && order <= CTvxFilter::MAX_TAPS)
@@ -170,8 +179,8 @@ void CFilterDlg::GetCompChSettingsFromDialog(CCompChannelSettings* record)
 {
     if (!record)
         return;
-    record->m_param[2] = m_low_cutoff;
-    record->m_param[1] = m_high_cutoff;
+    record->m_param[2] = m_low_set || std::isfinite(m_stored_low) ? m_low_cutoff : m_stored_low;
+    record->m_param[1] = m_high_set || std::isfinite(m_stored_high) ? m_high_cutoff : m_stored_high;
     if (m_window->GetSelection() != wxNOT_FOUND)
         record->m_param[4] = m_window->GetSelection();
     record->m_param[3] = m_order_spin->GetValue();
@@ -182,10 +191,13 @@ void CFilterDlg::GetCompChSettingsFromDialog(CCompChannelSettings* record)
 
 void CFilterDlg::OnWindowSelected(wxCommandEvent&) { UpdateGraph(); }
 
-void CFilterDlg::OnCutoffSpin(wxSpinDoubleEvent&)
+void CFilterDlg::OnCutoffSpin(wxSpinDoubleEvent& event)
 {
-    m_low_cutoff = m_low_spin->GetValue();
-    m_high_cutoff = m_high_spin->GetValue();
+    // The other field may still be empty for a loaded cut-off that is no number.
+    m_low_cutoff = FilterFiniteOr(m_low_spin->GetValue(), m_low_cutoff);
+    m_high_cutoff = FilterFiniteOr(m_high_spin->GetValue(), m_high_cutoff);
+    m_low_set = m_low_set || event.GetId() == ID_LOW;
+    m_high_set = m_high_set || event.GetId() == ID_HIGH;
     UpdateGraph();
 }
 
@@ -199,6 +211,8 @@ void CFilterDlg::OnCursorsChange(wxCommandEvent&)
     const std::vector<float> cursors = FirstTwoCursors(*m_graph);
     m_low_cutoff = filterpreview::FrequencyAt(cursors[0], m_nyquist, n);
     m_high_cutoff = filterpreview::FrequencyAt(cursors[1], m_nyquist, n);
+    m_low_set = true;
+    m_high_set = true;
     m_low_spin->SetValue(m_low_cutoff);
     m_high_spin->SetValue(m_high_cutoff);
     UpdateGraph();

@@ -74,6 +74,12 @@ private:
     CFrequencyGraph m_frequency;
     double m_low_cutoff = 0.0;
     double m_high_cutoff = 0.0;
+    // The cut-offs as loaded, and whether the user has set each since: a loaded cut-off that is no
+    // number is previewed as 0 but written back as it was until it is set.
+    double m_stored_low = 0.0;
+    double m_stored_high = 0.0;
+    bool m_low_set = false;
+    bool m_high_set = false;
     double m_nyquist = 0.0;
     std::vector<float> m_response;
     CCompChannelSettings m_settings;

@@ -95,7 +95,10 @@ void CIntegralPrefDialog::SetDialogParameters(const CCompChannelSettings* record
     else if (stored_five)
         ShowValueBox(false);
     m_reset_type->SetSelection(type < 0 ? wxNOT_FOUND : type);
-    m_value->SetValue(scaleentry::FormatEntry(std::isfinite(time) ? time : 0.0));
+    // A stored time that is no number cannot be shown: the box stays empty, and OK keeps that time
+    // unless a number is typed.
+    m_stored_time = time;
+    m_value->SetValue(std::isfinite(time) ? scaleentry::FormatEntry(time) : wxString());
     const double baseline = record->m_param[3] > 0.0 && std::isfinite(record->m_param[3]) ? record->m_param[3] : 0.0;
     m_baseline->SetValue(scaleentry::FormatEntry(baseline));
 }
@@ -107,8 +110,12 @@ void CIntegralPrefDialog::GetCompChSettingsFromDialog(CCompChannelSettings* reco
     const int type = m_reset_type->GetSelection();
     if (type >= 0) {
         record->m_param[2] = type;
-        record->m_param[1] =
-            functionfields::ResetTypeUsesTime(type) ? functionfields::ReadIntegralNumber(m_value->GetValue()) : 0.0;
+        const wxString text = wxString(m_value->GetValue()).Trim(true).Trim(false);
+        const bool kept = !std::isfinite(m_stored_time) && text.empty();
+        if (!functionfields::ResetTypeUsesTime(type))
+            record->m_param[1] = 0.0;
+        else
+            record->m_param[1] = kept ? m_stored_time : functionfields::ReadIntegralNumber(text);
     } else {
         // No entry for the stored type: it stays; its time too, unless it is the time-less type 5.
         record->m_param[2] = m_stored_type;

@@ -46,4 +46,6 @@ private:
     wxTextCtrl* m_baseline = nullptr;
     // The reset type the record held, kept when the list has no selection.
     double m_stored_type = 0.0;
+    // The reset time as loaded; kept by OK while its box stays empty when it is no number.
+    double m_stored_time = 0.0;
 };

@@ -1,6 +1,7 @@
 #include "setup/ui/CNormalizationDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/button.h>
 #include <wx/log.h>
@@ -19,11 +20,27 @@
 #include "setup/MultipointFit.h"
 #include "setup/NormalizationCalc.h"
 #include "setup/ui/DialogButtonRow.h"
+#include "setup/ui/SpinRange.h"
 
 namespace {
 
 constexpr size_t kNormalizationParameterCount = 5;
 constexpr int kNormalizationDefaultWire = 40;
+constexpr double kTargetLow = 1.0;
+constexpr double kTargetHigh = 100.0;
+constexpr double kLengthLow = 0.0;
+constexpr double kLengthHigh = 100.0;
+
+// Shows a stored whole-number setting (its fraction dropped), the spin's range widened to hold it;
+// a value that is no number, or too large for any integer spin, leaves the spin as it was.
+void ShowStoredWhole(wxSpinCtrl& spin, float stored)
+{
+    if (!std::isfinite(stored) || std::fabs(stored) >= 1e9f)
+        return;
+    const int whole = static_cast<int>(stored);
+    spin.SetRange(std::min(spin.GetMin(), whole), std::max(spin.GetMax(), whole));
+    spin.SetValue(whole);
+}
 
 } // namespace
 
@@ -122,11 +139,13 @@ void CNormalizationDialog::UpdateDialogWithData(CDisplayChannel* channel)
     m_table->SetColLabelValue(2, _("Pressure(kPa)"));
     const std::vector<float>& p = data.m_fit_parameters;
     if (p.size() >= kNormalizationParameterCount) {
-        m_target->SetValue(static_cast<double>(p[0]));
-        m_ratio->SetValue(static_cast<int>(p[3]));
-        m_length->SetValue(static_cast<double>(p[2]));
+        // Stored settings beyond the fields' ranges widen them, and ones that are no number leave
+        // the fields empty: OK without edits writes them back.
+        ShowWidenedRange(*m_target, kTargetLow, kTargetHigh, static_cast<double>(p[0]));
+        ShowStoredWhole(*m_ratio, p[3]);
+        ShowWidenedRange(*m_length, kLengthLow, kLengthHigh, static_cast<double>(p[2]));
         // The stored diameter, in whole microns: OK writes it back.
-        m_wire->SetValue(static_cast<int>(p[1]));
+        ShowStoredWhole(*m_wire, p[1]);
     } else {
         m_wire->SetValue(kNormalizationDefaultWire);
     }

@@ -94,14 +94,14 @@ pvvolume::Fields CPVLoopVolumeSimpleCalibration::ReadFields() const
 
 void CPVLoopVolumeSimpleCalibration::ShowFields(const pvvolume::Fields& fields)
 {
-    // A value outside a field's range leaves the field as it was; the parallel value, which the
-    // calibration may have found anywhere, widens its field instead.
-    m_alpha->SetValue(fields.alpha);
+    // A stored value outside a field's range widens the field, and one that is no number leaves
+    // it empty: OK without edits stores the record's values, never the numbers the fields held.
+    ShowWidenedRange(*m_alpha, 0.0, kPvFieldTop, fields.alpha);
     ShowWidenedRange(*m_parallel, 0.0, m_full ? kPvFieldTop : kPvParallelVolumeTop, fields.parallel);
     if (m_full) {
         m_rho_units->SetSelection(fields.rho_units);
-        m_rho->SetValue(fields.rho);
-        m_length->SetValue(fields.length);
+        ShowWidenedRange(*m_rho, 0.0, kPvFieldTop, fields.rho);
+        ShowWidenedRange(*m_length, 0.0, kPvFieldTop, fields.length);
     }
 }
 

@@ -11,7 +11,7 @@ void ShowWidenedRange(CFloatSpin& spin, double low, double high, double value)
         spin.SetRange(std::min(low, value), std::max(high, value));
     else
         spin.SetRange(low, high);
-    spin.SetValue(value);
+    spin.ShowStoredValue(value);
 }
 
 void ShowWidenedRange(CFloatSpin& spin, double low, double high, double step, double value)

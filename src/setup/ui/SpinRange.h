@@ -4,7 +4,8 @@
 
 class CFloatSpin;
 
-// Gives `spin` the range low..high widened to hold `value` (when finite) and shows `value`.
+// Gives `spin` the range low..high widened to hold `value` (when finite) and shows `value`; a
+// value that is no finite number leaves the field empty and reads back unchanged until edited.
 void ShowWidenedRange(CFloatSpin& spin, double low, double high, double value);
 // The same, and the step `step` first (when it is finite and above 0).
 void ShowWidenedRange(CFloatSpin& spin, double low, double high, double step, double value);

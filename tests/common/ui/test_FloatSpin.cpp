@@ -134,6 +134,42 @@ TEST_F(FloatSpinTest, TextThatIsNoFiniteNumberLeavesTheValue)
     }
 }
 
+// A loaded value that is no number shows as an empty field and reads back as loaded until the
+// user enters a number; text that is no number does not end that.
+TEST_F(FloatSpinTest, StoredValueThatIsNoNumberReadsBackUntilANumberIsEntered)
+{
+    for (const double stored : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        ASSERT_TRUE(spin->SetValue(123456.0));
+        spins = 0;
+        EXPECT_TRUE(spin->ShowStoredValue(stored));
+        EXPECT_EQ(spin->GetTextValue(), wxString());
+        EXPECT_TRUE(std::isnan(stored) ? std::isnan(spin->GetValue()) : spin->GetValue() == stored);
+        spin->SetRange(1000, 2000000);
+        LoseFocus();
+        Type(*spin, "abc");
+        LoseFocus();
+        EXPECT_EQ(spin->GetTextValue(), wxString());
+        EXPECT_TRUE(std::isnan(stored) ? std::isnan(spin->GetValue()) : spin->GetValue() == stored);
+        EXPECT_EQ(spins, 0);
+        // A typed number is taken even when it is the number the field held, and heard once.
+        Type(*spin, "123456");
+        LoseFocus();
+        EXPECT_EQ(spin->GetValue(), 123456.0);
+        EXPECT_EQ(spins, 1);
+    }
+    // An arrow step from the empty field, or a value set, ends it too.
+    spin->ShowStoredValue(std::nan(""));
+    ArrowUp(*spin);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(std::isfinite(spin->GetValue()));
+    spin->ShowStoredValue(std::nan(""));
+    ASSERT_TRUE(spin->SetValue(5000.0));
+    EXPECT_EQ(spin->GetValue(), 5000.0);
+    // A finite value outside the range is refused as SetValue refuses it.
+    EXPECT_FALSE(spin->ShowStoredValue(1.0));
+    EXPECT_EQ(spin->GetValue(), 5000.0);
+}
+
 TEST_F(FloatSpinTest, FixedDigitsAndFormsOfTheIncrement)
 {
     auto* fixed = new CFloatSpin(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/numdlg.h>
 #include <wx/scrolbar.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "model/CDisplaySettings.h"
@@ -291,6 +295,15 @@ protected:
         wxCommandEvent event(wxEVT_MENU, CChPrefBarPanel::ID_SETUP_FUNCTION);
         page->OnFnSetup(event);
     }
+    // Opens the page with the program's own set-up dialogs behind its rows.
+    void UseProgramDialogs()
+    {
+        program.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
+        SetUpFunction(3, 0); // opens the page
+        page->SetFunctionSetups(&program, nullptr);
+    }
+
+    CWxChartDialogs program;
 };
 
 TEST_F(FunctionSetup, DialogsAndMessages)
@@ -330,10 +343,7 @@ TEST_F(FunctionSetup, DialogsAndMessages)
 
 TEST_F(FunctionSetup, TheProgramsDialogsOpenWithTheirCaptions)
 {
-    CWxChartDialogs program;
-    program.SetFunctionSetups(std::make_unique<CFunctionSetupDialogs>());
-    SetUpFunction(3, 0); // opens the page
-    page->SetFunctionSetups(&program, nullptr);
+    UseProgramDialogs();
     struct Case
     {
         int function, sub;
@@ -361,6 +371,71 @@ TEST_F(FunctionSetup, TheProgramsDialogsOpenWithTheirCaptions)
     ExpectDialog("Integral Setup", [](wxDialog&) {}, wxID_OK);
     SetUpFunction(2, 0, {}, 0.5);
     EXPECT_EQ(settings.m_comp_settings[0].m_fn_type, 2);
+}
+
+// Every shown control of `window` lies inside its parent's client area, and labels, buttons and
+// lists have the width of what they show. Tables and graphs draw their own insides.
+void ExpectNothingCutOff(wxWindow& window, const std::string& what)
+{
+    const wxSize client = window.GetClientSize();
+    // A notebook places its pages itself, beside its tabs.
+    const bool pages = dynamic_cast<wxBookCtrlBase*>(&window) != nullptr;
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || (!pages && !child->IsShown()))
+            continue;
+        if (pages) {
+            ExpectNothingCutOff(*child, what);
+            continue;
+        }
+        const wxRect r = child->GetRect();
+        const std::string name = wxString(child->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                                 child->GetLabel().utf8_string() + "\"";
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.GetRight() < client.x && r.GetBottom() < client.y)
+            << what << ": " << name << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+            << " in " << client.x << "x" << client.y;
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) || dynamic_cast<wxChoice*>(child)) {
+            EXPECT_GE(r.width, child->GetBestSize().x) << what << ": " << name;
+        }
+        if (!dynamic_cast<wxGrid*>(child))
+            ExpectNothingCutOff(*child, what);
+    }
+}
+
+// The PV-loop, wall-stress, sonomicrometry and cardiac set-ups, opened from a channel row as the
+// user opens them, show every control whole.
+TEST_F(FunctionSetup, PvLoopAndCardiacSetupsShowEveryControlWhole)
+{
+    UseProgramDialogs();
+    struct Case
+    {
+        int function, sub;
+        const char* caption;
+        const char* picture;
+        std::vector<double> extra;
+    };
+    const Case cases[] = {
+        {17, 0, "PVLoop Volume Simple Calibration", "prefs_pv_parallel_volume.png", {1, 1, 4}},
+        {17, 1, "PVLoop Volume Simple Calibration", "prefs_pv_baan.png", {1, 1, 4}},
+        {17, 2, "Admittance Volume Calculation Dialog", "prefs_admittance_volume.png", {}},
+        {17, 4, "Admittance Volume Calculation Dialog", "prefs_admittance_muscle.png", {}},
+        {17, 5, "Wall Stress Dialog", "prefs_wall_stress.png", {}},
+        {20, 0, "Sonometry Dialog", "prefs_sonometry.png", {}},
+        {11, 0, "Cardiac Setup", "prefs_cardiac.png", {}},
+    };
+    for (const Case& c : cases) {
+        ToolkitWarningWatch layout;
+        ScopedDialogExpectations expectations;
+        ExpectDialog(
+            c.caption,
+            [&](wxDialog& dialog) {
+                EXPECT_TRUE(SaveShownScreenshot(&dialog, c.picture));
+                ExpectNothingCutOff(dialog, c.picture);
+                dialog.Hide();
+            },
+            wxID_CANCEL);
+        SetUpFunction(c.function, c.sub, c.extra);
+        EXPECT_TRUE(layout.m_messages.empty()) << c.picture;
+    }
 }
 
 TEST_F(FunctionSetup, AutoCorrelationTemplateFromTheRecord)

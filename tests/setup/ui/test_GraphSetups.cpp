@@ -277,6 +277,25 @@ TEST(FilterSetup, BadStoredValuesAreShownSafelyAndKept)
         EXPECT_EQ(record.m_param[2], 1.0) << rate;
         EXPECT_EQ(record.m_param[1], 2.0) << rate;
     }
+    // A cut-off that is no number shows an empty field, is previewed as 0 and survives OK until
+    // it is set; the other one is taken as set.
+    {
+        CCompChannelSettings record = FirRecord(1000.0, std::nan(""), HUGE_VAL, 51.0, 0.0);
+        CFilterDlg dialog(nullptr);
+        dialog.SetDialogParameters(&record);
+        EXPECT_EQ(SpinOf(dialog, CFilterDlg::ID_LOW).GetTextValue(), wxString());
+        EXPECT_EQ(SpinOf(dialog, CFilterDlg::ID_HIGH).GetTextValue(), wxString());
+        EXPECT_EQ(dialog.GetLowCutoff(), 0.0);
+        CCompChannelSettings out = record;
+        dialog.GetCompChSettingsFromDialog(&out);
+        EXPECT_TRUE(std::isnan(out.m_param[2]));
+        EXPECT_EQ(out.m_param[1], HUGE_VAL);
+        ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CFilterDlg::ID_HIGH), "300"));
+        EXPECT_EQ(dialog.GetLowCutoff(), 0.0);
+        dialog.GetCompChSettingsFromDialog(&out);
+        EXPECT_TRUE(std::isnan(out.m_param[2]));
+        EXPECT_EQ(out.m_param[1], 300.0);
+    }
     // Stored values outside the spins' ranges survive OK untouched.
     CCompChannelSettings record = FirRecord(100.0, 70.0, 80.0, 701.0, 1.0);
     CFilterDlg dialog(nullptr);
@@ -418,12 +437,18 @@ TEST(PeriodicSetup, LinesAreLimitedAndExtraParametersAlwaysFour)
     dialog.GetCompChSettingsFromDialog(&record);
     EXPECT_EQ(record.m_extra_param, (std::vector<double>{12.0, 0.0, 0.0, 0.0}));
 
-    // Stored extra values beyond the usual ranges survive OK; values that are no number read 0.
+    // Stored extra values beyond the usual ranges survive OK, and so do values that are no number
+    // (their fields show nothing).
     record.m_extra_param = {20000.0, 1.0, std::nan(""), 250000.0};
     CPeriodicSetupDlg wide(nullptr);
     wide.SetDialogParameters(&record, wxT("V"), 10.0f, 0.0f, nullptr, 0);
+    EXPECT_EQ(SpinOf(wide, CPeriodicSetupDlg::ID_RATE_LOW).GetTextValue(), wxString());
     wide.GetCompChSettingsFromDialog(&record);
-    EXPECT_EQ(record.m_extra_param, (std::vector<double>{20000.0, 1.0, 0.0, 250000.0}));
+    ASSERT_EQ(record.m_extra_param.size(), 4u);
+    EXPECT_EQ(record.m_extra_param[0], 20000.0);
+    EXPECT_EQ(record.m_extra_param[1], 1.0);
+    EXPECT_TRUE(std::isnan(record.m_extra_param[2]));
+    EXPECT_EQ(record.m_extra_param[3], 250000.0);
 }
 
 TEST(PeriodicSetup, ZeroSpanOpensInAbsoluteModeWithoutNaN)

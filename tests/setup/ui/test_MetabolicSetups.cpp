@@ -307,7 +307,7 @@ TEST_F(Vo2Setup, EmptyRangesMissingChannelsAndBrokenRecordsWriteNothingBroken)
         EXPECT_TRUE(std::isfinite(broken.m_param[i])) << i;
     EXPECT_TRUE(std::isinf(broken.m_param[1])) << "without a range the stored edges stay as they are";
     ASSERT_EQ(broken.m_extra_param.size(), 2u);
-    EXPECT_EQ(broken.m_extra_param[0], 100.0);
+    EXPECT_TRUE(std::isnan(broken.m_extra_param[0])) << "a weight that is no number is kept";
     EXPECT_EQ(broken.m_extra_param[1], 1e300);
     ExpectIdentityKept(broken, before);
 
@@ -428,7 +428,7 @@ TEST(RerSetup, TypesRelabelAndShowRowsAndEveryValueIsStored)
     }
 }
 
-TEST(RerSetup, UnlistedSourcesAndValuesThatAreNotFiniteAreKeptOrReplaced)
+TEST(RerSetup, UnlistedSourcesAndValuesThatAreNotFiniteAreKept)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     CAcquisitionSettings s = RerSettings(0, {nan, 1e12, 0, -5});
@@ -442,7 +442,7 @@ TEST(RerSetup, UnlistedSourcesAndValuesThatAreNotFiniteAreKeptOrReplaced)
     const CCompChannelSettings& r = s.m_comp_settings[0];
     EXPECT_EQ(r.m_raw_ch[0], -1);
     EXPECT_EQ(r.m_raw_ch[1], 300);
-    EXPECT_EQ(r.m_param[1], 10.0) << "a value that is no number is not taken";
+    EXPECT_TRUE(std::isnan(r.m_param[1])) << "a value that is no number is kept, not replaced";
     EXPECT_EQ(r.m_param[2], 1e12) << "stored values outside the range are kept";
     EXPECT_EQ(r.m_param[4], -5.0);
 }
@@ -584,7 +584,7 @@ TEST(EnergySetup, HugeOrBrokenRecordsOpenBoundedAndKeepWhatIsNotChosen)
     dialog.GetSettings(&s);
     const CCompChannelSettings& r = s.m_comp_settings[0];
     EXPECT_EQ(r.m_param[1], 1000.0);
-    EXPECT_EQ(r.m_param[2], 0.0);
+    EXPECT_TRUE(std::isnan(r.m_param[2])) << "a value that is no number is kept, not replaced";
     EXPECT_EQ(r.m_param[3], 7.0);
     EXPECT_EQ(r.m_param[4], 3.0);
     EXPECT_EQ(r.m_raw_ch[0], -1);

@@ -10,6 +10,9 @@
 #include "setup/ui/CNormalizationDialog.h"
 #include "support/TestSupport.h"
 
+#include <cmath>
+#include <limits>
+
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -254,6 +257,44 @@ TEST_F(UnitsDialogsTest, MultipointWithoutASourceDisplayChannelOnlyShowsTheMessa
     EXPECT_EQ(Computed().m_raw_ch[0], 50);
     EXPECT_EQ(Computed().m_extra_param, (std::vector<double>{1, 10}));
     EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+}
+
+// Stored settings the fields cannot show: whole numbers that are no number, or far beyond any
+// integer, leave their spins at the values they start with; the rest survive OK.
+TEST_F(UnitsDialogsTest, NormalizationStoredSettingsTheFieldsCannotShow)
+{
+    CNormalizationData data;
+    data.m_micrometer = {0, 100, 200};
+    data.m_force = {0, 1, 3};
+    data.m_fit_parameters = {20.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f, 1e30f, 9.0f};
+    Channel(0)->SetNormalizationData(data);
+    testsupport::ScopedDialogExpectations expectations;
+    ExpectDialog(
+        "Normalization Dialog",
+        [](wxDialog& d) {
+            EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_WIRE)->GetValue(), 0);
+            EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_RATIO)->GetValue(), 90);
+        },
+        wxID_CANCEL);
+    Command(0, ID_CH_NORMALIZE_CALCULATE);
+
+    // Settings beyond the fields' ranges, or a length that is no number, come back from OK as stored.
+    data.m_fit_parameters = {150.0f, 55.0f, std::numeric_limits<float>::quiet_NaN(), 150.0f, 9.0f};
+    Channel(0)->SetNormalizationData(data);
+    ExpectDialog(
+        "Normalization Dialog",
+        [](wxDialog& d) {
+            EXPECT_EQ(FindControl<wxSpinCtrl>(d, CNormalizationDialog::ID_RATIO)->GetValue(), 150);
+            EXPECT_EQ(FindControl<wxSpinCtrlDouble>(d, CNormalizationDialog::ID_LENGTH)->GetTextValue(), wxString());
+        },
+        wxID_OK);
+    Command(0, ID_CH_NORMALIZE_CALCULATE);
+    const std::vector<float>& stored = Channel(0)->GetNormalizationData().m_fit_parameters;
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_EQ(stored[0], 150.0f);
+    EXPECT_EQ(stored[1], 55.0f);
+    EXPECT_TRUE(std::isnan(stored[2]));
+    EXPECT_EQ(stored[3], 150.0f);
 }
 
 TEST_F(UnitsDialogsTest, NormalizationPairsUnequalListsAndReopensWithTheStoredSettings)

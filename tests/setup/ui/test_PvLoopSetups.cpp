@@ -1,7 +1,10 @@
 // The PV-loop volume, parallel-volume, admittance, wall-stress and sonomicrometry set-ups through
 // the main chart's "Setup Function": what each shows, what OK stores, what Cancel leaves and how
 // bad input is met.
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "graphs/ui/CSheet.h"
 #include "model/CCompChannelSettings.h"
 #include "setup/ParallelVolumeCalc.h"
+#include "setup/PvVolumeRecord.h"
 #include "setup/PvWaves.h"
 #include "setup/ui/CAdVolCalcDialog.h"
 #include "setup/ui/CPVLoopVolumeSimpleCalibration.h"
@@ -32,10 +36,36 @@ namespace pvloopsetups {
 using testsupport::FindControl;
 using testsupport::SetControlValue;
 
+constexpr int ID_ALPHA = CPVLoopVolumeSimpleCalibration::ID_ALPHA;
+constexpr int ID_RHO = CPVLoopVolumeSimpleCalibration::ID_RHO;
+constexpr int ID_LENGTH = CPVLoopVolumeSimpleCalibration::ID_LENGTH;
+constexpr int ID_PARALLEL = CPVLoopVolumeSimpleCalibration::ID_PARALLEL;
+
 wxComboBox& ListOf(wxWindow& dialog, int id) { return *FindControl<wxComboBox>(dialog, id); }
 CFloatSpin& SpinOf(wxWindow& dialog, int id) { return *FindControl<CFloatSpin>(dialog, id); }
 wxString LabelOf(wxWindow& dialog, int id) { return FindControl<wxStaticText>(dialog, id)->GetLabel(); }
 
+// Whether two records hold the same sources and numbers (a value that is no number matching one).
+bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
+            return false;
+    return true;
+}
+bool SameRecord(const CCompChannelSettings& a, const CCompChannelSettings& b)
+{
+    const std::vector<double> pa(std::begin(a.m_param), std::end(a.m_param));
+    const std::vector<double> pb(std::begin(b.m_param), std::end(b.m_param));
+    return SameNumbers(pa, pb) && SameNumbers(a.m_extra_param, b.m_extra_param) &&
+           std::equal(std::begin(a.m_raw_ch), std::end(a.m_raw_ch), std::begin(b.m_raw_ch));
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPvFieldTop = 1000000.0;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class PvLoopSetup : public setuptest::SetupDialogTest
 {
@@ -207,6 +237,79 @@ TEST_F(PvLoopSetup, SimpleCalibrationStoresAlphaRhoAndLength)
     SetupFunction(volume);
     EXPECT_EQ(Record(volume).m_extra_param, (std::vector<double> {4, 0, 0, 0}));
     EXPECT_EQ(Record(volume).m_param[2], 0.25);
+}
+
+// A stored value a field cannot show (no number, or outside the field's range) is not replaced by
+// the number the field held: OK without edits writes the record back as it was.
+TEST_F(PvLoopSetup, SimpleCalibrationKeepsStoredValuesItsFieldsCannotShow)
+{
+    using pvvolume::Fields;
+    const int baan = AddComputed(17, 1, 1);
+    const int volume = AddComputed(17, 0, 1);
+    ShowChart();
+    struct Case
+    {
+        const char* what;
+        int k;
+        Fields fields; // alpha, rho as shown, length, parallel, rho units
+        int empty_field;
+    };
+    const Case cases[] = {
+        {"parallel conductance no number", baan, {1, 150, 5, kNaN, pvvolume::RHO_OHM_CM}, ID_PARALLEL},
+        {"parallel conductance above range", baan, {1, 150, 5, 2e6, pvvolume::RHO_OHM_CM}, 0},
+        {"parallel volume no number", volume, {2, 0, 0, kNaN, pvvolume::RHO_OHM_CM}, ID_PARALLEL},
+        {"parallel volume below range", volume, {2, 0, 0, -3, pvvolume::RHO_OHM_CM}, 0},
+        {"parallel volume above range", volume, {2, 0, 0, 5e5, pvvolume::RHO_OHM_CM}, 0},
+        {"alpha above range", baan, {5e6, 150, 5, 0, pvvolume::RHO_OHM_CM}, 0},
+        {"alpha infinite", volume, {kInf, 0, 0, 1, pvvolume::RHO_OHM_CM}, ID_ALPHA},
+        {"rho no number", baan, {1, kNaN, 5, 0, pvvolume::RHO_OHM_CM}, ID_RHO},
+        {"rho 0 in uS, shown as no number", baan, {1, kInf, 5, 0, pvvolume::RHO_MICRO_S}, ID_RHO},
+        {"rho above range", baan, {1, 2e6, 5, 0, pvvolume::RHO_OHM_CM}, 0},
+        {"length no number", baan, {1, 150, kNaN, 0, pvvolume::RHO_OHM_CM}, ID_LENGTH},
+        {"length below range", baan, {1, 150, -2, 0, pvvolume::RHO_OHM_CM}, 0},
+    };
+    testsupport::ScopedDialogExpectations expectations;
+    for (const Case& c : cases) {
+        EditRecord(c.k, [&](CCompChannelSettings& r) { pvvolume::Store(c.fields, c.k == baan, r); });
+        const CCompChannelSettings before = Record(c.k);
+        const std::string text = SettingsText();
+        testsupport::ExpectDialog(
+            "PVLoop Volume Simple Calibration",
+            [&](wxDialog& dialog) {
+                if (c.empty_field) {
+                    EXPECT_EQ(SpinOf(dialog, c.empty_field).GetTextValue(), wxString()) << c.what;
+                }
+                if (c.fields.alpha > kPvFieldTop && std::isfinite(c.fields.alpha)) {
+                    EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "pv_simple_volume_wide.png"));
+                }
+                EXPECT_TRUE(dialog.TransferDataFromWindow()) << c.what;
+            },
+            wxID_OK);
+        SetupFunction(c.k);
+        EXPECT_TRUE(SameRecord(Record(c.k), before)) << c.what;
+        EXPECT_EQ(SettingsText(), text) << c.what;
+    }
+
+    // A number typed into the empty field is taken.
+    EditRecord(volume, [&](CCompChannelSettings& r) { pvvolume::Store({2, 0, 0, kNaN}, false, r); });
+    testsupport::ExpectDialog(
+        "PVLoop Volume Simple Calibration",
+        [&](wxDialog& dialog) { ASSERT_TRUE(SetControlValue(&SpinOf(dialog, ID_PARALLEL), "0")); }, wxID_OK);
+    SetupFunction(volume);
+    EXPECT_EQ(Record(volume).m_param[1], 0);
+
+    // An alpha that is no number is refused by name; Cancel then leaves the record.
+    EditRecord(volume, [&](CCompChannelSettings& r) { pvvolume::Store({kNaN, 0, 0, 4}, false, r); });
+    const std::string text = SettingsText();
+    testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) -> int {
+        EXPECT_EQ(SpinOf(dialog, ID_ALPHA).GetTextValue(), wxString());
+        testsupport::ExpectMessageBox(
+            wxID_OK, {std::string("Alpha must be a number above 0: every volume is divided by it."), {}});
+        EXPECT_FALSE(dialog.TransferDataFromWindow());
+        return wxID_CANCEL;
+    });
+    SetupFunction(volume);
+    EXPECT_EQ(SettingsText(), text);
 }
 
 // ---- Parallel-volume calibration from the calculate button
@@ -409,6 +512,51 @@ TEST_F(PvLoopSetup, AdmittanceNewEntryRoundTripsAndSpeciesLoadsItsPreset)
     EXPECT_EQ(stored.m_extra_param[3], 1);
     EXPECT_EQ(stored.m_extra_param[4], 1000);
     EXPECT_EQ(Units(blood).m_unit_name, wxT("uS"));
+}
+
+// A stored value a field cannot show is kept by an untouched OK, as in the simple calibration.
+TEST_F(PvLoopSetup, AdmittanceKeepsStoredValuesItsFieldsCannotShow)
+{
+    const int admittance_volume = AddComputed(17, 2, 0);
+    ShowChart();
+    const CCompChannelSettings fresh = Record(admittance_volume);
+    struct Case
+    {
+        const char* what;
+        int empty_field;
+        void (*edit)(CCompChannelSettings&);
+    };
+    const Case cases[] = {
+        {"sigma/epsilon no number", CAdVolCalcDialog::ID_SIGMA_EPSILON,
+         [](CCompChannelSettings& r) { r.m_param[1] = kNaN; }},
+        {"sigma/epsilon above range", 0, [](CCompChannelSettings& r) { r.m_param[1] = 2e11; }},
+        {"sigma/epsilon below range", 0, [](CCompChannelSettings& r) { r.m_param[1] = -5000; }},
+        {"Gb-ES above range", 0, [](CCompChannelSettings& r) { r.m_param[3] = 5e5; }},
+        {"Gb-ED no number", CAdVolCalcDialog::ID_GB_ED, [](CCompChannelSettings& r) { r.m_param[4] = -kInf; }},
+        {"stroke volume no number", CAdVolCalcDialog::ID_STROKE_VOLUME,
+         [](CCompChannelSettings& r) { r.m_extra_param[12] = kNaN; }},
+        {"blood resistivity below range", 0, [](CCompChannelSettings& r) { r.m_extra_param[14] = -1; }},
+    };
+    testsupport::ScopedDialogExpectations expectations;
+    for (const Case& c : cases) {
+        EditRecord(admittance_volume, [&](CCompChannelSettings& r) {
+            r = fresh;
+            c.edit(r);
+        });
+        const CCompChannelSettings before = Record(admittance_volume);
+        const std::string text = SettingsText();
+        testsupport::ExpectDialog(
+            "Admittance Volume Calculation Dialog",
+            [&](wxDialog& dialog) {
+                if (c.empty_field) {
+                    EXPECT_EQ(SpinOf(dialog, c.empty_field).GetTextValue(), wxString()) << c.what;
+                }
+            },
+            wxID_OK);
+        SetupFunction(admittance_volume);
+        EXPECT_TRUE(SameRecord(Record(admittance_volume), before)) << c.what;
+        EXPECT_EQ(SettingsText(), text) << c.what;
+    }
 }
 
 } // namespace pvloopsetups

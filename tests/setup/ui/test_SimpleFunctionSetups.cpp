@@ -89,6 +89,24 @@ TEST_F(SimpleSetup, IntegralShowsAndStoresResetTypeTimeAndBaseline)
     }
 }
 
+// A stored reset time that is no number shows an empty box, and OK keeps it until a number is typed.
+TEST_F(SimpleSetup, IntegralKeepsAStoredTimeThatIsNoNumber)
+{
+    for (const double time : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        const CCompChannelSettings record = RecordWith({1000, time, 1, 0.25, 9});
+        auto dialog = Open<CIntegralPrefDialog>(record);
+        EXPECT_EQ(Text(*dialog, CIntegralPrefDialog::ID_VALUE).GetValue(), wxString());
+        CCompChannelSettings out = record;
+        out.m_param[1] = 1;
+        dialog->GetCompChSettingsFromDialog(&out);
+        EXPECT_TRUE(std::isnan(time) ? std::isnan(out.m_param[1]) : out.m_param[1] == time) << time;
+        EXPECT_EQ(out.m_param[3], 0.25);
+        ASSERT_TRUE(SetControlValue(&Text(*dialog, CIntegralPrefDialog::ID_VALUE), "3"));
+        dialog->GetCompChSettingsFromDialog(&out);
+        EXPECT_EQ(out.m_param[1], 3) << time;
+    }
+}
+
 TEST_F(SimpleSetup, IntegralTypesWithoutATimeStoreZeroAndTheBoxComesBackWithItsText)
 {
     // Filling leaves the caller's record alone: the time-less type shows 0 but the record keeps 7.
