@@ -199,15 +199,22 @@ void CResultsTable::Fill()
             continue;
         }
         const bool missing_test = m_missing_params.test(static_cast<size_t>(k));
+        bool any_value = false;
         for (int i = 0; i < R; ++i) {
             double v = 0.0;
-            if (Value(i, k, v) && !(missing_test && v == -1.0))
+            if (Value(i, k, v) && !(missing_test && v == -1.0)) {
                 cell(S + i, c) = FormatValue(v, buffer);
+                any_value = true;
+            }
         }
         const Stats& s = m_stats[k];
         cell(S + R + 1, c) = wxString::Format(wxT("%d"), s.count);
-        cell(S + R + 2, c) = FormatValue(s.mean, buffer);
-        cell(S + R + 3, c) = FormatValue(s.sd, buffer);
+        // A column without a single value has no mean or deviation to show; with values that are
+        // all unticked they read 0.
+        if (any_value) {
+            cell(S + R + 2, c) = FormatValue(s.mean, buffer);
+            cell(S + R + 3, c) = FormatValue(s.sd, buffer);
+        }
         if (s.count > 0) {
             cell(S + R + 4, c) = FormatValue(s.max, buffer);
             cell(S + R + 5, c) = FormatValue(s.min, buffer);

@@ -8,7 +8,8 @@
 // row, "No" otherwise); column c >= 1 shows the c-th parameter whose bit is set, in index order.
 // A parameter in the missing-value set whose value is -1 has no value in that row: its cell is
 // empty and the row leaves its statistics; so does a NaN in any column. Short rows and short text lists give empty cells; they
-// are never read past. "Max" and "Min" are empty when no row counts.
+// are never read past. "Max" and "Min" are empty when no row counts; "Mean" and "SD" are empty
+// in a column where no row has a value (its count stays 0).
 #pragma once
 
 #include <bitset>

@@ -99,6 +99,30 @@ TEST(ResultsTable, NoTickedRowGivesZeroCountAndEmptyExtremes)
     EXPECT_EQ(ResultText(t.Cell(1, 2)), "6.000");
 }
 
+TEST(ResultsTable, ColumnWithoutValuesHasBlankSummary)
+{
+    // A: all missing (-1 in the missing set); B: every row NaN; C: rows too short to reach it.
+    ResultsFixture f({{0, 0.5, -1, std::nan("")}, {0, 1.5, -1, std::nan("")}});
+    f.t.m_missing_params.set(2);
+    CResultsTable& t = f.Fill();
+    const int summary = 2 + 1;
+    for (int c = 2; c <= 4; ++c) {
+        EXPECT_EQ(ResultText(t.Cell(summary, c)), "0") << c;
+        for (int r = 1; r <= 4; ++r)
+            EXPECT_EQ(ResultText(t.Cell(summary + r, c)), "") << c << " summary row " << r;
+    }
+    // No result rows at all: every summary cell but the count stays blank.
+    f.values.clear();
+    f.t.m_num_rows = 0;
+    f.t.m_ticks.clear();
+    f.Fill();
+    for (int c = 2; c <= 4; ++c) {
+        EXPECT_EQ(ResultText(t.Cell(1, c)), "0") << c;
+        EXPECT_EQ(ResultText(t.Cell(2, c)), "") << c;
+        EXPECT_EQ(ResultText(t.Cell(3, c)), "") << c;
+    }
+}
+
 TEST(ResultsTable, LayoutOfLabelsUnitsAndSummaryRows)
 {
     ResultsFixture f({{0, 0.25, 1, 2, 3}, {0, 0.75, 4, 5, 6}});

@@ -448,11 +448,7 @@ void CBPcalculationsdialog::OnChChanged()
         m_num_samples = 0;
         return;
     }
-    if (m_doc) {
-        const int minor = m_doc->GetDisplaySettings().m_num_minor_divisions;
-        m_x_axis->SetMinorGrid(minor, true);
-        m_y_axis->SetMinorGrid(minor, true);
-    }
+    ApplyDisplayMinorGrid();
     m_first_pressure_max = m_first_pressure->GetYMax();
     m_first_pressure_min = m_first_pressure->GetYMin();
     const long n = std::max(0, m_first_pressure->GetSize());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <map>
 
 #include <wx/checklst.h>
 #include <wx/combobox.h>
@@ -27,7 +25,7 @@
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CCAcalculationsdialog, CCalculationsDialogBase);
+wxIMPLEMENT_DYNAMIC_CLASS(CCAcalculationsdialog, COverlayCalculationsDialog);
 
 namespace {
 
@@ -80,16 +78,7 @@ void CCAcalculationsdialog::Init()
     m_tau_limit_spin = nullptr;
     m_dpdt_a_spin = nullptr;
     m_dpdt_b_spin = nullptr;
-    m_window_length = 0;
     m_channel = nullptr;
-    m_channel_max = 1.0;
-    m_channel_min = 0.0;
-    m_x_range_max = 1.0;
-    m_x_range_min = 0.0;
-    m_x_autoscale = true;
-    m_y_autoscale = true;
-    m_upper_threshold = 0.0f;
-    m_lower_threshold = 0.0f;
 
     m_num_labels = ONLINE_CA_COLUMNS;
     m_short_labels = Online_CA_Short_Labels;
@@ -207,23 +196,9 @@ int CCAcalculationsdialog::UpdateDialogWithData(CPtlDocument* document)
 
 void CCAcalculationsdialog::LoadParameterData()
 {
-    std::map<int, wxString> titles;
-    if (m_doc)
-        m_doc->GetChTitlesMap(titles);
-    m_channel_combo->Clear();
     if (m_calc_data.m_channels.empty())
         m_calc_data.m_channels.assign(1, 0);
-    const int wanted = m_calc_data.m_channels[0];
-    int chosen = wxNOT_FOUND;
-    for (const auto& [id, title] : titles) {
-        const int item = m_channel_combo->Append(title, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
-        if (chosen == wxNOT_FOUND && id == wanted)
-            chosen = item;
-    }
-    if (chosen == wxNOT_FOUND && !titles.empty())
-        chosen = 0;
-    if (chosen != wxNOT_FOUND)
-        m_channel_combo->SetSelection(chosen);
+    FillChannelChoice(*m_channel_combo, m_calc_data.m_channels[0]);
 
     TakeSetting(m_tau_limit_spin, m_calc_data.m_params, 0);
     TakeSetting(m_dpdt_a_spin, m_calc_data.m_params, 1);
@@ -238,25 +213,15 @@ void CCAcalculationsdialog::OnCAPChComboboxSelected(wxCommandEvent&)
 
 void CCAcalculationsdialog::OnChChanged()
 {
-    const int item = m_channel_combo ? m_channel_combo->GetSelection() : wxNOT_FOUND;
-    if (item == wxNOT_FOUND)
-        return;
-    int id = static_cast<int>(reinterpret_cast<std::intptr_t>(m_channel_combo->GetClientData(item)));
-    if (m_calc_data.m_channels.empty())
-        m_calc_data.m_channels.resize(1);
-    m_calc_data.m_channels[0] = id;
-    CDisplayChannel* channel = m_doc ? m_doc->FindDsplChannelByMappedIndex(id) : nullptr;
-    if (!channel)
+    int id = 0;
+    CDisplayChannel* channel = nullptr;
+    if (!TakeChosenChannel(m_channel_combo, id, channel) || !channel)
         return;
     m_channel = channel;
 
-    if (m_doc) {
-        const int minor = m_doc->GetDisplaySettings().m_num_minor_divisions;
-        m_x_axis->SetMinorGrid(minor, true);
-        m_y_axis->SetMinorGrid(minor, true);
-    }
-    m_channel_max = channel->GetYMax();
-    m_channel_min = channel->GetYMin();
+    ApplyDisplayMinorGrid();
+    m_y_max = channel->GetYMax();
+    m_y_min = channel->GetYMin();
     const long n = std::max(channel->GetSize(), 0);
     std::deque<float> values;
     for (long i = 0; i < n; ++i)
@@ -273,9 +238,9 @@ void CCAcalculationsdialog::OnChChanged()
         m_raw_samples[static_cast<size_t>(i)] = std::isfinite(g) ? 0.5f + g / 2.0f : 0.5f;
         m_raw_samples[static_cast<size_t>(n + i)] = m_analysis.SlopeTraceAt(i);
     }
-    if (m_y_autoscale) {
-        m_xy_scale[2] = m_channel_max;
-        m_xy_scale[3] = m_channel_min;
+    if (m_auto_scale_y) {
+        m_xy_scale[2] = m_y_max;
+        m_xy_scale[3] = m_y_min;
     }
     if (m_raw_graph) {
         m_raw_graph->SetNumCursors(2, true, 1);
@@ -314,14 +279,7 @@ void CCAcalculationsdialog::OnRawDataChanged()
     m_num_rows = static_cast<int>(m_row_values.size());
     m_window_length = result.m_window_length;
 
-    m_cycle_list->Clear();
-    for (int i = 0; i < m_num_rows; ++i) {
-        m_cycle_list->Append(wxString::Format(_("%d"), i + 1));
-        m_cycle_list->Check(static_cast<unsigned>(i));
-    }
-    if (m_num_rows > 0)
-        m_cycle_list->SetSelection(0);
-
+    FillCycleList();
     m_graph_pending = true;
 }
 
@@ -331,8 +289,8 @@ void CCAcalculationsdialog::UpdateGraph()
     if (Values().empty())
         return;
     wxBusyCursor busy;
-    m_x_range_max = m_window_length;
-    m_x_range_min = 0.0;
+    m_x_max = static_cast<double>(m_window_length);
+    m_x_min = 0.0;
     const int selected = m_cycle_list ? m_cycle_list->GetSelection() : wxNOT_FOUND;
     m_average.Build(Values(), m_row_values, m_window_length, CycleTicks(), selected == wxNOT_FOUND ? -1 : selected,
                     m_xy_scale[2], m_xy_scale[3]);
@@ -374,9 +332,9 @@ void CCAcalculationsdialog::DrawCAGraph()
     m_y_axis->SetTitleAndScaling(wxString::Format(wxT("%s (%s)"), title, units), m_xy_scale[2], m_xy_scale[3], 1, 5,
                                  false, wxT("%4.2f"), *wxBLACK);
     // An empty window (a selection of one point) still gets an axis of one point.
-    const double x_max = m_x_range_max > m_x_range_min ? m_x_range_max : m_x_range_min + 1.0;
+    const double x_max = m_x_max > m_x_min ? m_x_max : m_x_min + 1.0;
     const double rate = DisplayRate();
-    m_x_axis->SetTitleAndScaling(_("Time (ms)"), x_max * 1000.0 / rate, m_x_range_min * 1000.0 / rate, 0, 5, false,
+    m_x_axis->SetTitleAndScaling(_("Time (ms)"), x_max * 1000.0 / rate, m_x_min * 1000.0 / rate, 0, 5, false,
                                  wxT("%4.2f"), *wxBLACK);
     std::vector<wxString> labels = m_cursor_labels;
     m_xy_graph->SetNumCursors(1, m_cursor_positions, std::max(1, static_cast<int>(x_max)), labels, false,
@@ -392,58 +350,6 @@ void CCAcalculationsdialog::OnGraphMenu(wxCommandEvent&)
     menu->Append(ID_SET_Y_SCALE, _("Set Y axis Scale"));
     menu->AppendCheckItem(ID_AUTOSCALE_Y, _("AutoScale Y axis"));
     ShowPopup(menu);
-}
-
-void CCAcalculationsdialog::OnSetYScale(wxCommandEvent&)
-{
-    m_y_autoscale = false;
-    AskScale(m_xy_scale[2], m_xy_scale[3]);
-    m_graph_pending = true;
-}
-
-void CCAcalculationsdialog::OnAutoScaleYAxis(wxCommandEvent&)
-{
-    m_y_autoscale = true;
-    if (m_channel) {
-        m_xy_scale[2] = m_channel->GetYMax();
-        m_xy_scale[3] = m_channel->GetYMin();
-    }
-    m_graph_pending = true;
-}
-
-void CCAcalculationsdialog::OnYAxisScaleChanged(wxCommandEvent&)
-{
-    m_y_autoscale = false;
-    double max = m_xy_scale[2];
-    double min = m_xy_scale[3];
-    m_y_axis->GetScale(max, min);
-    if (std::isfinite(max) && std::isfinite(min) && max != min) {
-        m_xy_scale[2] = max;
-        m_xy_scale[3] = min;
-    }
-    m_graph_pending = true;
-}
-
-void CCAcalculationsdialog::OnSetXScale(wxCommandEvent&)
-{
-    m_x_autoscale = false;
-    AskScale(m_x_range_max, m_x_range_min);
-    m_graph_pending = true;
-}
-
-void CCAcalculationsdialog::OnAutoScaleXAxis(wxCommandEvent&)
-{
-    m_x_autoscale = true;
-    m_x_range_max = m_window_length;
-    m_x_range_min = 0.0;
-    m_graph_pending = true;
-}
-
-void CCAcalculationsdialog::OnXAxisScaleChanged(wxCommandEvent&)
-{
-    // The X axis always spans the averaging window: the panel's range is not taken.
-    m_x_autoscale = false;
-    m_graph_pending = true;
 }
 
 bool CCAcalculationsdialog::ExportAvgCycleTo(const wxString& path) const

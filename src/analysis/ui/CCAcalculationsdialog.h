@@ -14,14 +14,14 @@
 
 #include "analysis/CCAAverage.h"
 #include "analysis/CCATransientAnalysis.h"
-#include "analysis/ui/CCalculationsDialogBase.h"
+#include "analysis/ui/COverlayCalculationsDialog.h"
 
 class CDisplayChannel;
 class CFloatSpin;
 class wxComboBox;
 class wxSpinDoubleEvent;
 
-class CCAcalculationsdialog : public CCalculationsDialogBase
+class CCAcalculationsdialog : public COverlayCalculationsDialog
 {
     wxDECLARE_DYNAMIC_CLASS(CCAcalculationsdialog);
 
@@ -62,13 +62,9 @@ public:
     void UpdateGraph() override;
     void DrawCAGraph();
 
+    // The overlay's graph menu with "Export Avg. data"; the scale commands are the overlay's.
     void OnGraphMenu(wxCommandEvent& event) override;
-    void OnSetXScale(wxCommandEvent& event) override;
-    void OnSetYScale(wxCommandEvent& event) override;
-    void OnAutoScaleXAxis(wxCommandEvent& event) override;
-    void OnAutoScaleYAxis(wxCommandEvent& event) override;
-    void OnYAxisScaleChanged(wxCommandEvent& event) override;
-    void OnXAxisScaleChanged(wxCommandEvent& event) override;
+    CDisplayChannel* OverlayChannel() const override { return m_channel; }
 
     // "Export Avg. data": asks for a file and writes the average transient there.
     void OnExportAvgCycle(wxCommandEvent& event);
@@ -84,18 +80,7 @@ public:
     CFloatSpin* m_tau_limit_spin;
     CFloatSpin* m_dpdt_a_spin;
     CFloatSpin* m_dpdt_b_spin;
-    int m_window_length;
     CDisplayChannel* m_channel;
-    double m_channel_max;
-    double m_channel_min;
-    double m_x_range_max;
-    double m_x_range_min;
-    std::vector<CRealPoint> m_average_points;
-    std::vector<CRealPoint> m_selected_points;
-    bool m_x_autoscale;
-    bool m_y_autoscale;
-    float m_upper_threshold;
-    float m_lower_threshold;
 
 private:
     void OnSettingChanged(wxSpinDoubleEvent& event);

@@ -525,10 +525,30 @@ void CCalculationsDialogBase::FinishModuleLayout()
 
 void CCalculationsDialogBase::ApplyDisplayMinorGrid()
 {
-    if (const CDisplaySettings* display = CDisplayChannel::p_display_settings) {
-        m_x_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-        m_y_axis->SetMinorGrid(display->m_num_minor_divisions, true);
-    }
+    int divisions = 0;
+    if (m_doc)
+        divisions = m_doc->GetDisplaySettings().m_num_minor_divisions;
+    else if (const CDisplaySettings* display = CDisplayChannel::p_display_settings)
+        divisions = display->m_num_minor_divisions;
+    else
+        return;
+    m_x_axis->SetMinorGrid(divisions, true);
+    m_y_axis->SetMinorGrid(divisions, true);
+}
+
+bool CCalculationsDialogBase::TakeChosenChannel(const wxComboBox* combo, int& id, CDisplayChannel*& channel)
+{
+    const int item = combo ? combo->GetSelection() : wxNOT_FOUND;
+    if (item == wxNOT_FOUND)
+        return false;
+    id = ChosenChannel(combo);
+    if (m_calc_data.m_channels.empty())
+        m_calc_data.m_channels.push_back(id);
+    else
+        m_calc_data.m_channels[0] = id;
+    int key = id;
+    channel = m_doc ? m_doc->FindDsplChannelByMappedIndex(key) : nullptr;
+    return true;
 }
 
 bool CCalculationsDialogBase::WriteExportText(const wxString& path, const wxString& text)

@@ -59,6 +59,7 @@
 #include "model/COfflineCalcData.h"
 
 class CAxisPanel;
+class CDisplayChannel;
 class CGenGraph;
 class CMultiYAxisPanel;
 class CProgress;
@@ -317,9 +318,13 @@ protected:
     // The module dialogs' last steps of Create: the layout's smallest size as the floor, the
     // dialog maximised, the scale menus of both axis panels on, the set-up sash at half the width.
     void FinishModuleLayout();
-    // Both axis panels take the minor divisions of the shown display's settings (none without
-    // shown settings).
+    // Both axis panels take the minor divisions of the document's display settings, without a
+    // document those of the shown display (nothing changes without either).
     void ApplyDisplayMinorGrid();
+    // The first channel of the record from channel box `combo`: false when nothing is selected
+    // (then nothing changes). Otherwise `id` and entry 0 of the record's channel list take the
+    // selected id and `channel` the document's display channel of it (nullptr without one).
+    bool TakeChosenChannel(const wxComboBox* combo, int& id, CDisplayChannel*& channel);
 
 private:
     class CStatusProgress;

@@ -597,19 +597,7 @@ void CECGcalculationsdialog::SaveParameterData()
 
 void CECGcalculationsdialog::OnChChanged()
 {
-    if (!m_ecg_channel_combo)
-        return;
-    const int entry = m_ecg_channel_combo->GetSelection();
-    if (entry == wxNOT_FOUND)
-        return;
-    m_channel_id = static_cast<int>(reinterpret_cast<wxIntPtr>(m_ecg_channel_combo->GetClientData(entry)));
-    if (m_calc_data.m_channels.empty())
-        m_calc_data.m_channels.push_back(m_channel_id);
-    else
-        m_calc_data.m_channels[0] = m_channel_id;
-    int key = m_channel_id;
-    m_display_channel = m_doc ? m_doc->FindDsplChannelByMappedIndex(key) : nullptr;
-    if (!m_display_channel)
+    if (!TakeChosenChannel(m_ecg_channel_combo, m_channel_id, m_display_channel) || !m_display_channel)
         return;
 
     m_sel_start = CDisplayChannel::m_data_start_time;

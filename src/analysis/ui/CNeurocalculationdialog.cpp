@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <map>
 
 #include <wx/button.h>
 #include <wx/checklst.h>
@@ -38,16 +36,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(CNeurocalculationdialog, CCalculationsDialogBase);
 namespace {
 
 const wxColour kSpikeGrey(192, 192, 192);
-
-void* ChannelClientData(int id)
-{
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
-}
-
-int ChannelOfClientData(void* data)
-{
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(data));
-}
 
 } // namespace
 
@@ -322,20 +310,10 @@ SpikeSettings CNeurocalculationdialog::ControlSettings() const
 
 void CNeurocalculationdialog::LoadParameterData()
 {
-    std::map<int, wxString> titles;
-    if (m_doc)
-        m_doc->GetChTitlesMap(titles);
-    m_spike_channel_combo->Clear();
     if (m_calc_data.m_channels.empty())
         m_calc_data.m_channels.push_back(0);
     const SpikeSettings s = LoadSpikeSettings(m_calc_data, ControlSettings());
-    for (const auto& [id, title] : titles) {
-        const int item = m_spike_channel_combo->Append(title, ChannelClientData(id));
-        if (id == s.m_channel)
-            m_spike_channel_combo->SetSelection(item);
-    }
-    if (m_spike_channel_combo->GetSelection() == wxNOT_FOUND && m_spike_channel_combo->GetCount() > 0)
-        m_spike_channel_combo->SetSelection(0);
+    FillChannelChoice(*m_spike_channel_combo, s.m_channel);
     if (m_calc_data.m_params.size() > 3) {
         m_selection_radio->SetValue(!s.m_complete_block);
         m_complete_block_radio->SetValue(s.m_complete_block);
@@ -366,18 +344,10 @@ void CNeurocalculationdialog::OnNEUROChComboboxSelected(wxCommandEvent&)
 
 void CNeurocalculationdialog::OnChChanged()
 {
-    const int item = m_spike_channel_combo ? m_spike_channel_combo->GetSelection() : wxNOT_FOUND;
-    if (item == wxNOT_FOUND) {
+    if (!TakeChosenChannel(m_spike_channel_combo, m_channel_id, m_channel)) {
         m_channel = nullptr;
         return;
     }
-    m_channel_id = ChannelOfClientData(m_spike_channel_combo->GetClientData(static_cast<unsigned>(item)));
-    if (m_calc_data.m_channels.empty())
-        m_calc_data.m_channels.push_back(m_channel_id);
-    else
-        m_calc_data.m_channels[0] = m_channel_id;
-    int key = m_channel_id;
-    m_channel = m_doc ? m_doc->FindDsplChannelByMappedIndex(key) : nullptr;
     if (!m_channel)
         return;
     m_sel_start = CDisplayChannel::m_data_start_time;

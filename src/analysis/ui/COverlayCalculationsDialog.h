@@ -1,4 +1,5 @@
-// The frame of the modules that lay their cycles over each other (action potentials, breaths):
+// The frame of the modules that lay their cycles over each other (action potentials, breaths,
+// calcium transients):
 // the overlay window's X range in points, the channel's Y scale, the green (averaged) and red
 // (selected) traces, the graph menu and the scale commands.
 //

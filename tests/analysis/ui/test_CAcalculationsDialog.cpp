@@ -378,16 +378,16 @@ TEST_F(CaDialogTest, GraphMenuAndScales)
     SendCaMenu(d, CCalculationsDialogBase::ID_SET_Y_SCALE);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], 2.0);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[3], -1.0);
-    EXPECT_FALSE(d->m_y_autoscale);
+    EXPECT_FALSE(d->m_auto_scale_y);
 
     // Cancel keeps the range; autoscale stays off.
     SendCaMenu(d, CCalculationsDialogBase::ID_AUTOSCALE_Y);
-    EXPECT_TRUE(d->m_y_autoscale);
+    EXPECT_TRUE(d->m_auto_scale_y);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], catest::SCALE_MAX);
     answer_scale("7", "3", wxID_CANCEL);
     SendCaMenu(d, CCalculationsDialogBase::ID_SET_Y_SCALE);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], catest::SCALE_MAX);
-    EXPECT_FALSE(d->m_y_autoscale);
+    EXPECT_FALSE(d->m_auto_scale_y);
 
     // Text with a number in front reads as that number, text without one as 0.
     answer_scale("12abc", "abc", wxID_OK);
@@ -401,7 +401,7 @@ TEST_F(CaDialogTest, GraphMenuAndScales)
     d->m_x_axis->SetTitleAndScaling(wxT("Time (ms)"), 300.0, 100.0, 0, 5, false, wxT("%4.2f"), *wxBLACK);
     wxCommandEvent changed(wxEVT_TVX_AXIS_CHANGESCALE, CCalculationsDialogBase::ID_X_AXIS);
     d->GetEventHandler()->ProcessEvent(changed);
-    EXPECT_FALSE(d->m_x_autoscale);
+    EXPECT_FALSE(d->m_auto_scale_x);
     Idle(d);
     double max = 0, min = 0;
     d->m_x_axis->GetScale(max, min);

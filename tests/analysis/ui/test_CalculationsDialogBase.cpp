@@ -12,7 +12,10 @@
 #include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "common/TraceLog.h"
+#include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CSheet.h"
+#include "model/CDisplayChannel.h"
+#include "model/CDisplaySettings.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -182,6 +185,43 @@ TEST_F(AnalysisBase, LayoutButtonsAndOptionalParts)
     EXPECT_EQ(tableless->m_table, nullptr);
     EXPECT_FALSE(tableless->m_table_splitter->IsSplit());
     EXPECT_EQ(tableless->GetResultsTable().Rows(), tableless->m_num_rows + 1 + 6);
+}
+
+TEST_F(AnalysisBase, MinorGridFromTheDocumentElseTheShownDisplay)
+{
+    struct GridModule : CCycleTestModule
+    {
+        using CCycleTestModule::CCycleTestModule;
+        using CCalculationsDialogBase::ApplyDisplayMinorGrid;
+    };
+    CDisplaySettings document_display = doc->GetDisplaySettings();
+    document_display.m_num_minor_divisions = 7;
+    doc->SetDisplaySettings(document_display);
+    CDisplaySettings shown_display;
+    shown_display.m_num_minor_divisions = 3;
+    CDisplaySettings* const kept = CDisplayChannel::p_display_settings;
+
+    struct Case
+    {
+        bool bound;
+        CDisplaySettings* shown;
+        int expected;
+    };
+    // The document wins when there is one; the shown display serves a dialog without document;
+    // with neither the axes keep what they had (2 here).
+    for (const Case& c : {Case{true, nullptr, 7}, Case{true, &shown_display, 7}, Case{false, &shown_display, 3},
+                          Case{false, nullptr, 2}}) {
+        auto* d = Track(new GridModule(nullptr));
+        if (c.bound)
+            d->UpdateDialogWithData(doc.get());
+        d->m_x_axis->SetMinorGrid(2, false);
+        d->m_y_axis->SetMinorGrid(2, false);
+        CDisplayChannel::p_display_settings = c.shown;
+        d->ApplyDisplayMinorGrid();
+        EXPECT_EQ(d->m_x_axis->GetMinorDivisions(), c.expected) << c.bound << " " << (c.shown != nullptr);
+        EXPECT_EQ(d->m_y_axis->GetMinorDivisions(), c.expected) << c.bound << " " << (c.shown != nullptr);
+    }
+    CDisplayChannel::p_display_settings = kept;
 }
 
 TEST_F(AnalysisBase, BaseLoadParameterDataSaysNotYetImplemented)
