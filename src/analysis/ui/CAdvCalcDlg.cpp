@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "common/Events.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CDisplayChannel.h"
@@ -152,7 +153,8 @@ void CAdvCalcDlg::CreateControls()
             levels->Add(new wxStaticText(box->GetStaticBox(), wxID_STATIC, label), 0,
                         wxALIGN_CENTER_VERTICAL | wxALL, 5);
             auto* spin = new wxSpinCtrl(box->GetStaticBox(), id, wxString::Format(wxT("%d"), initial),
-                                        wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 0, 100, initial);
+                                        wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, initial);
+            SetSizeAtLeastBest(spin, wxSize(50, -1));
             levels->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
             levels->Add(new wxStaticText(box->GetStaticBox(), wxID_STATIC, _("Percentage of max amplitude")), 0,
                         wxALIGN_CENTER_VERTICAL | wxALL, 5);

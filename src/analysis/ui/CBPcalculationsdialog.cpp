@@ -28,6 +28,7 @@
 #include "common/HelpPages.h"
 #include "common/Progress.h"
 #include "common/ResultLabels.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
@@ -47,8 +48,10 @@ void* ChannelData(int id)
 
 wxSpinCtrl* NewSpin(wxWindow* parent, int id, int lo, int hi, int value, int width = -1)
 {
-    return new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxSize(width, -1),
-                          wxSP_ARROW_KEYS, lo, hi, value);
+    auto* spin = new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, lo, hi, value);
+    SetSizeAtLeastBest(spin, wxSize(width, -1));
+    return spin;
 }
 
 wxComboBox* NewReadOnlyCombo(wxWindow* parent, int id, const wxArrayString& choices = {})

@@ -23,6 +23,7 @@
 #include "common/HelpPages.h"
 #include "common/ResultLabels.h"
 #include "common/SafeSave.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
@@ -149,8 +150,9 @@ void CERGcalculationsdialog::CreateSetupPanelControls()
         grid->Add(new wxStaticText(settings, wxID_STATIC, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     };
     const auto spin = [&](int id, int lo, int hi, int value) {
-        auto* s = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxSize(60, -1),
+        auto* s = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxDefaultSize,
                                  wxSP_ARROW_KEYS, lo, hi, value);
+        SetSizeAtLeastBest(s, wxSize(60, -1));
         grid->Add(s, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
         return s;
     };

@@ -32,6 +32,7 @@
 #include "common/NumberText.h"
 #include "common/ResultLabels.h"
 #include "common/SafeSave.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
@@ -63,8 +64,10 @@ wxArrayString Translated(std::initializer_list<const char*> texts)
 
 wxSpinCtrl* NewSpin(wxWindow* parent, int id, int lo, int hi, int value)
 {
-    return new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxSize(50, -1),
-                          wxSP_ARROW_KEYS, lo, hi, value);
+    auto* spin = new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, lo, hi, value);
+    SetSizeAtLeastBest(spin, wxSize(50, -1));
+    return spin;
 }
 
 void* IdData(int id)

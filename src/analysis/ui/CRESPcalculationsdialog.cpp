@@ -20,6 +20,7 @@
 #include "app/CPtlDocument.h"
 #include "common/HelpPages.h"
 #include "common/ResultLabels.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CDisplayChannel.h"
@@ -108,7 +109,8 @@ void CRESPcalculationsdialog::CreateSetupPanelControls()
     const auto add_spin = [&](int id, const wxString& label, const wxString& after, int lo, int hi, int value) {
         grid->Add(new wxStaticText(settings, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         auto* spin = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition,
-                                    wxSize(60, -1), wxSP_ARROW_KEYS, lo, hi, value);
+                                    wxDefaultSize, wxSP_ARROW_KEYS, lo, hi, value);
+        SetSizeAtLeastBest(spin, wxSize(60, -1));
         grid->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         grid->Add(new wxStaticText(settings, wxID_STATIC, after), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         return spin;

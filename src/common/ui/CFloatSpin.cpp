@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/NumberText.h"
+#include "common/ui/LeastSize.h"
 
 #ifdef __WXGTK__
 #include <dlfcn.h>
@@ -43,6 +44,24 @@ void AllowAnyTypedText(wxWindow* control)
 #endif
 }
 
+// Sets the width in characters of the GTK field `control`.
+void SetFieldWidthChars(wxWindow* control, int chars)
+{
+#ifdef __WXGTK__
+    using SetWidthChars = void (*)(void*, int);
+    static const auto set_width_chars =
+        reinterpret_cast<SetWidthChars>(dlsym(RTLD_DEFAULT, "gtk_entry_set_width_chars"));
+    if (set_width_chars && control->GetHandle())
+        set_width_chars(control->GetHandle(), chars);
+#else
+    (void)control;
+    (void)chars;
+#endif
+}
+
+// Characters kept for the decimals of a control that shows as many as its value needs.
+constexpr int FREE_DECIMALS_ROOM = 1;
+
 } // namespace
 
 CFloatSpin::CFloatSpin(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos, const wxSize& size,
@@ -69,6 +88,11 @@ bool CFloatSpin::Create(wxWindow* parent, wxWindowID id, const wxString& value, 
     Bind(wxEVT_KILL_FOCUS, &CFloatSpin::OnKillFocus, this);
     Bind(wxEVT_KEY_DOWN, &CFloatSpin::OnKeyDown, this);
     ShowValue();
+    // A width the dialog asks for that leaves no room for the field and both buttons is widened,
+    // now and whenever the range or the digits widen the field.
+    m_wanted_width = size.x;
+    m_created = true;
+    SetSizeAtLeastBest(this, wxSize(m_wanted_width, -1));
     return true;
 }
 
@@ -178,6 +202,24 @@ void CFloatSpin::TakeTypedValue()
         event.SetEventObject(this);
         HandleWindowEvent(event);
     }
+}
+
+void CFloatSpin::GtkSetEntryWidth()
+{
+    const int ends = static_cast<int>(std::max(FormatValue(GetMin()).length(), FormatValue(GetMax()).length()));
+    const int chars = ends + (m_digits < 0 ? FREE_DECIMALS_ROOM : 0);
+    if (chars == m_field_chars)
+        return;
+    m_field_chars = chars;
+    SetFieldWidthChars(this, chars);
+    InvalidateBestSize();
+    if (!m_created)
+        return;
+    // Grown past the width it was given or laid out in: take the width the field now needs (a
+    // later layout of the dialog places the neighbours).
+    const int best = GetBestSize().x;
+    if (GetSize().x < best || (GetMinSize().x != wxDefaultCoord && GetMinSize().x < best))
+        SetSizeAtLeastBest(this, wxSize(m_wanted_width, -1));
 }
 
 wxSpinCtrlGTKBase::GTKInputResult CFloatSpin::GTKInput(double* value) const

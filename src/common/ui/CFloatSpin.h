@@ -64,6 +64,12 @@ public:
     GTKInputResult GTKInput(double* value) const override;
     void GTKValueChanged() override;
 
+protected:
+    // The field's width in characters: room for the range's ends in the form shown (one more where
+    // the value decides the decimals). It follows the range and the digits, never the value shown,
+    // so the control keeps fitting the width its dialog laid it out in.
+    void GtkSetEntryWidth() override;
+
 private:
     void OnKillFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -76,4 +82,7 @@ private:
     double m_stored = 0.0;
     int m_digits = -1;
     wxString m_format;
+    int m_field_chars = -1;
+    int m_wanted_width = -1;
+    bool m_created = false;
 };

@@ -254,8 +254,18 @@ void CtvxBaseGraph::OnEnterWindow(wxMouseEvent&)
 void CtvxBaseGraph::OnMouseEvent(wxMouseEvent& event)
 {
     MouseEvent(event);
-    if (m_dspl_channel)
+    if (m_dspl_channel) {
         event.Skip();
+        return;
+    }
+    // Without a display channel the canvas keeps its mouse events, so the toolkit makes no
+    // context-menu event of a right click: make one of the release, which travels up to the
+    // window holding the canvas like the toolkit's own.
+    if (event.GetEventType() == wxEVT_RIGHT_UP) {
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), ClientToScreen(event.GetPosition()));
+        menu.SetEventObject(this);
+        HandleWindowEvent(menu);
+    }
 }
 
 void CtvxBaseGraph::PostChartEvent(wxEventType type)

@@ -231,6 +231,11 @@ bool tvxTreeListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_view, 1, wxEXPAND);
     SetSizer(sizer);
+    // Where no sizer places it, the control starts no smaller than the view with its scroll bars
+    // (the toolkit's default of a few pixels squeezes them).
+    wxSize start = GetSize();
+    start.IncTo(GetBestSize());
+    SetSize(start);
     m_view->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &tvxTreeListCtrl::OnViewActivated, this);
     m_view->Bind(wxEVT_KEY_DOWN, &tvxTreeListCtrl::OnViewKey, this);
     return true;

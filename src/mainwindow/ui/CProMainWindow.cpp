@@ -1,7 +1,7 @@
 // The recording panel: construction, layout, recording control and the display refresh.
 #include "mainwindow/ui/CProMainWindow.h"
 
-#include "common/ui/ScrollBarSize.h"
+#include "common/ui/LeastSize.h"
 
 #include <algorithm>
 
@@ -299,7 +299,7 @@ void CProMainWindow::CreateControls()
     m_pause_button = new wxButton(this, ID_PAUSE_DISPLAY, _("Pause Display"));
     bottom->Add(m_pause_button, 0, wxALIGN_CENTER_VERTICAL);
     m_sweep_scroll_bar = new wxScrollBar(this, ID_SWEEP_SCROLL_BAR, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
-    SetScrollBarSizeAtLeastBest(m_sweep_scroll_bar, wxSize(40, 16));
+    SetSizeAtLeastBest(m_sweep_scroll_bar, wxSize(40, 16));
     m_sweep_scroll_bar->SetScrollbar(0, 1, 100, 1);
     m_sweep_scroll_bar->Hide();
     bottom->Add(m_sweep_scroll_bar, 0, wxALIGN_CENTER_VERTICAL);

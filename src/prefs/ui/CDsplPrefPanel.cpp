@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/ui/wxClickText.h"
 #include "model/CDisplaySettings.h"
 
@@ -118,8 +119,9 @@ void CDsplPrefPanel::CreateControls()
     for (int i = 0; i < SPIN_COUNT; ++i) {
         const SpinRange range = SpinRanges()[static_cast<size_t>(i)];
         m_spins[static_cast<size_t>(i)] = new wxSpinCtrl(this, SPINS[i].id, wxEmptyString, wxDefaultPosition,
-                                                         wxSize(75, -1), wxSP_ARROW_KEYS, range.min, range.max,
+                                                         wxDefaultSize, wxSP_ARROW_KEYS, range.min, range.max,
                                                          range.min);
+        SetSizeAtLeastBest(m_spins[static_cast<size_t>(i)], wxSize(75, -1));
     }
     m_analysis_button = new wxChoice(this, ID_ANALYSIS_BUTTON, wxDefaultPosition, wxDefaultSize,
                                      Translated(AnalysisButtonNames()));

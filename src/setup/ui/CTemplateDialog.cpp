@@ -15,6 +15,7 @@
 #include "common/Events.h"
 #include "common/TraceLog.h"
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
@@ -89,8 +90,9 @@ void CTemplateDialog::CreateControls()
         auto* box = new wxStaticBoxSizer(new wxStaticBox(this, box_id, label), wxHORIZONTAL);
         tool = new wxComboBox(this, tool_id, tools[0], wxDefaultPosition, wxDefaultSize, 4, tools, wxCB_READONLY);
         box->Add(tool, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        width = new wxSpinCtrl(this, width_id, wxT("1"), wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1, 100,
+        width = new wxSpinCtrl(this, width_id, wxT("1"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 100,
                                1);
+        SetSizeAtLeastBest(width, wxSize(50, -1));
         box->Add(width, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         box->Add(new wxStaticText(this, wxID_STATIC, _("points")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         column->Add(box, 0, wxGROW | wxALL, 5);

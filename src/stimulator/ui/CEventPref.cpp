@@ -256,6 +256,7 @@ void CEventPref::OnEventChanged()
     const CEventEditor::Controls c = CEventEditor::Load(event, num_sequences, m_events.size());
 
     m_type_choice->SetSelection(c.type);
+    m_shown_type = c.type;
     ShowTypeLabels(c.type);
     m_enabled_check->SetValue(c.enabled);
     m_priority_spin->SetValue(c.priority);
@@ -269,6 +270,7 @@ void CEventPref::OnEventChanged()
     const int entry = CEventEditor::ChannelEntry(titles, event.GetCh());
     if (entry >= 0)
         m_channel_choice->SetSelection(entry);
+    m_channel_chosen = false;
 
     m_event_sequence_choice->Clear();
     m_event_sequence_choice->Append(_("Off"));
@@ -310,8 +312,12 @@ void CEventPref::SaveEvent()
     c.low = m_low_spin->GetValue();
     c.priority = m_priority_spin->GetValue();
     c.sequence_entry = std::max(0, m_event_sequence_choice->GetSelection());
+    // An event without a channel (or with one the list lacks) shows the first entry or none; the
+    // shown entry becomes its channel only when the user picked it or turned the event into a
+    // channel trigger, so saving an untouched event leaves it as stored.
     const int entry = m_channel_choice->GetSelection();
-    c.channel_selected = entry != wxNOT_FOUND;
+    const bool set_up_on_channel = c.type != m_shown_type && CEventEditor::Type(c.type).on_channel;
+    c.channel_selected = entry != wxNOT_FOUND && (m_channel_chosen || set_up_on_channel);
     if (c.channel_selected)
         c.channel = static_cast<int>(reinterpret_cast<std::intptr_t>(m_channel_choice->GetClientData(entry)));
     const size_t rows = std::min<size_t>(c.enable_rows.size(), m_enable_list->GetCount());
@@ -398,6 +404,7 @@ void CEventPref::OnSpinctrlUpdated(wxSpinDoubleEvent&)
 
 void CEventPref::OnChannelChanged(wxCommandEvent&)
 {
+    m_channel_chosen = true;
     UpdateGraph();
 }
 

@@ -100,6 +100,10 @@ public:
     std::vector<CDisplayChannel*> m_display_channels;
     int m_current_event = -1;
     CDisplayChannel* m_graph_channel = nullptr;
+    // What the shown event was loaded with: its type, and whether the user has since picked a
+    // channel. The channel shown is stored only when the user chose it (see SaveEvent).
+    int m_shown_type = 0;
+    bool m_channel_chosen = false;
 
     wxComboBox* m_event_choice = nullptr;
     wxComboBox* m_channel_choice = nullptr;

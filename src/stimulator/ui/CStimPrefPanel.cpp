@@ -384,6 +384,8 @@ void CStimPrefPanel::LoadDacSettingstoDialog()
     if (r->m_protocol == CDacChannelSettings::PROTOCOL_CUSTOM_TIME_VOLTAGE ||
         r->m_protocol == CDacChannelSettings::PROTOCOL_CUSTOM_VOLTAGE)
         LoadTable();
+    // The ranges set here change the width the spin controls need.
+    Layout();
 }
 
 void CStimPrefPanel::StimulatorNumberChanged()

@@ -49,7 +49,7 @@ CAwinMultiChart::CAwinMultiChart(wxWindow* parent, wxWindowID id, const wxPoint&
 void CAwinMultiChart::SetDsplChannels(CMainWinChView* view)
 {
     m_ref_channel = m_graph->SetDsplChannels(view);
-    // The axes' panel widens with the number of channels (10 pixels each and 5).
+    // The axes' panel widens and narrows with the number of channels.
     m_axis->SetDsplChannels(view);
     Layout();
     m_axis->Refresh();

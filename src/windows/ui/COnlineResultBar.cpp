@@ -80,6 +80,9 @@ void COnlineResultBar::CreateControls(const CControlIds& ids, const wxString& ti
     left->Add(m_column_scroll_bar, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
     m_sheet = new CSheet(this, ids.m_sheet, wxDefaultPosition, sheet_size, wxNO_BORDER);
     m_sheet->CreateGrid(1, 0);
+    // One row under its labels never scrolls up or down; a vertical bar would only be squeezed
+    // into the row's height. The columns scroll with the bar beside the title.
+    m_sheet->ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_NEVER);
     bar_sizer->Add(m_sheet, 1, wxALIGN_CENTER_VERTICAL);
 }
 

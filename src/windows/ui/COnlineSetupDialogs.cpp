@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "app/CPtlDocument.h"
+#include "common/ui/LeastSize.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CDisplayChannel.h"
@@ -323,12 +324,14 @@ void ConlineMBsetupdlg::CreateControls()
     left->Add(numbers, 0, wxALL, 2);
     const int flags = wxALIGN_CENTER_VERTICAL | wxALL;
     numbers->Add(Label(this, _("Average")), 0, flags, 5);
-    m_average = new wxSpinCtrl(this, 10006, wxT("10"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 1, 10000, 10);
+    m_average = new wxSpinCtrl(this, 10006, wxT("10"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 10000, 10);
+    SetSizeAtLeastBest(m_average, wxSize(75, -1));
     numbers->Add(m_average, 0, flags, 5);
     m_average_unit = Label(this, _("cycles."));
     numbers->Add(m_average_unit, 0, flags, 5);
     numbers->Add(Label(this, _("Weight")), 0, flags, 5);
-    m_weight = new wxSpinCtrl(this, 10007, wxT("100"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 1, 10000, 100);
+    m_weight = new wxSpinCtrl(this, 10007, wxT("100"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 10000, 100);
+    SetSizeAtLeastBest(m_weight, wxSize(75, -1));
     numbers->Add(m_weight, 0, flags, 5);
     numbers->Add(Label(this, _("Kg")), 0, flags, 5);
     numbers->Add(Label(this, _("O2 Conc. in Inhaled Air")), 0, flags, 5);
@@ -468,13 +471,15 @@ void COnlineOSBSetupDlg::CreateControls()
     auto* fourth = new wxBoxSizer(wxHORIZONTAL);
     top->Add(fourth, 0, 0, 0);
     fourth->Add(Label(this, _("Threshold")), 0, flags, 5);
-    m_threshold = new wxSpinCtrl(this, 10010, wxT("60"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 1, 99, 60);
+    m_threshold = new wxSpinCtrl(this, 10010, wxT("60"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 99, 60);
+    SetSizeAtLeastBest(m_threshold, wxSize(75, -1));
     fourth->Add(m_threshold, 0, flags, 5);
     fourth->Add(Label(this, _("% of data viewed in graph"), 10011), 0, flags, 5);
     auto* fifth = new wxBoxSizer(wxHORIZONTAL);
     top->Add(fifth, 0, 0, 0);
     fifth->Add(Label(this, _("Tolerance")), 0, flags, 5);
-    m_tolerance = new wxSpinCtrl(this, 10012, wxT("1"), wxDefaultPosition, wxSize(75, -1), wxSP_ARROW_KEYS, 0, 100, 1);
+    m_tolerance = new wxSpinCtrl(this, 10012, wxT("1"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 1);
+    SetSizeAtLeastBest(m_tolerance, wxSize(75, -1));
     fifth->Add(m_tolerance, 0, flags, 5);
     fifth->Add(Label(this, _("% of data viewed in graph"), 10013), 0, flags, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);

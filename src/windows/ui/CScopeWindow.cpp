@@ -14,7 +14,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
-#include "common/ui/ScrollBarSize.h"
+#include "common/ui/LeastSize.h"
 #include "graphs/SweepListRules.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CSheet.h"
@@ -92,7 +92,7 @@ void CScopeWindow::CreateControls()
     auto* header = new wxBoxSizer(wxHORIZONTAL);
     top->Add(header, 0, wxGROW, 0);
     m_fn_scroll = new wxScrollBar(this, ID_FN_SCROLL, wxDefaultPosition, wxSize(30, -1), wxSB_HORIZONTAL);
-    SetScrollBarSizeAtLeastBest(m_fn_scroll, wxSize(30, -1));
+    SetSizeAtLeastBest(m_fn_scroll, wxSize(30, -1));
     m_fn_scroll->SetScrollbar(0, 1, 100, 1);
     header->Add(m_fn_scroll, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_sweep_combo = new wxComboBox(this, ID_SWEEP_COMBO, wxString(), wxDefaultPosition, wxSize(90, -1), 0, nullptr,
@@ -130,7 +130,7 @@ void CScopeWindow::CreateControls()
                                    wxDefaultPosition, wxSize(22, 22)),
                 0, 0, 2);
     m_sweep_scroll = new wxScrollBar(this, ID_SWEEP_SCROLL, wxDefaultPosition, wxSize(40, 16), wxSB_HORIZONTAL);
-    SetScrollBarSizeAtLeastBest(m_sweep_scroll, wxSize(40, 16));
+    SetSizeAtLeastBest(m_sweep_scroll, wxSize(40, 16));
     m_sweep_scroll->SetScrollbar(0, 1, 100, 1);
     sweeps->Add(m_sweep_scroll, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_sweep_grid = new CSheet(this, ID_SWEEP_GRID, wxDefaultPosition, wxSize(-1, SWEEP_LABEL_HEIGHT));

@@ -199,3 +199,31 @@ TEST_F(FloatSpinTest, TheTestHelperSetsTheSpinsOwnValue)
     EXPECT_FALSE(testsupport::SetControlValue(spin, "5"));
     EXPECT_EQ(spin->GetValue(), 2500.5);
 }
+
+// The control never sits narrower than its field and both buttons need: not when a dialog asks
+// for a tiny width, not after its range widens the field; and the width does not follow the
+// decimals of the value shown, so a laid-out dialog keeps fitting.
+TEST(FloatSpinWidth, LeavesRoomForTheFieldAndButtons)
+{
+    testsupport::ToolkitWarningWatch warnings;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("spin width"));
+    auto* tiny = new CFloatSpin(frame, wxID_ANY, wxT("0"), wxPoint(0, 0), wxSize(20, -1), wxSP_ARROW_KEYS, 0, 100, 0);
+    auto* wide = new CFloatSpin(frame, wxID_ANY, wxT("0"), wxPoint(0, 50), wxSize(300, -1), wxSP_ARROW_KEYS, 0, 100, 0);
+    frame->Show();
+    testsupport::RunPendingEvents();
+    EXPECT_GE(tiny->GetSize().x, tiny->GetBestSize().x);
+    EXPECT_GT(tiny->GetSize().x, 20);
+    EXPECT_EQ(wide->GetSize().x, 300);
+
+    const int width = tiny->GetBestSize().x;
+    for (double value : {12.625, 0.5, 99.0}) {
+        ASSERT_TRUE(tiny->SetValue(value));
+        EXPECT_EQ(tiny->GetBestSize().x, width) << value;
+    }
+    tiny->SetRange(-100000.0, 100000.0);
+    EXPECT_GT(tiny->GetBestSize().x, width);
+    EXPECT_GE(tiny->GetSize().x, tiny->GetBestSize().x);
+    testsupport::RunPendingEvents();
+    frame->Destroy();
+    testsupport::RunPendingEvents();
+}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -429,17 +431,18 @@ TEST(MultiYAxis, ModesWidthAndColumns)
     view.m_chart_channels[0].m_dspl_channel = &a;
     view.m_chart_channels[2].m_dspl_channel = &b;
     EXPECT_EQ(narrow->SetDsplChannels(&view), &b);
-    EXPECT_EQ(narrow->GetMinWidth(), 45);
     EXPECT_EQ(wide->SetDsplChannels(&view), &b);
     EXPECT_EQ(wide->GetMinWidth(), 75);
 
-    auto width = [](const wxString& s) { return static_cast<int>(s.length()) * 6; };
+    // Texts 6 pixels per letter wide and 12 high: each column is as wide as its texts are high and
+    // a small gap.
+    auto size = [](const wxString& s) { return wxSize(static_cast<int>(s.length()) * 6, 12); };
     // Null entries take no column.
-    auto places = narrow->LayoutTexts(200, width);
+    auto places = narrow->LayoutTexts(200, size);
     ASSERT_EQ(places.size(), 6u);
     EXPECT_EQ(places[1].text, "Pressure(mmHg)");
     EXPECT_EQ(places[0].x, 0);
-    EXPECT_EQ(places[3].x, 10);
+    EXPECT_GE(places[3].x, 12);
     EXPECT_EQ(places[0].colour, a.GetLineColor());
 
     // Three records paint three columns, even after channels were set.
@@ -452,10 +455,10 @@ TEST(MultiYAxis, ModesWidthAndColumns)
         records[static_cast<size_t>(i)].m_colour = colours[i];
     }
     narrow->SetYAxisData(records);
-    places = narrow->LayoutTexts(200, width);
+    places = narrow->LayoutTexts(200, size);
     ASSERT_EQ(places.size(), 9u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(places[static_cast<size_t>(3 * i)].x, 10 * i);
+        EXPECT_EQ(places[static_cast<size_t>(3 * i)].x, places[3].x * i);
         EXPECT_EQ(places[static_cast<size_t>(3 * i + 1)].text, wxString::Format(wxT("Q%d"), i));
         EXPECT_EQ(places[static_cast<size_t>(3 * i)].colour, colours[i]);
     }
@@ -463,7 +466,7 @@ TEST(MultiYAxis, ModesWidthAndColumns)
     // Single mode: maximum at the top (ending at the edge), title centred, minimum from the bottom.
     wxString title = wxT("Volume");
     narrow->SetTitleAndScaling(title, 10, 0, wxT("%.1f"));
-    places = narrow->LayoutTexts(200, width);
+    places = narrow->LayoutTexts(200, size);
     ASSERT_EQ(places.size(), 3u);
     EXPECT_EQ(places[0].text, "10.0");
     EXPECT_EQ(places[0].y, 24);
@@ -478,4 +481,73 @@ TEST(MultiYAxis, ModesWidthAndColumns)
     w.panel->Layout();
     RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(w.frame, "multiyaxis.png"));
+}
+
+// Columns of real text never overlap, and the panel is as wide as the axes it shows: wider for
+// many, back to its created width when axes go.
+TEST(MultiYAxis, ColumnsDoNotOverlapAndWidthFollowsAxes)
+{
+    TestWindow w;
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    w.panel->SetSizer(sizer);
+    auto* axis = new CMultiYAxisPanel(w.panel, wxID_ANY, wxDefaultPosition, wxSize(60, 300));
+    sizer->Add(axis, 0, wxEXPAND);
+    auto measure = [axis](const wxString& text) { return axis->GetTextExtent(text); };
+    auto check_layout = [&](size_t columns) {
+        const auto places = axis->LayoutTexts(300, measure);
+        ASSERT_EQ(places.size(), 3 * columns);
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_GE(places[i].Area().GetLeft(), 0) << places[i].text;
+            EXPECT_LT(places[i].Area().GetRight(), axis->GetMinWidth()) << places[i].text;
+            for (size_t j = i + 1; j < places.size(); ++j) {
+                if (i / 3 != j / 3)
+                    EXPECT_FALSE(places[i].Area().Intersects(places[j].Area())) << places[i].text << " / " << places[j].text;
+            }
+        }
+    };
+
+    // The metabolic result graph: three quantities with their ranges.
+    std::vector<CYaxisData> records(3);
+    const char* titles[] = {"VO2 (ml/min)", "VCO2 (ml/min)", "RER"};
+    const wxColour colours[] = {*wxBLUE, *wxRED, *wxBLACK};
+    for (size_t i = 0; i < 3; ++i) {
+        records[i].m_title = titles[i];
+        records[i].m_max_text = wxT("250.0");
+        records[i].m_min_text = wxT(" 10.0");
+        records[i].m_colour = colours[i];
+    }
+    axis->SetYAxisData(records);
+    check_layout(3);
+    w.panel->Layout();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(w.frame, "multiyaxis-records.png"));
+
+    // Eight channels need more than the created width; two leave it at the created width.
+    std::vector<CChannelUnitsSettings> units(8);
+    std::vector<std::unique_ptr<CDisplayChannel>> channels;
+    for (int i = 0; i < 8; ++i) {
+        channels.push_back(std::make_unique<CDisplayChannel>(i, 0, &units[static_cast<size_t>(i)], nullptr));
+        channels.back()->SetTitle(wxString::Format(wxT("Channel %d"), i + 1));
+    }
+    auto show = [&](size_t n) {
+        CMainWinChView view;
+        view.m_chart_channels.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            view.m_chart_channels[i].m_dspl_channel = channels[i].get();
+        axis->SetDsplChannels(&view);
+    };
+    show(8);
+    const int eight = axis->GetMinWidth();
+    EXPECT_GT(eight, 60);
+    EXPECT_EQ(axis->GetMinSize().x, eight);
+    check_layout(8);
+    show(2);
+    EXPECT_EQ(axis->GetMinWidth(), 60);
+    EXPECT_EQ(axis->GetMinSize().x, 60);
+    check_layout(2);
+    show(5);
+    EXPECT_GT(axis->GetMinWidth(), 60);
+    EXPECT_LT(axis->GetMinWidth(), eight);
+    w.panel->Layout();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(w.frame, "multiyaxis-channels.png"));
+    axis->SetDsplChannels(nullptr); // the channels go before the window
 }

@@ -19,6 +19,7 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 
 using testsupport::RunPendingEvents;
 
@@ -250,6 +251,62 @@ TEST(Canvas, DisplayChannelCursorsAndMouseRouting)
     // The X server hands the focus over in its own time, later on a busy machine.
     EXPECT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == c; }));
     EXPECT_EQ(c->m_mouse_events, events);
+    c->SetDsplChannel(nullptr);
+}
+
+// A right click on a canvas opens the menu of the window holding it once, whether or not the
+// canvas shows a display channel.
+TEST(Canvas, RightClickReachesTheOwnersContextMenu)
+{
+    ClassStateGuard guard;
+    TestWindow w;
+    const int id = 12351;
+    auto* c = new CTestGraph(w.panel, id, wxSize(200, 100), 0, kCanvasWhite, kCanvasWhite);
+    Repaint(w.frame);
+    struct Menus { int count = 0; wxObject* object = nullptr; wxPoint at; };
+    Menus menus;
+    w.frame->Bind(wxEVT_CONTEXT_MENU, [&menus](wxContextMenuEvent& e) {
+        ++menus.count;
+        menus.object = e.GetEventObject();
+        menus.at = e.GetPosition();
+    });
+    int releases = 0;
+    c->Bind(wxEVT_RIGHT_UP, [&releases](wxMouseEvent& e) {
+        ++releases;
+        e.Skip();
+    });
+
+    // Sent directly: the release of a canvas without a channel becomes a menu event at the
+    // pointer, in screen coordinates.
+    wxMouseEvent up(wxEVT_RIGHT_UP);
+    up.SetPosition(wxPoint(30, 40));
+    c->ProcessWindowEvent(up);
+    EXPECT_EQ(menus.count, 1);
+    EXPECT_EQ(menus.object, c);
+    EXPECT_EQ(menus.at, c->ClientToScreen(wxPoint(30, 40)));
+
+    // Real clicks through the X server, without and with a display channel: one menu each. The
+    // two clicks land apart, so the second is no double click.
+    CChannelUnitsSettings units;
+    CDisplayChannel channel(2, 0, &units, nullptr);
+    CDisplayChannel::m_num_cursors = 2;
+    int x = 40;
+    for (CDisplayChannel* shown : {static_cast<CDisplayChannel*>(nullptr), &channel}) {
+        c->SetDsplChannel(shown);
+        menus.count = 0;
+        releases = 0;
+        w.frame->Raise();
+        RunPendingEvents();
+        wxUIActionSimulator sim;
+        sim.MouseMove(c->ClientToScreen(wxPoint(x, 50)));
+        x += 120;
+        RunPendingEvents();
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return releases == 1 && menus.count >= 1; }))
+            << (shown ? "with" : "without") << " a channel";
+        RunPendingEvents();
+        EXPECT_EQ(menus.count, 1) << (shown ? "with" : "without") << " a channel";
+    }
     c->SetDsplChannel(nullptr);
 }
 

@@ -49,6 +49,30 @@ protected:
     CDsplPrefPanel* panel = nullptr;
 };
 
+// Shown, the page gives each spin control the room its field and buttons need: the toolkit
+// logs no squeezed part.
+TEST(DsplPrefPanelLayout, SpinControlsGetTheRoomTheyNeed)
+{
+    testsupport::ToolkitWarningWatch warnings;
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, wxT("Preferences"));
+    auto* panel = new CDsplPrefPanel(dialog, 15962, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    dialog->SetSizerAndFit(sizer);
+    dialog->Show();
+    testsupport::RunPendingEvents();
+    int spins = 0;
+    for (wxWindow* child : panel->GetChildren())
+        if (auto* spin = dynamic_cast<wxSpinCtrl*>(child)) {
+            ++spins;
+            EXPECT_GE(spin->GetSize().x, spin->GetBestSize().x) << spin->GetId();
+        }
+    EXPECT_GT(spins, 0);
+    EXPECT_TRUE(warnings.m_messages.empty());
+    dialog->Destroy();
+    testsupport::RunPendingEvents();
+}
+
 TEST_F(DsplPrefPanelTest, AFreshRecordShowsItsDefaults)
 {
     CDisplaySettings settings;

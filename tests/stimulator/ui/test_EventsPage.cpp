@@ -237,9 +237,13 @@ TEST_F(EventsPageTest, NewRenameAndDeleteEvents)
     EXPECT_EQ(page.m_priority_spin->GetValue(), 50);
     EXPECT_EQ(page.m_event_sequence_choice->GetSelection(), 0);
     EXPECT_FALSE(page.m_enable_list->IsSelected(0));
+    // Left as it is, it keeps its lack of a channel; set up as a channel trigger it watches the
+    // channel shown.
     const CEvent stored = page.GetEventVector()[0];
-    EXPECT_EQ(stored.GetCh(), kUnitScale);
+    EXPECT_EQ(stored.GetCh(), -1);
     EXPECT_EQ(stored.m_sequence, -1);
+    SetControlValue(page.m_type_choice, "Positive Edge");
+    EXPECT_EQ(page.GetEventVector()[0].GetCh(), kUnitScale);
     EXPECT_TRUE(stored.m_enable_events.none());
 
     ExpectTextEntry("bad;name");
@@ -298,6 +302,31 @@ TEST_F(EventsPageTest, DeletesRenumberSequencesAndEvents)
     EXPECT_EQ(f.evt->GetCurrentEvent(), 0);
     EXPECT_TRUE(f.evt->m_enable_list->IsSelected(0));
     EXPECT_TRUE(f.evt->m_enable_list->IsSelected(1));
+}
+
+// Saving an event the user did not touch leaves its channel as stored, also when the list shows
+// another entry for it; a channel the user picks is stored.
+TEST_F(EventsPageTest, UntouchedEventsKeepTheirChannel)
+{
+    PagesFixture f;
+    f.Fill(DefaultStates(), ThreeEventSequences(),
+           {MakeEvent("Timer", 1, -1, 5, 3), MakeEvent("Edge", 2, kFiveScale, 1, -1), MakeEvent("Off", 0, -1, 0, 0)});
+    CEventPref& page = *f.evt;
+    EXPECT_EQ(page.m_channel_choice->GetSelection(), 0); // no channel shows the first entry
+    page.UpdateSequenceandChTitle();                     // a page change saves and shows again
+    SetControlValue(page.m_event_choice, "Edge");        // saves the timer
+    SetControlValue(page.m_event_choice, "Off");
+    SetControlValue(page.m_event_choice, "Timer");       // saves the untriggered event
+    std::vector<CEvent> events = page.GetEventVector();
+    EXPECT_EQ(events[0].GetCh(), -1);
+    EXPECT_EQ(events[1].GetCh(), kFiveScale);
+    EXPECT_EQ(events[2].GetCh(), -1);
+
+    // Picking a channel stores it, the first entry included once the user came back to it.
+    SetControlValue(page.m_channel_choice, "Flow");
+    EXPECT_EQ(page.GetEventVector()[0].GetCh(), kFiveScale);
+    SetControlValue(page.m_channel_choice, "Pressure");
+    EXPECT_EQ(page.GetEventVector()[0].GetCh(), kUnitScale);
 }
 
 TEST_F(EventsPageTest, DamagedRecordsAreKeptUntilEdited)

@@ -853,9 +853,13 @@ TEST_F(AnalysisWindowTest, StackedModeShowsEveryChannelOnOneCanvas)
     EXPECT_EQ(Heights(), tiled_heights);
     EXPECT_EQ(ValueWidths(0), std::vector<int>{70});
 
-    // Eight channels widen the axes; an empty view leaves the chart without a menu.
+    // Eight channels widen the axes, two give them their created width again; an empty view
+    // leaves the chart without a menu.
     UseView(8);
-    EXPECT_EQ(stacked.GetAxis()->GetMinSize().x, 85);
+    EXPECT_GT(stacked.GetAxis()->GetMinSize().x, 75);
+    EXPECT_EQ(stacked.GetAxis()->GetSize().x, stacked.GetAxis()->GetMinSize().x);
+    UseView(2);
+    EXPECT_EQ(stacked.GetAxis()->GetMinSize().x, 75);
     UseView(0);
     EXPECT_EQ(stacked.GetReferenceChannel(), nullptr);
     const int before = popups;
