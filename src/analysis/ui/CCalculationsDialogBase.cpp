@@ -404,14 +404,7 @@ void CCalculationsDialogBase::BindEvents()
     Bind(wxEVT_CHECKLISTBOX, &CCalculationsDialogBase::OnUpdateGraph, this, ID_CYCLE_LIST);
     Bind(wxEVT_BUTTON, &CCalculationsDialogBase::OnGraphMenu, this, ID_GRAPH_MENU_BUTTON);
     Bind(wxEVT_CONTEXT_MENU, &CCalculationsDialogBase::OnContextMenu, this);
-    // The canvas keeps the mouse events it is not told to pass on, so the toolkit makes no context
-    // menu event of a right click there: the release is turned into one here.
-    if (m_xy_graph)
-        m_xy_graph->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& mouse) {
-            wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, ID_XY_GRAPH, m_xy_graph->ClientToScreen(mouse.GetPosition()));
-            menu.SetEventObject(m_xy_graph);
-            GetEventHandler()->ProcessEvent(menu);
-        });
+    // A right click on the canvas reaches this dialog as the canvas's own context-menu event.
     Bind(wxEVT_MENU, &CCalculationsDialogBase::OnSetXScale, this, ID_SET_X_SCALE);
     Bind(wxEVT_MENU, &CCalculationsDialogBase::OnSetYScale, this, ID_SET_Y_SCALE);
     Bind(wxEVT_MENU, &CCalculationsDialogBase::OnAutoScaleXAxis, this, ID_AUTOSCALE_X);
