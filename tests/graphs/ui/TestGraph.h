@@ -120,9 +120,8 @@ struct TestWindow
     {
         panel = new wxPanel(frame);
         frame->Show();
-        Settle([this] { return frame->IsShownOnScreen(); });
         panel->SetSize(frame->GetClientSize());
-        Settle([] { return false; }, 0.2);
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(frame));
     }
     ~TestWindow()
     {

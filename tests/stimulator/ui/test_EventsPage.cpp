@@ -131,6 +131,7 @@ TEST_F(EventsPageTest, DraggingACursorWithTheMouse)
     CGenGraph* graph = page.m_graph;
     ASSERT_TRUE(testsupport::PumpUntil([&] { return graph->IsShownOnScreen() && graph->GetClientSize().y > 50; }));
     f.frame->Raise();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(graph));
     const int h = graph->GetClientSize().y;
     const int x = graph->GetClientSize().x / 2;
     wxUIActionSimulator sim;

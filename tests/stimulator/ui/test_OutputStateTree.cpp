@@ -234,6 +234,7 @@ TEST_F(CheckTreeTest, RealDoubleClicksEnterAndF2)
     tree->ExpandAll();
     ASSERT_TRUE(testsupport::PumpUntil([this] { return tree->IsShownOnScreen(); }));
     frame->Raise();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(tree));
     wxDataViewCtrl* view = tree->GetDataView();
     wxUIActionSimulator sim;
     auto double_click = [&](const wxTreeItemId& row, const std::function<bool()>& done) {
