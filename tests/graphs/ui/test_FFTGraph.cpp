@@ -154,7 +154,7 @@ TEST_F(FFTGraphTest, ToolkitPointerDragsACursor)
     // From x 101 rightwards in steps of about ten pixels to x 200.
     ASSERT_TRUE(testsupport::DragPointer(graph->ClientToScreen(wxPoint(101, 100)),
                                          graph->ClientToScreen(wxPoint(200, 100)), 10));
-    Settle([this] { return owner->m_button_events > 0; }, 2.0);
+    Settle([this] { return owner->m_button_events > 0; });
     EXPECT_NEAR(graph->GetCursor1Location(), 0.0, 0.02);
     EXPECT_GT(owner->m_cursor_events, 0);
     EXPECT_EQ(owner->m_button_events, 1);

@@ -358,7 +358,7 @@ TEST_F(GenGraphTest, DragWithTheToolkitsPointerMovesACursor)
     // From x 201 leftwards in steps of about ten pixels to x 100.
     ASSERT_TRUE(testsupport::DragPointer(graph->ClientToScreen(wxPoint(201, 100)),
                                          graph->ClientToScreen(wxPoint(100, 100)), 10));
-    Settle([this] { return owner->m_cursor_events > 0 && graph->m_cursor_values[0] < 300.0f; }, 2.0);
+    Settle([this] { return owner->m_cursor_events > 0 && graph->m_cursor_values[0] < 300.0f; });
     EXPECT_NEAR(graph->m_cursor_values[0], 250.0f, 2.5f);
     EXPECT_GT(owner->m_cursor_events, 0);
 }

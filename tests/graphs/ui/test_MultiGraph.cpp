@@ -406,7 +406,7 @@ TEST_F(MultiGraphTest, ToolkitPointerDragsASweepCursor)
     // From x 101 rightwards in steps of about ten pixels to x 200.
     ASSERT_TRUE(testsupport::DragPointer(graph->ClientToScreen(wxPoint(101, 100)),
                                          graph->ClientToScreen(wxPoint(200, 100)), 10));
-    Settle([this] { return owner->m_cursor_events > 0 && CDisplayChannel::GetCursor1PointIndex() >= 495; }, 2.0);
+    Settle([this] { return owner->m_cursor_events > 0 && CDisplayChannel::GetCursor1PointIndex() >= 495; });
     EXPECT_NEAR(CDisplayChannel::GetCursor1PointIndex(), 500, 5);
 }
 

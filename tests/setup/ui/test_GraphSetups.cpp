@@ -174,7 +174,7 @@ TEST(PowerSetup, ARealDragMovesTheUpperEdgeAndTheReadBackIsTraced)
     };
     // Pressed at 0.6 of the width, through 0.7 to 0.8.
     ASSERT_TRUE(testsupport::DragPointer(at(0.6), at(0.8), 2));
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return dialog.GetBand().m_high > 35.0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return dialog.GetBand().m_high > 35.0; }));
     EXPECT_LT(dialog.GetBand().m_high, 45.0);
     EXPECT_EQ(dialog.GetBand().m_low, 10.0);
     EXPECT_EQ(dialog.GetBand().m_high, std::floor(dialog.GetBand().m_high)) << "snapped to 1 Hz";
