@@ -572,6 +572,20 @@ bool DrawOneFrame(wxWindow* top)
     return true;
 }
 
+// Whether the toolkit has given the top-level window's client area the size the program asked
+// for: a top-level window takes a new size only once the X server has confirmed it, frames drawn
+// before then keep the old one.
+bool HasAskedSize(wxWindow* top)
+{
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    if (GtkWidget* client = top->m_wxwindow)
+        return gtk_widget_get_allocated_width(client) == top->GetClientSize().x &&
+               gtk_widget_get_allocated_height(client) == top->GetClientSize().y;
+#endif
+    (void)top;
+    return true;
+}
+
 } // namespace
 
 bool WaitUntilLaidOut(wxWindow* window)
@@ -585,7 +599,7 @@ bool WaitUntilLaidOut(wxWindow* window)
     while (DrawOneFrame(top)) {
         std::vector<wxRect> now;
         CollectPlaces(window, now);
-        if (now == before && window->IsShownOnScreen())
+        if (now == before && window->IsShownOnScreen() && HasAskedSize(top))
             return true;
         if (std::chrono::steady_clock::now() > end)
             return false;
