@@ -392,8 +392,9 @@ TEST_F(RecordingTest, StopWaitsForThePollInProgressBeforeStoppingTheDevices)
     double display_time = 1.0;
     ASSERT_EQ(dm.Start(0x1, display_time), 0);
     ASSERT_TRUE(testsupport::WaitUntil([] { return BlockingDevice::reading.load(); }));
-    std::thread releaser([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The poll ends only once the stop has begun.
+    std::thread releaser([this] {
+        testsupport::WaitUntil([this] { return dm.m_thread_state.load() == 0; });
         BlockingDevice::release = true;
     });
     EXPECT_EQ(dm.Stop(true), 0);

@@ -476,11 +476,7 @@ void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
         // The native chooser takes a path in its own time: wait (bounded) until it reports it.
         const wxString wanted = wxString::FromUTF8(path);
         files->SetPath(wanted);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (files->GetPath() != wanted && std::chrono::steady_clock::now() < end) {
-            RunPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        PumpUntil([&] { return files->GetPath() == wanted; });
         EXPECT_EQ(Utf8(files->GetPath()), path) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\" took no path";
         if (check.filter) {
             EXPECT_EQ(files->GetFilterIndex(), *check.filter) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\"";
@@ -535,8 +531,120 @@ bool WaitUntilPlaced(wxWindow* window)
            });
 }
 
+namespace {
+
+// The screen place and client size of `window` and of every shown window below it.
+void CollectPlaces(wxWindow* window, std::vector<wxRect>& places)
+{
+    places.emplace_back(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+    for (wxWindow* child : window->GetChildren())
+        if (child->IsShown() && !child->IsTopLevel())
+            CollectPlaces(child, places);
+}
+
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+void CountFrame(GdkFrameClock*, gpointer frames)
+{
+    ++*static_cast<int*>(frames);
+}
+#endif
+
+// Has the top-level window drawn anew and lets events run until a whole frame of it has been
+// painted. The toolkit lays out, then paints, in each frame of its clock, so the sizes and
+// places asked for before the frame have been given by then.
+bool DrawOneFrame(wxWindow* top)
+{
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    GdkWindow* drawable = top->m_widget ? gtk_widget_get_window(top->m_widget) : nullptr;
+    GdkFrameClock* clock = drawable ? gdk_window_get_frame_clock(drawable) : nullptr;
+    if (clock) {
+        int frames = 0;
+        const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(CountFrame), &frames);
+        gtk_widget_queue_draw(top->m_widget);
+        const bool drawn = PumpUntil([&] { return frames > 0; });
+        g_signal_handler_disconnect(clock, handler);
+        return drawn;
+    }
+#endif
+    top->Refresh();
+    top->Update();
+    RunPendingEvents();
+    return true;
+}
+
+// Whether the toolkit has given the top-level window's client area the size the program asked
+// for: a top-level window takes a new size only once the X server has confirmed it, frames drawn
+// before then keep the old one.
+bool HasAskedSize(wxWindow* top)
+{
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    if (GtkWidget* client = top->m_wxwindow)
+        return gtk_widget_get_allocated_width(client) == top->GetClientSize().x &&
+               gtk_widget_get_allocated_height(client) == top->GetClientSize().y;
+#endif
+    (void)top;
+    return true;
+}
+
+} // namespace
+
+bool WaitUntilLaidOut(wxWindow* window)
+{
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    if (!top || !WaitUntilPlaced(top))
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::vector<wxRect> before;
+    CollectPlaces(window, before);
+    while (DrawOneFrame(top)) {
+        std::vector<wxRect> now;
+        CollectPlaces(window, now);
+        if (now == before && window->IsShownOnScreen() && HasAskedSize(top))
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        before = std::move(now);
+    }
+    return false;
+}
+
+namespace {
+
+// Notes the mouse events the program has been handed while it lives: the screen point of the last
+// motion and the count of left presses and releases.
+class PointerEventWatch : public wxEventFilter
+{
+public:
+    PointerEventWatch() { wxEvtHandler::AddFilter(this); }
+    ~PointerEventWatch() override { wxEvtHandler::RemoveFilter(this); }
+    PointerEventWatch(const PointerEventWatch&) = delete;
+    PointerEventWatch& operator=(const PointerEventWatch&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (window && type == wxEVT_MOTION)
+            m_motion = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
+        else if (window && type == wxEVT_LEFT_DOWN)
+            ++m_presses;
+        else if (window && type == wxEVT_LEFT_UP)
+            ++m_releases;
+        return Event_Skip;
+    }
+
+    wxPoint m_motion {-1, -1};
+    int m_presses = 0;
+    int m_releases = 0;
+};
+
+} // namespace
+
 bool DragPointer(const wxPoint& from, const wxPoint& to, int steps)
 {
+    // Each step waits until the X server has the pointer there and the program has been handed
+    // the event: the toolkit hands on pointer motion in its own time, a little after the server.
+    PointerEventWatch watch;
     const auto pointer_at = [](const wxPoint& p) { return PumpUntil([&] { return wxGetMousePosition() == p; }); };
     wxUIActionSimulator sim;
     sim.MouseMove(from);
@@ -544,19 +652,21 @@ bool DragPointer(const wxPoint& from, const wxPoint& to, int steps)
         return false;
     RunPendingEvents();
     sim.MouseDown();
-    if (!PumpUntil([] { return wxGetMouseState().LeftIsDown(); }))
+    if (!PumpUntil([&] { return wxGetMouseState().LeftIsDown() && watch.m_presses > 0; }))
         return false;
-    RunPendingEvents();
     bool followed = true;
+    wxPoint last = from;
     const int n = std::max(steps, 1);
     for (int k = 1; k <= n && followed; ++k) {
         const wxPoint step = from + (to - from) * k / n;
+        if (step == last)
+            continue;
         sim.MouseMove(step);
-        followed = pointer_at(step);
-        RunPendingEvents();
+        followed = pointer_at(step) && PumpUntil([&] { return watch.m_motion == step; });
+        last = step;
     }
     sim.MouseUp();
-    const bool released = PumpUntil([] { return !wxGetMouseState().LeftIsDown(); });
+    const bool released = PumpUntil([&] { return !wxGetMouseState().LeftIsDown() && watch.m_releases > 0; });
     RunPendingEvents();
     return followed && released;
 }
@@ -735,12 +845,8 @@ bool SaveShownScreenshot(wxWindow* window, const std::string& name)
 {
     window->Show();
     window->Raise();
-    for (int i = 0; i < 25; ++i) {
-        window->Refresh();
-        window->Update();
-        RunPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (!WaitUntilLaidOut(window))
+        return false;
     return SaveScreenshot(window, ScreenshotPath(name));
 }
 

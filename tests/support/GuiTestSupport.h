@@ -105,8 +105,9 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 bool SaveScreenshot(wxWindow* window, const std::string& path);
 // Where window tests put their pictures: build/screenshots, beside the folder of the test program.
 std::string ScreenshotPath(const std::string& name);
-// Shows `window`, lets the X server map and paint it for a moment, then saves its picture under
-// ScreenshotPath(name).
+// Shows `window`, waits until the X server has placed it and it is laid out and drawn
+// (WaitUntilLaidOut), then saves its picture under ScreenshotPath(name); false when it could not
+// be shown or saved.
 bool SaveShownScreenshot(wxWindow* window, const std::string& name);
 
 
@@ -171,6 +172,13 @@ void ExpectScaleDialog(const std::string& max, const std::string& min, int code 
 // Waits until `window` is shown on screen and its screen position stays put (the X server maps
 // and places a window in its own time). False when it does not within the wait's limit.
 bool WaitUntilPlaced(wxWindow* window);
+// Waits until `window`'s top-level window is placed and everything in `window` sits where the
+// layout puts it, drawn: the toolkit sizes and moves child windows in a layout pass of its own and
+// paints a little later, so a screen grab or a screen position read right after a Show, a resize
+// or a re-layout may still see the old state. Done when two drawn frames of the top-level window
+// in a row find every shown window below `window` at the same screen place and size. False when
+// that does not happen within the wait's limit.
+bool WaitUntilLaidOut(wxWindow* window);
 // Drags with the real pointer (wxUIActionSimulator): presses the left button at the screen point
 // `from`, moves to `to` in `steps` steps and releases, waiting for the pointer at each point and
 // processing the pending events after each step. False when the pointer did not follow.

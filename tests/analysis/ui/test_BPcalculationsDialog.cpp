@@ -281,14 +281,8 @@ TEST_F(BPDialogTest, DraggingACursorRecalculatesAtTheNextIdlePass)
     d.Raise();
     Cursors(100.0f, 7900.0f);
     ASSERT_EQ(d.m_num_rows, 9);
-    // The X server places and maps the window in its own time: wait until it stays put.
-    wxPoint last(-1, -1);
-    ASSERT_TRUE(testsupport::PumpUntil([&] {
-        const wxPoint now = d.m_raw_graph->GetScreenPosition();
-        const bool settled = d.m_raw_graph->IsShownOnScreen() && now == last;
-        last = now;
-        return settled;
-    }));
+    // The X server places and maps the window in its own time, and the new size is laid out after.
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d.m_raw_graph));
     // The second cursor, dragged from its place to the graph's middle.
     const wxSize size = d.m_raw_graph->GetClientSize();
     const int y = size.GetHeight() / 2;

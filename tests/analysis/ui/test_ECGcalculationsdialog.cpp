@@ -823,7 +823,7 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
     const std::vector<double> before = d->m_row_values[0];
     const wxString qt_mean_before = d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT"));
     // "Te" dragged 30 samples to the left with the pointer.
-    ASSERT_TRUE(testsupport::WaitUntilPlaced(d->m_xy_graph));
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d->m_xy_graph));
     const wxSize size = d->m_xy_graph->GetClientSize();
     const float half = static_cast<float>(size.GetWidth() / 2);
     const float n = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start);
@@ -1093,7 +1093,7 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
     // The rate spins take whole beats per minute.
     Shown(d);
     Menu(d, EcgDlg::ID_VIEW_ARTIFACT_GRAPH);
-    ASSERT_TRUE(testsupport::WaitUntilPlaced(d->m_xy_graph));
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d->m_xy_graph));
     testsupport::RunPendingEvents();
     const wxSize size = d->m_xy_graph->GetClientSize();
     const CGraphCoords coords = CGraphCoords::FromClientSize(size.GetWidth(), size.GetHeight());

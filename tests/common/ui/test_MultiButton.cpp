@@ -112,22 +112,17 @@ TEST_F(Fixture, BackgroundColourFillsTheButton)
 {
     button->SetBackgroundColour(wxColour(255, 0, 0));
     button->Refresh();
-    button->Update();
-    testsupport::RunPendingEvents();
-    // The X server shows the painting in its own time: grab until it is there (bounded).
-    wxImage image;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        testsupport::RunPendingEvents();
-        wxBitmap grab(4, 4);
-        {
-            wxScreenDC screen;
-            wxMemoryDC target(grab);
-            const wxPoint at = button->ClientToScreen(wxPoint(2, 2));
-            target.Blit(0, 0, 4, 4, &screen, at.x, at.y);
-        }
-        image = grab.ConvertToImage();
-    } while (image.GetRed(1, 1) != 255 && std::chrono::steady_clock::now() < end);
+    // The X server maps and places the frame in its own time; the button is drawn in a frame of
+    // its window after that.
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(button));
+    wxBitmap grab(4, 4);
+    {
+        wxScreenDC screen;
+        wxMemoryDC target(grab);
+        const wxPoint at = button->ClientToScreen(wxPoint(2, 2));
+        target.Blit(0, 0, 4, 4, &screen, at.x, at.y);
+    }
+    const wxImage image = grab.ConvertToImage();
     EXPECT_EQ(image.GetRed(1, 1), 255);
     EXPECT_EQ(image.GetGreen(1, 1), 0);
     EXPECT_EQ(image.GetBlue(1, 1), 0);

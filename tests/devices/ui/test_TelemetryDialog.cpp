@@ -55,7 +55,7 @@ void ExpectVanishingFile(const std::string& path)
             return wxID_CANCEL;
         const wxString wanted = wxString::FromUTF8(path);
         files->SetPath(wanted);
-        testsupport::PumpUntil([&] { return files->GetPath() == wanted; }, std::chrono::seconds(5));
+        testsupport::PumpUntil([&] { return files->GetPath() == wanted; });
         wxRemoveFile(wanted);
         return wxID_OK;
     });

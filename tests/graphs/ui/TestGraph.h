@@ -22,7 +22,7 @@
 // Lets events run until `condition` holds or `seconds` passed (windows of a fresh X server are
 // mapped and exposed a little later than they are shown).
 template <typename Condition>
-inline bool Settle(Condition condition, double seconds = 3.0)
+inline bool Settle(Condition condition, double seconds = 15.0)
 {
     return testsupport::PumpUntil(condition, std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
 }
@@ -74,7 +74,7 @@ public:
     }
 
     // Repaints and waits for the paint; false when none came.
-    bool Repaint(double seconds = 3.0)
+    bool Repaint(double seconds = 15.0)
     {
         const int before = m_renders;
         Refresh();
@@ -120,9 +120,8 @@ struct TestWindow
     {
         panel = new wxPanel(frame);
         frame->Show();
-        Settle([this] { return frame->IsShownOnScreen(); });
         panel->SetSize(frame->GetClientSize());
-        Settle([] { return false; }, 0.2);
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(frame));
     }
     ~TestWindow()
     {

@@ -115,18 +115,10 @@ TEST(AxisPanel, HorizontalDragWithTheSimulatorRaisesTheMaximum)
     auto* axis = new CAxisPanel(w.panel, id, wxPoint(20, 20), wxSize(400, 40));
     axis->SetTitleAndScaling(wxT("sec"), 10, 0, 0, 2, true, wxT("%g"), *wxBLACK);
     w.frame->Raise();
-    RunPendingEvents();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(axis));
 
-    wxUIActionSimulator sim;
     const wxPoint start = axis->ClientToScreen(wxPoint(300, 20));
-    sim.MouseMove(start);
-    RunPendingEvents();
-    sim.MouseDown();
-    RunPendingEvents();
-    sim.MouseMove(start - wxPoint(40, 0));
-    RunPendingEvents();
-    sim.MouseUp();
-    RunPendingEvents();
+    ASSERT_TRUE(testsupport::DragPointer(start, start - wxPoint(40, 0), 1));
     double max = 0, min = 0;
     axis->GetScale(max, min);
     EXPECT_GT(max, 10.0);
@@ -381,10 +373,8 @@ TEST(CanvasAxis, LinkedCanvasDrawsGridOnTheTicksAndScreenshot)
         g.Font()->print(&channel, static_cast<float>(g.Width()), static_cast<float>(g.Height()), 400.0f);
     };
     canvas->UpdateGraphData();
-    RunPendingEvents();
-    canvas->Refresh();
-    canvas->Update();
-    RunPendingEvents();
+    // The canvas's drawable gets its size from the X server a moment after it is shown.
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(canvas));
 
     const wxImage image = canvas->CopyImage();
     ASSERT_TRUE(image.IsOk());

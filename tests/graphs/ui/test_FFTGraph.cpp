@@ -30,7 +30,7 @@ struct FFTGraphTest : ::testing::Test
         owner = new COwner(w.panel, wxPoint(10, 10), wxSize(400, 200));
         graph = new CTvxFFTGraph(owner, kCanvasId, wxPoint(0, 0), wxSize(400, 200), 0, wxT("FFT"));
         channel = state.AddChannel(0, kTrace, Flat(100, 0.5f));
-        Settle([this] { return graph->IsShownOnScreen(); });
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(graph));
     }
     wxImage Picture()
     {
@@ -150,17 +150,11 @@ TEST_F(FFTGraphTest, ToolkitPointerDragsACursor)
     graph->UpdateGraphData(0.0f, 0.5f, 0.0f, 10.0f);
     w.frame->Raise();
     Picture();
-    wxUIActionSimulator sim;
-    sim.MouseMove(graph->ClientToScreen(wxPoint(101, 100)));
-    Settle([] { return false; }, 0.2);
-    sim.MouseDown();
-    Settle([] { return false; }, 0.1);
-    for (int x = 110; x <= 200; x += 10) {
-        sim.MouseMove(graph->ClientToScreen(wxPoint(x, 100)));
-        Settle([] { return false; }, 0.05);
-    }
-    sim.MouseUp();
-    Settle([this] { return owner->m_button_events > 0; }, 2.0);
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(graph));
+    // From x 101 rightwards in steps of about ten pixels to x 200.
+    ASSERT_TRUE(testsupport::DragPointer(graph->ClientToScreen(wxPoint(101, 100)),
+                                         graph->ClientToScreen(wxPoint(200, 100)), 10));
+    Settle([this] { return owner->m_button_events > 0; });
     EXPECT_NEAR(graph->GetCursor1Location(), 0.0, 0.02);
     EXPECT_GT(owner->m_cursor_events, 0);
     EXPECT_EQ(owner->m_button_events, 1);

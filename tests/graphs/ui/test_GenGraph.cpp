@@ -30,7 +30,7 @@ struct GenGraphTest : ::testing::Test
     {
         owner = new COwner(w.panel, wxPoint(10, 10), size);
         graph = new CGenGraph(owner, kCanvasId, wxPoint(0, 0), size, 0, wxT("GenGraph"), 1);
-        Settle([this] { return graph->IsShownOnScreen(); });
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(graph));
         testsupport::RunPendingEvents();
     }
     wxImage Picture()
@@ -354,18 +354,11 @@ TEST_F(GenGraphTest, DragWithTheToolkitsPointerMovesACursor)
     graph->SetNumCursors(1, {500.0f, 900.0f}, 1000, labels, true, {});
     w.frame->Raise();
     Picture();
-    wxUIActionSimulator sim;
-    const wxPoint start = graph->ClientToScreen(wxPoint(201, 100));
-    sim.MouseMove(start);
-    Settle([] { return false; }, 0.2);
-    sim.MouseDown();
-    Settle([] { return false; }, 0.1);
-    for (int x = 190; x >= 100; x -= 10) {
-        sim.MouseMove(graph->ClientToScreen(wxPoint(x, 100)));
-        Settle([] { return false; }, 0.05);
-    }
-    sim.MouseUp();
-    Settle([this] { return owner->m_cursor_events > 0 && graph->m_cursor_values[0] < 300.0f; }, 2.0);
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(graph));
+    // From x 201 leftwards in steps of about ten pixels to x 100.
+    ASSERT_TRUE(testsupport::DragPointer(graph->ClientToScreen(wxPoint(201, 100)),
+                                         graph->ClientToScreen(wxPoint(100, 100)), 10));
+    Settle([this] { return owner->m_cursor_events > 0 && graph->m_cursor_values[0] < 300.0f; });
     EXPECT_NEAR(graph->m_cursor_values[0], 250.0f, 2.5f);
     EXPECT_GT(owner->m_cursor_events, 0);
 }

@@ -43,7 +43,7 @@ struct MultiGraphTest : ::testing::Test
         }
         owner = new COwner(w.panel, wxPoint(10, 10), size);
         auto* canvas = new Canvas(owner, kCanvasId, wxPoint(0, 0), size, 0, wxT("Multi"));
-        Settle([canvas] { return canvas->IsShownOnScreen() && canvas->GetClientSize().x > 0; });
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(canvas));
         return canvas;
     }
     static wxImage Picture(CtvxBaseGraph* canvas)
@@ -402,17 +402,11 @@ TEST_F(MultiGraphTest, ToolkitPointerDragsASweepCursor)
     CDisplayChannel::SetCursorPositions(250, 750);
     w.frame->Raise();
     Picture(graph);
-    wxUIActionSimulator sim;
-    sim.MouseMove(graph->ClientToScreen(wxPoint(101, 100)));
-    Settle([] { return false; }, 0.2);
-    sim.MouseDown();
-    Settle([] { return false; }, 0.1);
-    for (int x = 110; x <= 200; x += 10) {
-        sim.MouseMove(graph->ClientToScreen(wxPoint(x, 100)));
-        Settle([] { return false; }, 0.05);
-    }
-    sim.MouseUp();
-    Settle([this] { return owner->m_cursor_events > 0 && CDisplayChannel::GetCursor1PointIndex() >= 495; }, 2.0);
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(graph));
+    // From x 101 rightwards in steps of about ten pixels to x 200.
+    ASSERT_TRUE(testsupport::DragPointer(graph->ClientToScreen(wxPoint(101, 100)),
+                                         graph->ClientToScreen(wxPoint(200, 100)), 10));
+    Settle([this] { return owner->m_cursor_events > 0 && CDisplayChannel::GetCursor1PointIndex() >= 495; });
     EXPECT_NEAR(CDisplayChannel::GetCursor1PointIndex(), 500, 5);
 }
 
@@ -446,7 +440,7 @@ TEST_F(FilledMultiGraph, TwoBlocksFromTheDataModuleShowTheirSeparator)
 
     auto* owner = new COwner(w.panel, wxPoint(10, 10), wxSize(400, 200));
     auto* graph = new CTvxMultiGraph(owner, kCanvasId, wxPoint(0, 0), wxSize(400, 200), 0, wxT("Multi"));
-    Settle([graph] { return graph->IsShownOnScreen(); });
+    EXPECT_TRUE(testsupport::WaitUntilLaidOut(graph));
     CMainWinChView view;
     view.m_chart_channels.reserve(2);
     view.m_chart_channels.emplace_back(0);

@@ -117,10 +117,9 @@ protected:
     wxTvxGraph* MakeCanvas(const wxSize& size, CDisplayChannel* ch, const wxPoint& at = wxPoint(0, 0))
     {
         auto* c = new wxTvxGraph(w.panel, kId, at, size);
-        Settle([c] { return c->IsShownOnScreen(); }, 10.0); // a loaded machine maps windows late
         // Mapped is not yet sized on the X server: a picture read before then comes from a
         // drawable of the old size and is black.
-        Settle([] { return false; }, 0.2);
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(c));
         c->SetDsplChannel(ch);
         return c;
     }

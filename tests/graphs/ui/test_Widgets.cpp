@@ -25,10 +25,7 @@ struct Window
         frame->Raise();
         RunPendingEvents();
         panel->SetSize(frame->GetClientSize());
-        for (int i = 0; i < 20; ++i) {
-            RunPendingEvents();
-            wxMilliSleep(10);
-        }
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(frame));
     }
     ~Window()
     {

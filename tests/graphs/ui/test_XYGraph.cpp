@@ -28,7 +28,7 @@ struct XYGraphTest : ::testing::Test
     {
         owner = new COwner(w.panel, wxPoint(10, 10), size);
         graph = new CTvxXYGraph(owner, kCanvasId, wxPoint(0, 0), size, 0, wxT("XY"));
-        Settle([this] { return graph->IsShownOnScreen(); });
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(graph));
         state.settings.m_cursor_width = 2;
     }
     wxImage Picture()
@@ -94,7 +94,7 @@ TEST_F(XYGraphTest, MarkerTrianglesKeepTheirShape)
     graph->SetSize(400, 200);
     testsupport::RunPendingEvents();
     Settle([this] { return graph->GetClientSize().x == 400; });
-    Settle([] { return false; }, 0.3);
+    EXPECT_TRUE(testsupport::WaitUntilLaidOut(graph));
     graph->UpdateGraphData();
     const wxImage wide = Picture();
     ASSERT_EQ(wide.GetWidth(), 400);

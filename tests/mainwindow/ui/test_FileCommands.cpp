@@ -554,10 +554,7 @@ TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
             return static_cast<int>(wxID_CANCEL);
         files->SetFilterIndex(4);
         files->SetPath(U(journal));
-        for (int i = 0; i < 500 && files->GetPath() != U(journal); ++i) {
-            testsupport::RunPendingEvents();
-            wxMilliSleep(2);
-        }
+        testsupport::PumpUntil([&] { return files->GetPath() == U(journal); });
         return static_cast<int>(wxID_OK);
     });
     Send(5004);

@@ -122,15 +122,10 @@ TEST_F(MainFrameTest, WindowTreeBarsAndStartState)
     EXPECT_EQ(f.GetGauge()->GetParent(), status);
     for (const wxSize size : {wxSize(1000, 700), wxSize(700, 500), wxSize(1200, 800)}) {
         f.SetSize(size);
-        // The X server confirms the new size asynchronously: give it a moment under load.
+        // The X server confirms the new size asynchronously: wait for the status bar's layout.
         wxRect field;
-        for (int i = 0; i < 100; ++i) {
-            testsupport::RunPendingEvents();
-            ASSERT_TRUE(status->GetFieldRect(2, field));
-            if (f.GetGauge()->GetRect() == field)
-                break;
-            wxMilliSleep(20);
-        }
+        testsupport::PumpUntil([&] { return status->GetFieldRect(2, field) && f.GetGauge()->GetRect() == field; });
+        ASSERT_TRUE(status->GetFieldRect(2, field));
         EXPECT_EQ(f.GetGauge()->GetRect(), field) << size.x;
     }
     EXPECT_TRUE(f.GetAcceleratorTable()->IsOk());

@@ -353,12 +353,19 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     CChannelChart* strip = chart->GetStrip(0);
     ASSERT_NE(strip->GetDsplChannel(), nullptr);
     const wxColour line = strip->GetDsplChannel()->GetLineColor();
+    // Each read waits for new data in the strip's online window since the last read.
+    int read_start = -1;
+    int read_size = -1;
     auto read = [&] {
         const long draws = panel->GetDrawCount();
-        EXPECT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
-        wxMilliSleep(200);
-        testsupport::RunPendingEvents();
-        return strip->GetGraph()->CopyImage();
+        EXPECT_TRUE(PumpUntil([&] {
+            int start = 0;
+            const int size = strip->GetDsplChannel()->GetOnlineBufferSize(start);
+            return panel->GetDrawCount() >= draws + 3 && (start != read_start || size != read_size);
+        }));
+        const wxImage image = strip->GetGraph()->CopyImage();
+        read_size = strip->GetDsplChannel()->GetOnlineBufferSize(read_start);
+        return image;
     };
     const wxImage first = read();
     const wxImage second = read();

@@ -853,6 +853,7 @@ TEST_F(MarksPanelTest, MarksTypedAndDraggedWithTheXServersInput)
     }));
 
     // "stim" pressed, pulled straight down onto the second strip and let go there.
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(frame));
     const CMark stim = doc->GetMarkContainer()->front();
     double fraction = 0.5;
     const wxPoint target = PointOnStrip(1, fraction);

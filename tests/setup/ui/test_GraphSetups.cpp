@@ -166,23 +166,15 @@ TEST(PowerSetup, ARealDragMovesTheUpperEdgeAndTheReadBackIsTraced)
     dialog.SetDialogParameters(&record);
     dialog.Show();
     CGenGraph& graph = GraphOf(dialog, CPowerDlg::ID_GRAPH);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return graph.IsShownOnScreen(); }));
     dialog.Raise();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(&graph));
     const wxSize size = graph.GetClientSize();
     const auto at = [&](double fraction) {
         return graph.ClientToScreen(wxPoint(static_cast<int>(fraction * (size.x - 1)), size.y / 2));
     };
-    wxUIActionSimulator sim;
-    sim.MouseMove(at(0.6));
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == at(0.6); }, std::chrono::seconds(5)));
-    sim.MouseDown();
-    testsupport::RunPendingEvents();
-    sim.MouseMove(at(0.7));
-    testsupport::RunPendingEvents();
-    sim.MouseMove(at(0.8));
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == at(0.8); }, std::chrono::seconds(5)));
-    sim.MouseUp();
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return dialog.GetBand().m_high > 35.0; }, std::chrono::seconds(5)));
+    // Pressed at 0.6 of the width, through 0.7 to 0.8.
+    ASSERT_TRUE(testsupport::DragPointer(at(0.6), at(0.8), 2));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return dialog.GetBand().m_high > 35.0; }));
     EXPECT_LT(dialog.GetBand().m_high, 45.0);
     EXPECT_EQ(dialog.GetBand().m_low, 10.0);
     EXPECT_EQ(dialog.GetBand().m_high, std::floor(dialog.GetBand().m_high)) << "snapped to 1 Hz";

@@ -131,18 +131,19 @@ TEST_F(EventsPageTest, DraggingACursorWithTheMouse)
     CGenGraph* graph = page.m_graph;
     ASSERT_TRUE(testsupport::PumpUntil([&] { return graph->IsShownOnScreen() && graph->GetClientSize().y > 50; }));
     f.frame->Raise();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(graph));
     const int h = graph->GetClientSize().y;
     const int x = graph->GetClientSize().x / 2;
     wxUIActionSimulator sim;
     auto move_to = [&](int y) {
         const wxPoint target = graph->ClientToScreen(wxPoint(x, y));
         sim.MouseMove(target);
-        return testsupport::PumpUntil([&] { return wxGetMousePosition() == target; }, std::chrono::seconds(5));
+        return testsupport::PumpUntil([&] { return wxGetMousePosition() == target; });
     };
     // Cursor 2 at -0.5 is drawn three quarters down; drag it up to an eighth from the top.
     ASSERT_TRUE(move_to((3 * h) / 4));
     sim.MouseDown();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return graph->GetSelectedCursor() == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return graph->GetSelectedCursor() == 2; }));
     for (int y = (3 * h) / 4 - 5; y >= h / 8; y -= 5) {
         ASSERT_TRUE(move_to(y));
         const float height = 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(h);
@@ -150,7 +151,7 @@ TEST_F(EventsPageTest, DraggingACursorWithTheMouse)
                                std::chrono::seconds(2));
     }
     sim.MouseUp();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return page.m_high_spin->GetValue() > 0.6; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return page.m_high_spin->GetValue() > 0.6; }));
     // The dragged cursor now holds the high value, the other one the low.
     EXPECT_NEAR(page.m_high_spin->GetValue(), 0.75, 0.1);
     EXPECT_NEAR(page.m_low_spin->GetValue(), 0.5, 1e-6);

@@ -234,6 +234,7 @@ TEST_F(CheckTreeTest, RealDoubleClicksEnterAndF2)
     tree->ExpandAll();
     ASSERT_TRUE(testsupport::PumpUntil([this] { return tree->IsShownOnScreen(); }));
     frame->Raise();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(tree));
     wxDataViewCtrl* view = tree->GetDataView();
     wxUIActionSimulator sim;
     auto double_click = [&](const wxTreeItemId& row, const std::function<bool()>& done) {
@@ -241,20 +242,20 @@ TEST_F(CheckTreeTest, RealDoubleClicksEnterAndF2)
         ASSERT_FALSE(rect.IsEmpty());
         const wxPoint target = view->GetMainWindow()->ClientToScreen(rect.GetPosition() + wxPoint(10, rect.height / 2));
         sim.MouseMove(target);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == target; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == target; }));
         sim.MouseDblClick();
-        EXPECT_TRUE(testsupport::PumpUntil(done, std::chrono::seconds(5)));
+        EXPECT_TRUE(testsupport::PumpUntil(done));
     };
     double_click(item, [&] { return tree->GetState(item).m_mark_ch == -1; });
     // On the name as well: the name is edited with F2, not by a second click.
     const wxRect name = view->GetItemRect(wxDataViewItem(item.GetID()), view->GetColumn(0));
     const wxPoint on_name = view->GetMainWindow()->ClientToScreen(name.GetPosition() + wxPoint(30, name.height / 2));
     sim.MouseMove(on_name);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == on_name; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == on_name; }));
     sim.MouseDblClick();
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }));
     sim.MouseDblClick();
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -1; }));
     EXPECT_TRUE(edits.empty());
     ASSERT_TRUE(tree->IsExpanded(group));
     double_click(group, [&] { return !tree->IsExpanded(group); });
@@ -269,27 +270,27 @@ TEST_F(CheckTreeTest, RealDoubleClicksEnterAndF2)
     tree->SelectItem(item);
     view->SetFocus();
     const auto focused = [&] { return view->HasFocus() || wxWindow::FindFocus() == view->GetMainWindow(); };
-    ASSERT_TRUE(testsupport::PumpUntil(focused, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::PumpUntil(focused));
     sim.Char(WXK_RETURN);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree->GetState(item).m_mark_ch == -2; }));
 
     // F2 opens the name's editor: Enter keeps the typed text, Escape drops it.
     wxDataViewRenderer* renderer = view->GetColumn(0)->GetRenderer();
     auto edit = [&](const char* typed, int last_key) {
         sim.Char(WXK_F2);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return renderer->GetEditorCtrl() != nullptr; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return renderer->GetEditorCtrl() != nullptr; }));
         wxWindow* editor = renderer->GetEditorCtrl();
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == editor; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
         sim.Text(typed);
         sim.Char(last_key);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return renderer->GetEditorCtrl() == nullptr; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return renderer->GetEditorCtrl() == nullptr; }));
         testsupport::RunPendingEvents();
     };
     edit("Zap", WXK_RETURN);
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0], wxT("Zap"));
     EXPECT_EQ(tree->GetItemText(item), wxT("Zap"));
-    ASSERT_TRUE(testsupport::PumpUntil(focused, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::PumpUntil(focused));
     edit("Dropped", WXK_ESCAPE);
     EXPECT_EQ(edits.size(), 1u);
     EXPECT_EQ(tree->GetItemText(item), wxT("Zap"));
@@ -317,9 +318,9 @@ TEST_F(CheckTreeTest, TheBoxIsDrawnBeforeTheName)
         return black;
     };
     // The frame (44 pixels) and the tick (16).
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return black_before_text() == 60; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return black_before_text() == 60; }))
         << black_before_text();
     tree->DoToggleIcon(item);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return black_before_text() == 44; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return black_before_text() == 44; }))
         << black_before_text();
 }

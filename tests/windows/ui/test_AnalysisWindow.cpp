@@ -161,22 +161,9 @@ protected:
         WaitForLayout();
         return *window;
     }
-    // The X server maps and places windows in its own time, and GTK moves child windows after
-    // its own layout pass: a screen grab is only taken once every canvas sits on screen where
-    // the window's layout puts it.
-    void WaitForLayout()
-    {
-        EXPECT_TRUE(testsupport::WaitUntilPlaced(frame));
-        EXPECT_TRUE(testsupport::PumpUntil([&] {
-            const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-            for (int i = 0; i < Panel().GetStripCount(); ++i) {
-                const CtvxBaseGraph* graph = Strip(i).GetGraph();
-                if (graph->IsShownOnScreen() && graph->ClientToScreen(wxPoint(0, 0)) - origin != Offset(graph, window))
-                    return false;
-            }
-            return true;
-        }));
-    }
+    // A screen grab is only taken once every canvas sits on screen where the window's layout
+    // puts it, drawn.
+    void WaitForLayout() { EXPECT_TRUE(testsupport::WaitUntilLaidOut(window)); }
     CAWinChartPanel& Panel() { return *window->GetChartPanel(); }
     CAwinChart& Strip(int i) { return *Panel().GetStrip(i); }
     CDisplayChannel* Channel(int i) { return Strip(i).GetDsplChannel(); }
@@ -935,6 +922,8 @@ TEST_F(AnalysisWindowTest, ScreenBitmapHoldsEachCanvasReadBack)
     window->CursorsChanged();
     window->DrawGraph();
     RunPendingEvents();
+    // The value grid shown narrows the strips.
+    WaitForLayout();
 
     const wxImage tiled = window->GetScreenBitmap().ConvertToImage();
     ASSERT_EQ(tiled.GetSize(), window->GetClientSize());
@@ -956,6 +945,7 @@ TEST_F(AnalysisWindowTest, ScreenBitmapHoldsEachCanvasReadBack)
     RunPendingEvents();
     CTvxMultiGraph* graph = window->GetMultiChart()->GetGraph();
     testsupport::PumpUntil([&] { return graph->GetSize().y > 100; }, std::chrono::seconds(3));
+    WaitForLayout();
     const wxImage stacked = window->GetScreenBitmap().ConvertToImage();
     const wxImage trace = graph->CopyImage();
     ASSERT_TRUE(trace.IsOk());

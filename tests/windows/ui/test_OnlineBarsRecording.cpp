@@ -84,14 +84,10 @@ TEST_F(OnlineBarsRecording, PlaybackPressureWaveGivesHeartRate60InTheCellAndTheF
     doc->EnableOnline(2, true);
     ASSERT_EQ(doc->StartRecording(65), 0);
     const std::string expected_cell = numtext::FormatFixed(60.0, doc->GetDisplaySettings().m_data_precision);
-    const wxLongLong end = wxGetLocalTimeMillis() + 15000;
-    while (wxGetLocalTimeMillis() < end) {
-        RunPendingEvents();
+    testsupport::PumpUntil([&] {
         bar->UpdateBPValues();
-        if (testsupport::ExportLines(exported).size() >= 3)
-            break;
-        wxMilliSleep(50);
-    }
+        return testsupport::ExportLines(exported).size() >= 3;
+    });
     EXPECT_EQ(bar->Sheet()->GetNumberCols(), 3);
     EXPECT_EQ(bar->Sheet()->GetCellValue(0, 2).utf8_string(), expected_cell);
     ASSERT_EQ(doc->StopRecording(), 0);

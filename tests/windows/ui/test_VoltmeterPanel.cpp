@@ -157,18 +157,8 @@ protected:
             n += panel->GetCell(i)->IsShown() ? 1 : 0;
         return n;
     }
-    void WaitShown(wxWindow* window)
-    {
-        for (int i = 0; i < 100 && !window->IsShownOnScreen(); ++i) {
-            RunPendingEvents();
-            wxMilliSleep(10);
-        }
-        // The X server sizes a canvas a moment after it is mapped.
-        for (int i = 0; i < 20; ++i) {
-            RunPendingEvents();
-            wxMilliSleep(10);
-        }
-    }
+    // The X server sizes a canvas a moment after it is mapped.
+    void WaitShown(wxWindow* window) { EXPECT_TRUE(testsupport::WaitUntilLaidOut(window)); }
 
     wxFrame* frame = nullptr;
     CVoltmeterPanel* panel = nullptr;
