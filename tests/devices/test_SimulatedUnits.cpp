@@ -43,9 +43,10 @@ protected:
 TEST_F(SimulatedUnitsTest, EveryModelOnTheUsbHasASimulatedUnit)
 {
     for (const CDeviceModel& model : GetDeviceModels()) {
-        if (model.code >= 0)
+        if (model.code >= 0) {
             EXPECT_EQ(MakeSimulatedUnit(model.code) != nullptr, model.product_id != 0 && model.factory != nullptr)
                 << model.code;
+        }
     }
 }
 

@@ -131,7 +131,7 @@ TEST(FindSettingsFile, DamagedFilesGiveDefaultsWhereNothingWasRead)
     const CFindCalculation defaults;
     const std::string binary("\0\xff\x01\x80:\n\x04\r\0", 9);
     const std::string long_line = "  FIND_CURSOR1: 5: " + std::string(1 << 20, '7') + "x: \n";
-    for (const std::string bytes :
+    for (const std::string& bytes :
          {std::string(), binary, std::string("END_FIND_SETTING"), std::string("FIND_EXPORTFILENAME"),
           std::string("  FIND_CURSOR1\n  FIND_CURSOR2:\n")}) {
         const CFindCalculation r = Read(bytes);

@@ -281,14 +281,16 @@ TEST(ExpressionKeypad, KeysAreUniqueAndThePadNamesOnlyKeys)
         EXPECT_EQ(expressionkeys::FindKey(key.id), &key) << key.label;
         const std::string text = key.text;
         // Function keys type their name with an empty pair of brackets.
-        if (text.size() > 1)
+        if (text.size() > 1) {
             EXPECT_EQ(text, std::string(key.label) + "()");
+        }
     }
     EXPECT_EQ(expressionkeys::FindKey(0), nullptr);
     for (const auto& row : expressionkeys::PAD_ROWS)
         for (int id : row)
-            if (id)
+            if (id) {
                 EXPECT_NE(expressionkeys::FindKey(id), nullptr) << id;
+            }
     EXPECT_STREQ(expressionkeys::FindKey(expressionkeys::ID_SQRT)->text, "sqrt()");
 }
 

@@ -475,7 +475,6 @@ TEST_F(MarksDialogTest, ShowMenuAndManyMarks)
 
 TEST_F(MarksDialogTest, ExportPrintAndPresets)
 {
-    CSheet* sheet = dialog->GetMarkSheet();
     testsupport::TempDir dir;
     // x.dat under the comma filter becomes x.csv; a selection-only export of no rows is the header.
     testsupport::ExpectSingleChoice(1);

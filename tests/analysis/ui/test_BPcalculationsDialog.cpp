@@ -349,8 +349,9 @@ TEST_F(BPDialogTest, NotesFollowTheMarksWhenTheDisplayStartsMidBlock)
     EXPECT_EQ(d.m_row_values[2][112], 755.0);
     EXPECT_EQ(d.m_row_values[2][113], 21.5);
     for (int r = 0; r < d.m_num_rows; ++r)
-        if (r != 2)
+        if (r != 2) {
             EXPECT_EQ(d.m_row_texts[static_cast<size_t>(r)], wxString()) << r;
+        }
 }
 
 TEST_F(BPDialogTest, TemplateRestoresEveryControl)
@@ -529,8 +530,9 @@ TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
             [&](wxDialog& dialog) {
                 testsupport::SetControlValue(testsupport::FindControl<wxWindow>(dialog, CSetScaleDlg::ID_MAX_CTRL), max);
                 testsupport::SetControlValue(testsupport::FindControl<wxWindow>(dialog, CSetScaleDlg::ID_MIN_CTRL), min);
-                if (refused)
+                if (refused) {
                     EXPECT_FALSE(dialog.TransferDataFromWindow());
+                }
             },
             refused ? wxID_CANCEL : wxID_OK);
         if (refused)

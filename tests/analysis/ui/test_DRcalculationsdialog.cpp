@@ -329,8 +329,9 @@ TEST_F(DoseResponseDialog, TypedInitialGuessesAndConcentrationColours)
     d->m_cycle_list->SetSelection(1);
     Command(d, CDRcalculationsdialog::ID_CONC_LIST, wxEVT_LISTBOX);
     for (const CDoseResponseData& record : d->m_selections)
-        if (record.m_concentration == rows[1].conc)
+        if (record.m_concentration == rows[1].conc) {
             EXPECT_EQ(record.m_colour1, wxColour(10, 200, 30));
+        }
 }
 
 TEST_F(DoseResponseDialog, DamagedRecordsAndRefusedEntries)

@@ -306,8 +306,9 @@ TEST_F(NeuroDialogTest, FlatChannelAndZeroDurationGiveNoRows)
     EXPECT_TRUE(d->m_spike_snippets.empty());
     EXPECT_EQ(d->m_num_rows, 0);
     for (const auto* series : d->m_graph_series)
-        if (series)
+        if (series) {
             EXPECT_TRUE(series->empty());
+        }
 }
 
 TEST_F(NeuroDialogTest, ScalesFromMenusAndAxisPanels)

@@ -263,15 +263,17 @@ TEST_F(PVLoopDialogTest, StoredRecordFillsTheControlsAndBadValuesAreBroughtIntoR
         EXPECT_GE(d.m_calc_data.m_channels.size(), 4u);
         const std::vector<wxString> saved = d.GetAnalysisSettings()->m_texts;
         ASSERT_EQ(saved.size(), 6u);
-        if (!c.colours.empty() && c.colours[0] == wxT("#102030"))
+        if (!c.colours.empty() && c.colours[0] == wxT("#102030")) {
             EXPECT_EQ(saved[0], wxT("#102030"));
+        }
         if (c.colours.size() > 2) {
             EXPECT_EQ(saved[0], wxT("#FF0000")) << "a colour that does not parse keeps its default";
             EXPECT_EQ(saved[1], wxT("#00FF00"));
             EXPECT_EQ(saved[2], wxT("#0000FF"));
         }
-        if (c.units == "mL")
+        if (c.units == "mL") {
             EXPECT_EQ(d.m_units[9], wxT("mL"));
+        }
         dialog->Destroy();
         dialog = nullptr;
         testsupport::RunPendingEvents();

@@ -32,14 +32,6 @@ std::vector<std::string> ListEntries(wxListBox* list)
     return entries;
 }
 
-std::vector<std::string> Entries(const wxArrayString& array)
-{
-    std::vector<std::string> entries;
-    for (const wxString& e : array)
-        entries.push_back(e.utf8_string());
-    return entries;
-}
-
 class HardwareDialogTest : public doctest::DocumentTest
 {
 protected:
@@ -156,8 +148,9 @@ TEST_F(HardwareDialogTest, MultipleDeviceDialogChoosesTheSimulatedModels)
             EXPECT_EQ(box1->GetStringSelection(), "tvxoriole");
             EXPECT_EQ(box2->GetCount(), 11u);
             EXPECT_EQ(box2->GetStringSelection(), "None");
-            if (first)
+            if (first) {
                 EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "multiple_device.png"));
+            }
             for (size_t i = 0; i < c.boxes.size(); ++i)
                 ASSERT_TRUE(SetControlValue(
                     FindControl<wxComboBox>(dialog, CMultipleDeviceDialog::ID_FIRST_COMBO + static_cast<int>(i)),

@@ -86,7 +86,7 @@ TEST_F(InputManagerDialogTest, OkHandsBackTheEditedModesAndTheChosenMode)
         ASSERT_TRUE(ClickButton(dialog, CInputManagerBase::ID_NEW));
         testsupport::ExpectTextEntryCancel({.preset = "copy", .caption = "Rename Input Mode"});
         ASSERT_TRUE(ClickButton(dialog, CInputManagerBase::ID_RENAME));
-        testsupport::ExpectTextEntry("", {.preset = "copy"});
+        testsupport::ExpectTextEntry("", {.preset = "copy", .caption = "Rename Input Mode"});
         ASSERT_TRUE(ClickButton(dialog, CInputManagerBase::ID_RENAME));
         wxComboBox* mode = Combo(dialog, CInputManagerBase::ID_MODE_COMBO);
         EXPECT_EQ(mode->GetCount(), 6u);

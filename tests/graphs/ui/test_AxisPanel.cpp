@@ -490,8 +490,9 @@ TEST(MultiYAxis, ColumnsDoNotOverlapAndWidthFollowsAxes)
             EXPECT_GE(places[i].Area().GetLeft(), 0) << places[i].text;
             EXPECT_LT(places[i].Area().GetRight(), axis->GetMinWidth()) << places[i].text;
             for (size_t j = i + 1; j < places.size(); ++j) {
-                if (i / 3 != j / 3)
+                if (i / 3 != j / 3) {
                     EXPECT_FALSE(places[i].Area().Intersects(places[j].Area())) << places[i].text << " / " << places[j].text;
+                }
             }
         }
     };

@@ -80,8 +80,9 @@ TEST_F(EventsPageTest, TypesSetLabelsRangesAndTheGraph)
     const char* titles[] = {"Pressure", "Flow", "Flat"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        if (c.channel >= 0)
+        if (c.channel >= 0) {
             ASSERT_TRUE(SetControlValue(page.m_channel_choice, titles[c.channel]));
+        }
         ASSERT_TRUE(SetControlValue(page.m_type_choice, c.type));
         EXPECT_EQ(page.m_high_label->GetLabel(), wxString::FromUTF8(c.high_label));
         EXPECT_EQ(page.m_low_label->GetLabel(), wxString::FromUTF8(c.low_label));

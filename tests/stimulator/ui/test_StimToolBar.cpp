@@ -162,8 +162,9 @@ TEST_F(ToolbarTest, ProtocolsAndLayouts)
         SCOPED_TRACE("custom protocols show only the button and the two choices");
         toolbar->SetDacSettings({Output(9), Output(2)});
         for (int row = 0; row < ROW_TOTAL; ++row) {
-            if (toolbar->GetControl(static_cast<Row>(row)))
+            if (toolbar->GetControl(static_cast<Row>(row))) {
                 EXPECT_FALSE(Shown(static_cast<Row>(row))) << row;
+            }
         }
         EXPECT_TRUE(toolbar->GetStimChoice()->IsShown());
         // Choosing the second output and then Ramp: no count, width or frequency.
