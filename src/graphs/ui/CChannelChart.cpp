@@ -1,5 +1,6 @@
 #include "graphs/ui/CChannelChart.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/bmpbuttn.h>
@@ -16,6 +17,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
+#include "common/ui/PictureButton.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ScaleEntry.h"
 #include "graphs/ui/AppResources.h"
@@ -97,6 +99,7 @@ void CChannelChart::Init()
     m_graph = nullptr;
     m_dspl_channel = nullptr;
     m_recording = false;
+    m_title_width = -1;
 }
 
 bool CChannelChart::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
@@ -120,21 +123,24 @@ void CChannelChart::CreateControls()
     auto* header = new wxBoxSizer(wxHORIZONTAL);
     m_header_panel->SetSizer(header);
 
-    auto* menu_button = new wxBitmapButton(m_header_panel, ID_MENU_BUTTON, GetBitmapResource(wxT("rc/downarrow.xpm")),
-                                           wxDefaultPosition, wxSize(22, 22), wxBU_AUTODRAW);
+    auto* menu_button =
+        new CPictureButton(m_header_panel, ID_MENU_BUTTON, GetBitmapResource(wxT("rc/downarrow.xpm")), wxSize(22, 22));
     header->Add(menu_button, 0, wxALIGN_CENTER_VERTICAL, 0);
 
-    m_title_text = new wxClickText(m_header_panel, ID_TITLE, _("Title"));
+    // The title and the mode text give way to the buttons in a narrow row (FitHeaderTexts).
+    m_title_text = new wxClickText(m_header_panel, ID_TITLE, _("Title"), wxDefaultPosition, wxDefaultSize,
+                                   wxST_ELLIPSIZE_END);
     m_title_text->SetForegroundColour(wxColour(0, 0, 255));
     header->Add(m_title_text, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
 
-    m_mode_text = new wxClickText(m_header_panel, ID_MODE, wxT("Mode"));
+    m_mode_text = new wxClickText(m_header_panel, ID_MODE, wxT("Mode"), wxDefaultPosition, wxDefaultSize,
+                                  wxST_ELLIPSIZE_END);
     if (ShowToolTips())
         m_mode_text->SetToolTip(_("Raw Data Channel"));
     header->Add(m_mode_text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
 
-    auto* zoom_in = new wxBitmapButton(m_header_panel, ID_ZOOM_IN, GetBitmapResource(wxT("rc/Zoomin_small.xpm")),
-                                       wxDefaultPosition, wxSize(22, 22), wxBU_AUTODRAW);
+    auto* zoom_in =
+        new CPictureButton(m_header_panel, ID_ZOOM_IN, GetBitmapResource(wxT("rc/Zoomin_small.xpm")), wxSize(22, 22));
     if (ShowToolTips())
         zoom_in->SetToolTip(_("Zoom In"));
     header->Add(zoom_in, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
@@ -142,8 +148,8 @@ void CChannelChart::CreateControls()
     auto* autoscale = new wxButton(m_header_panel, ID_AUTOSCALE, _("AutoScale"), wxDefaultPosition, wxSize(-1, 22));
     header->Add(autoscale, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
 
-    auto* zoom_out = new wxBitmapButton(m_header_panel, ID_ZOOM_OUT, GetBitmapResource(wxT("rc/Zoomout_small.xpm")),
-                                        wxDefaultPosition, wxSize(22, 22), wxBU_AUTODRAW);
+    auto* zoom_out =
+        new CPictureButton(m_header_panel, ID_ZOOM_OUT, GetBitmapResource(wxT("rc/Zoomout_small.xpm")), wxSize(22, 22));
     if (ShowToolTips())
         zoom_out->SetToolTip(_("Zoom Out"));
     header->Add(zoom_out, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -158,6 +164,11 @@ void CChannelChart::CreateControls()
     if (ShowToolTips())
         m_value_text->SetToolTip(_("Set Units..."));
     header->Add(m_value_text, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+
+    m_header_panel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        FitHeaderTexts();
+        event.Skip();
+    });
 
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     top->Add(body, 1, wxGROW | wxTOP | wxLEFT, 1);
@@ -224,8 +235,33 @@ void CChannelChart::ShowPopupMenu(wxWindow& owner, wxMenu* menu)
     delete menu;
 }
 
+void CChannelChart::FitHeaderTexts()
+{
+    // The narrowest a shortened text gets: an ellipsis and a letter or two.
+    constexpr int SHORTEST_TEXT = 24;
+    auto whole = [](const wxControl* text) { return text->GetTextExtent(text->GetLabelText()).x; };
+    m_title_text->SetMinSize(wxSize(m_title_width > 0 ? m_title_width : whole(m_title_text), -1));
+    m_mode_text->SetMinSize(wxSize(whole(m_mode_text), -1));
+    m_value_text->SetMinSize(wxSize(whole(m_value_text), -1));
+    const int width = m_header_panel->GetClientSize().x;
+    if (width <= 0)
+        return;
+    // A row too narrow for all: the title gives way first, then the mode text, then the read-out;
+    // the buttons keep their size.
+    int excess = m_header_panel->GetSizer()->CalcMin().x - width;
+    for (wxClickText* text : {m_title_text, m_mode_text, m_value_text}) {
+        if (excess <= 0)
+            break;
+        const int asked = text->GetMinSize().x;
+        const int given = std::max(std::min(asked, SHORTEST_TEXT), asked - excess);
+        text->SetMinSize(wxSize(given, -1));
+        excess -= asked - given;
+    }
+}
+
 void CChannelChart::LayoutHeader()
 {
+    FitHeaderTexts();
     m_header_panel->Layout();
     Layout();
 }
@@ -456,8 +492,7 @@ void CChannelChart::OnChangeTitle(wxCommandEvent&)
     if (!channelcommands::EditTitle(this, *m_dspl_channel))
         return;
     m_title_text->SetLabel(m_dspl_channel->GetTitle());
-    const wxSize best = m_title_text->GetBestSize();
-    m_title_text->SetMinSize(wxSize(best.x + 10, best.y));
+    m_title_width = m_title_text->GetTextExtent(m_title_text->GetLabelText()).x + 10;
     LayoutHeader();
     Refresh();
 }

@@ -130,6 +130,8 @@ private:
     // A scale command on the channel, then the axis; `make_current` marks the strip first.
     void RunScaleCommand(int id, bool make_current);
     void LayoutHeader();
+    // Gives the header's texts their widths beside the buttons, which keep theirs.
+    void FitHeaderTexts();
 
     wxClickText* m_title_text = nullptr;
     wxClickText* m_mode_text = nullptr;
@@ -140,6 +142,8 @@ private:
     wxTvxGraph* m_graph = nullptr;
     CDisplayChannel* m_dspl_channel = nullptr;
     bool m_recording = false;
+    // The width the title asks for after a title change; until then its text's width.
+    int m_title_width = -1;
     CPtlDocument* m_document = nullptr;
     CChartDialogs* m_dialogs = nullptr;
 

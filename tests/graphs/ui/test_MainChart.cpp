@@ -280,6 +280,33 @@ TEST_F(MainChartTest, StripsShareTheHeightAndFollowSashDrags)
     EXPECT_EQ(Heights(), (std::vector<int>{20, 20, 20, 20}));
 }
 
+// In a narrow chart the header's buttons keep their size and show their pictures whole: the title
+// gives way (shortened), then the mode text. No layout asks the toolkit for a negative size.
+TEST_F(MainChartTest, NarrowChartKeepsEveryHeaderButtonWhole)
+{
+    testsupport::ToolkitWarningWatch layout;
+    Record({20018, 20032});
+    Units(129).m_user_title = wxT("Left ventricular pressure derivative");
+    doc->UpdateCurrentView();
+    Build(400, 600);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "mainchart-narrow.png"));
+    for (int i = 0; i < 4; ++i) {
+        wxPanel* header = Strip(i).GetHeader();
+        for (wxWindow* child : header->GetChildren()) {
+            const wxRect r = child->GetRect();
+            if (dynamic_cast<wxButton*>(child)) {
+                EXPECT_GE(r.width, child->GetBestSize().x) << "strip " << i << " button " << child->GetId();
+            }
+            EXPECT_LE(r.GetRight(), header->GetClientSize().x) << "strip " << i << " control " << child->GetId();
+        }
+    }
+    wxClickText* title = Strip(3).GetTitleText();
+    EXPECT_EQ(title->GetLabel(), wxT("Left ventricular pressure derivative"));
+    EXPECT_LT(title->GetSize().x, title->GetTextExtent(title->GetLabel()).x);
+    EXPECT_GT(title->GetSize().x, 0);
+    EXPECT_TRUE(layout.m_messages.empty());
+}
+
 TEST_F(MainChartTest, StripsAreCreatedOnceAndReusedAcrossViews)
 {
     Record({20018, 20032});
