@@ -12,11 +12,12 @@ class CPictureButton : public wxBitmapButton
 public:
     CPictureButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxSize& size,
                    long style = wxBU_AUTODRAW | wxBU_EXACTFIT)
-        : wxBitmapButton(parent, id, bitmap, wxDefaultPosition, size, style)
     {
+        Create(parent, id, bitmap, wxDefaultPosition, size, style);
 #ifdef __WXGTK3__
-        // The toolkit drops the padding of exactly fitting buttons with a label only.
-        GTKApplyCssStyle("* { padding:0 }");
+        // The toolkit drops the padding of exactly fitting buttons with a label only. The theme
+        // would animate the change of a button already styled, through negative room.
+        GTKApplyCssStyle("* { padding:0; transition:none }");
         InvalidateBestSize();
 #endif
     }

@@ -9,6 +9,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
+#include "common/ui/PictureButton.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CChannelChart.h"
@@ -70,8 +71,7 @@ void CAwinChart::CreateControls()
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     m_title_bar->SetSizer(bar);
 
-    auto* menu_button = new wxBitmapButton(m_title_bar, ID_MENU_BUTTON, wxBitmap(downarrow_xpm), wxDefaultPosition,
-                                           wxSize(22, 22), wxBU_AUTODRAW | wxBU_EXACTFIT);
+    auto* menu_button = new CPictureButton(m_title_bar, ID_MENU_BUTTON, wxBitmap(downarrow_xpm), wxSize(22, 22));
     bar->Add(menu_button, 0, wxALIGN_CENTER_VERTICAL, 0);
 
     CreateTitle(*bar);

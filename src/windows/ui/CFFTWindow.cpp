@@ -18,6 +18,7 @@
 #include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "common/Utf8Text.h"
+#include "common/ui/PictureButton.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CChannelChart.h"
@@ -120,8 +121,7 @@ void CFFTWindow::CreateControls()
     m_lower->SetSizer(lower);
     auto* tools = new wxBoxSizer(wxHORIZONTAL);
     lower->Add(tools, 0, wxGROW, 0);
-    tools->Add(new wxBitmapButton(m_lower, ID_MENU_BUTTON, wxBitmap(downarrow_xpm), wxDefaultPosition, wxSize(22, 22),
-                                  wxBU_AUTODRAW | wxBU_EXACTFIT),
+    tools->Add(new CPictureButton(m_lower, ID_MENU_BUTTON, wxBitmap(downarrow_xpm), wxSize(22, 22)),
                0, wxALIGN_CENTER_VERTICAL, 0);
     m_title = new wxStaticText(m_lower, ID_TITLE, _("Power Spectrum of Channel 1"), wxDefaultPosition,
                                wxSize(200, -1), wxST_NO_AUTORESIZE);

@@ -13,6 +13,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/NumberText.h"
+#include "common/ui/PictureButton.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CSheet.h"
@@ -70,8 +71,7 @@ void COnlineResultBar::CreateControls(const CControlIds& ids, const wxString& ti
     bar_sizer->Add(left, 0, wxALIGN_CENTER_VERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     left->Add(row, 0, wxEXPAND);
-    m_menu_button = new wxBitmapButton(this, ids.m_button, GetBitmapResource(wxT("rc/downarrow.xpm")),
-                                       wxDefaultPosition, button_size, wxBU_AUTODRAW | wxBU_EXACTFIT);
+    m_menu_button = new CPictureButton(this, ids.m_button, GetBitmapResource(wxT("rc/downarrow.xpm")), button_size);
     row->Add(m_menu_button, 0, wxALIGN_CENTER_VERTICAL);
     m_title_label = new wxStaticText(this, ids.m_title, title);
     row->Add(m_title_label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 5);

@@ -15,6 +15,7 @@
 #include "common/Events.h"
 #include "common/SharedConstants.h"
 #include "common/ui/LeastSize.h"
+#include "common/ui/PictureButton.h"
 #include "graphs/SweepListRules.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CSheet.h"
@@ -126,8 +127,7 @@ void CScopeWindow::CreateControls()
 
     auto* sweeps = new wxBoxSizer(wxHORIZONTAL);
     top->Add(sweeps, 0, wxGROW, 0);
-    sweeps->Add(new wxBitmapButton(this, ID_SWEEP_MENU_BUTTON, GetBitmapResource(wxT("rc/downarrow.xpm")),
-                                   wxDefaultPosition, wxSize(22, 22)),
+    sweeps->Add(new CPictureButton(this, ID_SWEEP_MENU_BUTTON, GetBitmapResource(wxT("rc/downarrow.xpm")), wxSize(22, 22)),
                 0, 0, 2);
     m_sweep_scroll = new wxScrollBar(this, ID_SWEEP_SCROLL, wxDefaultPosition, wxSize(40, 16), wxSB_HORIZONTAL);
     SetSizeAtLeastBest(m_sweep_scroll, wxSize(40, 16));

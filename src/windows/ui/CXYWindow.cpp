@@ -20,6 +20,7 @@
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/Utf8Text.h"
+#include "common/ui/PictureButton.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CChannelChart.h"
@@ -125,8 +126,7 @@ void CXYWindow::CreateControls()
     m_xy_page->SetSizer(page);
     auto* tools = new wxBoxSizer(wxHORIZONTAL);
     page->Add(tools, 0, wxGROW, 0);
-    tools->Add(new wxBitmapButton(m_xy_page, ID_MENU_BUTTON, wxBitmap(downarrow_xpm), wxDefaultPosition,
-                                  wxSize(22, 22), wxBU_AUTODRAW | wxBU_EXACTFIT),
+    tools->Add(new CPictureButton(m_xy_page, ID_MENU_BUTTON, wxBitmap(downarrow_xpm), wxSize(22, 22)),
                0, wxALIGN_CENTER_VERTICAL, 0);
     m_xy_fn_grid = new CSheet(m_xy_page, ID_XY_FN_GRID, wxDefaultPosition, wxSize(-1, 48));
     m_xy_fn_grid->CreateGrid(1, 1);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bmpbuttn.h>
 #include <wx/combobox.h>
 #include <wx/ffile.h>
 #include <wx/frame.h>
@@ -126,6 +127,26 @@ TEST_F(OnlineBars, RebuiltGridsShowLabelsStartTextsAndColumnLimits)
     EXPECT_EQ(pv->FontSize(), 10);
 
     ASSERT_TRUE(testsupport::SaveShownScreenshot(frame, "result-bars.png"));
+}
+
+// The menu button of a bar keeps its small size and shows its arrow whole: the toolkit's padding
+// would leave the picture less than no room and say so on the console.
+TEST_F(OnlineBars, MenuButtonKeepsItsSizeAndShowsItsArrow)
+{
+    testsupport::ToolkitWarningWatch layout;
+    auto* bp_bar = new CBPBarPanel(frame, doc.get());
+    auto* metabolic_bar = new CMetabolicBarPanel(frame, doc.get(), 3, 12250);
+    frame->GetSizer()->Add(bp_bar, 0, wxEXPAND);
+    frame->GetSizer()->Add(metabolic_bar, 0, wxEXPAND);
+    frame->Layout();
+    ASSERT_TRUE(testsupport::SaveShownScreenshot(frame, "result-bars-menu-buttons.png"));
+    const std::pair<COnlineResultBar*, wxSize> bars[] = {{bp_bar, wxSize(22, 22)}, {metabolic_bar, wxSize(16, 16)}};
+    for (const auto& [bar, size] : bars) {
+        auto* button = testsupport::FindControlOfType<wxBitmapButton>(*bar);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetSize(), size);
+    }
+    EXPECT_TRUE(layout.m_messages.empty());
 }
 
 TEST_F(OnlineBars, RowsOfOneRefreshGoToTheFileInOrderWithCLocaleNumbers)
