@@ -32,6 +32,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choicdlg.h>
@@ -40,12 +41,14 @@
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
@@ -839,6 +842,33 @@ std::string ScreenshotPath(const std::string& name)
     folder.RemoveLastDir();
     folder.AppendDir(wxT("screenshots"));
     return (folder.GetPath() + wxT("/") + wxString::FromUTF8(name)).utf8_string();
+}
+
+void ExpectNothingCutOff(wxWindow& window, const std::string& what)
+{
+    const wxSize client = window.GetClientSize();
+    // A notebook places its pages itself, beside its tabs.
+    const bool pages = dynamic_cast<wxBookCtrlBase*>(&window) != nullptr;
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || (!pages && !child->IsShown()))
+            continue;
+        if (pages) {
+            ExpectNothingCutOff(*child, what);
+            continue;
+        }
+        const wxRect r = child->GetRect();
+        const std::string name = wxString(child->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                                 child->GetLabel().utf8_string() + "\"";
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.GetRight() < client.x && r.GetBottom() < client.y)
+            << what << ": " << name << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+            << " in " << client.x << "x" << client.y;
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) || dynamic_cast<wxChoice*>(child) ||
+            dynamic_cast<wxSpinCtrl*>(child) || dynamic_cast<wxSpinCtrlDouble*>(child)) {
+            EXPECT_GE(r.width, child->GetBestSize().x) << what << ": " << name;
+        }
+        if (!dynamic_cast<wxGrid*>(child))
+            ExpectNothingCutOff(*child, what);
+    }
 }
 
 bool SaveShownScreenshot(wxWindow* window, const std::string& name)

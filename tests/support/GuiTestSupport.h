@@ -109,6 +109,11 @@ std::string ScreenshotPath(const std::string& name);
 // (WaitUntilLaidOut), then saves its picture under ScreenshotPath(name); false when it could not
 // be shown or saved.
 bool SaveShownScreenshot(wxWindow* window, const std::string& name);
+// Fails the running test for each shown control below `window` that reaches outside its parent's
+// client area, and for each label, button, choice or spin control narrower than what it shows
+// (its best width). Tables and graphs draw their own insides. `what` names the window in the
+// messages.
+void ExpectNothingCutOff(wxWindow& window, const std::string& what);
 
 
 // ---------------------------------------------------------------------------------------------

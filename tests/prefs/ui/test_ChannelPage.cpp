@@ -373,34 +373,6 @@ TEST_F(FunctionSetup, TheProgramsDialogsOpenWithTheirCaptions)
     EXPECT_EQ(settings.m_comp_settings[0].m_fn_type, 2);
 }
 
-// Every shown control of `window` lies inside its parent's client area, and labels, buttons and
-// lists have the width of what they show. Tables and graphs draw their own insides.
-void ExpectNothingCutOff(wxWindow& window, const std::string& what)
-{
-    const wxSize client = window.GetClientSize();
-    // A notebook places its pages itself, beside its tabs.
-    const bool pages = dynamic_cast<wxBookCtrlBase*>(&window) != nullptr;
-    for (wxWindow* child : window.GetChildren()) {
-        if (child->IsTopLevel() || (!pages && !child->IsShown()))
-            continue;
-        if (pages) {
-            ExpectNothingCutOff(*child, what);
-            continue;
-        }
-        const wxRect r = child->GetRect();
-        const std::string name = wxString(child->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
-                                 child->GetLabel().utf8_string() + "\"";
-        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.GetRight() < client.x && r.GetBottom() < client.y)
-            << what << ": " << name << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
-            << " in " << client.x << "x" << client.y;
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) || dynamic_cast<wxChoice*>(child)) {
-            EXPECT_GE(r.width, child->GetBestSize().x) << what << ": " << name;
-        }
-        if (!dynamic_cast<wxGrid*>(child))
-            ExpectNothingCutOff(*child, what);
-    }
-}
-
 // The PV-loop, wall-stress, sonomicrometry and cardiac set-ups, opened from a channel row as the
 // user opens them, show every control whole.
 TEST_F(FunctionSetup, PvLoopAndCardiacSetupsShowEveryControlWhole)

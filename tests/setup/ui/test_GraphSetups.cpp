@@ -443,6 +443,24 @@ TEST(PeriodicSetup, LinesAreLimitedAndExtraParametersAlwaysFour)
     EXPECT_EQ(record.m_extra_param[3], 250000.0);
 }
 
+// In both modes, with the averaging row shown, every spin shows its field and both arrows.
+TEST(PeriodicSetup, ShowsEveryControlWhole)
+{
+    std::vector<float> wave = Wave();
+    for (const bool absolute : {false, true}) {
+        testsupport::ToolkitWarningWatch layout;
+        CCompChannelSettings record = absolute ? PeriodicRecord(2.0, 1.0, -1.0, -1.0, CPeriodicSetupDlg::COUNT_SUB_FUNCTION)
+                                               : PeriodicRecord(0.0, 0.0, 50.0, 20.0, CPeriodicSetupDlg::COUNT_SUB_FUNCTION);
+        CPeriodicSetupDlg dialog(nullptr);
+        dialog.SetDialogParameters(&record, wxT("mmHg"), 250.0f, -250.0f, wave.data(), static_cast<int>(wave.size()));
+        const std::string picture = absolute ? "periodic-setup-absolute.png" : "periodic-setup-percent.png";
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, picture));
+        testsupport::ExpectNothingCutOff(dialog, picture);
+        dialog.Hide();
+        EXPECT_TRUE(layout.m_messages.empty()) << picture;
+    }
+}
+
 TEST(PeriodicSetup, ZeroSpanOpensInAbsoluteModeWithoutNaN)
 {
     CCompChannelSettings record = PeriodicRecord(4.0, 2.0, 60.0, 20.0);
