@@ -17,6 +17,7 @@
 #include "common/FileKinds.h"
 #include "common/NumberText.h"
 #include "common/SafeSave.h"
+#include "common/ui/LeastSize.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/ChannelCommands.h"
@@ -88,8 +89,9 @@ void CMultiPointCalDlg::CreateControls()
     m_order_label = new wxStaticText(this, ID_ORDER_LABEL, _("of order"));
     fit_row->Add(m_order_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     // The order drops to rows − 2 (down to 0) when the table is short.
-    m_order = new wxSpinCtrl(this, ID_ORDER, wxT("2"), wxDefaultPosition, wxSize(70, -1), wxSP_ARROW_KEYS, 0,
+    m_order = new wxSpinCtrl(this, ID_ORDER, wxT("2"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                              multipoint::kMaxOrder, 2);
+    SetSizeAtLeastBest(m_order, wxSize(70, -1));
     fit_row->Add(m_order, 0, wxALL, 3);
     fit_row->Add(new wxStaticText(this, wxID_STATIC, _("to data")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     right->Add(fit_row, 0);
@@ -118,6 +120,13 @@ void CMultiPointCalDlg::ShowOrder(bool shown)
 {
     m_order_label->Show(shown);
     m_order->Show(shown);
+    // The fit row with the order may need more width than the dialog has: the dialog grows.
+    if (GetSizer()) {
+        const wxSize need = GetSizer()->CalcMin();
+        const wxSize client = GetClientSize();
+        if (need.x > client.x || need.y > client.y)
+            SetClientSize(wxSize(std::max(need.x, client.x), std::max(need.y, client.y)));
+    }
     Layout();
 }
 

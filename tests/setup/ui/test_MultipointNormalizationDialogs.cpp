@@ -102,6 +102,16 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
                       wxT("Sum of Squared Errors = 0.000000"));
 
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "multipoint_calibration.png"));
+            {
+                // The polynomial fit shows its order spin whole.
+                testsupport::ToolkitWarningWatch layout;
+                EXPECT_TRUE(SetControlValue(FindControl<wxComboBox>(d, CMultiPointCalDlg::ID_FIT_TYPE), "Polynomial eq."));
+                EXPECT_TRUE(FindControl<wxSpinCtrl>(d, CMultiPointCalDlg::ID_ORDER)->IsShown());
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "multipoint_calibration_polynomial.png"));
+                testsupport::ExpectNothingCutOff(d, "multipoint_calibration_polynomial.png");
+                EXPECT_TRUE(layout.m_messages.empty());
+                EXPECT_TRUE(SetControlValue(FindControl<wxComboBox>(d, CMultiPointCalDlg::ID_FIT_TYPE), "y = m*x+ c ;eq."));
+            }
 
             // The picture of the dialog at its client size, with each graph's own picture where
             // the graph is.
