@@ -748,15 +748,32 @@ TEST_F(FileCommandsTest, TipOfTheDayStoresTheBoxAndTheTipIndex)
     doc->SetDisplaySettings(settings);
     CMainFrame& f = Build();
     (void)f;
-    for (const char* tips : {"first tip\nsecond tip\nthird tip\n", "", "\x01\xff\xfe\x00binary"}) {
-        Write(dir.File("Tips.txt"), std::string(tips, tips[0] == '\x01' ? 10 : std::strlen(tips)));
+    // The tip shown; a file that is not text shows what can be shown of it, and the toolkit
+    // complains about none of it.
+    const struct
+    {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"first tip\nsecond tip\nthird tip\n", ""},
+        {"", ""},
+        {std::string("\x01\xff\xfe\x00binary", 10), "\xc3\xbf\xc3\xbe" "inary"},
+        {"Druck \xc2\xb5 und Sauerstoff \xc3\xa4\n", "Druck \xc2\xb5 und Sauerstoff \xc3\xa4"},
+    };
+    for (const auto& tips : cases) {
+        Write(dir.File("Tips.txt"), tips.bytes);
+        testsupport::ToolkitWarningWatch toolkit;
         ScopedDialogExpectations expect;
-        testsupport::CDialogHook::Get().Expect([](wxDialog& dialog) {
+        testsupport::CDialogHook::Get().Expect([&tips](wxDialog& dialog) {
             auto* box = testsupport::FindControlOfType<wxCheckBox>(dialog);
             EXPECT_NE(box, nullptr);
             if (box) {
                 EXPECT_TRUE(box->GetValue());
                 box->SetValue(false);
+            }
+            auto* text = testsupport::FindControlOfType<wxTextCtrl>(dialog);
+            if (!tips.shown.empty() && text) {
+                EXPECT_EQ(text->GetValue().utf8_string(), tips.shown);
             }
             return static_cast<int>(wxID_OK);
         });
