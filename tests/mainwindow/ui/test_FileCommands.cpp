@@ -1133,4 +1133,22 @@ TEST_F(ImportTest, BatchImportKeepsSameNamedOutputsApart)
     EXPECT_TRUE(Contains(log.m_messages, "was saved as " + dir.File("out/run_1.tvxdata")));
 }
 
+TEST_F(ImportTest, BatchImportWalksEveryFolderWithANonAsciiName)
+{
+    // Folders told apart only by their non-ASCII names are each walked once.
+    for (const char* folder : {"tree/Druck \xc2\xb5", "tree/\xce\x95\xce\xbb", "out"})
+        wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
+    WriteText(dir.File("tree/Druck \xc2\xb5/druck.txt"));
+    WriteText(dir.File("tree/\xce\x95\xce\xbb/Sauerstoff \xc3\xa4.txt"));
+    CTextImportParameters params = *doc->GetImportStruct();
+    params.m_spare = false;
+    params.m_load_mode = 2;
+    doc->SetImportStruct(params);
+    CMainFrame& f = Build();
+    GuiLogCapture log;
+    f.ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/druck.tvxdata"))));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/Sauerstoff \xc3\xa4.tvxdata"))));
+}
+
 } // namespace
