@@ -25,6 +25,7 @@
 #include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
+#include "graphs/ui/wxClickText.h"
 #include "mainwindow/DesktopLauncher.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
@@ -1149,6 +1150,43 @@ TEST_F(ImportTest, BatchImportWalksEveryFolderWithANonAsciiName)
     f.ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
     EXPECT_TRUE(wxFileExists(U(dir.File("out/druck.tvxdata"))));
     EXPECT_TRUE(wxFileExists(U(dir.File("out/Sauerstoff \xc3\xa4.tvxdata"))));
+}
+
+TEST_F(FileCommandsTest, NonAsciiTitlesMarksAndFileNamesSurviveSaveAndOpen)
+{
+    // Channel titles, a mark and the file name in three scripts are shown as they were typed
+    // after the file is saved, a new file started and the file opened again.
+    ShowChannels({0, 1});
+    const std::vector<std::string> titles = {"Druck \xc2\xb5", "\xce\x95\xce\xbb"};
+    const std::string mark = "Sauerstoff \xc3\xa4";
+    CBlock& block = AddBlock(0, 200, 100.0);
+    block.AddMark(U(mark), 50L, -1);
+    CAcquisitionSettings settings = *doc->GetAcquisitionSettings();
+    for (size_t i = 0; i < titles.size(); ++i)
+        settings.GetChannelUnitsSettings(static_cast<int>(i))->m_user_title = U(titles[i]);
+    doc->SetAcquisitionSettings(settings, false, false);
+    const std::string path = dir.File("files/Messung \xc3\xa4 \xce\xbb.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, false), 0);
+    CMainFrame& f = Build();
+    testsupport::ToolkitWarningWatch toolkit;
+    f.OpenNewFile(false);
+    f.OpenFile(U(path));
+    ASSERT_TRUE(PumpUntil([&] { return !f.GetMainWindow()->IsRedrawDue(); }));
+    EXPECT_EQ(f.m_data_file_path, U(path));
+    CMainChartPanel* chart = f.GetMainWindow()->GetChartPanel();
+    std::vector<std::string> shown;
+    for (int i = 0; i < chart->GetStripCount(); ++i)
+        shown.push_back(chart->GetStrip(i)->GetTitleText()->GetLabel().utf8_string());
+    for (const std::string& title : titles)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), title), shown.end()) << title << " in " << testing::PrintToString(shown);
+    std::vector<std::string> marks;
+    for (const MarkValueTime& m : *doc->GetMarkTimeVector(true))
+        marks.push_back(m.m_text.utf8_string());
+    EXPECT_NE(std::find(marks.begin(), marks.end(), mark), marks.end()) << testing::PrintToString(marks);
+    EXPECT_NE(f.GetTitle().utf8_string().find("Messung \xc3\xa4 \xce\xbb"), std::string::npos) << f.GetTitle();
+    // The scope window, readied when it is next shown, reads the opened file's channels.
+    f.GetChartWindow(WINDOW_SCOPE)->ActivateWindow();
+    testsupport::RunPendingEvents();
 }
 
 } // namespace
