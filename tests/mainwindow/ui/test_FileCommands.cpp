@@ -1039,6 +1039,21 @@ protected:
             text += std::to_string(i * 0.01) + "\t" + std::to_string(i) + "\n";
         Write(path, text);
     }
+    // Makes `folders`, a text file at each of `files` and builds the frame; then imports the
+    // folder "tree" into "out" with the stored import settings.
+    void ImportTree(std::initializer_list<const char*> folders, std::initializer_list<const char*> files)
+    {
+        wxFileName::Mkdir(U(dir.File("out")), 0777, wxPATH_MKDIR_FULL);
+        for (const char* folder : folders)
+            wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
+        for (const char* file : files)
+            WriteText(dir.File(file));
+        CTextImportParameters params = *doc->GetImportStruct();
+        params.m_spare = false;
+        params.m_load_mode = 2;
+        doc->SetImportStruct(params);
+        Build().ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    }
     // The text-import dialog confirmed with the given load mode.
     void ExpectImportDialog(int mode)
     {
@@ -1116,18 +1131,8 @@ TEST_F(ImportTest, AFailedImportLeavesANewEmptyDocumentAndWritesNothing)
 
 TEST_F(ImportTest, BatchImportKeepsSameNamedOutputsApart)
 {
-    for (const char* folder : {"tree/sub", "tree/a.b", "out"})
-        wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
-    WriteText(dir.File("tree/run.TXT"));
-    WriteText(dir.File("tree/sub/run.csv"));
-    WriteText(dir.File("tree/a.b/skipped.txt"));
-    CTextImportParameters params = *doc->GetImportStruct();
-    params.m_spare = false;
-    params.m_load_mode = 2;
-    doc->SetImportStruct(params);
-    CMainFrame& f = Build();
     GuiLogCapture log;
-    f.ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    ImportTree({"tree/sub", "tree/a.b"}, {"tree/run.TXT", "tree/sub/run.csv", "tree/a.b/skipped.txt"});
     EXPECT_TRUE(wxFileExists(U(dir.File("out/run.tvxdata"))));
     EXPECT_TRUE(wxFileExists(U(dir.File("out/run_1.tvxdata"))));
     EXPECT_FALSE(wxFileExists(U(dir.File("out/skipped.tvxdata"))));
@@ -1137,17 +1142,8 @@ TEST_F(ImportTest, BatchImportKeepsSameNamedOutputsApart)
 TEST_F(ImportTest, BatchImportWalksEveryFolderWithANonAsciiName)
 {
     // Folders told apart only by their non-ASCII names are each walked once.
-    for (const char* folder : {"tree/Druck \xc2\xb5", "tree/\xce\x95\xce\xbb", "out"})
-        wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
-    WriteText(dir.File("tree/Druck \xc2\xb5/druck.txt"));
-    WriteText(dir.File("tree/\xce\x95\xce\xbb/Sauerstoff \xc3\xa4.txt"));
-    CTextImportParameters params = *doc->GetImportStruct();
-    params.m_spare = false;
-    params.m_load_mode = 2;
-    doc->SetImportStruct(params);
-    CMainFrame& f = Build();
-    GuiLogCapture log;
-    f.ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    ImportTree({"tree/Druck \xc2\xb5", "tree/\xce\x95\xce\xbb"},
+               {"tree/Druck \xc2\xb5/druck.txt", "tree/\xce\x95\xce\xbb/Sauerstoff \xc3\xa4.txt"});
     EXPECT_TRUE(wxFileExists(U(dir.File("out/druck.tvxdata"))));
     EXPECT_TRUE(wxFileExists(U(dir.File("out/Sauerstoff \xc3\xa4.tvxdata"))));
 }
