@@ -106,6 +106,16 @@ TEST(DataModuleExport, WholeRecordingPerBlockFilesAndSingleBlockRanges)
     EXPECT_FALSE(std::filesystem::exists(dir.File("one.dat")));
 }
 
+TEST(DataModuleExport, NonAsciiTitlesHeadTheTextFileInUtf8)
+{
+    TempDir dir;
+    Recording r({2});
+    r.data.m_acquisition_settings.m_analog_units[0].SetTitle(wxString::FromUTF8("Druck \xc2\xb5"));
+    r.data.m_acquisition_settings.m_analog_units[1].SetTitle(wxString::FromUTF8("\xce\x95\xce\xbb"));
+    ASSERT_EQ(r.Export(dir.File("titles.txt"), 0.0, -1.0, false), 0);
+    EXPECT_EQ(Lines(ReadAll(dir.File("titles.txt")))[0], "Time, Druck \xc2\xb5, \xce\x95\xce\xbb");
+}
+
 TEST(DataModuleExport, RangeAcrossTwoBlocksInOneTextFileAndOneMatFile)
 {
     testsupport::CommaLocale comma;

@@ -609,12 +609,8 @@ void CMainFrame::ShowStartupTip()
     if (!m_doc)
         return;
     CDisplaySettings settings = m_doc->GetDisplaySettings();
-    if (settings.m_show_tips && wxFileExists(wxT("Tips.txt"))) {
-        wxTipProvider* provider = wxCreateFileTipProvider(wxT("Tips.txt"), static_cast<size_t>(std::max(0, settings.m_tip_index)));
-        settings.m_show_tips = wxShowTip(this, provider, true);
-        settings.m_tip_index = static_cast<int>(provider->GetCurrentTip());
-        delete provider;
-    }
+    if (settings.m_show_tips && wxFileExists(wxT("Tips.txt")))
+        ShowTipDialog(settings);
     m_doc->SetDisplaySettings(settings);
 }
 

@@ -20,6 +20,7 @@
 
 class CAnalysisWindow;
 class CChartDialogs;
+class CDisplaySettings;
 class CDesktopLauncher;
 class CUiServices;
 class CFFTWindow;
@@ -362,6 +363,9 @@ private:
     void CreateSplitterAndWindows(wxBoxSizer* frame_sizer);
     void CreateAccelerators();
     void ShowStartupTip();
+    // Shows the tip of the day from the tips file at `settings`' tip index; stores the dialog's
+    // show-at-start-up box and the next tip's index in `settings`.
+    void ShowTipDialog(CDisplaySettings& settings);
     void PlaceGauge();
     void ShowWindowKind(ActiveWindowKind kind);
     void OnArrowKey(bool left);

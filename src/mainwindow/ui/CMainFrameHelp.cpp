@@ -4,6 +4,7 @@
 #include "mainwindow/ui/CMainFrame.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -29,7 +30,44 @@ constexpr char MANUAL_FILE[] = "PL2Manual.pdf";
 constexpr char QUICKSTART_FILE[] = "PL2QuickStart.pdf";
 constexpr char TIPS_FILE[] = "Tips.txt";
 
+// The toolkit's file tip provider reads a file that is not text byte for byte, control characters
+// and nulls included, and a null inside a tip is more than the tip's text field takes. This one
+// hands out the file provider's tips with those characters left out.
+class CShownTipProvider : public wxTipProvider
+{
+public:
+    CShownTipProvider(const wxString& file, size_t first)
+        : wxTipProvider(first), m_file(wxCreateFileTipProvider(file, first))
+    {
+    }
+
+    wxString GetTip() override
+    {
+        const wxString tip = m_file->GetTip();
+        m_currentTip = m_file->GetCurrentTip();
+        wxString shown;
+        shown.reserve(tip.length());
+        for (const wxUniChar c : tip) {
+            if (c == wxT('\n') || c == wxT('\t') || c.GetValue() >= 0x20)
+                shown += c;
+        }
+        return shown;
+    }
+
+private:
+    std::unique_ptr<wxTipProvider> m_file;
+};
+
 } // namespace
+
+void CMainFrame::ShowTipDialog(CDisplaySettings& settings)
+{
+    // A tips file that cannot be read shows the provider's own note instead of a tip.
+    wxLogNull quiet;
+    CShownTipProvider provider(wxString::FromUTF8(TIPS_FILE), static_cast<size_t>(std::max(0, settings.m_tip_index)));
+    settings.m_show_tips = wxShowTip(this, &provider, true);
+    settings.m_tip_index = static_cast<int>(provider.GetCurrentTip());
+}
 
 void CMainFrame::OpenHelperFile(const wxString& path)
 {
@@ -137,12 +175,7 @@ void CMainFrame::OnShowTipOfTheDay(wxCommandEvent&)
     const wxString tips = wxString::FromUTF8(TIPS_FILE);
     if (!wxFileName::FileExists(tips))
         return;
-    // A tips file that cannot be read as text shows the provider's own note instead of a tip.
-    wxLogNull quiet;
-    wxTipProvider* provider = wxCreateFileTipProvider(tips, static_cast<size_t>(std::max(0, settings.m_tip_index)));
-    settings.m_show_tips = wxShowTip(this, provider, true);
-    settings.m_tip_index = static_cast<int>(provider->GetCurrentTip());
-    delete provider;
+    ShowTipDialog(settings);
     m_doc->SetDisplaySettings(settings);
 }
 

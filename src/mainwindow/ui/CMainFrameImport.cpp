@@ -59,7 +59,7 @@ wxString CanonicalFolder(const wxString& folder)
 {
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::canonical(std::filesystem::path(folder.fn_str().data()), error);
-    return error ? folder : wxString(canonical.string());
+    return error ? folder : wxString(canonical.c_str(), *wxConvFileName);
 }
 
 // Lets the user interface run for `milliseconds` in small steps.

@@ -165,8 +165,9 @@ void CScopeWindow::ActivateWindow()
     if (m_sweeps)
         m_row.ReloadGroups(*m_sweeps);
     InitializeSweepGrid();
-    UpdateFnGrid();
+    // A file opened while the window was hidden left the strips on the channels it replaced.
     RebindStrips();
+    UpdateFnGrid();
     m_clicked_col = -1;
 }
 
@@ -191,6 +192,9 @@ void CScopeWindow::RebindStrips()
 void CScopeWindow::OnFileChanged()
 {
     Count("OnFileChanged");
+    // The strips still point at the channels of the document before; they are bound to the new
+    // document's channels before the function grid reads them.
+    m_chart_panel->ChangeView();
     UpdateFnGrid();
 }
 

@@ -25,6 +25,7 @@
 #include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
+#include "graphs/ui/wxClickText.h"
 #include "mainwindow/DesktopLauncher.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
@@ -748,15 +749,32 @@ TEST_F(FileCommandsTest, TipOfTheDayStoresTheBoxAndTheTipIndex)
     doc->SetDisplaySettings(settings);
     CMainFrame& f = Build();
     (void)f;
-    for (const char* tips : {"first tip\nsecond tip\nthird tip\n", "", "\x01\xff\xfe\x00binary"}) {
-        Write(dir.File("Tips.txt"), std::string(tips, tips[0] == '\x01' ? 10 : std::strlen(tips)));
+    // The tip shown; a file that is not text shows what can be shown of it, and the toolkit
+    // complains about none of it.
+    const struct
+    {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"first tip\nsecond tip\nthird tip\n", ""},
+        {"", ""},
+        {std::string("\x01\xff\xfe\x00binary", 10), "\xc3\xbf\xc3\xbe" "inary"},
+        {"Druck \xc2\xb5 und Sauerstoff \xc3\xa4\n", "Druck \xc2\xb5 und Sauerstoff \xc3\xa4"},
+    };
+    for (const auto& tips : cases) {
+        Write(dir.File("Tips.txt"), tips.bytes);
+        testsupport::ToolkitWarningWatch toolkit;
         ScopedDialogExpectations expect;
-        testsupport::CDialogHook::Get().Expect([](wxDialog& dialog) {
+        testsupport::CDialogHook::Get().Expect([&tips](wxDialog& dialog) {
             auto* box = testsupport::FindControlOfType<wxCheckBox>(dialog);
             EXPECT_NE(box, nullptr);
             if (box) {
                 EXPECT_TRUE(box->GetValue());
                 box->SetValue(false);
+            }
+            auto* text = testsupport::FindControlOfType<wxTextCtrl>(dialog);
+            if (!tips.shown.empty() && text) {
+                EXPECT_EQ(text->GetValue().utf8_string(), tips.shown);
             }
             return static_cast<int>(wxID_OK);
         });
@@ -1021,6 +1039,21 @@ protected:
             text += std::to_string(i * 0.01) + "\t" + std::to_string(i) + "\n";
         Write(path, text);
     }
+    // Makes `folders`, a text file at each of `files` and builds the frame; then imports the
+    // folder "tree" into "out" with the stored import settings.
+    void ImportTree(std::initializer_list<const char*> folders, std::initializer_list<const char*> files)
+    {
+        wxFileName::Mkdir(U(dir.File("out")), 0777, wxPATH_MKDIR_FULL);
+        for (const char* folder : folders)
+            wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
+        for (const char* file : files)
+            WriteText(dir.File(file));
+        CTextImportParameters params = *doc->GetImportStruct();
+        params.m_spare = false;
+        params.m_load_mode = 2;
+        doc->SetImportStruct(params);
+        Build().ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    }
     // The text-import dialog confirmed with the given load mode.
     void ExpectImportDialog(int mode)
     {
@@ -1098,22 +1131,58 @@ TEST_F(ImportTest, AFailedImportLeavesANewEmptyDocumentAndWritesNothing)
 
 TEST_F(ImportTest, BatchImportKeepsSameNamedOutputsApart)
 {
-    for (const char* folder : {"tree/sub", "tree/a.b", "out"})
-        wxFileName::Mkdir(U(dir.File(folder)), 0777, wxPATH_MKDIR_FULL);
-    WriteText(dir.File("tree/run.TXT"));
-    WriteText(dir.File("tree/sub/run.csv"));
-    WriteText(dir.File("tree/a.b/skipped.txt"));
-    CTextImportParameters params = *doc->GetImportStruct();
-    params.m_spare = false;
-    params.m_load_mode = 2;
-    doc->SetImportStruct(params);
-    CMainFrame& f = Build();
     GuiLogCapture log;
-    f.ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
+    ImportTree({"tree/sub", "tree/a.b"}, {"tree/run.TXT", "tree/sub/run.csv", "tree/a.b/skipped.txt"});
     EXPECT_TRUE(wxFileExists(U(dir.File("out/run.tvxdata"))));
     EXPECT_TRUE(wxFileExists(U(dir.File("out/run_1.tvxdata"))));
     EXPECT_FALSE(wxFileExists(U(dir.File("out/skipped.tvxdata"))));
     EXPECT_TRUE(Contains(log.m_messages, "was saved as " + dir.File("out/run_1.tvxdata")));
+}
+
+TEST_F(ImportTest, BatchImportWalksEveryFolderWithANonAsciiName)
+{
+    // Folders told apart only by their non-ASCII names are each walked once.
+    ImportTree({"tree/Druck \xc2\xb5", "tree/\xce\x95\xce\xbb"},
+               {"tree/Druck \xc2\xb5/druck.txt", "tree/\xce\x95\xce\xbb/Sauerstoff \xc3\xa4.txt"});
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/druck.tvxdata"))));
+    EXPECT_TRUE(wxFileExists(U(dir.File("out/Sauerstoff \xc3\xa4.tvxdata"))));
+}
+
+TEST_F(FileCommandsTest, NonAsciiTitlesMarksAndFileNamesSurviveSaveAndOpen)
+{
+    // Channel titles, a mark and the file name in three scripts are shown as they were typed
+    // after the file is saved, a new file started and the file opened again.
+    ShowChannels({0, 1});
+    const std::vector<std::string> titles = {"Druck \xc2\xb5", "\xce\x95\xce\xbb"};
+    const std::string mark = "Sauerstoff \xc3\xa4";
+    CBlock& block = AddBlock(0, 200, 100.0);
+    block.AddMark(U(mark), 50L, -1);
+    CAcquisitionSettings settings = *doc->GetAcquisitionSettings();
+    for (size_t i = 0; i < titles.size(); ++i)
+        settings.GetChannelUnitsSettings(static_cast<int>(i))->m_user_title = U(titles[i]);
+    doc->SetAcquisitionSettings(settings, false, false);
+    const std::string path = dir.File("files/Messung \xc3\xa4 \xce\xbb.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, false), 0);
+    CMainFrame& f = Build();
+    testsupport::ToolkitWarningWatch toolkit;
+    f.OpenNewFile(false);
+    f.OpenFile(U(path));
+    ASSERT_TRUE(PumpUntil([&] { return !f.GetMainWindow()->IsRedrawDue(); }));
+    EXPECT_EQ(f.m_data_file_path, U(path));
+    CMainChartPanel* chart = f.GetMainWindow()->GetChartPanel();
+    std::vector<std::string> shown;
+    for (int i = 0; i < chart->GetStripCount(); ++i)
+        shown.push_back(chart->GetStrip(i)->GetTitleText()->GetLabel().utf8_string());
+    for (const std::string& title : titles)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), title), shown.end()) << title << " in " << testing::PrintToString(shown);
+    std::vector<std::string> marks;
+    for (const MarkValueTime& m : *doc->GetMarkTimeVector(true))
+        marks.push_back(m.m_text.utf8_string());
+    EXPECT_NE(std::find(marks.begin(), marks.end(), mark), marks.end()) << testing::PrintToString(marks);
+    EXPECT_NE(f.GetTitle().utf8_string().find("Messung \xc3\xa4 \xce\xbb"), std::string::npos) << f.GetTitle();
+    // The scope window, readied when it is next shown, reads the opened file's channels.
+    f.GetChartWindow(WINDOW_SCOPE)->ActivateWindow();
+    testsupport::RunPendingEvents();
 }
 
 } // namespace
