@@ -97,11 +97,11 @@ std::vector<LabelPlace> GraphLabelPlaces(const float* x, const float* y, const s
 std::vector<std::uint8_t> PrintableBytes(const wxString& text)
 {
     std::vector<std::uint8_t> bytes;
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    for (size_t i = 0; i < utf8.length(); ++i) {
-        const auto b = static_cast<std::uint8_t>(utf8.data()[i]);
-        if (b < 128)
-            bytes.push_back(b);
+    bytes.reserve(text.length());
+    for (const wxUniChar ch : text) {
+        const auto code = static_cast<std::uint32_t>(ch.GetValue());
+        if (code < 256)
+            bytes.push_back(static_cast<std::uint8_t>(code));
     }
     return bytes;
 }

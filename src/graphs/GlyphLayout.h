@@ -60,7 +60,8 @@ std::vector<LabelPlace> MarkLabelPlaces(const std::list<CMark>& marks, int chann
 std::vector<LabelPlace> GraphLabelPlaces(const float* x, const float* y, const std::vector<wxString>& texts,
                                          int count, float height, float width, float char_height);
 
-// The bytes of `text` that have a glyph (codes 0..127); any other byte draws nothing.
+// The glyph codes of `text`: each character of the Latin-1 range (codes 0..255, so labels such
+// as "10 µV", "37 °C" or "Ä" draw whole) as its code; any other character draws nothing.
 std::vector<std::uint8_t> PrintableBytes(const wxString& text);
 
 } // namespace glyphs

@@ -100,7 +100,10 @@ TEST(GlyphLayout, GraphLabelsAndPrintableBytes)
     EXPECT_FLOAT_EQ(places[1].x, 150.0f);
     EXPECT_FLOAT_EQ(places[1].y, 60.0f);
     EXPECT_TRUE(glyphs::GraphLabelPlaces(x, y, texts, -1, 100.0f, 300.0f, 10.0f).empty());
-    EXPECT_EQ(glyphs::PrintableBytes(wxString::FromUTF8("a\xc3\xa9z")), (std::vector<std::uint8_t>{'a', 'z'}));
+    // Latin-1 characters keep their code; others (here Greek lambda) draw nothing.
+    EXPECT_EQ(glyphs::PrintableBytes(wxString::FromUTF8("a\xc3\xa9z")), (std::vector<std::uint8_t>{'a', 0xE9, 'z'}));
+    EXPECT_EQ(glyphs::PrintableBytes(wxString::FromUTF8("10 \xc2\xb5V \xce\xbb")),
+              (std::vector<std::uint8_t>{'1', '0', ' ', 0xB5, 'V', ' '}));
 }
 
 TEST(GraphCoords, PointerAndGraphMapping)

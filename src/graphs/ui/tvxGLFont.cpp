@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kGlyphCount = 128;
+constexpr int kGlyphCount = 256; // the Latin-1 range: one texture and display list per code
 
 } // namespace
 
