@@ -211,17 +211,8 @@ bool CECGcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStr
         m_x_axis->ShowMenu(true);
     if (m_y_axis)
         m_y_axis->ShowMenu(true);
-    // The panes get their sizes before the sash is placed at half the width.
-    Layout();
-    if (m_top_splitter)
-        m_top_splitter->UpdateSize();
-    if (m_table_splitter)
-        m_table_splitter->UpdateSize();
-    if (m_setup_splitter) {
-        m_setup_splitter->UpdateSize();
-        m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
-        Refresh();
-    }
+    HalveSetupPanes();
+    Refresh();
     return true;
 }
 
