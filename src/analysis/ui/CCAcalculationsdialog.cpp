@@ -115,8 +115,7 @@ bool CCAcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStri
         m_x_axis->ShowMenu(true);
     if (m_y_axis)
         m_y_axis->ShowMenu(true);
-    if (m_setup_splitter)
-        m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+    HalveSetupPanes();
     return true;
 }
 

@@ -283,7 +283,7 @@ void CCalculationsDialogBase::CreateControls()
     wxPanel* raw_panel = nullptr;
     if (m_show_raw_data) {
         m_top_splitter = new wxSplitterWindow(this, ID_TOP_SPLITTER, wxDefaultPosition, wxSize(100, 100), splitter_style);
-        m_top_splitter->SetMinimumPaneSize(0);
+        KeepPanesUsable(m_top_splitter);
         raw_panel = new wxPanel(m_top_splitter, ID_RAW_PANEL, wxDefaultPosition, wxSize(700, 100));
         auto* raw_sizer = new wxBoxSizer(wxVERTICAL);
         raw_panel->SetSizer(raw_sizer);
@@ -302,13 +302,13 @@ void CCalculationsDialogBase::CreateControls()
     lower_panel->SetSizer(lower_sizer);
     m_table_splitter = new wxSplitterWindow(lower_panel, ID_TABLE_SPLITTER, wxDefaultPosition, wxSize(100, 100),
                                             splitter_style);
-    m_table_splitter->SetMinimumPaneSize(0);
+    KeepPanesUsable(m_table_splitter);
     m_upper_panel = new wxPanel(m_table_splitter, ID_UPPER_PANEL);
     auto* upper_sizer = new wxBoxSizer(wxVERTICAL);
     m_upper_panel->SetSizer(upper_sizer);
     m_setup_splitter = new wxSplitterWindow(m_upper_panel, ID_SETUP_SPLITTER, wxDefaultPosition, wxSize(100, 100),
                                             splitter_style);
-    m_setup_splitter->SetMinimumPaneSize(0);
+    KeepPanesUsable(m_setup_splitter);
 
     m_setup_panel = new wxPanel(m_setup_splitter, ID_SETUP_PANEL, wxDefaultPosition, wxDefaultSize, sunken);
     CreateSetupPanelControls();
@@ -513,7 +513,31 @@ void CCalculationsDialogBase::FinishModuleLayout()
     Maximize(true);
     m_y_axis->ShowMenu(true);
     m_x_axis->ShowMenu(true);
-    m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+    HalveSetupPanes();
+}
+
+void CCalculationsDialogBase::HalveSetupPanes()
+{
+    // Until the dialog is first laid out the splitters keep the size they were made with, and the
+    // toolkit sends the size events that lay them out only when it places the shown dialog: the
+    // chain down to the set-up splitter is laid out here, so half its width is half the dialog's.
+    Layout();
+    if (m_top_splitter)
+        m_top_splitter->UpdateSize();
+    m_table_splitter->GetParent()->Layout();
+    m_table_splitter->UpdateSize();
+    m_upper_panel->Layout();
+    m_setup_splitter->UpdateSize();
+    if (m_setup_splitter->IsSplit())
+        m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+}
+
+void CCalculationsDialogBase::KeepPanesUsable(wxSplitterWindow* splitter)
+{
+    // A sheet's or a list's scroll bar, a notebook's tabs or a graph with its axis cannot be drawn
+    // in less; GTK asks their parts for negative sizes below it.
+    constexpr int kLeastPaneSize = 100;
+    splitter->SetMinimumPaneSize(splitter->FromDIP(kLeastPaneSize));
 }
 
 void CCalculationsDialogBase::ApplyDisplayMinorGrid()

@@ -318,6 +318,11 @@ protected:
     // The module dialogs' last steps of Create: the layout's smallest size as the floor, the
     // dialog maximised, the scale menus of both axis panels on, the set-up sash at half the width.
     void FinishModuleLayout();
+    // Gives `splitter` the module dialogs' least pane size, so a pane dragged to the edge, or put
+    // there by a stored sash position, keeps room for its controls and its sash stays in reach.
+    static void KeepPanesUsable(wxSplitterWindow* splitter);
+    // Puts the set-up sash at half the dialog's width.
+    void HalveSetupPanes();
     // Both axis panels take the minor divisions of the document's display settings, without a
     // document those of the shown display (nothing changes without either).
     void ApplyDisplayMinorGrid();

@@ -28,6 +28,7 @@
 #include "common/Progress.h"
 #include "common/ResultLabels.h"
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/LeastSize.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
@@ -56,26 +57,22 @@ wxArrayString EcgChoices(std::initializer_list<const char*> texts)
     return out;
 }
 
-// Spin controls are at least `width` wide, or as wide as the toolkit draws its own (an entry with
-// two buttons beside it needs more room than a narrow width leaves).
-template <typename Spin> Spin* AtLeastWide(Spin* spin, int width)
-{
-    spin->SetMinSize(wxSize(std::max(width, spin->GetBestSize().GetWidth()), -1));
-    return spin;
-}
-
+// The spin controls are `width` wide where the toolkit can draw them so, else as wide as it draws
+// its own (an entry with two buttons beside it needs more room than a narrow width leaves).
 wxSpinCtrl* MakeEcgSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
 {
-    return AtLeastWide(new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition,
-                                      wxDefaultSize, wxSP_ARROW_KEYS, low, high, initial),
-                       width);
+    auto* spin = new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, low, high, initial);
+    SetSizeAtLeastBest(spin, wxSize(width, -1));
+    return spin;
 }
 
 CFloatSpin* MakeEcgFloatSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
 {
-    return AtLeastWide(new CFloatSpin(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low,
-                                      high, initial),
-                       width);
+    auto* spin = new CFloatSpin(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low, high,
+                                initial);
+    SetSizeAtLeastBest(spin, wxSize(width, -1));
+    return spin;
 }
 
 int ComboIndex(const wxComboBox* combo)
@@ -211,17 +208,8 @@ bool CECGcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStr
         m_x_axis->ShowMenu(true);
     if (m_y_axis)
         m_y_axis->ShowMenu(true);
-    // The panes get their sizes before the sash is placed at half the width.
-    Layout();
-    if (m_top_splitter)
-        m_top_splitter->UpdateSize();
-    if (m_table_splitter)
-        m_table_splitter->UpdateSize();
-    if (m_setup_splitter) {
-        m_setup_splitter->UpdateSize();
-        m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
-        Refresh();
-    }
+    HalveSetupPanes();
+    Refresh();
     return true;
 }
 

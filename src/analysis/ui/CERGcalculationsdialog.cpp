@@ -116,7 +116,7 @@ void CERGcalculationsdialog::CreateSetupPanelControls()
     m_setup_panel->SetSizer(outer);
     m_module_splitter = new wxSplitterWindow(m_setup_panel, ID_MODULE_SPLITTER, wxDefaultPosition, wxDefaultSize,
                                              wxSP_3D | wxSP_LIVE_UPDATE);
-    m_module_splitter->SetMinimumPaneSize(0);
+    KeepPanesUsable(m_module_splitter);
     outer->Add(m_module_splitter, 1, wxEXPAND);
     auto* upper = new wxPanel(m_module_splitter, ID_MODULE_PANEL);
     m_table = new CSheet(m_module_splitter, ID_TABLE, wxDefaultPosition, wxSize(-1, 100), wxWANTS_CHARS | wxSUNKEN_BORDER,

@@ -120,8 +120,7 @@ bool CNeurocalculationdialog::Create(wxWindow* parent, wxWindowID id, const wxSt
         m_x_axis->ShowMenu(true);
     if (m_y_axis)
         m_y_axis->ShowMenu(true);
-    if (m_setup_splitter)
-        m_setup_splitter->SetSashPosition(m_setup_splitter->GetClientSize().GetWidth() / 2);
+    HalveSetupPanes();
 
     Bind(wxEVT_COMBOBOX, &CNeurocalculationdialog::OnNEUROChComboboxSelected, this, ID_SPIKE_CHANNEL);
     Bind(wxEVT_BUTTON, &CNeurocalculationdialog::OnCalculateButtonClick, this, ID_FIND_SPIKES);

@@ -17,6 +17,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/spinctrl.h>
+#include <wx/splitter.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -236,6 +237,28 @@ TEST_F(ERGModule, BadRecordsOpenWithinTheControlsRanges)
     EXPECT_EQ(saved->m_channels, std::vector<int32_t>{0});
     EXPECT_EQ(saved->m_params.size(), 7u);
     EXPECT_EQ(saved->m_texts.size(), 9u);
+}
+
+// A sash dragged to either edge, or put there by a stored record, leaves each pane room for its
+// sheet, lists and graph, so the pane can still be seen and its sash dragged back.
+TEST_F(ERGModule, PanesKeepAUsableSizeAtEitherEdge)
+{
+    MakeSweeps();
+    CERGcalculationsdialog& d = Open();
+    const int least = 90;
+    for (wxSplitterWindow* splitter : {d.m_setup_splitter, d.m_module_splitter}) {
+        SCOPED_TRACE(splitter->GetId());
+        ASSERT_TRUE(splitter->IsSplit());
+        const bool vertical = splitter->GetSplitMode() == wxSPLIT_VERTICAL;
+        const auto extent = [vertical](wxWindow* pane) {
+            return vertical ? pane->GetSize().GetWidth() : pane->GetSize().GetHeight();
+        };
+        for (int position : {0, 100000}) {
+            splitter->SetSashPosition(position);
+            EXPECT_GE(extent(splitter->GetWindow1()), least) << position;
+            EXPECT_GE(extent(splitter->GetWindow2()), least) << position;
+        }
+    }
 }
 
 TEST_F(ERGModule, ViewsAndTheirGraphMenus)
