@@ -129,9 +129,7 @@ void CAPcalculationsdialog::CreateSetupPanelControls()
     settings_sizer->Add(spin_grid, 0, wxALL, 3);
     const auto add_spin = [&](int id, const wxString& label, int lo, int hi, int value) {
         spin_grid->Add(new wxStaticText(settings, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-        auto* spin = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition,
-                                    wxDefaultSize, wxSP_ARROW_KEYS, lo, hi, value);
-        SetSizeAtLeastBest(spin, wxSize(60, -1));
+        auto* spin = NewIntSpin(settings, id, lo, hi, value, 60);
         spin_grid->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         return spin;
     };

@@ -152,9 +152,7 @@ void CAdvCalcDlg::CreateControls()
         auto add_level = [&](const wxString& label, int id, int initial) {
             levels->Add(new wxStaticText(box->GetStaticBox(), wxID_STATIC, label), 0,
                         wxALIGN_CENTER_VERTICAL | wxALL, 5);
-            auto* spin = new wxSpinCtrl(box->GetStaticBox(), id, wxString::Format(wxT("%d"), initial),
-                                        wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, initial);
-            SetSizeAtLeastBest(spin, wxSize(50, -1));
+            auto* spin = NewIntSpin(box->GetStaticBox(), id, 0, 100, initial, 50);
             levels->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
             levels->Add(new wxStaticText(box->GetStaticBox(), wxID_STATIC, _("Percentage of max amplitude")), 0,
                         wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -46,14 +46,6 @@ void* ChannelData(int id)
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
 }
 
-wxSpinCtrl* NewSpin(wxWindow* parent, int id, int lo, int hi, int value, int width = -1)
-{
-    auto* spin = new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, lo, hi, value);
-    SetSizeAtLeastBest(spin, wxSize(width, -1));
-    return spin;
-}
-
 wxComboBox* NewReadOnlyCombo(wxWindow* parent, int id, const wxArrayString& choices = {})
 {
     return new wxComboBox(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, choices, wxCB_READONLY);
@@ -175,11 +167,11 @@ void CBPcalculationsdialog::CreateSetupPanelControls()
     m_repeat_grid = new wxFlexGridSizer(3, 2, 4);
     m_selection_page_sizer->Add(m_repeat_grid, 0, wxALL, 3);
     m_repeat_grid->Add(new wxStaticText(m_selection_page, wxID_STATIC, _("Start")), 0, wxALIGN_CENTER_VERTICAL);
-    m_start_spin = NewSpin(m_selection_page, ID_START_SPIN, 0, 100, 0);
+    m_start_spin = NewIntSpin(m_selection_page, ID_START_SPIN, 0, 100, 0);
     m_repeat_grid->Add(m_start_spin);
     m_repeat_grid->Add(new wxStaticText(m_selection_page, wxID_STATIC, _("sec")), 0, wxALIGN_CENTER_VERTICAL);
     m_repeat_grid->Add(new wxStaticText(m_selection_page, wxID_STATIC, _("Duration")), 0, wxALIGN_CENTER_VERTICAL);
-    m_duration_spin = NewSpin(m_selection_page, ID_DURATION_SPIN, 0, 100, 0);
+    m_duration_spin = NewIntSpin(m_selection_page, ID_DURATION_SPIN, 0, 100, 0);
     m_repeat_grid->Add(m_duration_spin);
     m_repeat_grid->Add(new wxStaticText(m_selection_page, wxID_STATIC, _("sec")), 0, wxALIGN_CENTER_VERTICAL);
     wxArrayString repeats;
@@ -188,7 +180,7 @@ void CBPcalculationsdialog::CreateSetupPanelControls()
     m_repeat_combo = NewReadOnlyCombo(m_selection_page, ID_REPEAT_COMBO, repeats);
     m_repeat_combo->SetSelection(0);
     m_repeat_grid->Add(m_repeat_combo);
-    m_repeat_spin = NewSpin(m_selection_page, ID_REPEAT_SPIN, 0, 100, 0);
+    m_repeat_spin = NewIntSpin(m_selection_page, ID_REPEAT_SPIN, 0, 100, 0);
     m_repeat_grid->Add(m_repeat_spin);
     m_repeat_unit_label = new wxStaticText(m_selection_page, wxID_STATIC, _("sec"));
     m_repeat_grid->Add(m_repeat_unit_label, 0, wxALIGN_CENTER_VERTICAL);
@@ -209,7 +201,7 @@ void CBPcalculationsdialog::CreateSetupPanelControls()
     auto* sensitivity_row = new wxBoxSizer(wxHORIZONTAL);
     sensitivity_row->Add(new wxStaticText(settings, wxID_STATIC, _("Cycle Detection Threshold Sensitivity")), 0,
                          wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    m_sensitivity_spin = NewSpin(settings, ID_SENSITIVITY, 2, 100, 5, kSpinWidth);
+    m_sensitivity_spin = NewIntSpin(settings, ID_SENSITIVITY, 2, 100, 5, kSpinWidth);
     sensitivity_row->Add(m_sensitivity_spin, 0, wxALL, 3);
     settings_sizer->Add(sensitivity_row);
     auto* grid = new wxFlexGridSizer(5, 2, 4);
@@ -223,7 +215,7 @@ void CBPcalculationsdialog::CreateSetupPanelControls()
                              std::array<wxSpinCtrl*, kPressures>& spins) {
         grid->Add(new wxStaticText(settings, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL);
         for (int k = 0; k < kPressures; ++k) {
-            spins[k] = NewSpin(settings, first_id + k, lo, hi, value, kSpinWidth);
+            spins[k] = NewIntSpin(settings, first_id + k, lo, hi, value, kSpinWidth);
             grid->Add(spins[k]);
         }
     };

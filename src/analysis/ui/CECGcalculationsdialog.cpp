@@ -59,14 +59,6 @@ wxArrayString EcgChoices(std::initializer_list<const char*> texts)
 
 // The spin controls are `width` wide where the toolkit can draw them so, else as wide as it draws
 // its own (an entry with two buttons beside it needs more room than a narrow width leaves).
-wxSpinCtrl* MakeEcgSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
-{
-    auto* spin = new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), initial), wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, low, high, initial);
-    SetSizeAtLeastBest(spin, wxSize(width, -1));
-    return spin;
-}
-
 CFloatSpin* MakeEcgFloatSpin(wxWindow* parent, int id, int low, int high, int initial, int width)
 {
     auto* spin = new CFloatSpin(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low, high,
@@ -287,7 +279,7 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
     auto label = [](wxWindow* parent, const wxString& text) { return new wxStaticText(parent, wxID_STATIC, text); };
     const int label_flags = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL;
     settings_grid->Add(label(settings, _("Average")), 0, label_flags, 3);
-    m_average_spin = MakeEcgSpin(settings, ID_AVERAGE, 1, 100, 5, 60);
+    m_average_spin = NewIntSpin(settings, ID_AVERAGE, 1, 100, 5, 60);
     settings_grid->Add(m_average_spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     m_average_unit_combo = MakeEcgCombo(settings, ID_AVERAGE_UNIT, EcgChoices({"beats", "seconds"}), 0, wxCB_DROPDOWN);
     settings_grid->Add(m_average_unit_combo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
@@ -305,7 +297,7 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
                             {"Maximum RT", &m_max_rt_spin, ID_MAX_RT, 1, 200}};
     for (const SpinRow& row : rows) {
         settings_grid->Add(label(settings, wxGetTranslation(wxString::FromUTF8(row.text))), 0, label_flags, 3);
-        *row.member = MakeEcgSpin(settings, row.id, row.low, 1000, row.initial, 60);
+        *row.member = NewIntSpin(settings, row.id, row.low, 1000, row.initial, 60);
         settings_grid->Add(*row.member, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         settings_grid->Add(label(settings, _("ms")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     }
@@ -319,12 +311,12 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
     m_qtc_type_combo =
         MakeEcgCombo(settings, ID_QTC_TYPE, EcgChoices({"Bazett", "Fridericia", "Framingham", "Hodge"}), 0);
     add_row(label(settings, _("QTc type")), m_qtc_type_combo, nullptr);
-    m_st_point_spin = MakeEcgSpin(settings, ID_ST_POINT, 0, 1000, 50, 60);
+    m_st_point_spin = NewIntSpin(settings, ID_ST_POINT, 0, 1000, 50, 60);
     add_row(label(settings, _("Measure ST Elevation at ")), m_st_point_spin, label(settings, _("ms after QRS")));
     m_isoelectric_combo = MakeEcgCombo(
         settings, ID_ISOELECTRIC, EcgChoices({"Mean of All points ", "Mean of PreP points only", "Zero"}), 0);
     add_row(label(settings, _("Isolelectric Line is ")), m_isoelectric_combo, nullptr);
-    m_sensitivity_spin = MakeEcgSpin(settings, ID_SENSITIVITY, 2, 100, 2, 60);
+    m_sensitivity_spin = NewIntSpin(settings, ID_SENSITIVITY, 2, 100, 2, 60);
     add_row(label(settings, _("Cycle Detection Threshold Sensitivity")), m_sensitivity_spin, nullptr);
     settings_sizer->Add(new wxButton(settings, ID_LOAD_PRESETS, _("Load Presets...")), 0, wxALL, 5);
     settings->FitInside();
@@ -346,8 +338,8 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
         limits->Add(label(artifacts, _("<= ")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
         limits->Add(high, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     };
-    m_min_rate_spin = MakeEcgSpin(artifacts, ID_MIN_RATE, 0, 1000, 10, 75);
-    m_max_rate_spin = MakeEcgSpin(artifacts, ID_MAX_RATE, 0, 10000, 1000, 75);
+    m_min_rate_spin = NewIntSpin(artifacts, ID_MIN_RATE, 0, 1000, 10, 75);
+    m_max_rate_spin = NewIntSpin(artifacts, ID_MAX_RATE, 0, 10000, 1000, 75);
     add_limits(m_min_rate_spin, _("Rate (bpm)"), m_max_rate_spin);
     m_min_r_amplitude_spin = MakeEcgFloatSpin(artifacts, ID_MIN_R_AMPLITUDE, -10000, 10000, 0, 75);
     m_max_r_amplitude_spin = MakeEcgFloatSpin(artifacts, ID_MAX_R_AMPLITUDE, 0, 10000, 10, 75);

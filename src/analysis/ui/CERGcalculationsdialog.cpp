@@ -150,9 +150,7 @@ void CERGcalculationsdialog::CreateSetupPanelControls()
         grid->Add(new wxStaticText(settings, wxID_STATIC, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     };
     const auto spin = [&](int id, int lo, int hi, int value) {
-        auto* s = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxDefaultSize,
-                                 wxSP_ARROW_KEYS, lo, hi, value);
-        SetSizeAtLeastBest(s, wxSize(60, -1));
+        auto* s = NewIntSpin(settings, id, lo, hi, value, 60);
         grid->Add(s, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
         return s;
     };

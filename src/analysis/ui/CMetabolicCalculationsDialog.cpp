@@ -176,9 +176,7 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
     grid->Add(new wxButton(settings, ID_LOAD_SUBJECT, _("Load Subject")), 0, wxALL, 3);
     grid->Add(new wxButton(settings, ID_SAVE_SUBJECT, _("Save Subject")), 0, wxALL, 3);
     const auto int_spin = [&](int id, int lo, int hi, int value) {
-        auto* spin = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxDefaultSize,
-                                    wxSP_ARROW_KEYS, lo, hi, value);
-        SetSizeAtLeastBest(spin, spin_size);
+        auto* spin = NewIntSpin(settings, id, lo, hi, value, spin_size.x);
         grid->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         return spin;
     };

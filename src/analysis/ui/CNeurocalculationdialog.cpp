@@ -204,9 +204,7 @@ void CNeurocalculationdialog::CreateSetupPanelControls()
     settings_grid->Add(m_spike_duration_spin, 0, cell, 5);
     settings_grid->Add(label(settings, _("msec")), 0, cell, 5);
     settings_grid->Add(label(settings, _("Average")), 0, cell, 5);
-    m_average_spin = new wxSpinCtrl(settings, ID_AVERAGE, wxT("1"), wxDefaultPosition, wxDefaultSize,
-                                    wxSP_ARROW_KEYS, 1, SpikeSettings::MAX_GROUP_SIZE, 1);
-    SetSizeAtLeastBest(m_average_spin, wxSize(60, -1));
+    m_average_spin = NewIntSpin(settings, ID_AVERAGE, 1, SpikeSettings::MAX_GROUP_SIZE, 1, 60);
     settings_grid->Add(m_average_spin, 0, cell, 5);
     const wxString units[] = {_("beats"), _("seconds")};
     m_average_unit_combo = new wxComboBox(settings, ID_AVERAGE_UNIT, units[0], wxDefaultPosition, wxDefaultSize, 2,

@@ -62,13 +62,8 @@ wxArrayString Translated(std::initializer_list<const char*> texts)
     return out;
 }
 
-wxSpinCtrl* NewSpin(wxWindow* parent, int id, int lo, int hi, int value)
-{
-    auto* spin = new wxSpinCtrl(parent, id, wxString::Format(wxT("%d"), value), wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, lo, hi, value);
-    SetSizeAtLeastBest(spin, wxSize(50, -1));
-    return spin;
-}
+// The width the settings page gives its whole-number fields.
+constexpr int kPvSpinWidth = 50;
 
 void* IdData(int id)
 {
@@ -248,16 +243,16 @@ void CPVLoopCalculationsDialog::CreateSetupPanelControls()
     m_es_algorithm_choice =
         NewChoice(settings, ID_ES_ALGORITHM, Translated({"Max PV Ratio", "Max P", "Min dPdt", "Max dPdt"}));
     row(_("ES Algorithm:"), m_es_algorithm_choice);
-    m_es_offset_spin = NewSpin(settings, ID_ES_OFFSET, -kOffsetLimit, kOffsetLimit, 0);
+    m_es_offset_spin = NewIntSpin(settings, ID_ES_OFFSET, -kOffsetLimit, kOffsetLimit, 0, kPvSpinWidth);
     row(_("Offset Calculated ES point by"), m_es_offset_spin);
-    m_ed_offset_spin = NewSpin(settings, ID_ED_OFFSET, -kOffsetLimit, kOffsetLimit, 0);
+    m_ed_offset_spin = NewIntSpin(settings, ID_ED_OFFSET, -kOffsetLimit, kOffsetLimit, 0, kPvSpinWidth);
     row(_("Offset Calculated ED point by"), m_ed_offset_spin);
     m_prsw_basis_choice = NewChoice(settings, ID_PRSW_BASIS, Translated({"EDV", "Vmax"}));
     row(_("Calculate PRSW using:"), m_prsw_basis_choice);
-    m_tau_limit_spin = NewSpin(settings, ID_TAU_LIMIT, 0, kTauLimitMax, 5);
+    m_tau_limit_spin = NewIntSpin(settings, ID_TAU_LIMIT, 0, kTauLimitMax, 5, kPvSpinWidth);
     row(_("Tau: Fit upto"), m_tau_limit_spin, _("mmHg above EDP"));
     m_sensitivity_spin =
-        NewSpin(settings, ID_SENSITIVITY, CPVLoopDetection::kMinSensitivity, CPVLoopDetection::kMaxSensitivity, 4);
+        NewIntSpin(settings, ID_SENSITIVITY, CPVLoopDetection::kMinSensitivity, CPVLoopDetection::kMaxSensitivity, 4, kPvSpinWidth);
     row(_("Cycle Detection Threshold Sensitivity"), m_sensitivity_spin);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(settings, ID_LOAD_OCCLUSION, _("Load Occlusion Data")), 0, wxALL, 3);

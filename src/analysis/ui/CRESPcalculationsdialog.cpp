@@ -108,9 +108,7 @@ void CRESPcalculationsdialog::CreateSetupPanelControls()
     settings->SetSizer(grid);
     const auto add_spin = [&](int id, const wxString& label, const wxString& after, int lo, int hi, int value) {
         grid->Add(new wxStaticText(settings, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-        auto* spin = new wxSpinCtrl(settings, id, wxString::Format(wxT("%d"), value), wxDefaultPosition,
-                                    wxDefaultSize, wxSP_ARROW_KEYS, lo, hi, value);
-        SetSizeAtLeastBest(spin, wxSize(60, -1));
+        auto* spin = NewIntSpin(settings, id, lo, hi, value, 60);
         grid->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         grid->Add(new wxStaticText(settings, wxID_STATIC, after), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         return spin;
