@@ -85,9 +85,7 @@ void CChPrefPanel::CreateControls()
     auto* sweeps = new wxBoxSizer(wxHORIZONTAL);
     mode_box->Add(sweeps, 0, wxALL, 2);
     m_sweeps_label = new wxStaticText(mode_box->GetStaticBox(), wxID_STATIC, _("Number of Sweeps :"));
-    m_sweeps = new wxSpinCtrl(mode_box->GetStaticBox(), ID_SWEEPS, wxT("1"), wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, 1, 10000, 1);
-    SetSizeAtLeastBest(m_sweeps, wxSize(90, -1));
+    m_sweeps = NewIntSpin(mode_box->GetStaticBox(), ID_SWEEPS, 1, 10000, 1, 90);
     sweeps->Add(m_sweeps_label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
     sweeps->Add(m_sweeps, 0, wxALIGN_CENTER_VERTICAL);
     auto* delay = new wxBoxSizer(wxHORIZONTAL);

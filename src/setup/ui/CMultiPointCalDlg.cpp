@@ -89,9 +89,7 @@ void CMultiPointCalDlg::CreateControls()
     m_order_label = new wxStaticText(this, ID_ORDER_LABEL, _("of order"));
     fit_row->Add(m_order_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     // The order drops to rows − 2 (down to 0) when the table is short.
-    m_order = new wxSpinCtrl(this, ID_ORDER, wxT("2"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
-                             multipoint::kMaxOrder, 2);
-    SetSizeAtLeastBest(m_order, wxSize(70, -1));
+    m_order = NewIntSpin(this, ID_ORDER, 0, multipoint::kMaxOrder, 2, 70);
     fit_row->Add(m_order, 0, wxALL, 3);
     fit_row->Add(new wxStaticText(this, wxID_STATIC, _("to data")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     right->Add(fit_row, 0);

@@ -90,9 +90,7 @@ void CTemplateDialog::CreateControls()
         auto* box = new wxStaticBoxSizer(new wxStaticBox(this, box_id, label), wxHORIZONTAL);
         tool = new wxComboBox(this, tool_id, tools[0], wxDefaultPosition, wxDefaultSize, 4, tools, wxCB_READONLY);
         box->Add(tool, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        width = new wxSpinCtrl(this, width_id, wxT("1"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 100,
-                               1);
-        SetSizeAtLeastBest(width, wxSize(50, -1));
+        width = NewIntSpin(this, width_id, 1, 100, 1, 50);
         box->Add(width, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         box->Add(new wxStaticText(this, wxID_STATIC, _("points")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         column->Add(box, 0, wxGROW | wxALL, 5);
