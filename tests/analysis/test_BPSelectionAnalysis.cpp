@@ -244,8 +244,7 @@ namespace {
 TEST(BPSelectionAnalysis, RealArterialTraceGivesPlausibleRates)
 {
     const std::vector<float> abp = testsupport::Record03700181Pressure(60);
-    if (abp.size() < 60u * 125u)
-        GTEST_SKIP() << "record 03700181 is not in " << testsupport::SharedDataDir();
+    ASSERT_GE(abp.size(), 60u * 125u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
     double mean = 0.0;
     for (const float v : abp)
         mean += v;

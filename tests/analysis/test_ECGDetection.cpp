@@ -97,11 +97,10 @@ TEST(ECGDetection, FlatChannelFindsNoBeatAndNoGroup)
 
 TEST(ECGDetection, Record100AgainstItsReferenceBeats)
 {
-    const std::string dir = testsupport::SharedDataDir() + "/physionet/";
+    const std::string dir = testsupport::PhysioNetDir() + "/";
     const std::vector<long> truth = testsupport::ReadMitBeatAnnotations(dir + "100.atr");
     const std::vector<float> lead = testsupport::ReadFormat212Signal(dir + "100.dat", 0, 650000, 200.0, 1024);
-    if (truth.empty() || lead.size() < 650000)
-        GTEST_SKIP() << "record 100 not found in " << dir;
+    ASSERT_EQ(lead.size(), 650000u) << "record 100 is not in " << dir;
     ASSERT_EQ(truth.size(), 2273u);
 
     // The thresholds come from the display, here its opening ten seconds.

@@ -423,9 +423,9 @@ TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)
     // The whole record (30 min 5.6 s) and its reference beats.
     const std::vector<float> lead = testsupport::Record100Lead(1806);
     const std::vector<long> truth =
-        testsupport::ReadMitBeatAnnotations(testsupport::SharedDataDir() + "/physionet/100.atr");
-    if (truth.size() < 2 || lead.size() < 650000)
-        GTEST_SKIP() << "record 100 not found";
+        testsupport::ReadMitBeatAnnotations(testsupport::PhysioNetDir() + "/100.atr");
+    ASSERT_EQ(lead.size(), 650000u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    ASSERT_EQ(truth.size(), 2273u);
     CDataModule data;
     signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
                                {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 360.0);

@@ -56,7 +56,7 @@ inline std::vector<float> ReadFormat212Signal(const std::string& path, int signa
 // four ECG samples, one pressure and one respiration sample; its first `seconds` seconds.
 inline std::vector<float> Record03700181Pressure(int seconds)
 {
-    return ReadFormat212Frames(SharedDataDir() + "/physionet/03700181.dat", {4, 1, 1}, 1,
+    return ReadFormat212Frames(PhysioNetDir() + "/03700181.dat", {4, 1, 1}, 1,
                                static_cast<std::size_t>(seconds) * 125, 12.84, -1605);
 }
 
@@ -65,7 +65,7 @@ inline std::vector<float> Record03700181Pressure(int seconds)
 // median of 292 samples (0.811 s) apart.
 inline std::vector<float> Record100Lead(int seconds)
 {
-    return ReadFormat212Signal(SharedDataDir() + "/physionet/100.dat", 0,
+    return ReadFormat212Signal(PhysioNetDir() + "/100.dat", 0,
                                static_cast<std::size_t>(seconds) * 360, 200.0, 1024);
 }
 

@@ -66,7 +66,7 @@ CommaLocale::~CommaLocale()
 }
 
 std::string SourceDir() { return PLOTRELLA_SOURCE_DIR; }
-std::string SharedDataDir() { return PLOTRELLA_SHARED_DATA_DIR; }
+std::string PhysioNetDir() { return PLOTRELLA_PHYSIONET_DIR; }
 
 TempDir::TempDir()
 {

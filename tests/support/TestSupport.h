@@ -32,9 +32,10 @@ void InstallToolkitAssertHandler();
 // written what it writes at its end.
 bool RemoveLeftoverTempDirs();
 
-// The folder of the project's sources and the shared recordings beside it.
+// The folder of the project's sources, and the public recordings kept with the tests
+// (tests/data/physionet, with their attribution).
 std::string SourceDir();
-std::string SharedDataDir();
+std::string PhysioNetDir();
 
 // A fresh, empty temporary folder that is removed with the object.
 class TempDir
