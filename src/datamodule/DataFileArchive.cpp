@@ -89,11 +89,14 @@ private:
     wxZipEntry* m_open = nullptr;
 };
 
-void WriteViewHeader(wxOutputStream& out, const CDataModule& data, CDocumentFileSide& document, bool selection)
+// `from_start`: the shown window is not kept (a selection, or a file without samples, whose
+// display starts at 0 when opened).
+void WriteViewHeader(wxOutputStream& out, const CDataModule& data, CDocumentFileSide& document, bool selection,
+                     bool from_start)
 {
     const CViewHeader& h = document.GetViewHeader();
     wxCLocaleTextOutputStream text(out);
-    text << "DISPLAY_START: " << (selection ? 0.0 : data.m_display_start) << "\n";
+    text << "DISPLAY_START: " << (from_start ? 0.0 : data.m_display_start) << "\n";
     text << "TOOLBAR_VISIBLE_SETTINGS: " << h.m_toolbar_settings << "\n";
     if (!selection)
         text << "VOLTMETER_PANEL_SIZE: " << h.m_voltmeter_panel_size << "\n";
@@ -168,7 +171,7 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
             return false;
         if (!entries.Put(wxString::FromUTF8(VIEWS_FILE)))
             return false;
-        WriteViewHeader(zip, data, document, selection);
+        WriteViewHeader(zip, data, document, selection, selection || settings_only);
         if (data.SaveFilePieces(zip, sum, PIECE_VIEWS, false) != 0)
             return false;
         if (!selection) {
