@@ -246,6 +246,40 @@ TEST(BPToolbar, GroupMeanOfBeatMeans)
     EXPECT_EQ(pair.m_outputs[0], 1.5);
 }
 
+TEST(ToolbarCalculators, GroupRateIsBeatsPerMinuteOverTheGroupsBeats)
+{
+    // Beats alternately 800 and 1200 rows long at 1000 rows per second, in groups of two: 2 beats
+    // in 2 s are 60 per minute (the mean of the beats' own rates, 75 and 50, would be 62.5).
+    const auto wave = [](double high, double low) {
+        return [high, low](long i, float* row) {
+            row[1] = 100.0f;
+            const long k = (i - 10) % 2000;
+            const bool up = i >= 10 && (k < 300 || (k >= 800 && k < 1100));
+            row[0] = static_cast<float>(up ? high : low);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        CTvxOnlineCalcData record;
+        std::function<void(long, float*)> rows;
+    };
+    Case cases[] = {{"blood pressure", 2, Record(2, {0}, {0, 110, 90}, 1000.0, 2), wave(130.0, 80.0)},
+                    {"PV loop", 1, Record(1, {0, 1}, {0, 80, 30}, 1000.0, 2), wave(100.0, 10.0)}};
+    for (Case& c : cases) {
+        std::unique_ptr<CTvxOnlineGenericCalcFn> calc = NewToolbarCalculator(c.type, &c.record);
+        std::vector<double> rates;
+        Feed(*calc, 10 + 6000 + 1, c.rows, [&](long, int result) {
+            if (result)
+                rates.push_back(c.record.m_outputs[2]);
+        });
+        ASSERT_EQ(rates.size(), 3u) << c.name;
+        for (double rate : rates)
+            EXPECT_NEAR(rate, 60.0, 1e-9) << c.name;
+    }
+}
+
 namespace {
 
 // Breaths every 4 s at 100 samples per second: CO2 0 % for 2 s then 5 % for 2 s, O2 21 % and
