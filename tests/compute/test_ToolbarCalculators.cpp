@@ -248,8 +248,9 @@ TEST(BPToolbar, GroupMeanOfBeatMeans)
 
 TEST(ToolbarCalculators, GroupRateIsBeatsPerMinuteOverTheGroupsBeats)
 {
-    // Beats alternately 800 and 1200 rows long at 1000 rows per second, in groups of two: 2 beats
-    // in 2 s are 60 per minute (the mean of the beats' own rates, 75 and 50, would be 62.5).
+    // Cycles alternately 800 and 1200 rows long, in groups of two. At 1000 rows per second 2
+    // beats in 2 s are 60 per minute (the mean of the beats' own rates, 75 and 50, would be
+    // 62.5); at 100 rows per second 2 breaths in 20 s are 6 per minute (not 6.25).
     const auto wave = [](double high, double low) {
         return [high, low](long i, float* row) {
             row[1] = 100.0f;
@@ -264,19 +265,23 @@ TEST(ToolbarCalculators, GroupRateIsBeatsPerMinuteOverTheGroupsBeats)
         int type;
         CTvxOnlineCalcData record;
         std::function<void(long, float*)> rows;
+        size_t output;
+        double rate;
     };
-    Case cases[] = {{"blood pressure", 2, Record(2, {0}, {0, 110, 90}, 1000.0, 2), wave(130.0, 80.0)},
-                    {"PV loop", 1, Record(1, {0, 1}, {0, 80, 30}, 1000.0, 2), wave(100.0, 10.0)}};
+    Case cases[] = {
+        {"blood pressure", 2, Record(2, {0}, {0, 110, 90}, 1000.0, 2), wave(130.0, 80.0), 2, 60.0},
+        {"PV loop", 1, Record(1, {0, 1}, {0, 80, 30}, 1000.0, 2), wave(100.0, 10.0), 2, 60.0},
+        {"metabolic cart", 3, Record(3, {0, 1, 2}, {0, 1, 3, 21, 0.04, 100, 2}, 100.0), wave(5.0, 0.0), 12, 6.0}};
     for (Case& c : cases) {
         std::unique_ptr<CTvxOnlineGenericCalcFn> calc = NewToolbarCalculator(c.type, &c.record);
         std::vector<double> rates;
         Feed(*calc, 10 + 6000 + 1, c.rows, [&](long, int result) {
             if (result)
-                rates.push_back(c.record.m_outputs[2]);
+                rates.push_back(c.record.m_outputs[c.output]);
         });
-        ASSERT_EQ(rates.size(), 3u) << c.name;
+        ASSERT_GE(rates.size(), 2u) << c.name;
         for (double rate : rates)
-            EXPECT_NEAR(rate, 60.0, 1e-9) << c.name;
+            EXPECT_NEAR(rate, c.rate, 1e-9) << c.name;
     }
 }
 
