@@ -492,6 +492,33 @@ TEST(OSBToolbar, WindowsOfRegularPulseAndBreathing)
     EXPECT_EQ(reports[3][7], reports[2][7]);
 }
 
+TEST(OSBToolbar, WindowRatesAreCyclesPerMinuteOverTheWindowsCycles)
+{
+    // Beats alternately 50 and 70 rows long and breaths alternately 400 and 600 rows long at 100
+    // rows per second: each one-minute window holds 100 beats and 12 breaths in their whole
+    // length, 100 and 12 per minute (the means of the cycles' own rates would be 102.9 and 12.5).
+    OSBFixture f(100.0);
+    CTvxOnlineOSBCalc calc(&f.record);
+    std::vector<std::vector<double>> reports;
+    Feed(
+        calc, 2 * 6000,
+        [](long i, float* row) {
+            const long beat = i % 120;
+            const long breath = i % 1000;
+            row[0] = beat < 5 || (beat >= 50 && beat < 55) ? 9.0f : 1.0f;
+            row[1] = breath < 150 || (breath >= 400 && breath < 550) ? 9.0f : 0.0f;
+            row[2] = 97.0f;
+        },
+        [&](long, int result) {
+            if (result)
+                reports.push_back(f.record.m_outputs);
+        });
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NEAR(reports[1][2], 100.0, 1e-9);
+    EXPECT_NEAR(reports[1][3], 600.0, 1e-9) << "the mean R-R interval, ms";
+    EXPECT_NEAR(reports[1][7], 12.0, 1e-9);
+}
+
 TEST(OSBToolbar, ThresholdsAreLevelPlusMinusToleranceOfEachRange)
 {
     // 60 % ± 10 % of −5 … 5: a pulse between −0.5 and 2.5 is seen (upper 2, lower 0), one that
