@@ -47,57 +47,52 @@ class RESPModule : public ModuleDialogTest<CRESPcalculationsdialog>
 protected:
     std::string FileName() const override { return "lung.tvxdat"; }
 
-    void MakeRecording()
+    struct Channel
     {
-        signaltest::AddSignalBlock(doc->m_data_module, 0, RESP_POINTS, {LungVolume, Airway}, 100.0);
+        const char* title;
+        float (*signal)(int);
+        double scale_max;
+    };
+    // One block at 100 points per second holding `channels` (ids 0, 1, ...), each shown point for
+    // point over 0 .. its scale maximum.
+    void MakeChannels(const std::vector<Channel>& channels)
+    {
+        std::vector<signaltest::Signal> signals;
+        for (const Channel& c : channels)
+            signals.emplace_back(c.signal);
+        signaltest::AddSignalBlock(doc->m_data_module, 0, RESP_POINTS, signals, 100.0);
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
-        s.m_analog_units[0].SetTitle(wxT("Vol"));
-        s.m_analog_units[1].SetTitle(wxT("Paw"));
+        for (size_t k = 0; k < channels.size(); ++k)
+            s.m_analog_units[k].SetTitle(wxString::FromUTF8(channels[k].title));
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
-        const std::vector<float (*)(int)> signals = {LungVolume, Airway};
-        for (int key = 0; key < 2; ++key) {
-            int id = key;
+        for (size_t k = 0; k < channels.size(); ++k) {
+            int id = static_cast<int>(k);
             CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(id);
             ASSERT_NE(channel, nullptr);
             std::deque<float> points;
             for (int i = 0; i < RESP_POINTS; ++i)
-                points.push_back(signals[static_cast<size_t>(key)](i));
-            automarktest::FillDisplay(*channel, points, key == 0 ? 1.0 : 10.0, 0.0);
+                points.push_back(channels[k].signal(i));
+            automarktest::FillDisplay(*channel, points, channels[k].scale_max, 0.0);
         }
         CDisplayChannel::m_current_display_speed = 100.0f;
     }
 
-    // Three volume channels at 100 points per second: "Slow" 1 L at 12 breaths per minute, "Fast"
-    // 0.5 L at 40 breaths per minute, and "Still", which never breathes.
+    void MakeRecording() { MakeChannels({{"Vol", LungVolume, 1.0}, {"Paw", Airway, 10.0}}); }
+
+    // Three volume channels: "Slow" 1 L at 12 breaths per minute, "Fast" 0.5 L at 40 breaths per
+    // minute, and "Still", which never breathes; the chart's cursors around the whole recording.
     void MakeThreeVolumes()
     {
-        const std::vector<float (*)(int)> signals = {
-            LungVolume, [](int i) { return static_cast<float>(0.25 - 0.25 * std::cos(2.0 * M_PI * (40.0 / 60.0) * i / 100.0)); },
-            [](int) { return 0.3f; }};
-        std::vector<signaltest::Signal> block_signals(signals.begin(), signals.end());
-        signaltest::AddSignalBlock(doc->m_data_module, 0, RESP_POINTS, block_signals, 100.0);
-        doc->m_data_module.UpdateTotalRecordingTime();
-        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
-        const char* titles[] = {"Slow", "Fast", "Still"};
-        for (int k = 0; k < 3; ++k)
-            s.m_analog_units[k].SetTitle(wxString::FromUTF8(titles[k]));
-        doc->SetAcquisitionSettings(s, false, false);
-        doc->UpdateCurrentView();
-        doc->SetDisplayTime();
-        for (int key = 0; key < 3; ++key) {
-            int id = key;
-            CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(id);
-            ASSERT_NE(channel, nullptr);
-            std::deque<float> points;
-            for (int i = 0; i < RESP_POINTS; ++i)
-                points.push_back(signals[static_cast<size_t>(key)](i));
-            automarktest::FillDisplay(*channel, points, 1.0, 0.0);
-        }
-        CDisplayChannel::m_current_display_speed = 100.0f;
-        // The chart's cursors around the whole recording.
+        MakeChannels({{"Slow", LungVolume, 1.0},
+                      {"Fast",
+                       [](int i) {
+                           return static_cast<float>(0.25 - 0.25 * std::cos(2.0 * M_PI * (40.0 / 60.0) * i / 100.0));
+                       },
+                       1.0},
+                      {"Still", [](int) { return 0.3f; }, 1.0}});
         CDisplayChannel::SetCursorPositions(0, RESP_POINTS - 1);
     }
 
