@@ -177,12 +177,13 @@ std::vector<wxString> SelectionStopChoices()
 {
     std::vector<wxString> choices = SelectionStartChoices();
     choices.push_back(_("Selection Start"));
+    choices.push_back(_("Block End"));
     return choices;
 }
 
 bool SelectionNeedsText(int choice)
 {
-    return choice != 1 && choice != 4;
+    return choice != 1 && choice != 4 && choice != 5;
 }
 
 double SelectionLevel(const wxString& text)

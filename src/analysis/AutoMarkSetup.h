@@ -51,10 +51,11 @@ std::vector<Entry> PvLoopPointBoxes();
 std::vector<Entry> PvLoopJournalEntries();
 
 // The selection choices of the maximum-response dialog; the stop choice has "Selection Start"
-// as its fifth entry.
+// as its fifth entry and "Block End" (the end of the range marked over) as its sixth.
 std::vector<wxString> SelectionStartChoices();
 std::vector<wxString> SelectionStopChoices();
-// Whether a selection choice needs the text beside it ("Block Start" and "Selection Start" do not).
+// Whether a selection choice needs the text beside it ("Block Start", "Selection Start" and
+// "Block End" do not).
 bool SelectionNeedsText(int choice);
 // The level a selection text stands for: the number when the whole text is one (C locale) and
 // finite, else 0.

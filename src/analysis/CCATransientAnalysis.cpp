@@ -75,6 +75,20 @@ wxDateTime CCATransientAnalysis::SelectionStartTime(const wxDateTime& data_start
     return data_start + wxTimeSpan::Milliseconds(whole_ms);
 }
 
+namespace {
+
+// The fit level of transient [a, b) in the channel's units: `percent` of its height above its
+// starting minimum.
+float FitLevel(const std::deque<float>& values, long a, long b, float percent)
+{
+    if (a < 0 || b <= a || static_cast<size_t>(b) > values.size())
+        return 0.0f;
+    const float high = *std::max_element(values.begin() + a, values.begin() + b);
+    return static_cast<float>((high - values[static_cast<size_t>(a)]) * (percent / 100.0));
+}
+
+} // namespace
+
 CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, double cursor_b,
                                                            const Settings& settings) const
 {
@@ -91,9 +105,10 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     if (result.m_boundaries.size() < 2) {
         result.m_whole_selection = true;
         result.m_boundaries = {static_cast<int>(result.m_start), static_cast<int>(result.m_stop)};
-        result.m_rows.push_back(calc.CalculateCAParameters(m_values, m_slopes, rate, result.m_start, result.m_stop,
-                                                           settings.m_fit_limit, settings.m_level_a,
-                                                           settings.m_level_b));
+        result.m_rows.push_back(calc.CalculateCAParameters(
+            m_values, m_slopes, rate, result.m_start, result.m_stop,
+            FitLevel(m_values, result.m_start, result.m_stop, settings.m_fit_limit), settings.m_level_a,
+            settings.m_level_b));
         result.m_window_length = static_cast<int>(result.m_stop - result.m_start);
         return result;
     }
@@ -102,7 +117,8 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         const long a = result.m_boundaries[i];
         const long b = result.m_boundaries[i + 1];
         longest = std::max(longest, b - a);
-        result.m_rows.push_back(calc.CalculateCAParameters(m_values, m_slopes, rate, a, b, settings.m_fit_limit,
+        result.m_rows.push_back(calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
+                                                           FitLevel(m_values, a, b, settings.m_fit_limit),
                                                            settings.m_level_a, settings.m_level_b));
     }
     result.m_window_length = static_cast<int>(static_cast<double>(longest) * 1.2);

@@ -12,12 +12,13 @@
 class CCATransientAnalysis
 {
 public:
-    // The user's settings: the decay is fitted down to `m_fit_limit` above the transient's
-    // starting minimum; the slope of the decay is read where it first reaches `m_level_a` and
-    // `m_level_b` (all in the channel's units).
+    // The user's settings: the decay is fitted down to `m_fit_limit` per cent of the transient's
+    // height (largest value minus starting minimum) above its starting minimum, whatever the
+    // channel's units; the slope of the decay is read where it first reaches `m_level_a` and
+    // `m_level_b` (in the channel's units).
     struct Settings
     {
-        float m_fit_limit = 5.0f;
+        float m_fit_limit = 10.0f;
         float m_level_a = 5.0f;
         float m_level_b = 10.0f;
     };

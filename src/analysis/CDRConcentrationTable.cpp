@@ -10,10 +10,13 @@ bool CDRConcentrationTable::ParseConcentration(const wxString& text, double& val
     wxString trimmed = text;
     trimmed.Trim(true).Trim(false);
     const std::string utf8 = trimmed.utf8_string();
-    if (!numtext::IsCompleteNumber(utf8))
+    // The nearest double, as the dose-response data file reads its concentrations, so that a
+    // typed concentration and the same text read from a file are one value.
+    double parsed = 0.0;
+    if (!numtext::ParseNearest(utf8, parsed))
         return false;
-    value = numtext::ParseDouble(utf8);
-    return std::isfinite(value);
+    value = parsed;
+    return true;
 }
 
 CDRConcentrationTable::Concentrations CDRConcentrationTable::Read(const std::vector<DRTableRow>& rows)

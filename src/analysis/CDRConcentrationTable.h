@@ -45,7 +45,8 @@ public:
         int replaced_zero = -1;
     };
 
-    // The cell text as a concentration: a whole C-locale number, blanks around it allowed.
+    // The cell text as a concentration: a whole C-locale number, blanks around it allowed, read as
+    // the nearest double (the reader of the dose-response data file too).
     static bool ParseConcentration(const wxString& text, double& value);
     // Reads the table. Of several zero rows only the last is replaced, and only when some row
     // holds a positive concentration; otherwise it stays 0.

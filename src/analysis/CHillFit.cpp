@@ -145,17 +145,72 @@ LMResult CLevenbergMarquardtFit::CurveFit(std::vector<double>& params, const std
     return result;
 }
 
-CHillFit::Params CHillFit::AutomaticGuesses(const std::vector<double>& y)
+namespace {
+
+// The points whose x and y are both finite, in their order.
+void FinitePoints(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& xs,
+                  std::vector<double>& ys)
+{
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
+            xs.push_back(x[i]);
+            ys.push_back(y[i]);
+        }
+}
+
+// True when the responses all lie within a rounding error of one value.
+bool IsFlat(const std::vector<double>& y)
+{
+    if (y.empty())
+        return true;
+    const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+    return *hi - *lo <= 64.0 * DBL_EPSILON * std::max(std::fabs(*hi), std::fabs(*lo));
+}
+
+} // namespace
+
+CHillFit::Params CHillFit::AutomaticGuesses(const std::vector<double>& x, const std::vector<double>& y)
 {
     Params guesses{1.0, 0.0, 0.0, 0.0};
-    bool any = false;
-    for (double v : y) {
-        if (!std::isfinite(v))
-            continue;
-        guesses[TOP] = any ? std::max(guesses[TOP], v) : v;
-        guesses[BOTTOM] = any ? std::min(guesses[BOTTOM], v) : v;
-        any = true;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    FinitePoints(x, y, xs, ys);
+    if (xs.empty())
+        return guesses;
+    guesses[TOP] = *std::max_element(ys.begin(), ys.end());
+    guesses[BOTTOM] = *std::min_element(ys.begin(), ys.end());
+
+    std::vector<size_t> order(xs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&xs](size_t a, size_t b) { return xs[a] < xs[b]; });
+    const double half = (guesses[TOP] + guesses[BOTTOM]) / 2.0;
+    guesses[LOG_EC50] = xs[order.front()];
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+        const double x0 = xs[order[k]], y0 = ys[order[k]];
+        const double x1 = xs[order[k + 1]], y1 = ys[order[k + 1]];
+        if (y0 == half) {
+            guesses[LOG_EC50] = x0;
+            break;
+        }
+        if ((y0 < half) != (y1 < half) || y1 == half) {
+            guesses[LOG_EC50] = y1 == y0 ? x0 : x0 + (half - y0) * (x1 - x0) / (y1 - y0);
+            break;
+        }
     }
+
+    double mean_x = 0.0, mean_y = 0.0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        mean_x += xs[i];
+        mean_y += ys[i];
+    }
+    mean_x /= static_cast<double>(xs.size());
+    mean_y /= static_cast<double>(xs.size());
+    double covariance = 0.0;
+    for (size_t i = 0; i < xs.size(); ++i)
+        covariance += (xs[i] - mean_x) * (ys[i] - mean_y);
+    if (covariance < 0.0)
+        guesses[SLOPE] = -1.0;
     return guesses;
 }
 
@@ -165,14 +220,15 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
     outcome.params = guesses;
     std::vector<double> xs;
     std::vector<double> ys;
-    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
-        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
-            xs.push_back(x[i]);
-            ys.push_back(y[i]);
-        }
+    FinitePoints(x, y, xs, ys);
     if (xs.size() < NUM_PARAMS) {
         outcome.status = wxString::Format(_("Fit not done: %d concentrations usable, at least 4 needed"),
                                           static_cast<int>(xs.size()));
+        return outcome;
+    }
+    if (IsFlat(ys)) {
+        // A flat curve has no half-way point: any EC50 and slope fit it equally well.
+        outcome.status = _("Fit not done: the response is the same at every concentration, there is no effect to fit");
         return outcome;
     }
     std::vector<double> p(guesses.begin(), guesses.end());

@@ -63,8 +63,11 @@ public:
     enum { SLOPE, TOP, BOTTOM, LOG_EC50, NUM_PARAMS };
     using Params = std::array<double, NUM_PARAMS>;
 
-    // Starting values from the data: Slope 1, Top the largest y, Bottom the smallest, LogEC50 0.
-    static Params AutomaticGuesses(const std::vector<double>& y);
+    // Starting values from the data (points whose x and y are finite): Top the largest y, Bottom
+    // the smallest; LogEC50 the x where the response, taken in order of x and joined by straight
+    // lines, first crosses half-way between them; Slope 1, or -1 when the response falls as the
+    // concentration rises (the least-squares line through the points slopes down).
+    static Params AutomaticGuesses(const std::vector<double>& x, const std::vector<double>& y);
 
     struct Outcome
     {
@@ -75,7 +78,8 @@ public:
         // One line for the status text.
         wxString status;
     };
-    // Fits the points whose x and y are both finite. Fewer than four such points are not fitted.
+    // Fits the points whose x and y are both finite. Fewer than four such points are not fitted,
+    // nor responses that do not change (no effect to fit).
     static Outcome Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses);
 
     // The fitted curve over [x_min, x_max): `points` points a step (x_max - x_min) / points apart.

@@ -1,7 +1,7 @@
 // Automatic marking over one block: the peak kind. The channel is cut into successive windows,
 // each opened by a mark, a threshold crossing or the block start and closed by a mark, a
-// crossing, the block start or its own start, both ends moved by an offset; every window is
-// measured as one pulse.
+// crossing, the block start, its own start or the end of the range, both ends moved by an offset;
+// every window is measured as one pulse.
 #include "datamodule/AutomarkReport.h"
 #include "datamodule/CAutoMarkData.h"
 #include "datamodule/CBlock.h"
@@ -17,7 +17,15 @@
 
 namespace {
 
-enum EdgeType { EDGE_MARK = 0, EDGE_BLOCK_START = 1, EDGE_RISING = 2, EDGE_FALLING = 3, EDGE_OWN_START = 4 };
+enum EdgeType {
+    EDGE_MARK = 0,
+    EDGE_BLOCK_START = 1,
+    EDGE_RISING = 2,
+    EDGE_FALLING = 3,
+    EDGE_OWN_START = 4,
+    // Stop only: the end of the range marked over (the block's end for a whole block).
+    EDGE_RANGE_END = 5
+};
 
 // seconds × rate + base, truncated; values beyond the range of a sample index are pinned to it.
 long OffsetPoint(double seconds, double rate, long base)
@@ -169,12 +177,19 @@ int CBlock::AddMaxRespAutomarks(CAutoMarkData& request, wxString& text, long sta
             if (g >= stop)
                 return 0;
             break;
+        case EDGE_RANGE_END:
+            g = stop;
+            more = false;
+            break;
         case EDGE_OWN_START:
         default:
             break;
         }
-        const long w = OffsetPoint(p[3], rate, g);
-        if (w >= stop)
+        long w = OffsetPoint(p[3], rate, g);
+        // A window to the range end may reach it, never pass it.
+        if (stop_type == EDGE_RANGE_END)
+            w = std::min(w, stop);
+        else if (w >= stop)
             return 0;
         // An empty or inverted window measures nothing and would not move the search on.
         if (w <= f)

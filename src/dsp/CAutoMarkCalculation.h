@@ -136,7 +136,9 @@ public:
     std::vector<double> CalculateAPParameters(const std::vector<double>& params, const std::deque<float>& signal,
                                               const std::deque<float>& derivative, float rate, long a,
                                               long b) const;
-    // One calcium transient [a, b) with its smoothed derivative; 24 values.
+    // One calcium transient [a, b) with its smoothed derivative; 24 values. The decay is fitted from
+    // the steepest fall down to `fit_level` above the transient's starting minimum, its levels
+    // measured from that minimum (the transient's own baseline).
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b) const;

@@ -211,9 +211,11 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             }
     }
 
-    // Decay constants, fitted from the steepest fall down to the fit level.
+    // Decay constants, fitted from the steepest fall down to the fit level. The levels are heights
+    // above the transient's own baseline, so that the exponential without offset (Weiss) decays
+    // towards that baseline rather than towards 0 of the channel.
     {
-        const double offset = low < 0.0f ? 2.0 * std::fabs(low) : 0.0;
+        const double offset = -static_cast<double>(low);
         std::vector<double> time, level, slope;
         int m = 0;
         for (long j = s; j < b; ++j) {

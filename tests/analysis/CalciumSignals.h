@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <deque>
+#include <random>
 
 namespace catest {
 
@@ -34,6 +35,33 @@ inline std::deque<float> Transients(long points = POINTS)
     std::deque<float> v;
     for (long i = 0; i < points; ++i)
         v.push_back(static_cast<float>(Transient(i)));
+    return v;
+}
+
+// A train as a calcium dye records it: after NOISY_FIRST points each transient rises over 20 ms
+// by 400 above `baseline` and decays as 400 exp(-t / 300 ms), one every 2 s, NOISY_COUNT of them,
+// with Gaussian noise of SD 1 (a fixed seed) at 1000 points per second.
+constexpr double NOISY_TAU_MS = 300.0;
+constexpr double NOISY_AMPLITUDE = 400.0;
+constexpr long NOISY_PERIOD = 2000, NOISY_RISE = 20, NOISY_FIRST = 500, NOISY_COUNT = 6;
+constexpr long NOISY_POINTS = NOISY_FIRST + NOISY_COUNT * NOISY_PERIOD;
+
+inline std::deque<float> NoisyTrain(double baseline)
+{
+    std::mt19937 engine(84);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::deque<float> v;
+    for (long i = 0; i < NOISY_POINTS; ++i) {
+        const long phase = (i - NOISY_FIRST) % NOISY_PERIOD;
+        double x = baseline;
+        if (i >= NOISY_FIRST)
+            x += phase < NOISY_RISE ? NOISY_AMPLITUDE * phase / NOISY_RISE
+                                    : NOISY_AMPLITUDE * std::exp(-(phase - NOISY_RISE) / NOISY_TAU_MS);
+        // Box-Muller: one standard normal deviate from two uniform ones.
+        const double u1 = 1.0 - uniform(engine), u2 = uniform(engine);
+        x += std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+        v.push_back(static_cast<float>(x));
+    }
     return v;
 }
 

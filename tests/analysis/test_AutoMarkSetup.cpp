@@ -175,12 +175,14 @@ TEST(AutoMarkLevels, SelectionTextsReadAsNumbersOnlyWhenWhole)
     };
     for (const auto& [text, level] : cases)
         EXPECT_EQ(SelectionLevel(wxString::FromUTF8(text)), level) << text;
-    EXPECT_FALSE(SelectionNeedsText(1));
-    EXPECT_FALSE(SelectionNeedsText(4));
+    for (int choice : {1, 4, 5})
+        EXPECT_FALSE(SelectionNeedsText(choice));
     for (int choice : {0, 2, 3})
         EXPECT_TRUE(SelectionNeedsText(choice));
     EXPECT_EQ(SelectionStartChoices().size(), 4u);
-    EXPECT_EQ(SelectionStopChoices().back(), wxT("Selection Start"));
+    ASSERT_EQ(SelectionStopChoices().size(), 6u);
+    EXPECT_EQ(SelectionStopChoices()[4], wxT("Selection Start"));
+    EXPECT_EQ(SelectionStopChoices()[5], wxT("Block End"));
 }
 
 TEST_F(AutoMarkPreviewTest, EcgPreviewMarksTheRWavesAndKeepsTheScale)

@@ -52,6 +52,25 @@ TEST(CATransientAnalysis, FiveTransientsMatchTheirConstruction)
     EXPECT_EQ(r.m_window_length, static_cast<int>(catest::PERIOD * 1.2));
 }
 
+// With the module's default settings all three decay constants of a noisy train come out within
+// 5 % of its 300 ms, whatever the baseline.
+TEST(CATransientAnalysis, DecayConstantsOfANoisyTrainWithTheDefaults)
+{
+    for (double baseline : {0.0, 100.0}) {
+        SCOPED_TRACE(baseline);
+        CCATransientAnalysis a;
+        a.Load(catest::NoisyTrain(baseline), catest::RATE);
+        const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+        ASSERT_EQ(r.NumTransients(), catest::NOISY_COUNT - 1);
+        for (const std::vector<double>& row : r.m_rows) {
+            EXPECT_NEAR(row[8], catest::NOISY_AMPLITUDE, 10.0);
+            EXPECT_NEAR(row[13], catest::NOISY_TAU_MS, 0.05 * catest::NOISY_TAU_MS) << "Tau W";
+            EXPECT_NEAR(row[14], catest::NOISY_TAU_MS, 0.05 * catest::NOISY_TAU_MS) << "Tau L";
+            EXPECT_NEAR(row[15], catest::NOISY_TAU_MS, 0.05 * catest::NOISY_TAU_MS) << "Tau G";
+        }
+    }
+}
+
 TEST(CATransientAnalysis, CursorsSelectTheStretchInEitherOrder)
 {
     struct Case

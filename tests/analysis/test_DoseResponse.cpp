@@ -6,6 +6,7 @@
 #include "analysis/CDRConcentrationTable.h"
 #include "analysis/CDRResults.h"
 #include "analysis/CHillFit.h"
+#include "common/NumberText.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(HillFit, FitsBackTheCurveTheDataCameFrom)
     }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const CHillFit::Outcome outcome = CHillFit::Fit(x, y, CHillFit::AutomaticGuesses(y));
+    const CHillFit::Outcome outcome = CHillFit::Fit(x, y, CHillFit::AutomaticGuesses(x, y));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(outcome.fitted) << outcome.status;
@@ -52,8 +53,12 @@ TEST(HillFit, FitsBackTheCurveTheDataCameFrom)
 
 TEST(HillFit, GuessesAndRefusals)
 {
-    const CHillFit::Params g = CHillFit::AutomaticGuesses({1, 2, 8, 9});
-    EXPECT_EQ(g, (CHillFit::Params{1, 9, 1, 0}));
+    // LogEC50: the response 5, half-way between 1 and 9, lies 3/6 of the way from x 0 to x 1.
+    const CHillFit::Params g = CHillFit::AutomaticGuesses({-1, 0, 1, 2}, {1, 2, 8, 9});
+    EXPECT_EQ(g, (CHillFit::Params{1, 9, 1, 0.5}));
+    // The same points in another order, and falling: the slope starts at -1.
+    EXPECT_EQ(CHillFit::AutomaticGuesses({1, -1, 2, 0}, {8, 1, 9, 2}), g);
+    EXPECT_EQ(CHillFit::AutomaticGuesses({-1, 0, 1, 2}, {9, 8, 2, 1}), (CHillFit::Params{-1, 9, 1, 0.5}));
 
     // Three points, and four of which one is not finite, are not fitted; the guesses stay.
     for (const auto& y : {std::vector<double>{1, 2, 3}, std::vector<double>{1, 2, NAN, 9}}) {
@@ -161,8 +166,10 @@ TEST(DRResults, RowsPerConcentration)
     EXPECT_EQ(rows[0][CDRResults::NUM_SEL], 2.0);
     EXPECT_NEAR(rows[0][CDRResults::STD_DEV], std::sqrt(8.0), 1e-12);
     EXPECT_EQ(rows[1][CDRResults::STD_DEV], 0.0);
+    // A concentration without selections has no response (an empty cell), not 0.
     EXPECT_EQ(rows[2][CDRResults::NUM_SEL], 0.0);
-    EXPECT_EQ(rows[2][CDRResults::RESPONSE], 0.0);
+    EXPECT_TRUE(std::isnan(rows[2][CDRResults::RESPONSE]));
+    EXPECT_TRUE(std::isnan(rows[2][CDRResults::BASELINE]));
     EXPECT_TRUE(CDRResults::BuildRows({}, {1, 10}).empty());
 }
 
@@ -197,11 +204,11 @@ TEST(DRResults, FitAndPlotResiduesGuessesAndExclusions)
     }
     std::array<std::optional<double>, 4> typed{};
     auto schild = CDRResults::FitAndPlot(rows, typed, -2, 3, 0, 10);
-    EXPECT_EQ(schild.guesses, (CHillFit::Params{1, 9, 1, 0}));
+    EXPECT_EQ(schild.guesses, (CHillFit::Params{1, 9, 1, 0.5}));
     ASSERT_TRUE(schild.fit.fitted) << schild.fit.status;
     EXPECT_EQ(schild.points.size(), 4u); // the zero and the negative concentration are left out
     EXPECT_EQ(schild.curve.size(), 100u);
-    EXPECT_EQ(rows[0][CDRResults::RESIDUE], 0.0);
+    EXPECT_TRUE(std::isnan(rows[0][CDRResults::RESIDUE]));
     for (size_t i = 1; i <= 4; ++i)
         EXPECT_NEAR(rows[i][CDRResults::RESIDUE],
                     HillEquation(std::log10(rows[i][CDRResults::CONC]), schild.fit.params.data()) -
@@ -212,12 +219,116 @@ TEST(DRResults, FitAndPlotResiduesGuessesAndExclusions)
     schild = CDRResults::FitAndPlot(rows, typed, -2, 3, 0, 10);
     EXPECT_EQ(schild.guesses[CHillFit::LOG_EC50], 0.5);
 
-    // Too few points: no curve, residues 0.
+    // Too few points: no curve, no residues.
     rows.resize(3);
     schild = CDRResults::FitAndPlot(rows, {}, -2, 3, 0, 10);
     EXPECT_FALSE(schild.fit.fitted);
     EXPECT_TRUE(schild.curve.empty());
-    EXPECT_EQ(rows[1][CDRResults::RESIDUE], 0.0);
+    EXPECT_TRUE(std::isnan(rows[1][CDRResults::RESIDUE]));
+}
+
+// A typed concentration and the same text read from a data file are one value, and a selection
+// matches its row through a rounding of its concentration.
+TEST(DRResults, TypedAndFiledConcentrationsMatch)
+{
+    const char* text = "0.00316227766";
+    double typed = 0.0, filed = 0.0;
+    ASSERT_TRUE(CDRConcentrationTable::ParseConcentration(wxString::FromUTF8(text), typed));
+    ASSERT_TRUE(numtext::ParseNearest(text, filed));
+    EXPECT_EQ(typed, filed);
+    EXPECT_EQ(typed, 0.00316227766);
+
+    const double c = 0.00316227766;
+    const auto rows = CDRResults::BuildRows(
+        {Selection(std::nextafter(c, 1.0), 0, 4), Selection(c * (1 + 1e-12), 0, 6), Selection(c * (1 + 1e-6), 0, 99)},
+        {c});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][CDRResults::NUM_SEL], 2.0);
+    EXPECT_EQ(rows[0][CDRResults::RESPONSE], 5.0);
+}
+
+namespace {
+
+// Mean responses exactly on a Hill curve at the given log concentrations.
+std::vector<CDoseResponseData> OnCurve(const CHillFit::Params& truth, const std::vector<double>& log_conc)
+{
+    std::vector<CDoseResponseData> sel;
+    for (double x : log_conc)
+        sel.push_back(Selection(std::pow(10.0, x), 0, HillEquation(x, truth.data())));
+    return sel;
+}
+
+std::vector<double> Concentrations(const std::vector<double>& log_conc)
+{
+    std::vector<double> c;
+    for (double x : log_conc)
+        c.push_back(std::pow(10.0, x));
+    return c;
+}
+
+} // namespace
+
+// The data lie exactly on the curve, so the least-squares answer is the curve itself.
+TEST(DRResults, FitsKnownCurvesFromTheAutomaticGuesses)
+{
+    struct Case
+    {
+        CHillFit::Params truth;
+        std::vector<double> log_conc;
+    };
+    const Case cases[] = {
+        // Molar concentrations, 1 nM to 1 mM.
+        {{1.0, 100.0, 0.0, -6.0}, {-9, -8, -7, -6, -5, -4, -3}},
+        {{1.5, 4.95, 0.2, -6.5}, {-9, -8.5, -8, -7.5, -7, -6.5, -6, -5.5, -5, -4, -3}},
+        // A falling response.
+        {{-0.8, 80.0, 10.0, -7.3}, {-10, -9, -8, -7, -6, -5, -4}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> conc = Concentrations(c.log_conc);
+        // One more concentration without any selection: left out of the fit, shown empty.
+        conc.push_back(1.0);
+        auto rows = CDRResults::BuildRows(OnCurve(c.truth, c.log_conc), conc);
+        ASSERT_EQ(rows.size(), conc.size());
+        EXPECT_EQ(rows.back()[CDRResults::NUM_SEL], 0.0);
+        EXPECT_TRUE(std::isnan(rows.back()[CDRResults::RESPONSE]));
+        const auto schild = CDRResults::FitAndPlot(rows, {}, -11, 1, 0, 100);
+        ASSERT_TRUE(schild.fit.fitted) << schild.fit.status;
+        EXPECT_EQ(schild.points.size(), c.log_conc.size());
+        for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+            EXPECT_NEAR(schild.fit.params[k], c.truth[k], 1e-6 * std::max(1.0, std::fabs(c.truth[k])))
+                << k << " of LogEC50 " << c.truth[CHillFit::LOG_EC50];
+        EXPECT_TRUE(std::isnan(rows.back()[CDRResults::RESIDUE]));
+    }
+    // Symmetric about LogEC50 -6: the response crosses half-way exactly there.
+    const std::vector<double> x{-9, -8, -7, -6, -5, -4, -3};
+    auto rows = CDRResults::BuildRows(OnCurve(cases[0].truth, x), Concentrations(x));
+    EXPECT_DOUBLE_EQ(CDRResults::FitAndPlot(rows, {}, -10, -2, 0, 100).guesses[CHillFit::LOG_EC50], -6.0);
+    // A typed guess is kept.
+    std::array<std::optional<double>, CHillFit::NUM_PARAMS> typed{};
+    typed[CHillFit::LOG_EC50] = -4.0;
+    const auto schild = CDRResults::FitAndPlot(rows, typed, -10, -2, 0, 100);
+    EXPECT_EQ(schild.guesses[CHillFit::LOG_EC50], -4.0);
+}
+
+TEST(DRResults, FlatResponseHasNoEffectToFit)
+{
+    for (double level : {0.0, 7.5, -1e-3}) {
+        const std::vector<double> x{-3, -2, -1, 0, 1};
+        const CHillFit::Outcome outcome = CHillFit::Fit(x, std::vector<double>(5, level), {1, level, level, -1});
+        EXPECT_FALSE(outcome.fitted);
+        EXPECT_TRUE(outcome.status.Contains("no effect")) << outcome.status;
+
+        std::vector<CDoseResponseData> sel;
+        for (double v : x)
+            sel.push_back(Selection(std::pow(10.0, v), 0, level));
+        auto rows = CDRResults::BuildRows(sel, Concentrations(x));
+        const auto schild = CDRResults::FitAndPlot(rows, {}, -4, 2, -1, 10);
+        EXPECT_FALSE(schild.fit.fitted);
+        EXPECT_TRUE(schild.curve.empty());
+        EXPECT_EQ(schild.points.size(), 5u);
+        for (const auto& row : rows)
+            EXPECT_TRUE(std::isnan(row[CDRResults::RESIDUE]));
+    }
 }
 
 TEST(DRResults, TraceViewAverages)

@@ -256,11 +256,15 @@ void CAPcalculationsdialog::CalculateAPParametersForSelection()
     long a = 0, b = n;
     SelectionRange(n, a, b);
 
+    ClearCycles();
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;
     if (m_ap_signal.FindCycles(m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold, a, b, bounds,
-                               rows) == 0)
+                               rows) == 0) {
+        m_status_label->SetLabel(_("Status: no cycle found"));
         return;
+    }
+    m_status_label->SetLabel(wxString::Format(_("Status: %d cycles found"), static_cast<int>(rows.size())));
 
     m_cycle_bounds = bounds;
     m_row_values = std::move(rows);
@@ -282,13 +286,17 @@ void CAPcalculationsdialog::CalculateAPParametersForSelection()
 
 void CAPcalculationsdialog::CalculateAPParameters()
 {
+    ClearCycles();
     std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
     if (m_doc)
         m_doc->CalculateAPParametersDocument(m_calc_data, rows, texts, GetProgress());
     m_sel_start = m_doc ? m_doc->GetFileStartTime() : wxDateTime::Now();
-    if (rows.empty())
+    if (rows.empty()) {
+        m_status_label->SetLabel(_("Status: no cycle found"));
         return;
+    }
+    m_status_label->SetLabel(wxString::Format(_("Status: %d cycles found"), static_cast<int>(rows.size())));
     texts.resize(rows.size());
     m_row_values = std::move(rows);
     m_row_texts = std::move(texts);

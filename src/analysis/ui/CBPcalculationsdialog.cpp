@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "analysis/TableOptionsSelection.h"
 #include "common/HelpPages.h"
@@ -318,7 +319,11 @@ void CBPcalculationsdialog::LoadParameterData()
             combo->Append(_("None"), ChannelData(bpsettings::kNoChannel));
         for (const auto& [id, title] : titles)
             combo->Append(title, ChannelData(id));
-        SelectChannel(combo, values.m_channels[c]);
+        int wanted = values.m_channels[c];
+        // Without a stored channel the first pressure opens on the first channel recording one.
+        if (c == 0 && titles.count(wanted) == 0)
+            wanted = channelunits::FirstSuiting(m_doc, channelunits::Kind::Pressure);
+        SelectChannel(combo, wanted);
     }
     for (int k = 0; k < kPressures; ++k) {
         m_tau_limit_spin[k]->SetValue(values.m_tau_limit[k]);

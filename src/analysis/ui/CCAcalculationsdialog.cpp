@@ -40,7 +40,8 @@ struct CaSetting
 };
 
 const CaSetting kCaSettings[] = {
-    {CCAcalculationsdialog::ID_TAU_LIMIT, wxTRANSLATE("Tau: Fit upto"), wxTRANSLATE("above min"), 5, 15},
+    {CCAcalculationsdialog::ID_TAU_LIMIT, wxTRANSLATE("Tau: Fit upto"), wxTRANSLATE("% of the height above min"), 10,
+     100},
     {CCAcalculationsdialog::ID_DPDT_A, wxTRANSLATE("DPDT A"), "", 5, 100},
     {CCAcalculationsdialog::ID_DPDT_B, wxTRANSLATE("DPDT B"), "", 10, 100},
 };

@@ -425,9 +425,7 @@ void CDRcalculationsdialog::LoadParameterData()
     m_num_conc = static_cast<int>(loaded.rows.size());
     AddConcRow({wxString(), wxString(), loaded.entry_colour});
     m_conc_table->EndBatch();
-    m_conc = CDRConcentrationTable::Read(TableRows());
-    m_conc_values = m_conc.values;
-    m_conc_labels = m_conc.labels;
+    ReadConcentrations();
 
     wxCommandEvent none;
     SetConcTableDropDown(none);
@@ -462,6 +460,26 @@ double CDRcalculationsdialog::Duration() const
     return m_duration ? m_duration->GetValue() : 0.0;
 }
 
+void CDRcalculationsdialog::ReadConcentrations()
+{
+    // A number just typed into the entry row makes it a concentration row at once.
+    const int last = m_conc_table->GetNumberRows() - 1;
+    if (last < 0 || !m_conc_table->GetCellValue(last, 0).IsEmpty())
+        AddConcRow({wxString(), wxString(), *wxBLUE});
+    m_num_conc = std::max(0, m_conc_table->GetNumberRows() - 1);
+    m_conc = CDRConcentrationTable::Read(TableRows());
+    m_conc_values = m_conc.values;
+    m_conc_labels = m_conc.labels;
+
+    const int old_selection = m_cycle_list->GetSelection();
+    m_cycle_list->Clear();
+    for (const wxString& text : m_conc.texts)
+        m_cycle_list->Check(m_cycle_list->Append(text));
+    m_cycle_list->Append(_("All"));
+    if (old_selection != wxNOT_FOUND && old_selection < static_cast<int>(m_cycle_list->GetCount()))
+        m_cycle_list->SetSelection(old_selection);
+}
+
 void CDRcalculationsdialog::SaveParameterData()
 {
     if (!m_conc_table)
@@ -484,22 +502,12 @@ void CDRcalculationsdialog::SaveParameterData()
     std::vector<wxString>& s = m_calc_data.m_texts;
     s = {m_name_text->GetValue(), m_units_text->GetValue(), m_mark_text->GetValue()};
 
-    m_num_conc = std::max(0, m_conc_table->GetNumberRows() - 1);
-    m_conc = CDRConcentrationTable::Read(TableRows());
-    m_conc_values = m_conc.values;
-    m_conc_labels = m_conc.labels;
+    m_conc_table->CommitEdit();
+    ReadConcentrations();
     if (m_conc.replaced_zero >= 0)
         m_conc_table->SetCellValue(m_conc.rows[static_cast<size_t>(m_conc.replaced_zero)], 0,
                                    G(m_conc.values[static_cast<size_t>(m_conc.replaced_zero)]));
     CDRConcentrationTable::StoreValues(m_conc, p, s);
-
-    const int old_selection = m_cycle_list->GetSelection();
-    m_cycle_list->Clear();
-    for (const wxString& text : m_conc.texts)
-        m_cycle_list->Check(m_cycle_list->Append(text));
-    m_cycle_list->Append(_("All"));
-    if (old_selection != wxNOT_FOUND && old_selection < static_cast<int>(m_cycle_list->GetCount()))
-        m_cycle_list->SetSelection(old_selection);
 
     m_calc_data.m_channels.clear();
     wxArrayInt chosen;
@@ -519,8 +527,8 @@ void CDRcalculationsdialog::SaveParameterData()
 
 void CDRcalculationsdialog::OnConcTableEdited(wxGridEvent& event)
 {
-    if (event.GetCol() == 0 && event.GetRow() == m_num_conc &&
-        !m_conc_table->GetCellValue(event.GetRow(), 0).IsEmpty())
+    // Rows are added and the concentrations read once the editor has closed.
+    if (event.GetCol() == 0)
         m_conc_table_edited = true;
     event.Skip();
 }
@@ -530,10 +538,7 @@ void CDRcalculationsdialog::OnIdle(wxIdleEvent& event)
     CCalculationsDialogBase::OnIdle(event);
     if (m_conc_table_edited) {
         m_conc_table_edited = false;
-        if (m_num_conc < m_conc_table->GetNumberRows() && !m_conc_table->GetCellValue(m_num_conc, 0).IsEmpty()) {
-            AddConcRow({wxString(), wxString(), *wxBLUE});
-            ++m_num_conc;
-        }
+        ReadConcentrations();
     }
 }
 
@@ -631,7 +636,7 @@ void CDRcalculationsdialog::UpdateSelectionListBox()
     double y_max = -1000000.0, y_min = 1000000.0;
     int n = 0;
     for (const CDoseResponseData& record : m_selections) {
-        if (m_selected_conc && record.m_concentration != *m_selected_conc)
+        if (m_selected_conc && !CDRResults::SameConcentration(record.m_concentration, *m_selected_conc))
             continue;
         y_max = std::max(y_max, record.m_max);
         y_min = std::min(y_min, record.m_min);
@@ -827,7 +832,7 @@ void CDRcalculationsdialog::UpdateGraphColors()
 {
     for (size_t i = 0; i < m_conc_values.size() && i < m_conc.colours.size(); ++i)
         for (CDoseResponseData& record : m_selections)
-            if (record.m_concentration == m_conc_values[i])
+            if (CDRResults::SameConcentration(record.m_concentration, m_conc_values[i]))
                 record.m_colour1 = m_conc.colours[i];
 }
 
@@ -938,6 +943,8 @@ void CDRcalculationsdialog::OnSaveDRfile(wxCommandEvent&)
 
 void CDRcalculationsdialog::OnLoadDRfile(wxCommandEvent&)
 {
+    m_conc_table->CommitEdit();
+    ReadConcentrations();
     wxFileDialog dialog(this, _("Choose a file"), wxString(), wxString(), kDrFileFilter,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)

@@ -178,6 +178,9 @@ private:
     void BindEvents();
     std::vector<DRTableRow> TableRows() const;
     void AddConcRow(const DRTableRow& row);
+    // Reads the concentration rows into m_conc (and the values and labels) and refills the Conc.
+    // list; a number in the entry row first gets a new entry row below it.
+    void ReadConcentrations();
     double Duration() const;
     std::vector<bool> SelectionTicks() const;
 

@@ -22,6 +22,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/HelpPages.h"
@@ -529,22 +530,38 @@ void CECGcalculationsdialog::LoadParameterData()
     std::map<int, wxString> titles;
     if (m_doc)
         m_doc->GetChTitlesMap(titles);
-    if (m_calc_data.m_channels.empty())
-        m_calc_data.m_channels.push_back(0);
-    const int wanted = m_calc_data.m_channels[0];
+    // Without a stored channel: the last channel titled ECG that records a voltage, else the first
+    // channel recording a voltage, else the last titled ECG, else the first.
+    const int wanted = m_calc_data.m_channels.empty() ? -1 : m_calc_data.m_channels[0];
     int ecg_entry = -1;
+    int voltage_entry = -1;
+    int ecg_voltage_entry = -1;
     bool found = false;
     for (const auto& [id, title] : titles) {
         const int at = m_ecg_channel_combo->Append(title, reinterpret_cast<void*>(static_cast<wxIntPtr>(id)));
-        if (title.Contains(_("ECG")))
+        int key = id;
+        const CDisplayChannel* channel = m_doc->FindDsplChannelByMappedIndex(key);
+        const bool voltage =
+            channel && channelunits::Suits(channel->GetUnitName(), channelunits::Kind::Voltage);
+        if (title.Contains(_("ECG"))) {
             ecg_entry = at;
+            if (voltage)
+                ecg_voltage_entry = at;
+        }
+        if (voltage && voltage_entry < 0)
+            voltage_entry = at;
         if (id == wanted) {
             m_ecg_channel_combo->SetSelection(at);
             found = true;
         }
     }
     if (!found && m_ecg_channel_combo->GetCount() > 0)
-        m_ecg_channel_combo->SetSelection(ecg_entry >= 0 ? ecg_entry : 0);
+        m_ecg_channel_combo->SetSelection(ecg_voltage_entry >= 0 ? ecg_voltage_entry
+                                          : voltage_entry >= 0   ? voltage_entry
+                                          : ecg_entry >= 0       ? ecg_entry
+                                                                 : 0);
+    if (m_calc_data.m_channels.empty())
+        m_calc_data.m_channels.push_back(ChosenChannel(m_ecg_channel_combo));
 
     ECGSettings s = ReadControls();
     LoadECGSettings(m_calc_data.m_params, s);

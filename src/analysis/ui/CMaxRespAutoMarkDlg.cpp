@@ -1,5 +1,8 @@
 #include "analysis/ui/CMaxRespAutoMarkDlg.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -10,6 +13,51 @@
 #include "common/ui/CFloatSpin.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMaxRespAutoMarkDlg, wxDialog);
+
+namespace {
+
+// The defaults of a new dialog: each block from its start to its end, marked at its maximum.
+constexpr int kDefaultSelectionStart = 1; // "Block Start"
+constexpr int kDefaultSelectionStop = 5;  // "Block End"
+
+// What the dialog showed when its request was last read, for the rest of the session.
+struct SessionSettings
+{
+    bool kept = false;
+    CAutoMarkData request;
+    wxString start_text;
+    wxString stop_text;
+};
+
+SessionSettings& Session()
+{
+    static SessionSettings session;
+    return session;
+}
+
+// Selects the entry of `list` whose number is `data`; false when there is none.
+bool SelectData(wxItemContainer* list, int data)
+{
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+        if (automark::EntryData(list, static_cast<int>(i)) == data) {
+            list->SetSelection(static_cast<int>(i));
+            return true;
+        }
+    return false;
+}
+
+int Clamped(double value, int lo, int hi)
+{
+    return std::isfinite(value) ? static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)))
+                                : lo;
+}
+
+} // namespace
+
+void CMaxRespAutoMarkDlg::ForgetSessionSettings()
+{
+    Session() = SessionSettings();
+}
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CMaxRespAutoMarkDlg, wxDialog)
@@ -57,6 +105,7 @@ void CMaxRespAutoMarkDlg::CreateControls()
     auto* place = new wxStaticBoxSizer(wxVERTICAL, this, _("Place Marks At"));
     m_mark_max = new wxCheckBox(place->GetStaticBox(), ID_MAXRESP_MAX_CHECKBOX, _("Maximum Amplitude"));
     m_mark_min = new wxCheckBox(place->GetStaticBox(), ID_MAXRESP_MIN_CHECKBOX, _("Minimum Amplitude"));
+    m_mark_max->SetValue(true);
     place->Add(m_mark_max, 0, wxALIGN_LEFT | wxALL, 5);
     place->Add(m_mark_min, 0, wxALIGN_LEFT | wxALL, 5);
     row->Add(place, 0, wxALL, 5);
@@ -90,6 +139,10 @@ void CMaxRespAutoMarkDlg::CreateControls()
                   m_sel_start_text, m_sel_start_offset);
     selection_row(_("Stop At"), ID_SEL_STOP_COMBOBOX, automark::SelectionStopChoices(), m_sel_stop, m_sel_stop_text,
                   m_sel_stop_offset);
+    m_sel_start->SetSelection(kDefaultSelectionStart);
+    m_sel_stop->SetSelection(kDefaultSelectionStop);
+    m_sel_start_text->Show(automark::SelectionNeedsText(kDefaultSelectionStart));
+    m_sel_stop_text->Show(automark::SelectionNeedsText(kDefaultSelectionStop));
     top->Add(selection, 0, wxEXPAND | wxALL, 5);
 
     // Peak analysis set-up.
@@ -149,8 +202,48 @@ void CMaxRespAutoMarkDlg::UpdateDialogWithData(CPtlDocument* document)
 {
     m_document = document;
     automark::FillDialogLists(document, m_channel, m_start, m_stop, m_journal, automark::PeakJournalEntries());
+    // The whole recording: up to "Document End".
+    if (m_stop->GetCount() > 0)
+        m_stop->SetSelection(0);
+    RestoreSessionSettings();
     // The filled choices are wider than the empty ones.
     GetSizer()->SetSizeHints(this);
+}
+
+void CMaxRespAutoMarkDlg::RestoreSessionSettings()
+{
+    const SessionSettings& kept = Session();
+    if (!kept.kept)
+        return;
+    const CAutoMarkData& r = kept.request;
+    SelectData(m_channel, r.m_channel);
+    if (r.m_start_mark < 0 || !SelectData(m_start, r.m_start_mark))
+        m_start->SetSelection(m_start->GetCount() > 0 ? 0 : wxNOT_FOUND);
+    if (r.m_stop_mark < 0 || !SelectData(m_stop, r.m_stop_mark))
+        m_stop->SetSelection(m_stop->GetCount() > 0 ? 0 : wxNOT_FOUND);
+    m_mark_index->SetValue(r.m_mark_number);
+    m_mark_max->SetValue((r.m_flags & MARK_MAXIMUM) != 0);
+    m_mark_min->SetValue((r.m_flags & MARK_MINIMUM) != 0);
+    for (unsigned i = 0; i < m_journal->GetCount(); ++i)
+        if (r.m_columns & static_cast<uint32_t>(automark::EntryData(m_journal, static_cast<int>(i))))
+            m_journal->SetSelection(static_cast<int>(i));
+    const std::vector<double>& p = r.m_params;
+    if (p.size() >= 9) {
+        m_sel_start->SetSelection(Clamped(p[0], 0, static_cast<int>(m_sel_start->GetCount()) - 1));
+        m_sel_start_offset->SetValue(p[1]);
+        m_sel_stop->SetSelection(Clamped(p[2], 0, static_cast<int>(m_sel_stop->GetCount()) - 1));
+        m_sel_stop_offset->SetValue(p[3]);
+        m_peak_type->SetSelection(Clamped(p[4], 0, 1));
+        m_baseline->SetValue(Clamped(p[5], 0, 100));
+        m_upper->SetValue(Clamped(p[6], 0, 100));
+        m_pulse_width->SetValue(Clamped(p[7], 0, 100));
+        m_lower->SetValue(Clamped(p[8], 0, 100));
+    }
+    m_sel_start_text->ChangeValue(kept.start_text);
+    m_sel_stop_text->ChangeValue(kept.stop_text);
+    m_sel_start_text->Show(automark::SelectionNeedsText(m_sel_start->GetSelection()));
+    m_sel_stop_text->Show(automark::SelectionNeedsText(m_sel_stop->GetSelection()));
+    Layout();
 }
 
 CAutoMarkData CMaxRespAutoMarkDlg::GetDataFromDialog()
@@ -179,5 +272,11 @@ CAutoMarkData CMaxRespAutoMarkDlg::GetDataFromDialog()
     if (m_mark_min->GetValue())
         request.m_flags |= MARK_MINIMUM;
     request.m_columns = automark::SelectedBits(m_journal);
+
+    SessionSettings& session = Session();
+    session.kept = true;
+    session.request = request;
+    session.start_text = start_text;
+    session.stop_text = stop_text;
     return request;
 }

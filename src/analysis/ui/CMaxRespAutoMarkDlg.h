@@ -2,6 +2,10 @@
 // each response window begins and ends, the peak type, the baseline, pulse-width and threshold
 // levels, where marks go and the per-peak values for the journal. On OK the caller reads the
 // request with GetDataFromDialog; the document finds the peaks and marks.
+//
+// A new dialog covers the whole recording: one window from each block's start to its end, marked
+// at its maximum. The choices read by GetDataFromDialog are kept for the rest of the session and
+// shown again the next time the dialog opens.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +65,8 @@ public:
 
     void UpdateDialogWithData(CPtlDocument* document);
     CAutoMarkData GetDataFromDialog();
+    // Drops the choices kept for the session: the next dialog opens with the defaults.
+    static void ForgetSessionSettings();
 
     static bool ShowToolTips() { return true; }
     wxBitmap GetBitmapResource(const wxString&) { return wxNullBitmap; }
@@ -73,6 +79,8 @@ private:
     void OnMaxrespStopComboboxSelected(wxCommandEvent&) {}
     void OnSelStartComboboxSelected(wxCommandEvent&);
     void OnSelStopComboboxSelected(wxCommandEvent&);
+    // Shows the choices kept for the session, each where the document still offers it.
+    void RestoreSessionSettings();
 
     wxComboBox* m_channel = nullptr;
     wxComboBox* m_start = nullptr;

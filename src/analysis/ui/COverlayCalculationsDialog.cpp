@@ -136,6 +136,21 @@ void COverlayCalculationsDialog::FillCycleList()
         m_cycle_list->SetSelection(0);
 }
 
+void COverlayCalculationsDialog::ClearCycles()
+{
+    m_row_values.clear();
+    m_row_texts.clear();
+    m_num_rows = 0;
+    m_cycle_bounds.clear();
+    m_window_length = 0;
+    m_average_points.clear();
+    m_selected_points.clear();
+    FillCycleList();
+    CalculateMeanSd();
+    if (m_xy_graph && m_x_axis && m_y_axis)
+        DrawOverlayGraph();
+}
+
 wxStaticText* COverlayCalculationsDialog::AddResultsAndCycleList(wxNotebook* notebook, wxSizer* sizer, int results_id,
                                                                  int calculate_id, int status_id)
 {
@@ -162,7 +177,7 @@ wxStaticText* COverlayCalculationsDialog::AddResultsAndCycleList(wxNotebook* not
     return status;
 }
 
-void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal)
+void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal, bool keep_cursors)
 {
     ApplyDisplayMinorGrid();
     m_y_max = channel.GetYMax();
@@ -179,11 +194,19 @@ void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CA
         m_xy_scale[3] = m_y_min;
     }
     if (m_raw_graph) {
+        int mode = 0;
+        std::vector<float> kept;
+        if (keep_cursors)
+            m_raw_graph->GetCursorLocations(mode, kept);
         m_raw_graph->SetNumCursors(2, true, 1);
         m_raw_graph->UpdateData(signal.Graph(), static_cast<int>(n), 2, nullptr);
-        long a = 0, b = 0;
-        CDisplayChannel::GetCursorPosition(a, b);
-        m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
+        if (kept.size() >= 2) {
+            m_raw_graph->SetCursors(kept[0], kept[1]);
+        } else {
+            long a = 0, b = 0;
+            CDisplayChannel::GetCursorPosition(a, b);
+            m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
+        }
     }
     m_recalc_pending = true;
 }

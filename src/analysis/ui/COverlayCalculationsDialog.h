@@ -50,14 +50,17 @@ protected:
     void InitOverlay();
     // Refills the cycle list with one ticked item per row, the first selected.
     void FillCycleList();
+    // Empties the rows, the cycle bounds, the cycle list, the table and both traces before a
+    // calculation, so that one that finds nothing shows nothing of the one before it.
+    void ClearCycles();
     // The last page of `notebook`, "Results" (m_info_text with id `results_id`), and below it in
     // `sizer` the "Calculate" button with its status label, a line and the cycle list.
     wxStaticText* AddResultsAndCycleList(wxNotebook* notebook, wxSizer* sizer, int results_id, int calculate_id,
                                          int status_id);
     // Loads the display data of `channel` into `signal` (the samples and their smoothed
-    // derivative), shows both in the raw-data strip with the chart's cursors and asks for a
-    // recalculation.
-    void LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal);
+    // derivative), shows both in the raw-data strip with the chart's cursors (or, with
+    // `keep_cursors`, where the strip's cursors stand) and asks for a recalculation.
+    void LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal, bool keep_cursors = false);
     // The raw-data strip's cursors over n points, and from them the selection's start and duration.
     void SelectionRange(long n, long& a, long& b);
 };

@@ -25,6 +25,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/FileKinds.h"
@@ -325,7 +326,7 @@ void CPVLoopCalculationsDialog::LoadParameterData()
     m_ecg_choice->Clear();
 
     const std::vector<std::int32_t>& ids = m_calc_data.m_channels;
-    const int pressure_id = ids.size() > 0 ? ids[0] : 0;
+    const int pressure_id = ids.size() > 0 ? ids[0] : -1;
     const int volume_id = ids.size() > 1 ? ids[1] : 0;
     const int ecg_id = ids.size() > 3 ? ids[3] : -1;
 
@@ -344,10 +345,15 @@ void CPVLoopCalculationsDialog::LoadParameterData()
         ++i;
     }
     const int count = static_cast<int>(titles.size());
-    // An id that names no channel falls back to the first and the second channel (the only one
-    // for both when the document has one).
-    if (pressure_at < 0 && count > 0)
-        pressure_at = 0;
+    // A pressure id that names no channel (or none stored) falls back to the first channel
+    // recording a pressure, else the first channel; a volume id to the second channel (the only
+    // one when the document has one).
+    if (pressure_at < 0 && count > 0) {
+        const int suiting = channelunits::FirstSuiting(m_doc, channelunits::Kind::Pressure);
+        pressure_at = static_cast<int>(std::distance(titles.begin(), titles.find(suiting)));
+        if (pressure_at >= count)
+            pressure_at = 0;
+    }
     if (volume_at < 0 && count > 0)
         volume_at = std::min(1, count - 1);
     m_pressure_choice->SetSelection(pressure_at);

@@ -171,6 +171,8 @@ void CRESPcalculationsdialog::OnChChanged()
     if (!m_volume_combo)
         return;
     SaveParameterData();
+    // A channel switch keeps the stretch between the cursors; the first load takes the chart's.
+    const bool switching = m_volume_channel != nullptr;
     m_pressure_channel = nullptr;
     m_volume_channel = nullptr;
     m_volume.Clear();
@@ -186,7 +188,7 @@ void CRESPcalculationsdialog::OnChChanged()
         m_pressure_channel = m_doc->FindDsplChannelByMappedIndex(pressure_id);
     if (!m_volume_channel)
         return;
-    LoadOverlayChannel(*m_volume_channel, m_volume);
+    LoadOverlayChannel(*m_volume_channel, m_volume, switching);
     m_flow_max = m_volume.DerivativeMax();
     m_flow_min = m_volume.DerivativeMin();
     if (m_pressure_channel)
@@ -205,17 +207,24 @@ void CRESPcalculationsdialog::OnRawDataChanged()
 void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
 {
     const long n = m_volume.Size();
-    if (!m_volume_channel || n == 0)
+    if (!m_volume_channel || n == 0) {
+        ClearCycles();
+        m_status_label->SetLabel(_("Status: no breath found"));
         return;
+    }
     long a = 0, b = n;
     SelectionRange(n, a, b);
 
+    ClearCycles();
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;
     long window = 0;
     if (CRespBreaths::Find(m_volume, m_pressure, m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold,
-                           a, b, bounds, rows, window) == 0)
+                           a, b, bounds, rows, window) == 0) {
+        m_status_label->SetLabel(_("Status: no breath found"));
         return;
+    }
+    m_status_label->SetLabel(wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size())));
     m_cycle_bounds = bounds;
     m_row_values = std::move(rows);
     m_num_rows = static_cast<int>(m_row_values.size());

@@ -3,9 +3,12 @@
 // manager, preferences, go-to time), all reached through the chart dialog interface.
 #include "mainwindow/ui/CMainFrame.h"
 
+#include <algorithm>
+
 #include <wx/ffile.h>
 #include <wx/html/htmprint.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "app/CPtlDocument.h"
@@ -71,12 +74,28 @@ void CMainFrame::RunAutoMark(int kind)
     if (!m_doc)
         return;
     CAutoMarkData request;
-    if (Dialogs().AutoMark(this, kind, m_doc, request)) {
-        wxString text;
-        m_doc->AddAutomarks(request, text);
-        m_journal_panel->AddToJournal(text);
+    if (!Dialogs().AutoMark(this, kind, m_doc, request)) {
+        UpdateGraph();
+        return;
     }
+    const auto mark_count = [this] {
+        const std::vector<MarkValueTime>* marks = m_doc->GetMarkTimeVector(true);
+        return marks ? static_cast<long>(marks->size()) : 0L;
+    };
+    const long before = mark_count();
+    wxString text;
+    m_doc->AddAutomarks(request, text);
+    m_journal_panel->AddToJournal(text);
     UpdateGraph();
+    // The peak marking says what it did: its set-up can easily find nothing.
+    if (kind == CChartDialogs::AUTOMARK_PEAKS) {
+        const long placed = std::max(0L, mark_count() - before);
+        wxMessageBox(placed == 0 ? wxString(_("No mark was placed: no window of the selection set-up fits the "
+                                              "recording, or no place for marks is chosen."))
+                                 : wxString::Format(wxPLURAL("%ld mark was placed.", "%ld marks were placed.", placed),
+                                                    placed),
+                     _("Message"), wxOK, this);
+    }
 }
 
 void CMainFrame::OnAutoMarkECG(wxCommandEvent&) { RunAutoMark(CChartDialogs::AUTOMARK_ECG); }

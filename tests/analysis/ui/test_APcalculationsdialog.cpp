@@ -41,11 +41,14 @@ protected:
 
     // `blocks` blocks of the train on channel 0, ten seconds apart, the first one shown point for
     // point over -100 .. 40 mV, with a mark in its second cycle.
-    void MakeRecording(int blocks = 1)
+    // With `flat_channel`, channel 1 ("Flat") holds -80 mV throughout.
+    void MakeRecording(int blocks = 1, bool flat_channel = false)
     {
+        std::vector<signaltest::Signal> signals = {[](int i) { return aptest::ApTrainSample(i); }};
+        if (flat_channel)
+            signals.push_back([](int) { return -80.0f; });
         for (int b = 0; b < blocks; ++b) {
-            CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, b, AP_POINTS,
-                                                       {[](int i) { return aptest::ApTrainSample(i); }}, 1000.0,
+            CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, b, AP_POINTS, signals, 1000.0,
                                                        b * 10000L);
             if (b == 0)
                 block.AddMark(wxString(wxT("drug")), 1500L, -1);
@@ -53,6 +56,8 @@ protected:
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         s.m_analog_units[0].SetTitle(wxT("Vm"));
+        if (flat_channel)
+            s.m_analog_units[1].SetTitle(wxT("Flat"));
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
@@ -200,10 +205,11 @@ TEST_F(APModule, SelectionGivesOneRowPerCycleAndTheOverlay)
     for (const CRealPoint& p : d.m_selected_points)
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 
-    // A selection without a cycle leaves list, rows and table as they were.
+    // A selection without a cycle shows no row of the calculation before it, and says so.
     Calculate(450.0f, 950.0f);
-    EXPECT_EQ(d.m_num_rows, 3);
-    EXPECT_EQ(d.m_cycle_list->GetCount(), 3u);
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
+    EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Status: no cycle found"));
 }
 
 TEST_F(APModule, OneCycleStillWritesTheTable)
@@ -241,6 +247,30 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
     Calculate(0.0f, 4999.0f);
     EXPECT_TRUE(d.m_setup_splitter->IsSplit());
     EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
+}
+
+// A calculation that finds no cycle leaves no row of the one before it: not in the table, the cycle
+// list or the rows an export writes, and says so.
+TEST_F(APModule, ACalculationFindingNoCycleEmptiesTheRows)
+{
+    MakeRecording(2, true);
+    CAPcalculationsdialog& d = Open();
+    for (const char* mode : {"Block", "File", "Selection"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(testsupport::SetControlValue(d.m_channel_combo, "Vm"));
+        ASSERT_TRUE(testsupport::SetControlValue(d.m_selection_combo, mode));
+        Calculate(0.0f, 4999.0f);
+        ASSERT_GE(d.m_num_rows, 3);
+        ASSERT_TRUE(testsupport::SetControlValue(d.m_channel_combo, "Flat"));
+        testsupport::RunPendingEvents();
+        Calculate(0.0f, 4999.0f);
+        EXPECT_EQ(d.m_num_rows, 0);
+        EXPECT_TRUE(d.m_row_values.empty());
+        EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
+        EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 0 + 6); // units row and the summary rows only
+        EXPECT_TRUE(d.m_selected_points.empty());
+        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Status: no cycle found"));
+    }
 }
 
 TEST_F(APModule, ScaleCommandsTakeOnlyUsableRanges)

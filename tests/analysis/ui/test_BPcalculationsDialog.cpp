@@ -86,6 +86,8 @@ protected:
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         s.m_analog_units[0].SetTitle(wxT("Aortic"));
         s.m_analog_units[1].SetTitle(wxT("LV"));
+        for (size_t c = 0; c < unit_names.size(); ++c)
+            s.m_analog_units[c].m_unit_name = unit_names[c];
         for (int c = 0; c < 2; ++c) {
             s.m_analog_units[c].m_scale_max = 200.0;
             s.m_analog_units[c].m_scale_min = 0.0;
@@ -146,10 +148,28 @@ protected:
     }
 
     std::vector<std::pair<long, wxString>> marks;
+    // The unit names of channels 0, 1, ... (the default where none is given).
+    std::vector<wxString> unit_names;
     std::unique_ptr<BPDlg> dialog;
 };
 
 } // namespace
+
+// Without a stored channel the module opens on the first channel recording a pressure; a stored
+// channel wins.
+TEST_F(BPDialogTest, OpensOnThePressureChannel)
+{
+    unit_names = {wxT("mV"), wxT(" mmHg ")};
+    MakeRecording();
+    BPDlg& d = Open();
+    EXPECT_EQ(d.m_pressure_channel_combo[0]->GetValue(), wxT("LV"));
+    dialog.reset();
+
+    COfflineCalcData record = doc->GetAdvAnalysisTableSettings(bpsettings::kAnalysisType);
+    record.m_channels = {0, 1000, 1000, 1000, 1000};
+    doc->SetAdvAnalysisTableSettings(bpsettings::kAnalysisType, record);
+    EXPECT_EQ(Open().m_pressure_channel_combo[0]->GetValue(), wxT("Aortic"));
+}
 
 TEST_F(BPDialogTest, RecordDefaultsAndRoundTrip)
 {

@@ -93,12 +93,12 @@ protected:
     }
 
     // Channel 0 the transients (shown over 0 .. 500), channel 1 flat at 3 (0 .. 10).
-    void MakeRecording()
+    void MakeRecording(const std::deque<float>& transients = catest::Transients())
     {
-        const std::deque<float> transients = catest::Transients();
+        const int points = static_cast<int>(transients.size());
         std::vector<signaltest::Signal> signals = {[transients](int i) { return transients[static_cast<size_t>(i)]; },
                                                    [](int) { return 3.0f; }};
-        signaltest::AddSignalBlock(doc->m_data_module, 0, catest::POINTS, signals, catest::RATE);
+        signaltest::AddSignalBlock(doc->m_data_module, 0, points, signals, catest::RATE);
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         s.m_analog_units[0].SetTitle(wxT("Calcium"));
@@ -114,7 +114,8 @@ protected:
             if (id == 0)
                 automarktest::FillDisplay(*channel, transients, catest::SCALE_MAX, catest::SCALE_MIN);
             else
-                automarktest::FillDisplay(*channel, std::deque<float>(catest::POINTS, 3.0f), FLAT_MAX, FLAT_MIN);
+                automarktest::FillDisplay(*channel, std::deque<float>(static_cast<size_t>(points), 3.0f), FLAT_MAX,
+                                          FLAT_MIN);
         }
         CDisplayChannel::m_current_display_speed = static_cast<float>(catest::RATE);
         CDisplayChannel::SetCursorPositions(-1, -1);
@@ -195,7 +196,7 @@ TEST_F(CaDialogTest, MainFrameOpensOnRecordedTimeAndStoresOnOK)
     const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(6);
     EXPECT_EQ(stored.m_analysis_type, 6);
     EXPECT_EQ(stored.m_channels, std::vector<std::int32_t>{0});
-    EXPECT_EQ(stored.m_params, (std::vector<double>{5.0, 20.0, 10.0}));
+    EXPECT_EQ(stored.m_params, (std::vector<double>{10.0, 20.0, 10.0}));
 }
 
 TEST_F(CaDialogTest, RecordIntoControls)
@@ -210,10 +211,10 @@ TEST_F(CaDialogTest, RecordIntoControls)
         int channel_item;
         double tau, a, b;
     } cases[] = {
-        {{}, {}, 0, 5, 5, 10},                 // no channel: id 0; no settings: the initial values
-        {{1}, {7}, 1, 7, 5, 10},               // fewer than three settings keep the others
-        {{42}, {nan, inf, -inf}, 0, 5, 100, 0}, // an id no longer present: the first channel
-        {{1, 9, 9}, {1e300, 33.5, 2, 4, 5}, 1, 15, 33.5, 2},
+        {{}, {}, 0, 10, 5, 10},                 // no channel: id 0; no settings: the initial values
+        {{1}, {7}, 1, 7, 5, 10},                // fewer than three settings keep the others
+        {{42}, {nan, inf, -inf}, 0, 10, 100, 0}, // an id no longer present: the first channel
+        {{1, 9, 9}, {1e300, 33.5, 2, 4, 5}, 1, 100, 33.5, 2}, // the fit level is a percentage
     };
     for (const Case& c : cases) {
         COfflineCalcData record;
@@ -312,6 +313,24 @@ TEST_F(CaDialogTest, TransientsFillListSheetAverageAndGraph)
     EXPECT_EQ(CaText(Cell(d, 1 + 5 + 1, ColumnOf(8))), "4");
     EXPECT_NE(d->Average(), average_before);
     EXPECT_EQ(d->m_row_values[1][0], 0.0);
+}
+
+// A noisy train in nM on a raised baseline, as a physiologist records it: with the module's
+// defaults the sheet shows every decay constant within 5 % of the train's 300 ms.
+TEST_F(CaDialogTest, NoisyTrainOnARaisedBaselineGivesItsDecayConstants)
+{
+    MakeRecording(catest::NoisyTrain(100.0));
+    CCAcalculationsdialog* d = Open();
+    ASSERT_EQ(d->m_num_rows, catest::NOISY_COUNT - 1);
+    for (int r = 0; r < d->m_num_rows; ++r)
+        for (int p : {13, 14, 15}) {
+            const double tau = std::stod(CaText(Cell(d, d->m_units_row + r, ColumnOf(p))));
+            EXPECT_NEAR(tau, catest::NOISY_TAU_MS, 0.05 * catest::NOISY_TAU_MS) << "row " << r << " column " << p;
+        }
+    d->SetSize(1100, 800);
+    d->Show();
+    RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-noisy-train.png"));
 }
 
 TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)

@@ -419,6 +419,42 @@ TEST_F(DoseResponseDialog, DataFilesPoolSelections)
     EXPECT_EQ(d->m_selections.size(), 18u);
 }
 
+// Concentrations typed into the table count at once: a data file loaded right after the typing
+// (the last one still in the entry row) fills one row per concentration.
+TEST_F(DoseResponseDialog, TypedConcentrationsCountForALoadRightAway)
+{
+    MakeRecording();
+    const std::string path = dir.File("typed.tvxdrd");
+    std::vector<CDoseResponseData> records;
+    for (double c : {0.1, 1.0, 10.0, 0.00316227766}) {
+        CDoseResponseData record;
+        record.m_concentration = c;
+        record.m_response = 2.0 * c;
+        records.push_back(record);
+    }
+    ASSERT_TRUE(WriteDoseResponseFile(testsupport::U(path), records));
+
+    CDRcalculationsdialog* d = Open();
+    TypeCell(d, 0, 0, "0.1");
+    TypeCell(d, 1, 0, "1");
+    TypeCell(d, 2, 0, "0.00316227766");
+    d->m_conc_table->SetCellValue(3, 0, wxT("10"));
+    wxGridEvent changed(CDRcalculationsdialog::ID_CONC_TABLE, wxEVT_GRID_CELL_CHANGED, d->m_conc_table, 3, 0);
+    d->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(ConcLines(d), (std::vector<std::string>{"0.1", "1", "0.00316227766", "All"}));
+
+    testsupport::ScopedDialogExpectations expect;
+    testsupport::ExpectFileDialog(path, {false});
+    Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
+    ASSERT_EQ(d->m_row_values.size(), 4u);
+    const double expected[] = {0.2, 2.0, 2.0 * 0.00316227766, 20.0};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(d->m_row_values[i][CDRResults::NUM_SEL], 1.0) << i;
+        EXPECT_DOUBLE_EQ(d->m_row_values[i][CDRResults::RESPONSE], expected[i]) << i;
+    }
+    EXPECT_EQ(d->m_conc_table->GetNumberRows(), 5);
+}
+
 TEST_F(DoseResponseDialog, SetScaleOffersAndStoresTheRange)
 {
     MakeRecording();

@@ -93,6 +93,8 @@ protected:
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         s.m_analog_units[0].SetTitle(title0);
         s.m_analog_units[1].SetTitle(title1);
+        for (size_t c = 0; c < unit_names.size(); ++c)
+            s.m_analog_units[c].m_unit_name = unit_names[c];
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
@@ -115,6 +117,9 @@ protected:
         record.m_channels = std::move(channels);
         doc->SetAdvAnalysisTableSettings(EcgDlg::kAnalysisType, record);
     }
+    // The unit names of channels 0 and 1 (the default where none is given).
+    std::vector<wxString> unit_names;
+
     EcgDlg* Open()
     {
         auto* d = new EcgDlg(nullptr, wxID_ANY, wxT("ECG Calculations Dialog :"));
@@ -204,6 +209,27 @@ TEST_F(EcgDialogTest, StoredChannelMissingTakesTheLastEcgTitleElseTheFirst)
         StoreRecord({}, {77});
         EcgDlg* d = Open();
         EXPECT_EQ(d->m_channel_id, c.expected) << c.title0 << " / " << c.title1;
+        EXPECT_EQ(d->m_calc_data.m_channels, std::vector<int>{c.expected});
+    }
+}
+
+// Without a stored channel the module opens on the first channel recording a voltage.
+TEST_F(EcgDialogTest, OpensOnAChannelRecordingAVoltage)
+{
+    struct Case
+    {
+        std::vector<wxString> units;
+        int expected;
+    };
+    const Case cases[] = {{{wxT("mmHg"), wxT("mV")}, 1}, {{wxT("cmH2O"), wxT("V")}, 1},
+                          {{wxT("mmHg"), wxT("kPa")}, 0}, {{wxT("mV"), wxT("mV")}, 0}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        unit_names = c.units;
+        MakeRecording({EcgBeats(3, 3000)}, wxT("Lead"), wxT("Pressure"));
+        EcgDlg* d = Open();
+        EXPECT_EQ(d->m_channel_id, c.expected) << c.units[0] << " / " << c.units[1];
         EXPECT_EQ(d->m_calc_data.m_channels, std::vector<int>{c.expected});
     }
 }

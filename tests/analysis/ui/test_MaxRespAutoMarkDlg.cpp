@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+
 #include <wx/choice.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 using namespace automarktest;
@@ -24,11 +28,17 @@ protected:
                              wxSize(400, 300));
         dialog->UpdateDialogWithData(doc.get());
     }
+    void SetUp() override
+    {
+        AutoMarkDialogTest::SetUp();
+        PeakDlg::ForgetSessionSettings();
+    }
     void TearDown() override
     {
         if (dialog)
             dialog->Destroy();
         testsupport::RunPendingEvents();
+        PeakDlg::ForgetSessionSettings();
         AutoMarkDialogTest::TearDown();
     }
     void Type(int id, const std::string& text)
@@ -53,13 +63,14 @@ TEST_F(MaxRespAutoMarkTest, DefaultsAndTheNineParametersInTheirOrder)
     Open();
     EXPECT_EQ(Control<wxListBox>(*dialog, PeakDlg::ID_MAXRESP_JOURNAL_LISTBOX).GetCount(), 16u);
     EXPECT_EQ(Texts(Control<wxChoice>(*dialog, PeakDlg::ID_PEAK_TYPE_CHOICE)), (std::vector<std::string>{"Positive", "Negative"}));
+    // The whole recording, each block from its start to its end, marked at its maximum.
     CAutoMarkData r = dialog->GetDataFromDialog();
     EXPECT_EQ(r.m_channel, 0);
     EXPECT_EQ(r.m_start_mark, -1);
-    EXPECT_EQ(r.m_stop_mark, MarkIndices().back());
-    EXPECT_EQ(r.m_flags, 0x1000000u);
+    EXPECT_EQ(r.m_stop_mark, -1);
+    EXPECT_EQ(r.m_flags, 0x1000001u);
     EXPECT_EQ(r.m_text, wxT("^^"));
-    EXPECT_EQ(r.m_params, (std::vector<double>{0, 0, 0, 0, 0, 0, 75, 50, 25}));
+    EXPECT_EQ(r.m_params, (std::vector<double>{1, 0, 5, 0, 0, 0, 75, 50, 25}));
     EXPECT_EQ(r.m_range_max, CAutoMarkData().m_range_max);
     EXPECT_EQ(r.m_columns, 0u);
 
@@ -113,8 +124,9 @@ TEST_F(MaxRespAutoMarkTest, SelectionChoicesHideTheTextsTheyDoNotNeed)
 {
     MakeRecording();
     Open();
-    EXPECT_TRUE(Shown(PeakDlg::ID_SEL_START_TEXT));
-    EXPECT_TRUE(Shown(PeakDlg::ID_SEL_STOP_TEXT));
+    // "Block Start" to "Block End" need no text.
+    EXPECT_FALSE(Shown(PeakDlg::ID_SEL_START_TEXT));
+    EXPECT_FALSE(Shown(PeakDlg::ID_SEL_STOP_TEXT));
     Type(PeakDlg::ID_SEL_START_TEXT, "2.5");
     Type(PeakDlg::ID_SEL_STOP_TEXT, "abc");
     const std::pair<const char*, bool> starts[] = {
@@ -127,6 +139,7 @@ TEST_F(MaxRespAutoMarkTest, SelectionChoicesHideTheTextsTheyDoNotNeed)
                                                   {"Mark beginning with", true},
                                                   {"Selection Start", false},
                                                   {"Positive crossing at", true},
+                                                  {"Block End", false},
                                                   {"Selection Start", false}};
     for (const auto& [choice, shown] : stops) {
         Set(PeakDlg::ID_SEL_STOP_COMBOBOX, choice);
@@ -181,5 +194,113 @@ TEST_F(MaxRespAutoMarkTest, TheFramesPeakCommandMarksTheResponsesOnOKAndNothingO
         SelectEntries(Control<wxListBox>(d, PeakDlg::ID_MAXRESP_JOURNAL_LISTBOX), {wxT("Max Amplitude")});
         Choose(d, PeakDlg::ID_MAXRESP_STOP_COMBOBOX, "Document End");
     };
-    CancelThenOK(ID_AUTOMARK_PEAKS, "Peak Analysis AutoMark Dialog", fill, wxT("Max Amplitude"));
+    const std::vector<std::string> marks_before = MarkTexts();
+    const wxString journal_before = JournalText();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", fill, wxID_CANCEL);
+        Send(ID_AUTOMARK_PEAKS);
+    }
+    EXPECT_EQ(MarkTexts(), marks_before);
+    EXPECT_EQ(JournalText(), journal_before);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", fill, wxID_OK);
+        testsupport::ExpectMessageBox(wxID_OK);
+        Send(ID_AUTOMARK_PEAKS);
+    }
+    EXPECT_GT(MarkTexts().size(), marks_before.size());
+    EXPECT_TRUE(JournalText().Contains(wxT("Max Amplitude"))) << JournalText();
+}
+
+// Opened and confirmed as it comes, the command marks the largest sample of the recording and says
+// how many marks it placed; a set-up that finds nothing says so; the dialog shows the last set-up
+// again when it reopens.
+TEST_F(MaxRespAutoMarkTest, TheDefaultSetUpMarksTheMaximumAndSaysHowManyMarks)
+{
+    MakeRecording();
+    BuildFrame();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", [](wxDialog&) {}, wxID_OK);
+        testsupport::ExpectMessageBox(wxID_OK, {"1 mark was placed.", "Message"});
+        Send(ID_AUTOMARK_PEAKS);
+    }
+    const std::deque<float> ecg = EcgPoints(POINTS);
+    const float largest = *std::max_element(ecg.begin(), ecg.end());
+    int peaks = 0;
+    for (const CMark& mark : doc->m_data_module.m_block_list.front().GetMarks())
+        if (mark.GetText().StartsWith(wxT("Peak_Max#"))) {
+            ++peaks;
+            EXPECT_EQ(ecg.at(static_cast<size_t>(mark.GetPointIndex())), largest);
+        }
+    EXPECT_EQ(peaks, 1);
+
+    const auto nothing = [](wxDialog& d) {
+        EXPECT_TRUE(testsupport::SetControlValue(&Control<wxWindow>(d, PeakDlg::ID_SEL_START_COMBOBOX),
+                                                 "Mark beginning with"));
+        EXPECT_TRUE(testsupport::SetControlValue(&Control<wxWindow>(d, PeakDlg::ID_SEL_START_TEXT), "no such mark"));
+        Control<CFloatSpin>(d, PeakDlg::ID_SEL_STOP_OFFSET).SetValue(-0.5);
+    };
+    const std::vector<std::string> marks_before = MarkTexts();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", nothing, wxID_OK);
+        testsupport::ExpectMessageBox(wxID_OK, {"No mark was placed: no window of the selection set-up fits the "
+                                                "recording, or no place for marks is chosen.",
+                                                "Message"});
+        Send(ID_AUTOMARK_PEAKS);
+    }
+    EXPECT_EQ(MarkTexts(), marks_before);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Peak Analysis AutoMark Dialog",
+            [](wxDialog& d) {
+                EXPECT_EQ(Control<wxComboBox>(d, PeakDlg::ID_SEL_START_COMBOBOX).GetValue(), wxT("Mark beginning with"));
+                EXPECT_EQ(Control<wxTextCtrl>(d, PeakDlg::ID_SEL_START_TEXT).GetValue(), wxT("no such mark"));
+                EXPECT_TRUE(Control<wxTextCtrl>(d, PeakDlg::ID_SEL_START_TEXT).IsShown());
+                EXPECT_EQ(Control<wxComboBox>(d, PeakDlg::ID_SEL_STOP_COMBOBOX).GetValue(), wxT("Block End"));
+                EXPECT_EQ(Control<CFloatSpin>(d, PeakDlg::ID_SEL_STOP_OFFSET).GetValue(), -0.5);
+                EXPECT_TRUE(CheckBox(d, wxT("Maximum Amplitude"))->GetValue());
+                EXPECT_EQ(Control<wxComboBox>(d, PeakDlg::ID_MAXRESP_STOP_COMBOBOX).GetValue(), wxT("Document End"));
+            },
+            wxID_CANCEL);
+        Send(ID_AUTOMARK_PEAKS);
+    }
+}
+
+// A window from each block's start to its end, less an offset, within the range marked over.
+TEST_F(MaxRespAutoMarkTest, BlockEndClosesTheWindowAtTheRangeEnd)
+{
+    MakeRecording();
+    CAutoMarkData request;
+    request.m_channel = 0;
+    request.m_flags = CAutoMarkData::KIND_PEAK | PeakDlg::MARK_MAXIMUM | PeakDlg::MARK_MINIMUM;
+    request.m_text = wxT("^^");
+    request.m_mark_number = 0;
+    // From 0.5 s after the block start to 0.5 s before its end.
+    request.m_params = {1, 0.5, 5, -0.5, 0, 0, 75, 50, 25};
+    wxString text;
+    doc->AddAutomarks(request, text);
+    const std::deque<float> ecg = EcgPoints(POINTS);
+    const auto first = ecg.begin() + 500, last = ecg.begin() + (POINTS - 500);
+    const float largest = *std::max_element(first, last);
+    const float smallest = *std::min_element(first, last);
+    int found = 0;
+    for (const CMark& mark : doc->m_data_module.m_block_list.front().GetMarks()) {
+        const long at = mark.GetPointIndex();
+        if (mark.GetText() == wxT("Peak_Max#0")) {
+            ++found;
+            EXPECT_EQ(ecg.at(static_cast<size_t>(at)), largest);
+        } else if (mark.GetText() == wxT("Peak_Min#0")) {
+            ++found;
+            EXPECT_EQ(ecg.at(static_cast<size_t>(at)), smallest);
+        } else {
+            continue;
+        }
+        EXPECT_GE(at, 500);
+        EXPECT_LT(at, POINTS - 500);
+    }
+    EXPECT_EQ(found, 2);
 }

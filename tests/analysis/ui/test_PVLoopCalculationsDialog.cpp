@@ -97,6 +97,8 @@ protected:
         const wxString titles[] = {wxT("LV Pressure"), wxT("LV Volume"), wxT("ECG")};
         for (int id = 0; id < 3; ++id)
             s.m_analog_units[id].SetTitle(titles[id]);
+        for (size_t c = 0; c < unit_names.size(); ++c)
+            s.m_analog_units[c].m_unit_name = unit_names[c];
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
@@ -113,6 +115,8 @@ protected:
         // The main chart's cursors around every beat.
         CDisplayChannel::SetCursorPositions(0, kPVPoints - 1);
     }
+    // The unit names of channels 0, 1, ... (the default where none is given).
+    std::vector<wxString> unit_names;
     // A record choosing pressure 0, volume 1 and no ECG.
     static COfflineCalcData Record()
     {
@@ -186,6 +190,17 @@ void WriteOcclusion(const std::string& path)
 }
 
 } // namespace
+
+// Without a stored pressure channel the module opens on the first channel recording a pressure.
+TEST_F(PVLoopDialogTest, WithoutARecordThePressureIsTheFirstChannelInPressureUnits)
+{
+    unit_names = {wxT("mV"), wxT("uL"), wxT("mmHg")};
+    MakeRecording();
+    PvCalcDlg& d = Open();
+    EXPECT_EQ(Choice(d.m_pressure_choice), "ECG");
+    const COfflineCalcData stored = Record();
+    EXPECT_EQ(Choice(Open(&stored).m_pressure_choice), "LV Pressure");
+}
 
 TEST_F(PVLoopDialogTest, WithoutARecordTheDefaultsShowAndTheSameChannelDetectsNothing)
 {

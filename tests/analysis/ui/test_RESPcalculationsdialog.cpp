@@ -19,6 +19,7 @@
 #include <wx/combobox.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
@@ -46,27 +47,63 @@ class RESPModule : public ModuleDialogTest<CRESPcalculationsdialog>
 protected:
     std::string FileName() const override { return "lung.tvxdat"; }
 
-    void MakeRecording()
+    struct Channel
     {
-        signaltest::AddSignalBlock(doc->m_data_module, 0, RESP_POINTS, {LungVolume, Airway}, 100.0);
+        const char* title;
+        float (*signal)(int);
+        double scale_max;
+    };
+    // One block at 100 points per second holding `channels` (ids 0, 1, ...), each shown point for
+    // point over 0 .. its scale maximum.
+    void MakeChannels(const std::vector<Channel>& channels)
+    {
+        std::vector<signaltest::Signal> signals;
+        for (const Channel& c : channels)
+            signals.emplace_back(c.signal);
+        signaltest::AddSignalBlock(doc->m_data_module, 0, RESP_POINTS, signals, 100.0);
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
-        s.m_analog_units[0].SetTitle(wxT("Vol"));
-        s.m_analog_units[1].SetTitle(wxT("Paw"));
+        for (size_t k = 0; k < channels.size(); ++k)
+            s.m_analog_units[k].SetTitle(wxString::FromUTF8(channels[k].title));
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
-        const std::vector<float (*)(int)> signals = {LungVolume, Airway};
-        for (int key = 0; key < 2; ++key) {
-            int id = key;
+        for (size_t k = 0; k < channels.size(); ++k) {
+            int id = static_cast<int>(k);
             CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(id);
             ASSERT_NE(channel, nullptr);
             std::deque<float> points;
             for (int i = 0; i < RESP_POINTS; ++i)
-                points.push_back(signals[static_cast<size_t>(key)](i));
-            automarktest::FillDisplay(*channel, points, key == 0 ? 1.0 : 10.0, 0.0);
+                points.push_back(channels[k].signal(i));
+            automarktest::FillDisplay(*channel, points, channels[k].scale_max, 0.0);
         }
         CDisplayChannel::m_current_display_speed = 100.0f;
+    }
+
+    void MakeRecording() { MakeChannels({{"Vol", LungVolume, 1.0}, {"Paw", Airway, 10.0}}); }
+
+    // Three volume channels: "Slow" 1 L at 12 breaths per minute, "Fast" 0.5 L at 40 breaths per
+    // minute, and "Still", which never breathes; the chart's cursors around the whole recording.
+    void MakeThreeVolumes()
+    {
+        MakeChannels({{"Slow", LungVolume, 1.0},
+                      {"Fast",
+                       [](int i) {
+                           return static_cast<float>(0.25 - 0.25 * std::cos(2.0 * M_PI * (40.0 / 60.0) * i / 100.0));
+                       },
+                       1.0},
+                      {"Still", [](int) { return 0.3f; }, 1.0}});
+        CDisplayChannel::SetCursorPositions(0, RESP_POINTS - 1);
+    }
+
+    // Every breath of the rows at `rate` breaths per minute with `volume` litres.
+    void ExpectBreaths(double rate, double volume)
+    {
+        ASSERT_GE(dialog->m_num_rows, 4);
+        for (const std::vector<double>& row : dialog->m_row_values) {
+            EXPECT_NEAR(row[2], rate, 0.01 * rate);
+            EXPECT_NEAR(row[4], volume, 0.01 * volume);
+        }
     }
 
     CRESPcalculationsdialog& Open(const COfflineCalcData* record = nullptr)
@@ -178,6 +215,50 @@ TEST_F(RESPModule, BreathsFollowTheCursorsAndCalculateWritesTheResults)
     EXPECT_EQ(d.m_cycle_list->GetCount(), 1u);
     EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 1 + 6);
     EXPECT_TRUE(d.m_selected_points.empty());
+}
+
+// The breaths shown are always those of the channel chosen: after a switch, after reopening, and
+// none (with a message) on a channel without breaths.
+TEST_F(RESPModule, BreathsFollowTheChannelAndReopening)
+{
+    MakeThreeVolumes();
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    ExpectBreaths(12.0, 1.0);
+
+    ASSERT_TRUE(testsupport::SetControlValue(d.m_volume_combo, "Fast"));
+    Settle();
+    ExpectBreaths(40.0, 0.5);
+
+    // The stretch chosen in the module stays through a channel switch: the first 30 s hold 6
+    // slow and 20 fast breath starts.
+    MoveCursors(0.0f, 3000.0f);
+    ASSERT_TRUE(testsupport::SetControlValue(d.m_volume_combo, "Slow"));
+    Settle();
+    EXPECT_LE(d.m_num_rows, 6);
+    ExpectBreaths(12.0, 1.0);
+    ASSERT_TRUE(testsupport::SetControlValue(d.m_volume_combo, "Fast"));
+    Settle();
+    EXPECT_LE(d.m_num_rows, 20);
+    ExpectBreaths(40.0, 0.5);
+
+    const COfflineCalcData record = *d.GetAnalysisSettings();
+    CloseDialog();
+    CRESPcalculationsdialog& again = Open(&record);
+    Settle();
+    EXPECT_EQ(again.m_volume_combo->GetStringSelection(), wxT("Fast"));
+    ExpectBreaths(40.0, 0.5);
+
+    ASSERT_TRUE(testsupport::SetControlValue(again.m_volume_combo, "Still"));
+    Settle();
+    EXPECT_EQ(again.m_num_rows, 0);
+    EXPECT_TRUE(again.m_row_values.empty());
+    EXPECT_EQ(again.m_cycle_list->GetCount(), 0u);
+    EXPECT_EQ(again.m_status_label->GetLabel(), wxT("Status: no breath found"));
+    ASSERT_TRUE(testsupport::ClickButton(again, CRESPcalculationsdialog::ID_CALCULATE));
+    Settle();
+    EXPECT_EQ(again.m_num_rows, 0);
+    EXPECT_EQ(again.m_status_label->GetLabel(), wxT("Status: no breath found"));
 }
 
 TEST_F(RESPModule, FrameCommandStoresTheRecordOnOkOnly)

@@ -135,8 +135,13 @@ TEST_F(AnalysisCommandTest, AutomarkTextGoesToTheJournal)
     dialogs.automark_request.m_start_mark = 0;
     dialogs.automark_request.m_stop_mark = 0;
     const int redraws = Redraws();
-    for (int id : {11062, 11063, 11065, 11066})
+    for (int id : {11062, 11063, 11065, 11066}) {
+        testsupport::ScopedDialogExpectations expectations;
+        // The peak marking says how many marks it placed.
+        if (id == 11063)
+            testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
         Send(id);
+    }
     ASSERT_EQ(dialogs.calls.size(), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(dialogs.calls[static_cast<size_t>(i)].kind, i);

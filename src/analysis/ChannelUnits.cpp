@@ -1,0 +1,54 @@
+#include "analysis/ChannelUnits.h"
+
+#include <initializer_list>
+
+#include "app/CPtlDocument.h"
+#include "model/CDisplayChannel.h"
+
+namespace channelunits {
+
+bool Suits(const wxString& unit, Kind kind)
+{
+    wxString u = unit;
+    u.Trim(true).Trim(false);
+    u.MakeLower();
+    const auto any_of = [&u](std::initializer_list<const wchar_t*> names) {
+        for (const wchar_t* name : names)
+            if (u == name)
+                return true;
+        return false;
+    };
+    switch (kind) {
+    case Kind::Pressure:
+        return any_of({L"mmhg", L"cmhg", L"torr", L"kpa", L"hpa", L"pa", L"mbar", L"bar", L"psi", L"inhg", L"cmh2o",
+                       L"mmh2o"});
+    case Kind::Voltage:
+        return any_of({L"v", L"mv", L"uv", L"\u00b5v", L"\u03bcv", L"volt", L"volts", L"millivolt", L"millivolts",
+                       L"microvolt", L"microvolts"});
+    }
+    return false;
+}
+
+int FirstSuiting(const std::map<int, wxString>& units, Kind kind, bool else_first)
+{
+    for (const auto& [id, unit] : units)
+        if (Suits(unit, kind))
+            return id;
+    return units.empty() || !else_first ? -1 : units.begin()->first;
+}
+
+int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first)
+{
+    std::map<int, wxString> titles;
+    if (doc)
+        doc->GetChTitlesMap(titles);
+    std::map<int, wxString> units;
+    for (const auto& [id, title] : titles) {
+        int key = id;
+        const CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
+        units[id] = channel ? channel->GetUnitName() : wxString();
+    }
+    return FirstSuiting(units, kind, else_first);
+}
+
+} // namespace channelunits

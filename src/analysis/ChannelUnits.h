@@ -1,0 +1,29 @@
+// Which channels suit an analysis module, judged by their units: a module without a stored
+// channel opens on the first channel whose units it measures (a pressure for the blood-pressure
+// and PV-loop modules, a voltage for the ECG module).
+#pragma once
+
+#include <map>
+
+#include <wx/string.h>
+
+class CPtlDocument;
+
+namespace channelunits {
+
+enum class Kind
+{
+    Pressure, // mmHg, cmHg, Torr, kPa, hPa, Pa, mbar, bar, psi, inHg, cmH2O, mmH2O
+    Voltage,  // V, mV, uV or µV, or the words Volt, Millivolt, Microvolt (singular or plural)
+};
+
+// True when `unit` (blanks around it and the letter case aside) is one of the kind's units.
+bool Suits(const wxString& unit, Kind kind);
+
+// The id of the first channel, in ascending id order, whose unit suits `kind`; otherwise the first
+// id when `else_first`, else -1; -1 without channels. `units` maps channel ids to unit names.
+int FirstSuiting(const std::map<int, wxString>& units, Kind kind, bool else_first = true);
+// The same over the channels of `doc` (none without a document).
+int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first = true);
+
+} // namespace channelunits
