@@ -133,7 +133,7 @@ bool COfflineCalcData::ReadHeader(wxInputStream& in)
                     m_channels.push_back(value);
         if (line.Contains(wxT("OFFLINE_CALCULATION_PARAM_DOUBLE_VCTR")))
             for (size_t i = 1; i < p.size(); ++i)
-                if (sectiontext::IsCompleteNumber(p[i]))
+                if (sectiontext::IsStoredNumber(p[i]))
                     m_params.push_back(sectiontext::ToDouble(p[i]));
         if (line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_PARAM_STRING_VCTR"))) {
             wxString t;

@@ -98,9 +98,15 @@ bool IsCompleteNumber(const wxString& text)
     return numtext::IsCompleteNumber(wxCLocaleTextInputStream::TextToBytes(TrimLeft(text)));
 }
 
+bool IsStoredNumber(const wxString& text)
+{
+    double value = 0.0;
+    return IsCompleteNumber(text) || numtext::ParseNonFinite(wxCLocaleTextInputStream::TextToBytes(text), value);
+}
+
 double ToDouble(const wxString& text)
 {
-    return wxCLocaleTextInputStream::String2Double(text, wxT('.'));
+    return numtext::ParseStoredDouble(wxCLocaleTextInputStream::TextToBytes(text), '.');
 }
 
 wxString Replace(const wxString& text, const wxString& from, const wxString& to)

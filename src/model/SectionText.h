@@ -43,8 +43,11 @@ bool ParseWholeInt(const wxString& text, int& value);
 // True when the text, after leading blanks, is a complete decimal number in the C locale: an
 // optional sign, digits with an optional point and fraction, an optional exponent, nothing after.
 bool IsCompleteNumber(const wxString& text);
+// A complete number, or the text written for a NaN or an infinity.
+bool IsStoredNumber(const wxString& text);
 
-// The tolerant C-locale reader of the text streams, with '.' as the decimal character.
+// The tolerant C-locale reader of the text streams, with '.' as the decimal character; the texts
+// written for NaN and the infinities read back as those values.
 double ToDouble(const wxString& text);
 
 // Replaces every occurrence of `from` by `to`.

@@ -177,7 +177,7 @@ bool ReadOnlineCalcRecord(wxInputStream& in, OnlineCalcKind kind, CTvxOnlineCalc
         } else if (line.Contains(prefix + wxT("_PARAM_VCTR"))) {
             record.m_calc_params.clear();
             for (const wxString& piece : p)
-                if (!piece.empty() && sectiontext::IsCompleteNumber(piece))
+                if (!piece.empty() && sectiontext::IsStoredNumber(piece))
                     record.m_calc_params.push_back(sectiontext::ToDouble(piece));
         } else if (line.Contains(prefix + wxT("_WIDTH_VCTR"))) {
             const size_t count = static_cast<size_t>(OnlineCalcWidthCount(kind));
