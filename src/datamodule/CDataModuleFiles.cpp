@@ -113,7 +113,9 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
     switch (piece) {
     case PIECE_VIEWS: {
         WriteFunctionList(zip, FnListKind::AnalysisWindow, m_awin_fn_map);
-        WriteGenPrefFile(zip);
+        // A name that cannot be stored (a line break) fails the save rather than the file.
+        if (const int result = WriteGenPrefFile(zip); result != 0)
+            return result;
         WriteFunctionList(zip, FnListKind::XYWindow, m_xywin_fn_map);
         WriteFunctionList(zip, FnListKind::FFTWindow, m_fftwin_fn_map);
         WriteFunctionList(zip, FnListKind::OnlineXY, m_online_xywin_fn_map);
@@ -272,7 +274,7 @@ void CDataModule::LoadViewsPiece(wxInputStream& in)
         wxString line;
         while (sectiontext::ReadLine(text, line) && sectiontext::Trim(line).empty()) {
         }
-        if (line.Contains(wxT("END_OFFLINE_ANALYSIS_SETTINGS")) || !line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_DATA")))
+        if (sectiontext::IsKeyword(line, wxT("END_OFFLINE_ANALYSIS_SETTINGS")) || !sectiontext::IsKeyword(line, wxT("BEGIN_OFFLINE_CALCULATION_DATA")))
             return;
         const std::string bytes = wxCLocaleTextInputStream::TextToBytes(line) + "\n";
         in.Ungetch(bytes.data(), bytes.size());
@@ -522,10 +524,10 @@ void CDataModule::LoadPaths(wxInputStream& in)
     wxCLocaleTextInputStream text(in, wxT(" \t"));
     wxString line;
     while (sectiontext::ReadLine(text, line))
-        if (line.Contains(wxT("BEGIN_PATH_VALUES")))
+        if (sectiontext::IsKeyword(line, wxT("BEGIN_PATH_VALUES")))
             break;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_PATH_VALUES")))
+        if (sectiontext::IsKeyword(line, wxT("END_PATH_VALUES")))
             break;
         const wxString folder = sectiontext::Trim(line);
         if (!folder.empty())
@@ -533,22 +535,22 @@ void CDataModule::LoadPaths(wxInputStream& in)
     }
     while (sectiontext::ReadLine(text, line)) {
         const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
-        if (line.Contains(wxT("CURRENT_LIST"))) {
+        if (sectiontext::IsKeyword(line, wxT("CURRENT_LIST"))) {
             m_current_setting_list = p.size() > 1 ? p[1] : wxString();
-        } else if (line.Contains(wxT("LASTSETTINGPATH"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("LASTSETTINGPATH"))) {
             m_last_setting_path = p.size() > 1 ? p[1] : wxString();
-        } else if (line.Contains(wxT("BEGIN_FILE_HISTORY"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_FILE_HISTORY"))) {
             while (sectiontext::ReadLine(text, line)) {
-                if (line.Contains(wxT("END_FILE_HISTORY")))
+                if (sectiontext::IsKeyword(line, wxT("END_FILE_HISTORY")))
                     break;
                 const wxString file = sectiontext::Trim(line);
                 // A hand-edited history is bounded like the one the program keeps.
                 if (!file.empty() && m_file_history.size() < MAX_FILE_HISTORY)
                     m_file_history.push_back(file);
             }
-        } else if (line.Contains(wxT("BEGIN_SCRIPTING_INFO"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_SCRIPTING_INFO"))) {
             while (sectiontext::ReadLine(text, line)) {
-                if (line.Contains(wxT("END_SCRIPTING_INFO")))
+                if (sectiontext::IsKeyword(line, wxT("END_SCRIPTING_INFO")))
                     break;
                 const wxString entry = sectiontext::Trim(line);
                 if (entry.empty())
