@@ -147,8 +147,9 @@ TEST(AutoMarkBP, VentricularRelaxationConstants)
         EXPECT_NEAR(40.0, r[8 + 14], 0.1 * interval); // Tau W
         EXPECT_NEAR(40.0, r[8 + 15], 0.1 * interval); // Tau L
         EXPECT_NEAR(GlantzOfSampledExponential(40.0 * static_cast<double>(perMs), rate), r[8 + 16], 0.004 * 40);
-        if (perMs == 10)
+        if (perMs == 10) {
             EXPECT_NEAR(40.0, r[8 + 16], 0.03 * 40); // Tau G: the derivative's lag costs under 3 %
+        }
     }
 }
 

@@ -28,8 +28,9 @@ TEST(ChannelPageSpeeds, ChannelCountLimitRemovesOneSpeedPerDoubling)
         ASSERT_FALSE(list.entries.empty());
         EXPECT_EQ(list.entries.front(), 1);
         EXPECT_EQ(list.entries.back(), c.last) << c.in_use << " inputs";
-        if (c.in_use == 1)
+        if (c.in_use == 1) {
             EXPECT_EQ(list.entries.size(), 16u);
+        }
     }
 }
 
