@@ -643,7 +643,7 @@ public:
 
 } // namespace
 
-bool DragPointer(const wxPoint& from, const wxPoint& to, int steps)
+bool DragPointer(const wxPoint& from, const wxPoint& to, int steps, const std::function<void()>& while_held)
 {
     // Each step waits until the X server has the pointer there and the program has been handed
     // the event: the toolkit hands on pointer motion in its own time, a little after the server.
@@ -668,6 +668,8 @@ bool DragPointer(const wxPoint& from, const wxPoint& to, int steps)
         followed = pointer_at(step) && PumpUntil([&] { return watch.m_motion == step; });
         last = step;
     }
+    if (followed && while_held)
+        while_held();
     sim.MouseUp();
     const bool released = PumpUntil([&] { return !wxGetMouseState().LeftIsDown() && watch.m_releases > 0; });
     RunPendingEvents();

@@ -187,7 +187,8 @@ bool WaitUntilLaidOut(wxWindow* window);
 // Drags with the real pointer (wxUIActionSimulator): presses the left button at the screen point
 // `from`, moves to `to` in `steps` steps and releases, waiting for the pointer at each point and
 // processing the pending events after each step. False when the pointer did not follow.
-bool DragPointer(const wxPoint& from, const wxPoint& to, int steps);
+// `while_held`, when given, runs after the last move and before the release.
+bool DragPointer(const wxPoint& from, const wxPoint& to, int steps, const std::function<void()>& while_held = {});
 
 // The control with `id` below `root` when it is a T, else null.
 template <typename T> T* FindControl(wxWindow& root, int id)

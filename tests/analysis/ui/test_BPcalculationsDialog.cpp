@@ -14,7 +14,6 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/CBPcalculationsdialog.h"
@@ -309,29 +308,17 @@ TEST_F(BPDialogTest, DraggingACursorRecalculatesAtTheNextIdlePass)
     const int y = size.GetHeight() / 2;
     const wxPoint from = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() * 7900 / kPoints, y));
     const wxPoint to = d.m_raw_graph->ClientToScreen(wxPoint(size.GetWidth() / 2, y));
-    const auto pointer_at = [](const wxPoint& p) {
-        return testsupport::PumpUntil([&] { return wxGetMousePosition() == p; });
-    };
-    wxUIActionSimulator sim;
-    sim.MouseMove(from);
-    ASSERT_TRUE(pointer_at(from));
-    testsupport::RunPendingEvents();
-    sim.MouseDown();
-    ASSERT_TRUE(testsupport::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
-    testsupport::RunPendingEvents();
-    for (int k = 1; k <= 4; ++k) {
-        const wxPoint step = from + (to - from) * k / 4;
-        sim.MouseMove(step);
-        ASSERT_TRUE(pointer_at(step));
-        testsupport::RunPendingEvents();
-    }
+    // The cursor follows while the button is held; the program has been handed each event.
     int mode = 0;
     std::vector<float> cursors;
-    EXPECT_TRUE(testsupport::PumpUntil([&] {
-        d.m_raw_graph->GetCursorLocations(mode, cursors);
-        return cursors.size() == 2 && cursors[1] < 4500.0f;
+    bool followed = false;
+    ASSERT_TRUE(testsupport::DragPointer(from, to, 4, [&] {
+        followed = testsupport::PumpUntil([&] {
+            d.m_raw_graph->GetCursorLocations(mode, cursors);
+            return cursors.size() == 2 && cursors[1] < 4500.0f;
+        });
     }));
-    sim.MouseUp();
+    EXPECT_TRUE(followed);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return d.m_num_rows == 4; })) << d.m_num_rows;
     EXPECT_EQ(d.m_table->GetNumberRows(), 4 + 1 + 6);
 }
