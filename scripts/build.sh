@@ -14,5 +14,15 @@ for argument in "$@"; do
     *) targets+=(--target "$argument") ;;
   esac
 done
+# A build folder made by another user (say by an earlier `sudo bash scripts/run.sh`) cannot be
+# written: say so, instead of failing deep in CMake.
+for owned in build build/CMakeCache.txt; do
+  if [ -e "$owned" ] && [ "$(stat -c %u "$owned")" != "$(id -u)" ]; then
+    echo "build.sh: $PWD/$owned belongs to the user '$(stat -c %U "$owned")', not to you ('$(id -un)')." >&2
+    echo "build.sh: build as that user, or remove the folder (sudo rm -rf '$PWD/build') and run the command again." >&2
+    echo "build.sh: only the install step needs root: sudo bash scripts/install-deps.sh" >&2
+    exit 1
+  fi
+done
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${options[@]+"${options[@]}"} >/dev/null
 cmake --build build -j "$(nproc)" ${targets[@]+"${targets[@]}"}

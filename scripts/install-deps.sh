@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing Plotrella needs.
 # Idempotent: installs only what is missing and refreshes the package lists only then.
+# It prints one line per step; the package manager's own output goes to a log file named in that
+# line, whose end is shown if a step fails.
 set -euo pipefail
 
 # librsvg2-common lets GTK load its theme's SVG icons; --no-install-recommends would leave it out.
@@ -14,10 +16,22 @@ packages=(
   python3 python3-scipy
 )
 
-SUDO=""
+# sudo drops the caller's environment, so the non-interactive setting goes on its command line.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+  as_root=(sudo DEBIAN_FRONTEND=noninteractive)
 fi
+
+log=""
+# Runs one step with its output in the log; on failure shows the log's end and stops.
+step() {
+  if ! "$@" >>"$log" 2>&1; then
+    echo "install-deps: this step failed: $*" >&2
+    echo "install-deps: the end of $log:" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,18 +41,23 @@ for p in "${packages[@]}"; do
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  log="$(mktemp "${TMPDIR:-/tmp}/plotrella-install-XXXXXX.log")"
+  echo "Refreshing the package lists (log: $log)…"
+  step "${as_root[@]}" apt-get update -q
+  # What apt would install, dependencies included, for the count in the next line.
+  count=$(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null | grep -c '^Inst ' || true)
+  echo "Installing ${count} packages (log: $log)…"
+  step "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # Tests also run under a locale whose decimal separator is a comma.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  echo "Generating the de_DE.UTF-8 locale"
+  [ -n "$log" ] || log="$(mktemp "${TMPDIR:-/tmp}/plotrella-install-XXXXXX.log")"
+  echo "Generating the de_DE.UTF-8 locale (log: $log)…"
   if [ -f /etc/locale.gen ] && grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen; then
-    $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    step "${as_root[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   elif ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    step "${as_root[@]}" sh -c "echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen"
   fi
-  $SUDO locale-gen >/dev/null
+  step "${as_root[@]}" locale-gen
 fi

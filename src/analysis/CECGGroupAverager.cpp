@@ -174,7 +174,11 @@ void CECGGroupAverager::CalculateTPInterval(std::vector<std::vector<double>>& ro
             p[13] = kNoValue;
             continue;
         }
-        p[13] = (p[3] + r[3]) / 2.0 - ((r[31] - r[26]) * 1000.0 / rate_r + (p[36] - p[31]) * 1000.0 / rate_p);
+        // Both groups need their R-R interval, and the stretch must not come out negative (a T end
+        // past the next P begin): otherwise the duration has no value.
+        const double tp =
+            (p[3] + r[3]) / 2.0 - ((r[31] - r[26]) * 1000.0 / rate_r + (p[36] - p[31]) * 1000.0 / rate_p);
+        p[13] = p[3] > 0.0 && r[3] > 0.0 && tp >= 0.0 ? tp : kNoValue;
     }
 }
 
@@ -235,7 +239,11 @@ std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<f
         // Points are whole samples of the averaged beat.
         const float at = std::isfinite(positions[m]) ? std::floor(std::clamp(positions[m], 0.0f, high)) : 0.0f;
         clamped.push_back(at);
-        row[static_cast<size_t>(kECGMarkerEntries[m])] = window_start + static_cast<double>(at);
+        // A point without a value whose marker still waits at the last shown sample stays without.
+        double& entry = row[static_cast<size_t>(kECGMarkerEntries[m])];
+        if (!std::isfinite(entry) && at >= high)
+            continue;
+        entry = window_start + static_cast<double>(at);
     }
     return clamped;
 }

@@ -62,8 +62,9 @@ public:
     Result Calculate(const std::vector<double>& params) const;
 
     // Entry 13 of every row but the last: the mean R-R interval of a row and the next less the
-    // stretch from the next row's Pb to its R and from this row's R to its Te, in ms. The last
-    // row's entry 13 is 0.
+    // stretch from the next row's Pb to its R and from this row's R to its Te, in ms; no value
+    // (NaN) when either row has no R-R interval or no T end, or when it comes out negative. The
+    // last row's entry 13 is 0.
     static void CalculateTPInterval(std::vector<std::vector<double>>& rows, const std::vector<double>& rates);
 
 private:
@@ -100,7 +101,9 @@ std::vector<float> ECGMarkerLabelHeights(const std::vector<float>& positions, in
                                          const std::deque<float>& average, double y_max, double y_min);
 
 // Writes the markers' positions (samples from `window_start`, held within [0, `shown`)) into the
-// row's point entries as whole samples; Q and S stay. Returns the positions as stored.
+// row's point entries as whole samples; Q and S stay, and so does a point without a value (NaN)
+// whose marker is at the last shown sample, where the graph puts it. Returns the positions as
+// stored.
 std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<float>& positions, int window_start,
                                    int shown);
 

@@ -176,7 +176,7 @@ int CPtlDocument::GetLanguage(bool force)
     int code = stored;
     if (force || stored == LANGUAGE_NOT_CHOSEN) {
         wxArrayString languages;
-        for (const char* name : {"English", "French", "German", "Portugese Brazilian", "Chinese"})
+        for (const char* name : {"English", "French", "German", "Portuguese (Brazil)", "Chinese"})
             languages.push_back(wxString::FromUTF8(name));
         const int choice = Ui().ChooseOne(_("Please choose language:"), _("Language"), languages, 0);
         const std::vector<int>& codes = GetLanguageChoiceCodes();
@@ -188,7 +188,7 @@ int CPtlDocument::GetLanguage(bool force)
     switch (code) {
     case 78: name = "French"; break;
     case 87: name = "German"; break;
-    case 151: name = "Portuguese Brazilian"; break;
+    case 151: name = "Portuguese (Brazil)"; break;
     case 43: name = "Chinese"; break;
     default: break;
     }

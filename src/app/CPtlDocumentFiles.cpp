@@ -128,5 +128,9 @@ int CPtlDocument::NewFile(bool save_current)
         m_data_module.OnNewFile();
         result = LoadFile(path, mismatch, false);
     }
+    // A new document has no samples and is shown from its start, whatever window the settings
+    // file remembers (those written before kept the last shown one).
+    m_display_start = m_undo_display_start = 0.0;
+    m_data_module.m_display_start = m_data_module.m_undo_display_start = 0.0;
     return result;
 }

@@ -288,7 +288,8 @@ double wxCLocaleTextInputStream::ReadDouble()
 {
     if (!m_input.IsOk())
         return 0;
-    return String2Double(std::string_view(ReadWordBytes()), '.');
+    // A value written as NaN or an infinity reads back as such.
+    return numtext::ParseStoredDouble(ReadWordBytes(), '.');
 }
 
 double wxCLocaleTextInputStream::String2Double(std::string_view text, char decimal)

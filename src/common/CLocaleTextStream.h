@@ -104,6 +104,8 @@ public:
     std::int32_t Read32S(int base = 10);
     std::int16_t Read16S(int base = 10);
     std::int8_t Read8S(int base = 10);
+    // The next word as a double ('.' the decimal character); the texts written for NaN and the
+    // infinities read back as those values.
     double ReadDouble();
 
     // Parses a double with `decimal` as the decimal character: optional sign, digits, optional

@@ -76,6 +76,13 @@ CBoundedInputStream::CBoundedInputStream(wxInputStream& entry, long long limit, 
 {
 }
 
+void CBoundedInputStream::SetRatioLimit(std::function<long long()> compressed, long long ratio, long long free)
+{
+    m_compressed = std::move(compressed);
+    m_ratio = ratio;
+    m_ratio_free = free;
+}
+
 size_t CBoundedInputStream::OnSysRead(void* buffer, size_t size)
 {
     if (m_state != State::Reading) {
@@ -100,6 +107,9 @@ size_t CBoundedInputStream::OnSysRead(void* buffer, size_t size)
         m_state = State::Damaged;
     } else if (got == 0) {
         m_state = parent == wxSTREAM_NO_ERROR ? State::Damaged : State::Ended;
+    } else if (m_compressed && m_ratio > 0 && m_count > m_ratio_free &&
+               m_count / m_ratio > std::max(0LL, m_compressed())) {
+        m_state = State::TooDense;
     }
     if (m_state == State::Reading && m_count >= m_next_check) {
         m_next_check = m_count + CHECK_STEP;

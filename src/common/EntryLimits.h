@@ -11,6 +11,8 @@
 // working folder: `SampleEntryLimit`, `WorkingFolderRoom`.
 #pragma once
 
+#include <functional>
+
 #include <wx/stream.h>
 #include <wx/string.h>
 
@@ -37,6 +39,16 @@ struct CEntryLimits
     long long sample_value = 32;
     // Bytes a row end may take (CR LF).
     long long sample_row_end = 2;
+    // How many times its compressed size a sample entry may inflate to, once it has inflated to
+    // `sample_ratio_free` bytes (sample text deflates three to five times; long runs of one value
+    // deflate further, which the free part leaves room for).
+    long long inflate_ratio = 100;
+    long long sample_ratio_free = 64LL << 20;
+    // The text entries of an archive together (every entry but the sample entries): at most
+    // `text_total` bytes, and at most `inflate_ratio` times the archive's size plus
+    // `text_ratio_free`.
+    long long text_total = 128LL << 20;
+    long long text_ratio_free = 8LL << 20;
     // Free space that reading never takes from the working folder.
     long long free_space_reserve = 64LL << 20;
     // For tests: the free space the working folder pretends to have; negative for the real one.
@@ -77,13 +89,17 @@ long long TighterLimit(long long a, long long b);
 class CBoundedInputStream : public wxFilterInputStream
 {
 public:
-    enum class State { Reading, Ended, TooLarge, Damaged, Cancelled };
+    // TooDense: the entry inflated past its ratio to the compressed bytes it took.
+    enum class State { Reading, Ended, TooLarge, TooDense, Damaged, Cancelled };
 
     CBoundedInputStream(wxInputStream& entry, long long limit, CProgress* progress = nullptr);
 
     // A negative limit reads without one.
     void SetLimit(long long limit) { m_limit = limit; }
     long long GetLimit() const { return m_limit; }
+    // Bounds the inflated bytes, once past `free`, by `ratio` times the compressed bytes taken
+    // so far, which `compressed` tells.
+    void SetRatioLimit(std::function<long long()> compressed, long long ratio, long long free);
     // Bytes taken from the entry so far.
     long long GetCount() const { return m_count; }
     State GetState() const { return m_state; }
@@ -101,4 +117,7 @@ private:
     long long m_next_check;
     CProgress* m_progress;
     State m_state = State::Reading;
+    std::function<long long()> m_compressed;
+    long long m_ratio = -1;
+    long long m_ratio_free = 0;
 };

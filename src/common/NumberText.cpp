@@ -312,6 +312,38 @@ double ParseDouble(std::string_view text, char decimal)
     return std::pow(10.0, static_cast<double>(e - k)) * (sign * v);
 }
 
+bool ParseNonFinite(std::string_view text, double& value)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                               text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    const auto startsWith = [&](const char* word) {
+        for (size_t k = 0; word[k] != 0; ++k)
+            if (i + k >= text.size() || (text[i + k] | 0x20) != word[k])
+                return false;
+        return true;
+    };
+    if (startsWith("nan")) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (startsWith("inf")) {
+        value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    return false;
+}
+
+double ParseStoredDouble(std::string_view text, char decimal)
+{
+    double value = 0.0;
+    return ParseNonFinite(text, value) ? value : ParseDouble(text, decimal);
+}
+
 bool ParseNearest(std::string_view text, double& value)
 {
     if (!IsCompleteNumber(text))

@@ -45,6 +45,13 @@ void AppendSampleRow(std::string& out, const float* values, std::size_t count);
 // optional exponent; whatever follows is ignored; no number gives 0. Every digit is gathered
 // into one value and scaled once by a power of ten.
 double ParseDouble(std::string_view text, char decimal = '.');
+// The reader of values the sections wrote with FormatDouble16: as ParseDouble, but the texts that
+// the writer gives a NaN or an infinity ("nan…", "-nan…", "inf…", "-inf…", any case) read back
+// as that value instead of 0.
+double ParseStoredDouble(std::string_view text, char decimal = '.');
+// True when the text (after blanks) is one of the writer's texts for a NaN or an infinity; the
+// value goes to `value`.
+bool ParseNonFinite(std::string_view text, double& value);
 // A complete number (IsCompleteNumber) as the nearest double, so that the shortest form of a
 // value reads back to that value exactly; false for any other text and for values beyond the
 // range of a double.

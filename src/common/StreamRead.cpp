@@ -33,4 +33,48 @@ bool ReadAll(wxInputStream& in, std::string& bytes, std::size_t limit)
     return within;
 }
 
+LineReader::LineReader(wxInputStream& in, std::size_t piece) : m_in(in), m_buffer(piece) {}
+
+bool LineReader::NextLine(std::string& line)
+{
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (m_pos >= m_len && !Refill())
+            return any;
+        any = true;
+        const char* start = m_buffer.data() + m_pos;
+        const char* stop = m_buffer.data() + m_len;
+        const char* hit = start;
+        while (hit < stop && *hit != '\n' && *hit != '\r')
+            ++hit;
+        line.append(start, hit);
+        m_pos = static_cast<std::size_t>(hit - m_buffer.data());
+        if (hit == stop)
+            continue;
+        const char c = *hit;
+        ++m_pos;
+        if (c == '\r') {
+            if (m_pos >= m_len)
+                Refill();
+            if (m_pos < m_len && m_buffer[m_pos] == '\n')
+                ++m_pos;
+        }
+        return true;
+    }
+}
+
+bool LineReader::Refill()
+{
+    if (m_eof)
+        return false;
+    m_in.Read(m_buffer.data(), m_buffer.size());
+    const std::size_t got = m_in.LastRead();
+    m_pos = 0;
+    m_len = got;
+    if (got == 0)
+        m_eof = true;
+    return got > 0;
+}
+
 } // namespace streamread

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/stream.h>
 
@@ -19,5 +20,25 @@ void ReadPieces(wxInputStream& in, const std::function<bool(const char* data, st
 // Reads what the stream still holds into `bytes`. False when the stream holds more than `limit`
 // bytes: `bytes` then keeps the first `limit` and the stream is read no further.
 bool ReadAll(wxInputStream& in, std::string& bytes, std::size_t limit = NO_LIMIT);
+
+// Reads a stream in large pieces and hands out its lines (ended by CR, LF or CR LF).
+class LineReader
+{
+public:
+    explicit LineReader(wxInputStream& in, std::size_t piece = 1 << 20);
+
+    // The next line without its line end; false when nothing is left.
+    bool NextLine(std::string& line);
+
+private:
+    // Reads the next piece over the buffer.
+    bool Refill();
+
+    wxInputStream& m_in;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_len = 0;
+    bool m_eof = false;
+};
 
 } // namespace streamread

@@ -14,6 +14,8 @@ CTvxOnlineBPCalc::CTvxOnlineBPCalc(CTvxOnlineCalcData* data) : CTvxOnlineGeneric
     m_derivative_factor = m_rate / 9.0;
     m_pressure_id = data->m_channel_ids[0];
     m_group_size = std::max(1, data->m_group_size);
+    m_rate_output = 2;
+    m_rows_per_second = m_rate;
 }
 
 int CTvxOnlineBPCalc::Eval(const float* row)
@@ -37,7 +39,7 @@ int CTvxOnlineBPCalc::Eval(const float* row)
         ++m_phase;
         // The beat's mean covers the rows after the previous crossing up to this one.
         const double d = static_cast<double>(m_n - m_last_crossing);
-        m_heart_rate = m_rate * 60.0 / d;
+        m_beat_rows = d;
         m_beat_mean = m_mean_sum / d;
         m_mean_sum = 0.0;
         m_last_crossing = m_n;
@@ -68,7 +70,7 @@ bool CTvxOnlineBPCalc::EndBeat(double p)
     ++m_group_count;
     m_sums[0] += m_beat_counter;
     m_sums[1] += static_cast<double>(m_n) / m_rate;
-    m_sums[2] += m_heart_rate;
+    m_sums[2] += m_beat_rows;
     // Sums 3 … 7, the timing columns, are not measured live and stay 0.
     m_sums[8] += m_pmax;
     m_sums[9] += m_pmin;

@@ -38,7 +38,7 @@ private:
     int64_t m_last_crossing = -1;
     CHysteresisTrigger m_trigger;
     int m_beat_counter = 0;
-    double m_heart_rate = 0.0;
+    double m_beat_rows = 0.0;
     double m_p_at_dpmax = 0.0;
     double m_p_at_dpmin = 0.0;
     int m_group_size = 1;

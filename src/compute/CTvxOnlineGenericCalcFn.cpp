@@ -47,7 +47,10 @@ bool CTvxOnlineGenericCalcFn::ReportGroupMeans(int outputs, int group_size)
         return false;
     std::vector<double>& out = m_calc_data->m_outputs;
     for (size_t i = 0; i < static_cast<size_t>(outputs); ++i) {
-        out[i] = m_sums[i] / m_group_count;
+        if (static_cast<int>(i) == m_rate_output)
+            out[i] = m_sums[i] > 0.0 ? 60.0 * m_rows_per_second * m_group_count / m_sums[i] : 0.0;
+        else
+            out[i] = m_sums[i] / m_group_count;
         m_sums[i] = 0.0;
     }
     m_group_count = 0;

@@ -39,6 +39,7 @@ protected:
     void Report();
     // Once the group holds `group_size` cycles: the means of the first `outputs` sums become the
     // record's outputs, the group starts again and the row is published. Returns whether it was.
+    // The rate output (see m_rate_output) is the group's cycles per minute instead.
     bool ReportGroupMeans(int outputs, int group_size);
 
     CTvxOnlineCalcData* m_calc_data;
@@ -46,6 +47,11 @@ protected:
     std::vector<double> m_sums;
     // Cycles accumulated in the current group (OSB: windows completed).
     int m_group_count = 0;
+    // The output that is a rate, or -1: its sum holds the cycles' lengths in rows, and its output
+    // is the cycles per minute over their whole span (60 / the mean cycle length), not the mean of
+    // the cycles' own rates. `m_rows_per_second` turns rows into time.
+    int m_rate_output = -1;
+    double m_rows_per_second = 0.0;
     bool m_active = false;
 };
 

@@ -51,7 +51,7 @@ int CTvxOnlineMBCartCalc::Eval(const float* row)
         if (m_phase == -1)
             m_co2_max = m_co2_min = c;
         ++m_phase;
-        m_breath_rate = static_cast<float>(m_rate * 60.0 / static_cast<double>(m_n - m_last_crossing));
+        m_breath_rows = static_cast<double>(m_n - m_last_crossing);
         m_last_crossing = m_n;
     }
 
@@ -68,7 +68,7 @@ int CTvxOnlineMBCartCalc::Eval(const float* row)
             m_sum_o2 += m_o2_min;
             m_sum_co2 += m_co2_max;
             m_sum_tv += m_volume_max - m_volume_min;
-            m_sum_rate += m_breath_rate;
+            m_sum_rows += m_breath_rows;
             m_sum_time += static_cast<double>(m_n) / m_rate;
             if (--m_to_collect == 0) {
                 WriteReport();
@@ -92,7 +92,9 @@ void CTvxOnlineMBCartCalc::WriteReport()
     const double feo2 = m_sum_o2 / n;
     const double feco2 = m_sum_co2 / n;
     const double tv = m_sum_tv / n;
-    const double rr = m_sum_rate / n;
+    // Breaths per minute over the report's breaths (60 / the mean breath length), not the mean
+    // of the breaths' own rates.
+    const double rr = m_sum_rows > 0.0 ? 60.0 * m_rate * n / m_sum_rows : 0.0;
     out[9] = feo2;
     out[10] = feco2;
     out[11] = tv;
@@ -107,6 +109,6 @@ void CTvxOnlineMBCartCalc::WriteReport()
     out[6] = vco2 / vo2;
     out[7] = 1000.0 * (5.46 * vo2 + 1.75 * vco2);
     out[8] = out[4] * 10.0 / 35.0;
-    m_sum_o2 = m_sum_co2 = m_sum_tv = m_sum_rate = m_sum_time = 0.0;
+    m_sum_o2 = m_sum_co2 = m_sum_tv = m_sum_rows = m_sum_time = 0.0;
     Report();
 }

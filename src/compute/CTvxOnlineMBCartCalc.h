@@ -35,7 +35,7 @@ private:
     int m_co2_id = 0, m_o2_id = 0, m_volume_id = 0;
     int64_t m_n = 0;
     double m_rate = 0.0;
-    float m_breath_rate = 0.0f;
+    double m_breath_rows = 0.0;
     double m_co2_max = 0.0, m_co2_min = 0.0, m_o2_max = 0.0, m_o2_min = 0.0;
     double m_volume_max = 0.0, m_volume_min = 0.0;
     // Breaths per report (below 1: no reports) and breaths still to collect.
@@ -43,5 +43,5 @@ private:
     int m_to_collect = 0;
     double m_fio2 = 0.0, m_fico2 = 0.0, m_weight = 0.0;
     // O2 minima, CO2 maxima, tidal volumes, breath rates, breath-end times.
-    double m_sum_o2 = 0.0, m_sum_co2 = 0.0, m_sum_tv = 0.0, m_sum_rate = 0.0, m_sum_time = 0.0;
+    double m_sum_o2 = 0.0, m_sum_co2 = 0.0, m_sum_tv = 0.0, m_sum_rows = 0.0, m_sum_time = 0.0;
 };

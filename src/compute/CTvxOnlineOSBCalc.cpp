@@ -98,7 +98,7 @@ int CTvxOnlineOSBCalc::Eval(const float* row)
         if (m_breath_phase == -1)
             m_co2_max = c;
         ++m_breath_phase;
-        m_breath_rate = m_rate * 60.0 / static_cast<double>(m_rows - m_last_breath);
+        m_breath_rows = static_cast<double>(m_rows - m_last_breath);
         m_last_breath = m_rows;
     }
     if (m_breath_phase == 0) {
@@ -106,10 +106,10 @@ int CTvxOnlineOSBCalc::Eval(const float* row)
     } else if (m_breath_phase > 0) {
         ++m_breaths;
         m_window_sums[2] += m_co2_max;
-        m_window_sums[5] += m_breath_rate;
+        m_window_sums[5] += m_breath_rows;
         m_breath_phase = 0;
         m_co2_max = 0.0;
-        m_breath_rate = 0.0;
+        m_breath_rows = 0.0;
     }
 
     // Beats on the pulse.
@@ -118,7 +118,7 @@ int CTvxOnlineOSBCalc::Eval(const float* row)
             m_pulse_max = m_pulse_min = q;
         ++m_beat_phase;
         const double rows = static_cast<double>(m_rows - m_last_beat);
-        m_heart_rate = m_rate * 60.0 / rows;
+        m_beat_rows = rows;
         m_prev_rr = m_rr;
         m_rr = rows / m_rate;
         m_last_beat = m_rows;
@@ -128,7 +128,7 @@ int CTvxOnlineOSBCalc::Eval(const float* row)
         m_pulse_min = std::min(m_pulse_min, q);
     } else if (m_beat_phase > 0) {
         ++m_beats;
-        m_window_sums[0] += m_heart_rate;
+        m_window_sums[0] += m_beat_rows;
         m_window_sums[4] += m_pulse_max - m_pulse_min;
         m_beat_phase = 0;
         m_pulse_max = m_pulse_range_min;
@@ -176,13 +176,18 @@ void CTvxOnlineOSBCalc::EndWindow()
     std::vector<double>& out = m_calc_data->m_outputs;
     out[0] = m_group_count;
     out[1] = static_cast<double>(m_rows) / (60.0 * m_rate);
+    // Rates are cycles per minute over the window's cycles (60 / the mean cycle length), not the
+    // mean of the cycles' own rates.
+    const auto per_minute = [this](double cycles, double rows) {
+        return rows > 0.0 ? 60.0 * m_rate * cycles / rows : 0.0;
+    };
     if (m_breaths > 0) {
         out[4] = m_window_sums[2] / m_breaths;
-        out[7] = m_window_sums[5] / m_breaths;
+        out[7] = per_minute(m_breaths, m_window_sums[5]);
     }
     out[5] = m_window_sums[3] / static_cast<double>(m_rows_in_window);
     if (m_beats > 0) {
-        out[2] = m_window_sums[0] / m_beats;
+        out[2] = per_minute(m_beats, m_window_sums[0]);
         out[3] = 60000.0 / out[2];
         out[6] = m_window_sums[4] / m_beats;
     }

@@ -56,11 +56,11 @@ private:
     int m_beats = 0;
     CHysteresisTrigger m_co2_trigger, m_pulse_trigger;
     double m_prev_rr = 0.0, m_rr = 0.0;
-    double m_co2_max = 0.0, m_breath_rate = 0.0;
-    double m_heart_rate = 0.0;
+    double m_co2_max = 0.0, m_breath_rows = 0.0;
+    double m_beat_rows = 0.0;
     double m_pulse_max = 0.0, m_pulse_min = 0.0;
     double m_pulse_range_min = 0.0, m_pulse_range_max = 0.0;
-    // Heart rates, (spare), CO2 maxima, SpO2 samples, pulse amplitudes, breath rates.
+    // Beat lengths (rows), (spare), CO2 maxima, SpO2 samples, pulse amplitudes, breath lengths (rows).
     double m_window_sums[6] = {};
     double m_lf_power = 0.0, m_hf_power = 0.0;
     double m_rate = 0.0;

@@ -22,6 +22,8 @@ CTvxOnlinePVLoopCalc::CTvxOnlinePVLoopCalc(CTvxOnlineCalcData* data)
     m_pressure_id = data->m_channel_ids[0];
     m_volume_id = data->m_channel_ids[1];
     m_group_size = std::max(1, data->m_group_size);
+    m_rate_output = 2;
+    m_rows_per_second = m_rate;
     // Every beat looks for the largest and the smallest ratio from scratch.
     m_ratio_max = -kInf;
     m_ratio_min = kInf;
@@ -52,7 +54,8 @@ int CTvxOnlinePVLoopCalc::Eval(const float* row)
             m_dpmax = m_dpmin = 0.0;
         }
         ++m_phase;
-        m_heart_rate = m_rate * 60.0 / static_cast<double>(m_n - m_last_crossing);
+        m_beat_rows = static_cast<double>(m_n - m_last_crossing);
+        m_heart_rate = m_rate * 60.0 / m_beat_rows;
         m_last_crossing = m_n;
     }
 
@@ -99,7 +102,7 @@ bool CTvxOnlinePVLoopCalc::EndBeat(double p, double v)
 
     m_sums[0] += m_beat_counter;
     m_sums[1] += static_cast<double>(m_n) / m_rate;
-    m_sums[2] += m_heart_rate;
+    m_sums[2] += m_beat_rows;
     m_sums[3] += m_esp;
     m_sums[4] += m_edp;
     m_sums[5] += m_pmax;

@@ -55,5 +55,6 @@ private:
     CHysteresisTrigger m_trigger;
     int m_beat_counter = 0;
     double m_heart_rate = 0.0;
+    double m_beat_rows = 0.0;
     int m_group_size = 1;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <list>
+#include <string>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -156,8 +157,19 @@ public:
                               unsigned& crc_sum);
     int WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& folder, double& start,
                                    double& duration, unsigned& crc_sum);
+    // Without `parse_samples`, a sample entry is only written into the data folder; its rows are
+    // read by ReadStoredSamples once the block's settings are known. `rejected_marks`, when
+    // given, counts the lines of a marks entry that hold no mark (the header and blank lines
+    // aside).
     int ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                               CProgress* progress);
+                               CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr);
+    // Reads the rows of the data folder's sample file as a sample entry's are read: the channels
+    // are laid out by the block's settings when its header is complete. 16 when the file cannot
+    // be read completely or the user stopped; the block then holds no rows.
+    int ReadStoredSamples(CProgress* progress);
+    // A block whose samples are missing: its data folder gets a sample file without rows, and
+    // its channels are laid out by its settings with no points.
+    int KeepWithoutSamples(CProgress* progress);
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
 
@@ -214,6 +226,12 @@ protected:
     // to the shortest channel once they are read.
     int ClearChannelsForRows(CProgress* progress, long start);
     void SetPointsFromChannels(CProgress* progress);
+    // For a sample text whose header section is complete: takes its point count when the
+    // settings give none, lays the channels out and empties them; returns the rows to read.
+    long PrepareSampleRows(const std::string& header, CProgress* progress);
+    // Ends the read of a sample text: `rows` rows when it was read completely, otherwise no rows
+    // at all (16).
+    int KeepSampleRows(bool complete, long rows, CProgress* progress);
     // Without marks in memory: the marks of the data folder's marks file, sorted.
     void ReadFolderMarks();
     // Builds m_channels by walking the device layout of the settings; with `create` the

@@ -8,6 +8,7 @@
 #include "common/NumberText.h"
 #include "common/OrderedJobs.h"
 #include "common/Progress.h"
+#include "common/StreamRead.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -78,64 +79,6 @@ bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
     }
     return in.GetLastError() != wxSTREAM_READ_ERROR;
 }
-
-// Reads a byte stream in large pieces and hands out its lines (ended by CR, LF or CR LF).
-class ChunkReader
-{
-public:
-    explicit ChunkReader(wxInputStream& in) : m_in(in), m_buffer(CHUNK) {}
-
-    // The next line without its line end; false when nothing is left.
-    bool NextLine(std::string& line)
-    {
-        line.clear();
-        bool any = false;
-        for (;;) {
-            if (m_pos >= m_len && !Refill())
-                return any;
-            any = true;
-            const char* start = m_buffer.data() + m_pos;
-            const char* stop = m_buffer.data() + m_len;
-            const char* hit = start;
-            while (hit < stop && *hit != '\n' && *hit != '\r')
-                ++hit;
-            line.append(start, hit);
-            m_pos = static_cast<size_t>(hit - m_buffer.data());
-            if (hit == stop)
-                continue;
-            const char c = *hit;
-            ++m_pos;
-            if (c == '\r') {
-                if (m_pos >= m_len)
-                    Refill();
-                if (m_pos < m_len && m_buffer[m_pos] == '\n')
-                    ++m_pos;
-            }
-            return true;
-        }
-    }
-
-private:
-    // Reads the next piece over the buffer.
-    bool Refill()
-    {
-        if (m_eof)
-            return false;
-        m_in.Read(m_buffer.data(), m_buffer.size());
-        const size_t got = m_in.LastRead();
-        m_pos = 0;
-        m_len = got;
-        if (got == 0)
-            m_eof = true;
-        return got > 0;
-    }
-
-    wxInputStream& m_in;
-    std::vector<char> m_buffer;
-    size_t m_pos = 0;
-    size_t m_len = 0;
-    bool m_eof = false;
-};
 
 // How a read of a stream in pieces ended.
 enum class PiecesRead
@@ -584,7 +527,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
                 if (!in.IsOk()) {
                     result = kFileReadError;
                 } else {
-                    ChunkReader reader(in);
+                    streamread::LineReader reader(in);
                     std::string line;
                     std::string out;
                     bool header = true;
@@ -623,7 +566,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
 }
 
 int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                                   CProgress* progress)
+                                   CProgress* progress, bool parse_samples, long* rejected_marks)
 {
     m_data_folder = data_folder;
     if (!EnsureFolder(m_data_folder))
@@ -638,7 +581,11 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         m_acq_settings.m_din_device_marks.reset();
         double displayTime = 0.0;
         long cursor1 = -1, cursor2 = -1;
-        m_acq_settings.ReadFile(entry, displayTime, cursor1, cursor2);
+        // The entry is taken in pieces (its stream bounds it) and its lines read from memory.
+        std::string bytes;
+        streamread::ReadAll(entry, bytes);
+        wxMemoryInputStream settings(bytes.data(), bytes.size());
+        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2);
         CalculateNumPointsInBlock();
         wxFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE));
         if (out.IsOk())
@@ -646,15 +593,16 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
         ReportStatus(progress, wxString::Format(_("Reading Marks for Block %d"), m_blk_index + 1));
         m_marks.clear();
-        wxCLocaleTextInputStream text(entry);
-        text.ReadLine();
+        streamread::LineReader lines(entry);
+        std::string line;
+        lines.NextLine(line);
         CMark mark;
-        while (!entry.Eof()) {
-            const wxString line = text.ReadLine();
-            if (line.empty() && entry.LastRead() == 0)
-                break;
-            if (mark.ReadMark(line))
+        while (lines.NextLine(line)) {
+            const wxString text = wxCLocaleTextInputStream::BytesToText(line);
+            if (mark.ReadMark(text))
                 m_marks.push_back(mark);
+            else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
+                ++*rejected_marks;
         }
         wxFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE));
         if (!out.IsOk())
@@ -662,33 +610,25 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         wxCLocaleTextOutputStream marks(out, wxEOL_UNIX);
         WriteMarks(marks, m_marks, 0, LONG_MAX);
     } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
-        const int n = m_acq_settings.m_num_ch_points;
         ReportStatus(progress, wxString::Format(_("Parsing Data for Block %d: Wait..."), m_blk_index + 1));
         // One pass over the inflating entry: the bytes go to the data folder's sample file and
-        // their values into the channels as they arrive.
+        // (when the settings are known) their values into the channels as they arrive.
         const wxString path = PathInFolder(m_data_folder, DATA_FILE);
         auto out = std::make_unique<wxFileOutputStream>(path);
         if (!out->IsOk())
             return kFileReadError;
-        const auto onHeader = [&](const std::string& header) {
-            ReportGauge(progress, 50);
-            ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
-            CAcquisitionSettings scratch;
-            wxMemoryInputStream text(header.data(), header.size());
-            scratch.ReadAcquisitionHeader(text);
-            if (m_acq_settings.m_num_ch_points < 0)
-                m_acq_settings.m_num_ch_points = scratch.m_num_ch_points;
-            ReportGauge(progress, 75);
-            SetupDataChannels();
-            ReportGauge(progress, 0);
-            ReportStatus(progress, wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n));
-            return RowTarget{m_channels, ClearChannelsForRows(progress, -1)};
-        };
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
         std::atomic<bool> writeFailed{false};
         try {
-            SampleTextReader reader(onHeader, progress);
+            std::unique_ptr<SampleTextReader> reader;
+            if (parse_samples)
+                reader = std::make_unique<SampleTextReader>(
+                    [&](const std::string& header) {
+                        const long limit = PrepareSampleRows(header, progress);
+                        return RowTarget{m_channels, limit};
+                    },
+                    progress);
             // The sample file is written by a thread of its own, beside the inflating and parsing.
             COrderedJobs writer(1, 8);
             read = ReadPieces(entry, NO_LIMIT, [&](const SharedPiece& piece) {
@@ -702,12 +642,13 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                             writeFailed = true;
                     },
                     [] {});
-                reader.Add(piece);
+                if (reader)
+                    reader->Add(piece);
                 return true;
             });
             writer.Finish();
-            if (read == PiecesRead::Complete)
-                rows = reader.Finish();
+            if (read == PiecesRead::Complete && reader)
+                rows = reader->Finish();
         } catch (const std::bad_alloc&) {
             read = PiecesRead::Stopped;
         }
@@ -715,18 +656,85 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         out.reset();
         if (read != PiecesRead::Complete || !written) {
             // A damaged entry leaves no half-filled block behind, nor half a sample file.
-            long none = -1;
-            for (CDataChannel* ch : m_channels)
-                ch->SetDataSize(0, none);
-            m_acq_settings.m_num_ch_points = 0;
             wxRemoveFile(path);
-            return kFileReadError;
+            return KeepSampleRows(false, 0, progress);
         }
-        if (!m_channels.empty())
-            m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));
-        SetPointsFromChannels(progress);
+        if (parse_samples)
+            return KeepSampleRows(true, rows, progress);
     }
     return 0;
+}
+
+long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
+{
+    ReportGauge(progress, 50);
+    ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
+    const int n = m_acq_settings.m_num_ch_points;
+    CAcquisitionSettings scratch;
+    wxMemoryInputStream text(header.data(), header.size());
+    scratch.ReadAcquisitionHeader(text);
+    if (m_acq_settings.m_num_ch_points < 0)
+        m_acq_settings.m_num_ch_points = scratch.m_num_ch_points;
+    ReportGauge(progress, 75);
+    SetupDataChannels();
+    ReportGauge(progress, 0);
+    ReportStatus(progress, wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n));
+    return ClearChannelsForRows(progress, -1);
+}
+
+int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress)
+{
+    if (!complete) {
+        long none = -1;
+        for (CDataChannel* ch : m_channels)
+            ch->SetDataSize(0, none);
+        m_acq_settings.m_num_ch_points = 0;
+        return kFileReadError;
+    }
+    if (!m_channels.empty())
+        m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));
+    SetPointsFromChannels(progress);
+    return 0;
+}
+
+int CBlock::ReadStoredSamples(CProgress* progress)
+{
+    ReportStatus(progress, wxString::Format(_("Parsing Data for Block %d: Wait..."), m_blk_index + 1));
+    wxFileInputStream in(PathInFolder(m_data_folder, DATA_FILE));
+    if (!in.IsOk())
+        return KeepSampleRows(false, 0, progress);
+    PiecesRead read = PiecesRead::Stopped;
+    long rows = 0;
+    try {
+        SampleTextReader reader(
+            [&](const std::string& header) {
+                const long limit = PrepareSampleRows(header, progress);
+                return RowTarget{m_channels, limit};
+            },
+            progress);
+        read = ReadPieces(in, NO_LIMIT, [&](const SharedPiece& piece) {
+            if (CancelRequested(progress))
+                return false;
+            reader.Add(piece);
+            return true;
+        });
+        if (read == PiecesRead::Complete)
+            rows = reader.Finish();
+    } catch (const std::bad_alloc&) {
+        read = PiecesRead::Stopped;
+    }
+    return KeepSampleRows(read == PiecesRead::Complete, rows, progress);
+}
+
+int CBlock::KeepWithoutSamples(CProgress* progress)
+{
+    m_acq_settings.m_num_ch_points = 0;
+    {
+        wxFileOutputStream out(PathInFolder(m_data_folder, DATA_FILE));
+        if (!out.IsOk() || m_acq_settings.WriteAcquisitionHeader(out) != 0 || !out.Close())
+            return kFileWriteError;
+    }
+    return ReadStoredSamples(progress);
 }
 
 void CBlock::ReadFolderMarks()
@@ -736,7 +744,7 @@ void CBlock::ReadFolderMarks()
     wxFileInputStream in(PathInFolder(m_data_folder, MARK_FILE));
     if (!in.IsOk())
         return;
-    ChunkReader reader(in);
+    streamread::LineReader reader(in);
     std::string line;
     while (reader.NextLine(line)) {
         CMark mark;

@@ -404,6 +404,12 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
             }
             for (double& v : row)
                 v /= cycles;
+            // The heart rate over the cycles is beats per minute over their whole span (60 / the
+            // mean cycle length), not the mean of the cycles' own rates, which the jitter of the
+            // pressure minima bounding them drives up.
+            const long span = minima[static_cast<size_t>(cycles)] - minima[0];
+            if (span > 0)
+                row[2] = 60.0 * r * cycles / static_cast<double>(span);
             row[1] = static_cast<double>(a) / r + offset;
             const wxString text = MarkTexts(m_marks, a, b);
             // Barometric pressure and temperature noted in the marks; without them the entries

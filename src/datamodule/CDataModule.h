@@ -85,6 +85,12 @@ struct CLoadingBlocks
     std::set<int> refused;
     // Why each refused block was refused, in the file's words.
     std::vector<wxString> messages;
+    // Folder numbers whose settings entry was read, whose sample entry was read, and whose sample
+    // entry waits in its folder to be read once the settings are known (a folder's entries may
+    // come in any order).
+    std::set<int> with_settings;
+    std::set<int> with_samples;
+    std::set<int> samples_waiting;
 };
 
 // The highest block folder number a data file may use.
@@ -453,6 +459,10 @@ public:
     // Returns the block reader's code (0 also for a refused or skipped folder).
     int ReadBlockEntry(CBoundedInputStream& entry, const wxString& name, CLoadingBlocks& loading,
                        CProgress* progress);
+    // After the last entry: the samples that waited for their settings are read, and a block
+    // without a sample entry is kept without samples, with a message in `loading`. 0, or 16 when
+    // stored samples could not be read (`failed` names the entry) or the user stopped.
+    int FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progress, wxString& failed);
     // The loaded blocks become the document's: their folders move to the working folder (in
     // place of the folders of the same numbers) and the blocks join the block list.
     void AdoptLoadedBlocks(CLoadingBlocks& loading);

@@ -4,6 +4,7 @@
 
 #include "common/CLocaleTextStream.h"
 #include "common/EntryLimits.h"
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
@@ -113,7 +114,9 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
     switch (piece) {
     case PIECE_VIEWS: {
         WriteFunctionList(zip, FnListKind::AnalysisWindow, m_awin_fn_map);
-        WriteGenPrefFile(zip);
+        // A name that cannot be stored (a line break) fails the save rather than the file.
+        if (const int result = WriteGenPrefFile(zip); result != 0)
+            return result;
         WriteFunctionList(zip, FnListKind::XYWindow, m_xywin_fn_map);
         WriteFunctionList(zip, FnListKind::FFTWindow, m_fftwin_fn_map);
         WriteFunctionList(zip, FnListKind::OnlineXY, m_online_xywin_fn_map);
@@ -272,7 +275,7 @@ void CDataModule::LoadViewsPiece(wxInputStream& in)
         wxString line;
         while (sectiontext::ReadLine(text, line) && sectiontext::Trim(line).empty()) {
         }
-        if (line.Contains(wxT("END_OFFLINE_ANALYSIS_SETTINGS")) || !line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_DATA")))
+        if (sectiontext::IsKeyword(line, wxT("END_OFFLINE_ANALYSIS_SETTINGS")) || !sectiontext::IsKeyword(line, wxT("BEGIN_OFFLINE_CALCULATION_DATA")))
             return;
         const std::string bytes = wxCLocaleTextInputStream::TextToBytes(line) + "\n";
         in.Ungetch(bytes.data(), bytes.size());
@@ -317,13 +320,17 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         block->SetBlkIndex(index);
     }
 
-    if (shortName.Contains(wxString::FromUTF8(DATA_FILE))) {
-        // The samples may take what the block's settings and the entry's own header declare:
-        // the settings' point count when they give one, the larger channel count of the two.
+    const bool samples = shortName.Contains(wxString::FromUTF8(DATA_FILE));
+    const bool settingsKnown = loading.with_settings.count(index) > 0;
+    if (samples) {
+        // The samples may take what the block's settings (once read) and the entry's own header
+        // declare: the settings' point count when they give one, the larger channel count of the
+        // two.
         const CAcquisitionSettings& s = block->GetAcqSettings();
-        long long points = s.m_num_ch_points;
-        long long channels =
-            static_cast<long long>(s.m_analog_ch_used.count() + s.m_dac_ch_used.count() + s.m_din_ch_used.count());
+        long long points = settingsKnown ? s.m_num_ch_points : -1;
+        long long channels = settingsKnown ? static_cast<long long>(s.m_analog_ch_used.count() + s.m_dac_ch_used.count() +
+                                                                    s.m_din_ch_used.count())
+                                           : -1;
         long long headerPoints = -1;
         long long headerChannels = -1;
         PeekSampleHeader(entry, headerPoints, headerChannels);
@@ -332,7 +339,21 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         channels = std::max(channels, headerChannels);
         entry.SetLimit(TighterLimit(entry.GetLimit(), SampleEntryLimit(points, channels)));
     }
-    const int result = block->ReadDataFromZippedFile(entry, shortName, folder, progress);
+    // Samples that come before their block's settings are read once the settings are known.
+    long rejected = 0;
+    const int result =
+        block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown, &rejected);
+    if (rejected > 0)
+        loading.messages.push_back(wxString::Format(
+            _("block folder \"%s\": %ld lines of its entry \"%s\" hold no mark that can be read and were left out."),
+            first, rejected, wxString::FromUTF8(MARK_FILE)));
+    if (samples && result == 0) {
+        loading.with_samples.insert(index);
+        if (!settingsKnown)
+            loading.samples_waiting.insert(index);
+    }
+    if (shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE)))
+        loading.with_settings.insert(index);
 
     if (shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE)) &&
         !CAcquisitionSettings::IsPossibleSpeed(block->GetAcqSettings().m_speed)) {
@@ -345,6 +366,30 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         return 0;
     }
     return result;
+}
+
+int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progress, wxString& failed)
+{
+    for (CBlock& block : loading.blocks) {
+        const int index = block.GetBlkIndex();
+        const wxString folder = wxString::Format(wxT("blk%d"), index);
+        int result = 0;
+        if (loading.samples_waiting.count(index) > 0) {
+            result = block.ReadStoredSamples(progress);
+        } else if (loading.with_samples.count(index) == 0) {
+            // The block's settings and marks are kept, and a save writes it without rows.
+            loading.messages.push_back(wxString::Format(
+                _("block folder \"%s\" holds no samples (its entry \"%s\" is missing); the block is kept without samples."),
+                folder, wxString::FromUTF8(DATA_FILE)));
+            result = block.KeepWithoutSamples(progress);
+        }
+        if (result != 0) {
+            failed = folder + wxT("/") + wxString::FromUTF8(DATA_FILE);
+            return kFileReadError;
+        }
+    }
+    loading.samples_waiting.clear();
+    return 0;
 }
 
 void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
@@ -522,10 +567,10 @@ void CDataModule::LoadPaths(wxInputStream& in)
     wxCLocaleTextInputStream text(in, wxT(" \t"));
     wxString line;
     while (sectiontext::ReadLine(text, line))
-        if (line.Contains(wxT("BEGIN_PATH_VALUES")))
+        if (sectiontext::IsKeyword(line, wxT("BEGIN_PATH_VALUES")))
             break;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_PATH_VALUES")))
+        if (sectiontext::IsKeyword(line, wxT("END_PATH_VALUES")))
             break;
         const wxString folder = sectiontext::Trim(line);
         if (!folder.empty())
@@ -533,22 +578,22 @@ void CDataModule::LoadPaths(wxInputStream& in)
     }
     while (sectiontext::ReadLine(text, line)) {
         const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
-        if (line.Contains(wxT("CURRENT_LIST"))) {
+        if (sectiontext::IsKeyword(line, wxT("CURRENT_LIST"))) {
             m_current_setting_list = p.size() > 1 ? p[1] : wxString();
-        } else if (line.Contains(wxT("LASTSETTINGPATH"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("LASTSETTINGPATH"))) {
             m_last_setting_path = p.size() > 1 ? p[1] : wxString();
-        } else if (line.Contains(wxT("BEGIN_FILE_HISTORY"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_FILE_HISTORY"))) {
             while (sectiontext::ReadLine(text, line)) {
-                if (line.Contains(wxT("END_FILE_HISTORY")))
+                if (sectiontext::IsKeyword(line, wxT("END_FILE_HISTORY")))
                     break;
                 const wxString file = sectiontext::Trim(line);
                 // A hand-edited history is bounded like the one the program keeps.
                 if (!file.empty() && m_file_history.size() < MAX_FILE_HISTORY)
                     m_file_history.push_back(file);
             }
-        } else if (line.Contains(wxT("BEGIN_SCRIPTING_INFO"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_SCRIPTING_INFO"))) {
             while (sectiontext::ReadLine(text, line)) {
-                if (line.Contains(wxT("END_SCRIPTING_INFO")))
+                if (sectiontext::IsKeyword(line, wxT("END_SCRIPTING_INFO")))
                     break;
                 const wxString entry = sectiontext::Trim(line);
                 if (entry.empty())

@@ -138,12 +138,26 @@ int CDataModule::WriteSequenceFile(wxOutputStream& out)
 {
     if (!out.IsOk())
         return 28;
+    // Every name is one field of one line: a line break cannot be stored, and the file is not
+    // written at all.
+    for (const auto& [id, state] : m_states)
+        if (sectiontext::HasLineBreak(state.m_name) || sectiontext::HasLineBreak(state.m_text))
+            return 28;
+    for (const COutputSequence& sequence : m_sequences)
+        if (sectiontext::HasLineBreak(sequence.m_name))
+            return 28;
+    for (const CEvent& event : m_events)
+        if (sectiontext::HasLineBreak(event.m_name))
+            return 28;
+    for (const wxString& mark : m_preset_marks)
+        if (sectiontext::HasLineBreak(mark))
+            return 28;
     {
         wxCLocaleTextOutputStream text(out);
         text << "VERSION:\t4\n" << "BEGIN_STATES\n";
         for (const auto& [id, state] : m_states)
-            text << state.m_kind << ",\t" << state.m_value << ",\t" << state.m_name << ",\t" << state.m_text
-                 << ",\t" << state.m_mark_ch << "\n";
+            text << state.m_kind << ",\t" << state.m_value << ",\t" << sectiontext::EscapeField(state.m_name, wxT(",;"))
+                 << ",\t" << sectiontext::EscapeField(state.m_text, wxT(",;")) << ",\t" << state.m_mark_ch << "\n";
         text << "END_STATES\n";
         for (const COutputSequence& sequence : m_sequences)
             sequence.WriteSequence(text);
@@ -170,15 +184,16 @@ int CDataModule::ReadStates(wxInputStream& in, bool skip_to_begin)
         // A state's name or text may hold the keyword; a state line starts with its kind.
         if (sectiontext::IsKeyword(line, wxT("END_STATES")))
             break;
-        const std::vector<wxString> p = sectiontext::Split(line, wxT(",;"));
+        const std::vector<wxString> p = sectiontext::SplitFields(line, wxT(",;"));
         if (p.size() < 2)
             continue;
         const auto field = [&p](size_t i) { return i < p.size() ? p[i] : wxString(); };
         COutputState state;
         state.m_kind = sectiontext::ToInt(field(0));
         state.m_value = sectiontext::ToInt(field(1));
-        state.m_name = sectiontext::TrimLeft(field(2));
-        state.m_text = sectiontext::TrimLeft(field(3));
+        // The name and the text keep their own blanks; only the writer's tab before them goes.
+        state.m_name = sectiontext::DropWrittenBlank(field(2));
+        state.m_text = sectiontext::DropWrittenBlank(field(3));
         state.m_mark_ch = p.size() > 4 ? sectiontext::ToInt(field(4)) : -2;
         // An index of 1000 or more would stand for a state of another kind, and a kind whose id
         // does not fit an int has no id at all.
@@ -213,10 +228,11 @@ int CDataModule::ReadSequenceFile(wxInputStream& in)
     wxString line;
     bool begun = false;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_EVENT_VECTOR")))
+        // An event line starts with its own keyword: a name that holds the end word ends nothing.
+        if (sectiontext::IsKeyword(line, wxT("END_EVENT_VECTOR")))
             break;
         if (!begun) {
-            begun = line.Contains(wxT("BEGIN_EVENT_VECTOR"));
+            begun = sectiontext::IsKeyword(line, wxT("BEGIN_EVENT_VECTOR"));
             continue;
         }
         CEvent event;

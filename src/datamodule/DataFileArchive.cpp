@@ -13,6 +13,7 @@
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -89,11 +90,14 @@ private:
     wxZipEntry* m_open = nullptr;
 };
 
-void WriteViewHeader(wxOutputStream& out, const CDataModule& data, CDocumentFileSide& document, bool selection)
+// `from_start`: the shown window is not kept (a selection, or a file without samples, whose
+// display starts at 0 when opened).
+void WriteViewHeader(wxOutputStream& out, const CDataModule& data, CDocumentFileSide& document, bool selection,
+                     bool from_start)
 {
     const CViewHeader& h = document.GetViewHeader();
     wxCLocaleTextOutputStream text(out);
-    text << "DISPLAY_START: " << (selection ? 0.0 : data.m_display_start) << "\n";
+    text << "DISPLAY_START: " << (from_start ? 0.0 : data.m_display_start) << "\n";
     text << "TOOLBAR_VISIBLE_SETTINGS: " << h.m_toolbar_settings << "\n";
     if (!selection)
         text << "VOLTMETER_PANEL_SIZE: " << h.m_voltmeter_panel_size << "\n";
@@ -168,7 +172,7 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
             return false;
         if (!entries.Put(wxString::FromUTF8(VIEWS_FILE)))
             return false;
-        WriteViewHeader(zip, data, document, selection);
+        WriteViewHeader(zip, data, document, selection, selection || settings_only);
         if (data.SaveFilePieces(zip, sum, PIECE_VIEWS, false) != 0)
             return false;
         if (!selection) {
@@ -367,6 +371,12 @@ public:
                 return Refuse(_("the working folder cannot take it"));
         }
         m_room = m_blocks.root.empty() ? -1 : WorkingFolderRoom(m_blocks.root);
+        const CEntryLimits& limits = GetEntryLimits();
+        const long long fileSize = std::max<long long>(0, file.GetLength());
+        m_text_budget = TighterLimit(limits.text_total, fileSize > (1LL << 40) / std::max(1LL, limits.inflate_ratio)
+                                                            ? -1
+                                                            : limits.inflate_ratio * fileSize + limits.text_ratio_free);
+        m_file = &file;
         // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
         wxLogNull quiet;
         wxZipInputStream zip(file);
@@ -383,6 +393,14 @@ public:
         if (zip.GetLastError() == wxSTREAM_READ_ERROR)
             return Refuse(_("its directory of entries is damaged"));
         m_comment = zip.GetComment();
+        wxString failed;
+        if (m_data.FinishLoadingBlocks(m_blocks, m_progress, failed) != 0) {
+            if (CancelRequested(m_progress)) {
+                m_cancelled = true;
+                return kFileReadError;
+            }
+            return RefuseEntry(failed, _("cannot be read from the working folder"));
+        }
         return 0;
     }
 
@@ -407,10 +425,14 @@ private:
     {
         return Refuse(wxString::Format(_("the entry \"%s\" %s"), name, problem));
     }
-    int TooLarge(const wxString& name, long long limit)
+    // `text_left` is what the archive's text entries may still take (negative for a sample entry).
+    int TooLarge(const wxString& name, long long limit, long long text_left)
     {
         if (m_room >= 0 && limit >= m_room)
             return RefuseEntry(name, _("does not fit into the free space of the working folder"));
+        if (text_left >= 0 && limit >= text_left)
+            return RefuseEntry(name, wxString::Format(_("takes the file's text entries past their total limit of %lld bytes"),
+                                                      m_text_budget));
         return RefuseEntry(name, wxString::Format(_("inflates past its limit of %lld bytes"), limit));
     }
 
@@ -419,11 +441,24 @@ private:
         const EntryKind kind = Classify(name);
         if (kind == EntryKind::Unknown)
             return RefuseEntry(name, _("is no part of a data file"));
-        const long long limit = TighterLimit(EntryLimit(kind, name), m_room);
+        const long long own = EntryLimit(kind, name);
+        // Every entry but the sample entries (a block's, a playback file's) counts against the
+        // archive's text budget; a block's sample entry is bounded by its ratio to the compressed
+        // bytes it takes.
+        const bool samples = own < 0 || kind == EntryKind::Playback;
+        const long long textLeft = samples || m_text_budget < 0 ? -1 : std::max(0LL, m_text_budget - m_text_used);
+        const long long limit = TighterLimit(TighterLimit(own, m_room), textLeft);
         // The declared size is checked first; the bytes are counted as well, as it may lie.
         if (limit >= 0 && entry.GetSize() > limit)
-            return TooLarge(name, limit);
+            return TooLarge(name, limit, textLeft);
         CBoundedInputStream in(zip, limit, m_progress);
+        if (own < 0) {
+            // The archive reads an entry's compressed bytes from where its local header starts.
+            wxFFileInputStream* file = m_file;
+            const wxFileOffset start = entry.GetOffset();
+            in.SetRatioLimit([file, start] { return static_cast<long long>(file->TellI() - start); },
+                             GetEntryLimits().inflate_ratio, GetEntryLimits().sample_ratio_free);
+        }
         LineMeter lines;
         if (kind == EntryKind::Block) {
             const int read = m_data.ReadBlockEntry(in, name, m_blocks, m_progress);
@@ -445,9 +480,14 @@ private:
         const CBoundedInputStream::State state = in.Finish();
         if (m_room >= 0)
             m_room = std::max(0LL, m_room - in.GetCount());
+        if (!samples)
+            m_text_used += in.GetCount();
         switch (state) {
         case CBoundedInputStream::State::TooLarge:
-            return TooLarge(name, in.GetLimit());
+            return TooLarge(name, in.GetLimit(), textLeft);
+        case CBoundedInputStream::State::TooDense:
+            return RefuseEntry(name, wxString::Format(_("inflates to more than %lld times its compressed size"),
+                                                      GetEntryLimits().inflate_ratio));
         case CBoundedInputStream::State::Damaged:
             return RefuseEntry(name, _("is damaged"));
         case CBoundedInputStream::State::Cancelled:
@@ -496,6 +536,10 @@ private:
     }
 
     long long m_room = -1;
+    // What the text entries may take together, and have taken (negative: no bound).
+    long long m_text_budget = -1;
+    long long m_text_used = 0;
+    wxFFileInputStream* m_file = nullptr;
 };
 
 } // namespace
@@ -510,6 +554,8 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
     if (cancelled)
         *cancelled = false;
     const wxString fileName = wxFileName(path).GetFullName();
+    // A save of this file that was killed midway left its temporary file beside it.
+    RemoveStaleSaveTemporaries(path);
 
     // The whole file is read before the document changes: a damaged file, or a load the user
     // stops, leaves the open document as it was.

@@ -283,8 +283,42 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         result[26] = std::max(found, 1L);
     }
 
-    // Q begin and S end.
+    // Q begin and S end. Besides reaching its level, a search ends where the wave has run out:
+    // once past the steepest slope next to Q (or S), at the first sample whose slope is no
+    // steeper than those of the pre-P baseline. A PR segment lying a little below the level, or
+    // an ST segment off it, thus ends the search at the edge of the QRS instead of letting it run
+    // on into the P or T wave.
     {
+        auto slope = [&](long j) {
+            const long lo = std::max(j - 1, 0L);
+            const long hi = std::min(j + 1, n - 1);
+            return (static_cast<double>(beat[static_cast<size_t>(hi)]) - beat[static_cast<size_t>(lo)]) / 2.0;
+        };
+        double steep = 0.0;
+        for (long j = Qi; j <= Si; ++j)
+            steep = std::max(steep, std::fabs(slope(j)));
+        double baseline = 0.0;
+        for (long j = 1; static_cast<double>(j) < pre && j < n - 1; ++j)
+            baseline = std::max(baseline, std::fabs(slope(j)));
+        const double flat = std::clamp(baseline, 0.01 * steep, 0.1 * steep);
+        // The steepest fall into Q and rise out of S within the QRS width; where there is none
+        // steeper than the baseline, the wave's edge is the point itself.
+        long fallQ = Qi;
+        long riseS = Si;
+        double fall = flat;
+        double rise = flat;
+        for (long m = 1; m < qrsSpan; ++m) {
+            if (Qi - m >= 0 && -slope(Qi - m) > fall) {
+                fall = -slope(Qi - m);
+                fallQ = Qi - m;
+            }
+            if (Si + m < n && slope(Si + m) > rise) {
+                rise = slope(Si + m);
+                riseS = Si + m;
+            }
+        }
+        auto levelled = [&](long j, bool past_edge) { return past_edge && std::fabs(slope(j)) <= flat; };
+
         const float thrQ = static_cast<float>(iso + p[24] / 100.0 * (rValue - iso));
         const float thrS = edge(p[25], p[26], rValue);
         long qBegin = 0;
@@ -292,14 +326,16 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         for (long m = 1; m < qrsSpan; ++m) {
             if (qBegin < 1) {
                 if (p[23] == 0.0) {
-                    if (m <= Qi && beat[static_cast<size_t>(Qi - m)] >= thrQ)
-                        qBegin = Qi - m;
+                    const long j = Qi - m;
+                    if (m <= Qi && (beat[static_cast<size_t>(j)] >= thrQ || levelled(j, j <= fallQ)))
+                        qBegin = j;
                 } else if (m <= R && beat[static_cast<size_t>(R - m)] <= thrQ) {
                     qBegin = R - m;
                 }
             }
-            if (sEnd < 1 && m <= Si && Si + m < n && beat[static_cast<size_t>(Si + m)] >= thrS)
-                sEnd = Si + m;
+            const long j = Si + m;
+            if (sEnd < 1 && m <= Si && j < n && (beat[static_cast<size_t>(j)] >= thrS || levelled(j, j >= riseS)))
+                sEnd = j;
         }
         const long M = std::max(0L, static_cast<long>(qrs) - 1);
         if (qBegin < 1)
@@ -340,7 +376,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 found = j;
                 break;
             }
-        result[36] = found >= 0 ? found : E - 1;
+        // A T wave still above its end level at the end of the window outlasts it: its end is
+        // unknown (not the window's last sample).
+        result[36] = found >= 0 ? static_cast<double>(found) : std::numeric_limits<double>::quiet_NaN();
     }
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
 }
@@ -409,6 +447,11 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     for (long j = std::max(tBegin + 1, 1L); j < tEnd; ++j)
         area += v(j) + v(j - 1) - 2.0 * iso;
     result[21] = area * 1000.0 / (2.0 * rate);
+
+    // Without a T end (the T wave outlasts the beat) nothing measured up to it has a value.
+    if (std::isnan(result[36]))
+        for (const size_t e : {7, 8, 11, 21, 23})
+            result[e] = std::numeric_limits<double>::quiet_NaN();
 
     // Steepest upstroke from Q to R.
     if (q < r) {

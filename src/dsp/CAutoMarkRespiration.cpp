@@ -118,6 +118,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
     {
         int count = 0;
         double time = 0, etco2 = 0, eto2 = 0, hr = 0, rr = 0, tv = 0, ve = 0, vi = 0, watts = 0, vo2 = 0, vco2 = 0;
+        double samples = 0; // the breaths' lengths
     };
     Sums seg;
     long segEnd = peaks[1] + L;
@@ -200,6 +201,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
         breath.eto2 = etO2;
         breath.hr = withHr ? hrSum / samples : 0.0;
         breath.rr = rr;
+        breath.samples = samples;
         breath.tv = tv;
         breath.ve = tv;
         breath.vi = vi;
@@ -214,6 +216,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
             seg.eto2 += breath.eto2;
             seg.hr += breath.hr;
             seg.rr += breath.rr;
+            seg.samples += breath.samples;
             seg.tv += breath.tv;
             seg.ve += breath.ve;
             seg.vi += breath.vi;
@@ -232,7 +235,9 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
             row[9] = src.eto2 / cnt;
             row[10] = src.etco2 / cnt;
             row[11] = src.tv / cnt;
-            row[12] = src.rr / cnt;
+            // Breaths per minute over the segment's breaths (60 / the mean breath length), not
+            // the mean of the breaths' own rates.
+            row[12] = src.samples > 0.0 ? 60.0 * rate * cnt / src.samples : src.rr / cnt;
             row[13] = row[12] * (src.vi / cnt);
             row[14] = row[12] * (src.ve / cnt);
             row[15] = src.watts / cnt;

@@ -76,10 +76,12 @@ public:
                                      CAcquisitionSettings& copy, int k) = 0;
     // Filled with the record and the source channel's `count` display samples scaled to 0..1,
     // with its unit name and display maximum and minimum (the autocorrelation dialog takes the
-    // range max − min and the minimum); writes the record.
+    // range max − min and the minimum); writes the record. `stored_template` says the samples are
+    // the record's own stored template (the preferences page): OK without an edit keeps it as it was.
     virtual bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which,
                                       const wxString& caption, CCompChannelSettings& record, const wxString& unit_name,
-                                      double ymax, double ymin, const float* samples, int count) = 0;
+                                      double ymax, double ymin, const float* samples, int count,
+                                      bool stored_template) = 0;
     // The online set-up of result bar `slot` (1 PV loop, 2 blood pressure, 3 metabolic breath by
     // breath, 4 mixing chamber): writes `online` and the record.
     virtual bool SetupOnlineCalculation(wxWindow* parent, chartfunctions::EFunctionDialog which,
@@ -183,7 +185,7 @@ public:
         return false;
     }
     bool SetupFunctionSamples(wxWindow*, chartfunctions::EFunctionDialog, const wxString&, CCompChannelSettings&,
-                              const wxString&, double, double, const float*, int) override
+                              const wxString&, double, double, const float*, int, bool) override
     {
         return false;
     }

@@ -126,11 +126,11 @@ int CAcquisitionSettings::ReadAcquisitionHeader(wxInputStream& stream)
         const std::string line = in.ReadLineBytes();
         const std::vector<std::string> w = SplitRuns(line, " \t\r\n");
         const std::string value = w.size() > 1 ? w[1] : std::string();
-        if (Contains(line, "END_HEADER")) {
+        if (IsKeyword(line, "END_HEADER")) {
             break;
-        } else if (Contains(line, "VERSION")) {
+        } else if (IsKeyword(line, "VERSION")) {
             m_version = ParseFinite(value, m_version);
-        } else if (Contains(line, "STARTTIME")) {
+        } else if (IsKeyword(line, "STARTTIME")) {
             if (w.size() > 2) {
                 const wxString when = Text(w[1] + " " + w[2]);
                 wxDateTime parsed;
@@ -141,21 +141,21 @@ int CAcquisitionSettings::ReadAcquisitionHeader(wxInputStream& stream)
                     m_start_datetime = parsed + wxTimeSpan::Milliseconds(ms);
                 }
             }
-        } else if (Contains(line, "SPEED")) {
+        } else if (IsKeyword(line, "SPEED")) {
             m_speed = ParseFinite(value, m_speed);
-        } else if (Contains(line, "ANALOG_CH_USED")) {
+        } else if (IsKeyword(line, "ANALOG_CH_USED")) {
             ParseBitText(value, m_analog_ch_used);
-        } else if (Contains(line, "DAC_CHANNELS_USED")) {
+        } else if (IsKeyword(line, "DAC_CHANNELS_USED")) {
             ParseBitText(value, m_dac_ch_used);
-        } else if (Contains(line, "DIN_CHANNELS_USED")) {
+        } else if (IsKeyword(line, "DIN_CHANNELS_USED")) {
             ParseBitText(value, m_din_ch_used);
-        } else if (Contains(line, "NUM_CHANNELS")) {
+        } else if (IsKeyword(line, "NUM_CHANNELS")) {
             channels = ParseInt(value);
-        } else if (Contains(line, "NUM_CH_POINTS")) {
+        } else if (IsKeyword(line, "NUM_CH_POINTS")) {
             const int points = ParseInt(value);
             if (points > 0)
                 m_num_ch_points = points;
-        } else if (Contains(line, "BINARY_DATA")) {
+        } else if (IsKeyword(line, "BINARY_DATA")) {
             m_binary_data = ParseInt(value);
         }
     }
@@ -232,52 +232,52 @@ int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, 
         auto integer = [&](size_t i) { return has(i) ? ParseInt(f[i]) : 0; };
         auto decimal = [&](size_t i, float current) { return has(i) ? ParseFiniteFloat(f[i], current) : current; };
 
-        if (Contains(line, "END_ACQUISITION_SETTINGS")) {
+        if (IsKeyword(line, "END_ACQUISITION_SETTINGS")) {
             break;
-        } else if (Contains(line, "NUM_CH_DISPLAYED")) {
+        } else if (IsKeyword(line, "NUM_CH_DISPLAYED")) {
             // The displayed set follows the views; it keeps its reset value.
-        } else if (Contains(line, "ACQUISITION_MODE")) {
+        } else if (IsKeyword(line, "ACQUISITION_MODE")) {
             m_acq_mode = integer(1);
             if (has(2))
                 m_block_name = Text(f[2]);
-        } else if (Contains(line, "SWEEP_INFO")) {
+        } else if (IsKeyword(line, "SWEEP_INFO")) {
             m_sweep_count = has(1) ? ParseInt(Trim(f[1])) : 0;
             m_sweep_delay = has(2) ? ParseFiniteFloat(Trim(f[2]), m_sweep_delay) : m_sweep_delay;
             if (has(3))
                 m_sweep_group = ParseUnsigned(Trim(f[3]));
-        } else if (Contains(line, "START_MODE")) {
+        } else if (IsKeyword(line, "START_MODE")) {
             m_start_mode = integer(1);
             m_trigger_channel = integer(2);
             m_trigger_high = decimal(3, m_trigger_high);
             m_trigger_low = decimal(4, m_trigger_low);
             if (has(5))
                 m_start_stimulator = integer(5);
-        } else if (Contains(line, "TRIGGER")) {
+        } else if (IsKeyword(line, "TRIGGER")) {
             m_trigger_option = integer(1);
             m_start_mode_time = decimal(2, m_start_mode_time);
-        } else if (Contains(line, "STOP_MODE")) {
+        } else if (IsKeyword(line, "STOP_MODE")) {
             m_stop_mode = integer(1);
             m_stop_mode_time = decimal(2, m_stop_mode_time);
-        } else if (Contains(line, "DEVICE_SETTINGS")) {
+        } else if (IsKeyword(line, "DEVICE_SETTINGS")) {
             m_num_analog_ch = integer(1);
             m_num_dac_ch = integer(2);
             m_num_din_ch = integer(3);
             m_num_dout_ch = integer(4);
             m_max_speed = decimal(5, m_max_speed);
             m_device_option = integer(6) > 0;
-        } else if (Contains(line, "AIN_CH_CALIBRATION_BEGIN")) {
+        } else if (IsKeyword(line, "AIN_CH_CALIBRATION_BEGIN")) {
             ReadUnitsList(stream, m_analog_units, integer(1), MAX_ANALOG_UNITS, true);
-        } else if (Contains(line, "DAC_CH_CALIBRATION_BEGIN")) {
+        } else if (IsKeyword(line, "DAC_CH_CALIBRATION_BEGIN")) {
             ReadUnitsList(stream, m_dac_units, integer(1), MAX_DAC_UNITS, true);
-        } else if (Contains(line, "DIN_CH_CALIBRATION_BEGIN")) {
+        } else if (IsKeyword(line, "DIN_CH_CALIBRATION_BEGIN")) {
             ReadUnitsList(stream, m_din_units, integer(1), MAX_DIN_UNITS, false);
-        } else if (Contains(line, "COMP_CH_CALIBRATION_BEGIN")) {
+        } else if (IsKeyword(line, "COMP_CH_CALIBRATION_BEGIN")) {
             ReadUnitsList(stream, m_comp_units, integer(1), MAX_COMP_CHANNELS, false);
-        } else if (Contains(line, "COMP_CH_SETTINGS_BEGIN")) {
+        } else if (IsKeyword(line, "COMP_CH_SETTINGS_BEGIN")) {
             ReadBlockList(stream, m_comp_settings, integer(1), MAX_COMP_CHANNELS);
-        } else if (Contains(line, "DAC_SETTINGS_BEGIN")) {
+        } else if (IsKeyword(line, "DAC_SETTINGS_BEGIN")) {
             ReadBlockList(stream, m_dac_settings, integer(1), MAX_DAC_UNITS);
-        } else if (Contains(line, "DSPL_TIME")) {
+        } else if (IsKeyword(line, "DSPL_TIME")) {
             // A display time is a span: one that is not above 0 keeps the default.
             if (has(1) && ParseFinite(f[1], 0.0) > 0.0)
                 display_time = ParseFinite(f[1], display_time);
@@ -285,12 +285,12 @@ int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, 
                 cursor1 = integer(2);
             if (has(3))
                 cursor2 = integer(3);
-        } else if (Contains(line, "AUDIO_CHANNEL")) {
+        } else if (IsKeyword(line, "AUDIO_CHANNEL")) {
             m_audio_channel = integer(1);
-        } else if (Contains(line, "DEVICE_NAME_SN")) {
+        } else if (IsKeyword(line, "DEVICE_NAME_SN")) {
             m_hardware_name = has(1) ? Text(f[1]) : wxString();
             m_hardware_serial = has(2) ? Text(f[2]) : wxString();
-        } else if (Contains(line, "DEVICE_CH_MARKS")) {
+        } else if (IsKeyword(line, "DEVICE_CH_MARKS")) {
             if (has(1))
                 ParseBitText(f[1], m_analog_device_marks);
             if (has(2))

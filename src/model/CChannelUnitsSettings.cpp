@@ -3,6 +3,7 @@
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"
 #include "model/CHardwareChannel.h"
+#include "model/SectionText.h"
 #include "model/SettingsText.h"
 
 #include <algorithm>
@@ -125,8 +126,9 @@ void CChannelUnitsSettings::SetChannelModeVector(const std::vector<CChannelMode>
 int CChannelUnitsSettings::WriteHeader(wxOutputStream& stream) const
 {
     wxCLocaleTextOutputStream out(stream);
-    out << "    GENERAL: " << m_user_title << ": " << m_default_title << ": " << m_unit_name << ": "
-        << m_default_unit_name << ": " << m_cal_slope << ": " << m_cal_offset << ": " << m_scale_max
+    const auto field = [](const wxString& name) { return sectiontext::EscapeField(name, wxT(":")); };
+    out << "    GENERAL: " << field(m_user_title) << ": " << field(m_default_title) << ": " << field(m_unit_name)
+        << ": " << field(m_default_unit_name) << ": " << m_cal_slope << ": " << m_cal_offset << ": " << m_scale_max
         << ": " << m_scale_min << ": " << (m_mode_index + 1) << "\n";
     out << "        CHANNEL_COLOR: " << static_cast<int>(m_ch_colour.Red()) << ": "
         << static_cast<int>(m_ch_colour.Green()) << ": " << static_cast<int>(m_ch_colour.Blue()) << ":\n";
@@ -172,56 +174,62 @@ bool CChannelUnitsSettings::ReadHeader(wxInputStream& stream)
     wxCLocaleTextInputStream in(stream, wxT(" \t"));
     while (!settingstext::AtEnd(stream)) {
         const std::string line = in.ReadLineBytes();
-        if (settingstext::Contains(line, "CH_CALIBRATION_END"))
+        // The end of the list of channels ("AIN_CH_CALIBRATION_END" and the like).
+        if (FirstWord(line).ends_with("_CH_CALIBRATION_END"))
             return false;
         const std::vector<std::string> p = SplitKeepEmpty(line, ':');
         auto text = [&](size_t i) { return Text(TrimLeft(p[i])); };
 
-        if (settingstext::Contains(line, "END_CHANNEL_SETTING"))
+        if (settingstext::IsKeyword(line, "END_CHANNEL_SETTING"))
             return true;
-        if (settingstext::Contains(line, "GENERAL")) {
-            if (p.size() > 1)
-                m_user_title = text(1);
-            if (p.size() > 2)
-                m_default_title = text(2);
-            if (p.size() > 3)
-                m_unit_name = text(3);
-            if (p.size() > 4)
-                m_default_unit_name = text(4);
+        if (settingstext::IsKeyword(line, "GENERAL")) {
+            // The titles and unit names may hold escaped colons; each keeps its own blanks.
+            std::vector<std::string> g;
+            for (const wxString& field : sectiontext::SplitFields(Text(line), wxT(":")))
+                g.push_back(Bytes(field));
+            auto name = [&](size_t i) { return sectiontext::DropWrittenBlank(Text(g[i])); };
+            if (g.size() > 1)
+                m_user_title = name(1);
+            if (g.size() > 2)
+                m_default_title = name(2);
+            if (g.size() > 3)
+                m_unit_name = name(3);
+            if (g.size() > 4)
+                m_default_unit_name = name(4);
             m_mode_index = 0;
             double* numbers[] = {&m_cal_slope, &m_cal_offset, &m_scale_max, &m_scale_min};
             for (size_t k = 0; k < 4; ++k)
-                if (p.size() > 5 + k)
-                    ReadNumber(p[5 + k], *numbers[k]);
-            if (p.size() > 9 && HasInt(p[9])) {
-                const int option = std::clamp(ParseInt(p[9]), 0, 1 << 20);
+                if (g.size() > 5 + k)
+                    ReadNumber(g[5 + k], *numbers[k]);
+            if (g.size() > 9 && HasInt(g[9])) {
+                const int option = std::clamp(ParseInt(g[9]), 0, 1 << 20);
                 m_mode_index = option - 1;
             }
-        } else if (settingstext::Contains(line, "CHANNEL_COLOR")) {
+        } else if (settingstext::IsKeyword(line, "CHANNEL_COLOR")) {
             unsigned char rgb[3] = {m_ch_colour.Red(), m_ch_colour.Green(), m_ch_colour.Blue()};
             for (size_t k = 0; k < 3; ++k)
                 if (p.size() > 1 + k && HasInt(p[1 + k]))
                     rgb[k] = static_cast<unsigned char>(std::clamp(ParseInt(p[1 + k]), 0, 255));
             m_ch_colour = wxColour(rgb[0], rgb[1], rgb[2], wxALPHA_OPAQUE);
-        } else if (settingstext::Contains(line, "CHANNEL_OPTIONS")) {
+        } else if (settingstext::IsKeyword(line, "CHANNEL_OPTIONS")) {
             const int n = p.size() > 1 ? std::min(ParseInt(p[1]), MAX_OPTIONS) : 0;
             m_option_names.Clear();
             for (int k = 0; k < n; ++k) {
                 const size_t i = 2 + static_cast<size_t>(k);
                 m_option_names.Add(i < p.size() ? text(i) : wxString());
             }
-        } else if (settingstext::Contains(line, "CHANNEL_OPTION_TYPE")) {
+        } else if (settingstext::IsKeyword(line, "CHANNEL_OPTION_TYPE")) {
             if (p.size() > 1)
                 m_option_type = ParseInt(p[1]);
-        } else if (settingstext::Contains(line, "CHANNEL_MODE_SETTING")) {
+        } else if (settingstext::IsKeyword(line, "CHANNEL_MODE_SETTING")) {
             CChannelMode mode(10.0f, -10.0f, 10.0f, 65535.0f, -10.0f, 0.0f, 1, _("Volts"), _("BNC"), 0u);
             if (mode.ReadHeader(Text(line)) == 1 && m_ch_modes.size() < static_cast<size_t>(MAX_OPTIONS))
                 m_ch_modes.push_back(mode);
-        } else if (settingstext::Contains(line, "NORMALIZATION_PARAMETERS")) {
+        } else if (settingstext::IsKeyword(line, "NORMALIZATION_PARAMETERS")) {
             AppendNumbers(p, m_normalization.m_fit_parameters);
-        } else if (settingstext::Contains(line, "NORMALIZATION_MICROMETER")) {
+        } else if (settingstext::IsKeyword(line, "NORMALIZATION_MICROMETER")) {
             AppendNumbers(p, m_normalization.m_micrometer);
-        } else if (settingstext::Contains(line, "NORMALIZATION_FORCE")) {
+        } else if (settingstext::IsKeyword(line, "NORMALIZATION_FORCE")) {
             AppendNumbers(p, m_normalization.m_force);
         }
     }

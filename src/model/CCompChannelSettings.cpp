@@ -2,6 +2,7 @@
 
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"
+#include "model/SectionText.h"
 #include "model/SettingsText.h"
 
 #include <cmath>
@@ -28,8 +29,7 @@ namespace {
 // and a blank.
 wxString PieceText(const wxString& text)
 {
-    wxString piece = text;
-    piece.Replace(wxT(":"), wxT(";"));
+    wxString piece = sectiontext::EscapeField(text, wxT(":"));
     piece.Replace(wxT("\r"), wxT(" "));
     piece.Replace(wxT("\n"), wxT(" "));
     return piece;
@@ -73,27 +73,29 @@ int CCompChannelSettings::ReadHeader(wxInputStream& stream)
             if (i < p.size() && HasInt(p[i]))
                 v = ParseInt(p[i]);
         };
-        if (Contains(line, "COMP_CH_SETTINGS_END"))
+        if (IsKeyword(line, "COMP_CH_SETTINGS_END"))
             return 0;
-        if (Contains(line, "FUNCTION")) {
+        if (IsKeyword(line, "FUNCTION")) {
             readInt(1, m_fn_type);
             readInt(2, m_sub_fn_type);
-            if (p.size() > 3)
-                m_label = Text(TrimLeft(p[3]));
-            if (p.size() > 4)
-                m_fn_str = Text(TrimLeft(p[4]));
-        } else if (Contains(line, "RAW_DATA_CH")) {
+            // The label and the expression may hold escaped colons.
+            const std::vector<wxString> f = sectiontext::SplitFields(Text(line), wxT(":"));
+            if (f.size() > 3)
+                m_label = sectiontext::TrimLeft(f[3]);
+            if (f.size() > 4)
+                m_fn_str = sectiontext::TrimLeft(f[4]);
+        } else if (IsKeyword(line, "RAW_DATA_CH")) {
             for (size_t k = 0; k < 4; ++k)
                 readInt(1 + k, m_raw_ch[k]);
-        } else if (Contains(line, "PARAMETERS")) {
+        } else if (IsKeyword(line, "PARAMETERS")) {
             for (size_t k = 0; k < 5; ++k)
                 if (1 + k < p.size() && HasNumber(p[1 + k]))
                     m_param[k] = ParseFinite(p[1 + k], m_param[k]);
-        } else if (Contains(line, "EXTRA_PARAM")) {
+        } else if (IsKeyword(line, "EXTRA_PARAM")) {
             for (size_t k = 1; k < p.size(); ++k)
                 if (IsCompleteNumber(p[k]) && std::isfinite(numtext::ParseDouble(Trim(p[k]), '.')))
                     m_extra_param.push_back(numtext::ParseDouble(Trim(p[k]), '.'));
-        } else if (Contains(line, "END_COMP_CHANNEL_SETTING")) {
+        } else if (IsKeyword(line, "END_COMP_CHANNEL_SETTING")) {
             return 1;
         }
     }

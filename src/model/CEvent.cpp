@@ -188,7 +188,7 @@ int CEvent::ReadEventFromString(const wxString& line)
     m_disable_events.reset();
     m_repeats_left = 1;
     m_name = wxT("event");
-    if (!line.Contains(wxT("BEGIN_EVENT")))
+    if (!sectiontext::IsKeyword(line, wxT("BEGIN_EVENT")))
         return 0;
 
     PieceReader pieces(line, wxT(":;,"));

@@ -102,7 +102,8 @@ int ChannelId(const wxString& field)
 }
 
 // The name of a BEGIN_VIEW line: the text between its first and its last colon, so a name that
-// holds colons comes back whole; with a single colon, what follows it. Blanks trimmed.
+// holds colons comes back whole; with a single colon, what follows it. Only the blank that the
+// writer put after the first colon is taken off, so the name keeps its own blanks.
 wxString ViewName(const wxString& line)
 {
     const size_t first = line.find(wxT(':'));
@@ -110,7 +111,7 @@ wxString ViewName(const wxString& line)
         return wxString();
     const size_t last = line.rfind(wxT(':'));
     const wxString name = last > first ? line.Mid(first + 1, last - first - 1) : line.Mid(first + 1);
-    return sectiontext::Trim(name);
+    return sectiontext::DropWrittenBlank(name);
 }
 
 // The name as one line of text: control characters (CR and LF among them) become blanks.

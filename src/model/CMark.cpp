@@ -44,6 +44,19 @@ long LeadingInteger(const wxString& text)
     return static_cast<long>(v);
 }
 
+// A field as the writer puts it after the text: a tab, then a number.
+bool StartsWithTabbedNumber(const wxString& field)
+{
+    if (field.empty() || field[0] != wxT('\t'))
+        return false;
+    size_t i = 1;
+    while (i < field.length() && (field[i] == wxT(' ') || field[i] == wxT('\t')))
+        ++i;
+    if (i < field.length() && (field[i] == wxT('-') || field[i] == wxT('+')))
+        ++i;
+    return i < field.length() && field[i] >= wxT('0') && field[i] <= wxT('9');
+}
+
 wxString TrimBlanks(wxString text, bool both)
 {
     const wxString blanks = wxT(" \t");
@@ -195,10 +208,19 @@ bool CMark::ReadMark(const wxString& line)
     if (!field.empty())
         fields.push_back(field);
 
+    // The text is the one field that may hold commas; the numbers stand in fixed places after it.
+    // The writer puts a tab after every comma that ends a field, so the first field after the
+    // text is the first that starts with a tab and a number; fields after the width are ignored.
+    // A line without such a field is taken to end with its five numbers.
     const size_t t = fields.size();
+    size_t textEnd = 1;
+    while (textEnd < t && !StartsWithTabbedNumber(fields[textEnd]))
+        ++textEnd;
+    if (textEnd == t)
+        textEnd = t > 6 ? t - 5 : 1;
     wxString text = fields.empty() ? wxString() : fields[0];
     size_t next = 1;
-    for (; t > 6 && next <= t - 6; ++next)
+    for (; next < textEnd; ++next)
         text += wxT(",") + fields[next];
 
     if (next >= t)
@@ -208,9 +230,13 @@ bool CMark::ReadMark(const wxString& line)
         return false;
     if (next >= t)
         return false;
+    // A mark before its block's first point could never be saved.
+    const long point = LeadingInteger(TrimBlanks(fields[next++], false));
+    if (point < 0)
+        return false;
     m_mark.m_text = text;
     m_mark.m_block_index = static_cast<int>(LeadingInteger(block));
-    m_mark.m_point_index = static_cast<int>(LeadingInteger(TrimBlanks(fields[next++], false)));
+    m_mark.m_point_index = static_cast<int>(point);
     m_mark.m_ch = next < t ? BoundedChannel(LeadingInteger(TrimBlanks(fields[next++], false))) : -1;
     m_mark.m_y_pos = next < t ? wxCLocaleTextInputStream::String2Double(TrimBlanks(fields[next++], false), wxT('.')) : -1.0;
     const long width = next < t ? LeadingInteger(fields[next++]) : -1;

@@ -71,11 +71,11 @@ bool COcclusionData::ReadFile(const wxString& path)
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
         bool settingEnds = false;
-        if (line.Contains(wxT("END_PVLOOP_OCCULUSION_SETTING")))
+        if (sectiontext::IsKeyword(line, wxT("END_PVLOOP_OCCULUSION_SETTING")))
             settingEnds = true;
-        if (line.Contains(wxT("END_PVLOOP_RAW_OCCULUSION_DATA")))
+        if (sectiontext::IsKeyword(line, wxT("END_PVLOOP_RAW_OCCULUSION_DATA")))
             inRaw = false;
-        if (line.Contains(wxT("END_PVLOOP_AVERAGE_OCCULUSION_DATA")))
+        if (sectiontext::IsKeyword(line, wxT("END_PVLOOP_AVERAGE_OCCULUSION_DATA")))
             inAverage = false;
         const std::vector<wxString> p = sectiontext::Split(line, wxT(":"));
         const wxString next = p.size() > 1 ? p[1] : wxString();
@@ -83,24 +83,24 @@ bool COcclusionData::ReadFile(const wxString& path)
             AddPoint(p, m_raw_x, m_raw_y);
         } else if (inAverage) {
             AddPoint(p, m_average_x, m_average_y);
-        } else if (line.Contains(wxT("ED_ES_DSPL_STR"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("ED_ES_DSPL_STR"))) {
             m_display_text = sectiontext::Replace(HeadLineText(line, wxT("ED_ES_DSPL_STR")), wxT("^"), wxT("\n"));
             hasEdpvr = true;
-        } else if (line.Contains(wxT("ESPVR"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("ESPVR"))) {
             m_espvr = HeadLineText(line, wxT("ESPVR"));
             hasEspvr = true;
-        } else if (line.Contains(wxT("EDPVR"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("EDPVR"))) {
             m_edpvr = HeadLineText(line, wxT("EDPVR"));
             hasEdpvr = true;
         } else if (line.Contains(wxT("V0_intercept"))) {
             m_v0_intercept = sectiontext::ToDouble(next);
-        } else if (line.Contains(wxT("ESV_MAX_VALUE"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("ESV_MAX_VALUE"))) {
             m_esv_max = sectiontext::ToDouble(next);
-        } else if (line.Contains(wxT("EDV_MAX_VALUE"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("EDV_MAX_VALUE"))) {
             m_edv_max = sectiontext::ToDouble(next);
-        } else if (line.Contains(wxT("BEGIN_PVLOOP_RAW_OCCULUSION_DATA"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_PVLOOP_RAW_OCCULUSION_DATA"))) {
             inRaw = true;
-        } else if (line.Contains(wxT("BEGIN_PVLOOP_AVERAGE_OCCULUSION_DATA"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_PVLOOP_AVERAGE_OCCULUSION_DATA"))) {
             inAverage = true;
         }
         if (settingEnds)

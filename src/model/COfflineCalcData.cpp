@@ -102,7 +102,7 @@ bool COfflineCalcData::ReadHeader(wxInputStream& in)
     wxString line;
     bool found = false;
     while (sectiontext::ReadLine(text, line))
-        if (line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_DATA:"))) {
+        if (sectiontext::IsKeyword(line, wxT("BEGIN_OFFLINE_CALCULATION_DATA"))) {
             found = true;
             break;
         }
@@ -123,29 +123,29 @@ bool COfflineCalcData::ReadHeader(wxInputStream& in)
             m_columns.set(static_cast<size_t>(32 * k + i), (w[k] >> i) & 1u);
 
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_OFFLINE_CALCULATION_DATA")))
+        if (sectiontext::IsKeyword(line, wxT("END_OFFLINE_CALCULATION_DATA")))
             return true;
         const std::vector<wxString> p = sectiontext::Split(line, wxT(","));
         int value = 0;
-        if (line.Contains(wxT("OFFLINE_CALCULATION_CH_VCTR")))
+        if (sectiontext::IsKeyword(line, wxT("OFFLINE_CALCULATION_CH_VCTR")))
             for (size_t i = 1; i < p.size(); ++i)
                 if (sectiontext::ParseWholeInt(p[i], value))
                     m_channels.push_back(value);
-        if (line.Contains(wxT("OFFLINE_CALCULATION_PARAM_DOUBLE_VCTR")))
+        if (sectiontext::IsKeyword(line, wxT("OFFLINE_CALCULATION_PARAM_DOUBLE_VCTR")))
             for (size_t i = 1; i < p.size(); ++i)
-                if (sectiontext::IsCompleteNumber(p[i]))
+                if (sectiontext::IsStoredNumber(p[i]))
                     m_params.push_back(sectiontext::ToDouble(p[i]));
-        if (line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_PARAM_STRING_VCTR"))) {
+        if (sectiontext::IsKeyword(line, wxT("BEGIN_OFFLINE_CALCULATION_PARAM_STRING_VCTR"))) {
             wxString t;
             while (sectiontext::ReadLine(text, t)) {
-                if (t.Contains(wxT("END_OFFLINE_CALCULATION_PARAM_STRING_VCTR")))
+                if (sectiontext::IsKeyword(t, wxT("END_OFFLINE_CALCULATION_PARAM_STRING_VCTR")))
                     break;
                 m_texts.push_back(sectiontext::Replace(t, wxT("^"), wxT("\n")));
             }
         }
-        if (line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_SWEEP_SELECTION_VCTR")))
+        if (sectiontext::IsKeyword(line, wxT("BEGIN_OFFLINE_CALCULATION_SWEEP_SELECTION_VCTR")))
             ReadSelection(p, m_sweep_selection);
-        if (line.Contains(wxT("BEGIN_OFFLINE_CALCULATION_GROUP_SELECTION_VCTR")))
+        if (sectiontext::IsKeyword(line, wxT("BEGIN_OFFLINE_CALCULATION_GROUP_SELECTION_VCTR")))
             ReadSelection(p, m_group_selection);
     }
     return true;

@@ -31,7 +31,9 @@ int COutputSequence::ReadSequence(wxInputStream& in)
         if (is(wxT("END_ALL_SEQUENCES")))
             return 0;
         if (is(wxT("BEGIN_SEQUENCE"))) {
-            read.m_name = p.size() > 1 ? p[1] : wxString();
+            // The name is the whole rest of the line: it may hold any separator.
+            const int colon = line.Find(wxT(':'));
+            read.m_name = colon == wxNOT_FOUND ? wxString() : line.Mid(static_cast<size_t>(colon) + 1);
         } else if (is(wxT("REPEAT"))) {
             read.m_repeat = p.size() > 1 ? sectiontext::ToInt(p[1]) : 0;
         } else if (is(wxT("STATES"))) {

@@ -16,7 +16,7 @@ wxString ReadBlock(wxCLocaleTextInputStream& text, const wxString& end)
     wxString block;
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(end))
+        if (sectiontext::IsKeyword(line, end))
             break;
         if (!line.empty())
             block += line + wxT("\n");
@@ -61,23 +61,23 @@ int CSettingInfo::ReadFile(wxInputStream& in)
     bool begun = false;
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_DOC_INFO")))
+        if (sectiontext::IsKeyword(line, wxT("END_DOC_INFO")))
             break;
         if (!begun) {
-            begun = line.Contains(wxT("BEGIN_DOC_INFO"));
+            begun = sectiontext::IsKeyword(line, wxT("BEGIN_DOC_INFO"));
             continue;
         }
-        if (line.Contains(wxT("AUTHOR"))) {
+        if (sectiontext::IsKeyword(line, wxT("AUTHOR"))) {
             const std::vector<wxString> pieces = sectiontext::Split(line, wxT("^"));
             wxString author = pieces.size() > 1 ? pieces[1] : wxString();
             if (author.StartsWith(wxT(" ")))
                 author.erase(0, 1);
             m_author = author;
-        } else if (line.Contains(wxT("BEGIN_AIM"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_AIM"))) {
             m_aim = ReadBlock(text, wxT("END_AIM"));
-        } else if (line.Contains(wxT("BEGIN_NOTES"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_NOTES"))) {
             m_notes = ReadBlock(text, wxT("END_NOTES"));
-        } else if (line.Contains(wxT("DIFFICULTY"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("DIFFICULTY"))) {
             const std::vector<wxString> pieces = sectiontext::Split(line, wxT("^"));
             m_difficulty = pieces.size() > 1 ? sectiontext::ToInt(sectiontext::Trim(pieces[1])) : 0;
         }

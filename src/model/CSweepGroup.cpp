@@ -16,8 +16,11 @@ int CSweepGroup::RemoveSweep(int index)
 
 bool CSweepGroup::Save(wxOutputStream& out) const
 {
+    // A colon in the name is escaped; a line break cannot be stored at all.
+    if (sectiontext::HasLineBreak(m_name))
+        return false;
     wxCLocaleTextOutputStream text(out);
-    text << "SWEEP_GROUP_SETTING: " << m_name << ": ";
+    text << "SWEEP_GROUP_SETTING: " << sectiontext::EscapeField(m_name, wxT(":")) << ": ";
     for (int sweep : m_sweeps)
         text << sweep << ": ";
     text << "\n";
@@ -32,11 +35,11 @@ bool CSweepGroup::Read(wxInputStream& in)
     wxString line;
     if (!sectiontext::ReadLine(text, line))
         return false;
-    if (line.Contains(wxT("END_SWEEP_GROUPS")) || !line.Contains(wxT("SWEEP_GROUP_SETTING")))
+    if (!sectiontext::IsKeyword(line, wxT("SWEEP_GROUP_SETTING")))
         return false;
-    const std::vector<wxString> pieces = sectiontext::Split(line, wxT(":"));
+    const std::vector<wxString> pieces = sectiontext::SplitFields(line, wxT(":"));
     m_sweeps.clear();
-    m_name = pieces.size() > 1 ? sectiontext::TrimLeft(pieces[1]) : wxString();
+    m_name = pieces.size() > 1 ? sectiontext::DropWrittenBlank(pieces[1]) : wxString();
     for (size_t i = 2; i < pieces.size(); ++i) {
         const wxString piece = sectiontext::Trim(pieces[i]);
         if (!piece.empty())
@@ -45,12 +48,19 @@ bool CSweepGroup::Read(wxInputStream& in)
     return true;
 }
 
-void WritePresetMarks(wxCLocaleTextOutputStream& text, const wxArrayString& marks)
+bool WritePresetMarks(wxCLocaleTextOutputStream& text, const wxArrayString& marks)
 {
-    text << "BEGIN_MARKS\n";
     for (const wxString& mark : marks)
-        text << mark << "\n";
+        if (sectiontext::HasLineBreak(mark))
+            return false;
+    text << "BEGIN_MARKS\n";
+    // A mark that would read as the end line, or that starts with the escape itself, is written
+    // behind a backslash.
+    for (const wxString& mark : marks)
+        text << (sectiontext::IsKeyword(mark, wxT("END_MARKS")) || mark.StartsWith(wxT("\\")) ? wxT("\\") + mark : mark)
+             << "\n";
     text << "END_MARKS\n";
+    return true;
 }
 
 bool ReadPresetMarks(wxCLocaleTextInputStream& text, wxArrayString& marks)
@@ -59,12 +69,12 @@ bool ReadPresetMarks(wxCLocaleTextInputStream& text, wxArrayString& marks)
     wxArrayString read;
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_MARKS")))
+        if (sectiontext::IsKeyword(line, wxT("END_MARKS")))
             break;
         if (begun)
-            read.push_back(line);
+            read.push_back(line.StartsWith(wxT("\\")) ? line.Mid(1) : line);
         else
-            begun = line.Contains(wxT("BEGIN_MARKS"));
+            begun = sectiontext::IsKeyword(line, wxT("BEGIN_MARKS"));
     }
     if (begun)
         marks = read;
@@ -76,9 +86,13 @@ int WritePresetMarksAndSweepGroups(wxOutputStream& out, const wxArrayString& mar
 {
     if (!out.IsOk())
         return 28;
+    for (const CSweepGroup& group : groups)
+        if (sectiontext::HasLineBreak(group.GetName()))
+            return 28;
     {
         wxCLocaleTextOutputStream text(out);
-        WritePresetMarks(text, marks);
+        if (!WritePresetMarks(text, marks))
+            return 28;
         text << "BEGIN_SWEEP_GROUPS\n";
     }
     for (const CSweepGroup& group : groups)
@@ -100,7 +114,7 @@ int ReadPresetMarksAndSweepGroups(wxInputStream& in, wxArrayString& marks,
         groups.clear();
         wxString line;
         while (sectiontext::ReadLine(text, line))
-            if (line.Contains(wxT("BEGIN_SWEEP_GROUPS")))
+            if (sectiontext::IsKeyword(line, wxT("BEGIN_SWEEP_GROUPS")))
                 break;
     }
     for (;;) {

@@ -25,7 +25,8 @@ public:
     // Removes the sweep if present; 0.
     int RemoveSweep(int index);
 
-    // Writes the group's line; true.
+    // Writes the group's line (a colon in the name escaped); true, or false without writing when
+    // the name holds a line break.
     bool Save(wxOutputStream& out) const;
     // Reads one line; true when it was a group line (the group now holds it).
     bool Read(wxInputStream& in);
@@ -58,13 +59,15 @@ private:
     int m_data;
 };
 
-// The preset marks list: "BEGIN_MARKS", one mark a line, "END_MARKS".
-void WritePresetMarks(wxCLocaleTextOutputStream& text, const wxArrayString& marks);
+// The preset marks list: "BEGIN_MARKS", one mark a line, "END_MARKS". Writes nothing and returns
+// false when a mark holds a line break.
+bool WritePresetMarks(wxCLocaleTextOutputStream& text, const wxArrayString& marks);
 // Reads lines up to and including "END_MARKS". True when "BEGIN_MARKS" was found; only then are
 // the marks replaced.
 bool ReadPresetMarks(wxCLocaleTextInputStream& text, wxArrayString& marks);
 
-// The preset marks and sweep groups section: 0, or 28 when the stream is not usable.
+// The preset marks and sweep groups section: 0, or 28 when the stream is not usable or a name
+// holds a line break (nothing written).
 int WritePresetMarksAndSweepGroups(wxOutputStream& out, const wxArrayString& marks,
                                    const std::vector<CSweepGroup>& groups);
 // Replaces both lists from the section: 0, or 29 when the stream is not usable (lists

@@ -20,7 +20,7 @@ void ReadTexts(wxCLocaleTextInputStream& text, const wxString& end, std::vector<
 {
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(end))
+        if (sectiontext::IsKeyword(line, end))
             break;
         texts.push_back(sectiontext::Replace(line, wxT("^"), wxT("\n")));
     }
@@ -65,16 +65,16 @@ int CTextImportParameters::ReadFile(wxInputStream& in)
     wxString line;
     bool begun = false;
     while (sectiontext::ReadLine(text, line))
-        if (line.Contains(wxT("BEGIN_TEXT_IMPORT_PARAMETERS"))) {
+        if (sectiontext::IsKeyword(line, wxT("BEGIN_TEXT_IMPORT_PARAMETERS"))) {
             begun = true;
             break;
         }
     if (!begun)
         return 0;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(wxT("END_TEXT_IMPORT_PARAMETERS")))
+        if (sectiontext::IsKeyword(line, wxT("END_TEXT_IMPORT_PARAMETERS")))
             break;
-        if (line.Contains(wxT("TEXT_IMPORT_SETTING1"))) {
+        if (sectiontext::IsKeyword(line, wxT("TEXT_IMPORT_SETTING1"))) {
             const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
             if (p.size() > 1) m_load_mode = sectiontext::ToInt(p[1]);
             if (p.size() > 2) m_num_channels = sectiontext::ToInt(p[2]);
@@ -82,15 +82,15 @@ int CTextImportParameters::ReadFile(wxInputStream& in)
             if (p.size() > 4) m_start_column = sectiontext::ToInt(p[4]);
             if (p.size() > 5) m_speed = static_cast<float>(sectiontext::ToDouble(p[5]));
             if (p.size() > 6) m_file_speed = static_cast<float>(sectiontext::ToDouble(p[6]));
-        } else if (line.Contains(wxT("TEXT_IMPORT_SETTING_DELIMITERS"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("TEXT_IMPORT_SETTING_DELIMITERS"))) {
             const std::vector<wxString> p = sectiontext::Split(line, wxT("^"));
             wxString delimiters = p.size() > 1 ? p[1] : wxString();
             if (delimiters.StartsWith(wxT(" ")))
                 delimiters.erase(0, 1);
             m_delimiters = delimiters;
-        } else if (line.Contains(wxT("BEGIN_TEXT_IMPORT_TITLE_STRING_VCTR"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_TEXT_IMPORT_TITLE_STRING_VCTR"))) {
             ReadTexts(text, wxT("END_TEXT_IMPORT_TITLE_STRING_VCTR"), m_titles);
-        } else if (line.Contains(wxT("BEGIN_TEXT_IMPORT_UNITS_STRING_VCTR"))) {
+        } else if (sectiontext::IsKeyword(line, wxT("BEGIN_TEXT_IMPORT_UNITS_STRING_VCTR"))) {
             ReadTexts(text, wxT("END_TEXT_IMPORT_UNITS_STRING_VCTR"), m_unit_names);
         }
     }

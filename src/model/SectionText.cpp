@@ -1,6 +1,9 @@
 #include "model/SectionText.h"
 
 #include "common/NumberText.h"
+#include "model/SettingsText.h"
+
+#include <wx/intl.h>
 
 #include <cerrno>
 #include <climits>
@@ -39,13 +42,65 @@ std::vector<wxString> Split(const wxString& text, const wxString& delimiters)
 
 bool IsKeyword(const wxString& line, const wxString& keyword)
 {
-    const wxString head = TrimLeft(line);
-    if (!head.StartsWith(keyword))
-        return false;
-    if (head.length() == keyword.length())
-        return true;
-    const wxUniChar next = head[keyword.length()];
-    return wxString(wxT(":;, \t\r\n")).Find(next) != wxNOT_FOUND;
+    return settingstext::IsKeyword(wxCLocaleTextInputStream::TextToBytes(line),
+                                   wxCLocaleTextInputStream::TextToBytes(keyword));
+}
+
+wxString EscapeField(const wxString& text, const wxString& separators)
+{
+    wxString escaped;
+    escaped.reserve(text.length() + 4);
+    for (size_t i = 0; i < text.length(); ++i) {
+        const wxUniChar c = text[i];
+        if (separators.Find(c) != wxNOT_FOUND) {
+            escaped += wxT('\\');
+        } else if (c == wxT('\\')) {
+            const bool last = i + 1 == text.length();
+            if (last || text[i + 1] == wxT('\\') || separators.Find(text[i + 1]) != wxNOT_FOUND)
+                escaped += wxT('\\');
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::vector<wxString> SplitFields(const wxString& line, const wxString& separators)
+{
+    std::vector<wxString> pieces;
+    wxString current;
+    for (size_t i = 0; i < line.length(); ++i) {
+        const wxUniChar c = line[i];
+        if (c == wxT('\\') && i + 1 < line.length() &&
+            (line[i + 1] == wxT('\\') || separators.Find(line[i + 1]) != wxNOT_FOUND)) {
+            current += line[++i];
+        } else if (separators.Find(c) != wxNOT_FOUND) {
+            pieces.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    pieces.push_back(current);
+    return pieces;
+}
+
+wxString DropWrittenBlank(const wxString& piece)
+{
+    return !piece.empty() && (piece[0] == wxT(' ') || piece[0] == wxT('\t')) ? piece.Mid(1) : piece;
+}
+
+bool HasLineBreak(const wxString& text)
+{
+    return text.find_first_of(wxT("\r\n")) != wxString::npos;
+}
+
+wxString LineBreakMessage(const wxString& what, const wxString& name)
+{
+    wxString shown(name);
+    shown.Replace(wxT("\r"), wxT(" "));
+    shown.Replace(wxT("\n"), wxT(" "));
+    return wxString::Format(_("The %s \"%s\" holds a line break, which cannot be stored. Please remove it."), what,
+                            shown);
 }
 
 wxString TrimLeft(const wxString& text)
@@ -98,9 +153,15 @@ bool IsCompleteNumber(const wxString& text)
     return numtext::IsCompleteNumber(wxCLocaleTextInputStream::TextToBytes(TrimLeft(text)));
 }
 
+bool IsStoredNumber(const wxString& text)
+{
+    double value = 0.0;
+    return IsCompleteNumber(text) || numtext::ParseNonFinite(wxCLocaleTextInputStream::TextToBytes(text), value);
+}
+
 double ToDouble(const wxString& text)
 {
-    return wxCLocaleTextInputStream::String2Double(text, wxT('.'));
+    return numtext::ParseStoredDouble(wxCLocaleTextInputStream::TextToBytes(text), '.');
 }
 
 wxString Replace(const wxString& text, const wxString& from, const wxString& to)

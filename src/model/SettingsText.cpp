@@ -12,6 +12,15 @@
 
 namespace settingstext {
 
+std::string_view FirstWord(std::string_view line)
+{
+    size_t begin = 0;
+    while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t' || line[begin] == '\r' || line[begin] == '\n'))
+        ++begin;
+    const size_t end = line.find_first_of(":;,^ \t\r\n", begin);
+    return line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
+
 namespace {
 
 bool IsBlank(char c)

@@ -19,6 +19,16 @@ inline bool Contains(std::string_view line, const char* key)
     return line.find(key) != std::string_view::npos;
 }
 
+// The line's first word: leading blanks skipped, the word ending at a colon, semicolon, comma,
+// caret, blank or the line's end.
+std::string_view FirstWord(std::string_view line);
+// True when the line's first word is `key`: the one rule by which every section reader tells its
+// lines, so that a name or text later on a line never counts as a keyword.
+inline bool IsKeyword(std::string_view line, std::string_view key)
+{
+    return FirstWord(line) == key;
+}
+
 // Whether a settings stream has nothing more to give.
 inline bool AtEnd(wxInputStream& stream)
 {

@@ -42,7 +42,7 @@ bool SkipToWord(wxCLocaleTextInputStream& text, const wxString& key)
         const wxString word = text.ReadWord();
         if (word.empty())
             return false;
-        if (word.Contains(key))
+        if (sectiontext::IsKeyword(word, key))
             return true;
     }
 }
@@ -55,7 +55,8 @@ void WriteFunctionList(wxOutputStream& out, FnListKind kind, const std::vector<F
     wxCLocaleTextOutputStream text(out);
     text << keys.count << " " << static_cast<int>(list.size()) << "\n";
     for (const FN_STRUCT& fn : list)
-        text << fn.m_family << ", " << fn.m_function << ", " << fn.m_width << ", " << fn.m_label << ", \n";
+        text << fn.m_family << ", " << fn.m_function << ", " << fn.m_width << ", "
+             << sectiontext::EscapeField(fn.m_label, wxT(",")) << ", \n";
     text << keys.end << " \n";
 }
 
@@ -70,9 +71,9 @@ bool ReadFunctionList(wxInputStream& in, FnListKind kind, std::vector<FN_STRUCT>
     list.clear();
     wxString line;
     for (long long i = 0; i < count && sectiontext::ReadLine(text, line); ++i) {
-        if (line.Contains(keys.end))
+        if (sectiontext::IsKeyword(line, wxString(keys.end)))
             break;
-        const std::vector<wxString> p = sectiontext::Split(line, wxT(","));
+        const std::vector<wxString> p = sectiontext::SplitFields(line, wxT(","));
         FN_STRUCT fn;
         fn.m_family = sectiontext::ToInt(sectiontext::TrimLeft(p[0]));
         fn.m_function = p.size() > 1 ? sectiontext::ToInt(sectiontext::TrimLeft(p[1])) : 0;
@@ -97,7 +98,7 @@ bool ReadDisplayTimes(wxInputStream& in, std::vector<double>& times)
     wxCLocaleTextInputStream text(in, wxT(" \t"));
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
-        if (!line.Contains(wxT("DISPLAY_TIMES_SAVED_BEGIN")))
+        if (!sectiontext::IsKeyword(line, wxT("DISPLAY_TIMES_SAVED_BEGIN")))
             continue;
         const std::vector<wxString> p = sectiontext::Split(line, wxT(" \t\r\n"));
         times.clear();
@@ -163,30 +164,30 @@ bool ReadOnlineCalcRecord(wxInputStream& in, OnlineCalcKind kind, CTvxOnlineCalc
     const int limit = OnlineCalcValuesLimit(kind);
     wxString line;
     while (sectiontext::ReadLine(text, line)) {
-        if (line.Contains(end))
+        if (sectiontext::IsKeyword(line, end))
             break;
         std::vector<wxString> p = sectiontext::Split(line, wxT(", "));
         if (!p.empty())
             p.erase(p.begin());
         int value = 0;
-        if (line.Contains(prefix + wxT("_CH_VCTR"))) {
+        if (sectiontext::IsKeyword(line, prefix + wxT("_CH_VCTR"))) {
             record.m_channel_ids.clear();
             for (const wxString& piece : p)
                 if (sectiontext::ParseWholeInt(piece, value))
                     record.m_channel_ids.push_back(value);
-        } else if (line.Contains(prefix + wxT("_PARAM_VCTR"))) {
+        } else if (sectiontext::IsKeyword(line, prefix + wxT("_PARAM_VCTR"))) {
             record.m_calc_params.clear();
             for (const wxString& piece : p)
-                if (!piece.empty() && sectiontext::IsCompleteNumber(piece))
+                if (!piece.empty() && sectiontext::IsStoredNumber(piece))
                     record.m_calc_params.push_back(sectiontext::ToDouble(piece));
-        } else if (line.Contains(prefix + wxT("_WIDTH_VCTR"))) {
+        } else if (sectiontext::IsKeyword(line, prefix + wxT("_WIDTH_VCTR"))) {
             const size_t count = static_cast<size_t>(OnlineCalcWidthCount(kind));
             record.m_column_widths.clear();
             for (const wxString& piece : p)
                 if (record.m_column_widths.size() < count && sectiontext::ParseWholeInt(piece, value))
                     record.m_column_widths.push_back(value);
             record.m_column_widths.resize(count, 50);
-        } else if (line.Contains(prefix + wxT("_VALUES_USED_VCTR"))) {
+        } else if (sectiontext::IsKeyword(line, prefix + wxT("_VALUES_USED_VCTR"))) {
             record.m_selected_outputs.clear();
             for (const wxString& piece : p) {
                 if (limit >= 0 && static_cast<int>(record.m_selected_outputs.size()) >= limit)

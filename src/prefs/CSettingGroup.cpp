@@ -140,12 +140,12 @@ int CSettingGroup::LoadFile(wxString path)
     bool begun = false;
     while (sectiontext::ReadLine(text, line)) {
         if (!begun) {
-            begun = line.Contains(wxT("BEGIN_SETTING_GROUP"));
+            begun = sectiontext::IsKeyword(line, wxT("BEGIN_SETTING_GROUP"));
             continue;
         }
-        if (line.Contains(wxT("END_SETTING_GROUP")))
+        if (sectiontext::IsKeyword(line, wxT("END_SETTING_GROUP")))
             break;
-        const std::vector<wxString> pieces = sectiontext::Split(line, wxT("^"));
+        const std::vector<wxString> pieces = sectiontext::SplitFields(line, wxT("^"));
         if (pieces.size() < 2 || pieces[1].empty())
             continue;
         wxString entry_path = pieces[1];
@@ -175,6 +175,10 @@ int CSettingGroup::WriteFile(const wxString& path)
 {
     if (path.empty())
         return 50;
+    // A line break cannot be stored in the group's lines.
+    for (const CSettingMapInfo& entry : m_entries)
+        if (sectiontext::HasLineBreak(entry.m_category) || sectiontext::HasLineBreak(entry.m_path))
+            return 50;
     std::vector<CSettingMapInfo> written = m_entries;
     int last_root = -1;
     for (CSettingMapInfo& entry : written)
@@ -184,7 +188,8 @@ int CSettingGroup::WriteFile(const wxString& path)
         wxCLocaleTextOutputStream text(out, wxEOL_UNIX);
         text << "BEGIN_SETTING_GROUP:\n";
         for (const CSettingMapInfo& entry : written)
-            text << entry.m_category << "^" << entry.m_path << "^\n";
+            text << sectiontext::EscapeField(entry.m_category, wxT("^")) << "^"
+                 << sectiontext::EscapeField(entry.m_path, wxT("^")) << "^\n";
         text << "END_SETTING_GROUP:\n";
         return out.IsOk();
     });

@@ -25,15 +25,16 @@ inline std::vector<CECGClassifierData> WithSummary(std::vector<CECGClassifierDat
     return beats;
 }
 
-// The whole-file detection of channel 0 with the default settings and thresholds taken from
-// `series` the way the analysis takes them from the display values. The beats' windows and the
-// settings used go to `windows` and `used` when given.
+// The whole-file detection of channel 0 with `settings` (the defaults unless given) and
+// thresholds taken from `series` the way the analysis takes them from the display values. The
+// beats' windows and the settings used go to `windows` and `used` when given.
 inline std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const std::deque<float>& series, float rate,
                                                        std::vector<std::deque<float>>* windows = nullptr,
-                                                       std::vector<double>* used = nullptr)
+                                                       std::vector<double>* used = nullptr,
+                                                       const ECGSettings& settings = ECGSettings{})
 {
     std::vector<double> params;
-    SaveECGSettings(ECGSettings{}, params);
+    SaveECGSettings(settings, params);
     params[0] = 2.0;
     const ECGThresholds t = ECGDetectionThresholds(series, rate, params[1]);
     params[17] = t.m_upper;

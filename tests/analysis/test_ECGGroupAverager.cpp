@@ -273,6 +273,26 @@ TEST(ECGGroupAverager, TPDurationUsesEachRowsRate)
     CECGGroupAverager::CalculateTPInterval(rows, {1000.0, 500.0});
     EXPECT_DOUBLE_EQ(rows[0][13], 700.0 - 380.0);
     EXPECT_DOUBLE_EQ(rows[1][13], 0.0);
+
+    // No value beside a group without an R-R pair, without a T end, or where the T wave runs
+    // past the next P begin; never a negative duration.
+    struct Case
+    {
+        const char* name;
+        double rr0, rr1, te0;
+    };
+    const Case empty[] = {{"earlier group without R-R", 0.0, 600.0, 420.0},
+                          {"later group without R-R", 800.0, 0.0, 420.0},
+                          {"T outlasting its window", 800.0, 600.0, std::nan("")},
+                          {"T end past the next P begin", 800.0, 600.0, 760.0}};
+    for (const Case& c : empty) {
+        std::vector<std::vector<double>> r = rows;
+        r[0][3] = c.rr0;
+        r[1][3] = c.rr1;
+        r[0][36] = c.te0;
+        CECGGroupAverager::CalculateTPInterval(r, {1000.0, 500.0});
+        EXPECT_TRUE(std::isnan(r[0][13])) << c.name << ": " << r[0][13];
+    }
 }
 
 TEST(ECGGraphArithmetic, ShownWindowLabelsMarkersPercentsAndExport)
@@ -308,6 +328,13 @@ TEST(ECGGraphArithmetic, ShownWindowLabelsMarkersPercentsAndExport)
     EXPECT_DOUBLE_EQ(row[31], 14.0);
     EXPECT_DOUBLE_EQ(row[30], 7.0);
     EXPECT_DOUBLE_EQ(row[32], 7.0);
+    // A T end without a value stays without while its marker waits at the last shown sample,
+    // and takes the place the user drags it to.
+    row[36] = std::nan("");
+    ECGApplyMarkers(row, {0, 1, 2, 3, 4, 5, 6, 7, 99}, 10, 100);
+    EXPECT_TRUE(std::isnan(row[36]));
+    ECGApplyMarkers(row, {0, 1, 2, 3, 4, 5, 6, 7, 50}, 10, 100);
+    EXPECT_DOUBLE_EQ(row[36], 60.0);
 
     // Percentages from the points; a zero amplitude leaves its two values out.
     std::vector<double> points(kECGRowSize, 0.0);
@@ -416,6 +443,59 @@ TEST(ECGArtifactGeometry, AxesRectangleCornersAndHits)
     const float off_x = static_cast<float>(CECGArtifactGeometry::ToGraph(101.0, x)); // 1.39 % away
     EXPECT_EQ(CECGArtifactGeometry::HitBeat(beats, 3, ECG_ARTIFACT_RATE, ECG_ARTIFACT_R_AMPLITUDE, x, y, off_x, at_y), -1);
     EXPECT_EQ(CECGArtifactGeometry::HitBeat(beats, 3, ECG_ARTIFACT_RATE, ECG_ARTIFACT_R_AMPLITUDE, x, y, -1.0f, -1.0f), -1);
+}
+
+TEST(ECGGroupAverager, Record100WavePointsWithinPhysiologicalBounds)
+{
+    // Lead MLII, the first five minutes, the "Human" preset and 0 % wave-boundary thresholds.
+    const std::vector<float> lead = testsupport::Record100Lead(300);
+    ASSERT_EQ(lead.size(), 300u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
+                               {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 360.0);
+    const std::deque<float> shown(lead.begin(), lead.end());
+    ASSERT_EQ(ECGPresetNames()[0], wxT("Human"));
+    // The preset's R-T window of 400 ms ends before this record's T wave does (about 480 ms
+    // after R); 500 ms holds it.
+    for (int max_rt : {400, 500}) {
+        ECGSettings human;
+        ASSERT_TRUE(ApplyECGPreset(0, human));
+        human.m_max_rt = max_rt;
+        std::vector<double> params;
+        std::vector<std::deque<float>> windows;
+        const std::vector<CECGClassifierData> cycles =
+            ecgtest::DetectWholeFile(data, shown, 360.0f, &windows, &params, human);
+        CECGClassifier c;
+        c.SetBeats(cycles);
+        c.Classify(params);
+        c.SortIntoGroups(params, 0, AvgRate(360.0));
+        ASSERT_GE(c.GroupCount(), 70) << max_rt;
+        const auto rows = CECGGroupAverager(c, windows, AvgRate(360.0)).Calculate(params).m_rows;
+        const double last = std::floor((params[6] + params[7] + params[8]) * 0.36 + 2.0) - 1.0;
+        int ends = 0;
+        for (size_t g = 0; g < rows.size(); ++g) {
+            const std::vector<double>& row = rows[g];
+            EXPECT_GE(row[6], 60.0) << "QRS, group " << g << ", R-T " << max_rt;
+            EXPECT_LE(row[6], 120.0) << "QRS, group " << g << ", R-T " << max_rt;
+            EXPECT_GE(row[5], 120.0) << "PR, group " << g << ", R-T " << max_rt;
+            EXPECT_LE(row[5], 220.0) << "PR, group " << g << ", R-T " << max_rt;
+            // A T end is where the T wave is back at the level, never the window's last sample.
+            if (std::isnan(row[36])) {
+                EXPECT_TRUE(std::isnan(row[7])) << "QT without a T end, group " << g;
+                continue;
+            }
+            ++ends;
+            const double after_r = (row[36] - row[31]) / 0.36;
+            EXPECT_LT(row[36], last) << "group " << g << ", R-T " << max_rt;
+            EXPECT_GE(after_r, 380.0) << "group " << g << ", R-T " << max_rt;
+            EXPECT_LE(after_r, 500.0) << "group " << g << ", R-T " << max_rt;
+        }
+        const double found = static_cast<double>(ends) / static_cast<double>(rows.size());
+        if (max_rt == 400)
+            EXPECT_LE(found, 0.1) << "the T wave outlasts the preset's window";
+        else
+            EXPECT_GE(found, 0.9);
+    }
 }
 
 TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)

@@ -198,3 +198,23 @@ TEST_F(DocumentTest, NewFileRewritesADamagedCurrentSettingsFile)
     CPtlDocument probe;
     EXPECT_EQ(probe.LoadFile(U(UserFile("cur_set.tvxset")), mismatch, false), 0);
 }
+
+TEST_F(DocumentTest, ANewDocumentAndASettingsFileStartTheirDisplayAtZero)
+{
+    // After a recording was shown from 16.65 s, File > New (and a failed open, which makes a new
+    // document) must not show the empty document from there.
+    MakeInitialized();
+    doc->m_display_start = 16.65;
+    doc->m_data_module.m_display_start = 16.65;
+    const std::string settings = dir.File("kept.tvxset");
+    ASSERT_EQ(doc->SaveFile(U(settings), true, true), 0);
+    ASSERT_EQ(doc->NewFile(true), 0);
+    EXPECT_EQ(doc->m_display_start, 0.0);
+    EXPECT_EQ(doc->m_data_module.m_display_start, 0.0);
+
+    // A settings file keeps no window of samples it does not hold.
+    doc->m_display_start = 3.0;
+    bool mismatch = true;
+    ASSERT_EQ(doc->LoadFile(U(settings), mismatch, false), 0);
+    EXPECT_EQ(doc->m_display_start, 0.0);
+}

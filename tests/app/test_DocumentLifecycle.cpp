@@ -168,7 +168,7 @@ TEST_F(DocumentTest, FirstRunAsksModeThenLanguage)
         ASSERT_EQ(choices.size(), 2u);
         EXPECT_EQ(choices[0].args[1], "Mode");
         EXPECT_EQ(choices[1].args[1], "Language");
-        EXPECT_EQ(choices[1].args[5], "Portugese Brazilian");
+        EXPECT_EQ(choices[1].args[5], "Portuguese (Brazil)");
         const CDisplaySettings after = d.GetDisplaySettings();
         EXPECT_EQ(after.m_language, c.stored);
         if (c.mode == 0) {

@@ -81,11 +81,33 @@ TEST_P(WriteDoubleTest, WritesEveryTextOfTheTable)
 INSTANTIATE_TEST_SUITE_P(Locales, WriteDoubleTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "CommaLocale" : "CLocale"; });
 
-TEST(CLocaleTextOutputStream, NanIsWrittenWithTheLibraryTextAndReadsBackAsZero)
+// A value kept as NaN or an infinity is written with the C library's text and read back by the
+// stream as that value; the tolerant reader of imported text still gives 0 for such words.
+TEST(CLocaleTextOutputStream, NonFiniteValuesReadBackAsWritten)
 {
+    constexpr double inf = std::numeric_limits<double>::infinity();
     const std::string text = DoubleText(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(text, "nan.0000000000000nan");
     EXPECT_EQ(wxCLocaleTextInputStream::String2Double(std::string_view(text)), 0.0);
+
+    const std::string written = Written([](wxCLocaleTextOutputStream& out) {
+        out << std::numeric_limits<double>::quiet_NaN() << " " << inf << " " << -inf << " " << 2.5 << " "
+            << -std::numeric_limits<double>::quiet_NaN();
+    });
+    wxMemoryInputStream memory(written.data(), written.size());
+    wxCLocaleTextInputStream in(memory, wxT(" \t"));
+    EXPECT_TRUE(std::isnan(in.ReadDouble())) << written;
+    EXPECT_EQ(in.ReadDouble(), inf);
+    EXPECT_EQ(in.ReadDouble(), -inf);
+    EXPECT_EQ(in.ReadDouble(), 2.5);
+    EXPECT_TRUE(std::isnan(in.ReadDouble())) << written;
+
+    for (const char* nan : {"nan", " -NaN", "+nan(0x1)", "nan.0000000000000nan"})
+        EXPECT_TRUE(std::isnan(numtext::ParseStoredDouble(nan))) << nan;
+    EXPECT_EQ(numtext::ParseStoredDouble("-Infinity"), -inf);
+    for (const auto& [word, value] : std::vector<std::pair<const char*, double>>{
+             {"na", 0.0}, {"in", 0.0}, {"1.5", 1.5}, {"-2e1x", -20.0}, {"", 0.0}, {"n1", 0.0}})
+        EXPECT_EQ(numtext::ParseStoredDouble(word), value) << word;
 }
 
 TEST(CLocaleTextOutputStream, LineEndModes)

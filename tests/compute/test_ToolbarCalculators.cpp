@@ -246,6 +246,45 @@ TEST(BPToolbar, GroupMeanOfBeatMeans)
     EXPECT_EQ(pair.m_outputs[0], 1.5);
 }
 
+TEST(ToolbarCalculators, GroupRateIsBeatsPerMinuteOverTheGroupsBeats)
+{
+    // Cycles alternately 800 and 1200 rows long, in groups of two. At 1000 rows per second 2
+    // beats in 2 s are 60 per minute (the mean of the beats' own rates, 75 and 50, would be
+    // 62.5); at 100 rows per second 2 breaths in 20 s are 6 per minute (not 6.25).
+    const auto wave = [](double high, double low) {
+        return [high, low](long i, float* row) {
+            row[1] = 100.0f;
+            const long k = (i - 10) % 2000;
+            const bool up = i >= 10 && (k < 300 || (k >= 800 && k < 1100));
+            row[0] = static_cast<float>(up ? high : low);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        CTvxOnlineCalcData record;
+        std::function<void(long, float*)> rows;
+        size_t output;
+        double rate;
+    };
+    Case cases[] = {
+        {"blood pressure", 2, Record(2, {0}, {0, 110, 90}, 1000.0, 2), wave(130.0, 80.0), 2, 60.0},
+        {"PV loop", 1, Record(1, {0, 1}, {0, 80, 30}, 1000.0, 2), wave(100.0, 10.0), 2, 60.0},
+        {"metabolic cart", 3, Record(3, {0, 1, 2}, {0, 1, 3, 21, 0.04, 100, 2}, 100.0), wave(5.0, 0.0), 12, 6.0}};
+    for (Case& c : cases) {
+        std::unique_ptr<CTvxOnlineGenericCalcFn> calc = NewToolbarCalculator(c.type, &c.record);
+        std::vector<double> rates;
+        Feed(*calc, 10 + 6000 + 1, c.rows, [&](long, int result) {
+            if (result)
+                rates.push_back(c.record.m_outputs[c.output]);
+        });
+        ASSERT_GE(rates.size(), 2u) << c.name;
+        for (double rate : rates)
+            EXPECT_NEAR(rate, c.rate, 1e-9) << c.name;
+    }
+}
+
 namespace {
 
 // Breaths every 4 s at 100 samples per second: CO2 0 % for 2 s then 5 % for 2 s, O2 21 % and
@@ -451,6 +490,33 @@ TEST(OSBToolbar, WindowsOfRegularPulseAndBreathing)
     EXPECT_EQ(reports[2][6], second[6]);
     EXPECT_EQ(reports[3][4], reports[2][4]);
     EXPECT_EQ(reports[3][7], reports[2][7]);
+}
+
+TEST(OSBToolbar, WindowRatesAreCyclesPerMinuteOverTheWindowsCycles)
+{
+    // Beats alternately 50 and 70 rows long and breaths alternately 400 and 600 rows long at 100
+    // rows per second: each one-minute window holds 100 beats and 12 breaths in their whole
+    // length, 100 and 12 per minute (the means of the cycles' own rates would be 102.9 and 12.5).
+    OSBFixture f(100.0);
+    CTvxOnlineOSBCalc calc(&f.record);
+    std::vector<std::vector<double>> reports;
+    Feed(
+        calc, 2 * 6000,
+        [](long i, float* row) {
+            const long beat = i % 120;
+            const long breath = i % 1000;
+            row[0] = beat < 5 || (beat >= 50 && beat < 55) ? 9.0f : 1.0f;
+            row[1] = breath < 150 || (breath >= 400 && breath < 550) ? 9.0f : 0.0f;
+            row[2] = 97.0f;
+        },
+        [&](long, int result) {
+            if (result)
+                reports.push_back(f.record.m_outputs);
+        });
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NEAR(reports[1][2], 100.0, 1e-9);
+    EXPECT_NEAR(reports[1][3], 600.0, 1e-9) << "the mean R-R interval, ms";
+    EXPECT_NEAR(reports[1][7], 12.0, 1e-9);
 }
 
 TEST(OSBToolbar, ThresholdsAreLevelPlusMinusToleranceOfEachRange)

@@ -4,10 +4,12 @@
 #include "datamodule/CDataModule.h"
 #include "datamodule/SignalBlocks.h"
 #include "dsp/PerCycleSignals.h"
+#include "support/PhysioNetRecord.h"
 #include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -387,6 +389,54 @@ TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
     EXPECT_EQ(progress.labelTexts[1].rfind("Analyzing Block: 1: Sel#: 1  #cycles= ", 0), 0u)
         << progress.labelTexts[1];
     EXPECT_EQ(progress.yields, 6);
+}
+
+TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
+{
+    // The arterial pressure of ICU record 03700181 in selections of 100 s every 100 s, detected
+    // on the derivative at sensitivity 5 (the module's defaults).
+    const std::vector<float> abp = testsupport::Record03700181Pressure(600);
+    ASSERT_EQ(abp.size(), 75000u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    AddSignalBlock(data, 0, 75000, {[&](int i) { return abp[static_cast<size_t>(i)]; }}, 125.0, 0);
+    COfflineCalcData settings = BPSettings(0.0, 100.0, 100.0);
+    settings.m_params[34] = 5;
+    settings.m_params[35] = 1;
+    std::vector<std::vector<double>> rows;
+    std::vector<wxString> texts;
+    ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
+    ASSERT_EQ(rows.size(), 5u); // the selection at 500 s reaches the end
+
+    // The reference: systolic peaks, each the highest point within 0.24 s either side and above
+    // the midpoint of the two seconds before it, over each selection. An ectopic beat too weak to
+    // reach the midpoint leaves a gap of two periods: each gap counts as its length in median
+    // periods, rounded.
+    double total = 0.0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const long from = static_cast<long>(k) * 12500;
+        std::vector<long> peaks;
+        for (long i = std::max(from, 250L); i < from + 12500; ++i) {
+            const auto [lo, hi] = std::minmax_element(abp.begin() + (i - 250), abp.begin() + i);
+            const float mid = (*lo + *hi) / 2.0f;
+            const float top = *std::max_element(abp.begin() + (i - 30), abp.begin() + (i + 31));
+            if (abp[static_cast<size_t>(i)] == top && top > mid && (peaks.empty() || i - peaks.back() > 30))
+                peaks.push_back(i);
+        }
+        ASSERT_GT(peaks.size(), 150u);
+        std::vector<long> gaps;
+        for (size_t j = 1; j < peaks.size(); ++j)
+            gaps.push_back(peaks[j] - peaks[j - 1]);
+        std::vector<long> sorted = gaps;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const double period = static_cast<double>(sorted[sorted.size() / 2]);
+        double beats = 0.0;
+        for (long gap : gaps)
+            beats += std::round(static_cast<double>(gap) / period);
+        const double reference = 60.0 * 125.0 * beats / static_cast<double>(peaks.back() - peaks.front());
+        EXPECT_NEAR(rows[k][2], reference, 2.0) << "selection " << k;
+        total += rows[k][2];
+    }
+    // 1222 beats in 600 s.
+    EXPECT_NEAR(total / static_cast<double>(rows.size()), 122.3, 1.0);
 }
 
 TEST_F(OfflineAnalysisTest, BloodPressureDocumentBadSettings)

@@ -153,14 +153,14 @@ TEST(SequenceFile, ExactTextAndRoundTrip)
     EXPECT_EQ(back.GetSequenceLabel(-1), wxT("Seq:Off"));
     EXPECT_EQ(back.GetSequenceLabel(1), wxT("Seq:Off"));
 
-    // Labels cannot hold a comma: the reader cuts them there.
+    // A comma or semicolon in a label or text is escaped and comes back.
     CDataModule comma;
-    comma.m_states = {{36000, State(36, 0, wxT("Drug, 5 mg"), -2, wxT("note"))}};
+    comma.m_states = {{36000, State(36, 0, wxT("Drug, 5 mg"), -2, wxT("note; C:\\temp\\"))}};
     const std::string text = testsupport::WriteToText([&](wxOutputStream& out) { comma.WriteSequenceFile(out); });
     CDataModule cut;
     TextInput cut_in(text);
     cut.ReadSequenceFile(cut_in);
-    EXPECT_EQ(cut.m_states.at(36000).m_name, wxT("Drug"));
+    EXPECT_EQ(cut.m_states.at(36000), comma.m_states.at(36000));
 
     // Names and texts that hold the section keywords read back as written.
     CDataModule keywords;

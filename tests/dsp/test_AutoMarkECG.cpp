@@ -274,13 +274,75 @@ TEST(AutoMarkECG, IsoelectricLevelModes)
     }
 }
 
-TEST(AutoMarkECG, QBeginFallsBackWhenItsLevelIsNeverReached)
+TEST(AutoMarkECG, QBeginFallsBackWhenNeitherItsLevelNorAFlatStretchIsReached)
 {
     std::vector<double> p = EcgSettings();
     p[24] = 20.0; // above the P wave: never met within the QRS width
     std::vector<double> r(38, 0.0);
+    // The baseline before the Q wave is flat: the search ends at the Q wave's onset.
     CAutoMarkCalculation().DetectECGPointsForSingleCycle(CleanBeat(), r, RATE, p);
-    EXPECT_EQ(285 - (100 - 1), r[29]);
+    EXPECT_NEAR(270.0, r[29], 1.0);
+    // A steady slope down into Q (no flat stretch within the QRS width): the fallback.
+    const std::deque<float> ramp = signals::Sample(752, [](long i) {
+        const double x = static_cast<double>(i);
+        if (x < 150.0)
+            return 0.6;
+        return x < 285.0 ? 0.6 - 0.7 * (x - 150.0) / 135.0 : static_cast<double>(CleanBeat()[static_cast<size_t>(i)]);
+    });
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(ramp, r, RATE, p);
+    EXPECT_EQ(r[30] - (100 - 1), r[29]);
+}
+
+// A beat as real leads show it: the PR segment a little below the baseline that gives the level,
+// an ST segment below it too, and a little noise; Q begin 270, S end 330. The T wave runs from
+// 450 over its peak at `t_peak` to `t_end`.
+std::deque<float> OffsetSegmentsBeat(double t_peak, double t_end)
+{
+    const std::vector<std::pair<double, double>> shape = {
+        {0, 0},       {130, 0},    {160, 0.15},  {190, -0.05}, {270, -0.05}, {285, -0.25}, {300, 1.0},
+        {315, -0.3},  {330, -0.06}, {450, -0.06}, {t_peak, 0.3}, {t_end, 0.0}, {2000, 0.0}};
+    return signals::Sample(752, [&](long i) {
+        const double noise = 0.004 * ((i * 7) % 5 - 2) / 2.0;
+        return Polyline(static_cast<double>(i), shape) + noise;
+    });
+}
+
+TEST(AutoMarkECG, QRSEdgesStopAtSegmentsOffTheLevel)
+{
+    // The level is the pre-P baseline (0), 0 % thresholds: neither the PR segment (-0.05) nor
+    // the ST segment (-0.06) ever reaches it.
+    std::vector<double> p = EcgSettings();
+    p[20] = p[22] = p[24] = p[26] = p[28] = p[30] = 0.0;
+    for (int level_mode : {0, 1}) {
+        p[19] = level_mode;
+        std::vector<double> r(38, 0.0);
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(OffsetSegmentsBeat(520, 620), r, RATE, p);
+        EXPECT_NEAR(270.0, r[29], 3.0) << "Q begin, level mode " << level_mode;
+        EXPECT_NEAR(330.0, r[33], 3.0) << "S end, level mode " << level_mode;
+        EXPECT_NEAR(60.0, r[6], 5.0) << "QRS";
+        EXPECT_NEAR(140.0, r[5], 8.0) << "PR"; // P begins a little late over a level above 0
+    }
+}
+
+TEST(AutoMarkECG, TWaveOutlastingTheBeatHasNoEnd)
+{
+    std::vector<double> p = EcgSettings();
+    p[19] = 1.0;
+    p[28] = p[30] = 0.0;
+    // Ending at 620, inside the beat: found where it is back at the level.
+    std::vector<double> inside(38, 0.0);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(OffsetSegmentsBeat(520, 620), inside, RATE, p);
+    EXPECT_NEAR(620.0, inside[36], 3.0);
+    EXPECT_NEAR(inside[36] - inside[29], inside[7], 1e-9);
+    // Ending at 900, past the beat's 752 samples: no T end, and nothing measured up to it.
+    std::vector<double> r(38, 0.0);
+    r[3] = 800.0; // an R-R interval, so that a QTc could be formed
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(OffsetSegmentsBeat(700, 900), r, RATE, p);
+    EXPECT_TRUE(std::isnan(r[36]));
+    for (size_t e : {7, 8, 11, 21, 23})
+        EXPECT_TRUE(std::isnan(r[e])) << "entry " << e;
+    EXPECT_NEAR(700.0, r[35], 3.0) << "T peak";
+    EXPECT_NEAR(60.0, r[6], 5.0) << "QRS keeps its value";
 }
 
 TEST(AutoMarkECG, CorrectedQT)

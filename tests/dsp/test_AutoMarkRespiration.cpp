@@ -254,6 +254,36 @@ TEST(AutoMarkMetabolic, SegmentsShorterThanABreathAndMissingChannels)
     EXPECT_EQ(wxString(), texts[0]);
 }
 
+TEST(AutoMarkMetabolic, SegmentRateIsBreathsPerMinuteOverItsBreaths)
+{
+    // Breaths of one-second expirations and end-tidal peaks 1 s into each breath, the breaths
+    // alternately 3 s and 5 s long after a first one of 4 s: peaks at 99, 499, 799, 1299, 1599,
+    // 2099 … The first segment (17 s from the peak at 499) holds the four breaths ending at 799
+    // to 2099: 4 breaths in 16 s are 15 per minute (the mean of their own rates would be 16).
+    Gas g;
+    for (int k = 0; k < 12; ++k) {
+        const long length = k == 0 ? 400 : (k % 2 ? 300 : 500);
+        for (long phi = 0; phi < length; ++phi) {
+            const bool expiring = phi >= 1 && phi <= 99;
+            const double v = phi <= 99 ? VT / 2.0 * (1.0 + std::cos(PI * phi / 99.0))
+                                       : VT / 2.0 * (1.0 - std::cos(PI * (phi - 99) / (length - 99.0)));
+            g.volume.push_back(static_cast<float>(v));
+            g.o2.push_back(static_cast<float>(expiring ? FEO2 : FIO2));
+            g.co2.push_back(static_cast<float>(expiring ? (phi == 99 ? END_TIDAL_CO2 : FECO2) : FICO2));
+            g.hr.push_back(72.0f);
+            g.power.push_back(50.0f);
+        }
+    }
+    std::vector<std::vector<double>> rows;
+    std::vector<wxString> texts;
+    CAutoMarkCalculation().CalculateMetabolicOutput(MbSettings(17.0), g.o2, g.co2, g.volume, g.hr, g.power, rows,
+                                                    texts, MB_RATE, 0, nullptr, nullptr);
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_NEAR(15.0, rows[0][12], 1e-9);
+    // Minute ventilation: the rate times the mean tidal volume.
+    EXPECT_NEAR(15.0 * rows[0][11], rows[0][14], 1e-6);
+}
+
 TEST(AutoMarkMetabolic, NoRowsWithoutBreathsOrSegments)
 {
     const CAutoMarkCalculation calc;

@@ -102,6 +102,44 @@ TEST(Mark, ReadMarkLines)
     EXPECT_EQ(garbageNumbers.GetWidth(), 0);
 }
 
+// The numbers stand in their places after the text whatever follows the width; a line whose
+// point lies before the block is refused, as such a mark could never be saved.
+TEST(Mark, ReadMarkTakesTheNumbersFromTheirPlaces)
+{
+    struct Case
+    {
+        const char* line;
+        bool accepted;
+        const char* text;
+        int block, point, ch;
+        double y;
+        int width;
+    };
+    const Case cases[] = {
+        {"Peak,\t0,\t100,\t-1,\t0.5,\t4,\t7,", true, "Peak", 0, 100, -1, 0.5, 4},
+        {"Peak,\t0,\t100,\t2,\t0.5,\t4,\tnote,\t9,", true, "Peak", 0, 100, 2, 0.5, 4},
+        {"Dose 1,5,\t1,\t20,\t3,\t0.25,\t8,\textra,", true, "Dose 1,5", 1, 20, 3, 0.25, 8},
+        {"a,\tb,\t2,\t30,\t1,\t1.5,\t4,", true, "a,\tb", 2, 30, 1, 1.5, 4},
+        {"x,\t0,\t-5,\t1,\t0.5,\t1,", false, "", 0, 0, 0, 0.0, 0},
+        // Without the writer's tabs the last five fields are the numbers: a surplus field moves
+        // them, and the point index it gives lies before the block.
+        {"p,0,100,-1,0.5,4,7", false, "", 0, 0, 0, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CMark mark;
+        ASSERT_EQ(mark.ReadMark(wxString::FromUTF8(c.line)), c.accepted);
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(mark.GetText(), wxString::FromUTF8(c.text));
+        EXPECT_EQ(mark.GetBlockIndex(), c.block);
+        EXPECT_EQ(mark.GetPointIndex(), c.point);
+        EXPECT_EQ(mark.GetCh(), c.ch);
+        EXPECT_DOUBLE_EQ(mark.GetChYPos(), c.y);
+        EXPECT_EQ(mark.GetWidth(), c.width);
+    }
+}
+
 TEST(Mark, WriteAndReadBackInTheLocaleForm)
 {
     CMark mark(wxString::FromUTF8("R wave, \xce\x94V"), 3, 300, 2, true);

@@ -143,7 +143,9 @@ TEST(SweepGroup, PresetMarksAndGroupsSectionRoundTrip)
     EXPECT_EQ(in.Rest(), "NEXT");
 }
 
-TEST(SweepGroup, ReadingCutsNamesAtColonsAndStopsAtAForeignLine)
+// A line written before colons were escaped: the name ends at its first colon and keeps its own
+// blanks after the one the writer puts.
+TEST(SweepGroup, ReadingAnUnescapedLineAndStoppingAtAForeignLine)
 {
     wxArrayString marks;
     std::vector<CSweepGroup> groups;
@@ -152,7 +154,7 @@ TEST(SweepGroup, ReadingCutsNamesAtColonsAndStopsAtAForeignLine)
     ReadPresetMarksAndSweepGroups(in, marks, groups);
     EXPECT_TRUE(marks.empty());
     ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0].GetName(), wxT("a"));
+    EXPECT_EQ(groups[0].GetName(), wxT("  a"));
     // "b" reads as no number (0); empty pieces are skipped; repeats collapse.
     EXPECT_EQ(std::vector<int>(groups[0].GetSweeps().begin(), groups[0].GetSweeps().end()),
               (std::vector<int>{0, 2, 4}));

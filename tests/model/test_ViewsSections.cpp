@@ -15,14 +15,14 @@ TEST(FunctionList, WritesOneLinePerColumnAndReadsItBack)
     list[0] = {1, 4, 70, wxT("Max")};
     list[1] = {-1, 0, 55, wxT("Mean, total")};
     const std::string text = Written([&](wxOutputStream& out) { WriteFunctionList(out, FnListKind::XYWindow, list); });
-    EXPECT_EQ(text, "NUM_XYWIN_FN_STRUCT 2\n1, 4, 70, Max, \n-1, 0, 55, Mean, total, \nXYWIN_FN_STRUCT_END \n");
+    EXPECT_EQ(text, "NUM_XYWIN_FN_STRUCT 2\n1, 4, 70, Max, \n-1, 0, 55, Mean\\, total, \nXYWIN_FN_STRUCT_END \n");
     std::vector<FN_STRUCT> back(5);
     TextInput in("stray words AWIN\n" + text);
     ASSERT_TRUE(ReadFunctionList(in, FnListKind::XYWindow, back));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0], list[0]);
-    // The title is cut at its comma.
-    EXPECT_EQ(back[1].m_label, wxT("Mean"));
+    // The title's comma is escaped and comes back.
+    EXPECT_EQ(back[1].m_label, wxT("Mean, total"));
     EXPECT_EQ(back[1].m_width, 55);
 }
 

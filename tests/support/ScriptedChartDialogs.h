@@ -124,7 +124,7 @@ public:
     }
     bool SetupFunctionSamples(wxWindow*, chartfunctions::EFunctionDialog which, const wxString& caption,
                               CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,
-                              const float* samples, int count) override
+                              const float* samples, int count, bool) override
     {
         ChartDialogCall& c = Setup("SetupFunctionSamples", which, caption);
         c.unit_name = unit_name;

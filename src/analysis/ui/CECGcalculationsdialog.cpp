@@ -1045,8 +1045,11 @@ void CECGcalculationsdialog::UpdateECGGraph()
     if (row && !m_average_beat.empty()) {
         static const char* const labels[9] = {"Pb", "P", "Pe", "Qb", "R", "Se", "Tb", "T", "Te"};
         for (int m = 0; m < 9; ++m) {
-            m_cursor_positions.push_back(
-                static_cast<float>((*row)[static_cast<size_t>(kECGMarkerEntries[m])] - m_beat_window_start));
+            // A point without a value (a T wave outlasting the window has no end) waits at the
+            // window's last sample until the user places it.
+            const double at = (*row)[static_cast<size_t>(kECGMarkerEntries[m])];
+            m_cursor_positions.push_back(static_cast<float>(
+                std::isfinite(at) ? at - m_beat_window_start : std::max(m_beat_window_end - m_beat_window_start - 1, 0)));
             m_cursor_labels.push_back(wxString::FromAscii(labels[m]));
         }
         const double level = ((*row)[37] - y_min) / y_span;

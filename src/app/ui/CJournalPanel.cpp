@@ -153,6 +153,7 @@ void CJournalPanel::AddToJournal(const wxString& text)
         return;
     if (m_send_to_journal) {
         AppendAtEnd(text);
+        m_journal_ctrl->MarkDirty();
         m_journal_ctrl->SetupScrollbars();
         m_journal_ctrl->Refresh(false);
         m_journal_ctrl->Update();
@@ -169,6 +170,7 @@ void CJournalPanel::AddToJournal(const wxImage& image)
     m_journal_ctrl->AddImage(image);
     m_journal_ctrl->AppendText(wxT("\n"));
     m_journal_ctrl->EndSuppressUndo();
+    m_journal_ctrl->MarkDirty();
     m_journal_ctrl->SetupScrollbars();
     m_journal_ctrl->Refresh(false);
 }
@@ -220,6 +222,17 @@ void CJournalPanel::AppendToRedirectFile(const wxString& text)
         return;
     file.Write(text, wxConvUTF8);
     file.Close();
+}
+
+bool CJournalPanel::IsChanged() const
+{
+    return m_journal_ctrl && m_journal_ctrl->IsModified();
+}
+
+void CJournalPanel::MarkSaved()
+{
+    if (m_journal_ctrl)
+        m_journal_ctrl->DiscardEdits();
 }
 
 void CJournalPanel::Reset()
@@ -338,6 +351,7 @@ void CJournalPanel::LoadJournalFile(wxString path)
     if (path.empty()) {
         m_journal_ctrl->Clear();
         AppendBlankLine();
+        MarkSaved();
         return;
     }
     bool loaded = false;
@@ -365,6 +379,8 @@ void CJournalPanel::LoadJournalFile(wxString path)
     m_redirect_choice->SetSelection(0);
     m_redirect_entry = 0;
     m_redirect_path_text->Clear();
+    // A journal as it was read holds nothing unsaved.
+    MarkSaved();
     if (exists && !loaded) {
         // Keep the bytes before the next save replaces this journal with the empty one.
         KeepUnreadableCopy(path);

@@ -63,6 +63,11 @@ public:
     // editor alone. A file that exists but cannot be read leaves an empty journal, shows the
     // message of code 51 and keeps a copy of its bytes beside it ("<path>.unreadable").
     void LoadJournalFile(wxString path);
+    // True when the journal was edited, or had texts or pictures added, since it was loaded or
+    // last marked saved: work that a save keeps and discarding the document loses.
+    bool IsChanged() const;
+    // The journal as it stands has been saved with the document.
+    void MarkSaved();
     // Shows the print preview of the journal through the application's journal printing object.
     bool Print();
     bool KeyboardNavigate(int key_code, int flags);

@@ -136,7 +136,7 @@ void CMainChartPanel::SetupFunction(int strip)
         case EDialogForm::Samples:
             Dialogs().SetupFunctionSamples(this, setup.dialog, caption, record, source->GetUnitName(),
                                            source->GetYMax(), source->GetYMin(), samples.data(),
-                                           static_cast<int>(samples.size()));
+                                           static_cast<int>(samples.size()), false);
             break;
         case EDialogForm::Online:
             Dialogs().SetupOnlineCalculation(this, setup.dialog, caption, m_document, setup.online_slot,

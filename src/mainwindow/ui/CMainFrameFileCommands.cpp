@@ -58,7 +58,8 @@ void CMainFrame::ShowStatus(const wxString& text, int gauge)
 
 bool CMainFrame::SaveExistingFileIfNeeded()
 {
-    if (!m_doc || !m_doc->IsFileChanged())
+    // Text typed into the journal, or added to it, is work as much as a recording is.
+    if (!m_doc || (!m_doc->IsFileChanged() && !m_journal_panel->IsChanged()))
         return true;
     const int answer = wxMessageBox(_("Would you like to Save the Current File?"), _("Save File"),
                                     wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
@@ -142,6 +143,7 @@ bool CMainFrame::SaveFile()
         wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
         return false;
     }
+    m_journal_panel->MarkSaved();
     SetStatusText(_("Saved File: ") + m_data_file_path, 0);
     return true;
 }
@@ -183,8 +185,10 @@ bool CMainFrame::SaveFileAs()
         case SaveAsKind::None: break;
         }
         ShowWriteResult(result);
-        if (data_saved)
+        if (data_saved) {
+            m_journal_panel->MarkSaved();
             SetStatusText(_("Saved File: ") + m_data_file_path, 0);
+        }
     }
     UpdateRecentFilesMenu();
     return data_saved;

@@ -556,11 +556,11 @@ void CChPrefPanel::OnFnSetup(wxCommandEvent&)
                                                   range, minimum);
             m_dialogs->SetupFunctionSamples(this, setup.dialog, caption, working, source->m_unit_name,
                                             static_cast<double>(minimum) + range, minimum, values.data(),
-                                            static_cast<int>(values.size()));
+                                            static_cast<int>(values.size()), true);
         } else {
             m_dialogs->SetupFunctionSamples(this, setup.dialog, caption, working, units.m_unit_name,
                                             static_cast<float>(units.m_scale_max),
-                                            static_cast<float>(units.m_scale_min), nullptr, 0);
+                                            static_cast<float>(units.m_scale_min), nullptr, 0, false);
         }
         break;
     }

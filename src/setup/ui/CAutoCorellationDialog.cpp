@@ -68,6 +68,7 @@ void CAutoCorellationDialog::SetDialogParameters(CCompChannelSettings*, float* p
     m_num_points = points ? std::max(0, count) : 0;
     m_range = range;
     m_minimum = minimum;
+    m_whole = whole;
     if (m_num_points > 0) {
         m_graph->SetNumCursors(2, true, 1);
         m_graph->UpdateData(m_points, m_num_points, 1, nullptr);
@@ -89,7 +90,10 @@ void CAutoCorellationDialog::GetCompChSettingsFromDialog(CCompChannelSettings* r
     if (record && m_num_points > 0 && m_points) {
         const std::vector<float> cursors = FirstTwoCursors(*m_graph);
         const autocorrelation::Run run = autocorrelation::RunBetween(cursors[0], cursors[1], m_num_points);
-        record->m_extra_param = autocorrelation::Cut(m_points, m_num_points, run, m_range, m_minimum);
+        // The points went through single precision on their way here: the stored values are kept
+        // unless the user chose a shorter run.
+        if (!m_whole || run.begin != 0 || run.end != m_num_points)
+            record->m_extra_param = autocorrelation::Cut(m_points, m_num_points, run, m_range, m_minimum);
     }
     WriteTraceLine(wxString::Format(wxT("CAutoCorellationDialog::GetCompChSettingsFromDialog: m_num_points = %d"),
                                     m_num_points));

@@ -29,12 +29,12 @@ public:
     // Shows `count` points (fractions 0..1 of the display range, not owned; they must outlive the
     // dialog) with the cursors at their quarter points; a point turns back into the channel's
     // units as minimum + point × range. No points hide the graph. `record` is not read.
-    // `whole` places the cursors at 0 and `count` instead, so that OK keeps all the points: the
-    // preferences page shows the stored template so.
+    // `whole` (the preferences page showing the stored template) places the cursors at 0 and
+    // `count` instead: OK with the cursors left there keeps the record's template as it was.
     void SetDialogParameters(CCompChannelSettings* record, float* points, int count, float range, float minimum,
                              bool whole = false);
-    // After OK: the run between the cursors becomes the record's extra parameters; without points
-    // the record keeps its template.
+    // After OK: the run between the cursors becomes the record's extra parameters; without points,
+    // or with a whole stored template whose cursors were not moved, the record keeps its template.
     void GetCompChSettingsFromDialog(CCompChannelSettings* record);
 
     CGenGraph* GetGraph() const { return m_graph; }
@@ -47,5 +47,6 @@ private:
     float* m_points = nullptr;
     int m_num_points = 0;
     float m_range = 1.0f;
+    bool m_whole = false;
     float m_minimum = 0.0f;
 };

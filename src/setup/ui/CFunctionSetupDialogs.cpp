@@ -128,7 +128,7 @@ bool CFunctionSetupDialogs::SetupFunctionSettings(wxWindow* parent, chartfunctio
 bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which,
                                                  const wxString& caption, CCompChannelSettings& record,
                                                  const wxString& unit_name, double ymax, double ymin,
-                                                 const float* samples, int count)
+                                                 const float* samples, int count, bool stored_template)
 {
     using chartfunctions::EFunctionDialog;
     switch (which) {
@@ -136,7 +136,7 @@ bool CFunctionSetupDialogs::SetupFunctionSamples(wxWindow* parent, chartfunction
         std::vector<float> points = PointsOf(samples, count);
         CAutoCorellationDialog dialog(parent, CAutoCorellationDialog::ID_DIALOG, caption);
         dialog.SetDialogParameters(&record, points.data(), static_cast<int>(points.size()),
-                                   static_cast<float>(ymax - ymin), static_cast<float>(ymin));
+                                   static_cast<float>(ymax - ymin), static_cast<float>(ymin), stored_template);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         dialog.GetCompChSettingsFromDialog(&record);

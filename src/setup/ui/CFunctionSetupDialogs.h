@@ -37,5 +37,5 @@ public:
     // The autocorrelation and heart-rate-variability set-ups over the source channel's samples.
     bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                               CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,
-                              const float* samples, int count) override;
+                              const float* samples, int count, bool stored_template) override;
 };

@@ -126,10 +126,11 @@ public:
     }
     bool SetupFunctionSamples(wxWindow* parent, chartfunctions::EFunctionDialog which, const wxString& caption,
                               CCompChannelSettings& record, const wxString& unit_name, double ymax, double ymin,
-                              const float* samples, int count) override
+                              const float* samples, int count, bool stored_template) override
     {
         return m_function_setups && m_function_setups->SetupFunctionSamples(parent, which, caption, record, unit_name,
-                                                                            ymax, ymin, samples, count);
+                                                                            ymax, ymin, samples, count,
+                                                                            stored_template);
     }
 
     // Shows the online set-up dialog of `slot` modally over `parent` with `caption`; on OK writes

@@ -30,6 +30,7 @@
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "graphs/ui/PlotTestSupport.h"
 #include "support/GuiTestSupport.h"
+#include "support/PhysioNetRecord.h"
 #include "support/TestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -701,4 +702,43 @@ TEST_F(BPDialogTest, MainFrameCommandStoresTheRecordOnOkOnly)
     ASSERT_EQ(stored.m_params.size(), 36u);
     EXPECT_EQ(stored.m_params[34], 9.0);
     EXPECT_EQ(stored.m_channels.size(), 5u);
+}
+
+TEST_F(BPDialogTest, Record03700181WindowsGiveTheHeartRateOverTheirBeats)
+{
+    // The arterial pressure of ICU record 03700181 (125 samples per second, 600 s), analysed in
+    // windows of 100 s every 100 s: its heart beats 1222 times in the 600 s, 122.3 per minute.
+    const std::vector<float> abp = testsupport::Record03700181Pressure(600);
+    ASSERT_EQ(abp.size(), 75000u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    signaltest::AddSignalBlock(doc->m_data_module, 0, 75000,
+                               {[&](int i) { return abp[static_cast<size_t>(i)]; }, [](int) { return 0.0f; }},
+                               125.0, 0);
+    doc->m_data_module.UpdateTotalRecordingTime();
+    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+    s.m_analog_units[0].SetTitle(wxT("ABP"));
+    s.m_analog_units[0].m_scale_max = 200.0;
+    s.m_analog_units[0].m_scale_min = 0.0;
+    doc->SetAcquisitionSettings(s, false, false);
+    doc->UpdateCurrentView();
+    double start = 0.0;
+    double time = 600.0;
+    ASSERT_EQ(doc->m_data_module.GetDataToDisplay(start, time), 0);
+    CDisplayChannel::SetCursorPositions(0, 74999);
+
+    BPDlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    Choose(BPDlg::ID_SELECTION_COMBO, "File");
+    testsupport::SetControlValue(d.m_duration_spin, "100");
+    Choose(BPDlg::ID_REPEAT_COMBO, " Repeat Every");
+    testsupport::SetControlValue(d.m_repeat_spin, "100");
+    Calculate();
+    ASSERT_EQ(d.m_num_rows, 5); // the window at 500 s reaches the end
+    double sum = 0.0;
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(d.m_row_values[static_cast<size_t>(k)][2], 122.3, 1.5) << "window " << k;
+        sum += d.m_row_values[static_cast<size_t>(k)][2];
+    }
+    EXPECT_NEAR(sum / 5.0, 122.3, 1.0);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-record03700181-windows.png"));
 }

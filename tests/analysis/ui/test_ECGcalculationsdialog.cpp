@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "support/GuiTestSupport.h"
+#include "support/PhysioNetRecord.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 #include <gtest/gtest.h>
@@ -1197,4 +1198,44 @@ TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
     d->m_cycle_list->SetSelection(0);
     testsupport::RunPendingEvents();
     EXPECT_EQ(d->m_cycle_list->GetSelection(), 0);
+}
+
+TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiologicalBounds)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // Lead MLII of record 100, its first five minutes at 360 samples per second.
+    const std::vector<float> lead = testsupport::Record100Lead(300);
+    ASSERT_EQ(lead.size(), 300u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    MakeRecording({std::deque<float>(lead.begin(), lead.end())}, wxT("ECG"), wxT("LV Pressure"), {360.0});
+    CDisplayChannel::m_current_display_speed = 360.0f;
+    EcgDlg* d = OpenOnFile();
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectSingleChoice(0);
+        testsupport::ClickButton(*d, EcgDlg::ID_LOAD_PRESETS);
+    }
+    ASSERT_EQ(d->m_max_rt_spin->GetValue(), 400);
+    Calculate(d);
+    Shown(d);
+    ASSERT_GE(d->m_num_rows, 70);
+    const int qrs = ColumnOf(d, "QRS");
+    const int pr = ColumnOf(d, "PR");
+    const int qt = ColumnOf(d, "QT");
+    ASSERT_GE(qrs, 0);
+    ASSERT_GE(pr, 0);
+    ASSERT_GE(qt, 0);
+    int without_t_end = 0;
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        double v = 0.0;
+        ASSERT_TRUE(d->m_table->GetCellValue(g, qrs).ToCDouble(&v)) << g;
+        EXPECT_GE(v, 60.0) << "QRS, group " << g;
+        EXPECT_LE(v, 120.0) << "QRS, group " << g;
+        ASSERT_TRUE(d->m_table->GetCellValue(g, pr).ToCDouble(&v)) << g;
+        EXPECT_GE(v, 120.0) << "PR, group " << g;
+        EXPECT_LE(v, 220.0) << "PR, group " << g;
+        // The T wave outlasts the preset's 400 ms after R: no QT rather than the window's end.
+        without_t_end += d->m_table->GetCellValue(g, qt).IsEmpty() ? 1 : 0;
+    }
+    EXPECT_GE(without_t_end, d->m_num_rows * 9 / 10);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-record100-human.png"));
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
+#include <wx/listbox.h>
 #include <wx/utils.h>
 
 namespace {
@@ -179,4 +180,27 @@ TEST(WxUiServices, AnOperationThatMayBeStoppedShowsAProgressDialogWhoseCancelSto
         progress->Yield();
         EXPECT_TRUE(watch.m_titles.empty());
     }
+}
+
+TEST(WxUiServices, AChoiceOfFiveEntriesShowsEveryEntryWhenItOpens)
+{
+    // The first start's language question: no entry may hide below the list's edge.
+    using testsupport::CDialogHook;
+    testsupport::ScopedDialogExpectations expectations;
+    int rows_shown = -1;
+    CDialogHook::Get().Expect([&](wxDialog& dialog) {
+        dialog.Show();
+        EXPECT_TRUE(testsupport::WaitUntilLaidOut(&dialog));
+        if (wxListBox* list = testsupport::FindControlOfType<wxListBox>(dialog))
+            rows_shown = list->GetCountPerPage();
+        testsupport::SaveShownScreenshot(&dialog, "choice-five-languages.png");
+        dialog.Hide();
+        return wxID_CANCEL;
+    });
+    wxArrayString languages;
+    for (const char* name : {"English", "French", "German", "Portuguese (Brazil)", "Chinese"})
+        languages.push_back(wxString::FromUTF8(name));
+    CWxUiServices services;
+    EXPECT_EQ(services.ChooseOne(wxT("Please choose language:"), wxT("Language"), languages, 0), -1);
+    EXPECT_GE(rows_shown, 5);
 }

@@ -18,9 +18,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/statusbr.h>
 
 #include "app/DocumentFixture.h"
+#include "app/ui/CJournalPanel.h"
 #include "common/FileNames.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/CChannelChart.h"
@@ -477,6 +479,88 @@ TEST_F(FileCommandsTest, ExitAsksAsTheCloseBoxDoesAndCancelKeepsTheProgram)
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->IsShown());
     EXPECT_TRUE(doc->IsFileChanged());
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
+        Send(5006);
+    }
+    testsupport::RunPendingEvents();
+    EXPECT_FALSE(f);
+    if (!f)
+        frame = nullptr;
+}
+
+// Text typed into the journal after a save is work: Exit, New and Open each ask before they drop
+// it, and Yes keeps it in the data file.
+TEST_F(FileCommandsTest, JournalTextTypedAfterASaveIsAskedForByExitNewAndOpen)
+{
+    ShowChannels({0, 1});
+    const std::string data = MakeDataFile("run.tvxdata");
+    wxWeakRef<CMainFrame> f(&Build());
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data);
+        Send(5000);
+    }
+    ASSERT_EQ(f->m_data_file_path, U(data));
+    Send(5003);
+    ASSERT_FALSE(doc->IsFileChanged());
+    CJournalPanel& journal = *f->GetJournalPanel();
+    EXPECT_FALSE(journal.IsChanged());
+
+    // Typed key by key into the shown journal's editor, as the keyboard sends it.
+    if (!journal.IsShown())
+        Send(11008);
+    wxRichTextCtrl& editor = *journal.m_journal_ctrl;
+    editor.SetFocus();
+    editor.SetInsertionPointEnd();
+    const wxString typed = wxT("Drug A given at 10 min");
+    for (const wxUniChar c : typed) {
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = static_cast<int>(c.GetValue());
+        key.m_uniChar = c;
+        key.SetEventObject(&editor);
+        editor.GetEventHandler()->ProcessEvent(key);
+    }
+    testsupport::RunPendingEvents();
+    ASSERT_TRUE(editor.GetValue().Contains(typed)) << editor.GetValue().utf8_string();
+    EXPECT_FALSE(doc->IsFileChanged()) << "the recording itself is unchanged";
+    EXPECT_TRUE(journal.IsChanged());
+    testsupport::SaveShownScreenshot(f, "journal_typed_after_save.png");
+
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5006);
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5002);
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5000);
+    }
+    testsupport::RunPendingEvents();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(editor.GetValue().Contains(typed));
+
+    // Yes saves the journal with the file; the new document then holds nothing unsaved, and the
+    // file opened again shows the line.
+    {
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_YES, {"Would you like to Save the Current File?", "Save File"});
+        Send(5002);
+    }
+    EXPECT_TRUE(f->m_data_file_path.empty());
+    EXPECT_FALSE(f->GetJournalPanel()->IsChanged());
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data);
+        Send(5000);
+    }
+    ASSERT_EQ(f->m_data_file_path, U(data));
+    EXPECT_TRUE(f->GetJournalPanel()->m_journal_ctrl->GetValue().Contains(typed));
+    EXPECT_FALSE(f->GetJournalPanel()->IsChanged());
+
+    // Results added to the journal count too; No drops them and ends the program.
+    f->GetJournalPanel()->AddToJournal(wxT("Mean\t1.5\n"));
     {
         ScopedDialogExpectations expect;
         ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});

@@ -41,9 +41,10 @@ public:
     }
     bool SetupFunctionSamples(wxWindow*, chartfunctions::EFunctionDialog which, const wxString& caption,
                               CCompChannelSettings&, const wxString&, double ymax, double ymin, const float* samples,
-                              int count) override
+                              int count, bool stored) override
     {
         samples_given.assign(samples, samples + (samples ? count : 0));
+        stored_template = stored;
         range = ymax - ymin;
         minimum = ymin;
         return Note("samples", which, caption);
@@ -58,6 +59,7 @@ public:
     std::vector<std::string> calls;
     std::vector<float> samples_given;
     double range = 0, minimum = 0;
+    bool stored_template = false;
     bool source_given = false;
     int last_k = -1, last_slot = 0;
 

@@ -422,6 +422,23 @@ TEST_F(FunctionSetup, AutoCorrelationTemplateFromTheRecord)
     EXPECT_DOUBLE_EQ(dialogs.minimum, 0.0);
 }
 
+// The page shows the stored template whole; OK without moving a cursor keeps every stored value,
+// however often it is pressed.
+TEST_F(FunctionSetup, AutoCorrelationTemplateKeptWholeByOkWithoutAnEdit)
+{
+    SetUpFunction(9, 0, {0, 5, 10});
+    EXPECT_TRUE(dialogs.stored_template);
+
+    UseProgramDialogs();
+    const std::vector<double> stored = {1.1, 3.5, 7.75, 2.0, 9.3, 0.5, 4.0, 6.2};
+    for (int ok = 0; ok < 2; ++ok) {
+        ScopedDialogExpectations expectations;
+        ExpectDialog("AutoCorrelation Dialog", [](wxDialog&) {}, wxID_OK);
+        SetUpFunction(9, 0, ok == 0 ? stored : settings.m_comp_settings[0].m_extra_param);
+        EXPECT_EQ(settings.m_comp_settings[0].m_extra_param, stored) << "OK number " << ok + 1;
+    }
+}
+
 TEST_F(FunctionSetup, TimeShiftPrompt)
 {
     ScopedDialogExpectations expectations;

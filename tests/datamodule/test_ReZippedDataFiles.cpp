@@ -1,0 +1,334 @@
+// Data files that other tools re-zipped or that lost entries: a block folder's entries in any
+// order, a block without its samples, mark lines with surplus fields, sample and text entries
+// that inflate far beyond what their file holds, and the temporary file of a killed save beside
+// the file being opened. Every block that opens is whole or named, and every document that opens
+// can be saved.
+#include "DataFileFixture.h"
+#include "DataModuleFixture.h"
+
+#include "common/EntryLimits.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <wx/mstream.h>
+
+using namespace datafiletest;
+using datamoduletest::LogCapture;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The saved data file's entries with each block folder's entries put in `order` (names of the
+// three files); the other entries keep their places.
+Entries Reordered(const Entries& saved, const std::vector<std::string>& order)
+{
+    Entries out;
+    for (const auto& entry : saved)
+        if (entry.first.rfind("blk", 0) != 0)
+            out.push_back(entry);
+    for (int block = 0;; ++block) {
+        const std::string folder = "blk" + std::to_string(block) + "/";
+        bool any = false;
+        for (const std::string& file : order)
+            for (const auto& entry : saved)
+                if (entry.first == folder + file) {
+                    out.push_back(entry);
+                    any = true;
+                }
+        if (!any)
+            break;
+    }
+    return out;
+}
+
+// A block of AddStoredBlock, checked against its formula: `rows` rows, channel 0 at
+// index + i / 4 and channel 1 at -i / 2.
+void ExpectStoredSamples(const CBlock& block, int index, int rows)
+{
+    SCOPED_TRACE("block " + std::to_string(index));
+    EXPECT_EQ(block.GetNumPoints(), rows);
+    const auto channels = block.GetRecordedChannelVectors();
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[0]->GetSamples().size(), static_cast<size_t>(rows));
+    ASSERT_EQ(channels[1]->GetSamples().size(), static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        EXPECT_FLOAT_EQ(channels[0]->GetSamples()[static_cast<size_t>(i)], static_cast<float>(index + 0.25 * i));
+        EXPECT_FLOAT_EQ(channels[1]->GetSamples()[static_cast<size_t>(i)], static_cast<float>(-0.5 * i));
+    }
+}
+
+const CBlock& BlockNumber(const CDataModule& data, int index)
+{
+    const auto at = std::find_if(data.m_block_list.begin(), data.m_block_list.end(),
+                                 [index](const CBlock& b) { return b.GetBlkIndex() == index; });
+    EXPECT_NE(at, data.m_block_list.end());
+    return *at;
+}
+
+// A block settings text of two analog channels with `points` rows (none declared when negative).
+std::string BlockSettings(int points)
+{
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = 100.0;
+    s.m_num_ch_points = points;
+    wxMemoryOutputStream out;
+    s.WriteFile(out, -1.0, -1, -1);
+    std::string text(out.GetSize(), '\0');
+    out.CopyTo(text.data(), text.size());
+    return text;
+}
+
+// The header of a sample text of two analog channels with `points` rows (none declared when
+// negative).
+std::string SampleHeader(int points)
+{
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = 100.0;
+    s.m_num_ch_points = points;
+    wxMemoryOutputStream out;
+    s.WriteAcquisitionHeader(out);
+    std::string text(out.GetSize(), '\0');
+    out.CopyTo(text.data(), text.size());
+    return text;
+}
+
+// An input stream over bytes that counts the reads its readers ask of it.
+class CountingStream : public wxInputStream
+{
+public:
+    explicit CountingStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+    int reads = 0;
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        ++reads;
+        const size_t n = std::min(size, m_bytes.size() - m_at);
+        std::copy_n(m_bytes.data() + m_at, n, static_cast<char*>(buffer));
+        m_at += n;
+        if (n == 0)
+            m_lasterror = wxSTREAM_EOF;
+        return n;
+    }
+
+private:
+    std::string m_bytes;
+    size_t m_at = 0;
+};
+
+} // namespace
+
+class ReZippedDataFileTest : public DataFileTest
+{
+protected:
+    int Load(const Entries& entries, const std::string& name = "made.tvxdata")
+    {
+        const std::string path = File(name);
+        MakeZip(path, entries);
+        return LoadDataFile(data, document, U(path), true);
+    }
+};
+
+TEST_F(ReZippedDataFileTest, ABlockOpensWholeWhateverTheOrderOfItsEntries)
+{
+    const Entries saved = SavedEntries();
+    const std::vector<std::vector<std::string>> orders = {
+        {"marks.txt", "data.txt", "blk_setting.txt"},
+        {"data.txt", "blk_setting.txt", "marks.txt"},
+        {"data.txt", "marks.txt", "blk_setting.txt"},
+        {"blk_setting.txt", "marks.txt", "data.txt"},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order[0] + ", " + order[1] + ", " + order[2]);
+        LogCapture log;
+        ASSERT_EQ(Load(Reordered(saved, order)), 0);
+        EXPECT_EQ(log.All(), "");
+        ASSERT_EQ(data.m_block_list.size(), 2u);
+        ExpectStoredSamples(BlockNumber(data, 0), 0, 16);
+        ExpectStoredSamples(BlockNumber(data, 1), 1, 8);
+        EXPECT_EQ(BlockNumber(data, 0).GetMarks().size(), 2u);
+
+        // What opened is saved whole and opens again the same.
+        const std::string again = File("again.tvxdata");
+        ASSERT_EQ(SaveDataFile(data, document, U(again), false, true), 0);
+        ASSERT_EQ(LoadDataFile(data, document, U(again), true), 0);
+        ExpectStoredSamples(BlockNumber(data, 0), 0, 16);
+        ExpectStoredSamples(BlockNumber(data, 1), 1, 8);
+    }
+}
+
+TEST_F(ReZippedDataFileTest, ABlockWithoutItsSamplesIsNamedAndTheDocumentCanBeSaved)
+{
+    Entries entries = SavedEntries();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const auto& entry) { return entry.first == "blk0/data.txt"; }),
+                  entries.end());
+    LogCapture log;
+    ASSERT_EQ(Load(entries, "lost.tvxdata"), 0);
+    EXPECT_NE(log.All().find("lost.tvxdata: block folder \"blk0\" holds no samples (its entry \"data.txt\" is missing)"),
+              std::string::npos)
+        << log.All();
+    ASSERT_EQ(data.m_block_list.size(), 2u);
+    // The block keeps its settings and marks, without points.
+    const CBlock& empty = BlockNumber(data, 0);
+    EXPECT_EQ(empty.GetNumPoints(), 0);
+    EXPECT_EQ(empty.GetRecordedChannelVectors().size(), 2u);
+    EXPECT_EQ(empty.GetMarks().size(), 2u);
+    ExpectStoredSamples(BlockNumber(data, 1), 1, 8);
+
+    // Save and Save As both succeed, and the saved file opens without a word.
+    ASSERT_EQ(SaveDataFile(data, document, U(File("lost.tvxdata")), false, true), 0);
+    const std::string copy = File("copy.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(copy), false, true), 0);
+    LogCapture reopened;
+    ASSERT_EQ(LoadDataFile(data, document, U(copy), true), 0);
+    EXPECT_EQ(reopened.All(), "");
+    ASSERT_EQ(data.m_block_list.size(), 2u);
+    EXPECT_EQ(BlockNumber(data, 0).GetNumPoints(), 0);
+    EXPECT_EQ(BlockNumber(data, 0).GetMarks().size(), 2u);
+    ExpectStoredSamples(BlockNumber(data, 1), 1, 8);
+}
+
+TEST_F(ReZippedDataFileTest, AMarkThatIsShownIsSaved)
+{
+    const std::string samples = ReadAll(std::string((AddBlock(0, 16).GetDataFolder() + wxT("/data.txt")).utf8_str()));
+    const Entries entries = {
+        {"blk0/blk_setting.txt", BlockSettings(16)},
+        {"blk0/data.txt", samples},
+        {"blk0/marks.txt", "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n"
+                           "Peak,\t0,\t5,\t-1,\t0.5,\t4,\tfrom another tool,\n"
+                           "Dose 1,5,\t0,\t9,\t1,\t0.25,\t8,\n"
+                           "p,0,7,-1,0.5,4,7\n"
+                           "\n"},
+    };
+    LogCapture log;
+    ASSERT_EQ(Load(entries, "marks.tvxdata"), 0);
+    // The line without the writer's tabs gives a point before the block: it is left out by name.
+    EXPECT_NE(log.All().find("marks.tvxdata: block folder \"blk0\": 1 lines of its entry \"marks.txt\""),
+              std::string::npos)
+        << log.All();
+    const auto shown = [this] {
+        std::vector<std::string> marks;
+        for (const CMark& m : data.m_block_list.front().GetMarks())
+            marks.push_back(m.GetText().utf8_string() + "@" + std::to_string(m.GetPointIndex()));
+        return marks;
+    };
+    const std::vector<std::string> expected = {"Peak@5", "Dose 1,5@9"};
+    ASSERT_EQ(shown(), expected);
+
+    const std::string saved = File("saved.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(saved), false, true), 0);
+    ASSERT_EQ(LoadDataFile(data, document, U(saved), true), 0);
+    EXPECT_EQ(shown(), expected);
+}
+
+TEST_F(ReZippedDataFileTest, ASampleEntryIsBoundedByItsCompressedSize)
+{
+    CEntryLimits limits;
+    limits.sample_ratio_free = 1 << 20;
+    CEntryLimitsOverride use(limits);
+    const std::string settings = BlockSettings(-1);
+    const std::string header = SampleHeader(-1);
+    // Four megabytes of one row over and over deflate about a thousand times; no point count
+    // bounds them.
+    std::string flat = header;
+    while (flat.size() < (4u << 20))
+        flat += "0\t0\t\n";
+    LogCapture log;
+    EXPECT_EQ(Load({{"blk0/blk_setting.txt", settings}, {"blk0/data.txt", flat}}, "flat.tvxdata"), 16);
+    EXPECT_NE(log.All().find("flat.tvxdata: the entry \"blk0/data.txt\" inflates to more than 100 times its compressed size"),
+              std::string::npos)
+        << log.All();
+    EXPECT_TRUE(data.m_block_list.empty());
+    EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+
+    // Rows of real numbers deflate a few times: the same size opens.
+    std::string rows = header;
+    for (int i = 0; rows.size() < (4u << 20); ++i)
+        rows += std::to_string(i * 0.001) + "\t" + std::to_string(-i * 0.37) + "\t\n";
+    LogCapture rowsLog;
+    ASSERT_EQ(Load({{"blk0/blk_setting.txt", settings}, {"blk0/data.txt", rows}}), 0) << rowsLog.All();
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    EXPECT_GT(data.m_block_list.front().GetNumPoints(), 100000);
+}
+
+TEST_F(ReZippedDataFileTest, TheTextEntriesOfAnArchiveAreBoundedTogether)
+{
+    // One mark line over and over: it deflates about a thousand times.
+    std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n";
+    while (marks.size() < (400u << 10))
+        marks += "m,\t0,\t7,\t-1,\t-1,\t1,\n";
+    Entries entries;
+    for (int block = 0; block < 4; ++block)
+        entries.emplace_back("blk" + std::to_string(block) + "/marks.txt", marks);
+    struct Case
+    {
+        const char* what;
+        long long total;
+        long long ratio_free;
+        const char* message;
+    } cases[] = {
+        // Each marks entry is under its own limit; together they pass the total.
+        {"total", 1 << 20, 64 << 20, "blk2/marks.txt\" takes the file's text entries past their total limit of 1048576"},
+        // Far more text than a hundred times the file's size.
+        {"ratio to the file", 64 << 20, 16 << 10, "takes the file's text entries past their total limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEntryLimits limits;
+        limits.marks = 512 << 10;
+        limits.text_total = c.total;
+        limits.text_ratio_free = c.ratio_free;
+        CEntryLimitsOverride use(limits);
+        LogCapture log;
+        EXPECT_EQ(Load(entries, "many.tvxdata"), 16);
+        EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
+        EXPECT_TRUE(data.m_block_list.empty());
+    }
+    // Within the bounds the same file opens.
+    ASSERT_EQ(Load(entries), 0);
+    EXPECT_EQ(data.m_block_list.size(), 4u);
+}
+
+TEST_F(ReZippedDataFileTest, MarksAndSettingsAreReadInPieces)
+{
+    CBlock block(0);
+    const wxString folder = U(File("blk0"));
+    std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n";
+    for (int i = 0; i < 20000; ++i)
+        marks += "m,\t0,\t" + std::to_string(i) + ",\t-1,\t-1,\t1,\n";
+    std::string settings = BlockSettings(16);
+    const size_t end = settings.find("END_ACQUISITION_SETTINGS");
+    ASSERT_NE(end, std::string::npos);
+    std::string notes;
+    while (notes.size() < (1u << 20))
+        notes += "NOTES line\n";
+    settings.insert(end, notes);
+    struct Case
+    {
+        const char* name;
+        const std::string& bytes;
+    } cases[] = {{"blk0/marks.txt", marks}, {"blk0/blk_setting.txt", settings}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingStream entry(c.bytes);
+        ASSERT_EQ(block.ReadDataFromZippedFile(entry, U(c.name), folder, nullptr), 0);
+        EXPECT_LT(entry.reads, 100) << "for " << c.bytes.size() << " bytes";
+    }
+    EXPECT_EQ(block.GetMarks().size(), 20000u);
+    EXPECT_EQ(block.GetAcqSettings().m_num_ch_points, 16);
+}
+
+TEST_F(ReZippedDataFileTest, OpenRemovesTheTemporaryFileOfAKilledSave)
+{
+    const Entries entries = SavedEntries();
+    const std::string debris = File(".made.tvxdata.saving-a1B2c3");
+    const std::string other = File(".other.tvxdata.saving-a1B2c3");
+    WriteAll(debris, "half a save");
+    WriteAll(other, "another file's");
+    ASSERT_EQ(Load(entries), 0);
+    EXPECT_FALSE(std::filesystem::exists(debris));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
