@@ -148,9 +148,8 @@ TEST(AutoMarkCA, RiseAndExponentialDecay)
         EXPECT_NEAR(amp / 0.05, r[5], 1e-2); // rising slope per second
         EXPECT_LT(r[6], 0.0);
         EXPECT_NEAR(TAU, r[14], 0.01 * TAU) << "base " << base;
-        if (base == 0.0) {
-            EXPECT_NEAR(TAU, r[13], 0.01 * TAU);
-        }
+        // The exponential without offset decays towards the transient's own baseline.
+        EXPECT_NEAR(TAU, r[13], 0.01 * TAU) << "base " << base;
         EXPECT_GT(r[15], 0.0);
         EXPECT_NEAR(TAU * std::log(2.0), r[16], 4.0); // half-fall time from the steepest fall
         // Level A above the peak: met right after it; level B half way down the decay.

@@ -89,6 +89,9 @@ void CCAcalculationsdialog::Init()
     m_units.clear();
     for (int p = 0; p < ONLINE_CA_COLUMNS; ++p)
         m_units.push_back(wxGetTranslation(Online_CA_Units[p]));
+    // A decay fit that fails gives -1: an empty cell, left out of the summary rows.
+    for (size_t p : {13u, 14u, 15u})
+        m_missing_params.set(p);
     m_raw_samples.clear();
     m_num_rows = 0;
     m_num_samples = 0;

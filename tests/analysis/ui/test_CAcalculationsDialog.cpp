@@ -369,6 +369,11 @@ TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
         ASSERT_TRUE(std::isfinite(d->m_raw_samples[i])) << i;
     EXPECT_FLOAT_EQ(d->m_raw_samples[catest::POINTS + 100], d->m_raw_samples[catest::POINTS + 3000]);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], FLAT_MAX) << "autoscale takes the new channel's scale";
+    // No decay to fit: empty cells, never a negative time constant.
+    for (int p : {13, 14, 15}) {
+        EXPECT_EQ(d->m_row_values[0][static_cast<size_t>(p)], -1.0);
+        EXPECT_EQ(CaText(Cell(d, d->m_units_row, ColumnOf(p))), "") << p;
+    }
 }
 
 TEST_F(CaDialogTest, GraphMenuAndScales)
