@@ -24,7 +24,7 @@
 #include "model/CDisplayChannel.h"
 #include "stimulator/CEventEditor.h"
 #include "stimulator/CSequenceEditor.h"
-#include "windows/ui/StoredNameCheck.h"
+#include "app/ui/StoredNameCheck.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "model/CAcquisitionSettings.h"
 #include "stimulator/ui/tvxTreeListCheckCtrl.h"
-#include "windows/ui/StoredNameCheck.h"
+#include "app/ui/StoredNameCheck.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(COutSeqPref, wxPanel);
 

@@ -27,7 +27,7 @@
 #include "windows/ui/CAwinChart.h"
 #include "windows/ui/CScopeWinChartPanel.h"
 #include "windows/ui/CSweepManagerDlg.h"
-#include "windows/ui/StoredNameCheck.h"
+#include "app/ui/StoredNameCheck.h"
 
 namespace {
 

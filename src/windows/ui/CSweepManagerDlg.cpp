@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
-#include "windows/ui/StoredNameCheck.h"
+#include "app/ui/StoredNameCheck.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSweepManagerDlg, wxDialog);
 
