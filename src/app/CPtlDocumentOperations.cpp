@@ -171,8 +171,14 @@ int CPtlDocument::ImportFile(CTextImportParameters parameters)
             continue;
         const size_t column = static_cast<size_t>(i);
         if (i < parameters.m_num_channels) {
-            if (column < parameters.m_titles.size())
-                units->m_user_title = parameters.m_titles[column];
+            // A column heading may run over several lines; a channel title is one line.
+            if (column < parameters.m_titles.size()) {
+                wxString title = parameters.m_titles[column];
+                title.Replace(wxT("\r\n"), wxT(" "));
+                title.Replace(wxT("\r"), wxT(" "));
+                title.Replace(wxT("\n"), wxT(" "));
+                units->m_user_title = title;
+            }
             if (column < parameters.m_unit_names.size()) {
                 units->m_unit_name = parameters.m_unit_names[column];
                 units->m_default_unit_name = parameters.m_unit_names[column];

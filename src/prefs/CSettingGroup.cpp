@@ -87,7 +87,7 @@ bool IsRootCategory(const wxString& category)
 
 bool IsStorableGroupText(const wxString& text)
 {
-    return text.find_first_of(wxT("^\r\n")) == wxString::npos;
+    return !sectiontext::HasLineBreak(text);
 }
 
 void SetSettingsDataFolder(const wxString& folder)
@@ -177,7 +177,7 @@ int CSettingGroup::WriteFile(const wxString& path)
         return 50;
     // A line break cannot be stored in the group's lines.
     for (const CSettingMapInfo& entry : m_entries)
-        if (sectiontext::HasLineBreak(entry.m_category) || sectiontext::HasLineBreak(entry.m_path))
+        if (!IsStorableGroupText(entry.m_category) || !IsStorableGroupText(entry.m_path))
             return 50;
     std::vector<CSettingMapInfo> written = m_entries;
     int last_root = -1;

@@ -21,7 +21,7 @@ class wxMenu;
 // The marker of root-level categories, searched for anywhere in a category.
 inline constexpr char RootCategory[] = "zzzzzroot";
 bool IsRootCategory(const wxString& category);
-// Whether a category name or path can be stored in a group file: no "^" and no line break.
+// Whether a category name or path can be stored in a group file: no line break (a "^" is escaped).
 bool IsStorableGroupText(const wxString& text);
 
 // Menu ids of the Settings menu.

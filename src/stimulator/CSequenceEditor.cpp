@@ -192,32 +192,3 @@ bool CSequenceEditor::StoreState(const COutputState& state)
     return true;
 }
 
-namespace outputnames {
-
-wxString ForbiddenInNames()
-{
-    return wxT(",;:");
-}
-
-wxString ForbiddenInStateTexts()
-{
-    return wxT(",;");
-}
-
-bool IsStorable(const wxString& name, const wxString& forbidden)
-{
-    return name.find_first_of(forbidden + wxT("\r\n")) == wxString::npos;
-}
-
-wxString RefusedMessage(const wxString& forbidden)
-{
-    wxString list;
-    for (const wxUniChar c : forbidden) {
-        if (!list.empty())
-            list += wxT(" ");
-        list += wxString(wxT("\"")) + c + wxT("\"");
-    }
-    return wxString::Format(_("A name cannot hold a line break or any of %s."), list);
-}
-
-} // namespace outputnames

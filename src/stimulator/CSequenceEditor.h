@@ -114,15 +114,3 @@ private:
     std::vector<Step> m_steps;
 };
 
-// Names of sequences, events and states are written into lines whose readers cut them at these
-// characters (and at line ends): a name holding one would come back cut after a save.
-namespace outputnames {
-// "," ";" ":" for sequence and event names.
-wxString ForbiddenInNames();
-// "," ";" for a state's text (a file or program path may hold a colon).
-wxString ForbiddenInStateTexts();
-// True when `name` holds none of `forbidden` and no line break.
-bool IsStorable(const wxString& name, const wxString& forbidden);
-// The message shown when a name is refused.
-wxString RefusedMessage(const wxString& forbidden);
-} // namespace outputnames

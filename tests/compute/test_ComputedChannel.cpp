@@ -61,8 +61,9 @@ TEST(CompChannelSettings, ColonsAndLineBreaksDoNotShiftFields)
     CCompChannelSettings back;
     ASSERT_EQ(ReadFrom(back, text), 1);
     EXPECT_EQ(back.m_fn_type, 6);
-    EXPECT_EQ(back.m_label, wxT("P.Rate(LV; P)"));
-    EXPECT_EQ(back.m_fn_str, wxT("A*2; B C"));
+    // Colons are escaped and come back; a line break becomes a blank.
+    EXPECT_EQ(back.m_label, wxT("P.Rate(LV: P)"));
+    EXPECT_EQ(back.m_fn_str, wxT("A*2: B C"));
     EXPECT_EQ(back.m_raw_ch[1], 4);
     EXPECT_EQ(back.m_param[1], 0.25);
     EXPECT_EQ(BlockOf(back), text);

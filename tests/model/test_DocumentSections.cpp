@@ -3,6 +3,7 @@
 #include "model/CSweepGroup.h"
 #include "model/CTextImportParameters.h"
 #include "model/SectionTestHelpers.h"
+#include "model/SectionText.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +159,29 @@ TEST(SweepGroup, ReadingAnUnescapedLineAndStoppingAtAForeignLine)
     // "b" reads as no number (0); empty pieces are skipped; repeats collapse.
     EXPECT_EQ(std::vector<int>(groups[0].GetSweeps().begin(), groups[0].GetSweeps().end()),
               (std::vector<int>{0, 2, 4}));
+}
+
+// Fields holding names: what the writer escapes splits back whole, a backslash before any other
+// character is a plain backslash (so lines written before escaping read as they did), and only a
+// line's first word is its keyword.
+TEST(SectionFields, EscapedNamesSplitBackWholeAndOldLinesReadAsBefore)
+{
+    for (const wxString name : {wxT("Drug A: 10 uM"), wxT("a\\b"), wxT("end\\"), wxT("\\:"), wxT("\\\\x"),
+                                wxT(""), wxT("::")}) {
+        const wxString line = wxT("KEY: ") + sectiontext::EscapeField(name, wxT(":")) + wxT(": 5: ");
+        const std::vector<wxString> fields = sectiontext::SplitFields(line, wxT(":"));
+        ASSERT_EQ(fields.size(), 4u) << line;
+        EXPECT_EQ(sectiontext::DropWrittenBlank(fields[1]), name) << line;
+        EXPECT_EQ(fields[2], wxT(" 5"));
+    }
+    EXPECT_EQ(sectiontext::EscapeField(wxT("C:\\data\\x"), wxT(":")), wxT("C\\:\\data\\x"));
+    EXPECT_EQ(sectiontext::SplitFields(wxT("a\\b^C:\\x^"), wxT("^")),
+              (std::vector<wxString>{wxT("a\\b"), wxT("C:\\x"), wxT("")}));
+
+    EXPECT_TRUE(sectiontext::IsKeyword(wxT("  END_MARKS"), wxT("END_MARKS")));
+    EXPECT_TRUE(sectiontext::IsKeyword(wxT("AUTHOR^ x"), wxT("AUTHOR")));
+    EXPECT_TRUE(sectiontext::IsKeyword(wxT("BEGIN_EVENT:1, 2"), wxT("BEGIN_EVENT")));
+    EXPECT_FALSE(sectiontext::IsKeyword(wxT("BEGIN_EVENT_VECTOR"), wxT("BEGIN_EVENT")));
+    EXPECT_FALSE(sectiontext::IsKeyword(wxT("BEGIN_EVENT:0, 1, END_EVENT_VECTOR,  "), wxT("END_EVENT_VECTOR")));
+    EXPECT_FALSE(sectiontext::IsKeyword(wxT(""), wxT("END_MARKS")));
 }

@@ -99,6 +99,24 @@ TEST_F(SettingGroupTest, WritesTheGroupFileAndBuildsTheMenuByCategoryRuns)
     EXPECT_EQ(read.GetLastRootIndex(), 1);
 }
 
+// A category or path holding the field separator, or a backslash, comes back unchanged; a line
+// break is refused.
+TEST_F(SettingGroupTest, CategoriesAndPathsWithTheSeparatorComeBackUnchanged)
+{
+    CSettingGroup group;
+    wxString category = wxT("Muscle^fast \\ slow\\");
+    group.AddSetting(category, wxT("/L/a^b\\c.tvxset"), wxString());
+    ASSERT_EQ(group.WriteFile(U(dir.File("g.tvxgrp"))), 0);
+    CSettingGroup read;
+    ASSERT_EQ(read.LoadFile(U(dir.File("g.tvxgrp"))), 0);
+    EXPECT_EQ(Entries(read), Entries(group));
+    EXPECT_EQ(Entries(read), (std::vector<Entry>{{"Muscle^fast \\ slow\\", "/L/a^b\\c.tvxset"}}));
+
+    wxString broken = wxT("two\nlines");
+    EXPECT_EQ(group.AddSetting(broken, wxT("/L/d.tvxset"), wxString()), -1);
+    EXPECT_EQ(group.GetEntries().size(), 1u);
+}
+
 TEST_F(SettingGroupTest, ReadingKeepsRootNumbersUntilTheNextWrite)
 {
     WriteText(dir.File("g.tvxgrp"),
@@ -232,7 +250,7 @@ TEST_F(SettingGroupTest, AddsDeletesAndBuildsTheTree)
                                                   {"zzzzzroot2", "/L/r.tvxset"}}));
 
     // Texts that would break the file's lines are refused.
-    for (const wxString& bad : {wxString("A^B"), wxString("A\nB"), wxString("A\rB")}) {
+    for (const wxString& bad : {wxString("A\nB"), wxString("A\rB")}) {
         wxString category = bad;
         EXPECT_EQ(group.AddSetting(category, wxT("/L/x.tvxset"), wxString()), -1);
         category = wxT("Nerve");

@@ -173,14 +173,3 @@ TEST_F(SequenceEditorTest, StoredStatesRelabelTheSteps)
     EXPECT_EQ(states[1].m_text, wxT("Zap"));
 }
 
-TEST(OutputNames, LineSeparatorsAreRefused)
-{
-    const wxString names = outputnames::ForbiddenInNames();
-    const wxString texts = outputnames::ForbiddenInStateTexts();
-    EXPECT_TRUE(outputnames::IsStorable(wxT("Train 1 (fast)"), names));
-    for (const wxString bad : {wxT("a,b"), wxT("a;b"), wxT("a:b"), wxT("a\nb"), wxT("a\rb")})
-        EXPECT_FALSE(outputnames::IsStorable(bad, names)) << bad;
-    EXPECT_TRUE(outputnames::IsStorable(wxT("C:/sounds/beep.wav"), texts));
-    EXPECT_FALSE(outputnames::IsStorable(wxT("beep,wav"), texts));
-    EXPECT_TRUE(outputnames::RefusedMessage(names).Contains(wxT("\";\"")));
-}

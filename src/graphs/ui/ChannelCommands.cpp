@@ -10,6 +10,7 @@
 #include <wx/textdlg.h>
 
 #include "app/CPtlDocument.h"
+#include "app/ui/StoredNameCheck.h"
 #include "common/SharedConstants.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/AppResources.h"
@@ -206,7 +207,7 @@ bool EditTitle(wxWindow* parent, CDisplayChannel& channel)
 {
     wxTextEntryDialog dialog(parent, _("Please enter the new title"), _("Edit Channel Title Dialog"),
                              channel.GetTitle(), wxOK | wxCANCEL | wxCENTRE);
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || !AcceptStoredName(parent, _("channel title"), dialog.GetValue()))
         return false;
     channel.SetTitle(dialog.GetValue());
     return true;

@@ -10,6 +10,7 @@
 #include <wx/textdlg.h>
 
 #include "app/CPtlDocument.h"
+#include "app/ui/StoredNameCheck.h"
 #include "mainwindow/FrameMenus.h"
 #include "mainwindow/ui/CProMainWindow.h"
 
@@ -159,7 +160,7 @@ void CMainFrame::RenameView()
         return;
     wxTextEntryDialog dialog(this, _("Please enter the View Name"), _("Edit View Name Dialog"), view->m_name,
                              wxOK | wxCANCEL | wxCENTRE);
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || !AcceptStoredName(this, _("view name"), dialog.GetValue()))
         return;
     view->m_name = dialog.GetValue();
     SetViewButtonLabel(view->m_name);

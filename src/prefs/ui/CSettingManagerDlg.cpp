@@ -308,7 +308,7 @@ void CSettingManagerDlg::AddSettingsToGroup(const wxPoint& point)
     if (!source || source->m_path.empty())
         return;
     if (!IsStorableGroupText(category) || !IsStorableGroupText(source->m_path)) {
-        wxMessageBox(_("A category or path holding \"^\" or a line break cannot be stored in a group."),
+        wxMessageBox(_("A category or path holding a line break cannot be stored in a group."),
                      _("Settings Manager"), wxOK | wxICON_WARNING, this);
         return;
     }
@@ -395,7 +395,7 @@ void CSettingManagerDlg::OnAddCategory(wxCommandEvent&)
         return;
     const wxString name = prompt.GetValue();
     if (name.empty() || !IsStorableGroupText(name) || IsRootCategory(name)) {
-        wxMessageBox(_("A category needs a name without \"^\" or line breaks."), _("Settings Manager"),
+        wxMessageBox(_("A category needs a name without line breaks."), _("Settings Manager"),
                      wxOK | wxICON_WARNING, this);
         return;
     }

@@ -24,7 +24,7 @@
 #include "model/CDisplayChannel.h"
 #include "stimulator/CEventEditor.h"
 #include "stimulator/CSequenceEditor.h"
-#include "stimulator/ui/OutputNamePrompt.h"
+#include "app/ui/StoredNameCheck.h"
 
 namespace {
 
@@ -427,7 +427,7 @@ void CEventPref::OnEvtRenameButtonClick(wxCommandEvent&)
     if (!CheckEvent(true))
         return;
     const wxString name = m_event_choice->GetValue();
-    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Message")))
+    if (!AcceptStoredName(this, _("event name"), name))
         return;
     m_events[static_cast<size_t>(m_current_event)].m_name = name;
     m_event_choice->SetString(static_cast<unsigned>(m_current_event), name);
@@ -451,7 +451,7 @@ void CEventPref::CreateNewEvent(wxString name)
     if (dialog.ShowModal() != wxID_OK)
         return;
     name = dialog.GetValue();
-    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Message")))
+    if (!AcceptStoredName(this, _("event name"), name))
         return;
     CEvent event;
     event.m_name = name;

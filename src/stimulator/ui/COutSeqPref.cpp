@@ -14,8 +14,8 @@
 #include <wx/textdlg.h>
 
 #include "model/CAcquisitionSettings.h"
-#include "stimulator/ui/OutputNamePrompt.h"
 #include "stimulator/ui/tvxTreeListCheckCtrl.h"
+#include "app/ui/StoredNameCheck.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(COutSeqPref, wxPanel);
 
@@ -230,7 +230,7 @@ bool COutSeqPref::CreateNewSequence(wxString name)
     if (dialog.ShowModal() != wxID_OK)
         return false;
     name = dialog.GetValue();
-    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Sequences")))
+    if (!AcceptStoredName(this, _("sequence name"), name, _("Sequences")))
         return false;
     m_editor.Create(name);
     m_sequence_choice->Append(name);
@@ -253,7 +253,7 @@ void COutSeqPref::OnSeqRenameButtonClick(wxCommandEvent&)
         return;
     const int index = m_editor.GetCurrent();
     const wxString name = m_sequence_choice->GetValue();
-    if (!AcceptOutputName(this, name, outputnames::ForbiddenInNames(), _("Sequences")))
+    if (!AcceptStoredName(this, _("sequence name"), name, _("Sequences")))
         return;
     m_editor.Rename(index, name);
     m_sequence_choice->SetString(static_cast<unsigned>(index), name);
@@ -359,9 +359,8 @@ void COutSeqPref::OnStateNameChanged(wxTreeEvent& event)
     if (!data || data->m_state.m_kind == -1)
         return; // a group row: only its text on the page changes
     const wxString text = event.GetLabel();
-    if (!outputnames::IsStorable(text, outputnames::ForbiddenInStateTexts())) {
+    if (!AcceptStoredName(this, _("state text"), text, _("Sequences"))) {
         event.Veto();
-        AcceptOutputName(this, text, outputnames::ForbiddenInStateTexts(), _("Sequences"));
         return;
     }
     data->m_state.m_text = text;

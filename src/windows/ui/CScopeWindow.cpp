@@ -27,6 +27,7 @@
 #include "windows/ui/CAwinChart.h"
 #include "windows/ui/CScopeWinChartPanel.h"
 #include "windows/ui/CSweepManagerDlg.h"
+#include "app/ui/StoredNameCheck.h"
 
 namespace {
 
@@ -515,7 +516,7 @@ void CScopeWindow::OnEditSweep(wxCommandEvent&)
                 wxTextEntryDialog ask(nullptr, _("Please enter the new title"), _("Edit Title"),
                                       m_row.GetGroups()[static_cast<size_t>(m_menu_col)].GetName(),
                                       wxOK | wxCANCEL | wxCENTRE);
-                if (ask.ShowModal() == wxID_OK)
+                if (ask.ShowModal() == wxID_OK && AcceptStoredName(this, _("sweep group name"), ask.GetValue()))
                     m_row.RenameGroup(*m_sweeps, m_menu_col, ask.GetValue());
             }
         } else {
@@ -533,6 +534,6 @@ void CScopeWindow::OnCreateGroupFromSelectedSweeps(wxCommandEvent&)
     wxTextEntryDialog ask(this, _("Please enter the new Group"), _("Edit Group Name Dialog"),
                           sweepgroups::ProposedGroupName(_("Group%d"), static_cast<int>(m_row.GetGroups().size())),
                           wxOK | wxCANCEL | wxCENTRE);
-    if (ask.ShowModal() == wxID_OK)
+    if (ask.ShowModal() == wxID_OK && AcceptStoredName(this, _("sweep group name"), ask.GetValue()))
         m_row.CreateGroup(*m_sweeps, ask.GetValue());
 }

@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
+#include "app/ui/StoredNameCheck.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(CSweepManagerDlg, wxDialog);
 
 CSweepManagerDlg::CSweepManagerDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -184,7 +186,7 @@ void CSweepManagerDlg::OnNewSweepGroupButtonClick(wxCommandEvent&)
     const int count = m_model.GroupCount();
     wxTextEntryDialog ask(this, _("Please enter the new Group"), _("Edit Group Name Dialog"),
                           sweepgroups::ProposedGroupName(_("Group%d"), count), wxOK | wxCANCEL | wxCENTRE);
-    if (ask.ShowModal() != wxID_OK)
+    if (ask.ShowModal() != wxID_OK || !AcceptStoredName(this, _("sweep group name"), ask.GetValue()))
         return;
     const int position = m_model.AddGroup(ask.GetValue());
     const wxTreeItemId entry = m_tree->AppendItem(m_root, ask.GetValue(), -1, -1, new sweepdata(position));

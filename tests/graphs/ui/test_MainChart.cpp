@@ -421,6 +421,15 @@ TEST_F(MainChartTest, StripScaleTitleAndColour)
     EXPECT_EQ(strip.GetAxis()->GetTitle(), ch->GetUnitName());
     EXPECT_FALSE(strip.GetAxis()->GetMajorTicks().empty());
 
+    // A title no file line could hold is refused with a message; the title stays.
+    const wxString kept = ch->GetTitle();
+    testsupport::ExpectTextEntry("two\nlines", {.preset = kept.utf8_string(), .caption = "Edit Channel Title Dialog"});
+    testsupport::ExpectMessageBox(wxID_OK, {"The channel title \"two lines\" holds a line break, which cannot be "
+                                            "stored. Please remove it.",
+                                            "Message"});
+    Command(0, ID_CH_TITLE);
+    EXPECT_EQ(ch->GetTitle(), kept);
+
     // A longer title widens its place by its width + 10.
     testsupport::ExpectTextEntry("A much longer channel title",
                                  {.preset = ch->GetTitle().utf8_string(), .caption = "Edit Channel Title Dialog"});

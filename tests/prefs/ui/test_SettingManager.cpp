@@ -259,7 +259,7 @@ TEST_F(SettingManagerTest, CategoriesAreAddedDeletedAndMoved)
         ExpectTextEntry("First", {"Category1", "Please enter the new Category"});
         ExpectTextEntryCancel({"Category2", std::nullopt});
         ExpectTextEntry("Third", {"Category3", std::nullopt});
-        ExpectTextEntry("Bad^Name", {"Category4", std::nullopt});
+        ExpectTextEntry("Bad\nName", {"Category4", std::nullopt});
         ExpectMessageBox(wxID_OK);
         ExpectTextEntry("", {"Category5", std::nullopt});
         ExpectMessageBox(wxID_OK);

@@ -248,15 +248,19 @@ TEST_F(EventsPageTest, NewRenameAndDeleteEvents)
     EXPECT_EQ(page.GetEventVector()[0].GetCh(), kUnitScale);
     EXPECT_TRUE(stored.m_enable_events.none());
 
-    ExpectTextEntry("bad;name");
-    ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+    // A line break is the one character no file can keep: refused with a message naming it.
+    ExpectTextEntry("two\nlines");
+    ExpectMessageBox(wxID_OK, {"The event name \"two lines\" holds a line break, which cannot be stored. Please "
+                               "remove it.",
+                               "Message"});
     ClickButton(page, CEventPref::ID_EVT_NEW_BUTTON);
     EXPECT_EQ(page.m_events.size(), 1u);
 
-    page.m_event_choice->SetValue(wxT("Renamed"));
+    // Separators are kept: the file escapes them.
+    page.m_event_choice->SetValue(wxT("Renamed: 10 mV; fast"));
     ClickButton(page, CEventPref::ID_EVT_RENAME_BUTTON);
-    EXPECT_EQ(page.m_events[0].m_name, wxT("Renamed"));
-    EXPECT_EQ(page.m_enable_list->GetString(0), wxT("Renamed"));
+    EXPECT_EQ(page.m_events[0].m_name, wxT("Renamed: 10 mV; fast"));
+    EXPECT_EQ(page.m_enable_list->GetString(0), wxT("Renamed: 10 mV; fast"));
 
     ExpectMessageBox(wxID_NO, {"Are you sure you want to delete the current event?", "Delete Event"});
     ClickButton(page, CEventPref::ID_EVT_DELETE_BUTTON);

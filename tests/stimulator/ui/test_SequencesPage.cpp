@@ -220,8 +220,8 @@ TEST_F(SequencesPageTest, NewRenameAndDeleteSequences)
     ClickButton(page, COutSeqPref::ID_SEQ_NEW_BUTTON);
     EXPECT_EQ(page.m_sequences.size(), 2u);
 
-    // A name the sequence file would cut is refused.
-    ExpectTextEntry("a,b");
+    // A name no file line can hold is refused.
+    ExpectTextEntry("a\nb");
     ExpectMessageBox(wxID_OK, {std::nullopt, "Sequences"});
     ClickButton(page, COutSeqPref::ID_SEQ_NEW_BUTTON);
     EXPECT_EQ(page.m_sequences.size(), 2u);
@@ -231,8 +231,11 @@ TEST_F(SequencesPageTest, NewRenameAndDeleteSequences)
     ClickButton(page, COutSeqPref::ID_SEQ_RENAME_BUTTON);
     EXPECT_EQ(page.m_sequences[1].m_name, wxT("Renamed"));
     EXPECT_EQ(page.m_sequence_choice->GetString(1), wxT("Renamed"));
-    page.m_sequence_choice->SetValue(wxT("x:y"));
-    ExpectMessageBox(wxID_OK, {std::nullopt, "Sequences"});
+    // Separators are kept: the file stores the whole name.
+    page.m_sequence_choice->SetValue(wxT("x: y, z"));
+    ClickButton(page, COutSeqPref::ID_SEQ_RENAME_BUTTON);
+    EXPECT_EQ(page.m_sequences[1].m_name, wxT("x: y, z"));
+    page.m_sequence_choice->SetValue(wxT("Renamed"));
     ClickButton(page, COutSeqPref::ID_SEQ_RENAME_BUTTON);
     EXPECT_EQ(page.m_sequences[1].m_name, wxT("Renamed"));
 
@@ -299,7 +302,7 @@ TEST_F(SequencesPageTest, RenamesAndMarksInTheTreeReachTheStatesAndSteps)
     EXPECT_TRUE(tree.CommitLabelEdit(StateGroupRow(tree, "Mark"), wxT("Marks")));
     EXPECT_EQ(tree.GetItemText(StateGroupRow(tree, "Marks")), wxT("Marks"));
     ExpectMessageBox(wxID_OK, {std::nullopt, "Sequences"});
-    EXPECT_FALSE(tree.CommitLabelEdit(StateRow(tree, 35000), wxT("a;b")));
+    EXPECT_FALSE(tree.CommitLabelEdit(StateRow(tree, 35000), wxT("a\nb")));
     EXPECT_EQ(tree.GetItemText(StateRow(tree, 35000)), wxT("M1"));
     EXPECT_EQ(page.m_states, before);
 

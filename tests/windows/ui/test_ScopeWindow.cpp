@@ -306,6 +306,14 @@ TEST_F(ScopeWindowTest, GroupModeCreateRenameAndTheManagerQuestion)
         testsupport::ExpectTextEntryCancel({std::string("Group3"), std::string("Edit Group Name Dialog")});
         LabelMenu(0, CScopeWindow::ID_MENU_CREATE_GROUP);
         EXPECT_EQ(doc->GetSweepGroupVector().size(), 2u);
+        // A name that no file could store is refused with a message naming the line break.
+        testsupport::ExpectTextEntry("two\nlines", {std::string("Group3"), std::string("Edit Group Name Dialog")});
+        testsupport::ExpectMessageBox(
+            wxID_OK, {std::string("The sweep group name \"two lines\" holds a line break, which cannot be stored. "
+                                  "Please remove it."),
+                      std::string("Message")});
+        LabelMenu(0, CScopeWindow::ID_MENU_CREATE_GROUP);
+        EXPECT_EQ(doc->GetSweepGroupVector().size(), 2u);
         testsupport::ExpectTextEntry("made", {std::string("Group3"), std::string("Edit Group Name Dialog")});
         LabelMenu(0, CScopeWindow::ID_MENU_CREATE_GROUP);
     }
