@@ -4,6 +4,7 @@
 
 #include "DocumentFixture.h"
 #include "common/Clock.h"
+#include "common/FunctionCatalogue.h"
 
 using namespace doctest;
 
@@ -351,4 +352,81 @@ TEST_F(DocumentTest, DeleteComputedChannelAsksThenRebuildsTheViews)
     const auto questions = ui.Calls("question");
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].args[1], "Delete Channel");
+}
+
+// Deleting computed channel 0 (id 128) of three: every stored reference follows its channel
+// (129 -> 128, 130 -> 129) and one to the deleted channel becomes "no channel", in the document and
+// after saving and opening the file.
+TEST_F(DocumentTest, DeleteComputedChannelRenumbersEveryStoredReferenceThroughSaveAndOpen)
+{
+    MakeInitialized();
+    AddBlock(0, 100);
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_comp_units.assign(3, CChannelUnitsSettings());
+    s.m_comp_settings.assign(3, CCompChannelSettings());
+    // Channel 130 is a cross-time channel triggered by channel 129.
+    s.m_comp_settings[2].m_fn_type = COMP_FN_CROSS_TIME;
+    s.m_comp_settings[2].m_param[3] = 129;
+    doc->SetAcquisitionSettings(s, false, false);
+
+    CFindCalculation find;
+    find.m_channel = {130, 128};
+    doc->SetFindCalcData(find);
+    // The PV loop: pressure, volume, its fit choice (2, no channel), ECG; blood pressure: four
+    // pressures and the ECG; the metabolic module: five roles, then sex and units.
+    COfflineCalcData pv;
+    pv.m_analysis_type = 0;
+    pv.m_channels = {130, 129, 2, 128};
+    doc->SetAdvAnalysisTableSettings(0, pv);
+    COfflineCalcData bp;
+    bp.m_analysis_type = 1;
+    bp.m_channels = {129, 130, -1, 0, 128};
+    doc->SetAdvAnalysisTableSettings(1, bp);
+    COfflineCalcData mb;
+    mb.m_analysis_type = 3;
+    mb.m_channels = {0, 1, 130, -1, 129, 1, 1, 0};
+    doc->SetAdvAnalysisTableSettings(3, mb);
+    std::vector<CEvent> events(2);
+    events[0].SetCh(130);
+    events[1].SetCh(128);
+    doc->SetEventVector(events);
+    doc->GetOnlineData(2)->m_channel_ids = {130, 1, 128};
+    CMainWinChView view;
+    view.m_name = wxT("mine");
+    view.m_chart_channels = {Dspl_Channel_info(130), Dspl_Channel_info(128), Dspl_Channel_info(0)};
+    view.m_xy_x_channel = 129;
+    doc->m_main_window_view.push_back(view);
+
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    ASSERT_EQ(doc->DeleteCompChannel(0), 0);
+
+    const auto check = [](CPtlDocument& d) {
+        EXPECT_EQ(d.GetAcquisitionSettings()->m_comp_settings.size(), 2u);
+        EXPECT_EQ(d.GetAcquisitionSettings()->m_comp_settings[1].m_param[3], 128.0);
+        EXPECT_EQ(d.GetAdvAnalysisTableSettings(0).m_channels, (std::vector<std::int32_t>{129, 128, 2, -1}));
+        EXPECT_EQ(d.GetAdvAnalysisTableSettings(1).m_channels, (std::vector<std::int32_t>{128, 129, -1, 0, -1}));
+        EXPECT_EQ(d.GetAdvAnalysisTableSettings(3).m_channels, (std::vector<std::int32_t>{0, 1, 129, -1, 128, 1, 1, 0}));
+        const std::vector<CEvent> back = d.GetEventVector();
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[0].GetCh(), 129);
+        EXPECT_EQ(back[1].GetCh(), -1);
+        EXPECT_EQ(d.GetOnlineData(2)->m_channel_ids, (std::vector<int>{129, 1, -1}));
+        const CMainWinChView& mine = d.m_main_window_view.back();
+        std::vector<int> chart;
+        for (const Dspl_Channel_info& e : mine.m_chart_channels)
+            chart.push_back(e.m_mapped_index);
+        EXPECT_EQ(chart, (std::vector<int>{129, 0}));
+        EXPECT_EQ(mine.m_xy_x_channel, 128);
+    };
+    check(*doc);
+    // Find's settings live with the document, not in its file.
+    EXPECT_EQ(doc->GetFindCalcData().m_channel[0], 129);
+    EXPECT_EQ(doc->GetFindCalcData().m_channel[1], 0); // no channel: a copy starts on channel 0
+
+    const std::string path = dir.File("renumbered.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    CPtlDocument& reader = MakeInitialized();
+    bool mismatch = true;
+    ASSERT_EQ(reader.LoadFile(U(path), mismatch, false), 0);
+    check(reader);
 }
