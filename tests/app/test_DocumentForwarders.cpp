@@ -430,3 +430,87 @@ TEST_F(DocumentTest, DeleteComputedChannelRenumbersEveryStoredReferenceThroughSa
     ASSERT_EQ(reader.LoadFile(U(path), mismatch, false), 0);
     check(reader);
 }
+
+namespace {
+
+// The analog channel ids of the document's display channels, and the samples block 0 holds of
+// each of its channels.
+std::vector<int> ShownAnalogIds(CPtlDocument& d)
+{
+    std::vector<int> ids;
+    for (const CDisplayChannel* channel : d.GetDisplayChPointerVector())
+        if (channel && channel->GetMappedIndex() < 64)
+            ids.push_back(channel->GetMappedIndex());
+    return ids;
+}
+
+std::vector<std::vector<float>> BlockSamples(CPtlDocument& d)
+{
+    std::vector<std::vector<float>> samples;
+    if (d.m_data_module.m_block_list.empty())
+        return samples;
+    for (const CDataChannel* channel : d.m_data_module.m_block_list.front().GetRecordedChannelVectors())
+        samples.emplace_back(channel->GetSamples().begin(), channel->GetSamples().end());
+    return samples;
+}
+
+} // namespace
+
+// The unit's inputs limit what is recorded, never what is read: with the one-channel playback
+// unit selected, a two-column import keeps both columns, and a four-channel data file opens with
+// all four channels, shown and in its blocks.
+TEST_F(DocumentTest, ImportAndOpenKeepEveryChannelWhateverUnitIsSelected)
+{
+    MakeInitialized();
+    // Four columns imported while no unit is selected, saved as a data file.
+    CAcquisitionSettings many = blocktest::MakeSettings({0, 1, 2, 3}, {}, {}, 8);
+    many.m_num_analog_ch = 8;
+    doc->SetAcquisitionSettings(many, false, false);
+    WriteAll(dir.File("four.txt"), "1\t-1\t10\t-10\n2\t-2\t20\t-20\n3\t-3\t30\t-30\n");
+    CTextImportParameters p;
+    p.m_file_name = U(dir.File("four.txt"));
+    p.m_speed = 100.0f;
+    p.m_file_speed = 100.0f;
+    p.m_num_channels = 4;
+    p.m_start_row = 0;
+    p.m_start_column = 0;
+    p.m_delimiters = wxT("\t");
+    ASSERT_EQ(doc->ImportFile(p), 0);
+    const std::vector<std::vector<float>> four = {{1, 2, 3}, {-1, -2, -3}, {10, 20, 30}, {-10, -20, -30}};
+    ASSERT_EQ(BlockSamples(*doc), four);
+    const std::string four_path = dir.File("four.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(four_path), false, false), 0);
+
+    // The one-channel playback unit selected.
+    MakeInitialized();
+    UsePressureWavePlayback();
+    ASSERT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0}));
+
+    // A two-column import.
+    WriteAll(dir.File("two.txt"), "0.5\t-7\n1.5\t-8\n");
+    p.m_file_name = U(dir.File("two.txt"));
+    p.m_num_channels = 2;
+    ASSERT_EQ(doc->ImportFile(p), 0);
+    const std::vector<std::vector<float>> two = {{0.5f, 1.5f}, {-7, -8}};
+    EXPECT_EQ(BlockSamples(*doc), two);
+    EXPECT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0, 1}));
+    EXPECT_EQ(doc->m_main_window_view[0].m_chart_channels.size(), 2u);
+    // Saved and opened again with the same unit selected, both columns are there.
+    const std::string two_path = dir.File("two.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(two_path), false, false), 0);
+    const auto open_with_playback = [this](const std::string& path) {
+        MakeInitialized();
+        UsePressureWavePlayback();
+        bool mismatch = true;
+        ASSERT_EQ(doc->LoadFile(U(path), mismatch, false), 0);
+    };
+    open_with_playback(two_path);
+    EXPECT_EQ(BlockSamples(*doc), two);
+    EXPECT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0, 1}));
+
+    // The four-channel file.
+    open_with_playback(four_path);
+    EXPECT_EQ(BlockSamples(*doc), four);
+    EXPECT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(doc->m_main_window_view[0].m_chart_channels.size(), 4u);
+}
