@@ -40,6 +40,30 @@ struct ResultsFixture
     CResultsTable t;
 };
 
+// A filled table of analysis `type` with `labels` parameters, all shown, over two ticked rows
+// (every value 2, then 4) and the row notes `texts`.
+struct NotesTable
+{
+    NotesTable(int type, int labels, std::vector<wxString> notes)
+        : names(static_cast<size_t>(labels), wxT("x")),
+          rows{std::vector<double>(labels, 2.0), std::vector<double>(labels, 4.0)}, texts(std::move(notes))
+    {
+        t.m_analysis_type = type;
+        t.m_num_labels = labels;
+        t.m_short_labels = names.data();
+        t.m_columns.set();
+        t.m_num_rows = 2;
+        t.m_row_values = &rows;
+        t.m_row_texts = &texts;
+        t.m_ticks = {true, true};
+        t.Fill();
+    }
+    std::vector<wxString> names;
+    std::vector<std::vector<double>> rows;
+    std::vector<wxString> texts;
+    CResultsTable t;
+};
+
 } // namespace
 
 TEST(ResultsTable, StatisticsOverTickedRowsWithMissingValues)
@@ -184,19 +208,8 @@ TEST(ResultsTable, TextColumnOfTheTypesWithNotes)
         int param;
     };
     for (const Case& c : {Case{1, 115, 114}, Case{3, 18, 17}, Case{4, 15, 14}, Case{8, 8, 7}}) {
-        std::vector<wxString> labels(static_cast<size_t>(c.labels), wxT("x"));
-        std::vector<std::vector<double>> rows = {std::vector<double>(c.labels, 2.0), std::vector<double>(c.labels, 4.0)};
-        std::vector<wxString> texts = {wxT("first note")}; // shorter than the rows
-        CResultsTable t;
-        t.m_analysis_type = c.type;
-        t.m_num_labels = c.labels;
-        t.m_short_labels = labels.data();
-        t.m_columns.set();
-        t.m_num_rows = 2;
-        t.m_row_values = &rows;
-        t.m_row_texts = &texts;
-        t.m_ticks = {true, true};
-        t.Fill();
+        NotesTable n(c.type, c.labels, {wxT("first note")}); // notes shorter than the rows
+        CResultsTable& t = n.t;
         const int last = t.Cols() - 1;
         ASSERT_EQ(t.ShownParams()[last], c.param);
         EXPECT_EQ(ResultText(t.Cell(0, last)), "first note");
@@ -249,19 +262,8 @@ TEST(ResultsTable, CommaSeparatedFieldsAreQuoted)
 
     // A note with a comma in the text column of a type with notes (ERG, type 8): the sheet's
     // comma-separated form keeps it in one field.
-    std::vector<wxString> labels(8, wxT("x"));
-    std::vector<std::vector<double>> rows = {std::vector<double>(8, 2.0), std::vector<double>(8, 4.0)};
-    std::vector<wxString> texts = {wxT("drug A, 10 uM"), wxT("say \"hi\"")};
-    CResultsTable t;
-    t.m_analysis_type = 8;
-    t.m_num_labels = 8;
-    t.m_short_labels = labels.data();
-    t.m_columns.set();
-    t.m_num_rows = 2;
-    t.m_row_values = &rows;
-    t.m_row_texts = &texts;
-    t.m_ticks = {true, true};
-    t.Fill();
+    NotesTable n(8, 8, {wxT("drug A, 10 uM"), wxT("say \"hi\"")});
+    const CResultsTable& t = n.t;
     const std::string csv = ResultText(CResultsTable::CommaSeparatedSheet(t.Cells(), t.Rows(), t.Cols()));
     const std::string first = csv.substr(0, csv.find('\n'));
     EXPECT_EQ(first.substr(first.rfind(",2.000,") + 7), "\"drug A, 10 uM\"") << csv;

@@ -89,6 +89,22 @@ TEST_F(DocumentTest, StimulatorSettingsWaitTenMillisecondsOnTheProcessClock)
     EXPECT_EQ(clock.Now() - before, std::chrono::milliseconds(10));
 }
 
+namespace {
+
+// A tab-separated text file of `columns` columns imported at 100 samples per second.
+CTextImportParameters TabImport(const std::string& path, int columns)
+{
+    CTextImportParameters p;
+    p.m_file_name = U(path);
+    p.m_speed = 100.0f;
+    p.m_file_speed = 100.0f;
+    p.m_num_channels = columns;
+    p.m_delimiters = wxT("\t");
+    return p;
+}
+
+} // namespace
+
 TEST_F(DocumentTest, ImportTitlesShowsAndDisablesTheAnalogChannels)
 {
     MakeInitialized();
@@ -96,12 +112,7 @@ TEST_F(DocumentTest, ImportTitlesShowsAndDisablesTheAnalogChannels)
     eight.m_num_analog_ch = 8;
     doc->SetAcquisitionSettings(eight, false, false);
     WriteAll(dir.File("three.txt"), "1\t2\t3\n4\t5\t6\n7\t8\t9\n");
-    CTextImportParameters p;
-    p.m_file_name = U(dir.File("three.txt"));
-    p.m_speed = 100.0f;
-    p.m_file_speed = 100.0f;
-    p.m_num_channels = 3;
-    p.m_delimiters = wxT("\t");
+    CTextImportParameters p = TabImport(dir.File("three.txt"), 3);
     p.m_titles = {wxT("Flow"), wxT("Volume"), wxT("Pressure")};
     p.m_unit_names = {wxT("l/s"), wxT("l"), wxT("mmHg")};
     EXPECT_EQ(doc->ImportFile(p), 0);
@@ -467,14 +478,9 @@ TEST_F(DocumentTest, ImportAndOpenKeepEveryChannelWhateverUnitIsSelected)
     many.m_num_analog_ch = 8;
     doc->SetAcquisitionSettings(many, false, false);
     WriteAll(dir.File("four.txt"), "1\t-1\t10\t-10\n2\t-2\t20\t-20\n3\t-3\t30\t-30\n");
-    CTextImportParameters p;
-    p.m_file_name = U(dir.File("four.txt"));
-    p.m_speed = 100.0f;
-    p.m_file_speed = 100.0f;
-    p.m_num_channels = 4;
+    CTextImportParameters p = TabImport(dir.File("four.txt"), 4);
     p.m_start_row = 0;
     p.m_start_column = 0;
-    p.m_delimiters = wxT("\t");
     ASSERT_EQ(doc->ImportFile(p), 0);
     const std::vector<std::vector<float>> four = {{1, 2, 3}, {-1, -2, -3}, {10, 20, 30}, {-10, -20, -30}};
     ASSERT_EQ(BlockSamples(*doc), four);
