@@ -5,7 +5,20 @@
 
 #include <wx/intl.h>
 
+#include "common/NumberText.h"
+
 namespace {
+
+// "%g" and "%.Nf" in the C locale.
+wxString ReportG(double value)
+{
+    return wxString::FromUTF8(numtext::FormatG(value));
+}
+
+wxString ReportFixed(double value, int decimals)
+{
+    return wxString::FromUTF8(numtext::FormatFixed(value, decimals));
+}
 
 // Column of each quantity breath by breath and in the mixing chamber (-1: none).
 constexpr int kVeColumn[2] = {14, 11};
@@ -174,7 +187,7 @@ double CMetabolicSetup::BTPSFactor(const std::vector<double>* extra)
     if (extra && extra->size() > 2) {
         const double pb = (*extra)[0];
         if (std::isfinite(pb) && pb > 47.0)
-            return pb / (pb - 47.0);
+            return 310.0 / 273.0 * pb / (pb - 47.0);
     }
     return DEFAULT_BTPS;
 }
@@ -205,11 +218,13 @@ CMetabolicSetup::Ranges CMetabolicSetup::ComputeRanges(const std::vector<std::ve
 
 wxString CMetabolicSetup::NoteText(const Ranges& ranges)
 {
-    return wxString::Format(_("Max VO2 = %g \n"), ranges.rel_vo2.max);
+    return wxString::Format(_("Max VO2 = %s \n"), ReportG(ranges.rel_vo2.max));
 }
 
 wxString CMetabolicSetup::ReportText(const Values& v, const ReportInput& in)
 {
+    // The report heads an export whose table has decimal points: its numbers are written in the
+    // C locale too.
     wxString t;
     t << _("\t\t***\t Metabolic Text Report \t***\n");
     t << _("Date: ") << in.date << wxT("\n");
@@ -219,23 +234,23 @@ wxString CMetabolicSetup::ReportText(const Values& v, const ReportInput& in)
     t << wxString::Format(_("\tSex:\t%s\n"), in.sex);
     const double h = v.height;
     const double cm = v.height_units == 1 ? h * 2.54 : h;
-    t << wxString::Format(_("\tHeight:\t%g (cm) %g (in)\n"), cm, v.height_units == 1 ? h : h / 2.54);
+    t << wxString::Format(_("\tHeight:\t%s (cm) %s (in)\n"), ReportG(cm), ReportG(v.height_units == 1 ? h : h / 2.54));
     const double w = v.weight;
     const double kg = v.weight_units == 1 ? w / POUNDS_PER_KG : w;
-    t << wxString::Format(_("\tWeight:\t%g (kg) %g (lb)\n"), kg, v.weight_units == 1 ? w : w * POUNDS_PER_KG);
+    t << wxString::Format(_("\tWeight:\t%s (kg) %s (lb)\n"), ReportG(kg), ReportG(v.weight_units == 1 ? w : w * POUNDS_PER_KG));
     const double metres = cm / 100.0;
-    t << wxString::Format(_("\tBMI:\t%g \n"), metres > 0.0 ? kg / (metres * metres) : 0.0);
+    t << wxString::Format(_("\tBMI:\t%s \n"), ReportG(metres > 0.0 ? kg / (metres * metres) : 0.0));
     t << _("Test Protocol\n");
     t << _("\tProtocol:\t") << in.protocol << wxT("\n");
     t << wxString::Format(_("\tAverage Every:\t%d (sec)\n"), v.average);
     t << _("Test Enviornment\n");
-    t << wxString::Format(_("\tInsp. O2: \t%.2f %%\n"), v.insp_o2);
-    t << wxString::Format(_("\tInsp. CO2:\t%.2f %%\n"), v.insp_co2);
-    t << wxString::Format(_("\tGas Analyzer flow rate:\t%.0f (ml/min)\n"), v.flow_rate);
+    t << wxString::Format(_("\tInsp. O2: \t%s %%\n"), ReportFixed(v.insp_o2, 2));
+    t << wxString::Format(_("\tInsp. CO2:\t%s %%\n"), ReportFixed(v.insp_co2, 2));
+    t << wxString::Format(_("\tGas Analyzer flow rate:\t%s (ml/min)\n"), ReportFixed(v.flow_rate, 0));
     if (in.extra && in.extra->size() > 2) {
-        t << wxString::Format(_("\tBaro. Pressure:\t%.1f mmHg\n"), (*in.extra)[0]);
-        t << wxString::Format(_("\tInsp. Temp:\t%.1f deg \n"), (*in.extra)[1]);
-        t << wxString::Format(_("\tInsp. Humidity:\t%.1f mmHg\n"), (*in.extra)[2]);
+        t << wxString::Format(_("\tBaro. Pressure:\t%s mmHg\n"), ReportFixed((*in.extra)[0], 1));
+        t << wxString::Format(_("\tInsp. Temp:\t%s deg \n"), ReportFixed((*in.extra)[1], 1));
+        t << wxString::Format(_("\tInsp. Humidity:\t%s mmHg\n"), ReportFixed((*in.extra)[2], 1));
     }
     t << wxT("\n");
     return t;

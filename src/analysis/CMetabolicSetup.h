@@ -65,8 +65,9 @@ public:
     static void ChooseByTitle(const std::map<int, wxString>& titles, int channels[ROLES]);
 
     // The BTPS factor for a volume channel whose extra parameters are `extra` (null when it is
-    // not a computed channel): PB / (PB - 47) for a finite PB above 47 when the list holds more
-    // than two values, else 1.2104.
+    // not a computed channel): body temperature over 0 degrees C times PB / (PB - 47), that is
+    // 310 / 273 * PB / (PB - 47), for a finite PB above 47 when the list holds more than two
+    // values, else 1.2104 (the same at 760 mmHg).
     static double BTPSFactor(const std::vector<double>* extra);
     // Multiplies the volume columns of every row by `factor`: TV, VI and VE breath by breath
     // (mode 0), VE in the mixing chamber.

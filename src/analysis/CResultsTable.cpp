@@ -244,9 +244,36 @@ wxString CResultsTable::CopyText(const wxString& caption, const wxString& report
     return text;
 }
 
+wxString CResultsTable::CsvField(const wxString& text)
+{
+    if (text.find_first_of(wxT(",\"\r\n")) == wxString::npos)
+        return text;
+    wxString quoted = text;
+    quoted.Replace(wxT("\""), wxT("\"\""));
+    return wxT("\"") + quoted + wxT("\"");
+}
+
 wxString CResultsTable::CommaSeparated(const wxString& text)
 {
-    wxString out = text;
-    out.Replace(wxT("\t"), wxT(", "));
+    wxString out;
+    out.reserve(text.length() + text.length() / 8);
+    wxString field;
+    for (const wxUniChar c : text) {
+        if (c == wxT('\t') || c == wxT('\n')) {
+            out << CsvField(field) << (c == wxT('\t') ? wxT(',') : wxT('\n'));
+            field.clear();
+        } else {
+            field << c;
+        }
+    }
+    out << CsvField(field);
     return out;
+}
+
+wxString CResultsTable::CommaSeparatedSheet(std::vector<wxString> grid, int rows, int cols)
+{
+    for (wxString& cell : grid)
+        if (!cell.empty())
+            cell = CsvField(cell);
+    return SheetTextForm(grid, rows, cols, wxT(","));
 }

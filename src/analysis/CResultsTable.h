@@ -83,8 +83,15 @@ public:
     // sheet text, "\n\n" and the info text.
     static wxString CopyText(const wxString& caption, const wxString& report, const wxString& header,
                              const wxString& sheet_text, const wxString& info);
-    // Every tab of `text` replaced by ", ".
+    // Comma-separated text as other programs read it (RFC 4180): one field as it is, or in double
+    // quotes with every quote doubled when it holds a comma, a quote or a line break.
+    static wxString CsvField(const wxString& text);
+    // Tab-separated lines as comma-separated lines: every field quoted as CsvField does, ","
+    // between fields.
     static wxString CommaSeparated(const wxString& text);
+    // The sheet text of a dense grid (`rows` rows of `cols` cells, row-major) in the
+    // comma-separated form.
+    static wxString CommaSeparatedSheet(std::vector<wxString> grid, int rows, int cols);
 
 private:
     wxString FormatValue(double value, std::string& buffer) const;

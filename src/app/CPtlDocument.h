@@ -344,6 +344,13 @@ public:
     int SetBaseline(const CDisplayChannel* channel, int mapped_index, long cursor1, long cursor2);
     // Asks, then deletes computed channel `k` and rebuilds the views; 0 when answered No.
     int DeleteCompChannel(int k);
+    // Computed channels `removed` were deleted in Preferences on its copy of the settings: the
+    // document's other channel references follow (the events and the views too when `events`
+    // and `views`, that is when no page of the dialog edited them).
+    void RenumberAfterCompChannelRemovals(const std::vector<int>& removed, bool events, bool views)
+    {
+        m_data_module.RenumberAfterCompChannelRemovals(removed, events, views ? &m_main_window_view : nullptr);
+    }
     int GetCurrentRunningSequence() const { return m_data_module.GetCurrentSequenceIndex(); }
     int GetNumStim() const { return m_data_module.GetNumStim(); }
     CTvxOnlineCalcData* GetOnlineData(int type) { return m_data_module.GetOnlineData(type); }

@@ -7,7 +7,6 @@
 #include "app/DocumentTrace.h"
 #include "common/BusyIndicator.h"
 #include "common/SharedConstants.h"
-#include "datamodule/ChannelRenumbering.h"
 
 // ---- Marks
 
@@ -115,24 +114,9 @@ int CPtlDocument::DeleteCompChannel(int k)
     if (Ui().AskYesNo(_("Are you sure you want to delete this Computed Channel?"), _("Delete Channel")) !=
         CUiServices::ANSWER_YES)
         return 0;
-    const int result = m_data_module.DeleteCompChannel(k);
-    if (result == 0) {
-        // The views name their channels by id too: the deleted channel leaves them and the later
-        // computed channels keep their places under their new ids.
-        const auto renumber = [k](std::vector<Dspl_Channel_info>& entries) {
-            std::erase_if(entries, [k](const Dspl_Channel_info& entry) {
-                return entry.m_mapped_index >= 0 && CompChannelIdAfterRemoval(entry.m_mapped_index, k) < 0;
-            });
-            for (Dspl_Channel_info& entry : entries)
-                entry.m_mapped_index = CompChannelIdAfterRemoval(entry.m_mapped_index, k);
-        };
-        for (CMainWinChView& view : m_main_window_view) {
-            renumber(view.m_chart_channels);
-            renumber(view.m_voltmeter_channels);
-            view.m_xy_x_channel = CompChannelIdAfterRemoval(view.m_xy_x_channel, k);
-            view.m_xy_y_channel = CompChannelIdAfterRemoval(view.m_xy_y_channel, k);
-        }
-    }
+    // The views name their channels by id too: the deleted channel leaves them and the later
+    // computed channels keep their places under their new ids.
+    const int result = m_data_module.DeleteCompChannel(k, &m_main_window_view);
     OnAcquisitionSettingsChanged();
     return result;
 }

@@ -164,6 +164,8 @@ int CPtlDocument::ImportFile(CTextImportParameters parameters)
     DocumentTrace(wxT("CPtlDocument::Import File \n"));
     CAcquisitionSettings copy = *m_data_module.GetAcquisitionSettings();
     copy.m_speed = parameters.m_speed;
+    // Every column gets a channel, whatever inputs the selected unit has.
+    copy.WidenAnalogChannels(parameters.m_num_channels);
     copy.m_ch_displayed.reset();
     for (int i = 0; i < copy.GetNumAnalogCh(); ++i) {
         CChannelUnitsSettings* units = copy.GetChannelUnitsSettings(i);

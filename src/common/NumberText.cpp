@@ -404,6 +404,13 @@ long ParseLeadingLong(std::string_view text)
     return std::strtol(bytes.c_str(), nullptr, 10);
 }
 
+double ParseLeadingDouble(std::string_view text)
+{
+    const std::string bytes(text);
+    ScopedCLocale cLocale;
+    return std::strtod(bytes.c_str(), nullptr);
+}
+
 int ParseExpression(FunctionParserBase<double>& parser, const std::string& expression,
                     const std::string& variables)
 {

@@ -68,6 +68,10 @@ int ParseLeadingInt(std::string_view text);
 // The same in the range of a long (saturated at its ends).
 long ParseLeadingLong(std::string_view text);
 
+// The leading number as the C library's strtod reads it in the C locale (blanks, then a decimal or
+// hexadecimal number, "inf" or "nan"); 0 when there is none. May give infinity or NaN.
+double ParseLeadingDouble(std::string_view text);
+
 // Parses `expression` in `variables` (comma-separated names) with a decimal point whatever the
 // process locale. Returns what FunctionParser::Parse returns: -1 on success, otherwise the
 // position of the error. Brackets nested deeper than MAX_EXPRESSION_DEPTH are an error at the

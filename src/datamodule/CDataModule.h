@@ -59,6 +59,7 @@
 #include "model/CTextImportParameters.h"
 #include "model/ViewsSections.h"
 
+class CMainWinChView;
 class CProgress;
 class CDataModuleThread;
 class CBoundedInputStream;
@@ -327,9 +328,16 @@ public:
     int SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, long cursor1, long cursor2,
                                bool all, bool next);
     // Removes computed channel `k` (id 128 + k); later computed channels move down one id, and
-    // the mask, the displayed set and every computed id the remaining records hold follow. 0 or
-    // 40.
-    int DeleteCompChannel(int k);
+    // the mask, the displayed set and every channel reference the module holds follow (the
+    // computed records, toolbar calculations, events, Find settings and analysis modules' stored
+    // channels), and those of `views` when given. 0 or 40.
+    int DeleteCompChannel(int k, std::vector<CMainWinChView>* views = nullptr);
+    // Computed channels `removed` (in the order they went) were deleted on a copy of the settings
+    // that replaces the module's: the references the module holds besides its settings follow
+    // (toolbar calculations, Find settings, analysis modules' stored channels; the events when
+    // `events`), and those of `views` when given.
+    void RenumberAfterCompChannelRemovals(const std::vector<int>& removed, bool events,
+                                          std::vector<CMainWinChView>* views);
     // Selects recording option `mode` of channel `id` (0 "Off", k + 1 input mode k; see
     // CAcquisitionSettings::SetInputMode), then rebuilds the display channels and announces the
     // settings change.

@@ -65,10 +65,32 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
     return 0;
 }
 
-int CDataModule::DeleteCompChannel(int k)
+void CDataModule::RenumberAfterCompChannelRemovals(const std::vector<int>& removed, bool events,
+                                                   std::vector<CMainWinChView>* views)
+{
+    CChannelReferences refs;
+    refs.calculations = &m_online_calc_list;
+    refs.events = events ? &m_events : nullptr;
+    refs.find = &m_find_calc_data;
+    refs.analyses = m_adv_analysis_settings;
+    refs.analysis_count = NUM_ANALYSIS_TYPES;
+    refs.views = views;
+    for (int k : removed)
+        RenumberChannelReferences(refs, k);
+}
+
+int CDataModule::DeleteCompChannel(int k, std::vector<CMainWinChView>* views)
 {
     WriteTraceLine(wxString::Format(wxT("CDataModule::DeleteCompChannel %d"), k));
-    if (!RemoveCompChannel(m_acquisition_settings, m_online_calc_list, m_events, k))
+    CChannelReferences refs;
+    refs.settings = &m_acquisition_settings;
+    refs.calculations = &m_online_calc_list;
+    refs.events = &m_events;
+    refs.find = &m_find_calc_data;
+    refs.analyses = m_adv_analysis_settings;
+    refs.analysis_count = NUM_ANALYSIS_TYPES;
+    refs.views = views;
+    if (!RemoveCompChannel(refs, k))
         return kInvalidChannel;
     OnAcquisitionSettingsChanged(true);
     WriteTraceLine(wxT("CDataModule::DeleteCompChannel done"));

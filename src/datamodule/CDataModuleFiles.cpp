@@ -431,7 +431,10 @@ void CDataModule::OnDoneReadingFile()
         m_sweep_groups.clear();
     ReportGauge(m_progress, 0);
     m_changed_parts.reset();
-    GetDeviceAcquisitionSettings();
+    // The file's channels stay whatever unit is selected.
+    const CAcquisitionSettings file = m_acquisition_settings;
+    if (GetDeviceAcquisitionSettings() == 0)
+        m_acquisition_settings.KeepAnalogChannelsOf(file);
     OnAcquisitionSettingsChanged(false);
     if (!m_display_channels.empty())
         SetCursorPositions(m_saved_cursor1, m_saved_cursor2, false);

@@ -4,6 +4,7 @@
 
 #include <wx/intl.h>
 
+#include "common/NumberText.h"
 #include "devices/TelemetrySettings.h"
 
 namespace {
@@ -127,7 +128,7 @@ void CTelemetryConfigModel::ShowValues()
 {
     const std::vector<double>& values = m_cal_data[static_cast<std::size_t>(m_current_jack)];
     for (std::size_t i = 0; i < m_fields.size(); ++i)
-        m_fields[i] = wxString::Format(wxT("%g"), values[i]);
+        m_fields[i] = wxString::FromUTF8(numtext::FormatG(values[i]));
 }
 
 void CTelemetryConfigModel::ShowConfigForJack(int jack)
@@ -144,8 +145,11 @@ void CTelemetryConfigModel::SaveCurrentJackConfig()
 {
     std::vector<double>& values = m_cal_data[static_cast<std::size_t>(m_current_jack)];
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        // A field that is not one number keeps the value it showed.
+        wxString text = m_fields[i];
+        text.Trim(true).Trim(false);
         double value = 0.0;
-        if (m_fields[i].ToDouble(&value))
+        if (numtext::ParseNearest(text.utf8_string(), value))
             values[i] = value;
     }
     // A sensitivity outside the spin control's range stays as it came until the user sets one.

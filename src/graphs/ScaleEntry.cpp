@@ -2,23 +2,27 @@
 
 #include <cmath>
 
-#include <wx/crt.h>
 #include <wx/intl.h>
+
+#include "common/NumberText.h"
 
 namespace scaleentry {
 
 wxString FormatEntry(double value)
 {
-    return wxString::Format(wxT("%f"), value);
+    return wxString::FromUTF8(numtext::FormatFixed(value, 6));
 }
 
 double ParseEntry(const wxString& text)
 {
-    const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
-    if (!bytes.data())
-        return 0.0;
-    char* end = nullptr;
-    return std::strtod(bytes.data(), &end);
+    return numtext::ParseLeadingDouble(text.utf8_string());
+}
+
+bool ReadNumber(const wxString& text, double& value)
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    return numtext::ParseNearest(trimmed.utf8_string(), value);
 }
 
 bool ParseScale(const wxString& max_text, const wxString& min_text, double& max, double& min, wxString& message)

@@ -5,13 +5,17 @@
 
 namespace scaleentry {
 
-// The scale as entry text: printf("%f") in the user's locale (5 gives "5.000000", or "5,000000"
-// where the decimal separator is a comma).
+// The scale as entry text: printf("%f") with a decimal point whatever the locale (5 gives
+// "5.000000").
 wxString FormatEntry(double value);
 
-// The leading number of `text` as the C library reads it in the user's locale; 0 when the text
-// does not begin with a number. May give infinity or NaN ("inf", "nan", "1e400").
+// The leading number of `text` as the C library reads it in the C locale; 0 when the text does
+// not begin with a number. May give infinity or NaN ("inf", "nan", "1e400").
 double ParseEntry(const wxString& text);
+
+// The whole entry (blanks around it allowed) as one finite number with a decimal point; false,
+// with `value` unchanged, for any other text.
+bool ReadNumber(const wxString& text, double& value);
 
 // Reads both entries. False, with a message for the user, when either is not a finite number or
 // the maximum is not above the minimum; then `max` and `min` are left unchanged.

@@ -264,6 +264,37 @@ void CAcquisitionSettings::UpdateUsedBit(int id)
         update(m_analog_ch_used, id);
 }
 
+void CAcquisitionSettings::WidenAnalogChannels(int count)
+{
+    const int before = std::max(m_num_analog_ch, 0);
+    const int wanted = std::min(count, static_cast<int>(MAX_ANALOG_UNITS));
+    if (wanted <= before)
+        return;
+    if (static_cast<size_t>(before) < m_analog_device_marks.size())
+        m_analog_device_marks.reset(static_cast<size_t>(before));
+    m_analog_device_marks.set(static_cast<size_t>(wanted));
+    m_num_analog_ch = wanted;
+    ResizeVectorsIfNecessary(false);
+}
+
+void CAcquisitionSettings::KeepAnalogChannelsOf(const CAcquisitionSettings& from)
+{
+    const size_t limit = std::min({from.m_analog_units.size(), from.m_analog_ch_used.size(), MAX_ANALOG_UNITS});
+    size_t end = 0;
+    for (size_t i = 0; i < limit; ++i)
+        if (from.m_analog_ch_used.test(i))
+            end = i + 1;
+    const size_t before = static_cast<size_t>(std::max(m_num_analog_ch, 0));
+    if (end <= before)
+        return;
+    WidenAnalogChannels(static_cast<int>(end));
+    for (size_t i = before; i < end && i < m_analog_units.size(); ++i) {
+        m_analog_units[i] = from.m_analog_units[i];
+        m_analog_units[i].SetHardwareChannel(nullptr);
+        m_analog_ch_used.set(i, from.m_analog_ch_used.test(i));
+    }
+}
+
 void CAcquisitionSettings::GetChTitlesMap(std::map<int, wxString>& titles) const
 {
     titles.clear();

@@ -55,6 +55,16 @@ public:
     int GetNumAnalogCh() const { return m_num_analog_ch; }
     // Fits the units and stimulator vectors to the device counts; with `shrink` surplus records go.
     int ResizeVectorsIfNecessary(bool shrink);
+    // A file's channels are read and shown whatever unit is selected; the unit's inputs limit
+    // only what is recorded (its set-up drops the channels it has no input for).
+    // Grows the analog count to `count` (at most MAX_ANALOG_UNITS) when the devices have fewer
+    // inputs: records are added as ResizeVectorsIfNecessary adds them and the last device
+    // boundary moves to the new count.
+    void WidenAnalogChannels(int count);
+    // The analog channels `from` uses beyond this record's analog count (the inputs of the
+    // devices merged in) come back: the count widens to the last of them, and their records (not
+    // bound to any input) and used bits are those of `from`.
+    void KeepAnalogChannelsOf(const CAcquisitionSettings& from);
     // Titles of the channels that record or are displayed, by id.
     void GetChTitlesMap(std::map<int, wxString>& titles) const;
     // Brings the used sets in line with the records' modes (a record that is not "Off" is used);

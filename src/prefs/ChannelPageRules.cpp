@@ -199,27 +199,16 @@ bool DeleteCompChannel(CAcquisitionSettings& s, int k)
 {
     // The page edits a copy of the settings only: the document's toolbar calculations and events
     // are not touched here.
-    std::vector<CTvxOnlineCalcData*> no_calculations;
-    std::vector<CEvent> no_events;
-    return RemoveCompChannel(s, no_calculations, no_events, k);
+    CChannelReferences refs;
+    refs.settings = &s;
+    return RemoveCompChannel(refs, k);
 }
 
 void RenumberViewsAfterRemoval(std::vector<CMainWinChView>& views, int k)
 {
-    const int removed = CHANNEL_START_INDEX[3] + k;
-    const auto renumber = [removed, k](std::vector<Dspl_Channel_info>& entries) {
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [removed](const Dspl_Channel_info& e) { return e.m_mapped_index == removed; }),
-                      entries.end());
-        for (Dspl_Channel_info& entry : entries)
-            entry.m_mapped_index = CompChannelIdAfterRemoval(entry.m_mapped_index, k);
-    };
-    for (CMainWinChView& view : views) {
-        renumber(view.m_chart_channels);
-        renumber(view.m_voltmeter_channels);
-        view.m_xy_x_channel = CompChannelIdAfterRemoval(view.m_xy_x_channel, k);
-        view.m_xy_y_channel = CompChannelIdAfterRemoval(view.m_xy_y_channel, k);
-    }
+    CChannelReferences refs;
+    refs.views = &views;
+    RenumberChannelReferences(refs, k);
 }
 
 } // namespace chpage

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/TraceLog.h"
 #include "compute/SpirometerExtra.h"
@@ -99,7 +100,7 @@ SpiroFields FillFields(CCompChannelSettings& record, int sub)
             f.pressure = Shown(760.0);
             f.inhaled = Shown(0.0);
             f.exhaled = Shown(0.0);
-            f.humidity = wxString::Format(wxT("%g"), 50.0);
+            f.humidity = wxString::FromUTF8(numtext::FormatG(50.0));
         } else {
             f.pressure = Shown(extra[PRESSURE]);
             f.inhaled = Shown(extra[INHALED_TEMP]);
@@ -113,7 +114,7 @@ SpiroFields FillFields(CCompChannelSettings& record, int sub)
                 if (humidity >= 100.0)
                     humidity = 100.0;
             }
-            f.humidity = wxString::Format(wxT("%g"), humidity);
+            f.humidity = wxString::FromUTF8(numtext::FormatG(humidity));
             if (extra.size() > EXHALED_TEMP)
                 f.exhaled = Shown(extra[EXHALED_TEMP]);
         }

@@ -154,6 +154,8 @@ private:
 
 bool FixedHeadCalibration(const std::vector<double>& d, double speed, double volume, int type, double& field)
 {
+    if (!(std::isfinite(volume) && volume > 0.0))
+        return false;
     double largest = 0.0;
     double smallest = 0.0;
     Extremes(d, largest, smallest);
@@ -187,6 +189,8 @@ CurveResult CurveGain(const std::vector<double>& d, double speed, double volume,
 {
     if (conductance.empty() || !(std::isfinite(step) && step > 0.0))
         return CurveResult::NoCurve;
+    if (!(std::isfinite(volume) && volume > 0.0))
+        return CurveResult::NoVolume;
     const std::vector<double> s = Smooth(d, SmoothingHalfWidth(speed));
     double largest = 0.0;
     double smallest = 0.0;

@@ -53,8 +53,8 @@ private:
 void Extremes(const std::vector<double>& v, double& largest, double& smallest);
 
 // Fixed flow heads (types 0, 1, 2): the value of the "1 Liter =" calibration field for syringe
-// volume `volume` litres, in single precision; false (the field stays) when it is not a finite
-// number (no stroke and no volume).
+// volume `volume` litres, in single precision; false (the field stays) when the volume is not a
+// finite number above 0 or the field would not be a finite number.
 bool FixedHeadCalibration(const std::vector<double>& deviations, double speed, double volume, int type,
                           double& field);
 
@@ -66,6 +66,7 @@ enum class CurveResult
     Done,
     NoCurve,   // no conductance values or no usable step: nothing changed
     NotFinite, // the gain would not be a finite number: nothing changed
+    NoVolume,  // the syringe volume is not a finite number above 0: nothing changed
 };
 // Calibrated flow head (type 3): the curve gain that makes the mean stroke volume the syringe
 // volume. Levels beyond the curve extend it with copies of its last value (up to

@@ -392,7 +392,7 @@ double Shown(double v)
 {
     if (!std::isfinite(v) || v == 0.0)
         return v;
-    return std::strtod(numtext::FormatG(v, 7).c_str(), nullptr);
+    return numtext::ParseLeadingDouble(numtext::FormatG(v, 7));
 }
 
 void CRowLayout::Range(double lo, double hi, double inc)

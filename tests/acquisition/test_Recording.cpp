@@ -134,6 +134,39 @@ protected:
 
 } // namespace
 
+// A file opened with a narrower unit keeps its channels (0 to 3 here, the playback unit has
+// two inputs); recording then takes only the unit's inputs.
+TEST_F(RecordingTest, ChannelsOfAFileBeyondTheUnitsInputsAreNotRecorded)
+{
+    UsePlayback();
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    CAcquisitionSettings file = s;
+    file.m_analog_units.resize(4);
+    for (size_t c = 0; c < 4; ++c) {
+        file.m_analog_ch_used.set(c);
+        file.m_analog_units[c].m_mode_index = 0;
+    }
+    s.KeepAnalogChannelsOf(file);
+    dm.OnAcquisitionSettingsChanged(false);
+    ASSERT_EQ(s.m_num_analog_ch, 4);
+    ASSERT_EQ(dm.GetDisplayChPointerVector().size(), 4u);
+
+    double display_time = 2.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(2));
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& block = dm.m_block_list.back();
+    std::vector<int> ids;
+    for (const CDataChannel* channel : block.GetRecordedChannelVectors())
+        ids.push_back(channel->GetChannelIndex());
+    EXPECT_EQ(ids, (std::vector<int>{0, 1}));
+    const std::vector<float> rows = PlaybackRows();
+    ASSERT_GE(block.GetNumPoints(), 2);
+    const std::vector<CDataChannel*> channels = block.GetRecordedChannelVectors();
+    EXPECT_EQ(channels[1]->GetSamples()[1], rows[3]);
+}
+
 TEST_F(RecordingTest, PlaybackRowsBecomeASavedBlockThatPlaysBackTheSame)
 {
     UsePlayback();

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,9 +134,15 @@ TEST(MetabolicSetup, ShortOrBrokenNumberListsKeepTheControlsInRange)
 
 TEST(MetabolicSetup, BtpsFactorAndCorrection)
 {
+    // 310 K over 273 K, times PB over PB less the water vapour pressure at 37 degrees (47 mmHg);
+    // at 760 mmHg it is the factor used without a stored pressure.
     const std::vector<double> ok = {760, 22, 19.8};
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_DOUBLE_EQ(CMetabolicSetup::BTPSFactor(&ok), 760.0 / 713.0);
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&ok), 1.210384, 1e-6);
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&ok), CMetabolicSetup::BTPSFactor(nullptr), 1e-4);
+    const std::vector<double> high_altitude = {600, 22, 19.8};
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&high_altitude), 310.0 / 273.0 * 600.0 / 553.0, 1e-12);
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&high_altitude), 1.232041, 1e-6);
     for (const std::vector<double>& bad : std::vector<std::vector<double>>{{760, 22}, {47, 1, 1}, {10, 1, 1},
                                                                            {nan, 1, 1}, {-800, 1, 1}})
         EXPECT_DOUBLE_EQ(CMetabolicSetup::BTPSFactor(&bad), 1.2104);
@@ -175,8 +184,16 @@ TEST(MetabolicSetup, RangesStartAtZeroAndTheNoteShowsMaxVo2)
     EXPECT_DOUBLE_EQ(m.tv.max, 0.0);
 }
 
-TEST(MetabolicSetup, ReportLinesFollowTheUnitsAndTheVolumeChannel)
+// The report heads an export with decimal points: its numbers have points under any locale.
+TEST(MetabolicSetup, ReportLinesFollowTheUnitsAndTheVolumeChannelInTheCLocale)
 {
+    for (const bool comma_locale : {false, true}) {
+    SCOPED_TRACE(comma_locale ? "de_DE.UTF-8" : "C");
+    std::optional<testsupport::CommaLocale> comma;
+    if (comma_locale) {
+        comma.emplace();
+        ASSERT_TRUE(comma->Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    }
     Values v;
     v.height_units = 1;
     v.height = 63;
@@ -191,8 +208,7 @@ TEST(MetabolicSetup, ReportLinesFollowTheUnitsAndTheVolumeChannel)
         << text;
     EXPECT_NE(text.find("\tHeight:\t160.02 (cm) 63 (in)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\tWeight:\t80 (kg) 176 (lb)\n"), std::string::npos);
-    EXPECT_NE(text.find(wxString::Format(wxT("\tBMI:\t%g \n"), 80.0 / (1.6002 * 1.6002)).utf8_string()),
-              std::string::npos);
+    EXPECT_NE(text.find("\tBMI:\t31.2422 \n"), std::string::npos) << text; // 80 / 1.6002^2
     EXPECT_NE(text.find("\tAverage Every:\t30 (sec)\nTest Enviornment\n\tInsp. O2: \t20.90 %\n"
                         "\tInsp. CO2:\t0.04 %\n\tGas Analyzer flow rate:\t100 (ml/min)\n"
                         "\tBaro. Pressure:\t760.0 mmHg\n\tInsp. Temp:\t22.0 deg \n\tInsp. Humidity:\t19.8 mmHg\n\n"),
@@ -201,4 +217,8 @@ TEST(MetabolicSetup, ReportLinesFollowTheUnitsAndTheVolumeChannel)
     const std::string plain = CMetabolicSetup::ReportText(Values(), Report()).utf8_string();
     EXPECT_NE(plain.find("\tHeight:\t160 (cm) 62.9921 (in)\n\tWeight:\t80 (kg) 176 (lb)\n"), std::string::npos);
     EXPECT_EQ(plain.find("Baro."), std::string::npos);
+    CMetabolicSetup::Ranges r;
+    r.rel_vo2.max = 42.5;
+    EXPECT_EQ(CMetabolicSetup::NoteText(r).utf8_string(), "Max VO2 = 42.5 \n");
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -35,6 +36,30 @@ struct ResultsFixture
         return t;
     }
     std::vector<std::vector<double>> values;
+    std::vector<wxString> texts;
+    CResultsTable t;
+};
+
+// A filled table of analysis `type` with `labels` parameters, all shown, over two ticked rows
+// (every value 2, then 4) and the row notes `texts`.
+struct NotesTable
+{
+    NotesTable(int type, int labels, std::vector<wxString> notes)
+        : names(static_cast<size_t>(labels), wxT("x")),
+          rows{std::vector<double>(labels, 2.0), std::vector<double>(labels, 4.0)}, texts(std::move(notes))
+    {
+        t.m_analysis_type = type;
+        t.m_num_labels = labels;
+        t.m_short_labels = names.data();
+        t.m_columns.set();
+        t.m_num_rows = 2;
+        t.m_row_values = &rows;
+        t.m_row_texts = &texts;
+        t.m_ticks = {true, true};
+        t.Fill();
+    }
+    std::vector<wxString> names;
+    std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
     CResultsTable t;
 };
@@ -183,19 +208,8 @@ TEST(ResultsTable, TextColumnOfTheTypesWithNotes)
         int param;
     };
     for (const Case& c : {Case{1, 115, 114}, Case{3, 18, 17}, Case{4, 15, 14}, Case{8, 8, 7}}) {
-        std::vector<wxString> labels(static_cast<size_t>(c.labels), wxT("x"));
-        std::vector<std::vector<double>> rows = {std::vector<double>(c.labels, 2.0), std::vector<double>(c.labels, 4.0)};
-        std::vector<wxString> texts = {wxT("first note")}; // shorter than the rows
-        CResultsTable t;
-        t.m_analysis_type = c.type;
-        t.m_num_labels = c.labels;
-        t.m_short_labels = labels.data();
-        t.m_columns.set();
-        t.m_num_rows = 2;
-        t.m_row_values = &rows;
-        t.m_row_texts = &texts;
-        t.m_ticks = {true, true};
-        t.Fill();
+        NotesTable n(c.type, c.labels, {wxT("first note")}); // notes shorter than the rows
+        CResultsTable& t = n.t;
         const int last = t.Cols() - 1;
         ASSERT_EQ(t.ShownParams()[last], c.param);
         EXPECT_EQ(ResultText(t.Cell(0, last)), "first note");
@@ -221,11 +235,42 @@ TEST(ResultsTable, CopyAndCommaSeparatedTexts)
     EXPECT_EQ(ResultText(t.HeaderLine(wxT(","))), "Sel,Time,C\n");
     const wxString sheet = t.SheetText();
     EXPECT_EQ(ResultText(sheet), "Yes\t1.000\t4.000\n\n#\t\t1\nMean\t\t4.000\nSD\t\t0.000\nMax\t\t4.000\nMin\t\t4.000");
-    const wxString text = CResultsTable::CopyText(wxT("Test : rat12"), wxT("Report\tline\n"), t.HeaderLine(wxT(",")),
+    const wxString text = CResultsTable::CopyText(wxT("Test : rat12"), wxT("Report\tline\n"), t.HeaderLine(wxT("\t")),
                                                   sheet, wxT("info\there"));
+    // One separator, ",", in every line of the comma-separated form.
     EXPECT_EQ(ResultText(CResultsTable::CommaSeparated(text)),
-              "Test : rat12\nReport, line\nSel,Time,C\nYes, 1.000, 4.000\n\n#, , 1\nMean, , 4.000\nSD, , 0.000\n"
-              "Max, , 4.000\nMin, , 4.000\n\ninfo, here");
+              "Test : rat12\nReport,line\nSel,Time,C\nYes,1.000,4.000\n\n#,,1\nMean,,4.000\nSD,,0.000\n"
+              "Max,,4.000\nMin,,4.000\n\ninfo,here");
+}
+
+// A field holding a comma, a quote or a line break is quoted as RFC 4180 has it, so that a
+// spreadsheet keeps every later column of its row in place.
+TEST(ResultsTable, CommaSeparatedFieldsAreQuoted)
+{
+    const struct
+    {
+        const char* field;
+        const char* csv;
+    } fields[] = {{"plain note", "plain note"},
+                  {"", ""},
+                  {"drug A, 10 uM", "\"drug A, 10 uM\""},
+                  {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                  {"two\nlines", "\"two\nlines\""},
+                  {"cr\rhere", "\"cr\rhere\""}};
+    for (const auto& f : fields)
+        EXPECT_EQ(ResultText(CResultsTable::CsvField(wxString::FromUTF8(f.field))), f.csv) << f.field;
+
+    // A note with a comma in the text column of a type with notes (ERG, type 8): the sheet's
+    // comma-separated form keeps it in one field.
+    NotesTable n(8, 8, {wxT("drug A, 10 uM"), wxT("say \"hi\"")});
+    const CResultsTable& t = n.t;
+    const std::string csv = ResultText(CResultsTable::CommaSeparatedSheet(t.Cells(), t.Rows(), t.Cols()));
+    const std::string first = csv.substr(0, csv.find('\n'));
+    EXPECT_EQ(first.substr(first.rfind(",2.000,") + 7), "\"drug A, 10 uM\"") << csv;
+    const std::string second = csv.substr(first.size() + 1, csv.find('\n', first.size() + 1) - first.size() - 1);
+    EXPECT_EQ(second.substr(second.rfind(",4.000,") + 7), "\"say \"\"hi\"\"\"") << csv;
+    // Every data row has as many fields as the table has columns when read as RFC 4180 does.
+    EXPECT_EQ(std::count(first.begin(), first.end(), ','), t.Cols() - 1 + 1) << first; // one comma inside quotes
 }
 
 TEST(ResultsTable, NumberFormatFromPrecision)

@@ -4,6 +4,7 @@
 
 #include "DocumentFixture.h"
 #include "common/Clock.h"
+#include "common/FunctionCatalogue.h"
 
 using namespace doctest;
 
@@ -88,6 +89,22 @@ TEST_F(DocumentTest, StimulatorSettingsWaitTenMillisecondsOnTheProcessClock)
     EXPECT_EQ(clock.Now() - before, std::chrono::milliseconds(10));
 }
 
+namespace {
+
+// A tab-separated text file of `columns` columns imported at 100 samples per second.
+CTextImportParameters TabImport(const std::string& path, int columns)
+{
+    CTextImportParameters p;
+    p.m_file_name = U(path);
+    p.m_speed = 100.0f;
+    p.m_file_speed = 100.0f;
+    p.m_num_channels = columns;
+    p.m_delimiters = wxT("\t");
+    return p;
+}
+
+} // namespace
+
 TEST_F(DocumentTest, ImportTitlesShowsAndDisablesTheAnalogChannels)
 {
     MakeInitialized();
@@ -95,12 +112,7 @@ TEST_F(DocumentTest, ImportTitlesShowsAndDisablesTheAnalogChannels)
     eight.m_num_analog_ch = 8;
     doc->SetAcquisitionSettings(eight, false, false);
     WriteAll(dir.File("three.txt"), "1\t2\t3\n4\t5\t6\n7\t8\t9\n");
-    CTextImportParameters p;
-    p.m_file_name = U(dir.File("three.txt"));
-    p.m_speed = 100.0f;
-    p.m_file_speed = 100.0f;
-    p.m_num_channels = 3;
-    p.m_delimiters = wxT("\t");
+    CTextImportParameters p = TabImport(dir.File("three.txt"), 3);
     p.m_titles = {wxT("Flow"), wxT("Volume"), wxT("Pressure")};
     p.m_unit_names = {wxT("l/s"), wxT("l"), wxT("mmHg")};
     EXPECT_EQ(doc->ImportFile(p), 0);
@@ -351,4 +363,160 @@ TEST_F(DocumentTest, DeleteComputedChannelAsksThenRebuildsTheViews)
     const auto questions = ui.Calls("question");
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].args[1], "Delete Channel");
+}
+
+// Deleting computed channel 0 (id 128) of three: every stored reference follows its channel
+// (129 -> 128, 130 -> 129) and one to the deleted channel becomes "no channel", in the document and
+// after saving and opening the file.
+TEST_F(DocumentTest, DeleteComputedChannelRenumbersEveryStoredReferenceThroughSaveAndOpen)
+{
+    MakeInitialized();
+    AddBlock(0, 100);
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_comp_units.assign(3, CChannelUnitsSettings());
+    s.m_comp_settings.assign(3, CCompChannelSettings());
+    // Channel 130 is a cross-time channel triggered by channel 129.
+    s.m_comp_settings[2].m_fn_type = COMP_FN_CROSS_TIME;
+    s.m_comp_settings[2].m_param[3] = 129;
+    doc->SetAcquisitionSettings(s, false, false);
+
+    CFindCalculation find;
+    find.m_channel = {130, 128};
+    doc->SetFindCalcData(find);
+    // The PV loop: pressure, volume, its fit choice (2, no channel), ECG; blood pressure: four
+    // pressures and the ECG; the metabolic module: five roles, then sex and units.
+    COfflineCalcData pv;
+    pv.m_analysis_type = 0;
+    pv.m_channels = {130, 129, 2, 128};
+    doc->SetAdvAnalysisTableSettings(0, pv);
+    COfflineCalcData bp;
+    bp.m_analysis_type = 1;
+    bp.m_channels = {129, 130, -1, 0, 128};
+    doc->SetAdvAnalysisTableSettings(1, bp);
+    COfflineCalcData mb;
+    mb.m_analysis_type = 3;
+    mb.m_channels = {0, 1, 130, -1, 129, 1, 1, 0};
+    doc->SetAdvAnalysisTableSettings(3, mb);
+    std::vector<CEvent> events(2);
+    events[0].SetCh(130);
+    events[1].SetCh(128);
+    doc->SetEventVector(events);
+    doc->GetOnlineData(2)->m_channel_ids = {130, 1, 128};
+    CMainWinChView view;
+    view.m_name = wxT("mine");
+    view.m_chart_channels = {Dspl_Channel_info(130), Dspl_Channel_info(128), Dspl_Channel_info(0)};
+    view.m_xy_x_channel = 129;
+    doc->m_main_window_view.push_back(view);
+
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    ASSERT_EQ(doc->DeleteCompChannel(0), 0);
+
+    const auto check = [](CPtlDocument& d) {
+        EXPECT_EQ(d.GetAcquisitionSettings()->m_comp_settings.size(), 2u);
+        EXPECT_EQ(d.GetAcquisitionSettings()->m_comp_settings[1].m_param[3], 128.0);
+        EXPECT_EQ(d.GetAdvAnalysisTableSettings(0).m_channels, (std::vector<std::int32_t>{129, 128, 2, -1}));
+        EXPECT_EQ(d.GetAdvAnalysisTableSettings(1).m_channels, (std::vector<std::int32_t>{128, 129, -1, 0, -1}));
+        EXPECT_EQ(d.GetAdvAnalysisTableSettings(3).m_channels, (std::vector<std::int32_t>{0, 1, 129, -1, 128, 1, 1, 0}));
+        const std::vector<CEvent> back = d.GetEventVector();
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[0].GetCh(), 129);
+        EXPECT_EQ(back[1].GetCh(), -1);
+        EXPECT_EQ(d.GetOnlineData(2)->m_channel_ids, (std::vector<int>{129, 1, -1}));
+        const CMainWinChView& mine = d.m_main_window_view.back();
+        std::vector<int> chart;
+        for (const Dspl_Channel_info& e : mine.m_chart_channels)
+            chart.push_back(e.m_mapped_index);
+        EXPECT_EQ(chart, (std::vector<int>{129, 0}));
+        EXPECT_EQ(mine.m_xy_x_channel, 128);
+    };
+    check(*doc);
+    // Find's settings live with the document, not in its file.
+    EXPECT_EQ(doc->GetFindCalcData().m_channel[0], 129);
+    EXPECT_EQ(doc->GetFindCalcData().m_channel[1], 0); // no channel: a copy starts on channel 0
+
+    const std::string path = dir.File("renumbered.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    CPtlDocument& reader = MakeInitialized();
+    bool mismatch = true;
+    ASSERT_EQ(reader.LoadFile(U(path), mismatch, false), 0);
+    check(reader);
+}
+
+namespace {
+
+// The analog channel ids of the document's display channels, and the samples block 0 holds of
+// each of its channels.
+std::vector<int> ShownAnalogIds(CPtlDocument& d)
+{
+    std::vector<int> ids;
+    for (const CDisplayChannel* channel : d.GetDisplayChPointerVector())
+        if (channel && channel->GetMappedIndex() < 64)
+            ids.push_back(channel->GetMappedIndex());
+    return ids;
+}
+
+std::vector<std::vector<float>> BlockSamples(CPtlDocument& d)
+{
+    std::vector<std::vector<float>> samples;
+    if (d.m_data_module.m_block_list.empty())
+        return samples;
+    for (const CDataChannel* channel : d.m_data_module.m_block_list.front().GetRecordedChannelVectors())
+        samples.emplace_back(channel->GetSamples().begin(), channel->GetSamples().end());
+    return samples;
+}
+
+} // namespace
+
+// The unit's inputs limit what is recorded, never what is read: with the one-channel playback
+// unit selected, a two-column import keeps both columns, and a four-channel data file opens with
+// all four channels, shown and in its blocks.
+TEST_F(DocumentTest, ImportAndOpenKeepEveryChannelWhateverUnitIsSelected)
+{
+    MakeInitialized();
+    // Four columns imported while no unit is selected, saved as a data file.
+    CAcquisitionSettings many = blocktest::MakeSettings({0, 1, 2, 3}, {}, {}, 8);
+    many.m_num_analog_ch = 8;
+    doc->SetAcquisitionSettings(many, false, false);
+    WriteAll(dir.File("four.txt"), "1\t-1\t10\t-10\n2\t-2\t20\t-20\n3\t-3\t30\t-30\n");
+    CTextImportParameters p = TabImport(dir.File("four.txt"), 4);
+    p.m_start_row = 0;
+    p.m_start_column = 0;
+    ASSERT_EQ(doc->ImportFile(p), 0);
+    const std::vector<std::vector<float>> four = {{1, 2, 3}, {-1, -2, -3}, {10, 20, 30}, {-10, -20, -30}};
+    ASSERT_EQ(BlockSamples(*doc), four);
+    const std::string four_path = dir.File("four.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(four_path), false, false), 0);
+
+    // The one-channel playback unit selected.
+    MakeInitialized();
+    UsePressureWavePlayback();
+    ASSERT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0}));
+
+    // A two-column import.
+    WriteAll(dir.File("two.txt"), "0.5\t-7\n1.5\t-8\n");
+    p.m_file_name = U(dir.File("two.txt"));
+    p.m_num_channels = 2;
+    ASSERT_EQ(doc->ImportFile(p), 0);
+    const std::vector<std::vector<float>> two = {{0.5f, 1.5f}, {-7, -8}};
+    EXPECT_EQ(BlockSamples(*doc), two);
+    EXPECT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0, 1}));
+    EXPECT_EQ(doc->m_main_window_view[0].m_chart_channels.size(), 2u);
+    // Saved and opened again with the same unit selected, both columns are there.
+    const std::string two_path = dir.File("two.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(two_path), false, false), 0);
+    const auto open_with_playback = [this](const std::string& path) {
+        MakeInitialized();
+        UsePressureWavePlayback();
+        bool mismatch = true;
+        ASSERT_EQ(doc->LoadFile(U(path), mismatch, false), 0);
+    };
+    open_with_playback(two_path);
+    EXPECT_EQ(BlockSamples(*doc), two);
+    EXPECT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0, 1}));
+
+    // The four-channel file.
+    open_with_playback(four_path);
+    EXPECT_EQ(BlockSamples(*doc), four);
+    EXPECT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(doc->m_main_window_view[0].m_chart_channels.size(), 4u);
 }

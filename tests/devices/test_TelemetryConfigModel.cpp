@@ -109,6 +109,25 @@ TEST(TelemetryConfigModel, JackSwitchStoresTheFieldsShownAndKeepsBadText)
     EXPECT_EQ(back.m_cal_data[2][0], 12.5);
 }
 
+// The calibration fields show and read decimal points under a comma locale too.
+TEST(TelemetryConfigModel, FieldsUseADecimalPointUnderACommaLocale)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    CQVIbisSetting record;
+    record.m_transmitter_kind = 12;
+    record.m_cal_data.assign(12, std::vector<double>{1.5, 2, 3, 4, 5, 6, 7, 8, 9});
+    CTelemetryConfigModel model;
+    model.SetTelemetrySettings(record);
+    model.ShowConfigForJack(1);
+    EXPECT_EQ(model.FieldText(0, 0), "1.5");
+    model.SetFieldText(0, 0, "12.25");
+    model.SetFieldText(0, 1, "0,5"); // no number here: the value stays
+    model.ShowConfigForJack(2);
+    EXPECT_EQ(JackValues(model, 1)[0], 12.25);
+    EXPECT_EQ(JackValues(model, 1)[1], 2.0);
+}
+
 TEST(TelemetryConfigModel, OddRecordsAreBroughtIntoShape)
 {
     CQVIbisSetting record;

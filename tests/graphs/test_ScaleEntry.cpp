@@ -44,11 +44,30 @@ TEST(ScaleEntry, ReadsLeadingNumbersAndRefusesBadScales)
     CheckEntries();
 }
 
+// The entries are written and read with a decimal point under a comma locale too: "2.5" typed
+// there is 2.5, not 2.
 TEST(ScaleEntry, SameUnderDecimalCommaLocale)
 {
     testsupport::CommaLocale comma;
-    if (!comma.Active())
-        GTEST_SKIP() << "de_DE.UTF-8 not available";
-    EXPECT_EQ(scaleentry::FormatEntry(5.0), "5,000000");
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    EXPECT_EQ(scaleentry::FormatEntry(5.0), "5.000000");
+    EXPECT_EQ(scaleentry::FormatEntry(-2.125), "-2.125000");
+    EXPECT_DOUBLE_EQ(scaleentry::ParseEntry("2.5"), 2.5);
     CheckEntries();
+}
+
+TEST(ScaleEntry, WholeNumbersOnly)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    double value = 7.0;
+    EXPECT_TRUE(scaleentry::ReadNumber(wxT(" 2.25 "), value));
+    EXPECT_DOUBLE_EQ(value, 2.25);
+    EXPECT_TRUE(scaleentry::ReadNumber(wxT("-1e-3"), value));
+    EXPECT_DOUBLE_EQ(value, -0.001);
+    for (const char* refused : {"", "abc", "2,5", "12xy", "nan", "inf", "1e400", "0x10"}) {
+        value = 7.0;
+        EXPECT_FALSE(scaleentry::ReadNumber(wxString::FromUTF8(refused), value)) << refused;
+        EXPECT_DOUBLE_EQ(value, 7.0);
+    }
 }

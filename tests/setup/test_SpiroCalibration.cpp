@@ -270,6 +270,21 @@ TEST(SpiroSetupRecord, HumidityAndVapourPressure)
     EXPECT_EQ(f.pressure, wxT("760.000000"));
     EXPECT_EQ(f.exhaled, wxT("0.000000"));
     EXPECT_EQ(f.humidity, wxT("50"));
+
+    // Under a comma locale the fields show decimal points and read back unchanged.
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    CCompChannelSettings decimals = Spiro(2, {741.5, 22.5, 12.0, 0, 30.25, 45.5});
+    decimals.m_param[4] = 0.4125;
+    const spirosetup::SpiroFields shown = spirosetup::FillFields(decimals, 2);
+    EXPECT_EQ(shown.pressure, wxT("741.500000"));
+    EXPECT_EQ(shown.humidity, wxT("45.5"));
+    spirosetup::StoreFields(shown, 2, decimals);
+    EXPECT_EQ(decimals.m_extra_param[spiroextra::PRESSURE], 741.5);
+    EXPECT_EQ(decimals.m_extra_param[spiroextra::INHALED_TEMP], 22.5);
+    EXPECT_EQ(decimals.m_extra_param[spiroextra::EXHALED_TEMP], 30.25);
+    EXPECT_EQ(decimals.m_extra_param[spiroextra::HUMIDITY], 45.5);
+    EXPECT_EQ(decimals.m_param[4], 0.4125);
 }
 
 TEST(SpiroSetupRecord, ResetTypesAndOutOfRangeValues)
@@ -383,12 +398,20 @@ TEST(StrokeCalibration, FixedHeadFieldValues)
         ASSERT_TRUE(strokecal::FixedHeadCalibration({}, 100.0, 1.0, type, field));
         EXPECT_EQ(wxString::Format(wxT("%f"), field), wxString::Format(wxT("%f"), expected[type])) << type;
     }
-    // Strokes and no volume: k = 0.
+    // Strokes and a volume that is not a number above 0: refused, the field stays (it would be
+    // (1.3 - 0) / 2 * 1.1 = 0.715 from k = 0).
     const std::vector<double> d = Strokes(100.0, 1.0, 3, 1.0, 0.3, 1.0);
-    for (int type = 0; type < 3; ++type) {
-        ASSERT_TRUE(strokecal::FixedHeadCalibration(d, 100.0, 0.0, type, field));
-        EXPECT_EQ(wxString::Format(wxT("%f"), field), wxT("0.715000"));
-    }
+    for (const double volume : {0.0, -1.0, std::nan("")})
+        for (int type = 0; type < 3; ++type) {
+            field = 7.0;
+            EXPECT_FALSE(strokecal::FixedHeadCalibration(d, 100.0, volume, type, field));
+            EXPECT_EQ(field, 7.0);
+        }
+    std::vector<double> conductance(101, 0.5);
+    double gain = 3.0;
+    EXPECT_EQ(strokecal::CurveGain(d, 100.0, 0.0, 0.005, conductance, gain), strokecal::CurveResult::NoVolume);
+    EXPECT_EQ(gain, 3.0);
+    EXPECT_EQ(conductance, std::vector<double>(101, 0.5));
     // No stroke and no volume: 0 / 0 leaves the field.
     field = 7.0;
     EXPECT_FALSE(strokecal::FixedHeadCalibration({}, 100.0, 0.0, 0, field));
@@ -497,7 +520,7 @@ TEST(StrokeCalibration, CurveGainAndExtension)
     conductance = {1.0};
     ASSERT_EQ(strokecal::CurveGain(d, speed, 2.0, 1e-300, conductance, gain), strokecal::CurveResult::Done);
     EXPECT_EQ(conductance.size(), static_cast<size_t>(strokecal::MAX_CURVE_LEVELS));
-    EXPECT_EQ(strokecal::CurveGain({}, speed, 0.0, 0.005, conductance, gain), strokecal::CurveResult::NotFinite);
+    EXPECT_EQ(strokecal::CurveGain({}, speed, 0.0, 0.005, conductance, gain), strokecal::CurveResult::NoVolume);
     EXPECT_EQ(strokecal::CurveGain(d, speed, 2.0, 0.0, conductance, gain), strokecal::CurveResult::NoCurve);
     // No stroke: the mean is the volume, the gain the speed.
     ASSERT_EQ(strokecal::CurveGain({}, speed, 2.0, 0.005, conductance, gain), strokecal::CurveResult::Done);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "stimulator/CStimLayout.h"
+#include "support/TestSupport.h"
 
 using namespace stimlayout;
 
@@ -387,4 +388,25 @@ TEST(StimLayoutCustom, CellsAndTables)
     EXPECT_FALSE(out_of_range);
     ReadVoltageColumn({wxT("-6")}, limits, out_of_range);
     EXPECT_TRUE(out_of_range);
+}
+
+// A stimulus amplitude or time read back from its shown digits keeps its decimals whatever the
+// locale: 2.11 V under a comma locale stays 2.11, not 2.
+TEST(StimLayoutShown, ValuesKeepTheirDecimalsUnderACommaLocale)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    const struct
+    {
+        float stored;
+        double shown;
+    } cases[] = {{2.11f, 2.11}, {0.001f, 0.001}, {-4.75f, -4.75}, {1.5e-5f, 1.5e-5}, {12345.67f, 12345.67}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(Shown(c.stored), c.shown) << c.shown;
+    CRowLayout row;
+    row.Range(-10.0, 2.11f, 0.01f);
+    EXPECT_DOUBLE_EQ(row.max, 2.11);
+    EXPECT_DOUBLE_EQ(row.increment, 0.01);
+    row.Value(1.25f);
+    EXPECT_DOUBLE_EQ(row.value, 1.25);
 }

@@ -836,19 +836,25 @@ void CCalculationsDialogBase::OnTableSelectAll(wxCommandEvent&)
 
 wxString CCalculationsDialogBase::BuildCopyText(bool comma)
 {
+    // The comma-separated form quotes every field that needs it, so that a note holding a comma
+    // keeps its row's columns in place.
     wxString header = wxT("Sel");
     for (int j = 1; j < m_num_labels && j < 128; ++j)
-        if (m_table_columns.test(static_cast<size_t>(j)))
-            header << (comma ? wxT(",") : wxT("\t")) << (m_short_labels ? m_short_labels[j] : wxString());
+        if (m_table_columns.test(static_cast<size_t>(j))) {
+            const wxString label = m_short_labels ? m_short_labels[j] : wxString();
+            header << (comma ? wxT(",") + CResultsTable::CsvField(label) : wxT("\t") + label);
+        }
     header << wxT("\n");
     wxString sheet;
     if (m_table) {
         m_table->SelectAllCells();
-        sheet = m_table->GetAllText();
+        sheet = comma ? CResultsTable::CommaSeparatedSheet(m_table->GetAllCells(), m_table->GetNumberRows(),
+                                                           m_table->GetNumberCols())
+                      : m_table->GetAllText();
     }
-    const wxString text =
-        CResultsTable::CopyText(GetTitle(), m_report, header, sheet, m_info_text ? m_info_text->GetValue() : wxString());
-    return comma ? CResultsTable::CommaSeparated(text) : text;
+    const auto form = [comma](const wxString& text) { return comma ? CResultsTable::CommaSeparated(text) : text; };
+    return CResultsTable::CopyText(form(GetTitle()), form(m_report), header, sheet,
+                                   form(m_info_text ? m_info_text->GetValue() : wxString()));
 }
 
 wxString CCalculationsDialogBase::BuildSelectionText() const

@@ -532,7 +532,7 @@ void CChannelChart::OnNormalizeAddPoint(wxCommandEvent&)
     m_graph->GetCursorPosition(c1, c2);
     const double force = m_dspl_channel->GetMeanValue(c1, c2);
     wxTextEntryDialog dialog(nullptr, wxString::Format(_("Mean Force = %f , Micrometer Reading:"), force),
-                             _("Normalization: Add Point"), wxString::Format(wxT("%f"), 0.0),
+                             _("Normalization: Add Point"), scaleentry::FormatEntry(0.0),
                              wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return;

@@ -398,7 +398,7 @@ wxString CSheet::GetSelectionText(const wxString& separator) const
     return SheetTextForm(std::move(cells), separator);
 }
 
-wxString CSheet::GetAllText(const wxString& separator) const
+std::vector<wxString> CSheet::GetAllCells() const
 {
     const int rows = GetNumberRows();
     const int cols = GetNumberCols();
@@ -406,7 +406,12 @@ wxString CSheet::GetAllText(const wxString& separator) const
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             grid[static_cast<size_t>(r) * cols + c] = GetCellValue(r, c);
-    return SheetTextForm(grid, rows, cols, separator);
+    return grid;
+}
+
+wxString CSheet::GetAllText(const wxString& separator) const
+{
+    return SheetTextForm(GetAllCells(), GetNumberRows(), GetNumberCols(), separator);
 }
 
 int CSheet::PasteText(const wxString& text)

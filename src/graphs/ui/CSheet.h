@@ -95,6 +95,8 @@ public:
     wxString GetSelectionText(const wxString& separator = wxT("\t")) const;
     // The text form of every cell.
     wxString GetAllText(const wxString& separator = wxT("\t")) const;
+    // Every cell's text, row by row (GetNumberRows() rows of GetNumberCols() cells).
+    std::vector<wxString> GetAllCells() const;
 
     // A column whose cells the user cannot edit (and a paste does not write).
     void SetColReadOnly(int col, bool read_only = true);

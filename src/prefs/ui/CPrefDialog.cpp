@@ -103,6 +103,8 @@ void CPrefDialog::SaveSettingsToDocument(CPtlDocument* document)
     if (!document)
         return;
     double display_length = document->m_display_length;
+    // Channels deleted here: what the pages did not edit follows them in the document.
+    document->RenumberAfterCompChannelRemovals(m_removed_comp_channels, !m_events, !m_views);
     WriteTraceLine(wxT("CPrefDialog::SaveSettingsToDocument 1 display length"));
     if (m_views) {
         document->GetViews() = m_views->GetSettings(&m_settings);
@@ -140,6 +142,7 @@ void CPrefDialog::SaveSettingsToDocument(CPtlDocument* document)
 
 void CPrefDialog::OnCompChannelRemoved(int k)
 {
+    m_removed_comp_channels.push_back(k);
     if (m_views) {
         const int current = m_views->Model().CurrentView();
         std::vector<CMainWinChView> views = m_views->GetSettings(&m_settings);

@@ -5,6 +5,8 @@
 // opened from the Channel page, which write the document's online records at once.
 #pragma once
 
+#include <vector>
+
 #include <wx/dialog.h>
 
 #include "model/CAcquisitionSettings.h"
@@ -80,6 +82,8 @@ private:
     COutSeqPref* m_sequences = nullptr;
     CEventPref* m_events = nullptr;
     CViewEditPanel* m_views = nullptr;
+    // The computed channels deleted on the Channel page, in order.
+    std::vector<int> m_removed_comp_channels;
 };
 
 // The main frame's Preferences, Edit Sequence and Edit View: the dialog with `pages` on the

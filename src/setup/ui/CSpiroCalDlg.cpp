@@ -392,10 +392,19 @@ void CSpiroCalDlg::OnCalibrateSpirometer(wxCommandEvent&)
     int c2 = 0;
     if (!CursorsOnPoints(c1, c2))
         return;
-    const double volume = functionfields::ReadIntegralNumber(m_volume->GetValue());
+    // A calibration from a field that is no number would store a made-up value: refused, and
+    // the calibration shown stays.
+    double volume = 0.0;
+    if (!scaleentry::ReadNumber(m_volume->GetValue(), volume) || !(volume > 0.0)) {
+        wxMessageBox(_("Error: The syringe volume must be a number greater than 0"), _("Message"),
+                     wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
     double baseline = m_channel->GetOfflineValueAtCursor(c1);
-    if (m_baseline_mode->GetSelection() == 1)
-        baseline = functionfields::ReadIntegralNumber(m_baseline->GetValue());
+    if (m_baseline_mode->GetSelection() == 1 && !scaleentry::ReadNumber(m_baseline->GetValue(), baseline)) {
+        wxMessageBox(_("Error: The baseline must be a number"), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
     const std::vector<double> d = Deviations(c1, c2, baseline);
     const double speed = DisplaySpeed();
     const int type = Selected(m_flow_head->GetSelection());

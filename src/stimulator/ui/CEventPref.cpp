@@ -216,8 +216,9 @@ void CEventPref::OnSequenceRemoved(int index)
 void CEventPref::OnCompChannelRemoved(int k)
 {
     SaveEvent();
-    for (CEvent& event : m_events)
-        event.SetCh(CompChannelIdAfterRemoval(event.GetCh(), k));
+    CChannelReferences refs;
+    refs.events = &m_events;
+    RenumberChannelReferences(refs, k);
     OnEventChanged();
 }
 

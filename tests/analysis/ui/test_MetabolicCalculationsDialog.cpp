@@ -195,7 +195,7 @@ TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_module.png"));
 
-    // A computed volume channel with 760, 22 and 19.8: its report lines and 760 / 713.
+    // A computed volume channel with 760, 22 and 19.8: its report lines and 310 / 273 * 760 / 713.
     CChannelUnitsSettings units;
     CCompChannelSettings comp;
     comp.m_extra_param = {760, 22, 19.8};
@@ -203,7 +203,7 @@ TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
     d.UpdateInfoString(&computed);
     EXPECT_TRUE(d.m_report_text->GetValue().Contains(
         wxT("\tBaro. Pressure:\t760.0 mmHg\n\tInsp. Temp:\t22.0 deg \n\tInsp. Humidity:\t19.8 mmHg\n")));
-    EXPECT_DOUBLE_EQ(d.m_btps, 760.0 / 713.0);
+    EXPECT_NEAR(d.m_btps, 1.210384, 1e-6);
     comp.m_extra_param = {40, 1, 1};
     d.UpdateInfoString(&computed);
     EXPECT_DOUBLE_EQ(d.m_btps, 1.2104);

@@ -314,17 +314,22 @@ TEST(SetScaleDialog, FittedCentredAndUnderADecimalComma)
     }
     EXPECT_EQ(sizes[0], sizes[1]);
 
+    // Under a comma locale the boxes show and read decimal points.
     testsupport::CommaLocale comma;
-    if (!comma.Active())
-        GTEST_SKIP() << "de_DE.UTF-8 not available";
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
     CSetScaleDlg dialog(w.frame, 16450, wxT("Set Scale Dialog"), wxDefaultPosition, wxSize(400, 300),
                         wxDEFAULT_DIALOG_STYLE);
     dialog.SetScale(5, -5);
-    EXPECT_EQ(dialog.m_max_ctrl->GetValue(), "5,000000");
+    EXPECT_EQ(dialog.m_max_ctrl->GetValue(), "5.000000");
     double max = 0, min = 0;
     ASSERT_TRUE(dialog.GetScale(max, min));
     EXPECT_DOUBLE_EQ(max, 5.0);
     EXPECT_DOUBLE_EQ(min, -5.0);
+    dialog.m_max_ctrl->SetValue("2.75");
+    dialog.m_min_ctrl->SetValue("-0.5");
+    ASSERT_TRUE(dialog.GetScale(max, min));
+    EXPECT_DOUBLE_EQ(max, 2.75);
+    EXPECT_DOUBLE_EQ(min, -0.5);
     dialog.m_max_ctrl->SetValue("12xy");
     dialog.m_min_ctrl->SetValue("abc");
     ASSERT_TRUE(dialog.GetScale(max, min));

@@ -198,6 +198,15 @@ TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheViewsAndEvents)
         view.m_chart_channels.emplace_back(id);
     doc->GetViews().push_back(view);
     const size_t view_index = doc->GetViews().size() - 1;
+    // What no page edits follows too: Find, an analysis module's channels, a toolbar record.
+    CFindCalculation find;
+    find.m_channel = {129, 1};
+    doc->SetFindCalcData(find);
+    COfflineCalcData ecg;
+    ecg.m_analysis_type = 2;
+    ecg.m_channels = {129};
+    doc->SetAdvAnalysisTableSettings(2, ecg);
+    doc->GetOnlineData(2)->m_channel_ids = {129, 128};
     CPrefDialog dialog(nullptr, 255, *doc->GetAcquisitionSettings(), &setups);
     dialog.ReadSettingsFromDocument(doc.get());
     CChPrefPanel* page = dialog.GetChannelPage();
@@ -216,6 +225,10 @@ TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheViewsAndEvents)
     for (const auto& entry : doc->GetViews()[view_index].m_chart_channels)
         chart.push_back(entry.m_mapped_index);
     EXPECT_EQ(chart, (std::vector<int>{1, 128}));
+    EXPECT_EQ(doc->GetFindCalcData().m_channel[0], 128);
+    EXPECT_EQ(doc->GetFindCalcData().m_channel[1], 1);
+    EXPECT_EQ(doc->GetAdvAnalysisTableSettings(2).m_channels, std::vector<std::int32_t>{128});
+    EXPECT_EQ(doc->GetOnlineData(2)->m_channel_ids, (std::vector<int>{128, -1}));
 }
 
 } // namespace

@@ -186,12 +186,28 @@ TEST_F(SpirometerOnChart, SyringeStrokesCalibrateTheFixedHeadAndTheBaseline)
             EXPECT_NEAR(scaleentry::ParseEntry(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION)), expected, 1e-6);
             EXPECT_NE(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION), wxT("0.450000"));
 
-            // A volume that is no number: k = 0.
-            ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_VOLUME), "abc"));
-            ASSERT_TRUE(ClickButton(dialog, CSpiroCalDlg::ID_CALIBRATE));
-            EXPECT_EQ(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION), wxT("0.715000"));
-            // A cursor outside the points: nothing happens.
+            // A volume that is not a positive number is refused with a message; the calibration
+            // shown stays.
+            const wxString calibrated = TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION);
+            for (const char* junk : {"abc", "", "0", "-1", "1,5", "nan"}) {
+                ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_VOLUME), junk));
+                testsupport::ExpectMessageBox(wxID_OK,
+                                              {"Error: The syringe volume must be a number greater than 0", "Message"});
+                ASSERT_TRUE(ClickButton(dialog, CSpiroCalDlg::ID_CALIBRATE));
+                EXPECT_EQ(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION), calibrated) << junk;
+            }
+            // So is a typed baseline that is no number.
             ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_VOLUME), "1"));
+            ASSERT_TRUE(
+                SetControlValue(FindControl<wxChoice>(dialog, CSpiroCalDlg::ID_BASELINE_MODE), "Baseline = "));
+            ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_BASELINE), "x"));
+            testsupport::ExpectMessageBox(wxID_OK, {"Error: The baseline must be a number", "Message"});
+            ASSERT_TRUE(ClickButton(dialog, CSpiroCalDlg::ID_CALIBRATE));
+            EXPECT_EQ(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION), calibrated);
+            ASSERT_TRUE(SetControlValue(FindControl<wxChoice>(dialog, CSpiroCalDlg::ID_BASELINE_MODE),
+                                        "Baseline: Use first"));
+            // A cursor outside the points: nothing happens.
+            ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_CALIBRATION), "0.715000"));
             graph.SetCursors(-5.0f, 500.0f);
             ASSERT_TRUE(ClickButton(dialog, CSpiroCalDlg::ID_CALIBRATE));
             EXPECT_EQ(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION), wxT("0.715000"));
