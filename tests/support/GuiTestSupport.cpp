@@ -41,6 +41,9 @@
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/toolbar.h>
+#include <wx/scrolwin.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -846,17 +849,23 @@ std::string ScreenshotPath(const std::string& name)
 
 void ExpectNothingCutOff(wxWindow& window, const std::string& what)
 {
-    const wxSize client = window.GetClientSize();
-    // A notebook places its pages itself, beside its tabs.
+    // A window that scrolls shows all it holds by scrolling.
+    auto* scrolled = dynamic_cast<wxScrollHelperBase*>(&window);
+    const wxSize client = scrolled ? window.GetVirtualSize() : window.GetClientSize();
+    // A notebook places its pages itself, beside its tabs; a hidden page has no tab.
     const bool pages = dynamic_cast<wxBookCtrlBase*>(&window) != nullptr;
+    // A frame places its bars outside its client area.
+    auto* frame = dynamic_cast<wxFrame*>(&window);
     for (wxWindow* child : window.GetChildren()) {
-        if (child->IsTopLevel() || (!pages && !child->IsShown()))
+        if (child->IsTopLevel() || !child->IsShown())
             continue;
-        if (pages) {
+        if (pages || (frame && (child == frame->GetStatusBar() || child == static_cast<wxWindow*>(frame->GetToolBar())))) {
             ExpectNothingCutOff(*child, what);
             continue;
         }
-        const wxRect r = child->GetRect();
+        wxRect r = child->GetRect();
+        if (scrolled)
+            r.SetPosition(scrolled->CalcUnscrolledPosition(r.GetPosition()));
         const std::string name = wxString(child->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
                                  child->GetLabel().utf8_string() + "\"";
         EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.GetRight() < client.x && r.GetBottom() < client.y)

@@ -110,9 +110,9 @@ std::string ScreenshotPath(const std::string& name);
 // be shown or saved.
 bool SaveShownScreenshot(wxWindow* window, const std::string& name);
 // Fails the running test for each shown control below `window` that reaches outside its parent's
-// client area, and for each label, button, choice or spin control narrower than what it shows
-// (its best width). Tables and graphs draw their own insides. `what` names the window in the
-// messages.
+// client area (the whole area a scrolled window scrolls through; a frame's own bars excepted),
+// and for each label, button, choice or spin control narrower than what it shows (its best
+// width). Tables and graphs draw their own insides. `what` names the window in the messages.
 void ExpectNothingCutOff(wxWindow& window, const std::string& what);
 
 

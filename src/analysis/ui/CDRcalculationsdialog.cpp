@@ -132,6 +132,7 @@ bool CDRcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStri
 {
     if (!CCalculationsDialogBase::Create(parent, id, caption, pos, size, style))
         return false;
+    SetModuleOpeningSize(size);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);
     if (m_y_axis)
