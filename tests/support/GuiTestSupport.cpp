@@ -32,6 +32,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <wx/bmpbuttn.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -223,6 +224,10 @@ bool DrawOffScreen(wxWindow* window, wxImage& image, wxPoint& origin)
     GtkWidget* widget = window->m_widget;
     if (!widget || !gtk_widget_get_realized(widget))
         return false;
+    // A size change the toolkit has not yet laid out is laid out first: it draws only what is
+    // placed.
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); top && GTK_IS_CONTAINER(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     if (width <= 0 || height <= 0)
@@ -871,8 +876,12 @@ void ExpectNothingCutOff(wxWindow& window, const std::string& what)
         EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.GetRight() < client.x && r.GetBottom() < client.y)
             << what << ": " << name << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
             << " in " << client.x << "x" << client.y;
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) || dynamic_cast<wxChoice*>(child) ||
-            dynamic_cast<wxSpinCtrl*>(child) || dynamic_cast<wxSpinCtrlDouble*>(child)) {
+        if (auto* picture = dynamic_cast<wxBitmapButton*>(child)) {
+            // A picture button may drop the theme's padding: its picture must fit.
+            EXPECT_GE(r.width, picture->GetBitmap().GetWidth()) << what << ": " << name;
+        } else if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
+                   dynamic_cast<wxChoice*>(child) || dynamic_cast<wxSpinCtrl*>(child) ||
+                   dynamic_cast<wxSpinCtrlDouble*>(child)) {
             EXPECT_GE(r.width, child->GetBestSize().x) << what << ": " << name;
         }
         if (!dynamic_cast<wxGrid*>(child))

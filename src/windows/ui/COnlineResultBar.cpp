@@ -13,7 +13,6 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/NumberText.h"
-#include "common/ui/LeastSize.h"
 #include "common/ui/PictureButton.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/AppResources.h"
@@ -73,7 +72,6 @@ void COnlineResultBar::CreateControls(const CControlIds& ids, const wxString& ti
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     left->Add(row, 0, wxEXPAND);
     m_menu_button = new CPictureButton(this, ids.m_button, GetBitmapResource(wxT("rc/downarrow.xpm")), button_size);
-    SetSizeAtLeastBest(m_menu_button, button_size);
     row->Add(m_menu_button, 0, wxALIGN_CENTER_VERTICAL);
     m_title_label = new wxStaticText(this, ids.m_title, title);
     row->Add(m_title_label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 5);
