@@ -91,7 +91,12 @@ int CDialogHook::Enter(wxDialog* dialog)
     }
     Handler handler = std::move(m_handlers.front());
     m_handlers.pop_front();
-    return handler(*dialog);
+    const int code = handler(*dialog);
+    // The native file chooser starts work of its own in idle time (reading the folder, filling
+    // its lists): it runs while the chooser lives, not on its lists after it is gone.
+    if (dynamic_cast<wxFileDialogBase*>(dialog))
+        RunPendingEvents();
+    return code;
 }
 
 ScopedDialogExpectations::~ScopedDialogExpectations()
@@ -131,10 +136,14 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
                 message = FieldText(fields[i]);
         }
         std::lock_guard<std::mutex> lock(g_watch_mutex);
-        if (!g_watches.empty()) {
+        const bool critical = (level & G_LOG_LEVEL_CRITICAL) != 0;
+        for (auto it = g_watches.rbegin(); it != g_watches.rend(); ++it) {
+            if (!critical && (*it)->m_criticals_only)
+                continue;
             const std::string text = domain + ": " + message;
-            g_watches.back()->m_messages.push_back(text);
-            ADD_FAILURE() << "toolkit " << ((level & G_LOG_LEVEL_CRITICAL) ? "critical" : "warning") << " " << text;
+            (*it)->m_messages.push_back(text);
+            ADD_FAILURE() << "toolkit " << (critical ? "critical" : "warning") << " " << text;
+            break;
         }
     }
     return g_log_writer_default(level, fields, count, nullptr);
@@ -143,7 +152,7 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
 
 } // namespace
 
-ToolkitWarningWatch::ToolkitWarningWatch()
+ToolkitWarningWatch::ToolkitWarningWatch(Level level) : m_criticals_only(level == Level::Criticals)
 {
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
     static const bool installed = [] {

@@ -89,11 +89,19 @@ private:
 class ToolkitWarningWatch
 {
 public:
-    ToolkitWarningWatch();
+    // What fails the test: warnings and criticals, or criticals alone (a warning then goes to the
+    // watch around this one, if any).
+    enum class Level
+    {
+        WarningsAndCriticals,
+        Criticals,
+    };
+    explicit ToolkitWarningWatch(Level level = Level::WarningsAndCriticals);
     ~ToolkitWarningWatch();
     ToolkitWarningWatch(const ToolkitWarningWatch&) = delete;
     ToolkitWarningWatch& operator=(const ToolkitWarningWatch&) = delete;
     std::vector<std::string> m_messages;
+    const bool m_criticals_only;
 };
 
 // Lets the pending events (the toolkit's own included) and idle events run.
