@@ -26,6 +26,7 @@
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -185,6 +186,34 @@ TEST_F(AnalysisBase, LayoutButtonsAndOptionalParts)
     EXPECT_EQ(tableless->m_table, nullptr);
     EXPECT_FALSE(tableless->m_table_splitter->IsSplit());
     EXPECT_EQ(tableless->GetResultsTable().Rows(), tableless->m_num_rows + 1 + 6);
+}
+
+TEST_F(AnalysisBase, OpensNoSmallerThanItsPanesNeedAndWithinTheScreen)
+{
+    CCycleTestModule* d = Track(new CCycleTestModule(nullptr));
+    const wxRect screen = wxDisplay(d).GetClientArea();
+    // A size stored or asked for below what the panes need opens at the least size, which holds
+    // every pane's controls.
+    d->OpenAt(wxSize(200, 150));
+    EXPECT_EQ(d->GetSize(), d->GetMinSize());
+    EXPECT_GE(d->m_setup_panel->GetMinSize().x, d->m_setup_panel->GetSizer()->GetMinSize().x);
+    EXPECT_GE(d->m_setup_panel->GetMinSize().y, d->m_setup_panel->GetSizer()->GetMinSize().y);
+    d->Show();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d));
+    testsupport::ExpectNothingCutOff(*d, "module at its least size");
+    for (wxSplitterWindow* splitter : {d->m_top_splitter, d->m_table_splitter, d->m_setup_splitter}) {
+        if (!splitter)
+            continue;
+        for (wxWindow* pane : {splitter->GetWindow1(), splitter->GetWindow2()})
+            if (pane) {
+                EXPECT_GE(pane->GetSize().x, pane->GetMinSize().x);
+                EXPECT_GE(pane->GetSize().y, pane->GetMinSize().y);
+            }
+    }
+    // One larger than the screen opens within it.
+    d->OpenAt(wxSize(9000, 7000));
+    EXPECT_TRUE(screen.Contains(d->GetRect()));
+    EXPECT_EQ(d->GetSize(), screen.GetSize());
 }
 
 TEST_F(AnalysisBase, MinorGridFromTheDocumentElseTheShownDisplay)

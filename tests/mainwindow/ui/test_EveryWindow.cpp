@@ -99,12 +99,7 @@ protected:
         FrameCommandTest::SetUp();
         doc->SetDocumentDialogs(&document_dialogs);
         Build().SetChartDialogs(chart_dialogs.get());
-        AddBlock(0, 3000, 100.0);
-        ShowChannels({0, 1});
-        doc->m_display_start = 0.0;
-        doc->m_display_length = 10.0;
-        doc->SetDisplayTime();
-        doc->SetCursorPosition(3.0, 6.0, false);
+        WithLongData();
         frame->SetSize(wxDisplay(frame).GetClientArea());
     }
 
