@@ -26,6 +26,7 @@
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -297,6 +298,29 @@ TEST_F(AnalysisBase, IdlePassRunsOneRecalculationPerBurst)
     wxSpinEvent spun(wxEVT_SPINCTRL, CCycleTestModule::ID_AMPLITUDE);
     d->m_amplitude->GetEventHandler()->ProcessEvent(spun);
     EXPECT_TRUE(d->m_recalc_pending);
+}
+
+TEST_F(AnalysisBase, LaterFillsWidenColumnsTheirNumbersOutgrowAndKeepWiderOnes)
+{
+    CCycleTestModule* d = Open();
+    CSheet* t = d->m_table;
+    // The first fills sized the columns; the user widens the "Period" column by hand.
+    d->m_autosize_countdown = 0;
+    const int period = 1;
+    const int peak = 3;
+    t->SetColWidth(period, 300);
+    const int peak_width = t->GetColWidth(peak);
+    // Numbers far wider than the ones the columns were sized for.
+    for (std::vector<double>& row : d->m_row_values)
+        row[static_cast<size_t>(peak)] = 123456789012.5;
+    d->CalculateMeanSd();
+    const wxString wide = t->GetCellValue(1, peak);
+    ASSERT_GT(wide.length(), 12u) << BaseText(wide);
+    wxClientDC dc(t->GetGridWindow());
+    dc.SetFont(t->GetDefaultCellFont());
+    EXPECT_GT(t->GetColWidth(peak), peak_width);
+    EXPECT_GE(t->GetColWidth(peak), dc.GetTextExtent(wide).x);
+    EXPECT_EQ(t->GetColWidth(period), 300);
 }
 
 TEST_F(AnalysisBase, SheetLayoutAndStatusText)
