@@ -32,6 +32,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <wx/bmpbuttn.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -41,6 +42,9 @@
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/toolbar.h>
+#include <wx/scrolwin.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -87,7 +91,12 @@ int CDialogHook::Enter(wxDialog* dialog)
     }
     Handler handler = std::move(m_handlers.front());
     m_handlers.pop_front();
-    return handler(*dialog);
+    const int code = handler(*dialog);
+    // The native file chooser starts work of its own in idle time (reading the folder, filling
+    // its lists): it runs while the chooser lives, not on its lists after it is gone.
+    if (dynamic_cast<wxFileDialogBase*>(dialog))
+        RunPendingEvents();
+    return code;
 }
 
 ScopedDialogExpectations::~ScopedDialogExpectations()
@@ -127,10 +136,14 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
                 message = FieldText(fields[i]);
         }
         std::lock_guard<std::mutex> lock(g_watch_mutex);
-        if (!g_watches.empty()) {
+        const bool critical = (level & G_LOG_LEVEL_CRITICAL) != 0;
+        for (auto it = g_watches.rbegin(); it != g_watches.rend(); ++it) {
+            if (!critical && (*it)->m_criticals_only)
+                continue;
             const std::string text = domain + ": " + message;
-            g_watches.back()->m_messages.push_back(text);
-            ADD_FAILURE() << "toolkit " << ((level & G_LOG_LEVEL_CRITICAL) ? "critical" : "warning") << " " << text;
+            (*it)->m_messages.push_back(text);
+            ADD_FAILURE() << "toolkit " << (critical ? "critical" : "warning") << " " << text;
+            break;
         }
     }
     return g_log_writer_default(level, fields, count, nullptr);
@@ -139,7 +152,7 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
 
 } // namespace
 
-ToolkitWarningWatch::ToolkitWarningWatch()
+ToolkitWarningWatch::ToolkitWarningWatch(Level level) : m_criticals_only(level == Level::Criticals)
 {
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
     static const bool installed = [] {
@@ -220,6 +233,10 @@ bool DrawOffScreen(wxWindow* window, wxImage& image, wxPoint& origin)
     GtkWidget* widget = window->m_widget;
     if (!widget || !gtk_widget_get_realized(widget))
         return false;
+    // A size change the toolkit has not yet laid out is laid out first: it draws only what is
+    // placed.
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); top && GTK_IS_CONTAINER(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     if (width <= 0 || height <= 0)
@@ -848,24 +865,34 @@ std::string ScreenshotPath(const std::string& name)
 
 void ExpectNothingCutOff(wxWindow& window, const std::string& what)
 {
-    const wxSize client = window.GetClientSize();
-    // A notebook places its pages itself, beside its tabs.
+    // A window that scrolls shows all it holds by scrolling.
+    auto* scrolled = dynamic_cast<wxScrollHelperBase*>(&window);
+    const wxSize client = scrolled ? window.GetVirtualSize() : window.GetClientSize();
+    // A notebook places its pages itself, beside its tabs; a hidden page has no tab.
     const bool pages = dynamic_cast<wxBookCtrlBase*>(&window) != nullptr;
+    // A frame places its bars outside its client area.
+    auto* frame = dynamic_cast<wxFrame*>(&window);
     for (wxWindow* child : window.GetChildren()) {
-        if (child->IsTopLevel() || (!pages && !child->IsShown()))
+        if (child->IsTopLevel() || !child->IsShown())
             continue;
-        if (pages) {
+        if (pages || (frame && (child == frame->GetStatusBar() || child == static_cast<wxWindow*>(frame->GetToolBar())))) {
             ExpectNothingCutOff(*child, what);
             continue;
         }
-        const wxRect r = child->GetRect();
+        wxRect r = child->GetRect();
+        if (scrolled)
+            r.SetPosition(scrolled->CalcUnscrolledPosition(r.GetPosition()));
         const std::string name = wxString(child->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
                                  child->GetLabel().utf8_string() + "\"";
         EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.GetRight() < client.x && r.GetBottom() < client.y)
             << what << ": " << name << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
             << " in " << client.x << "x" << client.y;
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) || dynamic_cast<wxChoice*>(child) ||
-            dynamic_cast<wxSpinCtrl*>(child) || dynamic_cast<wxSpinCtrlDouble*>(child)) {
+        if (auto* picture = dynamic_cast<wxBitmapButton*>(child)) {
+            // A picture button may drop the theme's padding: its picture must fit.
+            EXPECT_GE(r.width, picture->GetBitmap().GetWidth()) << what << ": " << name;
+        } else if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
+                   dynamic_cast<wxChoice*>(child) || dynamic_cast<wxSpinCtrl*>(child) ||
+                   dynamic_cast<wxSpinCtrlDouble*>(child)) {
             EXPECT_GE(r.width, child->GetBestSize().x) << what << ": " << name;
         }
         if (!dynamic_cast<wxGrid*>(child))

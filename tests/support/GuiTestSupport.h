@@ -89,11 +89,19 @@ private:
 class ToolkitWarningWatch
 {
 public:
-    ToolkitWarningWatch();
+    // What fails the test: warnings and criticals, or criticals alone (a warning then goes to the
+    // watch around this one, if any).
+    enum class Level
+    {
+        WarningsAndCriticals,
+        Criticals,
+    };
+    explicit ToolkitWarningWatch(Level level = Level::WarningsAndCriticals);
     ~ToolkitWarningWatch();
     ToolkitWarningWatch(const ToolkitWarningWatch&) = delete;
     ToolkitWarningWatch& operator=(const ToolkitWarningWatch&) = delete;
     std::vector<std::string> m_messages;
+    const bool m_criticals_only;
 };
 
 // Lets the pending events (the toolkit's own included) and idle events run.
@@ -110,9 +118,9 @@ std::string ScreenshotPath(const std::string& name);
 // be shown or saved.
 bool SaveShownScreenshot(wxWindow* window, const std::string& name);
 // Fails the running test for each shown control below `window` that reaches outside its parent's
-// client area, and for each label, button, choice or spin control narrower than what it shows
-// (its best width). Tables and graphs draw their own insides. `what` names the window in the
-// messages.
+// client area (the whole area a scrolled window scrolls through; a frame's own bars excepted),
+// and for each label, button, choice or spin control narrower than what it shows (its best
+// width). Tables and graphs draw their own insides. `what` names the window in the messages.
 void ExpectNothingCutOff(wxWindow& window, const std::string& what);
 
 

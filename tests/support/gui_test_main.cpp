@@ -1,14 +1,37 @@
 // Entry point of the window tests: the test application object is created and initialised, the
-// modal-dialog hook is registered, toolkit assertions fail the running test, then GoogleTest runs.
+// modal-dialog hook is registered, toolkit assertions and the toolkit's criticals fail the
+// running test, then GoogleTest runs.
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include <memory>
+
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
 #include <glib.h>
 #endif
+
+namespace {
+
+// Watches each test from its set-up to its tear-down: a critical that the toolkit's libraries log
+// meanwhile (a layout that asks a control for a negative size) fails it. Tests that watch for
+// warnings too make a watch of their own.
+class FailOnToolkitCriticals : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_watch = std::make_unique<testsupport::ToolkitWarningWatch>(testsupport::ToolkitWarningWatch::Level::Criticals);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_watch.reset(); }
+
+private:
+    std::unique_ptr<testsupport::ToolkitWarningWatch> m_watch;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +45,7 @@ int main(int argc, char** argv)
     }
     testsupport::InstallToolkitAssertHandler();
     testsupport::CDialogHook::Get();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailOnToolkitCriticals);
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
     // GLib keeps the user folders it is first asked for. Tests point HOME at temporary folders and
     // remove them again; the toolkit's later writes (recent files, bookmarks) must go to the home

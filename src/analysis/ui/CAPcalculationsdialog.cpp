@@ -80,7 +80,7 @@ bool CAPcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStri
                                    const wxSize& size, long style)
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
-    FinishModuleLayout();
+    FinishModuleLayout(size);
 
     Bind(wxEVT_BUTTON, &CAPcalculationsdialog::OnCalculateButtonClick, this, ID_CALCULATE);
     Bind(wxEVT_COMBOBOX, &CAPcalculationsdialog::OnAPChComboboxSelected, this, ID_AP_CHANNEL);

@@ -91,8 +91,7 @@ bool CBPcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStri
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
     BindEvents();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
+    SetModuleOpeningSize(size);
     Maximize(true);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);
@@ -640,13 +639,13 @@ void CBPcalculationsdialog::OnCalculateButtonClick(wxCommandEvent&)
     const bool file = m_calc_data.m_params[28] != 0.0;
     m_time_of_day = file ? 1 : 0;
     m_calc_data.m_columns.set(tableoptions::TIME_OF_DAY_BIT, file);
-    if (file) {
-        ShowGraphPanel(false);
+    // The graph pane stays for both kinds: taking it away on "File" made the set-up panel jump to
+    // the whole width under the user's pointer.
+    ShowGraphPanel(true);
+    if (file)
         CalculateBPParameters();
-    } else {
-        ShowGraphPanel(true);
+    else
         CalculateBPParametersForSelection();
-    }
     BuildReport();
 }
 

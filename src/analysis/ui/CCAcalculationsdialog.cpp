@@ -110,10 +110,7 @@ bool CCAcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStri
         Bind(wxEVT_SPINCTRL, &CCalculationsDialogBase::OnSpinctrlUpdated, this, s.id);
     }
     Bind(wxEVT_MENU, &CCAcalculationsdialog::OnExportAvgCycle, this, ID_EXPORT_AVG_CYCLE);
-    // The layout's minimum as the least size; the dialog keeps the size it was made with until it
-    // is maximised.
-    if (GetSizer())
-        SetMinSize(GetSizer()->CalcMin());
+    SetModuleOpeningSize(size);
     Maximize(true);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);

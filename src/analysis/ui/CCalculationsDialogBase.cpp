@@ -39,6 +39,7 @@
 #include "common/ResultLabels.h"
 #include "common/SafeSave.h"
 #include "common/TraceLog.h"
+#include "common/ui/DialogCreation.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CMultiYAxisPanel.h"
@@ -506,10 +507,53 @@ bool CCalculationsDialogBase::RecordNumber(const std::vector<double>& params, si
     return true;
 }
 
-void CCalculationsDialogBase::FinishModuleLayout()
+namespace {
+
+// Gives each pane of the splitters at and below `window` the least size that shows its controls
+// whole, deepest splitter first, and lets each splitter's least size follow its panes: a sash then
+// never squeezes a pane's controls, and the dialog's least size holds them all. A pane without a
+// sizer of its own (a sheet, a graph) keeps its least size, at least the splitter's least pane size
+// on each side.
+void KeepPanesWhole(wxWindow* window)
 {
+    for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel())
+            KeepPanesWhole(child);
+    auto* splitter = dynamic_cast<wxSplitterWindow*>(window);
+    if (!splitter)
+        return;
+    const int least_pane = splitter->GetMinimumPaneSize();
+    for (wxWindow* pane : {splitter->GetWindow1(), splitter->GetWindow2()}) {
+        if (!pane)
+            continue;
+        wxSize least = pane->GetMinSize();
+        if (pane->GetSizer()) {
+            pane->SetMinSize(wxDefaultSize);
+            pane->InvalidateBestSize();
+            least = pane->GetBestSize();
+        }
+        least.IncTo(wxSize(least_pane, least_pane));
+        pane->SetMinSize(least);
+    }
+    splitter->SetMinSize(wxDefaultSize);
+    splitter->InvalidateBestSize();
+}
+
+} // namespace
+
+void CCalculationsDialogBase::SetModuleOpeningSize(const wxSize& asked)
+{
+    KeepBooksWhole(*this);
+    KeepPanesWhole(this);
     if (GetSizer())
-        SetMinClientSize(GetSizer()->GetMinSize());
+        SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
+    SetOpeningSize(*this, asked);
+    Centre();
+}
+
+void CCalculationsDialogBase::FinishModuleLayout(const wxSize& asked)
+{
+    SetModuleOpeningSize(asked);
     Maximize(true);
     m_y_axis->ShowMenu(true);
     m_x_axis->ShowMenu(true);
@@ -797,10 +841,16 @@ void CCalculationsDialogBase::CalculateMeanSd()
     for (int c = 0; c < m_results.Cols(); ++c)
         m_table->SetColLabelValue(c, m_results.ColLabels()[c]);
     m_table->SetRowLabels(m_results.RowLabels());
-    if (m_autosize_countdown > 0) {
+    // The first two fills size the columns; later fills keep the widths the user set and only
+    // widen a column its new numbers or texts would not fit.
+    const bool autosize = m_autosize_countdown > 0;
+    if (autosize)
         --m_autosize_countdown;
-        for (int c = 0; c < m_table->GetNumberCols(); ++c)
+    for (int c = 0; c < m_table->GetNumberCols(); ++c) {
+        if (autosize)
             m_table->AutoSizeColSampled(c);
+        else
+            m_table->WidenColSampled(c);
     }
     m_table->EndBatch();
     m_table->ForceRefresh();

@@ -315,9 +315,13 @@ protected:
     // Number `index` of a settings record within [lo, hi]; false for a missing or non-finite entry
     // (the record may come from any file).
     static bool RecordNumber(const std::vector<double>& params, size_t index, double lo, double hi, double& out);
-    // The module dialogs' last steps of Create: the layout's smallest size as the floor, the
+    // The size a module dialog opens at: `asked`, grown to the least size that shows every control
+    // of every pane whole (which also becomes the dialog's least size and each pane's) and kept
+    // within the screen; the dialog centred.
+    void SetModuleOpeningSize(const wxSize& asked);
+    // The module dialogs' last steps of Create: the opening size (SetModuleOpeningSize), the
     // dialog maximised, the scale menus of both axis panels on, the set-up sash at half the width.
-    void FinishModuleLayout();
+    void FinishModuleLayout(const wxSize& asked);
     // Gives `splitter` the module dialogs' least pane size, so a pane dragged to the edge, or put
     // there by a stored sash position, keeps room for its controls and its sash stays in reach.
     static void KeepPanesUsable(wxSplitterWindow* splitter);

@@ -132,6 +132,7 @@ bool CDRcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStri
 {
     if (!CCalculationsDialogBase::Create(parent, id, caption, pos, size, style))
         return false;
+    SetModuleOpeningSize(size);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);
     if (m_y_axis)
@@ -361,6 +362,8 @@ int CDRcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
     m_fit_table->SetColLabelValue(FIT_VALUE_COL, _("Fitted Value"));
     m_fit_table->SetColLabelValue(FIT_SD_COL, _("Std Dev"));
     m_fit_table->SetRowLabels({_("Slope"), _("Top"), _("Bottom"), _("LogEC50")});
+    for (int c = 0; c < m_fit_table->GetNumberCols(); ++c)
+        m_fit_table->WidenColSampled(c);
     m_fit_table->SetColReadOnly(FIT_VALUE_COL);
     m_fit_table->SetColReadOnly(FIT_SD_COL);
 

@@ -192,10 +192,8 @@ bool CECGcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStr
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
     BindEcgEvents();
-    // The dialog keeps the size it was given as its starting size (fitting it to the sizer's
-    // minimum would leave the panes no room) and opens maximized where the desktop allows.
-    if (GetSizer())
-        SetMinSize(GetSizer()->GetMinSize());
+    // Opens maximized where the desktop allows.
+    SetModuleOpeningSize(size);
     Maximize(true);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);

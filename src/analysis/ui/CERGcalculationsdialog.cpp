@@ -94,7 +94,7 @@ bool CERGcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxStr
                                     const wxSize& size, long style)
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
-    FinishModuleLayout();
+    FinishModuleLayout(size);
     m_module_splitter->SetSashPosition(400);
 
     Bind(wxEVT_BUTTON, &CERGcalculationsdialog::OnCalculateButtonClick, this, ID_CALCULATE);
@@ -561,6 +561,9 @@ void CERGcalculationsdialog::FillResultsTable()
     if (m_autosize_countdown > 0) {
         --m_autosize_countdown;
         m_table->AutoSizeCols();
+    } else {
+        for (int c = 0; c < m_table->GetNumberCols(); ++c)
+            m_table->WidenColSampled(c);
     }
     m_table->EndBatch();
     m_table->ForceRefresh();

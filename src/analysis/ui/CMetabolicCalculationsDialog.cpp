@@ -105,7 +105,7 @@ bool CMetabolicCalculationsDialog::Create(wxWindow* parent, wxWindowID id, const
                                           const wxPoint& pos, const wxSize& size, long style)
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
-    FinishModuleLayout();
+    FinishModuleLayout(size);
     m_y_axis->ShowMenu(false);
     m_x_axis->ShowMenu(false);
 

@@ -109,12 +109,8 @@ bool CNeurocalculationdialog::Create(wxWindow* parent, wxWindowID id, const wxSt
                                      const wxSize& size, long style)
 {
     CCalculationsDialogBase::Create(parent, id, title, pos, size, style);
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    // The hints leave the dialog at its smallest size; it opens at the size asked for (at least),
-    // then maximised where the window manager allows it.
-    const wxSize least = GetMinSize();
-    SetSize(wxSize(std::max(size.GetWidth(), least.GetWidth()), std::max(size.GetHeight(), least.GetHeight())));
+    // Opens at the size asked for (at least), then maximised where the window manager allows it.
+    SetModuleOpeningSize(size);
     Maximize(true);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);

@@ -137,10 +137,8 @@ bool CPVLoopCalculationsDialog::Create(wxWindow* parent, wxWindowID id, const wx
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
     BindEvents();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
     // The asked size, where the window manager does not maximize.
-    SetSize(size.GetWidth() > 0 ? size : wxSize(800, 600));
+    SetModuleOpeningSize(size.GetWidth() > 0 ? size : wxSize(800, 600));
     Maximize(true);
     if (m_x_axis)
         m_x_axis->ShowMenu(true);

@@ -71,7 +71,7 @@ bool CRESPcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxSt
                                      const wxSize& size, long style)
 {
     CCalculationsDialogBase::Create(parent, id, caption, pos, size, style);
-    FinishModuleLayout();
+    FinishModuleLayout(size);
     Bind(wxEVT_BUTTON, &CRESPcalculationsdialog::OnCalculateButtonClick, this, ID_CALCULATE);
     Bind(wxEVT_COMBOBOX, &CRESPcalculationsdialog::OnRESPChComboboxSelected, this, ID_VOLUME_CHANNEL);
     Bind(wxEVT_COMBOBOX, &CRESPcalculationsdialog::OnRESPChComboboxSelected, this, ID_PRESSURE_CHANNEL);

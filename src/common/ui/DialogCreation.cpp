@@ -1,5 +1,9 @@
 #include "common/ui/DialogCreation.h"
 
+#include <algorithm>
+
+#include <wx/bookctrl.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption,
@@ -12,6 +16,7 @@ bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, cons
     create_controls();
     if (dialog.GetSizer())
         dialog.GetSizer()->SetSizeHints(&dialog);
+    SetOpeningSize(dialog);
     dialog.Centre();
     return true;
 }
@@ -28,4 +33,65 @@ bool CreateProgramPanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const w
     }
     panel.Centre();
     return true;
+}
+
+void KeepBooksWhole(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren())
+        if (!child->IsTopLevel())
+            KeepBooksWhole(*child);
+    auto* book = dynamic_cast<wxBookCtrlBase*>(&window);
+    if (!book || book->GetPageCount() == 0)
+        return;
+    // A tab is its text with the theme's padding either side.
+    const int tab_padding = book->FromDIP(32);
+    int tabs = book->FromDIP(12);
+    wxSize pages;
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+        tabs += book->GetTextExtent(book->GetPageText(i)).x + tab_padding;
+        wxWindow* page = book->GetPage(i);
+        if (!page)
+            continue;
+        pages.IncTo(page->GetSizer() ? page->GetSizer()->GetMinSize() : page->GetEffectiveMinSize());
+    }
+    wxSize least = book->CalcSizeFromPage(pages);
+    least.x = std::max(least.x, tabs);
+    book->SetMinSize(least);
+    book->InvalidateBestSize();
+    // Until the toolkit first places the shown book, its pages keep the size they were made with
+    // and are laid out in it: each is laid out in no less than the room its controls need, so
+    // none is placed with a negative size when the book first shows.
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+        wxWindow* page = book->GetPage(i);
+        if (!page)
+            continue;
+        wxSize size = page->GetSize();
+        size.IncTo(pages);
+        page->SetSize(size);
+        page->Layout();
+    }
+}
+
+void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted)
+{
+    const wxWindow* parent = window.GetParent() ? window.GetParent() : &window;
+    const wxRect area = wxDisplay(parent).GetClientArea();
+    wxSize least = window.GetMinSize();
+    least.DecTo(area.GetSize());
+    window.SetMinSize(least);
+
+    wxSize size = window.GetSize();
+    if (wanted.x > 0)
+        size.x = wanted.x;
+    if (wanted.y > 0)
+        size.y = wanted.y;
+    size.IncTo(least);
+    size.DecTo(area.GetSize());
+    window.SetSize(size);
+
+    const wxPoint at = window.GetPosition();
+    const wxPoint inside(std::clamp(at.x, area.x, area.GetRight() + 1 - size.x),
+                         std::clamp(at.y, area.y, area.GetBottom() + 1 - size.y));
+    if (inside != at)
+        window.Move(inside);
 }

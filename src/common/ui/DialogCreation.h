@@ -5,10 +5,12 @@
 
 #include <wx/dialog.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 
 // Creates `dialog` with the window name "dialog", command events kept from passing to the
 // parent, then builds its controls with `create_controls`, sets the size hints from its sizer
-// (when it has one) and centres it. False when the toolkit could not create the window.
+// (when it has one), keeps it within the screen (SetOpeningSize) and centres it. False when the
+// toolkit could not create the window.
 bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption,
                          const wxPoint& pos, const wxSize& size, long style,
                          const std::function<void()>& create_controls);
@@ -17,3 +19,16 @@ bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, cons
 // it to its sizer (when it has one), sets the size hints from it and centres it.
 bool CreateProgramPanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                         long style, const std::function<void()>& create_controls);
+
+// Gives each notebook (book control) at and below `window` a least size that shows every page's
+// controls whole and all its tabs side by side (GTK scrolls tabs that do not fit rather than ask
+// for their width), deepest first. A page that scrolls is measured by what it holds. Each page is
+// laid out in at least that room, so none is placed squeezed when the book is first shown.
+void KeepBooksWhole(wxWindow& window);
+
+// Gives the top-level `window` the size it opens at: `wanted` (on each side where it is -1, the
+// size the window has) grown to the window's least size and shrunk to the work area of the screen
+// it opens on (its parent's screen where it has a parent), and moves it so that it lies whole on
+// that screen. A least size larger than that area is shrunk to it, so the whole window can be seen
+// and no drag or stored size below the least size takes effect.
+void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted = wxDefaultSize);

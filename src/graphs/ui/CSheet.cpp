@@ -176,6 +176,16 @@ void CSheet::AutoSizeColSampled(int col, int sample_rows)
     SetColSize(col, std::max({widest + 8, label_width + 10, GetColMinimalAcceptableWidth()}));
 }
 
+void CSheet::WidenColSampled(int col, int sample_rows)
+{
+    if (col < 0 || col >= GetNumberCols())
+        return;
+    const int width = GetColSize(col);
+    AutoSizeColSampled(col, sample_rows);
+    if (GetColSize(col) < width)
+        SetColSize(col, width);
+}
+
 void CSheet::SetLabelBackgroundColour(int col, const wxColour& colour)
 {
     if (colour.IsOk())

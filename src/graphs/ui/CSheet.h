@@ -62,6 +62,9 @@ public:
     // `sample_rows` rows; a longer column is measured on that many rows spread over it, its first
     // and last rows included (measuring every cell of 10,000 rows takes seconds).
     void AutoSizeColSampled(int col, int sample_rows = 200);
+    // Widens a column that is narrower than its label or cells (measured as AutoSizeColSampled
+    // measures) to show them; a wider column keeps its width.
+    void WidenColSampled(int col, int sample_rows = 200);
 
     // Background colour of the label of column `col`; an invalid colour when none was set.
     void SetLabelBackgroundColour(int col, const wxColour& colour);

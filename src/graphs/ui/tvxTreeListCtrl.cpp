@@ -225,6 +225,9 @@ bool tvxTreeListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     long view_style = wxDV_ROW_LINES;
     view_style |= (style & wxTR_MULTIPLE) ? wxDV_MULTIPLE : wxDV_SINGLE;
     m_view = new wxDataViewCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, view_style);
+    // The toolkit's own least size leaves its scroll bars no room once the rows outgrow it.
+    constexpr int kLeastViewSide = 100;
+    m_view->SetMinSize(m_view->FromDIP(wxSize(kLeastViewSide, kLeastViewSide)));
     m_model = new tvxTreeListModel(this);
     m_view->AssociateModel(m_model);
     m_model->DecRef(); // the view holds the model

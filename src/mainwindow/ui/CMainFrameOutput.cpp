@@ -2,6 +2,7 @@
 // onto the clipboard, onto paper and into files.
 #include "mainwindow/ui/CMainFrame.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/busyinfo.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -251,6 +252,29 @@ void CMainFrame::OnFilePrint(wxCommandEvent&)
     }
 }
 
+namespace {
+
+#ifdef __WXGTK3__
+// The preview's page buttons are made as wide as their pictures; the theme's padding does not fit
+// in them (the toolkit then lays the picture out in negative room), so they go without it.
+struct PreviewButtonStyle : wxWindow
+{
+    static void DropPadding(wxWindow& root)
+    {
+        for (wxWindow* child : root.GetChildren()) {
+            if (dynamic_cast<wxBitmapButton*>(child)) {
+                void (wxWindow::*apply)(const char*) = &PreviewButtonStyle::GTKApplyCssStyle;
+                (child->*apply)("* { padding:0; transition:none }");
+                child->InvalidateBestSize();
+            }
+            DropPadding(*child);
+        }
+    }
+};
+#endif
+
+} // namespace
+
 void CMainFrame::OnPrintPreview(wxCommandEvent&)
 {
     wxPrintDialogData dialog_data(*m_print_data);
@@ -266,6 +290,9 @@ void CMainFrame::OnPrintPreview(wxCommandEvent&)
     auto* frame = new wxPreviewFrame(preview, this, _("Demo Print Preview"), wxPoint(100, 100), wxSize(600, 650));
     frame->Centre(wxBOTH);
     frame->Initialize();
+#ifdef __WXGTK3__
+    PreviewButtonStyle::DropPadding(*frame);
+#endif
     frame->Show();
 }
 

@@ -129,7 +129,17 @@ void CMainFrame::OnScopeWindowClick(wxCommandEvent&)
 void CMainFrame::OnJournalClick(wxCommandEvent&)
 {
     if (!m_splitter->IsSplit()) {
-        m_splitter->SplitVertically(m_windows_panel, m_journal_panel, m_journal_sash_position);
+        // The chart window shown keeps the width its controls need where the frame has room
+        // beside the journal's text and its choice of where data go (its tool bar folds what does
+        // not fit); a stored sash left of that opens at it.
+        int least = 0;
+        for (wxWindow* window : m_windows_panel->GetChildren())
+            if (window->IsShown())
+                least = std::max(least, window->GetBestSize().x);
+        constexpr int kJournalLeast = 320;
+        const int room = m_splitter->GetClientSize().x - m_splitter->GetSashSize() - FromDIP(kJournalLeast);
+        m_splitter->SplitVertically(m_windows_panel, m_journal_panel,
+                                    std::max(m_journal_sash_position, std::min(least, room)));
     } else {
         m_journal_sash_position = KeptJournalSashPosition(m_splitter->GetSashPosition());
         m_splitter->Unsplit(m_journal_panel);

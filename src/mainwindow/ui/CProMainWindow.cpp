@@ -196,7 +196,7 @@ void CProMainWindow::CreateControls()
 
     m_stim_toolbar = new CStimToolBarPanel(this, ID_STIM_TOOLBAR, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_stim_toolbar->Hide();
-    column->Add(m_stim_toolbar, 0, wxALL, 0);
+    column->Add(m_stim_toolbar, 0, wxEXPAND | wxALL, 0);
 
     m_pvloop_bar = new CPVLoopBarPanel(this, m_document, ID_PVLOOP_BAR, wxDefaultPosition, wxDefaultSize,
                                        wxTAB_TRAVERSAL);

@@ -34,8 +34,17 @@ void CProMainWindow::ApplyVoltmeterPane(bool limit)
         }
     }
     Layout();
-    if (m_voltmeter_panel->IsAnyEnabled())
-        m_voltmeter_panel->RedrawWindow();
+    if (!m_voltmeter_panel->IsAnyEnabled())
+        return;
+    m_voltmeter_panel->RedrawWindow();
+    // A stored or dragged width below what the panel shows opens at that width (within the
+    // three quarters of the window the pane may take).
+    m_voltmeter_panel->InvalidateBestSize();
+    const int least = m_voltmeter_panel->GetBestSize().x;
+    if (sized && m_splitter->IsSplit() && width - m_splitter->GetSashPosition() - m_splitter->GetSashSize() < least) {
+        m_voltmeter_width = sidepanels::ClampPaneWidth(least + m_splitter->GetSashSize(), width);
+        m_splitter->SetSashPosition(sidepanels::SashForPane(width, m_voltmeter_width));
+    }
 }
 
 void CProMainWindow::OnVoltmeterPanel(int show)

@@ -38,10 +38,7 @@
 
 CMainFrame* m_frame = nullptr;
 
-namespace {
-
-// The program's chart dialogs, with the dialogs of the floors above the chart windows handed in.
-std::unique_ptr<CChartDialogs> MakeChartDialogs()
+std::unique_ptr<CChartDialogs> MakeProgramChartDialogs()
 {
     auto dialogs = std::make_unique<CWxChartDialogs>();
     dialogs->SetAutoMarkOpener(&ShowAutoMarkDialog);
@@ -55,6 +52,8 @@ std::unique_ptr<CChartDialogs> MakeChartDialogs()
     dialogs->SetUnitsDialogs(&GetUnitsChartDialogs());
     return dialogs;
 }
+
+namespace {
 
 // The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
 void CloseOnSignal()
@@ -75,7 +74,7 @@ PlotrellaApp* GetPlotrellaApp()
 PlotrellaApp::PlotrellaApp()
     : m_ui_services(std::make_unique<CWxUiServices>()),
       m_document_dialogs(std::make_unique<CStartUpDocumentDialogs>()),
-      m_chart_dialogs(MakeChartDialogs()),
+      m_chart_dialogs(MakeProgramChartDialogs()),
       m_routing([]() -> CFrameNotifications* { return m_frame; }, nullptr, &m_exiting)
 {
     m_document.SetUiServices(m_ui_services.get());

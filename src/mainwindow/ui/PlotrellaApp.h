@@ -108,3 +108,8 @@ wxDECLARE_APP(PlotrellaApp);
 
 // The application object when the running application is a PlotrellaApp, else null (tests).
 PlotrellaApp* GetPlotrellaApp();
+
+// The program's chart dialogs, with the dialogs of the floors above the chart windows handed in:
+// the analysis modules, automatic marking, preferences, settings manager, function set-ups and
+// units dialogs.
+std::unique_ptr<CChartDialogs> MakeProgramChartDialogs();

@@ -139,7 +139,8 @@ void CChPrefPanel::CreateControls()
     auto* speed_grid = new wxFlexGridSizer(3, 2, 2);
     speed_box->Add(speed_grid, 0, wxALL, 2);
     speed_grid->Add(new wxStaticText(speed_box->GetStaticBox(), wxID_STATIC, _("Speed ")), 0, wxALIGN_CENTER_VERTICAL);
-    m_speed = new wxChoice(speed_box->GetStaticBox(), ID_SPEED, wxDefaultPosition, wxSize(100, -1));
+    m_speed = new wxChoice(speed_box->GetStaticBox(), ID_SPEED);
+    SetSizeAtLeastBest(m_speed, wxSize(100, -1));
     speed_grid->Add(m_speed, 0, wxALIGN_CENTER_VERTICAL);
     wxArrayString units;
     units.Add(_("Samples/Sec"));

@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
+#include "common/ui/LeastSize.h"
 #include "model/CAcquisitionSettings.h"
 #include "stimulator/ui/tvxTreeListCheckCtrl.h"
 #include "app/ui/StoredNameCheck.h"
@@ -125,8 +126,12 @@ void COutSeqPref::CreateControls()
 
     auto* move_row = new wxBoxSizer(wxHORIZONTAL);
     seq_box->Add(move_row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
-    move_row->Add(new wxButton(box, ID_STATE_UP_BUTTON, _("Up"), wxDefaultPosition, wxSize(60, -1)), 0, wxALL, 5);
-    move_row->Add(new wxButton(box, ID_STATE_DOWN_BUTTON, _("Down"), wxDefaultPosition, wxSize(60, -1)), 0, wxALL, 5);
+    auto* up = new wxButton(box, ID_STATE_UP_BUTTON, _("Up"));
+    SetSizeAtLeastBest(up, wxSize(60, -1));
+    move_row->Add(up, 0, wxALL, 5);
+    auto* down = new wxButton(box, ID_STATE_DOWN_BUTTON, _("Down"));
+    SetSizeAtLeastBest(down, wxSize(60, -1));
+    move_row->Add(down, 0, wxALL, 5);
 }
 
 wxBitmap COutSeqPref::GetBitmapResource(const wxString&)

@@ -6,6 +6,7 @@
 #include <wx/combobox.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/wrapsizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
@@ -75,7 +76,9 @@ bool CStimToolBarPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 void CStimToolBarPanel::CreateControls()
 {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    // The groups run on in a second row where the window is too narrow for one, so no control is
+    // squeezed.
+    auto* row = new wxWrapSizer(wxHORIZONTAL);
     SetSizer(row);
     const int flags = wxALIGN_CENTER_VERTICAL | wxALL;
 

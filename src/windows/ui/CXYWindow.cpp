@@ -107,8 +107,12 @@ void CXYWindow::CreateControls()
     m_marker_strip = new CXYwinMarkerChart(m_upper, ID_MARKER_STRIP, wxDefaultPosition, wxDefaultSize,
                                            wxTAB_TRAVERSAL, _("Marker"));
     m_marker_strip->SetMarkerVector(&m_markers);
+    // Each strip keeps room for its header and a graph with its axis labels; the upper pane, and
+    // so the sash, no less than the three strips need.
+    constexpr int kLeastStripHeight = 100;
     for (CXYwinChart* strip : {m_x_strip, m_y_strip, static_cast<CXYwinChart*>(m_marker_strip)}) {
         strip->SetDocument(m_document);
+        strip->SetMinSize(wxSize(-1, strip->FromDIP(kLeastStripHeight)));
         upper->Add(strip, 1, wxGROW, 0);
     }
     auto* times = new wxBoxSizer(wxHORIZONTAL);
@@ -156,6 +160,7 @@ void CXYWindow::CreateControls()
     m_notebook->AddPage(m_marker_sheet, _("Marker Data"));
     UpdateXYGridValues();
 
+    m_upper->SetMinSize(wxSize(-1, m_upper->GetBestSize().y));
     m_splitter->SplitHorizontally(m_upper, m_notebook, 250);
 }
 

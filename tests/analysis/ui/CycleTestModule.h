@@ -63,6 +63,9 @@ public:
     {
     }
 
+    // The opening-size step of the module dialogs' Create, for a size asked for (or stored).
+    void OpenAt(const wxSize& asked) { SetModuleOpeningSize(asked); }
+
     void UpdateDialogWithData(CPtlDocument* doc)
     {
         UpdateBaseDialogWithData(doc, m_options.type);

@@ -297,7 +297,8 @@ TEST_F(BPDialogTest, DraggingACursorRecalculatesAtTheNextIdlePass)
 {
     MakeRecording();
     BPDlg& d = Open();
-    d.SetSize(wxSize(1200, 800));
+    // The whole screen, so every point of the graph can be reached with the pointer.
+    d.SetSize(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
     d.Raise();
     Cursors(100.0f, 7900.0f);
     ASSERT_EQ(d.m_num_rows, 9);
@@ -611,7 +612,9 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     EXPECT_EQ(d.m_num_rows, 10); // five whole windows of 10 s in each 60 s block
     EXPECT_TRUE(d.m_calc_data.m_columns.test(127));
     EXPECT_EQ(d.m_time_of_day, 1);
-    EXPECT_FALSE(d.m_setup_splitter->IsSplit());
+    // The graph pane stays beside the set-up panel.
+    EXPECT_TRUE(d.m_setup_splitter->IsSplit());
+    EXPECT_GT(d.m_graph_panel->GetSize().x, 0);
     ASSERT_EQ(d.m_row_values.size(), 10u);
     EXPECT_NEAR(d.m_row_values[0][2], 75.0, 0.5);
     EXPECT_EQ(d.m_row_values[5][1], 120.0);

@@ -26,6 +26,8 @@
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -187,6 +189,34 @@ TEST_F(AnalysisBase, LayoutButtonsAndOptionalParts)
     EXPECT_EQ(tableless->GetResultsTable().Rows(), tableless->m_num_rows + 1 + 6);
 }
 
+TEST_F(AnalysisBase, OpensNoSmallerThanItsPanesNeedAndWithinTheScreen)
+{
+    CCycleTestModule* d = Track(new CCycleTestModule(nullptr));
+    const wxRect screen = wxDisplay(d).GetClientArea();
+    // A size stored or asked for below what the panes need opens at the least size, which holds
+    // every pane's controls.
+    d->OpenAt(wxSize(200, 150));
+    EXPECT_EQ(d->GetSize(), d->GetMinSize());
+    EXPECT_GE(d->m_setup_panel->GetMinSize().x, d->m_setup_panel->GetSizer()->GetMinSize().x);
+    EXPECT_GE(d->m_setup_panel->GetMinSize().y, d->m_setup_panel->GetSizer()->GetMinSize().y);
+    d->Show();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d));
+    testsupport::ExpectNothingCutOff(*d, "module at its least size");
+    for (wxSplitterWindow* splitter : {d->m_top_splitter, d->m_table_splitter, d->m_setup_splitter}) {
+        if (!splitter)
+            continue;
+        for (wxWindow* pane : {splitter->GetWindow1(), splitter->GetWindow2()})
+            if (pane) {
+                EXPECT_GE(pane->GetSize().x, pane->GetMinSize().x);
+                EXPECT_GE(pane->GetSize().y, pane->GetMinSize().y);
+            }
+    }
+    // One larger than the screen opens within it.
+    d->OpenAt(wxSize(9000, 7000));
+    EXPECT_TRUE(screen.Contains(d->GetRect()));
+    EXPECT_EQ(d->GetSize(), screen.GetSize());
+}
+
 TEST_F(AnalysisBase, MinorGridFromTheDocumentElseTheShownDisplay)
 {
     struct GridModule : CCycleTestModule
@@ -268,6 +298,29 @@ TEST_F(AnalysisBase, IdlePassRunsOneRecalculationPerBurst)
     wxSpinEvent spun(wxEVT_SPINCTRL, CCycleTestModule::ID_AMPLITUDE);
     d->m_amplitude->GetEventHandler()->ProcessEvent(spun);
     EXPECT_TRUE(d->m_recalc_pending);
+}
+
+TEST_F(AnalysisBase, LaterFillsWidenColumnsTheirNumbersOutgrowAndKeepWiderOnes)
+{
+    CCycleTestModule* d = Open();
+    CSheet* t = d->m_table;
+    // The first fills sized the columns; the user widens the "Period" column by hand.
+    d->m_autosize_countdown = 0;
+    const int period = 1;
+    const int peak = 3;
+    t->SetColWidth(period, 300);
+    const int peak_width = t->GetColWidth(peak);
+    // Numbers far wider than the ones the columns were sized for.
+    for (std::vector<double>& row : d->m_row_values)
+        row[static_cast<size_t>(peak)] = 123456789012.5;
+    d->CalculateMeanSd();
+    const wxString wide = t->GetCellValue(1, peak);
+    ASSERT_GT(wide.length(), 12u) << BaseText(wide);
+    wxClientDC dc(t->GetGridWindow());
+    dc.SetFont(t->GetDefaultCellFont());
+    EXPECT_GT(t->GetColWidth(peak), peak_width);
+    EXPECT_GE(t->GetColWidth(peak), dc.GetTextExtent(wide).x);
+    EXPECT_EQ(t->GetColWidth(period), 300);
 }
 
 TEST_F(AnalysisBase, SheetLayoutAndStatusText)

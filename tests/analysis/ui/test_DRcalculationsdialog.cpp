@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
@@ -180,6 +181,14 @@ TEST_F(DoseResponseDialog, NewDialogDefaultsAndTheGrowingEntryRow)
     EXPECT_EQ(d->m_baseline_kind->GetSelection(), 0);
     EXPECT_FALSE(d->m_baseline_from->IsShown());
     EXPECT_EQ(T(d->m_response_kind->GetStringSelection()), "Max");
+    // The fit table's headers ("Initial Guess", "Fitted Value", "Std Dev") show whole.
+    {
+        wxClientDC dc(d->m_fit_table->GetGridColLabelWindow());
+        dc.SetFont(d->m_fit_table->GetLabelFont());
+        for (int c = 0; c < d->m_fit_table->GetNumberCols(); ++c)
+            EXPECT_GE(d->m_fit_table->GetColWidth(c), dc.GetTextExtent(d->m_fit_table->GetColLabelValue(c)).x)
+                << T(d->m_fit_table->GetColLabelValue(c));
+    }
 
     TypeCell(d, 0, 0, "10");
     EXPECT_EQ(d->m_conc_table->GetNumberRows(), 2);

@@ -48,6 +48,16 @@ protected:
     wxMenuBar& Bar() { return *frame->GetMenuBar(); }
     // A document that holds data: one stored block of two seconds.
     void AddData() { AddBlock(0, 200, 100.0); }
+    // Thirty seconds of data shown ten at a time, the cursors at 3 s and 6 s.
+    void WithLongData()
+    {
+        AddBlock(0, 3000, 100.0);
+        ShowChannels({0, 1});
+        doc->m_display_start = 0.0;
+        doc->m_display_length = 10.0;
+        doc->SetDisplayTime();
+        doc->SetCursorPosition(3.0, 6.0, false);
+    }
     void SetRecording(bool on) { doc->GetDataModule().m_record.store(on ? RECORD_RUNNING : 0); }
 
     CMainFrame* frame = nullptr;

@@ -32,16 +32,6 @@ protected:
         AddData();
         ShowChannels({0, 1});
     }
-    // Thirty seconds of data shown ten at a time, the cursors at 3 s and 6 s.
-    void WithLongData()
-    {
-        AddBlock(0, 3000, 100.0);
-        ShowChannels({0, 1});
-        doc->m_display_start = 0.0;
-        doc->m_display_length = 10.0;
-        doc->SetDisplayTime();
-        doc->SetCursorPosition(3.0, 6.0, false);
-    }
     int Redraws() { return frame->GetMainWindow()->Calls("UpdateGraph"); }
     wxString JournalText() { return frame->GetJournalPanel()->m_journal_ctrl->GetValue(); }
     int JournalLines()

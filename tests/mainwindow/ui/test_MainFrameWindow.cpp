@@ -442,7 +442,10 @@ TEST_F(MainFrameTest, JournalSashIsKeptAtLeast200)
         EXPECT_EQ(f.GetJournalSashPosition(), next);
         Send(11008);
         testsupport::RunPendingEvents();
-        EXPECT_EQ(f.GetSplitter()->GetSashPosition(), next);
+        // The kept position, or further right where the chart needs the room for its controls.
+        const int sash = f.GetSplitter()->GetSashPosition();
+        EXPECT_GE(sash, next);
+        EXPECT_TRUE(sash == next || sash <= f.GetMainWindow()->GetBestSize().x) << sash;
         Send(11008);
     }
 }

@@ -34,13 +34,13 @@ class ToolbarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, wxT("toolbar"), wxPoint(0, 0), wxSize(1500, 60));
+        frame = new wxFrame(nullptr, wxID_ANY, wxT("toolbar"), wxPoint(0, 0), wxSize(1280, 120));
         parent = new wxPanel(frame);
         parent->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
         parent->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
         toolbar = new CStimToolBarPanel(parent);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(toolbar, 0, wxALL, 0);
+        sizer->Add(toolbar, 0, wxEXPAND | wxALL, 0);
         parent->SetSizer(sizer);
         CStimToolBarPanel::SetPopupHook([this](wxWindow&, wxMenu& menu) {
             std::vector<std::string> labels;

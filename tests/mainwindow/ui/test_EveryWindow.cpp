@@ -1,0 +1,165 @@
+// Every dialog and window that the main frame's menus, tool bars and buttons open, each opened as
+// a user opens it, over a document holding data, with the program's own dialogs: each must open
+// whole on the smallest screen the program is made for (1280 x 800), with no control cut off, no
+// pane squeezed to nothing and no toolkit warning while it opens, is laid out and closes. Each
+// one's picture is saved as every-window-<name>.png.
+#include <memory>
+#include <string>
+
+#include <wx/display.h>
+#include <wx/splitter.h>
+
+#include "graphs/CChartDialogs.h"
+#include "mainwindow/ui/CStartUpDocumentDialogs.h"
+#include "mainwindow/ui/FrameCommandFixture.h"
+
+namespace everywindow {
+
+// The smallest screen the windows are made for.
+const wxSize kSmallestScreen(1280, 800);
+
+// Where a command's window opens: a modal dialog of its own, or inside the main frame.
+enum class Opens
+{
+    Dialog,
+    InFrame,
+};
+
+// One window a user can open: its name (and picture's), the command of its menu item or button,
+// and where it opens.
+struct WindowCase
+{
+    const char* name;
+    int command;
+    Opens opens;
+};
+
+constexpr Opens DIALOG = Opens::Dialog;
+constexpr Opens IN_FRAME = Opens::InFrame;
+
+// To add a window, add its line: {"picture-name", command, DIALOG or IN_FRAME}.
+const WindowCase kWindows[] = {
+    // File
+    {"document-properties", 11031, DIALOG},
+    // Edit
+    {"find", 5035, DIALOG},
+    {"autofind", 11058, DIALOG},
+    {"add-mark", 11043, DIALOG},
+    {"go-to-time", 11060, DIALOG},
+    // Settings
+    {"preferences", 5022, DIALOG},
+    {"manage-settings", 11091, DIALOG},
+    // Windows
+    {"marks", 11007, DIALOG},
+    {"analysis-window", 11003, IN_FRAME},
+    {"xy-window", 11005, IN_FRAME},
+    {"fft-window", 11006, IN_FRAME},
+    {"journal", 11008, IN_FRAME},
+    {"voltmeter", 11038, IN_FRAME},
+    {"online-xy", 11039, IN_FRAME},
+    // Advanced: analysis modules
+    {"pv-loop-module", 11068, DIALOG},
+    {"blood-pressure-module", 11069, DIALOG},
+    {"ecg-module", 11070, DIALOG},
+    {"breath-by-breath-module", 11071, DIALOG},
+    {"mixing-chamber-module", 11072, DIALOG},
+    {"dose-response-module", 11073, DIALOG},
+    {"calcium-module", 11074, DIALOG},
+    {"action-potential-module", 11075, DIALOG},
+    {"erg-module", 11076, DIALOG},
+    {"respiratory-module", 11077, DIALOG},
+    // Advanced: marking and between-cursor calculations
+    {"automark-peaks", 11063, DIALOG},
+    {"calibrate-flowhead", 11067, DIALOG},
+    {"cursor-spirometry", 12081, DIALOG},
+    {"cursor-ecg", 12082, DIALOG},
+    {"cursor-blood-pressure", 12083, DIALOG},
+    {"cursor-peaks", 12084, DIALOG},
+    // Advanced: live result bars
+    {"pv-loop-bar", 11011, IN_FRAME},
+    {"blood-pressure-bar", 11012, IN_FRAME},
+    {"breath-by-breath-bar", 11013, IN_FRAME},
+    {"mixing-chamber-bar", 11014, IN_FRAME},
+    {"osb-bar", 11015, IN_FRAME},
+    // Help
+    {"about", 5014, DIALOG},
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EveryWindowTest : public framecommands::FrameCommandTest, public ::testing::WithParamInterface<WindowCase>
+{
+protected:
+    // The frame as the program makes it, filling the screen, over thirty seconds of two channels.
+    void SetUp() override
+    {
+        FrameCommandTest::SetUp();
+        doc->SetDocumentDialogs(&document_dialogs);
+        Build().SetChartDialogs(chart_dialogs.get());
+        WithLongData();
+        frame->SetSize(wxDisplay(frame).GetClientArea());
+    }
+
+    CStartUpDocumentDialogs document_dialogs;
+    std::unique_ptr<CChartDialogs> chart_dialogs = MakeProgramChartDialogs();
+};
+
+// Fails the running test for each shown window below `window` that has no width or no height.
+void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown())
+            continue;
+        const wxSize size = child->GetSize();
+        EXPECT_TRUE(size.x > 0 && size.y > 0) << what << ": " << child->GetClassInfo()->GetClassName() << " \""
+                                              << child->GetLabel().utf8_string() << "\" is " << size.x << "x"
+                                              << size.y;
+        ExpectNoEmptyPane(*child, what);
+    }
+}
+
+// Shows `window` at the size it opens at and checks it whole; saves its picture.
+void ExpectOpensWhole(wxWindow& window, const std::string& name)
+{
+    ASSERT_TRUE(testsupport::SaveShownScreenshot(&window, "every-window-" + name + ".png")) << name;
+    const wxRect screen = wxDisplay(&window).GetClientArea();
+    EXPECT_TRUE(screen.Contains(window.GetScreenRect()))
+        << name << " at " << window.GetScreenRect().x << "," << window.GetScreenRect().y << " "
+        << window.GetSize().x << "x" << window.GetSize().y;
+    EXPECT_LE(window.GetSize().x, kSmallestScreen.x) << name;
+    EXPECT_LE(window.GetSize().y, kSmallestScreen.y) << name;
+    testsupport::ExpectNothingCutOff(window, name);
+    ExpectNoEmptyPane(window, name);
+}
+
+TEST_P(EveryWindowTest, OpensWholeOnTheSmallestScreen)
+{
+    const WindowCase& c = GetParam();
+    ASSERT_EQ(wxGetDisplaySize(), kSmallestScreen) << "the window tests run on a screen of 1280 x 800";
+    testsupport::ToolkitWarningWatch toolkit;
+    testsupport::ScopedDialogExpectations expect;
+    if (c.opens == DIALOG) {
+        testsupport::CDialogHook::Get().Expect([&c](wxDialog& dialog) {
+            ExpectOpensWhole(dialog, c.name);
+            return wxID_CANCEL;
+        });
+    }
+    Send(c.command);
+    if (c.opens == IN_FRAME)
+        ExpectOpensWhole(*frame, c.name);
+    testsupport::RunPendingEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace everywindow
