@@ -401,6 +401,8 @@ void CMainFrame::CreateMenuBar()
     m_view_menu->AppendSeparator();
     AppendWithImage(m_view_menu, 11002, _("Main Window"), "rc/main_window.xpm");
     AppendWithImage(m_view_menu, 11003, _("Analysis"), "rc/a_window.xpm");
+    m_view_menu->Append(11004, _("Scope Window (Sweeps)"),
+                        _("Shows the sweeps of a recording made in a scope mode"));
     AppendWithImage(m_view_menu, 11005, _("XY View"), "rc/xy_window.xpm");
     AppendWithImage(m_view_menu, 11006, _("FFT (Spectrum)"), "rc/fft_window.xpm");
     AppendWithImage(m_view_menu, 11008, _("Journal"), "rc/journal_window.xpm");
