@@ -7,6 +7,7 @@
 #include "common/BusyIndicator.h"
 #include "common/FileKinds.h"
 #include "common/SafeSave.h"
+#include "common/ui/DialogCreation.h"
 #include "datamodule/CDataModule.h"
 
 #include <string>
@@ -397,7 +398,10 @@ bool CJournalPanel::Print()
 {
     if (!m_printing)
         return false;
-    return m_printing->PreviewBuffer(m_journal_ctrl->GetBuffer());
+    if (!m_printing->PreviewBuffer(m_journal_ctrl->GetBuffer()))
+        return false;
+    CloseNewestPreviewOnEscape();
+    return true;
 }
 
 bool CJournalPanel::KeyboardNavigate(int key_code, int flags)

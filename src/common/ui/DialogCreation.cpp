@@ -1,5 +1,6 @@
 #include "common/ui/DialogCreation.h"
 
+#include <wx/prntbase.h>
 #include <wx/sizer.h>
 
 bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption,
@@ -28,4 +29,27 @@ bool CreateProgramPanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const w
     }
     panel.Centre();
     return true;
+}
+
+void CloseOnEscape(wxTopLevelWindow& window)
+{
+    window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) {
+            event.Skip();
+            return;
+        }
+        // A dialog's close ends it with wxID_CANCEL (modal) or hides it; a frame's destroys it.
+        window.Close();
+    });
+}
+
+bool CloseNewestPreviewOnEscape()
+{
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+        if (auto* preview = dynamic_cast<wxPreviewFrame*>(*it); preview && !preview->IsBeingDeleted()) {
+            CloseOnEscape(*preview);
+            return true;
+        }
+    }
+    return false;
 }

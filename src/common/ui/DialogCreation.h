@@ -5,6 +5,7 @@
 
 #include <wx/dialog.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 
 // Creates `dialog` with the window name "dialog", command events kept from passing to the
 // parent, then builds its controls with `create_controls`, sets the size hints from its sizer
@@ -17,3 +18,11 @@ bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, cons
 // it to its sizer (when it has one), sets the size hints from it and centres it.
 bool CreateProgramPanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                         long style, const std::function<void()>& create_controls);
+
+// Makes the Escape key close `window` as it closes every dialog with a Cancel button (a modal
+// dialog ends with wxID_CANCEL). For windows without such a button: the about box, the print
+// previews.
+void CloseOnEscape(wxTopLevelWindow& window);
+// Gives the newest print preview frame (a wxPreviewFrame) that CloseOnEscape; for previews that
+// the toolkit opens itself. False when none is open.
+bool CloseNewestPreviewOnEscape();

@@ -611,8 +611,10 @@ void CMainFrame::ShowStartupTip()
     if (!m_doc)
         return;
     CDisplaySettings settings = m_doc->GetDisplaySettings();
-    if (settings.m_show_tips && wxFileExists(wxT("Tips.txt")))
-        ShowTipDialog(settings);
+    // At start a missing tips file is passed over without a word.
+    const wxString tips = settings.m_show_tips ? TipsPath() : wxString();
+    if (!tips.empty())
+        ShowTipDialog(settings, tips);
     m_doc->SetDisplaySettings(settings);
 }
 
