@@ -159,6 +159,18 @@ protected:
         Write(dir.File("mail.ini"), "BugMailbox=" + mailbox + "\nHomePage=https://example.org/home\n");
     }
     int FileChangedCalls() const { return frame->GetMainWindow()->Calls("OnFileChanged"); }
+    // The next dialog is the tip of the day showing `tip`; it is answered OK.
+    static void ExpectTip(const std::string& tip)
+    {
+        testsupport::CDialogHook::Get().Expect([tip](wxDialog& dialog) {
+            auto* text = testsupport::FindControlOfType<wxTextCtrl>(dialog);
+            EXPECT_NE(text, nullptr);
+            if (text) {
+                EXPECT_EQ(text->GetValue().utf8_string(), tip);
+            }
+            return static_cast<int>(wxID_OK);
+        });
+    }
 
     CMainFrame* frame = nullptr;
     RecordingLauncher launcher;
@@ -718,14 +730,7 @@ TEST_F(FileCommandsTest, ProgramDocumentsAreFoundBesideTheProgramOrSayWhereTheyW
     Write(dir.File("prog/Tips.txt"), "# a note\nThe tip beside the program.\n");
     {
         ScopedDialogExpectations expect;
-        testsupport::CDialogHook::Get().Expect([](wxDialog& dialog) {
-            auto* text = testsupport::FindControlOfType<wxTextCtrl>(dialog);
-            EXPECT_NE(text, nullptr);
-            if (text) {
-                EXPECT_EQ(text->GetValue(), wxT("The tip beside the program."));
-            }
-            return static_cast<int>(wxID_OK);
-        });
+        ExpectTip("The tip beside the program.");
         Send(11094);
     }
     EXPECT_EQ(log.m_messages.size(), 3u);
@@ -741,8 +746,7 @@ TEST_F(FileCommandsTest, TheShippedTipsFileHoldsADozenTipsTheDialogShows)
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && line[0] != '#')
             tips.push_back(line);
-    EXPECT_GE(tips.size(), 12u);
-    wxFileName::Mkdir(U(dir.File("prog")), 0777, wxPATH_MKDIR_FULL);
+    ASSERT_GE(tips.size(), 12u);
     ASSERT_TRUE(wxCopyFile(shipped, U(dir.File("prog/Tips.txt"))));
     CDisplaySettings settings = doc->GetDisplaySettings();
     settings.m_show_tips = false;
@@ -750,14 +754,7 @@ TEST_F(FileCommandsTest, TheShippedTipsFileHoldsADozenTipsTheDialogShows)
     doc->SetDisplaySettings(settings);
     Build();
     ScopedDialogExpectations expect;
-    testsupport::CDialogHook::Get().Expect([&tips](wxDialog& dialog) {
-        auto* text = testsupport::FindControlOfType<wxTextCtrl>(dialog);
-        EXPECT_NE(text, nullptr);
-        if (text && !tips.empty()) {
-            EXPECT_EQ(text->GetValue().utf8_string(), tips[0]);
-        }
-        return static_cast<int>(wxID_OK);
-    });
+    ExpectTip(tips[0]);
     Send(11094);
 }
 

@@ -246,7 +246,8 @@ protected:
     }
     wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
     // A recording through the frame's panel in which `type` enters "stim" and then "rest", each
-    // after a few refreshes; after Stop the new block holds both and both labels are shown.
+    // after a few refreshes; after Stop the new block holds both and the label of "stim" is shown,
+    // that of "rest" too unless it would print over it (a few refreshes may be a few pixels).
     void RecordStimAndRest(const std::function<void(const wxString&)>& type)
     {
         const size_t blocks = doc->GetDataModule().m_block_list.size();
@@ -264,8 +265,14 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
         ASSERT_EQ(doc->GetDataModule().m_block_list.size(), blocks + 1);
         ASSERT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
-        ASSERT_TRUE(PumpUntil([&] { return ShownLabelTexts().size() == 2u; }));
-        ASSERT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+        ASSERT_TRUE(PumpUntil([&] { return !ShownLabelTexts().empty(); }));
+        const std::vector<wxString> shown = ShownLabelTexts();
+        ASSERT_EQ(shown.front(), wxT("stim"));
+        ASSERT_LE(shown.size(), 2u);
+        if (shown.size() == 2u) {
+            ASSERT_EQ(shown.back(), wxT("rest"));
+            EXPECT_FALSE(panel->GetMarkLabel(0)->GetRect().Intersects(panel->GetMarkLabel(1)->GetRect()));
+        }
     }
     // The first displayed mark is `before` moved onto `channel` at about `fraction`, at the same
     // sample.
