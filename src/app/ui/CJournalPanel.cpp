@@ -7,7 +7,6 @@
 #include "common/BusyIndicator.h"
 #include "common/FileKinds.h"
 #include "common/SafeSave.h"
-#include "common/ui/DialogCreation.h"
 #include "datamodule/CDataModule.h"
 
 #include <string>
@@ -398,10 +397,7 @@ bool CJournalPanel::Print()
 {
     if (!m_printing)
         return false;
-    if (!m_printing->PreviewBuffer(m_journal_ctrl->GetBuffer()))
-        return false;
-    CloseNewestPreviewOnEscape();
-    return true;
+    return m_printing->PreviewBuffer(m_journal_ctrl->GetBuffer());
 }
 
 bool CJournalPanel::KeyboardNavigate(int key_code, int flags)

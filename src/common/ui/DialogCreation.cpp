@@ -1,6 +1,5 @@
 #include "common/ui/DialogCreation.h"
 
-#include <wx/prntbase.h>
 #include <wx/sizer.h>
 
 bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption,
@@ -41,15 +40,4 @@ void CloseOnEscape(wxTopLevelWindow& window)
         // A dialog's close ends it with wxID_CANCEL (modal) or hides it; a frame's destroys it.
         window.Close();
     });
-}
-
-bool CloseNewestPreviewOnEscape()
-{
-    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-        if (auto* preview = dynamic_cast<wxPreviewFrame*>(*it); preview && !preview->IsBeingDeleted()) {
-            CloseOnEscape(*preview);
-            return true;
-        }
-    }
-    return false;
 }

@@ -20,9 +20,5 @@ bool CreateProgramPanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const w
                         long style, const std::function<void()>& create_controls);
 
 // Makes the Escape key close `window` as it closes every dialog with a Cancel button (a modal
-// dialog ends with wxID_CANCEL). For windows without such a button: the about box, the print
-// previews.
+// dialog ends with wxID_CANCEL): for a dialog without such a button, such as the about box.
 void CloseOnEscape(wxTopLevelWindow& window);
-// Gives the newest print preview frame (a wxPreviewFrame) that CloseOnEscape; for previews that
-// the toolkit opens itself. False when none is open.
-bool CloseNewestPreviewOnEscape();

@@ -20,7 +20,6 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
-#include "common/ui/DialogCreation.h"
 #include "mainwindow/ui/PlotrellaApp.h"
 #include "datamodule/ui/CExportParametersDlg.h"
 #include "mainwindow/FrameOutputRules.h"
@@ -267,7 +266,6 @@ void CMainFrame::OnPrintPreview(wxCommandEvent&)
     auto* frame = new wxPreviewFrame(preview, this, _("Demo Print Preview"), wxPoint(100, 100), wxSize(600, 650));
     frame->Centre(wxBOTH);
     frame->Initialize();
-    CloseOnEscape(*frame);
     frame->Show();
 }
 
