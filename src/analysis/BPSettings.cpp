@@ -5,6 +5,7 @@
 
 #include <wx/intl.h>
 
+#include "datamodule/CDataModule.h"
 #include "model/COfflineCalcData.h"
 
 namespace bpsettings {
@@ -98,27 +99,42 @@ void ClearUnconnectedColumns(std::bitset<128>& columns, const ControlValues& val
                 columns.reset(8 + 26 * k + j);
 }
 
-wxString ReportText(const ControlValues& values, const std::array<wxString, kPressures>& titles,
-                    const wxDateTime& start, double duration)
+SelectionTimes ReportSelectionTimes(bool clock_time, const wxDateTime& start, double start_seconds, double duration)
 {
+    const bool duration_known = std::isfinite(duration) && std::fabs(duration) < 1e9;
+    SelectionTimes times{wxT("\n"), wxT("\n")};
+    if (!clock_time) {
+        if (std::isfinite(start_seconds)) {
+            times.start = CDataModule::MyFormatTime(start_seconds).Trim(false).Trim() + wxT("\n");
+            if (duration_known)
+                times.stop = CDataModule::MyFormatTime(start_seconds + duration).Trim(false).Trim() + wxT("\n");
+        }
+        return times;
+    }
+    if (!start.IsValid())
+        return times;
     const wxString format = wxT("%Y-%m-%d    %H:%M:%S.%l\n");
+    times.start = start.Format(format);
+    if (duration_known) {
+        const double whole = std::floor(duration);
+        const wxDateTime stop = start + wxTimeSpan(0, 0, static_cast<wxLongLong>(whole),
+                                                   static_cast<wxLongLong>((duration - whole) * 1000.0));
+        times.stop = stop.Format(format);
+    }
+    return times;
+}
+
+wxString ReportText(const ControlValues& values, const std::array<wxString, kPressures>& titles,
+                    const SelectionTimes& times, double duration)
+{
     wxString text = _("Channels :\n");
     for (size_t k = 0; k < kPressures; ++k) {
         text += wxString::Format(_("Pressure%d: \t"), static_cast<int>(k) + 1);
         text += IsChannel(values.m_channels[k]) ? titles[k] + wxT("\n") : _("Not Selected\n");
     }
-    text += _("Selection Start:\t");
-    text += start.IsValid() ? start.Format(format) : wxString(wxT("\n"));
+    text += _("Selection Start:\t") + times.start;
     text += wxString::Format(_("Selection Duration:\t%g\tsec\n"), duration);
-    text += _("Selection Stop: ");
-    if (start.IsValid() && std::isfinite(duration) && std::fabs(duration) < 1e9) {
-        const double whole = std::floor(duration);
-        const wxDateTime stop = start + wxTimeSpan(0, 0, static_cast<wxLongLong>(whole),
-                                                   static_cast<wxLongLong>((duration - whole) * 1000.0));
-        text += stop.Format(format);
-    } else {
-        text += wxT("\n");
-    }
+    text += _("Selection Stop: ") + times.stop;
     return text;
 }
 

@@ -54,9 +54,20 @@ void ToRecord(const ControlValues& values, COfflineCalcData& record);
 // pressure 3: 60 to 85, pressure 4: 86 to 111). Pressure 1 always keeps its columns.
 void ClearUnconnectedColumns(std::bitset<128>& columns, const ControlValues& values);
 
+// The start and stop of the analysed stretch as a report shows them, each ending in a line feed:
+// in clock-time mode the date and time of day from `start`; otherwise the data's own time,
+// `start_seconds` from the file start, as the time axis reads it. Either is left empty (the line
+// feed only) when it cannot be told.
+struct SelectionTimes
+{
+    wxString start;
+    wxString stop;
+};
+SelectionTimes ReportSelectionTimes(bool clock_time, const wxDateTime& start, double start_seconds, double duration);
+
 // The analysis report: the channels (`titles` [k] of pressure k+1, shown only for a channel id in
-// 0 to 255), then the start, duration and stop of the analysed stretch, in local time.
+// 0 to 255), then the start, duration and stop of the analysed stretch.
 wxString ReportText(const ControlValues& values, const std::array<wxString, kPressures>& titles,
-                    const wxDateTime& start, double duration);
+                    const SelectionTimes& times, double duration);
 
 } // namespace bpsettings

@@ -110,6 +110,22 @@ void CPtlDocument::OnSetDisplayFromMenu(int index)
     const CDisplaySettings settings = m_data_module.GetDisplaySettings();
     m_data_module.OnSetDisplayFromMenu(index, m_display_start, m_display_length, settings.m_max_display_points,
                                        settings.m_max_online_points);
+    // A preset that the display's point limit shortens says so, and what it shows instead.
+    const std::vector<double> presets = m_data_module.GetDisplayTimesVector();
+    if (index < 0 || static_cast<size_t>(index) >= presets.size() ||
+        (m_data_module.GetRecordingMode() & RECORD_RUNNING) != 0)
+        return;
+    const double asked = presets[static_cast<size_t>(index)];
+    const double total = GetTotalTimeInFile();
+    if (total > 0.0 && m_display_length < std::min(asked, total) * (1.0 - 1e-6)) {
+        const wxString text = wxString::Format(
+            _("A display time of%s cannot be shown: the display holds at most %ld points per channel "
+              "(Edit > Preferences > Options, Maximum display points), which at this recording's sampling "
+              "speed is%s: the display shows that."),
+            CDataModule::MyFormatTime(asked).Trim(), static_cast<long>(settings.m_max_display_points),
+            CDataModule::MyFormatTime(m_display_length).Trim());
+        Ui().ShowMessage(text, _("Display Time"));
+    }
 }
 
 void CPtlDocument::SetPreferedDisplayTime()

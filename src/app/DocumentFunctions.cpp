@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "common/NumberText.h"
+#include "datamodule/CDataModule.h"
 
 namespace {
 
@@ -60,21 +61,7 @@ int ClampToInt(double value)
 
 wxString GetDisplayTimeLabel(double length)
 {
-    const wxString head = _("Display Time ");
-    if (length < 1)
-        return head + wxT(": ") + U(numtext::FormatFixed(length * 1000.0, 2)) + wxT(" ") + _("msec");
-    if (length > 3600) {
-        const int h = static_cast<int>(length / 3600);
-        const int m = static_cast<int>((length - 3600.0 * h) / 60);
-        const float s = static_cast<float>(length - 3600.0 * h - 60.0 * m);
-        return head + wxString::Format(wxT(": %d:%d:"), h, m) + U(numtext::FormatFixed(s, 3)) + wxT(" ");
-    }
-    if (length > 60) {
-        const int m = static_cast<int>(length / 60);
-        const float s = static_cast<float>(length - 60.0 * m);
-        return head + wxString::Format(wxT(": %d:"), m) + U(numtext::FormatFixed(s, 3)) + wxT(" ");
-    }
-    return head + wxT(": ") + U(numtext::FormatFixed(length, 3)) + wxT(" ") + _("sec");
+    return _("Display Time ") + wxT(":") + CDataModule::MyFormatTime(length);
 }
 
 double GetMaxScrollPos(double rate, double total)

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -516,8 +517,12 @@ public:
     void OnDisplayAllData(double& start, double& dspl_time, long max_points, long max_online_points);
     void OnDisplayDouble(double& start, double& dspl_time, long max_points, long max_online_points);
     void OnSetDisplayFromMenu(int preset, double& start, double& dspl_time, long max_points, long max_online_points);
+    // Settles the window asked for (new_start, new_time) into start and dspl_time. A window that
+    // holds more than `max_points` points is shortened around `centre` (seconds; NaN: the middle
+    // of the window asked for).
     void CheckIfDisplayOptionsValid(double& start, double& dspl_time, double& new_start, double& new_time,
-                                    long max_points, long max_online_points);
+                                    long max_points, long max_online_points,
+                                    double centre = std::numeric_limits<double>::quiet_NaN());
     int HideChannel(int ch_mapped_index, bool switch_off);
     std::vector<CDisplayChannel*> GetDisplayChPointerVector();
     CDisplayChannel* FindDsplChannel(int ch_type, int ch_index);

@@ -40,16 +40,20 @@ wxString CDataModule::MyFormatTime(double s)
         return wxT(" ") + fixed(s * 1000.0, 2) + wxT(" ") + _("msec");
     if (s <= 60.0)
         return wxT(" ") + fixed(s, 3) + wxT(" ") + _("sec");
-    if (s <= 3600.0) {
-        const int m = static_cast<int>(std::floor(s / 60.0));
-        return wxString::Format(wxT(" %d:"), m) + fixed(static_cast<float>(s - 60.0 * m), 3) + wxT(" ");
-    }
-    const double hours = std::floor(s / 3600.0);
-    const long long h = hours < 9.0e15 ? static_cast<long long>(hours) : 0;
-    const double rest = s - 3600.0 * static_cast<double>(h);
-    const int m = static_cast<int>(std::floor(rest / 60.0));
-    const double sec = static_cast<float>(rest - 60.0 * m);
-    return wxString::Format(m <= 9 ? wxT(" %lld:0%d:") : wxT(" %lld:%d:"), h, m) + fixed(sec, 3) + wxT(" ");
+    if (s > 1.0e15)
+        return wxT(" ") + fixed(s, 3) + wxT(" ") + _("sec");
+    // A minute or more: minutes and seconds, the seconds always in two digits ("15:00.000"), counted
+    // in whole milliseconds so that a rounded second never reads "60".
+    const double total_ms = std::round(s * 1000.0);
+    const double hours = std::floor(total_ms / 3600000.0);
+    const long long h = s > 3600.0 ? static_cast<long long>(hours) : 0;
+    const double rest_ms = total_ms - 3600000.0 * static_cast<double>(h);
+    const long long m = static_cast<long long>(std::floor(rest_ms / 60000.0));
+    const double sec = (rest_ms - 60000.0 * static_cast<double>(m)) / 1000.0;
+    const wxString seconds = (sec < 10.0 ? wxT("0") : wxT("")) + fixed(sec, 3);
+    if (h == 0)
+        return wxString::Format(wxT(" %lld:"), m) + seconds + wxT(" ");
+    return wxString::Format(wxT(" %lld:%02lld:"), h, m) + seconds + wxT(" ");
 }
 
 wxString CDataModule::ClockTimeText(double seconds) const

@@ -233,7 +233,7 @@ void CDataModule::OnDisplayZoom(double& start, double& dspl_time, bool online)
 }
 
 void CDataModule::CheckIfDisplayOptionsValid(double& start, double& dspl_time, double& new_start, double& new_time,
-                                             long max_points, long max_online_points)
+                                             long max_points, long max_online_points, double centre)
 {
     if (m_total_time <= 0.0 || (m_record.load() & RECORD_RUNNING)) {
         if (m_current_max_speed > 0.0f) {
@@ -264,7 +264,8 @@ void CDataModule::CheckIfDisplayOptionsValid(double& start, double& dspl_time, d
     } else if (g <= l) {
         m_display_points = limit;
         dspl_time = limit / g;
-        start = (new_start + new_end) / 2.0 - dspl_time / 2.0;
+        const double middle = std::isfinite(centre) ? centre : (new_start + new_end) / 2.0;
+        start = std::clamp(middle - dspl_time / 2.0, 0.0, std::max(0.0, m_total_time - dspl_time));
     } else {
         // The new window holds faster blocks: widen the current window to its blocks' limits
         // while the remaining point budget, in seconds at the new speed, allows.
@@ -294,7 +295,8 @@ void CDataModule::OnDisplayDouble(double& start, double& dspl_time, long max_poi
 {
     double new_start = start - dspl_time / 2.0;
     double new_time = 2.0 * dspl_time;
-    CheckIfDisplayOptionsValid(start, dspl_time, new_start, new_time, max_points, max_online_points);
+    CheckIfDisplayOptionsValid(start, dspl_time, new_start, new_time, max_points, max_online_points,
+                               start + dspl_time / 2.0);
 }
 
 void CDataModule::OnSetDisplayFromMenu(int preset, double& start, double& dspl_time, long max_points,
@@ -303,8 +305,10 @@ void CDataModule::OnSetDisplayFromMenu(int preset, double& start, double& dspl_t
     if (preset < 0 || static_cast<size_t>(preset) >= m_display_times.size())
         return;
     double new_time = m_display_times[static_cast<size_t>(preset)];
+    // The window keeps its centre; one that the point limit shortens stays around it too.
     double new_start = start + dspl_time / 2.0 - new_time / 2.0;
-    CheckIfDisplayOptionsValid(start, dspl_time, new_start, new_time, max_points, max_online_points);
+    CheckIfDisplayOptionsValid(start, dspl_time, new_start, new_time, max_points, max_online_points,
+                               start + dspl_time / 2.0);
 }
 
 int CDataModule::HideChannel(int id, bool switch_off)

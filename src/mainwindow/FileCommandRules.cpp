@@ -1,7 +1,10 @@
 #include "mainwindow/FileCommandRules.h"
 
+#include <algorithm>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace mainframe {
@@ -90,6 +93,64 @@ bool ExperimentPageMatches(ExperimentPage page, const wxString& name, const wxSt
     case ExperimentPage::Appendix: return name.Contains(base + wxT("_Appendix") + suffix);
     }
     return false;
+}
+
+wxString ExperimentPagePattern(ExperimentPage page, const wxString& base, const wxString& suffix)
+{
+    switch (page) {
+    case ExperimentPage::Introduction: return wxT("Introduction");
+    case ExperimentPage::Background: return base + wxT("_Background");
+    case ExperimentPage::Setup: return base + wxT("_Setup") + suffix;
+    case ExperimentPage::Lab: return base + wxT("_Labs");
+    case ExperimentPage::Appendix: return base + wxT("_Appendix") + suffix;
+    }
+    return wxString();
+}
+
+wxString MissingExperimentPageText(ExperimentPage page, const wxString& folder, const wxString& base,
+                                   const wxString& suffix)
+{
+    const wxString pattern = ExperimentPagePattern(page, base, suffix);
+    const wxString where = page == ExperimentPage::Introduction ? _("after its first letter") : _("anywhere");
+    return wxString::Format(_("No page of this experiment was found: a document whose name holds \"%s\" (%s) "
+                              "was looked for in the folder\n%s"),
+                            pattern, where, folder);
+}
+
+std::vector<wxString> ProgramDocumentFolders(const wxString& working_folder, const wxString& program_folder)
+{
+    std::vector<wxString> folders;
+    const auto add = [&folders](wxFileName folder) {
+        folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+        const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+        if (!path.empty() && std::find(folders.begin(), folders.end(), path) == folders.end())
+            folders.push_back(path);
+    };
+    if (!working_folder.empty())
+        add(wxFileName::DirName(working_folder));
+    if (!program_folder.empty()) {
+        add(wxFileName::DirName(program_folder));
+        add(wxFileName::DirName(program_folder + wxT("/../share/plotrella")));
+    }
+    return folders;
+}
+
+wxString FindInFolders(const wxString& name, const std::vector<wxString>& folders)
+{
+    for (const wxString& folder : folders) {
+        const wxFileName candidate(folder, name);
+        if (candidate.FileExists())
+            return candidate.GetFullPath();
+    }
+    return wxString();
+}
+
+wxString MissingDocumentText(const wxString& what, const wxString& name, const std::vector<wxString>& folders)
+{
+    wxString text = wxString::Format(_("The %s \"%s\" was not found. It was looked for in:"), what, name);
+    for (const wxString& folder : folders)
+        text += wxT("\n") + folder;
+    return text;
 }
 
 std::vector<wxString> SelectExperimentPages(ExperimentPage page, const std::vector<wxString>& names,

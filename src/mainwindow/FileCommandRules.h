@@ -75,6 +75,23 @@ std::vector<wxString> SelectExperimentPages(ExperimentPage page, const std::vect
 std::vector<wxString> SelectSettingPages(bool experiment_flag, const std::vector<wxString>& names,
                                          const wxString& settings_name, const wxString& settings_full_name);
 
+// What a page's document name must hold, as the user is told when none is found: "Introduction"
+// (after the first character), or the base and the page's own part (and the suffix).
+wxString ExperimentPagePattern(ExperimentPage page, const wxString& base, const wxString& suffix);
+// The note when no document of `page` lies in `folder`.
+wxString MissingExperimentPageText(ExperimentPage page, const wxString& folder, const wxString& base,
+                                   const wxString& suffix);
+
+// ---- The program's own documents (tips, quick-start guide)
+
+// Where they are looked for, in order: the working folder, the program's folder (a build folder
+// holds a copy beside the program) and share/plotrella beside it once installed.
+std::vector<wxString> ProgramDocumentFolders(const wxString& working_folder, const wxString& program_folder);
+// The full path of the first `name` found in `folders`; empty when none holds it.
+wxString FindInFolders(const wxString& name, const std::vector<wxString>& folders);
+// The note when none of `folders` holds `name`: the name and every folder looked in.
+wxString MissingDocumentText(const wxString& what, const wxString& name, const std::vector<wxString>& folders);
+
 // The regular files of `folder` (no sub-folders, no hidden files) in the order the file system
 // lists them; empty when the folder cannot be read.
 std::vector<wxString> ListRegularFiles(const wxString& folder);

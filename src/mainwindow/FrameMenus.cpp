@@ -90,8 +90,12 @@ std::vector<MenuEntry> AdvancedMenuEntries(bool recording, const OnlineBarsShown
                             Item(11072, _("Mixing Chamber: Offline Calculations"))}));
     menu.push_back(Item(11073, _("Dose Response...")));
     menu.push_back(Item(11077, _("Respiratory Analysis...")));
+    menu.push_back(Item(11078, _("Spike Sorting...")));
     menu.push_back(Check(11015, _("OSB Toolbar"), bars.osb));
     menu.push_back(Item(11063, _("AutoMark Peaks")));
+    menu.push_back(Item(11062, _("AutoMark ECG...")));
+    menu.push_back(Item(11065, _("AutoMark Blood Pressure...")));
+    menu.push_back(Item(11066, _("AutoMark PV Loop...")));
     menu.push_back(Separator());
     menu.push_back(Item(ID_MANAGE_SCRIPTS, _("Manage Scripts")));
     menu.push_back(Separator());

@@ -2,6 +2,7 @@
 
 #include <wx/defs.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 
 #include "common/ResultLabels.h"
 
@@ -72,6 +73,18 @@ const std::vector<int>& ButtonsDisabledWhileRecording()
 int AnalysisWindowForMode(int acquisition_mode)
 {
     return acquisition_mode == 0 || acquisition_mode == 4 ? WINDOW_ANALYSIS : WINDOW_SCOPE;
+}
+
+wxString ScopeWindowRefusal(bool has_data, int acquisition_mode)
+{
+    const wxString how = _("The scope window shows the sweeps of a recording made in a scope mode. To record "
+                           "sweeps, choose Scope:Repetitive, Scope:Multiple or Scope:Averaged under Acquisition "
+                           "Mode on the Channel page of Edit > Preferences, then record or open such a file.");
+    if (!has_data)
+        return _("This document holds no recording yet.") + wxT("\n\n") + how;
+    if (AnalysisWindowForMode(acquisition_mode) == WINDOW_ANALYSIS)
+        return _("This document was recorded in a chart mode: View > Analysis shows it.") + wxT("\n\n") + how;
+    return wxString();
 }
 
 bool IsOnlineDisplay(int window_kind, bool recording)

@@ -67,6 +67,10 @@ const std::vector<int>& ButtonsDisabledWhileRecording();
 // modes 0 and 4, the scope window otherwise.
 int AnalysisWindowForMode(int acquisition_mode);
 
+// Why the scope window cannot show the document (it shows the sweeps of a recording made in a
+// scope mode), with the way to get there; empty when it can.
+wxString ScopeWindowRefusal(bool has_data, int acquisition_mode);
+
 // Whether half, zoom and undo act on the running display: only in the main window while recording.
 bool IsOnlineDisplay(int window_kind, bool recording);
 

@@ -1,5 +1,6 @@
 #include "model/MarkLabelRules.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -49,7 +50,7 @@ bool IsStripMarkWithText(const CMark& mark, wxString& text)
 }
 
 std::vector<LabelPlace> PlaceMarkLabels(const std::list<CMark>& marks, double sample_rate, double display_time,
-                                        int chart_width, wxPoint origin)
+                                        int chart_width, wxPoint origin, const TextWidth& text_width)
 {
     std::vector<LabelPlace> labels;
     const long total = DisplaySampleCount(sample_rate, display_time);
@@ -66,6 +67,24 @@ std::vector<LabelPlace> PlaceMarkLabels(const std::list<CMark>& marks, double sa
         place.shown = LabelOffset(mark.GetDisplayIndex(), width, total, offset);
         place.position = wxPoint(origin.x + LABEL_LEFT_OFFSET + offset, origin.y);
         labels.push_back(place);
+    }
+    if (!text_width)
+        return labels;
+    // Left to right, a label is shown only where the last one shown has ended.
+    std::vector<size_t> order;
+    for (size_t k = 0; k < labels.size(); ++k)
+        if (labels[k].shown)
+            order.push_back(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&labels](size_t a, size_t b) { return labels[a].position.x < labels[b].position.x; });
+    long free_from = LONG_MIN;
+    for (const size_t k : order) {
+        LabelPlace& place = labels[k];
+        if (place.position.x < free_from) {
+            place.shown = false;
+            continue;
+        }
+        free_from = static_cast<long>(place.position.x) + std::max(0, text_width(place.text)) + LABEL_GAP;
     }
     return labels;
 }

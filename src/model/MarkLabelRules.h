@@ -3,6 +3,7 @@
 // lists. The recording panel and the analysis window apply them to their controls.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -53,12 +54,19 @@ struct LabelPlace
     bool shown = false;
 };
 
+// The width in pixels a label's text takes on screen.
+using TextWidth = std::function<int(const wxString&)>;
+// Space kept free between two shown labels.
+inline constexpr int LABEL_GAP = 4;
+
 // The labels of the strip marks in container order, at most MAX_MARK_LABELS: label k stands for
 // the k-th strip mark with text (the index the document's mark operations count with) and sits
 // at origin + (LABEL_LEFT_OFFSET + offset, 0). `chart_width` is the chart area's client width.
-// Nothing when the display holds no samples.
+// Nothing when the display holds no samples. With `text_width`, a label that would print over
+// one shown to its left (LABEL_GAP included) is hidden; the mark's line stays, and the label
+// comes back once the marks lie far enough apart (a shorter display time).
 std::vector<LabelPlace> PlaceMarkLabels(const std::list<CMark>& marks, double sample_rate, double display_time,
-                                        int chart_width, wxPoint origin);
+                                        int chart_width, wxPoint origin, const TextWidth& text_width = {});
 
 // The menu texts of the marks menu's mark entries: the first MAX_MENU_MARKS marks' texts, and
 // none while a recording or preview runs.

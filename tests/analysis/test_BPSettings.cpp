@@ -93,15 +93,33 @@ TEST(BPSettings, ReportText)
 {
     ControlValues c;
     c.m_channels[0] = 2;
+    // In clock-time mode the date and time of day.
     const wxDateTime start(15, wxDateTime::Jan, 2024, 10, 20, 30, 250);
-    const wxString text = ReportText(c, {wxT("Aortic"), wxT("x"), wxT("y"), wxT("z")}, start, 2.5);
+    const wxString text =
+        ReportText(c, {wxT("Aortic"), wxT("x"), wxT("y"), wxT("z")}, ReportSelectionTimes(true, start, 3.0, 2.5), 2.5);
     EXPECT_EQ(text,
               wxT("Channels :\nPressure1: \tAortic\nPressure2: \tNot Selected\nPressure3: \tNot Selected\n"
                   "Pressure4: \tNot Selected\nSelection Start:\t2024-01-15    10:20:30.250\n"
                   "Selection Duration:\t2.5\tsec\nSelection Stop: 2024-01-15    10:20:32.750\n"));
+    // Otherwise the data's own time from the file start, whatever date the start carries (an
+    // imported file's is the day of its import at midnight).
+    const wxDateTime midnight(18, wxDateTime::Dec, 2026, 0, 0, 0, 0);
+    const wxString elapsed = ReportText(c, {}, ReportSelectionTimes(false, midnight, 75.25, 2.5), 2.5);
+    EXPECT_NE(elapsed.Find(wxT("Selection Start:\t1:15.250\nSelection Duration:\t2.5\tsec\n"
+                               "Selection Stop: 1:17.750\n")),
+              wxNOT_FOUND)
+        << elapsed;
+    EXPECT_EQ(elapsed.Find(wxT("2026")), wxNOT_FOUND);
+    EXPECT_NE(ReportText(c, {}, ReportSelectionTimes(false, midnight, 0.5, 2.0), 2.0)
+                  .Find(wxT("Selection Start:\t500.00 msec\nSelection Duration:\t2\tsec\nSelection Stop: 2.500 sec\n")),
+              wxNOT_FOUND);
     // An invalid start or a duration beyond any recording leaves the times out.
-    const wxString bad = ReportText(c, {}, wxDateTime(), std::numeric_limits<double>::infinity());
-    EXPECT_NE(bad.Find(wxT("Selection Stop: \n")), wxNOT_FOUND);
+    const double endless = std::numeric_limits<double>::infinity();
+    for (bool clock : {true, false}) {
+        const SelectionTimes times = ReportSelectionTimes(clock, clock ? wxDateTime() : midnight, 1.0, endless);
+        const wxString bad = ReportText(c, {}, times, endless);
+        EXPECT_NE(bad.Find(wxT("Selection Stop: \n")), wxNOT_FOUND) << clock;
+    }
 }
 
 } // namespace

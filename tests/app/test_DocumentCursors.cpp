@@ -153,3 +153,47 @@ TEST_F(ScopeDocumentTest, DisplayCommandsShowTheCurrentSweepInScopeMode)
     EXPECT_DOUBLE_EQ(doc->m_display_start, 2.0);
     EXPECT_DOUBLE_EQ(doc->m_display_length, 4.0);
 }
+
+TEST_F(DocumentTest, DisplayTimePresetGivesItsTimeOrSaysWhyNot)
+{
+    MakeInitialized();
+    AddBlock(0, 100000, 50.0); // 2000 s at 50 samples per second
+    ShowChannels({0, 1});
+    doc->m_display_start = 0.0;
+    doc->m_display_length = 10.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    doc->m_data_module.SetDisplayTimesVector({1800.0, 100.0});
+
+    // 1800 s at 50 samples per second needs 90 000 points: a limit of 100 000 shows it whole,
+    // from the file start (the window kept its centre at 5 s and met the start).
+    CDisplaySettings settings = doc->GetDisplaySettings();
+    settings.m_max_display_points = 100000;
+    doc->SetDisplaySettings(settings);
+    doc->OnSetDisplayFromMenu(0);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 1800.0);
+    EXPECT_DOUBLE_EQ(doc->m_display_start, 0.0);
+    EXPECT_TRUE(ui.Calls("message").empty());
+
+    // With 10 000 points the display holds 200 s: it says so and stays by the window it showed.
+    settings.m_max_display_points = 10000;
+    doc->SetDisplaySettings(settings);
+    doc->m_display_start = 0.0;
+    doc->m_display_length = 10.0;
+    doc->OnSetDisplayFromMenu(0);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 200.0);
+    EXPECT_DOUBLE_EQ(doc->m_display_start, 0.0) << "not 800 s, the middle of the 1800 s asked for";
+    const auto messages = ui.Calls("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].args[0],
+              "A display time of 30:00.000 cannot be shown: the display holds at most 10000 points per channel "
+              "(Edit > Preferences > Options, Maximum display points), which at this recording's sampling speed "
+              "is 3:20.000: the display shows that.");
+    EXPECT_EQ(messages[0].args[1], "Display Time");
+
+    // A window in the middle of the file keeps its centre.
+    doc->m_display_start = 995.0;
+    doc->m_display_length = 10.0;
+    doc->OnSetDisplayFromMenu(0);
+    EXPECT_DOUBLE_EQ(doc->m_display_start, 900.0);
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 200.0);
+}

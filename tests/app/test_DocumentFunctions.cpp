@@ -16,8 +16,8 @@ TEST(DisplayTimeLabel, FormatsEachRangeInTheCLocale)
     const struct { double length; const char* text; } cases[] = {
         {0.5, "Display Time : 500.00 msec"},   {1.0, "Display Time : 1.000 sec"},
         {10.0, "Display Time : 10.000 sec"},   {60.0, "Display Time : 60.000 sec"},
-        {125.0, "Display Time : 2:5.000 "},    {3600.0, "Display Time : 60:0.000 "},
-        {3725.5, "Display Time : 1:2:5.500 "},
+        {125.0, "Display Time : 2:05.000 "},   {3600.0, "Display Time : 60:00.000 "},
+        {3725.5, "Display Time : 1:02:05.500 "}, {1800.0, "Display Time : 30:00.000 "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetDisplayTimeLabel(c.length).utf8_string(), c.text) << c.length;

@@ -34,7 +34,9 @@ TEST(TimeText, FormatsEachRange)
 {
     struct Case { double seconds; const char* text; };
     for (const Case c : {Case{0.5, " 500.00 msec"}, Case{60.0, " 60.000 sec"}, Case{75.5, " 1:15.500 "},
-                         Case{3725.0, " 1:02:5.000 "}, Case{4500.25, " 1:15:0.250 "}, Case{1.0, " 1.000 sec"}})
+                         Case{3725.0, " 1:02:05.000 "}, Case{4500.25, " 1:15:00.250 "}, Case{1.0, " 1.000 sec"},
+                         Case{900.0, " 15:00.000 "}, Case{119.9996, " 2:00.000 "}, Case{3599.9999, " 60:00.000 "},
+                         Case{36000.0, " 10:00:00.000 "}})
         EXPECT_EQ(CDataModule::MyFormatTime(c.seconds), wxString::FromUTF8(c.text)) << c.seconds;
 }
 

@@ -156,7 +156,8 @@ TEST(AxisTicks, TimeLabels)
     CAxisTicks axis;
     axis.m_is_time_axis = true;
     struct Case { double seconds; const char* text; };
-    const Case cases[] = {{65.25, " 1:5.250 "}, {3725.5, " 1:02:5.500 "}, {4320, " 1:12:0.000 "},
+    const Case cases[] = {{65.25, " 1:05.250 "}, {3725.5, " 1:02:05.500 "}, {4320, " 1:12:00.000 "},
+                          {900, " 15:00.000 "},
                           {0.5, " 500.00 msec"}, {-0.25, " -250.00 msec"}, {60, " 60.000 sec"}};
     for (const Case& c : cases) {
         wxString text;

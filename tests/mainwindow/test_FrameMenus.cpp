@@ -41,14 +41,16 @@ std::vector<wxString> Names(int n, const char* stem)
 TEST(AdvancedMenu, ItemsTicksAndOrder)
 {
     const std::string head = "11042[c11011 11068] 11083[c11012 11069] 11084[11070] 11086[11074] 11087[11075] 11076 "
-                             "11085[c11067 | c11013 11071 | c11014 11072] 11073 11077 c11015 11063 | 12090 |";
+                             "11085[c11067 | c11013 11071 | c11014 11072] 11073 11077 11078 c11015 "
+                             "11063 11062 11065 11066 | 12090 |";
     EXPECT_EQ(Shape(AdvancedMenuEntries(false, {}, {})), head);
 
     OnlineBarsShown bars;
     bars.osb = true;
     EXPECT_EQ(Shape(AdvancedMenuEntries(false, bars, {wxT("a"), wxT("b")})),
               "11042[c11011 11068] 11083[c11012 11069] 11084[11070] 11086[11074] 11087[11075] 11076 "
-              "11085[c11067 | c11013 11071 | c11014 11072] 11073 11077 c11015+ 11063 | 12090 | 12091 12092");
+              "11085[c11067 | c11013 11071 | c11014 11072] 11073 11077 11078 c11015+ 11063 11062 11065 11066 | "
+              "12090 | 12091 12092");
     bars = {true, true, true, false, false};
     const auto ticked = AdvancedMenuEntries(false, bars, {});
     EXPECT_EQ(Shape({ticked[0], ticked[1], ticked[6]}),

@@ -129,6 +129,41 @@ TEST(MarkLabels, PlacesStripMarksWithTextAtMostSixtyFour)
     EXPECT_EQ(kept[1].text, wxT("late"));
 }
 
+TEST(MarkLabels, LabelsThatWouldOverlapAreLeftOutUntilTheMarksSpreadApart)
+{
+    // Automatic marks every 0.1 s, "Peak_Max#1" ... 10 pixels a character (100 or so a label), on
+    // a chart of 650 pixels (600 for the samples) from x = 20.
+    std::list<CMark> marks;
+    for (int i = 0; i < 10; ++i)
+        marks.push_back(StripMark(wxString::Format(wxT("Peak_Max#%d"), i + 1), 100 * i));
+    const marklabels::TextWidth width = [](const wxString& text) { return 10 * static_cast<int>(text.length()); };
+    const auto shown = [](const std::vector<marklabels::LabelPlace>& labels) {
+        std::vector<int> out;
+        for (size_t k = 0; k < labels.size(); ++k)
+            if (labels[k].shown)
+                out.push_back(static_cast<int>(k));
+        return out;
+    };
+    // 10 s shown: the marks lie 6 pixels apart (x = 20, 26, ... 74); the 100-pixel "Peak_Max#1"
+    // and its gap reach x = 124, past every other label.
+    const auto crowded = marklabels::PlaceMarkLabels(marks, 1000.0, 10.0, 650, wxPoint(0, 0), width);
+    ASSERT_EQ(crowded.size(), 10u);
+    EXPECT_EQ(shown(crowded), std::vector<int>{0});
+    // Zoomed in to 1 s: 60 pixels apart, every other label fits (labels of 100 and 110 pixels).
+    EXPECT_EQ(shown(marklabels::PlaceMarkLabels(marks, 1000.0, 1.0, 650, wxPoint(0, 0), width)),
+              (std::vector<int>{0, 2, 4, 6, 8}));
+    // 0.5 s: 120 pixels apart, each label ends before the next begins: all of them come back.
+    std::list<CMark> first_five(marks.begin(), std::next(marks.begin(), 5));
+    EXPECT_EQ(shown(marklabels::PlaceMarkLabels(first_five, 1000.0, 0.5, 650, wxPoint(0, 0), width)),
+              (std::vector<int>{0, 1, 2, 3, 4}));
+    // Labels keep their place in the container order (label k is still the k-th strip mark), and
+    // the left-to-right order decides, not the container's.
+    std::list<CMark> reversed(marks.rbegin(), marks.rend());
+    const auto back = marklabels::PlaceMarkLabels(reversed, 1000.0, 10.0, 650, wxPoint(0, 0), width);
+    EXPECT_EQ(back[9].text, wxT("Peak_Max#1"));
+    EXPECT_EQ(shown(back), std::vector<int>{9});
+}
+
 TEST(MarksMenu, ListsAtMostOneHundredAndNoneWhileRunning)
 {
     std::vector<MarkValueTime> marks(130);

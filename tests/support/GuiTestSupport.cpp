@@ -204,6 +204,15 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
 }
 
+void PressEscape(wxWindow& window)
+{
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(&window);
+    wxWindow* top = wxGetTopLevelParent(&window);
+    (top ? top : &window)->GetEventHandler()->ProcessEvent(key);
+}
+
 namespace {
 
 // Pastes the picture of every shown descendant that offers one over what the drawing holds;

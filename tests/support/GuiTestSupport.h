@@ -109,6 +109,8 @@ void RunPendingEvents();
 // Lets events run until `condition` holds or `limit` has passed; whether it held. Windows of a
 // fresh X server are mapped, sized and exposed a little after they are shown.
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15));
+// Presses Escape in `window`: the key as the toolkit first hands it to the top-level window.
+void PressEscape(wxWindow& window);
 // Saves what `window` shows as a PNG file; false when that failed.
 bool SaveScreenshot(wxWindow* window, const std::string& path);
 // Where window tests put their pictures: build/screenshots, beside the folder of the test program.

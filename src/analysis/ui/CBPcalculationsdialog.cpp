@@ -139,7 +139,7 @@ void CBPcalculationsdialog::CreateSetupPanelControls()
     auto* channel_grid = new wxFlexGridSizer(3, 2, 4);
     channels->SetSizer(channel_grid);
     for (int k = 0; k < kPressures; ++k) {
-        channel_grid->Add(new wxStaticText(channels, wxID_STATIC, wxString::Format(_("Presssure %d"), k + 1)), 0,
+        channel_grid->Add(new wxStaticText(channels, wxID_STATIC, wxString::Format(_("Pressure %d"), k + 1)), 0,
                           wxALIGN_CENTER_VERTICAL | wxALL, 3);
         m_pressure_channel_combo[k] = NewReadOnlyCombo(channels, ID_PRESSURE1_CHANNEL + k);
         m_pressure_channel_combo[k]->SetMinSize(wxSize(150, -1));
@@ -534,6 +534,7 @@ int CBPcalculationsdialog::CalculateBPParametersForSelection()
         end = n;
     const double seconds = rate > 0.0 ? start / rate : 0.0;
     const double whole = std::floor(seconds);
+    m_sel_start_seconds = (m_doc ? m_doc->GetDataModule().GetDisplayStartTime() : 0.0) + seconds;
     m_sel_start = CDisplayChannel::m_data_start_time;
     if (m_sel_start.IsValid())
         m_sel_start += wxTimeSpan(0, 0, static_cast<wxLongLong>(whole), static_cast<wxLongLong>((seconds - whole) * 1000.0));
@@ -586,6 +587,7 @@ int CBPcalculationsdialog::CalculateBPParameters()
     if (m_doc) {
         m_doc->CalculateBPParametersDocument(m_calc_data, rows, texts, GetProgress());
         m_sel_start = m_doc->GetFileStartTime();
+        m_sel_start_seconds = 0.0;
     }
     if (rows.empty()) {
         ClearResults(_("No cycles found"));
@@ -625,7 +627,10 @@ void CBPcalculationsdialog::BuildReport()
     for (int k = 0; k < kPressures; ++k)
         if (CDisplayChannel* channel = DisplayChannel(values.m_channels[k]))
             titles[k] = channel->GetTitle();
-    m_info_text->SetValue(bpsettings::ReportText(values, titles, m_sel_start, m_sel_duration));
+    const bool clock_time = m_doc && m_doc->GetTimeMode() != 0;
+    m_info_text->SetValue(bpsettings::ReportText(
+        values, titles, bpsettings::ReportSelectionTimes(clock_time, m_sel_start, m_sel_start_seconds, m_sel_duration),
+        m_sel_duration));
 }
 
 void CBPcalculationsdialog::OnCalculateButtonClick(wxCommandEvent&)

@@ -132,6 +132,8 @@ public:
     // ---- State
     bool m_first_calculation = true;
     bool m_use_derivative = true;
+    // The analysed stretch's start in seconds from the file start (the data's own time).
+    double m_sel_start_seconds = 0.0;
     int m_max_beat_length = 0;
     CDisplayChannel* m_first_pressure = nullptr;
     CDisplayChannel* m_ecg_display_channel = nullptr;

@@ -9,6 +9,7 @@
 
 #include "app/CPtlDocument.h"
 #include "common/NumberText.h"
+#include "common/ui/DialogCreation.h"
 
 #include "app/ui/appicon.xpm"
 
@@ -43,6 +44,8 @@ bool CAboutDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption,
         GetSizer()->SetSizeHints(this);
     }
     Centre(wxBOTH);
+    // The box has no buttons: Escape closes it as it closes every other dialog.
+    CloseOnEscape(*this);
     return true;
 }
 

@@ -95,3 +95,15 @@ void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted)
     if (inside != at)
         window.Move(inside);
 }
+
+void CloseOnEscape(wxTopLevelWindow& window)
+{
+    window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) {
+            event.Skip();
+            return;
+        }
+        // A dialog's close ends it with wxID_CANCEL (modal) or hides it; a frame's destroys it.
+        window.Close();
+    });
+}

@@ -32,3 +32,7 @@ void KeepBooksWhole(wxWindow& window);
 // that screen. A least size larger than that area is shrunk to it, so the whole window can be seen
 // and no drag or stored size below the least size takes effect.
 void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted = wxDefaultSize);
+
+// Makes the Escape key close `window` as it closes every dialog with a Cancel button (a modal
+// dialog ends with wxID_CANCEL): for a dialog without such a button, such as the about box.
+void CloseOnEscape(wxTopLevelWindow& window);

@@ -317,8 +317,10 @@ void CChannelChart::UpdateYAxisLabels()
         return;
     const CDisplaySettings* settings = CDisplayChannel::p_display_settings;
     const int minor = settings ? settings->m_num_minor_divisions : 2;
-    m_axis->SetTitleAndScaling(m_dspl_channel->GetUnitName(), m_dspl_channel->GetYMax(), m_dspl_channel->GetYMin(), 1,
-                               minor, false, wxT("%g"), *wxBLACK);
+    m_axis_max = m_dspl_channel->GetYMax();
+    m_axis_min = m_dspl_channel->GetYMin();
+    m_axis->SetTitleAndScaling(m_dspl_channel->GetUnitName(), m_axis_max, m_axis_min, 1, minor, false, wxT("%g"),
+                               *wxBLACK);
     m_graph->UpdateGraphData();
     Layout();
 }
@@ -331,10 +333,17 @@ void CChannelChart::OnCursorsChange()
     m_graph->Refresh(false);
 }
 
+void CChannelChart::FollowChannelScale()
+{
+    if (m_dspl_channel->GetYMax() != m_axis_max || m_dspl_channel->GetYMin() != m_axis_min)
+        UpdateYAxisLabels();
+}
+
 void CChannelChart::UpdateOnlineGraphData()
 {
     if (!m_dspl_channel)
         return;
+    FollowChannelScale();
     m_value_text->SetLabel(m_dspl_channel->GetValueUnitsString(true));
     m_graph->UpdateOnlineData();
 }
@@ -343,6 +352,7 @@ void CChannelChart::UpdateOfflineGraphData()
 {
     if (!m_dspl_channel)
         return;
+    FollowChannelScale();
     m_graph->UpdateOnlineData();
     OnCursorsChange();
 }

@@ -68,6 +68,8 @@ public:
     CDisplayChannel* GetDsplChannel() const { return m_dspl_channel; }
     void UpdateCh();
     void UpdateYAxisLabels();
+    // Sets the axis anew when the channel's scale is no longer the one it shows.
+    void FollowChannelScale();
     void OnCursorsChange();
     void UpdateOnlineGraphData();
     void UpdateOfflineGraphData();
@@ -142,6 +144,10 @@ private:
     wxTvxGraph* m_graph = nullptr;
     CDisplayChannel* m_dspl_channel = nullptr;
     bool m_recording = false;
+    // The channel's scale the axis shows; a draw that finds the channel's scale changed (an
+    // automatic scaling of every channel, a script) sets the axis anew.
+    double m_axis_max = 0.0;
+    double m_axis_min = 0.0;
     // The width the title asks for after a title change; until then its text's width.
     int m_title_width = -1;
     CPtlDocument* m_document = nullptr;

@@ -401,6 +401,8 @@ void CMainFrame::CreateMenuBar()
     m_view_menu->AppendSeparator();
     AppendWithImage(m_view_menu, 11002, _("Main Window"), "rc/main_window.xpm");
     AppendWithImage(m_view_menu, 11003, _("Analysis"), "rc/a_window.xpm");
+    m_view_menu->Append(11004, _("Scope Window (Sweeps)"),
+                        _("Shows the sweeps of a recording made in a scope mode"));
     AppendWithImage(m_view_menu, 11005, _("XY View"), "rc/xy_window.xpm");
     AppendWithImage(m_view_menu, 11006, _("FFT (Spectrum)"), "rc/fft_window.xpm");
     AppendWithImage(m_view_menu, 11008, _("Journal"), "rc/journal_window.xpm");
@@ -609,8 +611,10 @@ void CMainFrame::ShowStartupTip()
     if (!m_doc)
         return;
     CDisplaySettings settings = m_doc->GetDisplaySettings();
-    if (settings.m_show_tips && wxFileExists(wxT("Tips.txt")))
-        ShowTipDialog(settings);
+    // At start a missing tips file is passed over without a word.
+    const wxString tips = settings.m_show_tips ? TipsPath() : wxString();
+    if (!tips.empty())
+        ShowTipDialog(settings, tips);
     m_doc->SetDisplaySettings(settings);
 }
 

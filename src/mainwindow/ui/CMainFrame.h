@@ -365,7 +365,11 @@ private:
     void ShowStartupTip();
     // Shows the tip of the day from the tips file at `settings`' tip index; stores the dialog's
     // show-at-start-up box and the next tip's index in `settings`.
-    void ShowTipDialog(CDisplaySettings& settings);
+    void ShowTipDialog(CDisplaySettings& settings, const wxString& tips_path);
+    // Where the program's own documents are looked for (the working folder, the program's folder
+    // and its installed data folder) and the path of the tips file found there (empty: none).
+    std::vector<wxString> DocumentFolders() const;
+    wxString TipsPath() const;
     void PlaceGauge();
     void ShowWindowKind(ActiveWindowKind kind);
     void OnArrowKey(bool left);
@@ -431,6 +435,7 @@ private:
     void RefreshAfterImport();
     // The mail settings of the help commands.
     CMailSettings MailSettings() const;
+    wxString MailSettingsPath() const;
     // Composes the crash files into a mail to the bug mailbox and hands it to the mail program;
     // false when the hand-over failed.
     bool SendCrashFiles(const wxString& subject);

@@ -66,8 +66,11 @@ void CMainFrame::ResetMarkLocation(wxCommandEvent& event)
 
 void CMainFrame::AutoScaleAll(wxCommandEvent&)
 {
-    if (m_doc)
-        m_doc->OnAutoScaleAll();
+    if (!m_doc)
+        return;
+    m_doc->OnAutoScaleAll();
+    // The strips' axes follow the new scales at the redraw.
+    UpdateGraph();
 }
 
 void CMainFrame::OnDocProperties(wxCommandEvent&)

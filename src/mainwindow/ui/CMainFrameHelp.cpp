@@ -60,11 +60,24 @@ private:
 
 } // namespace
 
-void CMainFrame::ShowTipDialog(CDisplaySettings& settings)
+std::vector<wxString> CMainFrame::DocumentFolders() const
+{
+    const wxString program_folder =
+        m_program_folder.empty() ? wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_VOLUME)
+                                 : m_program_folder;
+    return ProgramDocumentFolders(wxGetCwd(), program_folder);
+}
+
+wxString CMainFrame::TipsPath() const
+{
+    return FindInFolders(wxString::FromUTF8(TIPS_FILE), DocumentFolders());
+}
+
+void CMainFrame::ShowTipDialog(CDisplaySettings& settings, const wxString& tips_path)
 {
     // A tips file that cannot be read shows the provider's own note instead of a tip.
     wxLogNull quiet;
-    CShownTipProvider provider(wxString::FromUTF8(TIPS_FILE), static_cast<size_t>(std::max(0, settings.m_tip_index)));
+    CShownTipProvider provider(tips_path, static_cast<size_t>(std::max(0, settings.m_tip_index)));
     settings.m_show_tips = wxShowTip(this, &provider, true);
     settings.m_tip_index = static_cast<int>(provider.GetCurrentTip());
 }
@@ -118,25 +131,37 @@ void CMainFrame::OnQuickStart(wxCommandEvent&)
 {
     DocumentTrace(wxT("CMainFrame::OnQuickStart enter \n"));
     const wxString guide = wxString::FromUTF8(QUICKSTART_FILE);
-    if (!wxFileName::FileExists(guide))
+    const std::vector<wxString> folders = DocumentFolders();
+    const wxString path = FindInFolders(guide, folders);
+    if (path.empty()) {
+        wxLogMessage(wxT("%s"), MissingDocumentText(_("quick-start guide"), guide, folders));
         return;
-    wxFileName path(guide);
-    path.MakeAbsolute();
-    OpenHelperFile(path.GetFullPath());
+    }
+    OpenHelperFile(path);
+}
+
+wxString CMainFrame::MailSettingsPath() const
+{
+    if (m_mail_settings_path.empty() && m_doc)
+        return PathInFolder(m_doc->GetUserFolder(), wxString::FromUTF8(MAIL_SETTINGS_FILE));
+    return m_mail_settings_path;
 }
 
 CMailSettings CMainFrame::MailSettings() const
 {
-    wxString path = m_mail_settings_path;
-    if (path.empty() && m_doc)
-        path = PathInFolder(m_doc->GetUserFolder(), wxString::FromUTF8(MAIL_SETTINGS_FILE));
-    return CMailSettings::Load(path);
+    return CMailSettings::Load(MailSettingsPath());
 }
 
 void CMainFrame::OnWebPage(wxCommandEvent&)
 {
     DocumentTrace(wxT("CMainFrame::OnWebPage enter \n"));
-    Launcher().OpenWebPage(MailSettings().m_home_page);
+    const wxString address = MailSettings().m_home_page;
+    if (address.empty()) {
+        wxLogMessage(_("No web page address is set: it is read from the entry \"HomePage\" of %s"),
+                     MailSettingsPath());
+        return;
+    }
+    Launcher().OpenWebPage(address);
 }
 
 void CMainFrame::OnCheckUpdate(wxCommandEvent&)
@@ -172,10 +197,13 @@ void CMainFrame::OnShowTipOfTheDay(wxCommandEvent&)
     if (!m_doc)
         return;
     CDisplaySettings settings = m_doc->GetDisplaySettings();
-    const wxString tips = wxString::FromUTF8(TIPS_FILE);
-    if (!wxFileName::FileExists(tips))
+    const std::vector<wxString> folders = DocumentFolders();
+    const wxString tips = FindInFolders(wxString::FromUTF8(TIPS_FILE), folders);
+    if (tips.empty()) {
+        wxLogMessage(wxT("%s"), MissingDocumentText(_("tips file"), wxString::FromUTF8(TIPS_FILE), folders));
         return;
-    ShowTipDialog(settings);
+    }
+    ShowTipDialog(settings, tips);
     m_doc->SetDisplaySettings(settings);
 }
 
@@ -187,6 +215,11 @@ void CMainFrame::OpenExperimentPages(int page)
     const wxString folder = settings.GetPath(wxPATH_GET_VOLUME);
     const std::vector<wxString> names = SelectExperimentPages(static_cast<ExperimentPage>(page), ListRegularFiles(folder),
                                                               settings.GetName(), m_doc->GetDeviceExptAppendString());
+    if (names.empty()) {
+        wxLogMessage(wxT("%s"), MissingExperimentPageText(static_cast<ExperimentPage>(page), folder, settings.GetName(),
+                                                          m_doc->GetDeviceExptAppendString()));
+        return;
+    }
     for (const wxString& name : names)
         OpenHelperFile(PathInFolder(folder, name));
 }

@@ -6,6 +6,7 @@
 
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -121,8 +122,14 @@ void CMainFrame::OnFftWindowClick(wxCommandEvent&)
 
 void CMainFrame::OnScopeWindowClick(wxCommandEvent&)
 {
-    if (!m_doc || m_doc->GetTotalTimeInFile() <= 0)
+    if (!m_doc)
         return;
+    // The scope window shows sweeps only: anything else gets the way there instead.
+    const wxString refusal = ScopeWindowRefusal(m_doc->GetTotalTimeInFile() > 0, m_doc->m_acquisition_mode);
+    if (!refusal.empty()) {
+        wxMessageBox(refusal, _("Scope Window"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
     SwitchToWindow(WINDOW_SCOPE, true);
 }
 

@@ -215,7 +215,9 @@ void CProMainWindow::DisplayMarks()
     if (m_mark_container)
         places = marklabels::PlaceMarkLabels(*m_mark_container, m_document->m_display_rate,
                                              m_document->m_display_length, m_chart_area->GetClientSize().x,
-                                             m_marks_panel->GetPosition());
+                                             m_marks_panel->GetPosition(), [this](const wxString& text) {
+                                                 return m_chart_area->GetTextExtent(text).x;
+                                             });
     const int count = static_cast<int>(places.size());
     for (int k = 0; k < count; ++k) {
         const marklabels::LabelPlace& place = places[static_cast<size_t>(k)];

@@ -254,7 +254,8 @@ void CAnalysisWindow::DisplayMarks()
     std::vector<marklabels::LabelPlace> places;
     if (m_mark_list && m_document)
         places = marklabels::PlaceMarkLabels(*m_mark_list, m_document->m_display_rate, m_document->m_display_length,
-                                             m_chart_panel->GetClientSize().x, m_marks_panel->GetPosition());
+                                             m_chart_panel->GetClientSize().x, m_marks_panel->GetPosition(),
+                                             [this](const wxString& text) { return GetTextExtent(text).x; });
     const int count = static_cast<int>(places.size());
     for (int k = 0; k < count && k < MAX_MARK_LABELS; ++k) {
         const marklabels::LabelPlace& place = places[static_cast<size_t>(k)];

@@ -179,10 +179,18 @@ void CAwinChart::UpdateYAxisLabels()
         return;
     const CDisplaySettings* settings = CDisplayChannel::p_display_settings;
     const int minor = settings ? settings->m_num_minor_divisions : 2;
-    m_axis->SetTitleAndScaling(m_dspl_channel->GetUnitName(), m_dspl_channel->GetYMax(), m_dspl_channel->GetYMin(), 1,
-                               minor, false, wxT("%g"), *wxBLACK);
+    m_axis_max = m_dspl_channel->GetYMax();
+    m_axis_min = m_dspl_channel->GetYMin();
+    m_axis->SetTitleAndScaling(m_dspl_channel->GetUnitName(), m_axis_max, m_axis_min, 1, minor, false, wxT("%g"),
+                               *wxBLACK);
     m_graph->UpdateGraphData();
     Layout();
+}
+
+void CAwinChart::FollowChannelScale()
+{
+    if (m_dspl_channel->GetYMax() != m_axis_max || m_dspl_channel->GetYMin() != m_axis_min)
+        UpdateYAxisLabels();
 }
 
 void CAwinChart::UpdateFnGrid(int start)
@@ -230,6 +238,7 @@ void CAwinChart::UpdateOfflineGraphData()
 {
     if (!m_dspl_channel)
         return;
+    FollowChannelScale();
     m_graph->UpdateOnlineData();
     OnCursorsChange();
 }

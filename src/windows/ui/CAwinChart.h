@@ -65,6 +65,9 @@ public:
     CDisplayChannel* GetDsplChannel() const { return m_dspl_channel; }
     void UpdateCh();
     void UpdateYAxisLabels();
+    // Sets the axis anew when the channel's scale is no longer the one it shows (an automatic
+    // scaling of every channel from the View menu).
+    void FollowChannelScale();
     // Lays the value grid out from the document's function list, the columns before `start`
     // hidden (the first shown column is class-wide).
     void UpdateFnGrid(int start);
@@ -138,6 +141,9 @@ protected:
     CAxisPanel* m_axis = nullptr;
     CtvxBaseGraph* m_graph = nullptr;
     CDisplayChannel* m_dspl_channel = nullptr;
+    // The channel's scale the axis shows.
+    double m_axis_max = 0.0;
+    double m_axis_min = 0.0;
     int m_title_height = 16;
     CPtlDocument* m_document = nullptr;
 

@@ -114,6 +114,23 @@ protected:
     wxString JournalText() { return frame->GetJournalPanel()->m_journal_ctrl->GetValue(); }
     // Sends the frame's marking `command` twice, its dialog `title` set by `fill` each time: on
     // Cancel no mark and no journal text may come; on OK marks and the journal's `column` must.
+    // The same through the item `label` of the Advanced menu, which must be there.
+    void CancelThenOK(const wxString& label, const std::string& title, const std::function<void(wxDialog&)>& fill,
+                      const wxString& column)
+    {
+        const int command = MenuCommand(wxT("Advanced"), label);
+        ASSERT_NE(command, wxNOT_FOUND) << label;
+        // The dialog as the menu opens it, filled in, is kept as a picture.
+        wxString name = label.BeforeFirst(wxT('.')).Lower();
+        name.Replace(wxT(" "), wxT("-"));
+        const std::string picture = "menu-" + name.utf8_string() + ".png";
+        CancelThenOK(command, title,
+                     [&](wxDialog& d) {
+                         fill(d);
+                         EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, picture));
+                     },
+                     column);
+    }
     void CancelThenOK(int command, const std::string& title, const std::function<void(wxDialog&)>& fill,
                       const wxString& column)
     {

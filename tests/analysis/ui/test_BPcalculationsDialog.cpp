@@ -437,6 +437,27 @@ TEST_F(BPDialogTest, FirstCalculatePrunesUnconnectedPressuresOnceAndWritesTheRep
     EXPECT_TRUE(report.Contains(wxT("Selection Stop: "))) << report;
 }
 
+TEST_F(BPDialogTest, ChannelLabelsAndTheReportsSelectionInTheDatasOwnTime)
+{
+    // Shown from 2 s on; the cursors 0.5 s into the display and 1.5 s later.
+    MakeRecording(kPoints, {0}, false, 2.0);
+    BPDlg& d = Open();
+    for (int k = 1; k <= 4; ++k) {
+        const wxString label = wxString::Format(wxT("Pressure %d"), k);
+        EXPECT_NE(testsupport::FindNthControl(
+                      d, [&](wxWindow* w) { return dynamic_cast<wxStaticText*>(w) && w->GetLabel() == label; }, 0),
+                  nullptr)
+            << label;
+    }
+    Cursors(500.0f, 2000.0f);
+    Calculate();
+    // Elapsed time (the mode of a new or imported file): seconds from the file start, no date.
+    const wxString report = d.m_info_text->GetValue();
+    EXPECT_TRUE(report.Contains(wxT("Selection Start:\t2.500 sec\nSelection Duration:\t1.5\tsec\n"
+                                    "Selection Stop: 4.000 sec\n")))
+        << report;
+}
+
 TEST_F(BPDialogTest, ArterialTausStayEmptyAndOutOfTheSummaries)
 {
     MakeRecording();

@@ -160,7 +160,7 @@ TEST_F(LVEDPAutoMarkTest, AChannelWithoutDisplayKeepsThePreviewAndTheRequestFini
     EXPECT_NE(r.m_threshold1, 0.0);
 }
 
-TEST_F(LVEDPAutoMarkTest, TheFramesPressureCommandMarksTheCyclesOnOKAndNothingOnCancel)
+TEST_F(LVEDPAutoMarkTest, TheAdvancedMenuItemMarksTheCyclesOnOKAndNothingOnCancel)
 {
     MakeRecording();
     BuildFrame();
@@ -170,5 +170,6 @@ TEST_F(LVEDPAutoMarkTest, TheFramesPressureCommandMarksTheCyclesOnOKAndNothingOn
         SelectEntries(Control<wxListBox>(d, BpDlg::ID_LVEDP_JOURNAL_LISTBOX), {wxT("Max Pressure")});
         Choose(d, BpDlg::ID_LVEDP_STOP_COMBOBOX, "Document End");
     };
-    CancelThenOK(ID_AUTOMARK_BP, "AutoMark Blood Pressure Characteristic Points Dialog", fill, wxT("Max Pressure"));
+    CancelThenOK(wxT("AutoMark Blood Pressure..."), "AutoMark Blood Pressure Characteristic Points Dialog", fill,
+                 wxT("Max Pressure"));
 }

@@ -437,7 +437,7 @@ TEST_F(NeuroDialogTest, BadEntriesAndForeignTemplatesChangeNothing)
     EXPECT_EQ(*d->GetAnalysisSettings(), before);
 }
 
-TEST_F(NeuroDialogTest, MainFrameCommandStoresTypeTenOnOkOnly)
+TEST_F(NeuroDialogTest, AdvancedMenuItemFindsTheSpikesAndStoresTypeTenOnOkOnly)
 {
     MakeRecording();
     COfflineCalcData pv;
@@ -447,26 +447,36 @@ TEST_F(NeuroDialogTest, MainFrameCommandStoresTypeTenOnOkOnly)
     f.SetChartDialogs(&program_dialogs);
     wxString name = testsupport::U(dir.File("cell3.tvxdat"));
     doc->SetFileName(name);
-    // The command's dialog with 4 "beats" and "Selection" set, answered `answer`.
+    // The Advanced menu's item reaches the command.
+    const int command = MenuCommand(wxT("Advanced"), wxT("Spike Sorting..."));
+    ASSERT_EQ(command, spiketest::ID_NEURO_COMMAND);
+    // The command's dialog on the shown recording: "Find All Spikes" lists its 19 spikes in groups
+    // of 3 (6 rows); then 4 "beats" and "Selection" set, answered `answer`.
     const auto run = [&](int answer) {
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectDialog(
             "Spike Sorting : cell3",
-            [](wxDialog& dialog) {
+            [this](wxDialog& dialog) {
+                auto* d = dynamic_cast<CNeurocalculationdialog*>(&dialog);
+                ASSERT_NE(d, nullptr);
+                Find(d);
+                EXPECT_EQ(SpikeCount(d->m_spikes), 19);
+                EXPECT_EQ(d->m_num_rows, 6);
                 EXPECT_TRUE(testsupport::SetControlValue(
                     testsupport::FindControl<wxWindow>(dialog, CNeurocalculationdialog::ID_AVERAGE), "4"));
                 EXPECT_TRUE(testsupport::SetControlValue(
                     testsupport::FindControl<wxWindow>(dialog, CNeurocalculationdialog::ID_SELECTION), "1"));
             },
             answer);
-        Send(spiketest::ID_NEURO_COMMAND);
+        Send(command);
     };
     run(wxID_CANCEL);
     EXPECT_TRUE(doc->GetAdvAnalysisTableSettings(10).m_params.empty()) << "Cancel stores nothing";
     run(wxID_OK);
     const COfflineCalcData stored = doc->GetAdvAnalysisTableSettings(10);
     EXPECT_EQ(stored.m_analysis_type, 10);
-    EXPECT_EQ(stored.m_params, (std::vector<double>{0.0, 0.0, 10.0, 4.0}));
+    // Selection, amplitude 1 and 3 ms from the search, groups of 4.
+    EXPECT_EQ(stored.m_params, (std::vector<double>{0.0, 1.0, 3.0, 4.0}));
     EXPECT_EQ(doc->GetAdvAnalysisTableSettings(0), pv);
     // Reopened, the dialog shows the stored settings.
     CNeurocalculationdialog* d = Open();

@@ -117,7 +117,7 @@ TEST_F(PVLoopAutoMarkTest, OneChannelLeavesTheVolumeUnchosenAndNoDisplayLeavesLe
     EXPECT_EQ(r.m_range_min, 0.0);
 }
 
-TEST_F(PVLoopAutoMarkTest, TheFramesPVLoopCommandMarksTheBeatsOnOKAndNothingOnCancel)
+TEST_F(PVLoopAutoMarkTest, TheAdvancedMenuItemMarksTheBeatsOnOKAndNothingOnCancel)
 {
     MakeRecording();
     BuildFrame();
@@ -131,5 +131,5 @@ TEST_F(PVLoopAutoMarkTest, TheFramesPVLoopCommandMarksTheBeatsOnOKAndNothingOnCa
         SelectEntries(Control<wxListBox>(d, PvDlg::ID_PV_JOURNAL_LISTBOX), {wxT("Max Pressure")});
         Choose(d, PvDlg::ID_PV_STOP_COMBOBOX, "Document End");
     };
-    CancelThenOK(ID_AUTOMARK_PV, "PVLoopAutoMarkDialog", fill, wxT("Max Pressure"));
+    CancelThenOK(wxT("AutoMark PV Loop..."), "PVLoopAutoMarkDialog", fill, wxT("Max Pressure"));
 }

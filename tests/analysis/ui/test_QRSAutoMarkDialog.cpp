@@ -152,11 +152,11 @@ TEST_F(QRSAutoMarkTest, WithoutMarksOrDisplayChannelsNothingIsPreviewedAndTheReq
     EXPECT_TRUE(std::isfinite(r.m_threshold1) && std::isfinite(r.m_threshold2));
 }
 
-TEST_F(QRSAutoMarkTest, TheFramesEcgCommandMarksTheRWavesOnOKAndNothingOnCancel)
+TEST_F(QRSAutoMarkTest, TheAdvancedMenuItemMarksTheRWavesOnOKAndNothingOnCancel)
 {
     MakeRecording();
     BuildFrame();
-    CancelThenOK(ID_AUTOMARK_ECG, "AutoMark ECG Dialog",
+    CancelThenOK(wxT("AutoMark ECG..."), "AutoMark ECG Dialog",
                  [](wxDialog& d) {
                      Tick(d, wxT("R wave (R)"));
                      SelectEntries(Control<wxListBox>(d, QrsDlg::ID_QRS_JOURNAL_LISTBOX), {wxT("Time at R")});

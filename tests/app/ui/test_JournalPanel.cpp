@@ -6,6 +6,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -469,8 +470,10 @@ TEST_F(JournalPanelTest, PrintShowsAPreviewOfTheJournal)
         return;
     }
     ASSERT_NE(preview, nullptr);
-    preview->Close(true);
+    // Escape closes the preview.
+    testsupport::PressEscape(*preview);
     RunPendingEvents();
+    EXPECT_EQ(std::count(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), preview), 0);
 }
 
 TEST_F(JournalPanelTest, Screenshot)

@@ -93,6 +93,13 @@ TEST_F(SmallDialogs, AboutShowsVersionInCLocaleAndNoneWithoutDevice)
     about->UpdateDialogWithData(&document);
     EXPECT_FALSE(about->m_modified->IsShown());
     EXPECT_LT(about->GetSize().y, tall);
+
+    // The box has no buttons; Escape closes it all the same.
+    about->Show();
+    testsupport::RunPendingEvents();
+    testsupport::PressEscape(*about->m_version);
+    testsupport::RunPendingEvents();
+    EXPECT_FALSE(about->IsShown());
 }
 
 TEST_F(SmallDialogs, AboutShowsTheConnectedDevices)

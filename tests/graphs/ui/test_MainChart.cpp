@@ -458,6 +458,24 @@ TEST_F(MainChartTest, StripScaleTitleAndColour)
     EXPECT_GT(coloured, picture.GetWidth() / 2);
 }
 
+TEST_F(MainChartTest, AxesFollowTheScalingOfEveryChannelAtTheNextDraw)
+{
+    Record();
+    Build(492, 1000);
+    // A ramp and a sine within +-4, shown over 5 .. -5: the document's automatic scaling of every
+    // channel (4.8 .. -4.8) shows on the strips' axes at the next draw.
+    doc->OnAutoScaleAll();
+    panel->UpdateOfflineGraphData();
+    for (int i : {0, 1}) {
+        double max = 0, min = 0;
+        Strip(i).GetAxis()->GetScale(max, min);
+        EXPECT_DOUBLE_EQ(max, Channel(i)->GetYMax()) << i;
+        EXPECT_DOUBLE_EQ(min, Channel(i)->GetYMin()) << i;
+        EXPECT_NEAR(max, 4.8, 1e-3) << i;
+        EXPECT_NEAR(min, -4.8, 1e-3) << i;
+    }
+}
+
 TEST_F(MainChartTest, CopyGraphPutsTheStripOnTheClipboard)
 {
     Record();

@@ -46,6 +46,9 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
     }
     wxMenuBar& Bar() { return *frame->GetMenuBar(); }
+    // The command of the item `label` in the menu bar's menu `menu`, as a user finds it;
+    // wxNOT_FOUND when there is none.
+    int MenuCommand(const wxString& menu, const wxString& label) { return Bar().FindMenuItem(menu, label); }
     // A document that holds data: one stored block of two seconds.
     void AddData() { AddBlock(0, 200, 100.0); }
     // Thirty seconds of data shown ten at a time, the cursors at 3 s and 6 s.

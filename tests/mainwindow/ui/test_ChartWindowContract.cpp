@@ -95,7 +95,7 @@ TEST_F(ChartWindowContractTest, EveryKindIsSwitchedUpdatedAndAskedThroughTheInte
     };
     const Case cases[] = {
         {11003, 0, WINDOW_ANALYSIS, "ActivateWindow"}, {11003, 2, WINDOW_SCOPE, "ActivateWindow"},
-        {11004, 0, WINDOW_SCOPE, "OnViewChanged"},     {11005, 0, WINDOW_XY, "ActivateWindow"},
+        {11004, 3, WINDOW_SCOPE, "OnViewChanged"},     {11005, 0, WINDOW_XY, "ActivateWindow"},
         {11006, 0, WINDOW_FFT, "ActivateWindow"},      {11002, 0, WINDOW_MAIN, "ActivateWindow"},
     };
     for (const Case& c : cases) {
@@ -159,6 +159,9 @@ TEST_F(ChartWindowContractTest, WithoutDataTheAnalysisCommandsLeaveTheRecordingP
     ASSERT_EQ(doc->GetTotalTimeInFile(), 0.0);
     for (int command : {11003, 11004, 11005, 11006}) {
         SCOPED_TRACE(command);
+        testsupport::ScopedDialogExpectations expect;
+        if (command == 11004) // the scope window says why it stays
+            testsupport::ExpectMessageBox(wxID_OK, {.caption = "Scope Window"});
         Send(command);
         EXPECT_EQ(f.GetCurrentWindow(), WINDOW_MAIN);
         EXPECT_TRUE(recorders[WINDOW_MAIN]->IsShown());
@@ -193,6 +196,7 @@ TEST_F(ChartWindowContractTest, ArrowKeysMoveTheShownWindowsCursorByTheKeyStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         SCOPED_TRACE(c.step);
+        doc->m_acquisition_mode = c.kind == WINDOW_SCOPE ? 2 : 0; // the scope window shows sweeps only
         Send(switch_command[c.kind]);
         ASSERT_EQ(f.GetCurrentWindow(), c.kind);
         Clear();

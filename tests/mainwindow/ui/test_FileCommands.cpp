@@ -6,6 +6,8 @@
 #include <fstream>
 #include <csignal>
 #include <sstream>
+
+#include <wx/filefn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +161,18 @@ protected:
         Write(dir.File("mail.ini"), "BugMailbox=" + mailbox + "\nHomePage=https://example.org/home\n");
     }
     int FileChangedCalls() const { return frame->GetMainWindow()->Calls("OnFileChanged"); }
+    // The next dialog is the tip of the day showing `tip`; it is answered OK.
+    static void ExpectTip(const std::string& tip)
+    {
+        testsupport::CDialogHook::Get().Expect([tip](wxDialog& dialog) {
+            auto* text = testsupport::FindControlOfType<wxTextCtrl>(dialog);
+            EXPECT_NE(text, nullptr);
+            if (text) {
+                EXPECT_EQ(text->GetValue().utf8_string(), tip);
+            }
+            return static_cast<int>(wxID_OK);
+        });
+    }
 
     CMainFrame* frame = nullptr;
     RecordingLauncher launcher;
@@ -758,8 +772,74 @@ TEST_F(FileCommandsTest, ExperimentPagesOpenByTheirCommandsRules)
     std::sort(launcher.documents.begin(), launcher.documents.end());
     EXPECT_EQ(launcher.documents, (std::vector<std::string>{"ECG_Setup.pdf", "ECG_SetupNotes.pdf"}));
     launcher.documents.clear();
+    // Lab needs "ECG_Labs": none there, and the user is told what was looked for and where.
+    GuiLogCapture log;
     Send(12088);
     EXPECT_TRUE(launcher.documents.empty());
+    ASSERT_EQ(log.m_messages.size(), 1u);
+    EXPECT_EQ(log.m_messages[0], "No page of this experiment was found: a document whose name holds \"ECG_Labs\" "
+                                 "(anywhere) was looked for in the folder\n" + dir.File("expt"));
+}
+
+TEST_F(FileCommandsTest, ProgramDocumentsAreFoundBesideTheProgramOrSayWhereTheyWereLookedFor)
+{
+    const wxString cwd = wxGetCwd();
+    wxFileName::Mkdir(U(dir.File("work")), 0777, wxPATH_MKDIR_FULL);
+    wxSetWorkingDirectory(U(dir.File("work")));
+    CDisplaySettings settings = doc->GetDisplaySettings();
+    settings.m_show_tips = false;
+    doc->SetDisplaySettings(settings);
+    Build();
+    GuiLogCapture log;
+    // Nothing anywhere: each command names its file and the folders in the order searched.
+    const std::string folders = dir.File("work") + "\n" + dir.File("prog") + "\n" + dir.File("share/plotrella");
+    Send(11094);
+    Send(11096);
+    Send(11095);
+    ASSERT_EQ(log.m_messages.size(), 3u);
+    EXPECT_EQ(log.m_messages[0], "The tips file \"Tips.txt\" was not found. It was looked for in:\n" + folders);
+    EXPECT_EQ(log.m_messages[1],
+              "The quick-start guide \"PL2QuickStart.pdf\" was not found. It was looked for in:\n" + folders);
+    EXPECT_EQ(log.m_messages[2],
+              "No web page address is set: it is read from the entry \"HomePage\" of " + dir.File("mail.ini"));
+    EXPECT_TRUE(launcher.pages.empty());
+    EXPECT_TRUE(launcher.documents.empty());
+
+    // The guide installed under share/plotrella, the tips beside the program (a build folder).
+    wxFileName::Mkdir(U(dir.File("share/plotrella")), 0777, wxPATH_MKDIR_FULL);
+    Write(dir.File("share/plotrella/PL2QuickStart.pdf"), "pdf");
+    Send(11096);
+    ASSERT_EQ(launcher.paths.size(), 1u);
+    EXPECT_EQ(launcher.paths[0], U(dir.File("share/plotrella/PL2QuickStart.pdf")));
+    Write(dir.File("prog/Tips.txt"), "# a note\nThe tip beside the program.\n");
+    {
+        ScopedDialogExpectations expect;
+        ExpectTip("The tip beside the program.");
+        Send(11094);
+    }
+    EXPECT_EQ(log.m_messages.size(), 3u);
+    wxSetWorkingDirectory(cwd);
+}
+
+TEST_F(FileCommandsTest, TheShippedTipsFileHoldsADozenTipsTheDialogShows)
+{
+    // The copy the build puts beside the program and the installation under share/plotrella.
+    const wxString shipped = wxString::FromUTF8(PLOTRELLA_SOURCE_DIR "/data/Tips.txt");
+    std::vector<std::string> tips;
+    std::istringstream lines(Read(shipped.utf8_string()));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            tips.push_back(line);
+    ASSERT_GE(tips.size(), 12u);
+    ASSERT_TRUE(wxCopyFile(shipped, U(dir.File("prog/Tips.txt"))));
+    CDisplaySettings settings = doc->GetDisplaySettings();
+    settings.m_show_tips = false;
+    settings.m_tip_index = 0;
+    doc->SetDisplaySettings(settings);
+    Build();
+    ScopedDialogExpectations expect;
+    ExpectTip(tips[0]);
+    Send(11094);
 }
 
 TEST_F(FileCommandsTest, ManualWebPagesLanguageAndAbout)

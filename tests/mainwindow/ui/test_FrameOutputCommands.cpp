@@ -1,4 +1,5 @@
 // The frame's journal, copy, print and export commands.
+#include <algorithm>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
@@ -193,8 +194,10 @@ TEST_F(OutputCommandTest, PrintPreviewShowsTheWindowPicture)
         GTEST_SKIP() << "no print preview without a printing system";
     EXPECT_EQ(preview->GetTitle(), wxT("Demo Print Preview"));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(preview, "print-preview.png"));
-    preview->Close(true);
+    // Escape closes the preview.
+    testsupport::PressEscape(*preview);
     testsupport::RunPendingEvents();
+    EXPECT_EQ(std::count(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), preview), 0);
 }
 
 TEST_F(OutputCommandTest, ExportWritesTheChosenTypeWhateverWasTyped)

@@ -37,7 +37,8 @@ TEST_F(FrameCommandTest, AdvancedMenuFollowsBarsRecordingAndScripts)
     EXPECT_EQ(Bar().GetMenuLabelText(5), wxT("Advanced"));
     EXPECT_EQ(Bar().GetMenu(5), f.GetAdvancedMenu());
     EXPECT_EQ(ItemIds(*f.GetAdvancedMenu()),
-              (std::vector<int>{11042, 11083, 11084, 11086, 11087, 11076, 11085, 11073, 11077, 11015, 11063, 0, 12090, 0}));
+              (std::vector<int>{11042, 11083, 11084, 11086, 11087, 11076, 11085, 11073, 11077, 11078, 11015, 11063, 11062,
+                                11065, 11066, 0, 12090, 0}));
     EXPECT_EQ(f.GetAdvancedMenu()->GetLabel(11076), wxT("&ERG Analysis...   \tCtrl+E"));
 
     // OSB shown, mixing chamber hidden; scripts whose texts hold "&" and a tab.

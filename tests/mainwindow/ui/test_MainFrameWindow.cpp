@@ -162,7 +162,8 @@ TEST_F(MainFrameTest, MenusHoldTheirItemsLabelsAndTicks)
         {1, 5032, "&Copy   \tCtrl+C", -1}, {1, 5033, "&Paste   \tCtrl+V", -1}, {1, 5022, "Preferences", -1},
         {2, 11001, "ToolBar", 1}, {2, 11034, "StatusBar", 1}, {2, 11010, "Stimulator Panel", 0},
         {2, 11038, "Voltmeter", 0}, {2, 11039, "OnlineXY", 0}, {2, 11002, "Main Window", -1},
-        {2, 11003, "Analysis", -1}, {2, 11005, "XY View", -1}, {2, 11006, "FFT (Spectrum)", -1},
+        {2, 11003, "Analysis", -1}, {2, 11004, "Scope Window (Sweeps)", -1}, {2, 11005, "XY View", -1},
+        {2, 11006, "FFT (Spectrum)", -1},
         {2, 11008, "Journal", -1}, {2, 11040, "Marks", -1}, {2, 11007, "Marks", -1}, {2, 11043, "Add Mark", -1},
         {2, 11387, "Reset Location of Displayed Marks", -1}, {2, 11045, "Reset Channel Size", -1},
         {2, 11041, "Display", -1}, {2, 11017, "Half Display time", -1}, {2, 11018, "Zoom between Cursors", -1},
@@ -333,13 +334,45 @@ TEST_F(MainFrameTest, AnalysisShortcutButtonFollowsTheDisplaySetting)
     }
 }
 
+TEST_F(MainFrameTest, ScopeWindowEntryOfAChartDocumentSaysHowToGetThere)
+{
+    CMainFrame& f = Build();
+    wxMenuItem* item = Bar().FindItem(11004);
+    ASSERT_NE(item, nullptr) << "the View menu reaches the scope window";
+    EXPECT_EQ(item->GetItemLabelText(), wxT("Scope Window (Sweeps)"));
+    AddData();
+    // Chart modes stay where they are and name the way to a sweep recording; scope modes switch.
+    for (int mode : {0, 4}) {
+        doc->m_acquisition_mode = mode;
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(
+            wxID_OK, {.message = "This document was recorded in a chart mode: View > Analysis shows it.\n\n"
+                                 "The scope window shows the sweeps of a recording made in a scope mode. To record "
+                                 "sweeps, choose Scope:Repetitive, Scope:Multiple or Scope:Averaged under Acquisition "
+                                 "Mode on the Channel page of Edit > Preferences, then record or open such a file.",
+                      .caption = "Scope Window"});
+        Send(11004);
+        EXPECT_EQ(f.GetCurrentWindow(), WINDOW_MAIN) << mode;
+    }
+    for (int mode : {1, 2, 3}) {
+        doc->m_acquisition_mode = mode;
+        Send(11002);
+        Send(11004);
+        EXPECT_EQ(f.GetCurrentWindow(), WINDOW_SCOPE) << mode;
+    }
+}
+
 TEST_F(MainFrameTest, SwitchingShowsOneWindowAndSetsTheButtons)
 {
     CMainFrame& f = Build();
-    // Without data XY, FFT, scope and analysis change nothing.
+    // Without data XY, FFT and analysis change nothing; the scope window says why it stays.
     Send(11005);
     Send(11006);
-    Send(11004);
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Scope Window"});
+        Send(11004);
+    }
     Send(11003);
     EXPECT_EQ(f.GetCurrentWindow(), WINDOW_MAIN);
     EXPECT_EQ(f.GetXYWindow()->Calls("ActivateWindow"), 0);
@@ -355,7 +388,7 @@ TEST_F(MainFrameTest, SwitchingShowsOneWindowAndSetsTheButtons)
     const Case cases[] = {
         {11003, 4, WINDOW_ANALYSIS, true, false}, {11003, 2, WINDOW_SCOPE, true, false},
         {11005, 0, WINDOW_XY, false, false},      {11006, 0, WINDOW_FFT, false, false},
-        {11004, 0, WINDOW_SCOPE, true, false},    {11002, 0, WINDOW_MAIN, true, true},
+        {11004, 1, WINDOW_SCOPE, true, false},    {11002, 0, WINDOW_MAIN, true, true},
     };
     for (const Case& c : cases) {
         doc->m_acquisition_mode = c.mode;

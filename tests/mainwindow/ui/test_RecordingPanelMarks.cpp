@@ -246,7 +246,8 @@ protected:
     }
     wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
     // A recording through the frame's panel in which `type` enters "stim" and then "rest", each
-    // after a few refreshes; after Stop the new block holds both and both labels are shown.
+    // after a few refreshes; after Stop the new block holds both and the label of "stim" is shown,
+    // that of "rest" too unless it would print over it (a few refreshes may be a few pixels).
     void RecordStimAndRest(const std::function<void(const wxString&)>& type)
     {
         const size_t blocks = doc->GetDataModule().m_block_list.size();
@@ -264,8 +265,14 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
         ASSERT_EQ(doc->GetDataModule().m_block_list.size(), blocks + 1);
         ASSERT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
-        ASSERT_TRUE(PumpUntil([&] { return ShownLabelTexts().size() == 2u; }));
-        ASSERT_EQ(ShownLabelTexts(), (std::vector<wxString>{wxT("stim"), wxT("rest")}));
+        ASSERT_TRUE(PumpUntil([&] { return !ShownLabelTexts().empty(); }));
+        const std::vector<wxString> shown = ShownLabelTexts();
+        ASSERT_EQ(shown.front(), wxT("stim"));
+        ASSERT_LE(shown.size(), 2u);
+        if (shown.size() == 2u) {
+            ASSERT_EQ(shown.back(), wxT("rest"));
+            EXPECT_FALSE(panel->GetMarkLabel(0)->GetRect().Intersects(panel->GetMarkLabel(1)->GetRect()));
+        }
     }
     // The first displayed mark is `before` moved onto `channel` at about `fraction`, at the same
     // sample.
@@ -452,14 +459,32 @@ TEST_F(MarksPanelTest, LabelsOfStripMarksArePlacedAndCapped)
     EXPECT_TRUE(ShownLabelTexts().empty());
     doc->m_display_length = 10.0;
 
-    // 70 strip marks: only 64 labels exist.
+    // 70 strip marks: only 64 labels exist. Ten seconds put them a few pixels apart: a label
+    // that would print over the one before it is left out, and none of those shown overlap.
     marks->clear();
     for (int i = 0; i < 70; ++i)
-        marks->push_back(strip(wxString::Format(wxT("s%d"), i), i * 100));
+        marks->push_back(strip(wxString::Format(wxT("Peak_Max#%d"), i), i * 100));
     p.DisplayMarks();
     EXPECT_EQ(p.GetNumMarkLabels(), 64);
-    EXPECT_EQ(ShownLabelTexts().size(), 64u);
-    EXPECT_EQ(p.GetMarkLabel(63)->GetLabelText(), wxT("s63"));
+    EXPECT_EQ(p.GetMarkLabel(63)->GetLabelText(), wxT("Peak_Max#63"));
+    const std::vector<wxString> crowded = ShownLabelTexts();
+    ASSERT_FALSE(crowded.empty());
+    EXPECT_LT(crowded.size(), 64u);
+    EXPECT_EQ(crowded.front(), wxT("Peak_Max#0"));
+    std::vector<wxRect> shown;
+    for (int k = 0; k < p.GetNumMarkLabels(); ++k)
+        if (p.GetMarkLabel(k)->IsShown())
+            shown.push_back(p.GetMarkLabel(k)->GetRect());
+    for (size_t a = 0; a < shown.size(); ++a)
+        for (size_t b = a + 1; b < shown.size(); ++b)
+            EXPECT_FALSE(shown[a].Intersects(shown[b])) << a << " " << b;
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(host, "mark-labels-crowded.png"));
+    // Zoomed in to half a second the first five marks lie far enough apart: their labels come back.
+    doc->m_display_length = 0.5;
+    p.DisplayMarks();
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(p.GetMarkLabel(k)->IsShown()) << k;
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(host, "mark-labels-zoomed.png"));
 
     // Fewer marks: the labels beyond them are hidden, not destroyed.
     marks->resize(3);

@@ -892,14 +892,20 @@ TEST_F(AnalysisWindowTest, MarkLabelsForTitledStripMarksOnly)
     EXPECT_EQ(window->GetMarkLabel(0)->GetPosition(), places[0].position);
     EXPECT_GT(places[0].position.x, window->FindWindow(CAnalysisWindow::ID_MARKS_PANEL)->GetPosition().x);
 
-    // 70 titled marks: 64 labels.
+    // 70 titled marks: 64 labels; those that would print over the one before are left out.
     marks.clear();
     for (int k = 0; k < 70; ++k)
         marks.push_back(mark(10 * k + 5, wxString::Format(wxT("m%d"), k), 3, -1, -1.0));
     window->DisplayMarks();
     EXPECT_EQ(window->GetMarkLabelCount(), 64);
-    EXPECT_TRUE(window->GetMarkLabel(63)->IsShown());
     EXPECT_EQ(window->GetMarkLabel(63)->GetLabel(), wxT("m63"));
+    EXPECT_TRUE(window->GetMarkLabel(0)->IsShown());
+    std::vector<wxRect> shown;
+    for (int k = 0; k < window->GetMarkLabelCount(); ++k)
+        if (window->GetMarkLabel(k)->IsShown())
+            shown.push_back(window->GetMarkLabel(k)->GetRect());
+    for (size_t a = 1; a < shown.size(); ++a)
+        EXPECT_GT(shown[a].GetLeft(), shown[a - 1].GetRight()) << a;
 
     // A display of no points places none.
     doc->m_display_length = 0.0;
