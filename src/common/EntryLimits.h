@@ -46,8 +46,9 @@ struct CEntryLimits
     long long sample_ratio_free = 64LL << 20;
     // The text entries of an archive together (every entry but the sample entries): at most
     // `text_total` bytes, and at most `inflate_ratio` times the archive's size plus
-    // `text_ratio_free`.
-    long long text_total = 128LL << 20;
+    // `text_ratio_free`. A block's settings take some 26 KB, so the total
+    // leaves room for twenty thousand blocks; honest text deflates far less than the ratio.
+    long long text_total = 512LL << 20;
     long long text_ratio_free = 8LL << 20;
     // Free space that reading never takes from the working folder.
     long long free_space_reserve = 64LL << 20;

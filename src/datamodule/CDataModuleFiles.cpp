@@ -345,7 +345,9 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown, &rejected);
     if (rejected > 0)
         loading.messages.push_back(wxString::Format(
-            _("block folder \"%s\": %ld lines of its entry \"%s\" hold no mark that can be read and were left out."),
+            wxPLURAL("block folder \"%s\": %ld line of its entry \"%s\" holds no mark that can be read and was left out.",
+                     "block folder \"%s\": %ld lines of its entry \"%s\" hold no mark that can be read and were left out.",
+                     rejected),
             first, rejected, wxString::FromUTF8(MARK_FILE)));
     if (samples && result == 0) {
         loading.with_samples.insert(index);

@@ -206,7 +206,7 @@ TEST_F(ReZippedDataFileTest, AMarkThatIsShownIsSaved)
     LogCapture log;
     ASSERT_EQ(Load(entries, "marks.tvxdata"), 0);
     // The line without the writer's tabs gives a point before the block: it is left out by name.
-    EXPECT_NE(log.All().find("marks.tvxdata: block folder \"blk0\": 1 lines of its entry \"marks.txt\""),
+    EXPECT_NE(log.All().find("marks.tvxdata: block folder \"blk0\": 1 line of its entry \"marks.txt\" holds no mark"),
               std::string::npos)
         << log.All();
     const auto shown = [this] {
