@@ -2,10 +2,15 @@
 # Runs a command on an X server of its own (Xvfb, 1280x1024, 24 bits) and ends the server after
 # it. The server picks a free display number itself and reports it (-displayfd), so servers that
 # start side by side never race for one number, as a number chosen beforehand can.
+# -noreset: by default the server resets itself whenever its last client leaves, and a client
+# that connects while that reset is under way is dropped with the others ("unable to open
+# display", or GTK's "Unable to initialize GTK+"). A command that runs clients one after another
+# (the smoke test's program between its xwininfo and xdotool calls) hits that now and then; with
+# -noreset the server keeps running between clients until it is ended here.
 set -uo pipefail
 fifo="$(mktemp -u)"
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 server=$!
 display=""
 read -r display <"$fifo"
