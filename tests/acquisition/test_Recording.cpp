@@ -460,12 +460,10 @@ TEST_F(RecordingTest, AtHighRatesThePollsComeThreeTimesAsOftenAndTheStatusBlinks
         int inputs;
         long gap_ms;
     };
-    for (const Case c : {Case{1000.0, 2, 81}, Case{10000.0, 16, 27}}) {
+    for (const Case c : {Case{1000.0, 2, 81}, Case{20000.0, 4, 27}}) {
         SCOPED_TRACE(testing::Message() << c.inputs << " inputs at " << c.speed);
         CVirtualClock clock{true};
         CScopedClock scoped_clock{clock};
-        CTestDevice::NextShape() = TestDeviceShape{};
-        CTestDevice::NextShape().analog_inputs = 16;
         CScopedDeviceFactory paced{16, &PacedDevice::Make};
         PacedDevice::module = &dm;
         PacedDevice::reads.clear();
