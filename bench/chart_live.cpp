@@ -18,9 +18,13 @@
 //   shown_p50_ms, shown_p99_ms   time from a poll's data-acquired event being posted to the end of
 //                            the first redraw that shows its rows (data to screen)
 //   redraws, events      how many complete redraws and data-acquired events the run saw
+//   recording_cpu_pct    CPU time of the recording thread over the run's wall-clock time, in
+//                        per cent of one core
 // The run lasts 60 s; PLOTRELLA_LIVE_SECONDS=<s> in the environment makes it shorter (or longer).
 // The canvases need a display: run with DISPLAY set (Xvfb with Mesa will do).
 #include <GL/gl.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +41,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include "acquisition/CDataModuleThread.h"
 #include "common/Events.h"
 #include "datamodule/CDataModule.h"
 #include "graphs/ui/wxTvxGraph.h"
@@ -59,6 +64,17 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// CPU time a running thread has used, in seconds (0 when it cannot be read).
+double ThreadCpuSeconds(wxThread* thread)
+{
+    clockid_t clock = 0;
+    timespec used{};
+    if (!thread || pthread_getcpuclockid(static_cast<pthread_t>(thread->GetId()), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return 0.0;
+    return static_cast<double>(used.tv_sec) + 1e-9 * static_cast<double>(used.tv_nsec);
 }
 
 struct LiveState;
@@ -280,11 +296,14 @@ void BM_Live(benchmark::State& bench)
         const int started = dm.Start(0x1, display_time);
         const auto run_start = Clock::now();
         double run_seconds = 0.0;
+        double recording_cpu = 0.0;
         if (started == 0) {
+            const double cpu_start = ThreadCpuSeconds(dm.m_thread);
             if (use_timer)
                 timer.StartTicks();
             RunLoop(seconds, [] { return false; });
             timer.StopTicks();
+            recording_cpu = ThreadCpuSeconds(dm.m_thread) - cpu_start;
             run_seconds = std::chrono::duration<double>(Clock::now() - run_start).count();
             dm.Stop(true);
         }
@@ -312,6 +331,7 @@ void BM_Live(benchmark::State& bench)
         bench.counters["lag_max_ms"] = bench::Percentile(state.lag_ms, 1.0);
         bench.counters["shown_p50_ms"] = bench::Percentile(state.shown_ms, 0.50);
         bench.counters["shown_p99_ms"] = bench::Percentile(state.shown_ms, 0.99);
+        bench.counters["recording_cpu_pct"] = 100.0 * recording_cpu / std::max(run_seconds, 1e-9);
     }
 }
 BENCHMARK(BM_Live)->ArgName("display_timer")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -1,10 +1,11 @@
 // Speed of the FFT, its own kernel and chirp path, and the band power against references:
 //   - BM_TvxFft: CTvxFFT::fft as the program calls it (FFTW behind it) against BM_Fftw, FFTW's
 //     complex in-place transform of the same length (plan made once, FFTW_ESTIMATE), n = 1000,
-//     1024, 4096, 65536, 2^20 and 100000 (goal: at most 1.5 times FFTW at each of the first five);
+//     1024, 4096, 65536, 2^20 and 100000 (goal: at most 1.5 times FFTW at each length);
 //   - BM_TvxFftKernelOnly: the same through the program's own kernel, with the chirp-path lengths
-//     (1009, 2310) against the kernel's power-of-two lengths they use (2048, 8192);
-//   - GetPower per window against one fft of the window length.
+//     (1009, 2310) against the kernel's power-of-two lengths they use (goal: at most 4 times 2048
+//     and 8192);
+//   - GetPower per window against one BM_TvxFft of the window length (goal: at most 1.5 times).
 // Each iteration copies a fresh input into the work arrays (the same copy for every contender),
 // so repeated in-place transforms neither overflow nor underflow.
 #include <benchmark/benchmark.h>

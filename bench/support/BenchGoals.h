@@ -6,8 +6,10 @@
 //     different numbers of items;
 //   - some are a counter a benchmark reports (a percentile in ms, a rate), or a benchmark's own
 //     wall-clock time per iteration in ms.
-// One table holds the goals of all programs (bench/README.md lists them); a program reports each
-// goal whose benchmarks it ran, with "goal met" or "goal missed" beside the figure.
+// One table holds the goals of all programs, by program (bench/README.md lists them). After its run
+// a program reports every goal of its own, with "goal met" or "goal missed" beside the figure; a
+// goal whose benchmark the run did not produce (renamed, gone, failed) is missed, and says which.
+// Only a goal whose benchmarks the run's --benchmark_filter left out is not checked.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -38,18 +40,34 @@ struct Goal
     bool per_item = false;
 };
 
-const std::vector<Goal>& Goals();
+// The goals of one program, by its name without "bench_" (empty for a program without goals).
+const std::vector<Goal>& Goals(const std::string& program);
+// Checks that every benchmark a program's goals name is among `listed` (the names
+// --benchmark_list_tests prints); prints each one missing and returns their number.
+int CheckGoalNames(const std::string& program, const std::vector<std::string>& listed);
+// Prints a program's goals, each with its limit and the benchmarks it names (--goals).
+void PrintGoalList(const std::string& program);
+
+// The name of the running program without "bench_"; each program is built with its own.
+const char* ProgramName();
 
 // A console reporter that also keeps every run for the goal check.
 class GoalReporter : public benchmark::ConsoleReporter
 {
 public:
+    explicit GoalReporter(std::string program);
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Prints one line per goal whose benchmarks ran. Returns the number of goals missed.
+    // Prints one line per goal of the program. Returns the number of goals missed.
     int PrintGoals() const;
 
 private:
+    // The goal's figure in `value`, or why there is none.
+    std::string Check(const Goal& goal, double& value) const;
+
+    std::string m_program;
     std::map<std::string, Run> m_runs;
+    // Benchmarks that ended with an error, and the error.
+    std::map<std::string, std::string> m_failed;
 };
 
 } // namespace bench

@@ -2,6 +2,7 @@
 // block being recorded (under the module lock, one batch at a time), hand fired events to the
 // output-sequence runner, add queued and device marks, end sweeps, move the live display window,
 // update the status record and tell the GUI.
+#include "acquisition/CDataModuleThread.h"
 #include "common/Clock.h"
 #include "common/ErrorCodes.h"
 #include "common/Events.h"
@@ -218,10 +219,15 @@ static int Poll(CDataModule& dm, PollKind kind)
     if (chart)
         move_display();
 
-    // Blinking status.
-    dm.m_status_counter += 1;
-    if (dm.m_status_counter > 5) {
-        dm.m_status_counter = 0;
+    // Blinking status: the message shows for one full chart rest in six. A chart poll counts the
+    // share of a full rest that the thread rests after it, so that the pace stays the same at
+    // every rate.
+    dm.m_status_counter +=
+        chart ? static_cast<float>(ChartRestStepMs(dm.m_acquisition_settings)) / kChartRestStepMs : 1.0f;
+    constexpr float kRounding = 1e-3f;
+    if (dm.m_status_counter > 5 + kRounding) {
+        if (dm.m_status_counter > 6 - kRounding)
+            dm.m_status_counter = 0;
         if (record.load() & RECORD_WAIT_TRIGGER)
             dm.m_status_info.SetStatusText(_("Waiting for Trigger"));
         else if (chart)

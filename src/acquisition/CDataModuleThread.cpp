@@ -4,6 +4,7 @@
 #include "common/Events.h"
 #include "datamodule/CDataModule.h"
 
+#include <algorithm>
 #include <new>
 
 CDataModuleThread::CDataModuleThread(CDataModule* module) : wxThread(wxTHREAD_JOINABLE), m_module(module) {}
@@ -25,6 +26,12 @@ wxThread::ExitCode CDataModuleThread::Entry()
     m_module->m_thread_state = 0;
     m_running = false;
     return nullptr;
+}
+
+long ChartRestStepMs(const CAcquisitionSettings& s)
+{
+    const double inputs = std::max<double>(1.0, static_cast<double>(s.m_analog_ch_used.count()));
+    return s.m_speed * inputs >= kManyValuesPerSecond ? kChartRestStepMs / 3 : kChartRestStepMs;
 }
 
 int CDataModuleThread::Run_()
@@ -51,8 +58,12 @@ int CDataModuleThread::Run_()
     else
         poll = chart ? &CDataModule::ReadAndSaveMultipleDeviceData : &CDataModule::ReadAndSaveMultipleDeviceScopeData;
 
+    // The rest between polls: chart modes up to 3 steps of 27 ms, scope modes up to 4 of 25 ms.
+    // A chart recording that brings many values a second rests steps a third as long: each poll
+    // still carries hundreds of rows, and they reach the live display within some 30 ms instead of
+    // 80 ms, for a few more polls a second.
     const int rests = chart ? 3 : 4;
-    const long rest_ms = chart ? 27 : 25;
+    const long rest_ms = chart ? ChartRestStepMs(dm.m_acquisition_settings) : 25;
     CClock& clock = GetClock();
     while (!TestDestroy() && result <= 0 && dm.m_thread_state.load() > 0) {
         result = (dm.*poll)();

@@ -7,7 +7,14 @@
 
 #include <atomic>
 
+class CAcquisitionSettings;
 class CDataModule;
+
+// The chart modes rest up to 3 steps of kChartRestStepMs between polls. A recording that brings
+// kManyValuesPerSecond or more (sampling speed x recorded inputs) rests steps a third as long.
+constexpr long kChartRestStepMs = 27;
+constexpr double kManyValuesPerSecond = 50000.0;
+long ChartRestStepMs(const CAcquisitionSettings& settings);
 
 class CDataModuleThread : public wxThread
 {

@@ -1,7 +1,7 @@
 // The display timer of the live chart. While a recording runs, the chart is redrawn at every tick
 // of this timer instead of at every data-acquired event: the redraw rate no longer follows the
-// recording thread's polls (about twelve a second), and events that come faster than the chart can
-// draw never pile up redraws.
+// recording thread's polls (about twelve a second, some thirty-five for recordings of many values
+// a second), and events that come faster than the chart can draw never pile up redraws.
 //
 // Ticks come every kPeriodMs (40 a second; the chart stays between 25 and 50 redraws a second
 // while a redraw and the events around it take less than 40 ms). New data (Hurry) brings the next

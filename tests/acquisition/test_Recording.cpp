@@ -4,6 +4,7 @@
 
 #include "acquisition/COnlineBlock.h"
 #include "acquisition/DeviceModelTable.h"
+#include "common/Clock.h"
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "datamodule/CDataModule.h"
@@ -19,8 +20,10 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <sstream>
 #include <string>
@@ -436,4 +439,104 @@ TEST_F(RecordingTest, StopWaitsForThePollInProgressBeforeStoppingTheDevices)
     EXPECT_FALSE(BlockingDevice::read_during_stop.load());
     EXPECT_EQ(dm.m_thread_state.load(), 0);
     EXPECT_TRUE(dm.m_block_list.empty());
+}
+
+namespace {
+
+// A device that hands out one row of zeros at every read and notes when, on the process clock,
+// each read came and whether the status record showed the blinking message then.
+class PacedDevice : public CTestDevice
+{
+public:
+    PacedDevice(int index, int code) : CTestDevice(index, code) { m_usb_index = 0; }
+    static CDevice* Make(int index, int code) { return new PacedDevice(index, code); }
+    struct Read
+    {
+        long ms;
+        bool message;
+    };
+    static inline std::mutex mutex;
+    static inline std::vector<Read> reads;
+    static inline CDataModule* module = nullptr;
+
+    int StartAcquisition(bool) override { return 0; }
+    int CheckDevice() override { return 0; }
+    int Stop() override { return 0; }
+    int ReadData(float* values, int capacity, int& rows, long&, std::atomic<int>&, wxString&) override
+    {
+        wxString text;
+        int value = 0;
+        bool changed = false;
+        module->m_status_info.Get(text, value, changed);
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(GetClock().Now()).count();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            reads.push_back({static_cast<long>(now), text == wxT("Acquiring Data")});
+        }
+        std::fill(values, values + std::min(capacity, 64), 0.0f);
+        rows = 1;
+        return 0;
+    }
+};
+
+} // namespace
+
+// The recording thread rests 81 ms between polls; where a recording brings many values a second it
+// rests a third of that, so that its rows reach the live display sooner. The status message still
+// blinks by time: on for 81 ms every 486 ms. The thread is the only sleeper on the virtual clock,
+// so the times between reads are exactly its rests.
+TEST_F(RecordingTest, AtHighRatesThePollsComeThreeTimesAsOftenAndTheStatusBlinksAsBefore)
+{
+    struct Case
+    {
+        double speed;
+        int inputs;
+        long gap_ms;
+    };
+    for (const Case c : {Case{1000.0, 2, 81}, Case{20000.0, 4, 27}}) {
+        SCOPED_TRACE(testing::Message() << c.inputs << " inputs at " << c.speed);
+        CVirtualClock clock{true};
+        CScopedClock scoped_clock{clock};
+        CScopedDeviceFactory paced{16, &PacedDevice::Make};
+        PacedDevice::module = &dm;
+        PacedDevice::reads.clear();
+        wxString name;
+        ASSERT_EQ(dm.CreateDummyDevice({16}, name), 0);
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_speed = c.speed;
+        s.m_acq_mode = 0;
+        s.m_stop_mode_time = -1.0f;
+        s.m_analog_ch_used.reset();
+        for (int i = 0; i < c.inputs; ++i)
+            s.m_analog_ch_used.set(static_cast<size_t>(i));
+        dm.m_display_settings.m_max_online_points = 1000;
+        double display_time = 1.0;
+        dm.m_status_counter = 0;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        constexpr size_t kReads = 60;
+        ASSERT_TRUE(testsupport::WaitUntil([] {
+            std::lock_guard<std::mutex> lock(PacedDevice::mutex);
+            return PacedDevice::reads.size() >= kReads;
+        }));
+        dm.Stop(true);
+        std::vector<PacedDevice::Read> reads;
+        {
+            std::lock_guard<std::mutex> lock(PacedDevice::mutex);
+            reads.assign(PacedDevice::reads.begin(), PacedDevice::reads.begin() + kReads);
+        }
+        std::vector<long> on_starts;
+        std::vector<long> on_lengths;
+        for (size_t i = 1; i < reads.size(); ++i) {
+            EXPECT_EQ(reads[i].ms - reads[i - 1].ms, c.gap_ms) << "read " << i;
+            if (reads[i].message && !reads[i - 1].message)
+                on_starts.push_back(reads[i].ms);
+            if (!reads[i].message && reads[i - 1].message && !on_starts.empty())
+                on_lengths.push_back(reads[i].ms - on_starts.back());
+        }
+        ASSERT_GE(on_lengths.size(), 2u);
+        for (const long length : on_lengths)
+            EXPECT_EQ(length, 81);
+        for (size_t i = 1; i < on_starts.size(); ++i)
+            EXPECT_EQ(on_starts[i] - on_starts[i - 1], 486);
+    }
 }
