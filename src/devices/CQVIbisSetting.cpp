@@ -107,13 +107,13 @@ int CQVIbisSetting::ReadFile(wxInputStream& stream)
     wxCLocaleTextInputStream in(stream, wxT(" \t"));
     while (stream.IsOk() && !stream.Eof()) {
         const std::string line = in.ReadLineBytes();
-        if (settingstext::Contains(line, KEY_END))
+        if (settingstext::IsKeyword(line, KEY_END))
             return 1;
-        if (settingstext::Contains(line, KEY_TRANSMITTER)) {
+        if (settingstext::IsKeyword(line, KEY_TRANSMITTER)) {
             m_transmitter_kind = SecondFieldInt(line);
-        } else if (settingstext::Contains(line, KEY_JACKS)) {
+        } else if (settingstext::IsKeyword(line, KEY_JACKS)) {
             m_jacks_enabled = static_cast<unsigned int>(SecondFieldInt(line));
-        } else if (settingstext::Contains(line, KEY_CAL_DATA)) {
+        } else if (settingstext::IsKeyword(line, KEY_CAL_DATA)) {
             std::vector<double> values;
             values.reserve(VALUES_PER_JACK);
             FieldReader fields(line);
@@ -123,7 +123,7 @@ int CQVIbisSetting::ReadFile(wxInputStream& stream)
                 values.push_back(wxCLocaleTextInputStream::String2Double(field, '.'));
             values.resize(VALUES_PER_JACK, 0.0);
             m_cal_data.push_back(std::move(values));
-        } else if (settingstext::Contains(line, KEY_SENSITIVITY)) {
+        } else if (settingstext::IsKeyword(line, KEY_SENSITIVITY)) {
             m_activity_sensitivity = SecondFieldInt(line);
         }
     }

@@ -13,12 +13,6 @@
 
 namespace settingstext {
 
-// Whether a settings line holds `key` anywhere.
-inline bool Contains(std::string_view line, const char* key)
-{
-    return line.find(key) != std::string_view::npos;
-}
-
 // The line's first word: leading blanks skipped, the word ending at a colon, semicolon, comma,
 // caret, blank or the line's end.
 std::string_view FirstWord(std::string_view line);
