@@ -141,7 +141,7 @@ void BM_DRHillFit(benchmark::State& state)
         y.push_back(HillEquation(x.back(), truth.data()) + 0.5 * std::sin(7.0 * i));
     }
     for (auto _ : state) {
-        CHillFit::Outcome outcome = CHillFit::Fit(x, y, CHillFit::AutomaticGuesses(y));
+        CHillFit::Outcome outcome = CHillFit::Fit(x, y, CHillFit::AutomaticGuesses(x, y));
         benchmark::DoNotOptimize(outcome.params.data());
     }
 }

@@ -1117,14 +1117,23 @@ TEST_F(ConverterTest, ProgressLinesDoneAndTheConvertedFile)
     ASSERT_TRUE(f.ConvertPL1File(U(input), U(dir.File("out1"))));
     EXPECT_TRUE(wxFileExists(U(dir.File("out1/rat.tvxdata"))));
 
-    // The gauge shows 1 right after the restarting line.
-    Stub("echo 'one'\necho 'two'\necho 'step Creating blk 1'\nsleep 1\necho 'Done'\n", false, source);
+    // The gauge shows 1 right after the restarting line. The converter waits after that line
+    // until the test has seen the gauge (or 30 s have passed), so a slow machine cannot let it
+    // finish before the gauge is looked at.
+    const std::string seen = dir.File("gauge-seen");
+    Stub("echo 'one'\necho 'two'\necho 'step Creating blk 1'\n"
+         "n=0; while [ ! -e '" + seen + "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
+         "echo 'Done'\n", false, source);
     wxFileName::Mkdir(U(dir.File("out2")), 0777, wxPATH_MKDIR_FULL);
     std::vector<int> gauges;
     {
         // Watch the gauge while the converter runs.
         wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { gauges.push_back(f.GetGauge()->GetValue()); });
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            gauges.push_back(f.GetGauge()->GetValue());
+            if (gauges.back() == 1)
+                Write(seen, "");
+        });
         timer.Start(20);
         EXPECT_FALSE(f.ConvertPL1File(U(input), U(dir.File("out2"))));
         timer.Stop();
