@@ -91,12 +91,12 @@ int CDialogHook::Enter(wxDialog* dialog)
     }
     Handler handler = std::move(m_handlers.front());
     m_handlers.pop_front();
-    const int code = handler(*dialog);
     // The native file chooser starts work of its own in idle time (reading the folder, filling
-    // its lists): it runs while the chooser lives, not on its lists after it is gone.
+    // its lists): it runs while the chooser lives, before it is answered, not on its lists after
+    // it is gone.
     if (dynamic_cast<wxFileDialogBase*>(dialog))
         RunPendingEvents();
-    return code;
+    return handler(*dialog);
 }
 
 ScopedDialogExpectations::~ScopedDialogExpectations()

@@ -70,6 +70,10 @@ const WindowCase kWindows[] = {
     {"respiratory-module", 11077, DIALOG},
     // Advanced: marking and between-cursor calculations
     {"automark-peaks", 11063, DIALOG},
+    {"automark-ecg", 11062, DIALOG},
+    {"automark-blood-pressure", 11065, DIALOG},
+    {"automark-pv-loop", 11066, DIALOG},
+    {"spike-sorting", 11078, DIALOG},
     {"calibrate-flowhead", 11067, DIALOG},
     {"cursor-spirometry", 12081, DIALOG},
     {"cursor-ecg", 12082, DIALOG},
