@@ -268,7 +268,8 @@ void CAcquisitionSettings::WidenAnalogChannels(int count)
 {
     const int before = std::max(m_num_analog_ch, 0);
     const int wanted = std::min(count, static_cast<int>(MAX_ANALOG_UNITS));
-    if (wanted <= before)
+    // Without a unit merged in (no device boundary) the settings stay as they are.
+    if (wanted <= before || m_analog_device_marks.none())
         return;
     if (static_cast<size_t>(before) < m_analog_device_marks.size())
         m_analog_device_marks.reset(static_cast<size_t>(before));

@@ -57,9 +57,9 @@ public:
     int ResizeVectorsIfNecessary(bool shrink);
     // A file's channels are read and shown whatever unit is selected; the unit's inputs limit
     // only what is recorded (its set-up drops the channels it has no input for).
-    // Grows the analog count to `count` (at most MAX_ANALOG_UNITS) when the devices have fewer
-    // inputs: records are added as ResizeVectorsIfNecessary adds them and the last device
-    // boundary moves to the new count.
+    // Grows the analog count to `count` (at most MAX_ANALOG_UNITS) when the devices merged in
+    // have fewer inputs: records are added as ResizeVectorsIfNecessary adds them and the last
+    // device boundary moves to the new count. Without a device merged in nothing changes.
     void WidenAnalogChannels(int count);
     // The analog channels `from` uses beyond this record's analog count (the inputs of the
     // devices merged in) come back: the count widens to the last of them, and their records (not
