@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program under a private X server with a temporary HOME. No unit is connected, so the
 # start-up asks which device type to simulate. The first run starts on an empty home, as a new
-# user does, and answers the mode, language and device-type questions as a user would (Return
+# user does, and answers the mode, language, tip-of-the-day and device-type questions as a user would (Return
 # takes the offered entry); the second starts with the language chosen and no tips and answers
 # the device-type question. Both wait until the main frame is shown and ask the program to end
 # with SIGTERM as a desktop logout does; the third run sends SIGTERM while the question is still
@@ -27,12 +27,12 @@ window_shown() {
   xwininfo -root -tree 2>/dev/null | grep -q "$1"
 }
 
-# Answers the question in the window named $1 with Return.
+# Answers the question in the window named $1 with Return (or the key $2).
 answer() {
   sleep 0.5
   local dialog
   dialog="$(xdotool search --name "$1" | head -n 1)"
-  xdotool windowfocus --sync "$dialog" key --clearmodifiers Return
+  xdotool windowfocus --sync "$dialog" key --clearmodifiers "${2:-Return}"
 }
 
 # $1: "first" starts on an empty home and answers every question; "answer" answers the
@@ -50,7 +50,7 @@ run_under_display() {
   [ "$mode" = messagebox ] && arguments=("$test_home/missing.tvxdata")
   "$program" ${arguments[@]+"${arguments[@]}"} >"$test_home/out.txt" 2>&1 &
   local pid=$!
-  local asked="" shown="" questions=""
+  local asked="" shown="" questions="" tip=""
   for _ in $(seq 1 600); do
     if ! kill -0 "$pid" 2>/dev/null; then break; fi
     if [ "$mode" = first ]; then
@@ -60,6 +60,12 @@ run_under_display() {
           answer "$question"
         fi
       done
+    fi
+    # A new user sees the tip of the day at start (the tips file ships with the program); Escape
+    # closes it, as Return would tick its check box.
+    if [ "$mode" = first ] && [ -z "$tip" ] && window_shown '"Tip of the Day"'; then
+      tip=yes
+      answer "Tip of the Day" Escape
     fi
     if [ -z "$asked" ] && window_shown '"Find Hardware Dialog"'; then
       asked=yes
