@@ -71,7 +71,8 @@ TEST(AxisPanel, VerticalDragsMoveOneEndAndPostOneEventPerStep)
     const int id = 12337;
     AxisEvents events(w.panel, id);
     CAxisPanel* axis = VerticalPanel(w.panel, id, 150);
-    RunPendingEvents();
+    // Placed and drawn first: a late size event would lay the ticks out again after the drag.
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(axis));
     ASSERT_EQ(axis->GetClientSize().y, 150);
     const std::vector<wxString> labels = axis->GetTicks().m_labels;
 
