@@ -94,13 +94,9 @@ int CDialogHook::Enter(wxDialog* dialog)
     // The native file chooser starts work of its own in idle time (reading the folder, filling
     // its lists): it runs while the chooser lives, before it is answered, not on its lists after
     // it is gone.
-    const bool chooser = dynamic_cast<wxFileDialogBase*>(dialog) != nullptr;
-    if (chooser)
+    if (dynamic_cast<wxFileDialogBase*>(dialog))
         RunPendingEvents();
-    const int code = handler(*dialog);
-    if (chooser)
-        RunPendingEvents();
-    return code;
+    return handler(*dialog);
 }
 
 ScopedDialogExpectations::~ScopedDialogExpectations()
@@ -491,6 +487,25 @@ void ExpectTextEntryCancel(const TextEntryCheck& check)
     });
 }
 
+bool SetChooserPath(wxFileDialogBase& files, const std::string& path)
+{
+    // The native chooser takes a path in its own time, and its folder reading, still under way on
+    // a busy machine, can drop a path set before it ends: set it again until the chooser reports
+    // it (bounded).
+    const wxString wanted = wxString::FromUTF8(path);
+    files.SetPath(wanted);
+    auto last_set = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+        if (files.GetPath() == wanted)
+            return true;
+        if (std::chrono::steady_clock::now() - last_set > std::chrono::milliseconds(200)) {
+            files.SetPath(wanted);
+            last_set = std::chrono::steady_clock::now();
+        }
+        return false;
+    });
+}
+
 void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
 {
     CDialogHook::Get().Expect([path, check](wxDialog& dialog) -> int {
@@ -506,21 +521,7 @@ void ExpectFileDialog(const std::string& path, const FileDialogCheck& check)
         // A filter change makes the chooser forget the name, so the filter goes first.
         if (check.filter)
             files->SetFilterIndex(*check.filter);
-        // The native chooser takes a path in its own time, and its folder reading, still under
-        // way on a busy machine, can drop a path set before it ends: set it again until the
-        // chooser reports it (bounded).
-        const wxString wanted = wxString::FromUTF8(path);
-        files->SetPath(wanted);
-        auto last_set = std::chrono::steady_clock::now();
-        PumpUntil([&] {
-            if (files->GetPath() == wanted)
-                return true;
-            if (std::chrono::steady_clock::now() - last_set > std::chrono::milliseconds(200)) {
-                files->SetPath(wanted);
-                last_set = std::chrono::steady_clock::now();
-            }
-            return false;
-        });
+        SetChooserPath(*files, path);
         EXPECT_EQ(Utf8(files->GetPath()), path) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\" took no path";
         if (check.filter) {
             EXPECT_EQ(files->GetFilterIndex(), *check.filter) << "file dialog \"" << Utf8(dialog.GetTitle()) << "\"";

@@ -13,6 +13,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/colordlg.h>
@@ -174,6 +175,9 @@ struct FileDialogCheck
     // The filter chosen (its index in the wildcard) before the path is set.
     std::optional<int> filter {};
 };
+// Gives a file chooser the full `path` and waits (bounded) until it reports it; false when it
+// never did.
+bool SetChooserPath(wxFileDialogBase& files, const std::string& path);
 void ExpectFileDialog(const std::string& path, const FileDialogCheck& check = {});
 void ExpectFileDialogCancel();
 

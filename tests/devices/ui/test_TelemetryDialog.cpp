@@ -53,10 +53,8 @@ void ExpectVanishingFile(const std::string& path)
         auto* files = dynamic_cast<wxFileDialogBase*>(&dialog);
         if (!files)
             return wxID_CANCEL;
-        const wxString wanted = wxString::FromUTF8(path);
-        files->SetPath(wanted);
-        testsupport::PumpUntil([&] { return files->GetPath() == wanted; });
-        wxRemoveFile(wanted);
+        EXPECT_TRUE(testsupport::SetChooserPath(*files, path));
+        wxRemoveFile(wxString::FromUTF8(path));
         return wxID_OK;
     });
 }

@@ -652,8 +652,7 @@ TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
         if (!files)
             return static_cast<int>(wxID_CANCEL);
         files->SetFilterIndex(4);
-        files->SetPath(U(journal));
-        testsupport::PumpUntil([&] { return files->GetPath() == U(journal); });
+        EXPECT_TRUE(testsupport::SetChooserPath(*files, journal));
         return static_cast<int>(wxID_OK);
     });
     Send(5004);

@@ -30,9 +30,7 @@ void ExpectExportFile(int entry, const std::string& path)
         if (!files)
             return static_cast<int>(wxID_CANCEL);
         EXPECT_EQ(files->GetFilterIndex(), 3); // "Text(*.txt)" preselected
-        files->SetPath(wxString::FromUTF8(path));
-        for (int i = 0; i < 500 && files->GetPath() != wxString::FromUTF8(path); ++i)
-            testsupport::RunPendingEvents();
+        EXPECT_TRUE(testsupport::SetChooserPath(*files, path));
         files->SetFilterIndex(entry);
         for (int i = 0; i < 500 && files->GetFilterIndex() != entry; ++i)
             testsupport::RunPendingEvents();
