@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,13 @@ void CDialogHook::ExpectAnswer(int code)
     Expect([code](wxDialog&) { return code; });
 }
 
+namespace {
+// Whether the running test has answered a file chooser without showing it (see
+// IsUnshownChooserNoise); cleared when a test's outermost toolkit watch is made.
+std::atomic<bool> g_unshown_chooser_answered {false};
+void NoteUnshownChooserAnswered() { g_unshown_chooser_answered = true; }
+} // namespace
+
 int CDialogHook::Enter(wxDialog* dialog)
 {
     const std::string title = dialog ? dialog->GetTitle().utf8_string() : std::string();
@@ -94,8 +102,10 @@ int CDialogHook::Enter(wxDialog* dialog)
     // The native file chooser starts work of its own in idle time (reading the folder, filling
     // its lists): it runs while the chooser lives, before it is answered, not on its lists after
     // it is gone.
-    if (dynamic_cast<wxFileDialogBase*>(dialog))
+    if (dynamic_cast<wxFileDialogBase*>(dialog)) {
+        NoteUnshownChooserAnswered();
         RunPendingEvents();
+    }
     return handler(*dialog);
 }
 
@@ -123,11 +133,21 @@ std::string FieldText(const GLogField& field)
 }
 
 // GTK's file chooser, which the tests answer without ever showing it, can finish reading its
-// folder after it is gone and then logs this about its own list: seen only with such unshown
-// choosers, from the toolkit's code, so it is logged but fails no test.
+// folder after it is gone and then logs criticals about its own list (a tree view, its columns
+// and selection that no longer exist). In a test that answered such a chooser these come from
+// the toolkit's code, not the program's: they are logged but fail no test.
 bool IsUnshownChooserNoise(const std::string& domain, const std::string& message)
 {
-    return domain == "Gtk" && message == "gtk_tree_view_set_model: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed";
+    if (!g_unshown_chooser_answered || domain != "Gtk")
+        return false;
+    for (const char* gone : {"assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
+                             "assertion 'GTK_IS_TREE_VIEW_COLUMN (tree_column)' failed",
+                             "assertion 'GTK_IS_TREE_SELECTION (selection)' failed"}) {
+        const std::string tail(gone);
+        if (message.size() >= tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The process's one log writer (GLib takes one), set when the first watch is made: every message
@@ -170,6 +190,8 @@ ToolkitWarningWatch::ToolkitWarningWatch(Level level) : m_criticals_only(level =
     (void)installed;
 #endif
     std::lock_guard<std::mutex> lock(g_watch_mutex);
+    if (g_watches.empty())
+        g_unshown_chooser_answered = false;
     g_watches.push_back(this);
 }
 
