@@ -86,7 +86,6 @@ namespace {
 // Whether the running test has answered a file chooser without showing it (see
 // IsUnshownChooserNoise); cleared when a test's outermost toolkit watch is made.
 std::atomic<bool> g_unshown_chooser_answered {false};
-void NoteUnshownChooserAnswered() { g_unshown_chooser_answered = true; }
 } // namespace
 
 int CDialogHook::Enter(wxDialog* dialog)
@@ -103,7 +102,7 @@ int CDialogHook::Enter(wxDialog* dialog)
     // its lists): it runs while the chooser lives, before it is answered, not on its lists after
     // it is gone.
     if (dynamic_cast<wxFileDialogBase*>(dialog)) {
-        NoteUnshownChooserAnswered();
+        g_unshown_chooser_answered = true;
         RunPendingEvents();
     }
     return handler(*dialog);
@@ -140,14 +139,9 @@ bool IsUnshownChooserNoise(const std::string& domain, const std::string& message
 {
     if (!g_unshown_chooser_answered || domain != "Gtk")
         return false;
-    for (const char* gone : {"assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
-                             "assertion 'GTK_IS_TREE_VIEW_COLUMN (tree_column)' failed",
-                             "assertion 'GTK_IS_TREE_SELECTION (selection)' failed"}) {
-        const std::string tail(gone);
-        if (message.size() >= tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0)
-            return true;
-    }
-    return false;
+    return message.ends_with("assertion 'GTK_IS_TREE_VIEW (tree_view)' failed") ||
+           message.ends_with("assertion 'GTK_IS_TREE_VIEW_COLUMN (tree_column)' failed") ||
+           message.ends_with("assertion 'GTK_IS_TREE_SELECTION (selection)' failed");
 }
 
 // The process's one log writer (GLib takes one), set when the first watch is made: every message

@@ -160,6 +160,19 @@ protected:
     {
         Write(dir.File("mail.ini"), "BugMailbox=" + mailbox + "\nHomePage=https://example.org/home\n");
     }
+    // File > Exit with unsaved work, answered No: the program ends without saving.
+    void ExitAnsweringNo(const wxWeakRef<CMainFrame>& f)
+    {
+        {
+            ScopedDialogExpectations expect;
+            ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
+            Send(5006);
+        }
+        testsupport::RunPendingEvents();
+        EXPECT_FALSE(f);
+        if (!f)
+            frame = nullptr;
+    }
     int FileChangedCalls() const { return frame->GetMainWindow()->Calls("OnFileChanged"); }
     // The next dialog is the tip of the day showing `tip`; it is answered OK.
     static void ExpectTip(const std::string& tip)
@@ -493,15 +506,7 @@ TEST_F(FileCommandsTest, ExitAsksAsTheCloseBoxDoesAndCancelKeepsTheProgram)
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->IsShown());
     EXPECT_TRUE(doc->IsFileChanged());
-    {
-        ScopedDialogExpectations expect;
-        ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
-        Send(5006);
-    }
-    testsupport::RunPendingEvents();
-    EXPECT_FALSE(f);
-    if (!f)
-        frame = nullptr;
+    ExitAnsweringNo(f);
 }
 
 // Text typed into the journal after a save is work: Exit, New and Open each ask before they drop
@@ -575,15 +580,7 @@ TEST_F(FileCommandsTest, JournalTextTypedAfterASaveIsAskedForByExitNewAndOpen)
 
     // Results added to the journal count too; No drops them and ends the program.
     f->GetJournalPanel()->AddToJournal(wxT("Mean\t1.5\n"));
-    {
-        ScopedDialogExpectations expect;
-        ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
-        Send(5006);
-    }
-    testsupport::RunPendingEvents();
-    EXPECT_FALSE(f);
-    if (!f)
-        frame = nullptr;
+    ExitAnsweringNo(f);
 }
 
 // A path typed into a file chooser may name another folder than the one the chooser shows: the
