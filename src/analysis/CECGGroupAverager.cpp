@@ -78,6 +78,9 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
         if (!Accepted(k) || window.size() != length)
             continue;
         ++out.m_count;
+        const double rr = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_rr_interval;
+        if (std::isfinite(rr) && rr > 0.0)
+            out.m_shortest_rr = std::min(out.m_shortest_rr, rr);
         for (size_t i = 0; i < length; ++i)
             sum[i] += window[i];
     }
@@ -100,6 +103,8 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
     long previous_rr = 0;
     for (int g = 0; g < groups; ++g) {
         std::vector<double> row(kECGRowSize, 0.0);
+        // Without an R-R pair the rate entries have no value.
+        row[2] = row[3] = row[4] = kNoValue;
         const auto [first, last] = m_classifier.GroupRange(g);
         const double rate = GroupRate(g);
         double rr_sum = 0.0;
@@ -141,8 +146,11 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
 
         ECGGroupAverage average = AverageGroup(g);
         if (average.m_count > 0 && UsableRate(rate)) {
-            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params);
+            const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
+            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end);
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
+            if (row.size() > 36 && std::isnan(row[36]))
+                ++(end.m_next_beat ? result.m_no_t_end_next_beat : result.m_no_t_end_window);
         } else {
             // No averaged beat: no wave points and no measures of them.
             for (int e = 5; e < kECGRowSize; ++e)
@@ -160,9 +168,10 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
 
 void CECGGroupAverager::CalculateTPInterval(std::vector<std::vector<double>>& rows, const std::vector<double>& rates)
 {
+    // The last row has no next row to end its TP stretch.
     for (std::vector<double>& row : rows)
         if (row.size() > 13)
-            row[13] = 0.0;
+            row[13] = kNoValue;
     for (size_t i = 1; i < rows.size(); ++i) {
         std::vector<double>& p = rows[i - 1];
         const std::vector<double>& r = rows[i];
@@ -180,6 +189,43 @@ void CECGGroupAverager::CalculateTPInterval(std::vector<std::vector<double>>& ro
             (p[3] + r[3]) / 2.0 - ((r[31] - r[26]) * 1000.0 / rate_r + (p[36] - p[31]) * 1000.0 / rate_p);
         p[13] = p[3] > 0.0 && r[3] > 0.0 && tp >= 0.0 ? tp : kNoValue;
     }
+}
+
+ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr)
+{
+    ECGBeatEnd out;
+    out.m_end = static_cast<long>(std::min<size_t>(length, 1000000000));
+    if (params.size() <= 8 || !UsableRate(rate) || !std::isfinite(shortest_rr) || shortest_rr <= 0.0)
+        return out;
+    // R sits pre-P plus P-R into the window (whole samples, as the beat was cut); the next R
+    // follows one R-R interval later, and its beat begins the longest P-R before it.
+    const double pre = params[6] * rate / 1000.0;
+    const double pr = params[7] * rate / 1000.0;
+    if (!(pre >= 0.0 && pr >= 0.0 && std::isfinite(pre + pr)))
+        return out;
+    const double onset = std::floor(pre + pr) + shortest_rr * rate - pr;
+    if (onset < static_cast<double>(out.m_end)) {
+        out.m_end = static_cast<long>(std::ceil(std::max(onset, 0.0)));
+        out.m_next_beat = true;
+    }
+    return out;
+}
+
+wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
+{
+    wxString text = _("Done: Calculating Groups");
+    const size_t groups = result.m_rows.size();
+    const auto setting = [&params](size_t e) {
+        return wxString::FromUTF8(numtext::FormatG(e < params.size() ? params[e] : 0.0));
+    };
+    if (result.m_no_t_end_window > 0)
+        text += wxString::Format(_(". %d of %zu groups have no T end: the Maximum RT (%s ms) is shorter than the T wave"),
+                                 result.m_no_t_end_window, groups, setting(8));
+    if (result.m_no_t_end_next_beat > 0)
+        text += wxString::Format(
+            _(". %d of %zu groups have no T end before the next beat's onset (its R less the Maximum P-R of %s ms)"),
+            result.m_no_t_end_next_beat, groups, setting(7));
+    return text;
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,

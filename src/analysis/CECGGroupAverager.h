@@ -9,11 +9,14 @@
 // Every sample distance is turned into time with the sampling rate of the block the group's beats
 // come from (beat windows and R indices are counted in block samples). R-R pairs are formed only
 // by neighbouring accepted beats of one block. A beat without a window (too near an end of its
-// data) enters no average but still counts for the R-R interval. A group without any averaged
-// beat keeps its time and R-R entries; its wave entries are NaN (an empty cell in the sheet).
+// data) enters no average but still counts for the R-R interval; a group without an R-R pair has
+// no HR, R-R or Delta RR (NaN, an empty cell in the sheet). A group without any averaged beat
+// keeps its time and R-R entries; its wave entries are NaN. The wave points of an averaged beat
+// end before the next beat's onset (ECGBeatEndOf).
 #pragma once
 
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include <wx/string.h>
@@ -33,7 +36,19 @@ struct ECGGroupAverage
     int m_count = 0;
     // Samples per second of the group's block.
     double m_rate = 0.0;
+    // The shortest time from an averaged beat's R wave to the next (seconds); infinite without.
+    double m_shortest_rr = std::numeric_limits<double>::infinity();
 };
+
+// Where the wave points of an averaged beat must end (samples from the window's start): before
+// the onset of the next beat, its R wave less the longest P-R, for the averaged beat whose next R
+// comes soonest; the window's length when that onset lies past it (m_next_beat false).
+struct ECGBeatEnd
+{
+    long m_end = 0;
+    bool m_next_beat = false;
+};
+ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr);
 
 class CECGGroupAverager
 {
@@ -57,6 +72,10 @@ public:
         std::vector<double> m_rates;
         // The last group's averaged beat.
         std::deque<float> m_last_average;
+        // Groups whose T wave is not back at its end level within the window (it outlasts the
+        // longest R-T) and before the next beat's onset.
+        int m_no_t_end_window = 0;
+        int m_no_t_end_next_beat = 0;
     };
     // Every group's row, the TP durations included. `params` is the ECG settings record.
     Result Calculate(const std::vector<double>& params) const;
@@ -64,7 +83,7 @@ public:
     // Entry 13 of every row but the last: the mean R-R interval of a row and the next less the
     // stretch from the next row's Pb to its R and from this row's R to its Te, in ms; no value
     // (NaN) when either row has no R-R interval or no T end, or when it comes out negative. The
-    // last row's entry 13 is 0.
+    // last row has no next row: its entry 13 has no value.
     static void CalculateTPInterval(std::vector<std::vector<double>>& rows, const std::vector<double>& rates);
 
 private:
@@ -73,6 +92,11 @@ private:
     const std::vector<std::deque<float>>& m_windows;
     CECGClassifier::BlockRate m_rate;
 };
+
+// The status line after a calculation: "Done: Calculating Groups", and for the groups without a
+// T end how many there are and why (the T wave outlasts the Maximum RT, or runs into the next
+// beat's onset). `params` is the settings record the calculation used.
+wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params);
 
 // Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
 // entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN).

@@ -515,7 +515,8 @@ int CAutoMarkCalculation::FindMaxVctrIndices(const std::deque<float>& data, cons
 
 int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes,
                                                            float upper, float lower, int first, int last,
-                                                           int min_distance, CProgress* progress, float rate) const
+                                                           int min_distance, CProgress* progress, float rate,
+                                                           bool inverted) const
 {
     indexes.clear();
     const long size = static_cast<long>(data.size());
@@ -526,9 +527,11 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     const long end = last < 0 ? size : std::min(static_cast<long>(last), size);
     if (first >= end)
         return 0;
-    const float H = std::max(upper, lower);
-    const float L = std::min(upper, lower);
-    const double scale = rate / 9.0;
+    // The inverted series -data has the derivative -d: its thresholds are the negated ones.
+    const float sign = inverted ? -1.0f : 1.0f;
+    const float H = inverted ? -std::min(upper, lower) : std::max(upper, lower);
+    const float L = inverted ? -std::max(upper, lower) : std::min(upper, lower);
+    const double scale = sign * rate / 9.0;
 
     // The detector follows i: the register holds the samples up to i.
     CTvxThreeSampleDerivative<float> reg(data[0]);
@@ -559,8 +562,8 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         // A window without a cycle is extended by the next one: the scan goes on from where it
         // stopped with the maximum found so far.
         for (long j = std::max(scan, start); j < i && j < end; ++j)
-            if (data[static_cast<size_t>(j)] > maximum) {
-                maximum = data[static_cast<size_t>(j)];
+            if (sign * data[static_cast<size_t>(j)] > maximum) {
+                maximum = sign * data[static_cast<size_t>(j)];
                 cand = j;
             }
         scan = std::max(scan, i);

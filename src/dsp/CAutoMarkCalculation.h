@@ -81,13 +81,20 @@ public:
                            int count, float upper, float lower, int start, int end, int min_distance,
                            CProgress* progress) const;
     // As FindMaxVctrIndices with the smoothed derivative of the data as detector (computed on
-    // the fly). last < 0 means the data size.
+    // the fly). last < 0 means the data size. `inverted` finds the minima of the data instead: the
+    // maxima of -data, whose derivative is -d, against the thresholds -lower and -upper.
     int FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes, float upper,
                                          float lower, int first, int last, int min_distance, CProgress* progress,
-                                         float rate) const;
+                                         float rate, bool inverted = false) const;
     // ---- Per-cycle operations --------------------------------------------------------------
     // Settings vectors are read by index; a vector too short for the highest index an operation
     // reads, or a rate that is not positive, gives the operation's empty or all-zero result.
+
+    // Whether the QRS complexes of an ECG between first and last (negative: start, end of the
+    // data) point downwards: the lead's deepest deflections below its median level (its 0.5th
+    // percentile) reach further than its highest above it (its 99.5th percentile). A QRS fills
+    // about a tenth of every beat, so these percentiles lie on the QRS whichever way it points.
+    static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last);
 
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing
@@ -100,11 +107,16 @@ public:
                            const std::vector<double>& params, double block_time, int block_number,
                            CProgress* progress) const;
     // P, Q, R, S and T points of one beat into entries 26 to 37 of `result` (38 entries), then the
-    // parameters. Returns 0.
+    // parameters. Returns 0. Every point lies before `end` (samples from the beat's start; the
+    // next beat's onset, its R less the longest P-R): a wave not found before it has no points
+    // (NaN), and so has a P or T wave without a peak above its search's start.
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params) const;
+    int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
+                                      const std::vector<double>& params, long end) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
-    // heart rate in entries 3 and 2. Returns 0.
+    // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
+    // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.
     int CalculateECGParametersForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                              float rate, const std::vector<double>& params) const;
 

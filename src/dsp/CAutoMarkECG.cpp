@@ -62,6 +62,31 @@ long Position(double stored, long n)
 
 } // namespace
 
+bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long first, long last)
+{
+    const long size = static_cast<long>(data.size());
+    first = std::clamp(first, 0L, size);
+    last = last < 0 ? size : std::clamp(last, first, size);
+    // A long recording is judged on an even spread of some hundred thousand of its samples.
+    const long stride = std::max(1L, (last - first) / 100000);
+    std::vector<float> values;
+    values.reserve(static_cast<size_t>((last - first) / stride + 1));
+    for (long i = first; i < last; i += stride)
+        if (std::isfinite(data[static_cast<size_t>(i)]))
+            values.push_back(data[static_cast<size_t>(i)]);
+    if (values.size() < 3)
+        return false;
+    const auto at = [&values](double fraction) {
+        const auto k = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), values.begin() + k, values.end());
+        return static_cast<double>(values[static_cast<size_t>(k)]);
+    };
+    const double median = at(0.5);
+    const double high = at(0.995);
+    const double low = at(0.005);
+    return median - low > high - median;
+}
+
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                                              std::vector<std::deque<float>>& beats, float rate, long first,
                                              long last, const std::vector<double>& params, double block_time,
@@ -81,6 +106,10 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
 
     std::vector<int> peaks;
     BeatGeometry g;
+    // The fiducial point of a beat is its QRS's largest deflection, upwards or downwards as the
+    // lead shows it: on a lead whose QRS points down (a QS or rS complex) the highest point of a
+    // beat is its T wave.
+    bool negative = false;
     const bool usable = params.size() >= ECG_PARAM_COUNT && UsableRate(rate) && params[4] > 0.0 &&
                         std::isfinite(params[17]) && std::isfinite(params[18]);
     if (usable) {
@@ -93,10 +122,13 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         first = std::max(first, h + 1);
         ShowLabel(progress, _("Detecting R waves"));
         ShowLabel(progress, prefix + _("  : Finding Cycles"));
-        if (first < last)
+        if (first < last) {
+            negative = ECGQRSIsNegative(data, first, last);
             FindMaxVctrIndicesFromDerivative(data, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
-                                             static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate);
+                                             static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
+                                             negative);
+        }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
     }
     const int cycles = std::max(0, static_cast<int>(peaks.size()) - 1);
@@ -110,12 +142,13 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             ShowLabel(progress, prefix + wxString::Format(_("  :Calculating Parameters for cycle# %d"), i));
         const long r = peaks[static_cast<size_t>(i)];
         CECGClassifierData record;
-        record.m_r_amplitude = data[static_cast<size_t>(r)];
+        const double polarity = negative ? -1.0 : 1.0;
+        record.m_r_amplitude = polarity * data[static_cast<size_t>(r)];
         record.m_rr_interval = (peaks[static_cast<size_t>(i) + 1] - r) / static_cast<double>(rate);
         record.m_r_index = static_cast<int>(r);
         record.m_activity = 0.0;
         record.m_noise = 0.0;
-        record.m_minimum = data[static_cast<size_t>(r)];
+        record.m_minimum = polarity * data[static_cast<size_t>(r)];
         record.m_block_time = block_time;
         record.m_block_number = block_number;
 
@@ -144,7 +177,8 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             const double n = static_cast<double>(g.length);
             const double mean = origin + sum / n;
             const double energy = std::max(0.0, squares - sum * sum / n);
-            record.m_r_amplitude = data[static_cast<size_t>(r)] - mean;
+            // The size of the QRS deflection: the artifact limits hold it whichever way it points.
+            record.m_r_amplitude = polarity * (data[static_cast<size_t>(r)] - mean);
             record.m_activity = length;
             record.m_noise = energy;
             record.m_minimum = mean - smallest;
@@ -176,6 +210,13 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p) const
 {
+    return DetectECGPointsForSingleCycle(beat, result, rate, p, static_cast<long>(beat.size()));
+}
+
+int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
+                                                        float rate, const std::vector<double>& p, long end) const
+{
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (result.size() < 38)
         result.resize(38, 0.0);
     const long n = static_cast<long>(beat.size());
@@ -187,19 +228,20 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         std::fill(result.begin() + 5, result.end(), 0.0);
         return 0;
     }
-    // The beat may be shorter than the geometry says: every search stays inside it.
-    const long E = std::min(g.length, n);
+    // The beat may be shorter than the geometry says, and the next beat may begin before its end:
+    // every search stays inside the beat and before the next beat's onset (at least R itself).
     const long R = g.r0;
+    const long E = std::max(std::min({g.length, n, end}), R + 1);
     const double pre = g.pre;
     const double pr = g.pr;
 
-    // Isoelectric level.
+    // Isoelectric level, from the beat's own samples.
     double iso = 0.0;
     if (p[19] == 0.0) {
         double sum = 0.0;
-        for (float v : beat)
-            sum += v;
-        iso = sum / static_cast<double>(n);
+        for (long j = 0; j < E; ++j)
+            sum += beat[static_cast<size_t>(j)];
+        iso = sum / static_cast<double>(E);
     } else if (p[19] == 1.0 && pre > 0.0) {
         double sum = 0.0;
         for (long j = 0; j < n && static_cast<double>(j) < pre; ++j)
@@ -213,13 +255,19 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (reference - iso) : iso);
     };
 
-    // R, Q and S.
+    // R, Q and S. A QRS pointing downwards (a QS complex, its fiducial point the deepest) has its
+    // Q and S at that point; an upright one the lowest points on either side of R within the QRS
+    // width.
     result[31] = R;
     const float rValue = beat[static_cast<size_t>(R)];
-    result[30] = R - qrs / 2.0;
-    result[32] = R + qrs / 2.0;
+    const bool negative = rValue < iso;
     const long qrsSpan = qrs >= 1.0 ? static_cast<long>(std::min(qrs, static_cast<double>(n))) : 0;
-    {
+    if (negative) {
+        result[30] = R;
+        result[32] = R;
+    } else {
+        result[30] = R - qrs / 2.0;
+        result[32] = R + qrs / 2.0;
         float lowQ = rValue;
         float lowS = rValue;
         for (long m = 1; m < qrsSpan; ++m) {
@@ -227,60 +275,66 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 lowQ = beat[static_cast<size_t>(R - m)];
                 result[30] = R - m;
             }
-            if (R + m < n && beat[static_cast<size_t>(R + m)] < lowS) {
+            if (R + m < E && beat[static_cast<size_t>(R + m)] < lowS) {
                 lowS = beat[static_cast<size_t>(R + m)];
                 result[32] = R + m;
             }
         }
     }
     const long Qi = Position(result[30], n);
-    const long Si = Position(result[32], n);
+    const long Si = std::min(Position(result[32], n), E - 1);
+    result[32] = Si;
 
-    // P peak: the highest point before Q within the longest P-R.
+    // P peak: the highest point before Q within the longest P-R, above Q itself; without one the
+    // beat shows no P wave.
     const long limit = static_cast<long>(R - pr);
+    long Pi = -1;
     {
         float high = beat[static_cast<size_t>(Qi)];
         for (long j = Qi - 1; j > limit && j > 0; --j)
             if (beat[static_cast<size_t>(j)] > high) {
                 high = beat[static_cast<size_t>(j)];
-                result[27] = j;
+                Pi = j;
             }
     }
-    const long Pi = Position(result[27], n);
-    const float pValue = beat[static_cast<size_t>(Pi)];
-
-    // P end: a percentage of the P wave's height, like P begin.
-    {
-        const float thr = edge(p[21], p[22], pValue);
-        long found = -1;
-        for (long j = Pi + 1; j < Qi; ++j)
-            if (beat[static_cast<size_t>(j)] <= thr) {
-                found = j;
-                break;
-            }
-        result[28] = found >= 0 ? found : (Pi + Qi) / 2;
-    }
-
-    // P begin: searched back from the P peak; an unmet level is retried once with a wider one.
-    {
-        auto search = [&](float thr) {
-            for (long j = Pi - 1; j > limit && static_cast<double>(j) > pre && j >= 0; --j)
-                if (beat[static_cast<size_t>(j)] <= thr)
-                    return j;
-            return -1L;
-        };
-        long found = search(static_cast<float>(iso + p[20] / 100.0 * (pValue - iso)));
-        if (found < 0) {
-            if (p[20] > 0.0)
-                found = search(static_cast<float>(iso + 2.0 * p[20] / 100.0 * (pValue - iso)));
-            else if (p[20] < 0.0)
-                found = search(static_cast<float>(iso));
-            else
-                found = search(static_cast<float>(iso + 0.01 * (rValue - iso)));
+    if (Pi < 0) {
+        result[26] = result[27] = result[28] = kNone;
+    } else {
+        result[27] = Pi;
+        const float pValue = beat[static_cast<size_t>(Pi)];
+        // P end: a percentage of the P wave's height, like P begin.
+        {
+            const float thr = edge(p[21], p[22], pValue);
+            long found = -1;
+            for (long j = Pi + 1; j < Qi; ++j)
+                if (beat[static_cast<size_t>(j)] <= thr) {
+                    found = j;
+                    break;
+                }
+            result[28] = found >= 0 ? found : (Pi + Qi) / 2;
         }
-        if (found < 0)
-            found = std::max(limit, 1L);
-        result[26] = std::max(found, 1L);
+        // P begin: searched back from the P peak; an unmet level is retried once with a wider one.
+        {
+            auto search = [&](float thr) {
+                for (long j = Pi - 1; j > limit && static_cast<double>(j) > pre && j >= 0; --j)
+                    if (beat[static_cast<size_t>(j)] <= thr)
+                        return j;
+                return -1L;
+            };
+            long found = search(static_cast<float>(iso + p[20] / 100.0 * (pValue - iso)));
+            if (found < 0) {
+                if (p[20] > 0.0)
+                    found = search(static_cast<float>(iso + 2.0 * p[20] / 100.0 * (pValue - iso)));
+                else if (p[20] < 0.0)
+                    found = search(static_cast<float>(iso));
+                else
+                    found = search(static_cast<float>(iso + 0.01 * (rValue - iso)));
+            }
+            if (found < 0)
+                found = std::max(limit, 1L);
+            // The P wave begins before its peak.
+            result[26] = std::min(std::max(found, 1L), Pi);
+        }
     }
 
     // Q begin and S end. Besides reaching its level, a search ends where the wave has run out:
@@ -312,7 +366,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 fall = -slope(Qi - m);
                 fallQ = Qi - m;
             }
-            if (Si + m < n && slope(Si + m) > rise) {
+            if (Si + m < E && slope(Si + m) > rise) {
                 rise = slope(Si + m);
                 riseS = Si + m;
             }
@@ -334,51 +388,61 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 }
             }
             const long j = Si + m;
-            if (sEnd < 1 && m <= Si && j < n && (beat[static_cast<size_t>(j)] >= thrS || levelled(j, j >= riseS)))
+            if (sEnd < 1 && m <= Si && j < E && (beat[static_cast<size_t>(j)] >= thrS || levelled(j, j >= riseS)))
                 sEnd = j;
         }
         const long M = std::max(0L, static_cast<long>(qrs) - 1);
         if (qBegin < 1)
             qBegin = Qi - M;
         if (sEnd < 1)
-            sEnd = Si + M;
+            sEnd = std::min(Si + M, E - 1);
         result[29] = qBegin;
         result[33] = sEnd;
     }
     const long sEnd = Position(result[33], n);
 
-    // T peak, T begin and T end.
+    // T peak, T begin and T end: the highest point after S, above S itself and above the level
+    // the T wave ends at (a highest point below it is a T wave cut off before it rose, by the
+    // next beat's onset); without one the beat shows no T wave. A T wave not back at its end
+    // level before the window's end or the next beat's onset has no end.
+    long Ti = -1;
     {
         float high = beat[static_cast<size_t>(Si)];
         for (long j = Si; j < E; ++j)
             if (beat[static_cast<size_t>(j)] > high) {
                 high = beat[static_cast<size_t>(j)];
-                result[35] = j;
+                Ti = j;
             }
+        if (Ti >= 0 && !(high > edge(p[29], p[30], high)))
+            Ti = -1;
     }
-    const long Ti = Position(result[35], n);
-    const float tValue = beat[static_cast<size_t>(Ti)];
-    {
-        const float thr = edge(p[27], p[28], tValue);
-        long found = -1;
-        for (long j = Ti; j > sEnd; --j)
-            if (beat[static_cast<size_t>(j)] <= thr) {
-                found = j;
-                break;
-            }
-        result[34] = found >= 0 ? found : sEnd + 1;
-    }
-    {
-        const float thr = edge(p[29], p[30], tValue);
-        long found = -1;
-        for (long j = Ti; j < E; ++j)
-            if (beat[static_cast<size_t>(j)] <= thr) {
-                found = j;
-                break;
-            }
-        // A T wave still above its end level at the end of the window outlasts it: its end is
-        // unknown (not the window's last sample).
-        result[36] = found >= 0 ? static_cast<double>(found) : std::numeric_limits<double>::quiet_NaN();
+    if (Ti < 0) {
+        result[34] = result[35] = result[36] = kNone;
+    } else {
+        result[35] = Ti;
+        const float tValue = beat[static_cast<size_t>(Ti)];
+        {
+            const float thr = edge(p[27], p[28], tValue);
+            long found = -1;
+            for (long j = Ti; j > sEnd; --j)
+                if (beat[static_cast<size_t>(j)] <= thr) {
+                    found = j;
+                    break;
+                }
+            result[34] = found >= 0 ? found : std::min(sEnd + 1, Ti);
+        }
+        {
+            const float thr = edge(p[29], p[30], tValue);
+            long found = -1;
+            for (long j = Ti; j < E; ++j)
+                if (beat[static_cast<size_t>(j)] <= thr) {
+                    found = j;
+                    break;
+                }
+            // A T wave still above its end level where the window or the next beat begins
+            // outlasts it: its end is unknown (not the last sample searched).
+            result[36] = found >= 0 ? static_cast<double>(found) : kNone;
+        }
     }
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
 }
@@ -387,44 +451,50 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
                                                                std::vector<double>& result, float rate,
                                                                const std::vector<double>& p) const
 {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (result.size() < 38)
         result.resize(38, 0.0);
     const long n = static_cast<long>(beat.size());
     if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate) || n < 1)
         return 0;
-    const long pBegin = Position(result[26], n);
-    const long pPeak = Position(result[27], n);
-    const long pEnd = Position(result[28], n);
-    const long qBegin = Position(result[29], n);
-    const long q = Position(result[30], n);
-    const long r = Position(result[31], n);
-    const long s = Position(result[32], n);
-    const long sEnd = Position(result[33], n);
-    const long tBegin = Position(result[34], n);
-    const long tPeak = Position(result[35], n);
-    const long tEnd = Position(result[36], n);
+    // A point without a value is -1.
+    const auto point = [&](size_t e) { return std::isfinite(result[e]) ? Position(result[e], n) : -1L; };
+    const long pBegin = point(26);
+    const long pPeak = point(27);
+    const long pEnd = point(28);
+    const long qBegin = point(29);
+    const long q = point(30);
+    const long r = point(31);
+    const long s = point(32);
+    const long sEnd = point(33);
+    const long tBegin = point(34);
+    const long tPeak = point(35);
+    const long tEnd = point(36);
     const double iso = result[37];
     const double ms = 1000.0 / rate;
     auto v = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    auto height = [&](long j) { return j < 0 ? kNone : v(j) - iso; };
+    // From point a to point b; a wave's end before its begin has no duration.
+    auto span = [&](long a, long b) { return a < 0 || b < 0 || b < a ? kNone : static_cast<double>(b - a) * ms; };
 
-    result[14] = v(pPeak) - iso;
-    result[15] = v(q) - iso;
-    result[16] = v(r) - iso;
-    result[17] = v(s) - iso;
-    result[18] = v(tPeak) - iso;
+    result[14] = height(pPeak);
+    result[15] = height(q);
+    result[16] = height(r);
+    result[17] = height(s);
+    result[18] = height(tPeak);
     result[20] = result[16] - result[15];
 
-    result[5] = (qBegin - pBegin) * ms;
-    result[6] = (sEnd - qBegin) * ms;
-    result[7] = (tEnd - qBegin) * ms;
-    result[9] = (r - qBegin) * ms;
-    result[10] = (tBegin - sEnd) * ms;
-    result[11] = (tEnd - tBegin) * ms;
-    result[12] = (pEnd - pBegin) * ms;
-    result[22] = (tPeak - q) * ms;
+    result[5] = span(pBegin, qBegin);
+    result[6] = span(qBegin, sEnd);
+    result[7] = span(qBegin, tEnd);
+    result[9] = span(qBegin, r);
+    result[10] = span(sEnd, tBegin);
+    result[11] = span(tBegin, tEnd);
+    result[12] = span(pBegin, pEnd);
+    result[22] = span(q, tPeak);
 
     const double stAt = s + p[9] * rate / 1000.0;
-    result[19] = (stAt >= 0.0 && stAt < static_cast<double>(n)) ? v(static_cast<long>(stAt)) : -1.0;
+    result[19] = (s >= 0 && stAt >= 0.0 && stAt < static_cast<double>(n)) ? v(static_cast<long>(stAt)) : -1.0;
 
     // Corrected QT.
     result[8] = -1.0;
@@ -441,20 +511,24 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
             result[8] = qt + 1.75 * (result[2] - 60.0);
     }
 
-    result[23] = (FindMinIndex(sEnd, tEnd, beat) - q) * ms;
+    result[23] = q >= 0 && sEnd >= 0 && tEnd > sEnd ? (FindMinIndex(sEnd, tEnd, beat) - q) * ms : kNone;
 
-    double area = 0.0;
-    for (long j = std::max(tBegin + 1, 1L); j < tEnd; ++j)
-        area += v(j) + v(j - 1) - 2.0 * iso;
-    result[21] = area * 1000.0 / (2.0 * rate);
+    if (tBegin >= 0 && tEnd >= 0) {
+        double area = 0.0;
+        for (long j = std::max(tBegin + 1, 1L); j < tEnd; ++j)
+            area += v(j) + v(j - 1) - 2.0 * iso;
+        result[21] = area * 1000.0 / (2.0 * rate);
+    } else {
+        result[21] = kNone;
+    }
 
     // Without a T end (the T wave outlasts the beat) nothing measured up to it has a value.
-    if (std::isnan(result[36]))
+    if (tEnd < 0)
         for (const size_t e : {7, 8, 11, 21, 23})
-            result[e] = std::numeric_limits<double>::quiet_NaN();
+            result[e] = kNone;
 
     // Steepest upstroke from Q to R.
-    if (q < r) {
+    if (q >= 0 && r >= 0 && q < r) {
         CTvxDerivativeMath slope(v(q), rate);
         for (long j = q; j < r; ++j)
             slope.AddData(v(j));

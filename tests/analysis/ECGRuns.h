@@ -1,7 +1,10 @@
 // Shared steps of the ECG analysis tests: a beat list closed by the detection's two summary
-// records, and the whole-file detection as the analysis runs it.
+// records, the whole-file detection as the analysis runs it, a sinus rhythm with wave points
+// known to the sample and an independent finder of downward QRS complexes.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -48,6 +51,73 @@ inline std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const 
     if (windows)
         *windows = std::move(waves);
     return cycles;
+}
+
+// A sinus rhythm at 1000 samples per second on a baseline of exactly 0, its wave points known to
+// the sample (all relative to each R wave, in ms): P from -p_begin for 80 ms (a raised cosine of
+// 0.15), Q begin -35, Q -20 (-0.1), R 0 (1.0), S 18 (-0.25), S end 35, T from 120 to t_end (a
+// raised cosine of 0.35). R waves every `rr` samples from `first_r`. A P wave beginning before the
+// previous T wave has ended adds to it.
+struct KnownWaves
+{
+    long rr = 474;
+    long p_begin = 150;
+    long t_end = 285;
+    static constexpr long q_begin = -35;
+    static constexpr long s_end = 35;
+    static constexpr long t_begin = 120;
+    long QT() const { return t_end - q_begin; }
+    long PR() const { return p_begin + q_begin; }
+};
+
+inline std::deque<float> KnownWavesEcg(long size, long first_r, const KnownWaves& w)
+{
+    const double two_pi = 8.0 * std::atan(1.0);
+    const auto bump = [two_pi](double x, double a, double b, double height) {
+        return x <= a || x >= b ? 0.0 : height * 0.5 * (1.0 - std::cos(two_pi * (x - a) / (b - a)));
+    };
+    const auto line = [](double x, double x0, double y0, double x1, double y1) {
+        return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+    };
+    std::vector<double> v(static_cast<size_t>(std::max(size, 0L)), 0.0);
+    for (long r = first_r; r < size + w.rr; r += w.rr)
+        for (long i = std::max(0L, r - 400); i < std::min(size, r + 600); ++i) {
+            const double x = static_cast<double>(i - r);
+            double y = bump(x, -static_cast<double>(w.p_begin), 80.0 - w.p_begin, 0.15) +
+                       bump(x, KnownWaves::t_begin, static_cast<double>(w.t_end), 0.35);
+            if (x > -35.0 && x <= -20.0)
+                y += line(x, -35.0, 0.0, -20.0, -0.1);
+            else if (x > -20.0 && x <= 0.0)
+                y += line(x, -20.0, -0.1, 0.0, 1.0);
+            else if (x > 0.0 && x <= 18.0)
+                y += line(x, 0.0, 1.0, 18.0, -0.25);
+            else if (x > 18.0 && x < 35.0)
+                y += line(x, 18.0, -0.25, 35.0, 0.0);
+            v[static_cast<size_t>(i)] += y;
+        }
+    return std::deque<float>(v.begin(), v.end());
+}
+
+// The deepest point of every downward QRS of a lead: each stretch below half the lead's lowest
+// value, stretches closer than `gap` samples joined. Written for the tests, apart from the
+// analysis's own detection.
+inline std::vector<long> DownwardQRSNadirs(const std::vector<float>& lead, long gap)
+{
+    std::vector<long> nadirs;
+    if (lead.empty())
+        return nadirs;
+    const float level = 0.5f * *std::min_element(lead.begin(), lead.end());
+    long last_below = -gap - 1;
+    for (long i = 0; i < static_cast<long>(lead.size()); ++i) {
+        if (lead[static_cast<size_t>(i)] >= level)
+            continue;
+        if (nadirs.empty() || i - last_below > gap)
+            nadirs.push_back(i);
+        else if (lead[static_cast<size_t>(i)] < lead[static_cast<size_t>(nadirs.back())])
+            nadirs.back() = i;
+        last_below = i;
+    }
+    return nadirs;
 }
 
 } // namespace ecgtest

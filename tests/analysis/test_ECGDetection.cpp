@@ -116,3 +116,38 @@ TEST(ECGDetection, Record100AgainstItsReferenceBeats)
                                      [](const auto& p) { return std::labs(p.first - p.second) <= 3; }); // 10 ms
     EXPECT_GE(static_cast<double>(close), 0.99 * pairs.size());
 }
+
+TEST(ECGDetection, DownwardQRSOfRecord03700181IsTheFiducialPoint)
+{
+    // Lead MCL1 of the ICU record, its first two minutes at 500 samples per second: a deep QS
+    // complex each beat and an upright T wave about 200 ms after it.
+    const std::vector<float> lead = testsupport::Record03700181Lead(120);
+    ASSERT_EQ(lead.size(), 120u * 500u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    const std::vector<long> truth = ecgtest::DownwardQRSNadirs(lead, 100); // 200 ms
+    ASSERT_GT(truth.size(), 200u);
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.size()),
+                               {[&](int i) { return lead[static_cast<size_t>(i)]; }}, 500.0);
+    const std::deque<float> shown(lead.begin(), lead.end());
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    std::vector<double> params;
+    std::vector<std::deque<float>> windows;
+    const std::vector<CECGClassifierData> cycles =
+        ecgtest::DetectWholeFile(data, shown, 500.0f, &windows, &params, human);
+    const std::vector<long> found = BeatIndices(cycles);
+    // Every beat is found (the last has no next R to close its cycle) on its QRS, within 10 ms.
+    const auto pairs = MatchBeats(found, truth, 5);
+    EXPECT_GE(pairs.size() + 1, truth.size()) << found.size() << " beats found";
+    EXPECT_EQ(pairs.size(), found.size());
+    // The artifact limits hold the size of the QRS deflection: every beat with a window (not too
+    // near the start) passes the defaults.
+    CECGClassifier c;
+    c.SetBeats(cycles);
+    c.Classify(params);
+    ASSERT_EQ(windows.size(), static_cast<size_t>(c.BeatCount()));
+    for (int k = 0; k < c.BeatCount(); ++k)
+        EXPECT_EQ(c.IsAccepted(k), !windows[static_cast<size_t>(k)].empty()) << "beat " << k;
+    EXPECT_GT(std::count_if(windows.begin(), windows.end(), [](const auto& w) { return !w.empty(); }),
+              static_cast<long>(truth.size()) - 3);
+}

@@ -93,7 +93,7 @@ TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeats
         const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
         const auto rows = averager.Calculate(AvgParams()).m_rows;
         EXPECT_DOUBLE_EQ(rows[0][3], 850.0);
-        EXPECT_DOUBLE_EQ(rows[0][4], 0.0) << "no beat has two accepted predecessors";
+        EXPECT_TRUE(std::isnan(rows[0][4])) << "no beat has two accepted predecessors";
         const ECGGroupAverage average = averager.AverageGroup(0);
         EXPECT_EQ(average.m_count, 4);
         EXPECT_EQ(average.m_average, std::deque<float>(10, 1.0f)) << "the rejected beat is not averaged";
@@ -168,13 +168,13 @@ TEST(ECGGroupAverager, BeatsWithoutWindowsUnickedGroupsAndSingleBeats)
     EXPECT_EQ(averager.AverageGroup(1).m_count, 0);
     EXPECT_TRUE(averager.AverageGroup(1).m_average.empty());
     EXPECT_DOUBLE_EQ(rows[1][1], 2.4);
-    EXPECT_DOUBLE_EQ(rows[1][3], 0.0);
+    EXPECT_TRUE(std::isnan(rows[1][3]));
     for (int e : {5, 7, 8, 14, 16, 26, 31, 36, 37})
         EXPECT_TRUE(std::isnan(rows[1][static_cast<size_t>(e)])) << e;
-    // Group 2: one beat after a rejected one: no interval, QTc missing (-1); its average is the beat.
-    EXPECT_DOUBLE_EQ(rows[2][3], 0.0);
-    EXPECT_DOUBLE_EQ(rows[2][2], 0.0);
-    EXPECT_DOUBLE_EQ(rows[2][8], -1.0);
+    // Group 2: one beat after a rejected one: no interval, no rate, no QTc (its flat average shows
+    // no T wave either); its average is the beat.
+    for (int e : {2, 3, 4, 8})
+        EXPECT_TRUE(std::isnan(rows[2][static_cast<size_t>(e)])) << e;
     EXPECT_EQ(averager.AverageGroup(2).m_average, std::deque<float>(322, 5.0f));
 }
 
@@ -225,7 +225,7 @@ TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
     EXPECT_NEAR(row[6], 60.0, 2.0) << "QRS";
     EXPECT_NEAR(row[7], 375.0, 2.0) << "QT";
     EXPECT_NEAR(row[16], 1.0, 0.01) << "R amplitude";
-    EXPECT_DOUBLE_EQ(row[13], 0.0) << "a single group has no TP duration";
+    EXPECT_TRUE(std::isnan(row[13])) << "a single group has no TP duration";
     EXPECT_NEAR(row[19], 0.0, 0.01) << "ST height 50 ms after S, on the zero line";
 
     // Te moved back by 20 samples: QT and T duration follow, the points of the others stay.
@@ -250,7 +250,7 @@ TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
         EXPECT_NEAR(r[0][8], expected[formula], 1e-6) << formula;
     }
 
-    // Three groups: TP in the first two rows, 0 in the last.
+    // Three groups: TP in the first two rows, none in the last.
     const CECGClassifier three = AvgClassifier(beats, {0, 4, 8, 12});
     const auto r3 = CECGGroupAverager(three, windows, AvgRate(1000.0)).Calculate(p).m_rows;
     ASSERT_EQ(r3.size(), 3u);
@@ -258,7 +258,7 @@ TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
     EXPECT_NEAR(r3[0][13], 800.0 - ((r3[1][31] - r3[1][26]) + (r3[0][36] - r3[0][31])), 1e-9);
     EXPECT_NEAR(r3[0][13], 277.0, 4.0);
     EXPECT_NEAR(r3[1][13], 277.0, 4.0);
-    EXPECT_DOUBLE_EQ(r3[2][13], 0.0);
+    EXPECT_TRUE(std::isnan(r3[2][13])) << "the last row has no next P begin";
 }
 
 TEST(ECGGroupAverager, TPDurationUsesEachRowsRate)
@@ -272,7 +272,7 @@ TEST(ECGGroupAverager, TPDurationUsesEachRowsRate)
     rows[1][31] = 60; // 40 samples at 500/s: 80 ms
     CECGGroupAverager::CalculateTPInterval(rows, {1000.0, 500.0});
     EXPECT_DOUBLE_EQ(rows[0][13], 700.0 - 380.0);
-    EXPECT_DOUBLE_EQ(rows[1][13], 0.0);
+    EXPECT_TRUE(std::isnan(rows[1][13]));
 
     // No value beside a group without an R-R pair, without a T end, or where the T wave runs
     // past the next P begin; never a negative duration.
@@ -495,6 +495,88 @@ TEST(ECGGroupAverager, Record100WavePointsWithinPhysiologicalBounds)
             EXPECT_LE(found, 0.1) << "the T wave outlasts the preset's window";
         else
             EXPECT_GE(found, 0.9);
+    }
+}
+
+TEST(ECGGroupAverager, AtAFastRateNoWavePointLiesAtOrPastTheNextBeatsOnset)
+{
+    // 127 bpm (R-R 474 ms) at 1000 samples/s, the "Human" preset (pre-P 120 ms, longest P-R
+    // 240 ms, R-T 400 ms) with the isoelectric line at the signal's baseline of 0. The next beat's
+    // onset is its R less the longest P-R: 474 - 240 = 234 ms after R, before either T wave ends.
+    struct Case
+    {
+        const char* name;
+        ecgtest::KnownWaves waves;
+        int max_pr;
+        bool t_end; // found before the onset
+    };
+    const Case cases[] = {
+        // The next P wave begins 284 ms after R, before this T wave has ended (290 ms): the T
+        // wave never gets back to 0 until the next P wave is over.
+        {"T running into the next P wave", {474, 190, 290}, 240, false},
+        {"T ending 285 ms after R, the preset's onset at 234 ms", {474, 150, 285}, 240, false},
+        // A longest P-R of 160 ms puts the onset at 314 ms: the whole T wave is measured.
+        {"T ending 285 ms after R, the onset at 314 ms", {474, 150, 285}, 160, true},
+    };
+    for (const Case& c : cases) {
+        const std::deque<float> ecg = ecgtest::KnownWavesEcg(500 + 30 * 474 + 600, 500, c.waves);
+        CDataModule data;
+        signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
+                                   {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
+        ECGSettings human;
+        ASSERT_TRUE(ApplyECGPreset(0, human));
+        human.m_isoelectric = 2; // "Zero"
+        human.m_max_pr = c.max_pr;
+        std::vector<double> params;
+        std::vector<std::deque<float>> windows;
+        const std::vector<CECGClassifierData> cycles =
+            ecgtest::DetectWholeFile(data, ecg, 1000.0f, &windows, &params, human);
+        CECGClassifier classifier;
+        classifier.SetBeats(cycles);
+        classifier.Classify(params);
+        classifier.SortIntoGroups(params, 0, AvgRate(1000.0));
+        ASSERT_GE(classifier.GroupCount(), 5) << c.name;
+        const CECGGroupAverager::Result result =
+            CECGGroupAverager(classifier, windows, AvgRate(1000.0)).Calculate(params);
+        // R lies pre-P + P-R into the window; the onset one R-R later less the longest P-R.
+        const double r = 120.0 + c.max_pr;
+        const double onset = r + c.waves.rr - c.max_pr;
+        for (size_t g = 0; g < result.m_rows.size(); ++g) {
+            const std::vector<double>& row = result.m_rows[g];
+            ASSERT_DOUBLE_EQ(row[31], r) << c.name;
+            for (size_t e = 26; e <= 36; ++e) {
+                if (std::isfinite(row[e])) {
+                    EXPECT_LT(row[e], onset) << c.name << ", group " << g << ", entry " << e;
+                }
+            }
+            EXPECT_NEAR(row[3], 474.0, 1e-6) << c.name;
+            EXPECT_NEAR(row[6], ecgtest::KnownWaves::s_end - ecgtest::KnownWaves::q_begin, 1.0) << "QRS, " << c.name;
+            // (The preset's P-R window of 240 ms reaches back into the previous beat's T wave,
+            // higher than this P wave: the P wave is measured with the window of 160 ms.)
+            if (c.t_end) {
+                EXPECT_NEAR(row[5], static_cast<double>(c.waves.PR()), 1.0) << "PR, " << c.name;
+                EXPECT_NEAR(row[12], 80.0, 1.0) << "P duration, " << c.name;
+            }
+            if (c.t_end) {
+                EXPECT_NEAR(row[36] - r, static_cast<double>(c.waves.t_end), 1.0) << c.name;
+                EXPECT_NEAR(row[7], static_cast<double>(c.waves.QT()), 1.0) << "QT, " << c.name;
+                EXPECT_NEAR(row[8], c.waves.QT() / std::sqrt(0.474), 2.0) << "QTc, " << c.name;
+                EXPECT_NEAR(row[11], static_cast<double>(c.waves.t_end - ecgtest::KnownWaves::t_begin), 1.0) << c.name;
+            } else {
+                EXPECT_TRUE(std::isnan(row[36])) << c.name << ", group " << g << ": " << row[36] - r;
+                for (size_t e : {7, 8, 11})
+                    EXPECT_TRUE(std::isnan(row[e])) << c.name << ", group " << g << ", entry " << e << ": " << row[e];
+            }
+        }
+        const int groups = static_cast<int>(result.m_rows.size());
+        EXPECT_EQ(result.m_no_t_end_window, 0) << c.name;
+        EXPECT_EQ(result.m_no_t_end_next_beat, c.t_end ? 0 : groups) << c.name;
+        const wxString expected =
+            c.t_end ? wxString(wxT("Done: Calculating Groups"))
+                    : wxString::Format(wxT("Done: Calculating Groups. %d of %d groups have no T end before the "
+                                           "next beat's onset (its R less the Maximum P-R of 240 ms)"),
+                                       groups, groups);
+        EXPECT_EQ(ECGCalculationStatus(result, params), expected) << c.name;
     }
 }
 

@@ -395,8 +395,9 @@ TEST(AutoMarkECG, ShortBeatsAndSettingsStayInside)
     const std::deque<float> tiny(beat.begin(), beat.begin() + 100);
     std::vector<double> r(38, 0.0);
     CAutoMarkCalculation().DetectECGPointsForSingleCycle(shortBeat, r, RATE, EcgSettings());
+    // Every point lies inside the beat, or has no value (the T wave lies past its end).
     for (size_t k = 26; k < 37; ++k)
-        EXPECT_LT(r[k], 400.0);
+        EXPECT_FALSE(r[k] >= 400.0) << k;
     std::vector<double> z(38, 0.0);
     CAutoMarkCalculation().DetectECGPointsForSingleCycle(tiny, z, RATE, EcgSettings());
     EXPECT_EQ(std::vector<double>(38, 0.0), z);

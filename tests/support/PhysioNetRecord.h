@@ -60,6 +60,14 @@ inline std::vector<float> Record03700181Pressure(int seconds)
                                static_cast<std::size_t>(seconds) * 125, 12.84, -1605);
 }
 
+// Lead MCL1 (mV, 500 samples per second: four in each of the 125 frames a second) of ICU record
+// 03700181, whose QRS complexes point downwards; its first `seconds` seconds.
+inline std::vector<float> Record03700181Lead(int seconds)
+{
+    return ReadFormat212Frames(PhysioNetDir() + "/03700181.dat", {4, 1, 1}, 0,
+                               static_cast<std::size_t>(seconds) * 125, 2963.77, 0);
+}
+
 // Lead MLII of MIT-BIH Arrhythmia Database record 100 (360 samples per second, 200 units per mV,
 // baseline 1024), its first `seconds` seconds. Its reference beats of the first minute lie a
 // median of 292 samples (0.811 s) apart.

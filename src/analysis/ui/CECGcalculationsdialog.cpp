@@ -711,9 +711,22 @@ void CECGcalculationsdialog::UpdateClassifierData()
     if (params[4] > 0.0 && m_sample_rate > 0.0f) {
         const double spacing = std::min(static_cast<double>(m_sample_rate) * 60.0 / params[4],
                                         static_cast<double>(m_num_samples) + 1.0);
-        CAutoMarkCalculation().FindMaxVctrIndices(m_channel_data, m_derivative_data, m_cycle_bounds, m_num_samples,
-                                                  m_upper_threshold, m_lower_threshold, m_range_start, m_range_end,
-                                                  static_cast<int>(spacing), nullptr);
+        // A lead whose QRS points down is marked at its deepest points, as the detection finds them.
+        if (CAutoMarkCalculation::ECGQRSIsNegative(m_channel_data, m_range_start, m_range_end)) {
+            std::deque<float> data(m_channel_data);
+            std::deque<float> detector(m_derivative_data);
+            for (float& v : data)
+                v = -v;
+            for (float& v : detector)
+                v = -v;
+            CAutoMarkCalculation().FindMaxVctrIndices(data, detector, m_cycle_bounds, m_num_samples,
+                                                      -m_lower_threshold, -m_upper_threshold, m_range_start,
+                                                      m_range_end, static_cast<int>(spacing), nullptr);
+        } else {
+            CAutoMarkCalculation().FindMaxVctrIndices(m_channel_data, m_derivative_data, m_cycle_bounds,
+                                                      m_num_samples, m_upper_threshold, m_lower_threshold,
+                                                      m_range_start, m_range_end, static_cast<int>(spacing), nullptr);
+        }
         if (m_cycle_bounds.size() >= 2)
             for (int r : m_cycle_bounds)
                 if (r >= 0 && r < m_num_samples)
@@ -873,6 +886,7 @@ void CECGcalculationsdialog::CalculateECGParameters()
         ReportStatus(progress, _("Averaging Groups"));
         const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
         CECGGroupAverager::Result result = averager.Calculate(m_calc_data.m_params);
+        const wxString status = ECGCalculationStatus(result, m_calc_data.m_params);
         m_row_values = std::move(result.m_rows);
         m_group_rates = std::move(result.m_rates);
         m_average_beat = std::move(result.m_last_average);
@@ -881,7 +895,7 @@ void CECGcalculationsdialog::CalculateECGParameters()
         m_num_rows = static_cast<int>(m_row_values.size());
         m_filled_ticks = CycleTicks();
         CalculateMeanSd();
-        ReportStatus(progress, _("Done: Calculating Groups"));
+        ReportStatus(progress, status);
     }
     ShowCyclesInCurrentGroup();
     m_graph_pending = true;
