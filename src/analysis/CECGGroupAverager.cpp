@@ -213,18 +213,23 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
 
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
-    wxString text = _("Done: Calculating Groups");
-    const size_t groups = result.m_rows.size();
+    const int window = result.m_no_t_end_window;
+    const int next_beat = result.m_no_t_end_next_beat;
+    if (window <= 0 && next_beat <= 0)
+        return _("Done: Calculating Groups");
+    const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
     const auto setting = [&params](size_t e) {
         return wxString::FromUTF8(numtext::FormatG(e < params.size() ? params[e] : 0.0));
     };
-    if (result.m_no_t_end_window > 0)
-        text += wxString::Format(_(". %d of %zu groups have no T end: the Maximum RT (%s ms) is shorter than the T wave"),
-                                 result.m_no_t_end_window, groups, setting(8));
-    if (result.m_no_t_end_next_beat > 0)
-        text += wxString::Format(
-            _(". %d of %zu groups have no T end before the next beat's onset (its R less the Maximum P-R of %s ms)"),
-            result.m_no_t_end_next_beat, groups, setting(7));
+    const wxString onset = wxString::Format(_("before the next beat's onset (its R less the Maximum P-R of %s ms)"),
+                                            setting(7));
+    if (window <= 0)
+        return wxString::Format(_("Done: %d of %d groups have no T end %s"), next_beat, groups, onset);
+    wxString text = wxString::Format(_("Done: %d of %d groups have no T end: the Maximum RT (%s ms) is shorter than "
+                                       "the T wave"),
+                                     window, groups, setting(8));
+    if (next_beat > 0)
+        text += wxString::Format(_("; %d have none %s"), next_beat, onset);
     return text;
 }
 

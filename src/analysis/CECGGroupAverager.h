@@ -93,7 +93,7 @@ private:
     CECGClassifier::BlockRate m_rate;
 };
 
-// The status line after a calculation: "Done: Calculating Groups", and for the groups without a
+// The status line after a calculation: "Done: Calculating Groups", or for the groups without a
 // T end how many there are and why (the T wave outlasts the Maximum RT, or runs into the next
 // beat's onset). `params` is the settings record the calculation used.
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params);

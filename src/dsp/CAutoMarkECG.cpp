@@ -286,16 +286,23 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     result[32] = Si;
 
     // P peak: the highest point before Q within the longest P-R, above Q itself; without one the
-    // beat shows no P wave.
+    // beat shows no P wave. Neither does a highest point at the far end of the search (within a
+    // fiftieth of it): the signal still rises there into the previous beat's T wave, which a P-R
+    // window longer than the T-P interval reaches at a fast rate.
     const long limit = static_cast<long>(R - pr);
     long Pi = -1;
     {
         float high = beat[static_cast<size_t>(Qi)];
-        for (long j = Qi - 1; j > limit && j > 0; --j)
+        long far = Qi;
+        for (long j = Qi - 1; j > limit && j > 0; --j) {
+            far = j;
             if (beat[static_cast<size_t>(j)] > high) {
                 high = beat[static_cast<size_t>(j)];
                 Pi = j;
             }
+        }
+        if (Pi >= 0 && Pi - far <= std::max(2L, (Qi - far) / 50))
+            Pi = -1;
     }
     if (Pi < 0) {
         result[26] = result[27] = result[28] = kNone;

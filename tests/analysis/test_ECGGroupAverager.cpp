@@ -573,8 +573,8 @@ TEST(ECGGroupAverager, AtAFastRateNoWavePointLiesAtOrPastTheNextBeatsOnset)
         EXPECT_EQ(result.m_no_t_end_next_beat, c.t_end ? 0 : groups) << c.name;
         const wxString expected =
             c.t_end ? wxString(wxT("Done: Calculating Groups"))
-                    : wxString::Format(wxT("Done: Calculating Groups. %d of %d groups have no T end before the "
-                                           "next beat's onset (its R less the Maximum P-R of 240 ms)"),
+                    : wxString::Format(wxT("Done: %d of %d groups have no T end before the next beat's onset "
+                                           "(its R less the Maximum P-R of 240 ms)"),
                                        groups, groups);
         EXPECT_EQ(ECGCalculationStatus(result, params), expected) << c.name;
     }

@@ -86,7 +86,7 @@ TEST(ResultLabels, TextsAsStored)
         {Online_BP_Short_Labels[1], "Time"},
         {Online_BP_Units[114], "-"},
         {Online_ECG_Long_Labels[2], "Heart Rate "},
-        {Online_ECG_Short_Labels[13], "TP Duraion"},
+        {Online_ECG_Short_Labels[13], "TP Duration"},
         {Online_CA_Short_Labels[3], " Max "},
         {Online_AP_Units[9], "mV/sec"},
         {Online_AP_Units[10], "mV"},

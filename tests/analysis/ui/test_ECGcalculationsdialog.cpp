@@ -6,6 +6,7 @@
 
 #include "analysis/AutoMarkSignals.h"
 #include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGRuns.h"
 #include "common/Events.h"
 #include "common/SafeSave.h"
 #include "common/ui/CFloatSpin.h"
@@ -31,7 +32,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -396,7 +400,9 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_TRUE(d->m_cycle_list->IsChecked(0));
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
-    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Calculating Groups");
+    // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms.
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave");
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
     // The raw graph marks the R waves found on the display.
@@ -695,6 +701,21 @@ std::string ReadEcgFile(const std::string& path)
     return testsupport::ReadAll(path);
 }
 
+// Rows equal entry by entry, an entry without a value (NaN) equal to one without.
+bool SameRows(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size())
+            return false;
+        for (size_t k = 0; k < a[i].size(); ++k)
+            if (!(a[i][k] == b[i][k] || (std::isnan(a[i][k]) && std::isnan(b[i][k]))))
+                return false;
+    }
+    return true;
+}
+
 class EcgResultsTest : public EcgDialogTest
 {
 protected:
@@ -764,8 +785,12 @@ TEST_F(EcgResultsTest, CalculateFillsOneRowPerGroupAndDrawsTheEcgGraph)
     EXPECT_EQ(EcgText(d->m_table->GetCellValue(4, hr)), "3") << "the # row";
     // The R peak of every averaged beat sits at pre-P + P-R = 120 samples.
     EXPECT_NEAR(d->m_row_values[0][31], 120.0, 2.0);
-    EXPECT_GT(d->m_row_values[0][13], 0.0);
-    EXPECT_EQ(d->m_row_values[2][13], 0.0);
+    // The T waves (peaking 300 ms after R) outlast the default R-T window of 200 ms: no T end, so
+    // no TP duration either.
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_TRUE(std::isnan(d->m_row_values[g][36])) << g;
+        EXPECT_TRUE(std::isnan(d->m_row_values[g][13])) << g;
+    }
 
     // The ECG graph of group 1: the whole window while autoscaled, the channel's display range.
     EXPECT_EQ(d->m_graph_view, 0);
@@ -822,12 +847,12 @@ TEST_F(EcgResultsTest, GroupWithEveryBeatUntickedKeepsItsTimeAndHasNoAverage)
     Idle(d);
     ASSERT_EQ(d->m_num_rows, 3);
     const int time = ColumnOf(d, "Time @R");
-    const int qt = ColumnOf(d, "QT");
+    const int qrs = ColumnOf(d, "QRS");
     const int p_amp = ColumnOf(d, "P Amp.");
     EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, time)), "0.500");
-    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, qt)), "");
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, qrs)), "");
     EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, p_amp)), "") << "no amplitude either";
-    EXPECT_EQ(EcgText(d->m_table->GetCellValue(3 + 1, qt)), "2") << "the # row counts the other groups";
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(3 + 1, qrs)), "2") << "the # row counts the other groups";
     // Its graph: the selected (rejected) beat alone, no average, no markers.
     EXPECT_TRUE(d->m_average_beat_curve.empty());
     EXPECT_TRUE(d->m_beat_curves.empty());
@@ -904,9 +929,12 @@ TEST_F(EcgResultsTest, GetParametersTakesThePercentagesFromTheMarkedPoints)
                             d->m_s_end_percent_spin,   d->m_t_begin_percent_spin, d->m_t_end_percent_spin};
     const int entries[6] = {20, 22, 24, 26, 28, 30};
     for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(expected.m_valid[i]) << i;
+        // The T waves lie past the window: no T amplitude, so the two T controls stay.
+        ASSERT_EQ(expected.m_valid[i], i < 4) << i;
         EXPECT_DOUBLE_EQ(d->m_calc_data.m_params[static_cast<size_t>(entries[i])], spins[i]->GetValue()) << i;
     }
+    EXPECT_EQ(spins[4]->GetValue(), 0.0);
+    EXPECT_EQ(spins[5]->GetValue(), 0.0);
     EXPECT_NEAR(spins[0]->GetValue(), std::clamp(expected.m_value[0], -100.0, 100.0), 0.01);
 }
 
@@ -1009,7 +1037,7 @@ TEST_F(EcgResultsTest, ChangedSettingsAskBeforeTheNextRedraw)
     testsupport::ExpectMessageBox(wxID_NO, {.message = "Settings changed. Recalculate Data?",
                                             .caption = "Recalculate Data"});
     Idle(d);
-    EXPECT_EQ(d->m_row_values, rows) << "No draws the previous groups";
+    EXPECT_TRUE(SameRows(d->m_row_values, rows)) << "No draws the previous groups";
     EXPECT_EQ(d->m_xy_graph->GetCursorCount(), 9);
     EXPECT_TRUE(d->m_reclassify);
     d->m_graph_pending = true;
@@ -1082,7 +1110,7 @@ TEST_F(EcgResultsTest, OtherBlockRateGivesTheSameTimes)
     EXPECT_NEAR(d->m_row_values[2][1], 60.0 + 0.5, 0.004) << "the second block's first R wave";
     // Its points are in its own samples, its durations in ms like the first block's.
     EXPECT_NEAR(d->m_row_values[3][31], 60.0, 1.0);
-    EXPECT_NEAR(d->m_row_values[3][7], d->m_row_values[0][7], 6.0);
+    EXPECT_NEAR(d->m_row_values[3][6], d->m_row_values[0][6], 12.0);
 }
 
 TEST_F(EcgResultsTest, ArtifactPlotLimitsRectangleCornersAndDoubleClick)
@@ -1237,5 +1265,203 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
         without_t_end += d->m_table->GetCellValue(g, qt).IsEmpty() ? 1 : 0;
     }
     EXPECT_GE(without_t_end, d->m_num_rows * 9 / 10);
+    // The status line says so, and why: most T waves outlast the window; in the groups holding a
+    // premature beat the T wave has not ended by that beat's onset.
+    int outlasting = 0;
+    int cut = 0;
+    const std::string status = EcgText(d->m_status_text->GetLabel());
+    ASSERT_EQ(std::sscanf(status.c_str(),
+                          "Done: %d of %*d groups have no T end: the Maximum RT (400 ms) is shorter than the T "
+                          "wave; %d have none before the next beat's onset",
+                          &outlasting, &cut),
+              2)
+        << status;
+    EXPECT_EQ(outlasting + cut, without_t_end) << status;
+    EXPECT_NE(status.find(wxString::Format(wxT(" of %d groups"), d->m_num_rows).utf8_string()), std::string::npos);
+    // The last group has no next P wave to end its TP stretch.
+    const int tp = ColumnOf(d, "TP Duration");
+    ASSERT_GE(tp, 0) << "the TP column's label";
+    EXPECT_EQ(EcgText(d->m_table->GetCellValue(d->m_num_rows - 1, tp)), "");
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-record100-human.png"));
+
+    // One beat a row: the first beat has no R-R pair; no row shows a negative duration, and the
+    // wave points of every beat come in their order.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_average_spin, "1"));
+    Calculate(d);
+    Idle(d);
+    ASSERT_GE(d->m_num_rows, 360);
+    const int hr = ColumnOf(d, "HR");
+    const int rr = ColumnOf(d, "R-R Interval");
+    const int delta = ColumnOf(d, "Delta RR ");
+    const int t_duration = ColumnOf(d, "T Duration");
+    const int p_duration = ColumnOf(d, "P Duration");
+    ASSERT_GE(std::min({hr, rr, delta, t_duration, p_duration}), 0);
+    for (int column : {hr, rr, delta})
+        EXPECT_EQ(EcgText(d->m_table->GetCellValue(0, column)), "") << "first beat, column " << column;
+    int negative = 0;
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        for (int column : {pr, qrs, qt, t_duration, p_duration}) {
+            double v = 0.0;
+            if (d->m_table->GetCellValue(g, column).ToCDouble(&v) && v < 0.0) {
+                ++negative;
+                ADD_FAILURE() << "beat " << g + 1 << ", column " << column << ": " << v;
+            }
+        }
+        // Pb, P, Pe, Qb, R, Se, Tb, T, Te: each that has a value at or after the one before.
+        const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
+        double before = -1.0;
+        for (int entry : kECGMarkerEntries) {
+            const double at = row[static_cast<size_t>(entry)];
+            if (!std::isfinite(at))
+                continue;
+            EXPECT_GE(at, before) << "beat " << g + 1 << ", entry " << entry;
+            before = at;
+        }
+    }
+    EXPECT_EQ(negative, 0);
+    // The markers of a beat's graph in the same order.
+    SelectGroup(d, 1);
+    Idle(d);
+    ASSERT_EQ(d->m_cursor_labels.size(), 9u);
+    const std::vector<std::string> labels = {"Pb", "P", "Pe", "Qb", "R", "Se", "Tb", "T", "Te"};
+    for (size_t m = 0; m < 9; ++m)
+        EXPECT_EQ(EcgText(d->m_cursor_labels[m]), labels[m]);
+    for (size_t m = 1; m < 9; ++m)
+        EXPECT_GE(d->m_cursor_positions[m], d->m_cursor_positions[m - 1]) << labels[m];
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-record100-per-beat.png"));
+}
+
+namespace {
+
+// The cell of `label`'s column in group g's row, as the table shows it.
+std::string EcgCell(EcgDlg* d, int g, int column)
+{
+    return EcgText(d->m_table->GetCellValue(g + d->m_units_row, column));
+}
+
+// The "Human" preset through the preset dialog.
+void LoadHumanPreset(EcgDlg* d)
+{
+    testsupport::ScopedDialogExpectations expect;
+    testsupport::ExpectSingleChoice(0);
+    testsupport::ClickButton(*d, EcgDlg::ID_LOAD_PRESETS);
+}
+
+} // namespace
+
+TEST_F(EcgResultsTest, FastRateMeasuresNoWaveOnTheNextBeatAndSaysWhy)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // 127 bpm (R-R 474 ms) at 1000 samples/s with known wave points on a baseline of 0: Q begin
+    // 35 ms before R, the T wave over 120 to 290 ms after R, the next P wave from 284 ms after R
+    // riding on its tail (so the T wave is back at 0 only after that P wave, 364 ms after R).
+    const ecgtest::KnownWaves waves{474, 190, 290};
+    MakeRecording({ecgtest::KnownWavesEcg(500 + 30 * 474 + 600, 500, waves)});
+    EcgDlg* d = OpenOnFile();
+    LoadHumanPreset(d);
+    ASSERT_EQ(d->m_max_pr_spin->GetValue(), 240);
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_isoelectric_combo, "Zero"));
+    Calculate(d);
+    Shown(d);
+    ASSERT_GE(d->m_num_rows, 5);
+    const int hr = ColumnOf(d, "HR");
+    const int rr = ColumnOf(d, "R-R Interval");
+    const int qrs = ColumnOf(d, "QRS");
+    const int qt = ColumnOf(d, "QT");
+    const int qtc = ColumnOf(d, "QTc");
+    const int t_duration = ColumnOf(d, "T Duration");
+    ASSERT_GE(std::min({hr, rr, qrs, qt, qtc, t_duration}), 0);
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        double v = 0.0;
+        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, rr)).ToCDouble(&v)) << g;
+        EXPECT_NEAR(v, 474.0, 0.001) << "R-R, group " << g;
+        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, hr)).ToCDouble(&v)) << g;
+        EXPECT_NEAR(v, 60000.0 / 474.0, 0.001) << "HR, group " << g;
+        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qrs)).ToCDouble(&v)) << g;
+        EXPECT_NEAR(v, 70.0, 1.0) << "QRS, group " << g;
+        // The next beat's onset (its R less the 240 ms P-R window) comes 234 ms after R, before
+        // the T wave ends: no QT, rather than one measured to the end of the next P wave.
+        for (int column : {qt, qtc, t_duration})
+            EXPECT_EQ(EcgCell(d, g, column), "") << "group " << g << ", column " << column;
+    }
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
+              EcgText(wxString::Format(wxT("Done: %d of %d groups have no T end before the next beat's onset (its R "
+                                           "less the Maximum P-R of 240 ms)"),
+                                       d->m_num_rows, d->m_num_rows)));
+    // The graph's markers: R at pre-P + P-R = 360 samples; every marker with a value before the
+    // onset, the others (the T end; the P wave, as the 240 ms P-R window reaches back into the
+    // previous T wave) waiting at the window's end.
+    ASSERT_EQ(d->m_cursor_positions.size(), 9u);
+    EXPECT_FLOAT_EQ(d->m_cursor_positions[4], 360.0f);
+    const std::vector<double>& row = d->m_row_values[0];
+    const float waiting = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start - 1);
+    for (int m = 0; m < 9; ++m) {
+        if (std::isfinite(row[static_cast<size_t>(kECGMarkerEntries[m])])) {
+            EXPECT_LT(d->m_cursor_positions[m], 360.0f + 474.0f - 240.0f) << "marker " << m;
+        } else {
+            EXPECT_FLOAT_EQ(d->m_cursor_positions[m], waiting) << "marker " << m;
+        }
+    }
+    EXPECT_TRUE(std::isnan(row[36]));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-fast-rate-human.png"));
+}
+
+TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfTheQRS)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // Lead MCL1 of the ICU record, its first minute at 500 samples/s: a deep QS complex each beat.
+    const std::vector<float> lead = testsupport::Record03700181Lead(60);
+    ASSERT_EQ(lead.size(), 60u * 500u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    // The beats found apart from the module: the deepest point of each stretch below half the
+    // lead's lowest value.
+    const std::vector<long> nadirs = ecgtest::DownwardQRSNadirs(lead, 100);
+    ASSERT_GT(nadirs.size(), 100u);
+    MakeRecording({std::deque<float>(lead.begin(), lead.end())}, wxT("ECG"), wxT("LV Pressure"), {500.0});
+    CDisplayChannel::m_current_display_speed = 500.0f;
+    EcgDlg* d = OpenOnFile();
+    LoadHumanPreset(d);
+    Calculate(d);
+    Shown(d);
+    ASSERT_GE(d->m_num_rows, 20);
+    const int time = ColumnOf(d, "Time @R");
+    const int rr = ColumnOf(d, "R-R Interval");
+    const int qrs = ColumnOf(d, "QRS");
+    const int pr = ColumnOf(d, "PR");
+    const int p_duration = ColumnOf(d, "P Duration");
+    const int r_amplitude = ColumnOf(d, "R Amp.");
+    ASSERT_GE(std::min({time, rr, qrs, pr, p_duration, r_amplitude}), 0);
+    auto nearest = [&](double seconds) {
+        const long at = std::lround(seconds * 500.0);
+        const auto it = std::lower_bound(nadirs.begin(), nadirs.end(), at);
+        long best = 1000000;
+        for (auto j = it == nadirs.begin() ? it : it - 1; j != nadirs.end() && j <= it; ++j)
+            best = std::min(best, std::labs(*j - at));
+        return std::make_pair(best, it);
+    };
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        double t = 0.0;
+        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, time)).ToCDouble(&t)) << EcgCell(d, g, time);
+        // Each group's first beat lies on a QS nadir (within 10 ms), not on the T wave 200 ms on.
+        const auto [distance, at] = nearest(t);
+        EXPECT_LE(distance, 5) << "group " << g << " at " << t << " s";
+        // Its R-R: the mean interval of the independent beats over the group's span (5 beats).
+        double v = 0.0;
+        if (wxString::FromUTF8(EcgCell(d, g, rr)).ToCDouble(&v) && at != nadirs.end() && at + 5 < nadirs.end()) {
+            const auto first = std::abs(*at - std::lround(t * 500.0)) <= 5 ? at : at - 1;
+            const double reference = (first[5] - first[0]) * 2.0 / 5.0;
+            EXPECT_NEAR(v, reference, 4.0) << "R-R, group " << g;
+        }
+        // The intervals come from the QRS: a QS of 100 to 160 ms, no negative duration.
+        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qrs)).ToCDouble(&v)) << g;
+        EXPECT_GE(v, 60.0) << "QRS, group " << g;
+        EXPECT_LE(v, 160.0) << "QRS, group " << g;
+        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, r_amplitude)).ToCDouble(&v)) << g;
+        EXPECT_LT(v, -0.2) << "the QS deflection, group " << g;
+        for (int column : {pr, p_duration}) {
+            if (wxString::FromUTF8(EcgCell(d, g, column)).ToCDouble(&v)) {
+                EXPECT_GE(v, 0.0) << "group " << g << ", column " << column;
+            }
+        }
+    }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-03700181-mcl1.png"));
 }
