@@ -405,6 +405,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             sEnd = std::min(Si + M, E - 1);
         result[29] = qBegin;
         result[33] = sEnd;
+        // The P wave has ended where the QRS begins.
+        if (std::isfinite(result[28]) && result[28] > static_cast<double>(qBegin))
+            result[28] = std::max(static_cast<double>(qBegin), result[26]);
     }
     const long sEnd = Position(result[33], n);
 

@@ -406,3 +406,58 @@ TEST(AutoMarkECG, ShortBeatsAndSettingsStayInside)
     CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, z, RATE, p);
     EXPECT_EQ(std::vector<double>(38, 0.0), z);
 }
+
+TEST(AutoMarkECG, WavesWithoutAPeakHaveNoPointsAndDurationsAreNeverNegative)
+{
+    // R at 300 (pre-P 50, P-R 250, R-T 450, QRS width 100), the level the pre-P baseline.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> shape;
+        std::vector<size_t> missing; // point entries without a value
+        double qrs;                  // ms, from Q begin to S end
+    };
+    const Case cases[] = {
+        // After S the signal only falls: no T wave.
+        {"no T wave", {{0, 0}, {270, 0}, {285, -0.1}, {300, 1.0}, {315, -0.2}, {751, -0.6}}, {34, 35, 36}, -1.0},
+        // Before Q nothing rises above Q: no P wave.
+        {"no P wave",
+         {{0, -0.3}, {270, -0.3}, {285, -0.1}, {300, 1.0}, {315, -0.2}, {330, 0}, {450, 0}, {520, 0.3}, {590, 0}, {751, 0}},
+         {26, 27, 28},
+         -1.0},
+        // A QS complex from 270 to 330: its fiducial point the deepest, Q and S with it.
+        {"downward QRS",
+         {{0, 0}, {130, 0}, {160, 0.15}, {190, 0}, {270, 0}, {300, -1.0}, {330, 0}, {450, 0}, {520, 0.3}, {590, 0}, {751, 0}},
+         {},
+         60.0},
+    };
+    std::vector<double> p = EcgSettings();
+    p[20] = p[22] = p[24] = p[26] = p[28] = p[30] = 0.0;
+    for (const Case& c : cases) {
+        const std::deque<float> beat =
+            signals::Sample(752, [&](long i) { return Polyline(static_cast<double>(i), c.shape); });
+        std::vector<double> r(38, 0.0);
+        r[3] = 800.0;
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p);
+        for (size_t e : c.missing)
+            EXPECT_TRUE(std::isnan(r[e])) << c.name << ", entry " << e << ": " << r[e];
+        // Every duration has a value of at least 0, or none.
+        for (size_t e : {5, 6, 7, 9, 10, 11, 12, 22})
+            EXPECT_FALSE(r[e] < 0.0) << c.name << ", entry " << e << ": " << r[e];
+        // The points that have a value come in their order: Pb P Pe Qb Q R S Se Tb T Te.
+        double before = -1.0;
+        for (size_t e = 26; e <= 36; ++e) {
+            if (std::isnan(r[e]))
+                continue;
+            EXPECT_GE(r[e], before) << c.name << ", entry " << e;
+            before = r[e];
+        }
+        if (c.qrs > 0.0) {
+            EXPECT_EQ(r[30], 300.0) << c.name;
+            EXPECT_EQ(r[32], 300.0) << c.name;
+            EXPECT_NEAR(r[6], c.qrs, 3.0) << c.name;
+            EXPECT_NEAR(r[7], 590.0 - 270.0, 3.0) << c.name;
+            EXPECT_NEAR(r[5], 270.0 - 130.0, 3.0) << c.name;
+        }
+    }
+}

@@ -1270,7 +1270,7 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
     int outlasting = 0;
     int cut = 0;
     const std::string status = EcgText(d->m_status_text->GetLabel());
-    ASSERT_EQ(std::sscanf(status.c_str(),
+    EXPECT_EQ(std::sscanf(status.c_str(),
                           "Done: %d of %*d groups have no T end: the Maximum RT (400 ms) is shorter than the T "
                           "wave; %d have none before the next beat's onset",
                           &outlasting, &cut),
@@ -1280,8 +1280,10 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
     EXPECT_NE(status.find(wxString::Format(wxT(" of %d groups"), d->m_num_rows).utf8_string()), std::string::npos);
     // The last group has no next P wave to end its TP stretch.
     const int tp = ColumnOf(d, "TP Duration");
-    ASSERT_GE(tp, 0) << "the TP column's label";
-    EXPECT_EQ(EcgText(d->m_table->GetCellValue(d->m_num_rows - 1, tp)), "");
+    EXPECT_GE(tp, 0) << "the TP column's label";
+    if (tp >= 0) {
+        EXPECT_EQ(EcgText(d->m_table->GetCellValue(d->m_num_rows - 1, tp)), "");
+    }
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-record100-human.png"));
 
     // One beat a row: the first beat has no R-R pair; no row shows a negative duration, and the
