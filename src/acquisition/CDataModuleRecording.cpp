@@ -42,6 +42,8 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
     ReportGauge(m_progress, 0);
     GetClock().SleepMs(1);
     m_pending_message.Reset();
+    // Samples of an earlier recording mean nothing in this one.
+    m_sequence_point = -1;
     if (!continuation)
         s.m_sweep_wait_points = 0;
     {
@@ -322,6 +324,7 @@ int CDataModule::Stop(bool final_stop)
                 std::lock_guard<std::mutex> lock(m_module_mutex);
                 KeepLateOnlineMarks(*this);
                 m_online_block->Stop(m_display_channels);
+                m_online_block->KeepThresholdsTakenFromData(m_acquisition_settings.m_comp_settings);
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();

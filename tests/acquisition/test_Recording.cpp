@@ -10,6 +10,7 @@
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
 #include "support/FakeUiServices.h"
+#include "support/PhysioNetRecord.h"
 #include "support/RecordingEvents.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
@@ -21,6 +22,7 @@
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -87,11 +89,12 @@ protected:
 
     void TearDown() override { dm.Stop(true); }
 
-    // The playback device chosen and loaded with the test rows; recording both columns.
-    void UsePlayback(bool load = true)
+    // The playback device chosen and loaded with the test rows (or the given two-column rows);
+    // recording both columns.
+    void UsePlayback(bool load = true, const std::vector<float>& played = {}, int speed = 1000)
     {
-        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
-        const std::vector<float> rows = PlaybackRows();
+        std::string text = "SPEED " + std::to_string(speed) + "\nNUM_CHANNELS 2\nEND_HEADER\n";
+        const std::vector<float> rows = played.empty() ? PlaybackRows() : played;
         AppendSampleRows(text, rows);
         WriteArchive(archive, text);
         ui.QueueFile(wxString::FromUTF8(archive));
@@ -107,7 +110,7 @@ protected:
             ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
         }
         CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-        s.m_speed = 1000.0;
+        s.m_speed = speed;
         s.m_acq_mode = 0;
         s.m_start_mode = 0;
         s.m_stop_mode_time = -1.0f;
@@ -539,4 +542,203 @@ TEST_F(RecordingTest, AtHighRatesThePollsComeThreeTimesAsOftenAndTheStatusBlinks
         for (size_t i = 1; i < on_starts.size(); ++i)
             EXPECT_EQ(on_starts[i] - on_starts[i - 1], 486);
     }
+}
+
+// A threshold event (input 1 rising through 0.5) whose sequence sets a mark, then waits 30 ms and
+// sets a second one: each first mark sits on the very sample that crossed, each second one 30
+// samples later, however the rows fell into polls. The crossings are found again in the saved
+// samples.
+TEST_F(RecordingTest, AnEventsMarksSitOnTheCrossingSampleAndItsWaitsLater)
+{
+    // Once recording, virtual time moves 1 ms at a time when the recording thread and the
+    // playback unit's pacing thread both rest, so that the polls bring the rows of their rests
+    // as from a real unit. (While the start runs, time moves whenever a thread rests, so the
+    // first poll brings more.)
+    CVirtualClock clock{false};
+    CScopedClock scoped_clock{clock};
+    // A sawtooth of 250 rows rising by 0.004 a row (0.5 lies between rows 125 and 126), and a
+    // second column counting the rows.
+    std::vector<float> rows;
+    for (int i = 0; i < 250; ++i) {
+        rows.push_back(0.004f * static_cast<float>(i));
+        rows.push_back(static_cast<float>(i));
+    }
+    clock.SetAutoAdvance(true);
+    UsePlayback(true, rows);
+    // Mark 1, wait 30 ms, Mark 2.
+    COutputSequence sequence;
+    sequence.m_name = wxT("marks");
+    sequence.m_repeat = 1;
+    sequence.m_state_ids = {35000, 37030, 35001};
+    dm.m_sequences = {sequence};
+    CEvent rising(1000.0, 0, 2, 0.5, 0.5, true, 60);
+    rising.m_sequence = 0;
+    dm.SetEventVector({rising});
+
+    // Whatever fails, the threads resting on the clock are let go and the recording ends while
+    // the clock still exists.
+    struct Release
+    {
+        CVirtualClock& clock;
+        CDataModule& dm;
+        ~Release()
+        {
+            clock.SetAutoAdvance(true);
+            dm.Stop(true);
+        }
+    } release{clock, dm};
+    clock.SetAutoAdvance(false);
+    std::atomic<bool> started{false};
+    int start_result = -1;
+    std::thread starter([&] {
+        double display_time = 2.0;
+        start_result = dm.Start(0x1, display_time);
+        started = true;
+    });
+    while (!started) {
+        if (clock.WaitForRestingSleepers(1, std::chrono::milliseconds(5)))
+            clock.AdvanceMs(1);
+    }
+    starter.join();
+    ASSERT_EQ(start_result, 0);
+    auto points = [&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points;
+    };
+    auto advance_until = [&](long count) {
+        while (points() < count) {
+            if (!clock.WaitForRestingSleepers(2, std::chrono::seconds(20)))
+                return false;
+            clock.AdvanceMs(1);
+        }
+        return true;
+    };
+    ASSERT_TRUE(advance_until(1));
+    const long paced_from = points();
+    // Ten crossings after the first poll.
+    ASSERT_TRUE(advance_until(paced_from + 2600));
+    clock.SetAutoAdvance(true);
+    ASSERT_EQ(dm.Stop(true), 0);
+
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& block = dm.m_block_list.back();
+    const std::deque<float>& saved = block.GetRecordedChannelVectors().at(0)->GetSamples();
+    // The crossings in the saved samples: above 0.5 after having been below it.
+    std::vector<long> crossings;
+    bool below = false;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i] < 0.5f) {
+            below = true;
+        } else if (saved[i] > 0.5f && below) {
+            below = false;
+            crossings.push_back(static_cast<long>(i));
+        }
+    }
+    ASSERT_EQ(crossings.front(), 126);
+    std::vector<long> first;
+    std::vector<long> second;
+    for (const CMark& mark : block.GetMarks())
+        (mark.GetText() == wxT("Mark 1") ? first : second).push_back(mark.GetPointIndex());
+    // Every crossing after the first poll whose sequence had time to run before the stop (the
+    // wait ends at the first poll after 30 ms, so within four polls of 80 rows).
+    std::vector<long> expected;
+    for (long c : crossings)
+        if (c >= paced_from && c + 400 < static_cast<long>(saved.size()))
+            expected.push_back(c);
+    ASSERT_GE(expected.size(), 8u);
+
+    for (long c : expected) {
+        SCOPED_TRACE(c);
+        EXPECT_NE(std::find(first.begin(), first.end(), c), first.end());
+        EXPECT_NE(std::find(second.begin(), second.end(), c + 30), second.end());
+    }
+    // No mark elsewhere: each first mark on a crossing (the first poll's batch started one
+    // sequence, at its first crossing), each second one 30 samples after a first one.
+    for (long point : first) {
+        SCOPED_TRACE(point);
+        EXPECT_NE(std::find(crossings.begin(), crossings.end(), point), crossings.end());
+        EXPECT_LE(saved[static_cast<size_t>(point) - 1], 0.5f);
+        EXPECT_GT(saved[static_cast<size_t>(point)], 0.5f);
+    }
+    for (long point : second)
+        EXPECT_NE(std::find(first.begin(), first.end(), point - 30), first.end()) << point;
+    // The marks file names the same samples.
+    const std::string marks = ReadAll(BlockFile("marks.txt"));
+    for (long point : first)
+        EXPECT_NE(marks.find("Mark 1,\t0,\t" + std::to_string(point) + ",\t-1,\t"), std::string::npos) << point;
+}
+
+// A heart rate from record 100 (lead MLII at its own 360 samples per second, through the playback
+// unit): live the rate after beat k is 60 over the R-R interval that ended at beat k, and the
+// saved file (the stored samples computed again, as opening the file does) shows the same value,
+// never the interval that follows. Both are checked midway between the reference beats of the
+// record's annotations against 60 / (T[k] - T[k-1]).
+TEST_F(RecordingTest, ARateIsTheSameLiveAndInTheSavedFileAndFollowsTheLastCompletedInterval)
+{
+    constexpr int kSeconds = 40;
+    constexpr int kRate = 360;
+    const std::vector<float> lead = testsupport::Record100Lead(kSeconds);
+    ASSERT_EQ(lead.size(), static_cast<size_t>(kSeconds * kRate));
+    std::vector<long> beats = testsupport::ReadMitBeatAnnotations(testsupport::PhysioNetDir() + "/100.atr");
+    beats.erase(std::remove_if(beats.begin(), beats.end(), [](long t) { return t >= kSeconds * kRate; }),
+                beats.end());
+    ASSERT_GE(beats.size(), 40u);
+
+    CVirtualClock clock{true};
+    CScopedClock scoped_clock{clock};
+    std::vector<float> rows;
+    for (float v : lead) {
+        rows.push_back(v);
+        rows.push_back(0.0f);
+    }
+    UsePlayback(true, rows, kRate);
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    CChannelUnitsSettings units;
+    CCompChannelSettings rate = s.GetCompChannelSettings(20001, 0, &units);
+    // Absolute thresholds between the baseline (about -0.4 mV) and the R waves (0.8 to 0.95 mV).
+    rate.m_param[1] = 0.4;
+    rate.m_param[2] = 0.2;
+    rate.m_param[3] = -1.0;
+    rate.m_param[4] = -1.0;
+    s.m_comp_settings = {rate};
+    s.m_comp_units = {units};
+    dm.OnAcquisitionSettingsChanged(false);
+    double display_time = 2.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    // The live values, as the recording thread wrote them.
+    std::deque<float> live;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        if (dm.m_acquisition_settings.m_num_ch_points < kSeconds * kRate || !dm.m_online_block ||
+            dm.m_online_block->GetCompChannels().empty())
+            return false;
+        live = dm.m_online_block->GetCompChannels().front().GetSamples();
+        return true;
+    }));
+    ASSERT_EQ(dm.Stop(true), 0);
+
+    // The file's values: the stored samples computed again, as after the stop and on opening.
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    CBlock& block = dm.m_block_list.back();
+    ASSERT_EQ(block.UpdateChannelData(dm.m_acquisition_settings), 0);
+    const std::deque<float>& ecg = block.GetRecordedChannelVectors().at(0)->GetSamples();
+    ASSERT_GE(ecg.size(), static_cast<size_t>(kSeconds * kRate));
+    for (size_t i = 0; i < lead.size(); ++i)
+        ASSERT_EQ(ecg[i], lead[i]) << i;
+    ASSERT_GE(live.size(), lead.size());
+    ASSERT_EQ(block.GetCompChannels().size(), 1u);
+    const std::deque<float>& file = block.GetCompChannels().front().GetSamples();
+    ASSERT_EQ(file.size(), ecg.size());
+
+    for (size_t k = 1; k + 1 < beats.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "beat " << k << " at " << beats[k]);
+        const double reference = 60.0 * kRate / static_cast<double>(beats[k] - beats[k - 1]);
+        const size_t midway = static_cast<size_t>((beats[k] + beats[k + 1]) / 2);
+        EXPECT_NEAR(live[midway], reference, 1.5);
+        EXPECT_NEAR(file[midway], reference, 1.5);
+        EXPECT_NEAR(file[midway], live[midway], 1.0);
+    }
+    // Before the second beat no interval has ended.
+    EXPECT_EQ(live[static_cast<size_t>(beats[0])], 0.0f);
+    EXPECT_EQ(file[static_cast<size_t>(beats[0])], 0.0f);
 }
