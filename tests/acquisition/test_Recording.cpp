@@ -668,77 +668,139 @@ TEST_F(RecordingTest, AnEventsMarksSitOnTheCrossingSampleAndItsWaitsLater)
         EXPECT_NE(marks.find("Mark 1,\t0,\t" + std::to_string(point) + ",\t-1,\t"), std::string::npos) << point;
 }
 
-// A heart rate from record 100 (lead MLII at its own 360 samples per second, through the playback
-// unit): live the rate after beat k is 60 over the R-R interval that ended at beat k, and the
-// saved file (the stored samples computed again, as opening the file does) shows the same value,
-// never the interval that follows. Both are checked midway between the reference beats of the
-// record's annotations against 60 / (T[k] - T[k-1]).
-TEST_F(RecordingTest, ARateIsTheSameLiveAndInTheSavedFileAndFollowsTheLastCompletedInterval)
-{
-    constexpr int kSeconds = 40;
-    constexpr int kRate = 360;
-    const std::vector<float> lead = testsupport::Record100Lead(kSeconds);
-    ASSERT_EQ(lead.size(), static_cast<size_t>(kSeconds * kRate));
-    std::vector<long> beats = testsupport::ReadMitBeatAnnotations(testsupport::PhysioNetDir() + "/100.atr");
-    beats.erase(std::remove_if(beats.begin(), beats.end(), [](long t) { return t >= kSeconds * kRate; }),
-                beats.end());
-    ASSERT_GE(beats.size(), 40u);
+namespace {
 
-    CVirtualClock clock{true};
-    CScopedClock scoped_clock{clock};
-    std::vector<float> rows;
-    for (float v : lead) {
-        rows.push_back(v);
-        rows.push_back(0.0f);
+constexpr int kRecord100Seconds = 40;
+constexpr int kRecord100Rate = 360;
+
+// Record 100's lead MLII recorded through the playback unit at its own 360 samples per second for
+// 40 s with one computed channel (`rate`, on input 1), a display of 2 s: the live values as the
+// recording thread wrote them, and the values of the block after the stop, computed again from
+// the stored samples as after every stop and on opening the saved file. The reference beats of
+// the record's annotations in those 40 s.
+class RateRecordingTest : public RecordingTest
+{
+protected:
+    std::vector<float> lead = testsupport::Record100Lead(kRecord100Seconds);
+    std::vector<long> beats;
+    std::deque<float> live;
+    std::deque<float> file;
+
+    void Record(CCompChannelSettings rate, const CChannelUnitsSettings& units)
+    {
+        ASSERT_EQ(lead.size(), static_cast<size_t>(kRecord100Seconds * kRecord100Rate));
+        beats = testsupport::ReadMitBeatAnnotations(testsupport::PhysioNetDir() + "/100.atr");
+        beats.erase(std::remove_if(beats.begin(), beats.end(),
+                                   [](long t) { return t >= kRecord100Seconds * kRecord100Rate; }),
+                    beats.end());
+        ASSERT_GE(beats.size(), 40u);
+
+        CVirtualClock clock{true};
+        CScopedClock scoped_clock{clock};
+        std::vector<float> rows;
+        for (float v : lead) {
+            rows.push_back(v);
+            rows.push_back(0.0f);
+        }
+        UsePlayback(true, rows, kRecord100Rate);
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_comp_settings = {rate};
+        s.m_comp_units = {units};
+        dm.OnAcquisitionSettingsChanged(false);
+        double display_time = 2.0;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+            if (dm.m_acquisition_settings.m_num_ch_points < kRecord100Seconds * kRecord100Rate ||
+                !dm.m_online_block || dm.m_online_block->GetCompChannels().empty())
+                return false;
+            live = dm.m_online_block->GetCompChannels().front().GetSamples();
+            return true;
+        }));
+        ASSERT_EQ(dm.Stop(true), 0);
+
+        ASSERT_EQ(dm.m_block_list.size(), 1u);
+        CBlock& block = dm.m_block_list.back();
+        ASSERT_EQ(block.UpdateChannelData(dm.m_acquisition_settings), 0);
+        const std::deque<float>& ecg = block.GetRecordedChannelVectors().at(0)->GetSamples();
+        ASSERT_GE(ecg.size(), lead.size());
+        for (size_t i = 0; i < lead.size(); ++i)
+            ASSERT_EQ(ecg[i], lead[i]) << i;
+        ASSERT_GE(live.size(), lead.size());
+        ASSERT_EQ(block.GetCompChannels().size(), 1u);
+        file = block.GetCompChannels().front().GetSamples();
+        ASSERT_EQ(file.size(), ecg.size());
     }
-    UsePlayback(true, rows, kRate);
-    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+
+    // 60 / (T[k] - T[k-1]) of the reference beats, per minute.
+    double ReferenceRate(size_t k) const
+    {
+        return 60.0 * kRecord100Rate / static_cast<double>(beats[k] - beats[k - 1]);
+    }
+    // The sample midway between reference beats k and k + 1.
+    size_t Midway(size_t k) const { return static_cast<size_t>((beats[k] + beats[k + 1]) / 2); }
+};
+
+} // namespace
+
+// Live the rate after beat k is 60 over the R-R interval that ended at beat k, and the saved file
+// shows the same value, never the interval that follows. Both are checked midway between the
+// reference beats.
+TEST_F(RateRecordingTest, ARateIsTheSameLiveAndInTheSavedFileAndFollowsTheLastCompletedInterval)
+{
     CChannelUnitsSettings units;
-    CCompChannelSettings rate = s.GetCompChannelSettings(20001, 0, &units);
+    CCompChannelSettings rate = dm.GetAcquisitionSettings()->GetCompChannelSettings(20001, 0, &units);
     // Absolute thresholds between the baseline (about -0.4 mV) and the R waves (0.8 to 0.95 mV).
     rate.m_param[1] = 0.4;
     rate.m_param[2] = 0.2;
     rate.m_param[3] = -1.0;
     rate.m_param[4] = -1.0;
-    s.m_comp_settings = {rate};
-    s.m_comp_units = {units};
-    dm.OnAcquisitionSettingsChanged(false);
-    double display_time = 2.0;
-    ASSERT_EQ(dm.Start(0x1, display_time), 0);
-    // The live values, as the recording thread wrote them.
-    std::deque<float> live;
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        if (dm.m_acquisition_settings.m_num_ch_points < kSeconds * kRate || !dm.m_online_block ||
-            dm.m_online_block->GetCompChannels().empty())
-            return false;
-        live = dm.m_online_block->GetCompChannels().front().GetSamples();
-        return true;
-    }));
-    ASSERT_EQ(dm.Stop(true), 0);
-
-    // The file's values: the stored samples computed again, as after the stop and on opening.
-    ASSERT_EQ(dm.m_block_list.size(), 1u);
-    CBlock& block = dm.m_block_list.back();
-    ASSERT_EQ(block.UpdateChannelData(dm.m_acquisition_settings), 0);
-    const std::deque<float>& ecg = block.GetRecordedChannelVectors().at(0)->GetSamples();
-    ASSERT_GE(ecg.size(), static_cast<size_t>(kSeconds * kRate));
-    for (size_t i = 0; i < lead.size(); ++i)
-        ASSERT_EQ(ecg[i], lead[i]) << i;
-    ASSERT_GE(live.size(), lead.size());
-    ASSERT_EQ(block.GetCompChannels().size(), 1u);
-    const std::deque<float>& file = block.GetCompChannels().front().GetSamples();
-    ASSERT_EQ(file.size(), ecg.size());
-
+    Record(rate, units);
     for (size_t k = 1; k + 1 < beats.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "beat " << k << " at " << beats[k]);
-        const double reference = 60.0 * kRate / static_cast<double>(beats[k] - beats[k - 1]);
-        const size_t midway = static_cast<size_t>((beats[k] + beats[k + 1]) / 2);
-        EXPECT_NEAR(live[midway], reference, 1.5);
-        EXPECT_NEAR(file[midway], reference, 1.5);
-        EXPECT_NEAR(file[midway], live[midway], 1.0);
+        EXPECT_NEAR(live[Midway(k)], ReferenceRate(k), 1.5);
+        EXPECT_NEAR(file[Midway(k)], ReferenceRate(k), 1.5);
+        EXPECT_NEAR(file[Midway(k)], live[Midway(k)], 1.0);
     }
     // Before the second beat no interval has ended.
     EXPECT_EQ(live[static_cast<size_t>(beats[0])], 0.0f);
     EXPECT_EQ(file[static_cast<size_t>(beats[0])], 0.0f);
+}
+
+// A rate set up on an empty chart takes its percentages (60 % and 3 %, the defaults) from the
+// range of the first screen recorded (2 s), not from the empty chart's axis of -5 to 5, which lies
+// above the R waves: the rate is there live from the first beats after that screen, the record
+// keeps the thresholds as absolute ones, and the saved file gives the same rate.
+TEST_F(RateRecordingTest, PercentagesChosenWithoutDataTakeTheFirstScreensRange)
+{
+    CChannelUnitsSettings units;
+    CCompChannelSettings rate = dm.GetAcquisitionSettings()->GetCompChannelSettings(20001, 0, &units);
+    ASSERT_EQ(rate.m_param[3], 60.0);
+    ASSERT_EQ(rate.m_param[4], 3.0);
+    // As the periodic set-up leaves it when the chart showed no data.
+    rate.m_percent_of_first_data = true;
+    Record(rate, units);
+
+    // The first screen's range, and the thresholds it gives.
+    const auto [low, high] = std::minmax_element(lead.begin(), lead.begin() + 2 * kRecord100Rate);
+    const double span = *high - *low;
+    const double level = *low + 0.60 * span;
+    const CCompChannelSettings& kept = dm.m_acquisition_settings.m_comp_settings.at(0);
+    EXPECT_FALSE(kept.m_percent_of_first_data);
+    EXPECT_NEAR(kept.m_param[1], level + 0.015 * span, 1e-6);
+    EXPECT_NEAR(kept.m_param[2], level - 0.015 * span, 1e-6);
+    EXPECT_EQ(kept.m_param[3], -1.0);
+    EXPECT_EQ(kept.m_param[4], -1.0);
+
+    size_t checked = 0;
+    for (size_t k = 1; k + 1 < beats.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "beat " << k << " at " << beats[k]);
+        EXPECT_NEAR(file[Midway(k)], ReferenceRate(k), 1.5);
+        // Live: from the second beat after the first screen.
+        if (beats[k - 1] > 2 * kRecord100Rate) {
+            EXPECT_NEAR(live[Midway(k)], ReferenceRate(k), 1.5);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 35u);
 }
