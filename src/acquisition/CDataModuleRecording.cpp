@@ -37,6 +37,13 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
     if (!(display_time >= 10.0 / speed))
         display_time = 10.0 / speed;
     m_display_points = speed * display_time;
+    // A chart's live window holds the whole display (its ring is made as long, see DeviceSetup);
+    // as for recorded data, the display channels together hold at most so many points, and a
+    // longer display time is shortened with a word to the user.
+    if (s.m_acq_mode == 0 || s.m_acq_mode == 4) {
+        m_display_points = LimitDisplayPoints(m_display_points, MOST_CHART_POINTS, 1);
+        display_time = m_display_points / speed;
+    }
 
     ReportStatus(m_progress, _("Checking Device"));
     ReportGauge(m_progress, 0);

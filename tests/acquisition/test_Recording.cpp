@@ -804,3 +804,96 @@ TEST_F(RateRecordingTest, PercentagesChosenWithoutDataTakeTheFirstScreensRange)
     }
     EXPECT_GE(checked, 35u);
 }
+
+// Four inputs at 20000 samples per second with a display of 6 s: 120 000 points, more than the
+// 100 000 of the live-window preference. The whole display shows the data up to now (each input
+// its consecutive rows, the newest one at the right edge), the voltmeter reads the newest value,
+// and a mark taken while recording is shown once, on its sample.
+TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
+{
+    constexpr int kRows = 2000;
+    constexpr int kInputs = 4;
+    constexpr double kSpeed = 20000.0;
+    // Input c of row i reads c * 10000 + i: every value names its input and row.
+    std::string text = "SPEED 20000\nNUM_CHANNELS 4\nEND_HEADER\n";
+    for (int i = 0; i < kRows; ++i) {
+        float row[kInputs];
+        for (int c = 0; c < kInputs; ++c)
+            row[c] = static_cast<float>(c * 10000 + i);
+        numtext::AppendSampleRow(text, row, kInputs);
+    }
+    WriteArchive(archive, text);
+    ui.QueueFile(wxString::FromUTF8(archive));
+    CVirtualClock clock{true};
+    CScopedClock scoped_clock{clock};
+    wxString name;
+    ASSERT_EQ(dm.CreateDummyDevice({24}, name), 0);
+    {
+        wxFFileInputStream file(name, wxT("rb"));
+        wxZipInputStream zip(file);
+        std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+        ASSERT_TRUE(entry);
+        wxString entry_name = entry->GetName();
+        ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
+    }
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_speed = kSpeed;
+    s.m_acq_mode = 0;
+    s.m_start_mode = 0;
+    s.m_stop_mode_time = -1.0f;
+    s.m_analog_ch_used.reset();
+    for (int c = 0; c < kInputs; ++c)
+        s.m_analog_ch_used.set(static_cast<size_t>(c));
+    dm.m_display_settings.m_max_online_points = 100000;
+    dm.OnAcquisitionSettingsChanged(false);
+    double display_time = 6.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    EXPECT_EQ(display_time, 6.0);
+    EXPECT_EQ(dm.m_display_points, 120000.0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points > 2 * kSpeed;
+    }));
+    ASSERT_EQ(dm.AddOnlineMark(wxT("dose"), -1), 0);
+
+    // A moment when the window was moved for the rows stored last, 7 s and more into the run.
+    const int points = 120000;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        const long count = dm.m_acquisition_settings.m_num_ch_points;
+        const double moved_for = dm.m_display_start * kSpeed + dm.m_display_points;
+        if (count < 7 * kSpeed || std::lround(moved_for) != count || !dm.m_online_block ||
+            dm.m_online_block->GetMarks().empty())
+            return false;
+        EXPECT_EQ(dm.m_display_channels.size(), static_cast<size_t>(kInputs));
+        for (int c = 0; c < kInputs && c < static_cast<int>(dm.m_display_channels.size()); ++c) {
+            SCOPED_TRACE(c);
+            CDisplayChannel& shown = dm.m_display_channels[static_cast<size_t>(c)];
+            int start = 0;
+            const int size = shown.GetOnlineBufferSize(start);
+            const std::deque<float>* ring = shown.GetOnlineData();
+            EXPECT_GE(size, points);
+            if (!ring || size < points || static_cast<int>(ring->size()) < size)
+                return true;
+            int wrong = 0;
+            for (int i = 0; i < points; ++i) {
+                const long row = count - points + i;
+                const float expected = static_cast<float>(c * 10000 + row % kRows);
+                if ((*ring)[static_cast<size_t>((start + i) % size)] != expected)
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << "of " << points << " points shown";
+            const float newest = static_cast<float>(c * 10000 + (count - 1) % kRows);
+            EXPECT_EQ(shown.GetValueUnitsString(true), wxT("Value = ") + CDisplayChannel::FormatValue(newest) +
+                                                           wxT(" ") + shown.GetUnitName());
+        }
+        // The mark: once, on its sample.
+        const long point = dm.m_online_block->GetMarks().front().GetPointIndex();
+        EXPECT_EQ(dm.m_online_block->GetMarks().size(), 1u);
+        EXPECT_EQ(dm.m_mark_container.size(), 1u);
+        if (!dm.m_mark_container.empty())
+            EXPECT_EQ(dm.m_mark_container.front().GetDisplayIndex(), point - (count - points));
+        return true;
+    }));
+    ASSERT_EQ(dm.Stop(true), 0);
+}
