@@ -71,7 +71,11 @@ int CDataModule::DeviceSetup()
     m_last_error = m_acquisition_module.DeviceSetup(m_acquisition_settings, 0x1FFFF);
     const CAcquisitionSettings& s = m_acquisition_settings;
     if (s.m_acq_mode == 0) {
-        m_online_points = static_cast<unsigned>(std::max(0, m_display_settings.m_max_online_points));
+        // The live window is read from the ring: the ring holds at least the display's points, or
+        // the display's oldest part would be empty and its newest value past the ring's end.
+        const double shown = std::isfinite(m_display_points) ? std::ceil(std::max(0.0, m_display_points)) : 0.0;
+        m_online_points = static_cast<unsigned>(
+            std::max(static_cast<double>(std::max(0, m_display_settings.m_max_online_points)), shown));
         return m_last_error;
     }
     // Outside the continuous chart the online buffers hold one sweep or part (at the speed the

@@ -97,8 +97,9 @@ static int Poll(CDataModule& dm, PollKind kind)
         file_error = block->HasFileError();
         int sequence = -1;
         int priority = -1;
-        if (block->GetNextSequenceToFire(sequence, priority))
-            dm.RequestEventSequence(sequence, priority);
+        long point = -1;
+        if (block->GetNextSequenceToFire(sequence, priority, point))
+            dm.RequestEventSequence(sequence, priority, point);
     }
     // A buffer file that cannot be written any more ends the run; what was stored is kept.
     if (file_error)

@@ -37,11 +37,20 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
     if (!(display_time >= 10.0 / speed))
         display_time = 10.0 / speed;
     m_display_points = speed * display_time;
+    // A chart's live window holds the whole display (its ring is made as long, see DeviceSetup);
+    // as for recorded data, the display channels together hold at most so many points, and a
+    // longer display time is shortened with a word to the user.
+    if (s.m_acq_mode == 0 || s.m_acq_mode == 4) {
+        m_display_points = LimitDisplayPoints(m_display_points, MOST_CHART_POINTS, 1);
+        display_time = m_display_points / speed;
+    }
 
     ReportStatus(m_progress, _("Checking Device"));
     ReportGauge(m_progress, 0);
     GetClock().SleepMs(1);
     m_pending_message.Reset();
+    // Samples of an earlier recording mean nothing in this one.
+    m_sequence_point = -1;
     if (!continuation)
         s.m_sweep_wait_points = 0;
     {
@@ -322,6 +331,7 @@ int CDataModule::Stop(bool final_stop)
                 std::lock_guard<std::mutex> lock(m_module_mutex);
                 KeepLateOnlineMarks(*this);
                 m_online_block->Stop(m_display_channels);
+                m_online_block->KeepThresholdsTakenFromData(m_acquisition_settings.m_comp_settings);
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();

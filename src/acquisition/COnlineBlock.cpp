@@ -61,6 +61,7 @@ void COnlineBlock::ResetRecordingPart()
     m_num_events = 0;
     m_fire_priority = -1;
     m_fire_sequence = -1;
+    m_fire_point = -1;
     m_start_event = CEvent();
     m_stop_points = -1;
     m_status_bar = nullptr;
@@ -90,7 +91,7 @@ void COnlineBlock::ShowStatus(const wxString& text)
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxString& folder, int /*display_rows*/,
+int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxString& folder, int display_rows,
                                 std::vector<CDisplayChannel>& display, std::atomic<int>& record, unsigned online_size,
                                 CProgress* bar, int acquisition_mode)
 {
@@ -172,6 +173,8 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
         if (static_cast<std::size_t>(i) < m_acq_settings.m_comp_settings.size()) {
             CCompChannelSettings& comp = m_acq_settings.m_comp_settings[static_cast<std::size_t>(i)];
             comp.m_online_calc_data = &m_calc_data;
+            // Thresholds waiting for data are taken from the first screen.
+            comp.m_first_data_rows = std::max(display_rows, 1);
             channel.SetOnlineCompChannelSettings(comp, m_acq_settings.m_speed);
         }
         preload(channel, id);
@@ -267,12 +270,13 @@ int COnlineBlock::GetOnlineDataToDisplay(int display_points, std::vector<CDispla
     return 0;
 }
 
-bool COnlineBlock::GetNextSequenceToFire(int& sequence, int& priority)
+bool COnlineBlock::GetNextSequenceToFire(int& sequence, int& priority, long& point)
 {
     if (m_fire_priority == -1)
         return false;
     sequence = m_fire_sequence;
     priority = m_fire_priority;
+    point = m_fire_point;
     m_fire_priority = -1;
     return true;
 }
@@ -323,6 +327,24 @@ COnlineBlock& COnlineBlock::ClearChannelData()
         channel.ClearChannelData();
     SetNumPoints(0);
     return *this;
+}
+
+void COnlineBlock::KeepThresholdsTakenFromData(std::vector<CCompChannelSettings>& records)
+{
+    const std::size_t n = std::min(m_comp_channels.size(), m_acq_settings.m_comp_settings.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const CCompChannelSettings& taken = m_comp_channels[k].GetSettings();
+        CCompChannelSettings& own = m_acq_settings.m_comp_settings[k];
+        if (!own.m_percent_of_first_data || taken.m_percent_of_first_data)
+            continue;
+        for (CCompChannelSettings* record : {&own, k < records.size() ? &records[k] : nullptr}) {
+            if (!record || !record->m_percent_of_first_data || record->m_fn_type != taken.m_fn_type)
+                continue;
+            for (int p = 1; p <= 4; ++p)
+                record->m_param[p] = taken.m_param[p];
+            record->m_percent_of_first_data = false;
+        }
+    }
 }
 
 int COnlineBlock::Stop(std::vector<CDisplayChannel>& display)

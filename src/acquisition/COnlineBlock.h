@@ -60,8 +60,9 @@ public:
     void SetEventVector(const std::vector<CEvent>& events);
     // Links each display channel to its channel's online buffer and samples. 0.
     int GetOnlineDataToDisplay(int display_points, std::vector<CDisplayChannel>& display);
-    // The sequence and priority of the pending fired event, once; false when none is pending.
-    bool GetNextSequenceToFire(int& sequence, int& priority);
+    // The sequence and priority of the pending fired event, and the sample the event fired on,
+    // once; false when none is pending.
+    bool GetNextSequenceToFire(int& sequence, int& priority, long& point);
     // A mark at sample `index` (the current end when negative), also written to "marks.txt". 0.
     int AddOnlineMark(wxString text, int channel, long index, bool numbered);
     void PauseData();
@@ -69,6 +70,10 @@ public:
     void DeleteOnlineCircularBuffer();
     // Empties every channel's samples; point count 0.
     COnlineBlock& ClearChannelData();
+    // Percentage thresholds that waited for data (see CCompChannelSettings) and were taken from
+    // the first screen recorded: written as absolute thresholds into the block's own records and
+    // into `records` (the data module's), where those still wait. Called while no store runs.
+    void KeepThresholdsTakenFromData(std::vector<CCompChannelSettings>& records);
     // Closes the block: final point count, online buffers freed (held samples kept), display
     // unlinked, files closed. A mark beyond the last stored sample (taken at the last read, or
     // queued when the recording stopped) is put on that sample, in the block and in the marks
@@ -135,6 +140,7 @@ private:
     std::vector<CEvent> m_events;
     int m_fire_sequence = -1;
     int m_fire_priority = -1;
+    long m_fire_point = -1;
     CEvent m_start_event;
     int m_stop_points = -1;
     int m_pretrig_rows = 0;

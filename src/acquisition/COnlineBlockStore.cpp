@@ -280,6 +280,8 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
             if (event.m_sequence >= 0 && m_fire_priority < event.m_priority) {
                 m_fire_priority = event.m_priority;
                 m_fire_sequence = event.m_sequence;
+                // The row that met the condition: its sample is where the sequence starts.
+                m_fire_point = std::max(0, count - 1);
             }
             const int reach = std::min(m_num_events, 32);
             if (event.m_enable_events.any())

@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 CClock::Duration CRealClock::Now() const
@@ -45,10 +46,12 @@ void CVirtualClock::SleepUntil(Duration when)
 void CVirtualClock::SleepLocked(std::unique_lock<std::mutex>& lock, Duration wake)
 {
     ++m_sleepers;
+    const auto at = m_wakes.insert(wake);
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_auto_advance || m_now >= wake; });
     if (m_now < wake)
         m_now = wake;
+    m_wakes.erase(at);
     --m_sleepers;
     m_changed.notify_all();
 }
@@ -84,6 +87,14 @@ bool CVirtualClock::WaitForSleepers(int count, std::chrono::milliseconds real_ti
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, real_timeout, [&] { return m_sleepers >= count; });
+}
+
+bool CVirtualClock::WaitForRestingSleepers(int count, std::chrono::milliseconds real_timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, real_timeout, [&] {
+        return !m_auto_advance && std::distance(m_wakes.upper_bound(m_now), m_wakes.end()) >= count;
+    });
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 class CClock
 {
@@ -58,6 +59,10 @@ public:
     int GetSleeperCount() const;
     // Waits (in real time, at most `real_timeout`) until at least `count` threads sleep.
     bool WaitForSleepers(int count, std::chrono::milliseconds real_timeout) const;
+    // The same, counting only the threads whose wake-up time is still ahead: a thread that the
+    // last advance released counts no more, even before it has woken. A test that advances the
+    // time step by step after this wait knows that those threads have done their work.
+    bool WaitForRestingSleepers(int count, std::chrono::milliseconds real_timeout) const;
 
 private:
     void SleepLocked(std::unique_lock<std::mutex>& lock, Duration wake);
@@ -67,6 +72,8 @@ private:
     Duration m_now{0};
     bool m_auto_advance;
     int m_sleepers = 0;
+    // The wake-up times of the sleeping threads.
+    std::multiset<Duration> m_wakes;
 };
 
 // The process clock: the real clock unless a test has put another in its place.

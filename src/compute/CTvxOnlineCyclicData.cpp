@@ -1,7 +1,9 @@
 #include "compute/CTvxOnlineCyclicData.h"
 
+#include "compute/PeriodicThresholds.h"
 #include "model/CChannelUnitsSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 CCycleClock::CCycleClock(CCompChannelSettings* settings)
@@ -16,10 +18,49 @@ CCycleClock::CCycleClock(CCompChannelSettings* settings)
     }
     m_a = CRowSlot(settings->m_raw_ch[0]);
     m_b = CRowSlot(settings->m_raw_ch[1]);
+    if (m_percent && settings->m_percent_of_first_data) {
+        // One second when the recording did not say how long its first screen is.
+        const double second = std::isfinite(settings->m_param[0]) ? std::round(settings->m_param[0]) : 1.0;
+        m_learn_left = settings->m_first_data_rows > 0 ? settings->m_first_data_rows
+                                                       : static_cast<long>(std::clamp(second, 1.0, 1e9));
+    }
+}
+
+void CCycleClock::Learn(double value)
+{
+    if (std::isfinite(value)) {
+        if (!m_seen || value < m_seen_min)
+            m_seen_min = value;
+        if (!m_seen || value > m_seen_max)
+            m_seen_max = value;
+        m_seen = true;
+    }
+    if (--m_learn_left > 0)
+        return;
+    // A first screen without a range leaves the thresholds on the axis, still waiting for data
+    // the next time.
+    if (!m_seen || !(m_seen_max > m_seen_min))
+        return;
+    const periodicthresholds::Pair pair =
+        periodicthresholds::FromPercent(m_settings->m_param[3], m_settings->m_param[4], m_seen_min, m_seen_max);
+    m_upper = pair.upper;
+    m_lower = pair.lower;
+    m_percent = false;
+    m_settings->m_param[1] = pair.upper;
+    m_settings->m_param[2] = pair.lower;
+    m_settings->m_param[3] = -1.0;
+    m_settings->m_param[4] = -1.0;
+    m_settings->m_percent_of_first_data = false;
 }
 
 long long CCycleClock::Step(const float* row, bool& crossing)
 {
+    if (m_learn_left > 0) {
+        ++m_counter;
+        crossing = false;
+        Learn(m_b.Read(row));
+        return 0;
+    }
     // The range is read on every row, so a range change while recording moves the thresholds
     // at once. Without units settings the absolute thresholds stay.
     if (m_percent) {

@@ -29,6 +29,10 @@ public:
     double Lower() const { return m_lower; }
 
 private:
+    // Percentage thresholds that wait for data: the range of the trigger over the first
+    // m_learn_left rows becomes their scale (no crossing is reported meanwhile); the thresholds
+    // are then written into the settings as absolute ones.
+    void Learn(double value);
     CCompChannelSettings* m_settings;
     CRowSlot m_a;
     CRowSlot m_b;
@@ -38,6 +42,10 @@ private:
     double m_upper;
     double m_lower;
     bool m_percent;
+    long m_learn_left = 0;
+    double m_seen_min = 0.0;
+    double m_seen_max = 0.0;
+    bool m_seen = false;
 };
 
 // Rate (cycles per minute), frequency (Hz) and period (seconds) from the cycle length.

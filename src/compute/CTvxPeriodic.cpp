@@ -111,7 +111,11 @@ int CTvxPeriodic::CalculatePeriodic(const std::deque<float>& data, const std::de
         m_min_interval = static_cast<float>(m_rate * 60.0 / m_extra_param[3]);
     }
 
+    // Each cycle's value is shown from the sample that ends the cycle until the next cycle ends,
+    // as the live calculators give it: before the first cycle has ended the output is 0. Count
+    // keeps its own placement (the running number, or the number per averaging window).
     float value = 0.0f;
+    float shown = 0.0f;
     long i = 0;
     long n = 0;
     long p = 0;
@@ -195,9 +199,17 @@ int CTvxPeriodic::CalculatePeriodic(const std::deque<float>& data, const std::de
             }
             previous = interval;
         }
-        i = Fill(out, i, end, limit, value);
+        if (m_type == COUNT) {
+            i = Fill(out, i, end, limit, value);
+        } else {
+            i = Fill(out, i, end, limit, shown);
+            shown = value;
+        }
     }
-    Fill(out, m_type == COUNT ? p : i, limit, limit, value);
+    if (m_type == COUNT)
+        Fill(out, p, limit, limit, value);
+    else
+        Fill(out, i, limit, limit, shown);
     return 0;
 }
 

@@ -1,5 +1,5 @@
 // Periodic-cycle kernel over stored series: finds cycles with two thresholds on a detector
-// series and turns each cycle into one value held over it (rate, frequency, period, cyclic
+// series and turns each cycle into one value held from its end on (rate, frequency, period, cyclic
 // maximum, minimum and mean, derivative extremes, RMS, amplitude, count, change of the period).
 // It also gives the beat-to-beat change of the R-R interval and the breath-by-breath gas uptake.
 //
@@ -25,7 +25,8 @@ public:
     // Five-point smoothed slope (three-sample sums three apart, times rate / 9); the three
     // samples at each end repeat the nearest computed one. Does nothing when count <= 6.
     int CalculateDerivative(const std::deque<float>& in, std::deque<float>& out, int count);
-    // One value per cycle, by m_type, written over the cycle; see the source for the table.
+    // One value per cycle, by m_type, shown from the cycle's end until the next cycle ends (0
+    // before the first cycle has ended); see the source for the table.
     int CalculatePeriodic(const std::deque<float>& data, const std::deque<float>& detector, std::deque<float>& out,
                           int count);
     // Beat-to-beat change of the R-R interval in seconds, the series detecting its own cycles.

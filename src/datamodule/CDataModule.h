@@ -429,8 +429,8 @@ public:
     // Fills the default output-state table into m_states (entries of other ids stay).
     void FillDefaultStates();
     // An event of the block being recorded asks for a sequence (one-place slot read by the next
-    // poll).
-    void RequestEventSequence(int sequence, int priority);
+    // poll); `point` is the sample the event fired on (-1 none).
+    void RequestEventSequence(int sequence, int priority, long point = -1);
     // Carries out the sounds and program starts the recording thread queued (GUI thread).
     void RunQueuedUiRequests();
 
@@ -653,6 +653,10 @@ public:
     // in small polls end on time.
     double m_sequence_wait = 0.0;
     int m_sequence_repeats = 0;
+    // The sample of the block being recorded at which the running sequence stands when an event
+    // started it (its firing sample, moved on by every wait passed); -1 when the sequence runs at
+    // the newest sample. Its marks go there.
+    std::atomic<long> m_sequence_point{-1};
     CSequenceMessage m_sequence_message;
     CSequenceMessage m_pending_message;
     std::vector<float> m_read_buffer;
@@ -788,7 +792,7 @@ private:
     };
 
     CTvxOnlineCalcData* OnlineRecord(int k);
-    bool GetNextSequenceToFire(int& sequence, int& priority);
+    bool GetNextSequenceToFire(int& sequence, int& priority, long& point);
     void QueueUiRequest(UiRequest::Kind kind, const wxString& path);
     wxString OnlineDataString(CTvxOnlineCalcData& record, const CTvxResultRow& row, const wxString* labels,
                               size_t label_count, const wxString& separator, bool pv_format);
@@ -807,6 +811,7 @@ private:
     std::mutex m_event_slot_mutex;
     int m_event_sequence = -1;
     int m_event_priority = -1;
+    long m_event_point = -1;
     bool m_event_pending = false;
 
     // Sounds and programs queued by the recording thread (leaf lock), and the user's answer for

@@ -184,10 +184,13 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
     if ((m_record.load() & RECORD_RUNNING) && !m_display_paused) {
         const double rate = m_acquisition_settings.m_speed;
         if (rate > 0.0) {
+            // A chart's live window never reaches past the ring it is read from.
+            const bool chart = m_acquisition_settings.m_acq_mode == 0 && m_online_points > 0;
+            const double most = chart ? std::min<double>(m_display_length, m_online_points) : m_display_length;
             m_display_points = rate * dspl_time;
-            if (m_display_points > m_display_length) {
-                m_display_points = m_display_length;
-                dspl_time = m_display_length / rate;
+            if (m_display_points > most) {
+                m_display_points = most;
+                dspl_time = most / rate;
             }
             if (!m_display_channels.empty())
                 m_display_channels.front().SetNumPoints(static_cast<int>(m_display_points));

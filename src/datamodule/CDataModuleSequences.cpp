@@ -264,6 +264,7 @@ int CDataModule::SetCurrentSequence(wxString& label, int index)
     m_sequence_step = 0;
     m_sequence_wait = 0.0;
     m_sequence_repeats = 0;
+    m_sequence_point = -1;
     return 0;
 }
 
@@ -314,15 +315,16 @@ int CDataModule::StopDacs(unsigned mask)
     return 0;
 }
 
-void CDataModule::RequestEventSequence(int sequence, int priority)
+void CDataModule::RequestEventSequence(int sequence, int priority, long point)
 {
     std::lock_guard<std::mutex> lock(m_event_slot_mutex);
     m_event_sequence = sequence;
     m_event_priority = priority;
+    m_event_point = point;
     m_event_pending = true;
 }
 
-bool CDataModule::GetNextSequenceToFire(int& sequence, int& priority)
+bool CDataModule::GetNextSequenceToFire(int& sequence, int& priority, long& point)
 {
     std::lock_guard<std::mutex> lock(m_event_slot_mutex);
     if (!m_event_pending)
@@ -330,6 +332,7 @@ bool CDataModule::GetNextSequenceToFire(int& sequence, int& priority)
     m_event_pending = false;
     sequence = m_event_sequence;
     priority = m_event_priority;
+    point = m_event_point;
     return true;
 }
 
@@ -352,11 +355,13 @@ int CDataModule::PollOutputSequence(long new_rows)
 
     int sequence = -1;
     int priority = -1;
-    if (GetNextSequenceToFire(sequence, priority) && priority > m_sequence_priority) {
+    long point = -1;
+    if (GetNextSequenceToFire(sequence, priority, point) && priority > m_sequence_priority) {
         m_current_sequence = sequence;
         m_sequence_step = 0;
         m_sequence_wait = 0.0;
         m_sequence_repeats = 0;
+        m_sequence_point = point;
     }
     if (m_current_sequence >= 0 && m_sequence_wait <= 0)
         return GetNextMessageFromSequence();
@@ -370,6 +375,7 @@ int CDataModule::GetNextMessageFromSequence()
     if (m_current_sequence < 0 || m_current_sequence >= static_cast<int>(m_sequences.size())) {
         m_current_sequence = -1;
         m_sequence_step = 0;
+        m_sequence_point = -1;
         return -4;
     }
     const COutputSequence& sequence = m_sequences[static_cast<size_t>(m_current_sequence)];
@@ -379,21 +385,33 @@ int CDataModule::GetNextMessageFromSequence()
         if (sequence.m_repeat != 0 && ++m_sequence_repeats >= sequence.m_repeat) {
             m_current_sequence = -1;
             m_sequence_repeats = 0;
+            m_sequence_point = -1;
             return -4;
         }
     }
 
-    // Adds the message's mark to the block being recorded and to the displayed marks.
-    auto add_mark = [this](const wxString& text, int ch) {
+    // Adds the message's mark to the block being recorded and to the displayed marks: on the
+    // sample where an event-started sequence stands, otherwise on the newest sample.
+    // The steps of one message stand on the sample where the sequence stood when it began; a
+    // wait moves the sequence on for the next message.
+    const long message_point = m_sequence_point.load();
+    auto add_mark = [this, message_point](const wxString& text, int ch) {
         std::lock_guard<std::mutex> lock(m_module_mutex);
+        long point = message_point;
+        long back = 0;
         if (m_online_block) {
+            const long newest = m_online_block->GetNumPoints();
+            if (point > newest)
+                point = newest;
+            if (point >= 0)
+                back = newest - point;
             if (m_record.load() & RECORD_SAVE)
-                m_online_block->AddOnlineMark(text, ch, -1, true);
+                m_online_block->AddOnlineMark(text, ch, point, true);
         } else if (!m_block_list.empty()) {
             CBlock& block = m_block_list.back();
             block.GetMarks().emplace_back(text, block.GetBlkIndex(), block.GetNumPoints(), ch, true);
         }
-        m_mark_container.emplace_back(text, -1, static_cast<int>(std::floor(m_display_points)), ch, false);
+        m_mark_container.emplace_back(text, -1, static_cast<int>(std::floor(m_display_points) - back), ch, false);
     };
 
     bool stimulator_ran = false;
@@ -466,6 +484,9 @@ int CDataModule::GetNextMessageFromSequence()
         case STATE_KIND_WAIT_H: {
             static const double SECONDS[] = {0.001, 1.0, 60.0, 3600.0};
             m_sequence_wait = index * SECONDS[kind - STATE_KIND_WAIT_MS];
+            // An event-started sequence goes on from its own sample, the wait later.
+            if (const long point = m_sequence_point.load(); point >= 0)
+                m_sequence_point = point + std::lround(m_sequence_wait * m_acquisition_settings.m_speed);
             wait_met = true;
             break;
         }

@@ -251,10 +251,12 @@ TEST_F(OnlineBlockTest, EventsHandTheHighestPriorityToTheSequenceAndReachOnlyThe
     Store({1.0f});
     int sequence = -1;
     int priority = -1;
-    ASSERT_TRUE(block.GetNextSequenceToFire(sequence, priority));
+    long point = -1;
+    ASSERT_TRUE(block.GetNextSequenceToFire(sequence, priority, point));
     EXPECT_EQ(sequence, 2);
     EXPECT_EQ(priority, 70);
-    EXPECT_FALSE(block.GetNextSequenceToFire(sequence, priority));
+    EXPECT_EQ(point, 0);
+    EXPECT_FALSE(block.GetNextSequenceToFire(sequence, priority, point));
     block.Stop(display);
 
     // Forty events: the first one's masks switch events 0–31 only.
@@ -318,7 +320,8 @@ TEST_F(OnlineBlockTest, CopiesTakeNoRecordingState)
     COnlineBlock copy(block);
     int sequence = 0;
     int priority = 0;
-    EXPECT_FALSE(copy.GetNextSequenceToFire(sequence, priority));
+    long point = 0;
+    EXPECT_FALSE(copy.GetNextSequenceToFire(sequence, priority, point));
     EXPECT_TRUE(copy.GetEvents().empty());
     EXPECT_EQ(copy.GetNumCalculators(), 0);
 }

@@ -10,6 +10,7 @@
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
 #include "support/FakeUiServices.h"
+#include "support/PhysioNetRecord.h"
 #include "support/RecordingEvents.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
@@ -21,6 +22,7 @@
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -87,11 +89,12 @@ protected:
 
     void TearDown() override { dm.Stop(true); }
 
-    // The playback device chosen and loaded with the test rows; recording both columns.
-    void UsePlayback(bool load = true)
+    // The playback device chosen and loaded with the test rows (or the given two-column rows);
+    // recording both columns.
+    void UsePlayback(bool load = true, const std::vector<float>& played = {}, int speed = 1000)
     {
-        std::string text = "SPEED 1000\nNUM_CHANNELS 2\nEND_HEADER\n";
-        const std::vector<float> rows = PlaybackRows();
+        std::string text = "SPEED " + std::to_string(speed) + "\nNUM_CHANNELS 2\nEND_HEADER\n";
+        const std::vector<float> rows = played.empty() ? PlaybackRows() : played;
         AppendSampleRows(text, rows);
         WriteArchive(archive, text);
         ui.QueueFile(wxString::FromUTF8(archive));
@@ -107,7 +110,7 @@ protected:
             ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
         }
         CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-        s.m_speed = 1000.0;
+        s.m_speed = speed;
         s.m_acq_mode = 0;
         s.m_start_mode = 0;
         s.m_stop_mode_time = -1.0f;
@@ -539,4 +542,358 @@ TEST_F(RecordingTest, AtHighRatesThePollsComeThreeTimesAsOftenAndTheStatusBlinks
         for (size_t i = 1; i < on_starts.size(); ++i)
             EXPECT_EQ(on_starts[i] - on_starts[i - 1], 486);
     }
+}
+
+// A threshold event (input 1 rising through 0.5) whose sequence sets a mark, then waits 30 ms and
+// sets a second one: each first mark sits on the very sample that crossed, each second one 30
+// samples later, however the rows fell into polls. The crossings are found again in the saved
+// samples.
+TEST_F(RecordingTest, AnEventsMarksSitOnTheCrossingSampleAndItsWaitsLater)
+{
+    // Once recording, virtual time moves 1 ms at a time when the recording thread and the
+    // playback unit's pacing thread both rest, so that the polls bring the rows of their rests
+    // as from a real unit. (While the start runs, time moves whenever a thread rests, so the
+    // first poll brings more.)
+    CVirtualClock clock{false};
+    CScopedClock scoped_clock{clock};
+    // A sawtooth of 250 rows rising by 0.004 a row (0.5 lies between rows 125 and 126), and a
+    // second column counting the rows.
+    std::vector<float> rows;
+    for (int i = 0; i < 250; ++i) {
+        rows.push_back(0.004f * static_cast<float>(i));
+        rows.push_back(static_cast<float>(i));
+    }
+    clock.SetAutoAdvance(true);
+    UsePlayback(true, rows);
+    // Mark 1, wait 30 ms, Mark 2.
+    COutputSequence sequence;
+    sequence.m_name = wxT("marks");
+    sequence.m_repeat = 1;
+    sequence.m_state_ids = {35000, 37030, 35001};
+    dm.m_sequences = {sequence};
+    CEvent rising(1000.0, 0, 2, 0.5, 0.5, true, 60);
+    rising.m_sequence = 0;
+    dm.SetEventVector({rising});
+
+    // Whatever fails, the threads resting on the clock are let go and the recording ends while
+    // the clock still exists.
+    struct Release
+    {
+        CVirtualClock& clock;
+        CDataModule& dm;
+        ~Release()
+        {
+            clock.SetAutoAdvance(true);
+            dm.Stop(true);
+        }
+    } release{clock, dm};
+    clock.SetAutoAdvance(false);
+    std::atomic<bool> started{false};
+    int start_result = -1;
+    std::thread starter([&] {
+        double display_time = 2.0;
+        start_result = dm.Start(0x1, display_time);
+        started = true;
+    });
+    while (!started) {
+        if (clock.WaitForRestingSleepers(1, std::chrono::milliseconds(5)))
+            clock.AdvanceMs(1);
+    }
+    starter.join();
+    ASSERT_EQ(start_result, 0);
+    auto points = [&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points;
+    };
+    auto advance_until = [&](long count) {
+        while (points() < count) {
+            if (!clock.WaitForRestingSleepers(2, std::chrono::seconds(20)))
+                return false;
+            clock.AdvanceMs(1);
+        }
+        return true;
+    };
+    ASSERT_TRUE(advance_until(1));
+    const long paced_from = points();
+    // Ten crossings after the first poll.
+    ASSERT_TRUE(advance_until(paced_from + 2600));
+    clock.SetAutoAdvance(true);
+    ASSERT_EQ(dm.Stop(true), 0);
+
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& block = dm.m_block_list.back();
+    const std::deque<float>& saved = block.GetRecordedChannelVectors().at(0)->GetSamples();
+    // The crossings in the saved samples: above 0.5 after having been below it.
+    std::vector<long> crossings;
+    bool below = false;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i] < 0.5f) {
+            below = true;
+        } else if (saved[i] > 0.5f && below) {
+            below = false;
+            crossings.push_back(static_cast<long>(i));
+        }
+    }
+    ASSERT_EQ(crossings.front(), 126);
+    std::vector<long> first;
+    std::vector<long> second;
+    for (const CMark& mark : block.GetMarks())
+        (mark.GetText() == wxT("Mark 1") ? first : second).push_back(mark.GetPointIndex());
+    // Every crossing after the first poll whose sequence had time to run before the stop (the
+    // wait ends at the first poll after 30 ms, so within four polls of 80 rows).
+    std::vector<long> expected;
+    for (long c : crossings)
+        if (c >= paced_from && c + 400 < static_cast<long>(saved.size()))
+            expected.push_back(c);
+    ASSERT_GE(expected.size(), 8u);
+
+    for (long c : expected) {
+        SCOPED_TRACE(c);
+        EXPECT_NE(std::find(first.begin(), first.end(), c), first.end());
+        EXPECT_NE(std::find(second.begin(), second.end(), c + 30), second.end());
+    }
+    // No mark elsewhere: each first mark on a crossing (the first poll's batch started one
+    // sequence, at its first crossing), each second one 30 samples after a first one.
+    for (long point : first) {
+        SCOPED_TRACE(point);
+        EXPECT_NE(std::find(crossings.begin(), crossings.end(), point), crossings.end());
+        EXPECT_LE(saved[static_cast<size_t>(point) - 1], 0.5f);
+        EXPECT_GT(saved[static_cast<size_t>(point)], 0.5f);
+    }
+    for (long point : second)
+        EXPECT_NE(std::find(first.begin(), first.end(), point - 30), first.end()) << point;
+    // The marks file names the same samples.
+    const std::string marks = ReadAll(BlockFile("marks.txt"));
+    for (long point : first)
+        EXPECT_NE(marks.find("Mark 1,\t0,\t" + std::to_string(point) + ",\t-1,\t"), std::string::npos) << point;
+}
+
+namespace {
+
+constexpr int kRecord100Seconds = 40;
+constexpr int kRecord100Rate = 360;
+
+// Record 100's lead MLII recorded through the playback unit at its own 360 samples per second for
+// 40 s with one computed channel (`rate`, on input 1), a display of 2 s: the live values as the
+// recording thread wrote them, and the values of the block after the stop, computed again from
+// the stored samples as after every stop and on opening the saved file. The reference beats of
+// the record's annotations in those 40 s.
+class RateRecordingTest : public RecordingTest
+{
+protected:
+    std::vector<float> lead = testsupport::Record100Lead(kRecord100Seconds);
+    std::vector<long> beats;
+    std::deque<float> live;
+    std::deque<float> file;
+
+    void Record(CCompChannelSettings rate, const CChannelUnitsSettings& units)
+    {
+        ASSERT_EQ(lead.size(), static_cast<size_t>(kRecord100Seconds * kRecord100Rate));
+        beats = testsupport::ReadMitBeatAnnotations(testsupport::PhysioNetDir() + "/100.atr");
+        beats.erase(std::remove_if(beats.begin(), beats.end(),
+                                   [](long t) { return t >= kRecord100Seconds * kRecord100Rate; }),
+                    beats.end());
+        ASSERT_GE(beats.size(), 40u);
+
+        CVirtualClock clock{true};
+        CScopedClock scoped_clock{clock};
+        std::vector<float> rows;
+        for (float v : lead) {
+            rows.push_back(v);
+            rows.push_back(0.0f);
+        }
+        UsePlayback(true, rows, kRecord100Rate);
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_comp_settings = {rate};
+        s.m_comp_units = {units};
+        dm.OnAcquisitionSettingsChanged(false);
+        double display_time = 2.0;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+            if (dm.m_acquisition_settings.m_num_ch_points < kRecord100Seconds * kRecord100Rate ||
+                !dm.m_online_block || dm.m_online_block->GetCompChannels().empty())
+                return false;
+            live = dm.m_online_block->GetCompChannels().front().GetSamples();
+            return true;
+        }));
+        ASSERT_EQ(dm.Stop(true), 0);
+
+        ASSERT_EQ(dm.m_block_list.size(), 1u);
+        CBlock& block = dm.m_block_list.back();
+        ASSERT_EQ(block.UpdateChannelData(dm.m_acquisition_settings), 0);
+        const std::deque<float>& ecg = block.GetRecordedChannelVectors().at(0)->GetSamples();
+        ASSERT_GE(ecg.size(), lead.size());
+        for (size_t i = 0; i < lead.size(); ++i)
+            ASSERT_EQ(ecg[i], lead[i]) << i;
+        ASSERT_GE(live.size(), lead.size());
+        ASSERT_EQ(block.GetCompChannels().size(), 1u);
+        file = block.GetCompChannels().front().GetSamples();
+        ASSERT_EQ(file.size(), ecg.size());
+    }
+
+    // 60 / (T[k] - T[k-1]) of the reference beats, per minute.
+    double ReferenceRate(size_t k) const
+    {
+        return 60.0 * kRecord100Rate / static_cast<double>(beats[k] - beats[k - 1]);
+    }
+    // The sample midway between reference beats k and k + 1.
+    size_t Midway(size_t k) const { return static_cast<size_t>((beats[k] + beats[k + 1]) / 2); }
+};
+
+} // namespace
+
+// Live the rate after beat k is 60 over the R-R interval that ended at beat k, and the saved file
+// shows the same value, never the interval that follows. Both are checked midway between the
+// reference beats.
+TEST_F(RateRecordingTest, ARateIsTheSameLiveAndInTheSavedFileAndFollowsTheLastCompletedInterval)
+{
+    CChannelUnitsSettings units;
+    CCompChannelSettings rate = dm.GetAcquisitionSettings()->GetCompChannelSettings(20001, 0, &units);
+    // Absolute thresholds between the baseline (about -0.4 mV) and the R waves (0.8 to 0.95 mV).
+    rate.m_param[1] = 0.4;
+    rate.m_param[2] = 0.2;
+    rate.m_param[3] = -1.0;
+    rate.m_param[4] = -1.0;
+    Record(rate, units);
+    for (size_t k = 1; k + 1 < beats.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "beat " << k << " at " << beats[k]);
+        EXPECT_NEAR(live[Midway(k)], ReferenceRate(k), 1.5);
+        EXPECT_NEAR(file[Midway(k)], ReferenceRate(k), 1.5);
+        EXPECT_NEAR(file[Midway(k)], live[Midway(k)], 1.0);
+    }
+    // Before the second beat no interval has ended.
+    EXPECT_EQ(live[static_cast<size_t>(beats[0])], 0.0f);
+    EXPECT_EQ(file[static_cast<size_t>(beats[0])], 0.0f);
+}
+
+// A rate set up on an empty chart takes its percentages (60 % and 3 %, the defaults) from the
+// range of the first screen recorded (2 s), not from the empty chart's axis of -5 to 5, which lies
+// above the R waves: the rate is there live from the first beats after that screen, the record
+// keeps the thresholds as absolute ones, and the saved file gives the same rate.
+TEST_F(RateRecordingTest, PercentagesChosenWithoutDataTakeTheFirstScreensRange)
+{
+    CChannelUnitsSettings units;
+    CCompChannelSettings rate = dm.GetAcquisitionSettings()->GetCompChannelSettings(20001, 0, &units);
+    ASSERT_EQ(rate.m_param[3], 60.0);
+    ASSERT_EQ(rate.m_param[4], 3.0);
+    // As the periodic set-up leaves it when the chart showed no data.
+    rate.m_percent_of_first_data = true;
+    Record(rate, units);
+
+    // The first screen's range, and the thresholds it gives.
+    const auto [low, high] = std::minmax_element(lead.begin(), lead.begin() + 2 * kRecord100Rate);
+    const double span = *high - *low;
+    const double level = *low + 0.60 * span;
+    const CCompChannelSettings& kept = dm.m_acquisition_settings.m_comp_settings.at(0);
+    EXPECT_FALSE(kept.m_percent_of_first_data);
+    EXPECT_NEAR(kept.m_param[1], level + 0.015 * span, 1e-6);
+    EXPECT_NEAR(kept.m_param[2], level - 0.015 * span, 1e-6);
+    EXPECT_EQ(kept.m_param[3], -1.0);
+    EXPECT_EQ(kept.m_param[4], -1.0);
+
+    size_t checked = 0;
+    for (size_t k = 1; k + 1 < beats.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "beat " << k << " at " << beats[k]);
+        EXPECT_NEAR(file[Midway(k)], ReferenceRate(k), 1.5);
+        // Live: from the second beat after the first screen.
+        if (beats[k - 1] > 2 * kRecord100Rate) {
+            EXPECT_NEAR(live[Midway(k)], ReferenceRate(k), 1.5);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 35u);
+}
+
+// Four inputs at 20000 samples per second with a display of 6 s: 120 000 points, more than the
+// 100 000 of the live-window preference. The whole display shows the data up to now (each input
+// its consecutive rows, the newest one at the right edge), the voltmeter reads the newest value,
+// and a mark taken while recording is shown once, on its sample.
+TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
+{
+    constexpr int kRows = 2000;
+    constexpr int kInputs = 4;
+    constexpr double kSpeed = 20000.0;
+    // Input c of row i reads c * 10000 + i: every value names its input and row.
+    std::string text = "SPEED 20000\nNUM_CHANNELS 4\nEND_HEADER\n";
+    for (int i = 0; i < kRows; ++i) {
+        float row[kInputs];
+        for (int c = 0; c < kInputs; ++c)
+            row[c] = static_cast<float>(c * 10000 + i);
+        numtext::AppendSampleRow(text, row, kInputs);
+    }
+    WriteArchive(archive, text);
+    ui.QueueFile(wxString::FromUTF8(archive));
+    CVirtualClock clock{true};
+    CScopedClock scoped_clock{clock};
+    wxString name;
+    ASSERT_EQ(dm.CreateDummyDevice({24}, name), 0);
+    {
+        wxFFileInputStream file(name, wxT("rb"));
+        wxZipInputStream zip(file);
+        std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+        ASSERT_TRUE(entry);
+        wxString entry_name = entry->GetName();
+        ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
+    }
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_speed = kSpeed;
+    s.m_acq_mode = 0;
+    s.m_start_mode = 0;
+    s.m_stop_mode_time = -1.0f;
+    s.m_analog_ch_used.reset();
+    for (int c = 0; c < kInputs; ++c)
+        s.m_analog_ch_used.set(static_cast<size_t>(c));
+    dm.m_display_settings.m_max_online_points = 100000;
+    dm.OnAcquisitionSettingsChanged(false);
+    double display_time = 6.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    EXPECT_EQ(display_time, 6.0);
+    EXPECT_EQ(dm.m_display_points, 120000.0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points > 2 * kSpeed;
+    }));
+    ASSERT_EQ(dm.AddOnlineMark(wxT("dose"), -1), 0);
+
+    // A moment when the window was moved for the rows stored last, 7 s and more into the run.
+    const int points = 120000;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        const long count = dm.m_acquisition_settings.m_num_ch_points;
+        const double moved_for = dm.m_display_start * kSpeed + dm.m_display_points;
+        if (count < 7 * kSpeed || std::lround(moved_for) != count || !dm.m_online_block ||
+            dm.m_online_block->GetMarks().empty())
+            return false;
+        EXPECT_EQ(dm.m_display_channels.size(), static_cast<size_t>(kInputs));
+        for (int c = 0; c < kInputs && c < static_cast<int>(dm.m_display_channels.size()); ++c) {
+            SCOPED_TRACE(c);
+            CDisplayChannel& shown = dm.m_display_channels[static_cast<size_t>(c)];
+            int start = 0;
+            const int size = shown.GetOnlineBufferSize(start);
+            const std::deque<float>* ring = shown.GetOnlineData();
+            EXPECT_GE(size, points);
+            if (!ring || size < points || static_cast<int>(ring->size()) < size)
+                return true;
+            int wrong = 0;
+            for (int i = 0; i < points; ++i) {
+                const long row = count - points + i;
+                const float expected = static_cast<float>(c * 10000 + row % kRows);
+                if ((*ring)[static_cast<size_t>((start + i) % size)] != expected)
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << "of " << points << " points shown";
+            const float newest = static_cast<float>(c * 10000 + (count - 1) % kRows);
+            EXPECT_EQ(shown.GetValueUnitsString(true), wxT("Value = ") + CDisplayChannel::FormatValue(newest) +
+                                                           wxT(" ") + shown.GetUnitName());
+        }
+        // The mark: once, on its sample.
+        const long point = dm.m_online_block->GetMarks().front().GetPointIndex();
+        EXPECT_EQ(dm.m_online_block->GetMarks().size(), 1u);
+        EXPECT_EQ(dm.m_mark_container.size(), 1u);
+        if (!dm.m_mark_container.empty())
+            EXPECT_EQ(dm.m_mark_container.front().GetDisplayIndex(), point - (count - points));
+        return true;
+    }));
+    ASSERT_EQ(dm.Stop(true), 0);
 }

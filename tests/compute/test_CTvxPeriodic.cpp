@@ -30,7 +30,9 @@ std::deque<float> Pulses(int n, const std::vector<int>& starts, int width)
 
 } // namespace
 
-TEST(Periodic, RateOfASquareWaveOnEverySample)
+// As live: a cycle's value shows from the sample that ends it (here the last sample of every
+// pulse, ties going to the later sample) on, and 0 before the first cycle has ended.
+TEST(Periodic, RateOfASquareWaveFromTheEndOfItsFirstCycle)
 {
     std::deque<float> square;
     for (int k = 0; k < 1000; ++k)
@@ -39,8 +41,26 @@ TEST(Periodic, RateOfASquareWaveOnEverySample)
         CTvxPeriodic p(Periodic(0, 100.0, upper, lower));
         std::deque<float> out(1000, -1.0f);
         p.CalculatePeriodic(square, square, out, 1000);
-        for (float v : out)
-            ASSERT_FLOAT_EQ(v, 60.0f);
+        ASSERT_EQ(p.GetMaxIndices().front(), 99);
+        for (size_t k = 0; k < out.size(); ++k)
+            ASSERT_FLOAT_EQ(out[k], k < 199 ? 0.0f : 60.0f) << k;
+    }
+}
+
+// The rate at beat k is 60 over the interval that ended at beat k, never the one that follows.
+TEST(Periodic, RateAtEachBeatIsTheIntervalThatEndedThere)
+{
+    const std::vector<int> beats{100, 180, 300, 390, 470};
+    const std::deque<float> d = Pulses(600, beats, 1);
+    CTvxPeriodic p(Periodic(0, 1000.0, 0.5, 0.4));
+    std::deque<float> out(600, -1.0f);
+    p.CalculatePeriodic(d, d, out, 600);
+    for (int k = 0; k < 600; ++k) {
+        double expected = 0.0;
+        for (size_t b = 1; b < beats.size(); ++b)
+            if (k >= beats[b])
+                expected = 60.0 * 1000.0 / (beats[b] - beats[b - 1]);
+        ASSERT_FLOAT_EQ(out[static_cast<size_t>(k)], static_cast<float>(expected)) << k;
     }
 }
 
@@ -72,14 +92,15 @@ TEST(Periodic, ArtifactRemovalKeepsThePreviousValue)
     std::deque<float> out(500, -1.0f);
     CTvxPeriodic plain(Periodic(0, 100.0, 0.5, 0.4));
     plain.CalculatePeriodic(d, d, out, 500);
-    EXPECT_FLOAT_EQ(out[225], 600.0f);
+    EXPECT_FLOAT_EQ(out[235], 600.0f);
 
     CTvxPeriodic p(Periodic(0, 100.0, 0.5, 0.4, {0.0, 1.0, 40.0, 200.0}));
     p.CalculatePeriodic(d, d, out, 500);
     ASSERT_EQ(p.GetMaxIndices(), (std::vector<long>{100, 220, 230, 330}));
-    EXPECT_FLOAT_EQ(out[150], 50.0f);
-    EXPECT_FLOAT_EQ(out[225], 50.0f); // 10 samples = 600 per minute: rejected, 50 continues
-    EXPECT_FLOAT_EQ(out[300], 60.0f);
+    EXPECT_FLOAT_EQ(out[150], 0.0f);
+    EXPECT_FLOAT_EQ(out[225], 50.0f);
+    EXPECT_FLOAT_EQ(out[235], 50.0f); // 10 samples = 600 per minute: rejected, 50 continues
+    EXPECT_FLOAT_EQ(out[340], 60.0f);
     EXPECT_FLOAT_EQ(out[499], 60.0f);
 }
 
@@ -89,9 +110,10 @@ TEST(Periodic, DeltaPeakToPeak)
     CTvxPeriodic p(Periodic(12, 1000.0, 0.5, 0.4));
     std::deque<float> out(600, 0.0f);
     p.CalculatePeriodic(d, d, out, 600);
-    EXPECT_FLOAT_EQ(out[150], 100.0f);
-    EXPECT_FLOAT_EQ(out[250], 10.0f);
-    EXPECT_FLOAT_EQ(out[400], -5.0f);
+    EXPECT_FLOAT_EQ(out[150], 0.0f);
+    EXPECT_FLOAT_EQ(out[250], 100.0f);
+    EXPECT_FLOAT_EQ(out[350], 10.0f);
+    EXPECT_FLOAT_EQ(out[500], -5.0f);
 }
 
 TEST(Periodic, DerivativeOfARamp)

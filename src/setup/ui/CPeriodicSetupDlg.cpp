@@ -118,6 +118,12 @@ void CPeriodicSetupDlg::CreateControls()
     m_tolerance_units = new wxStaticText(this, ID_TOLERANCE_UNITS, _(PERCENT_UNITS));
     grid->Add(m_tolerance_units, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
+    m_first_data_note = new wxStaticText(
+        this, ID_FIRST_DATA_NOTE,
+        _("No data in view: the recording will take these percentages of the range of its first screen."));
+    m_first_data_note->Hide();
+    column->Add(m_first_data_note, 0, wxALIGN_LEFT | wxALL, 5);
+
     m_average_row = new wxBoxSizer(wxHORIZONTAL);
     column->Add(m_average_row, 0, wxALIGN_LEFT | wxALL, 0);
     m_average_row->Add(new wxStaticText(this, wxID_STATIC, _("Average every")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -190,6 +196,11 @@ void CPeriodicSetupDlg::ShowUnits()
     m_absolute_button->SetValue(!m_band.m_percent);
     // A scale of no span converts nothing to percentages.
     m_percent_button->Enable(m_band.ScaleUsable());
+    const bool note = m_band.m_percent && m_no_data_in_view;
+    if (m_first_data_note->IsShown() != note) {
+        m_first_data_note->Show(note);
+        FitAll();
+    }
 }
 
 void CPeriodicSetupDlg::ShowBand(double threshold_low, double threshold_high, double tolerance_low,
@@ -214,6 +225,7 @@ void CPeriodicSetupDlg::SetDialogParameters(CCompChannelSettings* record, const 
     if (!record)
         return;
     m_record_mode = true;
+    m_no_data_in_view = false;
     m_record = *record;
     m_channel_label->Hide();
     m_channel->Hide();
@@ -255,6 +267,8 @@ void CPeriodicSetupDlg::SettingsChanged()
 {
     int id = m_timing_channel;
     CDisplayChannel* channel = m_document ? m_document->FindDsplChannelByMappedIndex(id) : nullptr;
+    m_no_data_in_view = m_document && !(m_document->GetTotalTimeInFile() > 0.0) &&
+                        !(m_document->GetRecordingMode() & RECORD_RUNNING);
     if (channel) {
         m_units = channel->GetUnitName();
         m_band.SetScale(static_cast<float>(channel->GetYMax()), static_cast<float>(channel->GetYMin()));
@@ -334,6 +348,8 @@ void CPeriodicSetupDlg::GetCompChSettingsFromDialog(CCompChannelSettings* record
         return;
     ReadSpins();
     m_band.Store(*record);
+    // Percentages of an axis without data wait for the first screen recorded.
+    record->m_percent_of_first_data = !m_record_mode && m_no_data_in_view && m_band.m_percent;
     if (!m_record_mode) {
         ReadSourceList(*m_channel, m_channels);
         record->m_raw_ch[1] = m_channels.SelectedId();

@@ -48,6 +48,8 @@ public:
     static constexpr int ID_RATE_TEXT = 10011;
     static constexpr int ID_RATE_HIGH = 10012;
     static constexpr int ID_GRAPH = 10013;
+    // The note shown when percentage thresholds are chosen with no data in view.
+    static constexpr int ID_FIRST_DATA_NOTE = 10014;
     static constexpr int COUNT_SUB_FUNCTION = 11;
 
     CPeriodicSetupDlg();
@@ -96,6 +98,7 @@ private:
     CFloatSpin* m_tolerance = nullptr;
     wxStaticText* m_threshold_units = nullptr;
     wxStaticText* m_tolerance_units = nullptr;
+    wxStaticText* m_first_data_note = nullptr;
     wxSizer* m_average_row = nullptr;
     CFloatSpin* m_average = nullptr;
     CGenGraph* m_graph = nullptr;
@@ -113,4 +116,7 @@ private:
     CPtlDocument* m_document = nullptr;
     int m_index = -1;
     bool m_record_mode = true;
+    // Nothing recorded and no recording running: the chart shows no data the percentages could
+    // be taken from.
+    bool m_no_data_in_view = false;
 };

@@ -716,6 +716,8 @@ TEST_F(GraphSetupOnChart, PeriodicOffersEarlierChannelsStoresOnOKAndCancelLeaves
                 for (unsigned i = 0; i < list.GetCount(); ++i)
                     ids.push_back(static_cast<int>(reinterpret_cast<wxIntPtr>(list.GetClientData(i))));
                 EXPECT_EQ(ids, (std::vector<int>{0, 1, FIRST_COMPUTED + first}));
+                EXPECT_FALSE(FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE)->IsShown())
+                    << "data in view";
                 ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CPeriodicSetupDlg::ID_THRESHOLD), "40"));
                 EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "periodic_setup.png"));
                 dialog.Hide();
@@ -727,6 +729,7 @@ TEST_F(GraphSetupOnChart, PeriodicOffersEarlierChannelsStoresOnOKAndCancelLeaves
     EXPECT_EQ(Record(k).m_extra_param.size(), 4u);
     EXPECT_EQ(Record(k).m_param[3], 40.0);
     EXPECT_EQ(Record(k).m_param[4], 10.0);
+    EXPECT_FALSE(Record(k).m_percent_of_first_data);
 
     const std::string before = SettingsText();
     {
@@ -792,3 +795,65 @@ TEST_F(GraphSetupOnChart, TemplateCreatedInFixedModeStoresTheToleranceCurves)
 }
 
 } // namespace
+
+// A rate set up on an empty chart: its percentages would be taken from the empty axis (±5 V),
+// which says nothing about the signal to come. The dialog says so and the record waits for the
+// first screen recorded; in absolute values, or after Cancel, nothing waits.
+class PeriodicSetupOnEmptyChart : public setuptest::SetupDialogTest
+{
+protected:
+    void AddBlocks() override {}
+};
+
+TEST_F(PeriodicSetupOnEmptyChart, PercentagesWaitForTheFirstScreenAndTheDialogSaysSo)
+{
+    const int k = AddComputed(1, 0, 0);
+    ShowChart();
+    ASSERT_EQ(Record(k).m_param[3], 60.0);
+    const std::string before = SettingsText();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Periodic Setup",
+            [&](wxDialog& dialog) { dialog.Hide(); }, wxID_CANCEL);
+        SetupFunction(k);
+    }
+    EXPECT_EQ(SettingsText(), before);
+    EXPECT_FALSE(Record(k).m_percent_of_first_data);
+
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Periodic Setup",
+            [&](wxDialog& dialog) {
+                const wxStaticText* note = FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE);
+                ASSERT_TRUE(note);
+                EXPECT_TRUE(note->IsShown());
+                EXPECT_EQ(note->GetLabel(), wxT("No data in view: the recording will take these percentages of the "
+                                                "range of its first screen."));
+                EXPECT_EQ(SpinOf(dialog, CPeriodicSetupDlg::ID_THRESHOLD).GetValue(), 60.0);
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "periodic_setup_empty_chart.png"));
+                dialog.Hide();
+            },
+            wxID_OK);
+        SetupFunction(k);
+    }
+    EXPECT_TRUE(Record(k).m_percent_of_first_data);
+    EXPECT_EQ(Record(k).m_param[3], 60.0);
+
+    // Absolute values say themselves what they are.
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Periodic Setup",
+            [&](wxDialog& dialog) {
+                ASSERT_TRUE(SetControlValue(FindControl<wxRadioButton>(dialog, CPeriodicSetupDlg::ID_ABSOLUTE), "1"));
+                EXPECT_FALSE(FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE)->IsShown());
+                dialog.Hide();
+            },
+            wxID_OK);
+        SetupFunction(k);
+    }
+    EXPECT_FALSE(Record(k).m_percent_of_first_data);
+    EXPECT_EQ(Record(k).m_param[3], -1.0);
+}
