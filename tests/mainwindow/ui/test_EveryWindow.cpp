@@ -1,8 +1,10 @@
 // Every dialog and window that the main frame's menus, tool bars and buttons open, each opened as
 // a user opens it, over a document holding data, with the program's own dialogs: each must open
-// whole on the smallest screen the program is made for (1280 x 800), with no control cut off, no
-// pane squeezed to nothing and no toolkit warning while it opens, is laid out and closes. Each
-// one's picture is saved as every-window-<name>.png.
+// whole on the smallest desktop the program is made for (a 1280 x 800 screen whose panel and
+// window manager leave a work area of 1280 x 720 and put a title bar on every window), with no
+// control cut off, no pane squeezed to nothing and no toolkit warning while it opens, is laid out
+// and closes. Each one's picture is saved as every-window-<name>.png. The tests run under the
+// window manager of tests/support/with-xvfb.sh (PLOTRELLA_XVFB_DESKTOP).
 #include <memory>
 #include <string>
 
@@ -15,8 +17,8 @@
 
 namespace everywindow {
 
-// The smallest screen the windows are made for.
-const wxSize kSmallestScreen(1280, 800);
+// The smallest work area the windows are made for: a 1280 x 800 screen less a desktop's panel.
+const wxSize kSmallestWorkArea(1280, 720);
 
 // Where a command's window opens: a modal dialog of its own, or inside the main frame.
 enum class Opens
@@ -125,24 +127,29 @@ void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
     }
 }
 
-// Shows `window` at the size it opens at and checks it whole; saves its picture.
+// Shows `window` at the size it opens at and checks it whole: its inside within the work area with
+// its title bar above it on the screen, nothing cut off, no pane empty; saves its picture. (The
+// window manager draws the border of a window as large as the work area off the screen, so the
+// window's outer rectangle may start a pixel before it.)
 void ExpectOpensWhole(wxWindow& window, const std::string& name)
 {
     ASSERT_TRUE(testsupport::SaveShownScreenshot(&window, "every-window-" + name + ".png")) << name;
-    const wxRect screen = wxDisplay(&window).GetClientArea();
-    EXPECT_TRUE(screen.Contains(window.GetScreenRect()))
-        << name << " at " << window.GetScreenRect().x << "," << window.GetScreenRect().y << " "
-        << window.GetSize().x << "x" << window.GetSize().y;
-    EXPECT_LE(window.GetSize().x, kSmallestScreen.x) << name;
-    EXPECT_LE(window.GetSize().y, kSmallestScreen.y) << name;
+    const wxRect area = wxDisplay(&window).GetClientArea();
+    const wxRect inside(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize());
+    EXPECT_TRUE(area.Contains(inside)) << name << ": its inside at " << inside.x << "," << inside.y << " "
+                                       << inside.width << "x" << inside.height;
+    EXPECT_GT(inside.y, area.y) << name << ": no room for its title bar";
+    EXPECT_LE(window.GetSize().x, kSmallestWorkArea.x + 2) << name;
+    EXPECT_LE(window.GetSize().y, kSmallestWorkArea.y + 2) << name;
     testsupport::ExpectNothingCutOff(window, name);
     ExpectNoEmptyPane(window, name);
 }
 
-TEST_P(EveryWindowTest, OpensWholeOnTheSmallestScreen)
+TEST_P(EveryWindowTest, OpensWholeOnTheSmallestDesktop)
 {
     const WindowCase& c = GetParam();
-    ASSERT_EQ(wxGetDisplaySize(), kSmallestScreen) << "the window tests run on a screen of 1280 x 800";
+    ASSERT_EQ(wxDisplay(frame).GetClientArea().GetSize(), kSmallestWorkArea)
+        << "the every-window test runs on a desktop of 1280 x 720 (PLOTRELLA_XVFB_DESKTOP=1)";
     testsupport::ToolkitWarningWatch toolkit;
     testsupport::ScopedDialogExpectations expect;
     if (c.opens == DIALOG) {
