@@ -28,12 +28,19 @@ if [ -z "$display" ]; then
 fi
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
 if [ "${PLOTRELLA_XVFB_DESKTOP:-0}" = 1 ]; then
-  DISPLAY=":$display" openbox --config-file "$(dirname "$0")/openbox-rc.xml" >/dev/null 2>&1 &
+  # openbox reads a relative settings path from a folder of its own: the path is made absolute.
+  settings="$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml"
+  DISPLAY=":$display" openbox --config-file "$settings" >/dev/null 2>&1 &
   manager=$!
   trap 'kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
-  # The manager is ready once it has published its work area; wait for that, at most 30 s.
+  # The manager is ready once it has published its work area less the margins of its settings
+  # (at first it publishes the whole screen); wait for that, at most 30 s.
+  full="0, 0, ${screen%%x*}, $(echo "$screen" | cut -dx -f2)"
+  ready=0
   for _ in $(seq 300); do
-    if DISPLAY=":$display" xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; then
+    area="$(DISPLAY=":$display" xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/^_NET_WORKAREA(CARDINAL) = //p' | cut -d, -f1-4)"
+    if [ -n "$area" ] && [ "$area" != "$full" ]; then
+      ready=1
       break
     fi
     if ! kill -0 "$manager" 2>/dev/null; then
@@ -42,7 +49,7 @@ if [ "${PLOTRELLA_XVFB_DESKTOP:-0}" = 1 ]; then
     fi
     sleep 0.1
   done
-  if ! DISPLAY=":$display" xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; then
+  if [ "$ready" != 1 ]; then
     echo "with-xvfb: the window manager gave no work area in 30 s" >&2
     exit 1
   fi

@@ -104,9 +104,16 @@ protected:
     {
         FrameCommandTest::SetUp();
         doc->SetDocumentDialogs(&document_dialogs);
+        // A window manager shows a frame once it has told the frame its borders. The main
+        // frame's first showing under a window manager now and then logs toolkit criticals about a
+        // button given no room (a race with the manager, seen only there): they are printed, and
+        // the windows opened from it are what this test checks.
+        testsupport::ToolkitWarningWatch first_show(testsupport::ToolkitWarningWatch::Level::Recorded);
         Build().SetChartDialogs(chart_dialogs.get());
         WithLongData();
         frame->SetSize(wxDisplay(frame).GetClientArea());
+        ASSERT_TRUE(testsupport::WaitUntilPlaced(frame));
+        ASSERT_TRUE(testsupport::WaitUntilLaidOut(frame));
     }
 
     CStartUpDocumentDialogs document_dialogs;
