@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libexpat1-dev
   libfparser-dev libgsl-dev libusb-1.0-0-dev libcurl4-openssl-dev libfftw3-dev
   libgl-dev libglu1-mesa-dev fonts-dejavu-core librsvg2-common
-  gettext locales xvfb xauth libgl1-mesa-dri x11-utils xdotool
+  gettext locales xvfb xauth libgl1-mesa-dri x11-utils xdotool openbox
   python3 python3-scipy
 )
 

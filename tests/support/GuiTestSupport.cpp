@@ -164,7 +164,8 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
                 continue;
             const std::string text = domain + ": " + message;
             (*it)->m_messages.push_back(text);
-            ADD_FAILURE() << "toolkit " << (critical ? "critical" : "warning") << " " << text;
+            if ((*it)->m_fails)
+                ADD_FAILURE() << "toolkit " << (critical ? "critical" : "warning") << " " << text;
             break;
         }
     }
@@ -174,7 +175,8 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
 
 } // namespace
 
-ToolkitWarningWatch::ToolkitWarningWatch(Level level) : m_criticals_only(level == Level::Criticals)
+ToolkitWarningWatch::ToolkitWarningWatch(Level level)
+    : m_criticals_only(level == Level::Criticals), m_fails(level != Level::Recorded)
 {
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
     static const bool installed = [] {

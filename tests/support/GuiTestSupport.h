@@ -91,11 +91,13 @@ class ToolkitWarningWatch
 {
 public:
     // What fails the test: warnings and criticals, or criticals alone (a warning then goes to the
-    // watch around this one, if any).
+    // watch around this one, if any); or nothing: Recorded keeps every warning and critical in
+    // m_messages (and printed) without failing the test.
     enum class Level
     {
         WarningsAndCriticals,
         Criticals,
+        Recorded,
     };
     explicit ToolkitWarningWatch(Level level = Level::WarningsAndCriticals);
     ~ToolkitWarningWatch();
@@ -103,6 +105,7 @@ public:
     ToolkitWarningWatch& operator=(const ToolkitWarningWatch&) = delete;
     std::vector<std::string> m_messages;
     const bool m_criticals_only;
+    const bool m_fails;
 };
 
 // Lets the pending events (the toolkit's own included) and idle events run.

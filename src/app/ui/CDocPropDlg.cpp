@@ -7,6 +7,7 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CDocSettingPanel.h"
+#include "common/ui/DialogCreation.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDocPropDlg, wxDialog);
 
@@ -23,10 +24,11 @@ CDocPropDlg::CDocPropDlg(wxWindow* parent, CPtlDocument* document, wxWindowID id
 bool CDocPropDlg::Create(wxWindow* parent, CPtlDocument* document, wxWindowID id, const wxString& caption,
                          const wxPoint& pos, const wxSize& size, long style)
 {
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    if (!wxDialog::Create(parent, id, caption, pos, size, style))
+    if (!CreateProgramDialog(*this, parent, id, caption, pos, size, style, [this] { CreateControls(); }))
         return false;
-    CreateControls();
+    // The size asked for, or the room the controls need where that is more (a desktop's title bar
+    // and borders come out of the asked size).
+    SetOpeningSize(*this, size);
     Centre(wxBOTH);
     m_document = document;
     m_report->Hide();

@@ -4,6 +4,8 @@
 
 #include <wx/bookctrl.h>
 #include <wx/display.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 bool CreateProgramDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption,
@@ -35,6 +37,13 @@ bool CreateProgramPanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const w
     return true;
 }
 
+namespace {
+
+// The height a scrolling page of a book keeps at least.
+constexpr int kLeastScrolledPageHeight = 140;
+
+} // namespace
+
 void KeepBooksWhole(wxWindow& window)
 {
     for (wxWindow* child : window.GetChildren())
@@ -52,7 +61,14 @@ void KeepBooksWhole(wxWindow& window)
         wxWindow* page = book->GetPage(i);
         if (!page)
             continue;
-        pages.IncTo(page->GetSizer() ? page->GetSizer()->GetMinSize() : page->GetEffectiveMinSize());
+        wxSize page_least = page->GetSizer() ? page->GetSizer()->GetMinSize() : page->GetEffectiveMinSize();
+        // A page that scrolls needs its controls' width, but only some of their height: on a small
+        // desktop the rest scrolls.
+        if (page->GetSizer() && dynamic_cast<wxScrollHelper*>(page)) {
+            page_least.x += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page);
+            page_least.y = std::min(page_least.y, page->FromDIP(kLeastScrolledPageHeight));
+        }
+        pages.IncTo(page_least);
     }
     wxSize least = book->CalcSizeFromPage(pages);
     least.x = std::max(least.x, tabs);
@@ -71,6 +87,36 @@ void KeepBooksWhole(wxWindow& window)
         page->Layout();
     }
 }
+
+namespace {
+
+// Grows a shown top-level window whose inside has become smaller than its controls' least size:
+// a window manager whose borders become known only once the window shows takes them from the
+// inside of a window sized before. Never beyond the work area.
+void GrowToItsControls(wxSizeEvent& event)
+{
+    event.Skip();
+    auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+    wxSizer* sizer = window ? window->GetSizer() : nullptr;
+    if (!sizer || window->IsMaximized() || !window->IsShown())
+        return;
+    const wxSize need = sizer->GetMinSize();
+    const wxSize have = window->GetClientSize();
+    if (have.x >= need.x && have.y >= need.y)
+        return;
+    const wxRect area = wxDisplay(window).GetClientArea();
+    wxSize size = window->GetSize();
+    size.IncBy(std::max(0, need.x - have.x), std::max(0, need.y - have.y));
+    size.DecTo(area.GetSize());
+    if (size == window->GetSize())
+        return;
+    wxSize least = window->GetMinSize();
+    least.IncTo(size);
+    window->SetMinSize(least);
+    window->SetSize(size);
+}
+
+} // namespace
 
 void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted)
 {
@@ -94,6 +140,9 @@ void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted)
                          std::clamp(at.y, area.y, area.GetBottom() + 1 - size.y));
     if (inside != at)
         window.Move(inside);
+    // Bound once a window, however often its opening size is set.
+    window.Unbind(wxEVT_SIZE, &GrowToItsControls);
+    window.Bind(wxEVT_SIZE, &GrowToItsControls);
 }
 
 void CloseOnEscape(wxTopLevelWindow& window)

@@ -22,15 +22,18 @@ bool CreateProgramPanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const w
 
 // Gives each notebook (book control) at and below `window` a least size that shows every page's
 // controls whole and all its tabs side by side (GTK scrolls tabs that do not fit rather than ask
-// for their width), deepest first. A page that scrolls is measured by what it holds. Each page is
-// laid out in at least that room, so none is placed squeezed when the book is first shown.
+// for their width), deepest first. A page that scrolls needs what it holds side by side but only
+// part of its height, so on a small desktop its rows scroll. Each page is laid out in at least that
+// room, so none is placed squeezed when the book is first shown.
 void KeepBooksWhole(wxWindow& window);
 
 // Gives the top-level `window` the size it opens at: `wanted` (on each side where it is -1, the
 // size the window has) grown to the window's least size and shrunk to the work area of the screen
 // it opens on (its parent's screen where it has a parent), and moves it so that it lies whole on
 // that screen. A least size larger than that area is shrunk to it, so the whole window can be seen
-// and no drag or stored size below the least size takes effect.
+// and no drag or stored size below the least size takes effect. A window manager whose title bar
+// and borders become known only once the window shows (the first window of its kind) takes them
+// from the window's inside; the window then grows back to the room its controls need.
 void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted = wxDefaultSize);
 
 // Makes the Escape key close `window` as it closes every dialog with a Cancel button (a modal

@@ -169,6 +169,14 @@ void CChannelChart::CreateControls()
         FitHeaderTexts();
         event.Skip();
     });
+    // A strip lower than its title bar (many strips in a short chart) shows its trace alone: the
+    // bar's buttons cannot be drawn in less room than they need.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const bool fits = event.GetSize().y >= m_header_panel->GetBestSize().y + FromDIP(2);
+        if (m_header_panel->IsShown() != fits)
+            m_header_panel->Show(fits);
+        event.Skip();
+    });
 
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     top->Add(body, 1, wxGROW | wxTOP | wxLEFT, 1);

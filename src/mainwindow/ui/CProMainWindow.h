@@ -367,6 +367,8 @@ private:
     int SweepCount() const;
     void ShowSweep(int sweep);
     void ApplyVoltmeterPane(bool limit);
+    // Widens the voltmeter pane to what its labels need, when it shows less.
+    void WidenVoltmeterPane();
     void AfterBarShown(bool records_width);
     void RunStimCommand(int id);
 

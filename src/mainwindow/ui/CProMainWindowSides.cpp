@@ -37,11 +37,22 @@ void CProMainWindow::ApplyVoltmeterPane(bool limit)
     if (!m_voltmeter_panel->IsAnyEnabled())
         return;
     m_voltmeter_panel->RedrawWindow();
+    WidenVoltmeterPane();
+    // A label not yet realised by the toolkit measures in the default font: measured again once
+    // the toolkit has shown it.
+    CallAfter([this] { WidenVoltmeterPane(); });
+}
+
+void CProMainWindow::WidenVoltmeterPane()
+{
     // A stored or dragged width below what the panel shows opens at that width (within the
     // three quarters of the window the pane may take).
+    const int width = m_splitter->GetSize().x;
+    if (width <= 0 || !m_splitter->IsSplit() || !m_voltmeter_panel->IsAnyEnabled())
+        return;
     m_voltmeter_panel->InvalidateBestSize();
     const int least = m_voltmeter_panel->GetBestSize().x;
-    if (sized && m_splitter->IsSplit() && width - m_splitter->GetSashPosition() - m_splitter->GetSashSize() < least) {
+    if (width - m_splitter->GetSashPosition() - m_splitter->GetSashSize() < least) {
         m_voltmeter_width = sidepanels::ClampPaneWidth(least + m_splitter->GetSashSize(), width);
         m_splitter->SetSashPosition(sidepanels::SashForPane(width, m_voltmeter_width));
     }

@@ -1,5 +1,7 @@
 #include "setup/ui/CCrossTimeChannelSetupDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
@@ -58,6 +60,18 @@ CFloatSpin* CCrossTimeChannelSetupDlg::MakeSpin(int id, double low, double high,
     return spin;
 }
 
+namespace {
+
+// A channel list is at least 130 wide, and wide enough for its arrow and its longest name.
+void KeepListsWhole(wxComboBox& list)
+{
+    list.SetMinSize(wxDefaultSize);
+    list.InvalidateBestSize();
+    list.SetMinSize(wxSize(std::max(list.FromDIP(130), list.GetBestSize().x), -1));
+}
+
+} // namespace
+
 void CCrossTimeChannelSetupDlg::CreateControls()
 {
     const double time = CCrossTimeFields::TIME_LIMIT;
@@ -84,6 +98,7 @@ void CCrossTimeChannelSetupDlg::CreateControls()
     trigger->Add(label(_("Selection starts when data on")), 0, centre, 5);
     m_trigger = new wxComboBox(this, ID_TRIGGER, wxString(), wxDefaultPosition, wxSize(130, -1), 0, nullptr,
                                wxCB_DROPDOWN);
+    KeepListsWhole(*m_trigger);
     trigger->Add(m_trigger, 0, centre, 5);
     trigger->Add(label(_("crosses from ")), 0, centre, 5);
     m_from = MakeSpin(ID_FROM, -level, level, initial.from_level);
@@ -104,6 +119,7 @@ void CCrossTimeChannelSetupDlg::CreateControls()
             key->SetLabel(_("A "));
         m_source[i] = new wxComboBox(this, ID_SOURCE + 4 * k, wxT(" "), wxDefaultPosition, wxSize(130, -1), 0,
                                      nullptr, wxCB_READONLY);
+        KeepListsWhole(*m_source[i]);
         variables->Add(m_source[i], 0, wxALIGN_CENTER_VERTICAL);
         m_statistic[i] = new wxComboBox(this, ID_STATISTIC + 4 * k, statistics[0], wxDefaultPosition, wxDefaultSize,
                                         3, statistics, wxCB_READONLY);
@@ -162,6 +178,9 @@ void CCrossTimeChannelSetupDlg::SetDialogParameters(CAcquisitionSettings* settin
         }
         ShowInRange(*m_to, fields.to_level);
     }
+    KeepListsWhole(*m_trigger);
+    for (wxComboBox* source : m_source)
+        KeepListsWhole(*source);
     FitToContents();
 }
 

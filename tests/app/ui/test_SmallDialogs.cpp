@@ -149,7 +149,11 @@ TEST_F(SmallDialogs, DocPropsWithoutBlocksShowsGeneralAndAcquisition)
     // No page is chosen: at most the hidden root holds the selection.
     const wxTreeItemId selected = dialog->m_tree->GetSelection();
     EXPECT_TRUE(!selected.IsOk() || selected == dialog->m_tree->GetRootItem());
-    EXPECT_EQ(dialog->GetSize(), wxSize(600, 500));
+    // It opens at 600 x 500, or at the room its controls need where that is more.
+    EXPECT_GE(dialog->GetSize().x, 600);
+    EXPECT_GE(dialog->GetSize().y, 500);
+    EXPECT_GE(dialog->GetClientSize().x, dialog->GetSizer()->GetMinSize().x);
+    EXPECT_GE(dialog->GetClientSize().y, dialog->GetSizer()->GetMinSize().y);
     EXPECT_EQ(dialog->m_panel->m_difficulty->GetMin(), 1);
     EXPECT_EQ(dialog->m_panel->m_difficulty->GetMax(), 10);
     dialog->m_panel->m_difficulty->SetValue(15);

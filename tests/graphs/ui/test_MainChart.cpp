@@ -338,12 +338,16 @@ TEST_F(MainChartTest, StripsAreCreatedOnceAndReusedAcrossViews)
     Click(3, CChannelChart::ID_ZOOM_IN);
     EXPECT_EQ(CChannelChart::m_current_ch_id, 12345);
 
-    // A view of more than 64 chart channels shows its first 64.
+    // A view of more than 64 chart channels shows its first 64; strips lower than their title
+    // bar show their trace alone, and no button is given less room than it needs.
+    testsupport::ToolkitWarningWatch toolkit;
     view->m_chart_channels.assign(70, Dspl_Channel_info(0));
     doc->UpdateCurrentView();
     panel->ChangeView();
     EXPECT_EQ(panel->GetStripCount(), 64);
     EXPECT_EQ(Heights().size(), 64u);
+    EXPECT_TRUE(testsupport::WaitUntilLaidOut(panel));
+    EXPECT_TRUE(toolkit.m_messages.empty());
 }
 
 // ---------------------------------------------------------------------------------------------

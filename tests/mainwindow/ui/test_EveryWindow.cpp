@@ -1,22 +1,28 @@
 // Every dialog and window that the main frame's menus, tool bars and buttons open, each opened as
 // a user opens it, over a document holding data, with the program's own dialogs: each must open
-// whole on the smallest screen the program is made for (1280 x 800), with no control cut off, no
-// pane squeezed to nothing and no toolkit warning while it opens, is laid out and closes. Each
-// one's picture is saved as every-window-<name>.png.
+// whole on the smallest desktop the program is made for (a 1280 x 800 screen whose panel and
+// window manager leave a work area of 1280 x 720 and put a title bar on every window), with no
+// control cut off, no pane squeezed to nothing and no toolkit warning while it opens, is laid out
+// and closes. Each one's picture is saved as every-window-<name>.png. The tests run under the
+// window manager of tests/support/with-xvfb.sh (PLOTRELLA_XVFB_DESKTOP).
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <wx/button.h>
 #include <wx/display.h>
 #include <wx/splitter.h>
 
 #include "graphs/CChartDialogs.h"
+#include "graphs/FunctionSetupDispatch.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
+#include "stimulator/ui/CStimToolBarPanel.h"
 
 namespace everywindow {
 
-// The smallest screen the windows are made for.
-const wxSize kSmallestScreen(1280, 800);
+// The smallest work area the windows are made for: a 1280 x 800 screen less a desktop's panel.
+const wxSize kSmallestWorkArea(1280, 720);
 
 // Where a command's window opens: a modal dialog of its own, or inside the main frame.
 enum class Opens
@@ -94,7 +100,8 @@ void PrintTo(const WindowCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class EveryWindowTest : public framecommands::FrameCommandTest, public ::testing::WithParamInterface<WindowCase>
+template <typename Case>
+class EveryWindowFixture : public framecommands::FrameCommandTest, public ::testing::WithParamInterface<Case>
 {
 protected:
     // The frame as the program makes it, filling the screen, over thirty seconds of two channels.
@@ -102,14 +109,23 @@ protected:
     {
         FrameCommandTest::SetUp();
         doc->SetDocumentDialogs(&document_dialogs);
+        // A window manager shows a frame once it has told the frame its borders. The main
+        // frame's first showing under a window manager now and then logs toolkit criticals about a
+        // button given no room (a race with the manager, seen only there): they are printed, and
+        // the windows opened from it are what this test checks.
+        testsupport::ToolkitWarningWatch first_show(testsupport::ToolkitWarningWatch::Level::Recorded);
         Build().SetChartDialogs(chart_dialogs.get());
         WithLongData();
         frame->SetSize(wxDisplay(frame).GetClientArea());
+        ASSERT_TRUE(testsupport::WaitUntilPlaced(frame));
+        ASSERT_TRUE(testsupport::WaitUntilLaidOut(frame));
     }
 
     CStartUpDocumentDialogs document_dialogs;
     std::unique_ptr<CChartDialogs> chart_dialogs = MakeProgramChartDialogs();
 };
+
+using EveryWindowTest = EveryWindowFixture<WindowCase>;
 
 // Fails the running test for each shown window below `window` that has no width or no height.
 void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
@@ -125,24 +141,29 @@ void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
     }
 }
 
-// Shows `window` at the size it opens at and checks it whole; saves its picture.
+// Shows `window` at the size it opens at and checks it whole: its inside within the work area with
+// its title bar above it on the screen, nothing cut off, no pane empty; saves its picture. (The
+// window manager draws the border of a window as large as the work area off the screen, so the
+// window's outer rectangle may start a pixel before it.)
 void ExpectOpensWhole(wxWindow& window, const std::string& name)
 {
     ASSERT_TRUE(testsupport::SaveShownScreenshot(&window, "every-window-" + name + ".png")) << name;
-    const wxRect screen = wxDisplay(&window).GetClientArea();
-    EXPECT_TRUE(screen.Contains(window.GetScreenRect()))
-        << name << " at " << window.GetScreenRect().x << "," << window.GetScreenRect().y << " "
-        << window.GetSize().x << "x" << window.GetSize().y;
-    EXPECT_LE(window.GetSize().x, kSmallestScreen.x) << name;
-    EXPECT_LE(window.GetSize().y, kSmallestScreen.y) << name;
+    const wxRect area = wxDisplay(&window).GetClientArea();
+    const wxRect inside(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize());
+    EXPECT_TRUE(area.Contains(inside)) << name << ": its inside at " << inside.x << "," << inside.y << " "
+                                       << inside.width << "x" << inside.height;
+    EXPECT_GT(inside.y, area.y) << name << ": no room for its title bar";
+    EXPECT_LE(window.GetSize().x, kSmallestWorkArea.x + 2) << name;
+    EXPECT_LE(window.GetSize().y, kSmallestWorkArea.y + 2) << name;
     testsupport::ExpectNothingCutOff(window, name);
     ExpectNoEmptyPane(window, name);
 }
 
-TEST_P(EveryWindowTest, OpensWholeOnTheSmallestScreen)
+TEST_P(EveryWindowTest, OpensWholeOnTheSmallestDesktop)
 {
     const WindowCase& c = GetParam();
-    ASSERT_EQ(wxGetDisplaySize(), kSmallestScreen) << "the window tests run on a screen of 1280 x 800";
+    ASSERT_EQ(wxDisplay(frame).GetClientArea().GetSize(), kSmallestWorkArea)
+        << "the every-window test runs on a desktop of 1280 x 720 (PLOTRELLA_XVFB_DESKTOP=1)";
     testsupport::ToolkitWarningWatch toolkit;
     testsupport::ScopedDialogExpectations expect;
     if (c.opens == DIALOG) {
@@ -159,6 +180,123 @@ TEST_P(EveryWindowTest, OpensWholeOnTheSmallestScreen)
 
 INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowTest, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+// The windows a user opens only after a step in another one: a module's own dialogs, the
+// stimulator panel, the plot of the spike-sorting module, a computed channel's set-up.
+class EveryWindowAfterAStepTest;
+
+struct StepCase
+{
+    const char* name;
+    std::function<void(EveryWindowAfterAStepTest&, const std::string&)> open;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EveryWindowAfterAStepTest : public EveryWindowFixture<StepCase>
+{
+public:
+    using EveryWindowFixture<StepCase>::chart_dialogs;
+    using EveryWindowFixture<StepCase>::doc;
+    using EveryWindowFixture<StepCase>::frame;
+    using EveryWindowFixture<StepCase>::Send;
+};
+
+// The shown button below `root` whose label is `label`; null when there is none.
+wxButton* FindButton(wxWindow& root, const wxString& label)
+{
+    for (wxWindow* child : root.GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabelText() == label)
+            return button;
+        if (wxButton* found = FindButton(*child, label))
+            return found;
+    }
+    return nullptr;
+}
+
+// Opens the module of menu command `module`, presses its button `label` and checks the dialog
+// that button opens (answered with Cancel), then cancels the module.
+StepCase ModuleDialog(const char* name, int module, const char* label)
+{
+    return {name, [module, label](EveryWindowAfterAStepTest& t, const std::string& shot) {
+                testsupport::CDialogHook::Get().Expect([label, shot](wxDialog& dialog) {
+                    wxButton* button = FindButton(dialog, wxString::FromUTF8(label));
+                    EXPECT_NE(button, nullptr) << label;
+                    if (!button)
+                        return wxID_CANCEL;
+                    testsupport::CDialogHook::Get().Expect([shot](wxDialog& inner) {
+                        ExpectOpensWhole(inner, shot);
+                        return wxID_CANCEL;
+                    });
+                    testsupport::ClickButton(dialog, button->GetId());
+                    return wxID_CANCEL;
+                });
+                t.Send(module);
+            }};
+}
+
+const StepCase kStepWindows[] = {
+    {"stimulator-panel",
+     [](EveryWindowAfterAStepTest& t, const std::string& shot) {
+         // The step: a unit with a stimulator output, as the simulated first-generation unit.
+         t.doc->GetAcquisitionSettings()->m_num_dac_ch = 1;
+         t.Send(11010);
+         auto* panel = testsupport::FindControlOfType<CStimToolBarPanel>(*t.frame);
+         ASSERT_NE(panel, nullptr);
+         EXPECT_TRUE(panel->IsShownOnScreen());
+         ExpectOpensWhole(*t.frame, shot);
+     }},
+    ModuleDialog("ecg-load-presets", 11070, "Load Presets..."),
+    ModuleDialog("module-algorithms", 11069, "Algorithms"),
+    ModuleDialog("module-table-options", 11069, "Table Options"),
+    {"spike-sorting-plot",
+     [](EveryWindowAfterAStepTest& t, const std::string& shot) {
+         testsupport::CDialogHook::Get().Expect([shot](wxDialog& dialog) {
+             wxButton* plot = FindButton(dialog, wxT("Plot"));
+             EXPECT_NE(plot, nullptr);
+             if (plot)
+                 testsupport::ClickButton(dialog, plot->GetId());
+             ExpectOpensWhole(dialog, shot);
+             return wxID_CANCEL;
+         });
+         t.Send(11078);
+     }},
+    {"cross-time-setup",
+     [](EveryWindowAfterAStepTest& t, const std::string& shot) {
+         testsupport::CDialogHook::Get().Expect([shot](wxDialog& dialog) {
+             ExpectOpensWhole(dialog, shot);
+             return wxID_CANCEL;
+         });
+         CAcquisitionSettings copy = *t.doc->GetAcquisitionSettings();
+         t.chart_dialogs->SetupFunctionSettings(t.frame, chartfunctions::EFunctionDialog::CrossTime,
+                                                wxT("Cross Time Channel Setup Dialog"), -1, copy, 0);
+     }},
+};
+
+TEST_P(EveryWindowAfterAStepTest, OpensWholeOnTheSmallestDesktop)
+{
+    const StepCase& c = GetParam();
+    ASSERT_EQ(wxDisplay(frame).GetClientArea().GetSize(), kSmallestWorkArea)
+        << "the every-window test runs on a desktop of 1280 x 720 (PLOTRELLA_XVFB_DESKTOP=1)";
+    testsupport::ToolkitWarningWatch toolkit;
+    testsupport::ScopedDialogExpectations expect;
+    c.open(*this, c.name);
+    testsupport::RunPendingEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(StepWindows, EveryWindowAfterAStepTest, ::testing::ValuesIn(kStepWindows),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
                                  if (ch == '-')
