@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using automark::UsableRate;
 using automark::At;
@@ -103,10 +104,16 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     out[4] = high;
     out[5] = At(A, a);
     out[6] = edv;
-    out[7] = plateau;
+    // A plateau is a level held above the 10 % level after the fast repolarisation; a cycle
+    // that falls back to rest has none, and its plateau cells are not measured.
+    if (plateau > l10) {
+        out[7] = plateau;
+        out[10] = plateau - edv;
+    } else {
+        out[7] = out[10] = std::numeric_limits<double>::quiet_NaN();
+    }
     out[8] = dHigh;
     out[9] = dLow;
-    out[10] = plateau - edv;
     for (int k = 0; k < 3; ++k) {
         out[22 + static_cast<size_t>(k)] = hits[k];
         if (hits[k] > 0)
