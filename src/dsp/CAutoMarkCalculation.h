@@ -72,6 +72,12 @@ public:
     // data size. A detector shorter than the data is indexed relative to first.
     int FindMinIndices(const std::deque<float>& data, const std::deque<float>& detector, std::vector<int>& result,
                        int count, float a, float b, int first, int last) const;
+    // Moves each pressure-beat boundary to the foot of the upstroke after it: from the first
+    // sample past the boundary where the detector rises above `rise`, back while the pressure
+    // keeps falling. A trough after the dicrotic notch that lies lower than the end-diastole is
+    // thus not taken for the beat's start. A boundary without a rise before the data's end stays.
+    void MoveToUpstrokeFeet(const std::deque<float>& data, const std::deque<float>& detector,
+                            std::vector<int>& boundaries, float rise) const;
     int FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
                           std::vector<int>& maxima, std::vector<int>& minima, int count, float a, float b,
                           int first, int last) const;
