@@ -131,6 +131,40 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     return out;
 }
 
+long CAutoMarkCalculation::UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo,
+                                         long from, long to, float rise, long window) const
+{
+    to = std::min({to, static_cast<long>(data.size()), static_cast<long>(slope.size())});
+    lo = std::max(lo, 0L);
+    from = std::max(from, lo);
+    long r = from;
+    while (r < to && !(slope[static_cast<size_t>(r)] > rise))
+        ++r;
+    if (r >= to)
+        return -1;
+    // The baseline ends a few samples before the steep part, where a slower foot may begin.
+    const long gap = 3;
+    const long end = std::max(lo, r - gap);
+    const long begin = std::max(lo, end - std::max(window, 1L));
+    long onset = r;
+    if (end - begin >= 2) {
+        double sum = 0.0;
+        for (long i = begin; i < end; ++i)
+            sum += data[static_cast<size_t>(i)];
+        const double mean = sum / static_cast<double>(end - begin);
+        double squares = 0.0;
+        for (long i = begin; i < end; ++i)
+            squares += (data[static_cast<size_t>(i)] - mean) * (data[static_cast<size_t>(i)] - mean);
+        const double band = mean + 3.0 * std::sqrt(squares / static_cast<double>(end - begin));
+        while (onset > lo && data[static_cast<size_t>(onset)] > band)
+            --onset;
+    } else {
+        while (onset > lo && data[static_cast<size_t>(onset - 1)] <= data[static_cast<size_t>(onset)])
+            --onset;
+    }
+    return onset;
+}
+
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
