@@ -1,5 +1,7 @@
 #include "analysis/BPSettings.h"
 
+#include "common/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -135,6 +137,25 @@ wxString ReportText(const ControlValues& values, const std::array<wxString, kPre
     text += _("Selection Start:\t") + times.start;
     text += wxString::Format(_("Selection Duration:\t%g\tsec\n"), duration);
     text += _("Selection Stop: ") + times.stop;
+    return text;
+}
+
+wxString FileReportText(const ControlValues& values, const std::array<wxString, kPressures>& titles, double start,
+                        double duration, bool repeat, double interval, int rows)
+{
+    wxString text = _("Channels :\n");
+    for (size_t k = 0; k < kPressures; ++k) {
+        text += wxString::Format(_("Pressure%d: \t"), static_cast<int>(k) + 1);
+        text += IsChannel(values.m_channels[k]) ? titles[k] + wxT("\n") : _("Not Selected\n");
+    }
+    text += _("Analysed:\tWhole file\n");
+    text += wxString::Format(_("Window:\t%s\tsec from %s sec into each block\n"), wxString::FromUTF8(numtext::FormatG(duration)),
+                             wxString::FromUTF8(numtext::FormatG(start)));
+    if (repeat && interval > 0.0)
+        text += wxString::Format(_("Repeated every:\t%s\tsec\n"), wxString::FromUTF8(numtext::FormatG(interval)));
+    else
+        text += _("Repeated every:\tone window a block\n");
+    text += wxString::Format(_("Windows with cycles:\t%d\n"), rows);
     return text;
 }
 

@@ -69,5 +69,10 @@ SelectionTimes ReportSelectionTimes(bool clock_time, const wxDateTime& start, do
 // 0 to 255), then the start, duration and stop of the analysed stretch.
 wxString ReportText(const ControlValues& values, const std::array<wxString, kPressures>& titles,
                     const SelectionTimes& times, double duration);
+// The report of a calculation over the whole file: the channels as above, then the windows
+// analysed (`duration` seconds from `start` seconds into each block, every `interval` seconds
+// when `repeat`, else one a block) and how many of them gave a row.
+wxString FileReportText(const ControlValues& values, const std::array<wxString, kPressures>& titles, double start,
+                        double duration, bool repeat, double interval, int rows);
 
 } // namespace bpsettings

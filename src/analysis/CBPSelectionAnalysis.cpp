@@ -117,8 +117,18 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
 
     const CAutoMarkCalculation calc;
     std::vector<int> boundaries;
+    // The boundaries are searched past the selection's end: the first one after it closes the
+    // last whole beat for the values that need the next beat (its end-diastole), and no beat
+    // runs past the end.
     calc.FindMinIndices(first, *detector, boundaries, static_cast<int>(n), static_cast<float>(upper),
-                        static_cast<float>(lower), static_cast<int>(start), static_cast<int>(end));
+                        static_cast<float>(lower), static_cast<int>(start), static_cast<int>(n));
+    calc.MoveToUpstrokeFeet(first, *detector, boundaries, static_cast<float>(upper));
+    long after = n;
+    const auto beyond = std::find_if(boundaries.begin(), boundaries.end(), [end](int b) { return b >= end; });
+    if (beyond != boundaries.end()) {
+        after = *beyond;
+        boundaries.erase(beyond, boundaries.end());
+    }
     if (boundaries.size() < 2)
         return false;
 
@@ -139,7 +149,7 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
         const long b0 = boundaries[j];
         const long b1 = boundaries[j + 1];
         longest = std::max(longest, static_cast<int>(b1 - b0));
-        const long next = j + 2 < boundaries.size() ? boundaries[j + 2] : n;
+        const long next = j + 2 < boundaries.size() ? boundaries[j + 2] : after;
         std::vector<double> row = calc.CalculateBPParameters(settings, pressures, m_derivatives, ecg, m_second_derivative,
                                                              m_fourth_derivative, static_cast<float>(m_rate), b0, b1,
                                                              next);

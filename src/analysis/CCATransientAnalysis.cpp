@@ -101,15 +101,30 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     const auto rate = static_cast<float>(m_rate);
     calc.FindMinIndices(m_values, m_slopes, result.m_boundaries, static_cast<int>(n), m_upper_threshold,
                         m_lower_threshold, static_cast<int>(result.m_start), static_cast<int>(result.m_stop));
+    // A transient starts where its upstroke leaves the baseline's noise band, not at the lowest
+    // noise sample of the flat baseline before it (100 ms of baseline give the band).
+    const long window = std::max(10L, static_cast<long>(0.1 * m_rate));
+    const std::vector<int> minima = result.m_boundaries;
+    for (size_t i = 0; i < minima.size(); ++i) {
+        const long lo = i == 0 ? result.m_start : minima[i - 1];
+        const long to = i + 1 < minima.size() ? minima[i + 1] : result.m_stop;
+        const long onset = calc.UpstrokeOnset(m_values, m_slopes, lo, minima[i], to, m_upper_threshold, window);
+        if (onset >= 0)
+            result.m_boundaries[i] = static_cast<int>(std::max(onset, static_cast<long>(minima[i])));
+    }
 
     if (result.m_boundaries.size() < 2) {
+        // One transient: it starts at its upstroke's onset, never in the decay of the one before
+        // it where the selection may begin.
         result.m_whole_selection = true;
-        result.m_boundaries = {static_cast<int>(result.m_start), static_cast<int>(result.m_stop)};
+        const long onset = calc.UpstrokeOnset(m_values, m_slopes, result.m_start, result.m_start, result.m_stop,
+                                              m_upper_threshold, window);
+        const long first = onset > result.m_start && result.m_stop - onset >= 2 ? onset : result.m_start;
+        result.m_boundaries = {static_cast<int>(first), static_cast<int>(result.m_stop)};
         result.m_rows.push_back(calc.CalculateCAParameters(
-            m_values, m_slopes, rate, result.m_start, result.m_stop,
-            FitLevel(m_values, result.m_start, result.m_stop, settings.m_fit_limit), settings.m_level_a,
-            settings.m_level_b));
-        result.m_window_length = static_cast<int>(result.m_stop - result.m_start);
+            m_values, m_slopes, rate, first, result.m_stop,
+            FitLevel(m_values, first, result.m_stop, settings.m_fit_limit), settings.m_level_a, settings.m_level_b));
+        result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;
     }
     long longest = 0;

@@ -27,7 +27,7 @@ public:
     {
         long m_start = 0; // first display point of the selection
         long m_stop = 0;  // its end (one past the last point analysed)
-        std::vector<int> m_boundaries;           // the minima that start the transients
+        std::vector<int> m_boundaries;           // the upstroke onsets that start the transients
         std::vector<std::vector<double>> m_rows; // one row per transient
         int m_window_length = 0;                 // averaging window, display points
         bool m_whole_selection = false;          // no two boundaries: the selection is one transient

@@ -5,7 +5,10 @@
 
 #include <wx/intl.h>
 
+#include "common/FunctionCatalogue.h"
 #include "common/NumberText.h"
+#include "compute/SpirometerExtra.h"
+#include "model/CCompChannelSettings.h"
 
 namespace {
 
@@ -182,14 +185,29 @@ void CMetabolicSetup::Load(COfflineCalcData& record, const std::map<int, wxStrin
         values.flow_rate = v;
 }
 
-double CMetabolicSetup::BTPSFactor(const std::vector<double>* extra)
+double CMetabolicSetup::BTPSFactor(const CCompChannelSettings* volume)
 {
-    if (extra && extra->size() > 2) {
-        const double pb = (*extra)[0];
-        if (std::isfinite(pb) && pb > 47.0)
-            return 310.0 / 273.0 * pb / (pb - 47.0);
+    if (!volume || volume->m_fn_type != COMP_FN_SPIROMETRY)
+        return DEFAULT_BTPS;
+    const int sub = volume->m_sub_fn_type;
+    if (sub == BTPS_HUMAN)
+        return 1.0;
+    const std::vector<double>& extra = volume->m_extra_param;
+    if (extra.size() <= spiroextra::VAPOUR)
+        return DEFAULT_BTPS;
+    const double pb = extra[spiroextra::PRESSURE];
+    if (!std::isfinite(pb) || pb <= WATER_VAPOUR_37)
+        return DEFAULT_BTPS;
+    if (sub == ATP_HUMAN || sub == ATP_SYRINGE) {
+        // Ambient temperature and pressure, saturated at the inhaled air's vapour pressure.
+        const double t = extra[spiroextra::INHALED_TEMP];
+        const double ph2o = extra[spiroextra::VAPOUR];
+        if (!std::isfinite(t) || t + 273.0 <= 0.0 || !std::isfinite(ph2o) || ph2o < 0.0 || ph2o >= pb)
+            return DEFAULT_BTPS;
+        return 310.0 / (t + 273.0) * (pb - ph2o) / (pb - WATER_VAPOUR_37);
     }
-    return DEFAULT_BTPS;
+    // An STPD volume (0 degrees C, 760 mmHg, dry) taken to 37 degrees C at PB, saturated.
+    return 310.0 / 273.0 * 760.0 / (pb - WATER_VAPOUR_37);
 }
 
 void CMetabolicSetup::CorrectBTPS(std::vector<std::vector<double>>& rows, int mode, double factor)

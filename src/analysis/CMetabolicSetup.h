@@ -15,6 +15,8 @@
 
 #include "model/COfflineCalcData.h"
 
+class CCompChannelSettings;
+
 class CMetabolicSetup
 {
 public:
@@ -31,6 +33,11 @@ public:
     static constexpr int NONE = -1;
     static constexpr double POUNDS_PER_KG = 2.2;
     static constexpr double DEFAULT_BTPS = 1.2104;
+    static constexpr double WATER_VAPOUR_37 = 47.0;
+    // Spirometry sub-functions of the volume channels.
+    static constexpr int ATP_HUMAN = 0;
+    static constexpr int ATP_SYRINGE = 1;
+    static constexpr int BTPS_HUMAN = 7;
 
     // What the controls show.
     struct Values
@@ -64,11 +71,13 @@ public:
     // The automatic choice by title, with its fallbacks, for a record that never held channels.
     static void ChooseByTitle(const std::map<int, wxString>& titles, int channels[ROLES]);
 
-    // The BTPS factor for a volume channel whose extra parameters are `extra` (null when it is
-    // not a computed channel): body temperature over 0 degrees C times PB / (PB - 47), that is
-    // 310 / 273 * PB / (PB - 47), for a finite PB above 47 when the list holds more than two
-    // values, else 1.2104 (the same at 760 mmHg).
-    static double BTPSFactor(const std::vector<double>* extra);
+    // The factor that takes the volume channel `volume` (null when it is not a computed channel)
+    // to BTPS (37 degrees C, the stored barometric pressure PB, saturated: 47 mmHg of water
+    // vapour). An STPD spirometry volume gets 310/273 * 760/(PB - 47), an ATP one
+    // 310/(273 + T) * (PB - PH2O)/(PB - 47) with its inhaled temperature and vapour pressure, a
+    // BTPS one 1. Without a usable PB, or for any other channel, 1.2104 (the STPD factor at
+    // 760 mmHg).
+    static double BTPSFactor(const CCompChannelSettings* volume);
     // Multiplies the volume columns of every row by `factor`: TV, VI and VE breath by breath
     // (mode 0), VE in the mixing chamber.
     static void CorrectBTPS(std::vector<std::vector<double>>& rows, int mode, double factor);

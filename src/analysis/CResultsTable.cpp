@@ -94,6 +94,20 @@ wxString CResultsTable::FormatValue(double value, std::string& buffer) const
     return wxString::Format(m_number_format, value);
 }
 
+wxString CResultsTable::FormatParam(int param, double value, std::string& buffer) const
+{
+    const size_t bit = static_cast<size_t>(param);
+    if (param >= 0 && bit < m_count_params.size() && m_count_params.test(bit) && std::isfinite(value) &&
+        std::fabs(value) < 1e15) {
+        buffer.clear();
+        numtext::AppendFixed(buffer, std::round(value), 0);
+        return wxString::FromAscii(buffer.data(), buffer.size());
+    }
+    if (param >= 0 && bit < m_exact_params.size() && m_exact_params.test(bit))
+        return wxString::FromAscii(numtext::FormatShortest(value).c_str());
+    return FormatValue(value, buffer);
+}
+
 wxString CResultsTable::FormatTime(double seconds) const
 {
     if (!m_sel_start.IsValid() || !std::isfinite(seconds) || std::fabs(seconds) > 1e9)
@@ -160,6 +174,17 @@ void CResultsTable::Fill()
             squares += (v - s.mean) * (v - s.mean);
         }
         s.sd = std::sqrt(squares / s.count);
+        if (m_rate_params.test(static_cast<size_t>(k)) && s.min > 0.0) {
+            double periods = 0.0;
+            for (int i = 0; i < R; ++i) {
+                double v = 0.0;
+                if (!Ticked(i) || !Value(i, k, v) || (missing_test && v == -1.0))
+                    continue;
+                periods += 1.0 / v;
+            }
+            // The deviation stays that of the rates themselves.
+            s.mean = s.count / periods;
+        }
     }
 
     m_cells.assign(static_cast<size_t>(m_rows) * m_cols, wxString());
@@ -188,7 +213,7 @@ void CResultsTable::Fill()
             for (int i = 0; i < R; ++i) {
                 double v = 0.0;
                 if (Value(i, 1, v))
-                    cell(S + i, c) = m_time_of_day ? FormatTime(v) : FormatValue(v, buffer);
+                    cell(S + i, c) = m_time_of_day ? FormatTime(v) : FormatParam(1, v, buffer);
             }
             continue;
         }
@@ -203,7 +228,7 @@ void CResultsTable::Fill()
         for (int i = 0; i < R; ++i) {
             double v = 0.0;
             if (Value(i, k, v) && !(missing_test && v == -1.0)) {
-                cell(S + i, c) = FormatValue(v, buffer);
+                cell(S + i, c) = FormatParam(k, v, buffer);
                 any_value = true;
             }
         }
@@ -216,8 +241,8 @@ void CResultsTable::Fill()
             cell(S + R + 3, c) = FormatValue(s.sd, buffer);
         }
         if (s.count > 0) {
-            cell(S + R + 4, c) = FormatValue(s.max, buffer);
-            cell(S + R + 5, c) = FormatValue(s.min, buffer);
+            cell(S + R + 4, c) = FormatParam(k, s.max, buffer);
+            cell(S + R + 5, c) = FormatParam(k, s.min, buffer);
         }
     }
 }

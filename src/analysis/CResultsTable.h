@@ -48,6 +48,13 @@ public:
     // printf format of the values, such as "%.3f".
     wxString m_number_format = wxT("%.3f");
     int m_analysis_type = 0;
+    // Columns not written in m_number_format: counts as whole numbers; values such as molar
+    // concentrations in the shortest form that reads back as the same number (the digits typed).
+    std::bitset<128> m_count_params;
+    std::bitset<128> m_exact_params;
+    // Rates per minute of one cycle each: their Mean is the rate over the mean cycle,
+    // count / sum(1 / rate), when every counted rate is positive.
+    std::bitset<128> m_rate_params;
 
     // The shown column set: `bits` with bit 0 set and every bit from `num_labels` on cleared.
     static std::bitset<128> ShownColumns(const std::bitset<128>& bits, int num_labels);
@@ -95,6 +102,7 @@ public:
 
 private:
     wxString FormatValue(double value, std::string& buffer) const;
+    wxString FormatParam(int param, double value, std::string& buffer) const;
     wxString FormatTime(double seconds) const;
     const std::vector<double>* Row(int i) const;
     bool Value(int row, int param, double& value) const;

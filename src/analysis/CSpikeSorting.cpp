@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
@@ -116,17 +117,83 @@ SpikeGroups GroupSpikes(const std::vector<CSpikeClassifierData>& records, int co
 }
 
 std::vector<std::vector<double>> SpikeGroupRows(const std::vector<CSpikeClassifierData>& records,
-                                                const std::vector<int>& group_starts, double rate)
+                                                const std::vector<int>& group_starts, double rate, int current_type)
 {
+    const bool timed = rate > 0.0 && std::isfinite(rate);
     std::vector<std::vector<double>> rows;
     for (size_t j = 0; j + 1 < group_starts.size(); ++j) {
         const int s = group_starts[j];
+        const int e = group_starts[j + 1];
         double time = 0.0;
-        if (s >= 0 && static_cast<size_t>(s) < records.size() && rate > 0.0 && std::isfinite(rate))
+        if (s >= 0 && static_cast<size_t>(s) < records.size() && timed)
             time = records[static_cast<size_t>(s)].m_location / rate;
-        rows.push_back({static_cast<double>(j), time, 0.0, 0.0});
+        // The group's spikes of the current type: their mean height and width (ms).
+        double heights = 0.0;
+        double widths = 0.0;
+        int counted = 0;
+        for (int i = std::max(s, 0); i < e && static_cast<size_t>(i) < records.size(); ++i) {
+            const CSpikeClassifierData& r = records[static_cast<size_t>(i)];
+            if (r.m_spike_type != current_type)
+                continue;
+            heights += r.m_height;
+            widths += r.m_width;
+            ++counted;
+        }
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double height = counted > 0 ? heights / counted : nan;
+        const double width = counted > 0 && timed ? widths / counted / rate * 1000.0 : nan;
+        rows.push_back({static_cast<double>(j), time, height, width});
     }
     return rows;
+}
+
+std::vector<CRealPoint> SpikeMeasurePoints(const std::vector<CSpikeClassifierData>& records, int count, int y_measure,
+                                           int x_measure, double rate, double scale[4])
+{
+    const auto measure = [rate](const CSpikeClassifierData& r, int which) {
+        switch (which) {
+        case 0:
+            return r.m_height;
+        case 1:
+            return rate > 0.0 && std::isfinite(rate) ? r.m_width / rate * 1000.0
+                                                     : std::numeric_limits<double>::quiet_NaN();
+        default:
+            return r.m_shape;
+        }
+    };
+    std::vector<std::pair<double, double>> values;
+    for (int i = 0; i < count && static_cast<size_t>(i) < records.size(); ++i) {
+        const double x = measure(records[static_cast<size_t>(i)], x_measure);
+        const double y = measure(records[static_cast<size_t>(i)], y_measure);
+        if (std::isfinite(x) && std::isfinite(y))
+            values.emplace_back(x, y);
+    }
+    std::vector<CRealPoint> points;
+    if (values.empty())
+        return points;
+    double x_min = values.front().first, x_max = x_min, y_min = values.front().second, y_max = y_min;
+    for (const auto& [x, y] : values) {
+        x_min = std::min(x_min, x);
+        x_max = std::max(x_max, x);
+        y_min = std::min(y_min, y);
+        y_max = std::max(y_max, y);
+    }
+    // A tenth of the range (or 1 without a range) as a margin on every side, from 0 where the
+    // values are all positive.
+    const auto widen = [](double& lo, double& hi) {
+        const double margin = hi > lo ? (hi - lo) / 10.0 : std::max(1.0, std::fabs(hi) / 10.0);
+        lo = lo >= 0.0 ? 0.0 : lo - margin;
+        hi += margin;
+    };
+    widen(x_min, x_max);
+    widen(y_min, y_max);
+    scale[0] = x_max;
+    scale[1] = x_min;
+    scale[2] = y_max;
+    scale[3] = y_min;
+    for (const auto& [x, y] : values)
+        points.emplace_back((x - x_min) / (x_max - x_min), (y - y_min) / (y_max - y_min));
+    return points;
 }
 
 std::vector<float> SpikeGroupAverage(const std::vector<CSpikeClassifierData>& records,

@@ -72,10 +72,18 @@ struct SpikeGroups
 SpikeGroups GroupSpikes(const std::vector<CSpikeClassifierData>& records, int count, int current_type, int unit,
                         int size, long range_start, double rate);
 
-// One row per group: group index, Time (the first spike's position / rate, seconds), Height and
-// Width (0).
+// One row per group: group index, Time (the first spike's position / rate, seconds), Height (the
+// mean peak value of the group's spikes of `current_type`, channel units) and Width (their mean
+// width above half the height, ms); not a number without such a spike.
 std::vector<std::vector<double>> SpikeGroupRows(const std::vector<CSpikeClassifierData>& records,
-                                                const std::vector<int>& group_starts, double rate);
+                                                const std::vector<int>& group_starts, double rate,
+                                                int current_type = 0);
+
+// The scatter of the first `count` spikes: measure `y_measure` against `x_measure` (0 height,
+// 1 width in ms at `rate`, 2 shape) as fractions 0..1 of the ranges written into `scale` (X max,
+// X min, Y max, Y min; from 0 for positive values, a tenth of the range beyond).
+std::vector<CRealPoint> SpikeMeasurePoints(const std::vector<CSpikeClassifierData>& records, int count, int y_measure,
+                                           int x_measure, double rate, double scale[4]);
 
 // The average of the windows of the spikes s .. e-1 of `current_type`, over the whole window
 // (zeros when none counts or when a window of the group is missing).

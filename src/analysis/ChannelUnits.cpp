@@ -22,6 +22,9 @@ bool Suits(const wxString& unit, Kind kind)
     case Kind::Pressure:
         return any_of({L"mmhg", L"cmhg", L"torr", L"kpa", L"hpa", L"pa", L"mbar", L"bar", L"psi", L"inhg", L"cmh2o",
                        L"mmh2o"});
+    case Kind::Volume:
+        return any_of({L"ul", L"\u00b5l", L"\u03bcl", L"ml", L"l", L"nl", L"microliter", L"microliters",
+                       L"milliliter", L"milliliters", L"liter", L"liters", L"litre", L"litres"});
     case Kind::Voltage:
         return any_of({L"v", L"mv", L"uv", L"\u00b5v", L"\u03bcv", L"volt", L"volts", L"millivolt", L"millivolts",
                        L"microvolt", L"microvolts"});
@@ -49,6 +52,18 @@ int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first)
         units[id] = channel ? channel->GetUnitName() : wxString();
     }
     return FirstSuiting(units, kind, else_first);
+}
+
+int VolumeUnitsChoice(const wxString& unit)
+{
+    wxString u = unit;
+    u.Trim(true).Trim(false);
+    u.MakeLower();
+    if (u == wxT("ul") || u == L"\u00b5l" || u == L"\u03bcl" || u == wxT("microliter") || u == wxT("microliters"))
+        return 0;
+    if (u == wxT("ml") || u == wxT("milliliter") || u == wxT("milliliters"))
+        return 1;
+    return -1;
 }
 
 } // namespace channelunits

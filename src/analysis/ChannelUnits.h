@@ -1,6 +1,6 @@
 // Which channels suit an analysis module, judged by their units: a module without a stored
 // channel opens on the first channel whose units it measures (a pressure for the blood-pressure
-// and PV-loop modules, a voltage for the ECG module).
+// and PV-loop modules, a voltage for the ECG module, a volume for the PV-loop module's volume).
 #pragma once
 
 #include <map>
@@ -15,6 +15,7 @@ enum class Kind
 {
     Pressure, // mmHg, cmHg, Torr, kPa, hPa, Pa, mbar, bar, psi, inHg, cmH2O, mmH2O
     Voltage,  // V, mV, uV or µV, or the words Volt, Millivolt, Microvolt (singular or plural)
+    Volume,   // uL or µL, mL, L, nL, or the words Microliter, Milliliter, Liter, Litre (singular or plural)
 };
 
 // True when `unit` (blanks around it and the letter case aside) is one of the kind's units.
@@ -25,5 +26,9 @@ bool Suits(const wxString& unit, Kind kind);
 int FirstSuiting(const std::map<int, wxString>& units, Kind kind, bool else_first = true);
 // The same over the channels of `doc` (none without a document).
 int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first = true);
+
+// The PV-loop module's volume-unit choice for a channel in `unit`: 0 for microlitres, 1 for
+// millilitres, -1 for any other unit.
+int VolumeUnitsChoice(const wxString& unit);
 
 } // namespace channelunits

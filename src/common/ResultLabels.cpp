@@ -727,7 +727,7 @@ const wxString Online_RESP_Units[ONLINE_RESP_COLUMNS] = {
     wxTRANSLATE("#"),
     wxTRANSLATE("sec"),
     wxTRANSLATE("bpm"),
-    wxTRANSLATE("Liters"),
+    wxTRANSLATE("L/min"),
     wxTRANSLATE("Liters"),
     wxTRANSLATE("L/sec"),
     wxTRANSLATE("L/sec"),

@@ -365,13 +365,17 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
 
     CAutoMarkCalculation calc;
     int selection = 0;
-    while (a < N && b < N) {
+    // A window may end at the data's last sample.
+    while (a < N && b <= N) {
+        // The boundaries are searched past the window's end: the first one after it closes the
+        // window's last cycle for the values that need the next cycle (its end-diastole).
         std::vector<int> minima;
         if (detect && a >= 0 && b > a) {
             if (p[35] == 1.0) {
                 calc.FindMinIndices(*p1, derivatives[0], minima, static_cast<int>(N),
                                     static_cast<float>(dmax / divisor), static_cast<float>(dmin / divisor),
-                                    static_cast<int>(a), static_cast<int>(b));
+                                    static_cast<int>(a), static_cast<int>(N));
+                calc.MoveToUpstrokeFeet(*p1, derivatives[0], minima, static_cast<float>(dmax / divisor));
             } else {
                 double hi = (*p1)[static_cast<size_t>(a)];
                 double lo = hi;
@@ -383,8 +387,15 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
                 const double span = hi - lo;
                 calc.FindMinIndices(*p1, *p1, minima, static_cast<int>(N), static_cast<float>(mid + span / divisor),
                                     static_cast<float>(mid - span / divisor), static_cast<int>(a),
-                                    static_cast<int>(b));
+                                    static_cast<int>(N));
+                calc.MoveToUpstrokeFeet(*p1, *p1, minima, static_cast<float>(mid + span / divisor));
             }
+        }
+        long after = b;
+        const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m > b; });
+        if (beyond != minima.end()) {
+            after = *beyond;
+            minima.erase(beyond, minima.end());
         }
         const int cycles = std::max(0, static_cast<int>(minima.size()) - 1);
         ++selection;
@@ -396,7 +407,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
             for (int k = 0; k < cycles; ++k) {
                 const long begin = minima[static_cast<size_t>(k)];
                 const long end = minima[static_cast<size_t>(k) + 1];
-                const long next = static_cast<size_t>(k) + 2 < minima.size() ? minima[static_cast<size_t>(k) + 2] : b;
+                const long next = static_cast<size_t>(k) + 2 < minima.size() ? minima[static_cast<size_t>(k) + 2] : after;
                 const std::vector<double> values =
                     calc.CalculateBPParameters(settings, pressures, derivatives, ecg, s2, s4, rate, begin, end, next);
                 for (size_t e = 0; e < BP_ROW_SIZE && e < values.size(); ++e)

@@ -72,6 +72,19 @@ public:
     // data size. A detector shorter than the data is indexed relative to first.
     int FindMinIndices(const std::deque<float>& data, const std::deque<float>& detector, std::vector<int>& result,
                        int count, float a, float b, int first, int last) const;
+    // Where the upstroke after `from` leaves the baseline's noise band: the first sample in
+    // [from, to) whose slope exceeds `rise` marks the upstroke; the band is the mean of the
+    // baseline before it (up to `window` samples, not before `lo`, ending a few samples before
+    // the upstroke) plus three standard deviations; the onset is the last sample inside the band,
+    // walking back from the upstroke (not before `lo`). -1 without an upstroke in [from, to).
+    long UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo, long from, long to,
+                       float rise, long window) const;
+    // Moves each pressure-beat boundary to the foot of the upstroke after it: from the first
+    // sample past the boundary where the detector rises above `rise`, back while the pressure
+    // keeps falling. A trough after the dicrotic notch that lies lower than the end-diastole is
+    // thus not taken for the beat's start. A boundary without a rise before the data's end stays.
+    void MoveToUpstrokeFeet(const std::deque<float>& data, const std::deque<float>& detector,
+                            std::vector<int>& boundaries, float rise) const;
     int FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
                           std::vector<int>& maxima, std::vector<int>& minima, int count, float a, float b,
                           int first, int last) const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using automark::UsableRate;
 using automark::At;
@@ -103,10 +104,16 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     out[4] = high;
     out[5] = At(A, a);
     out[6] = edv;
-    out[7] = plateau;
+    // A plateau is a level held above the 10 % level after the fast repolarisation; a cycle
+    // that falls back to rest has none, and its plateau cells are not measured.
+    if (plateau > l10) {
+        out[7] = plateau;
+        out[10] = plateau - edv;
+    } else {
+        out[7] = out[10] = std::numeric_limits<double>::quiet_NaN();
+    }
     out[8] = dHigh;
     out[9] = dLow;
-    out[10] = plateau - edv;
     for (int k = 0; k < 3; ++k) {
         out[22 + static_cast<size_t>(k)] = hits[k];
         if (hits[k] > 0)
@@ -122,6 +129,40 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     out[21] = t;
     out[25] = end;
     return out;
+}
+
+long CAutoMarkCalculation::UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo,
+                                         long from, long to, float rise, long window) const
+{
+    to = std::min({to, static_cast<long>(data.size()), static_cast<long>(slope.size())});
+    lo = std::max(lo, 0L);
+    from = std::max(from, lo);
+    long r = from;
+    while (r < to && !(slope[static_cast<size_t>(r)] > rise))
+        ++r;
+    if (r >= to)
+        return -1;
+    // The baseline ends a few samples before the steep part, where a slower foot may begin.
+    const long gap = 3;
+    const long end = std::max(lo, r - gap);
+    const long begin = std::max(lo, end - std::max(window, 1L));
+    long onset = r;
+    if (end - begin >= 2) {
+        double sum = 0.0;
+        for (long i = begin; i < end; ++i)
+            sum += data[static_cast<size_t>(i)];
+        const double mean = sum / static_cast<double>(end - begin);
+        double squares = 0.0;
+        for (long i = begin; i < end; ++i)
+            squares += (data[static_cast<size_t>(i)] - mean) * (data[static_cast<size_t>(i)] - mean);
+        const double band = mean + 3.0 * std::sqrt(squares / static_cast<double>(end - begin));
+        while (onset > lo && data[static_cast<size_t>(onset)] > band)
+            --onset;
+    } else {
+        while (onset > lo && data[static_cast<size_t>(onset - 1)] <= data[static_cast<size_t>(onset)])
+            --onset;
+    }
+    return onset;
 }
 
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,

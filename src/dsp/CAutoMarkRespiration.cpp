@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
@@ -317,6 +318,10 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
             out[10] = static_cast<float>((start - end) / rate);
     }
 
+    // Compliance, resistance and conductance need a pressure: without one, or where a change they
+    // divide by is 0, they are not measured.
+    const double unmeasured = std::numeric_limits<double>::quiet_NaN();
+    out[11] = out[12] = out[13] = unmeasured;
     if (static_cast<long>(P.size()) >= b) {
         const double dP = static_cast<double>(At(P, iVmax)) - At(P, a);
         if (dP != 0.0)

@@ -58,6 +58,21 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
                                static_cast<float>(params[1]), static_cast<int>(first), static_cast<int>(last), 0,
                                progress);
     }
+    // A spike whose noisy peak crosses the amplitude twice is found twice: maxima closer than
+    // half the spike window are one spike, at the higher of the two.
+    if (h >= 1 && indices.size() > 1) {
+        std::vector<int> merged;
+        merged.reserve(indices.size());
+        for (const int p : indices) {
+            if (!merged.empty() && p - merged.back() < h) {
+                if (data[static_cast<size_t>(p)] > data[static_cast<size_t>(merged.back())])
+                    merged.back() = p;
+                continue;
+            }
+            merged.push_back(p);
+        }
+        indices = std::move(merged);
+    }
     const int spikes = std::max(0, static_cast<int>(indices.size()) - 1);
     ShowLabel(progress, wxString::Format(_("Detected %d spikes"), spikes));
 
@@ -73,27 +88,25 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
         record.m_spike_type = 0;
         if (w >= 1 && p - h > 0 && p + h <= n) {
             std::deque<float> waveform(static_cast<size_t>(w), 0.0f);
+            for (long k = -h; k < h; ++k)
+                waveform[static_cast<size_t>(h + k)] = data[static_cast<size_t>(p + k)];
+            // Width at half the height: between the two crossings of the half level, each placed
+            // by linear interpolation between the samples either side of it (the half window
+            // where the spike does not fall to it).
             const double half = record.m_height / 2.0;
-            int width = 0;
-            bool run = true;
-            for (long k = 0; k < h; ++k) {
-                const float v = data[static_cast<size_t>(p + k)];
-                waveform[static_cast<size_t>(h + k)] = v;
-                if (run && v > half)
-                    ++width;
-                else
-                    run = false;
-            }
-            run = true;
-            for (long k = 0; k <= h; ++k) {
-                const float v = data[static_cast<size_t>(p - k)];
-                waveform[static_cast<size_t>(h - k)] = v;
-                if (run && v > half)
-                    ++width;
-                else
-                    run = false;
-            }
-            record.m_width = width;
+            const auto reach = [&](long step, long limit) {
+                for (long k = 1; k <= limit; ++k) {
+                    const double v = data[static_cast<size_t>(p + step * k)];
+                    if (v <= half) {
+                        const double before = data[static_cast<size_t>(p + step * (k - 1))];
+                        return static_cast<double>(k - 1) + (before - half) / (before - v);
+                    }
+                }
+                return static_cast<double>(limit);
+            };
+            // A peak at or below 0 has no half height to be measured at.
+            if (record.m_height > 0.0)
+                record.m_width = reach(1, h - 1) + reach(-1, h);
             waveforms.push_back(std::move(waveform));
         }
         minima.m_height = std::min(minima.m_height, record.m_height);

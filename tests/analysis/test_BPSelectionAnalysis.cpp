@@ -271,3 +271,45 @@ TEST(BPSelectionAnalysis, RealArterialTraceGivesPlausibleRates)
 }
 
 } // namespace
+
+// On the arterial trace of record 03700181 (125 samples/s, about 123 beats a minute) a trough
+// after the dicrotic notch often lies lower than the end-diastole before the next upstroke. Each
+// beat starts at the foot of its upstroke, found here independently as the last sample before
+// the pressure rises by more than 1.5 mmHg a sample (a few samples up the upstroke from its
+// foot); so no beat is cut at the notch (20 to 30 samples early).
+TEST(BPSelectionAnalysis, BeatsOfARealTraceStartAtTheUpstrokeFoot)
+{
+    const std::vector<float> abp = testsupport::Record03700181Pressure(60);
+    ASSERT_GE(abp.size(), 60u * 125u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    std::vector<long> feet;
+    for (size_t i = 1; i + 1 < abp.size(); ++i)
+        if (abp[i + 1] - abp[i] > 1.5f && !(abp[i] - abp[i - 1] > 1.5f))
+            feet.push_back(static_cast<long>(i));
+    CBPSelectionAnalysis::Series series;
+    series.m_pressures[0].assign(abp.begin(), abp.end());
+    series.m_connected[0] = true;
+    CBPSelectionAnalysis a;
+    a.Load(std::move(series), 125.0);
+    for (double start : {0.0, 100.0, 1000.0, 4000.0}) {
+        CBPSelectionAnalysis::Result r;
+        ASSERT_TRUE(a.Analyse(BpRecord(), start, start + 375.0, true, {}, r)) << start;
+        ASSERT_GE(r.NumBeats(), 3) << start;
+        for (size_t j = 0; j < r.m_boundaries.size(); ++j) {
+            const long b = r.m_boundaries[j];
+            EXPECT_GT(b, start);
+            EXPECT_LT(b, start + 375.0);
+            long nearest = feet.front();
+            for (long f : feet)
+                if (std::labs(f - b) < std::labs(nearest - b))
+                    nearest = f;
+            EXPECT_LE(std::labs(nearest - b), 6) << "boundary " << b << " from " << start;
+        }
+        for (size_t j = 0; j < r.m_rows.size(); ++j) {
+            EXPECT_GT(r.m_rows[j][2], 110.0) << start << " beat " << j;
+            EXPECT_LT(r.m_rows[j][2], 137.0) << start << " beat " << j;
+            // DURc: the beat's cycle, end-diastole to the next, whole inside the data.
+            EXPECT_GT(r.m_rows[j][5], 430.0) << start << " beat " << j;
+            EXPECT_LT(r.m_rows[j][5], 550.0) << start << " beat " << j;
+        }
+    }
+}

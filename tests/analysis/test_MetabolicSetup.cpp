@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/FunctionCatalogue.h"
+#include "model/CCompChannelSettings.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -132,20 +134,53 @@ TEST(MetabolicSetup, ShortOrBrokenNumberListsKeepTheControlsInRange)
     EXPECT_DOUBLE_EQ(v.flow_rate, 1000.0);
 }
 
+CCompChannelSettings SpiroVolume(int sub, std::vector<double> extra)
+{
+    CCompChannelSettings s;
+    s.m_fn_type = COMP_FN_SPIROMETRY;
+    s.m_sub_fn_type = sub;
+    s.m_extra_param = std::move(extra);
+    return s;
+}
+
 TEST(MetabolicSetup, BtpsFactorAndCorrection)
 {
-    // 310 K over 273 K, times PB over PB less the water vapour pressure at 37 degrees (47 mmHg);
-    // at 760 mmHg it is the factor used without a stored pressure.
-    const std::vector<double> ok = {760, 22, 19.8};
+    // The gas law: a dry volume at 0 degrees C and 760 mmHg (STPD) taken to 37 degrees C at PB,
+    // saturated (47 mmHg of water vapour), grows by 310/273 * 760/(PB - 47); a volume at ambient
+    // temperature T and pressure with vapour pressure PH2O by 310/(273 + T) * (PB - PH2O)/(PB - 47);
+    // a volume already at BTPS by 1.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&ok), 1.210384, 1e-6);
-    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&ok), CMetabolicSetup::BTPSFactor(nullptr), 1e-4);
-    const std::vector<double> high_altitude = {600, 22, 19.8};
-    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&high_altitude), 310.0 / 273.0 * 600.0 / 553.0, 1e-12);
-    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&high_altitude), 1.232041, 1e-6);
+    for (double pb : {600.0, 700.0, 760.0, 800.0}) {
+        const double stpd = 310.0 / 273.0 * 760.0 / (pb - 47.0);
+        for (int sub : {2, 8}) {
+            const CCompChannelSettings s = SpiroVolume(sub, {pb, 22, 19.8, 0, 30, 50, 0});
+            EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&s), stpd, 1e-12) << pb << " " << sub;
+        }
+        const CCompChannelSettings btps = SpiroVolume(7, {pb, 22, 19.8, 0, 30, 50, 0});
+        EXPECT_DOUBLE_EQ(CMetabolicSetup::BTPSFactor(&btps), 1.0) << pb;
+        for (int sub : {0, 1}) {
+            const CCompChannelSettings atp = SpiroVolume(sub, {pb, 22, 19.8, 0, 30, 50, 0});
+            EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&atp), 310.0 / 295.0 * (pb - 19.8) / (pb - 47.0), 1e-12) << pb;
+        }
+    }
+    // At sea level 1.2104; at 600 mmHg 1.5606, at 630 mmHg 1.4803.
+    const CCompChannelSettings sea = SpiroVolume(2, {760, 22, 19.8});
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&sea), 1.2104, 1e-4);
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&sea), CMetabolicSetup::BTPSFactor(nullptr), 1e-4);
+    const CCompChannelSettings p600 = SpiroVolume(2, {600, 22, 19.8});
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&p600), 1.5606, 1e-4);
+    const CCompChannelSettings p630 = SpiroVolume(8, {630, 22, 19.8});
+    EXPECT_NEAR(CMetabolicSetup::BTPSFactor(&p630), 1.4803, 1e-4);
+    // Without a usable pressure, or on a channel that is no spirometry volume: the STPD factor at
+    // 760 mmHg.
     for (const std::vector<double>& bad : std::vector<std::vector<double>>{{760, 22}, {47, 1, 1}, {10, 1, 1},
-                                                                           {nan, 1, 1}, {-800, 1, 1}})
-        EXPECT_DOUBLE_EQ(CMetabolicSetup::BTPSFactor(&bad), 1.2104);
+                                                                           {nan, 1, 1}, {-800, 1, 1}}) {
+        const CCompChannelSettings s = SpiroVolume(2, bad);
+        EXPECT_DOUBLE_EQ(CMetabolicSetup::BTPSFactor(&s), 1.2104);
+    }
+    CCompChannelSettings other = SpiroVolume(2, {600, 22, 19.8});
+    other.m_fn_type = COMP_FN_SPIROMETRY + 1;
+    EXPECT_DOUBLE_EQ(CMetabolicSetup::BTPSFactor(&other), 1.2104);
     EXPECT_DOUBLE_EQ(CMetabolicSetup::BTPSFactor(nullptr), 1.2104);
 
     std::vector<std::vector<double>> bb = {std::vector<double>(18, 1.0)};

@@ -51,7 +51,9 @@ TEST(RespBreaths, SinusoidGivesRateVolumesAndMinuteVolume)
         EXPECT_NEAR(row[2], 12.0, 12.0 * 2 * sample / 5.0);
         EXPECT_NEAR(row[4], 1.0, 2e-3);
         EXPECT_NEAR(row[3], 12.0, 0.1);
-        EXPECT_DOUBLE_EQ(row[11], 0.0); // no pressure
+        // No pressure: compliance, resistance and conductance are empty, not 0.
+        for (size_t k : {11u, 12u, 13u})
+            EXPECT_TRUE(std::isnan(row[k])) << k;
     }
     EXPECT_EQ(window, static_cast<long>(1.2 * 500));
 
@@ -60,10 +62,12 @@ TEST(RespBreaths, SinusoidGivesRateVolumesAndMinuteVolume)
     CAutoMarkCalculation calc;
     for (size_t i = 0; i < rows.size(); ++i) {
         const long next = i + 2 < bounds.size() ? bounds[i + 2] : kPoints;
-        EXPECT_EQ(rows[i], calc.CalculateRESPParametersForCycle(kRespDefaults, volume.Signal(), volume.Derivative(),
-                                                                {}, static_cast<float>(kRate), bounds[i],
-                                                                bounds[i + 1], next))
-            << i;
+        const std::vector<double> alone = calc.CalculateRESPParametersForCycle(
+            kRespDefaults, volume.Signal(), volume.Derivative(), {}, static_cast<float>(kRate), bounds[i],
+            bounds[i + 1], next);
+        ASSERT_EQ(rows[i].size(), alone.size());
+        for (size_t k = 0; k < alone.size(); ++k)
+            EXPECT_TRUE(rows[i][k] == alone[k] || (std::isnan(rows[i][k]) && std::isnan(alone[k]))) << i << " " << k;
     }
 
     // No breath in a short stretch.

@@ -91,6 +91,7 @@ TEST(ResultLabels, TextsAsStored)
         {Online_AP_Units[9], "mV/sec"},
         {Online_AP_Units[10], "mV"},
         {Online_RESP_Units[12], "mmHg.s/Liters"},
+        {Online_RESP_Units[3], "L/min"},
         {Online_MB_Units[15], " Watts "},
         {Online_MB_Units[17], ""},
         {Online_MC_Short_Labels[7], "  REE   "},

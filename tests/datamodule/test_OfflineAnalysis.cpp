@@ -366,11 +366,11 @@ TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
     std::vector<wxString> texts;
     EXPECT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, &progress), 0);
 
-    // First block: selections at 0 … 40 s (the one at 50 s reaches the block end); second
-    // block: the one at 0 s, 95 whole seconds after the file start.
-    ASSERT_EQ(rows.size(), 6u);
-    ASSERT_EQ(texts.size(), 6u);
-    const double times[] = {0.0, 10.0, 20.0, 30.0, 40.0, 95.0};
+    // First block: selections at 0 … 50 s (the last ending at the block's last sample); second
+    // block: those at 0 and 10 s, 95 whole seconds after the file start.
+    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(texts.size(), 8u);
+    const double times[] = {0.0, 10.0, 20.0, 30.0, 40.0, 50.0, 95.0, 105.0};
     for (size_t k = 0; k < rows.size(); ++k) {
         EXPECT_EQ(rows[k].size(), 115u);
         EXPECT_NEAR(rows[k][1], times[k], 1e-9);
@@ -388,7 +388,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
     EXPECT_EQ(progress.labelTexts[0], "Analyzing Block: 1");
     EXPECT_EQ(progress.labelTexts[1].rfind("Analyzing Block: 1: Sel#: 1  #cycles= ", 0), 0u)
         << progress.labelTexts[1];
-    EXPECT_EQ(progress.yields, 6);
+    EXPECT_EQ(progress.yields, 8);
 }
 
 TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
@@ -404,7 +404,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
     std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
     ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
-    ASSERT_EQ(rows.size(), 5u); // the selection at 500 s reaches the end
+    ASSERT_EQ(rows.size(), 6u); // the selection at 500 s ends at the data's end
 
     // The reference: systolic peaks, each the highest point within 0.24 s either side and above
     // the midpoint of the two seconds before it, over each selection. An ectopic beat too weak to
@@ -414,7 +414,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
     for (size_t k = 0; k < rows.size(); ++k) {
         const long from = static_cast<long>(k) * 12500;
         std::vector<long> peaks;
-        for (long i = std::max(from, 250L); i < from + 12500; ++i) {
+        for (long i = std::max(from, 250L); i < std::min(from + 12500, 75000L - 31); ++i) {
             const auto [lo, hi] = std::minmax_element(abp.begin() + (i - 250), abp.begin() + i);
             const float mid = (*lo + *hi) / 2.0f;
             const float top = *std::max_element(abp.begin() + (i - 30), abp.begin() + (i + 31));
@@ -482,12 +482,12 @@ TEST_F(OfflineAnalysisTest, BloodPressureDocumentBadSettings)
              s.m_channels = {0, 5, -1, 999, 6};
              s.m_params[33] = 1;
              return s;
-         }(), 5},
+         }(), 6},
         {"detection on the derivative", [] {
              COfflineCalcData s = BPSettings(0.0, 10.0, 10.0);
              s.m_params[35] = 1;
              return s;
-         }(), 5},
+         }(), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

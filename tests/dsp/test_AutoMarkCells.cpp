@@ -73,6 +73,29 @@ TEST(AutoMarkAP, ConstructedPotential)
     EXPECT_EQ(3000.0, r[17]);
 }
 
+TEST(AutoMarkAP, NoPlateauLeavesPlateauAndAmplitudeEmpty)
+{
+    // A 120 mV action potential without a plateau: rest -80, up to +40 in 1 ms, straight back to
+    // -80 over 100 ms. No plateau above the resting level: Plto and Amp are not measured.
+    const std::deque<float> a = signals::Sample(9000, [](long i) {
+        const double phi = static_cast<double>(i % 3000);
+        if (phi < 100 || phi >= 1110)
+            return -80.0;
+        if (phi < 110)
+            return -80.0 + 120.0 * (phi - 100) / 10.0;
+        return 40.0 - 120.0 * (phi - 110) / 1000.0;
+    });
+    const std::deque<float> da = signals::Derivative(a, AP_RATE);
+    const std::vector<double> r =
+        CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 3000, 6000);
+    EXPECT_EQ(40.0, r[4]);
+    EXPECT_EQ(-80.0, r[6]);
+    EXPECT_TRUE(std::isnan(r[7])) << r[7];
+    EXPECT_TRUE(std::isnan(r[10])) << r[10];
+    // Recovery 90 %: -68 mV, 90 ms after the take-off at 3100.
+    EXPECT_NEAR(91.0, r[13], 0.2);
+}
+
 TEST(AutoMarkAP, RecoveryLevelsAtTheEdges)
 {
     const std::deque<float> a = signals::Sample(9000, ActionPotential);

@@ -82,16 +82,19 @@ TEST(AutoMarkRESP, MissingPressureAndUncrossedIsovolume)
     const std::deque<float> none;
     const std::vector<double> r = CAutoMarkCalculation().CalculateRESPParametersForCycle(
         RespSettings(1.0, 50.0), b.volume, b.flow, none, RESP_RATE, 400, 800, 1200);
-    for (size_t k : {11u, 12u, 13u, 15u, 16u})
+    // Without a pressure compliance, resistance and conductance are not measured: empty cells.
+    for (size_t k : {11u, 12u, 13u})
+        EXPECT_TRUE(std::isnan(r[k])) << k;
+    for (size_t k : {15u, 16u})
         EXPECT_EQ(0.0, r[k]) << k;
     EXPECT_NEAR(VT, r[4], 1e-6);
 
     // An isovolume level at the volume maximum is crossed at most once.
     const std::vector<double> once = CAutoMarkCalculation().CalculateRESPParametersForCycle(
         RespSettings(1.0, 100.0), b.volume, b.flow, b.pressure, RESP_RATE, 400, 800, 1200);
-    EXPECT_EQ(0.0, once[12]);
-    EXPECT_EQ(0.0, once[13]);
-    EXPECT_NE(0.0, once[11]);
+    EXPECT_TRUE(std::isnan(once[12]));
+    EXPECT_TRUE(std::isnan(once[13]));
+    EXPECT_NEAR(COMPLIANCE, once[11], 1e-3 * COMPLIANCE);
 
     // No next breath within c: the apnoea time stays 0.
     EXPECT_EQ(0.0, CAutoMarkCalculation().CalculateRESPParametersForCycle(RespSettings(1.0, 50.0), b.volume, b.flow,

@@ -58,7 +58,7 @@ TEST(AutoMarkSpikes, WindowsRecordsAndWidths)
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(f.indices[i], f.records[i].m_location);
         EXPECT_EQ(data[static_cast<size_t>(f.indices[i])], f.records[i].m_height);
-        // Samples above half height: 5 on each side, the peak counted on both.
+        // Width at half height: the half level is crossed 5 samples either side of the peak.
         EXPECT_EQ(10.0, f.records[i].m_width);
         ASSERT_EQ(200u, f.waveforms[i].size());
         EXPECT_EQ(f.records[i].m_height, f.waveforms[i][100]);
@@ -84,16 +84,21 @@ TEST(AutoMarkSpikes, WindowsRecordsAndWidths)
 
 TEST(AutoMarkSpikes, EdgesAndPairing)
 {
-    // A spike before the first half window is not searched; two near the end get no waveform.
-    const std::deque<float> data = SpikeTrain(5000, {{50, 100}, {1000, 100}, {3000, 90}, {4920, 110}, {4960, 95}});
+    // A spike before the first half window is not searched; the last maximum gives no record.
+    const std::deque<float> data = SpikeTrain(5000, {{50, 100}, {1000, 100}, {3000, 90}, {4880, 110}, {4990, 95}});
     const Found f = Detect(data, SpikeSettings(data, 20.0));
-    ASSERT_EQ((std::vector<int>{1000, 3000, 4920, 4960}), f.indices);
+    ASSERT_EQ((std::vector<int>{1000, 3000, 4880, 4990}), f.indices);
     ASSERT_EQ(3u + 2u, f.records.size());
-    ASSERT_EQ(2u, f.waveforms.size());
+    ASSERT_EQ(3u, f.waveforms.size());
     for (size_t i = 0; i < f.waveforms.size(); ++i)
         EXPECT_EQ(f.records[i].m_height, f.waveforms[i][100]);
-    EXPECT_EQ(4920, f.records[2].m_location);
-    EXPECT_EQ(0.0, f.records[2].m_width);
+    EXPECT_EQ(4880, f.records[2].m_location);
+    EXPECT_EQ(10.0, f.records[2].m_width);
+
+    // Maxima closer than half the window (100 samples) are one spike, at the higher: a noisy
+    // peak that crosses the amplitude twice is listed once.
+    const std::deque<float> twice = SpikeTrain(5000, {{1000, 100}, {1040, 80}, {2000, 90}, {2060, 120}, {3000, 90}});
+    EXPECT_EQ((std::vector<int>{1000, 2060, 3000}), Detect(twice, SpikeSettings(twice, 20.0, 0.3)).indices);
 
     // Fewer than two spikes: only the summary records, the index still there.
     const std::deque<float> one = SpikeTrain(3000, {{1000, 100}});

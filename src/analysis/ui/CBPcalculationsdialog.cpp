@@ -74,6 +74,8 @@ void CBPcalculationsdialog::Init()
     m_short_labels = Online_BP_Short_Labels;
     m_long_labels = Online_BP_Long_Labels;
     m_units.assign(Online_BP_Units, Online_BP_Units + ONLINE_BP_COLUMNS);
+    // The heart rate's Mean is the rate over the mean beat, as a window's row gives it.
+    ResultsTableForms().m_rate_params.set(2);
     m_export_name = _("BP Data");
     m_title_prefix = _("BP Calculations : ");
     m_help_page = &BP_Algorithms;
@@ -627,6 +629,12 @@ void CBPcalculationsdialog::BuildReport()
     for (int k = 0; k < kPressures; ++k)
         if (CDisplayChannel* channel = DisplayChannel(values.m_channels[k]))
             titles[k] = channel->GetTitle();
+    const std::vector<double>& p = m_calc_data.m_params;
+    if (p.size() > 32 && p[28] != 0.0) {
+        // A calculation over the file analysed its windows, not the selection on show.
+        m_info_text->SetValue(bpsettings::FileReportText(values, titles, p[29], p[30], p[31] != 0.0, p[32], m_num_rows));
+        return;
+    }
     const bool clock_time = m_doc && m_doc->GetTimeMode() != 0;
     m_info_text->SetValue(bpsettings::ReportText(
         values, titles, bpsettings::ReportSelectionTimes(clock_time, m_sel_start, m_sel_start_seconds, m_sel_duration),

@@ -217,7 +217,18 @@ void CCAcalculationsdialog::OnChChanged()
     CDisplayChannel* channel = nullptr;
     if (!TakeChosenChannel(m_channel_combo, id, channel) || !channel)
         return;
+    // A channel switch keeps the stretch between the cursors; the first load takes the chart's.
+    const bool switching = m_channel != nullptr;
     m_channel = channel;
+    // Concentrations, slopes and areas in the channel's own unit (nM data read as nM).
+    const wxString unit = channel->GetUnitName().Strip(wxString::both);
+    m_units.clear();
+    for (int p = 0; p < ONLINE_CA_COLUMNS; ++p) {
+        wxString label = wxGetTranslation(Online_CA_Units[p]);
+        if (!unit.empty() && label.StartsWith(wxT("uM")))
+            label = unit + label.Mid(2);
+        m_units.push_back(label);
+    }
 
     ApplyDisplayMinorGrid();
     m_y_max = channel->GetYMax();
@@ -243,11 +254,19 @@ void CCAcalculationsdialog::OnChChanged()
         m_xy_scale[3] = m_y_min;
     }
     if (m_raw_graph) {
+        int mode = 0;
+        std::vector<float> kept;
+        if (switching)
+            m_raw_graph->GetCursorLocations(mode, kept);
         m_raw_graph->SetNumCursors(2, true, 1);
         m_raw_graph->UpdateData(m_raw_samples.data(), static_cast<int>(n), 2, nullptr);
-        const int a = CDisplayChannel::GetCursor1PointIndex();
-        const int b = CDisplayChannel::GetCursor2PointIndex();
-        m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
+        if (kept.size() >= 2) {
+            m_raw_graph->SetCursors(kept[0], kept[1]);
+        } else {
+            const int a = CDisplayChannel::GetCursor1PointIndex();
+            const int b = CDisplayChannel::GetCursor2PointIndex();
+            m_raw_graph->SetCursors(static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
+        }
     }
     m_recalc_pending = true;
 }

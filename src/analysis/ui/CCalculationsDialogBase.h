@@ -292,6 +292,9 @@ public:
     const CResultsTable& GetResultsTable() const { return m_results; }
 
 protected:
+    // The results table, for a module to set the forms of its columns (counts, exact values,
+    // rates) once; the sheet's fill keeps them.
+    CResultsTable& ResultsTableForms() { return m_results; }
     // Shows `menu` (taken over) at the pointer, or hands it to the pop-up hook.
     void ShowPopup(wxMenu* menu);
     // An error box with `message` (caption "Message").

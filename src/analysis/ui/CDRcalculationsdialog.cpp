@@ -125,6 +125,10 @@ void CDRcalculationsdialog::Init()
     m_schild_x_max = 3.0;
     m_schild_y_min = 0.0;
     m_schild_y_max = 1.0;
+    // Concentrations keep the digits they were typed with (1e-09 M and 3e-08 M must not both
+    // read 0.000); the number of selections is a count.
+    ResultsTableForms().m_exact_params.set(CDRResults::CONC);
+    ResultsTableForms().m_count_params.set(CDRResults::NUM_SEL);
 }
 
 bool CDRcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -673,7 +677,9 @@ void CDRcalculationsdialog::CurveFit()
     std::array<std::optional<double>, CHillFit::NUM_PARAMS> typed{};
     for (int k = 0; k < CHillFit::NUM_PARAMS; ++k) {
         double v = 0.0;
-        if (CDRConcentrationTable::ParseConcentration(m_fit_table->GetCellValue(k, FIT_GUESS_COL), v))
+        // A guess the fit wrote itself is not the user's: it follows the data.
+        const wxString text = m_fit_table->GetCellValue(k, FIT_GUESS_COL);
+        if (text != m_auto_guess_text[static_cast<size_t>(k)] && CDRConcentrationTable::ParseConcentration(text, v))
             typed[static_cast<size_t>(k)] = v;
     }
     if (m_row_values.empty()) {
@@ -693,7 +699,10 @@ void CDRcalculationsdialog::CurveFit()
     m_schild_points = std::move(schild.points);
     m_fit_curve = std::move(schild.curve);
     for (int k = 0; k < CHillFit::NUM_PARAMS; ++k) {
-        m_fit_table->SetCellValue(k, FIT_GUESS_COL, G(schild.guesses[static_cast<size_t>(k)]));
+        if (!typed[static_cast<size_t>(k)]) {
+            m_auto_guess_text[static_cast<size_t>(k)] = G(schild.guesses[static_cast<size_t>(k)]);
+            m_fit_table->SetCellValue(k, FIT_GUESS_COL, m_auto_guess_text[static_cast<size_t>(k)]);
+        }
         m_fit_table->SetCellValue(k, FIT_VALUE_COL,
                                   m_fit.fitted ? G(m_fit.params[static_cast<size_t>(k)]) : wxString());
         m_fit_table->SetCellValue(k, FIT_SD_COL, wxString());

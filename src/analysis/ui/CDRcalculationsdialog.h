@@ -5,6 +5,7 @@
 // The numbers are done by CDRConcentrationTable, CDRResults and CHillFit; this dialog shows them.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -172,6 +173,8 @@ public:
     CDRResults::TraceRanges m_trace_range;
     double m_schild_x_max, m_schild_x_min, m_schild_y_max, m_schild_y_min;
     CHillFit::Outcome m_fit;
+    // The automatic guesses the fit last wrote into the "Initial Guess" column.
+    std::array<wxString, CHillFit::NUM_PARAMS> m_auto_guess_text;
     wxString m_default_file_name;
 
 private:

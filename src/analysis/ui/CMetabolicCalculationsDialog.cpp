@@ -420,7 +420,7 @@ void CMetabolicCalculationsDialog::UpdateInfoString(CDisplayChannel* volume)
 {
     const CCompChannelSettings* comp = volume ? volume->GetCompSettings() : nullptr;
     const std::vector<double>* extra = comp ? &comp->m_extra_param : nullptr;
-    m_btps = CMetabolicSetup::BTPSFactor(extra);
+    m_btps = CMetabolicSetup::BTPSFactor(comp);
     CMetabolicSetup::ReportInput input;
     if (m_doc) {
         const wxDateTime start = m_doc->GetFileStartTime();

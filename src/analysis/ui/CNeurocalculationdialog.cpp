@@ -123,7 +123,13 @@ bool CNeurocalculationdialog::Create(wxWindow* parent, wxWindowID id, const wxSt
     // Bound after the base's own handler of the list, so this one answers a selection.
     Bind(wxEVT_LISTBOX, &CNeurocalculationdialog::OnGroupSelected, this, ID_CYCLE_LIST);
     Bind(wxEVT_LISTBOX, &CNeurocalculationdialog::OnUpdateGraph, this, ID_GROUP_CYCLES);
-    Bind(wxEVT_MENU, &CNeurocalculationdialog::OnUpdateGraph, this, ID_VIEW_NEURO_GRAPH);
+    Bind(wxEVT_MENU,
+         [this](wxCommandEvent& event) {
+             m_graph_view = 0;
+             OnUpdateGraph(event);
+         },
+         ID_VIEW_NEURO_GRAPH);
+    Bind(wxEVT_BUTTON, &CNeurocalculationdialog::OnClassifierPlot, this, ID_CLASSIFIER_PLOT);
     // What the detection depends on makes the next "Find All Spikes" detect again; the group
     // size and its unit only regroup the spikes found.
     const auto detect_again = [this](wxEvent& event) {
@@ -403,7 +409,7 @@ void CNeurocalculationdialog::CalculateNEUROParameters()
         CalculateMeanSd();
         return;
     }
-    m_row_values = SpikeGroupRows(m_spikes, m_group_starts, m_block_rate);
+    m_row_values = SpikeGroupRows(m_spikes, m_group_starts, m_block_rate, m_current_type);
     const int groups = static_cast<int>(m_group_starts.size()) - 1;
     if (groups > 0)
         m_average_spike = SpikeGroupAverage(m_spikes, m_spike_snippets, m_group_starts[groups - 1],
@@ -592,8 +598,13 @@ void CNeurocalculationdialog::OnTableCellSelected(wxGridEvent& event)
 void CNeurocalculationdialog::UpdateGraph()
 {
     m_graph_pending = false;
-    if (m_graph_view == 0)
+    if (m_graph_view == 0) {
         UpdateNEUROGraph();
+    } else if (m_graph_view == 1) {
+        // The measure plot follows the spikes found last.
+        wxCommandEvent plot(wxEVT_BUTTON, ID_CLASSIFIER_PLOT);
+        OnClassifierPlot(plot);
+    }
 }
 
 void CNeurocalculationdialog::UpdateNEUROGraph()
@@ -656,6 +667,45 @@ void CNeurocalculationdialog::DrawNEUROGraph()
     m_y_axis->SetTitleAndScaling(title, m_xy_scale[2], m_xy_scale[3], 1, 5, false, wxT("%4.2f"), *wxBLACK);
     m_x_axis->SetTitleAndScaling(_("Time (msec)"), m_xy_scale[0] * 1000.0, m_xy_scale[1] * 1000.0, 0, 5, false,
                                  wxT("%4.2f"), *wxBLACK);
+}
+
+void CNeurocalculationdialog::OnClassifierPlot(wxCommandEvent&)
+{
+    const int y = m_plot_y_combo ? m_plot_y_combo->GetSelection() : 0;
+    const int x = m_plot_x_combo ? m_plot_x_combo->GetSelection() : 1;
+    m_measure_points = SpikeMeasurePoints(m_spikes, SpikeCount(m_spikes), y < 0 ? 0 : y, x < 0 ? 1 : x,
+                                          m_block_rate, m_measure_scale);
+    if (m_measure_points.empty()) {
+        ReportStatus(GetProgress(), _("No spikes to plot: find the spikes first"));
+        return;
+    }
+    DrawMeasurePlot();
+}
+
+void CNeurocalculationdialog::DrawMeasurePlot()
+{
+    m_graph_view = 1;
+    m_graph_series.assign(1, &m_measure_points);
+    m_series_colours.assign(1, *wxBLACK);
+    m_series_styles.assign(1, 0);
+    m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);
+    const wxString unit = m_channel ? m_channel->GetUnitName() : wxString();
+    const auto title = [&unit](int which) {
+        switch (which) {
+        case 0:
+            return wxString::Format(_("Height (%s)"), unit);
+        case 1:
+            return wxString(_("Width (msec)"));
+        default:
+            return wxString(_("Shape"));
+        }
+    };
+    const int y = m_plot_y_combo ? std::max(0, m_plot_y_combo->GetSelection()) : 0;
+    const int x = m_plot_x_combo ? std::max(0, m_plot_x_combo->GetSelection()) : 1;
+    m_y_axis->SetTitleAndScaling(title(y), m_measure_scale[2], m_measure_scale[3], 1, 5, false, wxT("%4.2f"),
+                                 *wxBLACK);
+    m_x_axis->SetTitleAndScaling(title(x), m_measure_scale[0], m_measure_scale[1], 0, 5, false, wxT("%4.2f"),
+                                 *wxBLACK);
 }
 
 void CNeurocalculationdialog::OnGraphMenu(wxCommandEvent&)

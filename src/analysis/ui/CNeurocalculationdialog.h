@@ -108,6 +108,9 @@ public:
     void OnNEUROChComboboxSelected(wxCommandEvent& event);
     void OnCalculateButtonClick(wxCommandEvent& event);
     void OnGroupSelected(wxCommandEvent& event);
+    // "Plot": the chosen measure of every spike found against the other, one point a spike.
+    void OnClassifierPlot(wxCommandEvent& event);
+    void DrawMeasurePlot();
 
     // ---- Controls (owned by their parents)
     wxComboBox* m_spike_channel_combo;
@@ -160,6 +163,9 @@ public:
     std::vector<std::vector<CRealPoint>> m_group_spike_curves;
     std::vector<CRealPoint> m_selected_spike_curve;
     std::vector<CRealPoint> m_average_curve;
+    // The measure plot (graph view 1) and its ranges: X max, X min, Y max, Y min.
+    std::vector<CRealPoint> m_measure_points;
+    double m_measure_scale[4] = {1.0, 0.0, 1.0, 0.0};
     int m_first_shown_sample;
     int m_last_shown_sample;
     bool m_x_autoscale;

@@ -325,7 +325,7 @@ void CPVLoopCalculationsDialog::LoadParameterData()
 
     const std::vector<std::int32_t>& ids = m_calc_data.m_channels;
     const int pressure_id = ids.size() > 0 ? ids[0] : -1;
-    const int volume_id = ids.size() > 1 ? ids[1] : 0;
+    const int volume_id = ids.size() > 1 ? ids[1] : -1;
     const int ecg_id = ids.size() > 3 ? ids[3] : -1;
 
     m_ecg_choice->Append(_("None"), IdData(kNoEcg));
@@ -352,8 +352,19 @@ void CPVLoopCalculationsDialog::LoadParameterData()
         if (pressure_at >= count)
             pressure_at = 0;
     }
-    if (volume_at < 0 && count > 0)
-        volume_at = std::min(1, count - 1);
+    if (volume_at < 0 && count > 0) {
+        // The first channel recording a volume (not the pressure's), else the second channel.
+        std::map<int, wxString> units;
+        for (const auto& [id, title] : titles) {
+            int key = id;
+            const CDisplayChannel* channel = m_doc ? m_doc->FindDsplChannelByMappedIndex(key) : nullptr;
+            if (channel && static_cast<int>(std::distance(titles.begin(), titles.find(id))) != pressure_at)
+                units[id] = channel->GetUnitName();
+        }
+        const int suiting = channelunits::FirstSuiting(units, channelunits::Kind::Volume, false);
+        volume_at = suiting >= 0 ? static_cast<int>(std::distance(titles.begin(), titles.find(suiting)))
+                                 : std::min(1, count - 1);
+    }
     m_pressure_choice->SetSelection(pressure_at);
     m_volume_choice->SetSelection(volume_at);
     m_ecg_choice->SetSelection(ecg_at < 0 ? 0 : ecg_at);
@@ -493,6 +504,13 @@ void CPVLoopCalculationsDialog::OnChChanged()
     }
     if (!m_pressure_channel || !m_volume_channel)
         return;
+    // Volumes, flows and energies in the volume channel's own unit where it is one of the two.
+    const int units = channelunits::VolumeUnitsChoice(m_volume_channel->GetUnitName());
+    if (units >= 0 && m_volume_units_choice && m_volume_units_choice->GetSelection() != units) {
+        m_volume_units_choice->SetSelection(units);
+        ApplyUnitTexts();
+        OnUpdateTableColumns();
+    }
 
     ApplyDisplayMinorGrid();
     m_volume_ymax = m_volume_channel->GetYMax();
@@ -530,8 +548,18 @@ void CPVLoopCalculationsDialog::OnRawDataChanged()
 {
     m_recalc_pending = false;
     if (!m_pressure_channel || !m_volume_channel || m_pressure_channel == m_volume_channel ||
-        m_raw_samples.empty())
+        m_raw_samples.empty()) {
+        // No loops without two channels: the rows of an earlier choice do not stay.
+        if (m_num_rows > 0 || !m_row_values.empty()) {
+            m_row_values.clear();
+            m_cycle_bounds.clear();
+            m_num_rows = 0;
+            m_cycle_list->Clear();
+            CalculateMeanSd();
+            m_graph_pending = true;
+        }
         return;
+    }
 
     double first = -1.0, second = -1.0;
     if (m_raw_graph) {
@@ -619,8 +647,13 @@ void CPVLoopCalculationsDialog::UpdateGraph()
     if (m_calc_data.m_channels.size() < 4)
         m_calc_data.m_channels.resize(4, 0);
     m_calc_data.m_channels[2] = std::max(m_espvr_fit_choice->GetSelection(), 0);
-    if (m_num_rows < 1 || m_row_values.size() != static_cast<size_t>(m_num_rows))
+    if (m_num_rows < 1 || m_row_values.size() != static_cast<size_t>(m_num_rows)) {
+        // No loops of these channels: no curve of others stays on show.
+        ShowSeries({}, {});
+        SetAxes(AxisTitle(m_pressure_channel), {m_xy_scale[2], m_xy_scale[3]}, AxisTitle(m_volume_channel),
+                {m_xy_scale[0], m_xy_scale[1]});
         return;
+    }
     wxBusyCursor busy;
 
     // The selection's start, duration and stop head the report.
@@ -638,8 +671,12 @@ void CPVLoopCalculationsDialog::UpdateGraph()
         RaiseTauLimitMax(m_relations->m_tau_bound);
         CalculateMeanSd();
     });
-    if (outcome != CPVLoopRelations::COMPLETE)
+    if (outcome != CPVLoopRelations::COMPLETE) {
+        // Loops without relations (or none at all): the graph shows what there is of these
+        // channels, never the curves of the previous ones.
+        DrawGraphView();
         return;
+    }
     if (IsShown(SHOW_AVERAGE_LOOP))
         CalculateAverageLoop();
     m_info_text->SetValue(report);

@@ -235,10 +235,28 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
         EXPECT_EQ(d.m_time_of_day, 1);
         EXPECT_FALSE(d.m_setup_splitter->IsSplit());
         EXPECT_TRUE(d.m_status_text->GetLabel().StartsWith(wxT("Analyzing Block: "))) << d.m_status_text->GetLabel();
-        if (first.empty())
+        if (first.empty()) {
             first = d.m_row_values;
-        else
-            EXPECT_EQ(d.m_row_values, first);
+        } else {
+            ASSERT_EQ(d.m_row_values.size(), first.size());
+            for (size_t i = 0; i < first.size(); ++i)
+                for (size_t k = 0; k < first[i].size(); ++k)
+                    EXPECT_TRUE(d.m_row_values[i][k] == first[i][k] ||
+                                (std::isnan(d.m_row_values[i][k]) && std::isnan(first[i][k])))
+                        << i << " " << k;
+        }
+        // The potential falls straight back to rest: no plateau, empty Plto and Amp cells.
+        const CResultsTable& table = d.GetResultsTable();
+        int shown = 0;
+        for (int c = 0; c < table.Cols(); ++c) {
+            const wxString label = table.ColLabels()[static_cast<size_t>(c)];
+            if (label != wxT("Plto") && label != wxT("Amp"))
+                continue;
+            ++shown;
+            for (int r = 1; r <= d.m_num_rows; ++r)
+                EXPECT_EQ(table.Cell(r, c), wxString()) << label << " row " << r;
+        }
+        EXPECT_EQ(shown, 2);
     }
     // The second block's cycles count from the file start, ten seconds later.
     EXPECT_NEAR(first[3][1] - first[0][1], 10.0, 1e-6);

@@ -3,6 +3,7 @@
 // channel 1, both at 1000 samples/s and shown point for point by the data module's display fill.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include <wx/checkbox.h>
@@ -52,6 +53,25 @@ double Ventricular(long i)
     return bpwaves::VentricularBeat(i);
 }
 
+// Beats of 600 and 400 points in turn from sample 0 (120 per minute over a pair), each a
+// half-cosine rise over 150 points from 80 and a half-cosine fall over the rest; the systolic
+// peak swings between 110 and 150 over 4 s as breathing moves it.
+constexpr long kLongBeat = 600;
+constexpr long kShortBeat = 400;
+double AlternatingArterial(long i)
+{
+    const long pair = kLongBeat + kShortBeat;
+    const long in_pair = i % pair;
+    const long phi = in_pair < kLongBeat ? in_pair : in_pair - kLongBeat;
+    const long beat = in_pair < kLongBeat ? kLongBeat : kShortBeat;
+    const long beat_start = i - phi;
+    const double peak = 130.0 + 20.0 * std::sin(2.0 * M_PI * static_cast<double>(beat_start) / 4000.0);
+    const double height = peak - 80.0;
+    if (phi < 150)
+        return 80.0 + height * (1.0 - std::cos(M_PI * phi / 150.0)) / 2.0;
+    return 80.0 + height * (1.0 + std::cos(M_PI * (phi - 150) / (beat - 150.0))) / 2.0;
+}
+
 class BPDialogTest : public framecommands::FrameCommandTest
 {
 protected:
@@ -72,7 +92,7 @@ protected:
                        double display_start = 0.0)
     {
         std::vector<signaltest::Signal> signals = {
-            [flat](int i) { return flat ? 100.0f : static_cast<float>(Arterial(i)); },
+            [this, flat](int i) { return flat ? 100.0f : static_cast<float>(wave(i)); },
             [](int i) { return static_cast<float>(Ventricular(i)); }};
         for (size_t b = 0; b < starts_ms.size(); ++b) {
             CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, static_cast<int>(b), points, signals,
@@ -146,6 +166,8 @@ protected:
         return "<no column>";
     }
 
+    // The first pressure.
+    std::function<double(long)> wave = Arterial;
     std::vector<std::pair<long, wxString>> marks;
     // The unit names of channels 0, 1, ... (the default where none is given).
     std::vector<wxString> unit_names;
@@ -630,23 +652,30 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     Choose(BPDlg::ID_REPEAT_COMBO, " Repeat Every");
     testsupport::SetControlValue(d.m_repeat_spin, "10");
     Calculate();
-    EXPECT_EQ(d.m_num_rows, 10); // five whole windows of 10 s in each 60 s block
+    EXPECT_EQ(d.m_num_rows, 12); // six windows of 10 s in each 60 s block, the last ending at its end
     EXPECT_TRUE(d.m_calc_data.m_columns.test(127));
     EXPECT_EQ(d.m_time_of_day, 1);
     // The graph pane stays beside the set-up panel.
     EXPECT_TRUE(d.m_setup_splitter->IsSplit());
     EXPECT_GT(d.m_graph_panel->GetSize().x, 0);
-    ASSERT_EQ(d.m_row_values.size(), 10u);
+    ASSERT_EQ(d.m_row_values.size(), 12u);
     EXPECT_NEAR(d.m_row_values[0][2], 75.0, 0.5);
-    EXPECT_EQ(d.m_row_values[5][1], 120.0);
+    EXPECT_EQ(d.m_row_values[5][1], 50.0);
+    EXPECT_EQ(d.m_row_values[6][1], 120.0);
     EXPECT_EQ(Cell(1, 1), "2026-12-16 09:30:00.000");
-    EXPECT_EQ(Cell(1 + 5, 1), "2026-12-16 09:32:00.000"); // the second block, 120 s later
+    EXPECT_EQ(Cell(1 + 6, 1), "2026-12-16 09:32:00.000"); // the second block, 120 s later
+    // The footer says what was analysed, not the selection on show.
+    const wxString report = d.m_info_text->GetValue();
+    EXPECT_TRUE(report.Contains(wxT("Analysed:\tWhole file\nWindow:\t10\tsec from 0 sec into each block\n"
+                                    "Repeated every:\t10\tsec\nWindows with cycles:\t12\n")))
+        << report;
+    EXPECT_FALSE(report.Contains(wxT("Selection Duration"))) << report;
     // Ticks change nothing until the next "Calculate".
-    const std::string count = Cell(1 + 10 + 1, 2);
+    const std::string count = Cell(1 + 12 + 1, 2);
     d.m_cycle_list->Check(0, false);
     Command(BPDlg::ID_CYCLE_LIST, wxEVT_CHECKLISTBOX);
     Idle();
-    EXPECT_EQ(Cell(1 + 10 + 1, 2), count);
+    EXPECT_EQ(Cell(1 + 12 + 1, 2), count);
 
     // An interval of 0 s ends each block after its first window.
     testsupport::SetControlValue(d.m_repeat_spin, "0");
@@ -658,6 +687,42 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     EXPECT_TRUE(d.m_setup_splitter->IsSplit());
     EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
     EXPECT_EQ(d.m_time_of_day, 0);
+}
+
+// Beats of 600 and 400 ms in turn: each row gives its own beat's rate (100 or 150 bpm) and
+// cycle length, the last beat too, though the peaks after it are higher; the Mean row of HR is
+// the rate over the mean beat (60 000 x beats / their total length: 120 bpm for pairs), not the
+// mean of the rates (125).
+TEST_F(BPDialogTest, PerBeatRowsAndTheMeanRateComeFromWholeBeats)
+{
+    wave = AlternatingArterial;
+    MakeRecording();
+    BPDlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    Cursors(300.0f, 5200.0f);
+    ASSERT_GE(d.m_num_rows, 8);
+    ASSERT_EQ(d.m_cycle_bounds.size(), static_cast<size_t>(d.m_num_rows) + 1);
+    double total = 0.0;
+    for (int k = 0; k < d.m_num_rows; ++k) {
+        const long b0 = d.m_cycle_bounds[static_cast<size_t>(k)];
+        const long b1 = d.m_cycle_bounds[static_cast<size_t>(k) + 1];
+        // Each boundary lies on a known beat start, inside the selection.
+        ASSERT_TRUE(b0 % 1000 == 0 || b0 % 1000 == 600) << b0;
+        ASSERT_TRUE(b1 % 1000 == 0 || b1 % 1000 == 600) << b1;
+        ASSERT_GT(b0, 300);
+        ASSERT_LT(b1, 5200);
+        const double beat = b0 % 1000 == 0 ? kLongBeat : kShortBeat;
+        ASSERT_EQ(b1 - b0, beat) << k;
+        total += beat;
+        EXPECT_NEAR(std::stod(Cell(1 + k, 2)), 60000.0 / beat, 0.001) << k;
+        EXPECT_NEAR(std::stod(Cell(1 + k, 5)), beat, 2.0) << k; // DURc, ms
+    }
+    const int beats = d.m_num_rows;
+    // Summary rows: "#", "Mean", ...
+    EXPECT_EQ(Cell(1 + beats + 1, 2), std::to_string(beats));
+    EXPECT_NEAR(std::stod(Cell(1 + beats + 2, 2)), 60000.0 * beats / total, 0.001);
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-alternating-beats.png"));
 }
 
 TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
@@ -738,18 +803,49 @@ TEST_F(BPDialogTest, Record03700181WindowsGiveTheHeartRateOverTheirBeats)
 
     BPDlg& d = Open();
     d.SetSize(wxSize(1200, 800));
+    // A 3-s selection: every beat is one beat of the regular trace (110 to 137 bpm, cycles of
+    // 430 to 550 ms), none cut at the dicrotic notch, none running past the selection's end.
+    Cursors(0.0f, 375.0f);
+    ASSERT_GE(d.m_num_rows, 4);
+    for (int k = 0; k < d.m_num_rows; ++k) {
+        const double hr = std::stod(Cell(1 + k, 2));
+        const double durc = std::stod(Cell(1 + k, 5));
+        EXPECT_GT(hr, 110.0) << k;
+        EXPECT_LT(hr, 137.0) << k;
+        EXPECT_GT(durc, 430.0) << k;
+        EXPECT_LT(durc, 550.0) << k;
+    }
+    EXPECT_LT(d.m_cycle_bounds.back(), 375);
     Choose(BPDlg::ID_SELECTION_COMBO, "File");
     testsupport::SetControlValue(d.m_duration_spin, "100");
     Choose(BPDlg::ID_REPEAT_COMBO, " Repeat Every");
     testsupport::SetControlValue(d.m_repeat_spin, "100");
     Calculate();
-    ASSERT_EQ(d.m_num_rows, 5); // the window at 500 s reaches the end
+    ASSERT_EQ(d.m_num_rows, 6); // the window at 500 s ends at the data's end
     double sum = 0.0;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 6; ++k) {
         EXPECT_NEAR(d.m_row_values[static_cast<size_t>(k)][2], 122.3, 1.5) << "window " << k;
         sum += d.m_row_values[static_cast<size_t>(k)][2];
     }
-    EXPECT_NEAR(sum / 5.0, 122.3, 1.0);
+    EXPECT_NEAR(sum / 6.0, 122.3, 1.0);
+    // In 10-s windows each row's heart rate and mean cycle length (DURc) describe the same
+    // beats: HR x DURc = 60 000 ms/min.
+    testsupport::SetControlValue(d.m_duration_spin, "10");
+    testsupport::SetControlValue(d.m_repeat_spin, "10");
+    Calculate();
+    ASSERT_EQ(d.m_num_rows, 60);
+    int close = 0;
+    for (int k = 0; k < 60; ++k) {
+        const std::vector<double>& row = d.m_row_values[static_cast<size_t>(k)];
+        const double hr = std::stod(Cell(1 + k, 2));
+        const double durc = std::stod(Cell(1 + k, 5));
+        // Rounding of the shown values gives 0.1 %; an irregular beat whose end-diastole is
+        // found off its pressure minimum (one window of the 60) up to 2 %.
+        EXPECT_NEAR(hr * durc / 60000.0, 1.0, 0.02) << "window " << k << ": HR " << hr << " DURc " << durc;
+        close += std::fabs(hr * durc / 60000.0 - 1.0) < 0.003;
+        EXPECT_NEAR(row[2], 122.3, 10.0) << "window " << k;
+    }
+    EXPECT_GE(close, 59);
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-record03700181-windows.png"));
 }

@@ -93,7 +93,7 @@ protected:
     }
 
     // Channel 0 the transients (shown over 0 .. 500), channel 1 flat at 3 (0 .. 10).
-    void MakeRecording(const std::deque<float>& transients = catest::Transients())
+    void MakeRecording(const std::deque<float>& transients = catest::Transients(), const wxString& unit = wxT("uM"))
     {
         const int points = static_cast<int>(transients.size());
         std::vector<signaltest::Signal> signals = {[transients](int i) { return transients[static_cast<size_t>(i)]; },
@@ -102,7 +102,7 @@ protected:
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         s.m_analog_units[0].SetTitle(wxT("Calcium"));
-        s.m_analog_units[0].m_unit_name = wxT("uM");
+        s.m_analog_units[0].m_unit_name = unit;
         s.m_analog_units[1].SetTitle(wxT("Flat"));
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
@@ -333,6 +333,87 @@ TEST_F(CaDialogTest, NoisyTrainOnARaisedBaselineGivesItsDecayConstants)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-noisy-train.png"));
 }
 
+// Transients rising over 20 ms by 400 nM, noise SD 1 nM, on baselines of 0 and 100 nM: each
+// row's rise is the 20 ms from where the upstroke leaves the baseline's noise band to the peak,
+// its amplitude 400 and its Min the baseline; the averaged transient, aligned on the onsets,
+// keeps the whole 400; the sheet labels the values in the channel's unit.
+class CaRiseTest : public CaDialogTest
+{
+protected:
+    void Check(double baseline)
+    {
+        MakeRecording(catest::NoisyTrain(baseline), wxT("nM"));
+        CCAcalculationsdialog* d = Open();
+        ASSERT_EQ(d->m_num_rows, catest::NOISY_COUNT - 1);
+        EXPECT_EQ(CaText(Cell(d, 0, ColumnOf(3))), "nM");
+        EXPECT_EQ(CaText(Cell(d, 0, ColumnOf(5))), "nM/sec");
+        EXPECT_EQ(CaText(Cell(d, 0, ColumnOf(12))), "nM*sec");
+        EXPECT_EQ(CaText(d->m_y_axis->GetTitle()), "Calcium (nM)");
+        for (int r = 0; r < d->m_num_rows; ++r) {
+            const auto value = [&](int p) { return std::stod(CaText(Cell(d, d->m_units_row + r, ColumnOf(p)))); };
+            EXPECT_NEAR(value(9), static_cast<double>(catest::NOISY_RISE), 2.0) << "Rise, row " << r;
+            EXPECT_NEAR(value(8), catest::NOISY_AMPLITUDE, 5.0) << "Amplitude, row " << r;
+            EXPECT_NEAR(value(4), baseline, 4.0) << "Min, row " << r;
+            EXPECT_NEAR(value(13), catest::NOISY_TAU_MS, 0.05 * catest::NOISY_TAU_MS) << "Tau W, row " << r;
+        }
+        const std::vector<double>& average = d->Average();
+        ASSERT_FALSE(average.empty());
+        EXPECT_NEAR(*std::max_element(average.begin(), average.end()) - average.front(), catest::NOISY_AMPLITUDE,
+                    5.0);
+
+        // One transient chosen from inside the decay of the one before it (290 ms after that
+        // one's start) to the end of its own decay: it starts at its onset all the same.
+        const float from = static_cast<float>(catest::NOISY_FIRST + 290);
+        const float to = static_cast<float>(catest::NOISY_FIRST + 2 * catest::NOISY_PERIOD - 100);
+        MoveCursors(d, from, to);
+        ASSERT_EQ(d->m_num_rows, 1);
+        const auto value = [&](int p) { return std::stod(CaText(Cell(d, d->m_units_row, ColumnOf(p)))); };
+        EXPECT_NEAR(value(9), static_cast<double>(catest::NOISY_RISE), 2.0) << "Rise";
+        EXPECT_NEAR(value(8), catest::NOISY_AMPLITUDE, 5.0) << "Amplitude";
+        EXPECT_NEAR(value(4), baseline, 4.0) << "Min";
+        EXPECT_NEAR(value(13), catest::NOISY_TAU_MS, 0.05 * catest::NOISY_TAU_MS) << "Tau W";
+        EXPECT_NEAR(d->m_row_values[0][20], catest::NOISY_FIRST + catest::NOISY_PERIOD, 2.0) << "onset";
+        if (baseline == 100.0) {
+            d->SetSize(1100, 800);
+            d->Show();
+            RunPendingEvents();
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-one-transient-onset.png"));
+        }
+    }
+};
+
+TEST_F(CaRiseTest, ZeroBaseline)
+{
+    Check(0.0);
+}
+
+TEST_F(CaRiseTest, RaisedBaseline)
+{
+    Check(100.0);
+}
+
+// The stretch chosen in the module stays through a channel switch and back.
+TEST_F(CaDialogTest, ChannelSwitchKeepsTheChosenStretch)
+{
+    MakeRecording();
+    CCAcalculationsdialog* d = Open();
+    ASSERT_EQ(d->m_num_rows, catest::TRANSIENTS);
+    MoveCursors(d, 1200.0f, 1900.0f);
+    ASSERT_EQ(d->m_num_rows, 1);
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Flat"));
+    Idle(d);
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Calcium"));
+    Idle(d);
+    int mode = 0;
+    std::vector<float> cursors;
+    d->m_raw_graph->GetCursorLocations(mode, cursors);
+    ASSERT_EQ(cursors.size(), 2u);
+    EXPECT_FLOAT_EQ(std::min(cursors[0], cursors[1]), 1200.0f);
+    EXPECT_FLOAT_EQ(std::max(cursors[0], cursors[1]), 1900.0f);
+    EXPECT_EQ(d->m_num_rows, 1);
+    EXPECT_EQ(d->m_sel_duration, 0.7);
+}
+
 TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
 {
     MakeRecording();
@@ -359,7 +440,9 @@ TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
     for (const float x : d->m_cursor_positions)
         EXPECT_TRUE(std::isfinite(x));
 
-    // The flat channel: the whole selection as one row; the slope trace flat; buffers finite.
+    // The flat channel (the stretch kept through the switch): the whole selection as one row;
+    // the slope trace flat; buffers finite.
+    MoveCursors(d, 0.0f, static_cast<float>(catest::POINTS));
     ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Flat"));
     Idle(d);
     EXPECT_EQ(d->GetAnalysisSettings()->m_channels[0], 1);

@@ -464,6 +464,93 @@ TEST_F(DoseResponseDialog, TypedConcentrationsCountForALoadRightAway)
     EXPECT_EQ(d->m_conc_table->GetNumberRows(), 5);
 }
 
+// Molar concentrations typed as a user does, two selections each loaded from a data file: the
+// sheet and the export show each concentration with its typed digits and the counts as whole
+// numbers; a second file moves the automatic initial guesses, a typed one stays.
+TEST_F(DoseResponseDialog, MolarConcentrationsCountsAndGuessesThatFollowTheData)
+{
+    const double ec50 = 1e-7;
+    const std::vector<std::pair<const char*, double>> typed = {
+        {"1e-9", 1e-9}, {"1e-8", 1e-8}, {"3.16e-8", 3.16e-8}, {"1e-7", 1e-7}, {"1e-6", 1e-6}, {"1e-5", 1e-5}};
+    // Hill curve, top 100, bottom 0, slope 1: 100 c / (c + EC50); file B holds 3 times as much.
+    const auto hill = [ec50](double c) { return 100.0 * c / (c + ec50); };
+    const auto write = [&](const std::string& path, double scale) {
+        std::vector<CDoseResponseData> records;
+        for (const auto& [text, c] : typed)
+            for (int k = 0; k < 2; ++k) {
+                CDoseResponseData record;
+                record.m_concentration = c;
+                record.m_response = scale * hill(c);
+                records.push_back(record);
+            }
+        ASSERT_TRUE(WriteDoseResponseFile(testsupport::U(path), records));
+    };
+    const std::string file_a = dir.File("a.tvxdrd");
+    const std::string file_b = dir.File("b.tvxdrd");
+    write(file_a, 1.0);
+    write(file_b, 3.0);
+
+    MakeRecording();
+    CDRcalculationsdialog* d = Open();
+    for (size_t r = 0; r < typed.size(); ++r)
+        TypeCell(d, static_cast<int>(r), 0, typed[r].first);
+    testsupport::ScopedDialogExpectations expect;
+    testsupport::ExpectFileDialog(file_a, {false});
+    Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
+    ASSERT_EQ(d->m_row_values.size(), typed.size());
+
+    const auto column = [d](const char* label) {
+        for (int c = 0; c < d->m_table->GetNumberCols(); ++c)
+            if (T(d->m_table->GetColLabelValue(c)) == label)
+                return c;
+        return -1;
+    };
+    const int conc = column("Conc.");
+    const int count = column("Num_Sel");
+    const int response = column("Response");
+    ASSERT_GE(conc, 0);
+    ASSERT_GE(count, 0);
+    ASSERT_GE(response, 0);
+    const int first = d->GetResultsTable().UnitsRow();
+    const char* shown[] = {"1e-09", "1e-08", "3.16e-08", "1e-07", "1e-06", "1e-05"};
+    for (size_t r = 0; r < typed.size(); ++r) {
+        const int row = first + static_cast<int>(r);
+        EXPECT_EQ(T(d->m_table->GetCellValue(row, conc)), shown[r]) << r;
+        EXPECT_EQ(T(d->m_table->GetCellValue(row, count)), "2") << r;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.3f", hill(typed[r].second));
+        EXPECT_EQ(T(d->m_table->GetCellValue(row, response)), expected) << r;
+    }
+    // The top guess is the largest mean response: 100 * 1e-5 / (1e-5 + 1e-7) = 99.0099.
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, CDRcalculationsdialog::FIT_GUESS_COL)), "99.0099");
+    ASSERT_TRUE(d->m_fit.fitted) << T(d->m_fit.status);
+    EXPECT_NEAR(d->m_fit.params[3], -7.0, 1e-3);
+
+    // The export holds the same concentrations and counts.
+    const std::string csv = dir.File("dr.csv");
+    ASSERT_TRUE(d->ExportTo(testsupport::U(csv), 1));
+    const std::string text = testsupport::ReadAll(csv);
+    EXPECT_NE(text.find("Yes,1e-09,"), std::string::npos) << text;
+    EXPECT_NE(text.find("Yes,3.16e-08,"), std::string::npos) << text;
+    EXPECT_NE(text.find("Yes,1e-06,0.000,90.909,"), std::string::npos) << text;
+
+    // A typed log EC50 stays; the pooled data (mean 2 x the curve) moves the automatic top guess
+    // to 198.02.
+    d->m_fit_table->SetCellValue(3, CDRcalculationsdialog::FIT_GUESS_COL, wxT("-7.5"));
+    testsupport::ExpectFileDialog(file_b, {false});
+    Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, CDRcalculationsdialog::FIT_GUESS_COL)), "198.02");
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(3, CDRcalculationsdialog::FIT_GUESS_COL)), "-7.5");
+    EXPECT_EQ(T(d->m_table->GetCellValue(first, count)), "4");
+    ASSERT_TRUE(d->m_fit.fitted) << T(d->m_fit.status);
+    EXPECT_NEAR(d->m_fit.params[1], 200.0, 0.01);
+
+    d->SetSize(1000, 800);
+    d->Show();
+    RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "dr-molar.png"));
+}
+
 TEST_F(DoseResponseDialog, SetScaleOffersAndStoresTheRange)
 {
     MakeRecording();

@@ -2,6 +2,7 @@
 // the calculation with fixed rows (BTPS, table, segment list, note), the graphs and their
 // messages, picking, the custom graph, the subject file, bad input, and the main frame's commands.
 #include "analysis/ui/CMetabolicCalculationsDialog.h"
+#include "common/FunctionCatalogue.h"
 
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/ModuleDialogFixture.h"
@@ -195,15 +196,25 @@ TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_module.png"));
 
-    // A computed volume channel with 760, 22 and 19.8: its report lines and 310 / 273 * 760 / 713.
+    // An STPD spirometry volume channel with 760, 22 and 19.8: its report lines and
+    // 310 / 273 * 760 / 713; at 600 mmHg 310 / 273 * 760 / 553; a BTPS volume channel 1.
     CChannelUnitsSettings units;
     CCompChannelSettings comp;
+    comp.m_fn_type = COMP_FN_SPIROMETRY;
+    comp.m_sub_fn_type = 2;
     comp.m_extra_param = {760, 22, 19.8};
     CDisplayChannel computed(0, 0, &units, &comp);
     d.UpdateInfoString(&computed);
     EXPECT_TRUE(d.m_report_text->GetValue().Contains(
         wxT("\tBaro. Pressure:\t760.0 mmHg\n\tInsp. Temp:\t22.0 deg \n\tInsp. Humidity:\t19.8 mmHg\n")));
     EXPECT_NEAR(d.m_btps, 1.210384, 1e-6);
+    comp.m_extra_param = {600, 22, 19.8};
+    d.UpdateInfoString(&computed);
+    EXPECT_NEAR(d.m_btps, 310.0 / 273.0 * 760.0 / 553.0, 1e-12);
+    comp.m_sub_fn_type = 7;
+    d.UpdateInfoString(&computed);
+    EXPECT_DOUBLE_EQ(d.m_btps, 1.0);
+    comp.m_sub_fn_type = 2;
     comp.m_extra_param = {40, 1, 1};
     d.UpdateInfoString(&computed);
     EXPECT_DOUBLE_EQ(d.m_btps, 1.2104);

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,13 @@ TEST_F(NeuroDialogTest, FindAllSpikesGroupsListsAndDraws)
     EXPECT_EQ(d->m_cycle_list->GetCount(), 6u);
     ASSERT_EQ(d->m_num_rows, 6);
     EXPECT_DOUBLE_EQ(d->m_row_values[1][1], 1750 / spiketest::RATE);
-    EXPECT_EQ(d->m_row_values[1][2], 0.0);
+    // Group 2 holds spikes 3, 4 and 5 high (mean 4) over -0.5, 5 samples either side: a spike h
+    // high is 10 (1 - (h / 2 + 0.5) / (h + 0.5)) samples wide at half its height.
+    EXPECT_NEAR(d->m_row_values[1][2], 4.0, 1e-5);
+    double width = 0.0;
+    for (double h : {3.0, 4.0, 5.0})
+        width += 10.0 * (1.0 - (h / 2.0 + 0.5) / (h + 0.5)) / 3.0;
+    EXPECT_NEAR(d->m_row_values[1][3], width / spiketest::RATE * 1000.0, 1e-6);
     EXPECT_EQ(d->m_table->GetNumberRows(), 12);
     EXPECT_EQ(Utf8(d->m_info_text->GetValue()), "Outliers \n\n");
     EXPECT_EQ(Utf8(d->m_status_text->GetLabel()), "Done: Creating Groups");
@@ -260,6 +267,106 @@ TEST_F(NeuroDialogTest, FindAllSpikesGroupsListsAndDraws)
     EXPECT_EQ(d->m_num_rows, 0);
     EXPECT_TRUE(d->m_average_curve.empty());
     EXPECT_EQ(Utf8(d->m_status_text->GetLabel()), "No spikes found");
+}
+
+// A 20 kS/s trace with noise of SD 5 uV and 69 spikes at known times 6 to 10 ms apart: shape A
+// 100 uV high and 0.4 ms wide at half its height, shape B 60 uV high and 1.0 ms wide. With a
+// minimum amplitude of 30 and a 3 ms duration every spike is one row (the search leaves out its
+// last maximum), at its own time, with its shape's height and width (the noisy peak sample lies
+// within 3 noise SD of the true height, the width within 0.25 ms: the peak sample of a noisy broad
+// spike lies above its true height, and its half level with it), and "Plot" shows the two shapes
+// as two separate clusters of Height against Width.
+TEST_F(NeuroDialogTest, EachSpikeOnceWithItsHeightAndWidth)
+{
+    constexpr double rate = 20000.0;
+    constexpr int points = 12000; // 0.6 s
+    struct Spike
+    {
+        double t_ms;
+        bool b;
+    };
+    std::vector<Spike> spikes;
+    for (int k = 0; k < 69; ++k)
+        spikes.push_back({10.0 + 8.0 * k + (k * 37 % 3), k % 7 == 1 || k % 7 == 3 || k % 7 == 5});
+    // Gaussian peaks: FWHM = 2.3548 sigma.
+    const auto shape = [](double dt_ms, bool b) {
+        const double height = b ? 60.0 : 100.0;
+        const double sigma = (b ? 1.0 : 0.4) / 2.3548;
+        return height * std::exp(-0.5 * (dt_ms / sigma) * (dt_ms / sigma));
+    };
+    std::vector<float> trace(points);
+    std::mt19937 engine(1234);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    for (int i = 0; i < points; ++i) {
+        const double t = i * 1000.0 / rate;
+        double v = noise(engine);
+        for (const Spike& s : spikes)
+            if (std::fabs(t - s.t_ms) < 3.0)
+                v += shape(t - s.t_ms, s.b);
+        trace[static_cast<size_t>(i)] = static_cast<float>(v);
+    }
+    MakeRecording([&] {
+        signaltest::AddSignalBlock(doc->m_data_module, 0, points,
+                                   {[&](int i) { return trace[static_cast<size_t>(i)]; }, [](int) { return 0.0f; }},
+                                   rate);
+    });
+    CDisplayChannel::m_current_display_speed = static_cast<float>(rate);
+    CNeurocalculationdialog* d = Open();
+    d->SetSize(1200, 800);
+    d->Show();
+    testsupport::RunPendingEvents();
+    Find(d, 1, 0, 30.0);
+
+    const int expected = static_cast<int>(spikes.size()) - 1;
+    ASSERT_EQ(d->m_num_rows, expected);
+    const CResultsTable& table = d->GetResultsTable();
+    const int first = table.UnitsRow();
+    int time_col = -1, height_col = -1, width_col = -1;
+    for (int c = 0; c < table.Cols(); ++c) {
+        const wxString label = table.ColLabels()[static_cast<size_t>(c)];
+        if (label == wxT("Time"))
+            time_col = c;
+        if (label == wxT("Height"))
+            height_col = c;
+        if (label == wxT("Width"))
+            width_col = c;
+    }
+    ASSERT_GE(time_col, 0);
+    ASSERT_GE(height_col, 0);
+    ASSERT_GE(width_col, 0);
+    for (int r = 0; r < expected; ++r) {
+        const Spike& s = spikes[static_cast<size_t>(r)];
+        const double time = std::stod(Utf8(table.Cell(first + r, time_col)));
+        const double height = std::stod(Utf8(table.Cell(first + r, height_col)));
+        const double width = std::stod(Utf8(table.Cell(first + r, width_col)));
+        EXPECT_NEAR(time, s.t_ms / 1000.0, 0.0006) << "row " << r;
+        EXPECT_NEAR(height, s.b ? 60.0 : 100.0, 15.0) << "row " << r;
+        EXPECT_NEAR(width, s.b ? 1.0 : 0.4, 0.25) << "row " << r;
+    }
+
+    // Plot Height vs Width: one point a spike, shape A high and narrow, shape B low and wide.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_plot_y_combo, "Height"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_plot_x_combo, "Width"));
+    ASSERT_TRUE(testsupport::ClickButton(*d, CNeurocalculationdialog::ID_CLASSIFIER_PLOT));
+    Idle(d);
+    ASSERT_EQ(d->m_measure_points.size(), static_cast<size_t>(expected));
+    const double* scale = d->m_measure_scale;
+    for (int r = 0; r < expected; ++r) {
+        const CRealPoint& p = d->m_measure_points[static_cast<size_t>(r)];
+        const double width = scale[1] + p.x * (scale[0] - scale[1]);
+        const double height = scale[3] + p.y * (scale[2] - scale[3]);
+        const bool b = spikes[static_cast<size_t>(r)].b;
+        EXPECT_NEAR(width, b ? 1.0 : 0.4, 0.25) << r;
+        EXPECT_NEAR(height, b ? 60.0 : 100.0, 15.0) << r;
+        // The clusters apart: A above 80 uV and narrower than 0.7 ms, B the opposite.
+        EXPECT_EQ(height < 80.0, b) << r;
+        EXPECT_EQ(width > 0.7, b) << r;
+    }
+    EXPECT_EQ(Utf8(d->m_x_axis->GetTitle()), "Width (msec)");
+    EXPECT_EQ(d->m_series_styles, std::vector<int>{0});
+    testsupport::RunPendingEvents();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return d->m_xy_graph->IsShownOnScreen(); }));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "spike-height-width.png"));
 }
 
 TEST_F(NeuroDialogTest, SelectionSearchesBetweenTheCursorsEvenGivenBackwards)

@@ -202,12 +202,91 @@ TEST_F(PVLoopDialogTest, WithoutARecordThePressureIsTheFirstChannelInPressureUni
     EXPECT_EQ(Choice(Open(&stored).m_pressure_choice), "LV Pressure");
 }
 
+// Without a record Volume opens on the first channel in a volume unit (not the pressure's), and
+// the volume unit, with the CO's, is the channel's.
+TEST_F(PVLoopDialogTest, WithoutARecordTheVolumeIsTheFirstChannelInAVolumeUnitAndGivesItsUnit)
+{
+    unit_names = {wxT("mmHg"), wxT("mV"), wxT("mL")};
+    MakeRecording();
+    PvCalcDlg& d = Open();
+    EXPECT_EQ(Choice(d.m_pressure_choice), "LV Pressure");
+    EXPECT_EQ(Choice(d.m_volume_choice), "ECG");
+    EXPECT_EQ(Choice(d.m_volume_units_choice), "mL");
+    EXPECT_EQ(d.m_units[14], wxT("mL/min"));
+    d.Destroy();
+    dialog = nullptr;
+
+    unit_names = {wxT("mmHg"), wxT("uL"), wxT("mV")};
+    doc->m_data_module.m_block_list.clear();
+    MakeRecording();
+    PvCalcDlg& again = Open();
+    EXPECT_EQ(Choice(again.m_volume_choice), "LV Volume");
+    EXPECT_EQ(Choice(again.m_volume_units_choice), "uL");
+    EXPECT_EQ(again.m_units[14], wxT("ul/min"));
+    EXPECT_EQ(again.m_num_rows, 5);
+}
+
+// The PV graph draws the loops of the channels chosen: after switching Volume, after OK and
+// reopening, and after choosing a loop. The volume swings over 60 .. 140 on an axis of 0 .. 200:
+// every loop point lies between 0.3 and 0.7 of the graph's width.
+TEST_F(PVLoopDialogTest, GraphShowsTheLoopsOfTheChosenChannels)
+{
+    unit_names = {wxT("mmHg"), wxT("uL"), wxT("V")};
+    MakeRecording();
+    COfflineCalcData record = Record();
+    record.m_channels = {0, 2, 0, -1}; // Volume on the ECG
+    PvCalcDlg& d = Open(&record);
+    d.SetSize(1200, 800);
+    d.Show();
+    const auto loops_drawn = [](PvCalcDlg& shown) {
+        std::vector<CRealPoint>* loops = &shown.m_relations->m_loop_points;
+        if (std::find(shown.m_graph_series.begin(), shown.m_graph_series.end(), loops) == shown.m_graph_series.end() ||
+            loops->empty())
+            return false;
+        double lo = 1.0, hi = 0.0;
+        for (const CRealPoint& p : *loops) {
+            lo = std::min(lo, p.x);
+            hi = std::max(hi, p.x);
+        }
+        EXPECT_NEAR(lo, 0.3, 0.01);
+        EXPECT_NEAR(hi, 0.7, 0.01);
+        return true;
+    };
+    ASSERT_TRUE(testsupport::SetControlValue(d.m_volume_choice, "LV Volume"));
+    Settle();
+    ASSERT_EQ(d.m_num_rows, 5);
+    EXPECT_TRUE(loops_drawn(d)) << "after the switch";
+    EXPECT_EQ(d.m_x_axis->GetTitle(), wxT("LV Volume (uL)"));
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "pvloop-switched-volume.png"));
+
+    // OK stores the choice; the module opened again draws the loops at once and after a click on
+    // a loop in the list.
+    const COfflineCalcData stored = *d.GetAnalysisSettings();
+    EXPECT_EQ(stored.m_channels[1], 1);
+    d.Destroy();
+    dialog = nullptr;
+    PvCalcDlg& back = Open(&stored);
+    back.SetSize(1200, 800);
+    back.Show();
+    ASSERT_EQ(back.m_num_rows, 5);
+    EXPECT_TRUE(loops_drawn(back)) << "after reopening";
+    back.m_cycle_list->SetSelection(2);
+    Command(CCalculationsDialogBase::ID_CYCLE_LIST, wxEVT_LISTBOX);
+    Settle();
+    EXPECT_TRUE(loops_drawn(back)) << "after choosing a loop";
+    EXPECT_FALSE(back.m_relations->m_sel_loop_points.empty());
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&back, "pvloop-reopened.png"));
+}
+
 TEST_F(PVLoopDialogTest, WithoutARecordTheDefaultsShowAndTheSameChannelDetectsNothing)
 {
     MakeRecording();
     PvCalcDlg& d = Open();
     EXPECT_EQ(Choice(d.m_pressure_choice), "LV Pressure");
-    EXPECT_EQ(Choice(d.m_volume_choice), "LV Pressure");
+    // No channel in a volume unit: the second channel.
+    EXPECT_EQ(Choice(d.m_volume_choice), "LV Volume");
     EXPECT_EQ(Choice(d.m_ecg_choice), "None");
     EXPECT_EQ(Choice(d.m_espvr_fit_choice), "Linear");
     EXPECT_EQ(Choice(d.m_volume_units_choice), "uL");
@@ -216,6 +295,8 @@ TEST_F(PVLoopDialogTest, WithoutARecordTheDefaultsShowAndTheSameChannelDetectsNo
     EXPECT_EQ(d.m_ed_offset_spin->GetValue(), 0);
     EXPECT_EQ(d.m_sensitivity_spin->GetValue(), 4);
     EXPECT_EQ(d.m_calc_data.m_channels.size(), 4u);
+    EXPECT_TRUE(testsupport::SetControlValue(d.m_volume_choice, "LV Pressure"));
+    Settle();
     EXPECT_EQ(d.m_num_rows, 0) << "pressure and volume are one channel";
     EXPECT_EQ(d.GetAnalysisSettings()->m_texts,
               (std::vector<wxString>{wxT("#FF0000"), wxT("#00FF00"), wxT("#0000FF"), wxT("#000000"), wxT("#C0C0C0"),

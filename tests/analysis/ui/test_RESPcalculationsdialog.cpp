@@ -180,9 +180,20 @@ TEST_F(RESPModule, BreathsFollowTheCursorsAndCalculateWritesTheResults)
         EXPECT_NEAR(row[2], 12.0, 0.05);
         EXPECT_NEAR(row[4], 1.0, 2e-3);
         EXPECT_NEAR(row[3], 12.0, 0.1);
-        EXPECT_DOUBLE_EQ(row[11], 0.0); // no pressure: compliance 0
     }
-    EXPECT_EQ(d.GetResultsTable().Cols(), 14);
+    // Without a pressure channel compliance, resistance and conductance are empty cells; VE is
+    // a volume a minute.
+    const CResultsTable& table = d.GetResultsTable();
+    EXPECT_EQ(table.Cols(), 14);
+    for (int c = 0; c < table.Cols(); ++c) {
+        const wxString label = table.ColLabels()[static_cast<size_t>(c)];
+        if (label == wxT("VE"))
+            EXPECT_EQ(table.Cell(0, c), wxT("L/min"));
+        if (label != wxT("Compliance") && label != wxT("Resistance") && label != wxT("Conductance"))
+            continue;
+        for (int r = 1; r <= d.m_num_rows; ++r)
+            EXPECT_EQ(table.Cell(r, c), wxString()) << label << " row " << r;
+    }
     EXPECT_EQ(d.m_window_length, 600);
     EXPECT_EQ(d.m_selected_points.size(), 600u);
     EXPECT_TRUE(d.m_info_text->GetValue().empty());
