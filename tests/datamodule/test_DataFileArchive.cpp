@@ -46,17 +46,23 @@ TEST_F(DataFileTest, DataFileEntriesInOrderWithTheirCrcSumAsComment)
     ASSERT_TRUE(zip.ran);
     EXPECT_EQ(zip.testzip, "ok");
     EXPECT_EQ(zip.comment, zip.crcSum);
+    // The sequences and events follow the journal in every data file, asked for or not (a save
+    // that dropped them lost them for the next computer).
     EXPECT_EQ(zip.names, (std::vector<std::string>{"info.txt", "Views.txt", "import.txt", "acq_setting.txt",
-                                                   "journal.xml", "blk0/blk_setting.txt", "blk0/data.txt",
-                                                   "blk0/marks.txt", "blk1/blk_setting.txt", "blk1/data.txt",
-                                                   "blk1/marks.txt"}));
-
-    // Asked for, the sequences follow the journal.
+                                                   "journal.xml", "out_seq.txt", "blk0/blk_setting.txt",
+                                                   "blk0/data.txt", "blk0/marks.txt", "blk1/blk_setting.txt",
+                                                   "blk1/data.txt", "blk1/marks.txt"}));
     ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
     const ZipListing withSequences = ListWithPython(path);
-    ASSERT_GE(withSequences.names.size(), 6u);
-    EXPECT_EQ(withSequences.names[5], "out_seq.txt");
+    EXPECT_EQ(withSequences.names, zip.names);
     EXPECT_EQ(withSequences.comment, withSequences.crcSum);
+
+    // A settings file holds them only when asked.
+    const std::string settings = File("plain.tvxset");
+    ASSERT_EQ(SaveDataFile(data, document, U(settings), true, false), 0);
+    const ZipListing plain = ListWithPython(settings);
+    EXPECT_EQ(plain.names,
+              (std::vector<std::string>{"info.txt", "Views.txt", "import.txt", "acq_setting.txt", "journal.xml"}));
 }
 
 TEST_F(DataFileTest, SettingsSelectionAndSequenceArchives)
