@@ -38,6 +38,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/ScriptedChartDialogs.h"
 #include "windows/ui/CAnalysisWindow.h"
+#include "windows/ui/CVoltmeterPanel.h"
 
 namespace {
 
@@ -623,6 +624,13 @@ TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
              ScopedDialogExpectations expect;
              testsupport::ExpectTextEntry("Renamed view");
              Send(11267);
+         }},
+        {"voltmeter channel chosen", [&] {
+             CVoltmeterPanel* meters = f->GetMainWindow()->GetVoltmeterPanel();
+             ASSERT_NE(meters, nullptr);
+             wxCommandEvent event(wxEVT_MENU, CVoltmeterPanel::ID_CHANNEL_FIRST + 1);
+             event.SetInt(1);
+             meters->GetEventHandler()->ProcessEvent(event);
          }},
         {"events", [&] {
              std::vector<CEvent> events = doc->GetEventVector();
