@@ -554,7 +554,12 @@ public:
     double GetDisplayPoints() const { return m_display_points; }
     float GetCurrentMaxSpeed() const { return m_current_max_speed; }
     std::vector<double> GetDisplayTimesVector() const { return m_display_times; }
-    void SetDisplayTimesVector(std::vector<double> times) { m_display_times = std::move(times); }
+    void SetDisplayTimesVector(std::vector<double> times)
+    {
+        if (times != m_display_times)
+            SetFileChanged();
+        m_display_times = std::move(times);
+    }
     int ResetDisplayedMarksLocation();
 
     // Most sample values one display fill puts into the display channels together (256 MB of

@@ -96,6 +96,38 @@ TEST_F(DataFileTest, SettingsSelectionAndSequenceArchives)
     EXPECT_EQ(seq.comment, "");
 }
 
+// A sequence file opened into a document takes its sequences only: the recording stays and is
+// unsaved; a file that is not a sequence archive changes nothing and says so.
+TEST_F(DataFileTest, ASequenceFileBringsItsSequencesAndKeepsTheRecording)
+{
+    AddBlock(0, 50);
+    data.m_sequences.emplace_back().m_name = wxT("Bolus run");
+    const std::string sequences = File("lab.tvxseq");
+    ASSERT_EQ(SaveOutputSeqFile(data, U(sequences)), 0);
+    data.m_sequences.clear();
+    data.m_changed_parts.reset();
+
+    ASSERT_EQ(LoadOutputSeqFile(data, U(sequences)), 0);
+    ASSERT_EQ(data.m_sequences.size(), 1u);
+    EXPECT_EQ(data.m_sequences[0].m_name, wxT("Bolus run"));
+    EXPECT_EQ(data.m_block_list.size(), 1u);
+    EXPECT_NEAR(data.GetTotalTimeInFile(), 0.5, 1e-9);
+    EXPECT_TRUE(data.IsFileChanged());
+
+    // A data file saved as settings without sequences, and bytes that are no archive.
+    const std::string plain = File("plain.tvxset");
+    ASSERT_EQ(SaveDataFile(data, document, U(plain), true, false), 0);
+    const std::string junk = File("junk.tvxseq");
+    WriteAll(junk, "not an archive at all");
+    for (const std::string& path : {plain, junk}) {
+        data.m_changed_parts.reset();
+        EXPECT_EQ(LoadOutputSeqFile(data, U(path)), 16) << path;
+        ASSERT_EQ(data.m_sequences.size(), 1u) << path;
+        EXPECT_EQ(data.m_block_list.size(), 1u) << path;
+        EXPECT_FALSE(data.m_changed_parts.any()) << path;
+    }
+}
+
 TEST_F(DataFileTest, AMissingJournalIsCreatedAsTheEmptyDocument)
 {
     const std::string path = File("j.tvxdata");

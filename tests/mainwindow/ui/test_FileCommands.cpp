@@ -632,6 +632,12 @@ TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
              event.SetInt(1);
              meters->GetEventHandler()->ProcessEvent(event);
          }},
+        {"display time presets", [&] {
+             dialogs.timesOk = true;
+             dialogs.editedTimes = {0.5, 2.5, 10.0};
+             doc->OnManageDisplayMenu();
+             dialogs.timesOk = false;
+         }},
         {"events", [&] {
              std::vector<CEvent> events = doc->GetEventVector();
              events.emplace_back(100.0, 0, 0, 0.5, 0.0, true, 50);
