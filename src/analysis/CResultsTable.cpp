@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/CsvField.h"
 #include "common/NumberText.h"
 #include "graphs/SheetText.h"
 
@@ -271,11 +272,7 @@ wxString CResultsTable::CopyText(const wxString& caption, const wxString& report
 
 wxString CResultsTable::CsvField(const wxString& text)
 {
-    if (text.find_first_of(wxT(",\"\r\n")) == wxString::npos)
-        return text;
-    wxString quoted = text;
-    quoted.Replace(wxT("\""), wxT("\"\""));
-    return wxT("\"") + quoted + wxT("\"");
+    return ::CsvField(text, wxT(','));
 }
 
 wxString CResultsTable::CommaSeparated(const wxString& text)

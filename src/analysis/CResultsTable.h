@@ -90,8 +90,8 @@ public:
     // sheet text, "\n\n" and the info text.
     static wxString CopyText(const wxString& caption, const wxString& report, const wxString& header,
                              const wxString& sheet_text, const wxString& info);
-    // Comma-separated text as other programs read it (RFC 4180): one field as it is, or in double
-    // quotes with every quote doubled when it holds a comma, a quote or a line break.
+    // Comma-separated text as other programs read it: one field quoted by the common CsvField
+    // with a comma as the separator.
     static wxString CsvField(const wxString& text);
     // Tab-separated lines as comma-separated lines: every field quoted as CsvField does, ","
     // between fields.

@@ -79,7 +79,11 @@ public:
     const wxString& GetUserFolder() const { return m_user_folder; }
 
     // ---- Files. Saves return 0 or 15 (the previous file untouched); LoadFile 0 or 16.
+    // A data file always holds the sequences and events; `with_sequences` adds them to a settings
+    // file.
     int SaveFile(const wxString& path, bool settings_only, bool with_sequences);
+    // The sequences of a sequence file into the open document, which keeps its recording.
+    int LoadOutputSeqFile(const wxString& path);
     int SaveSelection(const wxString& path);
     // A load that fails (16) leaves the document as it was; `cancelled`, when given, tells
     // whether the user stopped it.
@@ -238,6 +242,7 @@ public:
     wxString GetCurrentSettingList() const { return m_data_module.GetCurrentSettingList(); }
     void SetCurrentSettingList(wxString list) { m_data_module.SetCurrentSettingList(list); }
     bool IsFileChanged() const { return m_data_module.IsFileChanged(); }
+    void SetFileChanged() { m_data_module.SetFileChanged(); }
     wxString GetFileFromHistory(int index) const { return m_data_module.GetFileFromHistory(index); }
     int GetRecordingMode() const { return m_data_module.GetRecordingMode(); }
     int StopDacs(unsigned int mask) { return m_data_module.StopDacs(mask); }

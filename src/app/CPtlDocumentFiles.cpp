@@ -92,6 +92,11 @@ int CPtlDocument::SaveOutputSeqFile(const wxString& path)
     return ::SaveOutputSeqFile(m_data_module, path);
 }
 
+int CPtlDocument::LoadOutputSeqFile(const wxString& path)
+{
+    return ::LoadOutputSeqFile(m_data_module, path);
+}
+
 int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool load_journal, bool* cancelled)
 {
     if (cancelled)

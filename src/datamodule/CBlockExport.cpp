@@ -3,6 +3,7 @@
 // the same way; they differ in layout and in the precision of the reduction.
 #include "datamodule/CBlock.h"
 
+#include "common/CsvField.h"
 #include "common/ErrorCodes.h"
 #include "common/NumberText.h"
 #include "common/Utf8Text.h"
@@ -152,16 +153,19 @@ int CBlock::WriteTextFile(wxOutputStream& out, const wxString& separator, const 
     const std::string sep = Utf8(separator);
     std::string buffer;
     if (titles) {
+        // A title holding the separator or a quote is quoted, so that a reader keeps the columns
+        // apart; plain titles are written as they are.
+        const wxUniChar split = separator.empty() ? wxUniChar(wxT('\t')) : separator[0];
         bool first = true;
         if (time_column) {
-            buffer += Utf8(_("Time"));
+            buffer += Utf8(CsvField(_("Time"), split));
             first = false;
         }
         for (const CDisplayChannel* ch : channels) {
             if (!first)
                 buffer += sep;
             first = false;
-            buffer += Utf8(ch ? ch->GetTitle() : wxString());
+            buffer += Utf8(CsvField(ch ? ch->GetTitle() : wxString(), split));
         }
         buffer += '\n';
     }

@@ -208,7 +208,8 @@ void CDataModule::Reset()
     FillDefaultStates();
 
     // The output sequences belong to the user like the states and events they go with: a file
-    // brings its own only when it has them (a plain save leaves them out), so they stay here.
+    // brings its own only when it has them (a settings file saved without them has none), so
+    // they stay here.
     WriteTraceLine(wxT("CDataModule::Reset lists"));
     m_sweep_groups.clear();
     m_changed_parts.reset();
@@ -248,9 +249,11 @@ int CDataModule::OnNewFile()
         if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
             return 43;
     }
+    // The previous document's journal (one animal's notes) is not the new one's.
+    const bool journal = m_user_folder.empty() || WriteEmptyJournal();
     Reset();
     OnAcquisitionSettingsChanged(true);
-    return 0;
+    return journal ? 0 : 28;
 }
 
 // ---------------------------------------------------------------------------------------------

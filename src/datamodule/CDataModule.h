@@ -136,7 +136,9 @@ public:
     void Reset();
     // Class defaults for the acquisition settings, then Reset.
     void SetDefaultSettings();
-    // Empties the working folder and resets. 0, or 43.
+    // Empties the working folder and the journal file (a new document starts with an empty
+    // journal) and resets. 0, 43 when the working folder cannot be made, or 28 when the journal
+    // cannot be written.
     int OnNewFile();
 
     // ---- Messages
@@ -151,6 +153,8 @@ public:
     // Rebuilds the total time, the last block offset and the mark time table only. 0.
     int UpdateTotalRecordingTime();
     bool IsFileChanged() const { return m_total_time > 0 && m_changed_parts.any(); }
+    // Notes a change of what a save writes: the save question asks before it is lost.
+    void SetFileChanged() { m_changed_parts.set(0); }
     // Unless the path lies in the user data folder, its folder becomes the last setting path.
     void SetCurrentFilename(const wxString& path);
     // The progress reporter of long operations (status text, gauge, label, yield); may be null.
@@ -190,6 +194,8 @@ public:
     wxArrayString* GetPresetMarksVector() { return &m_preset_marks; }
     int SetPresetMarksVector(const wxArrayString& marks)
     {
+        if (marks != m_preset_marks)
+            SetFileChanged();
         m_preset_marks = marks;
         return 0;
     }
@@ -265,14 +271,24 @@ public:
     template <typename Operation>
     void ForEachOfflineBlock(CProgress* progress, Operation&& operation);
     CSettingInfo GetSettingInfo() const { return m_setting_info; }
-    void SetSettingInfo(const CSettingInfo& info) { m_setting_info = info; }
+    void SetSettingInfo(const CSettingInfo& info)
+    {
+        if (!(info == m_setting_info))
+            SetFileChanged();
+        m_setting_info = info;
+    }
     CFindCalculation GetFindCalcData() const { return m_find_calc_data; }
     wxArrayString GetPathArray() const { return m_path_array; }
     void SetPathArray(const wxArrayString& paths) { m_path_array = paths; }
     wxString GetCurrentSettingList() const { return m_current_setting_list; }
     void SetCurrentSettingList(const wxString& list) { m_current_setting_list = list; }
     std::vector<CSweepGroup> GetSweepGroupVector() const { return m_sweep_groups; }
-    void SetSweepGroupVector(const std::vector<CSweepGroup>& groups) { m_sweep_groups = groups; }
+    void SetSweepGroupVector(const std::vector<CSweepGroup>& groups)
+    {
+        if (groups != m_sweep_groups)
+            SetFileChanged();
+        m_sweep_groups = groups;
+    }
 
     // ---- Sweep edits (sweep i is block i of the list)
     // Asks, then removes the sweep and renumbers the groups' members above it. 0 when deleted,
@@ -369,7 +385,11 @@ private:
 
 public:
     std::vector<CEvent> GetEventVector() const { return m_events; }
-    void SetEventVector(const std::vector<CEvent>& events) { m_events = events; }
+    void SetEventVector(const std::vector<CEvent>& events)
+    {
+        m_events = events;
+        SetFileChanged();
+    }
     int GetDeviceModelNumber() { return m_acquisition_module.GetDeviceModelNumber(); }
     void GetTestReportString(wxString& report) { m_acquisition_module.GetTestReportString(report); }
     // Asks the devices for the device-dependent settings; 0, or 7 while no device is present.
@@ -501,6 +521,8 @@ public:
     const wxString& GetUserFolder() const { return m_user_folder; }
     const wxString& GetTempFolder() const { return m_temp_folder; }
     wxString GetJournalPath() const { return GetJournalFilename(); }
+    // Writes the empty journal document over the journal file. false when it cannot be written.
+    bool WriteEmptyJournal() const;
     wxString GetOutSeqPath() const;
     // True for the module that ran Initialize (the one pDataModule designates).
     bool IsInitialized() const { return m_initialized; }
@@ -532,7 +554,12 @@ public:
     double GetDisplayPoints() const { return m_display_points; }
     float GetCurrentMaxSpeed() const { return m_current_max_speed; }
     std::vector<double> GetDisplayTimesVector() const { return m_display_times; }
-    void SetDisplayTimesVector(std::vector<double> times) { m_display_times = std::move(times); }
+    void SetDisplayTimesVector(std::vector<double> times)
+    {
+        if (times != m_display_times)
+            SetFileChanged();
+        m_display_times = std::move(times);
+    }
     int ResetDisplayedMarksLocation();
 
     // Most sample values one display fill puts into the display channels together (256 MB of

@@ -19,6 +19,7 @@ int CDataModule::InvertChannel(int kind, int id)
     }
     for (CBlock& block : m_block_list)
         block.InvertChannel(kind, id, true);
+    SetFileChanged();
     PostTvxCommandEvent(this, wxEVT_TVX_ON_DATA_CHANGED, -1);
     return 0;
 }
@@ -56,6 +57,7 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
             t -= span;
         }
     }
+    SetFileChanged();
     if (!next)
         return 0;
     std::vector<CChannelUnitsSettings>* records = m_acquisition_settings.UnitsOfKind(kind);

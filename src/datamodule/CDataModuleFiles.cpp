@@ -160,9 +160,7 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
         return m_setting_info.WriteFile(zip);
     case PIECE_JOURNAL: {
         const wxString journal = GetJournalPath();
-        if (!wxFileExists(journal) && !SafeSaveFile(journal, [](wxOutputStream& out) {
-                return out.Write(EMPTY_JOURNAL, sizeof(EMPTY_JOURNAL) - 1).IsOk();
-            }))
+        if (!wxFileExists(journal) && !WriteEmptyJournal())
             return 28;
         wxFFileInputStream in(journal, wxT("rb"));
         if (!in.IsOk() || !CopyToEnd(in, zip))
@@ -173,6 +171,12 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
         break;
     }
     return ZipWritable(zip) ? 0 : 15;
+}
+
+bool CDataModule::WriteEmptyJournal() const
+{
+    return SafeSaveFile(GetJournalPath(),
+                        [](wxOutputStream& out) { return out.Write(EMPTY_JOURNAL, sizeof(EMPTY_JOURNAL) - 1).IsOk(); });
 }
 
 int CDataModule::LoadFilePiece(wxInputStream& zip, int piece, wxString& name)

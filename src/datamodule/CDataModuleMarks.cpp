@@ -61,6 +61,8 @@ int CDataModule::AddOfflineMark(const wxString& text, int ch)
         m_last_block_offset = m_total_time;
         block.GetMarkValuesAndTimes(m_mark_times, m_total_time);
     }
+    if (placed && result == 0)
+        SetFileChanged();
     return result;
 }
 
@@ -111,6 +113,7 @@ int CDataModule::SetMarkPosition(int number, int ch, double y)
     // numbered strip marks at once, not only when the display is filled again.
     mark->SetCh(ch);
     mark->SetChYPos(y);
+    SetFileChanged();
     return 0;
 }
 
@@ -122,8 +125,10 @@ int CDataModule::SetMarkText(int number, wxString& text)
     const int blockIndex = mark->GetBlockIndex();
     const int markIndex = mark->GetMarkIndex();
     for (CBlock& block : m_block_list)
-        if (block.SetMarkText(blockIndex, markIndex, text) == 0)
+        if (block.SetMarkText(blockIndex, markIndex, text) == 0) {
+            SetFileChanged();
             break;
+        }
     return 0;
 }
 
@@ -136,8 +141,10 @@ int CDataModule::DeleteMark(int number)
         const int blockIndex = mark->GetBlockIndex();
         const int markIndex = mark->GetMarkIndex();
         for (CBlock& block : m_block_list)
-            if (block.DeleteMark(blockIndex, markIndex) == 0)
+            if (block.DeleteMark(blockIndex, markIndex) == 0) {
+                SetFileChanged();
                 return 0; // the caller rebuilds the mark time table
+            }
     }
     return 0;
 }

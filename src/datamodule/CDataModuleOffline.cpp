@@ -258,7 +258,9 @@ COfflineCalcData CDataModule::GetAdvAnalysisTableSettings(int type) const
 
 int CDataModule::SetAdvAnalysisTableSettings(int type, const COfflineCalcData& settings)
 {
-    if (type >= 0 && type < NUM_ANALYSIS_TYPES)
+    if (type >= 0 && type < NUM_ANALYSIS_TYPES && !(m_adv_analysis_settings[type] == settings)) {
         m_adv_analysis_settings[type] = settings;
+        SetFileChanged();
+    }
     return 0;
 }

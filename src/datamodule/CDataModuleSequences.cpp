@@ -278,6 +278,8 @@ wxString CDataModule::GetSequenceLabel(int index) const
 int CDataModule::SetStatesAndSequences(const std::map<int, COutputState>& states,
                                        const std::vector<COutputSequence>& sequences)
 {
+    if (states != m_states || sequences != m_sequences)
+        SetFileChanged();
     m_states = states;
     m_sequences = sequences;
     // Only the document's module keeps the user's sequence file.
@@ -298,6 +300,7 @@ int CDataModule::GetStatesAndSequences(std::map<int, COutputState>& states, std:
 void CDataModule::SetDacSettingsVector(std::vector<CDacChannelSettings>& settings, unsigned mask, bool flag)
 {
     m_acquisition_settings.m_dac_settings = settings;
+    SetFileChanged();
     m_acquisition_module.SetDacSettingsVector(settings);
     if (m_record.load() & RECORD_RUNNING) {
         // The flag first: the poll takes the mask, then the flag that goes with it.

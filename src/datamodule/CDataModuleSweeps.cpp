@@ -32,6 +32,7 @@ int CDataModule::DeleteSweep(int sweep)
                 renumbered.AddSweep(member > sweep ? member - 1 : member);
         group = renumbered;
     }
+    SetFileChanged();
     return 0;
 }
 
@@ -50,7 +51,11 @@ int CDataModule::SetSweepTitle(int sweep, const wxString& title)
 {
     if (sweep < 0 || static_cast<size_t>(sweep) >= m_block_list.size())
         return 0;
-    std::next(m_block_list.begin(), sweep)->SetBlockName(title);
+    CBlock& block = *std::next(m_block_list.begin(), sweep);
+    const wxString before = block.GetBlockName();
+    block.SetBlockName(title);
+    if (block.GetBlockName() != before)
+        SetFileChanged();
     UpdateBlockList();
     return 0;
 }
@@ -64,5 +69,6 @@ int CDataModule::DeleteSweepGroup(int group)
     if (m_ui->AskYesNoCancel(question, _("Delete Sweep Group")) != CUiServices::ANSWER_YES)
         return WARN_NO_BLOCK_DELETED;
     m_sweep_groups.erase(m_sweep_groups.begin() + group);
+    SetFileChanged();
     return 0;
 }

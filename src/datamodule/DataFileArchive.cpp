@@ -185,7 +185,8 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
         if (!entries.Put(wxString::FromUTF8(JOURNAL_FILE)) || data.SaveFilePieces(zip, sum, PIECE_JOURNAL, false) != 0 ||
             !entries.Close())
             return false;
-        if (selection || with_sequences) {
+        // The sequences and events belong to the recording: every data file keeps them.
+        if (selection || with_sequences || !settings_only) {
             if (!entries.Put(wxString::FromUTF8(OUT_SEQ_FILE)) ||
                 data.SaveFilePieces(zip, sum, PIECE_SEQUENCES, false) != 0 || !entries.Close())
                 return false;
@@ -629,4 +630,28 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
     if (checksum_mismatch && !reading.m_comment.empty())
         *checksum_mismatch = sectiontext::ToUInt(reading.m_comment) != reading.m_sum;
     return 0;
+}
+
+int LoadOutputSeqFile(CDataModule& data, const wxString& path)
+{
+    CBusyScope busy;
+    const wxString fileName = wxFileName(path).GetFullName();
+    ArchiveReading reading(data, path, false, nullptr);
+    if (reading.Read() != 0) {
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        if (!reading.m_problem.empty())
+            wxLogMessage(wxT("%s: %s"), fileName, reading.m_problem);
+        return kFileReadError;
+    }
+    for (const StagedEntry& staged : reading.m_entries) {
+        if (staged.kind != EntryKind::Sequences)
+            continue;
+        const std::unique_ptr<wxInputStream> in = staged.Open();
+        wxString name = staged.name;
+        data.LoadFilePiece(*in, PIECE_SEQUENCES, name);
+        data.SetFileChanged();
+        return 0;
+    }
+    wxLogMessage(_("%s holds no output sequences."), fileName);
+    return kFileReadError;
 }

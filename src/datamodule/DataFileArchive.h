@@ -44,12 +44,18 @@ public:
 };
 
 // Result codes: 0, 15 when the file could not be written, 16 when it could not be read.
+// A data file always carries the output states, sequences and events; `with_sequences` adds them
+// to a settings file (`settings_only`).
 int SaveDataFile(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool settings_only,
                  bool with_sequences);
 // The displayed span as a data file: no import entry, always the sequences.
 int SaveSelectionFile(CDataModule& data, CDocumentFileSide& document, const wxString& path);
 // The single output-sequence entry, no comment.
 int SaveOutputSeqFile(CDataModule& data, const wxString& path);
+// Reads the output states, sequences, preset marks and events of an archive's sequence entry into
+// the open document and leaves everything else (its recording too) as it is; the document then
+// counts as changed. 0, or 16 with a message when the file cannot be read or holds no sequences.
+int LoadOutputSeqFile(CDataModule& data, const wxString& path);
 // Reads any of the archives above. The whole file is read first, every entry within its limit
 // and checked against its CRC, the blocks into a loading folder of their own; only then does it
 // replace the document. A file that cannot be read completely (a damaged or unknown entry, one

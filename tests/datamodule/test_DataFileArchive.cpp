@@ -46,17 +46,23 @@ TEST_F(DataFileTest, DataFileEntriesInOrderWithTheirCrcSumAsComment)
     ASSERT_TRUE(zip.ran);
     EXPECT_EQ(zip.testzip, "ok");
     EXPECT_EQ(zip.comment, zip.crcSum);
+    // The sequences and events follow the journal in every data file, asked for or not (a save
+    // that dropped them lost them for the next computer).
     EXPECT_EQ(zip.names, (std::vector<std::string>{"info.txt", "Views.txt", "import.txt", "acq_setting.txt",
-                                                   "journal.xml", "blk0/blk_setting.txt", "blk0/data.txt",
-                                                   "blk0/marks.txt", "blk1/blk_setting.txt", "blk1/data.txt",
-                                                   "blk1/marks.txt"}));
-
-    // Asked for, the sequences follow the journal.
+                                                   "journal.xml", "out_seq.txt", "blk0/blk_setting.txt",
+                                                   "blk0/data.txt", "blk0/marks.txt", "blk1/blk_setting.txt",
+                                                   "blk1/data.txt", "blk1/marks.txt"}));
     ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
     const ZipListing withSequences = ListWithPython(path);
-    ASSERT_GE(withSequences.names.size(), 6u);
-    EXPECT_EQ(withSequences.names[5], "out_seq.txt");
+    EXPECT_EQ(withSequences.names, zip.names);
     EXPECT_EQ(withSequences.comment, withSequences.crcSum);
+
+    // A settings file holds them only when asked.
+    const std::string settings = File("plain.tvxset");
+    ASSERT_EQ(SaveDataFile(data, document, U(settings), true, false), 0);
+    const ZipListing plain = ListWithPython(settings);
+    EXPECT_EQ(plain.names,
+              (std::vector<std::string>{"info.txt", "Views.txt", "import.txt", "acq_setting.txt", "journal.xml"}));
 }
 
 TEST_F(DataFileTest, SettingsSelectionAndSequenceArchives)
@@ -88,6 +94,38 @@ TEST_F(DataFileTest, SettingsSelectionAndSequenceArchives)
     ASSERT_TRUE(seq.ran);
     EXPECT_EQ(seq.names, (std::vector<std::string>{"out_seq.txt"}));
     EXPECT_EQ(seq.comment, "");
+}
+
+// A sequence file opened into a document takes its sequences only: the recording stays and is
+// unsaved; a file that is not a sequence archive changes nothing and says so.
+TEST_F(DataFileTest, ASequenceFileBringsItsSequencesAndKeepsTheRecording)
+{
+    AddBlock(0, 50);
+    data.m_sequences.emplace_back().m_name = wxT("Bolus run");
+    const std::string sequences = File("lab.tvxseq");
+    ASSERT_EQ(SaveOutputSeqFile(data, U(sequences)), 0);
+    data.m_sequences.clear();
+    data.m_changed_parts.reset();
+
+    ASSERT_EQ(LoadOutputSeqFile(data, U(sequences)), 0);
+    ASSERT_EQ(data.m_sequences.size(), 1u);
+    EXPECT_EQ(data.m_sequences[0].m_name, wxT("Bolus run"));
+    EXPECT_EQ(data.m_block_list.size(), 1u);
+    EXPECT_NEAR(data.GetTotalTimeInFile(), 0.5, 1e-9);
+    EXPECT_TRUE(data.IsFileChanged());
+
+    // A data file saved as settings without sequences, and bytes that are no archive.
+    const std::string plain = File("plain.tvxset");
+    ASSERT_EQ(SaveDataFile(data, document, U(plain), true, false), 0);
+    const std::string junk = File("junk.tvxseq");
+    WriteAll(junk, "not an archive at all");
+    for (const std::string& path : {plain, junk}) {
+        data.m_changed_parts.reset();
+        EXPECT_EQ(LoadOutputSeqFile(data, U(path)), 16) << path;
+        ASSERT_EQ(data.m_sequences.size(), 1u) << path;
+        EXPECT_EQ(data.m_block_list.size(), 1u) << path;
+        EXPECT_FALSE(data.m_changed_parts.any()) << path;
+    }
 }
 
 TEST_F(DataFileTest, AMissingJournalIsCreatedAsTheEmptyDocument)

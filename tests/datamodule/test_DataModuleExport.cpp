@@ -116,6 +116,39 @@ TEST(DataModuleExport, NonAsciiTitlesHeadTheTextFileInUtf8)
     EXPECT_EQ(Lines(ReadAll(dir.File("titles.txt")))[0], "Time, Druck \xc2\xb5, \xce\x95\xce\xbb");
 }
 
+// A title holding the separator's first character or a quote is quoted as RFC 4180 asks, so a
+// reader keeps every later column under its own title; plain titles stay as they are.
+TEST(DataModuleExport, TitlesHoldingTheSeparatorOrAQuoteAreQuoted)
+{
+    struct Case
+    {
+        int separator;
+        const char* first;
+        const char* second;
+        const char* header;
+    };
+    const Case cases[] = {
+        {2, "Lead II, raw", "Flow", "Time, \"Lead II, raw\", Flow"},
+        {2, "Say \"hi\"", "Flow", "Time, \"Say \"\"hi\"\"\", Flow"},
+        {2, "Pressure", "Flow", "Time, Pressure, Flow"},
+        {3, "a;b", "c,d", "Time; \"a;b\"; c,d"},
+        {1, "a,b", "c\td", "Time\ta,b\t\"c\td\""},
+        {0, "Raw Ch 1", "Flow", "Time    \"Raw Ch 1\"    Flow"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Recording r({50});
+        r.data.m_display_settings.m_data_separator = c.separator;
+        r.data.m_acquisition_settings.m_analog_units[0].SetTitle(wxString::FromUTF8(c.first));
+        r.data.m_acquisition_settings.m_analog_units[1].SetTitle(wxString::FromUTF8(c.second));
+        ASSERT_EQ(r.Export(dir.File("quoted.txt"), 0.0, -1.0, false), 0);
+        const std::vector<std::string> lines = Lines(ReadAll(dir.File("quoted.txt")));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], c.header) << c.first << " / " << c.second;
+        EXPECT_EQ(lines[1].substr(0, 1), "0") << "the rows follow unchanged";
+    }
+}
+
 TEST(DataModuleExport, RangeAcrossTwoBlocksInOneTextFileAndOneMatFile)
 {
     testsupport::CommaLocale comma;

@@ -236,11 +236,19 @@ void CMainFrame::OnMarksClick(wxCommandEvent&)
         presets = *names;
     double first = -1.0;
     double second = -1.0;
+    const std::vector<MarkValueTime> before = marks;
     if (!Dialogs().Marks(this, marks, titles, m_doc->GetFileStartTime(), presets, m_data_file_path, first, second))
         return;
     if (std::vector<MarkValueTime>* list = m_doc->GetMarkTimeVector(false))
         *list = marks;
     m_doc->UpdateMarksinBlocks();
+    // A mark moved, renamed or deleted in the table is a change of the file.
+    const auto same = [](const MarkValueTime& a, const MarkValueTime& b) {
+        return a.m_time == b.m_time && a.m_text == b.m_text && a.m_ch == b.m_ch && a.m_width == b.m_width &&
+               a.m_abs_time.IsValid() == b.m_abs_time.IsValid();
+    };
+    if (!std::equal(before.begin(), before.end(), marks.begin(), marks.end(), same))
+        m_doc->SetFileChanged();
     double start = 0.0;
     double length = 0.0;
     if (GoToMarkDisplay(first, second, m_doc->m_display_length, start, length)) {

@@ -136,7 +136,7 @@ bool CMainFrame::SaveFile()
     int result = 0;
     {
         wxBusyCursor busy;
-        result = m_doc->SaveFile(m_data_file_path, false, false);
+        result = m_doc->SaveFile(m_data_file_path, false, true);
     }
     if (result != 0) {
         // The changed flag stays set: the recording is still unsaved.

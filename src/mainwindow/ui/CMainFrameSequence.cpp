@@ -84,11 +84,12 @@ void CMainFrame::OnSeqLoadFile(wxCommandEvent&)
         OnMainWindowClick(none);
         const wxString path = dialog.GetPath();
         m_current_dir = wxFileName(path).GetPath();
-        if (m_doc && wxFileName(path).GetExt().Contains(wxT("tvxseq"))) {
-            bool mismatch = false;
-            m_doc->LoadFile(path, mismatch, true);
+        // Only the sequences are taken: the open recording stays, and is now unsaved.
+        if (m_doc && wxFileName(path).GetExt().Contains(wxT("tvxseq")) && m_doc->LoadOutputSeqFile(path) == 0) {
+            SetStatusText(_("Loaded File: ") + wxFileName(path).GetFullName(), 0);
+            if (m_sequence_button)
+                SetSequenceButtonLabel(m_doc->GetCurrentSequenceLabel());
         }
-        SetStatusText(_("Loaded File: ") + wxFileName(path).GetFullName(), 0);
     }
     ViewChanged();
 }
@@ -162,6 +163,8 @@ void CMainFrame::RenameView()
                              wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK || !AcceptStoredName(this, _("view name"), dialog.GetValue()))
         return;
+    if (view->m_name != dialog.GetValue())
+        m_doc->SetFileChanged();
     view->m_name = dialog.GetValue();
     SetViewButtonLabel(view->m_name);
 }

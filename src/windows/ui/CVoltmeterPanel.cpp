@@ -391,6 +391,8 @@ void CVoltmeterPanel::OnSelectChannel(wxCommandEvent& event)
     int id = event.GetId() - ID_CHANNEL_FIRST;
     CDisplayChannel* channel = m_document->FindDsplChannelByMappedIndex(id);
     m_view->ChangeVoltmeterChannel(id, event.IsChecked(), channel);
+    // The view's meters are saved with the file.
+    m_document->SetFileChanged();
     m_document->UpdateCurrentView();
     ChangeView();
 }
@@ -402,8 +404,11 @@ void CVoltmeterPanel::OnXChChanged(wxCommandEvent&)
     const int selection = m_x_combo->GetSelection();
     if (selection != wxNOT_FOUND) {
         m_x_ch_id = static_cast<int>(reinterpret_cast<wxIntPtr>(m_x_combo->GetClientData(selection)));
-        if (m_view)
+        if (m_view && m_view->m_xy_x_channel != m_x_ch_id) {
             m_view->m_xy_x_channel = m_x_ch_id;
+            if (m_document)
+                m_document->SetFileChanged();
+        }
     }
     ChangeView();
     UpdateAxisLabels();
@@ -414,8 +419,11 @@ void CVoltmeterPanel::OnYChChanged(wxCommandEvent&)
     const int selection = m_y_combo->GetSelection();
     if (selection != wxNOT_FOUND) {
         m_y_ch_id = static_cast<int>(reinterpret_cast<wxIntPtr>(m_y_combo->GetClientData(selection)));
-        if (m_view)
+        if (m_view && m_view->m_xy_y_channel != m_y_ch_id) {
             m_view->m_xy_y_channel = m_y_ch_id;
+            if (m_document)
+                m_document->SetFileChanged();
+        }
     }
     ChangeView();
     UpdateAxisLabels();

@@ -34,8 +34,11 @@
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
+#include "graphs/ui/AppResources.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedChartDialogs.h"
 #include "windows/ui/CAnalysisWindow.h"
+#include "windows/ui/CVoltmeterPanel.h"
 
 namespace {
 
@@ -509,6 +512,212 @@ TEST_F(FileCommandsTest, ExitAsksAsTheCloseBoxDoesAndCancelKeepsTheProgram)
     ExitAnsweringNo(f);
 }
 
+// The marks window, answered with the first mark renamed.
+class RenamingMarksDialogs : public testsupport::ScriptedChartDialogs
+{
+public:
+    bool Marks(wxWindow*, std::vector<MarkValueTime>& marks, const std::map<int, wxString>&, const wxDateTime&,
+               wxArrayString&, const wxString&, double&, double&) override
+    {
+        if (marks.empty())
+            return false;
+        marks[0].m_text = wxT("renamed in the table");
+        return true;
+    }
+};
+
+// Every command that changes what a save writes, run on a file just opened, makes New, Open and
+// Exit ask before the change is lost.
+TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
+{
+    ShowChannels({0, 1});
+    AddBlock(0, 200, 100.0);
+    AddBlock(1, 200, 100.0);
+    doc->m_display_start = 0.0;
+    doc->m_display_length = 4.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    doc->SetCursorPosition(0.5, 1.0, false);
+    ASSERT_EQ(doc->AddOfflineMark(wxT("first"), -1), 0);
+    std::vector<CSweepGroup> groups(1);
+    groups[0].SetName(wxT("Control"));
+    groups[0].AddSweep(0);
+    doc->SetSweepGroupVector(groups);
+    const std::string data = dir.File("files/marked.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(data), false, true), 0);
+    const std::string sequences = dir.File("files/lab.tvxseq");
+    ASSERT_EQ(doc->SaveOutputSeqFile(U(sequences)), 0);
+
+    wxWeakRef<CMainFrame> f(&Build());
+    RenamingMarksDialogs chart_dialogs;
+    chart_dialogs.answer = true;
+    chart_dialogs.simple_slope = 2.0;
+    chart_dialogs.simple_unit = wxT("mmHg");
+    chart_dialogs.simple_all = true;
+    f->SetChartDialogs(&chart_dialogs);
+
+    struct Command
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Command> commands = {
+        {"View > Marks > Add Mark",
+         [&] {
+             doc->SetCursorPosition(1.5, 2.0, false);
+             ScopedDialogExpectations expect;
+             testsupport::ExpectTextEntry("second");
+             Send(11043);
+         }},
+        {"preset mark key F1",
+         [&] {
+             doc->SetCursorPosition(1.5, 2.0, false);
+             Send(11647);
+         }},
+        {"mark text edited", [&] {
+             wxString text = wxT("edited");
+             doc->SetMarkText(0, text);
+         }},
+        {"mark deleted", [&] { doc->DeleteMark(0); }},
+        {"mark moved onto a channel", [&] { doc->SetMarkPosition(0, 1, 0.5); }},
+        {"marks window edit", [&] { Send(11007); }},
+        {"preset mark list", [&] {
+             wxArrayString presets;
+             presets.Add(wxT("Drug A"));
+             doc->SetPresetMarksVector(presets);
+         }},
+        {"sweep title", [&] { doc->SetSweepTitle(0, wxT("Baseline")); }},
+        {"sweep deleted", [&] {
+             ui.QueueAnswer(CUiServices::ANSWER_YES);
+             doc->DeleteSweep(1);
+         }},
+        {"sweep group added", [&] {
+             std::vector<CSweepGroup> more = doc->GetSweepGroupVector();
+             more.emplace_back().SetName(wxT("Drug"));
+             doc->SetSweepGroupVector(more);
+         }},
+        {"sweep group deleted", [&] {
+             ui.QueueAnswer(CUiServices::ANSWER_YES);
+             doc->DeleteSweepGroup(0);
+         }},
+        {"channel calibration (Units > Simple)",
+         [&] {
+             CMainChartPanel* chart = f->GetMainWindow()->GetChartPanel();
+             chart->ChangeView();
+             ASSERT_GE(chart->GetStripCount(), 1);
+             CChannelChart::m_current_ch_id = CMainChartPanel::ID_FIRST_STRIP;
+             wxCommandEvent event(wxEVT_MENU, ID_CH_UNITS_SIMPLE);
+             chart->GetStrip(0)->GetEventHandler()->ProcessEvent(event);
+             testsupport::RunPendingEvents();
+         }},
+        {"channel inverted", [&] { doc->InvertChannel(0, 0); }},
+        {"channel title", [&] {
+             CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+             s.m_analog_units[0].SetTitle(wxT("Lead II"));
+             doc->SetAcquisitionSettings(s, true, true);
+         }},
+        {"new view", [&] {
+             ScopedDialogExpectations expect;
+             testsupport::ExpectTextEntry("Pressure only");
+             Send(11265);
+         }},
+        {"view renamed", [&] {
+             ScopedDialogExpectations expect;
+             testsupport::ExpectTextEntry("Renamed view");
+             Send(11267);
+         }},
+        {"voltmeter channel chosen", [&] {
+             CVoltmeterPanel* meters = f->GetMainWindow()->GetVoltmeterPanel();
+             ASSERT_NE(meters, nullptr);
+             wxCommandEvent event(wxEVT_MENU, CVoltmeterPanel::ID_CHANNEL_FIRST + 1);
+             event.SetInt(1);
+             meters->GetEventHandler()->ProcessEvent(event);
+         }},
+        {"display time presets", [&] {
+             dialogs.timesOk = true;
+             dialogs.editedTimes = {0.5, 2.5, 10.0};
+             doc->OnManageDisplayMenu();
+             dialogs.timesOk = false;
+         }},
+        {"events", [&] {
+             std::vector<CEvent> events = doc->GetEventVector();
+             events.emplace_back(100.0, 0, 0, 0.5, 0.0, true, 50);
+             doc->SetEventVector(events);
+         }},
+        {"sequences", [&] {
+             std::map<int, COutputState> states;
+             std::vector<COutputSequence> list;
+             int current = 0;
+             doc->GetStatesAndSequences(states, list, current);
+             list.emplace_back().m_name = wxT("Bolus");
+             doc->SetStatesAndSequences(states, list);
+         }},
+        {"sequence file opened", [&] {
+             const double recorded = doc->GetTotalTimeInFile();
+             {
+                 ScopedDialogExpectations expect;
+                 ExpectFileDialog(sequences);
+                 Send(11160);
+             }
+             // Only the sequences are taken: the open recording stays as it was.
+             EXPECT_EQ(doc->GetTotalTimeInFile(), recorded);
+             EXPECT_EQ(f->m_data_file_path, U(data));
+         }},
+        {"stimulator settings", [&] {
+             std::vector<CDacChannelSettings> dacs = doc->GetDacSettingsVector();
+             doc->SetDacSettingsVector(dacs, 0, false);
+         }},
+        {"document properties", [&] {
+             CSettingInfo info = doc->GetSettingInfo();
+             info.SetAuthor(wxT("A. Student"));
+             doc->SetSettingInfo(info);
+         }},
+        {"analysis module settings", [&] {
+             COfflineCalcData record = doc->GetAdvAnalysisTableSettings(1);
+             record.m_texts.push_back(wxT("Lead II"));
+             doc->SetAdvAnalysisTableSettings(1, record);
+         }},
+    };
+
+    std::vector<std::string> unasked;
+    bool first = true;
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        {
+            // A fresh copy of the file; the previous command's change is dropped with No.
+            ScopedDialogExpectations expect;
+            if (!first)
+                ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
+            ExpectFileDialog(data);
+            Send(5000);
+        }
+        first = false;
+        ASSERT_EQ(f->m_data_file_path, U(data));
+        ASSERT_TRUE(PumpUntil([&] { return !f->GetMainWindow()->IsRedrawDue(); }));
+        ASSERT_FALSE(doc->IsFileChanged());
+        command.run();
+        testsupport::RunPendingEvents();
+        if (!doc->IsFileChanged()) {
+            unasked.push_back(command.name);
+            first = true;
+            continue;
+        }
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5002);
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5000);
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(5006);
+        testsupport::RunPendingEvents();
+        ASSERT_TRUE(f) << command.name;
+    }
+    std::string list;
+    for (const std::string& name : unasked)
+        list += "\n  " + name;
+    EXPECT_TRUE(unasked.empty()) << "changes lost without a question:" << list;
+    ExitAnsweringNo(f);
+}
+
 // Text typed into the journal after a save is work: Exit, New and Open each ask before they drop
 // it, and Yes keeps it in the data file.
 TEST_F(FileCommandsTest, JournalTextTypedAfterASaveIsAskedForByExitNewAndOpen)
@@ -581,6 +790,122 @@ TEST_F(FileCommandsTest, JournalTextTypedAfterASaveIsAskedForByExitNewAndOpen)
     // Results added to the journal count too; No drops them and ends the program.
     f->GetJournalPanel()->AddToJournal(wxT("Mean\t1.5\n"));
     ExitAnsweringNo(f);
+}
+
+// File > Save writes the sequences and events into the data file as Save As does: a file taken
+// to another computer keeps them.
+TEST_F(FileCommandsTest, FileSaveKeepsTheSequencesAndEventsInTheDataFile)
+{
+    ShowChannels({0, 1});
+    const std::string data = MakeDataFile("run.tvxdata");
+    CMainFrame& f = Build();
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data);
+        Send(5000);
+    }
+    ASSERT_EQ(f.m_data_file_path, U(data));
+    std::vector<CEvent> events = doc->GetEventVector();
+    CEvent threshold(100.0, 0, 0, 0.5, 0.0, true, 50);
+    threshold.m_name = wxT("Bolus threshold");
+    events.push_back(threshold);
+    doc->SetEventVector(events);
+    std::map<int, COutputState> states;
+    std::vector<COutputSequence> list;
+    int current = 0;
+    doc->GetStatesAndSequences(states, list, current);
+    list.emplace_back().m_name = wxT("Bolus run");
+    doc->SetStatesAndSequences(states, list);
+
+    Send(5003);
+    EXPECT_FALSE(doc->IsFileChanged());
+    std::string entry;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(data))
+        if (name == "out_seq.txt")
+            entry = bytes;
+    EXPECT_NE(entry.find("Bolus threshold"), std::string::npos) << "the events are in the saved file";
+    EXPECT_NE(entry.find("Bolus run"), std::string::npos) << "the sequences are in the saved file";
+}
+
+// A new document and an imported one start with an empty journal; Open shows the opened file's.
+TEST_F(FileCommandsTest, NewDocumentsStartWithAnEmptyJournalAndOpenShowsTheFilesOwn)
+{
+    ShowChannels({0, 1});
+    AddBlock(0, 200, 100.0);
+    wxWeakRef<CMainFrame> f(&Build());
+    CJournalPanel& journal = *f->GetJournalPanel();
+    wxRichTextCtrl& editor = *journal.m_journal_ctrl;
+    journal.AddToJournal(wxT("Rat 3, 250 g"));
+    const std::string rat3 = dir.File("files/rat3.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(rat3);
+        Send(5003);
+    }
+    ASSERT_EQ(f->m_data_file_path, U(rat3));
+    ASSERT_TRUE(editor.GetValue().Contains(wxT("Rat 3")));
+
+    // File > New: nothing is unsaved, so nothing is asked; the journal is empty.
+    Send(5002);
+    EXPECT_TRUE(f->m_data_file_path.empty());
+    EXPECT_FALSE(editor.GetValue().Contains(wxT("Rat 3"))) << editor.GetValue().utf8_string();
+    EXPECT_TRUE(editor.GetValue().Trim().Trim(false).empty()) << editor.GetValue().utf8_string();
+    EXPECT_FALSE(journal.IsChanged());
+
+    // The next animal's notes, saved into a file of their own.
+    AddBlock(0, 200, 100.0);
+    journal.AddToJournal(wxT("Rat 4, 310 g"));
+    const std::string rat4 = dir.File("files/rat4.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(rat4);
+        Send(5003);
+    }
+    ASSERT_EQ(f->m_data_file_path, U(rat4));
+    EXPECT_EQ(datafiletest::ReadZip(rat4).size() > 0, true);
+    for (const auto& [name, bytes] : datafiletest::ReadZip(rat4))
+        if (name == "journal.xml") {
+            EXPECT_EQ(bytes.find("Rat 3"), std::string::npos) << "one animal's notes stay out of the next file";
+            EXPECT_NE(bytes.find("Rat 4"), std::string::npos);
+        }
+
+    // Open shows the opened file's own journal, and only it.
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(rat3);
+        Send(5000);
+    }
+    ASSERT_EQ(f->m_data_file_path, U(rat3));
+    EXPECT_TRUE(editor.GetValue().Contains(wxT("Rat 3")));
+    EXPECT_FALSE(editor.GetValue().Contains(wxT("Rat 4")));
+
+    // An import into a new document starts empty too, and its file holds no earlier notes.
+    const std::string text = dir.File("files/rat5.txt");
+    {
+        std::string rows;
+        for (int i = 0; i < 100; ++i)
+            rows += std::to_string(i * 0.01) + "\t" + std::to_string(i) + "\n";
+        Write(text, rows);
+    }
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        testsupport::ExpectDialog(
+            "Text Import",
+            [](wxDialog& dialog) {
+                auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
+                if (choice && choice->GetCount() > 2)
+                    choice->SetSelection(2);
+            },
+            wxID_OK);
+        Send(11024);
+    }
+    ASSERT_EQ(f->m_data_file_path, U(dir.File("files/rat5.tvxdata")));
+    EXPECT_FALSE(editor.GetValue().Contains(wxT("Rat 3"))) << editor.GetValue().utf8_string();
+    for (const auto& [name, bytes] : datafiletest::ReadZip(dir.File("files/rat5.tvxdata")))
+        if (name == "journal.xml") {
+            EXPECT_EQ(bytes.find("Rat 3"), std::string::npos) << "the import's file holds no earlier notes";
+        }
 }
 
 // A path typed into a file chooser may name another folder than the one the chooser shows: the

@@ -1,0 +1,14 @@
+#include "common/CsvField.h"
+
+wxString CsvField(const wxString& text, wxUniChar separator)
+{
+    bool plain = text.find(separator) == wxString::npos;
+    for (const wxUniChar c : text)
+        if (c == wxT('"') || c == wxT('\r') || c == wxT('\n'))
+            plain = false;
+    if (plain)
+        return text;
+    wxString quoted = text;
+    quoted.Replace(wxT("\""), wxT("\"\""));
+    return wxT("\"") + quoted + wxT("\"");
+}
