@@ -18,6 +18,9 @@ bool DrawClientOffScreen(wxWindow& window, wxBitmap& picture)
     GtkWidget* widget = window.GetHandle();
     if (!widget || !gtk_widget_get_realized(widget) || !gtk_widget_is_drawable(widget))
         return false;
+    // A size change not yet laid out is laid out first: the toolkit draws only what is placed.
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); top && GTK_IS_CONTAINER(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     const wxSize client = window.GetClientSize();
