@@ -248,6 +248,10 @@ void CTextImportDlg::SetParameters(const CTextImportParameters& record)
     m_num_channels_spin->SetValue(m_num_channels);
     m_start_row_spin->SetValue(m_start_row + 1);
     m_start_column_spin->SetValue(m_start_column + 1);
+    // The title row is the first line; with two or more lines before the data the second holds
+    // the units, as in files of a title line, a units line and the data.
+    m_title_row_spin->SetValue(1);
+    m_units_row_spin->SetValue(m_start_row >= 2 ? 2 : 1);
     m_space_check->SetValue(m_delimiters.Contains(wxT(" ")));
     m_tab_check->SetValue(m_delimiters.Contains(wxT("\t")));
     m_comma_check->SetValue(m_delimiters.Contains(wxT(",")));

@@ -244,10 +244,14 @@ TEST(TextImportDlg, TitlesAndUnitsComeFromTheChosenFile)
                                         d->m_titles_grid->GetCellValue(row, 1).utf8_string()};
     };
     using Row = std::vector<std::string>;
-    // Title row 1 is read at once; units row 1 is the title row, so the units stay the last ones.
+    // Two lines before the data: title row 1 and units row 2, read at once.
+    EXPECT_EQ(d->m_title_row_spin->GetValue(), 1);
+    EXPECT_EQ(d->m_units_row_spin->GetValue(), 2);
     EXPECT_EQ(grid(0), (Row{"II", "V5"}));
+    EXPECT_EQ(grid(1), (Row{"uV", "mV"}));
+    // A units row that is the title row holds no units: the last import's stay.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_units_row_spin, "1"));
     EXPECT_EQ(grid(1), (Row{"nM", "nM"}));
-
     ASSERT_TRUE(testsupport::SetControlValue(d->m_units_row_spin, "2"));
     EXPECT_EQ(grid(1), (Row{"uV", "mV"}));
     CTextImportParameters p = d->GetParameters();
