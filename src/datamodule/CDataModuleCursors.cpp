@@ -290,9 +290,24 @@ wxString CDataModule::GetTimeLabel(wxString& label, wxString& value, bool live)
     long c2 = -1;
     if (!m_display_channels.empty())
         CDisplayChannel::GetCursorPosition(c1, c2);
+    // With nothing recorded the display channels hold a few placeholder points spread over the
+    // whole display (as the time axis is): a cursor's index counts those, not samples.
+    const long placeholders = CDisplayChannel::m_num_data_points.load(std::memory_order_relaxed);
+    const double speed = m_current_max_speed;
+    const bool nothing_recorded = m_block_list.empty() && !(m_record.load() & RECORD_RUNNING) && placeholders > 1 &&
+                                  speed > 0.0;
+    const double seconds_per_placeholder =
+        nothing_recorded ? m_display_points / static_cast<double>(placeholders - 1) / speed : 0.0;
     if (live || (c1 == -1 && c2 == -1)) {
         const double rate = m_acquisition_settings.m_speed;
         value = MyFormatTime(rate > 0.0 ? m_acquisition_settings.m_num_ch_points / rate : 0.0);
+    } else if (nothing_recorded) {
+        if (c2 == -1) {
+            value = MyFormatTime(m_display_start + c1 * seconds_per_placeholder);
+        } else {
+            label = _("T2-T1");
+            value = MyFormatTime((c2 - c1) * seconds_per_placeholder);
+        }
     } else if (c2 == -1) {
         const double seconds = GetTimeAtCursor(c1);
         value = m_time_mode != 0 ? ClockTimeText(seconds) : MyFormatTime(seconds);

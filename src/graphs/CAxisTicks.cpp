@@ -1,5 +1,6 @@
 #include "graphs/CAxisTicks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -24,7 +25,81 @@ double PowerOfTen(int k)
     return p;
 }
 
+// The fewest decimals (at most `limit`) that write `x` exactly, to a relative error far below the
+// spacing of ticks.
+int DecimalsOf(double x, int limit)
+{
+    x = std::fabs(x);
+    double scaled = x;
+    for (int d = 0; d < limit; ++d) {
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled))
+            return d;
+        scaled *= 10.0;
+    }
+    return limit;
+}
+
+// The unit prefix of a value axis whose largest label is `largest` (in absolute value).
+void AxisPrefix(double largest, double& scale, wxString& suffix)
+{
+    scale = 1.0;
+    suffix.clear();
+    if (largest > 1000000.0) {
+        scale = 1000000.0;
+        suffix = wxT("M");
+    } else if (largest > 1000.0) {
+        scale = 1000.0;
+        suffix = wxT("K");
+    } else if (largest > 0.0 && largest < 0.000001) {
+        scale = 0.000001;
+        suffix = wxT("u");
+    } else if (largest > 0.0 && largest < 0.001) {
+        scale = 0.001;
+        suffix = wxT("m");
+    }
+}
+
+// Most decimals a label gets.
+constexpr int kMaxDecimals = 9;
+
 } // namespace
+
+std::vector<wxString> CAxisTicks::ValueLabels(const std::vector<double>& values, double step)
+{
+    double largest = 0.0;
+    for (double v : values)
+        if (std::isfinite(v))
+            largest = std::max(largest, std::fabs(v));
+    double scale = 1.0;
+    wxString suffix;
+    AxisPrefix(largest, scale, suffix);
+    const bool stepped = std::isfinite(step) && step > 0.0;
+    // Every label gets the decimals the most exacting one needs, never more than the step has: a
+    // label is a whole number of steps.
+    const int step_decimals = stepped ? DecimalsOf(step / scale, kMaxDecimals) : kMaxDecimals;
+    int decimals = 0;
+    for (double v : values)
+        if (std::isfinite(v) && !(stepped && std::fabs(v) < step * 1e-9))
+            decimals = std::max(decimals, DecimalsOf(v / scale, step_decimals));
+    std::vector<wxString> labels;
+    labels.reserve(values.size());
+    for (double v : values) {
+        // A label a rounding error away from zero is zero, without a sign.
+        if (stepped && std::fabs(v) < step * 1e-9)
+            v = 0.0;
+        if (v == 0.0) {
+            labels.push_back(decimals > 0 ? wxString::Format(wxT("%.*f"), decimals, 0.0) : wxString(wxT("0")));
+            continue;
+        }
+        wxString text = wxString::Format(wxT("%.*f"), decimals, v / scale);
+        if (stepped || decimals < kMaxDecimals) {
+            labels.push_back(text + suffix);
+            continue;
+        }
+        labels.push_back(wxString::Format(wxT("%g"), v / scale) + suffix);
+    }
+    return labels;
+}
 
 double CAxisTicks::BaseStep(double range, bool is_time)
 {
@@ -132,11 +207,8 @@ void CAxisTicks::Compute(int width, int height)
     }
     for (std::int64_t i = first; i <= top; i += every) {
         const double value = static_cast<double>(i) * step;
-        wxString text;
-        GetModifiedValue(value, text);
         m_label_values.push_back(value);
         m_major_ticks.push_back((value - m_min) / range);
-        m_labels.push_back(text);
         ++m_num_labels;
         while (value > minor && value - minor > minor_step * 1e-9) {
             AddMinor((minor - m_min) / range);
@@ -156,6 +228,12 @@ void CAxisTicks::Compute(int width, int height)
             break;
         minor = next;
     }
+    if (m_is_time_axis) {
+        for (double value : m_label_values)
+            m_labels.push_back(CDataModule::MyFormatTime(value));
+    } else {
+        m_labels = ValueLabels(m_label_values, step);
+    }
 }
 
 double CAxisTicks::GetModifiedValue(double value, wxString& text) const
@@ -164,29 +242,11 @@ double CAxisTicks::GetModifiedValue(double value, wxString& text) const
         text = CDataModule::MyFormatTime(value);
         return value;
     }
-    const float a = std::fabs(static_cast<float>(value));
-    double printed = value;
+    text = ValueLabels({value}, m_step).front();
+    double scale = 1.0;
     wxString suffix;
-    if (a > 1000000.0f) {
-        printed = value / 1000000.0;
-        suffix = wxT("M");
-    } else if (a > 1000.0f) {
-        printed = value / 1000.0;
-        suffix = wxT("K");
-    } else if (a < 0.000001f && value != 0.0) {
-        printed = value * 1000000.0;
-        suffix = wxT("u");
-    } else if (value == 0.0) {
-        printed = 0.0;
-    } else if (a < 0.001f) {
-        printed = value * 1000.0;
-        suffix = wxT("m");
-    }
-    text = wxString::Format(m_label_format, printed);
-    if (text.length() > 5)
-        text = wxString::Format(wxT("%.2f"), printed);
-    text += suffix;
-    return printed;
+    AxisPrefix(std::fabs(value), scale, suffix);
+    return value / scale;
 }
 
 void CAxisTicks::ZoomIn(double& max, double& min)

@@ -21,6 +21,7 @@ public:
     int m_orientation = 0;
     int m_minor_divisions = 2;
     bool m_is_time_axis = false;
+    // Kept for the callers that name a format; labels are written by ValueLabels.
     wxString m_label_format = wxT("%g");
     double m_max = 5.0;
     double m_min = -5.0;
@@ -49,8 +50,16 @@ public:
     // that is zero, negative, not finite or below the base step gives nothing.
     void Compute(int width, int height);
 
-    // The label text of `value`, with a unit prefix for value axes; returns the value as printed.
+    // The label text of `value` as this axis writes it (with the step of the last Compute, when
+    // there was one), with a unit prefix for value axes; returns the value as printed.
     double GetModifiedValue(double value, wxString& text) const;
+
+    // The labels of a value axis for `values`, multiples of `step`: one unit prefix for the axis
+    // (M above a million, K above a thousand, m below a thousandth, u below a millionth, by the
+    // largest value) and in every label the decimals the step needs there, so that labels of
+    // different ticks differ ("0.0925", "0.0950"). Without a step (0) each value is written with
+    // the decimals it needs.
+    static std::vector<wxString> ValueLabels(const std::vector<double>& values, double step);
 
     // Zoom in halves the range about its centre; zoom out widens it by half.
     static void ZoomIn(double& max, double& min);

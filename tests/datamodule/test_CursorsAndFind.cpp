@@ -75,6 +75,28 @@ TEST_F(CursorTest, TimeLabelsInElapsedAndClockMode)
     EXPECT_EQ(axis[3], wxT(" 45.000 sec"));
 }
 
+// With nothing recorded the channels hold a few placeholder points across the display: the
+// cursors' times are read on the time axis the user sees (10 points over 10 s: index 3 of 10 is a
+// third of the way).
+TEST_F(CursorTest, TimeLabelOfAnEmptyDocumentFollowsTheTimeAxis)
+{
+    ShowChannels();
+    data.m_current_max_speed = 100.0f;
+    data.m_display_points = 1000.0;
+    CDisplayChannel::m_num_data_points = 10;
+    wxString label;
+    wxString value;
+    Cursors(3, 6);
+    EXPECT_EQ(data.GetTimeLabel(label, value, false), wxT("T2-T1 = 3.333 sec"));
+    CDisplayChannel::m_num_cursors = 1;
+    CDisplayChannel::SetCursorPositions(9, -1);
+    EXPECT_EQ(data.GetTimeLabel(label, value, false), wxT("Time = 10.000 sec"));
+    wxArrayString axis;
+    data.GetTimeLabelArray(axis, false);
+    ASSERT_EQ(axis.size(), 5u);
+    EXPECT_EQ(axis[4], value); // the last cursor point is the axis's end
+}
+
 // While recording, the time axis and the "Time" label both count the samples read, however far
 // the wall clock has gone.
 TEST_F(CursorTest, LiveTimeAxisAndTimeLabelCountTheSamples)

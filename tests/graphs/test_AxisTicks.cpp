@@ -139,15 +139,56 @@ TEST(AxisTicks, ExtremeRangesAndDivisionsStayBounded)
 
 TEST(AxisTicks, LabelTextsWithUnitPrefixes)
 {
+    // Without a step each value gets the decimals it needs.
     CAxisTicks axis;
     struct Case { double value; const char* text; double printed; };
-    const Case cases[] = {{1500, "1.5K", 1.5}, {123456.789, "123.46K", 123.456789}, {0.00025, "0.25m", 0.25},
+    const Case cases[] = {{1500, "1.5K", 1.5}, {123456.789, "123.456789K", 123.456789}, {0.00025, "0.25m", 0.25},
                           {0.0000005, "0.5u", 0.5}, {0, "0", 0}, {-4, "-4", -4}, {2.5e6, "2.5M", 2.5},
-                          {-0.002, "-0.00", -0.002}};
+                          {-0.002, "-0.002", -0.002}};
     for (const Case& c : cases) {
         wxString text;
         EXPECT_NEAR(axis.GetModifiedValue(c.value, text), c.printed, 1e-9);
         EXPECT_EQ(text, c.text) << c.value;
+    }
+}
+
+// Ticks that differ have labels that differ: each label carries the decimals its step needs, with
+// one unit prefix for the whole axis.
+TEST(AxisTicks, LabelsCarryTheDigitsOfTheirStep)
+{
+    struct Case
+    {
+        const char* what;
+        double max, min;
+        int orientation, width, height;
+        double step;
+        size_t count;
+        std::vector<std::pair<size_t, const char*>> labels; // index, text
+    };
+    const Case cases[] = {
+        {"power 0 .. 0.1 every 0.0025", 0.1, 0.0, 1, 40, 700, 0.0025, 41,
+         {{0, "0.0000"}, {1, "0.0025"}, {2, "0.0050"}, {36, "0.0900"}, {37, "0.0925"}, {38, "0.0950"},
+          {40, "0.1000"}}},
+        {"volts -0.5 .. 0.5 every 0.025", 0.5, -0.5, 1, 40, 675, 0.025, 41,
+         {{0, "-0.500"}, {17, "-0.075"}, {18, "-0.050"}, {19, "-0.025"}, {20, "0.000"}, {21, "0.025"},
+          {40, "0.500"}}},
+        {"-5 .. 5 every 2", 5.0, -5.0, 1, 40, 150, 2.0, 5, {{0, "-4"}, {2, "0"}, {4, "4"}}},
+        {"whole numbers from steps of 0.1", 4.99, -5.0, 1, 40, 150, 0.1, 10, {{0, "-5"}, {5, "0"}, {9, "4"}}},
+        {"thousands", 5000.0, 0.0, 0, 700, 30, 500.0, 6, {{0, "0"}, {1, "1K"}, {5, "5K"}}},
+        {"ten-thousandths", 0.0005, -0.0005, 1, 40, 150, 0.0001, 6,
+         {{0, "-0.5m"}, {2, "-0.1m"}, {3, "0.1m"}, {5, "0.5m"}}},
+    };
+    for (const Case& c : cases) {
+        CAxisTicks axis;
+        axis.m_orientation = c.orientation;
+        axis.SetScale(c.max, c.min);
+        axis.Compute(c.width, c.height);
+        EXPECT_NEAR(axis.m_step, c.step, c.step * 1e-12) << c.what;
+        ASSERT_EQ(axis.m_labels.size(), c.count) << c.what;
+        for (const auto& [index, text] : c.labels)
+            EXPECT_EQ(axis.m_labels[index], text) << c.what << " at " << index;
+        for (size_t i = 1; i < axis.m_labels.size(); ++i)
+            EXPECT_NE(axis.m_labels[i], axis.m_labels[i - 1]) << c.what << " at " << i;
     }
 }
 

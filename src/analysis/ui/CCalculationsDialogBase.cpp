@@ -352,7 +352,8 @@ void CCalculationsDialogBase::CreateControls()
         m_table->CreateGrid(1, 1);
         m_table->EnableEditing(false);
         m_table_splitter->SplitHorizontally(m_upper_panel, m_table);
-        m_table_splitter->SetSashGravity(1.0);
+        // The table and the panes above it share the room the dialog gains.
+        m_table_splitter->SetSashGravity(0.5);
     }
     lower_sizer->Add(m_table_splitter, 1, wxEXPAND);
 
@@ -549,6 +550,26 @@ void CCalculationsDialogBase::SetModuleOpeningSize(const wxSize& asked)
         SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
     SetOpeningSize(*this, asked);
     Centre();
+    PlaceTableSash();
+}
+
+void CCalculationsDialogBase::PlaceTableSash()
+{
+    if (!m_table || !m_table_splitter->IsSplit())
+        return;
+    // The splitters keep the size they were made with until laid out (see HalveSetupPanes).
+    Layout();
+    if (m_top_splitter)
+        m_top_splitter->UpdateSize();
+    m_table_splitter->GetParent()->Layout();
+    m_table_splitter->UpdateSize();
+    // The panes above keep room for their controls; the table has the rest, up to half.
+    const int height = m_table_splitter->GetClientSize().GetHeight() - m_table_splitter->GetSashSize();
+    const int table_least = std::max(m_table->GetMinSize().GetHeight(), m_table_splitter->GetMinimumPaneSize());
+    int sash = std::max(m_upper_panel->GetMinSize().GetHeight(), height / 2);
+    sash = std::min(sash, height - table_least);
+    if (sash > 0)
+        m_table_splitter->SetSashPosition(sash);
 }
 
 void CCalculationsDialogBase::FinishModuleLayout(const wxSize& asked)

@@ -330,6 +330,9 @@ protected:
     static void KeepPanesUsable(wxSplitterWindow* splitter);
     // Puts the set-up sash at half the dialog's width.
     void HalveSetupPanes();
+    // Puts the results table's sash so that the panes above it keep their least height and the
+    // table has the rest of the height, up to half of it.
+    void PlaceTableSash();
     // Both axis panels take the minor divisions of the document's display settings, without a
     // document those of the shown display (nothing changes without either).
     void ApplyDisplayMinorGrid();

@@ -387,6 +387,12 @@ void CERGcalculationsdialog::CreateRecordingGroupsIfMissing()
     m_group_table->SetColLabelValue(1, _("Notes"));
     m_group_table->SetColWidth(0, 100);
     m_group_table->SetColWidth(1, 250);
+    // A column is at least as wide as its label.
+    for (int col = 0; col < 2; ++col) {
+        const int width = m_group_table->GetColSize(col);
+        m_group_table->AutoSizeColLabelSize(col);
+        m_group_table->SetColSize(col, std::max(width, m_group_table->GetColSize(col)));
+    }
     m_cycle_list->Clear();
     for (int k = 0; k < groups; ++k) {
         m_cycle_list->Append(wxString::Format(wxT("%d"), k + 1));

@@ -1,6 +1,9 @@
 #include "app/ui/CDocPropDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -84,6 +87,26 @@ void CDocPropDlg::SetupPropTree()
     for (size_t i = 0; i < names.size(); ++i)
         m_block_items.push_back(
             m_tree->AppendItem(root, names[i], -1, -1, new CPropTreeItemData(static_cast<int>(i))));
+    FitTreeWidth();
+}
+
+void CDocPropDlg::FitTreeWidth()
+{
+    // The tree is as wide as its longest page name with the indent, the item margins and a scroll
+    // bar, at most half the dialog.
+    int widest = 0;
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId root = m_tree->GetRootItem();
+    for (wxTreeItemId item = m_tree->GetFirstChild(root, cookie); item.IsOk();
+         item = m_tree->GetNextChild(root, cookie))
+        widest = std::max(widest, m_tree->GetTextExtent(m_tree->GetItemText(item)).x);
+    int width = widest + static_cast<int>(m_tree->GetIndent()) +
+                wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_tree) + FromDIP(24);
+    width = std::max(width, FromDIP(100));
+    if (GetClientSize().x > 0)
+        width = std::min(width, GetClientSize().x / 2);
+    m_tree->SetMinSize(wxSize(width, m_tree->GetMinSize().y));
+    Layout();
 }
 
 void CDocPropDlg::ShowGeneralInfo()

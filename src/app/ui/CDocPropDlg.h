@@ -49,6 +49,8 @@ public:
     // The information record as edited.
     CSettingInfo GetSettingInfo();
     void SetupPropTree();
+    // Widens the page tree to its longest page name.
+    void FitTreeWidth();
     void ShowGeneralInfo();
     // The report of the document's current settings (-1) or of block `index`.
     void ShowAcquisitionInfo(int index);

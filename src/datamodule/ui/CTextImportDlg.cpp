@@ -5,12 +5,14 @@
 #include "common/CLocaleTextStream.h"
 #include "common/StreamRead.h"
 #include "common/TextTokens.h"
+#include "common/ui/DialogCreation.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
@@ -77,6 +79,17 @@ wxString Decode(std::string bytes)
     return wxCLocaleTextInputStream::BytesToText(bytes);
 }
 
+// A title or unit as a header line holds it: without the blanks around it and without one pair of
+// quotes ('II' or "mV") around the text.
+wxString HeaderText(const std::string& token)
+{
+    wxString text = Decode(token);
+    text.Trim(true).Trim(false);
+    if (text.length() >= 2 && (text[0] == wxT('"') || text[0] == wxT('\'')) && text.Last() == text[0])
+        text = text.Mid(1, text.length() - 2);
+    return text;
+}
+
 } // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTextImportDlg, wxDialog);
@@ -105,6 +118,7 @@ CTextImportDlg::CTextImportDlg(wxWindow* parent, const CTextImportParameters& re
     Create(parent, id, caption, pos, size, style);
     LoadRawText();
     SetParameters(record);
+    UpdateParameters(); // the titles and units of the chosen file's header lines
     m_preview_pending = true;
 }
 
@@ -112,8 +126,12 @@ bool CTextImportDlg::Create(wxWindow* parent, wxWindowID id, const wxString& cap
                             const wxSize& size, long style)
 {
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, wxT("dialog"));
+    if (!wxDialog::Create(parent, id, caption, pos, size, style, wxT("dialog")))
+        return false;
     CreateControls();
+    // Opens at the asked size, but never smaller than what shows every control whole.
+    SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
+    SetOpeningSize(*this, size);
     Centre();
     return true;
 }
@@ -149,7 +167,8 @@ void CTextImportDlg::CreateControls()
 
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _("Delimiters"));
     settingsRow->Add(box, 1, wxEXPAND | wxALL, 5);
-    auto* checks = new wxBoxSizer(wxHORIZONTAL);
+    // Three boxes a row, so that the row fits beside the spin controls in the opening width.
+    auto* checks = new wxGridSizer(3, 0, 10);
     box->Add(checks, 0, wxALL, 5);
     m_tab_check = new wxCheckBox(box->GetStaticBox(), ID_TAB, _("Tab"));
     m_space_check = new wxCheckBox(box->GetStaticBox(), ID_SPACE, _("Space"));
@@ -157,7 +176,7 @@ void CTextImportDlg::CreateControls()
     m_comma_check = new wxCheckBox(box->GetStaticBox(), ID_COMMA, _("comma"));
     m_colon_check = new wxCheckBox(box->GetStaticBox(), ID_COLON, _("colon"));
     for (wxCheckBox* c : {m_tab_check, m_space_check, m_semicolon_check, m_comma_check, m_colon_check})
-        checks->Add(c, 0, wxALL, 5);
+        checks->Add(c, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 3);
     m_decimal_check = new wxCheckBox(box->GetStaticBox(), ID_DECIMAL_COMMA, _("Treat comma as a decimal point"));
     box->Add(m_decimal_check, 0, wxALL, 5);
 
@@ -166,6 +185,11 @@ void CTextImportDlg::CreateControls()
     m_titles_grid->SetRowLabelValue(0, _("Title"));
     m_titles_grid->SetRowLabelValue(1, _("Units"));
     m_titles_grid->SetColLabelValue(0, wxT("1"));
+    // Both rows and the scroll bar that many channels bring stay in sight at every size.
+    const int gridHeight = m_titles_grid->GetColLabelSize() + m_titles_grid->GetRowSize(0) +
+                           m_titles_grid->GetRowSize(1) + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this) +
+                           FromDIP(4);
+    m_titles_grid->SetMinSize(wxSize(FromDIP(200), std::max(gridHeight, FromDIP(65))));
     top->Add(m_titles_grid, 0, wxEXPAND | wxALL, 5);
 
     auto* textRow = new wxBoxSizer(wxHORIZONTAL);
@@ -210,6 +234,11 @@ void CTextImportDlg::SetParameters(const CTextImportParameters& record)
     m_delimiters = record.m_delimiters;
     m_titles = record.m_titles;
     m_units = record.m_unit_names;
+    m_record_titles = record.m_titles;
+    m_record_units = record.m_unit_names;
+    m_title_typed.assign(m_titles.size(), false);
+    m_unit_typed.assign(m_units.size(), false);
+    m_filled = false;
     m_num_lines = record.m_num_lines;
     m_decimal_point = record.m_decimal_point;
 
@@ -219,6 +248,10 @@ void CTextImportDlg::SetParameters(const CTextImportParameters& record)
     m_num_channels_spin->SetValue(m_num_channels);
     m_start_row_spin->SetValue(m_start_row + 1);
     m_start_column_spin->SetValue(m_start_column + 1);
+    // The title row is the first line; with two or more lines before the data the second holds
+    // the units, as in files of a title line, a units line and the data.
+    m_title_row_spin->SetValue(1);
+    m_units_row_spin->SetValue(m_start_row >= 2 ? 2 : 1);
     m_space_check->SetValue(m_delimiters.Contains(wxT(" ")));
     m_tab_check->SetValue(m_delimiters.Contains(wxT("\t")));
     m_comma_check->SetValue(m_delimiters.Contains(wxT(",")));
@@ -265,21 +298,83 @@ void CTextImportDlg::UpdateParameters()
         m_titles_grid->SaveEditControlValue();
         m_titles_grid->HideCellEditControl();
     }
+    // A cell that no longer shows what the dialog put there was typed by the user: it stays.
     const size_t n = std::min({static_cast<size_t>(m_titles_grid->GetNumberCols()), m_titles.size(), m_units.size()});
+    m_title_typed.resize(m_titles.size(), false);
+    m_unit_typed.resize(m_units.size(), false);
     for (size_t i = 0; i < n; ++i) {
-        m_titles[i] = m_titles_grid->GetCellValue(0, static_cast<int>(i));
-        m_units[i] = m_titles_grid->GetCellValue(1, static_cast<int>(i));
+        const wxString title = m_titles_grid->GetCellValue(0, static_cast<int>(i));
+        const wxString unit = m_titles_grid->GetCellValue(1, static_cast<int>(i));
+        if (title != m_titles[i]) {
+            m_titles[i] = title;
+            m_title_typed[i] = true;
+        }
+        if (unit != m_units[i]) {
+            m_units[i] = unit;
+            m_unit_typed[i] = true;
+        }
     }
 
-    const size_t count = static_cast<size_t>(std::max(m_num_channels, 0));
-    if (count != m_titles.size() || count != m_units.size()) {
-        const size_t old = m_titles.size();
-        m_titles.resize(count);
-        m_units.resize(count, _("Volts"));
-        for (size_t i = old; i < count; ++i)
-            m_titles[i] = wxString::Format(_("Channel %d"), static_cast<int>(i) + 1);
-        WriteTitlesGrid();
+    const Layout now{m_file_path, m_title_row,    m_units_row,
+                     m_start_row, m_start_column, std::max(m_num_channels, 0),
+                     m_delimiters};
+    if (!m_filled || !(now == m_filled_layout)) {
+        FillTitlesAndUnits();
+        m_filled_layout = now;
+        m_filled = true;
     }
+}
+
+void CTextImportDlg::FillTitlesAndUnits()
+{
+    // The title and units rows are read where they lie above the first data row; one line is not
+    // both, so a units row equal to the title row gives no units.
+    const auto usable = [this](int row) { return row >= 0 && row < m_start_row; };
+    const bool title_from_file = usable(m_title_row);
+    const bool units_from_file = usable(m_units_row) && m_units_row != m_title_row;
+    std::vector<std::string> lines;
+    if (title_from_file || units_from_file)
+        ReadLines(m_file_path, static_cast<size_t>(std::max(m_title_row, m_units_row)) + 1, lines);
+    const texttokens::Delimiters delimiters(m_delimiters);
+    const auto tokens_of = [&](bool from_file, int row) {
+        std::vector<std::string> out;
+        if (!from_file || static_cast<size_t>(row) >= lines.size())
+            return out;
+        std::vector<std::string_view> tokens;
+        texttokens::Split(lines[static_cast<size_t>(row)], delimiters, tokens);
+        for (size_t t = static_cast<size_t>(std::max(m_start_column, 0)); t < tokens.size(); ++t)
+            out.emplace_back(tokens[t]);
+        return out;
+    };
+    const std::vector<std::string> title_tokens = tokens_of(title_from_file, m_title_row);
+    const std::vector<std::string> unit_tokens = tokens_of(units_from_file, m_units_row);
+
+    // Each title is what the user typed, else the header line's, else the last import's, else a
+    // numbered name; the units likewise, with Volts last.
+    const size_t count = static_cast<size_t>(std::max(m_num_channels, 0));
+    m_titles.resize(count);
+    m_units.resize(count);
+    m_title_typed.resize(count, false);
+    m_unit_typed.resize(count, false);
+    for (size_t i = 0; i < count; ++i) {
+        if (!m_title_typed[i]) {
+            if (i < title_tokens.size())
+                m_titles[i] = HeaderText(title_tokens[i]);
+            else if (i < m_record_titles.size())
+                m_titles[i] = m_record_titles[i];
+            else
+                m_titles[i] = wxString::Format(_("Channel %d"), static_cast<int>(i) + 1);
+        }
+        if (!m_unit_typed[i]) {
+            if (i < unit_tokens.size())
+                m_units[i] = HeaderText(unit_tokens[i]);
+            else if (i < m_record_units.size())
+                m_units[i] = m_record_units[i];
+            else
+                m_units[i] = _("Volts");
+        }
+    }
+    WriteTitlesGrid();
 }
 
 void CTextImportDlg::WriteTitlesGrid()
@@ -337,47 +432,27 @@ void CTextImportDlg::ParseFile()
     m_raw_text->SetValue(raw);
 }
 
-void CTextImportDlg::FillFromRow(int row, std::vector<wxString>& list, int grid_row)
-{
-    if (row < 0)
-        return;
-    std::vector<std::string> lines;
-    if (!ReadLines(m_file_path, static_cast<size_t>(row) + 1, lines) || lines.size() <= static_cast<size_t>(row))
-        return;
-    std::vector<std::string_view> tokens;
-    texttokens::Split(lines[static_cast<size_t>(row)], texttokens::Delimiters(m_delimiters), tokens);
-    const size_t count = static_cast<size_t>(std::max(m_num_channels, 0));
-    if (list.size() < count)
-        list.resize(count);
-    const size_t n = std::max(count, list.size());
-    for (size_t i = 0, t = static_cast<size_t>(std::max(m_start_column, 0)); i < n && t < tokens.size(); ++i, ++t)
-        list[i] = Decode(std::string(tokens[t]));
-    if (m_titles_grid->GetNumberCols() < static_cast<int>(list.size()))
-        m_titles_grid->AppendCols(static_cast<int>(list.size()) - m_titles_grid->GetNumberCols());
-    for (size_t i = 0; i < list.size(); ++i)
-        m_titles_grid->SetCellValue(grid_row, static_cast<int>(i), list[i]);
-    m_preview_pending = true;
-}
-
 void CTextImportDlg::OnTitleRowChanged(wxSpinEvent&)
 {
     UpdateParameters();
-    FillFromRow(m_title_row_spin->GetValue() - 1, m_titles, 0);
+    m_preview_pending = true;
 }
 
 void CTextImportDlg::OnUnitRowChanged(wxSpinEvent&)
 {
     UpdateParameters();
-    FillFromRow(m_units_row_spin->GetValue() - 1, m_units, 1);
+    m_preview_pending = true;
 }
 
 void CTextImportDlg::OnDelimitersChanged(wxCommandEvent&)
 {
+    UpdateParameters();
     m_preview_pending = true;
 }
 
 void CTextImportDlg::OnNumChChanged(wxSpinEvent&)
 {
+    UpdateParameters();
     m_preview_pending = true;
 }
 

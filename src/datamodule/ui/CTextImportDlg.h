@@ -59,7 +59,9 @@ public:
     void CreateControls();
 
     void SetParameters(const CTextImportParameters& record);
-    // Reads the controls back and keeps titles and units in step with the channel count.
+    // Reads the controls back; when the file, a row, the first column, the channel count or the
+    // delimiters changed since the titles and units were last filled, fills them again from the
+    // file's title and units rows (a title or unit the user typed in the grid stays).
     void UpdateParameters();
     // Rebuilds the raw text and the preview.
     void ParseFile();
@@ -98,9 +100,23 @@ public:
 
 private:
     void LoadRawText();
-    // Fills titles (or units) from the tokens of line `row` of the file.
-    void FillFromRow(int row, std::vector<wxString>& list, int grid_row);
+    // One title and unit per channel from the title and units rows of the file, where they lie
+    // above the first data row, else from the record; then the grid shows them.
+    void FillTitlesAndUnits();
     void WriteTitlesGrid();
+
+    // What the titles and units were last filled from.
+    struct Layout
+    {
+        wxString path;
+        int title_row = 0;
+        int units_row = 0;
+        int start_row = 0;
+        int start_column = 0;
+        int channels = 0;
+        wxString delimiters;
+        bool operator==(const Layout&) const = default;
+    };
 
     wxString m_file_path;
     float m_file_speed = 100.0f;
@@ -113,6 +129,13 @@ private:
     char m_decimal_point = '.';
     std::vector<wxString> m_titles;
     std::vector<wxString> m_units;
+    // The record's titles and units, and which grid cells the user typed.
+    std::vector<wxString> m_record_titles;
+    std::vector<wxString> m_record_units;
+    std::vector<bool> m_title_typed;
+    std::vector<bool> m_unit_typed;
+    Layout m_filled_layout;
+    bool m_filled = false;
     int m_num_lines = 0;
     bool m_preview_pending = false;
     int m_num_analog_channels = 0;

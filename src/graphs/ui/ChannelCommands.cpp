@@ -1,5 +1,7 @@
 #include "graphs/ui/ChannelCommands.h"
 
+#include "common/ui/OffScreenPicture.h"
+
 #include <algorithm>
 
 #include <wx/clipbrd.h>
@@ -243,7 +245,10 @@ wxBitmap ComposePicture(wxWindow& window, const PictureOverlays& overlays)
     wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
     wxMemoryDC target(picture);
     const wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
-    {
+    // The window as the toolkit draws it, not the screen: a menu just chosen may still lie over it.
+    if (wxBitmap drawn; DrawClientOffScreen(window, drawn)) {
+        target.DrawBitmap(drawn, 0, 0, false);
+    } else {
         wxScreenDC screen;
         target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
     }

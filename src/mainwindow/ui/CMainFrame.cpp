@@ -427,7 +427,8 @@ void CMainFrame::CreateMenuBar()
     tools->Append(11049, _("Add Title to Journal"));
     tools->Append(11054, _("Add Image to Journal"));
     tools->Append(11056, _("Find Hardware"));
-    tools->Append(5035, _("Find..."));
+    // A shortcut of its own: the toolkit would give this id its stock Ctrl+F, Find Next's.
+    tools->Append(5035, _("Find...\tCtrl+Shift+F"));
     tools->Append(11057, _("Find Next \tCTRL+F"));
     tools->Append(11058, _("Auto Find"));
     tools->Append(11060, _("Go To Time..."));

@@ -9,14 +9,26 @@
 #include "app/CPtlDocument.h"
 #include "app/ui/CDocPropDlg.h"
 #include "common/SharedConstants.h"
+#include "model/CFindCalculation.h"
 #include "mainwindow/FrameOutputRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
 
 using namespace mainframe;
 
-void CMainFrame::OnFindNext(wxCommandEvent&)
+void CMainFrame::OnFindNext(wxCommandEvent& event)
 {
-    if (m_doc && m_doc->FindAndPlaceCursors(false) == 0)
+    if (!m_doc)
+        return;
+    // Without a search (none confirmed yet: both cursors "stay", no offsets) there is nothing to
+    // find next, and a step would only put cursor 2 on cursor 1: Find Next asks for the search, as
+    // Find... does.
+    const CFindCalculation find = m_doc->GetFindCalcData();
+    if (find.m_find_type[0] == 0 && find.m_find_type[1] == 0 && find.m_time_offset[0] == 0.0f &&
+        find.m_time_offset[1] == 0.0f) {
+        OnFind(event);
+        return;
+    }
+    if (m_doc->FindAndPlaceCursors(false) == 0)
         UpdateGraph();
 }
 

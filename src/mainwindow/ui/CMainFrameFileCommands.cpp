@@ -290,15 +290,40 @@ void CMainFrame::OnEmailDocument(wxCommandEvent&)
         return;
     // The desktop's mail composer gets the data file as an attachment and its name as the
     // subject; the user chooses the recipient there.
-    bool sent = false;
-    if (!m_data_file_path.empty() && wxFileName::FileExists(m_data_file_path)) {
+    // The composer's exit codes are those of the desktop's mail command.
+    wxString why;
+    if (m_data_file_path.empty() || !wxFileName::FileExists(m_data_file_path)) {
+        why = _("The document is not saved in a data file; save it first.");
+    } else {
         wxFileName data(m_data_file_path);
         data.MakeAbsolute();
         CUiServices::ProgramSession session;
-        sent = Programs().RunProgram({m_mail_composer, wxT("--subject"), data.GetName(), wxT("--attach"),
-                                      data.GetFullPath()},
-                                     wxString(), session) == 0;
+        const long code = Programs().RunProgram({m_mail_composer, wxT("--subject"), data.GetName(), wxT("--attach"),
+                                                 data.GetFullPath()},
+                                                wxString(), session);
+        switch (code) {
+        case 0:
+            return;
+        case -1:
+            why = wxString::Format(_("The mail program \"%s\" could not be started: it is not installed (it comes "
+                                     "with the desktop's utilities, xdg-utils) or not on the program path."),
+                                   m_mail_composer);
+            break;
+        case 2:
+        case 5:
+            why = wxString::Format(_("The mail program could not read the data file %s."), data.GetFullPath());
+            break;
+        case 3:
+            why = _("No e-mail program is set up on this computer: set one up (and its mail server) to send "
+                    "files from here.");
+            break;
+        case 4:
+            why = _("The e-mail program refused to write the message or failed to start.");
+            break;
+        default:
+            why = wxString::Format(_("The mail program \"%s\" ended with error code %ld."), m_mail_composer, code);
+            break;
+        }
     }
-    if (!sent)
-        wxMessageBox(_("Error!. Unable to send the Datafile\n"), _("Message"), wxOK, this);
+    wxMessageBox(_("Unable to send the data file.") + wxT("\n") + why, _("Message"), wxOK, this);
 }

@@ -209,8 +209,17 @@ void CMainFrame::OnShowTipOfTheDay(wxCommandEvent&)
 
 void CMainFrame::OpenExperimentPages(int page)
 {
-    if (!m_doc || m_experiment_settings_path.empty() || !m_experiment_loaded)
+    if (!m_doc)
         return;
+    if (m_experiment_settings_path.empty() || !m_experiment_loaded) {
+        // An imported or new experiment came from no settings file, so there is no folder of pages.
+        const wxString names[] = {_("Introduction"), _("Background"), _("Setup"), _("Lab"), _("Appendix")};
+        const wxString name = page >= 0 && page < 5 ? names[page] : wxString();
+        wxLogMessage(_("This experiment has no %s page: the pages of an experiment are documents in the folder "
+                       "of its settings file, and this experiment was not opened from one."),
+                     name);
+        return;
+    }
     const wxFileName settings(m_experiment_settings_path);
     const wxString folder = settings.GetPath(wxPATH_GET_VOLUME);
     const std::vector<wxString> names = SelectExperimentPages(static_cast<ExperimentPage>(page), ListRegularFiles(folder),

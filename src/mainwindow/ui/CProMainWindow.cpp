@@ -22,6 +22,7 @@
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/SharedConstants.h"
+#include "common/ui/OffScreenPicture.h"
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
@@ -597,7 +598,11 @@ wxBitmap CProMainWindow::GetScreenBitmap()
     wxBitmap picture(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
     wxMemoryDC target(picture);
     const wxPoint origin = ClientToScreen(wxPoint(0, 0));
-    {
+    // The window as the toolkit draws it, not the screen: the menu of Print View may still lie
+    // over it.
+    if (wxBitmap drawn; DrawClientOffScreen(*this, drawn)) {
+        target.DrawBitmap(drawn, 0, 0, false);
+    } else {
         wxScreenDC screen;
         target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
     }

@@ -686,9 +686,32 @@ TEST_F(AnalysisBase, ScreenshotOfAModuleWithResults)
     d->SetSize(900, 900);
     d->Show();
     RunPendingEvents();
-    // The sheet keeps its height when the dialog grows; give it room for the summary block.
-    d->m_table_splitter->SetSashPosition(300);
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "analysis-base.png"));
+}
+
+// The results table opens with the height the panes above it leave (up to half) and takes its
+// share of the room the dialog gains.
+TEST_F(AnalysisBase, ResultsTableOpensWithRoomAndGrowsWithTheDialog)
+{
+    CCycleTestModule* d = Open();
+    ASSERT_GT(d->m_table->GetNumberRows(), 10);
+    const wxRect screen = wxDisplay(d).GetClientArea();
+    d->OpenAt(wxSize(800, std::min(600, screen.height - 200)));
+    d->Show();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d));
+    const auto table_height = [&] { return d->m_table->GetSize().y; };
+    const auto room = [&] {
+        const int height = d->m_table_splitter->GetClientSize().y - d->m_table_splitter->GetSashSize();
+        return std::min(height / 2, height - d->m_upper_panel->GetMinSize().y);
+    };
+    EXPECT_GE(table_height(), room() - 2);
+    EXPECT_GE(table_height(), d->m_table->GetColLabelSize() + 3 * d->m_table->GetDefaultRowSize());
+    const int before = table_height();
+
+    d->SetSize(wxSize(d->GetSize().x, d->GetSize().y + 200));
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return table_height() >= before + 90; })) << table_height() << " " << before;
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "analysis-base-grown.png"));
 }
 
 TEST(TableOptionsDialog, ListsParametersFromOneAndTurnsChoicesIntoBits)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
+
 #include <wx/checklst.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -151,6 +153,14 @@ TEST_F(ERGModule, OpeningGroupsTheSweepsAndReadsTheWaves)
     EXPECT_NEAR(g1[CErgGroups::IMPLICIT_TIME], 80.0, 1e-9);
     EXPECT_EQ(d.m_row_values[1][CErgGroups::LIGHT], 2.0);
     EXPECT_EQ(d.m_group_table->GetCellValue(1, 0).utf8_string(), "2");
+    // Each group column is as wide as its header says.
+    {
+        wxClientDC dc(d.m_group_table);
+        dc.SetFont(d.m_group_table->GetLabelFont());
+        for (int col = 0; col < 2; ++col)
+            EXPECT_GT(d.m_group_table->GetColSize(col), dc.GetTextExtent(d.m_group_table->GetColLabelValue(col)).x)
+                << d.m_group_table->GetColLabelValue(col);
+    }
     // The results sheet: units row, then a row per group with its Sel answer.
     EXPECT_EQ(d.m_table->GetNumberRows(), 3);
     EXPECT_EQ(d.m_table->GetCellValue(1, 0).utf8_string(), "Yes");

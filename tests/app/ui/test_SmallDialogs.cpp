@@ -189,6 +189,13 @@ TEST_F(SmallDialogs, DocPropsShowsTheReportOfTheChosenPage)
     dialog->m_tree->SelectItem(dialog->m_acquisition_item);
     EXPECT_EQ(dialog->m_report->GetValue(), general);
     EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog.get(), "docprops.png"));
+    // Every page name is whole in the tree.
+    for (const wxTreeItemId item : {dialog->m_general_item, dialog->m_acquisition_item, dialog->m_block_items[0],
+                                    dialog->m_block_items[1]}) {
+        wxRect text;
+        ASSERT_TRUE(dialog->m_tree->GetBoundingRect(item, text, true));
+        EXPECT_LE(text.GetRight(), dialog->m_tree->GetClientSize().x) << dialog->m_tree->GetItemText(item);
+    }
     dialog->m_tree->SelectItem(dialog->m_general_item);
     EXPECT_TRUE(dialog->m_panel->IsShown());
     EXPECT_FALSE(dialog->m_report->IsShown());

@@ -144,6 +144,7 @@ TEST(TextImportDlg, ChannelCountKeepsTitlesUnitsAndSheetInStep)
     TempDir dir;
     WriteFile(dir.File("a.txt"), "t,p,f\n0,1,2\n");
     CTextImportParameters r = Record(dir.File("a.txt"), 2, ",");
+    r.m_start_row = 0; // no header line: the titles and units are the last import's
     r.m_titles = {wxT("Pressure"), wxT("Flow")};
     r.m_unit_names = {wxT("mmHg"), wxT("ml/s")};
     auto d = ImportDialog(r);
@@ -214,14 +215,112 @@ TEST(TextImportDlg, StartRowTitleRowAndRawText)
     EXPECT_EQ(raw.substr(0, 15), "name,Left\nr1,1\n");
     EXPECT_EQ(raw.substr(raw.size() - 7), "r13,13\n");
 
-    // A title row with fewer tokens than channels leaves the remaining titles as they were.
+    // A title row with fewer tokens than channels leaves the remaining titles the last import's.
     Spin(*d, d->m_start_column_spin, 2);
     Spin(*d, d->m_title_row_spin, 1);
     EXPECT_EQ(Texts(d->GetParameters().m_titles), (std::vector<std::string>{"Left", "B"}));
     Spin(*d, d->m_units_row_spin, 3);
     EXPECT_EQ(Texts(d->GetParameters().m_unit_names), (std::vector<std::string>{"2", "V"}));
+    // A title row among the data rows or past the end of the file holds no titles.
     Spin(*d, d->m_title_row_spin, 500);
-    EXPECT_EQ(Texts(d->GetParameters().m_titles), (std::vector<std::string>{"Left", "B"}));
+    EXPECT_EQ(Texts(d->GetParameters().m_titles), (std::vector<std::string>{"A", "B"}));
+}
+
+// The grid shows the chosen file's titles and units from the moment the dialog opens, follows
+// every change of the rows, the first column, the channel count and the delimiters, and keeps
+// what the user typed into it.
+TEST(TextImportDlg, TitlesAndUnitsComeFromTheChosenFile)
+{
+    TempDir dir;
+    WriteFile(dir.File("ecg.csv"), "'Elapsed time','II','V5'\r\n'hh:mm:ss','uV','mV'\r\n0,1,2\r\n1;2,3\r\n");
+    CTextImportParameters r = Record(dir.File("ecg.csv"), 2, ",");
+    r.m_start_row = 2;
+    r.m_start_column = 1;
+    r.m_titles = {wxT("MLII"), wxT("V1")}; // the previous import's
+    r.m_unit_names = {wxT("nM"), wxT("nM")};
+    auto d = ImportDialog(r);
+    const auto grid = [&](int row) {
+        return std::vector<std::string>{d->m_titles_grid->GetCellValue(row, 0).utf8_string(),
+                                        d->m_titles_grid->GetCellValue(row, 1).utf8_string()};
+    };
+    using Row = std::vector<std::string>;
+    // Two lines before the data: title row 1 and units row 2, read at once.
+    EXPECT_EQ(d->m_title_row_spin->GetValue(), 1);
+    EXPECT_EQ(d->m_units_row_spin->GetValue(), 2);
+    EXPECT_EQ(grid(0), (Row{"II", "V5"}));
+    EXPECT_EQ(grid(1), (Row{"uV", "mV"}));
+    // A units row that is the title row holds no units: the last import's stay.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_units_row_spin, "1"));
+    EXPECT_EQ(grid(1), (Row{"nM", "nM"}));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_units_row_spin, "2"));
+    EXPECT_EQ(grid(1), (Row{"uV", "mV"}));
+    CTextImportParameters p = d->GetParameters();
+    EXPECT_EQ(Texts(p.m_titles), (Row{"II", "V5"}));
+    EXPECT_EQ(Texts(p.m_unit_names), (Row{"uV", "mV"}));
+
+    // The first column moves both rows; a units row among the data gives the last units back.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_start_column_spin, "1"));
+    EXPECT_EQ(grid(0), (Row{"Elapsed time", "II"}));
+    EXPECT_EQ(grid(1), (Row{"hh:mm:ss", "uV"}));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_start_row_spin, "2"));
+    EXPECT_EQ(grid(0), (Row{"Elapsed time", "II"}));
+    EXPECT_EQ(grid(1), (Row{"nM", "nM"}));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_start_row_spin, "3"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_start_column_spin, "2"));
+
+    // A typed title stays through later changes; the other cells follow the file.
+    d->m_titles_grid->SetCellValue(0, 1, wxT("Lead V5"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_semicolon_check, "1"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_num_channels_spin, "3"));
+    EXPECT_EQ(grid(0), (Row{"II", "Lead V5"}));
+    EXPECT_EQ(d->m_titles_grid->GetCellValue(0, 2), "Channel 3");
+    EXPECT_EQ(d->m_titles_grid->GetCellValue(1, 2), "Volts");
+    // Without the comma every header line is one token: nothing from column 2 on.
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_comma_check, "0"));
+    EXPECT_EQ(grid(0), (Row{"MLII", "Lead V5"}));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_comma_check, "1"));
+    p = d->GetParameters();
+    EXPECT_EQ(Texts(p.m_titles), (Row{"II", "Lead V5", "Channel 3"}));
+    EXPECT_EQ(Texts(p.m_unit_names), (Row{"uV", "mV", "Volts"}));
+
+    // A row typed into its spin control is taken when the dialog closes, even never committed.
+    d->m_units_row_spin->SetValue(1);
+    d->m_title_row_spin->SetValue(2);
+    p = d->GetParameters();
+    EXPECT_EQ(Texts(p.m_titles), (Row{"uV", "Lead V5", "Channel 3"}));
+    EXPECT_EQ(Texts(p.m_unit_names), (Row{"II", "V5", "Volts"}));
+}
+
+// The dialog opens whole at its size: every delimiter box as wide as its text, both rows of the
+// title grid in sight (also when enlarged), and no toolkit complaint.
+TEST(TextImportDlg, OpensWholeWithBothGridRowsInSight)
+{
+    TempDir dir;
+    WriteFile(dir.File("a.csv"), "t,a,b\ns,V,V\n0,1,2\n");
+    testsupport::ToolkitWarningWatch toolkit;
+    CTextImportParameters r = Record(dir.File("a.csv"), 2, ",");
+    auto d = DialogPtr<CTextImportDlg>(new CTextImportDlg(nullptr, r, 8, 10000, wxT("Text Import"), wxDefaultPosition,
+                                                          wxSize(700, 500), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER));
+    ASSERT_TRUE(testsupport::SaveShownScreenshot(d.get(), "text_import.png"));
+    EXPECT_GE(d->GetSize().x, 700);
+    EXPECT_GE(d->GetSize().y, 500);
+    const auto expect_whole = [&](const std::string& what) {
+        for (wxCheckBox* box : {d->m_tab_check, d->m_space_check, d->m_semicolon_check, d->m_comma_check,
+                                d->m_colon_check, d->m_decimal_check}) {
+            EXPECT_GE(box->GetSize().x, box->GetBestSize().x) << what << ": " << box->GetLabel();
+            const wxRect in_parent(box->GetParent()->GetClientSize());
+            EXPECT_TRUE(in_parent.Contains(box->GetRect())) << what << ": " << box->GetLabel();
+        }
+        wxGrid* g = d->m_titles_grid;
+        EXPECT_GE(g->GetClientSize().y, g->GetColLabelSize() + g->GetRowSize(0) + g->GetRowSize(1))
+            << what;
+        testsupport::ExpectNothingCutOff(*d, what);
+    };
+    expect_whole("700 x 500");
+    d->SetSize(wxSize(900, 700));
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(d.get()));
+    expect_whole("900 x 700");
+    ASSERT_TRUE(testsupport::SaveShownScreenshot(d.get(), "text_import_900x700.png"));
 }
 
 TEST(TextImportDlg, UnreadableAndBrokenFilesShowWhatTheyCan)

@@ -1075,11 +1075,19 @@ TEST_F(FileCommandsTest, ExperimentPagesOpenByTheirCommandsRules)
                              "ECG_Background2.html", "ECG_Setup.pdf", "ECG_SetupNotes.pdf", "ECG_Lab.pdf"})
         Write(dir.File(std::string("expt/") + name), "x");
     CMainFrame& f = Build();
-    // Nothing without a path or without the flag.
-    Send(12085);
-    f.m_experiment_settings_path = U(dir.File("expt/ECG.tvxset"));
-    Send(12086);
-    EXPECT_TRUE(launcher.documents.empty());
+    // Without a settings file of an experiment (an import, a new file) the user is told so.
+    {
+        GuiLogCapture log;
+        Send(12085);
+        f.m_experiment_settings_path = U(dir.File("expt/ECG.tvxset"));
+        Send(12086);
+        EXPECT_TRUE(launcher.documents.empty());
+        ASSERT_EQ(log.m_messages.size(), 2u);
+        EXPECT_EQ(log.m_messages[0], "This experiment has no Introduction page: the pages of an experiment are "
+                                     "documents in the folder of its settings file, and this experiment was not "
+                                     "opened from one.");
+        EXPECT_EQ(log.m_messages[1].rfind("This experiment has no Background page:", 0), 0u);
+    }
 
     f.SetExperimentLoaded(true);
     Send(12085);
@@ -1383,11 +1391,31 @@ TEST_F(FileCommandsTest, EmailingTheDataFileHandsItToTheComposer)
     Send(11027);
     EXPECT_EQ(Read(args), "--subject\nrat 1\n--attach\n" + data + "\n");
 
-    // A composer that is missing is a failure with the message.
+    // Each failure says what failed: no composer, no mail program set up, a refusal, any other code.
     f.SetMailComposer(U(dir.File("prog/none")));
     {
         ScopedDialogExpectations expect;
-        ExpectMessageBox(wxID_OK, {"Error!. Unable to send the Datafile\n", "Message"});
+        ExpectMessageBox(wxID_OK, {"Unable to send the data file.\nThe mail program \"" + dir.File("prog/none") +
+                                       "\" could not be started: it is not installed (it comes with the desktop's "
+                                       "utilities, xdg-utils) or not on the program path.",
+                                   "Message"});
+        Send(11027);
+    }
+    f.SetMailComposer(U(dir.File("prog/compose")));
+    const struct
+    {
+        int code;
+        std::string why;
+    } failures[] = {
+        {3, "No e-mail program is set up on this computer: set one up (and its mail server) to send files from here."},
+        {4, "The e-mail program refused to write the message or failed to start."},
+        {2, "The mail program could not read the data file " + data + "."},
+        {7, "The mail program \"" + dir.File("prog/compose") + "\" ended with error code 7."},
+    };
+    for (const auto& failure : failures) {
+        WriteScript(dir.File("prog/compose"), "exit " + std::to_string(failure.code) + "\n");
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_OK, {"Unable to send the data file.\n" + failure.why, "Message"});
         Send(11027);
     }
 }

@@ -9,6 +9,7 @@
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
+#include "model/CDisplayChannel.h"
 #include "model/CFindCalculation.h"
 #include "support/ScriptedChartDialogs.h"
 #include "support/ScriptedFrameDialogs.h"
@@ -217,6 +218,18 @@ TEST_F(AnalysisCommandTest, FindAndFindNextPlaceTheCursors)
     WithLongData();
     const int redraws = Redraws();
     Send(5035); // cancelled: nothing
+    EXPECT_EQ(Redraws(), redraws);
+    // Find Next without a search asks for one (cancelled again) and leaves the cursors apart.
+    long cursor1 = -1, cursor2 = -1;
+    CDisplayChannel::GetCursorPosition(cursor1, cursor2);
+    const size_t asked = dialogs.calls.size();
+    Send(11057);
+    ASSERT_EQ(dialogs.calls.size(), asked + 1);
+    EXPECT_EQ(dialogs.calls.back().kind, 0);
+    long after1 = -1, after2 = -1;
+    CDisplayChannel::GetCursorPosition(after1, after2);
+    EXPECT_EQ(after1, cursor1);
+    EXPECT_EQ(after2, cursor2);
     EXPECT_EQ(Redraws(), redraws);
     dialogs.ok = true;
     StoreAdvancingFind(1);

@@ -1,6 +1,7 @@
 // The main frame under a display: its window tree, menus, bars, command table, switching and keys,
 // on a document of its own with the stand-in chart windows counting the frame's calls.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -170,7 +171,7 @@ TEST_F(MainFrameTest, MenusHoldTheirItemsLabelsAndTicks)
         {2, 11020, "Double Display Time", -1}, {2, 11019, "Undo Zoom between Cursors", -1},
         {2, 11021, "AutoScale All Channels", -1},
         {3, 11048, "Add All Data to Journal", -1}, {3, 11049, "Add Title to Journal", -1},
-        {3, 11054, "Add Image to Journal", -1}, {3, 11056, "Find Hardware", -1}, {3, 5035, "Find...", -1},
+        {3, 11054, "Add Image to Journal", -1}, {3, 11056, "Find Hardware", -1}, {3, 5035, "Find...\tCtrl+Shift+F", -1},
         {3, 11057, "Find Next \tCTRL+F", -1}, {3, 11058, "Auto Find", -1}, {3, 11060, "Go To Time...", -1},
         {3, 11059, "Lock Cursor Separation", 0}, {3, 11088, "Edit Block...", -1}, {3, 11090, "DownSample", -1},
         {3, 11089, "Crop Data", -1},
@@ -192,6 +193,15 @@ TEST_F(MainFrameTest, MenusHoldTheirItemsLabelsAndTicks)
             EXPECT_TRUE(found->IsCheckable()) << item.id;
             EXPECT_EQ(found->IsChecked(), item.check == 1) << item.id;
         }
+    }
+    // Find... and Find Next answer different keys: Find... would otherwise show its stock Ctrl+F.
+    {
+        const std::unique_ptr<wxAcceleratorEntry> find(Bar().FindItem(5035)->GetAccel());
+        const std::unique_ptr<wxAcceleratorEntry> next(Bar().FindItem(11057)->GetAccel());
+        ASSERT_TRUE(find && next);
+        EXPECT_EQ(next->GetKeyCode(), 'F');
+        EXPECT_EQ(next->GetFlags(), wxACCEL_CTRL);
+        EXPECT_FALSE(find->GetKeyCode() == next->GetKeyCode() && find->GetFlags() == next->GetFlags());
     }
     // The first items of File and the order of View's entries.
     EXPECT_EQ(Bar().GetMenu(0)->FindItemByPosition(0)->GetId(), 5002);

@@ -14,6 +14,8 @@
 #include <wx/filename.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
@@ -553,4 +555,38 @@ TEST_F(RecordingPanelTest, ArrowKeysMoveTheCursorLastGrabbedWhileIdle)
         EXPECT_NE(panel->GetDeltaLabel()->GetLabel(), readout);
     }
     dialogs.keysDown.clear();
+}
+
+// The window's picture (Print View, Add Image to Journal) is the window as drawn, not what lies
+// over it on the screen, such as the menu the command was chosen from.
+TEST_F(RecordingPanelTest, PictureLeavesOutWhatLiesOverTheWindow)
+{
+    CProMainWindow& p = BuildPanel();
+    AddData();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(host));
+    const wxRect over(p.GetScreenPosition() + wxPoint(20, 20), wxSize(300, 200));
+    auto* cover = new wxFrame(host, wxID_ANY, wxT("cover"), over.GetPosition(), over.GetSize(),
+                              wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT);
+    cover->SetBackgroundColour(wxColour(3, 251, 7)); // a colour the chart never draws
+    cover->Show();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(cover));
+    // The cover is on the screen over the panel.
+    {
+        wxBitmap grab(10, 10);
+        wxMemoryDC target(grab);
+        wxScreenDC screen;
+        target.Blit(0, 0, 10, 10, &screen, over.x + 50, over.y + 50);
+        target.SelectObject(wxNullBitmap);
+        const wxImage seen = grab.ConvertToImage();
+        ASSERT_EQ(wxColour(seen.GetRed(5, 5), seen.GetGreen(5, 5), seen.GetBlue(5, 5)), wxColour(3, 251, 7));
+    }
+    const wxImage picture = p.GetScreenBitmap().ConvertToImage();
+    cover->Destroy();
+    ASSERT_TRUE(picture.IsOk());
+    long covered = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            if (picture.GetRed(x, y) == 3 && picture.GetGreen(x, y) == 251 && picture.GetBlue(x, y) == 7)
+                ++covered;
+    EXPECT_EQ(covered, 0);
 }
