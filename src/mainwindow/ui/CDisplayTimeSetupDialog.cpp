@@ -3,10 +3,13 @@
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "common/TypedNumber.h"
 #include "common/ui/DialogCreation.h"
+#include "common/ui/NumberField.h"
 #include "mainwindow/DisplayTimePresets.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDisplayTimeSetupDialog, wxDialog);
@@ -55,6 +58,8 @@ void CDisplayTimeSetupDialog::CreateControls()
     auto* left = new wxBoxSizer(wxVERTICAL);
     row->Add(left, 1, wxEXPAND | wxALL, 5);
     m_text = new wxTextCtrl(this, ID_TEXT, wxEmptyString);
+    // Empty is where a new preset is typed; the Add button reads the field.
+    numberfield::CheckOnFocusLoss(m_text, _("Display time"), true);
     left->Add(m_text, 0, wxEXPAND | wxALL, 5);
     m_list = new wxListBox(this, ID_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
     left->Add(m_list, 1, wxEXPAND | wxALL, 5);
@@ -89,8 +94,16 @@ std::vector<double> CDisplayTimeSetupDialog::GetDsplTimeVector() const
 void CDisplayTimeSetupDialog::OnDsplAddButtonClick(wxCommandEvent&)
 {
     double value = 0.0;
-    if (displaytimes::ParsePreset(m_text->GetValue(), displaytimes::LocaleDecimal(), value))
+    const wxString text = m_text->GetValue();
+    if (displaytimes::ParsePreset(text, displaytimes::LocaleDecimal(), value)) {
         m_list->Append(displaytimes::FormatPreset(value));
+        return;
+    }
+    // Refused with a word: text that is no number, or a time that is none.
+    const wxString message = typednumber::Read(text, value)
+                                 ? wxString(_("A display time must be at least 0.000001 seconds."))
+                                 : typednumber::NotANumberMessage(_("Display time"), text);
+    wxMessageBox(message, _("Message"), wxOK | wxICON_EXCLAMATION, this);
 }
 
 void CDisplayTimeSetupDialog::OnDsplDeleteButtonClick(wxCommandEvent&)

@@ -11,6 +11,7 @@
 #include "common/ChoiceLists.h"
 #include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
+#include "common/ui/NumberField.h"
 #include "graphs/ScaleEntry.h"
 #include "model/CCompChannelSettings.h"
 #include "setup/SimpleFunctionFields.h"
@@ -50,6 +51,8 @@ void CIntegralPrefDialog::CreateControls()
     m_reset_type->SetSelection(0);
     m_value = new wxTextCtrl(this, ID_VALUE, wxEmptyString);
     m_baseline = new wxTextCtrl(this, ID_BASELINE, wxEmptyString);
+    numberfield::CheckOnFocusLoss(m_value, _("Reset time"), true);
+    numberfield::CheckOnFocusLoss(m_baseline, _("Baseline"));
     const int cell = wxALIGN_CENTER_VERTICAL | wxALL;
     grid->Add(m_reset_type, 0, cell, 5);
     grid->Add(m_value, 0, cell, 5);
@@ -101,6 +104,17 @@ void CIntegralPrefDialog::SetDialogParameters(const CCompChannelSettings* record
     m_value->SetValue(std::isfinite(time) ? scaleentry::FormatEntry(time) : wxString());
     const double baseline = record->m_param[3] > 0.0 && std::isfinite(record->m_param[3]) ? record->m_param[3] : 0.0;
     m_baseline->SetValue(scaleentry::FormatEntry(baseline));
+}
+
+bool CIntegralPrefDialog::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    double value = 0.0;
+    const bool value_shown = m_value->IsShown() && m_reset_type->GetSelection() >= 0;
+    if (value_shown && !numberfield::ReadOrTell(m_value, value, _("Reset time"), !std::isfinite(m_stored_time)))
+        return false;
+    return numberfield::ReadOrTell(m_baseline, value, _("Baseline"));
 }
 
 void CIntegralPrefDialog::GetCompChSettingsFromDialog(CCompChannelSettings* record)
