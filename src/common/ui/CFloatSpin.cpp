@@ -287,10 +287,6 @@ bool CFloatSpin::GTKOutput(wxString* text) const
 {
     if (m_digits >= 0)
         return wxSpinCtrlDouble::GTKOutput(text);
-    if (m_keeps_stored) {
-        *text = wxString();
-        return true;
-    }
     *text = wxString::FromUTF8(numtext::FormatShortestFixed(HeldValue(this, m_value)));
     return true;
 }

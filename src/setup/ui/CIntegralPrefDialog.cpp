@@ -10,6 +10,7 @@
 
 #include "common/ChoiceLists.h"
 #include "common/TraceLog.h"
+#include "common/TypedNumber.h"
 #include "common/ui/DialogCreation.h"
 #include "common/ui/NumberField.h"
 #include "graphs/ScaleEntry.h"
@@ -126,17 +127,22 @@ void CIntegralPrefDialog::GetCompChSettingsFromDialog(CCompChannelSettings* reco
         record->m_param[2] = type;
         const wxString text = wxString(m_value->GetValue()).Trim(true).Trim(false);
         const bool kept = !std::isfinite(m_stored_time) && text.empty();
+        double typed = record->m_param[1];
         if (!functionfields::ResetTypeUsesTime(type))
             record->m_param[1] = 0.0;
-        else
-            record->m_param[1] = kept ? m_stored_time : functionfields::ReadIntegralNumber(text);
+        else if (kept)
+            record->m_param[1] = m_stored_time;
+        else if (typednumber::Read(text, typed))
+            record->m_param[1] = typed; // text that is no number keeps the stored time
     } else {
         // No entry for the stored type: it stays; its time too, unless it is the time-less type 5.
         record->m_param[2] = m_stored_type;
         if (m_stored_type >= 5.0 && m_stored_type < 6.0)
             record->m_param[1] = 0.0;
     }
-    record->m_param[3] = functionfields::ReadIntegralNumber(m_baseline->GetValue());
+    double baseline = record->m_param[3];
+    if (typednumber::Read(m_baseline->GetValue(), baseline))
+        record->m_param[3] = baseline;
     WriteTraceLine(wxString::Format(
         wxT("CIntegralPrefDialog::GetCompChSettingsFromDialog: param1 = %f param2 = %f param3 = %f param4 = %f"),
         record->m_param[1], record->m_param[2], record->m_param[3], record->m_param[4]));

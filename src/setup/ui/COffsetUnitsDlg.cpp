@@ -1,5 +1,7 @@
 #include "setup/ui/COffsetUnitsDlg.h"
 
+#include <limits>
+
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -45,8 +47,10 @@ void COffsetUnitsDlg::UpdateDialogData(double mean)
 
 void COffsetUnitsDlg::GetDialogData(double& value, bool& next_block, bool& all_blocks) const
 {
-    value = 0.0;
-    typednumber::Read(m_value->GetValue(), value);
+    // Text that is no number gives no value, which the callers refuse (the field itself refuses
+    // such text when it is left).
+    if (!typednumber::Read(m_value->GetValue(), value))
+        value = std::numeric_limits<double>::quiet_NaN();
     next_block = m_next_block->GetValue();
     all_blocks = m_all_blocks->GetValue();
 }
