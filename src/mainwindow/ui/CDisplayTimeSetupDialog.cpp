@@ -9,7 +9,6 @@
 
 #include "common/TypedNumber.h"
 #include "common/ui/DialogCreation.h"
-#include "common/ui/NumberField.h"
 #include "mainwindow/DisplayTimePresets.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDisplayTimeSetupDialog, wxDialog);
@@ -58,8 +57,6 @@ void CDisplayTimeSetupDialog::CreateControls()
     auto* left = new wxBoxSizer(wxVERTICAL);
     row->Add(left, 1, wxEXPAND | wxALL, 5);
     m_text = new wxTextCtrl(this, ID_TEXT, wxEmptyString);
-    // Empty is where a new preset is typed; the Add button reads the field.
-    numberfield::CheckOnFocusLoss(m_text, _("Display time"), true);
     left->Add(m_text, 0, wxEXPAND | wxALL, 5);
     m_list = new wxListBox(this, ID_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
     left->Add(m_list, 1, wxEXPAND | wxALL, 5);

@@ -233,15 +233,14 @@ TEST(NumberFields, TypedAndLeftWithTab)
             testsupport::ScopedDialogExpectations expectations;
             OpenField open = kind.open();
             ASSERT_NE(open.field, nullptr);
-            // The preset field is where a new preset is typed: left empty it says nothing until Add.
+            // The preset field is where a new preset is typed: the Add button reads it.
             const bool preset = std::string(kind.what) == "display-time preset";
-            if (!input.number && !(preset && *input.typed == '\0'))
+            if (!input.number && !preset)
                 testsupport::ExpectMessageBox(wxID_OK, {Refusal(kind.name, input.typed)});
             EXPECT_TRUE(testsupport::TypeAndTab(open.field, input.typed));
             EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
-            // Add then refuses the empty field the refusal left with a word of its own.
             if (preset && !input.number)
-                testsupport::ExpectMessageBox(wxID_OK, {Refusal(kind.name, "")});
+                testsupport::ExpectMessageBox(wxID_OK, {Refusal(kind.name, input.typed)});
             if (input.comma_locale && std::string(input.typed) == "0,5") {
                 std::string picture = std::string("number-field-") + kind.what + "-de.png";
                 std::replace(picture.begin(), picture.end(), ' ', '-');
