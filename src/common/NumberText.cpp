@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <locale.h>
 
 #include <fparser.hh>
@@ -356,6 +357,36 @@ bool ParseNearest(std::string_view text, double& value)
         return false;
     value = parsed;
     return true;
+}
+
+char LocaleDecimalSeparator()
+{
+    const lconv* conventions = localeconv();
+    if (conventions && conventions->decimal_point && std::strlen(conventions->decimal_point) == 1)
+        return conventions->decimal_point[0];
+    return '.';
+}
+
+bool ParseTypedNumber(std::string_view text, double& value)
+{
+    // Longer text is no number anyone typed.
+    constexpr size_t MAX_TYPED = 400;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > MAX_TYPED)
+        return false;
+    std::string bytes(text);
+    const char decimal = LocaleDecimalSeparator();
+    if (decimal != '.' && bytes.find(decimal) != std::string::npos) {
+        // The locale's separator stands for the point; a text with both is no number.
+        if (bytes.find('.') != std::string::npos)
+            return false;
+        std::replace(bytes.begin(), bytes.end(), decimal, '.');
+    }
+    return ParseNearest(bytes, value);
 }
 
 bool IsCompleteNumber(std::string_view text)

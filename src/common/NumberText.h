@@ -57,6 +57,17 @@ bool ParseNonFinite(std::string_view text, double& value);
 // range of a double.
 bool ParseNearest(std::string_view text, double& value);
 
+// The decimal separator of the C library's current locale (the user's, once the program set its
+// locale): '.' where the locale's separator is not a single character.
+char LocaleDecimalSeparator();
+// A number the user typed into a field: blanks around it allowed, then the whole text one decimal
+// number (IsCompleteNumber) written with a point or with the locale's decimal separator (a comma
+// under de_DE), read as the nearest double. False, with `value` unchanged, for any other text: empty
+// text, letters, text after the number ("2.5s"), thousands separators, a point and a comma
+// together, "inf", "nan" and values beyond the range of a double ("1e999"). Only fields the user
+// types into read with it; files, exports and expressions keep the C locale.
+bool ParseTypedNumber(std::string_view text, double& value);
+
 // True when the whole text is one decimal number in the C locale: an optional sign, digits with
 // an optional point and fraction (at least one digit in all), an optional exponent with digits,
 // and nothing else (no blanks).

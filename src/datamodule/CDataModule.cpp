@@ -477,6 +477,9 @@ void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
         for (int j = 0; j < 4; ++j)
             comp.m_units[j] = source_units(comp.m_raw_ch[j], j == 0);
         CChannelUnitsSettings* units = k < s.m_comp_units.size() ? &s.m_comp_units[k] : nullptr;
+        // A renamed source, or one whose unit changed (settings carried over to another unit),
+        // gives the channel its title and unit.
+        comp.FollowSource(units);
         channels.emplace_back(static_cast<int>(k), 3, units, &comp);
     }
     {

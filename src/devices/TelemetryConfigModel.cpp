@@ -145,11 +145,10 @@ void CTelemetryConfigModel::SaveCurrentJackConfig()
 {
     std::vector<double>& values = m_cal_data[static_cast<std::size_t>(m_current_jack)];
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        // A field that is not one number keeps the value it showed.
-        wxString text = m_fields[i];
-        text.Trim(true).Trim(false);
+        // A field that is not one number (typed with a point or the locale's separator) keeps
+        // the value it showed.
         double value = 0.0;
-        if (numtext::ParseNearest(text.utf8_string(), value))
+        if (numtext::ParseTypedNumber(m_fields[i].utf8_string(), value))
             values[i] = value;
     }
     // A sensitivity outside the spin control's range stays as it came until the user sets one.

@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 
 #include "common/NumberText.h"
+#include "common/TypedNumber.h"
 
 namespace scaleentry {
 
@@ -20,16 +21,22 @@ double ParseEntry(const wxString& text)
 
 bool ReadNumber(const wxString& text, double& value)
 {
-    wxString trimmed = text;
-    trimmed.Trim(true).Trim(false);
-    return numtext::ParseNearest(trimmed.utf8_string(), value);
+    return typednumber::Read(text, value);
 }
 
 bool ParseScale(const wxString& max_text, const wxString& min_text, double& max, double& min, wxString& message)
 {
-    const double new_max = ParseEntry(max_text);
-    const double new_min = ParseEntry(min_text);
-    if (!std::isfinite(new_max) || !std::isfinite(new_min) || !std::isfinite(new_max - new_min)) {
+    double new_max = 0.0;
+    double new_min = 0.0;
+    if (!ReadNumber(max_text, new_max)) {
+        message = typednumber::NotANumberMessage(_("Max"), max_text);
+        return false;
+    }
+    if (!ReadNumber(min_text, new_min)) {
+        message = typednumber::NotANumberMessage(_("Min"), min_text);
+        return false;
+    }
+    if (!std::isfinite(new_max - new_min)) {
         message = _("Please enter finite numbers for the maximum and the minimum.");
         return false;
     }

@@ -13,12 +13,13 @@ wxString FormatEntry(double value);
 // not begin with a number. May give infinity or NaN ("inf", "nan", "1e400").
 double ParseEntry(const wxString& text);
 
-// The whole entry (blanks around it allowed) as one finite number with a decimal point; false,
-// with `value` unchanged, for any other text.
+// The whole entry as a number the user typed (a point or the locale's decimal separator, blanks
+// around it allowed); false, with `value` unchanged, for any other text.
 bool ReadNumber(const wxString& text, double& value);
 
-// Reads both entries. False, with a message for the user, when either is not a finite number or
-// the maximum is not above the minimum; then `max` and `min` are left unchanged.
+// Reads both entries (ReadNumber). False, with a message for the user naming the entry, when
+// either is not a number, or when the maximum is not above the minimum; then `max` and `min` are
+// left unchanged.
 bool ParseScale(const wxString& max_text, const wxString& min_text, double& max, double& min, wxString& message);
 
 } // namespace scaleentry

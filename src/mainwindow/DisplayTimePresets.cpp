@@ -1,8 +1,6 @@
 #include "mainwindow/DisplayTimePresets.h"
 
-#include <clocale>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "common/NumberText.h"
@@ -11,10 +9,7 @@ namespace displaytimes {
 
 char LocaleDecimal()
 {
-    const std::lconv* conventions = std::localeconv();
-    if (conventions && conventions->decimal_point && std::strlen(conventions->decimal_point) == 1)
-        return conventions->decimal_point[0];
-    return '.';
+    return numtext::LocaleDecimalSeparator();
 }
 
 namespace {
@@ -26,9 +21,9 @@ bool ReadNumber(std::string bytes, char decimal, double& value)
     if (first == std::string::npos)
         return false;
     bytes = bytes.substr(first, bytes.find_last_not_of(" \t") - first + 1);
-    // The complete-number check knows only the decimal point: a point where the locale writes a
-    // comma is no number here, and the locale's separator stands in for the point.
-    if (decimal != '.') {
+    // The complete-number check knows only the decimal point: the locale's separator stands in
+    // for it (a text with both is no number), and a point is read as well.
+    if (decimal != '.' && bytes.find(decimal) != std::string::npos) {
         if (bytes.find('.') != std::string::npos)
             return false;
         for (char& c : bytes)

@@ -19,7 +19,7 @@ inline constexpr size_t MAX_PRESET_TEXT = 400;
 char LocaleDecimal();
 
 // The text typed for a preset: true, with `value`, when the whole text (blanks around it allowed)
-// is one decimal number written with `decimal` as its separator, finite, greater than 0, and
+// is one decimal number written with `decimal` or a point as its separator, finite, greater than 0, and
 // not so small that its row would read "0.000000". Anything else ("abc", "", "2.5s", "-1", "0",
 // "inf", "nan", "1e400", "0.0000001", overlong text) is refused and `value` is left alone.
 bool ParsePreset(const wxString& text, char decimal, double& value);

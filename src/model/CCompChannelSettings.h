@@ -33,6 +33,13 @@ public:
     // bit is set in `changed`. The label and the borrowed pointers are not compared.
     int NeedsUpdate(const CCompChannelSettings& incoming, const std::bitset<256>& changed) const;
 
+    // Brings the channel in line with its source A (m_units[0], when set): a label of the form
+    // "short name(source title)" names the source's current title, and a unit that follows from the
+    // source's unit (a derivative's "<unit>/s", an integral's "<unit>.s", a filter's "<unit>" …)
+    // is made from the source's current unit, unless the user gave the channel a unit of its own
+    // (`own_units` unit differs from its default). True when anything changed.
+    bool FollowSource(CChannelUnitsSettings* own_units);
+
     // A copy of toolbar calculation record `type` (1 PV loop … 5 OSB) with its sampling rate set
     // to m_param[0]. m_online_calc_data must be set.
     CTvxOnlineCalcData GetOnlineCalcData(int type) const;

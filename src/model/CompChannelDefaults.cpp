@@ -2,6 +2,8 @@
 #include "model/CAcquisitionSettings.h"
 
 #include "common/Constants.h"
+#include "common/FunctionCatalogue.h"
+#include "model/CChannelUnitsSettings.h"
 #include "model/AdmittancePresets.h"
 
 #include <wx/intl.h>
@@ -16,7 +18,74 @@ void SetParams(CCompChannelSettings& s, double p1, double p2, double p3, double 
     s.m_param[4] = p4;
 }
 
+// The unit a function of `fn`/`sub` gives a channel whose source is in `source_unit`, when it
+// follows from the source's unit; false for functions whose unit does not (or that the user
+// sets in the function's own dialog).
+bool SourceDerivedUnit(int fn, int sub, const wxString& source_unit, wxString& unit)
+{
+    switch (fn) {
+    case COMP_FN_INTEGRAL: unit = source_unit + wxT(".s"); return true;
+    case COMP_FN_DERIVATIVE: unit = source_unit + wxT("/s"); return true;
+    case COMP_FN_PERIODIC:
+        if (sub < 6 || sub > 8)
+            return false;
+        unit = source_unit + wxT("/s");
+        return true;
+    case COMP_FN_EEG:
+        unit = sub >= 0 && sub < 7 ? source_unit : source_unit + wxT("*") + source_unit;
+        return true;
+    case COMP_FN_FILTER:
+    case COMP_FN_SMOOTHING:
+    case COMP_FN_POWER:
+    case COMP_FN_TIME_SHIFT: unit = source_unit; return true;
+    default: return false;
+    }
+}
+
+// Whether `unit` has the form SourceDerivedUnit gives for some source unit.
+bool HasDerivedForm(int fn, int sub, const wxString& unit)
+{
+    wxString marker;
+    if (!SourceDerivedUnit(fn, sub, wxT("\x01"), marker))
+        return false;
+    const int at = marker.Find(wxT('\x01'));
+    const wxString head = marker.Left(static_cast<size_t>(at));
+    const wxString tail = marker.Mid(static_cast<size_t>(at) + 1);
+    if (tail.Contains(wxT("\x01"))) {
+        // The square form "<u>*<u>".
+        const int star = unit.Find(wxT('*'));
+        return star != wxNOT_FOUND && unit.Left(static_cast<size_t>(star)) == unit.Mid(static_cast<size_t>(star) + 1);
+    }
+    return unit.length() >= head.length() + tail.length() && unit.StartsWith(head) && unit.EndsWith(tail);
+}
+
 } // namespace
+
+bool CCompChannelSettings::FollowSource(CChannelUnitsSettings* own_units)
+{
+    const CChannelUnitsSettings* source = m_units[0];
+    if (!source)
+        return false;
+    bool changed = false;
+    // The label "short name(source title)": the short name never holds a bracket.
+    const int open = m_label.Find(wxT('('));
+    if (open > 0 && m_label.EndsWith(wxT(")"))) {
+        const wxString label = CompFnChannelTitle(m_label.Left(static_cast<size_t>(open)), source->GetTitle());
+        if (label != m_label) {
+            m_label = label;
+            changed = true;
+        }
+    }
+    wxString unit;
+    if (own_units && own_units->m_unit_name == own_units->m_default_unit_name &&
+        HasDerivedForm(m_fn_type, m_sub_fn_type, own_units->m_unit_name) &&
+        SourceDerivedUnit(m_fn_type, m_sub_fn_type, source->m_unit_name, unit) && unit != own_units->m_unit_name) {
+        own_units->m_unit_name = unit;
+        own_units->m_default_unit_name = unit;
+        changed = true;
+    }
+    return changed;
+}
 
 CCompChannelSettings CAcquisitionSettings::GetCompChannelSettings(int menu_id, int source_id,
                                                                   CChannelUnitsSettings* units)

@@ -6,7 +6,7 @@
 
 #include "common/ChoiceLists.h"
 #include "dsp/CTvxFilter.h"
-#include "graphs/ScaleEntry.h"
+#include "common/TypedNumber.h"
 
 namespace functionfields {
 
@@ -19,8 +19,8 @@ int ListIndex(double stored, int count)
 
 double ReadIntegralNumber(const wxString& text)
 {
-    const double value = scaleentry::ParseEntry(text);
-    return std::isfinite(value) ? value : 0.0;
+    double value = 0.0;
+    return typednumber::Read(text, value) ? value : 0.0;
 }
 
 bool ResetTypeUsesTime(int type)

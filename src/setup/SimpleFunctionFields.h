@@ -10,8 +10,8 @@ namespace functionfields {
 // not finite or has no entry in a list of `count` texts.
 int ListIndex(double stored, int count);
 
-// Integral: the text of a value or baseline box as a number, read as the box writes it (the
-// leading number in the user's format); 0 when there is none or it is not finite.
+// Integral: the text of a value or baseline box as the number the user typed (typednumber::Read);
+// 0 when it is none (the dialog refuses such text before it stores anything).
 double ReadIntegralNumber(const wxString& text);
 // Whether the reset type uses a time (the value box is shown): types 1, 3 and 4.
 bool ResetTypeUsesTime(int type);

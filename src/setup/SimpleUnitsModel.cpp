@@ -1,6 +1,7 @@
 #include "setup/SimpleUnitsModel.h"
 
 #include "common/NumberText.h"
+#include "common/TypedNumber.h"
 #include "model/UnitsMath.h"
 
 wxString SimpleUnitsModel::Text(double value)
@@ -10,7 +11,8 @@ wxString SimpleUnitsModel::Text(double value)
 
 double SimpleUnitsModel::Number(const wxString& text)
 {
-    return numtext::ParseDouble(text.ToStdString());
+    double value = 0.0;
+    return typednumber::Read(text, value) ? value : 0.0;
 }
 
 void SimpleUnitsModel::StartFromUnits(double slope, double offset, const wxString& unit_name)

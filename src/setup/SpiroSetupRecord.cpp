@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include <wx/intl.h>
+
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/TraceLog.h"
+#include "common/TypedNumber.h"
 #include "compute/SpirometerExtra.h"
 #include "graphs/ScaleEntry.h"
 #include "model/CCompChannelSettings.h"
@@ -31,9 +34,19 @@ int Choice(double stored, int count)
     return index < 0 ? 0 : index;
 }
 
-double Number(const wxString& text)
+// A field's text as the number the user typed; `previous` when it is none (FieldRefusal tells the
+// user before anything is stored).
+double Number(const wxString& text, double previous)
 {
-    return functionfields::ReadIntegralNumber(text);
+    double value = previous;
+    typednumber::Read(text, value);
+    return value;
+}
+
+// The stored extra parameter `index`, or `fallback` when there is none.
+double Extra(const std::vector<double>& extra, size_t index, double fallback)
+{
+    return index < extra.size() ? extra[index] : fallback;
 }
 
 wxString Shown(double value)
@@ -135,28 +148,55 @@ SpiroFields FillFields(CCompChannelSettings& record, int sub)
     return f;
 }
 
+wxString FieldRefusal(const SpiroFields& f, int sub)
+{
+    struct Field
+    {
+        bool shown;
+        const wxString& text;
+        wxString name;
+    };
+    const bool air = HasAirRows(sub);
+    const Field fields[] = {
+        {f.flow_head != CALIBRATED_HEAD, f.calibration, _("Spirometer Calibration : 1 Liter")},
+        {!IsMixingChamber(sub) && ResetUsesValue(f.reset_type), f.reset_value, _("Reset time")},
+        {true, f.baseline, _("Baseline")},
+        {HasPressure(sub), f.pressure, _("Atmospheric Pressure")},
+        {air, f.inhaled, _("Temperature of Inhaled Air")},
+        {HasPressure(sub), f.exhaled, air ? _("Temperature of Exhaled Air") : _("Temp. of Mixing Chamber")},
+        {air, f.humidity, _("Atmospheric Relative Humidity")},
+    };
+    for (const Field& field : fields) {
+        double value = 0.0;
+        if (field.shown && !typednumber::Read(field.text, value))
+            return typednumber::NotANumberMessage(field.name, field.text);
+    }
+    return {};
+}
+
 void StoreFields(const SpiroFields& f, int sub, CCompChannelSettings& record)
 {
     if (IsMixingChamber(sub)) {
         record.m_param[2] = 0.0;
     } else {
         record.m_param[2] = f.reset_type;
-        record.m_param[1] = ResetUsesValue(f.reset_type) ? Number(f.reset_value) : 0.0;
+        record.m_param[1] = ResetUsesValue(f.reset_type) ? Number(f.reset_value, record.m_param[1]) : 0.0;
     }
-    record.m_param[4] = Number(f.calibration);
-    record.m_param[3] = Number(f.baseline);
+    record.m_param[4] = Number(f.calibration, record.m_param[4]);
+    record.m_param[3] = Number(f.baseline, record.m_param[3]);
 
+    const std::vector<double>& stored = record.m_extra_param;
     double pressure = 760.0;
     double inhaled = 0.0;
     double vapour = 0.0;
     double exhaled = 0.0;
     double humidity = 50.0;
     if (HasPressure(sub)) {
-        pressure = Number(f.pressure);
-        exhaled = Number(f.exhaled);
-        inhaled = IsMixingChamber(sub) ? exhaled : Number(f.inhaled);
+        pressure = Number(f.pressure, Extra(stored, PRESSURE, pressure));
+        exhaled = Number(f.exhaled, Extra(stored, EXHALED_TEMP, exhaled));
+        inhaled = IsMixingChamber(sub) ? exhaled : Number(f.inhaled, Extra(stored, INHALED_TEMP, inhaled));
         if (HasAirRows(sub)) {
-            humidity = Number(f.humidity);
+            humidity = Number(f.humidity, Extra(stored, HUMIDITY, humidity));
             vapour = VapourPressure(inhaled, humidity);
         } else {
             // The gas of a mixing chamber is saturated.

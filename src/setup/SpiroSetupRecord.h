@@ -55,7 +55,11 @@ struct SpiroFields
 // reset value becomes 0 for the types without a value (0, 2 and 5).
 SpiroFields FillFields(CCompChannelSettings& record, int sub);
 
-// Writes the fields into `record`: reset, calibration and baseline parameters, the extra
+// Why the fields cannot be stored: a message naming the first shown field whose text is no number
+// (typednumber::Read); empty when every one is a number.
+wxString FieldRefusal(const SpiroFields& fields, int sub);
+
+// Writes the fields into `record` (a field that is no number keeps the value stored before): reset, calibration and baseline parameters, the extra
 // parameters (rewritten whole) and, as the expression, the curve's name.
 void StoreFields(const SpiroFields& fields, int sub, CCompChannelSettings& record);
 

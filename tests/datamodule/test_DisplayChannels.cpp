@@ -121,3 +121,61 @@ TEST_F(DisplayChannelsTest, PreferencesFileHoldsTheDisplaySectionThenThePaths)
     EXPECT_EQ(again.m_display_settings.GetLastUsedHardware(), wxT("Unit 8"));
     EXPECT_EQ(again.m_path_array, data.m_path_array);
 }
+
+// A derivative carried over from stored settings, made when its source was "Raw Ch 2" in Volts,
+// now on a source in mV that the user renamed: its label and unit follow the source. A unit the
+// user gave the channel stays, and so does the unit of a function whose unit is its own.
+TEST_F(DisplayChannelsTest, ComputedChannelsFollowTheirSourcesTitleAndUnit)
+{
+    CAcquisitionSettings& s = data.m_acquisition_settings;
+    s.m_analog_ch_used.reset();
+    s.m_analog_ch_used.set(1);
+    s.m_dac_ch_used.reset();
+    s.m_din_ch_used.reset();
+    s.m_analog_units.resize(2);
+    s.m_num_analog_ch = 2;
+    s.m_analog_units[1].m_default_title = wxT("Raw Ch 2");
+    s.m_analog_units[1].SetTitle(wxT("ECG"));
+    s.m_analog_units[1].m_unit_name = wxT("mV");
+    s.m_comp_settings.resize(4);
+    s.m_comp_units.resize(4);
+    struct Stored
+    {
+        int fn, sub;
+        const char* label;
+        const char* unit;
+        const char* default_unit;
+    };
+    const Stored stored[] = {
+        {3, 0, "Derivative(Raw Ch 2)", "Volts/s", "Volts/s"},   // follows both
+        {2, 0, "Std. Int.(Raw Ch 2)", "cm", "Volts.s"},          // the user's unit stays
+        {1, 0, "P.Rate(Raw Ch 2)", "bpm", "bpm"},                // a unit of its own stays
+        {3, 0, "Derivative(ECG)", "mV/s", "mV/s"},               // already in line
+    };
+    for (size_t k = 0; k < 4; ++k) {
+        CCompChannelSettings& r = s.m_comp_settings[k];
+        r.m_fn_type = stored[k].fn;
+        r.m_sub_fn_type = stored[k].sub;
+        for (int& ch : r.m_raw_ch)
+            ch = 1;
+        r.m_label = U(stored[k].label);
+        s.m_comp_units[k].m_unit_name = U(stored[k].unit);
+        s.m_comp_units[k].m_default_unit_name = U(stored[k].default_unit);
+    }
+    data.OnAcquisitionSettingsChanged(false);
+    ASSERT_EQ(data.m_display_channels.size(), 5u);
+    const char* labels[] = {"Derivative(ECG)", "Std. Int.(ECG)", "P.Rate(ECG)", "Derivative(ECG)"};
+    const char* units[] = {"mV/s", "cm", "bpm", "mV/s"};
+    for (size_t k = 0; k < 4; ++k) {
+        const CDisplayChannel& channel = data.m_display_channels[1 + k];
+        EXPECT_EQ(channel.GetFnRawChInfo(), U(labels[k])) << k;
+        EXPECT_EQ(channel.GetUnitName(), U(units[k])) << k;
+        EXPECT_EQ(s.m_comp_settings[k].m_label, U(labels[k])) << k;
+    }
+    // Renamed again: the channels follow once more.
+    s.m_analog_units[1].SetTitle(wxT("Lead II"));
+    s.m_analog_units[1].m_unit_name = wxT("uV");
+    data.OnAcquisitionSettingsChanged(false);
+    EXPECT_EQ(data.m_display_channels[1].GetFnRawChInfo(), wxT("Derivative(Lead II)"));
+    EXPECT_EQ(data.m_display_channels[1].GetUnitName(), wxT("uV/s"));
+}

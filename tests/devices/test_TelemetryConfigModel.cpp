@@ -109,7 +109,8 @@ TEST(TelemetryConfigModel, JackSwitchStoresTheFieldsShownAndKeepsBadText)
     EXPECT_EQ(back.m_cal_data[2][0], 12.5);
 }
 
-// The calibration fields show and read decimal points under a comma locale too.
+// The calibration fields show decimal points under a comma locale too, and read the point or the
+// locale's comma as the user types it.
 TEST(TelemetryConfigModel, FieldsUseADecimalPointUnderACommaLocale)
 {
     testsupport::CommaLocale comma;
@@ -122,10 +123,12 @@ TEST(TelemetryConfigModel, FieldsUseADecimalPointUnderACommaLocale)
     model.ShowConfigForJack(1);
     EXPECT_EQ(model.FieldText(0, 0), "1.5");
     model.SetFieldText(0, 0, "12.25");
-    model.SetFieldText(0, 1, "0,5"); // no number here: the value stays
+    model.SetFieldText(0, 1, "0,5");
+    model.SetFieldText(0, 2, "1,5.5"); // no number: the value stays
     model.ShowConfigForJack(2);
     EXPECT_EQ(JackValues(model, 1)[0], 12.25);
-    EXPECT_EQ(JackValues(model, 1)[1], 2.0);
+    EXPECT_EQ(JackValues(model, 1)[1], 0.5);
+    EXPECT_EQ(JackValues(model, 1)[2], 3.0);
 }
 
 TEST(TelemetryConfigModel, OddRecordsAreBroughtIntoShape)

@@ -16,11 +16,16 @@ void CheckEntries()
 
     double max = 1, min = 0;
     wxString message;
-    EXPECT_TRUE(scaleentry::ParseScale("abc", "-2", max, min, message));
+    EXPECT_TRUE(scaleentry::ParseScale(" 0 ", "-2", max, min, message));
     EXPECT_DOUBLE_EQ(max, 0.0);
     EXPECT_DOUBLE_EQ(min, -2.0);
+    // Text that is no number is refused, naming the entry.
+    EXPECT_FALSE(scaleentry::ParseScale("abc", "-2", max, min, message));
+    EXPECT_EQ(message, wxT("\"Max\" needs a number; \"abc\" is not one. The field keeps its value."));
+    EXPECT_FALSE(scaleentry::ParseScale("5", "", max, min, message));
+    EXPECT_EQ(message, wxT("\"Min\" needs a number; the field was left empty. It keeps its value."));
     const char* refused[][2] = {{"nan", "0"}, {"inf", "0"}, {"1e400", "0"}, {"5", "-inf"}, {"1", "1"},
-                                {"-1", "1"}, {"1e308", "-1e308"}};
+                                {"-1", "1"}, {"1e308", "-1e308"}, {"12xy", "0"}, {"abc", "0"}, {"", "0"}};
     for (const auto& r : refused) {
         max = 7, min = 3;
         message.clear();
@@ -31,21 +36,20 @@ void CheckEntries()
     }
     // Ten thousand digits read as one (infinite) number and are refused, without harm.
     EXPECT_FALSE(scaleentry::ParseScale(wxString('9', 10000), "0", max, min, message));
-    EXPECT_TRUE(scaleentry::ParseScale("1" + wxString('x', 10000), "0", max, min, message));
-    EXPECT_DOUBLE_EQ(max, 1.0);
+    EXPECT_FALSE(scaleentry::ParseScale("1" + wxString('x', 10000), "0", max, min, message));
 }
 
 } // namespace
 
-TEST(ScaleEntry, ReadsLeadingNumbersAndRefusesBadScales)
+TEST(ScaleEntry, ReadsWholeNumbersAndRefusesBadScales)
 {
     EXPECT_EQ(scaleentry::FormatEntry(5.0), "5.000000");
     EXPECT_EQ(scaleentry::FormatEntry(-5.0), "-5.000000");
     CheckEntries();
 }
 
-// The entries are written and read with a decimal point under a comma locale too: "2.5" typed
-// there is 2.5, not 2.
+// The entries are written with a decimal point under a comma locale too, and "2.5" typed there is
+// 2.5, not 2.
 TEST(ScaleEntry, SameUnderDecimalCommaLocale)
 {
     testsupport::CommaLocale comma;
@@ -65,7 +69,10 @@ TEST(ScaleEntry, WholeNumbersOnly)
     EXPECT_DOUBLE_EQ(value, 2.25);
     EXPECT_TRUE(scaleentry::ReadNumber(wxT("-1e-3"), value));
     EXPECT_DOUBLE_EQ(value, -0.001);
-    for (const char* refused : {"", "abc", "2,5", "12xy", "nan", "inf", "1e400", "0x10"}) {
+    // Typed under the comma locale, the comma is the decimal separator.
+    EXPECT_TRUE(scaleentry::ReadNumber(wxT("2,5"), value));
+    EXPECT_DOUBLE_EQ(value, 2.5);
+    for (const char* refused : {"", "abc", "2,5.1", "12xy", "nan", "inf", "1e400", "0x10"}) {
         value = 7.0;
         EXPECT_FALSE(scaleentry::ReadNumber(wxString::FromUTF8(refused), value)) << refused;
         EXPECT_DOUBLE_EQ(value, 7.0);

@@ -38,7 +38,8 @@ TEST(DisplayTimePresets, TypedTextIsOneFinitePositiveNumber)
         {"0.0000001", '.', false, 0},
         {"0.0000004", '.', false, 0},
         {"2,5", '.', false, 0},
-        {"2.5", ',', false, 0},
+        {"2.5", ',', true, 2.5},
+        {"2,5.1", ',', false, 0},
     };
     for (const Case& c : cases) {
         double value = -42.0;

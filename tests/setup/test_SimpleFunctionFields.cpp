@@ -30,14 +30,14 @@ TEST(FunctionFields, StoredIndexesWithoutAnEntrySelectNothing)
         EXPECT_EQ(ListIndex(c.stored, RESET_TYPE_COUNT), c.index) << c.stored;
 }
 
-TEST(FunctionFields, IntegralTextsReadTheirLeadingNumberOrZero)
+TEST(FunctionFields, IntegralTextsReadTheWholeNumberOrZero)
 {
     const struct
     {
         const char* text;
         double value;
-    } cases[] = {{"2.500000", 2.5}, {"1.5s", 1.5}, {"abc", 0}, {"", 0},       {"-3", -3},
-                 {"nan", 0},        {"inf", 0},    {"1e400", 0}, {"-inf", 0}, {" 4", 4}};
+    } cases[] = {{"2.500000", 2.5}, {"1.5s", 0}, {"abc", 0}, {"", 0},       {"-3", -3},
+                 {"nan", 0},        {"inf", 0},  {"1e400", 0}, {"-inf", 0}, {" 4", 4}};
     for (const auto& c : cases)
         EXPECT_EQ(ReadIntegralNumber(wxString::FromUTF8(c.text)), c.value) << c.text;
     for (int type : {1, 3, 4})

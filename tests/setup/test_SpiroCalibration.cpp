@@ -323,14 +323,42 @@ TEST(SpiroSetupRecord, ResetTypesAndOutOfRangeValues)
         EXPECT_EQ(f.flow_head, 0) << type;
         EXPECT_EQ(f.baseline_mode, 0) << type;
     }
-    // Texts that are no number store 0.
-    CCompChannelSettings record = Spiro(1, {});
-    spirosetup::SpiroFields f = spirosetup::FillFields(record, 1);
-    f.baseline = wxT("abc");
-    f.calibration = wxT("inf");
-    spirosetup::StoreFields(f, 1, record);
-    EXPECT_EQ(record.m_param[3], 0.0);
-    EXPECT_EQ(record.m_param[4], 0.0);
+}
+
+// Junk in a field is refused with a message naming the field, and storing keeps the value stored
+// before: the metabolic report never reads a pressure of 0 mmHg that nobody typed.
+TEST(SpiroSetupRecord, FieldsThatAreNoNumberAreRefusedAndKeepTheStoredValue)
+{
+    for (const char* junk : {"abc", "", "1e999", "inf", "2.5 mmHg"}) {
+        SCOPED_TRACE(junk);
+        CCompChannelSettings record = Spiro(2, {745, 21, 10, 0, 29, 60, 0});
+        record.m_param[4] = 0.45;
+        spirosetup::SpiroFields f = spirosetup::FillFields(record, 2);
+        EXPECT_EQ(spirosetup::FieldRefusal(f, 2), wxString());
+        f.pressure = U(junk);
+        const std::string shown = *junk ? std::string("\"") + junk + "\" is not one." : "the field was left empty.";
+        EXPECT_EQ(spirosetup::FieldRefusal(f, 2).utf8_string().rfind("\"Atmospheric Pressure\" needs a number; " + shown, 0), 0u)
+            << spirosetup::FieldRefusal(f, 2);
+        f.calibration = U(junk);
+        // The first field of the dialog is named first.
+        EXPECT_EQ(spirosetup::FieldRefusal(f, 2).utf8_string().rfind("\"Spirometer Calibration : 1 Liter\"", 0), 0u);
+        spirosetup::StoreFields(f, 2, record);
+        EXPECT_EQ(record.m_extra_param[spiroextra::PRESSURE], 745.0);
+        EXPECT_EQ(record.m_param[4], 0.45);
+        // A field the dialog hides is not read: the calibrated flow head has no "1 Liter =".
+        f.pressure = wxT("750");
+        f.flow_head = spiroextra::CALIBRATED_HEAD;
+        EXPECT_EQ(spirosetup::FieldRefusal(f, 2), wxString());
+    }
+    // Under a comma locale "740,5" is a pressure.
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    CCompChannelSettings record = Spiro(2, {745, 21, 10, 0, 29, 60, 0});
+    spirosetup::SpiroFields f = spirosetup::FillFields(record, 2);
+    f.pressure = wxT("740,5");
+    EXPECT_EQ(spirosetup::FieldRefusal(f, 2), wxString());
+    spirosetup::StoreFields(f, 2, record);
+    EXPECT_EQ(record.m_extra_param[spiroextra::PRESSURE], 740.5);
 }
 
 TEST(SpiroSetupRecord, CalibratedCurvesOfAnyLengthSurviveReopening)

@@ -760,6 +760,72 @@ wxWindow* FindNthControl(wxWindow& root, const std::function<bool(wxWindow*)>& m
     return nullptr;
 }
 
+namespace {
+
+// Whether the focused window is `field` or one of its parts (a spin control's entry).
+bool HoldsFocus(wxWindow* field)
+{
+    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+        if (w == field)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TypeIntoField(wxWindow* field, const std::string& text)
+{
+    // Text fields and spin controls (a GTK entry, but no wxTextEntry).
+    auto* entry = dynamic_cast<wxTextEntry*>(field);
+    auto* spin = dynamic_cast<wxSpinCtrlDouble*>(field);
+    auto* int_spin = dynamic_cast<wxSpinCtrl*>(field);
+    if (!field || (!entry && !spin && !int_spin))
+        return false;
+    const auto shown = [&] {
+        return entry ? entry->GetValue() : spin ? spin->GetTextValue() : int_spin->GetTextValue();
+    };
+    if (wxWindow* top = wxGetTopLevelParent(field)) {
+        top->Show();
+        top->Raise();
+        if (!WaitUntilPlaced(top))
+            return false;
+    }
+    // Without a window manager the X server hands keys to the window under the pointer.
+    wxUIActionSimulator sim;
+    const wxPoint centre = field->GetScreenRect().GetPosition() + field->GetSize() / 2;
+    sim.MouseMove(centre);
+    if (!PumpUntil([&] { return wxGetMousePosition() == centre; }))
+        return false;
+    field->SetFocus();
+    if (!PumpUntil([&] { return HoldsFocus(field); }))
+        return false;
+    if (entry)
+        entry->SelectAll();
+    else
+        gtk_editable_select_region(GTK_EDITABLE(field->GetHandle()), 0, -1);
+    RunPendingEvents();
+    if (!sim.Char(WXK_DELETE) || !PumpUntil([&] { return shown().empty(); }))
+        return false;
+    if (!text.empty() && !sim.Text(text.c_str()))
+        return false;
+    return PumpUntil([&] { return shown() == wxString::FromUTF8(text); });
+}
+
+bool PressTabToLeave(wxWindow* field)
+{
+    wxUIActionSimulator sim;
+    if (!sim.Char(WXK_TAB))
+        return false;
+    const bool left = PumpUntil([&] { return !HoldsFocus(field); });
+    RunPendingEvents();
+    return left;
+}
+
+bool TypeAndTab(wxWindow* field, const std::string& text)
+{
+    return TypeIntoField(field, text) && PressTabToLeave(field);
+}
+
 bool SetControlValue(wxWindow* control, const std::string& value)
 {
     if (!control)

@@ -224,6 +224,15 @@ template <typename T> T* FindControlOfType(wxWindow& root, size_t nth = 0)
 // "0", choices, list boxes and radio boxes the entry's text. False when the control takes no
 // such value.
 bool SetControlValue(wxWindow* control, const std::string& value);
+// Types into a field as a user does, with the real keyboard (wxUIActionSimulator): gives the
+// field the focus, selects all its text and types `text` over it (an empty `text` deletes it).
+// False when the field did not take the focus or the text did not arrive.
+bool TypeIntoField(wxWindow* field, const std::string& text);
+// Presses Tab in the focused field and waits until the focus has left `field` and the events of
+// the focus change (a message shown after it included) have run. False when the focus stayed.
+bool PressTabToLeave(wxWindow* field);
+// Both: types `text` into `field`, then leaves it with Tab.
+bool TypeAndTab(wxWindow* field, const std::string& text);
 // Sends the button's click to its handlers (as a click would). No modal loop runs while the hook
 // answers, so a handler that ends the dialog with EndModal is not for this.
 bool ClickButton(wxWindow& root, int id);

@@ -5,6 +5,7 @@
 
 #include "common/NumberText.h"
 #include "common/ui/LeastSize.h"
+#include "common/ui/NumberField.h"
 
 #ifdef __WXGTK__
 #include <dlfcn.h>
@@ -59,6 +60,36 @@ void SetFieldWidthChars(wxWindow* control, int chars)
 #endif
 }
 
+// The value the GTK control `control` holds (its adjustment's), not read from its text.
+double HeldValue(const wxWindow* control, double fallback)
+{
+#ifdef __WXGTK__
+    using GetValue = double (*)(void*);
+    static const auto get_value = reinterpret_cast<GetValue>(dlsym(RTLD_DEFAULT, "gtk_spin_button_get_value"));
+    if (get_value && control->GetHandle())
+        return get_value(control->GetHandle());
+#else
+    (void)control;
+#endif
+    return fallback;
+}
+
+// Calls `on_leave` with `data` when the GTK control `control` loses the focus, before the control
+// itself reads its text (and shows its value again in place of text that is no number).
+void WatchFocusOut(wxWindow* control, int (*on_leave)(void*, void*, void*), void* data)
+{
+#ifdef __WXGTK__
+    using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
+    static const auto connect = reinterpret_cast<Connect>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    if (connect && control->GetHandle())
+        connect(control->GetHandle(), "focus-out-event", reinterpret_cast<void*>(on_leave), data, nullptr, 0);
+#else
+    (void)control;
+    (void)on_leave;
+    (void)data;
+#endif
+}
+
 // Characters kept for the decimals of a control that shows as many as its value needs.
 constexpr int FREE_DECIMALS_ROOM = 1;
 
@@ -86,6 +117,7 @@ bool CFloatSpin::Create(wxWindow* parent, wxWindowID id, const wxString& value, 
         return false;
     AllowAnyTypedText(this);
     Bind(wxEVT_KILL_FOCUS, &CFloatSpin::OnKillFocus, this);
+    WatchFocusOut(this, &CFloatSpin::OnGtkFocusOut, this);
     Bind(wxEVT_KEY_DOWN, &CFloatSpin::OnKeyDown, this);
     ShowValue();
     // A width the dialog asks for that leaves no room for the field and both buttons is widened,
@@ -103,7 +135,7 @@ bool CFloatSpin::ParseFinite(const wxString& text, double& value)
     if (trimmed.empty() || trimmed.length() > MAX_NUMBER_TEXT)
         return false;
     // The nearest double, so the text of a value shown reads back as that value.
-    return numtext::ParseNearest(trimmed.utf8_string(), value);
+    return numtext::ParseTypedNumber(trimmed.utf8_string(), value);
 }
 
 wxString CFloatSpin::FormatValue(double value) const
@@ -187,16 +219,37 @@ double CFloatSpin::GetValue() const
     return m_keeps_stored ? m_stored : m_value;
 }
 
+bool CFloatSpin::IsRefused(const wxString& text) const
+{
+    double typed = 0.0;
+    if (ParseFinite(text, typed))
+        return false;
+    return !(m_keeps_stored && wxString(text).Trim(true).Trim(false).empty());
+}
+
 void CFloatSpin::TakeTypedValue()
+{
+    TakeTyped(false);
+}
+
+void CFloatSpin::TakeTyped(bool defer)
 {
     const double before = m_value;
     const bool was_stored = m_keeps_stored;
+    const wxString text = GetTextValue();
     double typed = 0.0;
-    if (ParseFinite(GetTextValue(), typed)) {
+    if (ParseFinite(text, typed)) {
         m_value = std::clamp(typed, GetMin(), GetMax());
         m_keeps_stored = false;
+    } else if (IsRefused(text)) {
+        m_refused = true;
+        m_refused_text = text;
     }
     ShowValue();
+    if (m_refused) {
+        m_refused = false;
+        numberfield::ReportNotANumber(this, m_refused_text, wxString(), defer);
+    }
     if (m_value != before || was_stored != m_keeps_stored) {
         wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, GetId(), m_value);
         event.SetEventObject(this);
@@ -230,6 +283,14 @@ wxSpinCtrlGTKBase::GTKInputResult CFloatSpin::GTKInput(double* value) const
     return GTKInput_Converted;
 }
 
+bool CFloatSpin::GTKOutput(wxString* text) const
+{
+    if (m_digits >= 0)
+        return wxSpinCtrlDouble::GTKOutput(text);
+    *text = wxString::FromUTF8(numtext::FormatShortestFixed(HeldValue(this, m_value)));
+    return true;
+}
+
 void CFloatSpin::GTKValueChanged()
 {
     // An arrow step: the toolkit's control has written the stepped value as its text already.
@@ -241,9 +302,18 @@ void CFloatSpin::GTKValueChanged()
     wxSpinCtrlDouble::GTKValueChanged();
 }
 
+int CFloatSpin::OnGtkFocusOut(void*, void*, void* self)
+{
+    auto* spin = static_cast<CFloatSpin*>(self);
+    const wxString text = spin->GetTextValue();
+    spin->m_refused = spin->IsRefused(text);
+    spin->m_refused_text = text;
+    return 0; // the control goes on to read its text
+}
+
 void CFloatSpin::OnKillFocus(wxFocusEvent& event)
 {
-    TakeTypedValue();
+    TakeTyped(true);
     event.Skip();
 }
 

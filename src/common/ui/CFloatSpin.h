@@ -12,7 +12,9 @@
 //   back as loaded until the user enters a number. Text that is no finite number ("nan", "inf", letters, overlong text) is never
 //   taken: the control keeps its value and shows it again.
 // - A typed value is taken, brought into the range, on Enter or when the field loses the focus;
-//   the arrows (buttons and keys) step by the increment within the range.
+//   the arrows (buttons and keys) step by the increment within the range. Typed text is read with a
+//   point or the user's locale decimal separator; text that is no number is refused with a message
+//   naming the field (the label before it), and the field keeps its value.
 // - A value change by an arrow step or by a taken typed value sends one wxEVT_SPINCTRLDOUBLE to the
 //   owner; every change of the text sends wxEVT_TEXT.
 #pragma once
@@ -52,16 +54,22 @@ public:
     int GetDigits() const { return m_digits; }
 
     // Takes the text in the field as typed: a finite number is brought into the range and becomes
-    // the value (one wxEVT_SPINCTRLDOUBLE when that changed it); anything else is dropped and the
-    // value shown again. The control does this on Enter and on losing the focus.
+    // the value (one wxEVT_SPINCTRLDOUBLE when that changed it); anything else is refused with a
+    // message naming the field (shown before this returns) and the value shown again. The control
+    // does this on Enter and on losing the focus (then the message follows the focus change).
     void TakeTypedValue();
     // The text the control shows for `value` with its digits and form.
     wxString FormatValue(double value) const;
-    // `text` as a finite number; false for anything else.
+    // `text` as a finite number typed by the user (a point or the locale's decimal separator, the
+    // whole text a number); false for anything else.
     static bool ParseFinite(const wxString& text, double& value);
 
     // Hooks of the toolkit's control: reading the typed text, and a value changed by its arrows.
     GTKInputResult GTKInput(double* value) const override;
+    // The text of a value the toolkit's control writes itself (after it read typed text): the
+    // value's own form, so that a typed 0.5 does not show, and then read back, as the "0" of the
+    // decimals the control had.
+    bool GTKOutput(wxString* text) const override;
     void GTKValueChanged() override;
 
 protected:
@@ -72,9 +80,16 @@ protected:
 
 private:
     void OnKillFocus(wxFocusEvent& event);
+    // The GTK control loses the focus: the text as the user left it, before the control reads it.
+    static int OnGtkFocusOut(void* widget, void* event, void* self);
+    // TakeTypedValue; a refusal's message is shown once the current event is done when `defer`.
+    void TakeTyped(bool defer);
     void OnKeyDown(wxKeyEvent& event);
     // Shows m_value with the decimals it needs (or the fixed digits).
     void ShowValue();
+    // Whether `text` in the field is no number the control takes (an empty field showing a stored
+    // value that is no number is one it takes).
+    bool IsRefused(const wxString& text) const;
 
     double m_value = 0.0;
     // The loaded value that is no finite number, while the field shows no text for it.
@@ -85,4 +100,8 @@ private:
     int m_field_chars = -1;
     int m_wanted_width = -1;
     bool m_created = false;
+    // Text that is no number in the field as the user left it (the toolkit's control then shows
+    // the value again before the focus change reaches this control); told once the field is left.
+    bool m_refused = false;
+    wxString m_refused_text;
 };

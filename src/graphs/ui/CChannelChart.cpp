@@ -10,6 +10,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
@@ -19,6 +20,7 @@
 #include "common/SharedConstants.h"
 #include "common/ui/PictureButton.h"
 #include "graphs/CChartDialogs.h"
+#include "common/TypedNumber.h"
 #include "graphs/ScaleEntry.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CAxisPanel.h"
@@ -554,8 +556,14 @@ void CChannelChart::OnNormalizeAddPoint(wxCommandEvent&)
                              wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // The leading number of the answer; an answer that is no finite number adds nothing.
-    const float reading = static_cast<float>(scaleentry::ParseEntry(dialog.GetValue()));
+    // An answer that is no number adds nothing, and the user is told.
+    double typed = 0.0;
+    if (!typednumber::Read(dialog.GetValue(), typed)) {
+        wxMessageBox(typednumber::NotANumberMessage(_("Micrometer Reading"), dialog.GetValue()), _("Message"),
+                     wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
+    const float reading = static_cast<float>(typed);
     const float mean = static_cast<float>(force);
     if (!std::isfinite(reading) || !std::isfinite(mean))
         return;

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/NumberField.h"
 #include "graphs/ScaleEntry.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSetScaleDlg, wxDialog);
@@ -44,6 +45,9 @@ void CSetScaleDlg::CreateControls()
     grid->Add(new wxStaticText(this, wxID_STATIC, _("Min =")), 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_min_ctrl = new wxTextCtrl(this, ID_MIN_CTRL, wxT("-5"));
     grid->Add(m_min_ctrl, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    numberfield::CheckOnFocusLoss(m_max_ctrl);
+    numberfield::CheckOnFocusLoss(m_min_ctrl);
 
     auto* cancel = new wxButton(this, wxID_CANCEL, _("&Cancel"));
     grid->Add(cancel, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -3,9 +3,11 @@
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "common/TypedNumber.h"
 #include "common/ui/DialogCreation.h"
 #include "mainwindow/DisplayTimePresets.h"
 
@@ -89,8 +91,16 @@ std::vector<double> CDisplayTimeSetupDialog::GetDsplTimeVector() const
 void CDisplayTimeSetupDialog::OnDsplAddButtonClick(wxCommandEvent&)
 {
     double value = 0.0;
-    if (displaytimes::ParsePreset(m_text->GetValue(), displaytimes::LocaleDecimal(), value))
+    const wxString text = m_text->GetValue();
+    if (displaytimes::ParsePreset(text, displaytimes::LocaleDecimal(), value)) {
         m_list->Append(displaytimes::FormatPreset(value));
+        return;
+    }
+    // Refused with a word: text that is no number, or a time that is none.
+    const wxString message = typednumber::Read(text, value)
+                                 ? wxString(_("A display time must be at least 0.000001 seconds."))
+                                 : typednumber::NotANumberMessage(_("Display time"), text);
+    wxMessageBox(message, _("Message"), wxOK | wxICON_EXCLAMATION, this);
 }
 
 void CDisplayTimeSetupDialog::OnDsplDeleteButtonClick(wxCommandEvent&)

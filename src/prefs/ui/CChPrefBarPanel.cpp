@@ -13,6 +13,7 @@
 
 #include "common/SharedConstants.h"
 #include "common/ui/DialogCreation.h"
+#include "common/ui/NumberField.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/wxClickText.h"
@@ -48,7 +49,9 @@ void CChPrefBarPanel::CreateControls()
     m_title = new wxTextCtrl(this, ID_TITLE, _("Title..."), wxDefaultPosition, wxSize(130, -1));
     m_function = new wxButton(this, ID_FUNCTION, wxT("change function"), wxDefaultPosition, wxSize(150, -1));
     m_ymax = new wxTextCtrl(this, ID_YMAX, wxT("ymax"), wxDefaultPosition, wxSize(90, -1));
+    numberfield::CheckOnFocusLoss(m_ymax);
     m_ymin = new wxTextCtrl(this, ID_YMIN, wxT("ymin"), wxDefaultPosition, wxSize(90, -1));
+    numberfield::CheckOnFocusLoss(m_ymin);
     m_add_function = new wxButton(this, ID_ADD_FUNCTION, _("add function"));
     m_units_button = new wxButton(this, ID_UNITS, _("Units"));
     m_colour = new wxClickText(this, ID_COLOUR, wxEmptyString, wxDefaultPosition, wxSize(50, -1));

@@ -20,6 +20,7 @@
 #include "common/SharedConstants.h"
 #include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
+#include "common/ui/NumberField.h"
 #include "common/ui/LeastSize.h"
 #include "graphs/CChartDialogs.h"
 #include "model/CAcquisitionSettings.h"
@@ -92,6 +93,7 @@ void CChPrefPanel::CreateControls()
     mode_box->Add(delay, 0, wxALL, 2);
     m_delay_label = new wxStaticText(mode_box->GetStaticBox(), wxID_STATIC, _("Delay Between Sweeps:"));
     m_delay = new wxTextCtrl(mode_box->GetStaticBox(), ID_DELAY, wxT("0"), wxDefaultPosition, wxSize(70, -1));
+    numberfield::CheckOnFocusLoss(m_delay);
     m_delay_sec = new wxStaticText(mode_box->GetStaticBox(), wxID_STATIC, _("sec"));
     delay->Add(m_delay_label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
     delay->Add(m_delay, 0, wxALIGN_CENTER_VERTICAL);
@@ -104,8 +106,10 @@ void CChPrefPanel::CreateControls()
     auto* level = new wxBoxSizer(wxHORIZONTAL);
     start_box->Add(level, 0, wxALL, 2);
     m_lower = new wxTextCtrl(start_box->GetStaticBox(), ID_LOWER, wxT("-5.0"), wxDefaultPosition, wxSize(70, -1));
+    numberfield::CheckOnFocusLoss(m_lower);
     m_level_label = new wxStaticText(start_box->GetStaticBox(), wxID_STATIC, _("< value <"));
     m_upper = new wxTextCtrl(start_box->GetStaticBox(), ID_UPPER, wxT("5.0"), wxDefaultPosition, wxSize(70, -1));
+    numberfield::CheckOnFocusLoss(m_upper);
     level->Add(m_lower, 0, wxALIGN_CENTER_VERTICAL);
     level->Add(m_level_label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 3);
     level->Add(m_upper, 0, wxALIGN_CENTER_VERTICAL);
@@ -114,6 +118,7 @@ void CChPrefPanel::CreateControls()
     m_pretrigger_check = new wxCheckBox(start_box->GetStaticBox(), ID_PRETRIGGER_CHECK, _("Pretrigger"));
     m_pretrigger = new wxTextCtrl(start_box->GetStaticBox(), ID_PRETRIGGER, wxEmptyString, wxDefaultPosition,
                                   wxSize(70, -1));
+    numberfield::CheckOnFocusLoss(m_pretrigger);
     m_pretrigger_ms = new wxStaticText(start_box->GetStaticBox(), wxID_STATIC, _("msec"));
     pre->Add(m_pretrigger_check, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
     pre->Add(m_pretrigger, 0, wxALIGN_CENTER_VERTICAL);
@@ -130,6 +135,7 @@ void CChPrefPanel::CreateControls()
     auto* stop_row = new wxBoxSizer(wxHORIZONTAL);
     stop_box->Add(stop_row, 0, wxALL, 2);
     m_stop_text = new wxTextCtrl(stop_box->GetStaticBox(), ID_STOP_TEXT, wxT("-1"), wxDefaultPosition, wxSize(90, -1));
+    numberfield::CheckOnFocusLoss(m_stop_text);
     m_stop_sec = new wxStaticText(stop_box->GetStaticBox(), wxID_STATIC, _("sec"));
     stop_row->Add(m_stop_text, 0, wxALIGN_CENTER_VERTICAL);
     stop_row->Add(m_stop_sec, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 3);
@@ -152,6 +158,7 @@ void CChPrefPanel::CreateControls()
                     wxALIGN_CENTER_VERTICAL);
     m_display_time = new wxTextCtrl(speed_box->GetStaticBox(), ID_DISPLAY_TIME, wxEmptyString, wxDefaultPosition,
                                     wxSize(100, -1));
+    numberfield::CheckOnFocusLoss(m_display_time);
     speed_grid->Add(m_display_time, 0, wxALIGN_CENTER_VERTICAL);
     speed_grid->Add(new wxStaticText(speed_box->GetStaticBox(), wxID_STATIC, _("sec")), 0, wxALIGN_CENTER_VERTICAL);
 

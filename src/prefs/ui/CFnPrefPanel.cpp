@@ -12,6 +12,7 @@
 #include "common/ChoiceLists.h"
 #include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
+#include "common/ui/NumberField.h"
 #include "model/CCompChannelSettings.h"
 #include "prefs/ui/PrefTextFields.h"
 #include "setup/ui/CPeriodicSetupDlg.h"
@@ -43,10 +44,12 @@ void CFnPrefPanel::CreateControls()
     wxWindow* box = periodic->GetStaticBox();
     grid->Add(new wxStaticText(box, wxID_STATIC, _("Threshold")), 0, wxALIGN_CENTER_VERTICAL);
     m_threshold = new wxTextCtrl(box, ID_THRESHOLD, wxT("60"), wxDefaultPosition, wxSize(60, -1));
+    numberfield::CheckOnFocusLoss(m_threshold);
     grid->Add(m_threshold, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(new wxStaticText(box, wxID_STATIC, _("Percentage of data viewed in graph")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(new wxStaticText(box, wxID_STATIC, _("Tolerance")), 0, wxALIGN_CENTER_VERTICAL);
     m_tolerance = new wxTextCtrl(box, ID_TOLERANCE, wxT("3"), wxDefaultPosition, wxSize(60, -1));
+    numberfield::CheckOnFocusLoss(m_tolerance);
     grid->Add(m_tolerance, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(new wxStaticText(box, wxID_STATIC, _("Percentage of data viewed in graph")), 0, wxALIGN_CENTER_VERTICAL);
     periodic->Add(new wxStaticBitmap(box, wxID_STATIC, CPeriodicSetupDlg::GetBitmapResource(wxT("rc/threshold.xpm"))),
@@ -57,6 +60,7 @@ void CFnPrefPanel::CreateControls()
     spiro->Add(new wxStaticText(spiro->GetStaticBox(), wxID_STATIC, _("Default Spirometer Calibration")), 0,
                wxALIGN_CENTER_VERTICAL | wxALL, 3);
     m_calibration = new wxTextCtrl(spiro->GetStaticBox(), ID_CALIBRATION, wxEmptyString);
+    numberfield::CheckOnFocusLoss(m_calibration);
     spiro->Add(m_calibration, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
 
     auto* integral = new wxStaticBoxSizer(wxVERTICAL, this, _("Integral"));
@@ -71,11 +75,13 @@ void CFnPrefPanel::CreateControls()
     m_reset_type->SetSelection(0);
     igrid->Add(m_reset_type, 0, wxALIGN_CENTER_VERTICAL);
     m_reset_time = new wxTextCtrl(ibox, ID_RESET_TIME, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
+    numberfield::CheckOnFocusLoss(m_reset_time);
     igrid->Add(m_reset_time, 0, wxALIGN_CENTER_VERTICAL);
     m_reset_time_label = new wxStaticText(ibox, wxID_STATIC, _("seconds ( 0 for no Reset )"));
     igrid->Add(m_reset_time_label, 0, wxALIGN_CENTER_VERTICAL);
     igrid->Add(new wxStaticText(ibox, wxID_STATIC, _("Use first")), 0, wxALIGN_CENTER_VERTICAL);
     m_zero_time = new wxTextCtrl(ibox, ID_ZERO_TIME, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
+    numberfield::CheckOnFocusLoss(m_zero_time);
     igrid->Add(m_zero_time, 0, wxALIGN_CENTER_VERTICAL);
     igrid->Add(new wxStaticText(ibox, wxID_STATIC, _("seconds as zero")), 0, wxALIGN_CENTER_VERTICAL);
     ShowResetTime();

@@ -10,7 +10,9 @@
 
 #include "common/ChoiceLists.h"
 #include "common/TraceLog.h"
+#include "common/TypedNumber.h"
 #include "common/ui/DialogCreation.h"
+#include "common/ui/NumberField.h"
 #include "graphs/ScaleEntry.h"
 #include "model/CCompChannelSettings.h"
 #include "setup/SimpleFunctionFields.h"
@@ -50,6 +52,8 @@ void CIntegralPrefDialog::CreateControls()
     m_reset_type->SetSelection(0);
     m_value = new wxTextCtrl(this, ID_VALUE, wxEmptyString);
     m_baseline = new wxTextCtrl(this, ID_BASELINE, wxEmptyString);
+    numberfield::CheckOnFocusLoss(m_value, _("Reset time"), true);
+    numberfield::CheckOnFocusLoss(m_baseline, _("Baseline"));
     const int cell = wxALIGN_CENTER_VERTICAL | wxALL;
     grid->Add(m_reset_type, 0, cell, 5);
     grid->Add(m_value, 0, cell, 5);
@@ -103,6 +107,17 @@ void CIntegralPrefDialog::SetDialogParameters(const CCompChannelSettings* record
     m_baseline->SetValue(scaleentry::FormatEntry(baseline));
 }
 
+bool CIntegralPrefDialog::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    double value = 0.0;
+    const bool value_shown = m_value->IsShown() && m_reset_type->GetSelection() >= 0;
+    if (value_shown && !numberfield::ReadOrTell(m_value, value, _("Reset time"), !std::isfinite(m_stored_time)))
+        return false;
+    return numberfield::ReadOrTell(m_baseline, value, _("Baseline"));
+}
+
 void CIntegralPrefDialog::GetCompChSettingsFromDialog(CCompChannelSettings* record)
 {
     if (!record)
@@ -112,17 +127,22 @@ void CIntegralPrefDialog::GetCompChSettingsFromDialog(CCompChannelSettings* reco
         record->m_param[2] = type;
         const wxString text = wxString(m_value->GetValue()).Trim(true).Trim(false);
         const bool kept = !std::isfinite(m_stored_time) && text.empty();
+        double typed = record->m_param[1];
         if (!functionfields::ResetTypeUsesTime(type))
             record->m_param[1] = 0.0;
-        else
-            record->m_param[1] = kept ? m_stored_time : functionfields::ReadIntegralNumber(text);
+        else if (kept)
+            record->m_param[1] = m_stored_time;
+        else if (typednumber::Read(text, typed))
+            record->m_param[1] = typed; // text that is no number keeps the stored time
     } else {
         // No entry for the stored type: it stays; its time too, unless it is the time-less type 5.
         record->m_param[2] = m_stored_type;
         if (m_stored_type >= 5.0 && m_stored_type < 6.0)
             record->m_param[1] = 0.0;
     }
-    record->m_param[3] = functionfields::ReadIntegralNumber(m_baseline->GetValue());
+    double baseline = record->m_param[3];
+    if (typednumber::Read(m_baseline->GetValue(), baseline))
+        record->m_param[3] = baseline;
     WriteTraceLine(wxString::Format(
         wxT("CIntegralPrefDialog::GetCompChSettingsFromDialog: param1 = %f param2 = %f param3 = %f param4 = %f"),
         record->m_param[1], record->m_param[2], record->m_param[3], record->m_param[4]));

@@ -33,6 +33,9 @@ public:
     void SetDialogParameters(const CCompChannelSettings* record);
     // Writes reset type, time and baseline into the record.
     void GetCompChSettingsFromDialog(CCompChannelSettings* record);
+    // OK: refused, with a message naming the box, while a shown box holds no number (the value box
+    // may stay empty for a stored time that is no number).
+    bool TransferDataFromWindow() override;
 
     static bool ShowToolTips() { return true; }
 

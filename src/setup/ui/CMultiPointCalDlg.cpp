@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/NumberField.h"
 #include "common/Events.h"
 #include "common/FileKinds.h"
 #include "common/NumberText.h"
@@ -60,9 +61,11 @@ void CMultiPointCalDlg::CreateControls()
     convert_row->Add(m_measure, 0, wxALL, 3);
     convert_row->Add(new wxStaticText(this, wxID_STATIC, _("between cursors :")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     m_current_value = new wxTextCtrl(this, ID_CURRENT, wxEmptyString);
+    numberfield::CheckOnFocusLoss(m_current_value, wxString(), true);
     convert_row->Add(m_current_value, 1, wxALL, 3);
     convert_row->Add(new wxStaticText(this, wxID_STATIC, _("to")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     m_calibrated_value = new wxTextCtrl(this, ID_CALIBRATED, wxEmptyString);
+    numberfield::CheckOnFocusLoss(m_calibrated_value, wxString(), true);
     convert_row->Add(m_calibrated_value, 1, wxALL, 3);
     m_unit_name = new wxTextCtrl(this, ID_UNIT_NAME, _("Volts"));
     convert_row->Add(m_unit_name, 1, wxALL, 3);

@@ -1,11 +1,15 @@
 #include "setup/ui/COffsetUnitsDlg.h"
 
+#include <limits>
+
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "common/NumberText.h"
+#include "common/TypedNumber.h"
+#include "common/ui/NumberField.h"
 #include "setup/ui/DialogButtonRow.h"
 
 COffsetUnitsDlg::COffsetUnitsDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -29,6 +33,7 @@ void COffsetUnitsDlg::CreateControls()
     row->Add(new wxStaticText(this, wxID_STATIC, _("Set Mean Value between Cursors to:")), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_value = new wxTextCtrl(this, ID_VALUE, wxT("0.0000"));
+    numberfield::CheckOnFocusLoss(m_value);
     row->Add(m_value, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(row, 0, wxEXPAND);
     setupui::AddButtonRow(this, top);
@@ -42,7 +47,10 @@ void COffsetUnitsDlg::UpdateDialogData(double mean)
 
 void COffsetUnitsDlg::GetDialogData(double& value, bool& next_block, bool& all_blocks) const
 {
-    value = numtext::ParseDouble(m_value->GetValue().ToStdString());
+    // Text that is no number gives no value, which the callers refuse (the field itself refuses
+    // such text when it is left).
+    if (!typednumber::Read(m_value->GetValue(), value))
+        value = std::numeric_limits<double>::quiet_NaN();
     next_block = m_next_block->GetValue();
     all_blocks = m_all_blocks->GetValue();
 }

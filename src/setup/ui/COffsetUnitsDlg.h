@@ -23,7 +23,7 @@ public:
 
     // Shows `mean` with six decimals.
     void UpdateDialogData(double mean);
-    // The typed value (its leading number, 0 without one) and the two boxes.
+    // The typed value (NaN when the text is no number) and the two boxes.
     void GetDialogData(double& value, bool& next_block, bool& all_blocks) const;
 
 private:

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/NumberField.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CDisplayChannel.h"
 #include "model/UnitsMath.h"
@@ -60,10 +61,12 @@ void CSimpleUnitsDlg::Build(const wxString&)
                                  wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
         row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         raw = new wxTextCtrl(this, raw_id, wxT("0.0000"));
+        numberfield::CheckOnFocusLoss(raw, _("Value at Cursor"));
         row->Add(raw, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         arrow = new wxStaticText(this, wxID_STATIC, wxT("=>"));
         row->Add(arrow, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         units = new wxTextCtrl(this, units_id, wxT("0.0000"));
+        numberfield::CheckOnFocusLoss(units, _("Value in units"));
         row->Add(units, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         top->Add(row, 0, wxEXPAND);
         return row;

@@ -17,6 +17,7 @@
 #include "common/ChoiceLists.h"
 #include "compute/SpirometerExtra.h"
 #include "datamodule/CDataModule.h"
+#include "common/ui/NumberField.h"
 #include "graphs/ScaleEntry.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CAcquisitionSettings.h"
@@ -85,6 +86,7 @@ void CSpiroCalDlg::CreateControls()
     const auto field = [&](int id, const wxString& text) {
         auto* t = new wxTextCtrl(this, id, text, wxDefaultPosition, wxSize(110, -1));
         grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
+        numberfield::CheckOnFocusLoss(t);
         return t;
     };
 
@@ -155,6 +157,7 @@ void CSpiroCalDlg::CreateControls()
     m_baseline_mode->SetSelection(0);
     baseline->Add(m_baseline_mode, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_baseline = new wxTextCtrl(this, ID_BASELINE, wxEmptyString, wxDefaultPosition, wxSize(110, -1));
+    numberfield::CheckOnFocusLoss(m_baseline, _("Baseline"));
     baseline->Add(m_baseline, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_baseline_units = new wxStaticText(this, ID_BASELINE_UNITS, _("seconds as zero"));
     baseline->Add(m_baseline_units, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -166,6 +169,7 @@ void CSpiroCalDlg::CreateControls()
     auto* press = new wxButton(this, ID_CALIBRATE, _("Calibrate difference between cursors to"));
     calibrate->Add(press, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_volume = new wxTextCtrl(this, ID_VOLUME, wxT("1"), wxDefaultPosition, wxSize(80, -1));
+    numberfield::CheckOnFocusLoss(m_volume, _("Syringe volume"));
     calibrate->Add(m_volume, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     auto* liters = new wxStaticText(this, wxID_ANY, _("Liters"));
     calibrate->Add(liters, 0, wxALIGN_CENTER_VERTICAL);
@@ -273,6 +277,18 @@ void CSpiroCalDlg::GetCompChSettingsFromDialog(CCompChannelSettings* record)
         return;
     ReadControls();
     spirosetup::StoreFields(m_fields, m_sub, *record);
+}
+
+bool CSpiroCalDlg::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    ReadControls();
+    const wxString refusal = spirosetup::FieldRefusal(m_fields, m_sub);
+    if (refusal.empty())
+        return true;
+    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    return false;
 }
 
 void CSpiroCalDlg::UpdateBaselineChoice()

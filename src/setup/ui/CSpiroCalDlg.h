@@ -64,6 +64,8 @@ public:
     void SetDialogParameters(CAcquisitionSettings* settings, CPtlDocument* document, int index);
     // Writes the dialog into `record`.
     void GetCompChSettingsFromDialog(CCompChannelSettings* record);
+    // OK: refused, with a message naming the field, while a shown field holds no number.
+    bool TransferDataFromWindow() override;
 
     void UpdateBaselineChoice();
     void FlowHeadChanged();

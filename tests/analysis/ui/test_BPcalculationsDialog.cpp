@@ -605,10 +605,10 @@ TEST_F(BPDialogTest, YScaleIsSetKeptAndReturnedToThePressureRange)
     Idle();
     EXPECT_EQ(d.m_xy_scale[2], 150.0);
 
-    set_scale("12abc", "-5", false);
+    set_scale("12", "-5", false);
     EXPECT_EQ(d.m_xy_scale[2], 12.0);
     EXPECT_EQ(d.m_xy_scale[3], -5.0);
-    set_scale("abc", "-5", false);
+    set_scale("0", "-5", false);
     EXPECT_EQ(d.m_xy_scale[2], 0.0);
     set_scale("10", "20", true);
     EXPECT_EQ(d.m_xy_scale[2], 0.0);

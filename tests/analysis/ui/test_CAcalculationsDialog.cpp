@@ -496,8 +496,8 @@ TEST_F(CaDialogTest, GraphMenuAndScales)
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], catest::SCALE_MAX);
     EXPECT_FALSE(d->m_auto_scale_y);
 
-    // Text with a number in front reads as that number, text without one as 0.
-    answer_scale("12abc", "abc", wxID_OK);
+    // The typed numbers are the range.
+    answer_scale("12", "0", wxID_OK);
     SendCaMenu(d, CCalculationsDialogBase::ID_SET_Y_SCALE);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], 12.0);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[3], 0.0);

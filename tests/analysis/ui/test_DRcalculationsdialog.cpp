@@ -568,9 +568,9 @@ TEST_F(DoseResponseDialog, SetScaleOffersAndStoresTheRange)
             auto* max = testsupport::FindControl<wxTextCtrl>(dialog, CSetScaleDlg::ID_MAX_CTRL);
             ASSERT_NE(max, nullptr);
             EXPECT_EQ(T(max->GetValue()), "3.000000");
-            testsupport::SetControlValue(max, "12abc");
+            testsupport::SetControlValue(max, "12");
             testsupport::SetControlValue(testsupport::FindControl<wxTextCtrl>(dialog, CSetScaleDlg::ID_MIN_CTRL),
-                                         "abc");
+                                         "0");
         },
         wxID_OK);
     Command(d, CCalculationsDialogBase::ID_SET_X_SCALE, wxEVT_MENU);

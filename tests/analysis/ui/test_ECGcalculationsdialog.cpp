@@ -1010,8 +1010,8 @@ TEST_F(EcgResultsTest, GraphMenuAndScalesOfTheEcgGraph)
     EXPECT_TRUE(d->m_autoscale_ecg_x);
     EXPECT_EQ(d->m_beat_window_start, 0);
 
-    // Leading numbers: "12abc" is 12, "abc" is 0; Cancel changes nothing but the flag.
-    testsupport::ExpectScaleDialog("12abc", "abc");
+    // The typed numbers are the range; Cancel changes nothing but the flag.
+    testsupport::ExpectScaleDialog("12", "0");
     Menu(d, EcgDlg::ID_SET_Y_SCALE);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], 12.0);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[3], 0.0);

@@ -451,8 +451,8 @@ TEST_F(NeuroDialogTest, ScalesFromMenusAndAxisPanels)
     set_scale(CCalculationsDialogBase::ID_SET_Y_SCALE, "5", "4", wxID_CANCEL);
     EXPECT_EQ(d->m_xy_scale[2], 6.0) << "Cancel keeps the range";
     EXPECT_FALSE(d->m_y_autoscale) << "but autoscale stays off";
-    // Text that is no number reads as 0, a leading number as that number.
-    set_scale(CCalculationsDialogBase::ID_SET_Y_SCALE, "12abc", "abc", wxID_OK);
+    // The typed numbers are the range.
+    set_scale(CCalculationsDialogBase::ID_SET_Y_SCALE, "12", "0", wxID_OK);
     EXPECT_EQ(d->m_xy_scale[2], 12.0);
     EXPECT_EQ(d->m_xy_scale[3], 0.0);
 

@@ -127,7 +127,11 @@ TEST_F(FloatSpinTest, TextThatIsNoFiniteNumberLeavesTheValue)
         spins = 0;
         Type(*spin, text);
         EXPECT_EQ(spin->GetValue(), 123456.0) << text.substr(0, 20);
+        // Refused with a word once the focus has moved on.
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK);
         LoseFocus();
+        testsupport::RunPendingEvents();
         EXPECT_EQ(spin->GetValue(), 123456.0) << text.substr(0, 20);
         EXPECT_EQ(spin->GetTextValue(), wxT("123456")) << text.substr(0, 20);
         EXPECT_EQ(spins, 0) << text.substr(0, 20);
@@ -147,7 +151,12 @@ TEST_F(FloatSpinTest, StoredValueThatIsNoNumberReadsBackUntilANumberIsEntered)
         spin->SetRange(1000, 2000000);
         LoseFocus();
         Type(*spin, "abc");
-        LoseFocus();
+        {
+            testsupport::ScopedDialogExpectations expect;
+            testsupport::ExpectMessageBox(wxID_OK);
+            LoseFocus();
+            testsupport::RunPendingEvents();
+        }
         EXPECT_EQ(spin->GetTextValue(), wxString());
         EXPECT_TRUE(std::isnan(stored) ? std::isnan(spin->GetValue()) : spin->GetValue() == stored);
         EXPECT_EQ(spins, 0);

@@ -209,7 +209,7 @@ TEST(AxisPanel, ZeroSizePanelAndBadRangesStayQuiet)
     EXPECT_EQ(axis->GetTicks().m_num_labels, 0);
 }
 
-TEST(SetScaleDialog, OpensWithTheScaleAndReadsLeadingNumbers)
+TEST(SetScaleDialog, OpensWithTheScaleAndReadsTheTypedNumbers)
 {
     ScopedDialogExpectations expectations;
     TestWindow w;
@@ -219,7 +219,7 @@ TEST(SetScaleDialog, OpensWithTheScaleAndReadsLeadingNumbers)
     axis->ShowMenu(true);
 
     struct Case { const char* max; const char* min; double want_max; double want_min; };
-    const Case cases[] = {{nullptr, nullptr, 5, -5}, {"abc", "-2", 0, -2}, {"12xy", "-5", 12, -5}};
+    const Case cases[] = {{nullptr, nullptr, 5, -5}, {"0", "-2", 0, -2}, {" 12 ", "-5", 12, -5}};
     int posted = 0;
     for (const Case& c : cases) {
         axis->SetTitleAndScaling(wxT("mV"), 5, -5, 1, 2, false, wxT("%g"), *wxBLACK);
@@ -266,7 +266,8 @@ TEST(SetScaleDialog, RefusesUnusableScalesWithAMessage)
     const int id = 12337;
     AxisEvents events(w.panel, id);
     CAxisPanel* axis = VerticalPanel(w.panel, id, 150);
-    const char* refused[][2] = {{"nan", "0"}, {"inf", "0"}, {"1e400", "0"}, {"1", "1"}, {"-3", "2"}};
+    const char* refused[][2] = {{"nan", "0"}, {"inf", "0"}, {"1e400", "0"}, {"1", "1"}, {"-3", "2"},
+                                {"abc", "-2"}, {"12xy", "-5"}, {"5", ""}};
     CDialogHook::Get().Expect([&](wxDialog& d) {
         auto& dialog = dynamic_cast<CSetScaleDlg&>(d);
         for (const auto& r : refused) {
@@ -331,11 +332,15 @@ TEST(SetScaleDialog, FittedCentredAndUnderADecimalComma)
     ASSERT_TRUE(dialog.GetScale(max, min));
     EXPECT_DOUBLE_EQ(max, 2.75);
     EXPECT_DOUBLE_EQ(min, -0.5);
-    dialog.m_max_ctrl->SetValue("12xy");
-    dialog.m_min_ctrl->SetValue("abc");
+    // The comma of the locale is read as well; text that is no whole number is not.
+    dialog.m_max_ctrl->SetValue("12,5");
+    dialog.m_min_ctrl->SetValue("-0,25");
     ASSERT_TRUE(dialog.GetScale(max, min));
-    EXPECT_DOUBLE_EQ(max, 12.0);
-    EXPECT_DOUBLE_EQ(min, 0.0);
+    EXPECT_DOUBLE_EQ(max, 12.5);
+    EXPECT_DOUBLE_EQ(min, -0.25);
+    dialog.m_max_ctrl->SetValue("12xy");
+    EXPECT_FALSE(dialog.GetScale(max, min));
+    EXPECT_DOUBLE_EQ(max, 12.5);
 }
 
 TEST(SetScaleDialog, Screenshot)

@@ -401,11 +401,11 @@ TEST_F(MainChartTest, StripScaleTitleAndColour)
     CDisplayChannel* ch = Channel(0);
     testsupport::ScopedDialogExpectations expectations;
 
-    // The scale dialog reads leading numbers: "abc" is 0.
+    // The scale dialog reads the typed numbers.
     testsupport::ExpectDialog("Set Scale Dialog", [](wxDialog& d) {
         auto& scale = dynamic_cast<CSetScaleDlg&>(d);
         EXPECT_EQ(scale.m_max_ctrl->GetValue(), wxT("5.000000"));
-        scale.m_max_ctrl->SetValue(wxT("abc"));
+        scale.m_max_ctrl->SetValue(wxT("0"));
         scale.m_min_ctrl->SetValue(wxT("-2"));
     }, wxID_OK);
     Command(0, 11117);
@@ -505,15 +505,16 @@ TEST_F(MainChartTest, NormalizationNeedsDataAndStoresReadingAndMean)
     const double mean = ch->GetMeanValue(c1, c2);
     const size_t before = ch->GetNormalizationData().m_micrometer.size();
 
-    testsupport::ExpectTextEntry("12.5abc", {.preset = "0.000000", .caption = "Normalization: Add Point"});
+    testsupport::ExpectTextEntry("12.5", {.preset = "0.000000", .caption = "Normalization: Add Point"});
     Command(0, ID_CH_NORMALIZE_ADD_POINT);
     ASSERT_EQ(ch->GetNormalizationData().m_micrometer.size(), before + 1);
     EXPECT_FLOAT_EQ(ch->GetNormalizationData().m_micrometer[before], 12.5f);
     EXPECT_FLOAT_EQ(ch->GetNormalizationData().m_force[before], static_cast<float>(mean));
 
-    // A reading that is no finite number, or Cancel, adds nothing.
-    for (const char* reading : {"nan", "1e400", "-inf"}) {
+    // A reading that is no number adds nothing and is refused with a word; Cancel adds nothing.
+    for (const char* reading : {"nan", "1e400", "-inf", "12.5abc"}) {
         testsupport::ExpectTextEntry(reading);
+        testsupport::ExpectMessageBox(wxID_OK);
         Command(0, ID_CH_NORMALIZE_ADD_POINT);
     }
     testsupport::ExpectTextEntryCancel();

@@ -74,8 +74,16 @@ TEST_F(DisplayTimeDialogTest, AddingAndDeletingPresets)
     Add(*dialog, "1.23456789");
     EXPECT_EQ(Rows(*dialog), (std::vector<std::string>{"10.000000", "2.500000", "2.500000", "1.234568"}));
 
-    // Nothing else is a preset; the field keeps what was typed.
+    // Nothing else is a preset: Add says why, and the field keeps what was typed.
     for (const char* bad : {"abc", "", "2.5s", "-1", "0", "inf", "nan", "1e400", "0.0000001"}) {
+        testsupport::ScopedDialogExpectations expect;
+        const bool number = std::string(bad) == "-1" || std::string(bad) == "0" || std::string(bad) == "0.0000001";
+        testsupport::ExpectMessageBox(
+            wxID_OK, {number ? std::string("A display time must be at least 0.000001 seconds.")
+                             : *bad ? "\"Display time\" needs a number; \"" + std::string(bad) +
+                                          "\" is not one. The field keeps its value."
+                                    : std::string("\"Display time\" needs a number; the field was left empty. It "
+                                                  "keeps its value.")});
         Add(*dialog, bad);
         EXPECT_EQ(Rows(*dialog).size(), 4u) << bad;
         EXPECT_EQ(FindControl<wxTextCtrl>(*dialog, CDisplayTimeSetupDialog::ID_TEXT)->GetValue().utf8_string(), bad);
@@ -96,8 +104,8 @@ TEST_F(DisplayTimeDialogTest, UnderADecimalCommaPresetsAreTypedAndShownWithAComm
     dialog->SetDsplTimeVector({10.0, 0.25});
     Add(*dialog, "2,5");
     Add(*dialog, "2.5");
-    EXPECT_EQ(Rows(*dialog), (std::vector<std::string>{"10,000000", "0,250000", "2,500000"}));
-    ExpectTimes(dialog->GetDsplTimeVector(), {10.0, 0.25, 2.5});
+    EXPECT_EQ(Rows(*dialog), (std::vector<std::string>{"10,000000", "0,250000", "2,500000", "2,500000"}));
+    ExpectTimes(dialog->GetDsplTimeVector(), {10.0, 0.25, 2.5, 2.5});
 }
 
 class ManageDisplayTimesTest : public doctest::DocumentTest

@@ -392,6 +392,8 @@ TEST_F(ExpressionSetup, SpinTextThatIsNoNumberIsNotTaken)
     EXPECT_EQ(delay.GetValue(), 4.0);
     for (const char* text : {"abc", "nan", "1e400"}) {
         TypeIntoSpin(delay, text);
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK);
         delay.TakeTypedValue();
         EXPECT_EQ(delay.GetTextValue(), wxT("4")) << text;
     }

@@ -74,15 +74,19 @@ TEST_F(SimpleSetup, IntegralShowsAndStoresResetTypeTimeAndBaseline)
     EXPECT_EQ(out.m_param[0], 1000);
     EXPECT_EQ(out.m_param[4], 9);
 
-    // Typed texts: the leading number, or 0.
+    // Typed texts: the number; text that is no number is refused at OK and never stored.
     const struct
     {
         const char* text;
         double stored;
-    } texts[] = {{"1.5s", 1.5}, {"abc", 0}, {"nan", 0}, {"inf", 0}, {"1e400", 0}};
+    } texts[] = {{"1.5", 1.5}, {"1.5s", 1.5}, {"abc", 1.5}, {"nan", 1.5}, {"inf", 1.5}, {"1e400", 1.5}, {"-2", -2}};
     for (const auto& t : texts) {
         ASSERT_TRUE(SetControlValue(&Text(*dialog, CIntegralPrefDialog::ID_VALUE), t.text));
         ASSERT_TRUE(SetControlValue(&Text(*dialog, CIntegralPrefDialog::ID_BASELINE), t.text));
+        const bool number = t.stored == -2 || std::string(t.text) == "1.5";
+        if (!number)
+            testsupport::ExpectMessageBox(wxID_OK);
+        EXPECT_EQ(dialog->TransferDataFromWindow(), number) << t.text;
         dialog->GetCompChSettingsFromDialog(&out);
         EXPECT_EQ(out.m_param[1], t.stored) << t.text;
         EXPECT_EQ(out.m_param[3], t.stored) << t.text;

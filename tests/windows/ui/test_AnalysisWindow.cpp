@@ -612,7 +612,7 @@ TEST_F(AnalysisWindowTest, ScaleTitleAndColourDialogs)
     EXPECT_DOUBLE_EQ(max, 10.0);
     EXPECT_DOUBLE_EQ(min, -10.0);
 
-    set_scale("abc", "-10", wxID_OK);
+    set_scale("0", "-10", wxID_OK);
     Command(0, ID_CH_SET_SCALE);
     EXPECT_DOUBLE_EQ(ch->GetYMax(), 0.0);
     EXPECT_DOUBLE_EQ(ch->GetYMin(), -10.0);

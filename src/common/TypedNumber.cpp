@@ -1,0 +1,36 @@
+#include "common/TypedNumber.h"
+
+#include <wx/intl.h>
+
+#include "common/NumberText.h"
+
+namespace typednumber {
+
+namespace {
+
+// Typed text longer than this is shortened in the message.
+constexpr size_t MAX_SHOWN_TEXT = 40;
+
+} // namespace
+
+bool Read(const wxString& text, double& value)
+{
+    return numtext::ParseTypedNumber(text.utf8_string(), value);
+}
+
+wxString NotANumberMessage(const wxString& name, const wxString& text)
+{
+    wxString shown = wxString(text).Trim(true).Trim(false);
+    if (shown.length() > MAX_SHOWN_TEXT)
+        shown = shown.Left(MAX_SHOWN_TEXT) + wxT("...");
+    if (name.empty()) {
+        if (shown.empty())
+            return _("A number is needed here; the field was left empty. It keeps its value.");
+        return wxString::Format(_("\"%s\" is not a number. The field keeps its value."), shown);
+    }
+    if (shown.empty())
+        return wxString::Format(_("\"%s\" needs a number; the field was left empty. It keeps its value."), name);
+    return wxString::Format(_("\"%s\" needs a number; \"%s\" is not one. The field keeps its value."), name, shown);
+}
+
+} // namespace typednumber
