@@ -295,6 +295,21 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, 
     return true;
 }
 
+bool CMainFrame::Show(bool show)
+{
+#ifdef __WXGTK__
+    // Under a window manager the toolkit holds a top-level window's first showing back until the
+    // manager has told it the window's borders, and meanwhile creates the window 2 x 1 pixels
+    // large. A manager may confirm that size first (openbox does), and the held-back showing then
+    // lays the whole frame out in it: a menu bar and tool buttons squeezed below nothing, which
+    // the toolkit reports as criticals. Shown at once, the window is created at its own size; the
+    // borders are taken into account when they come, as with a manager that does not report them.
+    if (show && !IsShown())
+        m_deferShow = false;
+#endif
+    return wxFrame::Show(show);
+}
+
 void CMainFrame::CreateControls()
 {
     CreateMenuBar();

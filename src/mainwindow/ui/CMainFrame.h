@@ -82,6 +82,7 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                 long style);
     void CreateControls();
+    bool Show(bool show = true) override;
 
     static wxBitmap GetBitmapResource(const wxString& name);
     static wxIcon GetIconResource(const wxString& name);

@@ -109,11 +109,7 @@ protected:
     {
         FrameCommandTest::SetUp();
         doc->SetDocumentDialogs(&document_dialogs);
-        // A window manager shows a frame once it has told the frame its borders. The main
-        // frame's first showing under a window manager now and then logs toolkit criticals about a
-        // button given no room (a race with the manager, seen only there): they are printed, and
-        // the windows opened from it are what this test checks.
-        testsupport::ToolkitWarningWatch first_show(testsupport::ToolkitWarningWatch::Level::Recorded);
+        testsupport::ToolkitWarningWatch toolkit;
         Build().SetChartDialogs(chart_dialogs.get());
         WithLongData();
         frame->SetSize(wxDisplay(frame).GetClientArea());
@@ -126,6 +122,32 @@ protected:
 };
 
 using EveryWindowTest = EveryWindowFixture<WindowCase>;
+
+// The main frame's first showing under the window manager, as the program shows it: the manager
+// may confirm the size a window is created with before it tells the window's borders, and the
+// frame must never be laid out into a size it is not given. Nothing logs a toolkit warning, the
+// frame fills the work area and its tool buttons have their room.
+using MainFrameFirstShowTest = framecommands::FrameCommandTest;
+
+TEST_F(MainFrameFirstShowTest, ShowsInTheWorkAreaWithNoToolkitWarning)
+{
+    testsupport::ToolkitWarningWatch toolkit;
+    Build();
+    ASSERT_TRUE(testsupport::WaitUntilPlaced(frame));
+    const wxRect area = wxDisplay(frame).GetClientArea();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return frame->GetSize().x == area.width; }))
+        << "the maximized frame is " << frame->GetSize().x << " wide in a work area " << area.width << " wide";
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(frame));
+    const wxRect inside(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    EXPECT_TRUE(area.Contains(inside)) << "the frame's inside " << inside.x << "," << inside.y << " " << inside.width
+                                       << "x" << inside.height << " is not within the work area";
+    for (int id : {5002, 11023}) {
+        wxWindow* button = frame->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->GetSize(), button->GetBestSize()) << "tool button " << id;
+    }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "main-frame-first-show.png"));
+}
 
 // Fails the running test for each shown window below `window` that has no width or no height.
 void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
