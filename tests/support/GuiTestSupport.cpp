@@ -164,8 +164,7 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
                 continue;
             const std::string text = domain + ": " + message;
             (*it)->m_messages.push_back(text);
-            if ((*it)->m_fails)
-                ADD_FAILURE() << "toolkit " << (critical ? "critical" : "warning") << " " << text;
+            ADD_FAILURE() << "toolkit " << (critical ? "critical" : "warning") << " " << text;
             break;
         }
     }
@@ -175,8 +174,7 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
 
 } // namespace
 
-ToolkitWarningWatch::ToolkitWarningWatch(Level level)
-    : m_criticals_only(level == Level::Criticals), m_fails(level != Level::Recorded)
+ToolkitWarningWatch::ToolkitWarningWatch(Level level) : m_criticals_only(level == Level::Criticals)
 {
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
     static const bool installed = [] {

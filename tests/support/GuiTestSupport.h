@@ -91,13 +91,11 @@ class ToolkitWarningWatch
 {
 public:
     // What fails the test: warnings and criticals, or criticals alone (a warning then goes to the
-    // watch around this one, if any); or nothing: Recorded keeps every warning and critical in
-    // m_messages (and printed) without failing the test.
+    // watch around this one, if any).
     enum class Level
     {
         WarningsAndCriticals,
         Criticals,
-        Recorded,
     };
     explicit ToolkitWarningWatch(Level level = Level::WarningsAndCriticals);
     ~ToolkitWarningWatch();
@@ -105,7 +103,6 @@ public:
     ToolkitWarningWatch& operator=(const ToolkitWarningWatch&) = delete;
     std::vector<std::string> m_messages;
     const bool m_criticals_only;
-    const bool m_fails;
 };
 
 // Lets the pending events (the toolkit's own included) and idle events run.
