@@ -186,16 +186,51 @@ void CScopeWindow::OnViewChanged()
 
 void CScopeWindow::RebindStrips()
 {
+    // A hidden window binds nothing: the channels it would keep may be replaced before it is
+    // shown again (a change of settings rebuilds them), and it binds them when shown.
+    if (!IsShown()) {
+        m_chart_panel->UnbindStrips();
+        m_rebind_due = true;
+        return;
+    }
+    m_rebind_due = false;
     m_chart_panel->ChangeView();
     MarkRedraw();
+}
+
+bool CScopeWindow::Show(bool show)
+{
+    const bool was_shown = IsShown();
+    if (!show && was_shown) {
+        m_chart_panel->UnbindStrips();
+        m_rebind_due = true;
+    }
+    const bool changed = wxPanel::Show(show);
+    if (!show || was_shown)
+        return changed;
+    if (m_rebind_due) {
+        RebindStrips();
+        UpdateFnGrid();
+    }
+    // Sweeps recorded while the window was hidden get their labels (the user's choice of sweeps
+    // stays while the sweeps are the same).
+    if (m_sweeps && m_row.GetFlags().size() != m_sweeps->GetSweepNames().size())
+        InitializeSweepGrid();
+    return changed;
 }
 
 void CScopeWindow::OnFileChanged()
 {
     Count("OnFileChanged");
     // The strips still point at the channels of the document before; they are bound to the new
-    // document's channels before the function grid reads them.
-    m_chart_panel->ChangeView();
+    // document's channels before the function grid reads them (a hidden window binds them when
+    // it is shown).
+    if (IsShown()) {
+        m_chart_panel->ChangeView();
+    } else {
+        m_chart_panel->UnbindStrips();
+        m_rebind_due = true;
+    }
     UpdateFnGrid();
 }
 
@@ -258,7 +293,8 @@ void CScopeWindow::DrawGraph()
 
 void CScopeWindow::OnIdle(wxIdleEvent& event)
 {
-    if (m_redraw)
+    // A hidden window keeps its redraw due until it is shown.
+    if (m_redraw && IsShown())
         DrawGraph();
     event.Skip();
 }
