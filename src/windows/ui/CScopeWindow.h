@@ -150,6 +150,8 @@ private:
     // the row; `current` is the sweep current before the row was rebuilt (-1: follow the end).
     void LaySweepRow(int current);
     void FillCombo();
+    // Sizes the combo box for its entries and to the strips' value columns.
+    void FitHeaderRow();
     void ShowHighlights();
     int SweepColumn(const wxGridEvent& event) const;
 

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/scrolbar.h>
+#include <wx/stattext.h>
 #include <wx/frame.h>
 
 #include "app/DocumentFixture.h"
@@ -279,5 +282,25 @@ TEST_F(ScopeSweepsTest, ScopeWindowOpensAtOnceAfterASweepRecording)
         EXPECT_EQ(channel, view->m_chart_channels[i].m_dspl_channel) << i;
     }
     EXPECT_EQ(scope->GetSweepGrid()->GetNumberCols(), 5);
+    // Each strip's bar ends in its channel's value between the cursors, as in the main window.
+    for (size_t i = 0; i < view->m_chart_channels.size(); ++i) {
+        const wxStaticText* readout = strips->GetStrip(static_cast<int>(i))->GetReadout();
+        ASSERT_NE(readout, nullptr);
+        EXPECT_TRUE(readout->IsShown());
+        EXPECT_TRUE(readout->GetLabel().StartsWith(wxT("V2-V1 = "))) << readout->GetLabel();
+        EXPECT_GE(readout->GetSize().x, readout->GetTextExtent(readout->GetLabel()).x) << i;
+    }
+
+    // A second sweep flagged: the combo lists "Average", and shows it whole when chosen.
+    scope->SelectSweep(2);
+    wxComboBox* combo = scope->GetSweepCombo();
+    ASSERT_EQ(combo->GetString(combo->GetCount() - 1), wxT("Average"));
+    combo->SetSelection(static_cast<int>(combo->GetCount()) - 1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, CScopeWindow::ID_SWEEP_COMBO);
+    scope->GetEventHandler()->ProcessEvent(chosen);
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(frame));
+    EXPECT_GE(combo->GetSize().x, combo->GetTextExtent(wxT("Average")).x + combo->GetBestSize().y);
+    // Without function columns to scroll, no scroll bar in the header row.
+    EXPECT_FALSE(scope->GetFnScroll()->IsShown());
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "scope-window-after-sweeps.png"));
 }
