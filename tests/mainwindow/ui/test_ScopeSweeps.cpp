@@ -217,7 +217,9 @@ TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
             // Queued behind the sweep's notice: the click comes as the series waits.
             events.on_first_sweep_event = [this] { panel->GetRecordButton()->GetEventHandler()->QueueEvent(RecordClick().Clone()); };
         }
-        UseSimulatedSweeps(5, 0.5f, 1.0f);
+        // A long delay keeps the series waiting after the first sweep however long its end
+        // takes on a loaded machine.
+        UseSimulatedSweeps(5, c.mid_sweep ? 0.5f : 30.0f, 1.0f);
         ClickRecord();
         if (c.mid_sweep) {
             ASSERT_TRUE(PumpUntil([&] {
