@@ -451,11 +451,16 @@ int CDataModule::OnResumeDisplay()
 void CDataModule::OnPartMultipleSweepAcquired()
 {
     CAcquisitionSettings& s = m_acquisition_settings;
-    // The waiter's notice: the wait between two sweeps is over.
-    if (m_next_sweep_pending.load()) {
-        StartNextSweep();
+    // The waiter's notice: the wait between two sweeps is over (one that a Stop overtook comes
+    // before any notice of a later run, and starts nothing).
+    if (m_waiter_notices.load() > 0) {
+        --m_waiter_notices;
+        if (m_next_sweep_pending.load())
+            StartNextSweep();
         return;
     }
+    if (m_next_sweep_pending.load())
+        return;
     // The notice of a part that ended as the run was stopped (or of a waiter ended by a Stop)
     // starts nothing.
     if (!(m_record.load() & RECORD_RUNNING))
@@ -528,6 +533,7 @@ void CDataModule::OnPartMultipleSweepAcquired()
                 break;
             waiter_clock.SleepFor(std::min(kStep, due - at));
         }
+        ++m_waiter_notices;
         PostTvxCommandEvent(this, wxEVT_TVX_ON_SWEEP_ACQUIRED);
     });
 }

@@ -802,6 +802,8 @@ private:
 
     std::thread m_sweep_waiter;
     std::atomic<bool> m_sweep_waiter_cancel{false};
+    // Notices the waiter sent that the GUI thread has not taken yet.
+    std::atomic<int> m_waiter_notices{0};
 
     // A sound or program start the recording thread asks the GUI thread for.
     struct UiRequest
