@@ -22,6 +22,9 @@
 
 int CDataModule::Start(int flags, double& display_time, bool continuation)
 {
+    // A sweep series waiting for its next sweep is still running.
+    if (m_next_sweep_pending.load())
+        return 0;
     if (m_record.load() & RECORD_RUNNING) {
         if (!(m_record.load() & RECORD_SAVE) && (flags & RECORD_SAVE))
             m_pending_flags |= RECORD_SAVE;
@@ -149,8 +152,10 @@ static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
         if (shape.status_texts)
             ReportStatus(progress, text);
     };
-    if (shape.restart_watch)
+    if (shape.restart_watch) {
         dm.m_stopwatch.Start();
+        dm.m_sweep_started_at = GetClock().Now();
+    }
     if (shape.zero_delay)
         s.m_sweep_delay = 0.0f;
     if (shape.keep_sweep_sequence)
@@ -300,6 +305,12 @@ void KeepLateOnlineMarks(CDataModule& dm)
 
 int CDataModule::Stop(bool final_stop)
 {
+    // Stopped between two sweeps: the series ends as at the end of its last sweep (the block of a
+    // repetitive or averaged series is still open and is kept).
+    const bool between_sweeps = final_stop && m_next_sweep_pending.exchange(false);
+    EndSweepWaiter();
+    if (between_sweeps)
+        m_record = m_sweep_record_flags | RECORD_RUNNING;
     m_thread_state = 0;
     {
         std::lock_guard<std::mutex> lock(m_start_gate_mutex);
@@ -364,7 +375,12 @@ int CDataModule::Stop(bool final_stop)
                     std::lock_guard<std::mutex> lock(m_module_mutex);
                     m_online_block.reset();
                 }
-                wxLogMessage(wxT("%s"), GetError(kNoDataRecorded));
+                // A sweep cut short by Stop is dropped; the sweeps of its series before it are
+                // the recording.
+                const bool series_kept =
+                    mode != 0 && mode != 4 && m_block_list.size() > static_cast<size_t>(std::max(0, m_first_sweep_block));
+                if (!series_kept)
+                    wxLogMessage(wxT("%s"), GetError(kNoDataRecorded));
             }
             ReportStatus(m_progress, _("Updating Blocks..."));
             UpdateBlockList();
@@ -403,7 +419,7 @@ int CDataModule::Exiting_StopAcquisitionIfNeeded()
 {
     // A recording is kept as after a final stop, so that the exit's save prompt can save it; a
     // preview's block is dropped.
-    if (!(m_record.load() & RECORD_RUNNING)) {
+    if (!(m_record.load() & RECORD_RUNNING) && !m_next_sweep_pending.load()) {
         EndRecordingThread();
         return 0;
     }
@@ -445,6 +461,20 @@ int CDataModule::OnResumeDisplay()
 void CDataModule::OnPartMultipleSweepAcquired()
 {
     CAcquisitionSettings& s = m_acquisition_settings;
+    // The waiter's notice: the wait between two sweeps is over (one that a Stop overtook comes
+    // before any notice of a later run, and starts nothing).
+    if (m_waiter_notices.load() > 0) {
+        --m_waiter_notices;
+        if (m_next_sweep_pending.load())
+            StartNextSweep();
+        return;
+    }
+    if (m_next_sweep_pending.load())
+        return;
+    // The notice of a part that ended as the run was stopped (or of a waiter ended by a Stop)
+    // starts nothing.
+    if (!(m_record.load() & RECORD_RUNNING))
+        return;
     --m_sweeps_left;
     double display_time = m_display_points / std::max(1.0f, m_current_max_speed);
     const double speed = s.m_speed > 0 ? s.m_speed : 1.0;
@@ -468,6 +498,10 @@ void CDataModule::OnPartMultipleSweepAcquired()
         return;
     }
 
+    // The sweep's own length (its samples), not the whole seconds of it, and the delay set make
+    // the time from one sweep's start to the next one's.
+    const double recorded = static_cast<double>(s.m_num_ch_points) / speed;
+    m_sweep_record_flags = m_record.load() & RECORD_SAVE;
     if (mode == 1) {
         Stop(false);
     } else {
@@ -480,6 +514,53 @@ void CDataModule::OnPartMultipleSweepAcquired()
     m_current_sequence = m_sweep_start_sequence;
     m_pending_message.Reset();
     DeviceSetup();
+
+    const double interval = std::max(0.0, recorded + static_cast<double>(s.m_sweep_delay));
+    m_next_sweep_due =
+        m_sweep_started_at + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(interval));
+    m_next_sweep_pending = true;
+    const CClock::Duration now = clock.Now();
+    if (now >= m_next_sweep_due) {
+        StartNextSweep();
+        return;
+    }
+    const double wait = std::chrono::duration<double>(m_next_sweep_due - now).count();
+    ReportStatus(m_progress, wxString::Format(_("Delay Between Sweeps: %d of %d sec"), static_cast<int>(std::ceil(wait)),
+                                              static_cast<int>(std::ceil(static_cast<double>(s.m_sweep_delay)))));
+    // The GUI thread goes on at once (Stop stays at hand); the waiter sends the sweep event when
+    // the next sweep is due, in small steps so that a Stop ends it soon.
+    EndSweepWaiter();
+    m_sweep_waiter_cancel = false;
+    const CClock::Duration due = m_next_sweep_due;
+    m_sweep_waiter = std::thread([this, due] {
+        CClock& waiter_clock = GetClock();
+        constexpr CClock::Duration kStep = std::chrono::milliseconds(20);
+        for (;;) {
+            if (m_sweep_waiter_cancel.load())
+                return;
+            const CClock::Duration at = waiter_clock.Now();
+            if (at >= due)
+                break;
+            waiter_clock.SleepFor(std::min(kStep, due - at));
+        }
+        ++m_waiter_notices;
+        PostTvxCommandEvent(this, wxEVT_TVX_ON_SWEEP_ACQUIRED);
+    });
+}
+
+void CDataModule::EndSweepWaiter()
+{
+    m_sweep_waiter_cancel = true;
+    if (m_sweep_waiter.joinable())
+        m_sweep_waiter.join();
+}
+
+void CDataModule::StartNextSweep()
+{
+    CAcquisitionSettings& s = m_acquisition_settings;
+    const int mode = s.m_acq_mode;
+    m_next_sweep_pending = false;
+    EndSweepWaiter();
     {
         std::lock_guard<std::mutex> lock(m_module_mutex);
         if (mode == 2)
@@ -490,19 +571,6 @@ void CDataModule::OnPartMultipleSweepAcquired()
     if (m_online_block)
         m_online_block->SetEventVector(m_events);
 
-    const int length = static_cast<int>(s.m_num_ch_points / speed);
-    const int target = static_cast<int>(1000.0 * (s.m_sweep_delay + length));
-    const int delay_s = static_cast<int>(s.m_sweep_delay);
-    while (m_stopwatch.Time() < target) {
-        const int remaining = (target - static_cast<int>(m_stopwatch.Time())) / 1000;
-        ReportStatus(m_progress, wxString::Format(_("Delay Between Sweeps: %d of %d sec"), remaining, delay_s));
-        if (delay_s >= 1)
-            ReportGauge(m_progress, remaining * 100 / delay_s);
-        for (int i = 0; i < 49; ++i) {
-            clock.SleepMs(20);
-            GetUiServices().SafeYield();
-        }
-    }
     m_stopwatch.Start();
     if (mode == 3 || mode == 1) {
         m_last_error = ContinueScopeAverageAcquisition(RECORD_SAVE);
@@ -522,7 +590,20 @@ void CDataModule::OnPartMultipleSweepAcquired()
         ReportStatus(m_progress, _("Acquiring Data"));
         ReportGauge(m_progress, 0);
         m_changed_parts.set(0);
+        return;
     }
+    // A sweep that cannot start ends the series: what was recorded is kept, and the error is
+    // told.
+    const int error = m_last_error;
+    {
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        if (mode == 2)
+            m_online_block.reset();
+    }
+    m_next_sweep_pending = true;
+    Stop(true);
+    m_last_error = error;
+    wxLogError(wxT("%s"), GetError(error));
 }
 
 // ---------------------------------------------------------------------------------------------

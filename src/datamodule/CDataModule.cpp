@@ -36,7 +36,8 @@ CDataModule& CDataModule::operator=(const CDataModule& other)
 
 CDataModule::~CDataModule()
 {
-    // A run still going ends here: its thread is joined before the module goes.
+    // A run still going ends here: its threads are joined before the module goes.
+    EndSweepWaiter();
     if (m_thread) {
         EndRecordingThread();
         m_acquisition_module.Stop();

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <limits>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -203,7 +205,8 @@ public:
     std::list<CMark>* GetMarkContainer() { return &m_mark_container; }
     std::vector<FN_STRUCT>* GetAwinFnMap() { return &m_awin_fn_map; }
     int OnDataChanged() { return 0; }
-    int GetRecordingMode() const { return m_record.load(); }
+    // The recording's flags; a sweep series waiting for its next sweep counts as running.
+    int GetRecordingMode() const { return m_record.load() | (m_next_sweep_pending.load() ? RECORD_RUNNING : 0); }
     void SetTimeMode(int mode) { m_time_mode = mode; }
     int GetTimeMode() const { return m_time_mode; }
     double GetTotalTimeInFile() const { return m_total_time; }
@@ -763,8 +766,13 @@ public:
     int StartScopeRepetitiveAcquisition(int flags);
     int StartScopeMultipeSweepAcquisition(int flags);
     int ContinueScopeAverageAcquisition(int flags);
-    // Continues a series after a sweep or chart part (GUI thread, on the sweep event).
+    // Continues a series after a sweep or chart part (GUI thread, on the sweep event). Between
+    // two sweeps the GUI thread does not wait: a waiter thread sends the sweep event again when
+    // the next sweep is due, and that event starts it. An event that comes after a Stop starts
+    // nothing.
     void OnPartMultipleSweepAcquired();
+    // Whether a sweep series waits for its next sweep (no sweep running, the series not ended).
+    bool IsBetweenSweeps() const { return m_next_sweep_pending.load(); }
     // Ends the thread (joined), then stops the devices and closes the block. `final_stop` keeps
     // or drops the block, forms the sweep group and posts the stopped event.
     int Stop(bool final_stop);
@@ -800,6 +808,8 @@ public:
     COnlineBlock* GetRecordingBlock() { return m_online_block.get(); }
     // Joins a thread that is still there (module end).
     void EndRecordingThread();
+    // Ends the waiter of the wait between sweeps (joined); the wait itself stays as it is.
+    void EndSweepWaiter();
 
     std::unique_ptr<COnlineBlock> m_online_block;
     unsigned m_online_points = 0;
@@ -809,8 +819,23 @@ public:
     std::mutex m_start_gate_mutex;
     std::condition_variable m_start_gate;
     bool m_start_posted = false;
+    // The wait between two sweeps of a series, on the process clock: the sweep now ending started
+    // at m_sweep_started_at, the next is due at m_next_sweep_due. m_sweep_record_flags keeps the
+    // recording's flags for a Stop in the wait.
+    std::atomic<bool> m_next_sweep_pending{false};
+    std::chrono::nanoseconds m_sweep_started_at{0};
+    std::chrono::nanoseconds m_next_sweep_due{0};
+    int m_sweep_record_flags = 0;
 
 private:
+    // Starts the next sweep of a series once its wait is over (GUI thread).
+    void StartNextSweep();
+
+    std::thread m_sweep_waiter;
+    std::atomic<bool> m_sweep_waiter_cancel{false};
+    // Notices the waiter sent that the GUI thread has not taken yet.
+    std::atomic<int> m_waiter_notices{0};
+
     // A sound or program start the recording thread asks the GUI thread for.
     struct UiRequest
     {

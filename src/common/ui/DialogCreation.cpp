@@ -145,6 +145,35 @@ void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted)
     window.Bind(wxEVT_SIZE, &GrowToItsControls);
 }
 
+void GrowToKeepWhole(wxWindow& window)
+{
+    wxWindow* top = wxGetTopLevelParent(&window);
+    if (!top || !top->GetSizer())
+        return;
+    for (wxWindow* w = &window; w && w != top; w = w->GetParent())
+        w->InvalidateBestSize();
+    KeepBooksWhole(*top);
+    const wxRect area = wxDisplay(top).GetClientArea();
+    wxSize least = top->GetSizer()->ComputeFittingWindowSize(top);
+    least.DecTo(area.GetSize());
+    wxSize min_size = top->GetMinSize();
+    min_size.IncTo(least);
+    top->SetMinSize(min_size);
+    wxSize size = top->GetSize();
+    if (size.x >= least.x && size.y >= least.y) {
+        top->Layout();
+        return;
+    }
+    size.IncTo(least);
+    top->SetSize(size);
+    const wxPoint at = top->GetPosition();
+    const wxPoint inside(std::clamp(at.x, area.x, std::max(area.x, area.GetRight() + 1 - size.x)),
+                         std::clamp(at.y, area.y, std::max(area.y, area.GetBottom() + 1 - size.y)));
+    if (inside != at)
+        top->Move(inside);
+    top->Layout();
+}
+
 void CloseOnEscape(wxTopLevelWindow& window)
 {
     window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& event) {

@@ -36,6 +36,11 @@ void KeepBooksWhole(wxWindow& window);
 // from the window's inside; the window then grows back to the room its controls need.
 void SetOpeningSize(wxTopLevelWindow& window, const wxSize& wanted = wxDefaultSize);
 
+// After `window`'s controls changed (rows shown or hidden): its top-level window grows, within
+// the work area of its screen, to the least size that keeps every control whole (its books
+// included); a window as large already keeps its size.
+void GrowToKeepWhole(wxWindow& window);
+
 // Makes the Escape key close `window` as it closes every dialog with a Cancel button (a modal
 // dialog ends with wxID_CANCEL): for a dialog without such a button, such as the about box.
 void CloseOnEscape(wxTopLevelWindow& window);

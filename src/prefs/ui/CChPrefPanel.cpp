@@ -237,6 +237,9 @@ void CChPrefPanel::Relayout()
     Layout();
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
+    // Rows shown (a scope mode's sweeps and delay) may need more room than the dialog gives the
+    // page: it grows to keep the boxes beside them whole.
+    GrowToKeepWhole(*this);
     Refresh();
 }
 

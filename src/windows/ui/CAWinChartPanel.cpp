@@ -110,6 +110,12 @@ void CAWinChartPanel::ChangeView()
     ResizeChannels();
 }
 
+void CAWinChartPanel::UnbindStrips()
+{
+    for (int i = 0; i < m_strip_count; ++i)
+        m_charts[i]->SetDsplChannel(nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Notifications passed to the strips
 

@@ -49,6 +49,9 @@ public:
 
     // ---- What the window calls
     void ChangeView() override;
+    // Lets go of every strip's channel (a hidden window keeps none: the channels may be replaced
+    // while it is hidden).
+    void UnbindStrips();
     void UpdateOfflineGraphData();
     void UpdateFnGrid(int start);
     void OnCursorsChange();

@@ -5,6 +5,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
@@ -81,6 +82,11 @@ void CAwinChart::CreateControls()
     m_value_grid->SetColLabelHeight(m_title_height);
     m_value_grid->SetColWidth(-1, 1);
     bar->Add(m_value_grid, 1, wxALIGN_CENTER_VERTICAL, 0);
+    if (ShowsReadout()) {
+        m_readout = new wxStaticText(m_title_bar, ID_READOUT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                     wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+        bar->Add(m_readout, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+    }
 
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     top->Add(body, 1, wxGROW | wxTOP | wxLEFT, 1);
@@ -153,6 +159,8 @@ void CAwinChart::ShowMenu(wxMenu* menu)
 void CAwinChart::SetDsplChannel(CDisplayChannel* channel)
 {
     m_dspl_channel = IsShown() ? channel : nullptr;
+    if (m_readout && !m_dspl_channel)
+        m_readout->SetLabel(wxEmptyString);
     m_graph->Show(m_dspl_channel != nullptr);
     m_graph->SetDsplChannel(m_dspl_channel);
     AfterBinding();
@@ -211,6 +219,11 @@ void CAwinChart::UpdateFnGrid(int start)
     } else {
         m_value_grid->Hide();
     }
+    // The read-out stands at the right end: beside the value columns, or where they would be.
+    if (m_readout) {
+        if (wxSizerItem* item = m_title_bar->GetSizer()->GetItem(m_readout))
+            item->SetProportion(m_value_grid->IsShown() ? 0 : 1);
+    }
     m_title_bar->Layout();
     OnCursorsChange();
     Refresh();
@@ -220,7 +233,13 @@ void CAwinChart::OnCursorsChange()
 {
     if (!m_dspl_channel || !ShowsCursors())
         return;
-    m_dspl_channel->GetValueUnitsString(false);
+    const wxString readout = m_dspl_channel->GetValueUnitsString(false);
+    if (m_readout && m_readout->GetLabel() != readout) {
+        m_readout->SetLabel(readout);
+        m_readout->SetForegroundColour(m_dspl_channel->GetLineColor());
+        m_readout->SetMinSize(wxSize(m_readout->GetTextExtent(readout).x, -1));
+        m_title_bar->Layout();
+    }
     wxArrayString values;
     if (m_document)
         m_document->GetAwinValueVector(m_dspl_channel, values);

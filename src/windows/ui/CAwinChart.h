@@ -24,6 +24,7 @@ class wxClickText;
 class wxGridEvent;
 class wxMenu;
 class wxSizer;
+class wxStaticText;
 
 class CAwinChart : public wxPanel
 {
@@ -34,6 +35,7 @@ public:
     {
         ID_TITLE_BAR = 12207,
         ID_VALUE_GRID = 12208,
+        ID_READOUT = 12209,
         ID_MENU_BUTTON = 12328,
         ID_TITLE = 12329,
         ID_AXIS = 12337,
@@ -86,6 +88,8 @@ public:
     wxPanel* GetTitleBar() const { return m_title_bar; }
     wxClickText* GetTitleText() const { return m_title; }
     CSheet* GetValueGrid() const { return m_value_grid; }
+    // The channel's value at the cursors at the right of the title bar (null: a strip without).
+    wxStaticText* GetReadout() const { return m_readout; }
 
     // ---- Event handlers
     void OnChButtonMainMenuClick(wxCommandEvent& event);
@@ -128,6 +132,9 @@ protected:
     virtual bool ShowsCursors() const;
     // After the values are written.
     virtual void AfterValues();
+    // Whether the title bar ends in the channel's value at the cursors, as the main window's
+    // strips do.
+    virtual bool ShowsReadout() const { return false; }
 
     void CreateControls();
     void ShowMenu(wxMenu* menu);
@@ -138,6 +145,7 @@ protected:
     wxPanel* m_title_bar = nullptr;
     wxClickText* m_title = nullptr;
     CSheet* m_value_grid = nullptr;
+    wxStaticText* m_readout = nullptr;
     CAxisPanel* m_axis = nullptr;
     CtvxBaseGraph* m_graph = nullptr;
     CDisplayChannel* m_dspl_channel = nullptr;

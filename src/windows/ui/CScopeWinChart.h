@@ -33,4 +33,5 @@ protected:
     void AfterBinding() override {}
     bool ShowsCursors() const override;
     void AfterValues() override {}
+    bool ShowsReadout() const override { return true; }
 };

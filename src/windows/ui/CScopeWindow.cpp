@@ -1,5 +1,7 @@
 #include "windows/ui/CScopeWindow.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -91,20 +93,23 @@ void CScopeWindow::CreateControls()
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
 
+    // The header row as the strips below it: the combo box where their menu buttons and titles
+    // are, the function columns over their value columns, and the columns' scroll bar at the end
+    // (shown only when the columns do not fit).
     auto* header = new wxBoxSizer(wxHORIZONTAL);
     top->Add(header, 0, wxGROW, 0);
-    m_fn_scroll = new wxScrollBar(this, ID_FN_SCROLL, wxDefaultPosition, wxSize(30, -1), wxSB_HORIZONTAL);
-    SetSizeAtLeastBest(m_fn_scroll, wxSize(30, -1));
-    m_fn_scroll->SetScrollbar(0, 1, 100, 1);
-    header->Add(m_fn_scroll, 0, wxALIGN_CENTER_VERTICAL, 0);
-    m_sweep_combo = new wxComboBox(this, ID_SWEEP_COMBO, wxString(), wxDefaultPosition, wxSize(90, -1), 0, nullptr,
+    m_sweep_combo = new wxComboBox(this, ID_SWEEP_COMBO, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                    wxCB_READONLY);
     header->Add(m_sweep_combo, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_fn_grid = new CSheet(this, ID_FN_GRID, wxDefaultPosition, wxSize(-1, 20));
     m_fn_grid->CreateGrid(0, 1);
     m_fn_grid->SetColLabelHeight(CFnHeader::LABEL_HEIGHT);
     m_fn_grid->SetColWidth(-1, 1);
-    header->Add(m_fn_grid, 1, wxALIGN_LEFT, 0);
+    header->Add(m_fn_grid, 1, wxALIGN_CENTER_VERTICAL, 0);
+    m_fn_scroll = new wxScrollBar(this, ID_FN_SCROLL, wxDefaultPosition, wxSize(60, -1), wxSB_HORIZONTAL);
+    SetSizeAtLeastBest(m_fn_scroll, wxSize(60, -1));
+    m_fn_scroll->SetScrollbar(0, 1, 100, 1);
+    header->Add(m_fn_scroll, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_fn_header = std::make_unique<CFnHeader>(m_fn_grid, m_fn_scroll, m_document);
 
     m_chart_panel = new CScopeWinChartPanel(this, ID_CHART_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
@@ -186,16 +191,51 @@ void CScopeWindow::OnViewChanged()
 
 void CScopeWindow::RebindStrips()
 {
+    // A hidden window binds nothing: the channels it would keep may be replaced before it is
+    // shown again (a change of settings rebuilds them), and it binds them when shown.
+    if (!IsShown()) {
+        m_chart_panel->UnbindStrips();
+        m_rebind_due = true;
+        return;
+    }
+    m_rebind_due = false;
     m_chart_panel->ChangeView();
     MarkRedraw();
+}
+
+bool CScopeWindow::Show(bool show)
+{
+    const bool was_shown = IsShown();
+    if (!show && was_shown) {
+        m_chart_panel->UnbindStrips();
+        m_rebind_due = true;
+    }
+    const bool changed = wxPanel::Show(show);
+    if (!show || was_shown)
+        return changed;
+    if (m_rebind_due) {
+        RebindStrips();
+        UpdateFnGrid();
+    }
+    // Sweeps recorded while the window was hidden get their labels (the user's choice of sweeps
+    // stays while the sweeps are the same).
+    if (m_sweeps && m_row.GetFlags().size() != m_sweeps->GetSweepNames().size())
+        InitializeSweepGrid();
+    return changed;
 }
 
 void CScopeWindow::OnFileChanged()
 {
     Count("OnFileChanged");
     // The strips still point at the channels of the document before; they are bound to the new
-    // document's channels before the function grid reads them.
-    m_chart_panel->ChangeView();
+    // document's channels before the function grid reads them (a hidden window binds them when
+    // it is shown).
+    if (IsShown()) {
+        m_chart_panel->ChangeView();
+    } else {
+        m_chart_panel->UnbindStrips();
+        m_rebind_due = true;
+    }
     UpdateFnGrid();
 }
 
@@ -258,7 +298,8 @@ void CScopeWindow::DrawGraph()
 
 void CScopeWindow::OnIdle(wxIdleEvent& event)
 {
-    if (m_redraw)
+    // A hidden window keeps its redraw due until it is shown.
+    if (m_redraw && IsShown())
         DrawGraph();
     event.Skip();
 }
@@ -294,9 +335,42 @@ void CScopeWindow::OnSize(wxSizeEvent& event)
 
 void CScopeWindow::UpdateFnGrid()
 {
+    FitHeaderRow();
     m_fn_scroll_start_pos = m_fn_header->Lay();
+    // The columns' scroll bar only where they do not all fit.
+    const bool scrolls = m_fn_scroll->GetRange() > m_fn_scroll->GetThumbSize() || m_fn_scroll_start_pos > 0;
+    if (m_fn_scroll->IsShown() != scrolls) {
+        m_fn_scroll->Show(scrolls);
+        Layout();
+        m_fn_scroll_start_pos = m_fn_header->Lay();
+        m_fn_scroll->Show(scrolls);
+    }
     m_chart_panel->UpdateFnGrid(m_fn_scroll_start_pos);
     Refresh();
+}
+
+void CScopeWindow::FitHeaderRow()
+{
+    // The combo box shows its longest entry ("Average" or a sweep's name) whole, and reaches to
+    // where the strips' value columns begin, so that each function's name stands over its values.
+    int longest = m_sweep_combo->GetTextExtent(_("Average")).x;
+    for (unsigned i = 0; i < m_sweep_combo->GetCount(); ++i)
+        longest = std::max(longest, m_sweep_combo->GetTextExtent(m_sweep_combo->GetString(i)).x);
+    m_sweep_combo->SetMinSize(wxDefaultSize);
+    m_sweep_combo->InvalidateBestSize();
+    const wxSize best = m_sweep_combo->GetBestSize();
+    // The arrow button and the entry's frame beside the text.
+    int width = std::max(best.x, longest + FromDIP(48));
+    if (m_chart_panel && m_chart_panel->GetStripCount() > 0) {
+        if (CSheet* values = m_chart_panel->GetStrip(0)->GetValueGrid(); values && values->IsShown()) {
+            const int values_x = ScreenToClient(values->GetScreenPosition()).x;
+            width = std::max(width, values_x - m_sweep_combo->GetPosition().x);
+        }
+    }
+    if (m_sweep_combo->GetMinSize().x != width) {
+        m_sweep_combo->SetMinSize(wxSize(width, -1));
+        Layout();
+    }
 }
 
 void CScopeWindow::OnLeftDownFnGrid(wxGridEvent& event)
@@ -399,6 +473,7 @@ void CScopeWindow::FillCombo()
         m_sweep_combo->Append(_("Average"), reinterpret_cast<void*>(static_cast<wxIntPtr>(-1)));
     if (m_row.GetSelectedEntry() >= 0)
         m_sweep_combo->SetSelection(m_row.GetSelectedEntry());
+    FitHeaderRow();
 }
 
 int CScopeWindow::SweepColumn(const wxGridEvent& event) const

@@ -69,6 +69,10 @@ public:
     // The dialogs of the strips' units commands (null: none, every dialog cancelled).
     void SetChartDialogs(CChartDialogs* dialogs);
 
+    // Hidden, the window holds no display channel (the document may replace them meanwhile);
+    // shown again, its strips are bound to the current view's channels before it is laid out.
+    bool Show(bool show = true) override;
+
     // ---- The chart-window contract
     wxWindow* GetChartWindow() override { return this; }
     void ActivateWindow() override;
@@ -146,6 +150,8 @@ private:
     // the row; `current` is the sweep current before the row was rebuilt (-1: follow the end).
     void LaySweepRow(int current);
     void FillCombo();
+    // Sizes the combo box for its entries and to the strips' value columns.
+    void FitHeaderRow();
     void ShowHighlights();
     int SweepColumn(const wxGridEvent& event) const;
 
@@ -165,6 +171,8 @@ private:
     wxStaticText* m_time_labels[5] = {};
     wxButton* m_mode_button = nullptr;
     bool m_redraw = false;
+    // The strips let go of their channels while the window was hidden.
+    bool m_rebind_due = false;
     int m_draw_count = 0;
     int m_clicked_col = -1;
     int m_fn_scroll_start_pos = 0;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/notebook.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "app/DocumentFixture.h"
 #include "common/TraceLog.h"
@@ -232,3 +237,57 @@ TEST_F(PrefDialog, DeletingAComputedChannelRenumbersTheViewsAndEvents)
 }
 
 } // namespace
+
+// A scope mode adds the sweep rows to the Channel page's first box: the boxes of the page's top
+// row (the last one holds Speed with its units and the display time's "sec") stay whole in the
+// dialog as it opened; the sweeps and the delay are stored on OK.
+TEST_F(PrefDialog, ScopeModeRowsKeepTheSpeedBoxWhole)
+{
+    UseDevice(2);
+    CWxChartDialogs dialogs;
+    dialogs.SetPreferencesOpener(&ShowPreferencesDialog);
+    ScopedDialogExpectations expectations;
+    // Every control of the top row's boxes lies inside the dialog, at its best width.
+    const auto expect_top_row_whole = [](wxDialog& dialog, CChPrefPanel& page, const std::string& what) {
+        const wxRect inside(dialog.GetClientAreaOrigin() + dialog.GetScreenPosition(), dialog.GetClientSize());
+        int boxes = 0;
+        for (wxWindow* child : page.GetChildren()) {
+            auto* box = dynamic_cast<wxStaticBox*>(child);
+            if (!box || !box->IsShown())
+                continue;
+            ++boxes;
+            for (wxWindow* control : box->GetChildren()) {
+                if (!control->IsShown())
+                    continue;
+                const wxRect at(control->GetScreenPosition(), control->GetSize());
+                EXPECT_TRUE(inside.Contains(at)) << what << ": \"" << control->GetLabel() << "\" at " << at.x << ","
+                                                 << at.y << " " << at.width << "x" << at.height << " outside "
+                                                 << inside.x << "," << inside.y << " " << inside.width << "x"
+                                                 << inside.height;
+                if (dynamic_cast<wxStaticText*>(control) || dynamic_cast<wxChoice*>(control))
+                    EXPECT_GE(at.width, control->GetBestSize().x) << what << ": \"" << control->GetLabel() << "\"";
+            }
+        }
+        EXPECT_EQ(boxes, 4) << what;
+    };
+    ExpectDialog(
+        "Preferences Dialog",
+        [&](wxDialog& dialog) {
+            CChPrefPanel* page = dynamic_cast<CPrefDialog&>(dialog).GetChannelPage();
+            ASSERT_NE(page, nullptr);
+            dialog.Show();
+            ASSERT_TRUE(WaitUntilLaidOut(&dialog));
+            expect_top_row_whole(dialog, *page, "Chart");
+            ASSERT_TRUE(SetControlValue(FindControl<wxChoice>(*page, CChPrefPanel::ID_ACQ_MODE), "Scope:Multiple"));
+            ASSERT_TRUE(SetControlValue(FindControl<wxSpinCtrl>(*page, CChPrefPanel::ID_SWEEPS), "5"));
+            ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(*page, CChPrefPanel::ID_DELAY), "0.5"));
+            ASSERT_TRUE(WaitUntilLaidOut(&dialog));
+            expect_top_row_whole(dialog, *page, "Scope:Multiple");
+            EXPECT_TRUE(SaveShownScreenshot(&dialog, "preferences-scope-mode.png"));
+        },
+        wxID_OK);
+    EXPECT_TRUE(dialogs.Preferences(nullptr, CChartDialogs::PREFERENCES_ALL, doc.get()));
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_acq_mode, 2);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_sweep_count, 5);
+    EXPECT_FLOAT_EQ(doc->GetAcquisitionSettings()->m_sweep_delay, 0.5f);
+}

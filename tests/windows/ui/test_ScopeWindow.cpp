@@ -635,6 +635,9 @@ TEST_F(ScopeWindowTest, Screenshots)
     window->SelectSweep(3);
     window->DrawGraph();
     RunPendingEvents();
+    // As the user sees it: the header's function names over the strips' values, each bar ending
+    // in the channel's value between the cursors.
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "scope-window-functions.png"));
     const wxBitmap shot = window->GetScreenBitmap();
     wxFileName::Mkdir(wxFileName(wxString::FromUTF8(testsupport::ScreenshotPath("scope-window.png"))).GetPath(), 0777,
                       wxPATH_MKDIR_FULL);

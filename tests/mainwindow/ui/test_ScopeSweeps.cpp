@@ -1,0 +1,308 @@
+// Sweep recordings through the simulated unit with the main frame and the application's event
+// routing, as a user makes them: the sweeps follow one another at the set interval, Stop ends the
+// series at any moment, and the scope window opens at once on what was recorded.
+//
+// The simulated unit streams on the process clock, and its start waits for the first samples
+// from its reader thread: virtual time that jumps with every sleep would outrun that thread, so
+// these recordings run on the real clock. The tests wait on conditions, and the interval test
+// holds the sweeps to the interval they must at least keep (a loaded machine only delays them)
+// and to a generous upper bound.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/scrolbar.h>
+#include <wx/stattext.h>
+#include <wx/frame.h>
+
+#include "app/DocumentFixture.h"
+#include "common/Clock.h"
+#include "common/Events.h"
+#include "graphs/ui/CSheet.h"
+#include "mainwindow/ui/AppEventRouting.h"
+#include "mainwindow/ui/CMainFrame.h"
+#include "mainwindow/ui/CProMainWindow.h"
+#include "model/CDisplayChannel.h"
+#include "model/CMainWinChView.h"
+#include "support/GuiTestSupport.h"
+#include "windows/ui/CAwinChart.h"
+#include "windows/ui/CScopeWinChartPanel.h"
+#include "windows/ui/CScopeWindow.h"
+
+namespace {
+
+using testsupport::PumpUntil;
+
+// Passes every event on as the program does, noting the process clock's time at which each
+// recording start was posted; `on_first_sweep_event` runs (on the posting thread) after the first
+// sweep event.
+class TimedEvents : public CTvxEventSink
+{
+public:
+    TimedEvents() : m_clock(GetClock()), m_previous(SetTvxEventSink(this)) {}
+    ~TimedEvents() override { SetTvxEventSink(m_previous); }
+
+    void Post(wxEvtHandler* target, const wxEvent& event) override
+    {
+        std::function<void()> then;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (event.GetEventType() == wxEVT_TVX_ON_RECORDING_STARTED)
+                m_starts.push_back(m_clock.Now());
+            if (event.GetEventType() == wxEVT_TVX_ON_SWEEP_ACQUIRED && ++m_sweep_events == 1)
+                then = on_first_sweep_event;
+        }
+        target->QueueEvent(event.Clone());
+        if (then)
+            then();
+    }
+    std::vector<double> StartSeconds() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<double> seconds;
+        for (CClock::Duration at : m_starts)
+            seconds.push_back(std::chrono::duration<double>(at).count());
+        return seconds;
+    }
+
+    std::function<void()> on_first_sweep_event;
+
+private:
+    CClock& m_clock;
+    CTvxEventSink* m_previous;
+    mutable std::mutex m_mutex;
+    std::vector<CClock::Duration> m_starts;
+    int m_sweep_events = 0;
+};
+
+class ScopeSweepsTest : public doctest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        MakeInitialized();
+    }
+    void TearDown() override
+    {
+        if (doc)
+            doc->GetDataModule().Stop(true);
+        routing.reset();
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        testsupport::RunPendingEvents();
+        DocumentTest::TearDown();
+    }
+    void BuildFrame()
+    {
+        frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(800, 600),
+                               wxDEFAULT_FRAME_STYLE, doc.get());
+        frame->SetSize(wxSize(1100, 750));
+        frame->Show();
+        routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
+                                                     doc.get(), &exiting);
+        routing->BindTo(wxTheApp);
+        panel = frame->GetMainWindow();
+        testsupport::RunPendingEvents();
+    }
+    void Send(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+    wxCommandEvent RecordClick() const
+    {
+        wxCommandEvent event(wxEVT_BUTTON, panel->GetRecordButton()->GetId());
+        event.SetEventObject(panel->GetRecordButton());
+        return event;
+    }
+    void ClickRecord()
+    {
+        wxCommandEvent event = RecordClick();
+        panel->GetRecordButton()->GetEventHandler()->ProcessEvent(event);
+    }
+    wxString RecordLabel() const { return panel->GetRecordButton()->GetLabel(); }
+    CDataModule& Data() { return doc->GetDataModule(); }
+
+    // The simulated unit (the first device type offered) set up as Preferences > Channel sets a
+    // sweep series: Acquisition Mode "Scope:Multiple", `sweeps` sweeps of `length` seconds,
+    // `delay` seconds apart, 1000 samples a second.
+    void UseSimulatedSweeps(int sweeps, float delay, float length)
+    {
+        UseSimulatedUnit();
+        SetSweeps(sweeps, delay, length);
+    }
+    void UseSimulatedUnit()
+    {
+        ui.QueueChoice(-1);
+        ASSERT_EQ(doc->FindHardware(false, false), 0);
+        testsupport::RunPendingEvents();
+    }
+    void SetSweeps(int sweeps, float delay, float length)
+    {
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_speed = 1000.0;
+        s.m_acq_mode = 2;
+        s.m_start_mode = 0;
+        s.m_stop_mode_time = length;
+        s.m_sweep_count = sweeps;
+        s.m_sweep_delay = delay;
+        doc->SetAcquisitionSettings(s, false, true);
+        testsupport::RunPendingEvents();
+    }
+    bool WaitUntilIdle()
+    {
+        return PumpUntil([&] { return RecordLabel() == wxT("Record") && !(Data().GetRecordingMode() & RECORD_RUNNING); },
+                         std::chrono::seconds(60));
+    }
+    // Whether `channel` is one of the document's display channels now.
+    bool IsCurrentChannel(const CDisplayChannel* channel)
+    {
+        for (const CDisplayChannel& c : Data().m_display_channels)
+            if (&c == channel)
+                return true;
+        return false;
+    }
+
+    CMainFrame* frame = nullptr;
+    CProMainWindow* panel = nullptr;
+    std::unique_ptr<CAppEventRouting> routing;
+    bool exiting = false;
+};
+
+} // namespace
+
+TEST_F(ScopeSweepsTest, SweepsFollowOneAnotherAtTheSetInterval)
+{
+    BuildFrame();
+    TimedEvents events;
+    // Sweeps of 1.5 s, 2 s apart: from one sweep's start to the next 3.5 s.
+    UseSimulatedSweeps(3, 2.0f, 1.5f);
+    ClickRecord();
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(Data().m_block_list.size(), 3u);
+    for (const CBlock& block : Data().m_block_list)
+        EXPECT_EQ(block.GetNumPoints(), 1500);
+    const std::vector<double> starts = events.StartSeconds();
+    ASSERT_EQ(starts.size(), 3u);
+    for (size_t i = 1; i < starts.size(); ++i) {
+        EXPECT_GE(starts[i] - starts[i - 1], 3.5 - 0.01) << i;
+        EXPECT_LT(starts[i] - starts[i - 1], 3.5 + 3.0) << i;
+    }
+    ASSERT_EQ(Data().GetSweepGroupVector().size(), 1u);
+}
+
+// Stop clicked as a sweep ends (the wait before the next) and in the middle of a sweep: the
+// series ends there, the sweeps recorded are kept as one group, and the panel is ready to record.
+TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
+{
+    BuildFrame();
+    // A sweep cut short is no sweep: the ones before it are kept.
+    struct Case
+    {
+        const char* when;
+        bool mid_sweep;
+        size_t starts;
+    };
+    for (const Case& c : {Case{"at the end of the first sweep", false, 1}, Case{"in the second sweep", true, 2}}) {
+        SCOPED_TRACE(c.when);
+        const size_t before = Data().m_block_list.size();
+        TimedEvents events;
+        if (!c.mid_sweep) {
+            // Queued behind the sweep's notice: the click comes as the series waits.
+            events.on_first_sweep_event = [this] { panel->GetRecordButton()->GetEventHandler()->QueueEvent(RecordClick().Clone()); };
+        }
+        // A long delay keeps the series waiting after the first sweep however long its end
+        // takes on a loaded machine.
+        UseSimulatedSweeps(5, c.mid_sweep ? 0.5f : 30.0f, 1.0f);
+        ClickRecord();
+        if (c.mid_sweep) {
+            ASSERT_TRUE(PumpUntil([&] {
+                std::lock_guard<std::mutex> lock(Data().GetModuleMutex());
+                return Data().m_block_list.size() == before + 1 && Data().m_online_block &&
+                       Data().GetAcquisitionSettings()->m_num_ch_points >= 500;
+            }));
+            ASSERT_EQ(RecordLabel(), wxT("Stop"));
+            ClickRecord();
+        }
+        ASSERT_TRUE(WaitUntilIdle());
+        // Nothing more starts afterwards: a sweep due would have started within 0.5 s.
+        const auto quiet_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        EXPECT_FALSE(PumpUntil([&] { return std::chrono::steady_clock::now() > quiet_until && RecordLabel() != wxT("Record"); },
+                               std::chrono::seconds(1)));
+        EXPECT_EQ(RecordLabel(), wxT("Record"));
+        EXPECT_EQ(Data().m_block_list.size(), before + 1);
+        EXPECT_EQ(events.StartSeconds().size(), c.starts);
+        EXPECT_TRUE(panel->GetRecordButton()->IsEnabled());
+        EXPECT_TRUE(frame->IsEnabled());
+        ASSERT_FALSE(Data().GetSweepGroupVector().empty());
+        EXPECT_EQ(Data().GetSweepGroupVector().back().GetSweeps().size(), 1u);
+    }
+}
+
+// The scope window opened right after a sweep recording (its strips were made for the channels
+// before the settings changed): it shows the sweeps, each strip on one of the document's channels
+// now, with the function values of its title bar.
+TEST_F(ScopeSweepsTest, ScopeWindowOpensAtOnceAfterASweepRecording)
+{
+    // The program starts with the unit's channels (the scope window's strips are made for them),
+    // then the user chooses the sweeps in the preferences.
+    UseSimulatedUnit();
+    BuildFrame();
+    CScopeWindow* scope = frame->GetScopeWindow();
+    CScopeWinChartPanel* strips = scope->GetChartPanel();
+    ASSERT_GT(strips->GetStripCount(), 0);
+    TimedEvents events;
+    SetSweeps(5, 0.5f, 1.5f);
+    ClickRecord();
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(Data().m_block_list.size(), 5u);
+    // Hidden, the window holds none of the channels the settings change replaced.
+    ASSERT_FALSE(scope->IsShown());
+    for (int i = 0; i < strips->GetStripCount(); ++i) {
+        const CDisplayChannel* channel = strips->GetStrip(i)->GetDsplChannel();
+        EXPECT_TRUE(!channel || IsCurrentChannel(channel)) << i;
+    }
+
+    Send(11004);
+    ASSERT_TRUE(scope->IsShown());
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(frame));
+    ASSERT_TRUE(PumpUntil([&] { return !scope->IsRedrawDue(); }));
+    const CMainWinChView* view = doc->GetCurrentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->m_chart_channels.empty());
+    ASSERT_GE(strips->GetStripCount(), static_cast<int>(view->m_chart_channels.size()));
+    for (size_t i = 0; i < view->m_chart_channels.size(); ++i) {
+        const CDisplayChannel* channel = strips->GetStrip(static_cast<int>(i))->GetDsplChannel();
+        ASSERT_NE(channel, nullptr) << i;
+        EXPECT_TRUE(IsCurrentChannel(channel)) << i;
+        EXPECT_EQ(channel, view->m_chart_channels[i].m_dspl_channel) << i;
+    }
+    EXPECT_EQ(scope->GetSweepGrid()->GetNumberCols(), 5);
+    // Each strip's bar ends in its channel's value between the cursors, as in the main window.
+    for (size_t i = 0; i < view->m_chart_channels.size(); ++i) {
+        const wxStaticText* readout = strips->GetStrip(static_cast<int>(i))->GetReadout();
+        ASSERT_NE(readout, nullptr);
+        EXPECT_TRUE(readout->IsShown());
+        EXPECT_TRUE(readout->GetLabel().StartsWith(wxT("V2-V1 = "))) << readout->GetLabel();
+        EXPECT_GE(readout->GetSize().x, readout->GetTextExtent(readout->GetLabel()).x) << i;
+    }
+
+    // A second sweep flagged: the combo lists "Average", and shows it whole when chosen.
+    scope->SelectSweep(2);
+    wxComboBox* combo = scope->GetSweepCombo();
+    ASSERT_EQ(combo->GetString(combo->GetCount() - 1), wxT("Average"));
+    combo->SetSelection(static_cast<int>(combo->GetCount()) - 1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, CScopeWindow::ID_SWEEP_COMBO);
+    scope->GetEventHandler()->ProcessEvent(chosen);
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(frame));
+    EXPECT_GE(combo->GetSize().x, combo->GetTextExtent(wxT("Average")).x + combo->GetBestSize().y);
+    // Without function columns to scroll, no scroll bar in the header row.
+    EXPECT_FALSE(scope->GetFnScroll()->IsShown());
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "scope-window-after-sweeps.png"));
+}
