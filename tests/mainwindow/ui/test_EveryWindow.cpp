@@ -18,6 +18,7 @@
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
+#include "windows/ui/CScopeWindow.h"
 
 namespace everywindow {
 
@@ -231,6 +232,7 @@ public:
     using EveryWindowFixture<StepCase>::doc;
     using EveryWindowFixture<StepCase>::frame;
     using EveryWindowFixture<StepCase>::Send;
+    using EveryWindowFixture<StepCase>::AddBlock;
 };
 
 // The shown button below `root` whose label is `label`; null when there is none.
@@ -268,7 +270,41 @@ StepCase ModuleDialog(const char* name, int module, const char* label)
             }};
 }
 
+// The step of the sweep manager: sweeps stored as a group, Preferences > Channel's acquisition
+// mode "Scope:Multiple" (which makes the document's display channels anew), the scope window.
+void MakeSweeps(EveryWindowAfterAStepTest& t)
+{
+    t.AddBlock(1, 1500, 1000.0);
+    t.AddBlock(2, 1500, 1000.0);
+    std::vector<CSweepGroup> groups(1);
+    groups[0].SetName(wxT("Control"));
+    groups[0].AddSweep(1);
+    groups[0].AddSweep(2);
+    t.doc->SetSweepGroupVector(groups);
+    CAcquisitionSettings settings = *t.doc->GetAcquisitionSettings();
+    settings.m_acq_mode = 2;
+    settings.m_sweep_count = 2;
+    settings.m_sweep_delay = 0.5f;
+    settings.m_stop_mode_time = 1.5f;
+    t.doc->SetAcquisitionSettings(settings, false, true);
+    testsupport::RunPendingEvents();
+}
+
 const StepCase kStepWindows[] = {
+    {"sweep-manager",
+     [](EveryWindowAfterAStepTest& t, const std::string& shot) {
+         MakeSweeps(t);
+         t.Send(11004);
+         CScopeWindow* scope = t.frame->GetScopeWindow();
+         ASSERT_NE(scope, nullptr);
+         testsupport::CDialogHook::Get().Expect([shot](wxDialog& dialog) {
+             ExpectOpensWhole(dialog, shot);
+             return wxID_CANCEL;
+         });
+         wxCommandEvent open(wxEVT_MENU, CScopeWindow::ID_MENU_SWEEP_MANAGER);
+         open.SetEventObject(scope);
+         scope->GetEventHandler()->ProcessEvent(open);
+     }},
     {"stimulator-panel",
      [](EveryWindowAfterAStepTest& t, const std::string& shot) {
          // The step: a unit with a stimulator output, as the simulated first-generation unit.
