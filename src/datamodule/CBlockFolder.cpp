@@ -260,6 +260,9 @@ public:
         return m_rows;
     }
 
+    // Whether the text held values past its row limit (which were not read).
+    bool Beyond() const { return m_beyond; }
+
 private:
     // Looks for the end of the header section; `final` when no more text follows.
     void EndHeader(bool final)
@@ -366,6 +369,7 @@ private:
                 return;
             if (m_phase == 0 && n > 0 && m_rows >= n) {
                 m_stopped = true;
+                m_beyond = true;
                 return;
             }
             m_target.channels[m_phase]->AppendToOfflineDisplayData(value);
@@ -397,6 +401,7 @@ private:
     long m_next = 1000;
     int m_gauge = 1;
     bool m_stopped = false;
+    bool m_beyond = false;
 };
 
 void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long first, long end)
@@ -587,7 +592,8 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         wxMemoryInputStream settings(bytes.data(), bytes.size());
         m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2);
         CalculateNumPointsInBlock();
-        wxFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE));
+        // The data folder is a scratch copy: its files are written buffered and never synced.
+        wxFFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE), wxT("wb"));
         if (out.IsOk())
             m_acq_settings.WriteFile(out, -1.0, -1, -1);
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
@@ -604,21 +610,24 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
         }
-        wxFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE));
+        wxFFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE), wxT("wb"));
         if (!out.IsOk())
             return kFileWriteError;
         wxCLocaleTextOutputStream marks(out, wxEOL_UNIX);
         WriteMarks(marks, m_marks, 0, LONG_MAX);
+        if (!out.Close())
+            return kFileWriteError;
     } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
         ReportStatus(progress, wxString::Format(_("Parsing Data for Block %d: Wait..."), m_blk_index + 1));
         // One pass over the inflating entry: the bytes go to the data folder's sample file and
         // (when the settings are known) their values into the channels as they arrive.
         const wxString path = PathInFolder(m_data_folder, DATA_FILE);
-        auto out = std::make_unique<wxFileOutputStream>(path);
+        auto out = std::make_unique<wxFFileOutputStream>(path, wxT("wb"));
         if (!out->IsOk())
             return kFileReadError;
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
+        bool beyond = false;
         std::atomic<bool> writeFailed{false};
         try {
             std::unique_ptr<SampleTextReader> reader;
@@ -647,8 +656,10 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                 return true;
             });
             writer.Finish();
-            if (read == PiecesRead::Complete && reader)
+            if (read == PiecesRead::Complete && reader) {
                 rows = reader->Finish();
+                beyond = reader->Beyond();
+            }
         } catch (const std::bad_alloc&) {
             read = PiecesRead::Stopped;
         }
@@ -660,7 +671,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             return KeepSampleRows(false, 0, progress);
         }
         if (parse_samples)
-            return KeepSampleRows(true, rows, progress);
+            return KeepSampleRows(true, rows, progress, beyond);
     }
     return 0;
 }
@@ -682,8 +693,9 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
     return ClearChannelsForRows(progress, -1);
 }
 
-int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress)
+int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress, bool beyond)
 {
+    m_rows_left_out = false;
     if (!complete) {
         long none = -1;
         for (CDataChannel* ch : m_channels)
@@ -694,7 +706,37 @@ int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress)
     if (!m_channels.empty())
         m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));
     SetPointsFromChannels(progress);
+    if (beyond && !m_channels.empty()) {
+        // The rows past the settings' point count are not shown; the sample file a save copies
+        // keeps only the rows that are.
+        m_rows_left_out = true;
+        if (WriteShownSamples() != 0)
+            return KeepSampleRows(false, 0, progress);
+    }
     return 0;
+}
+
+int CBlock::WriteShownSamples() const
+{
+    const wxString path = PathInFolder(m_data_folder, DATA_FILE);
+    wxFFileOutputStream out(path, wxT("wb"));
+    if (!out.IsOk() || m_acq_settings.WriteAcquisitionHeader(out) != 0)
+        return kFileWriteError;
+    const size_t count = m_channels.size();
+    const long points = std::max(m_acq_settings.m_num_ch_points, 0);
+    std::vector<float> row(count);
+    std::string text;
+    for (long k = 0; k < points; ++k) {
+        for (size_t c = 0; c < count; ++c)
+            row[c] = m_channels[c]->GetSamples()[static_cast<size_t>(k)];
+        numtext::AppendSampleRow(text, row.data(), count);
+        if (text.size() >= CHUNK || k + 1 == points) {
+            if (out.Write(text.data(), text.size()).LastWrite() != text.size())
+                return kFileWriteError;
+            text.clear();
+        }
+    }
+    return out.Close() ? 0 : kFileWriteError;
 }
 
 int CBlock::ReadStoredSamples(CProgress* progress)
@@ -705,6 +747,7 @@ int CBlock::ReadStoredSamples(CProgress* progress)
         return KeepSampleRows(false, 0, progress);
     PiecesRead read = PiecesRead::Stopped;
     long rows = 0;
+    bool beyond = false;
     try {
         SampleTextReader reader(
             [&](const std::string& header) {
@@ -718,19 +761,21 @@ int CBlock::ReadStoredSamples(CProgress* progress)
             reader.Add(piece);
             return true;
         });
-        if (read == PiecesRead::Complete)
+        if (read == PiecesRead::Complete) {
             rows = reader.Finish();
+            beyond = reader.Beyond();
+        }
     } catch (const std::bad_alloc&) {
         read = PiecesRead::Stopped;
     }
-    return KeepSampleRows(read == PiecesRead::Complete, rows, progress);
+    return KeepSampleRows(read == PiecesRead::Complete, rows, progress, beyond);
 }
 
 int CBlock::KeepWithoutSamples(CProgress* progress)
 {
     m_acq_settings.m_num_ch_points = 0;
     {
-        wxFileOutputStream out(PathInFolder(m_data_folder, DATA_FILE));
+        wxFFileOutputStream out(PathInFolder(m_data_folder, DATA_FILE), wxT("wb"));
         if (!out.IsOk() || m_acq_settings.WriteAcquisitionHeader(out) != 0 || !out.Close())
             return kFileWriteError;
     }
