@@ -245,6 +245,7 @@ public:
     {
         if (m_in_header)
             EndHeader(true);
+        m_finishing = true;
         if (!m_stopped && !m_carry.empty())
             Hand(std::move(m_carry), nullptr, 0, 0);
         m_carry.clear();
@@ -341,22 +342,29 @@ private:
     // joined only up to the first separator after the carry, where a word may run across.
     void Hand(std::string&& carry, const SharedPiece& piece, size_t from, size_t to)
     {
+        auto parsed = std::make_shared<ParsedPiece>();
+        auto parse = [carry = std::move(carry), piece, from, to, parsed] {
+            const std::string_view text = piece ? std::string_view(piece->bytes.get() + from, to - from)
+                                                : std::string_view();
+            size_t joined = 0;
+            if (!carry.empty()) {
+                while (joined < text.size() && !IsValueSeparator(text[joined]))
+                    ++joined;
+                ParsePiece(carry + std::string(text.substr(0, joined)), *parsed);
+            }
+            ParsePiece(text.substr(joined), *parsed);
+        };
+        // The first piece, and the last bytes of a text that took no more, are parsed here: a
+        // short text (a sweep's) starts no threads.
+        if (!m_jobs && (!m_handed || m_finishing)) {
+            m_handed = true;
+            parse();
+            Take(*parsed);
+            return;
+        }
         if (!m_jobs)
             m_jobs = std::make_unique<COrderedJobs>();
-        auto parsed = std::make_shared<ParsedPiece>();
-        m_jobs->Add(
-            [carry = std::move(carry), piece, from, to, parsed] {
-                const std::string_view text = piece ? std::string_view(piece->bytes.get() + from, to - from)
-                                                    : std::string_view();
-                size_t joined = 0;
-                if (!carry.empty()) {
-                    while (joined < text.size() && !IsValueSeparator(text[joined]))
-                        ++joined;
-                    ParsePiece(carry + std::string(text.substr(0, joined)), *parsed);
-                }
-                ParsePiece(text.substr(joined), *parsed);
-            },
-            [this, parsed] { Take(*parsed); });
+        m_jobs->Add(std::move(parse), [this, parsed] { Take(*parsed); });
     }
 
     // Appends a parsed piece's values to the channels, on the reading thread.
@@ -402,6 +410,8 @@ private:
     int m_gauge = 1;
     bool m_stopped = false;
     bool m_beyond = false;
+    bool m_handed = false;
+    bool m_finishing = false;
 };
 
 void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long first, long end)
@@ -638,24 +648,33 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                         return RowTarget{m_channels, limit};
                     },
                     progress);
-            // The sample file is written by a thread of its own, beside the inflating and parsing.
-            COrderedJobs writer(1, 8);
+            // The sample file is written by a thread of its own, beside the inflating and parsing,
+            // from the second piece on: a short entry (a sweep's) starts no thread.
+            std::unique_ptr<COrderedJobs> writer;
+            bool first = true;
             read = ReadPieces(entry, NO_LIMIT, [&](const SharedPiece& piece) {
                 // A load the user stopped reads no further; its block is dropped.
                 if (writeFailed || CancelRequested(progress))
                     return false;
-                writer.Add(
-                    [piece, &out, &writeFailed] {
-                        out->Write(piece->bytes.get(), piece->size);
-                        if (out->LastWrite() != piece->size)
-                            writeFailed = true;
-                    },
-                    [] {});
+                auto write = [piece, &out, &writeFailed] {
+                    out->Write(piece->bytes.get(), piece->size);
+                    if (out->LastWrite() != piece->size)
+                        writeFailed = true;
+                };
+                if (first) {
+                    first = false;
+                    write();
+                } else {
+                    if (!writer)
+                        writer = std::make_unique<COrderedJobs>(1, 8);
+                    writer->Add(std::move(write), [] {});
+                }
                 if (reader)
                     reader->Add(piece);
                 return true;
             });
-            writer.Finish();
+            if (writer)
+                writer->Finish();
             if (read == PiecesRead::Complete && reader) {
                 rows = reader->Finish();
                 beyond = reader->Beyond();

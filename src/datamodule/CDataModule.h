@@ -96,6 +96,8 @@ struct CLoadingBlocks
 {
     wxString root;
     std::list<CBlock> blocks;
+    // Each block of `blocks` by its folder number.
+    std::map<int, std::list<CBlock>::iterator> by_number;
     // Folder numbers of refused blocks: their further entries are not read.
     std::set<int> refused;
     // Folder numbers whose settings entry was read, whose sample entry was read, and whose sample

@@ -413,12 +413,14 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
     if (loading.refused.count(index) > 0)
         return 0;
     const wxString folder = PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index));
-    auto block = std::find_if(loading.blocks.begin(), loading.blocks.end(),
-                              [index](const CBlock& b) { return b.GetBlkIndex() == index; });
-    if (block == loading.blocks.end()) {
+    std::list<CBlock>::iterator block;
+    if (const auto known = loading.by_number.find(index); known != loading.by_number.end()) {
+        block = known->second;
+    } else {
         loading.blocks.push_back(CBlock(m_template_block));
         block = std::prev(loading.blocks.end());
         block->SetBlkIndex(index);
+        loading.by_number.emplace(index, block);
     }
 
     const bool samples = shortName.Contains(wxString::FromUTF8(DATA_FILE));
@@ -496,6 +498,7 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
                      wxString::Format(_("block folder \"%s\" was not loaded: its sampling speed %g is not possible."),
                                       first, block->GetAcqSettings().m_speed));
         loading.refused.insert(index);
+        loading.by_number.erase(index);
         loading.blocks.erase(block);
         DeleteDirectory(folder);
         return 0;
