@@ -89,9 +89,10 @@ enum class PiecesRead
     Stopped,   // the taker refused a piece
 };
 
-// The buffers of CHUNK bytes of one read in pieces. A piece's buffer comes back here when the
-// last thread that took the piece lets it go, so a long read goes round a few buffers instead of
-// asking for fresh memory for every piece.
+// The buffers of CHUNK bytes of the reads in pieces. A piece's buffer comes back here when the
+// last thread that took the piece lets it go, so a long read goes round a few buffers, and a file
+// of many short entries takes the same ones again, instead of asking for fresh memory for every
+// piece.
 class PieceBuffers
 {
 public:
@@ -108,7 +109,7 @@ public:
     void Give(std::unique_ptr<char[]> buffer)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_free.size() < 32)
+        if (m_free.size() < 8)
             m_free.push_back(std::move(buffer));
     }
 
@@ -143,7 +144,9 @@ using SharedPiece = std::shared_ptr<const Piece>;
 PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::function<bool(const SharedPiece&)>& take)
 {
     std::uint64_t total = 0;
-    const auto buffers = std::make_shared<PieceBuffers>();
+    // One pool for every read: a file of many short entries takes the same few buffers again.
+    static const auto shared = std::make_shared<PieceBuffers>();
+    const std::shared_ptr<PieceBuffers> buffers = shared;
     for (;;) {
         auto piece = std::make_shared<Piece>();
         piece->bytes = buffers->Take();
