@@ -7,10 +7,19 @@
 //   OpenFloor  inflating the deflated text and reading every value with std::from_chars, in
 //              memory (goal: open <= 1.5 x this).
 // Each runs once; the file is about 600 MB of text, so the program needs some 2 GB of /tmp.
+//
+// Opening files of many small entries, against reading the same entries into memory with the same
+// readers (no working folder) in the same run (goal: open <= 2 x this):
+//   Blocks  2 000 blocks of 200 rows x 2 channels and two marks each (a sweep recording);
+//   Marks   one block of 400 000 rows x 2 channels with 200 000 marks (a day of beat marks).
+#include "common/CLocaleTextStream.h"
 #include "common/FileNames.h"
+#include "common/StreamRead.h"
 #include "common/NumberText.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/DataFileArchive.h"
+#include "model/CMark.h"
+#include "model/MyZipEntryPtr.h"
 
 #include "support/BenchSettings.h"
 
@@ -22,11 +31,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
 #include <wx/filename.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 namespace {
 
@@ -233,9 +245,180 @@ void BM_LoadDataFile(benchmark::State& state)
         state.SkipWithError("the loaded block does not hold the samples");
 }
 
+// A saved data file of `blocks` blocks of `rows` rows x 2 channels, with `marks` marks spread
+// over each block.
+struct ManyEntries
+{
+    ManyEntries(const char* name, int blocks, int rows, int marks)
+    {
+        char pattern[] = "/tmp/plotrella-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        data.Initialize(wxString::FromUTF8(root + "/user"));
+        for (int b = 0; b < blocks; ++b) {
+            const CAcquisitionSettings s = bench::AnalogSettings(2, 1000.0, rows);
+            const wxString folder = data.GetTempFolder() + wxString::Format(wxT("/blk%d"), b);
+            wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+            {
+                wxFFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE), wxT("wb"));
+                s.WriteAcquisitionHeader(out);
+                std::string text;
+                for (int k = 0; k < rows; ++k) {
+                    const float row[2] = {static_cast<float>(std::sin(0.01 * k + b)), static_cast<float>(0.001 * k)};
+                    numtext::AppendSampleRow(text, row, 2);
+                }
+                out.Write(text.data(), text.size());
+            }
+            wxFFileOutputStream(folder + wxT("/") + wxString::FromUTF8(MARK_FILE), wxT("wb")).Write("\n", 1);
+            data.m_block_list.emplace_back(b);
+            CBlock& block = data.m_block_list.back();
+            block.SetAcqSettings(s);
+            block.SetDataFolder(folder);
+            block.SetupDataChannels();
+            for (int m = 0; m < marks; ++m)
+                block.AddMark(m % 2 == 0 ? wxString(wxT("beat")) : wxString(wxT("R")),
+                              static_cast<long>(static_cast<long long>(m) * rows / marks), -1);
+        }
+        data.UpdateBlockList();
+        archive = root + "/" + name + ".tvxdata";
+        Document document(data);
+        saved = SaveDataFile(data, document, wxString::FromUTF8(archive), false, false) == 0;
+        loaded.Initialize(wxString::FromUTF8(root + "/loaded"));
+    }
+    ~ManyEntries()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::string root;
+    CDataModule data;
+    CDataModule loaded;
+    std::string archive;
+    bool saved = false;
+};
+
+ManyEntries& Blocks()
+{
+    static ManyEntries setup("blocks", 2000, 200, 2);
+    return setup;
+}
+
+ManyEntries& Marks()
+{
+    static ManyEntries setup("marks", 1, 400000, 200000);
+    return setup;
+}
+
+// Reads every entry of the archive into memory with the readers the open uses: settings into
+// acquisition settings, marks line by line into marks, samples value by value. Returns the
+// count of marks and values read.
+size_t ReadEntriesInMemory(const std::string& archive)
+{
+    wxFFileInputStream file(wxString::FromUTF8(archive), wxT("rb"));
+    wxZipInputStream zip(file);
+    MyZipEntryPtr entry;
+    size_t count = 0;
+    std::string bytes;
+    std::vector<float> values;
+    std::list<CMark> marks;
+    while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+        const wxString name = entry->GetName(wxPATH_UNIX);
+        bytes.clear();
+        streamread::ReadAll(zip, bytes);
+        if (name.Contains(wxString::FromUTF8(BLK_SETTING_FILE))) {
+            CAcquisitionSettings s;
+            double display = 0.0;
+            long cursor1 = -1, cursor2 = -1;
+            wxMemoryInputStream in(bytes.data(), bytes.size());
+            s.ReadFile(in, display, cursor1, cursor2);
+        } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
+            wxMemoryInputStream in(bytes.data(), bytes.size());
+            streamread::LineReader lines(in);
+            std::string line;
+            lines.NextLine(line);
+            marks.clear();
+            CMark mark;
+            while (lines.NextLine(line))
+                if (mark.ReadMark(wxCLocaleTextInputStream::BytesToText(line)))
+                    marks.push_back(mark);
+            count += marks.size();
+        } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
+            const size_t header = bytes.find("END_HEADER");
+            const char* p = bytes.data() + (header == std::string::npos ? 0 : bytes.find('\n', header) + 1);
+            const char* const end = bytes.data() + bytes.size();
+            values.clear();
+            while (p < end) {
+                while (p < end && (*p == '\t' || *p == '\n'))
+                    ++p;
+                if (p == end)
+                    break;
+                float v = 0.0f;
+                p = std::from_chars(p, end, v).ptr;
+                values.push_back(v);
+            }
+            count += values.size();
+        }
+    }
+    return count;
+}
+
+void OpenFloor(benchmark::State& state, ManyEntries& f, size_t expected)
+{
+    if (!f.saved) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    size_t count = 0;
+    for (auto _ : state)
+        count = ReadEntriesInMemory(f.archive);
+    if (count != expected)
+        state.SkipWithError("the floor did not read every entry");
+}
+
+void Open(benchmark::State& state, ManyEntries& f, size_t blocks, size_t marks)
+{
+    if (!f.saved) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    Document document(f.loaded);
+    for (auto _ : state)
+        if (LoadDataFile(f.loaded, document, wxString::FromUTF8(f.archive), false) != 0)
+            state.SkipWithError("load failed");
+    size_t shown = 0;
+    for (const CBlock& block : f.loaded.m_block_list)
+        shown += block.GetMarks().size();
+    if (f.loaded.m_block_list.size() != blocks || shown != marks)
+        state.SkipWithError("the loaded file does not hold every block and mark");
+}
+
+void BM_OpenBlocksFloor(benchmark::State& state)
+{
+    OpenFloor(state, Blocks(), 2000 * (200 * 2 + 2));
+}
+
+void BM_OpenBlocks(benchmark::State& state)
+{
+    Open(state, Blocks(), 2000, 2000 * 2);
+}
+
+void BM_OpenMarksFloor(benchmark::State& state)
+{
+    OpenFloor(state, Marks(), 400000 * 2 + 200000);
+}
+
+void BM_OpenMarks(benchmark::State& state)
+{
+    Open(state, Marks(), 1, 200000);
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenFloor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenMarksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

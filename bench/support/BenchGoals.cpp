@@ -68,6 +68,9 @@ GoalTable MakeGoals()
     t["datafile"] = {
         Ratio("save / format+deflate on one thread", "BM_SaveDataFile", "BM_SaveFloor", 0.25),
         Ratio("open / inflate+from_chars in memory", "BM_LoadDataFile", "BM_OpenFloor", 1.5),
+        // Files of many small entries: 2 000 blocks, and one block of 200 000 marks.
+        Ratio("open 2000 blocks / their entries read in memory", "BM_OpenBlocks", "BM_OpenBlocksFloor", 2.0),
+        Ratio("open 200000 marks / their entries read in memory", "BM_OpenMarks", "BM_OpenMarksFloor", 2.0),
     };
     // blocks: 10^6 rows x 8 channels.
     t["blocks"] = {

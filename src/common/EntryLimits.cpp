@@ -1,11 +1,16 @@
 #include "common/EntryLimits.h"
 
+#include "common/NumberText.h"
 #include "common/Progress.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <system_error>
+
+#include <wx/intl.h>
 
 namespace {
 
@@ -60,6 +65,38 @@ long long WorkingFolderRoom(const wxString& folder)
         available = static_cast<long long>(std::min<std::uintmax_t>(space.available, 1ULL << 62));
     }
     return std::max(0LL, available - limits.free_space_reserve);
+}
+
+long long AvailableMemory()
+{
+    const long long override = GetEntryLimits().available_memory_override;
+    if (override >= 0)
+        return override;
+    // "MemAvailable" counts what the kernel can hand out without swapping.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    long long kilobytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kilobytes) {
+        std::getline(meminfo, unit);
+        if (key == "MemAvailable:")
+            return kilobytes > (1LL << 50) ? (1LL << 60) : kilobytes * 1024;
+    }
+    return -1;
+}
+
+wxString SizeText(long long bytes)
+{
+    if (bytes < 1000)
+        return wxString::Format(wxPLURAL("%lld byte", "%lld bytes", bytes), bytes);
+    static const char* const units[] = {"kB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes);
+    int unit = -1;
+    while (value >= 1000.0 && unit < 3) {
+        value /= 1000.0;
+        ++unit;
+    }
+    return wxString::FromUTF8(numtext::FormatFixed(value, value < 10.0 ? 1 : 0)) + wxT(" ") + units[unit];
 }
 
 long long TighterLimit(long long a, long long b)

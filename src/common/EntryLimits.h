@@ -8,7 +8,8 @@
 //
 // The limits live in one record; tests install smaller ones for a while. The limit of a sample
 // entry follows from its own declarations (points and channels) and from the free space of the
-// working folder: `SampleEntryLimit`, `WorkingFolderRoom`.
+// working folder: `SampleEntryLimit`, `WorkingFolderRoom`; the samples of all blocks together are
+// bounded by the working folder's room and the available memory.
 #pragma once
 
 #include <functional>
@@ -20,14 +21,17 @@ class CProgress;
 
 struct CEntryLimits
 {
-    // Settings-like text entries: acquisition and block settings, document info, import
-    // parameters, views and output sequences. Real ones hold a few hundred kilobytes at most.
+    // Settings-like text entries: acquisition settings, document info, import parameters, views
+    // and output sequences. Real ones hold a few hundred kilobytes at most.
     long long settings = 8LL << 20;
+    // A block's settings entry: a real one takes some 26 KB.
+    long long block_settings = 1LL << 20;
     // A block's marks: about sixty bytes a mark, so a million marks.
     long long marks = 64LL << 20;
     // The journal (rich text, pictures inside it as hexadecimal text).
     long long journal = 64LL << 20;
-    // The samples text of a playback file, and the most sample values it may hold.
+    // The samples text of a playback file (all "playback.txt" entries of an archive together),
+    // and the most sample values it may hold.
     long long playback = 256LL << 20;
     long long playback_values = 32LL << 20;
     // The longest line of the views entry.
@@ -39,21 +43,27 @@ struct CEntryLimits
     long long sample_value = 32;
     // Bytes a row end may take (CR LF).
     long long sample_row_end = 2;
-    // How many times its compressed size a sample entry may inflate to, once it has inflated to
-    // `sample_ratio_free` bytes (sample text deflates three to five times; long runs of one value
-    // deflate further, which the free part leaves room for).
+    // Bytes one sample value takes in memory once read.
+    long long sample_memory = 4;
+    // How many times its compressed size an entry may inflate to, once it has inflated to its
+    // free part. It bounds the text entries (but the journal), past `text_ratio_free` bytes each:
+    // honest text deflates five to twenty times. A sample entry is bounded by the points and
+    // channels it declares, however well it deflates (a flat channel deflates a thousand times);
+    // only one that declares no point count is held to the ratio, past `sample_ratio_free`.
     long long inflate_ratio = 100;
+    long long text_ratio_free = 1LL << 20;
     long long sample_ratio_free = 64LL << 20;
     // The text entries of an archive together (every entry but the sample entries): at most
-    // `text_total` bytes, and at most `inflate_ratio` times the archive's size plus
-    // `text_ratio_free`. A block's settings take some 26 KB, so the total
-    // leaves room for twenty thousand blocks; honest text deflates far less than the ratio.
+    // `text_total` bytes, and `text_per_block` more for each block whose settings were read (a
+    // block's settings take some 26 KB), so that a recording of many sweeps opens.
     long long text_total = 512LL << 20;
-    long long text_ratio_free = 8LL << 20;
+    long long text_per_block = 64LL << 10;
     // Free space that reading never takes from the working folder.
     long long free_space_reserve = 64LL << 20;
     // For tests: the free space the working folder pretends to have; negative for the real one.
     long long free_space_override = -1;
+    // For tests: the memory the machine pretends to have available; negative for the real one.
+    long long available_memory_override = -1;
 };
 
 // The limits in force.
@@ -81,6 +91,12 @@ long long SampleEntryLimit(long long points, long long channels);
 // none is left). Negative when the free space cannot be found.
 long long WorkingFolderRoom(const wxString& folder);
 
+// The memory the machine has available for new data, in bytes; negative when it cannot be found.
+long long AvailableMemory();
+
+// A size in bytes as a user reads it ("512 bytes", "3.4 MB", "2.1 GB").
+wxString SizeText(long long bytes);
+
 // The smaller of two limits, where a negative one means none.
 long long TighterLimit(long long a, long long b);
 
@@ -99,7 +115,7 @@ public:
     void SetLimit(long long limit) { m_limit = limit; }
     long long GetLimit() const { return m_limit; }
     // Bounds the inflated bytes, once past `free`, by `ratio` times the compressed bytes taken
-    // so far, which `compressed` tells.
+    // so far, which `compressed` tells. A ratio of 0 or less takes the bound away.
     void SetRatioLimit(std::function<long long()> compressed, long long ratio, long long free);
     // Bytes taken from the entry so far.
     long long GetCount() const { return m_count; }

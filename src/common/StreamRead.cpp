@@ -1,5 +1,6 @@
 #include "common/StreamRead.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace streamread {
@@ -33,7 +34,10 @@ bool ReadAll(wxInputStream& in, std::string& bytes, std::size_t limit)
     return within;
 }
 
-LineReader::LineReader(wxInputStream& in, std::size_t piece) : m_in(in), m_buffer(piece) {}
+LineReader::LineReader(wxInputStream& in, std::size_t piece)
+    : m_in(in), m_buffer(new char[std::max<std::size_t>(piece, 1)]), m_size(std::max<std::size_t>(piece, 1))
+{
+}
 
 bool LineReader::NextLine(std::string& line)
 {
@@ -43,13 +47,13 @@ bool LineReader::NextLine(std::string& line)
         if (m_pos >= m_len && !Refill())
             return any;
         any = true;
-        const char* start = m_buffer.data() + m_pos;
-        const char* stop = m_buffer.data() + m_len;
+        const char* start = m_buffer.get() + m_pos;
+        const char* stop = m_buffer.get() + m_len;
         const char* hit = start;
         while (hit < stop && *hit != '\n' && *hit != '\r')
             ++hit;
         line.append(start, hit);
-        m_pos = static_cast<std::size_t>(hit - m_buffer.data());
+        m_pos = static_cast<std::size_t>(hit - m_buffer.get());
         if (hit == stop)
             continue;
         const char c = *hit;
@@ -68,7 +72,7 @@ bool LineReader::Refill()
 {
     if (m_eof)
         return false;
-    m_in.Read(m_buffer.data(), m_buffer.size());
+    m_in.Read(m_buffer.get(), m_size);
     const std::size_t got = m_in.LastRead();
     m_pos = 0;
     m_len = got;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ private:
     bool Refill();
 
     wxInputStream& m_in;
-    std::vector<char> m_buffer;
+    // Not cleared: a reader of a small stream touches only what it reads.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_size;
     std::size_t m_pos = 0;
     std::size_t m_len = 0;
     bool m_eof = false;

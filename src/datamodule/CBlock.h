@@ -170,6 +170,9 @@ public:
     // A block whose samples are missing: its data folder gets a sample file without rows, and
     // its channels are laid out by its settings with no points.
     int KeepWithoutSamples(CProgress* progress);
+    // Whether the last sample text read held rows past the block's point count, which were left
+    // out.
+    bool RowsLeftOut() const { return m_rows_left_out; }
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
 
@@ -230,8 +233,11 @@ protected:
     // settings give none, lays the channels out and empties them; returns the rows to read.
     long PrepareSampleRows(const std::string& header, CProgress* progress);
     // Ends the read of a sample text: `rows` rows when it was read completely, otherwise no rows
-    // at all (16).
-    int KeepSampleRows(bool complete, long rows, CProgress* progress);
+    // at all (16). `beyond`: the text held rows past the point count; the data folder's sample
+    // file is then written again with the rows kept, so that it holds what the block shows.
+    int KeepSampleRows(bool complete, long rows, CProgress* progress, bool beyond = false);
+    // Writes the data folder's sample file from the channels: its header and the rows shown.
+    int WriteShownSamples() const;
     // Without marks in memory: the marks of the data folder's marks file, sorted.
     void ReadFolderMarks();
     // Builds m_channels by walking the device layout of the settings; with `create` the
@@ -255,4 +261,5 @@ protected:
     std::vector<int> m_device_ch_counts;
     std::vector<int> m_edge_points;
     int m_last_comp_error;
+    bool m_rows_left_out = false;
 };

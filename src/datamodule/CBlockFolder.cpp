@@ -89,9 +89,10 @@ enum class PiecesRead
     Stopped,   // the taker refused a piece
 };
 
-// The buffers of CHUNK bytes of one read in pieces. A piece's buffer comes back here when the
-// last thread that took the piece lets it go, so a long read goes round a few buffers instead of
-// asking for fresh memory for every piece.
+// The buffers of CHUNK bytes of the reads in pieces. A piece's buffer comes back here when the
+// last thread that took the piece lets it go, so a long read goes round a few buffers, and a file
+// of many short entries takes the same ones again, instead of asking for fresh memory for every
+// piece.
 class PieceBuffers
 {
 public:
@@ -108,7 +109,7 @@ public:
     void Give(std::unique_ptr<char[]> buffer)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_free.size() < 32)
+        if (m_free.size() < 8)
             m_free.push_back(std::move(buffer));
     }
 
@@ -143,7 +144,9 @@ using SharedPiece = std::shared_ptr<const Piece>;
 PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::function<bool(const SharedPiece&)>& take)
 {
     std::uint64_t total = 0;
-    const auto buffers = std::make_shared<PieceBuffers>();
+    // One pool for every read: a file of many short entries takes the same few buffers again.
+    static const auto shared = std::make_shared<PieceBuffers>();
+    const std::shared_ptr<PieceBuffers> buffers = shared;
     for (;;) {
         auto piece = std::make_shared<Piece>();
         piece->bytes = buffers->Take();
@@ -245,6 +248,7 @@ public:
     {
         if (m_in_header)
             EndHeader(true);
+        m_finishing = true;
         if (!m_stopped && !m_carry.empty())
             Hand(std::move(m_carry), nullptr, 0, 0);
         m_carry.clear();
@@ -259,6 +263,9 @@ public:
         }
         return m_rows;
     }
+
+    // Whether the text held values past its row limit (which were not read).
+    bool Beyond() const { return m_beyond; }
 
 private:
     // Looks for the end of the header section; `final` when no more text follows.
@@ -338,22 +345,29 @@ private:
     // joined only up to the first separator after the carry, where a word may run across.
     void Hand(std::string&& carry, const SharedPiece& piece, size_t from, size_t to)
     {
+        auto parsed = std::make_shared<ParsedPiece>();
+        auto parse = [carry = std::move(carry), piece, from, to, parsed] {
+            const std::string_view text = piece ? std::string_view(piece->bytes.get() + from, to - from)
+                                                : std::string_view();
+            size_t joined = 0;
+            if (!carry.empty()) {
+                while (joined < text.size() && !IsValueSeparator(text[joined]))
+                    ++joined;
+                ParsePiece(carry + std::string(text.substr(0, joined)), *parsed);
+            }
+            ParsePiece(text.substr(joined), *parsed);
+        };
+        // The first piece, and the last bytes of a text that took no more, are parsed here: a
+        // short text (a sweep's) starts no threads.
+        if (!m_jobs && (!m_handed || m_finishing)) {
+            m_handed = true;
+            parse();
+            Take(*parsed);
+            return;
+        }
         if (!m_jobs)
             m_jobs = std::make_unique<COrderedJobs>();
-        auto parsed = std::make_shared<ParsedPiece>();
-        m_jobs->Add(
-            [carry = std::move(carry), piece, from, to, parsed] {
-                const std::string_view text = piece ? std::string_view(piece->bytes.get() + from, to - from)
-                                                    : std::string_view();
-                size_t joined = 0;
-                if (!carry.empty()) {
-                    while (joined < text.size() && !IsValueSeparator(text[joined]))
-                        ++joined;
-                    ParsePiece(carry + std::string(text.substr(0, joined)), *parsed);
-                }
-                ParsePiece(text.substr(joined), *parsed);
-            },
-            [this, parsed] { Take(*parsed); });
+        m_jobs->Add(std::move(parse), [this, parsed] { Take(*parsed); });
     }
 
     // Appends a parsed piece's values to the channels, on the reading thread.
@@ -366,6 +380,7 @@ private:
                 return;
             if (m_phase == 0 && n > 0 && m_rows >= n) {
                 m_stopped = true;
+                m_beyond = true;
                 return;
             }
             m_target.channels[m_phase]->AppendToOfflineDisplayData(value);
@@ -397,6 +412,9 @@ private:
     long m_next = 1000;
     int m_gauge = 1;
     bool m_stopped = false;
+    bool m_beyond = false;
+    bool m_handed = false;
+    bool m_finishing = false;
 };
 
 void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long first, long end)
@@ -587,7 +605,8 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         wxMemoryInputStream settings(bytes.data(), bytes.size());
         m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2);
         CalculateNumPointsInBlock();
-        wxFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE));
+        // The data folder is a scratch copy: its files are written buffered and never synced.
+        wxFFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE), wxT("wb"));
         if (out.IsOk())
             m_acq_settings.WriteFile(out, -1.0, -1, -1);
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
@@ -604,21 +623,24 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
         }
-        wxFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE));
+        wxFFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE), wxT("wb"));
         if (!out.IsOk())
             return kFileWriteError;
         wxCLocaleTextOutputStream marks(out, wxEOL_UNIX);
         WriteMarks(marks, m_marks, 0, LONG_MAX);
+        if (!out.Close())
+            return kFileWriteError;
     } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
         ReportStatus(progress, wxString::Format(_("Parsing Data for Block %d: Wait..."), m_blk_index + 1));
         // One pass over the inflating entry: the bytes go to the data folder's sample file and
         // (when the settings are known) their values into the channels as they arrive.
         const wxString path = PathInFolder(m_data_folder, DATA_FILE);
-        auto out = std::make_unique<wxFileOutputStream>(path);
+        auto out = std::make_unique<wxFFileOutputStream>(path, wxT("wb"));
         if (!out->IsOk())
             return kFileReadError;
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
+        bool beyond = false;
         std::atomic<bool> writeFailed{false};
         try {
             std::unique_ptr<SampleTextReader> reader;
@@ -629,26 +651,37 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                         return RowTarget{m_channels, limit};
                     },
                     progress);
-            // The sample file is written by a thread of its own, beside the inflating and parsing.
-            COrderedJobs writer(1, 8);
+            // The sample file is written by a thread of its own, beside the inflating and parsing,
+            // from the second piece on: a short entry (a sweep's) starts no thread.
+            std::unique_ptr<COrderedJobs> writer;
+            bool first = true;
             read = ReadPieces(entry, NO_LIMIT, [&](const SharedPiece& piece) {
                 // A load the user stopped reads no further; its block is dropped.
                 if (writeFailed || CancelRequested(progress))
                     return false;
-                writer.Add(
-                    [piece, &out, &writeFailed] {
-                        out->Write(piece->bytes.get(), piece->size);
-                        if (out->LastWrite() != piece->size)
-                            writeFailed = true;
-                    },
-                    [] {});
+                auto write = [piece, &out, &writeFailed] {
+                    out->Write(piece->bytes.get(), piece->size);
+                    if (out->LastWrite() != piece->size)
+                        writeFailed = true;
+                };
+                if (first) {
+                    first = false;
+                    write();
+                } else {
+                    if (!writer)
+                        writer = std::make_unique<COrderedJobs>(1, 8);
+                    writer->Add(std::move(write), [] {});
+                }
                 if (reader)
                     reader->Add(piece);
                 return true;
             });
-            writer.Finish();
-            if (read == PiecesRead::Complete && reader)
+            if (writer)
+                writer->Finish();
+            if (read == PiecesRead::Complete && reader) {
                 rows = reader->Finish();
+                beyond = reader->Beyond();
+            }
         } catch (const std::bad_alloc&) {
             read = PiecesRead::Stopped;
         }
@@ -660,7 +693,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             return KeepSampleRows(false, 0, progress);
         }
         if (parse_samples)
-            return KeepSampleRows(true, rows, progress);
+            return KeepSampleRows(true, rows, progress, beyond);
     }
     return 0;
 }
@@ -682,8 +715,9 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
     return ClearChannelsForRows(progress, -1);
 }
 
-int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress)
+int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress, bool beyond)
 {
+    m_rows_left_out = false;
     if (!complete) {
         long none = -1;
         for (CDataChannel* ch : m_channels)
@@ -694,7 +728,37 @@ int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress)
     if (!m_channels.empty())
         m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));
     SetPointsFromChannels(progress);
+    if (beyond && !m_channels.empty()) {
+        // The rows past the settings' point count are not shown; the sample file a save copies
+        // keeps only the rows that are.
+        m_rows_left_out = true;
+        if (WriteShownSamples() != 0)
+            return KeepSampleRows(false, 0, progress);
+    }
     return 0;
+}
+
+int CBlock::WriteShownSamples() const
+{
+    const wxString path = PathInFolder(m_data_folder, DATA_FILE);
+    wxFFileOutputStream out(path, wxT("wb"));
+    if (!out.IsOk() || m_acq_settings.WriteAcquisitionHeader(out) != 0)
+        return kFileWriteError;
+    const size_t count = m_channels.size();
+    const long points = std::max(m_acq_settings.m_num_ch_points, 0);
+    std::vector<float> row(count);
+    std::string text;
+    for (long k = 0; k < points; ++k) {
+        for (size_t c = 0; c < count; ++c)
+            row[c] = m_channels[c]->GetSamples()[static_cast<size_t>(k)];
+        numtext::AppendSampleRow(text, row.data(), count);
+        if (text.size() >= CHUNK || k + 1 == points) {
+            if (out.Write(text.data(), text.size()).LastWrite() != text.size())
+                return kFileWriteError;
+            text.clear();
+        }
+    }
+    return out.Close() ? 0 : kFileWriteError;
 }
 
 int CBlock::ReadStoredSamples(CProgress* progress)
@@ -705,6 +769,7 @@ int CBlock::ReadStoredSamples(CProgress* progress)
         return KeepSampleRows(false, 0, progress);
     PiecesRead read = PiecesRead::Stopped;
     long rows = 0;
+    bool beyond = false;
     try {
         SampleTextReader reader(
             [&](const std::string& header) {
@@ -718,19 +783,21 @@ int CBlock::ReadStoredSamples(CProgress* progress)
             reader.Add(piece);
             return true;
         });
-        if (read == PiecesRead::Complete)
+        if (read == PiecesRead::Complete) {
             rows = reader.Finish();
+            beyond = reader.Beyond();
+        }
     } catch (const std::bad_alloc&) {
         read = PiecesRead::Stopped;
     }
-    return KeepSampleRows(read == PiecesRead::Complete, rows, progress);
+    return KeepSampleRows(read == PiecesRead::Complete, rows, progress, beyond);
 }
 
 int CBlock::KeepWithoutSamples(CProgress* progress)
 {
     m_acq_settings.m_num_ch_points = 0;
     {
-        wxFileOutputStream out(PathInFolder(m_data_folder, DATA_FILE));
+        wxFFileOutputStream out(PathInFolder(m_data_folder, DATA_FILE), wxT("wb"));
         if (!out.IsOk() || m_acq_settings.WriteAcquisitionHeader(out) != 0 || !out.Close())
             return kFileWriteError;
     }

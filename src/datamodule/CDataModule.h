@@ -79,22 +79,59 @@ enum FilePiece {
     PIECE_PLAYBACK = 8,
 };
 
+// What opening a file tells about its block folders, one line for each kind of note however many
+// folders it concerns.
+enum class BlockNote {
+    NumberTooLarge,
+    ImpossibleSpeed,
+    MarksLeftOut,
+    RowsBeyondSettings,
+    RepeatedEntry,
+    NoSettings,
+    NoSamples,
+    NotAdopted,
+};
+
 // The blocks of a data file being opened. They are read into folders of their own under `root`
 // (inside the working folder) and replace the document's blocks only once the whole file was read.
 struct CLoadingBlocks
 {
     wxString root;
     std::list<CBlock> blocks;
+    // Each block of `blocks` by its folder number.
+    std::map<int, std::list<CBlock>::iterator> by_number;
     // Folder numbers of refused blocks: their further entries are not read.
     std::set<int> refused;
-    // Why each refused block was refused, in the file's words.
-    std::vector<wxString> messages;
     // Folder numbers whose settings entry was read, whose sample entry was read, and whose sample
     // entry waits in its folder to be read once the settings are known (a folder's entries may
     // come in any order).
     std::set<int> with_settings;
     std::set<int> with_samples;
     std::set<int> samples_waiting;
+    // Folder numbers whose marks entry was read.
+    std::set<int> with_marks;
+    // The memory the samples may take once read (negative: no bound), and what the blocks read
+    // so far take or declare.
+    long long memory_room = -1;
+    long long memory_needed = 0;
+    // Why the whole file is refused, when a block's reader refuses it.
+    wxString problem;
+
+    // Notes `message` (the whole line for this folder alone) under `kind`, for `folder`.
+    void Note(BlockNote kind, const wxString& folder, const wxString& message);
+    // One line for each kind noted, in the order first noted: the note itself for one folder,
+    // otherwise the count of folders and the first few of their names.
+    std::vector<wxString> Messages() const;
+
+private:
+    struct Notes
+    {
+        BlockNote kind;
+        wxString first;
+        std::vector<wxString> folders;
+        long count = 0;
+    };
+    std::vector<Notes> m_notes;
 };
 
 // The highest block folder number a data file may use.

@@ -104,6 +104,15 @@ void PeekSampleHeader(CBoundedInputStream& entry, long long& points, long long& 
     channels = value("NUM_CHANNELS");
 }
 
+// A block whose sample entry held rows beyond its settings' point count: it shows, and its data
+// folder keeps, the declared rows.
+void NoteRowsLeftOut(CLoadingBlocks& loading, const CBlock& block, const wxString& folder)
+{
+    loading.Note(BlockNote::RowsBeyondSettings, folder,
+                 wxString::Format(_("block folder \"%s\": its entry \"%s\" holds more rows than its settings declare (%d); the rows beyond were left out."),
+                                  folder, wxString::FromUTF8(DATA_FILE), block.GetNumPoints()));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -291,6 +300,99 @@ void CDataModule::LoadViewsPiece(wxInputStream& in)
     }
 }
 
+void CLoadingBlocks::Note(BlockNote kind, const wxString& folder, const wxString& message)
+{
+    auto notes = std::find_if(m_notes.begin(), m_notes.end(), [kind](const Notes& n) { return n.kind == kind; });
+    if (notes == m_notes.end()) {
+        m_notes.push_back(Notes{kind, message, {}, 0});
+        notes = std::prev(m_notes.end());
+    }
+    // One note a folder, however many of its entries give it.
+    if (!notes->folders.empty() && notes->folders.back() == folder)
+        return;
+    ++notes->count;
+    constexpr size_t NAMED = 5;
+    if (notes->folders.size() < NAMED)
+        notes->folders.push_back(folder);
+    else
+        notes->folders.back() = folder;
+}
+
+std::vector<wxString> CLoadingBlocks::Messages() const
+{
+    std::vector<wxString> lines;
+    for (const Notes& notes : m_notes) {
+        if (notes.count == 1) {
+            lines.push_back(notes.first);
+            continue;
+        }
+        // The first few folders by name; the last name kept is only there to tell a repeat.
+        const size_t named = std::min<size_t>(notes.folders.size(), notes.count > 5 ? 4 : 5);
+        wxString names;
+        for (size_t i = 0; i < named; ++i)
+            names += (i > 0 ? wxT(", \"") : wxT("\"")) + notes.folders[i] + wxT("\"");
+        if (notes.count > static_cast<long>(named))
+            names += wxString::Format(_(" and %ld more"), notes.count - static_cast<long>(named));
+        const long n = notes.count;
+        wxString line;
+        switch (notes.kind) {
+        case BlockNote::NumberTooLarge:
+            line = wxString::Format(wxPLURAL("%ld block folder was not loaded: its number is above %d (%s).",
+                                             "%ld block folders were not loaded: their numbers are above %d (%s).", n),
+                                    n, MAX_BLOCK_FOLDER, names);
+            break;
+        case BlockNote::ImpossibleSpeed:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder was not loaded: its sampling speed is not possible (%s).",
+                         "%ld block folders were not loaded: their sampling speeds are not possible (%s).", n),
+                n, names);
+            break;
+        case BlockNote::MarksLeftOut:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds lines in its entry \"%s\" that hold no mark that can be read; they were left out (%s).",
+                         "%ld block folders hold lines in their entry \"%s\" that hold no mark that can be read; they were left out (%s).",
+                         n),
+                n, wxString::FromUTF8(MARK_FILE), names);
+            break;
+        case BlockNote::RowsBeyondSettings:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds more rows in its entry \"%s\" than its settings declare; the rows beyond were left out (%s).",
+                         "%ld block folders hold more rows in their entry \"%s\" than their settings declare; the rows beyond were left out (%s).",
+                         n),
+                n, wxString::FromUTF8(DATA_FILE), names);
+            break;
+        case BlockNote::RepeatedEntry:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds an entry more than once; the first one was kept (%s).",
+                         "%ld block folders hold an entry more than once; the first one was kept (%s).", n),
+                n, names);
+            break;
+        case BlockNote::NoSettings:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds no settings (its entry \"%s\" is missing); its samples cannot be read and the block is kept without samples (%s).",
+                         "%ld block folders hold no settings (their entry \"%s\" is missing); their samples cannot be read and the blocks are kept without samples (%s).",
+                         n),
+                n, wxString::FromUTF8(BLK_SETTING_FILE), names);
+            break;
+        case BlockNote::NoSamples:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds no samples (its entry \"%s\" is missing); the block is kept without samples (%s).",
+                         "%ld block folders hold no samples (their entry \"%s\" is missing); the blocks are kept without samples (%s).",
+                         n),
+                n, wxString::FromUTF8(DATA_FILE), names);
+            break;
+        case BlockNote::NotAdopted:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder was not loaded: the working folder cannot take it (%s).",
+                         "%ld block folders were not loaded: the working folder cannot take them (%s).", n),
+                n, names);
+            break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name, CLoadingBlocks& loading,
                                 CProgress* progress)
 {
@@ -305,10 +407,9 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         // Not a block folder after all: skipped like an unknown file.
         return 0;
     case FolderNumber::TooLarge:
-        // One message a folder, however many entries it holds.
-        if (loading.messages.empty() || !loading.messages.back().Contains(wxT("\"") + first + wxT("\"")))
-            loading.messages.push_back(wxString::Format(_("block folder \"%s\" was not loaded: its number is above %d."),
-                                                        first, MAX_BLOCK_FOLDER));
+        loading.Note(BlockNote::NumberTooLarge, first,
+                     wxString::Format(_("block folder \"%s\" was not loaded: its number is above %d."), first,
+                                      MAX_BLOCK_FOLDER));
         return 0;
     case FolderNumber::Valid:
         break;
@@ -316,16 +417,31 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
     if (loading.refused.count(index) > 0)
         return 0;
     const wxString folder = PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index));
-    auto block = std::find_if(loading.blocks.begin(), loading.blocks.end(),
-                              [index](const CBlock& b) { return b.GetBlkIndex() == index; });
-    if (block == loading.blocks.end()) {
+    std::list<CBlock>::iterator block;
+    if (const auto known = loading.by_number.find(index); known != loading.by_number.end()) {
+        block = known->second;
+    } else {
         loading.blocks.push_back(CBlock(m_template_block));
         block = std::prev(loading.blocks.end());
         block->SetBlkIndex(index);
+        loading.by_number.emplace(index, block);
     }
 
     const bool samples = shortName.Contains(wxString::FromUTF8(DATA_FILE));
+    const bool settings = !samples && shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE));
+    const bool marks = !samples && !settings && shortName.Contains(wxString::FromUTF8(MARK_FILE));
     const bool settingsKnown = loading.with_settings.count(index) > 0;
+    // An entry that a folder holds twice: the first one holds, for the open and for the save.
+    std::set<int>* const seen = samples ? &loading.with_samples : settings ? &loading.with_settings
+                                                            : marks    ? &loading.with_marks
+                                                                       : nullptr;
+    if (seen && seen->count(index) > 0) {
+        const wxString entryName = shortName.AfterFirst(wxT('/'));
+        loading.Note(BlockNote::RepeatedEntry, first,
+                     wxString::Format(_("block folder \"%s\" holds its entry \"%s\" more than once; the first one was kept."),
+                                      first, entryName));
+        return 0;
+    }
     if (samples) {
         // The samples may take what the block's settings (once read) and the entry's own header
         // declare: the settings' point count when they give one, the larger channel count of the
@@ -341,32 +457,52 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         if (points <= 0)
             points = headerPoints;
         channels = std::max(channels, headerChannels);
-        entry.SetLimit(TighterLimit(entry.GetLimit(), SampleEntryLimit(points, channels)));
+        const long long declared = SampleEntryLimit(points, channels);
+        entry.SetLimit(TighterLimit(entry.GetLimit(), declared));
+        if (declared >= 0) {
+            // Bounded by its declarations, the entry may deflate as well as its values let it
+            // (a flat channel deflates a thousand times).
+            entry.SetRatioLimit(nullptr, 0, 0);
+            // The samples of all blocks together must fit into memory once read.
+            const long long memory = std::min(points, 1LL << 31) * std::clamp(channels, 1LL, 256LL) *
+                                     GetEntryLimits().sample_memory;
+            if (loading.memory_room >= 0 && loading.memory_needed + memory > loading.memory_room) {
+                loading.problem = wxString::Format(_("its blocks' samples need %s of memory once read, and %s are available"),
+                                                   SizeText(loading.memory_needed + memory),
+                                                   SizeText(loading.memory_room));
+                return kFileReadError;
+            }
+            loading.memory_needed += memory;
+        }
     }
     // Samples that come before their block's settings are read once the settings are known.
     long rejected = 0;
     const int result =
         block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown, &rejected);
     if (rejected > 0)
-        loading.messages.push_back(wxString::Format(
-            wxPLURAL("block folder \"%s\": %ld line of its entry \"%s\" holds no mark that can be read and was left out.",
-                     "block folder \"%s\": %ld lines of its entry \"%s\" hold no mark that can be read and were left out.",
-                     rejected),
-            first, rejected, wxString::FromUTF8(MARK_FILE)));
+        loading.Note(BlockNote::MarksLeftOut, first,
+                     wxString::Format(wxPLURAL("block folder \"%s\": %ld line of its entry \"%s\" holds no mark that can be read and was left out.",
+                                               "block folder \"%s\": %ld lines of its entry \"%s\" hold no mark that can be read and were left out.",
+                                               rejected),
+                                      first, rejected, wxString::FromUTF8(MARK_FILE)));
     if (samples && result == 0) {
         loading.with_samples.insert(index);
         if (!settingsKnown)
             loading.samples_waiting.insert(index);
+        else if (block->RowsLeftOut())
+            NoteRowsLeftOut(loading, *block, first);
     }
-    if (shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE)))
+    if (settings)
         loading.with_settings.insert(index);
+    if (marks)
+        loading.with_marks.insert(index);
 
-    if (shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE)) &&
-        !CAcquisitionSettings::IsPossibleSpeed(block->GetAcqSettings().m_speed)) {
-        loading.messages.push_back(
-            wxString::Format(_("block folder \"%s\" was not loaded: its sampling speed %g is not possible."), first,
-                             block->GetAcqSettings().m_speed));
+    if (settings && !CAcquisitionSettings::IsPossibleSpeed(block->GetAcqSettings().m_speed)) {
+        loading.Note(BlockNote::ImpossibleSpeed, first,
+                     wxString::Format(_("block folder \"%s\" was not loaded: its sampling speed %g is not possible."),
+                                      first, block->GetAcqSettings().m_speed));
         loading.refused.insert(index);
+        loading.by_number.erase(index);
         loading.blocks.erase(block);
         DeleteDirectory(folder);
         return 0;
@@ -380,13 +516,22 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
         const int index = block.GetBlkIndex();
         const wxString folder = wxString::Format(wxT("blk%d"), index);
         int result = 0;
-        if (loading.samples_waiting.count(index) > 0) {
+        if (loading.samples_waiting.count(index) > 0 && loading.with_settings.count(index) == 0) {
+            // Without settings the samples have no channels to go to; the block's marks are kept
+            // and a save writes it without rows.
+            loading.Note(BlockNote::NoSettings, folder,
+                         wxString::Format(_("block folder \"%s\" holds no settings (its entry \"%s\" is missing); its samples cannot be read and the block is kept without samples."),
+                                          folder, wxString::FromUTF8(BLK_SETTING_FILE)));
+            result = block.KeepWithoutSamples(progress);
+        } else if (loading.samples_waiting.count(index) > 0) {
             result = block.ReadStoredSamples(progress);
+            if (result == 0 && block.RowsLeftOut())
+                NoteRowsLeftOut(loading, block, folder);
         } else if (loading.with_samples.count(index) == 0) {
             // The block's settings and marks are kept, and a save writes it without rows.
-            loading.messages.push_back(wxString::Format(
-                _("block folder \"%s\" holds no samples (its entry \"%s\" is missing); the block is kept without samples."),
-                folder, wxString::FromUTF8(DATA_FILE)));
+            loading.Note(BlockNote::NoSamples, folder,
+                         wxString::Format(_("block folder \"%s\" holds no samples (its entry \"%s\" is missing); the block is kept without samples."),
+                                          folder, wxString::FromUTF8(DATA_FILE)));
             result = block.KeepWithoutSamples(progress);
         }
         if (result != 0) {
@@ -418,8 +563,9 @@ void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
         if (ec) {
             // The loading folder goes when the load ends: a block left pointing into it would lose
             // its samples, or find another block's under its number.
-            loading.messages.push_back(wxString::Format(
-                _("block folder \"%s\" was not loaded: the working folder cannot take it."), folderName));
+            loading.Note(BlockNote::NotAdopted, folderName,
+                         wxString::Format(_("block folder \"%s\" was not loaded: the working folder cannot take it."),
+                                          folderName));
             block = loading.blocks.erase(block);
             continue;
         }

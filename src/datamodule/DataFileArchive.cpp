@@ -320,6 +320,11 @@ private:
     CCancellableSpan m_span;
 };
 
+bool IsBlockSamples(const wxString& name)
+{
+    return name.Contains(wxString::FromUTF8(DATA_FILE));
+}
+
 // The limit of an entry: by its kind, a block's entries by their file. A sample entry's own
 // limit is set by the block reader; here it has the room of the working folder only.
 long long EntryLimit(EntryKind kind, const wxString& name)
@@ -331,11 +336,11 @@ long long EntryLimit(EntryKind kind, const wxString& name)
     case EntryKind::Playback:
         return limits.playback;
     case EntryKind::Block:
-        if (name.Contains(wxString::FromUTF8(DATA_FILE)))
+        if (IsBlockSamples(name))
             return -1;
         if (name.Contains(wxString::FromUTF8(MARK_FILE)))
             return limits.marks;
-        return limits.settings;
+        return limits.block_settings;
     default:
         return limits.settings;
     }
@@ -372,11 +377,12 @@ public:
                 return Refuse(_("the working folder cannot take it"));
         }
         m_room = m_blocks.root.empty() ? -1 : WorkingFolderRoom(m_blocks.root);
-        const CEntryLimits& limits = GetEntryLimits();
-        const long long fileSize = std::max<long long>(0, file.GetLength());
-        m_text_budget = TighterLimit(limits.text_total, fileSize > (1LL << 40) / std::max(1LL, limits.inflate_ratio)
-                                                            ? -1
-                                                            : limits.inflate_ratio * fileSize + limits.text_ratio_free);
+        m_blocks.memory_room = AvailableMemory();
+        m_text_budget = GetEntryLimits().text_total;
+        // Before anything is inflated: the sample entries together must fit into the working
+        // folder, as the archive's directory declares their sizes.
+        if (const int result = CheckSampleRoom(); result != 0)
+            return result;
         m_file = &file;
         // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
         wxLogNull quiet;
@@ -433,8 +439,46 @@ private:
             return RefuseEntry(name, _("does not fit into the free space of the working folder"));
         if (text_left >= 0 && limit >= text_left)
             return RefuseEntry(name, wxString::Format(_("takes the file's text entries past their total limit of %lld bytes"),
-                                                      m_text_budget));
+                                                      TextBudget()));
         return RefuseEntry(name, wxString::Format(_("inflates past its limit of %lld bytes"), limit));
+    }
+
+    // The sizes of the sample entries in the archive's directory, added up, against the room of
+    // the working folder; each entry is still held to its own limits while it is read.
+    int CheckSampleRoom()
+    {
+        if (m_room < 0)
+            return 0;
+        wxFFileInputStream file(m_path, wxT("rb"));
+        if (!file.IsOk())
+            return kFileReadError;
+        wxLogNull quiet;
+        // The archive reads its directory first and hands out its records without reading the
+        // entries themselves.
+        wxZipInputStream zip(file);
+        long long need = 0;
+        MyZipEntryPtr entry;
+        while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+            const wxString name = entry->GetName(wxPATH_UNIX);
+            const EntryKind kind = Classify(name);
+            if (IsDirectory(*entry.get(), name) ||
+                !(kind == EntryKind::Playback || (kind == EntryKind::Block && IsBlockSamples(name))))
+                continue;
+            need += std::max<wxFileOffset>(0, entry->GetSize());
+            if (need > m_room)
+                return Refuse(wxString::Format(_("its samples need %s in the working folder, which has %s free"),
+                                               SizeText(need), SizeText(m_room)));
+        }
+        return 0;
+    }
+
+    // What the archive's text entries may take together: more with every block read.
+    long long TextBudget() const
+    {
+        if (m_text_budget < 0)
+            return -1;
+        return m_text_budget +
+               GetEntryLimits().text_per_block * static_cast<long long>(m_blocks.with_settings.size());
     }
 
     int ReadEntry(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& name)
@@ -442,23 +486,32 @@ private:
         const EntryKind kind = Classify(name);
         if (kind == EntryKind::Unknown)
             return RefuseEntry(name, _("is no part of a data file"));
-        const long long own = EntryLimit(kind, name);
+        const CEntryLimits& limits = GetEntryLimits();
+        long long own = EntryLimit(kind, name);
+        // The playback entries of an archive share their limit, and their text holds at most so
+        // many values.
+        if (kind == EntryKind::Playback)
+            own = std::max(0LL, TighterLimit(own, limits.sample_header + limits.playback_values * limits.sample_value) -
+                                    m_playback_used);
         // Every entry but the sample entries (a block's, a playback file's) counts against the
-        // archive's text budget; a block's sample entry is bounded by its ratio to the compressed
-        // bytes it takes.
+        // archive's text budget.
         const bool samples = own < 0 || kind == EntryKind::Playback;
-        const long long textLeft = samples || m_text_budget < 0 ? -1 : std::max(0LL, m_text_budget - m_text_used);
+        const long long budget = TextBudget();
+        const long long textLeft = samples || budget < 0 ? -1 : std::max(0LL, budget - m_text_used);
         const long long limit = TighterLimit(TighterLimit(own, m_room), textLeft);
         // The declared size is checked first; the bytes are counted as well, as it may lie.
         if (limit >= 0 && entry.GetSize() > limit)
             return TooLarge(name, limit, textLeft);
         CBoundedInputStream in(zip, limit, m_progress);
-        if (own < 0) {
+        // A text entry (the journal aside) and a block's sample entry are bounded by their ratio
+        // to the compressed bytes they take; the block's reader takes that bound away from a
+        // sample entry whose declarations bound it.
+        if (own < 0 || (!samples && kind != EntryKind::Journal)) {
             // The archive reads an entry's compressed bytes from where its local header starts.
             wxFFileInputStream* file = m_file;
             const wxFileOffset start = entry.GetOffset();
             in.SetRatioLimit([file, start] { return static_cast<long long>(file->TellI() - start); },
-                             GetEntryLimits().inflate_ratio, GetEntryLimits().sample_ratio_free);
+                             limits.inflate_ratio, own < 0 ? limits.sample_ratio_free : limits.text_ratio_free);
         }
         LineMeter lines;
         if (kind == EntryKind::Block) {
@@ -472,6 +525,8 @@ private:
                     m_cancelled = true;
                     return kFileReadError;
                 }
+                if (!m_blocks.problem.empty())
+                    return Refuse(m_blocks.problem);
                 return RefuseEntry(name, _("cannot be written into the working folder"));
             }
         } else if (kind != EntryKind::Journal || m_load_journal) {
@@ -483,12 +538,14 @@ private:
             m_room = std::max(0LL, m_room - in.GetCount());
         if (!samples)
             m_text_used += in.GetCount();
+        if (kind == EntryKind::Playback)
+            m_playback_used += in.GetCount();
         switch (state) {
         case CBoundedInputStream::State::TooLarge:
             return TooLarge(name, in.GetLimit(), textLeft);
         case CBoundedInputStream::State::TooDense:
             return RefuseEntry(name, wxString::Format(_("inflates to more than %lld times its compressed size"),
-                                                      GetEntryLimits().inflate_ratio));
+                                                      limits.inflate_ratio));
         case CBoundedInputStream::State::Damaged:
             return RefuseEntry(name, _("is damaged"));
         case CBoundedInputStream::State::Cancelled:
@@ -540,6 +597,8 @@ private:
     // What the text entries may take together, and have taken (negative: no bound).
     long long m_text_budget = -1;
     long long m_text_used = 0;
+    // What the playback entries took.
+    long long m_playback_used = 0;
     wxFFileInputStream* m_file = nullptr;
 };
 
@@ -620,7 +679,7 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
     // Whatever the archive's order, the settings entry never removes the file's blocks: they join
     // the document after it.
     data.AdoptLoadedBlocks(reading.m_blocks);
-    for (const wxString& message : reading.m_blocks.messages)
+    for (const wxString& message : reading.m_blocks.Messages())
         wxLogMessage(wxT("%s: %s"), fileName, message);
 
     data.OnDoneReadingFile();

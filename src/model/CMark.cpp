@@ -168,9 +168,13 @@ void CMark::WriteMark(wxCLocaleTextOutputStream& stream, long first, long step) 
     const long q = (static_cast<long>(m_mark.m_point_index) - first) / step;
     if (q < 0)
         return;
-    stream << m_mark.m_text << ",\t" << m_mark.m_block_index << ",\t" << q << ",\t" << m_mark.m_ch << ",\t";
-    stream.WriteDouble(m_mark.m_y_pos);
-    stream << ",\t" << m_mark.m_width << ",\n";
+    // The line is made whole and written at once: a file of many marks takes one write a mark,
+    // not one a field.
+    std::string line = wxCLocaleTextInputStream::TextToBytes(m_mark.m_text);
+    line += ",\t" + std::to_string(m_mark.m_block_index) + ",\t" + std::to_string(q) + ",\t" +
+            std::to_string(m_mark.m_ch) + ",\t" + numtext::FormatDouble16(m_mark.m_y_pos) + ",\t" +
+            std::to_string(m_mark.m_width) + ",\n";
+    stream.WriteString(std::string_view(line));
 }
 
 void CMark::WriteHeader(std::ostream& stream)

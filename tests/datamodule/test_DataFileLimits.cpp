@@ -282,9 +282,16 @@ TEST_F(DataFileLimitsTest, ViewsLinesAreBoundedAndReadInBlocks)
     for (const size_t length : {size_t{512} << 10, size_t{2} << 20}) {
         SCOPED_TRACE(length);
         Entries entries = m_saved;
+        // Letters that do not repeat in a pattern: the line deflates as honest text does.
+        std::string line(length, 'v');
+        unsigned int state = 12345;
+        for (char& c : line) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>('a' + (state >> 16) % 26);
+        }
         for (auto& [name, bytes] : entries)
             if (name == "Views.txt")
-                bytes = std::string(length, 'v') + "\n" + views;
+                bytes = line + "\n" + views;
         LogCapture log;
         const std::string path = File("views.tvxdata");
         MakeZip(path, entries);
@@ -406,4 +413,199 @@ TEST_F(DataFileLimitsTest, AStoppedLoadLeavesTheDocumentAsItWas)
     EXPECT_EQ(data.m_block_list.front().GetNumPoints(), ROWS);
     EXPECT_EQ(data.m_block_list.front().GetDataFolder(), data.GetTempFolder() + wxT("/blk0"));
     EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+}
+
+namespace {
+
+// A sample text of two analog channels declaring `points` rows, and `rows` rows of the same two
+// values.
+std::string FlatSamples(int points, int rows)
+{
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = 100.0;
+    s.m_num_ch_points = points;
+    wxMemoryOutputStream out;
+    s.WriteAcquisitionHeader(out);
+    std::string text(out.GetSize(), '\0');
+    out.CopyTo(text.data(), text.size());
+    for (int i = 0; i < rows; ++i)
+        text += "1.5\t-2.25\t\n";
+    return text;
+}
+
+// Blocks 0 … count-1, each of its settings (declaring `points` rows) and its samples.
+Entries FlatBlocks(int count, int points)
+{
+    Entries entries;
+    const std::string settings = BlockHeader(points);
+    const std::string samples = FlatSamples(points, points);
+    for (int b = 0; b < count; ++b) {
+        entries.emplace_back("blk" + std::to_string(b) + "/blk_setting.txt", settings);
+        entries.emplace_back("blk" + std::to_string(b) + "/data.txt", samples);
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST_F(DataFileLimitsTest, AFileOfFlatChannelsThatTheProgramSavedOpensAgain)
+{
+    // The ratio's free part made small: the sample text passes it many times over, and deflates
+    // far more than the ratio allows.
+    CEntryLimits limits;
+    limits.sample_ratio_free = 256 << 10;
+    CEntryLimitsOverride use(limits);
+    constexpr int CHANNELS = 16;
+    constexpr int ROWS = 40000;
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    s.m_speed = 10000.0;
+    s.m_num_ch_points = ROWS;
+    // Each channel holds one value all along: channel c holds c / 4 (an unplugged input, a
+    // baseline).
+    const wxString folder = data.GetTempFolder() + wxT("/blk0");
+    wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    WriteAll(std::string((folder + wxT("/marks.txt")).utf8_str()), "");
+    std::string text;
+    {
+        wxMemoryOutputStream header;
+        s.WriteAcquisitionHeader(header);
+        text.resize(header.GetSize());
+        header.CopyTo(text.data(), text.size());
+    }
+    for (int i = 0; i < ROWS; ++i)
+        for (int c = 0; c < CHANNELS; ++c)
+            text += std::to_string(c / 4.0).substr(0, c % 4 == 0 ? 1 : 4) + (c + 1 < CHANNELS ? "\t" : "\t\n");
+    WriteAll(std::string((folder + wxT("/data.txt")).utf8_str()), text);
+    data.m_block_list.emplace_back(0);
+    CBlock& block = data.m_block_list.back();
+    block.SetAcqSettings(s);
+    block.SetDataFolder(folder);
+    block.SetupDataChannels();
+    ASSERT_EQ(block.ReadDataFromFolder(nullptr, folder, -1), 0);
+    data.UpdateBlockList();
+
+    const std::string path = File("flat.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+    // The file is far smaller than a hundredth of its sample text.
+    ASSERT_GT(text.size(), size_t{1} << 20);
+    ASSERT_LT(std::filesystem::file_size(path) * 100, text.size());
+
+    CDataModule reopened;
+    ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
+    TestDocument other(reopened);
+    LogCapture log;
+    ASSERT_EQ(LoadDataFile(reopened, other, U(path), true), 0) << log.All();
+    ASSERT_EQ(reopened.m_block_list.size(), 1u);
+    const auto channels = reopened.m_block_list.front().GetRecordedChannelVectors();
+    ASSERT_EQ(channels.size(), static_cast<size_t>(CHANNELS));
+    for (int c = 0; c < CHANNELS; ++c) {
+        const std::deque<float>& samples = channels[static_cast<size_t>(c)]->GetSamples();
+        ASSERT_EQ(samples.size(), static_cast<size_t>(ROWS)) << c;
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), static_cast<float>(c / 4.0)), ROWS) << c;
+    }
+}
+
+TEST_F(DataFileLimitsTest, SampleEntriesAreBoundedTogetherBeforeTheyAreInflated)
+{
+    OpenDocument();
+    // Three blocks of 100 000 declared rows (some 1.1 MB of text and 800 kB in memory each).
+    constexpr int ROWS = 100000;
+    const Entries blocks = FlatBlocks(3, ROWS);
+    const long long text = static_cast<long long>(FlatSamples(ROWS, ROWS).size());
+    ASSERT_GT(text, 1000000);
+    ASSERT_LT(text, 1150000);
+    struct Case
+    {
+        const char* what;
+        long long free_space;
+        long long memory;
+        std::string message;
+    };
+    const CEntryLimits defaults;
+    const std::vector<Case> cases = {
+        // Each entry fits into the room; the three do not.
+        {"working folder", defaults.free_space_reserve + 2500000, -1,
+         "big.tvxdata: its samples need 3.3 MB in the working folder, which has 2.5 MB free"},
+        {"memory", -1, 2000000, "big.tvxdata: its blocks' samples need 2.4 MB of memory once read, and 2.0 MB are available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEntryLimits limits;
+        limits.free_space_override = c.free_space;
+        limits.available_memory_override = c.memory;
+        CEntryLimitsOverride use(limits);
+        const std::string path = File("big.tvxdata");
+        MakeZip(path, blocks);
+        LogCapture log;
+        EXPECT_EQ(LoadDataFile(data, document, U(path), true), 16);
+        EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
+        ExpectDocumentAsBefore();
+    }
+
+    // The playback entries of a file share one limit.
+    {
+        CEntryLimits limits;
+        limits.playback = 1 << 20;
+        CEntryLimitsOverride use(limits);
+        const std::string playback = "END_HEADER\n" + Repeated("1 2 3 4\n", 700 << 10);
+        LogCapture log;
+        EXPECT_EQ(Load({{"playback.txt", playback}, {"again/playback.txt", playback}}), 16);
+        EXPECT_NE(log.All().find("the entry \"again/playback.txt\" inflates past its limit of"), std::string::npos)
+            << log.All();
+        ExpectDocumentAsBefore();
+    }
+
+    // With the room and memory they need, the same blocks open.
+    CEntryLimits limits;
+    limits.free_space_override = defaults.free_space_reserve + 3500000;
+    limits.available_memory_override = 2500000;
+    CEntryLimitsOverride use(limits);
+    LogCapture log;
+    ASSERT_EQ(Load(blocks), 0) << log.All();
+    ASSERT_EQ(data.m_block_list.size(), 3u);
+    for (const CBlock& block : data.m_block_list)
+        EXPECT_EQ(block.GetNumPoints(), ROWS);
+}
+
+TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheBlocks)
+{
+    OpenDocument();
+    // With the real limits: a block's settings padded to 2 MB, and 8 MB of one mark line (it
+    // deflates a thousand times) after honest settings.
+    std::string settings = BlockHeader(10);
+    settings.insert(settings.find("END_ACQUISITION_SETTINGS"), Repeated("NOTES line\n", 2 << 20));
+    const std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n" +
+                              Repeated("m,\t0,\t7,\t-1,\t-1,\t1,\n", 8 << 20);
+    struct Bomb
+    {
+        Entries entries;
+        std::string message;
+    };
+    const std::vector<Bomb> bombs = {
+        {{{"blk0/blk_setting.txt", settings}}, "the entry \"blk0/blk_setting.txt\" inflates past its limit of 1048576 bytes"},
+        {{{"blk0/blk_setting.txt", BlockHeader(10)}, {"blk0/marks.txt", marks}},
+         "the entry \"blk0/marks.txt\" inflates to more than 100 times its compressed size"},
+    };
+    for (const Bomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.message);
+        LogCapture log;
+        EXPECT_EQ(Load(bomb.entries), 16);
+        EXPECT_NE(log.All().find("made.tvxdata: " + bomb.message), std::string::npos) << log.All();
+        ExpectDocumentAsBefore();
+    }
+
+    // Many blocks (many sweeps) take more text than the total alone allows: every block brings
+    // room for its own.
+    const Entries sweeps = FlatBlocks(40, 4);
+    long long total = 0;
+    for (const auto& [name, bytes] : sweeps)
+        if (name.find("blk_setting") != std::string::npos)
+            total += static_cast<long long>(bytes.size());
+    CEntryLimits limits;
+    limits.text_total = 64 << 10;
+    ASSERT_GT(total, 2 * limits.text_total);
+    CEntryLimitsOverride use(limits);
+    LogCapture log;
+    ASSERT_EQ(Load(sweeps), 0) << log.All();
+    EXPECT_EQ(data.m_block_list.size(), 40u);
 }

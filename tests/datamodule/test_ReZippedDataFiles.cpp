@@ -272,8 +272,8 @@ TEST_F(ReZippedDataFileTest, TheTextEntriesOfAnArchiveAreBoundedTogether)
     } cases[] = {
         // Each marks entry is under its own limit; together they pass the total.
         {"total", 1 << 20, 64 << 20, "blk2/marks.txt\" takes the file's text entries past their total limit of 1048576"},
-        // Far more text than a hundred times the file's size.
-        {"ratio to the file", 64 << 20, 16 << 10, "takes the file's text entries past their total limit"},
+        // Past its free part, an entry that inflates more than a hundred times is refused.
+        {"ratio", 64 << 20, 16 << 10, "blk0/marks.txt\" inflates to more than 100 times its compressed size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -331,4 +331,104 @@ TEST_F(ReZippedDataFileTest, OpenRemovesTheTemporaryFileOfAKilledSave)
     ASSERT_EQ(Load(entries), 0);
     EXPECT_FALSE(std::filesystem::exists(debris));
     EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(ReZippedDataFileTest, WhatABlockFolderDeclaresOnceHoldsForTheOpenAndTheSave)
+{
+    // Sample rows i of (i / 4, -i) for the block folders below.
+    const auto rows = [](const std::string& header, int count, int channels) {
+        std::string text = header;
+        for (int i = 0; i < count; ++i) {
+            text += std::to_string(i / 4.0) + "\t" + std::to_string(-i) + "\t";
+            for (int c = 2; c < channels; ++c)
+                text += "7\t";
+            text += "\n";
+        }
+        return text;
+    };
+    const auto settingsOf = [](std::initializer_list<int> analog, int points) {
+        CAcquisitionSettings s = blocktest::MakeSettings(analog);
+        s.m_speed = 100.0;
+        s.m_num_ch_points = points;
+        wxMemoryOutputStream out;
+        s.WriteFile(out, -1.0, -1, -1);
+        std::string text(out.GetSize(), '\0');
+        out.CopyTo(text.data(), text.size());
+        return text;
+    };
+    struct Case
+    {
+        const char* what;
+        Entries entries;
+        std::string message;
+        size_t channels;
+        int points;
+    };
+    const std::vector<Case> cases = {
+        // 2 000 rows zipped before settings that declare 10.
+        {"rows beyond the settings",
+         {{"blk0/data.txt", rows(SampleHeader(2000), 2000, 2)}, {"blk0/blk_setting.txt", BlockSettings(10)}},
+         "block folder \"blk0\": its entry \"data.txt\" holds more rows than its settings declare (10); the rows beyond "
+         "were left out.",
+         2, 10},
+        // Settings of four channels, then of two.
+        {"settings twice",
+         {{"blk0/blk_setting.txt", settingsOf({0, 1, 2, 3}, 6)},
+          {"blk0/data.txt", rows(SampleHeader(6), 6, 4)},
+          {"blk0/blk_setting.txt", settingsOf({0, 1}, 6)}},
+         "block folder \"blk0\" holds its entry \"blk_setting.txt\" more than once; the first one was kept.", 4, 6},
+        // Samples without settings: nothing to lay them out by.
+        {"no settings",
+         {{"blk0/data.txt", rows(SampleHeader(6), 6, 2)}, {"blk0/marks.txt", ""}},
+         "block folder \"blk0\" holds no settings (its entry \"blk_setting.txt\" is missing); its samples cannot be "
+         "read and the block is kept without samples.",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto expectBlock = [&c](const CDataModule& module) {
+            ASSERT_EQ(module.m_block_list.size(), 1u);
+            const CBlock& block = module.m_block_list.front();
+            EXPECT_EQ(block.GetNumPoints(), c.points);
+            const auto channels = block.GetRecordedChannelVectors();
+            ASSERT_EQ(channels.size(), c.channels);
+            for (size_t ch = 0; ch < channels.size(); ++ch) {
+                ASSERT_EQ(channels[ch]->GetSamples().size(), static_cast<size_t>(c.points));
+                for (int i = 0; i < c.points; ++i)
+                    EXPECT_EQ(channels[ch]->GetSamples()[static_cast<size_t>(i)],
+                              ch == 0 ? i / 4.0f : ch == 1 ? static_cast<float>(-i) : 7.0f);
+            }
+        };
+        LogCapture log;
+        ASSERT_EQ(Load(c.entries, "odd.tvxdata"), 0) << log.All();
+        EXPECT_NE(log.All().find("odd.tvxdata: " + c.message), std::string::npos) << log.All();
+        expectBlock(data);
+
+        // The save writes what the block shows, and that opens the same without a word.
+        const std::string saved = File("saved.tvxdata");
+        ASSERT_EQ(SaveDataFile(data, document, U(saved), false, true), 0);
+        CDataModule reopened;
+        ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
+        TestDocument other(reopened);
+        LogCapture again;
+        ASSERT_EQ(LoadDataFile(reopened, other, U(saved), true), 0) << again.All();
+        EXPECT_EQ(again.All().find("block folder"), std::string::npos) << again.All();
+        expectBlock(reopened);
+    }
+}
+
+TEST_F(ReZippedDataFileTest, ManyBlockFoldersOfOneKindGiveOneLine)
+{
+    Entries entries;
+    for (int b = 0; b < 12; ++b)
+        entries.emplace_back("blk" + std::to_string(b) + "/blk_setting.txt", BlockSettings(4));
+    LogCapture log;
+    ASSERT_EQ(Load(entries, "sweeps.tvxdata"), 0);
+    EXPECT_EQ(data.m_block_list.size(), 12u);
+    const std::string all = log.All();
+    EXPECT_NE(all.find("sweeps.tvxdata: 12 block folders hold no samples (their entry \"data.txt\" is missing); the "
+                       "blocks are kept without samples (\"blk0\", \"blk1\", \"blk2\", \"blk3\" and 8 more)."),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("holds no samples"), std::string::npos) << all;
 }
