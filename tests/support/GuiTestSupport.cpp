@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include "common/ui/OffScreenPicture.h"
+
 #include "common/ui/CFloatSpin.h"
 #include "graphs/ui/CSetScaleDlg.h"
 
@@ -257,51 +259,6 @@ void PasteOfferedPictures(const wxPoint& origin, wxWindow* window, wxMemoryDC& t
     }
 }
 
-#ifdef PLOTRELLA_HAVE_GTK3_DRAW
-// The toolkit draws the whole window (menus, tool bars and status bar of a frame included)
-// into memory, whatever the X server shows at the moment: a grab of the screen would see
-// whatever the server has not yet repainted, often an earlier test's window.
-bool DrawOffScreen(wxWindow* window, wxImage& image, wxPoint& origin)
-{
-    GtkWidget* widget = window->m_widget;
-    if (!widget || !gtk_widget_get_realized(widget))
-        return false;
-    // A size change the toolkit has not yet laid out is laid out first: it draws only what is
-    // placed.
-    if (GtkWidget* top = gtk_widget_get_toplevel(widget); top && GTK_IS_CONTAINER(top))
-        gtk_container_check_resize(GTK_CONTAINER(top));
-    const int width = gtk_widget_get_allocated_width(widget);
-    const int height = gtk_widget_get_allocated_height(widget);
-    if (width <= 0 || height <= 0)
-        return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(surface);
-    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    cairo_set_source_rgb(cr, face.Red() / 255.0, face.Green() / 255.0, face.Blue() / 255.0);
-    cairo_paint(cr);
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-
-    image.Create(width, height, false);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    unsigned char* rgb = image.GetData();
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x, rgb += 3) {
-            rgb[0] = static_cast<unsigned char>(row[x] >> 16);
-            rgb[1] = static_cast<unsigned char>(row[x] >> 8);
-            rgb[2] = static_cast<unsigned char>(row[x]);
-        }
-    }
-    cairo_surface_destroy(surface);
-    // Where the widget's top-left pixel lies (a frame's outer corner, a child's own corner).
-    origin = window->GetScreenPosition();
-    return true;
-}
-#endif
-
 // The client area's picture grabbed from the screen.
 bool GrabFromScreen(wxWindow* window, wxImage& image, wxPoint& origin)
 {
@@ -329,9 +286,10 @@ bool SaveScreenshot(wxWindow* window, const std::string& path)
     wxImage drawn;
     wxPoint origin;
     bool ok = false;
-#ifdef PLOTRELLA_HAVE_GTK3_DRAW
-    ok = DrawOffScreen(window, drawn, origin);
-#endif
+    // The toolkit draws the whole window (menus, tool bars and status bar of a frame included)
+    // into memory, whatever the X server shows at the moment: a grab of the screen would see
+    // whatever the server has not yet repainted, often an earlier test's window.
+    ok = DrawWindowOffScreen(*window, drawn, origin);
     if (!ok)
         ok = GrabFromScreen(window, drawn, origin);
     if (!ok)
