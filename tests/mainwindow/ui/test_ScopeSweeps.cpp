@@ -51,7 +51,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (event.GetEventType() == wxEVT_TVX_ON_RECORDING_STARTED)
-                m_starts.push_back(m_clock.Now());
+                m_starts.push_back(started_at ? started_at() : m_clock.Now());
             if (event.GetEventType() == wxEVT_TVX_ON_SWEEP_ACQUIRED && ++m_sweep_events == 1)
                 then = on_first_sweep_event;
         }
@@ -69,6 +69,9 @@ public:
     }
 
     std::function<void()> on_first_sweep_event;
+    // When the recording whose start is posted was started, where the test can tell better than
+    // the time of the post (which comes once the unit has sent its first samples).
+    std::function<CClock::Duration()> started_at;
 
 private:
     CClock& m_clock;
@@ -181,6 +184,9 @@ TEST_F(ScopeSweepsTest, SweepsFollowOneAnotherAtTheSetInterval)
 {
     BuildFrame();
     TimedEvents events;
+    // The time the program started each sweep: the unit takes a varying part of a second to send
+    // its first samples after that, so the times of the start notices would differ by that too.
+    events.started_at = [this] { return Data().m_sweep_started_at; };
     // Sweeps of 1.5 s, 2 s apart: from one sweep's start to the next 3.5 s.
     UseSimulatedSweeps(3, 2.0f, 1.5f);
     ClickRecord();
