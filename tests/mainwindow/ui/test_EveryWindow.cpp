@@ -11,6 +11,7 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/grid.h>
 #include <wx/splitter.h>
 
 #include "graphs/CChartDialogs.h"
@@ -150,7 +151,9 @@ TEST_F(MainFrameFirstShowTest, ShowsInTheWorkAreaWithNoToolkitWarning)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "main-frame-first-show.png"));
 }
 
-// Fails the running test for each shown window below `window` that has no width or no height.
+// Fails the running test for each shown window below `window` that has no width or no height. A
+// grid without rows (a row of column titles, as the scope window's function names) keeps its own
+// cell and row-title windows empty: only the grid itself is checked.
 void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
 {
     for (wxWindow* child : window.GetChildren()) {
@@ -160,6 +163,8 @@ void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
         EXPECT_TRUE(size.x > 0 && size.y > 0) << what << ": " << child->GetClassInfo()->GetClassName() << " \""
                                               << child->GetLabel().utf8_string() << "\" is " << size.x << "x"
                                               << size.y;
+        if (auto* grid = dynamic_cast<wxGrid*>(child); grid && grid->GetNumberRows() == 0)
+            continue;
         ExpectNoEmptyPane(*child, what);
     }
 }
@@ -291,6 +296,14 @@ void MakeSweeps(EveryWindowAfterAStepTest& t)
 }
 
 const StepCase kStepWindows[] = {
+    {"scope-window-after-sweeps",
+     [](EveryWindowAfterAStepTest& t, const std::string& shot) {
+         MakeSweeps(t);
+         t.Send(11004);
+         ASSERT_NE(t.frame->GetScopeWindow(), nullptr);
+         EXPECT_TRUE(t.frame->GetScopeWindow()->IsShownOnScreen());
+         ExpectOpensWhole(*t.frame, shot);
+     }},
     {"sweep-manager",
      [](EveryWindowAfterAStepTest& t, const std::string& shot) {
          MakeSweeps(t);
