@@ -891,8 +891,9 @@ TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
         const long point = dm.m_online_block->GetMarks().front().GetPointIndex();
         EXPECT_EQ(dm.m_online_block->GetMarks().size(), 1u);
         EXPECT_EQ(dm.m_mark_container.size(), 1u);
-        if (!dm.m_mark_container.empty())
+        if (!dm.m_mark_container.empty()) {
             EXPECT_EQ(dm.m_mark_container.front().GetDisplayIndex(), point - (count - points));
+        }
         return true;
     }));
     ASSERT_EQ(dm.Stop(true), 0);

@@ -187,8 +187,9 @@ TEST_F(RESPModule, BreathsFollowTheCursorsAndCalculateWritesTheResults)
     EXPECT_EQ(table.Cols(), 14);
     for (int c = 0; c < table.Cols(); ++c) {
         const wxString label = table.ColLabels()[static_cast<size_t>(c)];
-        if (label == wxT("VE"))
+        if (label == wxT("VE")) {
             EXPECT_EQ(table.Cell(0, c), wxT("L/min"));
+        }
         if (label != wxT("Compliance") && label != wxT("Resistance") && label != wxT("Conductance"))
             continue;
         for (int r = 1; r <= d.m_num_rows; ++r)

@@ -264,8 +264,9 @@ TEST_F(PrefDialog, ScopeModeRowsKeepTheSpeedBoxWhole)
                                                  << at.y << " " << at.width << "x" << at.height << " outside "
                                                  << inside.x << "," << inside.y << " " << inside.width << "x"
                                                  << inside.height;
-                if (dynamic_cast<wxStaticText*>(control) || dynamic_cast<wxChoice*>(control))
+                if (dynamic_cast<wxStaticText*>(control) || dynamic_cast<wxChoice*>(control)) {
                     EXPECT_GE(at.width, control->GetBestSize().x) << what << ": \"" << control->GetLabel() << "\"";
+                }
             }
         }
         EXPECT_EQ(boxes, 4) << what;
