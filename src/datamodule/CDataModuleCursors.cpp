@@ -36,6 +36,10 @@ wxString CDataModule::MyFormatTime(double s)
     const auto fixed = [](double v, int decimals) { return wxString::FromUTF8(numtext::FormatFixed(v, decimals)); };
     if (!std::isfinite(s))
         return wxT(" - ");
+    // Times before the start (the live chart's axis before its first samples) read as their
+    // distance from it with a minus sign: " -5.970 sec", not " -5970.00 msec".
+    if (s < 0.0)
+        return wxT(" -") + MyFormatTime(-s).Mid(1);
     if (s < 1.0)
         return wxT(" ") + fixed(s * 1000.0, 2) + wxT(" ") + _("msec");
     if (s <= 60.0)

@@ -36,7 +36,8 @@ TEST(TimeText, FormatsEachRange)
     for (const Case c : {Case{0.5, " 500.00 msec"}, Case{60.0, " 60.000 sec"}, Case{75.5, " 1:15.500 "},
                          Case{3725.0, " 1:02:05.000 "}, Case{4500.25, " 1:15:00.250 "}, Case{1.0, " 1.000 sec"},
                          Case{900.0, " 15:00.000 "}, Case{119.9996, " 2:00.000 "}, Case{3599.9999, " 60:00.000 "},
-                         Case{36000.0, " 10:00:00.000 "}})
+                         Case{36000.0, " 10:00:00.000 "}, Case{-5.97, " -5.970 sec"}, Case{-0.25, " -250.00 msec"},
+                         Case{-75.5, " -1:15.500 "}})
         EXPECT_EQ(CDataModule::MyFormatTime(c.seconds), wxString::FromUTF8(c.text)) << c.seconds;
 }
 

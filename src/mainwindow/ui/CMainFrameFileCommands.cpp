@@ -104,7 +104,6 @@ void CMainFrame::OnFileSave(wxCommandEvent&)
 void CMainFrame::OnFileSaveAs(wxCommandEvent&)
 {
     SaveFileAs();
-    UpdateTitle();
 }
 
 // The side panels shown and the voltmeter's size go into the document with every save.
@@ -190,6 +189,9 @@ bool CMainFrame::SaveFileAs()
             SetStatusText(_("Saved File: ") + m_data_file_path, 0);
         }
     }
+    // The title names the file now saved, whichever command (Save of an untitled document, Save
+    // As, the save question) came here.
+    UpdateTitle();
     UpdateRecentFilesMenu();
     return data_saved;
 }

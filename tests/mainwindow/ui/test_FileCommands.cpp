@@ -966,6 +966,7 @@ TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
     }
     EXPECT_EQ(Status(), "before");
     EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_TRUE(f.GetTitle().StartsWith(wxT("Untitled"))) << f.GetTitle();
 
     // A bare name under "Journal as XML(*.xml)" writes the journal to "<name>.xml".
     const std::string journal = dir.File("files/notes");
@@ -1005,6 +1006,18 @@ TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
     EXPECT_EQ(Status(), "Saved File: " + data);
     EXPECT_NE(f.GetTitle().Find(wxT("run")), wxNOT_FOUND);
     EXPECT_FALSE(doc->IsFileChanged());
+
+    // Save of an untitled document asks for a name and titles the window with it.
+    f.m_data_file_path.clear();
+    f.UpdateTitle();
+    const std::string first = dir.File("files/first.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(first, {true, std::nullopt});
+        Send(5003);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(first));
+    EXPECT_TRUE(f.GetTitle().StartsWith(wxT("first - "))) << f.GetTitle();
 
     // Save to the titled file again; then a failing save shows its error and keeps the flag.
     doc->m_data_module.m_changed_parts.set(0);
