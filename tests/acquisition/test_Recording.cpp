@@ -10,6 +10,8 @@
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
 #include "support/FakeUiServices.h"
+#include "support/PlaybackArchive.h"
+#include "support/PlaybackUnit.h"
 #include "support/PhysioNetRecord.h"
 #include "support/RecordingEvents.h"
 #include "support/TestSupport.h"
@@ -62,16 +64,6 @@ std::vector<float> PlaybackRows()
     return rows;
 }
 
-void WriteArchive(const std::string& path, const std::string& entry_text)
-{
-    wxFFileOutputStream file(wxString::FromUTF8(path), wxT("wb"));
-    wxZipOutputStream zip(file);
-    zip.PutNextEntry(wxT("playback.txt"));
-    zip.Write(entry_text.data(), entry_text.size());
-    zip.CloseEntry();
-    zip.Close();
-}
-
 class RecordingTest : public ::testing::Test
 {
 protected:
@@ -96,29 +88,11 @@ protected:
         std::string text = "SPEED " + std::to_string(speed) + "\nNUM_CHANNELS 2\nEND_HEADER\n";
         const std::vector<float> rows = played.empty() ? PlaybackRows() : played;
         AppendSampleRows(text, rows);
-        WriteArchive(archive, text);
-        ui.QueueFile(wxString::FromUTF8(archive));
-        wxString name;
-        ASSERT_EQ(dm.CreateDummyDevice({24}, name), 0);
-        ASSERT_EQ(name, wxString::FromUTF8(archive));
-        if (load) {
-            wxFFileInputStream file(name, wxT("rb"));
-            wxZipInputStream zip(file);
-            std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
-            ASSERT_TRUE(entry);
-            wxString entry_name = entry->GetName();
-            ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
-        }
-        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-        s.m_speed = speed;
-        s.m_acq_mode = 0;
-        s.m_start_mode = 0;
-        s.m_stop_mode_time = -1.0f;
-        s.m_analog_ch_used.reset();
-        s.m_analog_ch_used.set(0);
-        s.m_analog_ch_used.set(1);
-        dm.m_display_settings.m_max_online_points = 4000;
-        dm.OnAcquisitionSettingsChanged(false);
+        testsupport::WritePlaybackArchive(archive, text);
+        testsupport::PlaybackRecording how;
+        how.speed = speed;
+        how.load = load;
+        ASSERT_TRUE(testsupport::UsePlaybackUnit(dm, ui, archive, how));
     }
 
     static void AppendSampleRows(std::string& text, const std::vector<float>& rows)
@@ -822,30 +796,10 @@ TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
             row[c] = static_cast<float>(c * 10000 + i);
         numtext::AppendSampleRow(text, row, kInputs);
     }
-    WriteArchive(archive, text);
-    ui.QueueFile(wxString::FromUTF8(archive));
+    testsupport::WritePlaybackArchive(archive, text);
     CVirtualClock clock{true};
     CScopedClock scoped_clock{clock};
-    wxString name;
-    ASSERT_EQ(dm.CreateDummyDevice({24}, name), 0);
-    {
-        wxFFileInputStream file(name, wxT("rb"));
-        wxZipInputStream zip(file);
-        std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
-        ASSERT_TRUE(entry);
-        wxString entry_name = entry->GetName();
-        ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
-    }
-    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-    s.m_speed = kSpeed;
-    s.m_acq_mode = 0;
-    s.m_start_mode = 0;
-    s.m_stop_mode_time = -1.0f;
-    s.m_analog_ch_used.reset();
-    for (int c = 0; c < kInputs; ++c)
-        s.m_analog_ch_used.set(static_cast<size_t>(c));
-    dm.m_display_settings.m_max_online_points = 100000;
-    dm.OnAcquisitionSettingsChanged(false);
+    ASSERT_TRUE(testsupport::UsePlaybackUnit(dm, ui, archive, {kSpeed, kInputs, 100000}));
     double display_time = 6.0;
     ASSERT_EQ(dm.Start(0x1, display_time), 0);
     EXPECT_EQ(display_time, 6.0);

@@ -24,6 +24,7 @@
 #include "support/FakeUiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/PlaybackArchive.h"
+#include "support/PlaybackUnit.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 
@@ -57,27 +58,7 @@ TEST(LiveChart, ADisplayLongerThanTheLiveWindowPreferenceIsDrawnWholeWithEachMar
     CDataModule dm;
     ASSERT_EQ(dm.Initialize(wxString::FromUTF8(dir.File("user"))), 0);
     dm.SetUiServices(&ui);
-    ui.QueueFile(wxString::FromUTF8(archive));
-    wxString name;
-    ASSERT_EQ(dm.CreateDummyDevice({24}, name), 0);
-    {
-        wxFFileInputStream file(name, wxT("rb"));
-        wxZipInputStream zip(file);
-        std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
-        ASSERT_TRUE(entry);
-        wxString entry_name = entry->GetName();
-        ASSERT_EQ(dm.LoadFilePiece(zip, PIECE_PLAYBACK, entry_name), 0);
-    }
-    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-    s.m_speed = kSpeed;
-    s.m_acq_mode = 0;
-    s.m_start_mode = 0;
-    s.m_stop_mode_time = -1.0f;
-    s.m_analog_ch_used.reset();
-    for (int c = 0; c < kInputs; ++c)
-        s.m_analog_ch_used.set(static_cast<size_t>(c));
-    dm.m_display_settings.m_max_online_points = 100000;
-    dm.OnAcquisitionSettingsChanged(false);
+    ASSERT_TRUE(testsupport::UsePlaybackUnit(dm, ui, archive, {kSpeed, kInputs, 100000}));
     ASSERT_EQ(dm.m_display_channels.size(), static_cast<size_t>(kInputs));
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("Live chart"), wxPoint(0, 0),
