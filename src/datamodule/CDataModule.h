@@ -642,6 +642,9 @@ public:
     wxString GetFileTimeAtCursor(long index);
     wxString GetTimeLabel(wxString& label, wxString& value, bool live);
     void GetTimeLabelArray(wxArrayString& labels, bool online);
+    // Clock seconds of the time axis at display point `point` (which may lie between samples or
+    // past the recording's end).
+    double AxisSecondsAt(double point);
     // The elapsed-time text of every cursor, label and axis: " 500.00 msec", " 12.345 sec",
     // " 1:15.500 ", " 1:02:5.000 ".
     static wxString MyFormatTime(double seconds);

@@ -339,6 +339,26 @@ double CDataModule::LiveRecordingSeconds()
     return (start.IsValid() ? ClockSeconds(start, m_file_start_time) : 0.0) + recorded;
 }
 
+double CDataModule::AxisSecondsAt(double point)
+{
+    const long index = static_cast<long>(std::floor(point));
+    double seconds = GetTimeAtCursor(index);
+    const double speed = m_current_max_speed;
+    if (!(speed > 0.0) || m_block_list.empty() || (m_record.load() & RECORD_RUNNING))
+        return seconds;
+    // Between two samples, and past the end of the recording (a file or a sweep shorter than the
+    // display), the axis runs on at the samples' pace: a cursor there reads the recording's end,
+    // but the axis never repeats one time under ticks that lie apart.
+    double recorded = 0.0;
+    for (const CBlock& block : m_block_list)
+        recorded += block.GetTimeSpan();
+    seconds += (point - static_cast<double>(index)) / speed;
+    const double shown = m_display_start + static_cast<double>(index) / speed;
+    if (shown > recorded)
+        seconds += shown - recorded;
+    return seconds;
+}
+
 void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
 {
     labels.clear();
@@ -349,7 +369,7 @@ void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
         if (online)
             seconds = now - (speed > 0.0 ? (4 - i) * m_display_points / 4.0 / speed : 0.0);
         else
-            seconds = GetTimeAtCursor(static_cast<long>(std::floor(i * m_display_points / 4.0)));
+            seconds = AxisSecondsAt(i * m_display_points / 4.0);
         labels.push_back(m_time_mode != 0 ? ClockTimeText(seconds) : MyFormatTime(seconds));
     }
 }

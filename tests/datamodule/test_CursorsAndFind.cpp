@@ -122,6 +122,21 @@ TEST_F(CursorTest, LiveTimeAxisAndTimeLabelCountTheSamples)
     EXPECT_EQ(axis[0], wxT(" 18.800 sec"));
 }
 
+// A recording shorter than the display (three samples at 100 per second, 100 ms shown): the axis
+// runs on at the samples' pace under every tick, between the samples too.
+TEST_F(CursorTest, TimeAxisOfARecordingShorterThanTheDisplayRunsOn)
+{
+    ShowChannels();
+    AddRamp(100.0, 3, Ramp);
+    Show(0.0, 0.1);
+    wxArrayString axis;
+    data.GetTimeLabelArray(axis, false);
+    ASSERT_EQ(axis.size(), 5u);
+    const char* expected[] = {" 0.00 msec", " 25.00 msec", " 50.00 msec", " 75.00 msec", " 100.00 msec"};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(axis[i], wxString::FromUTF8(expected[i])) << i;
+}
+
 TEST_F(CursorTest, TimeAtCursorPastTheLastBlockIsTheRecordingEnd)
 {
     ShowChannels();
