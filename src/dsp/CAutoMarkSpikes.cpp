@@ -73,7 +73,8 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
         }
         indices = std::move(merged);
     }
-    const int spikes = std::max(0, static_cast<int>(indices.size()) - 1);
+    // Every maximum found is a spike, the last one too.
+    const int spikes = static_cast<int>(indices.size());
     ShowLabel(progress, wxString::Format(_("Detected %d spikes"), spikes));
 
     for (int i = 0; i < spikes; ++i) {

@@ -53,9 +53,10 @@ TEST(AutoMarkSpikes, WindowsRecordsAndWidths)
     testsupport::RecordingProgress progress;
     const Found f = Detect(data, SpikeSettings(data, 20.0), &progress);
     ASSERT_EQ((std::vector<int>{1000, 3000, 5000, 7000}), f.indices);
-    ASSERT_EQ(3u + 2u, f.records.size());
-    ASSERT_EQ(3u, f.waveforms.size());
-    for (size_t i = 0; i < 3; ++i) {
+    // One record a spike, the last one too, then the smallest and the largest.
+    ASSERT_EQ(4u + 2u, f.records.size());
+    ASSERT_EQ(4u, f.waveforms.size());
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(f.indices[i], f.records[i].m_location);
         EXPECT_EQ(data[static_cast<size_t>(f.indices[i])], f.records[i].m_height);
         // Width at half height: the half level is crossed 5 samples either side of the peak.
@@ -65,18 +66,18 @@ TEST(AutoMarkSpikes, WindowsRecordsAndWidths)
         EXPECT_EQ(data[static_cast<size_t>(f.indices[i]) - 100], f.waveforms[i][0]);
         EXPECT_EQ(data[static_cast<size_t>(f.indices[i]) + 99], f.waveforms[i][199]);
     }
-    EXPECT_EQ(80.0, f.records[3].m_height);
-    EXPECT_EQ(1.0e9, f.records[3].m_shape);
-    EXPECT_EQ(120.0, f.records[4].m_height);
-    EXPECT_EQ(-1.0e9, f.records[4].m_shape);
+    EXPECT_EQ(80.0, f.records[4].m_height);
+    EXPECT_EQ(1.0e9, f.records[4].m_shape);
+    EXPECT_EQ(120.0, f.records[5].m_height);
+    EXPECT_EQ(-1.0e9, f.records[5].m_shape);
     EXPECT_EQ("Finding Spikes", progress.labelTexts.front());
-    EXPECT_NE(std::find(progress.labelTexts.begin(), progress.labelTexts.end(), "Detected 3 spikes"),
+    EXPECT_NE(std::find(progress.labelTexts.begin(), progress.labelTexts.end(), "Detected 4 spikes"),
               progress.labelTexts.end());
     EXPECT_EQ("Done: Detecting Spikes", progress.labelTexts.back());
 
     // An odd window of 201 samples leaves its last position 0.
     const Found odd = Detect(data, SpikeSettings(data, 20.1));
-    ASSERT_EQ(3u, odd.waveforms.size());
+    ASSERT_EQ(4u, odd.waveforms.size());
     EXPECT_EQ(201u, odd.waveforms[0].size());
     EXPECT_EQ(odd.records[0].m_height, odd.waveforms[0][100]);
     EXPECT_EQ(0.0f, odd.waveforms[0][200]);
@@ -84,12 +85,15 @@ TEST(AutoMarkSpikes, WindowsRecordsAndWidths)
 
 TEST(AutoMarkSpikes, EdgesAndPairing)
 {
-    // A spike before the first half window is not searched; the last maximum gives no record.
+    // A spike before the first half window is not searched; one whose window passes the data's
+    // end gives a record without a waveform.
     const std::deque<float> data = SpikeTrain(5000, {{50, 100}, {1000, 100}, {3000, 90}, {4880, 110}, {4990, 95}});
     const Found f = Detect(data, SpikeSettings(data, 20.0));
     ASSERT_EQ((std::vector<int>{1000, 3000, 4880, 4990}), f.indices);
-    ASSERT_EQ(3u + 2u, f.records.size());
+    ASSERT_EQ(4u + 2u, f.records.size());
     ASSERT_EQ(3u, f.waveforms.size());
+    EXPECT_EQ(4990, f.records[3].m_location);
+    EXPECT_EQ(0.0, f.records[3].m_width);
     for (size_t i = 0; i < f.waveforms.size(); ++i)
         EXPECT_EQ(f.records[i].m_height, f.waveforms[i][100]);
     EXPECT_EQ(4880, f.records[2].m_location);
@@ -100,12 +104,13 @@ TEST(AutoMarkSpikes, EdgesAndPairing)
     const std::deque<float> twice = SpikeTrain(5000, {{1000, 100}, {1040, 80}, {2000, 90}, {2060, 120}, {3000, 90}});
     EXPECT_EQ((std::vector<int>{1000, 2060, 3000}), Detect(twice, SpikeSettings(twice, 20.0, 0.3)).indices);
 
-    // Fewer than two spikes: only the summary records, the index still there.
+    // A single spike is listed too.
     const std::deque<float> one = SpikeTrain(3000, {{1000, 100}});
     const Found single = Detect(one, SpikeSettings(one, 20.0));
     EXPECT_EQ(std::vector<int>{1000}, single.indices);
-    EXPECT_EQ(2u, single.records.size());
-    EXPECT_TRUE(single.waveforms.empty());
+    ASSERT_EQ(3u, single.records.size());
+    EXPECT_EQ(1000, single.records[0].m_location);
+    EXPECT_EQ(1u, single.waveforms.size());
 }
 
 TEST(AutoMarkSpikes, NonPositiveHeightHasNoWidth)
@@ -113,7 +118,7 @@ TEST(AutoMarkSpikes, NonPositiveHeightHasNoWidth)
     const std::deque<float> data = SpikeTrain(5000, {{1000, -1}, {2000, -2}, {3000, -1}}, -10.0);
     const Found f = Detect(data, {0.0, -5.0, 20.0});
     ASSERT_EQ(3u, f.indices.size());
-    ASSERT_EQ(4u, f.records.size());
+    ASSERT_EQ(5u, f.records.size());
     EXPECT_EQ(-1.0, f.records[0].m_height);
     EXPECT_EQ(0.0, f.records[0].m_width);
     EXPECT_EQ(0.0, f.records[1].m_width);
@@ -126,7 +131,7 @@ TEST(AutoMarkSpikes, BadSettings)
     for (double window : {0.0, -20.0, 0.05}) {
         const Found f = Detect(data, {0.0, 50.0, window});
         EXPECT_EQ(3u, f.indices.size()) << window;
-        EXPECT_EQ(4u, f.records.size());
+        EXPECT_EQ(5u, f.records.size());
         EXPECT_TRUE(f.waveforms.empty());
     }
     // A window longer than the data cuts nothing.

@@ -445,13 +445,12 @@ void CNeurocalculationdialog::OnSettingsDataChanged()
     m_range_stop = stop;
     SaveParameterData();
 
-    // The maxima over the cursor range, marked on the raw strip (all but the last).
+    // The maxima over the cursor range, marked on the raw strip (every one: each is a spike).
     std::fill(m_peak_marks.begin(), m_peak_marks.end(), 0.0f);
     CAutoMarkCalculation calc;
     calc.FindMaxVctrIndices(m_channel_values, m_channel_values, m_cycle_bounds, m_num_samples,
                             static_cast<float>(m_calc_data.m_params[1]), 0.0f, start, stop, 0, nullptr);
-    for (size_t k = 0; k + 1 < m_cycle_bounds.size(); ++k) {
-        const int at = m_cycle_bounds[k];
+    for (const int at : m_cycle_bounds) {
         if (at >= 0 && at < m_num_samples)
             m_peak_marks[static_cast<size_t>(at)] = 1.0f;
     }

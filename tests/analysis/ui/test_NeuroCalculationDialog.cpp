@@ -202,8 +202,8 @@ TEST_F(NeuroDialogTest, FindAllSpikesGroupsListsAndDraws)
     d->Show();
     testsupport::RunPendingEvents();
     Find(d);
-    // 20 maxima, the last gives no record: 19 spikes, groups of 3, spike 19 in none.
-    EXPECT_EQ(SpikeCount(d->m_spikes), 19);
+    // 20 maxima, 20 spikes, groups of 3: spikes 18 and 19 make no whole group.
+    EXPECT_EQ(SpikeCount(d->m_spikes), 20);
     EXPECT_EQ(d->m_group_starts, (std::vector<int>{0, 3, 6, 9, 12, 15, 18}));
     EXPECT_EQ(d->m_cycle_list->GetCount(), 6u);
     ASSERT_EQ(d->m_num_rows, 6);
@@ -218,10 +218,10 @@ TEST_F(NeuroDialogTest, FindAllSpikesGroupsListsAndDraws)
     EXPECT_EQ(d->m_table->GetNumberRows(), 12);
     EXPECT_EQ(Utf8(d->m_info_text->GetValue()), "Outliers \n\n");
     EXPECT_EQ(Utf8(d->m_status_text->GetLabel()), "Done: Creating Groups");
-    // The raw strip marks the maxima between the cursors (3000 .. 7000) but the last.
+    // The raw strip marks every maximum between the cursors (3000 .. 7000).
     for (int p = 3250; p <= 6750; p += 500)
-        EXPECT_EQ(d->m_peak_marks[static_cast<size_t>(p)], p < 6750 ? 1.0f : 0.0f) << p;
-    EXPECT_EQ(std::count(d->m_peak_marks.begin(), d->m_peak_marks.end(), 1.0f), 7);
+        EXPECT_EQ(d->m_peak_marks[static_cast<size_t>(p)], 1.0f) << p;
+    EXPECT_EQ(std::count(d->m_peak_marks.begin(), d->m_peak_marks.end(), 1.0f), 8);
 
     // Group 3: its spikes listed, its row selected, grey curves, the first spike black, the
     // average red in the canvas.
@@ -271,8 +271,7 @@ TEST_F(NeuroDialogTest, FindAllSpikesGroupsListsAndDraws)
 
 // A 20 kS/s trace with noise of SD 5 uV and 69 spikes at known times 6 to 10 ms apart: shape A
 // 100 uV high and 0.4 ms wide at half its height, shape B 60 uV high and 1.0 ms wide. With a
-// minimum amplitude of 30 and a 3 ms duration every spike is one row (the search leaves out its
-// last maximum), at its own time, with its shape's height and width (the noisy peak sample lies
+// minimum amplitude of 30 and a 3 ms duration every spike is one row, at its own time, with its shape's height and width (the noisy peak sample lies
 // within 3 noise SD of the true height, the width within 0.25 ms: the peak sample of a noisy broad
 // spike lies above its true height, and its half level with it), and "Plot" shows the two shapes
 // as two separate clusters of Height against Width.
@@ -317,7 +316,7 @@ TEST_F(NeuroDialogTest, EachSpikeOnceWithItsHeightAndWidth)
     testsupport::RunPendingEvents();
     Find(d, 1, 0, 30.0);
 
-    const int expected = static_cast<int>(spikes.size()) - 1;
+    const int expected = static_cast<int>(spikes.size());
     ASSERT_EQ(d->m_num_rows, expected);
     const CResultsTable& table = d->GetResultsTable();
     const int first = table.UnitsRow();
@@ -377,8 +376,8 @@ TEST_F(NeuroDialogTest, SelectionSearchesBetweenTheCursorsEvenGivenBackwards)
     Command(d, wxEVT_RADIOBUTTON, CNeurocalculationdialog::ID_SELECTION);
     d->m_raw_graph->SetCursors(7000.0f, 3000.0f);
     Find(d);
-    // Maxima at 3250 .. 6750 between the cursors; the last gives no record.
-    EXPECT_EQ(SpikeCount(d->m_spikes), 7);
+    // Maxima at 3250 .. 6750 between the cursors, each a spike.
+    EXPECT_EQ(SpikeCount(d->m_spikes), 8);
     EXPECT_EQ(d->m_range_start, 3000);
     EXPECT_EQ(d->m_range_stop, 7000);
     EXPECT_EQ(d->m_group_starts, (std::vector<int>{0, 3, 6}));
@@ -557,7 +556,7 @@ TEST_F(NeuroDialogTest, AdvancedMenuItemFindsTheSpikesAndStoresTypeTenOnOkOnly)
     // The Advanced menu's item reaches the command.
     const int command = MenuCommand(wxT("Advanced"), wxT("Spike Sorting..."));
     ASSERT_EQ(command, spiketest::ID_NEURO_COMMAND);
-    // The command's dialog on the shown recording: "Find All Spikes" lists its 19 spikes in groups
+    // The command's dialog on the shown recording: "Find All Spikes" lists its 20 spikes in groups
     // of 3 (6 rows); then 4 "beats" and "Selection" set, answered `answer`.
     const auto run = [&](int answer) {
         testsupport::ScopedDialogExpectations expect;
@@ -567,7 +566,7 @@ TEST_F(NeuroDialogTest, AdvancedMenuItemFindsTheSpikesAndStoresTypeTenOnOkOnly)
                 auto* d = dynamic_cast<CNeurocalculationdialog*>(&dialog);
                 ASSERT_NE(d, nullptr);
                 Find(d);
-                EXPECT_EQ(SpikeCount(d->m_spikes), 19);
+                EXPECT_EQ(SpikeCount(d->m_spikes), 20);
                 EXPECT_EQ(d->m_num_rows, 6);
                 EXPECT_TRUE(testsupport::SetControlValue(
                     testsupport::FindControl<wxWindow>(dialog, CNeurocalculationdialog::ID_AVERAGE), "4"));
