@@ -311,6 +311,13 @@ public:
         m_services.SetStatusControls(frame.GetStatusBar(), nullptr, nullptr);
         WatchPaints(&frame);
     }
+    // The frame outlives the watch: its windows stop calling it.
+    ~WatchedStatusProgress() override
+    {
+        for (const wxWeakRef<wxWindow>& window : m_watched)
+            if (window)
+                window->Unbind(wxEVT_PAINT, &WatchedStatusProgress::OnPaint, this);
+    }
     void SetStatusText(const wxString& text) override
     {
         const int before = m_paints;
@@ -328,16 +335,20 @@ public:
     int painting_reports = 0;
 
 private:
+    void OnPaint(wxPaintEvent& event)
+    {
+        ++m_paints;
+        event.Skip();
+    }
     void WatchPaints(wxWindow* window)
     {
-        window->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            ++m_paints;
-            event.Skip();
-        });
+        window->Bind(wxEVT_PAINT, &WatchedStatusProgress::OnPaint, this);
+        m_watched.emplace_back(window);
         for (wxWindow* child : window->GetChildren())
             WatchPaints(child);
     }
     CWxUiServices m_services;
+    std::vector<wxWeakRef<wxWindow>> m_watched;
     int m_paints = 0;
 };
 
