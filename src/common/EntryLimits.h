@@ -25,7 +25,7 @@ struct CEntryLimits
     // and output sequences. Real ones hold a few hundred kilobytes at most.
     long long settings = 8LL << 20;
     // A block's settings entry: a real one takes some 26 KB.
-    long long block_settings = 1LL << 20;
+    long long block_settings = 256LL << 10;
     // A block's marks: about sixty bytes a mark, so a million marks.
     long long marks = 64LL << 20;
     // The journal (rich text, pictures inside it as hexadecimal text).
@@ -52,6 +52,11 @@ struct CEntryLimits
     // only one that declares no point count is held to the ratio, past `sample_ratio_free`.
     long long inflate_ratio = 100;
     long long text_ratio_free = 1LL << 20;
+    // The free part of a block's text entries (its settings and marks), which come once a block:
+    // small, so that a file of many blocks whose entries each deflate a thousand times (settings
+    // padded out, one mark line repeated) is refused at the first of them. Text that keeps to the
+    // ratio costs reading at most about a hundred times the file's size.
+    long long block_ratio_free = 16LL << 10;
     long long sample_ratio_free = 64LL << 20;
     // The text entries of an archive together (every entry but the sample entries): at most
     // `text_total` bytes, and `text_per_block` more for each block whose settings were read (a

@@ -510,8 +510,11 @@ private:
             // The archive reads an entry's compressed bytes from where its local header starts.
             wxFFileInputStream* file = m_file;
             const wxFileOffset start = entry.GetOffset();
+            const long long free = own < 0                   ? limits.sample_ratio_free
+                                   : kind == EntryKind::Block ? limits.block_ratio_free
+                                                              : limits.text_ratio_free;
             in.SetRatioLimit([file, start] { return static_cast<long long>(file->TellI() - start); },
-                             limits.inflate_ratio, own < 0 ? limits.sample_ratio_free : limits.text_ratio_free);
+                             limits.inflate_ratio, free);
         }
         LineMeter lines;
         if (kind == EntryKind::Block) {

@@ -163,6 +163,9 @@ TEST_F(DataFileLimitsTest, BombsAreRefusedAtTheirLimitsWhateverTheirHeadersDecla
     small.marks = 1 << 20;
     small.journal = 1 << 20;
     small.playback = 1 << 20;
+    // The limits on size are what is tried here, not the ratio (these bombs deflate a thousand
+    // times).
+    small.inflate_ratio = 0;
     struct Bomb
     {
         std::string entry;
@@ -570,10 +573,12 @@ TEST_F(DataFileLimitsTest, SampleEntriesAreBoundedTogetherBeforeTheyAreInflated)
 TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheBlocks)
 {
     OpenDocument();
-    // With the real limits: a block's settings padded to 2 MB, and 8 MB of one mark line (it
-    // deflates a thousand times) after honest settings.
+    // With the real limits: a block's settings padded to 2 MB, one padded to 200 KB (within its
+    // limit, but it deflates a thousand times), and 8 MB of one mark line after honest settings.
     std::string settings = BlockHeader(10);
     settings.insert(settings.find("END_ACQUISITION_SETTINGS"), Repeated("NOTES line\n", 2 << 20));
+    std::string padded = BlockHeader(10);
+    padded.insert(padded.find("END_ACQUISITION_SETTINGS"), Repeated("NOTES line\n", 200 << 10));
     const std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n" +
                               Repeated("m,\t0,\t7,\t-1,\t-1,\t1,\n", 8 << 20);
     struct Bomb
@@ -582,7 +587,9 @@ TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheB
         std::string message;
     };
     const std::vector<Bomb> bombs = {
-        {{{"blk0/blk_setting.txt", settings}}, "the entry \"blk0/blk_setting.txt\" inflates past its limit of 1048576 bytes"},
+        {{{"blk0/blk_setting.txt", settings}}, "the entry \"blk0/blk_setting.txt\" inflates past its limit of 262144 bytes"},
+        {{{"blk0/blk_setting.txt", padded}},
+         "the entry \"blk0/blk_setting.txt\" inflates to more than 100 times its compressed size"},
         {{{"blk0/blk_setting.txt", BlockHeader(10)}, {"blk0/marks.txt", marks}},
          "the entry \"blk0/marks.txt\" inflates to more than 100 times its compressed size"},
     };

@@ -257,9 +257,10 @@ TEST_F(ReZippedDataFileTest, ASampleEntryIsBoundedByItsCompressedSize)
 TEST_F(ReZippedDataFileTest, TheTextEntriesOfAnArchiveAreBoundedTogether)
 {
     // One mark line over and over: it deflates about a thousand times.
+    // Marks as a recording has them: each at a sample of its own.
     std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n";
-    while (marks.size() < (400u << 10))
-        marks += "m,\t0,\t7,\t-1,\t-1,\t1,\n";
+    for (int i = 0; marks.size() < (400u << 10); ++i)
+        marks += "beat,\t0,\t" + std::to_string(7 + 353 * i) + ",\t-1,\t-1,\t1,\n";
     Entries entries;
     for (int block = 0; block < 4; ++block)
         entries.emplace_back("blk" + std::to_string(block) + "/marks.txt", marks);
@@ -267,20 +268,21 @@ TEST_F(ReZippedDataFileTest, TheTextEntriesOfAnArchiveAreBoundedTogether)
     {
         const char* what;
         long long total;
-        long long ratio_free;
+        long long ratio;
         const char* message;
     } cases[] = {
         // Each marks entry is under its own limit; together they pass the total.
-        {"total", 1 << 20, 64 << 20, "blk2/marks.txt\" takes the file's text entries past their total limit of 1048576"},
-        // Past its free part, an entry that inflates more than a hundred times is refused.
-        {"ratio", 64 << 20, 16 << 10, "blk0/marks.txt\" inflates to more than 100 times its compressed size"},
+        {"total", 1 << 20, 0, "blk2/marks.txt\" takes the file's text entries past their total limit of 1048576"},
+        // Past its free part, an entry that inflates more than its ratio is refused (these marks
+        // deflate more than twice).
+        {"ratio", 64 << 20, 2, "blk0/marks.txt\" inflates to more than 2 times its compressed size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CEntryLimits limits;
         limits.marks = 512 << 10;
         limits.text_total = c.total;
-        limits.text_ratio_free = c.ratio_free;
+        limits.inflate_ratio = c.ratio;
         CEntryLimitsOverride use(limits);
         LogCapture log;
         EXPECT_EQ(Load(entries, "many.tvxdata"), 16);
