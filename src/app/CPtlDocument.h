@@ -190,6 +190,11 @@ public:
     // scope display state from it.
     void SetDisplaySweep(int& sweep);
     void UpdateScopeDisplayGraph(const std::vector<int>& selected, bool average);
+    // The scope display's time axis on the selected sweep's clock (see the data module's).
+    void GetSweepTimeLabelArray(wxArrayString& labels)
+    {
+        m_data_module.GetSweepTimeLabelArray(labels, m_current_sweep_index, m_scope_display[1]);
+    }
     // One Find step; the window widens to 1.5 times the found span when that is longer than the
     // window and is centred on the two found times. The data module's code.
     int FindAndPlaceCursors(bool next);

@@ -620,6 +620,10 @@ public:
     double UpdateScopeDisplayGraph(bool average, int& sweep_index, double& blk_start_time, double& start_time_in_blk,
                                    double& display_start_time, double& dspl_time, float& speed,
                                    const std::vector<int>& selection);
+    // The time axis of the scope display UpdateScopeDisplayGraph filled: the five labels run on
+    // the selected sweep's own clock from `start_time_in_blk`, also past the sweep's end when the
+    // display is longer (a longer sweep in the file), never into the next sweep's times.
+    void GetSweepTimeLabelArray(wxArrayString& labels, int sweep_index, double start_time_in_blk);
 
     // ---- Cursors, times and Find. Display index i shows recorded time display start +
     // i / display speed; clock seconds from the file start include the pauses between blocks.

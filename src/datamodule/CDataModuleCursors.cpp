@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <wx/intl.h>
 
@@ -413,4 +414,21 @@ const std::deque<float>* CDataModule::GetConstDataVectorForCurrentBlk(int id, fl
     if (FindBlksContainingCursors(first, second, c1, c2) != 0 || first == m_block_list.end() || first != second)
         return nullptr;
     return first->GetConstDataVector(id, speed);
+}
+
+void CDataModule::GetSweepTimeLabelArray(wxArrayString& labels, int sweep_index, double start_time_in_blk)
+{
+    const double speed = m_current_max_speed;
+    if (m_block_list.empty() || !(speed > 0.0) || (m_record.load() & RECORD_RUNNING)) {
+        GetTimeLabelArray(labels, false);
+        return;
+    }
+    labels.clear();
+    const int last = static_cast<int>(m_block_list.size()) - 1;
+    const CBlock& sweep = *std::next(m_block_list.begin(), std::clamp(sweep_index, 0, last));
+    const double start = ClockSeconds(sweep.GetBlockStartTime(), m_file_start_time) + start_time_in_blk;
+    for (int i = 0; i <= 4; ++i) {
+        const double seconds = start + i * m_display_points / 4.0 / speed;
+        labels.push_back(m_time_mode != 0 ? ClockTimeText(seconds) : MyFormatTime(seconds));
+    }
 }

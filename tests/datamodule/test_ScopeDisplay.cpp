@@ -193,3 +193,39 @@ TEST_F(ScopeTest, SweepsAreShownNoLongerThanTheDisplayHolds)
     EXPECT_LE(Buffer(0).size(), 2 * static_cast<size_t>(holds));
     EXPECT_EQ(CDisplayChannel::m_num_sweeps, 2);
 }
+
+// The scope's time axis reads the shown sweep's own clock: a display as long as the sweep ends on
+// the sweep's end (not on the next sweep's start), and a display longer than a sweep (a longer
+// sweep in the file) runs on past its end instead of naming the next sweep's times or repeating
+// the recording's end. Sweeps of 1 s at 9:00:10 and 9:00:20 after one of 4 s at 9:00:00.
+TEST_F(ScopeTest, TheTimeAxisRunsOnTheShownSweepsClock)
+{
+    ShowChannels();
+    AddRamp(1000.0, 4000, Ramp);
+    AddRamp(1000.0, 1000, Ramp, true, 10);
+    AddRamp(1000.0, 1000, Ramp, true, 20);
+    struct Case
+    {
+        int sweep;
+        double start_in_sweep;
+        double time;
+        double first;
+    };
+    for (const Case c : {Case{1, 0.0, 1.0, 10.0}, Case{1, 0.0, 4.0, 10.0}, Case{2, 0.0, 4.0, 20.0},
+                         Case{0, 0.5, 2.0, 0.5}}) {
+        SCOPED_TRACE(testing::Message() << "sweep " << c.sweep << ", " << c.time << " s shown");
+        int sweep = c.sweep;
+        double blk_start = 0.0;
+        double start_in_blk = c.start_in_sweep;
+        double display_start = 0.0;
+        double time = c.time;
+        float speed = 0.0f;
+        data.UpdateScopeDisplayGraph(false, sweep, blk_start, start_in_blk, display_start, time, speed, {});
+        ASSERT_DOUBLE_EQ(time, c.time);
+        wxArrayString axis;
+        data.GetSweepTimeLabelArray(axis, sweep, start_in_blk);
+        ASSERT_EQ(axis.size(), 5u);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(axis[i], CDataModule::MyFormatTime(c.first + static_cast<double>(i) * c.time / 4.0)) << i;
+    }
+}

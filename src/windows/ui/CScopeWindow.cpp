@@ -279,11 +279,15 @@ void CScopeWindow::DrawGraph()
 {
     if (m_document) {
         const wxArrayString* names = m_document->GetBlockNameVector();
-        if (names && !names->empty())
+        const bool sweeps = names && !names->empty();
+        if (sweeps)
             m_document->UpdateScopeDisplayGraph(m_row.GetFlags(), m_row.ShowsAverage());
         m_chart_panel->UpdateOfflineGraphData();
         wxArrayString labels;
-        m_document->GetTimeLabelArray(labels, false);
+        if (sweeps)
+            m_document->GetSweepTimeLabelArray(labels);
+        else
+            m_document->GetTimeLabelArray(labels, false);
         for (size_t i = 0; i < labels.size() && i < 5; ++i)
             m_time_labels[i]->SetLabel(labels[i]);
         const scopescroll::Bar bar =
