@@ -626,6 +626,31 @@ TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
              s.m_analog_units[0].SetTitle(wxT("Lead II"));
              doc->SetAcquisitionSettings(s, true, true);
          }},
+        {"computed channel added", [&] {
+             CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+             CChannelUnitsSettings units;
+             units.m_default_title = wxT("Comp Ch 1");
+             s.m_comp_settings.push_back(doc->GetCompChannelSettings(20018, 0, &units));
+             s.m_comp_units.push_back(units);
+             doc->SetAcquisitionSettings(s, true, true);
+         }},
+        {"Edit Block: block renamed", [&] {
+             doc->SetCursorPosition(0.5, 1.0, false);
+             ui.QueueChoice(0);
+             ui.QueueText(wxT("Washout"));
+             doc->EditBlock();
+         }},
+        {"Edit Block: data between the cursors deleted", [&] {
+             doc->SetCursorPosition(0.5, 1.0, false);
+             ui.QueueChoice(5);
+             doc->EditBlock();
+         }},
+        {"Edit Block: all data in the block deleted", [&] {
+             doc->SetCursorPosition(0.5, 1.0, false);
+             ui.QueueChoice(1);
+             ui.QueueAnswer(CUiServices::ANSWER_YES);
+             doc->EditBlock();
+         }},
         {"new view", [&] {
              ScopedDialogExpectations expect;
              testsupport::ExpectTextEntry("Pressure only");
