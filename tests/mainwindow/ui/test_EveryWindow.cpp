@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/grid.h>
@@ -169,8 +171,48 @@ void ExpectNoEmptyPane(wxWindow& window, const std::string& what)
     }
 }
 
+// The shown books (notebooks, list books) below `window`.
+void CollectBooks(wxWindow& window, std::vector<wxBookCtrlBase*>& books)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown())
+            continue;
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            books.push_back(book);
+        CollectBooks(*child, books);
+    }
+}
+
+// Each page of each book of `window` that is not the one it opens on, shown in turn at the size the
+// window opened at: nothing cut off, no pane empty, a picture of each
+// (every-window-<name>-page-<book>-<page>.png). The page shown at opening is shown again after.
+void ExpectEveryPageWhole(wxWindow& window, const std::string& name)
+{
+    std::vector<wxBookCtrlBase*> books;
+    CollectBooks(window, books);
+    for (size_t b = 0; b < books.size(); ++b) {
+        wxBookCtrlBase& book = *books[b];
+        const int opened = book.GetSelection();
+        for (size_t page = 0; page < book.GetPageCount(); ++page) {
+            if (static_cast<int>(page) == opened)
+                continue;
+            book.ChangeSelection(page);
+            const std::string what = name + " page \"" + book.GetPageText(page).utf8_string() + "\"";
+            ASSERT_TRUE(testsupport::WaitUntilLaidOut(&window)) << what;
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(
+                &window, "every-window-" + name + "-page-" + std::to_string(b) + "-" + std::to_string(page) + ".png"))
+                << what;
+            testsupport::ExpectNothingCutOff(window, what);
+            ExpectNoEmptyPane(window, what);
+        }
+        if (opened != wxNOT_FOUND)
+            book.ChangeSelection(static_cast<size_t>(opened));
+    }
+}
+
 // Shows `window` at the size it opens at and checks it whole: its inside within the work area with
-// its title bar above it on the screen, nothing cut off, no pane empty; saves its picture. (The
+// its title bar above it on the screen, nothing cut off, no pane empty, on every page of its books;
+// saves its picture. (The
 // window manager draws the border of a window as large as the work area off the screen, so the
 // window's outer rectangle may start a pixel before it.)
 void ExpectOpensWhole(wxWindow& window, const std::string& name)
@@ -185,6 +227,7 @@ void ExpectOpensWhole(wxWindow& window, const std::string& name)
     EXPECT_LE(window.GetSize().y, kSmallestWorkArea.y + 2) << name;
     testsupport::ExpectNothingCutOff(window, name);
     ExpectNoEmptyPane(window, name);
+    ExpectEveryPageWhole(window, name);
 }
 
 TEST_P(EveryWindowTest, OpensWholeOnTheSmallestDesktop)
