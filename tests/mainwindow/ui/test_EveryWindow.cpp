@@ -5,6 +5,7 @@
 // control cut off, no pane squeezed to nothing and no toolkit warning while it opens, is laid out
 // and closes. Each one's picture is saved as every-window-<name>.png. The tests run under the
 // window manager of tests/support/with-xvfb.sh (PLOTRELLA_XVFB_DESKTOP).
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -281,6 +282,7 @@ public:
     using EveryWindowFixture<StepCase>::frame;
     using EveryWindowFixture<StepCase>::Send;
     using EveryWindowFixture<StepCase>::AddBlock;
+    using EveryWindowFixture<StepCase>::dir;
 };
 
 // The shown button below `root` whose label is `label`; null when there is none.
@@ -385,6 +387,18 @@ const StepCase kStepWindows[] = {
              return wxID_CANCEL;
          });
          t.Send(11078);
+     }},
+    {"text-import",
+     [](EveryWindowAfterAStepTest& t, const std::string& shot) {
+         // The step: a text file with a title and a units line, chosen in File > Import's chooser.
+         const std::string path = t.dir.File("ecg.csv");
+         std::ofstream(path) << "'Elapsed time','II','V5'\n'hh:mm:ss','uV','mV'\n0,1,2\n1,2,3\n";
+         testsupport::ExpectFileDialog(path);
+         testsupport::CDialogHook::Get().Expect([shot](wxDialog& dialog) {
+             ExpectOpensWhole(dialog, shot);
+             return wxID_CANCEL;
+         });
+         t.Send(11024);
      }},
     {"cross-time-setup",
      [](EveryWindowAfterAStepTest& t, const std::string& shot) {
