@@ -646,12 +646,18 @@ public:
     wxString GetFileTimeAtCursor(long index);
     wxString GetTimeLabel(wxString& label, wxString& value, bool live);
     void GetTimeLabelArray(wxArrayString& labels, bool online);
+    // The five labels of a time axis at `seconds`, in one form (clock times in the clock mode).
+    void FormatAxisTimes(const double (&seconds)[5], wxArrayString& labels) const;
     // Clock seconds of the time axis at display point `point` (which may lie between samples or
     // past the recording's end).
     double AxisSecondsAt(double point);
     // The elapsed-time text of every cursor, label and axis: " 500.00 msec", " 12.345 sec",
     // " 1:15.500 ", " 1:02:5.000 ".
     static wxString MyFormatTime(double seconds);
+    // The same in the form of the larger of `seconds` and `form_of`: the labels of one axis share
+    // the form of its largest time (" 0.000 sec" beside " 2.500 sec", " 0:50.000 " beside
+    // " 1:15.500 ").
+    static wxString MyFormatTime(double seconds, double form_of);
     // 0, or 36 when an index is negative. `first` names the block holding the earlier time; `second`
     // names a block only when both times lie in the same one (else both may be the list end).
     int FindBlksContainingCursors(std::list<CBlock>::iterator& first, std::list<CBlock>::iterator& second,

@@ -30,7 +30,7 @@ double ClockSeconds(const wxDateTime& later, const wxDateTime& earlier)
 
 } // namespace
 
-wxString CDataModule::MyFormatTime(double s)
+wxString CDataModule::MyFormatTime(double s, double form_of)
 {
     // The time goes into the journal and the AutoFind results: its numbers are written in the C
     // locale.
@@ -40,23 +40,25 @@ wxString CDataModule::MyFormatTime(double s)
     // Times before the start (the live chart's axis before its first samples) read as their
     // distance from it with a minus sign: " -5.970 sec", not " -5970.00 msec".
     if (s < 0.0)
-        return wxT(" -") + MyFormatTime(-s).Mid(1);
-    if (s < 1.0)
+        return wxT(" -") + MyFormatTime(-s, form_of).Mid(1);
+    // The form is that of the larger of the time and `form_of`.
+    const double f = std::isfinite(form_of) ? std::max(s, std::fabs(form_of)) : s;
+    if (f < 1.0)
         return wxT(" ") + fixed(s * 1000.0, 2) + wxT(" ") + _("msec");
-    if (s <= 60.0)
+    if (f <= 60.0)
         return wxT(" ") + fixed(s, 3) + wxT(" ") + _("sec");
-    if (s > 1.0e15)
+    if (f > 1.0e15)
         return wxT(" ") + fixed(s, 3) + wxT(" ") + _("sec");
     // A minute or more: minutes and seconds, the seconds always in two digits ("15:00.000"), counted
     // in whole milliseconds so that a rounded second never reads "60".
     const double total_ms = std::round(s * 1000.0);
     const double hours = std::floor(total_ms / 3600000.0);
-    const long long h = s > 3600.0 ? static_cast<long long>(hours) : 0;
+    const long long h = f > 3600.0 ? static_cast<long long>(hours) : 0;
     const double rest_ms = total_ms - 3600000.0 * static_cast<double>(h);
     const long long m = static_cast<long long>(std::floor(rest_ms / 60000.0));
     const double sec = (rest_ms - 60000.0 * static_cast<double>(m)) / 1000.0;
     const wxString seconds = (sec < 10.0 ? wxT("0") : wxT("")) + fixed(sec, 3);
-    if (h == 0)
+    if (h == 0 && !(f > 3600.0))
         return wxString::Format(wxT(" %lld:"), m) + seconds + wxT(" ");
     return wxString::Format(wxT(" %lld:%02lld:"), h, m) + seconds + wxT(" ");
 }
@@ -360,19 +362,34 @@ double CDataModule::AxisSecondsAt(double point)
     return seconds;
 }
 
-void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
+wxString CDataModule::MyFormatTime(double seconds)
+{
+    return MyFormatTime(seconds, 0.0);
+}
+
+void CDataModule::FormatAxisTimes(const double (&seconds)[5], wxArrayString& labels) const
 {
     labels.clear();
+    double largest = 0.0;
+    for (const double s : seconds)
+        if (std::isfinite(s))
+            largest = std::max(largest, std::fabs(s));
+    for (const double s : seconds)
+        labels.push_back(m_time_mode != 0 ? ClockTimeText(s) : MyFormatTime(s, largest));
+}
+
+void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
+{
     const double speed = m_current_max_speed;
     const double now = online ? LiveRecordingSeconds() : 0.0;
+    double seconds[5];
     for (int i = 0; i <= 4; ++i) {
-        double seconds = 0.0;
         if (online)
-            seconds = now - (speed > 0.0 ? (4 - i) * m_display_points / 4.0 / speed : 0.0);
+            seconds[i] = now - (speed > 0.0 ? (4 - i) * m_display_points / 4.0 / speed : 0.0);
         else
-            seconds = AxisSecondsAt(i * m_display_points / 4.0);
-        labels.push_back(m_time_mode != 0 ? ClockTimeText(seconds) : MyFormatTime(seconds));
+            seconds[i] = AxisSecondsAt(i * m_display_points / 4.0);
     }
+    FormatAxisTimes(seconds, labels);
 }
 
 int CDataModule::FindBlksContainingCursors(std::list<CBlock>::iterator& first, std::list<CBlock>::iterator& second,
@@ -423,12 +440,11 @@ void CDataModule::GetSweepTimeLabelArray(wxArrayString& labels, int sweep_index,
         GetTimeLabelArray(labels, false);
         return;
     }
-    labels.clear();
     const int last = static_cast<int>(m_block_list.size()) - 1;
     const CBlock& sweep = *std::next(m_block_list.begin(), std::clamp(sweep_index, 0, last));
     const double start = ClockSeconds(sweep.GetBlockStartTime(), m_file_start_time) + start_time_in_blk;
-    for (int i = 0; i <= 4; ++i) {
-        const double seconds = start + i * m_display_points / 4.0 / speed;
-        labels.push_back(m_time_mode != 0 ? ClockTimeText(seconds) : MyFormatTime(seconds));
-    }
+    double seconds[5];
+    for (int i = 0; i <= 4; ++i)
+        seconds[i] = start + i * m_display_points / 4.0 / speed;
+    FormatAxisTimes(seconds, labels);
 }

@@ -229,8 +229,13 @@ void CAxisTicks::Compute(int width, int height)
         minor = next;
     }
     if (m_is_time_axis) {
+        // One form for the axis: that of its largest time.
+        double largest = 0.0;
         for (double value : m_label_values)
-            m_labels.push_back(CDataModule::MyFormatTime(value));
+            if (std::isfinite(value))
+                largest = std::max(largest, std::fabs(value));
+        for (double value : m_label_values)
+            m_labels.push_back(CDataModule::MyFormatTime(value, largest));
     } else {
         m_labels = ValueLabels(m_label_values, step);
     }

@@ -39,6 +39,12 @@ TEST(TimeText, FormatsEachRange)
                          Case{36000.0, " 10:00:00.000 "}, Case{-5.97, " -5.970 sec"}, Case{-0.25, " -250.00 msec"},
                          Case{-75.5, " -1:15.500 "}})
         EXPECT_EQ(CDataModule::MyFormatTime(c.seconds), wxString::FromUTF8(c.text)) << c.seconds;
+    // In the form of a larger time, as the labels of one axis are.
+    struct Form { double seconds; double form_of; const char* text; };
+    for (const Form c : {Form{0.0, 10.0, " 0.000 sec"}, Form{0.5, 2.5, " 0.500 sec"}, Form{-0.25, 6.0, " -0.250 sec"},
+                         Form{50.0, 75.5, " 0:50.000 "}, Form{0.0, 3725.0, " 0:00:00.000 "},
+                         Form{2.5, 0.5, " 2.500 sec"}, Form{0.25, 0.5, " 250.00 msec"}})
+        EXPECT_EQ(CDataModule::MyFormatTime(c.seconds, c.form_of), wxString::FromUTF8(c.text)) << c.seconds;
 }
 
 TEST_F(CursorTest, TimeLabelsInElapsedAndClockMode)
@@ -71,7 +77,7 @@ TEST_F(CursorTest, TimeLabelsInElapsedAndClockMode)
     wxArrayString axis;
     data.GetTimeLabelArray(axis, false);
     ASSERT_EQ(axis.size(), 5u);
-    EXPECT_EQ(axis[0], wxT(" 0.00 msec"));
+    EXPECT_EQ(axis[0], wxT(" 0.000 sec")); // in the form of the axis's other labels
     EXPECT_EQ(axis[2], wxT(" 40.000 sec")); // index 10000: the second block's first sample
     EXPECT_EQ(axis[3], wxT(" 45.000 sec"));
 }

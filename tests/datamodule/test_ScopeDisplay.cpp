@@ -225,7 +225,9 @@ TEST_F(ScopeTest, TheTimeAxisRunsOnTheShownSweepsClock)
         wxArrayString axis;
         data.GetSweepTimeLabelArray(axis, sweep, start_in_blk);
         ASSERT_EQ(axis.size(), 5u);
+        // One form for the axis, that of its last (largest) label.
+        const double end = c.first + c.time;
         for (size_t i = 0; i < 5; ++i)
-            EXPECT_EQ(axis[i], CDataModule::MyFormatTime(c.first + static_cast<double>(i) * c.time / 4.0)) << i;
+            EXPECT_EQ(axis[i], CDataModule::MyFormatTime(c.first + static_cast<double>(i) * c.time / 4.0, end)) << i;
     }
 }

@@ -60,7 +60,8 @@ TEST(AxisTicks, HorizontalTimeAxisLabelsEveryTwoSeconds)
     EXPECT_DOUBLE_EQ(axis.m_base_step, 1.0);
     axis.Compute(700, 30);
     ExpectFractions(axis.m_label_values, {0, 2, 4, 6, 8, 10});
-    EXPECT_EQ(axis.m_labels[0], " 0.00 msec");
+    // In the form of the axis's largest time.
+    EXPECT_EQ(axis.m_labels[0], " 0.000 sec");
     EXPECT_EQ(axis.m_labels[1], " 2.000 sec");
     EXPECT_EQ(axis.m_labels[5], " 10.000 sec");
 }
