@@ -603,6 +603,9 @@ int CBPcalculationsdialog::CalculateBPParameters()
     FillCycleList(m_num_rows);
     CalculateMeanSd();
     m_graph_pending = true;
+    // The walk leaves its last window's progress text behind: say that it is over.
+    if (CProgress* progress = GetProgress())
+        progress->SetStatusText(wxString::Format(_("Done: %d windows with cycles"), m_num_rows));
     return 1;
 }
 

@@ -653,6 +653,8 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     testsupport::SetControlValue(d.m_repeat_spin, "10");
     Calculate();
     EXPECT_EQ(d.m_num_rows, 12); // six windows of 10 s in each 60 s block, the last ending at its end
+    // The status ends on the done line, not on the last window's progress text.
+    EXPECT_EQ(d.m_status_text->GetLabel(), wxT("Done: 12 windows with cycles"));
     EXPECT_TRUE(d.m_calc_data.m_columns.test(127));
     EXPECT_EQ(d.m_time_of_day, 1);
     // The graph pane stays beside the set-up panel.
@@ -681,6 +683,7 @@ TEST_F(BPDialogTest, WholeFileGivesOneRowPerWindowAndSelectionRestoresTheGraph)
     testsupport::SetControlValue(d.m_repeat_spin, "0");
     Calculate();
     EXPECT_EQ(d.m_num_rows, 2);
+    EXPECT_EQ(d.m_status_text->GetLabel(), wxT("Done: 2 windows with cycles"));
 
     Choose(BPDlg::ID_SELECTION_COMBO, "Selection");
     Calculate();
@@ -834,6 +837,7 @@ TEST_F(BPDialogTest, Record03700181WindowsGiveTheHeartRateOverTheirBeats)
     testsupport::SetControlValue(d.m_repeat_spin, "10");
     Calculate();
     ASSERT_EQ(d.m_num_rows, 60);
+    EXPECT_EQ(d.m_status_text->GetLabel(), wxT("Done: 60 windows with cycles"));
     int close = 0;
     for (int k = 0; k < 60; ++k) {
         const std::vector<double>& row = d.m_row_values[static_cast<size_t>(k)];
