@@ -22,6 +22,15 @@ int FixedFormatDecimals(const wxString& format)
     return static_cast<int>(decimals);
 }
 
+// A number that rounds to zero reads without a sign: "-0.000" becomes "0.000".
+wxString WithoutNegativeZero(const std::string& text)
+{
+    const bool negative_zero =
+        text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos;
+    return negative_zero ? wxString::FromUTF8(text.data() + 1, text.size() - 1)
+                         : wxString::FromUTF8(text.data(), text.size());
+}
+
 } // namespace
 
 std::bitset<128> CResultsTable::ShownColumns(const std::bitset<128>& bits, int num_labels)
@@ -90,22 +99,27 @@ wxString CResultsTable::FormatValue(double value, std::string& buffer) const
     if (m_decimals >= 0) {
         buffer.clear();
         numtext::AppendFixed(buffer, value, m_decimals);
-        return wxString::FromAscii(buffer.data(), buffer.size());
+        return WithoutNegativeZero(buffer);
     }
-    return wxString::Format(m_number_format, value);
+    return WithoutNegativeZero(wxString::Format(m_number_format, value).utf8_string());
+}
+
+bool CResultsTable::IsCountParam(int param) const
+{
+    const size_t bit = static_cast<size_t>(param);
+    return param >= 0 && bit < m_count_params.size() && m_count_params.test(bit);
 }
 
 wxString CResultsTable::FormatParam(int param, double value, std::string& buffer) const
 {
     const size_t bit = static_cast<size_t>(param);
-    if (param >= 0 && bit < m_count_params.size() && m_count_params.test(bit) && std::isfinite(value) &&
-        std::fabs(value) < 1e15) {
+    if (IsCountParam(param) && std::isfinite(value) && std::fabs(value) < 1e15) {
         buffer.clear();
         numtext::AppendFixed(buffer, std::round(value), 0);
-        return wxString::FromAscii(buffer.data(), buffer.size());
+        return WithoutNegativeZero(buffer);
     }
     if (param >= 0 && bit < m_exact_params.size() && m_exact_params.test(bit))
-        return wxString::FromAscii(numtext::FormatShortest(value).c_str());
+        return WithoutNegativeZero(numtext::FormatShortest(value));
     return FormatValue(value, buffer);
 }
 
@@ -238,8 +252,12 @@ void CResultsTable::Fill()
         // A column without a single value has no mean or deviation to show; with values that are
         // all unticked they read 0.
         if (any_value) {
-            cell(S + R + 2, c) = FormatValue(s.mean, buffer);
-            cell(S + R + 3, c) = FormatValue(s.sd, buffer);
+            // The mean and deviation of counts read as counts where they are whole numbers.
+            const auto summary = [&](double v) {
+                return IsCountParam(k) && v == std::round(v) ? FormatParam(k, v, buffer) : FormatValue(v, buffer);
+            };
+            cell(S + R + 2, c) = summary(s.mean);
+            cell(S + R + 3, c) = summary(s.sd);
         }
         if (s.count > 0) {
             cell(S + R + 4, c) = FormatParam(k, s.max, buffer);

@@ -103,6 +103,7 @@ public:
 private:
     wxString FormatValue(double value, std::string& buffer) const;
     wxString FormatParam(int param, double value, std::string& buffer) const;
+    bool IsCountParam(int param) const;
     wxString FormatTime(double seconds) const;
     const std::vector<double>* Row(int i) const;
     bool Value(int row, int param, double& value) const;

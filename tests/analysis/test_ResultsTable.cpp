@@ -189,6 +189,30 @@ TEST(ResultsTable, LayoutOfLabelsUnitsAndSummaryRows)
     EXPECT_EQ(t.StatsOf(4).count, 1);
 }
 
+TEST(ResultsTable, ValuesRoundingToZeroHaveNoSignAndCountsStayWhole)
+{
+    // A: values that round to zero from below; B: counts (2, 2, 2); C: counts (2, 3, 3).
+    ResultsFixture f({{0, 0.0, -0.0004, 2, 2}, {0, 1.0, -0.0, 2, 3}, {0, 2.0, -0.0006, 2, 3}});
+    f.t.m_count_params.set(3);
+    f.t.m_count_params.set(4);
+    CResultsTable& t = f.Fill();
+    const int mean = 3 + 2; // R + the empty row + "#"
+    struct Case
+    {
+        int row;
+        int col;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 2, "0.000"},        {1, 2, "0.000"},        {2, 2, "-0.001"},      // a real -0.0006 keeps its sign
+        {mean, 2, "0.000"},     {mean + 2, 2, "0.000"}, {mean + 3, 2, "-0.001"}, // mean -0.00033, max -0
+        {mean, 3, "2"},         {mean + 1, 3, "0"},     {mean + 2, 3, "2"},      {mean + 3, 3, "2"},
+        {mean, 4, "2.667"},     {mean + 1, 4, "0.471"}, {mean + 2, 4, "3"},      {mean + 3, 4, "2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultText(t.Cell(c.row, c.col)), c.text) << "row " << c.row << ", column " << c.col;
+}
+
 TEST(ResultsTable, TimeOfDayColumn)
 {
     ResultsFixture f({{0, 12.345, 1, 1, 1}});

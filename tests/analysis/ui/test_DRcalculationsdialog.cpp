@@ -525,6 +525,18 @@ TEST_F(DoseResponseDialog, MolarConcentrationsCountsAndGuessesThatFollowTheData)
     EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, CDRcalculationsdialog::FIT_GUESS_COL)), "99.0099");
     ASSERT_TRUE(d->m_fit.fitted) << T(d->m_fit.status);
     EXPECT_NEAR(d->m_fit.params[3], -7.0, 1e-3);
+    // The responses lie on a Hill curve: every residue of the fit, and their Mean, Max and Min,
+    // round to zero and read without a sign. The count column's summary reads as whole numbers:
+    // two selections at every concentration.
+    const int residue = column("Residue");
+    ASSERT_GE(residue, 0);
+    const int rows = static_cast<int>(typed.size());
+    const int mean = first + rows + 2; // past the empty row and "#"
+    for (int row : {first, first + 1, first + 2, first + 3, first + 4, first + 5, mean, mean + 2, mean + 3})
+        EXPECT_EQ(T(d->m_table->GetCellValue(row, residue)), "0.000") << "sheet row " << row;
+    const char* counts[] = {"2", "0", "2", "2"}; // Mean, SD, Max, Min
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(T(d->m_table->GetCellValue(mean + s, count)), counts[s]) << "summary row " << s;
 
     // The export holds the same concentrations and counts.
     const std::string csv = dir.File("dr.csv");
