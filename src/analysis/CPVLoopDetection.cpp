@@ -5,6 +5,7 @@
 
 #include <wx/intl.h>
 
+#include "analysis/ChannelUnits.h"
 #include "common/ResultLabels.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
@@ -40,6 +41,24 @@ std::vector<wxString> PVLoopUnitTexts(int volume_units)
     units[19] = _("mmHg/mL");
     units[20] = _("Joule");
     units[21] = _("Joule");
+    return units;
+}
+
+std::vector<wxString> PVLoopUnitTexts(int volume_units, const wxString& channel_unit)
+{
+    wxString prefix;
+    if (!channelunits::OwnVolumeUnit(channel_unit, prefix))
+        return PVLoopUnitTexts(volume_units);
+    wxString u = channel_unit;
+    u.Trim(true).Trim(false);
+    std::vector<wxString> units = PVLoopUnitTexts(0);
+    for (int k = 9; k <= 13; ++k)
+        units[static_cast<size_t>(k)] = u;
+    units[14] = u + wxT("/min");
+    units[16] = units[20] = units[21] = prefix + _("Joule");
+    units[17] = prefix + _("Watt");
+    units[18] = prefix + _("Watt") + wxT("/(") + u + wxT("*") + u + wxT(")");
+    units[19] = wxT("mmHg/") + u;
     return units;
 }
 

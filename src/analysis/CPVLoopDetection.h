@@ -57,6 +57,10 @@ struct CPVLoopSettings
 // millilitre texts of the volume, output, work, power and elastance columns (translated). The
 // values themselves are not converted.
 std::vector<wxString> PVLoopUnitTexts(int volume_units);
+// The same for a volume channel in `channel_unit`: a channel in litres or nanolitres, which the
+// choice cannot name, gives its own unit to the volume, output and elastance columns and the
+// matching prefix to the work and power columns; any other unit follows `volume_units`.
+std::vector<wxString> PVLoopUnitTexts(int volume_units, const wxString& channel_unit);
 
 class CPVLoopDetection
 {

@@ -66,4 +66,20 @@ int VolumeUnitsChoice(const wxString& unit)
     return -1;
 }
 
+bool OwnVolumeUnit(const wxString& unit, wxString& energy_prefix)
+{
+    wxString u = unit;
+    u.Trim(true).Trim(false);
+    u.MakeLower();
+    if (u == wxT("l") || u == wxT("liter") || u == wxT("liters") || u == wxT("litre") || u == wxT("litres")) {
+        energy_prefix = wxT("k");
+        return true;
+    }
+    if (u == wxT("nl")) {
+        energy_prefix = wxT("u");
+        return true;
+    }
+    return false;
+}
+
 } // namespace channelunits

@@ -31,4 +31,9 @@ int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first = true);
 // millilitres, -1 for any other unit.
 int VolumeUnitsChoice(const wxString& unit);
 
+// For a volume channel in a unit that choice cannot name (litres, nanolitres), true with the
+// prefix the energies and powers of that unit carry (mmHg times the unit times 1.33e-4 gives
+// kJ for litres, uJ for nanolitres): "k" or "u". False for any other unit.
+bool OwnVolumeUnit(const wxString& unit, wxString& energy_prefix);
+
 } // namespace channelunits

@@ -441,7 +441,8 @@ CPVLoopSettings CPVLoopCalculationsDialog::SettingsFromControls() const
 
 void CPVLoopCalculationsDialog::ApplyUnitTexts()
 {
-    m_units = PVLoopUnitTexts(m_volume_units_choice ? m_volume_units_choice->GetSelection() : 0);
+    m_units = PVLoopUnitTexts(m_volume_units_choice ? m_volume_units_choice->GetSelection() : 0,
+                              m_volume_channel ? m_volume_channel->GetUnitName() : wxString());
 }
 
 void CPVLoopCalculationsDialog::OnUnitsChanged(wxCommandEvent&)
@@ -504,13 +505,22 @@ void CPVLoopCalculationsDialog::OnChChanged()
     }
     if (!m_pressure_channel || !m_volume_channel)
         return;
-    // Volumes, flows and energies in the volume channel's own unit where it is one of the two.
-    const int units = channelunits::VolumeUnitsChoice(m_volume_channel->GetUnitName());
-    if (units >= 0 && m_volume_units_choice && m_volume_units_choice->GetSelection() != units) {
-        m_volume_units_choice->SetSelection(units);
-        ApplyUnitTexts();
-        OnUpdateTableColumns();
+    // Volumes, flows and energies in the volume channel's own unit where it is one of the two;
+    // a unit the choice cannot name (litres, nanolitres) labels them itself, and the choice
+    // has nothing to change then.
+    const wxString volume_unit = m_volume_channel->GetUnitName();
+    const int units = channelunits::VolumeUnitsChoice(volume_unit);
+    wxString prefix;
+    const bool own_unit = channelunits::OwnVolumeUnit(volume_unit, prefix);
+    if (m_volume_units_choice) {
+        m_volume_units_choice->Enable(!own_unit);
+        if (units >= 0 && m_volume_units_choice->GetSelection() != units)
+            m_volume_units_choice->SetSelection(units);
     }
+    const std::vector<wxString> before = m_units;
+    ApplyUnitTexts();
+    if (m_units != before)
+        OnUpdateTableColumns();
 
     ApplyDisplayMinorGrid();
     m_volume_ymax = m_volume_channel->GetYMax();
@@ -1113,8 +1123,11 @@ void CPVLoopCalculationsDialog::DrawPRSWGraph()
     const wxString unit = m_volume_channel ? m_volume_channel->GetUnitName() : wxString();
     const bool vmax = m_prsw_basis_choice->GetSelection() == 1;
     const bool millilitres = m_volume_units_choice->GetSelection() == 1;
-    DrawRegressionView(m_relations->m_prsw_points, m_relations->m_prsw_line,
-                       millilitres ? _("SW (mmHg*mL)") : _("SW (mmHg*uL)"), m_ranges.y_range[1],
+    wxString prefix;
+    const wxString title = channelunits::OwnVolumeUnit(unit, prefix)
+                               ? wxString::Format(_("SW (mmHg*%s)"), wxString(unit).Trim(true).Trim(false))
+                               : (millilitres ? _("SW (mmHg*mL)") : _("SW (mmHg*uL)"));
+    DrawRegressionView(m_relations->m_prsw_points, m_relations->m_prsw_line, title, m_ranges.y_range[1],
                        wxString::Format(vmax ? _("V Max (%s)") : _("EDV (%s)"), unit),
                        vmax ? m_ranges.prsw_vmax_x_range : m_ranges.x_range[1]);
 }

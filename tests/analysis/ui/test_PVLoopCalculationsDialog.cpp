@@ -226,6 +226,62 @@ TEST_F(PVLoopDialogTest, WithoutARecordTheVolumeIsTheFirstChannelInAVolumeUnitAn
     EXPECT_EQ(again.m_num_rows, 5);
 }
 
+// A volume channel in a unit the uL / mL choice cannot name gives its own unit to the volumes,
+// the CO and the elastance, and the energies and powers the prefix that mmHg times that unit
+// (times 1.33e-4 J per mmHg*mL) carries: kilo for litres, micro for nanolitres. The choice
+// cannot change those texts and is disabled; a channel in uL enables it again.
+TEST_F(PVLoopDialogTest, VolumeChannelInLitresOrNanolitresLabelsTheResultsInItsOwnUnit)
+{
+    struct Case
+    {
+        const wchar_t* unit;
+        const char* volume;
+        const char* co;
+        const char* sw;
+        const char* power;
+        const char* preload_power;
+        const char* elastance;
+    };
+    const Case cases[] = {
+        {L"L", "L", "L/min", "kJoule", "kWatt", "kWatt/(L*L)", "mmHg/L"},
+        {L"nL", "nL", "nL/min", "uJoule", "uWatt", "uWatt/(nL*nL)", "mmHg/nL"},
+    };
+    for (const Case& c : cases) {
+        unit_names = {wxT("mmHg"), c.unit, wxT("mV")};
+        doc->m_data_module.m_block_list.clear();
+        MakeRecording();
+        PvCalcDlg& d = Open();
+        ASSERT_EQ(Choice(d.m_volume_choice), "LV Volume");
+        EXPECT_FALSE(d.m_volume_units_choice->IsEnabled()) << c.volume;
+        for (int k = 9; k <= 13; ++k)
+            EXPECT_EQ(d.m_units[static_cast<size_t>(k)].utf8_string(), c.volume) << k;
+        EXPECT_EQ(d.m_units[14].utf8_string(), c.co);
+        for (int k : {16, 20, 21})
+            EXPECT_EQ(d.m_units[static_cast<size_t>(k)].utf8_string(), c.sw) << k;
+        EXPECT_EQ(d.m_units[17].utf8_string(), c.power);
+        EXPECT_EQ(d.m_units[18].utf8_string(), c.preload_power);
+        EXPECT_EQ(d.m_units[19].utf8_string(), c.elastance);
+        EXPECT_EQ(d.m_units[15], wxT("%"));
+        // The sheet's units row shows them.
+        int co = -1;
+        for (int col = 0; col < d.m_table->GetNumberCols(); ++col)
+            if (d.m_table->GetColLabelValue(col).Trim(true).Trim(false) == wxT("CO"))
+                co = col;
+        ASSERT_GE(co, 0);
+        EXPECT_EQ(d.m_table->GetCellValue(0, co).utf8_string(), c.co);
+        EXPECT_EQ(d.m_num_rows, 5);
+        d.Destroy();
+        dialog = nullptr;
+    }
+    unit_names = {wxT("mmHg"), wxT("uL"), wxT("mV")};
+    doc->m_data_module.m_block_list.clear();
+    MakeRecording();
+    PvCalcDlg& d = Open();
+    EXPECT_TRUE(d.m_volume_units_choice->IsEnabled());
+    EXPECT_EQ(d.m_units[9], wxT("uL"));
+    EXPECT_EQ(d.m_units[16], wxT("mJoules"));
+}
+
 // The PV graph draws the loops of the channels chosen: after switching Volume, after OK and
 // reopening, and after choosing a loop. The volume swings over 60 .. 140 on an axis of 0 .. 200:
 // every loop point lies between 0.3 and 0.7 of the graph's width.
