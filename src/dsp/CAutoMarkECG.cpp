@@ -439,7 +439,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                     found = j;
                     break;
                 }
-            result[34] = found >= 0 ? found : std::min(sEnd + 1, Ti);
+            // A T wave rising out of the S wave without coming down to its begin level first has
+            // no begin: the ST segment and what runs from the T begin have no value then. The
+            // T end is searched from the peak and does not need it.
+            result[34] = found >= 0 ? static_cast<double>(found) : kNone;
         }
         {
             const float thr = edge(p[29], p[30], tValue);

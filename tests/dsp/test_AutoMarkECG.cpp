@@ -461,3 +461,25 @@ TEST(AutoMarkECG, WavesWithoutAPeakHaveNoPointsAndDurationsAreNeverNegative)
         }
     }
 }
+
+TEST(AutoMarkECG, TWaveRisingStraightOutOfTheSHasNoBeginAndNothingMeasuredFromIt)
+{
+    // An elevated ST segment: past S the trace never comes back to the T wave's begin level (1 %
+    // of its height above the baseline) before rising into the T peak at 520, and falls back to
+    // the baseline at 590. The T wave has a peak and an end but no begin.
+    const std::vector<std::pair<double, double>> shape = {{0, 0},      {270, 0},    {285, -0.1}, {300, 1.0},
+                                                          {315, -0.2}, {330, 0.1},  {450, 0.15}, {520, 0.4},
+                                                          {590, 0},    {751, 0}};
+    const std::deque<float> beat =
+        signals::Sample(752, [&](long i) { return Polyline(static_cast<double>(i), shape); });
+    std::vector<double> r(38, 0.0);
+    CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, EcgSettings());
+    EXPECT_NEAR(520.0, r[35], 1.0) << "T peak";
+    EXPECT_NEAR(590.0, r[36], 2.0) << "T end";
+    EXPECT_TRUE(std::isnan(r[34])) << "T begin " << r[34] << ", S end " << r[33];
+    // ST, T duration and T area need the T begin; QT and the T amplitude do not.
+    for (size_t e : {10, 11, 21})
+        EXPECT_TRUE(std::isnan(r[e])) << "entry " << e << ": " << r[e];
+    EXPECT_NEAR(590.0 - 270.0, r[7], 3.0) << "QT";
+    EXPECT_NEAR(0.4, r[18], 1e-6) << "T amplitude";
+}

@@ -1431,7 +1431,8 @@ TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfThe
     const int pr = ColumnOf(d, "PR");
     const int p_duration = ColumnOf(d, "P Duration");
     const int r_amplitude = ColumnOf(d, "R Amp.");
-    ASSERT_GE(std::min({time, rr, qrs, pr, p_duration, r_amplitude}), 0);
+    const int st = ColumnOf(d, "ST");
+    ASSERT_GE(std::min({time, rr, qrs, pr, p_duration, r_amplitude, st}), 0);
     auto nearest = [&](double seconds) {
         const long at = std::lround(seconds * 500.0);
         const auto it = std::lower_bound(nadirs.begin(), nadirs.end(), at);
@@ -1464,6 +1465,11 @@ TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfThe
                 EXPECT_GE(v, 0.0) << "group " << g << ", column " << column;
             }
         }
+        // On this lead the T wave rises straight out of the QS complex: no T begin, so no ST
+        // (not one sample of 2 ms), no T duration and no T area.
+        EXPECT_EQ(EcgCell(d, g, st), "") << "ST, group " << g;
+        EXPECT_EQ(EcgCell(d, g, ColumnOf(d, "T Duration")), "") << "T Duration, group " << g;
+        EXPECT_EQ(EcgCell(d, g, ColumnOf(d, "T Area")), "") << "T Area, group " << g;
     }
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-03700181-mcl1.png"));
 }
