@@ -5,6 +5,8 @@
 // control cut off, no pane squeezed to nothing and no toolkit warning while it opens, is laid out
 // and closes. Each one's picture is saved as every-window-<name>.png. The tests run under the
 // window manager of tests/support/with-xvfb.sh (PLOTRELLA_XVFB_DESKTOP).
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -15,9 +17,14 @@
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/grid.h>
+#include <wx/notebook.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
 
+#include "analysis/ui/CNeurocalculationdialog.h"
 #include "graphs/CChartDialogs.h"
+#include "graphs/ui/CAxisPanel.h"
+#include "graphs/ui/CGenGraph.h"
 #include "graphs/FunctionSetupDispatch.h"
 #include "mainwindow/ui/CStartUpDocumentDialogs.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
@@ -283,6 +290,7 @@ public:
     using EveryWindowFixture<StepCase>::Send;
     using EveryWindowFixture<StepCase>::AddBlock;
     using EveryWindowFixture<StepCase>::dir;
+    using EveryWindowFixture<StepCase>::ShowChannels;
 };
 
 // The shown button below `root` whose label is `label`; null when there is none.
@@ -378,12 +386,52 @@ const StepCase kStepWindows[] = {
     ModuleDialog("module-table-options", 11069, "Table Options"),
     {"spike-sorting-plot",
      [](EveryWindowAfterAStepTest& t, const std::string& shot) {
+         // The step: three seconds at 1000 samples/s whose channel holds twelve triangular spikes,
+         // spike k at sample 100 + 250 k, 3 + k % 3 high over a baseline of -0.5, 5 samples either
+         // side; found with Find All Spikes, then Height vs Width plotted.
+         constexpr int kSpikes = 12;
+         const auto spikes = [](int i) {
+             const int k = std::clamp((i - 100 + 125) / 250, 0, kSpikes - 1);
+             const double height = 3.0 + k % 3;
+             const double shape = std::max(0.0, 1.0 - std::abs(i - (100 + 250 * k)) / 5.0);
+             return -0.5 + (height + 0.5) * shape;
+         };
+         t.doc->m_data_module.m_block_list.clear();
+         t.AddBlock(0, 3000, 1000.0, spikes);
+         t.doc->m_data_module.UpdateTotalRecordingTime();
+         t.ShowChannels({0, 1});
+         t.doc->m_display_start = 0.0;
+         t.doc->m_display_length = 3.0;
+         t.doc->SetDisplayTime();
+         testsupport::RunPendingEvents();
          testsupport::CDialogHook::Get().Expect([shot](wxDialog& dialog) {
+             auto* d = dynamic_cast<CNeurocalculationdialog*>(&dialog);
+             auto* book = testsupport::FindControl<wxNotebook>(dialog, CNeurocalculationdialog::ID_NOTEBOOK);
+             EXPECT_NE(d, nullptr);
+             EXPECT_NE(book, nullptr);
+             if (!d || !book)
+                 return wxID_CANCEL;
+             book->SetSelection(1);
+             EXPECT_TRUE(testsupport::SetControlValue(d->m_min_amplitude_spin, "1"));
+             EXPECT_TRUE(testsupport::SetControlValue(d->m_spike_duration_spin, "20"));
+             EXPECT_TRUE(testsupport::ClickButton(dialog, CNeurocalculationdialog::ID_FIND_SPIKES));
+             testsupport::RunPendingEvents();
+             book->SetSelection(2);
              wxButton* plot = FindButton(dialog, wxT("Plot"));
              EXPECT_NE(plot, nullptr);
              if (plot)
                  testsupport::ClickButton(dialog, plot->GetId());
+             testsupport::RunPendingEvents();
              ExpectOpensWhole(dialog, shot);
+             // The graph shows a point for each spike at the height it was written with.
+             EXPECT_NE(d->m_status_text->GetLabel(), wxT("No spikes to plot: find the spikes first"));
+             EXPECT_TRUE(d->m_xy_graph->IsShownOnScreen());
+             EXPECT_EQ(d->m_x_axis->GetTitle(), wxT("Width (msec)"));
+             EXPECT_TRUE(d->m_y_axis->GetTitle().StartsWith(wxT("Height")));
+             EXPECT_EQ(d->m_measure_points.size(), static_cast<size_t>(kSpikes));
+             const double* scale = d->m_measure_scale;
+             for (size_t k = 0; k < d->m_measure_points.size(); ++k)
+                 EXPECT_NEAR(scale[3] + d->m_measure_points[k].y * (scale[2] - scale[3]), 3.0 + k % 3, 1e-4) << k;
              return wxID_CANCEL;
          });
          t.Send(11078);
