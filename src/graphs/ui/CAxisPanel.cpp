@@ -1,5 +1,7 @@
 #include "graphs/ui/CAxisPanel.h"
 
+#include <algorithm>
+
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -117,32 +119,24 @@ void CAxisPanel::CreateBitmap(wxDC& dc)
             dc.DrawLine(W, y, W - 3, y);
         }
         int title_width = 0;
-        int th = 10;
         if (!m_title.empty()) {
             wxCoord tw = 0, text_h = 0;
             dc.GetTextExtent(m_title, &tw, &text_h);
             dc.DrawRotatedText(m_title, 0, (H + tw) / 2, 90.0);
             title_width = text_h;
-            th = text_h;
         }
-        const bool room = (t.m_num_labels + 2) * th < H;
         for (size_t i = 0; i < t.m_labels.size(); ++i) {
             const int y = static_cast<int>((1.0 - t.m_major_ticks[i]) * H);
             dc.DrawLine(W, y, W - 7, y);
-            wxCoord lw = 0, lh = 0;
-            dc.GetTextExtent(t.m_labels[i], &lw, &lh);
             if (t.m_orientation == 2) {
+                wxCoord lw = 0, lh = 0;
+                dc.GetTextExtent(t.m_labels[i], &lw, &lh);
                 dc.DrawRotatedText(t.m_labels[i], title_width, std::max(y - lw / 2, 0), 90.0);
-            } else {
-                int yl = y - lh / 2;
-                if (room) {
-                    if (yl + lh > H)
-                        yl = H - lh;
-                    if (yl < 0)
-                        yl = 0;
-                }
-                dc.DrawText(t.m_labels[i], W - lw - 7, yl);
             }
+        }
+        if (t.m_orientation != 2) {
+            for (const LabelPlace& place : PlaceLabels([&dc](const wxString& text) { return dc.GetTextExtent(text); }))
+                dc.DrawText(place.text, place.rect.GetPosition());
         }
     } else {
         for (double f : t.m_minor_ticks) {
@@ -153,10 +147,10 @@ void CAxisPanel::CreateBitmap(wxDC& dc)
         for (size_t i = 0; i < t.m_labels.size(); ++i) {
             const int x = static_cast<int>(t.m_major_ticks[i] * W);
             dc.DrawLine(x, 0, x, 5);
-            wxCoord lw = 0, lh = 0;
-            dc.GetTextExtent(t.m_labels[i], &lw, &lh);
-            dc.DrawText(t.m_labels[i], std::max(x - lw / 2, 0), 5);
-            last_h = lh;
+        }
+        for (const LabelPlace& place : PlaceLabels([&dc](const wxString& text) { return dc.GetTextExtent(text); })) {
+            dc.DrawText(place.text, place.rect.GetPosition());
+            last_h = std::max(last_h, place.rect.height);
         }
         if (!m_title.empty()) {
             wxCoord tw = 0, th = 0;
@@ -166,6 +160,60 @@ void CAxisPanel::CreateBitmap(wxDC& dc)
                 dc.DrawText(m_title, (W - tw) / 2, y);
         }
     }
+}
+
+std::vector<CAxisPanel::LabelPlace> CAxisPanel::PlaceLabels(const std::function<wxSize(const wxString&)>& measure) const
+{
+    std::vector<LabelPlace> places;
+    const CAxisTicks& t = m_ticks;
+    const size_t count = std::min(t.m_labels.size(), t.m_major_ticks.size());
+    if (count == 0 || t.m_orientation == 2 || m_width <= 0 || m_height <= 0)
+        return places;
+    const bool vertical = t.IsVertical();
+    // Labels side by side keep a little room between them.
+    const int gap = vertical ? 0 : 4;
+    std::vector<wxRect> taken;
+    const auto place = [&](size_t i) {
+        const wxSize size = measure(t.m_labels[i]);
+        wxRect rect(wxPoint(0, 0), size);
+        if (vertical) {
+            if (size.y > m_height)
+                return;
+            const int y = static_cast<int>((1.0 - t.m_major_ticks[i]) * m_height);
+            rect.x = m_width - size.x - 7;
+            rect.y = std::clamp(y - size.y / 2, 0, m_height - size.y);
+        } else {
+            if (size.x > m_width)
+                return;
+            const int x = static_cast<int>(t.m_major_ticks[i] * m_width);
+            rect.x = std::clamp(x - size.x / 2, 0, m_width - size.x);
+            rect.y = 5;
+        }
+        const wxRect spaced = vertical ? rect : wxRect(rect.x - gap, rect.y, rect.width + 2 * gap, rect.height);
+        for (const wxRect& other : taken)
+            if (spaced.Intersects(other))
+                return;
+        taken.push_back(rect);
+        places.push_back({t.m_labels[i], rect});
+    };
+    place(0);
+    if (count > 1)
+        place(count - 1);
+    for (size_t i = 1; i + 1 < count; ++i)
+        place(i);
+    std::sort(places.begin(), places.end(), [vertical](const LabelPlace& a, const LabelPlace& b) {
+        return vertical ? a.rect.y > b.rect.y : a.rect.x < b.rect.x;
+    });
+    return places;
+}
+
+std::vector<CAxisPanel::LabelPlace> CAxisPanel::GetLabelPlaces() const
+{
+    return PlaceLabels([this](const wxString& text) {
+        int width = 0, height = 0;
+        GetTextExtent(text, &width, &height, nullptr, nullptr, wxSWISS_FONT);
+        return wxSize(width, height);
+    });
 }
 
 void CAxisPanel::OnPaint(wxPaintEvent&)

@@ -9,6 +9,7 @@
 // SetTitleAndScaling, which recomputes the labels.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -53,6 +54,21 @@ public:
     static wxString MyFormatTime(double seconds);
     void PostScaleChangedEvent();
     void CreateBitmap(wxDC& dc);
+
+    // A value label as the panel draws it: its text and the rectangle it takes.
+    struct LabelPlace
+    {
+        wxString text;
+        wxRect rect;
+    };
+    // Where the labels of a horizontal or an upright vertical axis (orientations 0 and 1) go in
+    // the panel at its current size, `measure` giving a text's size: each beside its tick and
+    // whole inside the panel. A label at either end is moved in from the edge; one that would
+    // then overlap a label already placed is left out, the two end labels being placed first. A
+    // label taller (on a vertical axis) or wider (on a horizontal one) than the panel is left out.
+    std::vector<LabelPlace> PlaceLabels(const std::function<wxSize(const wxString&)>& measure) const;
+    // The same with the font the labels are drawn in.
+    std::vector<LabelPlace> GetLabelPlaces() const;
 
     // The scale menu of the right click, or null while the menu is off; the caller deletes it.
     wxMenu* CreatePopupMenu() const;

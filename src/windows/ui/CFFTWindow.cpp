@@ -94,15 +94,17 @@ void CFFTWindow::CreateControls()
     m_snap = new wxCheckBox(m_upper, ID_SNAP, _("SnapToGrid"));
     m_snap->SetValue(true);
     first->Add(m_snap, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-    m_fn_scroll = new wxScrollBar(m_upper, ID_FN_SCROLL, wxDefaultPosition, wxSize(70, -1), wxSB_HORIZONTAL);
-    m_fn_scroll->SetScrollbar(0, 1, 100, 1);
-    first->Add(m_fn_scroll, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 2);
     m_fn_grid = new CSheet(m_upper, ID_FN_GRID, wxDefaultPosition, wxSize(-1, 20));
     m_fn_grid->CreateGrid(0, 1);
     m_fn_grid->SetColLabelHeight(19);
     m_fn_grid->SetColWidth(-1, 1);
     m_fn_grid->SetMinimalAcceptableColWidth(0);
     first->Add(m_fn_grid, 1, wxALIGN_CENTER_VERTICAL, 0);
+    // The function columns' scroll bar at the end of the row, shown only when they do not fit.
+    m_fn_scroll = new wxScrollBar(m_upper, ID_FN_SCROLL, wxDefaultPosition, wxSize(70, -1), wxSB_HORIZONTAL);
+    m_fn_scroll->SetScrollbar(0, 1, 100, 1);
+    m_fn_scroll->Hide();
+    first->Add(m_fn_scroll, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 2);
     m_strip = new CXYwinChart(m_upper, ID_STRIP, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, _("FFT"));
     m_strip->SetDocument(m_document);
     m_strip->Hide();
@@ -192,6 +194,15 @@ void CFFTWindow::CreateControls()
     m_graph->SetAxis(m_x_axis, m_y_axis);
 
     m_splitter->SplitHorizontally(m_upper, m_lower, 150);
+    // A pane of another width fits the function columns anew.
+    m_upper->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (m_strip->IsShown() && event.GetSize().x != m_fn_fit_width) {
+            m_fn_fit_width = event.GetSize().x;
+            m_upper->Layout();
+            UpdateFnGrid();
+        }
+    });
 }
 
 double CFFTWindow::Speed() const
@@ -490,8 +501,19 @@ void CFFTWindow::OnDisplayScroll(wxScrollEvent& event)
 
 void CFFTWindow::UpdateFnGrid()
 {
-    m_first_fn_col = fnheader::Rebuild(*m_fn_grid, m_fn_scroll, m_document ? m_document->GetAwinFnMap() : nullptr, 0,
-                                       19);
+    const auto rebuild = [this] {
+        return fnheader::Rebuild(*m_fn_grid, m_fn_scroll, m_document ? m_document->GetAwinFnMap() : nullptr, 0, 19);
+    };
+    m_first_fn_col = rebuild();
+    // The columns' scroll bar only where they do not all fit.
+    const bool scrolls = m_fn_scroll->GetRange() > m_fn_scroll->GetThumbSize() || m_first_fn_col > 0;
+    if (m_fn_scroll->IsShown() != scrolls) {
+        m_fn_scroll->Show(scrolls);
+        m_upper->Layout();
+        m_first_fn_col = rebuild();
+    }
+    m_fn_scroll->Show(scrolls);
+    m_upper->Layout();
     m_strip->UpdateFnGrid(m_first_fn_col);
     Refresh();
 }

@@ -162,6 +162,8 @@ private:
     bool m_fft_redraw_needed = false;
     bool m_time_cursors_moved = false;
     int m_first_fn_col = 0;
+    // The upper pane's width the function columns were last fitted to.
+    int m_fn_fit_width = -1;
     int m_clicked_col = -1;
 
     wxSplitterWindow* m_splitter = nullptr;

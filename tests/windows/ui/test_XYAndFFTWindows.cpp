@@ -17,9 +17,11 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/scrolbar.h>
 
 #include "app/DocumentFixture.h"
 #include "common/Events.h"
+#include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
@@ -562,6 +564,65 @@ TEST_F(FFTWindowTest, ExportAndScreenshot)
     w.PowerAutoscale();
     RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "fft-window.png"));
+}
+
+// Each label of `axis` lies whole within it, apart from the others; `ends` are the texts that
+// must be among them (the labels of the range's two ends).
+void ExpectLabelsWhole(const CAxisPanel& axis, const std::vector<std::string>& ends, const std::string& what)
+{
+    const wxRect inside(wxPoint(0, 0), axis.GetClientSize());
+    const std::vector<CAxisPanel::LabelPlace> places = axis.GetLabelPlaces();
+    EXPECT_GE(places.size(), 2u) << what;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const wxRect& r = places[i].rect;
+        texts.push_back(places[i].text.utf8_string());
+        EXPECT_TRUE(inside.Contains(r)) << what << " \"" << texts.back() << "\" at " << r.x << "," << r.y << " "
+                                        << r.width << "x" << r.height << " in " << inside.width << "x"
+                                        << inside.height;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(r.Intersects(places[j].rect)) << what << " \"" << texts.back() << "\" over \""
+                                                       << texts[j] << "\"";
+    }
+    for (const std::string& end : ends)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), end), texts.end()) << what << " has no label " << end;
+}
+
+// The header row shows no scroll bar while the function columns fit, and one when they do not;
+// the labels of the time strip's value axis, the power axis and the frequency axis are whole,
+// the ends' labels included.
+TEST_F(FFTWindowTest, HeaderScrollsOnlyWhenNeededAndAxisLabelsAreWhole)
+{
+    CFFTWindow& w = BuildSine();
+    w.SetPowerView({0, 1});
+    w.DrawFFTGraph();
+    RunPendingEvents();
+    auto* scroll = testsupport::FindControl<wxScrollBar>(w, CFFTWindow::ID_FN_SCROLL);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->IsShown()) << "a scroll bar beside the one \"add function\" column";
+
+    // The strip's channel runs from -5 to 5 V, the power from 0 to 1 and the frequency from 0 to
+    // 500 Hz (half of 1000 samples/s).
+    CAxisPanel* strip_axis = w.GetStrip()->GetAxis();
+    ASSERT_NE(strip_axis, nullptr);
+    ASSERT_LT(strip_axis->GetClientSize().y, 100) << "the strip is short, as the window opens";
+    ExpectLabelsWhole(*strip_axis, {"5", "-5"}, "strip axis");
+    auto* power = testsupport::FindControl<CAxisPanel>(w, CFFTWindow::ID_Y_AXIS);
+    auto* frequency = testsupport::FindControl<CAxisPanel>(w, CFFTWindow::ID_X_AXIS);
+    ASSERT_NE(power, nullptr);
+    ASSERT_NE(frequency, nullptr);
+    ExpectLabelsWhole(*power, {"1.00", "0.00"}, "power axis");
+    ExpectLabelsWhole(*frequency, {"0", "500"}, "frequency axis");
+
+    // Functions wider than the row: the scroll bar shows.
+    CSheet* header = w.GetFnGrid();
+    for (int k = 0; k < 6; ++k)
+        LabelClick(w, header, header->GetNumberCols() - 1, CFFTWindow::ID_FN_FIRST + k);
+    frame->SetClientSize(300, 640);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return scroll->IsShown(); }, std::chrono::seconds(5)))
+        << "no scroll bar for " << header->GetNumberCols() << " columns ending at "
+        << header->GetColRight(header->GetNumberCols() - 1) << " in a header " << header->GetClientSize().x
+        << " wide";
 }
 
 TEST_F(FFTWindowTest, WithoutChannelNothingIsWritten)
