@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <wx/intl.h>
 
 #include "common/NumberText.h"
+#include "common/TypedNumber.h"
 #include "dsp/CCurveFit.h"
 
 namespace multipoint {
@@ -21,11 +23,27 @@ wxString Fixed(double value)
 
 } // namespace
 
-double CellNumber(const wxString& text)
+bool CellNumber(const wxString& text, double& value)
 {
-    wxString trimmed = text;
-    trimmed.Trim(true).Trim(false);
-    return numtext::ParseDouble(trimmed.ToStdString());
+    return typednumber::Read(text, value);
+}
+
+wxString TableRefusal(const std::vector<Row>& rows, const Row& titles, int* row, int* column)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const wxString* cells[] = {&rows[i].first, &rows[i].second};
+        for (int c = 0; c < 2; ++c) {
+            double value = 0.0;
+            if (CellNumber(*cells[c], value))
+                continue;
+            if (row)
+                *row = static_cast<int>(i);
+            if (column)
+                *column = c;
+            return typednumber::NotANumberMessage(c == 0 ? titles.first : titles.second, *cells[c]);
+        }
+    }
+    return {};
 }
 
 std::vector<Row> RowsFromExtraParam(const std::vector<double>& extra)
@@ -38,15 +56,16 @@ std::vector<Row> RowsFromExtraParam(const std::vector<double>& extra)
     return rows;
 }
 
-std::vector<double> ExtraParamFromRows(const std::vector<Row>& rows)
+bool ExtraParamFromRows(const std::vector<Row>& rows, std::vector<double>& extra)
 {
     const size_t n = rows.size();
-    std::vector<double> extra(2 * n, 0.0);
+    std::vector<double> read(2 * n, 0.0);
     for (size_t i = 0; i < n; ++i) {
-        extra[i] = CellNumber(rows[i].first);
-        extra[n + i] = CellNumber(rows[i].second);
+        if (!CellNumber(rows[i].first, read[i]) || !CellNumber(rows[i].second, read[n + i]))
+            return false;
     }
-    return extra;
+    extra = std::move(read);
+    return true;
 }
 
 void FitTypeFromSubFunction(int sub_function, int& type, int& order)
@@ -131,8 +150,13 @@ FitResult Fit(const std::vector<Row>& rows, int type, int order)
 
     std::vector<float> xs(n), ys(n);
     for (size_t i = 0; i < n; ++i) {
-        xs[i] = static_cast<float>(CellNumber(rows[i].first));
-        ys[i] = static_cast<float>(CellNumber(rows[i].second));
+        double x = 0.0, y = 0.0;
+        if (!CellNumber(rows[i].first, x) || !CellNumber(rows[i].second, y)) {
+            result.outcome = FitResult::NOT_A_NUMBER;
+            return result;
+        }
+        xs[i] = static_cast<float>(x);
+        ys[i] = static_cast<float>(y);
     }
     auto failed = [&result](int code) {
         result.outcome = FitResult::FAILED;

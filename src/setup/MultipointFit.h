@@ -31,11 +31,17 @@ using Row = std::pair<wxString, wxString>;
 // Rows (EXTRA_PARAM[i], EXTRA_PARAM[n + i]) for n = size / 2, each shown with six decimals; an
 // odd last value is left out.
 std::vector<Row> RowsFromExtraParam(const std::vector<double>& extra);
-// The extra parameters of the rows: the current values, then the calibrated values; each cell
-// reads as its leading number (0 without one).
-std::vector<double> ExtraParamFromRows(const std::vector<Row>& rows);
-// A cell's number: trimmed, its leading decimal number, 0 when it does not start with one.
-double CellNumber(const wxString& text);
+// The extra parameters of the rows: the current values, then the calibrated values. False, with
+// `extra` unchanged, when a cell is no number (TableRefusal names it).
+bool ExtraParamFromRows(const std::vector<Row>& rows, std::vector<double>& extra);
+// A cell's number as the user typed it (typednumber::Read: a point or the locale's decimal
+// separator, the whole text one number); false, `value` unchanged, for anything else, empty text
+// included.
+bool CellNumber(const wxString& text, double& value);
+// Why the table cannot be read: the message for the first cell, row by row, that is no number,
+// naming its column by `titles`; `row` and `column` receive its place. Empty when every cell is a
+// number.
+wxString TableRefusal(const std::vector<Row>& rows, const Row& titles, int* row = nullptr, int* column = nullptr);
 
 // The fit type and polynomial order a record's sub-function opens with: 0 … 4 the type itself
 // (another value below 101 the first type), 100 + k a polynomial of order k (at most 10).
@@ -70,6 +76,7 @@ struct FitResult
     enum Outcome
     {
         NOTHING,             // fewer than two rows: nothing changes
+        NOT_A_NUMBER,        // a cell is no number (TableRefusal): nothing changes
         LOG_OF_NON_POSITIVE, // a logarithm of a value ≤ 0 was needed: the message, nothing else
         FAILED,              // `error_code` 69 or 70: the message, the expression stays
         FITTED,

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <wx/intl.h>
 
 #include "common/NumberText.h"
-#include "common/Utf8Text.h"
+#include "common/TypedNumber.h"
 
 namespace stagetable {
 
@@ -42,26 +43,46 @@ void ApplyStageCount(std::vector<Row>& rows, int n)
         rows[j] = Row{wxT("0"), wxT("0")};
 }
 
-double CellValue(const wxString& text)
+bool CellValue(const wxString& text, double& value)
 {
-    wxString trimmed = text;
-    trimmed.Trim(true).Trim(false);
-    const double value = numtext::ParseDouble(Utf8(trimmed));
-    return std::isfinite(value) ? value : -1.0;
+    if (wxString(text).Trim(true).Trim(false).empty()) {
+        value = 0.0;
+        return true;
+    }
+    return typednumber::Read(text, value);
 }
 
-std::vector<double> ExtraFromRows(const std::vector<Row>& rows)
+wxString TableRefusal(const std::vector<Row>& rows, const Row& titles, int* row, int* column)
 {
-    std::vector<double> extra;
-    for (const Row& row : rows) {
-        const double duration = CellValue(row[0]);
-        const double value = CellValue(row[1]);
-        if (duration >= 0.0 && value >= 0.0) {
-            extra.push_back(duration);
-            extra.push_back(value);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < 2; ++c) {
+            double value = 0.0;
+            if (CellValue(rows[r][c], value))
+                continue;
+            if (row)
+                *row = static_cast<int>(r);
+            if (column)
+                *column = static_cast<int>(c);
+            return typednumber::NotANumberMessage(titles[c], rows[r][c]);
         }
     }
-    return extra;
+    return {};
+}
+
+bool ExtraFromRows(const std::vector<Row>& rows, std::vector<double>& extra)
+{
+    std::vector<double> read;
+    for (const Row& row : rows) {
+        double duration = 0.0, value = 0.0;
+        if (!CellValue(row[0], duration) || !CellValue(row[1], value))
+            return false;
+        if (duration >= 0.0 && value >= 0.0) {
+            read.push_back(duration);
+            read.push_back(value);
+        }
+    }
+    extra = std::move(read);
+    return true;
 }
 
 CEquipmentRows EquipmentRows(int equipment, bool manual)

@@ -28,11 +28,17 @@ std::vector<Row> RowsFromExtra(const std::vector<double>& extra, int rows, size_
 // The stage count set to `n`: the table grows to n rows (new rows empty) and never shrinks; every
 // row from n on is set to "0".
 void ApplyStageCount(std::vector<Row>& rows, int n);
-// A cell as a number: blanks trimmed, the number at its start, 0 when there is none; a value that
-// is not finite reads as -1.
-double CellValue(const wxString& text);
-// The pairs to store: every row whose two cells are 0 or more, duration then value.
-std::vector<double> ExtraFromRows(const std::vector<Row>& rows);
+// A cell's number as the user typed it (typednumber::Read: a point or the locale's decimal
+// separator, the whole text one number); an empty cell, as the rows the stage count adds, reads
+// as 0. False, `value` unchanged, for any other text.
+bool CellValue(const wxString& text, double& value);
+// Why the table cannot be stored: the message for the first cell, row by row, that CellValue
+// does not read, naming its column by `titles`; `row` and `column` receive its place. Empty when
+// every cell reads.
+wxString TableRefusal(const std::vector<Row>& rows, const Row& titles, int* row = nullptr, int* column = nullptr);
+// The pairs to store: every row whose two cells are 0 or more, duration then value. False, with
+// `extra` unchanged, when a cell does not read (TableRefusal names it).
+bool ExtraFromRows(const std::vector<Row>& rows, std::vector<double>& extra);
 
 // What the set-up shows for an equipment index: 0 "Estimated Power" (and any unknown index),
 // 1 "Ergometer", 2 "Threadmill".

@@ -2,6 +2,8 @@
 // RER types and the energy estimate's stage table.
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "setup/GasBand.h"
 #include "setup/RerLayout.h"
 #include "setup/StageTable.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -252,29 +255,72 @@ TEST(StageTable, StageCountGrowsNeverShrinksAndResetsTheRest)
     EXPECT_TRUE(rows[20][0].empty());
     EXPECT_TRUE(rows[29][1].empty());
     // Empty new rows store as zero pairs.
-    const std::vector<double> extra = stagetable::ExtraFromRows(rows);
+    std::vector<double> extra;
+    ASSERT_TRUE(stagetable::ExtraFromRows(rows, extra));
     ASSERT_EQ(extra.size(), 60u);
     EXPECT_EQ(extra[0], 7.0);
     EXPECT_EQ(extra[59], 0.0);
 }
 
-TEST(StageTable, CellsReadAsTheirLeadingNumberAndNegativeRowsAreLeftOut)
+// A cell is the number typed into it (an empty cell, as the rows the stage count adds, a stage of
+// nothing); other text is refused with the message naming the column, and the stored stages stay.
+TEST(StageTable, CellsAreTypedNumbersOthersAreRefusedAndNegativeRowsAreLeftOut)
 {
-    const struct
+    using stagetable::Row;
+    struct Case
     {
         const char* text;
-        double value;
-    } cells[] = {{"  2.5 ", 2.5}, {"", 0.0},     {"abc", 0.0},      {"12abc", 12.0}, {"-3", -3.0},
-                 {"1e999", -1.0}, {"1e2", 100.0}, {"\t-0.0\t", 0.0}, {"nan", 0.0}};
-    for (const auto& c : cells)
-        EXPECT_EQ(stagetable::CellValue(wxString::FromUTF8(c.text)), c.value) << c.text;
-    EXPECT_EQ(stagetable::CellValue(wxString(5000, wxT('9'))), -1.0) << "too large for a double";
-    EXPECT_DOUBLE_EQ(stagetable::CellValue(wxT("1.") + wxString(5000, wxT('0'))), 1.0) << "a long text reads as its number";
+        bool comma; // under de_DE
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"0.5", false, 0.5}, {"0,5", true, 0.5},  {"0.5", true, 0.5},     {"0,5", false, {}},  {"abc", false, {}},
+        {"abc", true, {}},   {"", false, 0.0},    {" \t ", true, 0.0},   {"12abc", false, {}}, {"1e999", false, {}},
+        {"nan", false, {}},  {"-3", false, -3.0}, {"  2.5 ", false, 2.5},
+    };
+    const Row titles{wxT("Duration (min)"), wxT("Energy")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.comma ? " under de_DE" : ""));
+        std::optional<testsupport::CommaLocale> comma;
+        if (c.comma) {
+            comma.emplace();
+            ASSERT_TRUE(comma->Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+        }
+        const wxString text = wxString::FromUTF8(c.text);
+        double value = -7.0;
+        EXPECT_EQ(stagetable::CellValue(text, value), c.value.has_value());
+        EXPECT_EQ(value, c.value.value_or(-7.0));
 
-    using stagetable::Row;
-    const std::vector<Row> rows = {Row{wxT("1"), wxT("10")}, Row{wxT("-1"), wxT("20")}, Row{wxT("abc"), wxT("30")},
-                                   Row{wxT("4"), wxT("-0.5")}, Row{wxT("1e999"), wxT("1")}};
-    EXPECT_EQ(stagetable::ExtraFromRows(rows), (std::vector<double>{1, 10, 0, 30}));
+        // The cell as the second stage's energy.
+        const std::vector<Row> rows = {Row{wxT("1"), wxT("10")}, Row{wxT("2"), text}};
+        std::vector<double> extra = {5, 50};
+        int row = -1, column = -1;
+        const wxString refusal = stagetable::TableRefusal(rows, titles, &row, &column);
+        if (c.value) {
+            EXPECT_EQ(refusal, wxString());
+            EXPECT_TRUE(stagetable::ExtraFromRows(rows, extra));
+            if (*c.value >= 0.0)
+                EXPECT_EQ(extra, (std::vector<double>{1, 10, 2, *c.value}));
+            else
+                EXPECT_EQ(extra, (std::vector<double>{1, 10})) << "a row with a negative cell is left out";
+        } else {
+            EXPECT_EQ(refusal.utf8_string(), "\"Energy\" needs a number; \"" + std::string(c.text) +
+                                                 "\" is not one. The field keeps its value.");
+            EXPECT_EQ(row, 1);
+            EXPECT_EQ(column, 1);
+            EXPECT_FALSE(stagetable::ExtraFromRows(rows, extra));
+            EXPECT_EQ(extra, (std::vector<double>{5, 50})) << "the stored stages stay";
+        }
+    }
+    double value = 0.0;
+    EXPECT_FALSE(stagetable::CellValue(wxString(5000, wxT('9')), value)) << "too large for a double";
+    int row = -1, column = -1;
+    EXPECT_EQ(stagetable::TableRefusal({Row{wxT("1"), wxT("2")}, Row{wxT("x"), wxT("y")}}, titles, &row, &column)
+                  .utf8_string()
+                  .rfind("\"Duration (min)\" needs a number; \"x\"", 0),
+              0u);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, 0);
 }
 
 TEST(StageTable, EquipmentRows)

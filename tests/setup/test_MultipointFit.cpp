@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -33,27 +35,85 @@ double EvaluateInA(const std::string& expression, double a)
 
 } // namespace
 
-TEST(MultipointTable, ExtraParamRoundTripAndBadCells)
+TEST(MultipointTable, ExtraParamRoundTrip)
 {
     const std::vector<double> extra = {1, 2, 3, 10, 20, 30};
     const std::vector<Row> rows = multipoint::RowsFromExtraParam(extra);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], Row(wxT("1.000000"), wxT("10.000000")));
     EXPECT_EQ(rows[2], Row(wxT("3.000000"), wxT("30.000000")));
-    EXPECT_EQ(multipoint::ExtraParamFromRows(rows), extra);
+    std::vector<double> back;
+    EXPECT_TRUE(multipoint::ExtraParamFromRows(rows, back));
+    EXPECT_EQ(back, extra);
     // An odd last value is left out.
     EXPECT_EQ(multipoint::RowsFromExtraParam({1, 2, 3}).size(), 1u);
     EXPECT_TRUE(multipoint::RowsFromExtraParam({}).empty());
+}
 
-    struct Cell
+// A cell is the number typed into it; text that is no number (an empty cell too: it would be a
+// point at 0) is refused with the message naming the column, and neither the stored table nor a
+// fit takes it.
+TEST(MultipointTable, CellsAreTypedNumbersAndOthersAreRefused)
+{
+    struct Case
     {
-        const wchar_t* text;
-        double value;
+        const char* text;
+        bool comma; // under de_DE
+        std::optional<double> value;
     };
-    const Cell cells[] = {{L"", 0.0}, {L"abc", 0.0}, {L"  2.5kg ", 2.5}, {L"nan", 0.0}, {L"-1e3x", -1000.0}};
-    for (const Cell& c : cells)
-        EXPECT_EQ(multipoint::CellNumber(c.text), c.value) << wxString(c.text);
-    EXPECT_GT(multipoint::CellNumber(wxString(50000, wxT('7'))), 0.0);
+    const Case cases[] = {
+        {"0.5", false, 0.5},  {"0,5", true, 0.5}, {"0.5", true, 0.5},  {"0,5", false, {}}, {"abc", false, {}},
+        {"abc", true, {}},    {"", false, {}},    {"  ", true, {}},    {"2.5kg", false, {}}, {"1e999", false, {}},
+    };
+    const Row titles(wxT("Current Value"), wxT("Calibrated Value"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.comma ? " under de_DE" : ""));
+        std::optional<testsupport::CommaLocale> comma;
+        if (c.comma) {
+            comma.emplace();
+            ASSERT_TRUE(comma->Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+        }
+        const wxString text = wxString::FromUTF8(c.text);
+        double value = -7.0;
+        EXPECT_EQ(multipoint::CellNumber(text, value), c.value.has_value());
+        EXPECT_EQ(value, c.value.value_or(-7.0));
+
+        // The cell as the second row's calibrated value.
+        const std::vector<Row> rows = {Row(wxT("1"), wxT("10")), Row(wxT("2"), text), Row(wxT("3"), wxT("30"))};
+        std::vector<double> extra = {9, 99};
+        int row = -1, column = -1;
+        const wxString refusal = multipoint::TableRefusal(rows, titles, &row, &column);
+        const FitResult fit = multipoint::Fit(rows, multipoint::FIT_LINEAR, 2);
+        if (c.value) {
+            EXPECT_EQ(refusal, wxString());
+            EXPECT_TRUE(multipoint::ExtraParamFromRows(rows, extra));
+            EXPECT_EQ(extra, (std::vector<double>{1, 2, 3, 10, *c.value, 30}));
+            EXPECT_EQ(fit.outcome, FitResult::FITTED);
+        } else {
+            const std::string shown = wxString(text).Trim().Trim(false).empty()
+                                          ? std::string("the field was left empty. It keeps its value.")
+                                          : "\"" + std::string(c.text) + "\" is not one. The field keeps its value.";
+            EXPECT_EQ(refusal.utf8_string(), "\"Calibrated Value\" needs a number; " + shown);
+            EXPECT_EQ(row, 1);
+            EXPECT_EQ(column, 1);
+            EXPECT_FALSE(multipoint::ExtraParamFromRows(rows, extra));
+            EXPECT_EQ(extra, (std::vector<double>{9, 99})) << "the stored table stays";
+            EXPECT_EQ(fit.outcome, FitResult::NOT_A_NUMBER);
+        }
+    }
+    // The first refused cell is named, row by row, the current value before the calibrated one.
+    int row = -1, column = -1;
+    EXPECT_EQ(multipoint::TableRefusal({Row(wxT("1"), wxT("x")), Row(wxT("y"), wxT("z"))}, titles, &row, &column)
+                  .utf8_string()
+                  .rfind("\"Calibrated Value\"", 0),
+              0u);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(multipoint::TableRefusal({Row(wxT("1"), wxT("2")), Row(wxT("y"), wxT("z"))}, titles, &row, &column)
+                  .utf8_string()
+                  .rfind("\"Current Value\"", 0),
+              0u);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, 0);
 }
 
 TEST(MultipointTable, SubFunctionGivesTypeAndOrder)
@@ -190,7 +250,9 @@ TEST(MultipointFit, RefusalsLeaveNothingToStore)
         int code;
     };
     std::vector<Row> huge = MultipointRows({{1, 1}, {2, 2}});
-    huge[1].second = wxT("1e999");
+    huge[1].second = wxT("1e300"); // a number, but beyond the fit's single precision
+    std::vector<Row> overflow = huge;
+    overflow[1].second = wxT("1e999"); // no number at all
     const Case cases[] = {
         {"one row", MultipointRows({{1, 1}}), 0, FitResult::NOTHING, 0},
         {"log of 0", MultipointRows({{0, 1}, {1, 2}}), 2, FitResult::LOG_OF_NON_POSITIVE, 0},
@@ -198,7 +260,8 @@ TEST(MultipointFit, RefusalsLeaveNothingToStore)
         {"offset exp of 0", MultipointRows({{0, 0}, {1, 2}}), 4, FitResult::LOG_OF_NON_POSITIVE, 0},
         {"equal current values", MultipointRows({{1, 1}, {1, 2}, {1, 3}}), 0, FitResult::FAILED, 70},
         {"offset above the values", MultipointRows({{0, 1}, {1, 1}, {2, 1}}), 4, FitResult::FAILED, 70},
-        {"infinite cell", huge, 0, FitResult::FAILED, 70},
+        {"cell beyond a float", huge, 0, FitResult::FAILED, 70},
+        {"cell beyond a double", overflow, 0, FitResult::NOT_A_NUMBER, 0},
         {"unknown type", MultipointRows({{0, 1}, {1, 2}}), 9, FitResult::FAILED, 70},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -238,5 +239,24 @@ void CEnergyEstimationDialog::GetSettings(CAcquisitionSettings* settings)
     record.m_raw_ch[0] = m_rpm_list.SelectedId();
     const int resistance = m_resistance_list.SelectedId();
     record.m_raw_ch[1] = resistance == stagetable::MANUAL_ID ? -1 : resistance;
-    record.m_extra_param = stagetable::ExtraFromRows(rows);
+    // A cell that is no number leaves the stored stages as they were.
+    stagetable::ExtraFromRows(rows, record.m_extra_param);
+}
+
+bool CEnergyEstimationDialog::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    if (!stagetable::EquipmentRows(m_equipment->GetSelection(), ManualSelected()).table)
+        return true;
+    int row = 0, column = 0;
+    const wxString refusal = stagetable::TableRefusal(
+        GetRows(), {m_table->GetColLabelValue(0), m_table->GetColLabelValue(1)}, &row, &column);
+    if (refusal.empty())
+        return true;
+    m_table->SetGridCursor(row, column);
+    m_table->MakeCellVisible(row, column);
+    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    m_table->SetFocus();
+    return false;
 }

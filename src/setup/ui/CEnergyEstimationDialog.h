@@ -62,6 +62,9 @@ public:
 
     // The table's rows as they stand.
     std::vector<stagetable::Row> GetRows() const;
+    // OK: refused, with the message naming the column, while a cell of the shown stage table is
+    // no number (a hidden table with such a cell keeps the stored stages).
+    bool TransferDataFromWindow() override;
     static bool ShowToolTips() { return true; }
 
 private:

@@ -193,7 +193,28 @@ void CMultiPointCalDlg::GetSettings(CAcquisitionSettings* settings, int index)
     CCompChannelSettings& record = settings->m_comp_settings[static_cast<size_t>(index)];
     record.m_sub_fn_type = multipoint::SubFunctionFromFitType(m_fit_type->GetSelection(), m_order->GetValue());
     record.m_fn_str = m_expression;
-    record.m_extra_param = multipoint::ExtraParamFromRows(GetRows());
+    // A table with a cell that is no number leaves the stored table as it was.
+    multipoint::ExtraParamFromRows(GetRows(), record.m_extra_param);
+}
+
+bool CMultiPointCalDlg::TableReadable()
+{
+    m_table->SaveEditControlValue();
+    int row = 0, column = 0;
+    const wxString refusal = multipoint::TableRefusal(
+        GetRows(), {m_table->GetColLabelValue(0), m_table->GetColLabelValue(1)}, &row, &column);
+    if (refusal.empty())
+        return true;
+    m_table->SetGridCursor(row, column);
+    m_table->MakeCellVisible(row, column);
+    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    m_table->SetFocus();
+    return false;
+}
+
+bool CMultiPointCalDlg::TransferDataFromWindow()
+{
+    return wxDialog::TransferDataFromWindow() && TableReadable();
 }
 
 void CMultiPointCalDlg::OnCursorsChange(wxCommandEvent&)
@@ -214,6 +235,12 @@ void CMultiPointCalDlg::OnCursorsChange(wxCommandEvent&)
 
 void CMultiPointCalDlg::OnConvert(wxCommandEvent&)
 {
+    // The row takes the two texts as typed, once both are numbers: the table offers no way to
+    // remove a row.
+    double value = 0.0;
+    if (!numberfield::ReadOrTell(m_current_value, value, _("Current Value")) ||
+        !numberfield::ReadOrTell(m_calibrated_value, value, _("Calibrated Value")))
+        return;
     m_table->AppendRows(1);
     const int row = m_table->GetNumberRows() - 1;
     m_table->SetCellValue(row, 0, m_current_value->GetValue());
@@ -228,10 +255,11 @@ void CMultiPointCalDlg::OnEqChanged(wxCommandEvent&)
 
 void CMultiPointCalDlg::OnFit(wxCommandEvent&)
 {
-    m_table->SaveEditControlValue();
+    if (!TableReadable())
+        return;
     const std::vector<multipoint::Row> rows = GetRows();
     const multipoint::FitResult fit = multipoint::Fit(rows, m_fit_type->GetSelection(), m_order->GetValue());
-    if (fit.outcome == multipoint::FitResult::NOTHING)
+    if (fit.outcome == multipoint::FitResult::NOTHING || fit.outcome == multipoint::FitResult::NOT_A_NUMBER)
         return;
     m_r_label->Show();
     if (fit.order >= 0)

@@ -64,7 +64,13 @@ public:
     const wxString& GetExpression() const { return m_expression; }
     std::vector<multipoint::Row> GetRows() const;
 
+    // OK: refused, with the message, while a table cell is no number.
+    bool TransferDataFromWindow() override;
+
 private:
+    // True when every table cell is a number; otherwise shows the message naming the column and
+    // puts the table's cursor on the cell.
+    bool TableReadable();
     void CreateControls();
     void ShowOrder(bool shown);
     void OnCursorsChange(wxCommandEvent& event);

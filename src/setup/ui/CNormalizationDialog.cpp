@@ -169,22 +169,46 @@ void CNormalizationDialog::UpdateData()
         m_table->SetCellValue(i, 2, column[static_cast<size_t>(i)]);
 }
 
-void CNormalizationDialog::ReadDataFromTable()
+bool CNormalizationDialog::ReadDataFromTable()
 {
     m_table->SaveEditControlValue();
     const int n = m_table->GetNumberRows();
+    std::vector<multipoint::Row> rows;
+    rows.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rows.emplace_back(m_table->GetCellValue(i, 0), m_table->GetCellValue(i, 1));
+    int row = 0, column = 0;
+    const wxString refusal = multipoint::TableRefusal(
+        rows, {m_table->GetColLabelValue(0), m_table->GetColLabelValue(1)}, &row, &column);
+    if (!refusal.empty()) {
+        m_table->SetGridCursor(row, column);
+        m_table->MakeCellVisible(row, column);
+        wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        m_table->SetFocus();
+        return false;
+    }
     m_micrometer.assign(static_cast<size_t>(n), 0.0f);
     m_force.assign(static_cast<size_t>(n), 0.0f);
     for (int i = 0; i < n; ++i) {
-        m_micrometer[static_cast<size_t>(i)] = static_cast<float>(multipoint::CellNumber(m_table->GetCellValue(i, 0)));
-        m_force[static_cast<size_t>(i)] = static_cast<float>(multipoint::CellNumber(m_table->GetCellValue(i, 1)));
+        double micrometer = 0.0, force = 0.0;
+        multipoint::CellNumber(rows[static_cast<size_t>(i)].first, micrometer);
+        multipoint::CellNumber(rows[static_cast<size_t>(i)].second, force);
+        m_micrometer[static_cast<size_t>(i)] = static_cast<float>(micrometer);
+        m_force[static_cast<size_t>(i)] = static_cast<float>(force);
     }
     UpdateData();
+    return true;
+}
+
+bool CNormalizationDialog::TransferDataFromWindow()
+{
+    return wxDialog::TransferDataFromWindow() && ReadDataFromTable();
 }
 
 void CNormalizationDialog::OnFitData()
 {
-    ReadDataFromTable();
+    if (!ReadDataFromTable())
+        return;
     m_length->TakeTypedValue();
     const normalization::FitResult fit = normalization::Fit(m_micrometer, m_force, m_wire->GetValue(),
                                                             m_length->GetValue(), m_target->GetValue(),
@@ -226,6 +250,7 @@ void CNormalizationDialog::GetDataFromDialog(CDisplayChannel* channel)
     if (!channel)
         return;
     CNormalizationData data = channel->GetNormalizationData();
+    // After OK every cell is a number; otherwise the points read last are stored.
     ReadDataFromTable();
     data.m_micrometer = m_micrometer;
     data.m_force = m_force;

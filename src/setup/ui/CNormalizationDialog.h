@@ -51,9 +51,14 @@ public:
     // Stores the table and the four settings into the channel's record.
     void GetDataFromDialog(CDisplayChannel* channel);
 
-    void ReadDataFromTable();
+    // Reads the micrometer and force columns; false, with the message naming the column and the
+    // points read before kept, when a cell is no number.
+    bool ReadDataFromTable();
     void UpdateData();
     void OnFitData();
+
+    // OK: refused, with the message, while a micrometer or force cell is no number.
+    bool TransferDataFromWindow() override;
 
     const std::vector<std::vector<CRealPoint>>& GetSeries() const { return m_series; }
 

@@ -497,7 +497,8 @@ TEST(EnergySetup, StoredStagesShowRowsAreReadAndTheStageCountResetsTheRest)
     EXPECT_EQ(sheet.GetCellValue(1, 1), wxT("100.000000"));
     EXPECT_EQ(sheet.GetCellValue(2, 0), wxT("0"));
 
-    // A negative row is left out; a cell that is no number stores 0.
+    // A negative row is left out; OK refuses a cell that is no number, naming its column, and
+    // the stored stages stay.
     sheet.SetCellValue(0, 0, wxT("-1"));
     sheet.SetCellValue(2, 0, wxT("7"));
     sheet.SetCellValue(2, 1, wxT("abc"));
@@ -505,8 +506,23 @@ TEST(EnergySetup, StoredStagesShowRowsAreReadAndTheStageCountResetsTheRest)
     ASSERT_TRUE(SetControlValue(&stages, "5"));
     EXPECT_EQ(sheet.GetNumberRows(), 20);
     EXPECT_EQ(sheet.GetCellValue(2, 0), wxT("7"));
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(
+            wxID_OK, {.message = "\"Energy\" needs a number; \"abc\" is not one. The field keeps its value."});
+        EXPECT_FALSE(dialog.TransferDataFromWindow());
+    }
+    EXPECT_EQ(sheet.GetGridCursorRow(), 2);
+    EXPECT_EQ(sheet.GetGridCursorCol(), 1);
     dialog.GetSettings(&s);
-    std::vector<double> expected = {3, 100, 7, 0};
+    EXPECT_EQ(s.m_comp_settings[1].m_extra_param, (std::vector<double>{2, 50, 3, 100, 5}));
+    // Under a comma locale "0,5" is half a unit.
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    sheet.SetCellValue(2, 1, wxT("0,5"));
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    dialog.GetSettings(&s);
+    std::vector<double> expected = {3, 100, 7, 0.5};
     expected.resize(19 * 2, 0.0);
     EXPECT_EQ(s.m_comp_settings[1].m_extra_param, expected);
 

@@ -101,6 +101,26 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
             EXPECT_EQ(FindControl<wxStaticText>(d, CMultiPointCalDlg::ID_ERROR_LABEL)->GetLabel(),
                       wxT("Sum of Squared Errors = 0.000000"));
 
+            // A cell that is no number: Fit and OK tell so, naming the column, and the fit stays.
+            table->SetCellValue(1, 1, wxT("abc"));
+            const std::string refusal = "\"Calibrated Value\" needs a number; \"abc\" is not one. The field keeps its value.";
+            testsupport::ExpectMessageBox(wxID_OK, {.message = refusal});
+            EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_FIT));
+            EXPECT_EQ(FindControl<wxTextCtrl>(d, CMultiPointCalDlg::ID_EQUATION)->GetValue(),
+                      wxT("Equation: y = 10.000000x + 0.000000"));
+            testsupport::ExpectMessageBox(wxID_OK, {.message = refusal});
+            EXPECT_FALSE(d.TransferDataFromWindow());
+            EXPECT_EQ(table->GetGridCursorRow(), 1);
+            EXPECT_EQ(table->GetGridCursorCol(), 1);
+            table->SetCellValue(1, 1, wxT("20"));
+            // "Convert" adds no row while a field is no number: the table offers no way to remove one.
+            EXPECT_TRUE(SetControlValue(FindControl<wxTextCtrl>(d, CMultiPointCalDlg::ID_CURRENT), "4"));
+            EXPECT_TRUE(SetControlValue(FindControl<wxTextCtrl>(d, CMultiPointCalDlg::ID_CALIBRATED), ""));
+            testsupport::ExpectMessageBox(
+                wxID_OK, {.message = "\"Calibrated Value\" needs a number; the field was left empty. It keeps its value."});
+            EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_CONVERT));
+            EXPECT_EQ(table->GetNumberRows(), 3);
+
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "multipoint_calibration.png"));
             {
                 // The polynomial fit shows its order spin whole.
@@ -238,10 +258,31 @@ TEST_F(UnitsDialogsTest, NormalizationFitsThePointsAndOKStoresPointsAndSettings)
                       wxT("IC100= 564, IC1 = 507, Micrometer = 150"));
             // A force at or below the first row's: the log message, the results stay.
             testsupport::GuiLogCapture log;
-            table->SetCellValue(1, 1, wxT("abc"));
+            table->SetCellValue(1, 1, wxT("-1"));
             EXPECT_TRUE(ClickButton(d, CNormalizationDialog::ID_FIT));
             ASSERT_FALSE(log.m_messages.empty());
             EXPECT_EQ(log.m_messages.back(), "Log functions take only positive numbers");
+            // A cell that is no number: Fit and OK tell so, naming the column, and the points
+            // read before stay; under a comma locale "1,0" is a force.
+            for (const char* text : {"abc", ""}) {
+                table->SetCellValue(1, 1, wxString::FromUTF8(text));
+                const std::string shown = *text ? std::string("\"") + text + "\" is not one. The field keeps its value."
+                                                : std::string("the field was left empty. It keeps its value.");
+                testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Force(mN)\" needs a number; " + shown});
+                EXPECT_TRUE(ClickButton(d, CNormalizationDialog::ID_FIT));
+                testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Force(mN)\" needs a number; " + shown});
+                EXPECT_FALSE(d.TransferDataFromWindow());
+                EXPECT_EQ(table->GetGridCursorRow(), 1);
+                EXPECT_EQ(table->GetGridCursorCol(), 1);
+            }
+            {
+                testsupport::CommaLocale comma;
+                ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+                table->SetCellValue(1, 1, wxT("0,5"));
+                EXPECT_TRUE(d.TransferDataFromWindow());
+                // Half the force of 1 mN, half its pressure (7.744330 kPa above).
+                EXPECT_NEAR(numtext::ParseDouble(table->GetCellValue(1, 2).utf8_string()), 7.744330 / 2, 1e-5);
+            }
             table->SetCellValue(1, 1, wxT("1"));
         },
         wxID_OK);
