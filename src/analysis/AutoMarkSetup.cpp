@@ -7,7 +7,7 @@
 
 #include <wx/intl.h>
 
-#include "common/NumberText.h"
+#include "common/TypedNumber.h"
 #include "common/ResultLabels.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "model/CDisplayChannel.h"
@@ -186,13 +186,31 @@ bool SelectionNeedsText(int choice)
     return choice != 1 && choice != 4 && choice != 5;
 }
 
-double SelectionLevel(const wxString& text)
+bool SelectionNeedsLevel(int choice)
 {
-    const std::string s = text.utf8_string();
-    if (!numtext::IsCompleteNumber(s))
-        return 0.0;
-    const double v = numtext::ParseDouble(s);
-    return std::isfinite(v) ? v : 0.0;
+    return choice == 2 || choice == 3;
+}
+
+bool SelectionLevel(const wxString& text, double& level)
+{
+    return typednumber::Read(text, level);
+}
+
+wxString SelectionRefusal(int start_choice, const wxString& start_text, int stop_choice, const wxString& stop_text,
+                          bool* stop)
+{
+    double level = 0.0;
+    if (SelectionNeedsLevel(start_choice) && !SelectionLevel(start_text, level)) {
+        if (stop)
+            *stop = false;
+        return typednumber::NotANumberMessage(_("Start From"), start_text);
+    }
+    if (SelectionNeedsLevel(stop_choice) && !SelectionLevel(stop_text, level)) {
+        if (stop)
+            *stop = true;
+        return typednumber::NotANumberMessage(_("Stop At"), stop_text);
+    }
+    return {};
 }
 
 double CursorFraction(float c)

@@ -57,9 +57,18 @@ std::vector<wxString> SelectionStopChoices();
 // Whether a selection choice needs the text beside it ("Block Start", "Selection Start" and
 // "Block End" do not).
 bool SelectionNeedsText(int choice);
-// The level a selection text stands for: the number when the whole text is one (C locale) and
-// finite, else 0.
-double SelectionLevel(const wxString& text);
+// Whether a selection choice crosses the level typed beside it ("Positive crossing at",
+// "Negative crossing at"); the others take no level.
+bool SelectionNeedsLevel(int choice);
+// The level a selection text stands for, as the user typed it (typednumber::Read: a point or the
+// locale's decimal separator, the whole text one number): true with `level`; false, `level`
+// unchanged, for any other text, empty text included.
+bool SelectionLevel(const wxString& text, double& level);
+// Why the selection cannot be used: the message, naming "Start From" or "Stop At", for the first
+// row whose choice needs a level and whose text is none; `stop` tells which row it is. Empty when
+// both rows can be used.
+wxString SelectionRefusal(int start_choice, const wxString& start_text, int stop_choice, const wxString& stop_text,
+                          bool* stop = nullptr);
 
 // ---- Cursor levels. Cursor heights run from -1 (bottom of the plot) to +1 (top).
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/NumberText.h"
+#include "common/TypedNumber.h"
 
 namespace {
 
@@ -188,10 +189,9 @@ std::vector<std::vector<double>> CErgGroups::Rows(const std::vector<double>& win
     return rows;
 }
 
-double CErgGroups::LeadingNumber(const wxString& text)
+bool CErgGroups::ReadLight(const wxString& text, double& light)
 {
-    const double value = numtext::ParseDouble(text.utf8_string());
-    return std::isfinite(value) ? value : 0.0;
+    return typednumber::Read(text, light);
 }
 
 std::string CErgGroups::ExportText() const

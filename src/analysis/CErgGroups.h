@@ -72,8 +72,10 @@ public:
     // The rows of every group; the light stimuli go into entry 3 (missing: the group number).
     std::vector<std::vector<double>> Rows(const std::vector<double>& windows_ms, double rate,
                                           const std::vector<double>& lights) const;
-    // A cell's leading number; 0 when it does not begin with one.
-    static double LeadingNumber(const wxString& text);
+    // The light stimulus typed into a group's "Light Stimulus" cell (typednumber::Read: a point or
+    // the locale's decimal separator, the whole text one number): true with `light`; false,
+    // `light` unchanged, for any other text, empty text included.
+    static bool ReadLight(const wxString& text, double& light);
     // "Average ERG Group Data", the group headers, then one line per sample of the longest
     // average, every value in the C locale with six decimals and followed by a comma. Empty when
     // no group has an average.

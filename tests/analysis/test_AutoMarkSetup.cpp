@@ -4,11 +4,14 @@
 #include "analysis/AutoMarkSignals.h"
 #include "common/ResultLabels.h"
 #include "model/CMark.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <set>
 
 using namespace automark;
@@ -167,14 +170,56 @@ TEST(AutoMarkLevels, CursorHeightsBecomeFractionsAndValues)
     EXPECT_EQ(LevelAtCursor(0.0f, 1.0f, 0.1f), static_cast<double>(1.1f) * 0.5);
 }
 
-TEST(AutoMarkLevels, SelectionTextsReadAsNumbersOnlyWhenWhole)
+// A crossing level is the number typed beside its choice; other text (empty too) is refused,
+// naming the row, and only for the two crossing choices: a mark's text may be anything.
+TEST(AutoMarkLevels, SelectionLevelsAreTypedNumbersAndCrossingsRefuseOtherText)
 {
-    const std::pair<const char*, double> cases[] = {
-        {"2.5", 2.5}, {"-3", -3.0}, {"1e2", 100.0}, {"abc", 0.0}, {"", 0.0},  {"2.5 ", 0.0},
-        {"2,5", 0.0}, {"2.5^x", 0.0}, {"1e999", 0.0}, {"nan", 0.0}, {"inf", 0.0},
+    struct Case
+    {
+        const char* text;
+        bool comma; // under de_DE
+        std::optional<double> level;
     };
-    for (const auto& [text, level] : cases)
-        EXPECT_EQ(SelectionLevel(wxString::FromUTF8(text)), level) << text;
+    const Case cases[] = {
+        {"0.5", false, 0.5}, {"0,5", true, 0.5},    {"0.5", true, 0.5},  {"0,5", false, {}}, {"abc", false, {}},
+        {"abc", true, {}},   {"", false, {}},       {" ", true, {}},     {"-3", false, -3.0}, {"1e2", false, 100.0},
+        {"2.5^x", false, {}}, {"1e999", false, {}}, {"nan", false, {}}, {"inf", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.comma ? " under de_DE" : ""));
+        std::optional<testsupport::CommaLocale> comma;
+        if (c.comma) {
+            comma.emplace();
+            ASSERT_TRUE(comma->Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+        }
+        const wxString text = wxString::FromUTF8(c.text);
+        double level = -7.0;
+        EXPECT_EQ(SelectionLevel(text, level), c.level.has_value());
+        EXPECT_EQ(level, c.level.value_or(-7.0));
+        const std::string shown = wxString(text).Trim().Trim(false).empty()
+                                      ? std::string("the field was left empty. It keeps its value.")
+                                      : "\"" + std::string(c.text) + "\" is not one. The field keeps its value.";
+        for (int crossing : {2, 3}) {
+            bool stop = false;
+            const wxString start_refusal = SelectionRefusal(crossing, text, 5, wxString(), &stop);
+            const wxString stop_refusal = SelectionRefusal(1, wxString(), crossing, text, &stop);
+            if (c.level) {
+                EXPECT_EQ(start_refusal, wxString());
+                EXPECT_EQ(stop_refusal, wxString());
+            } else {
+                EXPECT_EQ(start_refusal.utf8_string(), "\"Start From\" needs a number; " + shown);
+                EXPECT_EQ(stop_refusal.utf8_string(), "\"Stop At\" needs a number; " + shown);
+                EXPECT_TRUE(stop);
+            }
+        }
+        // Mark texts and the choices without a text take any text.
+        for (int other : {0, 1, 4, 5})
+            EXPECT_EQ(SelectionRefusal(other, text, other == 4 ? 0 : other, text), wxString()) << other;
+    }
+    // The start row is named first.
+    bool stop = true;
+    EXPECT_EQ(SelectionRefusal(2, wxT("x"), 3, wxT("y"), &stop).utf8_string().rfind("\"Start From\"", 0), 0u);
+    EXPECT_FALSE(stop);
     for (int choice : {1, 4, 5})
         EXPECT_FALSE(SelectionNeedsText(choice));
     for (int choice : {0, 2, 3})

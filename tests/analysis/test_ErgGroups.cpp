@@ -10,6 +10,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,15 +132,29 @@ TEST(ErgGroups, WavesSearchTheirWindowsEarliestExtremeFirst)
     EXPECT_TRUE(std::isnan(CErgGroups::WaveRow({}, kErgWindows, 1000.0)[CErgGroups::B_WAVE]));
 }
 
-TEST(ErgGroups, LightStimulusReadsTheLeadingNumber)
+// The light stimulus is the number typed into its cell; any other text leaves the light the
+// group had.
+TEST(ErgGroups, LightStimulusIsTheTypedNumberOrStays)
 {
     const struct
     {
         const char* text;
-        double value;
-    } cases[] = {{"3", 3.0}, {" 2.5 cd", 2.5}, {"-1e2x", -100.0}, {"bright", 0.0}, {"", 0.0}, {"1e999", 0.0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CErgGroups::LeadingNumber(wxString::FromUTF8(c.text)), c.value) << c.text;
+        bool comma; // under de_DE
+        std::optional<double> light;
+    } cases[] = {{"3", false, 3.0},     {"0.5", false, 0.5},    {"0,5", true, 0.5},    {"0.5", true, 0.5},
+                 {"0,5", false, {}},    {"abc", false, {}},     {"abc", true, {}},     {"", false, {}},
+                 {"  ", true, {}},      {" 2.5 cd", false, {}}, {"1e999", false, {}}, {"-1e2", false, -100.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.comma ? " under de_DE" : ""));
+        std::optional<testsupport::CommaLocale> comma;
+        if (c.comma) {
+            comma.emplace();
+            ASSERT_TRUE(comma->Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+        }
+        double light = 4.0; // the group's light so far
+        EXPECT_EQ(CErgGroups::ReadLight(wxString::FromUTF8(c.text), light), c.light.has_value());
+        EXPECT_EQ(light, c.light.value_or(4.0));
+    }
 }
 
 TEST(ErgGroups, ExportIsCLocaleTextWithEmptyFieldsForGroupsWithoutAverage)

@@ -24,6 +24,7 @@
 #include "common/ResultLabels.h"
 #include "common/SafeSave.h"
 #include "common/ui/LeastSize.h"
+#include "common/ui/NumberField.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
@@ -166,6 +167,7 @@ void CERGcalculationsdialog::CreateSetupPanelControls()
     label(_("uV"));
     m_group_table = new CSheet(settings, ID_GROUP_TABLE, wxDefaultPosition, wxSize(400, 150));
     m_group_table->CreateGrid(0, 2);
+    numberfield::CheckCellsOnEdit(m_group_table, 0);
     settings_sizer->Add(m_group_table, 1, wxALL, 3);
     m_notebook->AddPage(settings, _("Settings"));
 
@@ -417,9 +419,11 @@ void CERGcalculationsdialog::ReadGroupTable()
     m_row_texts.assign(static_cast<size_t>(groups), wxString());
     for (int m = 0; m < groups && m < m_group_table->GetNumberRows(); ++m) {
         m_row_texts[static_cast<size_t>(m)] = m_group_table->GetCellValue(m, 1);
+        // A cell that is no number (the cell refuses such text when it is edited) keeps the
+        // light stimulus the row has.
         if (static_cast<size_t>(m) < m_row_values.size() && m_row_values[static_cast<size_t>(m)].size() > 3)
-            m_row_values[static_cast<size_t>(m)][CErgGroups::LIGHT] =
-                CErgGroups::LeadingNumber(m_group_table->GetCellValue(m, 0));
+            CErgGroups::ReadLight(m_group_table->GetCellValue(m, 0),
+                                  m_row_values[static_cast<size_t>(m)][CErgGroups::LIGHT]);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -246,14 +247,32 @@ void CMaxRespAutoMarkDlg::RestoreSessionSettings()
     Layout();
 }
 
+bool CMaxRespAutoMarkDlg::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    bool stop = false;
+    const wxString refusal = automark::SelectionRefusal(m_sel_start->GetSelection(), m_sel_start_text->GetValue(),
+                                                        m_sel_stop->GetSelection(), m_sel_stop_text->GetValue(), &stop);
+    if (refusal.empty())
+        return true;
+    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    (stop ? m_sel_stop_text : m_sel_start_text)->SetFocus();
+    return false;
+}
+
 CAutoMarkData CMaxRespAutoMarkDlg::GetDataFromDialog()
 {
     CAutoMarkData request = automark::RequestFrom(m_channel, m_start, m_stop, m_mark_index);
     // The document splits the text at its first and last "^".
     const wxString start_text = m_sel_start_text->GetValue();
     const wxString stop_text = m_sel_stop_text->GetValue();
-    request.m_threshold1 = automark::SelectionLevel(start_text);
-    request.m_threshold2 = automark::SelectionLevel(stop_text);
+    // A choice without a level leaves its level at 0; OK refuses a crossing without a number.
+    double level1 = 0.0, level2 = 0.0;
+    automark::SelectionLevel(start_text, level1);
+    automark::SelectionLevel(stop_text, level2);
+    request.m_threshold1 = level1;
+    request.m_threshold2 = level2;
     request.m_text = start_text + wxT("^^") + stop_text;
     request.m_params = {
         static_cast<double>(m_sel_start->GetSelection()),

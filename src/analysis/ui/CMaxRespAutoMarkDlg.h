@@ -65,6 +65,9 @@ public:
 
     void UpdateDialogWithData(CPtlDocument* document);
     CAutoMarkData GetDataFromDialog();
+    // OK: refused, with the message naming the row, while a crossing choice has no number beside
+    // it.
+    bool TransferDataFromWindow() override;
     // Drops the choices kept for the session: the next dialog opens with the defaults.
     static void ForgetSessionSettings();
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/grid.h>
 #include <wx/intl.h>
 #include <wx/menuitem.h>
 #include <wx/msgdlg.h>
@@ -93,6 +94,24 @@ void CheckOnFocusLoss(wxTextCtrl* field, const wxString& name, bool allow_empty)
         if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER)
             check();
         event.Skip();
+    });
+}
+
+void CheckCellsOnEdit(wxGrid* grid, int column, bool allow_empty)
+{
+    if (!grid)
+        return;
+    grid->Bind(wxEVT_GRID_CELL_CHANGING, [grid, column, allow_empty](wxGridEvent& event) {
+        event.Skip();
+        if (event.GetCol() != column)
+            return;
+        const wxString text = event.GetString();
+        double value = 0.0;
+        if (typednumber::Read(text, value) || (allow_empty && wxString(text).Trim(true).Trim(false).empty()))
+            return;
+        event.Veto();
+        // The edit is still ending: the message waits until it has.
+        ReportNotANumber(grid, text, grid->GetColLabelValue(column));
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+class wxGrid;
 class wxTextCtrl;
 class wxWindow;
 
@@ -24,6 +25,11 @@ void ReportNotANumber(wxWindow* field, const wxString& text, const wxString& nam
 // focus. `name` names the field in the message (its label when empty). Empty text is refused as
 // well unless `allow_empty`.
 void CheckOnFocusLoss(wxTextCtrl* field, const wxString& name = wxString(), bool allow_empty = false);
+
+// Makes the cells of `column` of `grid` check the text typed into them when their edit ends: text
+// that is no number is refused with the message, naming the column by its label, and the cell
+// keeps what it held. Empty text is refused as well unless `allow_empty`.
+void CheckCellsOnEdit(wxGrid* grid, int column, bool allow_empty = false);
 
 // Reads a field for its dialog: true with `value` for a number; otherwise shows the message now
 // (the dialog's OK or command handler is no focus change), puts the focus in the field and gives

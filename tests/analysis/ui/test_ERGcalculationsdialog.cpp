@@ -9,6 +9,7 @@
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include <wx/checklst.h>
 #include <wx/filename.h>
+#include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/spinctrl.h>
 #include <wx/splitter.h>
@@ -223,6 +225,51 @@ TEST_F(ERGModule, ReopeningRestoresTheRecordButNotTheLightStimuli)
     EXPECT_EQ(again.m_group_table->GetCellValue(1, 0).utf8_string(), "2");
     EXPECT_FALSE(again.m_cycle_list->IsChecked(0));
     EXPECT_EQ(Included(), (std::vector<bool>{true, true, true, true, false, true}));
+}
+
+// A "Light Stimulus" cell takes the number typed into it; other text is refused when its edit
+// ends, naming the column, and the cell and the group's light stimulus stay.
+TEST_F(ERGModule, LightStimulusCellsTakeOnlyTypedNumbers)
+{
+    MakeSweeps();
+    CERGcalculationsdialog& d = Open();
+    CSheet& table = *d.m_group_table;
+    // Types into group 2's cell through the sheet's cell editor and ends the edit.
+    const auto type = [&table](const wxString& text) {
+        table.SetGridCursor(1, 0);
+        table.EnableCellEditControl();
+        ASSERT_TRUE(table.IsCellEditControlShown());
+        wxGridCellEditor* editor = table.GetCellEditor(1, 0);
+        auto* field = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        ASSERT_NE(field, nullptr);
+        field->SetValue(text);
+        table.DisableCellEditControl();
+        testsupport::RunPendingEvents();
+    };
+    const auto light = [&] {
+        wxCommandEvent view(wxEVT_MENU, CERGcalculationsdialog::ID_VIEW_LIGHT_AMP);
+        d.GetEventHandler()->ProcessEvent(view);
+        Settle();
+        return d.m_row_values[1][CErgGroups::LIGHT];
+    };
+    for (const char* junk : {"abc", "", "7 cd"}) {
+        SCOPED_TRACE(junk);
+        testsupport::ScopedDialogExpectations expect;
+        const std::string shown = *junk ? std::string("\"") + junk + "\" is not one. The field keeps its value."
+                                        : std::string("the field was left empty. It keeps its value.");
+        testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Light Stimulus\" needs a number; " + shown});
+        type(wxString::FromUTF8(junk));
+        EXPECT_EQ(table.GetCellValue(1, 0), wxT("2"));
+        EXPECT_EQ(light(), 2.0);
+    }
+    type(wxT("0.5"));
+    EXPECT_EQ(light(), 0.5);
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    type(wxT("2,5"));
+    EXPECT_EQ(table.GetCellValue(1, 0), wxT("2,5"));
+    EXPECT_EQ(light(), 2.5);
 }
 
 TEST_F(ERGModule, BadRecordsOpenWithinTheControlsRanges)

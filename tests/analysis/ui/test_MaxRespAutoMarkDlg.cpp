@@ -4,6 +4,8 @@
 #include "analysis/ui/AutoMarkDialogFixture.h"
 #include "analysis/ui/CMaxRespAutoMarkDlg.h"
 #include "common/ui/CFloatSpin.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,33 @@ TEST_F(MaxRespAutoMarkTest, SelectionChoicesHideTheTextsTheyDoNotNeed)
     EXPECT_EQ(r.m_threshold1, 2.5);
     EXPECT_EQ(r.m_params[0], 1.0);
     EXPECT_EQ(r.m_params[2], 4.0);
+}
+
+// OK takes a crossing only at a number typed beside it: other text is refused, naming the row,
+// and the dialog stays open; a mark's text may be anything.
+TEST_F(MaxRespAutoMarkTest, OKRefusesACrossingWithoutANumber)
+{
+    MakeRecording();
+    Open();
+    Set(PeakDlg::ID_SEL_START_COMBOBOX, "Mark beginning with");
+    Type(PeakDlg::ID_SEL_START_TEXT, "stim");
+    Set(PeakDlg::ID_SEL_STOP_COMBOBOX, "Negative crossing at");
+    for (const char* junk : {"abc", ""}) {
+        SCOPED_TRACE(junk);
+        Type(PeakDlg::ID_SEL_STOP_TEXT, junk);
+        testsupport::ScopedDialogExpectations expect;
+        const std::string shown = *junk ? std::string("\"") + junk + "\" is not one. The field keeps its value."
+                                        : std::string("the field was left empty. It keeps its value.");
+        testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Stop At\" needs a number; " + shown});
+        EXPECT_FALSE(dialog->TransferDataFromWindow());
+    }
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    Type(PeakDlg::ID_SEL_STOP_TEXT, "0,5");
+    EXPECT_TRUE(dialog->TransferDataFromWindow());
+    const CAutoMarkData r = dialog->GetDataFromDialog();
+    EXPECT_EQ(r.m_threshold2, 0.5);
+    EXPECT_EQ(r.m_text, wxT("stim^^0,5"));
 }
 
 TEST_F(MaxRespAutoMarkTest, MarkBoxesAndSharedJournalBits)
