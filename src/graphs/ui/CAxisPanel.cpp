@@ -172,35 +172,62 @@ std::vector<CAxisPanel::LabelPlace> CAxisPanel::PlaceLabels(const std::function<
     const bool vertical = t.IsVertical();
     // Labels side by side keep a little room between them.
     const int gap = vertical ? 0 : 4;
-    std::vector<wxRect> taken;
-    const auto place = [&](size_t i) {
+    // A label's place: centred on its tick, moved in from the axis's ends; false when it is
+    // longer than the axis.
+    const auto rect_of = [&](size_t i, wxRect& rect) {
         const wxSize size = measure(t.m_labels[i]);
-        wxRect rect(wxPoint(0, 0), size);
+        rect = wxRect(wxPoint(0, 0), size);
         if (vertical) {
             if (size.y > m_height)
-                return;
+                return false;
             const int y = static_cast<int>((1.0 - t.m_major_ticks[i]) * m_height);
             rect.x = m_width - size.x - 7;
             rect.y = std::clamp(y - size.y / 2, 0, m_height - size.y);
         } else {
             if (size.x > m_width)
-                return;
+                return false;
             const int x = static_cast<int>(t.m_major_ticks[i] * m_width);
             rect.x = std::clamp(x - size.x / 2, 0, m_width - size.x);
             rect.y = 5;
         }
+        return true;
+    };
+    std::vector<wxRect> taken;
+    const auto fits = [&](const wxRect& rect) {
         const wxRect spaced = vertical ? rect : wxRect(rect.x - gap, rect.y, rect.width + 2 * gap, rect.height);
         for (const wxRect& other : taken)
             if (spaced.Intersects(other))
-                return;
-        taken.push_back(rect);
-        places.push_back({t.m_labels[i], rect});
+                return false;
+        return true;
     };
-    place(0);
-    if (count > 1)
-        place(count - 1);
-    for (size_t i = 1; i + 1 < count; ++i)
-        place(i);
+    // Every label where they all have room; else every second, third … label, so the labels
+    // shown keep even steps, with the last one too where it has room.
+    for (size_t stride = 1; stride <= count; ++stride) {
+        places.clear();
+        taken.clear();
+        bool clash = false;
+        for (size_t i = 0; i < count && !clash; i += stride) {
+            wxRect rect;
+            if (!rect_of(i, rect))
+                continue;
+            if (!fits(rect)) {
+                clash = true;
+                break;
+            }
+            taken.push_back(rect);
+            places.push_back({t.m_labels[i], rect});
+        }
+        if (clash)
+            continue;
+        if ((count - 1) % stride != 0) {
+            wxRect rect;
+            if (rect_of(count - 1, rect) && fits(rect)) {
+                taken.push_back(rect);
+                places.push_back({t.m_labels[count - 1], rect});
+            }
+        }
+        break;
+    }
     std::sort(places.begin(), places.end(), [vertical](const LabelPlace& a, const LabelPlace& b) {
         return vertical ? a.rect.y > b.rect.y : a.rect.x < b.rect.x;
     });

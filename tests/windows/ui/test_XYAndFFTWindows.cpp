@@ -586,6 +586,14 @@ void ExpectLabelsWhole(const CAxisPanel& axis, const std::vector<std::string>& e
     }
     for (const std::string& end : ends)
         EXPECT_NE(std::find(texts.begin(), texts.end(), end), texts.end()) << what << " has no label " << end;
+    // The labels left out where they are crowded keep even steps between those shown (the last
+    // one aside, which is shown where it has room).
+    std::vector<double> values;
+    for (const std::string& text : texts)
+        values.push_back(std::stod(text));
+    for (size_t i = 2; i + 1 < values.size(); ++i)
+        EXPECT_NEAR(values[i] - values[i - 1], values[1] - values[0], 1e-9 + 1e-6 * std::fabs(values[1] - values[0]))
+            << what << " between \"" << texts[i - 1] << "\" and \"" << texts[i] << "\"";
 }
 
 // The header row shows no scroll bar while the function columns fit, and one when they do not;
