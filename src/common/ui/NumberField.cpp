@@ -115,6 +115,20 @@ void CheckCellsOnEdit(wxGrid* grid, int column, bool allow_empty)
     });
 }
 
+bool TellCellRefusal(wxGrid* grid, const wxString& refusal, int row, int column)
+{
+    if (refusal.empty())
+        return true;
+    if (grid) {
+        grid->SetGridCursor(row, column);
+        grid->MakeCellVisible(row, column);
+    }
+    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, grid ? wxGetTopLevelParent(grid) : nullptr);
+    if (grid)
+        grid->SetFocus();
+    return false;
+}
+
 bool ReadOrTell(wxTextCtrl* field, double& value, const wxString& name, bool allow_empty)
 {
     if (!field)

@@ -36,4 +36,8 @@ void CheckCellsOnEdit(wxGrid* grid, int column, bool allow_empty = false);
 // false. Empty text is a number only when `allow_empty`, and then leaves `value` alone.
 bool ReadOrTell(wxTextCtrl* field, double& value, const wxString& name = wxString(), bool allow_empty = false);
 
+// For a dialog's command that reads a table: true when `refusal` is empty; otherwise puts the
+// table's cursor on the refused cell (`row`, `column`), shows the message and gives false.
+bool TellCellRefusal(wxGrid* grid, const wxString& refusal, int row, int column);
+
 } // namespace numberfield

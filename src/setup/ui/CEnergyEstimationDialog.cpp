@@ -9,6 +9,7 @@
 
 #include "common/TraceLog.h"
 #include "common/ui/DialogCreation.h"
+#include "common/ui/NumberField.h"
 #include "common/ui/CFloatSpin.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CAcquisitionSettings.h"
@@ -252,11 +253,5 @@ bool CEnergyEstimationDialog::TransferDataFromWindow()
     int row = 0, column = 0;
     const wxString refusal = stagetable::TableRefusal(
         GetRows(), {m_table->GetColLabelValue(0), m_table->GetColLabelValue(1)}, &row, &column);
-    if (refusal.empty())
-        return true;
-    m_table->SetGridCursor(row, column);
-    m_table->MakeCellVisible(row, column);
-    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
-    m_table->SetFocus();
-    return false;
+    return numberfield::TellCellRefusal(m_table, refusal, row, column);
 }

@@ -203,13 +203,7 @@ bool CMultiPointCalDlg::TableReadable()
     int row = 0, column = 0;
     const wxString refusal = multipoint::TableRefusal(
         GetRows(), {m_table->GetColLabelValue(0), m_table->GetColLabelValue(1)}, &row, &column);
-    if (refusal.empty())
-        return true;
-    m_table->SetGridCursor(row, column);
-    m_table->MakeCellVisible(row, column);
-    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
-    m_table->SetFocus();
-    return false;
+    return numberfield::TellCellRefusal(m_table, refusal, row, column);
 }
 
 bool CMultiPointCalDlg::TransferDataFromWindow()

@@ -12,6 +12,7 @@
 
 #include "common/NumberText.h"
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/NumberField.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CMultiYAxisPanel.h"
 #include "graphs/ui/CSheet.h"
@@ -180,13 +181,8 @@ bool CNormalizationDialog::ReadDataFromTable()
     int row = 0, column = 0;
     const wxString refusal = multipoint::TableRefusal(
         rows, {m_table->GetColLabelValue(0), m_table->GetColLabelValue(1)}, &row, &column);
-    if (!refusal.empty()) {
-        m_table->SetGridCursor(row, column);
-        m_table->MakeCellVisible(row, column);
-        wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
-        m_table->SetFocus();
+    if (!numberfield::TellCellRefusal(m_table, refusal, row, column))
         return false;
-    }
     m_micrometer.assign(static_cast<size_t>(n), 0.0f);
     m_force.assign(static_cast<size_t>(n), 0.0f);
     for (int i = 0; i < n; ++i) {
