@@ -410,6 +410,14 @@ int CAcquisitionModule::Stop()
     return result;
 }
 
+int CAcquisitionModule::GetStreamError()
+{
+    for (CDevice* device : m_used_devices)
+        if (const int code = device->GetUsb().GetErrorCode(); code > 0)
+            return code;
+    return 0;
+}
+
 int CAcquisitionModule::Pause()
 {
     if (!m_current_device)

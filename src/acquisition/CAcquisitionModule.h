@@ -76,6 +76,9 @@ public:
     int DeviceSetup(CAcquisitionSettings& settings, int capacity);
     int Start(bool start_stimulators, CProgress* progress);
     int Stop();
+    // The error with which a used device's stream broke off since its start (the unit was
+    // unplugged or stopped answering, or the ring overran), or 0.
+    int GetStreamError();
     int Pause();
     int Restart(unsigned mask);
 

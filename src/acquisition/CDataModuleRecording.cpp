@@ -325,12 +325,20 @@ int CDataModule::Stop(bool final_stop)
     ReportStatus(m_progress, _("Stopping Acquisition"));
     ReportGauge(m_progress, 0);
     ReportStatus(m_progress, _("Stopping Acquisition Thread"));
+    // A series waiting between sweeps has no thread: its last sweep's stream was looked at when
+    // that sweep ended.
+    const bool streamed = m_thread != nullptr;
     EndRecordingThread();
     ReportGauge(m_progress, 10);
     m_pending_message.Reset();
     ReportGauge(m_progress, 20);
 
+    // A unit whose stream broke off ends the recording (the GUI stops it on the connection's
+    // notice): what came before is kept, and the user is told why it ended.
+    const int stream_error = streamed ? m_acquisition_module.GetStreamError() : 0;
     m_last_error = m_acquisition_module.Stop();
+    if (stream_error != 0)
+        wxLogError(wxT("%s"), GetError(stream_error));
     ReportStatus(m_progress, _("Stopping Hardware..."));
     ReportGauge(m_progress, 30);
 

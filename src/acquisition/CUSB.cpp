@@ -2,6 +2,7 @@
 
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
+#include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
 
@@ -573,7 +574,7 @@ int CUSB::ReaderError(const wxString& reason)
 {
     m_reader_error = reason;
     Trace("CUSB::RecordDataFromDevice " + reason);
-    return 17;
+    return kCommunicationError;
 }
 
 int CUSB::RecordDataFromDevice()

@@ -12,6 +12,7 @@ inline constexpr int kNotAnswering = 13;
 inline constexpr int kNoChannels = 14;
 inline constexpr int kFileWriteError = 15;
 inline constexpr int kFileReadError = 16;
+inline constexpr int kCommunicationError = 17;
 inline constexpr int kInvalidPointCount = 18;
 inline constexpr int kArrayTooSmall = 19;
 inline constexpr int kInsufficientData = 20;

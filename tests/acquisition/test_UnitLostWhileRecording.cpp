@@ -209,3 +209,42 @@ TEST_F(UnitLostTest, ASweepSeriesEndsWhenTheUnitIsGoneBeforeTheNextSweepAndKeeps
     EXPECT_EQ(dm.m_block_list.back().GetNumPoints(), 500);
     EXPECT_EQ(dm.GetSweepGroupVector().size(), 2u);
 }
+
+// A chart recording whose unit is unplugged while it streams: the connection tells of the lost
+// unit, the GUI stops the recording on that notice, and the rows that came before are kept, with
+// the reason logged.
+TEST_F(UnitLostTest, AChartRecordingWhoseUnitIsGoneKeepsItsRowsAndSaysWhy)
+{
+    Settings(0, 1);
+    // The unit's samples come only as the test moves the bus's time on.
+    bus_clock.SetAutoAdvance(false);
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(RECORD_SAVE, display_time), 0);
+    // 10.24 ms of the unit's 400000 bytes a second: 4096 bytes, 32 of the reader's 128-byte
+    // chunks (the chunk for 2000 bytes a second), 2048 rows of one 16-bit input.
+    bus_clock.Advance(10240us);
+    auto points = [&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points;
+    };
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return points() >= 2048; }, 30s)) << points();
+
+    unit->Unplug();
+    bus_clock.Advance(100ms);
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_HARDWARE_ERROR, 1, 30s));
+    // The application's routing stops the recording on the notice.
+    bus_clock.SetAutoAdvance(true);
+    dm.Stop(true);
+
+    EXPECT_EQ(dm.GetRecordingMode() & RECORD_RUNNING, 0);
+    EXPECT_EQ(dm.m_thread_state.load(), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    EXPECT_EQ(dm.m_block_list.back().GetNumPoints(), 2048);
+    const std::vector<wxString> lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), CDataModule::GetError(kCommunicationError)), 1);
+
+    // Back again, the unit records.
+    PlugIn();
+    ASSERT_EQ(dm.Start(RECORD_SAVE, display_time), 0);
+    EXPECT_NE(dm.GetRecordingMode() & RECORD_RUNNING, 0);
+}
