@@ -102,14 +102,17 @@ void CRecordingControl::OnRecordingStarted(bool to_disk)
     SetPreviewSaveDataMode(to_disk);
 }
 
-bool CRecordingControl::OnRecordingStopped(bool thread_stopped)
+bool CRecordingControl::OnRecordingStopped(bool thread_stopped, CRecordingPrompt* refused)
 {
     // The acquisition ended on its own: ask for the stop, whose notification completes it. While
     // idle nothing runs that could send that notification, so the panel stays idle.
     if (thread_stopped && (m_state == PREVIEW || m_state == RECORDING)) {
         m_label = _("Wait");
-        if (m_document)
-            m_document->StopRecording();
+        if (m_document) {
+            const int code = m_document->StopRecording();
+            if (code != 0 && refused)
+                *refused = Refused(code);
+        }
         return true;
     }
     m_state = IDLE;

@@ -96,8 +96,9 @@ public:
     // The data module's stopped notification (thread_stopped: the recording thread ended or the
     // hardware failed). Returns true when the acquisition ended on its own while running: the
     // button reads "Wait", the document was asked to stop and the stop notification that follows
-    // completes it. Otherwise the panel is idle again.
-    bool OnRecordingStopped(bool thread_stopped);
+    // completes it. Otherwise the panel is idle again. A stop that failed (the buffer file could
+    // not be written: a full disk) fills `refused` for the user to read; what was recorded is kept.
+    bool OnRecordingStopped(bool thread_stopped, CRecordingPrompt* refused = nullptr);
     // The label and colour for the choice `save` (state and choice unchanged).
     void SetPreviewSaveDataMode(bool save);
 

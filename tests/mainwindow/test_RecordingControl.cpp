@@ -182,6 +182,28 @@ TEST(RecordingControl, ThreadStoppedAsksToStopOnceThenTheStopCompletes)
     EXPECT_EQ(control.GetLabel(), wxT("Record"));
 }
 
+// A recording that ended on its own and whose stop failed (its buffer file could not be written)
+// is told to the user; a stop that went well says nothing.
+TEST(RecordingControl, AStopAfterTheThreadEndedThatFailsIsTold)
+{
+    for (const int code : {0, 28}) {
+        SCOPED_TRACE(code);
+        FakeRecordingDocument document;
+        Control control(&document);
+        Recording(control, document);
+        document.stop_code = code;
+        CRecordingPrompt refused;
+        EXPECT_TRUE(control.OnRecordingStopped(true, &refused));
+        EXPECT_EQ(refused.show, code != 0);
+        if (code != 0) {
+            EXPECT_EQ(refused.code, 28);
+            EXPECT_EQ(refused.message, wxT("text of 28"));
+        }
+        EXPECT_FALSE(control.OnRecordingStopped(false));
+        EXPECT_EQ(control.GetState(), 0);
+    }
+}
+
 TEST(RecordingControl, SpeedLabel)
 {
     const struct

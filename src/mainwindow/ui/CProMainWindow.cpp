@@ -377,8 +377,11 @@ void CProMainWindow::OnRecordingStarted(bool to_disk)
 void CProMainWindow::OnRecordingStopped(bool thread_stopped)
 {
     m_stim_toolbar->ChangeRecordingMode(false);
-    if (m_control.OnRecordingStopped(thread_stopped)) {
+    CRecordingPrompt refused;
+    if (m_control.OnRecordingStopped(thread_stopped, &refused)) {
         m_record_button->SetLabel(m_control.GetLabel());
+        if (refused.show)
+            ShowErrorOrWarning(refused);
         return;
     }
     m_display_timer.StopTicks();
