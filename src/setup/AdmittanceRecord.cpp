@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/TypedNumber.h"
 #include "common/NumberText.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
@@ -38,10 +39,24 @@ double ShownSegmentLength(double stored)
 double CellValue(const wxString& text, double fallback)
 {
     double value = 0.0;
-    const wxString trimmed = wxString(text).Trim(true).Trim(false);
-    if (!numtext::ParseNearest(trimmed.utf8_string(), value) || !std::isfinite(value))
-        return fallback;
-    return value;
+    return typednumber::Read(text, value) ? value : fallback;
+}
+
+wxString CellRefusal(const Fields& fields, const wxString (&titles)[2], int* row, int* column)
+{
+    for (int r = 0; r < kCalibrationRows; ++r)
+        for (int c = 0; c < 2; ++c) {
+            const wxString& text = fields.cells[static_cast<size_t>(2 * r + c)];
+            double value = 0.0;
+            if (typednumber::Read(text, value))
+                continue;
+            if (row)
+                *row = r;
+            if (column)
+                *column = c;
+            return typednumber::NotANumberMessage(titles[c], text);
+        }
+    return {};
 }
 
 Fields Load(const CCompChannelSettings& record, int sub)

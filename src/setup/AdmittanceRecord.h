@@ -45,8 +45,12 @@ const SpeciesPreset& Preset(int species);
 void FillPresetTable(int species, Fields& fields);
 // A stored segment length as the field shows it: outside its range it is the lowest length.
 double ShownSegmentLength(double stored);
-// A table cell as stored: a finite number, else `fallback`.
+// A table cell as stored: the number typed (a point or the locale's decimal separator), else
+// `fallback`.
 double CellValue(const wxString& text, double fallback);
+// The message for the first cell of the table that holds no number (its row and column in `row`
+// and `column`, its column named by `titles`), or empty when every cell holds one.
+wxString CellRefusal(const Fields& fields, const wxString (&titles)[2], int* row, int* column);
 
 // The fields a record of sub-function `sub` shows: the species preset's table unless the record
 // holds a table of its own (more than twelve extra values).

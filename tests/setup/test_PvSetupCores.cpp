@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
 #include "common/FunctionCatalogue.h"
 #include "model/AdmittancePresets.h"
 #include "model/CAcquisitionSettings.h"
@@ -181,8 +182,35 @@ TEST(AdmittanceRecord, OddStoredValuesAndCells)
         double value;
     };
     for (const Cell& c : {Cell {"", 1000}, Cell {"abc", 1000}, Cell {"1e999", 1000}, Cell {" 250 ", 250},
-                          Cell {"2.5e3", 2500}, Cell {"12abc", 1000}})
+                          Cell {"2.5e3", 2500}, Cell {"12abc", 1000}, Cell {"0,5", 1000}})
         EXPECT_EQ(admittance::CellValue(wxString::FromUTF8(c.text), 1000), c.value) << c.text;
+    {
+        // The locale's decimal comma is read as the user typed it.
+        testsupport::CommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+        EXPECT_EQ(admittance::CellValue(wxT("0,5"), 1000), 0.5);
+        EXPECT_EQ(admittance::CellValue(wxT("0.5"), 1000), 0.5);
+    }
+}
+
+// A table that holds a cell that is no number is refused, naming the cell's column; a whole one
+// passes.
+TEST(AdmittanceRecord, ACellThatIsNoNumberIsNamed)
+{
+    admittance::Fields fields;
+    admittance::FillPresetTable(0, fields);
+    const wxString titles[2] = {wxT("Magnitude (uS)"), wxT("Phase (deg)")};
+    int row = -1, column = -1;
+    EXPECT_TRUE(admittance::CellRefusal(fields, titles, &row, &column).empty());
+    fields.cells[2 * 3 + 1] = wxT("abc");
+    EXPECT_EQ(admittance::CellRefusal(fields, titles, &row, &column),
+              wxT("\"Phase (deg)\" needs a number; \"abc\" is not one. The field keeps its value."));
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(column, 1);
+    fields.cells[0] = wxString();
+    EXPECT_NE(admittance::CellRefusal(fields, titles, &row, &column).Find(wxT("\"Magnitude (uS)\"")), wxNOT_FOUND);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(column, 0);
 }
 
 // ---- Parallel volume

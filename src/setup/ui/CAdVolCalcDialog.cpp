@@ -12,6 +12,7 @@
 #include "common/ui/DialogCreation.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CAcquisitionSettings.h"
+#include "common/ui/NumberField.h"
 #include "setup/ui/DialogButtonRow.h"
 #include "setup/ui/SourceChannelCombo.h"
 #include "setup/ui/SpinRange.h"
@@ -197,6 +198,16 @@ admittance::Fields CAdVolCalcDialog::ReadFields()
         fields.cells[2 * r + 1] = m_table->GetCellValue(r, 1);
     }
     return fields;
+}
+
+bool CAdVolCalcDialog::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    int row = 0, column = 0;
+    const wxString titles[2] = {m_table->GetColLabelValue(0), m_table->GetColLabelValue(1)};
+    return numberfield::TellCellRefusal(m_table, admittance::CellRefusal(ReadFields(), titles, &row, &column), row,
+                                        column);
 }
 
 void CAdVolCalcDialog::GetSettings(CAcquisitionSettings* settings)

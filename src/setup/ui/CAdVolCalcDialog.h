@@ -55,6 +55,8 @@ public:
     void SpeciesChanged();
 
     bool IsVolume() const { return m_subfunction == admittance::kVolumeSubFunction; }
+    // OK takes the table only when every cell holds a number; else the cell is shown and named.
+    bool TransferDataFromWindow() override;
 
 private:
     void CreateControls();

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -487,30 +488,51 @@ TEST_F(PvLoopSetup, AdmittanceNewEntryRoundTripsAndSpeciesLoadsItsPreset)
     EXPECT_EQ(Record(admittance_volume).m_extra_param[13], 4.5);
     EXPECT_EQ(Units(admittance_volume).m_unit_name, wxT("mL"));
 
-    // The conductance forms have neither the pressure list nor the volume's fields; empty and text
-    // cells store the defaults.
+    // The conductance forms have neither the pressure list nor the volume's fields. OK refuses a
+    // cell that is no number (empty too), naming its column; the numbers typed then are stored, a
+    // decimal comma under a comma locale too.
     EditRecord(blood, [](CCompChannelSettings& r) {
         r.m_raw_ch[2] = 9;
         r.m_param[3] = 11;
     });
+    std::optional<testsupport::CommaLocale> comma;
     testsupport::ExpectDialog(
         "Admittance Volume Calculation Dialog",
         [&](wxDialog& dialog) {
             EXPECT_EQ(dialog.FindWindow(CAdVolCalcDialog::ID_PRESSURE), nullptr);
             EXPECT_EQ(dialog.FindWindow(CAdVolCalcDialog::ID_GB_ES), nullptr);
             auto* table = FindControl<CSheet>(dialog, CAdVolCalcDialog::ID_TABLE);
-            table->SetCellValue(1, 0, wxEmptyString);
-            table->SetCellValue(1, 1, wxT("steep"));
-            table->SetCellValue(2, 0, wxT("1e999"));
+            struct Refused
+            {
+                int row, column;
+                const char* text;
+                const char* message;
+            };
+            for (const Refused& r :
+                 {Refused{1, 0, "", "\"Magnitude (uS)\" needs a number; the field was left empty. It keeps its value."},
+                  Refused{1, 1, "steep", "\"Phase (deg)\" needs a number; \"steep\" is not one. The field keeps its value."},
+                  Refused{2, 0, "1e999", "\"Magnitude (uS)\" needs a number; \"1e999\" is not one. The field keeps its value."}}) {
+                SCOPED_TRACE(r.text);
+                const wxString before = table->GetCellValue(r.row, r.column);
+                table->SetCellValue(r.row, r.column, wxString::FromUTF8(r.text));
+                testsupport::ExpectMessageBox(wxID_OK, {.message = r.message});
+                EXPECT_FALSE(dialog.TransferDataFromWindow());
+                table->SetCellValue(r.row, r.column, before);
+            }
+            // The comma locale lasts until the dialog's OK has read the table.
+            comma.emplace();
+            ASSERT_TRUE(comma->Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+            table->SetCellValue(1, 0, wxT("2500,5"));
+            table->SetCellValue(1, 1, wxT("0.25"));
         },
         wxID_OK);
     SetupFunction(blood);
+    comma.reset();
     const CCompChannelSettings& stored = Record(blood);
     EXPECT_EQ(stored.m_raw_ch[2], 9);
     EXPECT_EQ(stored.m_param[3], 11);
-    EXPECT_EQ(stored.m_extra_param[2], 1000);
-    EXPECT_EQ(stored.m_extra_param[3], 1);
-    EXPECT_EQ(stored.m_extra_param[4], 1000);
+    EXPECT_EQ(stored.m_extra_param[2], 2500.5);
+    EXPECT_EQ(stored.m_extra_param[3], 0.25);
     EXPECT_EQ(Units(blood).m_unit_name, wxT("uS"));
 }
 
