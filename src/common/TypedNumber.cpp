@@ -33,4 +33,22 @@ wxString NotANumberMessage(const wxString& name, const wxString& text)
     return wxString::Format(_("\"%s\" needs a number; \"%s\" is not one. The field keeps its value."), name, shown);
 }
 
+wxString TableRefusal(size_t rows, const std::function<wxString(size_t row, int column)>& cell,
+                      const std::function<bool(const wxString& text)>& reads, const wxString& title0,
+                      const wxString& title1, int* row, int* column)
+{
+    for (size_t r = 0; r < rows; ++r)
+        for (int c = 0; c < 2; ++c) {
+            const wxString text = cell(r, c);
+            if (reads(text))
+                continue;
+            if (row)
+                *row = static_cast<int>(r);
+            if (column)
+                *column = c;
+            return NotANumberMessage(c == 0 ? title0 : title1, text);
+        }
+    return {};
+}
+
 } // namespace typednumber

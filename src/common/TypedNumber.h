@@ -4,6 +4,9 @@
 // is common/ui/NumberField.h.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 #include <wx/string.h>
 
 namespace typednumber {
@@ -14,5 +17,12 @@ bool Read(const wxString& text, double& value);
 
 // The message for `text` typed into the field named `name` (no name: the field is not named).
 wxString NotANumberMessage(const wxString& name, const wxString& text);
+
+// Why a table of `rows` rows and two columns cannot be read: the message for the first cell, row
+// by row, that `reads` does not take, naming its column by `titles`; `row` and `column` receive
+// its place. Empty when every cell reads. `cell` gives the text of a row's column 0 or 1.
+wxString TableRefusal(size_t rows, const std::function<wxString(size_t row, int column)>& cell,
+                      const std::function<bool(const wxString& text)>& reads, const wxString& title0,
+                      const wxString& title1, int* row, int* column);
 
 } // namespace typednumber

@@ -44,19 +44,13 @@ double CellValue(const wxString& text, double fallback)
 
 wxString CellRefusal(const Fields& fields, const wxString (&titles)[2], int* row, int* column)
 {
-    for (int r = 0; r < kCalibrationRows; ++r)
-        for (int c = 0; c < 2; ++c) {
-            const wxString& text = fields.cells[static_cast<size_t>(2 * r + c)];
+    return typednumber::TableRefusal(
+        kCalibrationRows, [&fields](size_t r, int c) { return fields.cells[2 * r + static_cast<size_t>(c)]; },
+        [](const wxString& text) {
             double value = 0.0;
-            if (typednumber::Read(text, value))
-                continue;
-            if (row)
-                *row = r;
-            if (column)
-                *column = c;
-            return typednumber::NotANumberMessage(titles[c], text);
-        }
-    return {};
+            return typednumber::Read(text, value);
+        },
+        titles[0], titles[1], row, column);
 }
 
 Fields Load(const CCompChannelSettings& record, int sub)

@@ -30,20 +30,13 @@ bool CellNumber(const wxString& text, double& value)
 
 wxString TableRefusal(const std::vector<Row>& rows, const Row& titles, int* row, int* column)
 {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const wxString* cells[] = {&rows[i].first, &rows[i].second};
-        for (int c = 0; c < 2; ++c) {
+    return typednumber::TableRefusal(
+        rows.size(), [&rows](size_t r, int c) { return c == 0 ? rows[r].first : rows[r].second; },
+        [](const wxString& text) {
             double value = 0.0;
-            if (CellNumber(*cells[c], value))
-                continue;
-            if (row)
-                *row = static_cast<int>(i);
-            if (column)
-                *column = c;
-            return typednumber::NotANumberMessage(c == 0 ? titles.first : titles.second, *cells[c]);
-        }
-    }
-    return {};
+            return CellNumber(text, value);
+        },
+        titles.first, titles.second, row, column);
 }
 
 std::vector<Row> RowsFromExtraParam(const std::vector<double>& extra)

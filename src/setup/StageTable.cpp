@@ -54,19 +54,13 @@ bool CellValue(const wxString& text, double& value)
 
 wxString TableRefusal(const std::vector<Row>& rows, const Row& titles, int* row, int* column)
 {
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t c = 0; c < 2; ++c) {
+    return typednumber::TableRefusal(
+        rows.size(), [&rows](size_t r, int c) { return rows[r][static_cast<size_t>(c)]; },
+        [](const wxString& text) {
             double value = 0.0;
-            if (CellValue(rows[r][c], value))
-                continue;
-            if (row)
-                *row = static_cast<int>(r);
-            if (column)
-                *column = static_cast<int>(c);
-            return typednumber::NotANumberMessage(titles[c], rows[r][c]);
-        }
-    }
-    return {};
+            return CellValue(text, value);
+        },
+        titles[0], titles[1], row, column);
 }
 
 bool ExtraFromRows(const std::vector<Row>& rows, std::vector<double>& extra)
