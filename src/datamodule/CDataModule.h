@@ -658,6 +658,8 @@ public:
     // the form of its largest time (" 0.000 sec" beside " 2.500 sec", " 0:50.000 " beside
     // " 1:15.500 ").
     static wxString MyFormatTime(double seconds, double form_of);
+    // The elapsed-time labels of one axis at `seconds`, all in the form of the largest.
+    static std::vector<wxString> AxisTimeTexts(const double* seconds, size_t count);
     // 0, or 36 when an index is negative. `first` names the block holding the earlier time; `second`
     // names a block only when both times lie in the same one (else both may be the list end).
     int FindBlksContainingCursors(std::list<CBlock>::iterator& first, std::list<CBlock>::iterator& second,

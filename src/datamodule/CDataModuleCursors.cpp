@@ -367,15 +367,29 @@ wxString CDataModule::MyFormatTime(double seconds)
     return MyFormatTime(seconds, 0.0);
 }
 
+std::vector<wxString> CDataModule::AxisTimeTexts(const double* seconds, size_t count)
+{
+    double largest = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        if (std::isfinite(seconds[i]))
+            largest = std::max(largest, std::fabs(seconds[i]));
+    std::vector<wxString> texts;
+    texts.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        texts.push_back(MyFormatTime(seconds[i], largest));
+    return texts;
+}
+
 void CDataModule::FormatAxisTimes(const double (&seconds)[5], wxArrayString& labels) const
 {
     labels.clear();
-    double largest = 0.0;
-    for (const double s : seconds)
-        if (std::isfinite(s))
-            largest = std::max(largest, std::fabs(s));
-    for (const double s : seconds)
-        labels.push_back(m_time_mode != 0 ? ClockTimeText(s) : MyFormatTime(s, largest));
+    if (m_time_mode != 0) {
+        for (const double s : seconds)
+            labels.push_back(ClockTimeText(s));
+        return;
+    }
+    for (const wxString& text : AxisTimeTexts(seconds, 5))
+        labels.push_back(text);
 }
 
 void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)

@@ -229,13 +229,7 @@ void CAxisTicks::Compute(int width, int height)
         minor = next;
     }
     if (m_is_time_axis) {
-        // One form for the axis: that of its largest time.
-        double largest = 0.0;
-        for (double value : m_label_values)
-            if (std::isfinite(value))
-                largest = std::max(largest, std::fabs(value));
-        for (double value : m_label_values)
-            m_labels.push_back(CDataModule::MyFormatTime(value, largest));
+        m_labels = CDataModule::AxisTimeTexts(m_label_values.data(), m_label_values.size());
     } else {
         m_labels = ValueLabels(m_label_values, step);
     }
