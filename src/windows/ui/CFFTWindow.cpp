@@ -501,19 +501,10 @@ void CFFTWindow::OnDisplayScroll(wxScrollEvent& event)
 
 void CFFTWindow::UpdateFnGrid()
 {
-    const auto rebuild = [this] {
-        return fnheader::Rebuild(*m_fn_grid, m_fn_scroll, m_document ? m_document->GetAwinFnMap() : nullptr, 0, 19);
-    };
-    m_first_fn_col = rebuild();
     // The columns' scroll bar only where they do not all fit.
-    const bool scrolls = m_fn_scroll->GetRange() > m_fn_scroll->GetThumbSize() || m_first_fn_col > 0;
-    if (m_fn_scroll->IsShown() != scrolls) {
-        m_fn_scroll->Show(scrolls);
-        m_upper->Layout();
-        m_first_fn_col = rebuild();
-    }
-    m_fn_scroll->Show(scrolls);
-    m_upper->Layout();
+    m_first_fn_col = fnheader::LayScrollingOnlyWhereNeeded(*m_fn_scroll, *m_upper, [this] {
+        return fnheader::Rebuild(*m_fn_grid, m_fn_scroll, m_document ? m_document->GetAwinFnMap() : nullptr, 0, 19);
+    });
     m_strip->UpdateFnGrid(m_first_fn_col);
     Refresh();
 }

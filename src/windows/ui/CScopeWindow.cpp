@@ -26,6 +26,7 @@
 #include "windows/SweepGroupModel.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/ChartWindowParts.h"
+#include "windows/ui/FunctionHeader.h"
 #include "windows/ui/CAwinChart.h"
 #include "windows/ui/CScopeWinChartPanel.h"
 #include "windows/ui/CSweepManagerDlg.h"
@@ -340,15 +341,9 @@ void CScopeWindow::OnSize(wxSizeEvent& event)
 void CScopeWindow::UpdateFnGrid()
 {
     FitHeaderRow();
-    m_fn_scroll_start_pos = m_fn_header->Lay();
     // The columns' scroll bar only where they do not all fit.
-    const bool scrolls = m_fn_scroll->GetRange() > m_fn_scroll->GetThumbSize() || m_fn_scroll_start_pos > 0;
-    if (m_fn_scroll->IsShown() != scrolls) {
-        m_fn_scroll->Show(scrolls);
-        Layout();
-        m_fn_scroll_start_pos = m_fn_header->Lay();
-        m_fn_scroll->Show(scrolls);
-    }
+    m_fn_scroll_start_pos =
+        fnheader::LayScrollingOnlyWhereNeeded(*m_fn_scroll, *this, [this] { return m_fn_header->Lay(); });
     m_chart_panel->UpdateFnGrid(m_fn_scroll_start_pos);
     Refresh();
 }

@@ -39,6 +39,20 @@ int Rebuild(CSheet& grid, wxScrollBar* scroll, const std::vector<FN_STRUCT>* lis
     return fit.start;
 }
 
+int LayScrollingOnlyWhereNeeded(wxScrollBar& scroll, wxWindow& row, const std::function<int()>& lay)
+{
+    const bool shown = scroll.IsShown();
+    int first = lay();
+    const bool scrolls = scroll.GetRange() > scroll.GetThumbSize() || first > 0;
+    if (shown != scrolls) {
+        scroll.Show(scrolls);
+        row.Layout();
+        first = lay();
+    }
+    scroll.Show(scrolls);
+    return first;
+}
+
 void ShowFunctionMenu(wxWindow& owner, bool over_function, int delete_id, void (*append)(wxMenu*))
 {
     auto* menu = new wxMenu;

@@ -3,6 +3,8 @@
 // and the menu a click on one of its labels opens.
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "model/ViewsSections.h"
@@ -19,6 +21,10 @@ namespace fnheader {
 // `label_height` high. With a scroll bar the columns that do not fit are scrolled as the scroll
 // bar says (fngrid::FitColumns) and the scroll bar is set; returns the first shown column.
 int Rebuild(CSheet& grid, wxScrollBar* scroll, const std::vector<FN_STRUCT>* list, int rows, int label_height);
+// Lays a header out with `lay` (a Rebuild, which shows `scroll`, giving the first column shown)
+// and leaves `scroll` shown only where the columns do not all fit; when that changes, `row` is
+// laid out again and so is the header. Returns the first column shown.
+int LayScrollingOnlyWhereNeeded(wxScrollBar& scroll, wxWindow& row, const std::function<int()>& lay);
 
 // The column a function chosen after a click on label `column` of a header with `count`
 // functions goes to: the clicked one, or -1 (appended) for the "add function" column.
