@@ -9,6 +9,7 @@
 #include "dsp/CTvxDerivative.h"
 #include "model/CDoseResponseData.h"
 #include "model/COfflineCalcData.h"
+#include "model/MarkTextIndex.h"
 #include "model/MarkValues.h"
 
 #include <algorithm>
@@ -36,16 +37,6 @@ const std::deque<float>* Series(const CBlock& block, int id)
     float speed = 0.0f;
     const std::deque<float>* x = block.GetConstDataVector(id, speed);
     return x && !x->empty() ? x : nullptr;
-}
-
-// The texts of the block's marks whose point lies in [a, b), in mark order, joined as they are.
-wxString MarkTexts(const std::list<CMark>& marks, long a, long b)
-{
-    wxString text;
-    for (const CMark& mark : marks)
-        if (mark.GetPointIndex() >= a && mark.GetPointIndex() < b)
-            text << mark.GetText();
-    return text;
 }
 
 // The smoothed derivative of the first n samples of `in`, zero-filled to `size` values.
@@ -154,12 +145,13 @@ int CBlock::CalculateAPParametersDocument(COfflineCalcData& settings, std::vecto
     std::vector<int> cycles;
     calc.FindMinIndices(x, d, cycles, static_cast<int>(n), upper, lower, 0, static_cast<int>(n));
     const double offset = WholeSeconds(file_start, GetBlockStartTime());
+    const CMarkTextIndex mark_texts(m_marks);
     for (size_t i = 0; i + 1 < cycles.size(); ++i) {
         std::vector<double> row = calc.CalculateAPParameters(settings, x, d, rate, cycles[i], cycles[i + 1]);
         if (row.size() > 1)
             row[1] += offset;
         rows.push_back(std::move(row));
-        texts.push_back(MarkTexts(m_marks, cycles[i], cycles[i + 1]));
+        texts.push_back(mark_texts.Between(cycles[i], cycles[i + 1]));
     }
     return 0;
 }
@@ -363,18 +355,24 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         b = length + a;
     }
 
+    // The search for a window's cycle boundaries reads its samples and what follows up to one
+    // window (at least ten seconds) beyond: the first boundary after the window closes its last
+    // cycle for the values that need the next cycle (its end-diastole), and a cycle longer than
+    // that is no cycle of a pressure wave. So each window costs its own length, whatever the
+    // block's.
+    const long beyond_window = std::max(length, SecondsToSamples(10.0, r));
+    const CMarkTextIndex mark_texts(m_marks);
     CAutoMarkCalculation calc;
     int selection = 0;
     // A window may end at the data's last sample.
     while (a < N && b <= N) {
-        // The boundaries are searched past the window's end: the first one after it closes the
-        // window's last cycle for the values that need the next cycle (its end-diastole).
         std::vector<int> minima;
         if (detect && a >= 0 && b > a) {
+            const int last = static_cast<int>(std::min(N, b + beyond_window));
             if (p[35] == 1.0) {
                 calc.FindMinIndices(*p1, derivatives[0], minima, static_cast<int>(N),
                                     static_cast<float>(dmax / divisor), static_cast<float>(dmin / divisor),
-                                    static_cast<int>(a), static_cast<int>(N));
+                                    static_cast<int>(a), last);
                 calc.MoveToUpstrokeFeet(*p1, derivatives[0], minima, static_cast<float>(dmax / divisor));
             } else {
                 double hi = (*p1)[static_cast<size_t>(a)];
@@ -386,8 +384,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
                 const double mid = (hi + lo) / 2.0;
                 const double span = hi - lo;
                 calc.FindMinIndices(*p1, *p1, minima, static_cast<int>(N), static_cast<float>(mid + span / divisor),
-                                    static_cast<float>(mid - span / divisor), static_cast<int>(a),
-                                    static_cast<int>(N));
+                                    static_cast<float>(mid - span / divisor), static_cast<int>(a), last);
                 calc.MoveToUpstrokeFeet(*p1, *p1, minima, static_cast<float>(mid + span / divisor));
             }
         }
@@ -422,7 +419,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
             if (span > 0)
                 row[2] = 60.0 * r * cycles / static_cast<double>(span);
             row[1] = static_cast<double>(a) / r + offset;
-            const wxString text = MarkTexts(m_marks, a, b);
+            const wxString text = mark_texts.Between(a, b);
             // Barometric pressure and temperature noted in the marks; without them the entries
             // keep the cycles' mean.
             ReadLabelledNumber(text, _("Baro.P.="), _("mmHg"), row[BP_BAROMETRIC_ENTRY]);

@@ -8,6 +8,9 @@
 #include "model/CCompChannelSettings.h"
 #include "model/CMark.h"
 #include "model/COfflineCalcData.h"
+#include "model/MarkTextIndex.h"
+
+#include <memory>
 
 namespace {
 
@@ -17,15 +20,8 @@ CAutoMarkCalculation::MarkTextsBetween TextsOf(const std::list<CMark>* marks)
 {
     if (!marks)
         return {};
-    return [marks](long first, long end) {
-        wxString text;
-        for (const CMark& mark : *marks) {
-            const long at = mark.GetMarkStruct().m_point_index;
-            if (at >= first && at < end)
-                text += mark.GetMarkStruct().m_text;
-        }
-        return text;
-    };
+    auto index = std::make_shared<const CMarkTextIndex>(*marks);
+    return [index](long first, long end) { return index->Between(first, end); };
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // blood-pressure analysis over the document, on documents built in memory.
 #include "datamodule/CDataModule.h"
 #include "datamodule/SignalBlocks.h"
+#include "dsp/CAutoMarkCalculation.h"
+#include "dsp/CTvxDerivative.h"
 #include "dsp/PerCycleSignals.h"
 #include "support/PhysioNetRecord.h"
 #include "support/RecordingProgress.h"
@@ -437,6 +439,61 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
     }
     // 1222 beats in 600 s.
     EXPECT_NEAR(total / static_cast<double>(rows.size()), 122.3, 1.0);
+}
+
+// The walk in windows reads each window and at most one window beyond it: its rows are those of a
+// search of every window's cycle boundaries from the window's start to the block's end (the
+// reference below, written here from the cycle kernels), on the arterial trace of record 03700181
+// in windows of 10 s and of 100 s, end to end and overlapping.
+TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
+{
+    const std::vector<float> abp = testsupport::Record03700181Pressure(600);
+    ASSERT_EQ(abp.size(), 75000u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    AddSignalBlock(data, 0, 75000, {[&](int i) { return abp[static_cast<size_t>(i)]; }}, 125.0, 0);
+    const std::deque<float> p(abp.begin(), abp.end());
+    const long n = static_cast<long>(p.size());
+    std::deque<float> d(p.size(), 0.0f);
+    CTvxDerivative slope;
+    slope.CalcDerivative(p, d, 125.0f, 3, static_cast<unsigned>(n), 0);
+    const float upper = static_cast<float>(slope.Max() / 5.0);
+    const float lower = static_cast<float>(slope.Min() / 5.0);
+
+    struct Case
+    {
+        double length;
+        double step;
+    } cases[] = {{10.0, 10.0}, {100.0, 100.0}, {10.0, 2.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << "-s windows every " << c.step << " s");
+        COfflineCalcData settings = BPSettings(0.0, c.length, c.step);
+        settings.m_params[34] = 5;
+        settings.m_params[35] = 1;
+        std::vector<std::vector<double>> rows;
+        std::vector<wxString> texts;
+        ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
+
+        const long length = static_cast<long>(c.length * 125.0);
+        const long step = static_cast<long>(c.step * 125.0);
+        size_t k = 0;
+        CAutoMarkCalculation calc;
+        for (long a = 0; a + length <= n; a += step, ++k) {
+            std::vector<int> minima;
+            calc.FindMinIndices(p, d, minima, static_cast<int>(n), upper, lower, static_cast<int>(a), static_cast<int>(n));
+            calc.MoveToUpstrokeFeet(p, d, minima, upper);
+            minima.erase(std::find_if(minima.begin(), minima.end(), [&](int m) { return m > a + length; }), minima.end());
+            ASSERT_GE(minima.size(), 2u);
+            ASSERT_LT(k, rows.size());
+            const double cycles = static_cast<double>(minima.size() - 1);
+            EXPECT_DOUBLE_EQ(rows[k][1], static_cast<double>(a) / 125.0);
+            EXPECT_DOUBLE_EQ(rows[k][2], 60.0 * 125.0 * cycles / static_cast<double>(minima.back() - minima.front()))
+                << "window " << k;
+            double systolic = 0.0;
+            for (size_t j = 0; j + 1 < minima.size(); ++j)
+                systolic += *std::max_element(p.begin() + minima[j], p.begin() + minima[j + 1]);
+            EXPECT_NEAR(rows[k][8], systolic / cycles, 1e-3) << "window " << k;
+        }
+        EXPECT_EQ(rows.size(), k);
+    }
 }
 
 TEST_F(OfflineAnalysisTest, BloodPressureDocumentBadSettings)
