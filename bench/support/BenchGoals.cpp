@@ -136,6 +136,13 @@ GoalTable MakeGoals()
         Ratio("BP row, 10^5 / 10^4 samples", "BM_CalculateBPParameters/100000", "BM_CalculateBPParameters/10000",
               12.0),
     };
+    // bp_windows: windows of 10 s over four pressures at 1000 samples/s.
+    t["bp_windows"] = {
+        Ratio("BP windows, 24 h / 1 h (24 is linear)", "BM_BPWholeFileWindows/hours:24",
+              "BM_BPWholeFileWindows/hours:1", 30.0),
+        Ratio("BP windows of 1 h / each window on its own", "BM_BPWholeFileWindows/hours:1",
+              "BM_BPEachWindowAlone/hours:1", 2.0),
+    };
     // ecg_analysis: one hour at 1000 samples/s.
     t["ecg_analysis"] = {
         Ratio("ECG classify+group, beats / detection", "BM_ECGHourClassifyAndGroup/0", "BM_ECGHourDetection", 1.0),
