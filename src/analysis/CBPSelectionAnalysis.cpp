@@ -6,6 +6,7 @@
 #include <wx/intl.h>
 
 #include "analysis/CCycleOverlay.h"
+#include "analysis/ChannelUnits.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/CTvxDerivative.h"
@@ -169,12 +170,30 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     return true;
 }
 
+std::vector<wxString> CBPSelectionAnalysis::UnitTexts(const std::vector<wxString>& standard,
+                                                      const std::array<wxString, kPressures>& pressure_units,
+                                                      std::vector<int>& not_pressures)
+{
+    std::vector<wxString> units = standard;
+    not_pressures.clear();
+    for (int k = 0; k < kPressures; ++k) {
+        const wxString own = wxString(pressure_units[static_cast<size_t>(k)]).Trim(true).Trim(false);
+        if (own.empty() || channelunits::Suits(own, channelunits::Kind::Pressure))
+            continue;
+        not_pressures.push_back(k + 1);
+        const size_t first = static_cast<size_t>(kFirstPressureColumn + kColumnsPerPressure * k);
+        for (size_t c = first; c < first + kColumnsPerPressure && c < units.size(); ++c)
+            units[c].Replace(wxT("mmHg"), own);
+    }
+    return units;
+}
+
 std::bitset<128> CBPSelectionAnalysis::MissingValueColumns()
 {
     std::bitset<128> missing;
     for (int k = 0; k < kPressures; ++k)
         for (int j = 14; j <= 16; ++j)
-            missing.set(static_cast<size_t>(8 + 26 * k + j));
+            missing.set(static_cast<size_t>(kFirstPressureColumn + kColumnsPerPressure * k + j));
     return missing;
 }
 

@@ -30,6 +30,9 @@ public:
     static constexpr int kTemperatureEntry = 113;
     static constexpr double kMinSensitivity = 2.0;
     static constexpr double kMaxSensitivity = 100.0;
+    // Pressure k's result columns are kFirstPressureColumn + kColumnsPerPressure * k onwards.
+    static constexpr int kFirstPressureColumn = 8;
+    static constexpr int kColumnsPerPressure = 26;
 
     // The display copies handed to Load: a pressure not connected keeps an empty deque and a
     // false flag; the ECG likewise.
@@ -79,6 +82,15 @@ public:
     // when fewer than two beat boundaries lie in the selection.
     bool Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b, bool use_derivative,
                  const std::vector<CBPDisplayMark>& marks, Result& result) const;
+
+    // The unit of every result column (`standard`, the module's table, in which the values of the
+    // pressures read "mmHg") for pressures recorded in `pressure_units` (empty for a pressure not
+    // connected): a pressure recorded in a unit that is no pressure unit (a plethysmogram in "NU",
+    // a voltage) gives its values in that unit, so "mmHg" becomes the channel's unit in its
+    // columns ("NU", "NU/sec"). `not_pressures` gets the 1-based numbers of those pressures.
+    static std::vector<wxString> UnitTexts(const std::vector<wxString>& standard,
+                                           const std::array<wxString, kPressures>& pressure_units,
+                                           std::vector<int>& not_pressures);
 
     // Result columns whose -1 means "no value" (the Tau W, Tau L and Tau G of every pressure):
     // shown empty and left out of the summaries.

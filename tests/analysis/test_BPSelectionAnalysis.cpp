@@ -313,3 +313,27 @@ TEST(BPSelectionAnalysis, BeatsOfARealTraceStartAtTheUpstrokeFoot)
         }
     }
 }
+
+// The units of the results: a pressure in a unit that is no pressure unit gives its columns in
+// that unit; a pressure unit, a channel not connected and the columns of no pressure keep theirs.
+TEST(BPSelectionAnalysis, ColumnsOfAPressureInAnotherUnitCarryThatUnit)
+{
+    std::vector<wxString> standard(115, wxT("mmHg"));
+    standard[2] = wxT("bpm");
+    standard[8 + 2] = wxT("mmHg/sec");
+    standard[8 + 26 + 2] = wxT("mmHg/sec");
+    standard[112] = wxT("mmHg");
+    std::vector<int> not_pressures;
+    const std::vector<wxString> units =
+        CBPSelectionAnalysis::UnitTexts(standard, {wxT(" kPa "), wxT("NU"), wxT(""), wxT("mV")}, not_pressures);
+    EXPECT_EQ(not_pressures, (std::vector<int>{2, 4}));
+    EXPECT_EQ(units[2], wxT("bpm"));
+    EXPECT_EQ(units[8], wxT("mmHg"));
+    EXPECT_EQ(units[8 + 2], wxT("mmHg/sec"));
+    EXPECT_EQ(units[8 + 26], wxT("NU"));
+    EXPECT_EQ(units[8 + 26 + 2], wxT("NU/sec"));
+    EXPECT_EQ(units[8 + 52], wxT("mmHg"));
+    EXPECT_EQ(units[8 + 78], wxT("mV"));
+    EXPECT_EQ(units[8 + 78 + 25], wxT("mV"));
+    EXPECT_EQ(units[112], wxT("mmHg")); // the barometric pressure of the marks
+}

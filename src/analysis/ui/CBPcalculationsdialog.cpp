@@ -441,6 +441,7 @@ void CBPcalculationsdialog::OnDisplayChecklistboxToggled(wxCommandEvent&)
 void CBPcalculationsdialog::OnChChanged()
 {
     SaveParameterData();
+    UpdatePressureUnits();
     m_first_pressure = m_pressure_display_channels[0];
     if (!m_first_pressure) {
         m_analysis = CBPSelectionAnalysis();
@@ -497,6 +498,30 @@ void CBPcalculationsdialog::OnChChanged()
         m_raw_graph->SetCursors(static_cast<float>(a), static_cast<float>(b));
     }
     m_recalc_pending = true;
+}
+
+void CBPcalculationsdialog::UpdatePressureUnits()
+{
+    std::array<wxString, kPressures> units;
+    for (int k = 0; k < kPressures; ++k)
+        if (m_pressure_display_channels[k])
+            units[static_cast<size_t>(k)] = m_pressure_display_channels[k]->GetUnitName();
+    std::vector<int> not_pressures;
+    const std::vector<wxString> texts = CBPSelectionAnalysis::UnitTexts(
+        std::vector<wxString>(Online_BP_Units, Online_BP_Units + ONLINE_BP_COLUMNS), units, not_pressures);
+    if (texts != m_units) {
+        m_units = texts;
+        OnUpdateTableColumns();
+    }
+    CProgress* progress = GetProgress();
+    if (!progress)
+        return;
+    for (int number : not_pressures) {
+        const wxString unit = wxString(units[static_cast<size_t>(number - 1)]).Trim(true).Trim(false);
+        progress->SetStatusText(wxString::Format(
+            _("Pressure %d is recorded in %s, which is no pressure unit: its values are given in %s."), number,
+            unit, unit));
+    }
 }
 
 void CBPcalculationsdialog::OnRawDataChanged()

@@ -74,6 +74,10 @@ public:
     // ---- Operations of the base
     void OnGraphMenu(wxCommandEvent& event) override;
     void CreateSetupPanelControls() override;
+    // The units of the results table follow the pressures' own units (see
+    // CBPSelectionAnalysis::UnitTexts); the status says which pressure is recorded in no pressure
+    // unit.
+    void UpdatePressureUnits();
     void OnChChanged() override;
     void OnRawDataChanged() override;
     void UpdateGraph() override;

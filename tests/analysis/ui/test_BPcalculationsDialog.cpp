@@ -853,3 +853,33 @@ TEST_F(BPDialogTest, Record03700181WindowsGiveTheHeartRateOverTheirBeats)
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-record03700181-windows.png"));
 }
+
+// A pulse wave recorded in a unit that is no pressure unit (a finger plethysmogram in "NU") is
+// measured in that unit: its columns read "NU" and "NU/sec" in the table's unit row, and the
+// status says that the channel is no pressure; a pressure in mmHg keeps "mmHg".
+TEST_F(BPDialogTest, APulseWaveInItsOwnUnitIsLabelledWithIt)
+{
+    unit_names = {wxT("NU"), wxT("mmHg")};
+    MakeRecording();
+    COfflineCalcData record = doc->GetAdvAnalysisTableSettings(bpsettings::kAnalysisType);
+    record.m_channels = {0, 1000, 1000, 1000, 1000};
+    doc->SetAdvAnalysisTableSettings(bpsettings::kAnalysisType, record);
+    BPDlg& d = Open();
+    ASSERT_EQ(d.m_pressure_channel_combo[0]->GetValue(), wxT("Aortic"));
+    Cursors(0.0f, 7999.0f);
+    EXPECT_EQ(Cell(0, 8), "NU");
+    EXPECT_EQ(Cell(0, 10), "NU/sec");
+    EXPECT_EQ(Cell(0, 2), "bpm");
+    EXPECT_EQ(d.m_status_text->GetLabel(),
+              wxT("Pressure 1 is recorded in NU, which is no pressure unit: its values are given in NU."));
+    ASSERT_GE(d.m_num_rows, 5);
+    EXPECT_NEAR(std::stod(Cell(1, 8)), 120.0, 0.5);
+    d.SetSize(wxSize(1200, 800));
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-dialog-pulse-wave-in-NU.png"));
+
+    Choose(BPDlg::ID_PRESSURE1_CHANNEL, "LV");
+    Idle();
+    EXPECT_EQ(Cell(0, 8), "mmHg");
+    EXPECT_EQ(Cell(0, 10), "mmHg/sec");
+}
