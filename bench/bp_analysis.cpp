@@ -52,25 +52,6 @@ double Wave(int channel, long i)
     return channel % 2 == 0 ? ArterialWave(i + 500) : VentricularWave(i + 500);
 }
 
-COfflineCalcData FourPressures()
-{
-    COfflineCalcData s;
-    s.m_analysis_type = 1;
-    s.m_channels = {0, 1, 2, 3, 1000};
-    s.m_params.assign(36, 0.0);
-    for (int k = 0; k < 4; ++k) {
-        s.m_params[7 * k] = 5.0;
-        s.m_params[7 * k + 1] = 5.0;
-        s.m_params[7 * k + 2] = 50.0;
-        s.m_params[7 * k + 3] = 5.0;
-        s.m_params[7 * k + 4] = 10.0;
-        s.m_params[7 * k + 5] = k % 2;
-    }
-    s.m_params[34] = 5.0;
-    s.m_params[35] = 1.0;
-    return s;
-}
-
 void BM_BPSelectionCore(benchmark::State& state)
 {
     CBPSelectionAnalysis::Series series;
@@ -81,7 +62,7 @@ void BM_BPSelectionCore(benchmark::State& state)
     }
     CBPSelectionAnalysis analysis;
     analysis.Load(std::move(series), 1000.0);
-    const COfflineCalcData settings = FourPressures();
+    const COfflineCalcData settings = bench::FourPressures();
     CBPSelectionAnalysis::Result result;
     for (auto _ : state) {
         benchmark::DoNotOptimize(analysis.Analyse(settings, 0.0, BP_POINTS - 1.0, true, {}, result));
@@ -119,7 +100,7 @@ struct BPWindow
         document.m_display_start = start;
         document.m_display_length = length;
         document.SetDisplayTime();
-        document.SetAdvAnalysisTableSettings(1, FourPressures());
+        document.SetAdvAnalysisTableSettings(1, bench::FourPressures());
         frame = new wxFrame(nullptr, wxID_ANY, wxT("bp"), wxPoint(0, 0), wxSize(1200, 800));
         frame->Show();
         dialog = new CBPcalculationsdialog(frame, wxID_ANY, wxT("Blood Pressure Calculations Dialog"));

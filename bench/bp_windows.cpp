@@ -18,6 +18,8 @@
 #include "datamodule/CDataModule.h"
 #include "model/COfflineCalcData.h"
 
+#include "support/BenchSettings.h"
+
 namespace {
 
 constexpr double kRate = 1000.0;
@@ -64,15 +66,8 @@ Waves MakeWaves(long points)
 // arterial, ventricular) to `data`.
 void AddBlock(CDataModule& data, int index, const Waves& waves, long first, long points)
 {
-    CAcquisitionSettings s;
-    s.m_analog_units.assign(64, CChannelUnitsSettings());
-    s.m_dac_units.assign(32, CChannelUnitsSettings());
-    s.m_analog_ch_used.reset();
-    for (size_t k = 0; k < 4; ++k)
-        s.m_analog_ch_used.set(k);
-    s.m_speed = kRate;
-    s.m_num_ch_points = static_cast<int>(points);
-    s.m_start_datetime = wxDateTime(19, wxDateTime::Dec, 2026, 9, 0, 0) + wxTimeSpan::Milliseconds(first);
+    CAcquisitionSettings s = bench::AnalogSettings(4, kRate, static_cast<int>(points));
+    s.m_start_datetime += wxTimeSpan::Milliseconds(first);
     *data.GetAcquisitionSettings() = s;
     data.m_block_list.emplace_back(index);
     CBlock& block = data.m_block_list.back();
@@ -89,24 +84,11 @@ void AddBlock(CDataModule& data, int index, const Waves& waves, long first, long
 // Windows of 10 s from the block start, repeated every 10 s (or one window when not repeated).
 COfflineCalcData TenSecondWindows(bool repeated)
 {
-    COfflineCalcData s;
-    s.m_analysis_type = 1;
-    s.m_channels = {0, 1, 2, 3, 1000};
-    s.m_params.assign(36, 0.0);
-    for (int k = 0; k < 4; ++k) {
-        s.m_params[7 * k] = 5.0;
-        s.m_params[7 * k + 1] = 5.0;
-        s.m_params[7 * k + 2] = 50.0;
-        s.m_params[7 * k + 3] = 5.0;
-        s.m_params[7 * k + 4] = 10.0;
-        s.m_params[7 * k + 5] = k % 2;
-    }
+    COfflineCalcData s = bench::FourPressures();
     s.m_params[29] = 0.0;
     s.m_params[30] = 10.0;
     s.m_params[31] = repeated ? 1.0 : 0.0;
     s.m_params[32] = 10.0;
-    s.m_params[34] = 5.0;
-    s.m_params[35] = 1.0;
     return s;
 }
 

@@ -7,8 +7,30 @@
 
 #include "datamodule/CDataModule.h"
 #include "model/CAcquisitionSettings.h"
+#include "model/COfflineCalcData.h"
 
 namespace bench {
+
+// The blood-pressure record of the benches: four pressures on channels 0 to 3 (arterial,
+// ventricular, arterial, ventricular), no ECG, detection on dP/dt at sensitivity 5.
+inline COfflineCalcData FourPressures()
+{
+    COfflineCalcData s;
+    s.m_analysis_type = 1;
+    s.m_channels = {0, 1, 2, 3, 1000};
+    s.m_params.assign(36, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        s.m_params[7 * k] = 5.0;
+        s.m_params[7 * k + 1] = 5.0;
+        s.m_params[7 * k + 2] = 50.0;
+        s.m_params[7 * k + 3] = 5.0;
+        s.m_params[7 * k + 4] = 10.0;
+        s.m_params[7 * k + 5] = k % 2;
+    }
+    s.m_params[34] = 5.0;
+    s.m_params[35] = 1.0;
+    return s;
+}
 
 // `channels` analog inputs (0 …) in use at `speed` samples per second, `points` points per block.
 inline CAcquisitionSettings AnalogSettings(int channels, double speed, int points)
