@@ -38,14 +38,14 @@ CWorkingFile::~CWorkingFile()
     Close();
 }
 
-bool CWorkingFile::Open(const wxString& path)
+bool CWorkingFile::Open(const wxString& path, bool append)
 {
     Close();
     m_path = path;
     m_buffer.clear();
     m_written = 0;
     m_error = 0;
-    m_fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
     if (m_fd < 0) {
         Fail(errno != 0 ? errno : EIO);
         return false;
@@ -74,9 +74,16 @@ void CWorkingFile::Fail(int error)
 
 bool CWorkingFile::WriteOut()
 {
+    WriteBytes(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return m_error == 0;
+}
+
+void CWorkingFile::WriteBytes(const char* bytes, std::size_t count)
+{
     std::size_t done = 0;
-    while (m_error == 0 && done < m_buffer.size()) {
-        std::size_t size = m_buffer.size() - done;
+    while (m_error == 0 && done < count) {
+        std::size_t size = count - done;
         if (m_byte_limit >= 0)
             size = static_cast<std::size_t>(std::clamp<long long>(m_byte_limit - m_written, 0, static_cast<long long>(size)));
         size = TakeSpace(size);
@@ -84,7 +91,7 @@ bool CWorkingFile::WriteOut()
             Fail(ENOSPC);
             break;
         }
-        const ssize_t wrote = ::write(m_fd, m_buffer.data() + done, size);
+        const ssize_t wrote = ::write(m_fd, bytes + done, size);
         if (wrote < 0) {
             if (errno == EINTR)
                 continue;
@@ -94,8 +101,6 @@ bool CWorkingFile::WriteOut()
         done += static_cast<std::size_t>(wrote);
         m_written += wrote;
     }
-    m_buffer.clear();
-    return m_error == 0;
 }
 
 bool CWorkingFile::Write(const void* bytes, std::size_t size)
@@ -105,6 +110,13 @@ bool CWorkingFile::Write(const void* bytes, std::size_t size)
     if (m_fd < 0) {
         Fail(EBADF);
         return false;
+    }
+    // A large piece goes to the system as it is, after what was gathered before it.
+    if (size >= kPiece) {
+        if (!m_buffer.empty() && !WriteOut())
+            return false;
+        WriteBytes(static_cast<const char*>(bytes), size);
+        return m_error == 0;
     }
     m_buffer.append(static_cast<const char*>(bytes), size);
     return m_buffer.size() < kPiece || WriteOut();
@@ -206,10 +218,10 @@ bool IsDiskFullError(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
-int WriteWorkingFile(const wxString& path, const std::string& text)
+int WriteWorkingFile(const wxString& path, const std::string& text, bool append)
 {
     CWorkingFile file;
-    if (file.Open(path)) {
+    if (file.Open(path, append)) {
         file.Write(text);
         file.Close();
     }

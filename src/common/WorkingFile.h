@@ -25,9 +25,9 @@ public:
     CWorkingFile(const CWorkingFile&) = delete;
     CWorkingFile& operator=(const CWorkingFile&) = delete;
 
-    // Creates `path`, or empties it, for writing. False when it cannot be opened; Error() tells
-    // why. A file still open is closed first.
-    bool Open(const wxString& path);
+    // Creates `path`, or empties it (or, with `append`, writes on at its end), for writing. False
+    // when it cannot be opened; Error() tells why. A file still open is closed first.
+    bool Open(const wxString& path, bool append = false);
     // Takes over a descriptor opened for writing (the safe save's temporary file); Close closes it.
     void Adopt(int descriptor, const wxString& path);
     bool IsOpen() const { return m_fd >= 0; }
@@ -66,7 +66,10 @@ public:
 
 private:
     void Fail(int error);
+    // Hands the gathered bytes to the system.
     bool WriteOut();
+    // Hands `count` bytes to the system, in as many writes as it takes; a failure is kept.
+    void WriteBytes(const char* bytes, std::size_t count);
 
     int m_fd = -1;
     wxString m_path;
@@ -97,9 +100,9 @@ private:
 // True when `error` (a system error number) means that the disk or the user's quota is full.
 bool IsDiskFullError(int error);
 
-// Writes `text` into a new or emptied working file at `path` and closes it. 0, or the system's
-// error number of the failure.
-int WriteWorkingFile(const wxString& path, const std::string& text);
+// Writes `text` into a new or emptied working file at `path` (or, with `append`, at its end) and
+// closes it. 0, or the system's error number of the failure.
+int WriteWorkingFile(const wxString& path, const std::string& text, bool append = false);
 
 // For tests: while an object of this class lives, all working files together take at most
 // `bytes` more bytes; a write beyond that fails as on a full disk (ENOSPC), as it would on a small

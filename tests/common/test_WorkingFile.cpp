@@ -33,6 +33,11 @@ TEST(WorkingFile, WritesEverythingAndCountsWhatTheSystemTook)
         ASSERT_TRUE(file.Write(row + "\n"));
         expected += row + "\n";
     }
+    // A piece larger than what is gathered goes out after the small ones before it.
+    const std::string large(200000, 'y');
+    ASSERT_TRUE(file.Write(large));
+    ASSERT_TRUE(file.Write(std::string("end\n")));
+    expected += large + "end\n";
     EXPECT_EQ(file.Tell(), static_cast<long long>(expected.size()));
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(file.IsOpen());
@@ -90,8 +95,21 @@ TEST(WorkingFile, AFullDiskKeepsWhatFitAndTellsTheFailureOnce)
         EXPECT_TRUE(other.DiskFull());
     }
     EXPECT_EQ(ReadAll(path), "abc");
+    // A large piece on a disk with room for part of it: that part is in the file.
+    {
+        CWorkingFileSpaceLimit room(70000);
+        CWorkingFile other;
+        ASSERT_TRUE(other.Open(U(path)));
+        EXPECT_TRUE(other.Write(std::string("ab")));
+        EXPECT_FALSE(other.Write(std::string(100000, 'z')));
+        EXPECT_EQ(other.Written(), 70000);
+        EXPECT_FALSE(other.Close());
+    }
+    EXPECT_EQ(ReadAll(path), "ab" + std::string(69998, 'z'));
     EXPECT_EQ(WriteWorkingFile(U(path), "whole"), 0);
     EXPECT_EQ(ReadAll(path), "whole");
+    EXPECT_EQ(WriteWorkingFile(U(path), " and more", true), 0);
+    EXPECT_EQ(ReadAll(path), "whole and more");
 }
 
 // A real full device: the write is taken into memory, and the close that hands it over fails.

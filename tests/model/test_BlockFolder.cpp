@@ -425,8 +425,9 @@ TEST(BlockFolder, AFullDiskUnderTheFolderIsAnErrorNotAnEnd)
         const std::string folder = dir.Path() + (device ? "/blk1" : "/blk0");
         ASSERT_TRUE(wxMkdir(U(folder), 0777));
         auto full_file = [&](const char* name) {
-            if (device)
+            if (device) {
                 ASSERT_EQ(::symlink("/dev/full", (folder + "/" + name).c_str()), 0);
+            }
         };
         for (const char* name : {MARK_FILE, DATA_FILE, BLK_SETTING_FILE})
             full_file(name);
