@@ -5,15 +5,16 @@
 #include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "common/TraceLog.h"
+#include "common/WorkingFile.h"
 #include "datamodule/CDataModule.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <new>
 
@@ -68,8 +69,9 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
             // The refusal is shown as the start's own error; the toolkit's log message would be a
             // second one.
             wxLogNull quiet;
+            errno = 0;
             if (!wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
-                return kAppFolder;
+                return IsDiskFullError(errno) ? kDiskFullRecord : kAppFolder;
         }
         ReportStatus(m_progress, _("Starting Acquisition"));
         ReportGauge(m_progress, 0);
@@ -303,6 +305,23 @@ void KeepLateOnlineMarks(CDataModule& dm)
 
 } // namespace
 
+namespace {
+
+// What the user reads when a full disk ended a recording that kept `points` samples of each
+// channel (`seconds` long).
+wxString DiskFullStopText(double seconds, int points)
+{
+    if (points <= 0)
+        return _("Error: The disk is full: the recording stopped before any of it reached the disk, and nothing "
+                 "was kept. Free some space on the disk and press Record again.");
+    return wxString::Format(_("Error: The disk is full: the recording stopped. Its first%s (%d samples of each "
+                              "channel) reached the disk and are kept. Free some space on the disk before "
+                              "recording again."),
+                            CDataModule::MyFormatTime(seconds), points);
+}
+
+} // namespace
+
 int CDataModule::Stop(bool final_stop)
 {
     // Stopped between two sweeps: the series ends as at the end of its last sweep (the block of a
@@ -354,12 +373,15 @@ int CDataModule::Stop(bool final_stop)
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();
+            const bool disk_full = m_online_block->HasFilledDisk();
             if (!(m_record.load() & RECORD_SAVE)) {
                 std::lock_guard<std::mutex> lock(m_module_mutex);
                 m_online_block.reset();
             } else if (m_online_block->GetTimeSpan() > 0) {
                 ReportGauge(m_progress, 50);
                 ReportStatus(m_progress, _("Reading Data from BufferFile"));
+                const int kept_points = m_online_block->GetNumPoints();
+                const double kept_time = m_online_block->GetTimeSpan();
                 {
                     std::lock_guard<std::mutex> lock(m_module_mutex);
                     m_block_list.emplace_back();
@@ -369,14 +391,19 @@ int CDataModule::Stop(bool final_stop)
                 }
                 const wxString path = (m_temp_folder.empty() ? m_data_folder : m_temp_folder) +
                                       wxFileName::GetPathSeparator() + wxT("acq_setting.txt");
-                wxFFileOutputStream out(path, wxT("w+b"));
-                if (out.IsOk()) {
+                CWorkingFile settings;
+                if (settings.Open(path)) {
+                    CWorkingFileStream out(settings);
                     m_acquisition_settings.WriteFile(out, m_display_points / std::max(1.0f, m_current_max_speed),
                                                      -1, -1);
-                    out.Close();
                 }
-                if (file_error && m_last_error == 0)
-                    m_last_error = 28;
+                settings.Close();
+                // A full disk ended the recording: the user is told so and how much of it was
+                // kept (the rows that reached the disk); the recording itself is not an error.
+                if (disk_full)
+                    wxLogError(wxT("%s"), DiskFullStopText(kept_time, kept_points));
+                else if (file_error && m_last_error == 0)
+                    m_last_error = kBufferFileError;
                 ReportGauge(m_progress, 80);
             } else {
                 {
@@ -387,7 +414,9 @@ int CDataModule::Stop(bool final_stop)
                 // the recording.
                 const bool series_kept =
                     mode != 0 && mode != 4 && m_block_list.size() > static_cast<size_t>(std::max(0, m_first_sweep_block));
-                if (!series_kept)
+                if (disk_full)
+                    wxLogError(wxT("%s"), DiskFullStopText(0.0, 0));
+                else if (!series_kept)
                     wxLogMessage(wxT("%s"), GetError(kNoDataRecorded));
             }
             ReportStatus(m_progress, _("Updating Blocks..."));

@@ -11,10 +11,12 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/wfstream.h>
+#include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -26,9 +28,12 @@ int DisplayChannelId(const CDisplayChannel& channel)
     return kind >= 0 && kind < 4 ? kBase[kind] + channel.GetChIndex() : -1;
 }
 
-std::string PathBytes(const wxString& path)
+// The marks file's header line.
+std::string MarksHeader()
 {
-    return std::string(path.fn_str());
+    std::ostringstream text;
+    CMark::WriteHeader(text);
+    return text.str();
 }
 
 } // namespace
@@ -67,10 +72,10 @@ void COnlineBlock::ResetRecordingPart()
     m_status_bar = nullptr;
     m_online_index = 0;
     m_file_error = false;
-    if (m_data_stream.is_open())
-        m_data_stream.close();
-    if (m_marks_stream.is_open())
-        m_marks_stream.close();
+    m_data_failed = false;
+    m_disk_full = false;
+    m_data_file.Close();
+    m_marks_file.Close();
     std::fill(std::begin(m_row), std::end(m_row), 0.0f);
     std::fill(m_online_buffers.begin(), m_online_buffers.end(), nullptr);
 }
@@ -101,28 +106,43 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
     m_stop_points = scope ? 0 : -1;
     const int buffer_kind = acquisition_mode == 3 ? 2 : 1;
     m_file_error = false;
+    m_data_failed = false;
+    m_disk_full = false;
+    m_file_rows = 0;
+    m_pending_rows = 0;
+    m_file_text.clear();
 
     ShowStatus(_("Creating Buffer Files"));
-    if (!wxDirExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
-        return kFolderError;
+    if (!wxDirExists(folder)) {
+        // The refusal is the start's own message; the toolkit's would be a second one.
+        wxLogNull quiet;
+        errno = 0;
+        if (!wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
+            return IsDiskFullError(errno) ? kDiskFullRecord : kFolderError;
+    }
 
     SetDataFolder(folder);
     const wxString separator = wxFileName::GetPathSeparator();
-    m_data_stream.open(PathBytes(folder + separator + wxT("data.txt")),
-                       std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!m_data_stream.is_open()) {
-        m_data_stream.close();
-        return kBufferFileError;
-    }
-    m_marks_stream.open(PathBytes(folder + separator + wxT("marks.txt")),
-                        std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!m_marks_stream.is_open()) {
-        m_data_stream.close();
-        m_marks_stream.close();
-        return kBufferFileError;
-    }
-    CMark::WriteHeader(m_marks_stream);
-    m_marks_stream.flush();
+    const wxString files[3] = {folder + separator + wxT("data.txt"), folder + separator + wxT("marks.txt"),
+                               folder + separator + wxT("blk_setting.txt")};
+    // A start that fails leaves none of its files behind: on a full disk they take what little
+    // room is left.
+    auto refuse = [&](const CWorkingFile& failed) {
+        const int code = failed.DiskFull() ? kDiskFullRecord : kBufferFileError;
+        m_data_file.Close();
+        m_marks_file.Close();
+        wxLogNull quiet;
+        for (const wxString& path : files)
+            wxRemoveFile(path);
+        return code;
+    };
+    if (!m_data_file.Open(files[0]))
+        return refuse(m_data_file);
+    if (!m_marks_file.Open(files[1]))
+        return refuse(m_marks_file);
+    m_marks_file.Write(MarksHeader());
+    if (!m_marks_file.Flush())
+        return refuse(m_marks_file);
 
     m_marks.clear();
     m_online_index = 0;
@@ -183,28 +203,22 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
     ShowStatus(_("Setting Up Channels: Allocating Memory: Done"));
     m_acq_settings.m_start_datetime = wxDateTime::UNow();
 
-    CAcquisitionSettings header = m_acq_settings;
-    if (header.WriteAcquisitionHeader(m_data_stream) != 0) {
-        m_data_stream.close();
-        m_marks_stream.close();
-        return kFileWriteError;
-    }
-    m_data_stream.flush();
-
-    bool setting_ok = false;
     {
-        wxFFileOutputStream out(folder + separator + wxT("blk_setting.txt"), wxT("w+b"));
-        if (out.IsOk()) {
-            m_acq_settings.WriteFile(out, -1.0, -1, -1);
-            setting_ok = out.IsOk() && out.Close();
-        }
+        std::ostringstream header;
+        m_acq_settings.WriteAcquisitionHeader(header);
+        m_data_file.Write(header.str());
     }
+    if (!m_data_file.Flush())
+        return refuse(m_data_file);
+
+    CWorkingFile setting;
+    if (setting.Open(files[2])) {
+        CWorkingFileStream out(setting);
+        m_acq_settings.WriteFile(out, -1.0, -1, -1);
+    }
+    if (!setting.Close())
+        return refuse(setting);
     SetupRestartChannels(record);
-    if (!setting_ok || !m_data_stream.good()) {
-        m_data_stream.close();
-        m_marks_stream.close();
-        return kBufferFileError;
-    }
     ShowStatus(_("Setting Up Channels: Done"));
     return 0;
 }
@@ -286,11 +300,12 @@ int COnlineBlock::AddOnlineMark(wxString text, int channel, long index, bool num
     if (index < 0)
         index = GetNumPoints();
     m_marks.emplace_back(text, GetBlkIndex(), static_cast<int>(index), channel, numbered);
-    if (m_marks_stream.is_open()) {
-        m_marks.back().WriteMark(m_marks_stream);
-        m_marks_stream.flush();
-        if (!m_marks_stream.good())
-            m_file_error = true;
+    if (m_marks_file.IsOpen() && !m_marks_file.Failed()) {
+        std::ostringstream line;
+        m_marks.back().WriteMark(line);
+        m_marks_file.Write(line.str());
+        if (!m_marks_file.Flush())
+            NoteFileFailure(m_marks_file);
     }
     return 0;
 }
@@ -360,10 +375,34 @@ int COnlineBlock::Stop(std::vector<CDisplayChannel>& display)
         display.front().SetStartIndex(0, -1, true);
     if (!m_file_text.empty())
         FlushDataFile();
-    m_data_stream.close();
+    if (m_data_file.IsOpen() && !m_data_file.Close())
+        NoteFileFailure(m_data_file);
+    KeepRowsOnDisk();
     KeepMarksOnStoredSamples();
-    m_marks_stream.close();
+    if (m_marks_file.IsOpen() && !m_marks_file.Close())
+        NoteFileFailure(m_marks_file);
     return 0;
+}
+
+void COnlineBlock::NoteFileFailure(const CWorkingFile& file)
+{
+    m_file_error = true;
+    if (file.DiskFull())
+        m_disk_full = true;
+}
+
+void COnlineBlock::KeepRowsOnDisk()
+{
+    if (!m_data_failed || GetNumPoints() <= m_file_rows)
+        return;
+    const std::size_t rows = static_cast<std::size_t>(std::max(0L, m_file_rows));
+    for (CDataChannel* channel : m_channels)
+        if (channel->GetSamples().size() > rows)
+            channel->GetSamples().resize(rows);
+    for (CComputedDataChannel& channel : m_comp_channels)
+        if (channel.GetSamples().size() > rows)
+            channel.GetSamples().resize(rows);
+    SetNumPoints(static_cast<int>(rows));
 }
 
 void COnlineBlock::KeepMarksOnStoredSamples()
@@ -377,19 +416,14 @@ void COnlineBlock::KeepMarksOnStoredSamples()
             mark.SetPointIndex(static_cast<int>(points - 1));
             moved = true;
         }
-    if (!moved || !m_marks_stream.is_open())
+    if (!moved || !m_marks_file.IsOpen())
         return;
-    m_marks_stream.close();
-    m_marks_stream.open(PathBytes(GetDataFolder() + wxFileName::GetPathSeparator() + wxT("marks.txt")),
-                        std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!m_marks_stream.is_open()) {
-        m_file_error = true;
-        return;
-    }
-    CMark::WriteHeader(m_marks_stream);
+    std::ostringstream text;
+    CMark::WriteHeader(text);
     for (const CMark& mark : m_marks)
-        mark.WriteMark(m_marks_stream);
-    m_marks_stream.flush();
-    if (!m_marks_stream.good())
-        m_file_error = true;
+        mark.WriteMark(text);
+    // The marks file is rewritten in place: on a full disk its old content, as long as the new
+    // one, makes the room.
+    if (!m_marks_file.Truncate(0) || !m_marks_file.Write(text.str()) || !m_marks_file.Flush())
+        NoteFileFailure(m_marks_file);
 }

@@ -18,12 +18,12 @@
 // trigger start, 0x4 waiting for trigger, 0x8 sweep done, 0x20 stop, 0x200 delayed save).
 #pragma once
 
+#include "common/WorkingFile.h"
 #include "datamodule/CBlock.h"
 #include "model/CEvent.h"
 
 #include <atomic>
 #include <deque>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,8 @@ public:
 
     // Opens the buffer files in `folder`, builds the channels and their online buffers (preloaded
     // from the display channels of the same ids), writes the file headers and arms the run
-    // (SetupRestartChannels). 0; 44 folder, 28 a buffer file, 15 the header.
+    // (SetupRestartChannels). 0; 44 folder, 28 a buffer file, 73 when the disk is full (the files
+    // it made are removed again).
     int SetupChannels(const CAcquisitionSettings& settings, const wxString& folder, int display_rows,
                       std::vector<CDisplayChannel>& display, std::atomic<int>& record, unsigned online_size,
                       CProgress* bar, int acquisition_mode);
@@ -75,9 +76,10 @@ public:
     // into `records` (the data module's), where those still wait. Called while no store runs.
     void KeepThresholdsTakenFromData(std::vector<CCompChannelSettings>& records);
     // Closes the block: final point count, online buffers freed (held samples kept), display
-    // unlinked, files closed. A mark beyond the last stored sample (taken at the last read, or
-    // queued when the recording stopped) is put on that sample, in the block and in the marks
-    // file. 0.
+    // unlinked, files closed. When "data.txt" could not take every row (a full disk), the block
+    // keeps the rows that reached the file and no others, so that it and its file agree. A mark
+    // beyond the last stored sample (taken at the last read, or queued when the recording
+    // stopped) is put on that sample, in the block and in the marks file. 0.
     int Stop(std::vector<CDisplayChannel>& display);
 
     // The stores (see the class comment). Each returns the online write position after the batch,
@@ -93,6 +95,8 @@ public:
     // True once a write to a buffer file failed (checked after every batch's flush and every
     // sweep rewrite); the recording ends with code 28 then.
     bool HasFileError() const { return m_file_error; }
+    // True once a buffer file found the disk full.
+    bool HasFilledDisk() const { return m_disk_full; }
     unsigned GetOnlineSize() const { return m_online_size; }
     int GetOnlineIndex() const { return m_online_index; }
     int GetPretrigRows() const { return m_pretrig_rows; }
@@ -112,8 +116,13 @@ private:
     void ReplayPretrigRing();
     // The row of recorded-channel raw values into the file buffer.
     void AppendFileRow(const float* raw);
-    // Writes the pending file text, flushes, and notes a failure.
+    // Writes the pending file text, flushes, and notes a failure: then the file is cut back to
+    // the last whole row it took.
     void FlushDataFile();
+    // Notes a failure of `file` (a full disk among them).
+    void NoteFileFailure(const CWorkingFile& file);
+    // After a failed write of "data.txt": the samples beyond the rows that reached it are dropped.
+    void KeepRowsOnDisk();
     // Rewrites "data.txt" with the header and the sweep the samples hold (scope sweep end).
     void RewriteSweepFile(int count);
     void ShowStatus(const wxString& text);
@@ -133,8 +142,8 @@ private:
     int m_num_computed_channels = 0;
     int m_num_recorded_channels = 0;
     int m_num_events = 0;
-    std::ofstream m_data_stream;
-    std::ofstream m_marks_stream;
+    CWorkingFile m_data_file;
+    CWorkingFile m_marks_file;
     float m_row[512] = {};
     int m_row_ids[256] = {};
     std::vector<CEvent> m_events;
@@ -155,6 +164,11 @@ private:
 
     // Text of the rows of the batch being stored, written and flushed once per batch.
     std::string m_file_text;
+    // Rows in m_file_text, and whole rows that "data.txt" took since its header.
+    long m_pending_rows = 0;
+    long m_file_rows = 0;
     std::vector<float> m_raw_row;
     bool m_file_error = false;
+    bool m_data_failed = false;
+    bool m_disk_full = false;
 };

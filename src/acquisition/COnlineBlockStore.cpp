@@ -10,6 +10,8 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -49,20 +51,42 @@ int COnlineBlock::SaveOnlineMultipleDeviceScopeData(const float* data, int strip
 void COnlineBlock::AppendFileRow(const float* raw)
 {
     numtext::AppendSampleRow(m_file_text, raw, static_cast<std::size_t>(m_num_recorded_channels));
+    ++m_pending_rows;
 }
 
 void COnlineBlock::FlushDataFile()
 {
-    if (!m_data_stream.is_open()) {
+    if (!m_data_file.IsOpen() || m_data_failed) {
         m_file_text.clear();
+        m_pending_rows = 0;
         return;
     }
-    if (!m_file_text.empty())
-        m_data_stream.write(m_file_text.data(), static_cast<std::streamsize>(m_file_text.size()));
+    // Everything before this batch is with the system: the batch starts at `start`.
+    const long long start = m_data_file.Written();
+    m_data_file.Write(m_file_text);
+    if (m_data_file.Flush()) {
+        m_file_rows += m_pending_rows;
+    } else {
+        // The rows the file took whole stay; the part of a row that did not fit is cut off.
+        m_data_failed = true;
+        NoteFileFailure(m_data_file);
+        const long long taken = std::clamp<long long>(m_data_file.Written() - start, 0,
+                                                      static_cast<long long>(m_file_text.size()));
+        long whole = 0;
+        long long end = 0;
+        for (const char* at = m_file_text.data(); at < m_file_text.data() + taken;) {
+            const void* line_end = std::memchr(at, '\n', static_cast<std::size_t>(m_file_text.data() + taken - at));
+            if (!line_end)
+                break;
+            at = static_cast<const char*>(line_end) + 1;
+            end = at - m_file_text.data();
+            ++whole;
+        }
+        m_file_rows += whole;
+        m_data_file.Truncate(start + end);
+    }
     m_file_text.clear();
-    m_data_stream.flush();
-    if (!m_data_stream.good())
-        m_file_error = true;
+    m_pending_rows = 0;
 }
 
 void COnlineBlock::ReplayPretrigRing()
@@ -83,16 +107,23 @@ void COnlineBlock::ReplayPretrigRing()
 void COnlineBlock::RewriteSweepFile(int count)
 {
     const wxString path = GetDataFolder() + wxFileName::GetPathSeparator() + wxT("data.txt");
-    m_data_stream.close();
-    m_data_stream.clear();
-    m_data_stream.open(std::string(path.fn_str()), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!m_data_stream.is_open()) {
-        m_file_error = true;
+    m_file_text.clear();
+    m_pending_rows = 0;
+    m_file_rows = 0;
+    if (!m_data_file.Open(path)) {
+        m_data_failed = true;
+        NoteFileFailure(m_data_file);
         return;
     }
     m_acq_settings.m_start_datetime = wxDateTime::UNow();
-    if (m_acq_settings.WriteAcquisitionHeader(m_data_stream) != 0) {
-        m_file_error = true;
+    {
+        std::ostringstream header;
+        m_acq_settings.WriteAcquisitionHeader(header);
+        m_data_file.Write(header.str());
+    }
+    if (!m_data_file.Flush()) {
+        m_data_failed = true;
+        NoteFileFailure(m_data_file);
         return;
     }
     wxString progress = _("Buffering Data to Disk.");

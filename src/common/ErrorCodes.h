@@ -27,5 +27,9 @@ inline constexpr int kInvalidChannel = 40;
 inline constexpr int kInvalidMark = 41;
 inline constexpr int kAppFolder = 43;
 inline constexpr int kFolderError = 44;
+// A save whose file did not fit on the disk (the file already there is unchanged).
+inline constexpr int kDiskFull = 72;
+// A recording that cannot start because its buffer files do not fit on the disk.
+inline constexpr int kDiskFullRecord = 73;
 
 inline constexpr int kWaitingForData = -3;

@@ -1,5 +1,7 @@
 #include "common/SafeSave.h"
 
+#include "common/WorkingFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,63 +21,6 @@ namespace {
 
 // Byte limit of the test hook; negative when off.
 std::atomic<long long> g_writeLimit{-1};
-
-// Output stream over the temporary file. A failed write is recorded, and from then on the
-// stream takes every byte without writing it: the writer finishes undisturbed (an archive
-// writer, for one, must not meet a failing stream in the middle of an entry) and the save is
-// abandoned afterwards.
-class CheckedFileOutputStream : public wxOutputStream
-{
-public:
-    explicit CheckedFileOutputStream(FILE* file) : m_file(file) {}
-
-    bool IsSeekable() const override { return true; }
-
-    bool Failed() const { return m_failed; }
-
-protected:
-    size_t OnSysWrite(const void* buffer, size_t size) override
-    {
-        if (m_failed)
-            return size;
-        size_t allowed = size;
-        const long long limit = g_writeLimit.load();
-        if (limit >= 0) {
-            const long long left = limit - m_written;
-            allowed = left <= 0 ? 0 : static_cast<size_t>(std::min<long long>(left, static_cast<long long>(size)));
-        }
-        const size_t done = allowed > 0 ? std::fwrite(buffer, 1, allowed, m_file) : 0;
-        m_written += static_cast<long long>(done);
-        if (done != size)
-            m_failed = true;
-        return size;
-    }
-
-    wxFileOffset OnSysSeek(wxFileOffset pos, wxSeekMode mode) override
-    {
-        int whence = SEEK_SET;
-        if (mode == wxFromCurrent)
-            whence = SEEK_CUR;
-        else if (mode == wxFromEnd)
-            whence = SEEK_END;
-        if (fseeko(m_file, static_cast<off_t>(pos), whence) != 0) {
-            m_failed = true;
-            return wxInvalidOffset;
-        }
-        return OnSysTell();
-    }
-
-    wxFileOffset OnSysTell() const override
-    {
-        const off_t at = ftello(m_file);
-        return at < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(at);
-    }
-
-private:
-    FILE* m_file;
-    long long m_written = 0;
-    bool m_failed = false;
-};
 
 // Permissions for the new file: those of the file it replaces, otherwise what a newly created
 // file would get under the process's umask.
@@ -155,13 +100,23 @@ int RemoveStaleSaveTemporaries(const wxString& path)
     return RemoveUnlockedTemporaries(std::string(folder.fn_str()), std::string(name.GetFullName().fn_str()));
 }
 
-bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer)
+bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer, int* error)
 {
-    if (path.empty() || !writer)
+    int failure = 0;
+    auto fail = [&failure, error](int code) {
+        if (failure == 0)
+            failure = code;
+        if (error)
+            *error = failure;
         return false;
+    };
+    if (error)
+        *error = 0;
+    if (path.empty() || !writer)
+        return fail(EINVAL);
     const wxFileName name(path);
     if (name.GetFullName().empty())
-        return false;
+        return fail(EINVAL);
     const std::string target(path.fn_str());
     wxString folder = name.GetPath();
     if (folder.empty())
@@ -175,40 +130,53 @@ bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer)
         std::lock_guard<std::mutex> lock(g_temporaries_lock);
         RemoveUnlockedTemporaries(folderBytes, nameBytes);
         fd = ::mkstemp(tempPath.data());
+        int made = fd >= 0 ? 0 : errno;
         // The lock tells cleaners that this temporary file belongs to a running save; it ends
         // with the file's close, or with the process.
         if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+            made = errno;
             ::close(fd);
             ::unlink(tempPath.c_str());
             fd = -1;
         }
-    }
-    if (fd < 0)
-        return false;
-    FILE* file = ::fdopen(fd, "w+b");
-    if (!file) {
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-        return false;
+        if (fd < 0)
+            return fail(made != 0 ? made : EIO);
     }
 
+    // The content goes through the one writer of working files: every write, the sync and the
+    // close are checked there, and a failure keeps its reason (a full disk is told as such).
+    CWorkingFile file;
+    file.Adopt(fd, wxString::FromUTF8(tempPath));
+    file.SetByteLimit(g_writeLimit.load());
     bool ok = true;
     {
-        CheckedFileOutputStream out(file);
+        CWorkingFileStream out(file);
         ok = writer(out);
-        ok = ok && out.IsOk() && !out.Failed();
+        ok = ok && out.IsOk();
     }
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (::fchmod(fd, TargetMode(target)) == 0) && ok;
-    ok = (::fdatasync(fd) == 0) && ok;
+    ok = file.Flush() && ok;
+    if (file.Failed())
+        fail(file.Error());
+    if (::fchmod(fd, TargetMode(target)) != 0) {
+        ok = false;
+        fail(errno);
+    }
+    ok = file.Sync() && ok;
+    if (file.Failed())
+        fail(file.Error());
     // The file is renamed or removed while still open, so it stays locked until it has its final
-    // name or is gone. Its content is on the disk once fdatasync succeeded.
-    if (ok)
-        ok = std::rename(tempPath.c_str(), target.c_str()) == 0;
+    // name or is gone. Its content is on the disk once the sync succeeded.
+    if (ok && std::rename(tempPath.c_str(), target.c_str()) != 0) {
+        ok = false;
+        fail(errno);
+    }
     if (!ok)
         ::unlink(tempPath.c_str());
-    std::fclose(file);
-    return ok;
+    // The content was synced (and renamed): a close that fails after that loses nothing.
+    file.Close();
+    if (!ok)
+        return fail(EIO);
+    return true;
 }
 
 CSafeSaveWriteLimit::CSafeSaveWriteLimit(long long bytes) : m_previous(g_writeLimit.exchange(bytes)) {}

@@ -21,8 +21,10 @@
 // its source failed, a piece reported an error). The stream's own state is checked as well.
 using SafeSaveWriter = std::function<bool(wxOutputStream& out)>;
 
-// Writes `path` through `writer` as described above. True when the new file is in place.
-bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer);
+// Writes `path` through `writer` as described above. True when the new file is in place. When it
+// is not, `error` (if given) receives the system's error number of the first failure (ENOSPC for
+// a full disk, see IsDiskFullError), or EIO when the writer itself gave up.
+bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer, int* error = nullptr);
 
 // Removes the temporary files that killed saves of `path` left beside it: those of this user that
 // no running save (of this or another process) holds. Returns how many were removed.

@@ -9,6 +9,7 @@
 #include "common/OrderedJobs.h"
 #include "common/Progress.h"
 #include "common/StreamRead.h"
+#include "common/WorkingFile.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -606,9 +607,12 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2);
         CalculateNumPointsInBlock();
         // The data folder is a scratch copy: its files are written buffered and never synced.
-        wxFFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE), wxT("wb"));
-        if (out.IsOk())
+        CWorkingFile file;
+        if (file.Open(PathInFolder(m_data_folder, BLK_SETTING_FILE))) {
+            CWorkingFileStream out(file);
             m_acq_settings.WriteFile(out, -1.0, -1, -1);
+            file.Close();
+        }
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
         ReportStatus(progress, wxString::Format(_("Reading Marks for Block %d"), m_blk_index + 1));
         m_marks.clear();
@@ -623,20 +627,23 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
         }
-        wxFFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE), wxT("wb"));
-        if (!out.IsOk())
+        CWorkingFile file;
+        if (!file.Open(PathInFolder(m_data_folder, MARK_FILE)))
             return kFileWriteError;
-        wxCLocaleTextOutputStream marks(out, wxEOL_UNIX);
-        WriteMarks(marks, m_marks, 0, LONG_MAX);
-        if (!out.Close())
+        {
+            CWorkingFileStream out(file);
+            wxCLocaleTextOutputStream marks(out, wxEOL_UNIX);
+            WriteMarks(marks, m_marks, 0, LONG_MAX);
+        }
+        if (!file.Close())
             return kFileWriteError;
     } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
         ReportStatus(progress, wxString::Format(_("Parsing Data for Block %d: Wait..."), m_blk_index + 1));
         // One pass over the inflating entry: the bytes go to the data folder's sample file and
         // (when the settings are known) their values into the channels as they arrive.
         const wxString path = PathInFolder(m_data_folder, DATA_FILE);
-        auto out = std::make_unique<wxFFileOutputStream>(path, wxT("wb"));
-        if (!out->IsOk())
+        auto out = std::make_unique<CWorkingFile>();
+        if (!out->Open(path))
             return kFileReadError;
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
@@ -660,8 +667,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                 if (writeFailed || CancelRequested(progress))
                     return false;
                 auto write = [piece, &out, &writeFailed] {
-                    out->Write(piece->bytes.get(), piece->size);
-                    if (out->LastWrite() != piece->size)
+                    if (!out->Write(piece->bytes.get(), piece->size))
                         writeFailed = true;
                 };
                 if (first) {
@@ -741,8 +747,11 @@ int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress, bool b
 int CBlock::WriteShownSamples() const
 {
     const wxString path = PathInFolder(m_data_folder, DATA_FILE);
-    wxFFileOutputStream out(path, wxT("wb"));
-    if (!out.IsOk() || m_acq_settings.WriteAcquisitionHeader(out) != 0)
+    CWorkingFile file;
+    if (!file.Open(path))
+        return kFileWriteError;
+    CWorkingFileStream out(file);
+    if (m_acq_settings.WriteAcquisitionHeader(out) != 0)
         return kFileWriteError;
     const size_t count = m_channels.size();
     const long points = std::max(m_acq_settings.m_num_ch_points, 0);
@@ -753,12 +762,12 @@ int CBlock::WriteShownSamples() const
             row[c] = m_channels[c]->GetSamples()[static_cast<size_t>(k)];
         numtext::AppendSampleRow(text, row.data(), count);
         if (text.size() >= CHUNK || k + 1 == points) {
-            if (out.Write(text.data(), text.size()).LastWrite() != text.size())
+            if (!file.Write(text))
                 return kFileWriteError;
             text.clear();
         }
     }
-    return out.Close() ? 0 : kFileWriteError;
+    return file.Close() ? 0 : kFileWriteError;
 }
 
 int CBlock::ReadStoredSamples(CProgress* progress)
@@ -797,8 +806,11 @@ int CBlock::KeepWithoutSamples(CProgress* progress)
 {
     m_acq_settings.m_num_ch_points = 0;
     {
-        wxFFileOutputStream out(PathInFolder(m_data_folder, DATA_FILE), wxT("wb"));
-        if (!out.IsOk() || m_acq_settings.WriteAcquisitionHeader(out) != 0 || !out.Close())
+        CWorkingFile file;
+        if (!file.Open(PathInFolder(m_data_folder, DATA_FILE)))
+            return kFileWriteError;
+        CWorkingFileStream out(file);
+        if (m_acq_settings.WriteAcquisitionHeader(out) != 0 || !file.Close())
             return kFileWriteError;
     }
     return ReadStoredSamples(progress);

@@ -8,6 +8,7 @@
 #include "common/NumberText.h"
 #include "common/OrderedJobs.h"
 #include "common/Progress.h"
+#include "common/WorkingFile.h"
 #include "model/CTextImportParameters.h"
 #include "common/TextTokens.h"
 
@@ -88,15 +89,6 @@ std::size_t LinesEnd(const std::string& text)
     return cr == std::string::npos ? cr : cr + 1;
 }
 
-// Writes `text` to the stream; false when not all of it went out.
-bool Put(wxOutputStream& out, const std::string& text)
-{
-    if (text.empty())
-        return true;
-    out.Write(text.data(), text.size());
-    return out.LastWrite() == text.size() && out.IsOk();
-}
-
 } // namespace
 
 int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParameters parameters, const wxString& folder,
@@ -119,12 +111,15 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
         return kFolderError;
     m_data_folder = folder;
     {
-        wxFileOutputStream marks(PathInFolder(folder, wxString::FromUTF8(MARK_FILE)));
-        if (!marks.IsOk())
+        CWorkingFile file;
+        if (!file.Open(PathInFolder(folder, wxString::FromUTF8(MARK_FILE))))
             return kBufferFileError;
-        wxCLocaleTextOutputStream text(marks, wxEOL_UNIX);
-        CMark::WriteHeader(text);
-        if (!marks.IsOk() || !marks.Close())
+        {
+            CWorkingFileStream marks(file);
+            wxCLocaleTextOutputStream text(marks, wxEOL_UNIX);
+            CMark::WriteHeader(text);
+        }
+        if (!file.Close())
             return kFileWriteError;
     }
     ReportGauge(progress, 10);
@@ -238,20 +233,26 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
     const int count = m_acq_settings.m_num_ch_points;
 
     {
-        wxFileOutputStream out(PathInFolder(folder, wxString::FromUTF8(BLK_SETTING_FILE)));
-        if (!out.IsOk() || m_acq_settings.WriteFile(out, -1.0, -1, -1) != 0 || !out.IsOk() || !out.Close()) {
+        CWorkingFile file;
+        bool ok = file.Open(PathInFolder(folder, wxString::FromUTF8(BLK_SETTING_FILE)));
+        if (ok) {
+            CWorkingFileStream out(file);
+            ok = m_acq_settings.WriteFile(out, -1.0, -1, -1) == 0;
+        }
+        if (!file.Close() || !ok) {
             calibrate();
             return kFileWriteError;
         }
     }
     ReportGauge(progress, 90);
     {
-        wxFileOutputStream out(PathInFolder(folder, wxString::FromUTF8(DATA_FILE)));
-        if (!out.IsOk()) {
+        CWorkingFile file;
+        if (!file.Open(PathInFolder(folder, wxString::FromUTF8(DATA_FILE)))) {
             calibrate();
             return kBufferFileError;
         }
-        std::atomic<bool> written{m_acq_settings.WriteAcquisitionHeader(out) == 0 && out.IsOk()};
+        CWorkingFileStream out(file);
+        std::atomic<bool> written{m_acq_settings.WriteAcquisitionHeader(out) == 0 && !file.Failed()};
         // Rows are formatted in runs on worker threads, each run's samples calibrated once its
         // text is made; a thread of its own writes the runs' text in order.
         const std::size_t channels = std::max<std::size_t>(m_channels.size(), 1);
@@ -279,10 +280,10 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
                                 samples[static_cast<std::size_t>(i)] = ch->GetCalibratedData(samples[static_cast<std::size_t>(i)]);
                         }
                     },
-                    [&writer, &out, &written, text] {
+                    [&writer, &file, &written, text] {
                         writer.Add(
-                            [&out, &written, text] {
-                                if (written && !Put(out, *text))
+                            [&file, &written, text] {
+                                if (written && !file.Write(*text))
                                     written = false;
                             },
                             [] {});
@@ -298,7 +299,7 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
             for (std::size_t i = static_cast<std::size_t>(calibrated); i < samples.size(); ++i)
                 samples[i] = ch->GetCalibratedData(samples[i]);
         }
-        if (!written || !out.Close())
+        if (!file.Close() || !written)
             return kFileWriteError;
     }
     ReportGauge(progress, 100);

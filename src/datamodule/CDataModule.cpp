@@ -346,11 +346,13 @@ const char* const ERROR_TEXTS[] = {
     "MultiPoint Calibration ERROR: Insufficient data to fit equation\n",
     "MultiPoint Calibration ERROR: Unable to fit data to the requested equation\n",
     "No Script Found. \n",
+    "Error: The disk is full: the file was not saved and the file already there is unchanged. Free some space on the disk and save again\n",
+    "Error: The disk is full: the recording cannot start. Free some space on the disk and press Record again\n",
 };
 
 constexpr int WARNING_COUNT = static_cast<int>(std::size(WARNING_TEXTS));
 constexpr int ERROR_COUNT = static_cast<int>(std::size(ERROR_TEXTS));
-static_assert(WARNING_COUNT == 8 && ERROR_COUNT == 72);
+static_assert(WARNING_COUNT == 8 && ERROR_COUNT == 74);
 
 } // namespace
 

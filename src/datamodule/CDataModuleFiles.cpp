@@ -9,6 +9,7 @@
 #include "common/NumberText.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
+#include "common/WorkingFile.h"
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
@@ -209,9 +210,12 @@ int CDataModule::LoadFilePiece(wxInputStream& zip, int piece, wxString& name)
         m_acquisition_settings.m_num_ch_points = 0;
         m_block_list.clear();
         if (!m_temp_folder.empty()) {
-            wxFFileOutputStream copy(PathInFolder(m_temp_folder, wxString::FromUTF8(ACQ_SETTING_FILE)), wxT("w+b"));
-            if (copy.IsOk())
+            CWorkingFile file;
+            if (file.Open(PathInFolder(m_temp_folder, wxString::FromUTF8(ACQ_SETTING_FILE)))) {
+                CWorkingFileStream copy(file);
                 m_acquisition_settings.WriteFile(copy, m_display_span, m_saved_cursor1, m_saved_cursor2);
+            }
+            file.Close();
         }
         break;
     }

@@ -8,6 +8,7 @@
 #include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
+#include "common/WorkingFile.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
@@ -164,6 +165,7 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
 {
     const std::bitset<32> flags = data.m_changed_parts;
     const bool selection = kind == ArchiveKind::Selection;
+    int error = 0;
     const bool ok = SafeSaveFile(path, [&](wxOutputStream& out) {
         CParallelZipOutputStream zip(out, -1, wxConvLocal);
         unsigned int sum = 0;
@@ -202,10 +204,10 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
             return false;
         zip.SetComment(wxString::Format(wxT("%u"), sum));
         return zip.Close() && out.IsOk();
-    });
+    }, &error);
     if (!ok) {
         data.m_changed_parts = flags;
-        return 15;
+        return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
     }
     if (!selection && !settings_only)
         data.m_changed_parts.reset(0);
@@ -230,6 +232,7 @@ int SaveSelectionFile(CDataModule& data, CDocumentFileSide& document, const wxSt
 int SaveOutputSeqFile(CDataModule& data, const wxString& path)
 {
     CBusyScope busy;
+    int error = 0;
     const bool ok = SafeSaveFile(path, [&data](wxOutputStream& out) {
         wxZipOutputStream zip(out, -1, wxConvLocal);
         unsigned int sum = 0;
@@ -237,8 +240,10 @@ int SaveOutputSeqFile(CDataModule& data, const wxString& path)
             data.SaveFilePieces(zip, sum, PIECE_SEQUENCES, false) != 0)
             return false;
         return zip.Close() && out.IsOk();
-    });
-    return ok ? 0 : 15;
+    }, &error);
+    if (ok)
+        return 0;
+    return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
 }
 
 namespace {
@@ -571,14 +576,15 @@ private:
     bool Stage(CBoundedInputStream& in, EntryKind kind, const wxString& name, LineMeter& lines)
     {
         StagedEntry staged{kind, name, wxString(), std::string()};
+        CWorkingFile file;
         std::unique_ptr<wxOutputStream> out;
         if (m_blocks.root.empty()) {
             out = std::make_unique<StringOutputStream>(staged.bytes);
         } else {
             staged.file = PathInFolder(m_blocks.root, wxString::Format(wxT("entry%zu"), m_entries.size()));
-            out = std::make_unique<wxFFileOutputStream>(staged.file, wxT("wb"));
-            if (!out->IsOk())
+            if (!file.Open(staged.file))
                 return false;
+            out = std::make_unique<CWorkingFileStream>(file);
         }
         std::unique_ptr<char[]> buffer(new char[1 << 16]);
         for (;;) {
@@ -587,10 +593,10 @@ private:
                 break;
             if (kind == EntryKind::Views)
                 lines.Feed(buffer.get(), got);
-            if (out->Write(buffer.get(), got).LastWrite() != got)
+            if (out->Write(buffer.get(), got).LastWrite() != got || file.Failed())
                 return false;
         }
-        if (!out->Close())
+        if (!out->Close() || !file.Close())
             return false;
         m_entries.push_back(std::move(staged));
         return true;

@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include <wx/ffile.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 
 #include "common/NumberText.h"
+#include "common/WorkingFile.h"
 #include "common/ResultLabels.h"
 #include "model/CTvxResultHandOver.h"
 
@@ -116,12 +115,7 @@ bool AppendToFile(const wxString& path, const std::string& text)
 {
     if (path.empty())
         return false;
-    wxLogNull quiet;
-    wxFFile file;
-    if (!file.Open(path, wxT("ab")))
-        return false;
-    const bool written = file.Write(text.data(), text.size()) == text.size();
-    return file.Close() && written;
+    return WriteWorkingFile(path, text, true) == 0;
 }
 
 } // namespace onlinebar

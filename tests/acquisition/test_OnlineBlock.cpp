@@ -1,7 +1,9 @@
 // The block being recorded: set-up, the stores' bits and counters, the buffer files.
 #include "acquisition/COnlineBlock.h"
 
+#include "common/ErrorCodes.h"
 #include "common/NumberText.h"
+#include "common/WorkingFile.h"
 #include "model/CDisplayChannel.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -356,4 +360,84 @@ TEST_F(OnlineBlockTest, SeveralDevicesJoinTheirStripesRowByRowAndStopAtTheStopTi
     block.SaveOnlineMultipleDeviceData(batch.data(), 8, 2, points, record, -1);
     EXPECT_EQ(points, 3);
     EXPECT_EQ(Samples(2).size(), 3u) << "nothing is stored once the stop time was reached";
+}
+
+// The disk fills in the middle of a batch: the block keeps exactly the whole rows that reached
+// "data.txt" (the part of a row that did not fit is cut off), a mark taken later sits on the last
+// of them, and the block says that the disk filled.
+TEST_F(OnlineBlockTest, AFullDiskKeepsTheWholeRowsThatReachedTheFileAndNoOthers)
+{
+    Analog(2);
+    ASSERT_EQ(Setup(), 0);
+    std::vector<float> first;
+    for (int i = 0; i < 10; ++i)
+        first.insert(first.end(), {static_cast<float>(i), static_cast<float>(-i)});
+    Store(first);
+    std::string expected;
+    for (int i = 0; i < 13; ++i)
+        expected += std::to_string(i) + "\t" + (i == 0 ? "0" : "-" + std::to_string(i)) + "\t\n";
+    {
+        // Rows 10 … 19 are 8 bytes each ("10\t-10\t\n"): room for three and five bytes of a fourth.
+        CWorkingFileSpaceLimit room(3 * 8 + 5);
+        std::vector<float> second;
+        for (int i = 10; i < 20; ++i)
+            second.insert(second.end(), {static_cast<float>(i), static_cast<float>(-i)});
+        Store(second);
+        EXPECT_EQ(points, 20);
+        EXPECT_TRUE(block.HasFileError());
+        EXPECT_TRUE(block.HasFilledDisk());
+        EXPECT_EQ(block.AddOnlineMark(wxT("late"), -1, 18, false), 0);
+        // Nothing more reaches the file.
+        Store({20.0f, -20.0f});
+        block.Stop(display);
+    }
+    EXPECT_EQ(DataRows(), expected);
+    EXPECT_EQ(block.GetNumPoints(), 13);
+    EXPECT_EQ(Samples(0), Ramp(0, 12));
+    std::vector<float> negative;
+    for (int i = 0; i <= 12; ++i)
+        negative.push_back(static_cast<float>(-i));
+    EXPECT_EQ(Samples(1), negative);
+    ASSERT_EQ(block.GetMarks().size(), 1u);
+    EXPECT_EQ(block.GetMarks().back().GetPointIndex(), 12);
+}
+
+// Record on a full disk: the set-up says the disk is full and leaves none of its files behind,
+// whether nothing fits or only part of the header.
+TEST_F(OnlineBlockTest, ASetUpOnAFullDiskSaysSoAndLeavesNoFiles)
+{
+    // The sizes of the three files a set-up writes, from one on a disk with room.
+    long long sizes[3] = {};
+    {
+        COnlineBlock other;
+        const std::string folder = dir.File("measure");
+        ASSERT_EQ(other.SetupChannels(settings, wxString::FromUTF8(folder), 100, display, record, 1000, nullptr, 0), 0);
+        other.Stop(display);
+        int k = 0;
+        for (const char* name : {"marks.txt", "data.txt", "blk_setting.txt"})
+            sizes[k++] = static_cast<long long>(ReadAll(folder + "/" + name).size());
+        ASSERT_GT(sizes[1], 10);
+        ASSERT_GT(sizes[2], 10);
+    }
+    // Nothing fits; the marks header only; part of the sample file's header; all but the end of
+    // the block settings.
+    for (const long long room : {0LL, sizes[0], sizes[0] + sizes[1] / 2, sizes[0] + sizes[1] + sizes[2] - 1}) {
+        SCOPED_TRACE(room);
+        CWorkingFileSpaceLimit full(room);
+        EXPECT_EQ(Setup(), kDiskFullRecord);
+        for (const char* name : {"data.txt", "marks.txt", "blk_setting.txt"})
+            EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(Folder() + "/" + name))) << name;
+    }
+    // A real full device under each file's name, where the system has one.
+    if (::access("/dev/full", W_OK) == 0) {
+        for (const char* name : {"data.txt", "marks.txt", "blk_setting.txt"}) {
+            SCOPED_TRACE(name);
+            const std::string path = Folder() + "/" + name;
+            ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
+            EXPECT_EQ(Setup(), kDiskFullRecord);
+            EXPECT_FALSE(wxFileName::Exists(wxString::FromUTF8(path), wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
+        }
+    }
+    ASSERT_EQ(Setup(), 0);
+    EXPECT_FALSE(block.HasFilledDisk());
 }

@@ -6,7 +6,9 @@
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
 #include "common/Events.h"
+#include "common/ErrorCodes.h"
 #include "common/NumberText.h"
+#include "common/WorkingFile.h"
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
 #include "support/FakeUiServices.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <sstream>
 #include <string>
@@ -299,6 +303,91 @@ TEST_F(RecordingTest, AStoppedPreviewOrAnEmptyRecordingLeavesNoBlock)
     ASSERT_TRUE(WaitForData(1));
     ASSERT_EQ(dm.Stop(true), 0);
     EXPECT_TRUE(dm.m_block_list.empty());
+}
+
+// The disk fills while recording: the recording stops by itself, its block keeps every whole row
+// that reached the disk (and no row that did not), and the user reads that the disk is full and
+// how much was kept.
+TEST_F(RecordingTest, ADiskThatFillsStopsTheRecordingKeepingTheRowsOnTheDiskAndSaysHowMuch)
+{
+    UsePlayback();
+    RecordingLog log;
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(2));
+    // Between two stores (they take the module lock) the disk keeps room for 200 more bytes.
+    constexpr long long kRoom = 200;
+    std::optional<CWorkingFileSpaceLimit> full;
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        before = ReadAll(BlockFile("data.txt")).size();
+        full.emplace(kRoom);
+    }
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+    ASSERT_EQ(dm.Stop(true), 0);
+    full.reset();
+
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& block = dm.m_block_list.back();
+    const int points = block.GetNumPoints();
+    const std::string data = ReadAll(BlockFile("data.txt"));
+    // The file took all the room but the part of a row that did not fit (a row is at most
+    // "8.75\t-35\t\n", 10 bytes).
+    EXPECT_LE(data.size(), before + kRoom);
+    EXPECT_GT(data.size() + 10, before + kRoom);
+    // Its rows are the block's rows, the playback rows in order.
+    const std::vector<float> rows = PlaybackRows();
+    std::vector<float> expected;
+    for (int i = 0; i < points; ++i) {
+        expected.push_back(rows[static_cast<size_t>(2 * (i % kRows))]);
+        expected.push_back(rows[static_cast<size_t>(2 * (i % kRows) + 1)]);
+    }
+    std::string text_rows;
+    AppendSampleRows(text_rows, expected);
+    const size_t end = data.find("END_HEADER");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(data.substr(data.find('\n', end) + 1), text_rows);
+    const std::vector<CDataChannel*> channels = block.GetRecordedChannelVectors();
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[0]->GetNumPointsInChannel(), points);
+    for (int i = 0; i < points; ++i)
+        ASSERT_EQ(channels[1]->GetData(i), expected[static_cast<size_t>(2 * i + 1)]) << i;
+
+    // One message: the disk is full, and how much (points at 1000 samples a second) was kept.
+    int told = 0;
+    for (const wxString& line : log.lines) {
+        if (!line.Contains(wxT("The disk is full")))
+            continue;
+        ++told;
+        EXPECT_TRUE(line.Contains(wxString::Format(wxT("(%d samples of each channel)"), points))) << line;
+        EXPECT_TRUE(line.Contains(CDataModule::MyFormatTime(points / 1000.0))) << line;
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(events.Count(wxEVT_TVX_ON_RECORDING_STOPPED), 1);
+}
+
+// Record on a full disk: the start says that the disk is full, nothing runs and no block is
+// made; with room again Record works.
+TEST_F(RecordingTest, RecordOnAFullDiskSaysSoAndDoesNotStart)
+{
+    UsePlayback();
+    double display_time = 1.0;
+    {
+        CWorkingFileSpaceLimit full(0);
+        EXPECT_EQ(dm.Start(0x1, display_time), kDiskFullRecord);
+    }
+    EXPECT_TRUE(CDataModule::GetError(kDiskFullRecord).Contains(wxT("The disk is full: the recording cannot start")));
+    EXPECT_EQ(dm.m_record.load() & RECORD_RUNNING, 0);
+    EXPECT_EQ(events.Count(wxEVT_TVX_ON_RECORDING_STARTED), 0);
+    EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(BlockFile("data.txt"))));
+    EXPECT_EQ(dm.Stop(true), 0);
+    EXPECT_TRUE(dm.m_block_list.empty());
+
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(1));
+    ASSERT_EQ(dm.Stop(true), 0);
+    EXPECT_EQ(dm.m_block_list.size(), 1u);
 }
 
 TEST_F(RecordingTest, ASequenceStopRequestEndsTheThreadAfterTheStore)

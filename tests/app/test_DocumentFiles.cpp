@@ -1,6 +1,7 @@
 #include <wx/filefn.h>
 
 #include "DocumentFixture.h"
+#include "common/ErrorCodes.h"
 #include "common/SafeSave.h"
 #include "datamodule/DataModuleFixture.h"
 
@@ -93,10 +94,12 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileTheChangedFlagAndTheRecentFiles)
     WriteAll(path, "previous");
     doc->m_data_module.m_changed_parts.set(0);
     {
+        // A full disk is told as such (not as a file that could not be opened).
         CSafeSaveWriteLimit full(100);
-        EXPECT_EQ(doc->SaveFile(U(path), false, true), 15);
-        EXPECT_EQ(doc->SaveSelection(U(path)), 15);
-        EXPECT_EQ(doc->SaveOutputSeqFile(U(path)), 15);
+        EXPECT_EQ(doc->SaveFile(U(path), false, true), kDiskFull);
+        EXPECT_EQ(doc->SaveSelection(U(path)), kDiskFull);
+        EXPECT_EQ(doc->SaveOutputSeqFile(U(path)), kDiskFull);
+        EXPECT_TRUE(CPtlDocument::GetError(kDiskFull).StartsWith(wxT("Error: The disk is full: the file was not saved")));
     }
     EXPECT_EQ(ReadAll(path), "previous");
     EXPECT_TRUE(doc->IsFileChanged());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -95,6 +96,21 @@ TEST(SafeSave, AFailedSaveKeepsTheOldFileAndRemovesTheTemporaryFile)
     {
         CSafeSaveWriteLimit limit(3);
         EXPECT_FALSE(SafeSaveFile(wxString::FromUTF8(target), Writes("0123456789")));
+    }
+    EXPECT_EQ(ReadAll(target), "the last good file");
+    EXPECT_EQ(FileCount(dir.Path()), 1u);
+
+    // A full disk is told as such; a writer that gave up is not a full disk.
+    {
+        CSafeSaveWriteLimit limit(3);
+        int error = 0;
+        EXPECT_FALSE(SafeSaveFile(wxString::FromUTF8(target), Writes("0123456789"), &error));
+        EXPECT_EQ(error, ENOSPC);
+        EXPECT_FALSE(SafeSaveFile(wxString::FromUTF8(target), Writes("ab", false), &error));
+        EXPECT_NE(error, ENOSPC);
+        EXPECT_NE(error, 0);
+        EXPECT_FALSE(SafeSaveFile(wxString::FromUTF8(dir.File("missing/x")), Writes("x"), &error));
+        EXPECT_EQ(error, ENOENT);
     }
     EXPECT_EQ(ReadAll(target), "the last good file");
     EXPECT_EQ(FileCount(dir.Path()), 1u);

@@ -1,7 +1,9 @@
 #include "DataFileFixture.h"
 
 #include "common/ParallelZipStream.h"
+#include "common/ErrorCodes.h"
 #include "common/SafeSave.h"
+#include "common/WorkingFile.h"
 #include "support/RecordingProgress.h"
 
 #include <zlib.h>
@@ -270,12 +272,21 @@ TEST_F(DataFileTest, AFailedSaveKeepsTheOldFileTheRecentFilesAndTheFlags)
     EXPECT_EQ(SaveDataFile(data, document, U(File("missing/x.tvxdata")), false, false), 15);
     expectUnchanged("missing folder");
 
-    // The disk fills up in the middle of an entry.
+    // The disk fills up in the middle of an entry (of the file alone, or of the whole disk):
+    // the user reads that the disk is full, not that the file could not be opened.
     for (long long limit : {10LL, 300LL, 2000LL}) {
         CSafeSaveWriteLimit full(limit);
-        EXPECT_EQ(SaveDataFile(data, document, U(path), false, false), 15);
+        EXPECT_EQ(SaveDataFile(data, document, U(path), false, false), kDiskFull);
         expectUnchanged("full disk");
     }
+    for (long long room : {0LL, 700LL}) {
+        CWorkingFileSpaceLimit full(room);
+        EXPECT_EQ(SaveDataFile(data, document, U(path), false, false), kDiskFull);
+        expectUnchanged("full file system");
+    }
+    EXPECT_EQ(CDataModule::GetError(kDiskFull),
+              wxT("Error: The disk is full: the file was not saved and the file already there is unchanged. Free "
+                  "some space on the disk and save again\n"));
 
     // A block whose sample file has gone.
     std::filesystem::remove(std::string((data.m_block_list.front().GetDataFolder() + wxT("/data.txt")).utf8_str()));

@@ -264,7 +264,7 @@ TEST(DataModuleMessages, CatalogueTexts)
         {30, "Error: Downloading Dac Settings \n SendDacValues Failed\n"},
         {43, "Error: Creating Application Folder in user home directory\n"},
         {71, "No Script Found. \n"},
-        {72, "InValid Error Code\n"},
+        {74, "InValid Error Code\n"},
         {1 << 30, "InValid Error Code\n"},
     };
     for (const auto& [code, text] : cases)

@@ -3,6 +3,7 @@
 #include "common/CLocaleTextStream.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
+#include "common/WorkingFile.h"
 #include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
 
@@ -19,7 +20,10 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+
+#include <unistd.h>
 
 using namespace blocktest;
 using testsupport::TempDir;
@@ -406,6 +410,41 @@ TEST(BlockFolder, EntryNamesAndFolderFailures)
     EXPECT_EQ(block.ReadDataFromZippedFile(marks, wxT("blk1/marks.txt"), U(folder), nullptr), 15);
     wxMemoryInputStream data("1\n", 2);
     EXPECT_EQ(block.ReadDataFromZippedFile(data, wxT("blk1/data.txt"), U(folder), nullptr), 16);
+}
+
+// A block folder on a full disk (the injected one, and a real full device where the system has
+// one): writing its marks, settings or samples fails with an error, once, and the program goes on.
+TEST(BlockFolder, AFullDiskUnderTheFolderIsAnErrorNotAnEnd)
+{
+    TempDir dir;
+    wxLogNull quiet;
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device);
+        if (device && ::access("/dev/full", W_OK) != 0)
+            continue;
+        const std::string folder = dir.Path() + (device ? "/blk1" : "/blk0");
+        ASSERT_TRUE(wxMkdir(U(folder), 0777));
+        auto full_file = [&](const char* name) {
+            if (device) {
+                ASSERT_EQ(::symlink("/dev/full", (folder + "/" + name).c_str()), 0);
+            }
+        };
+        for (const char* name : {MARK_FILE, DATA_FILE, BLK_SETTING_FILE})
+            full_file(name);
+        std::optional<CWorkingFileSpaceLimit> room;
+        if (!device)
+            room.emplace(0);
+        CBlock block(0);
+        const std::string settings_text = "SPEED \t1000\n";
+        wxMemoryInputStream settings(settings_text.data(), settings_text.size());
+        EXPECT_EQ(block.ReadDataFromZippedFile(settings, wxT("blk0/blk_setting.txt"), U(folder), nullptr), 0);
+        wxMemoryInputStream marks("h\nm,\t0,\t1,\n", 11);
+        EXPECT_EQ(block.ReadDataFromZippedFile(marks, wxT("blk0/marks.txt"), U(folder), nullptr), 15);
+        wxMemoryInputStream data("1\n", 2);
+        EXPECT_EQ(block.ReadDataFromZippedFile(data, wxT("blk0/data.txt"), U(folder), nullptr, false), 16);
+        full_file(DATA_FILE);
+        EXPECT_EQ(block.KeepWithoutSamples(nullptr), 15);
+    }
 }
 
 TEST(BlockFolder, ReadDataFromFolderKeepsExistingMarks)

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unistd.h>
+
 using namespace onlinebar;
 
 namespace {
@@ -186,6 +188,21 @@ TEST(OnlineBarFeed, AFailedWriteKeepsTheHeaderDueAndIsReportedOncePerEnabling)
     feed.Refresh(c.record, KindOfSlot(5));
     EXPECT_EQ(ReadFile(path), HeaderLine(KindOfSlot(5), {0, 2}) + "4, 73, \n");
     EXPECT_EQ(c.record.m_on_state, 2);
+}
+
+// The results file on a full disk (a real full device, where the system has one): the line is
+// refused, the caller reports it, and the program goes on.
+TEST(OnlineBarText, AnExportLineOnAFullDiskIsRefused)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(AppendToFile(wxT("/dev/full"), "1, 70, \n"));
+    EXPECT_FALSE(AppendToFile(wxT("/dev/full"), std::string(1 << 17, 'x')));
+    testsupport::TempDir dir;
+    const std::string path = dir.File("osb.csv");
+    EXPECT_TRUE(AppendToFile(wxString::FromUTF8(path), "1, 70, \n"));
+    EXPECT_TRUE(AppendToFile(wxString::FromUTF8(path), "2, 71, \n"));
+    EXPECT_EQ(ReadFile(path), "1, 70, \n2, 71, \n");
 }
 
 TEST(OnlineBarText, RowEventTextRoundTripsEveryValue)

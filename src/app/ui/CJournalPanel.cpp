@@ -7,6 +7,7 @@
 #include "common/BusyIndicator.h"
 #include "common/FileKinds.h"
 #include "common/SafeSave.h"
+#include "common/WorkingFile.h"
 #include "datamodule/CDataModule.h"
 
 #include <string>
@@ -215,13 +216,10 @@ void CJournalPanel::NewLine()
 
 void CJournalPanel::AppendToRedirectFile(const wxString& text)
 {
-    // A file that cannot be opened (its folder is gone, say) loses the text; the editor goes on.
-    wxLogNull quiet;
-    wxFFile file;
-    if (!file.Open(m_redirect_file, wxT("ab")))
-        return;
-    file.Write(text, wxConvUTF8);
-    file.Close();
+    // A file that cannot be written (its folder is gone, the disk is full) loses the text; the
+    // editor goes on.
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    WriteWorkingFile(m_redirect_file, std::string(bytes.data(), bytes.length()), true);
 }
 
 bool CJournalPanel::IsChanged() const

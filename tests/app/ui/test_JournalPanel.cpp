@@ -36,6 +36,8 @@ using testsupport::GuiLogCapture;
 using testsupport::RunPendingEvents;
 using testsupport::ScopedDialogExpectations;
 
+#include <unistd.h>
+
 namespace {
 
 using testsupport::U;
@@ -274,6 +276,24 @@ TEST_F(JournalPanelTest, RedirectFileWhoseFolderDisappearsGetsNothing)
     panel->AddToJournal(wxT("still here\n"));
     EXPECT_TRUE(ctrl->GetValue().EndsWith(wxT("still here\n")));
     EXPECT_FALSE(wxFileName::Exists(U(folder)));
+    EXPECT_TRUE(log.m_messages.empty());
+}
+
+// A redirect file on a full disk (a real full device, where the system has one) loses the text;
+// the editor keeps it and the program goes on.
+TEST_F(JournalPanelTest, RedirectFileOnAFullDiskGetsNothingAndTheEditorGoesOn)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    ScopedDialogExpectations expect;
+    const std::string file = dir.File("r.txt");
+    testsupport::ExpectFileDialog(file, {true, {}});
+    SelectEntry(2);
+    ASSERT_TRUE(wxRemoveFile(U(file)));
+    ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
+    GuiLogCapture log;
+    panel->AddToJournal(wxT("still here\n"));
+    EXPECT_TRUE(ctrl->GetValue().EndsWith(wxT("still here\n")));
     EXPECT_TRUE(log.m_messages.empty());
 }
 

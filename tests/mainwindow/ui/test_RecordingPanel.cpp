@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/bmpbuttn.h>
@@ -27,6 +28,7 @@
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
+#include "common/WorkingFile.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/AppResources.h"
 #include "model/CTvxOnlineCalcData.h"
@@ -309,6 +311,56 @@ TEST_F(RecordingPanelTest, RefusedStartShowsItsOwnErrorAndRestoresTheButton)
     EXPECT_EQ(RecordLabel(), wxT("Record"));
     EXPECT_EQ(p.GetRecordingState(), 0);
     EXPECT_EQ(doc->GetDataModule().GetRecordingMode() & RECORD_RUNNING, 0);
+}
+
+// Record pressed on a full disk: the user reads that the disk is full, and the button is ready
+// again; nothing runs.
+TEST_F(RecordingPanelTest, RecordOnAFullDiskSaysTheDiskIsFullAndRestoresTheButton)
+{
+    CProMainWindow& p = BuildPanel();
+    UseTwoChannelPlayback("full.tvxply", 2000);
+    testsupport::RunPendingEvents();
+    testsupport::ScopedDialogExpectations dialogs_seen;
+    CWorkingFileSpaceLimit full(0);
+    testsupport::ExpectMessageBox(
+        wxID_OK, {std::string(CPtlDocument::GetError(kDiskFullRecord).utf8_str()), std::string("Error Dialog")});
+    Click(p.GetRecordButton());
+    EXPECT_EQ(RecordLabel(), wxT("Record"));
+    EXPECT_EQ(p.GetRecordingState(), 0);
+    EXPECT_EQ(doc->GetDataModule().GetRecordingMode() & RECORD_RUNNING, 0);
+    EXPECT_TRUE(doc->GetDataModule().m_block_list.empty());
+}
+
+// The disk fills while recording: the recording ends by itself, the panel is ready for the next
+// one, the recording is kept, and the message says that the disk is full and how much was kept.
+TEST_F(RecordingPanelTest, ADiskThatFillsWhileRecordingEndsItKeepsItAndSaysSo)
+{
+    BuildFrame();
+    UseTwoChannelPlayback("filling.tvxply", 2000);
+    testsupport::RunPendingEvents();
+    testsupport::GuiLogCapture log;
+    CDataModule& data = doc->GetDataModule();
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] { return data.m_acquisition_settings.m_num_ch_points > 0; }));
+    std::optional<CWorkingFileSpaceLimit> full;
+    {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        full.emplace(300);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    full.reset();
+    EXPECT_EQ(panel->GetRecordingState(), 0);
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    const int points = data.m_block_list.back().GetNumPoints();
+    EXPECT_GT(points, 0);
+    int told = 0;
+    for (const std::string& line : log.m_messages)
+        if (line.find("The disk is full: the recording stopped") != std::string::npos) {
+            ++told;
+            EXPECT_NE(line.find("(" + std::to_string(points) + " samples of each channel)"), std::string::npos) << line;
+        }
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(RecordingPanelTest, SaveToDiskToggleWhileIdle)

@@ -1,0 +1,236 @@
+#include "common/WorkingFile.h"
+
+#include "common/TraceLog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes the test hook still lets through, over all working files; negative when off.
+std::atomic<long long> g_space_left{-1};
+
+// Pieces of this size go to the system as soon as they are gathered.
+constexpr std::size_t kPiece = 1 << 16;
+
+// How many of `size` bytes the test hook lets through now (taking them from its budget).
+std::size_t TakeSpace(std::size_t size)
+{
+    long long left = g_space_left.load();
+    for (;;) {
+        if (left < 0)
+            return size;
+        const long long granted = std::min<long long>(left, static_cast<long long>(size));
+        if (g_space_left.compare_exchange_weak(left, left - granted))
+            return static_cast<std::size_t>(granted);
+    }
+}
+
+} // namespace
+
+CWorkingFile::~CWorkingFile()
+{
+    Close();
+}
+
+bool CWorkingFile::Open(const wxString& path, bool append)
+{
+    Close();
+    m_path = path;
+    m_buffer.clear();
+    m_written = 0;
+    m_error = 0;
+    m_fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    if (m_fd < 0) {
+        Fail(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+void CWorkingFile::Adopt(int descriptor, const wxString& path)
+{
+    Close();
+    m_path = path;
+    m_buffer.clear();
+    m_written = 0;
+    m_error = 0;
+    m_fd = descriptor;
+}
+
+void CWorkingFile::Fail(int error)
+{
+    if (m_error != 0)
+        return;
+    m_error = error;
+    m_buffer.clear();
+    WriteTraceLine(wxString::Format(wxT("Writing %s failed: %s\n"), m_path, wxString::FromUTF8(std::strerror(error))));
+}
+
+bool CWorkingFile::WriteOut()
+{
+    WriteBytes(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return m_error == 0;
+}
+
+void CWorkingFile::WriteBytes(const char* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (m_error == 0 && done < count) {
+        std::size_t size = count - done;
+        if (m_byte_limit >= 0)
+            size = static_cast<std::size_t>(std::clamp<long long>(m_byte_limit - m_written, 0, static_cast<long long>(size)));
+        size = TakeSpace(size);
+        if (size == 0) {
+            Fail(ENOSPC);
+            break;
+        }
+        const ssize_t wrote = ::write(m_fd, bytes + done, size);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno != 0 ? errno : EIO);
+            break;
+        }
+        done += static_cast<std::size_t>(wrote);
+        m_written += wrote;
+    }
+}
+
+bool CWorkingFile::Write(const void* bytes, std::size_t size)
+{
+    if (m_error != 0)
+        return false;
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    // A large piece goes to the system as it is, after what was gathered before it.
+    if (size >= kPiece) {
+        if (!m_buffer.empty() && !WriteOut())
+            return false;
+        WriteBytes(static_cast<const char*>(bytes), size);
+        return m_error == 0;
+    }
+    m_buffer.append(static_cast<const char*>(bytes), size);
+    return m_buffer.size() < kPiece || WriteOut();
+}
+
+bool CWorkingFile::Flush()
+{
+    if (m_error != 0)
+        return false;
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    return WriteOut();
+}
+
+bool CWorkingFile::Sync()
+{
+    if (!Flush())
+        return false;
+    if (::fdatasync(m_fd) != 0)
+        Fail(errno != 0 ? errno : EIO);
+    return m_error == 0;
+}
+
+bool CWorkingFile::Truncate(long long size)
+{
+    if (m_fd < 0)
+        return false;
+    m_buffer.clear();
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0 || ::lseek(m_fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+        Fail(errno != 0 ? errno : EIO);
+        return false;
+    }
+    m_written = size;
+    return true;
+}
+
+long long CWorkingFile::Seek(long long offset, int whence)
+{
+    // After a failure nothing is written any more; the writer is told where it would be.
+    if (m_error != 0 || m_fd < 0)
+        return whence == SEEK_SET ? offset : Tell() + offset;
+    if (!Flush())
+        return -1;
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (at < 0) {
+        Fail(errno != 0 ? errno : EIO);
+        return -1;
+    }
+    m_written = at;
+    return at;
+}
+
+bool CWorkingFile::Close()
+{
+    if (m_fd < 0)
+        return m_error == 0;
+    if (m_error == 0)
+        WriteOut();
+    m_buffer.clear();
+    // The descriptor is gone after close() whatever it answers: it is never closed again.
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        Fail(errno != 0 ? errno : EIO);
+    return m_error == 0;
+}
+
+bool CWorkingFile::DiskFull() const
+{
+    return IsDiskFullError(m_error);
+}
+
+size_t CWorkingFileStream::OnSysWrite(const void* buffer, size_t size)
+{
+    m_file.Write(buffer, size);
+    return size;
+}
+
+wxFileOffset CWorkingFileStream::OnSysSeek(wxFileOffset pos, wxSeekMode mode)
+{
+    int whence = SEEK_SET;
+    if (mode == wxFromCurrent)
+        whence = SEEK_CUR;
+    else if (mode == wxFromEnd)
+        whence = SEEK_END;
+    const long long at = m_file.Seek(static_cast<long long>(pos), whence);
+    return at < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(at);
+}
+
+wxFileOffset CWorkingFileStream::OnSysTell() const
+{
+    return static_cast<wxFileOffset>(m_file.Tell());
+}
+
+bool IsDiskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+int WriteWorkingFile(const wxString& path, const std::string& text, bool append)
+{
+    CWorkingFile file;
+    if (file.Open(path, append)) {
+        file.Write(text);
+        file.Close();
+    }
+    return file.Error();
+}
+
+CWorkingFileSpaceLimit::CWorkingFileSpaceLimit(long long bytes) : m_previous(g_space_left.exchange(bytes)) {}
+
+CWorkingFileSpaceLimit::~CWorkingFileSpaceLimit()
+{
+    g_space_left.store(m_previous);
+}
