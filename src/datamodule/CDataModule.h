@@ -580,6 +580,9 @@ public:
     // 0, or -5 without display channels.
     int SetDisplayTime(double& display_start_time, double& dspl_time, float& speed);
     void OnDisplayZoom(double& start, double& dspl_time, bool online);
+    // A window of `dspl_time` seconds from `start` may be shown whatever the preference's display
+    // point limit (the display's own limit still holds): Find's window around its cursors.
+    void KeepDisplayWindow(double start, double dspl_time);
     void OnDisplayAllData(double& start, double& dspl_time, long max_points, long max_online_points);
     void OnDisplayDouble(double& start, double& dspl_time, long max_points, long max_online_points);
     void OnSetDisplayFromMenu(int preset, double& start, double& dspl_time, long max_points, long max_online_points);
@@ -758,6 +761,10 @@ public:
     float m_status_counter = 0.0f;
     wxString m_temp_folder;
     double m_display_points = 1000.0;
+    // The most points a display the program made itself held in this document (a chart
+    // recording's live display, the window Find widened for its cursors): recorded data are shown
+    // in a window as long, even beyond the preference's display point limit.
+    double m_kept_display_points = 0.0;
     bool m_display_paused = false;
     wxArrayString m_preset_marks;
     CDisplaySettings m_display_settings;

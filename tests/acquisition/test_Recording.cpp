@@ -627,8 +627,9 @@ TEST_F(RecordingTest, AnEventsMarksSitOnTheCrossingSampleAndItsWaitsLater)
     for (long c : crossings) {
         SCOPED_TRACE(c);
         EXPECT_NE(std::find(first.begin(), first.end(), c), first.end());
-        if (c + 30 < static_cast<long>(saved.size()))
+        if (c + 30 < static_cast<long>(saved.size())) {
             EXPECT_NE(std::find(second.begin(), second.end(), c + 30), second.end());
+        }
     }
     // No mark elsewhere: each first mark on a crossing, each second one 30 samples after a first
     // one.
