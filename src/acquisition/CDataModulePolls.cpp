@@ -95,11 +95,9 @@ static int Poll(CDataModule& dm, PollKind kind)
         }
         dm.m_acquisition_settings.m_num_ch_points = static_cast<int>(counter);
         file_error = block->HasFileError();
-        int sequence = -1;
-        int priority = -1;
-        long point = -1;
-        if (block->GetNextSequenceToFire(sequence, priority, point))
-            dm.RequestEventSequence(sequence, priority, point);
+        CEventLaunch launch;
+        while (block->GetNextSequenceToFire(launch))
+            dm.RequestEventSequence(launch.sequence, launch.priority, launch.point, launch.row);
     }
     // A buffer file that cannot be written any more ends the run; what was stored is kept.
     if (file_error)

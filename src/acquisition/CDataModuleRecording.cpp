@@ -55,6 +55,10 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
     m_pending_message.Reset();
     // Samples of an earlier recording mean nothing in this one.
     m_sequence_point = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_event_slot_mutex);
+        m_event_launches.clear();
+    }
     if (!continuation)
         s.m_sweep_wait_points = 0;
     {
@@ -362,6 +366,9 @@ int CDataModule::Stop(bool final_stop)
     ReportGauge(m_progress, 30);
 
     const int mode = m_acquisition_settings.m_acq_mode;
+    // The recorded data are shown as long as the live display showed them.
+    if (mode == 0 || mode == 4)
+        m_kept_display_points = std::max(m_kept_display_points, m_display_points);
     if (m_online_block) {
         const bool keep_open = !final_stop && (mode == 1 || mode == 3);
         if (!keep_open) {

@@ -64,9 +64,7 @@ void COnlineBlock::ResetRecordingPart()
     m_calc_data.clear();
     m_events.clear();
     m_num_events = 0;
-    m_fire_priority = -1;
-    m_fire_sequence = -1;
-    m_fire_point = -1;
+    m_launches.clear();
     m_start_event = CEvent();
     m_stop_points = -1;
     m_status_bar = nullptr;
@@ -284,14 +282,12 @@ int COnlineBlock::GetOnlineDataToDisplay(int display_points, std::vector<CDispla
     return 0;
 }
 
-bool COnlineBlock::GetNextSequenceToFire(int& sequence, int& priority, long& point)
+bool COnlineBlock::GetNextSequenceToFire(CEventLaunch& launch)
 {
-    if (m_fire_priority == -1)
+    if (m_launches.empty())
         return false;
-    sequence = m_fire_sequence;
-    priority = m_fire_priority;
-    point = m_fire_point;
-    m_fire_priority = -1;
+    launch = m_launches.front();
+    m_launches.pop_front();
     return true;
 }
 
@@ -366,7 +362,7 @@ int COnlineBlock::Stop(std::vector<CDisplayChannel>& display)
 {
     if (m_stop_points >= 0)
         SetNumPoints(m_stop_points);
-    m_fire_priority = -1;
+    m_launches.clear();
     DeleteOnlineCircularBuffer();
     std::fill(m_online_buffers.begin(), m_online_buffers.end(), nullptr);
     for (CDisplayChannel& shown : display)

@@ -34,6 +34,16 @@ class CProgress;
 class CTvxOnlineCalcData;
 class CTvxOnlineGenericCalcFn;
 
+// A sequence an event condition launched: its index and priority, the sample the condition was
+// met on and that sample's row in the batch that brought it.
+struct CEventLaunch
+{
+    int sequence = -1;
+    int priority = -1;
+    long point = -1;
+    long row = -1;
+};
+
 class COnlineBlock : public CBlock
 {
 public:
@@ -61,9 +71,10 @@ public:
     void SetEventVector(const std::vector<CEvent>& events);
     // Links each display channel to its channel's online buffer and samples. 0.
     int GetOnlineDataToDisplay(int display_points, std::vector<CDisplayChannel>& display);
-    // The sequence and priority of the pending fired event, and the sample the event fired on,
-    // once; false when none is pending.
-    bool GetNextSequenceToFire(int& sequence, int& priority, long& point);
+    // The launches of the batches stored since the last call, oldest first, each once: every row on
+    // which events with a sequence fired launches the sequence of the highest priority among them
+    // (the earliest event among equals). False when none is left.
+    bool GetNextSequenceToFire(CEventLaunch& launch);
     // A mark at sample `index` (the current end when negative), also written to "marks.txt". 0.
     int AddOnlineMark(wxString text, int channel, long index, bool numbered);
     void PauseData();
@@ -147,9 +158,7 @@ private:
     float m_row[512] = {};
     int m_row_ids[256] = {};
     std::vector<CEvent> m_events;
-    int m_fire_sequence = -1;
-    int m_fire_priority = -1;
-    long m_fire_point = -1;
+    std::deque<CEventLaunch> m_launches;
     CEvent m_start_event;
     int m_stop_points = -1;
     int m_pretrig_rows = 0;

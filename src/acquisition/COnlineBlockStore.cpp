@@ -303,16 +303,18 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
             }
         }
 
-        // 6. Event conditions.
+        // 6. Event conditions. Each row's launch is kept, however many rows the batch brings.
+        CEventLaunch launch;
         for (int e = 0; e < m_num_events; ++e) {
             CEvent& event = m_events[static_cast<std::size_t>(e)];
             if (!event.CheckEvent(m_row))
                 continue;
-            if (event.m_sequence >= 0 && m_fire_priority < event.m_priority) {
-                m_fire_priority = event.m_priority;
-                m_fire_sequence = event.m_sequence;
+            if (event.m_sequence >= 0 && launch.priority < event.m_priority) {
+                launch.priority = event.m_priority;
+                launch.sequence = event.m_sequence;
                 // The row that met the condition: its sample is where the sequence starts.
-                m_fire_point = std::max(0, count - 1);
+                launch.point = std::max(0, count - 1);
+                launch.row = r;
             }
             const int reach = std::min(m_num_events, 32);
             if (event.m_enable_events.any())
@@ -324,6 +326,8 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
                     if (event.m_disable_events.test(static_cast<std::size_t>(j)))
                         m_events[static_cast<std::size_t>(j)].Enable(false);
         }
+        if (launch.sequence >= 0)
+            m_launches.push_back(launch);
     }
 
     // 7. One flush per batch.

@@ -171,7 +171,17 @@ int CPtlDocument::FindAndPlaceCursors(bool next)
     if (t2 - t1 > m_display_length)
         m_display_length = 1.5 * (t2 - t1);
     m_display_start = (t1 + t2 - m_display_length) / 2;
+    // The window Find made is shown whatever the preferred display point limit; the display's
+    // own limit may still shorten it (with a word to the user), and the window is then placed
+    // again around the pair, or from just before cursor 1 where the pair is longer than it.
+    m_data_module.KeepDisplayWindow(m_display_start, m_display_length);
+    const double asked = m_display_length;
     SetDisplayTime();
+    if (m_display_length < asked && (t1 < m_display_start || t2 > m_display_start + m_display_length)) {
+        m_display_start = t2 - t1 <= m_display_length ? (t1 + t2 - m_display_length) / 2
+                                                      : t1 - 0.05 * m_display_length;
+        SetDisplayTime();
+    }
     m_data_module.SetCursorPosition(t1, t2, false);
     return 0;
 }

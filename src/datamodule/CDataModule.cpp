@@ -163,6 +163,7 @@ void CDataModule::Reset()
     m_acquisition_settings.m_online_calc_data = &m_online_calc_list;
 
     m_display_length = 0xFFFFF;
+    m_kept_display_points = 0.0;
     m_sequence_step = 0;
     m_current_sequence = -1;
     m_sequence_priority = -1;

@@ -475,7 +475,10 @@ public:
     // The recording poll's share of the output sequences, called once per poll with the number
     // of sample rows just read: starts or stops the queued stimulator outputs, counts the wait
     // down in recorded time, starts an event's sequence of higher priority and steps the running
-    // sequence when its wait is over. Returns what the step returned (0 without a step).
+    // sequence when its wait is over. The rows are taken in order: each queued launch happens
+    // after the rows up to its own, so that every launch of a large batch starts its sequence and
+    // the running one takes the step that fell due before it. Returns what the last step returned
+    // (0 without a step).
     int PollOutputSequence(long new_rows);
     // Chooses (index ≥ 0), restarts (-2) or switches off (other negative) the sequence. 0.
     int SetCurrentSequence(wxString& label, int index);
@@ -488,9 +491,10 @@ public:
     int StopDacs(unsigned mask);
     // Fills the default output-state table into m_states (entries of other ids stay).
     void FillDefaultStates();
-    // An event of the block being recorded asks for a sequence (one-place slot read by the next
-    // poll); `point` is the sample the event fired on (-1 none).
-    void RequestEventSequence(int sequence, int priority, long point = -1);
+    // An event of the block being recorded asks for a sequence (queued for the next poll, in
+    // order); `point` is the sample the event fired on (-1 none), `row` that sample's row in the
+    // poll's batch (-1: after the poll's rows).
+    void RequestEventSequence(int sequence, int priority, long point = -1, long row = -1);
     // Carries out the sounds and program starts the recording thread queued (GUI thread).
     void RunQueuedUiRequests();
 
@@ -576,6 +580,9 @@ public:
     // 0, or -5 without display channels.
     int SetDisplayTime(double& display_start_time, double& dspl_time, float& speed);
     void OnDisplayZoom(double& start, double& dspl_time, bool online);
+    // A window of `dspl_time` seconds from `start` may be shown whatever the preference's display
+    // point limit (the display's own limit still holds): Find's window around its cursors.
+    void KeepDisplayWindow(double start, double dspl_time);
     void OnDisplayAllData(double& start, double& dspl_time, long max_points, long max_online_points);
     void OnDisplayDouble(double& start, double& dspl_time, long max_points, long max_online_points);
     void OnSetDisplayFromMenu(int preset, double& start, double& dspl_time, long max_points, long max_online_points);
@@ -754,6 +761,10 @@ public:
     float m_status_counter = 0.0f;
     wxString m_temp_folder;
     double m_display_points = 1000.0;
+    // The most points a display the program made itself held in this document (a chart
+    // recording's live display, the window Find widened for its cursors): recorded data are shown
+    // in a window as long, even beyond the preference's display point limit.
+    double m_kept_display_points = 0.0;
     bool m_display_paused = false;
     wxArrayString m_preset_marks;
     CDisplaySettings m_display_settings;
@@ -896,7 +907,7 @@ private:
     };
 
     CTvxOnlineCalcData* OnlineRecord(int k);
-    bool GetNextSequenceToFire(int& sequence, int& priority, long& point);
+    bool GetNextSequenceToFire(CEventLaunch& launch);
     void QueueUiRequest(UiRequest::Kind kind, const wxString& path);
     wxString OnlineDataString(CTvxOnlineCalcData& record, const CTvxResultRow& row, const wxString* labels,
                               size_t label_count, const wxString& separator, bool pv_format);
@@ -911,12 +922,9 @@ private:
     // A display fill was cut and the user was told; cleared by the next whole fill.
     bool m_display_cut_told = false;
 
-    // Event-started sequence slot (leaf lock).
+    // Event-started sequences waiting for the next poll, oldest first (leaf lock).
     std::mutex m_event_slot_mutex;
-    int m_event_sequence = -1;
-    int m_event_priority = -1;
-    long m_event_point = -1;
-    bool m_event_pending = false;
+    std::deque<CEventLaunch> m_event_launches;
 
     // Sounds and programs queued by the recording thread (leaf lock), and the user's answer for
     // each program path during this run (GUI thread only).

@@ -131,8 +131,9 @@ int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
     if (!(m_current_max_speed > 0.0f))
         return 37;
 
-    const double max_points = m_display_settings.m_max_display_points > 0 ? m_display_settings.m_max_display_points
-                                                                         : 100000.0;
+    const double preferred = m_display_settings.m_max_display_points > 0 ? m_display_settings.m_max_display_points
+                                                                        : 100000.0;
+    const double max_points = std::max(preferred, m_kept_display_points);
     m_display_points = std::clamp(dspl_time * m_current_max_speed, 10.0, std::max(10.0, max_points));
     // The preference may ask for more points than a window can hold (slow blocks shown at a fast
     // block's speed make many points of few samples).
@@ -260,7 +261,7 @@ void CDataModule::CheckIfDisplayOptionsValid(double& start, double& dspl_time, d
     const WindowBlocks wanted = WalkWindow(m_block_list, new_start, new_time);
     const double g = wanted.max_speed;
     const double l = current.max_speed;
-    const double limit = static_cast<double>(max_points);
+    const double limit = std::max(static_cast<double>(max_points), m_kept_display_points);
     if (new_time * g <= limit) {
         dspl_time = new_time;
         start = new_start;
@@ -285,6 +286,14 @@ void CDataModule::CheckIfDisplayOptionsValid(double& start, double& dspl_time, d
         dspl_time = e - s;
         start = s;
     }
+}
+
+void CDataModule::KeepDisplayWindow(double start, double dspl_time)
+{
+    const WindowBlocks window = WalkWindow(m_block_list, std::max(0.0, start), dspl_time);
+    const double points = std::ceil(dspl_time * window.max_speed);
+    if (std::isfinite(points))
+        m_kept_display_points = std::max(m_kept_display_points, std::min(points, MOST_CHART_POINTS));
 }
 
 void CDataModule::OnDisplayAllData(double& start, double& dspl_time, long max_points, long max_online_points)

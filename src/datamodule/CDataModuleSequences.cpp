@@ -7,6 +7,7 @@
 #include "common/TraceLog.h"
 #include "model/SectionText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -318,24 +319,19 @@ int CDataModule::StopDacs(unsigned mask)
     return 0;
 }
 
-void CDataModule::RequestEventSequence(int sequence, int priority, long point)
+void CDataModule::RequestEventSequence(int sequence, int priority, long point, long row)
 {
     std::lock_guard<std::mutex> lock(m_event_slot_mutex);
-    m_event_sequence = sequence;
-    m_event_priority = priority;
-    m_event_point = point;
-    m_event_pending = true;
+    m_event_launches.push_back({sequence, priority, point, row});
 }
 
-bool CDataModule::GetNextSequenceToFire(int& sequence, int& priority, long& point)
+bool CDataModule::GetNextSequenceToFire(CEventLaunch& launch)
 {
     std::lock_guard<std::mutex> lock(m_event_slot_mutex);
-    if (!m_event_pending)
+    if (m_event_launches.empty())
         return false;
-    m_event_pending = false;
-    sequence = m_event_sequence;
-    priority = m_event_priority;
-    point = m_event_point;
+    launch = m_event_launches.front();
+    m_event_launches.pop_front();
     return true;
 }
 
@@ -353,22 +349,38 @@ int CDataModule::PollOutputSequence(long new_rows)
         m_acquisition_module.StopDacs(stop);
 
     const double speed = m_acquisition_settings.m_speed;
-    if (new_rows > 0 && speed > 0)
-        m_sequence_wait -= static_cast<double>(new_rows) / speed;
-
-    int sequence = -1;
-    int priority = -1;
-    long point = -1;
-    if (GetNextSequenceToFire(sequence, priority, point) && priority > m_sequence_priority) {
-        m_current_sequence = sequence;
+    const long rows = std::max(0L, new_rows);
+    long passed = 0;
+    int result = 0;
+    // The rows up to `until` pass: the wait counts them down, and the running sequence steps once
+    // when its wait is over.
+    auto pass = [&](long until) {
+        if (until > passed && speed > 0)
+            m_sequence_wait -= static_cast<double>(until - passed) / speed;
+        passed = std::max(passed, until);
+        if (m_current_sequence >= 0 && m_sequence_wait <= 0)
+            result = GetNextMessageFromSequence();
+    };
+    // Each launch comes after the rows up to and including the one that fired it.
+    CEventLaunch launch;
+    bool launched = false;
+    while (GetNextSequenceToFire(launch)) {
+        launched = true;
+        const long until = launch.row < 0 ? rows : std::min(rows, launch.row + 1);
+        if (until > passed)
+            pass(until);
+        if (launch.priority <= m_sequence_priority)
+            continue;
+        m_current_sequence = launch.sequence;
         m_sequence_step = 0;
         m_sequence_wait = 0.0;
         m_sequence_repeats = 0;
-        m_sequence_point = point;
+        m_sequence_point = launch.point;
+        result = GetNextMessageFromSequence();
     }
-    if (m_current_sequence >= 0 && m_sequence_wait <= 0)
-        return GetNextMessageFromSequence();
-    return 0;
+    if (rows > passed || !launched)
+        pass(rows);
+    return result;
 }
 
 int CDataModule::GetNextMessageFromSequence()

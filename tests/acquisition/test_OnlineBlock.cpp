@@ -253,14 +253,23 @@ TEST_F(OnlineBlockTest, EventsHandTheHighestPriorityToTheSequenceAndReachOnlyThe
     block.SetEventVector(events);
     ASSERT_EQ(Setup(), 0);
     Store({1.0f});
-    int sequence = -1;
-    int priority = -1;
-    long point = -1;
-    ASSERT_TRUE(block.GetNextSequenceToFire(sequence, priority, point));
-    EXPECT_EQ(sequence, 2);
-    EXPECT_EQ(priority, 70);
-    EXPECT_EQ(point, 0);
-    EXPECT_FALSE(block.GetNextSequenceToFire(sequence, priority, point));
+    CEventLaunch launch;
+    ASSERT_TRUE(block.GetNextSequenceToFire(launch));
+    EXPECT_EQ(launch.sequence, 2);
+    EXPECT_EQ(launch.priority, 70);
+    EXPECT_EQ(launch.point, 0);
+    EXPECT_EQ(launch.row, 0);
+    EXPECT_FALSE(block.GetNextSequenceToFire(launch));
+    // One batch: every row inside the window launches, each on its own sample and row.
+    Store({20.0f, 1.0f, 20.0f, 2.0f});
+    for (const long row : {1L, 3L}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(block.GetNextSequenceToFire(launch));
+        EXPECT_EQ(launch.sequence, 2);
+        EXPECT_EQ(launch.row, row);
+        EXPECT_EQ(launch.point, 1 + row);
+    }
+    EXPECT_FALSE(block.GetNextSequenceToFire(launch));
     block.Stop(display);
 
     // Forty events: the first one's masks switch events 0–31 only.
@@ -322,10 +331,8 @@ TEST_F(OnlineBlockTest, CopiesTakeNoRecordingState)
     ASSERT_EQ(Setup(), 0);
     Store({1.0f});
     COnlineBlock copy(block);
-    int sequence = 0;
-    int priority = 0;
-    long point = 0;
-    EXPECT_FALSE(copy.GetNextSequenceToFire(sequence, priority, point));
+    CEventLaunch launch;
+    EXPECT_FALSE(copy.GetNextSequenceToFire(launch));
     EXPECT_TRUE(copy.GetEvents().empty());
     EXPECT_EQ(copy.GetNumCalculators(), 0);
 }

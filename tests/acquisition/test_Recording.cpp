@@ -678,8 +678,15 @@ TEST_F(RecordingTest, AnEventsMarksSitOnTheCrossingSampleAndItsWaitsLater)
     };
     ASSERT_TRUE(advance_until(1));
     const long paced_from = points();
-    // Ten crossings after the first poll.
+    // Ten crossings after the first poll, then one rest of a second (the next poll brings four
+    // crossings at once, as on a busy machine), then two more crossings at the pace.
     ASSERT_TRUE(advance_until(paced_from + 2600));
+    ASSERT_TRUE(clock.WaitForRestingSleepers(2, std::chrono::seconds(20)));
+    const long before_rest = points();
+    clock.AdvanceMs(1000);
+    ASSERT_TRUE(advance_until(before_rest + 1000));
+    const long after_rest = points();
+    ASSERT_TRUE(advance_until(after_rest + 500));
     clock.SetAutoAdvance(true);
     ASSERT_EQ(dm.Stop(true), 0);
 
@@ -702,21 +709,20 @@ TEST_F(RecordingTest, AnEventsMarksSitOnTheCrossingSampleAndItsWaitsLater)
     std::vector<long> second;
     for (const CMark& mark : block.GetMarks())
         (mark.GetText() == wxT("Mark 1") ? first : second).push_back(mark.GetPointIndex());
-    // Every crossing after the first poll whose sequence had time to run before the stop (the
-    // wait ends at the first poll after 30 ms, so within four polls of 80 rows).
-    std::vector<long> expected;
-    for (long c : crossings)
-        if (c >= paced_from && c + 400 < static_cast<long>(saved.size()))
-            expected.push_back(c);
-    ASSERT_GE(expected.size(), 8u);
-
-    for (long c : expected) {
+    // Every saved crossing has its first mark, whatever batch brought it: the first poll's large
+    // one, the paced ones, and those of the stop. Every crossing followed by 30 saved samples has
+    // its second one.
+    ASSERT_GE(crossings.size(), 10u);
+    for (long c : crossings) {
         SCOPED_TRACE(c);
         EXPECT_NE(std::find(first.begin(), first.end(), c), first.end());
-        EXPECT_NE(std::find(second.begin(), second.end(), c + 30), second.end());
+        if (c + 30 < static_cast<long>(saved.size())) {
+            EXPECT_NE(std::find(second.begin(), second.end(), c + 30), second.end());
+        }
     }
-    // No mark elsewhere: each first mark on a crossing (the first poll's batch started one
-    // sequence, at its first crossing), each second one 30 samples after a first one.
+    // No mark elsewhere: each first mark on a crossing, each second one 30 samples after a first
+    // one.
+    EXPECT_EQ(first.size(), crossings.size());
     for (long point : first) {
         SCOPED_TRACE(point);
         EXPECT_NE(std::find(crossings.begin(), crossings.end(), point), crossings.end());

@@ -47,6 +47,53 @@ TEST_F(DocumentTest, FindWidensAndCentresTheWindowOnTheFoundCursors)
     EXPECT_NEAR(doc->m_display_start, 22.5, 1e-9);
 }
 
+// The display preference allows 1000 points (10 s at 100 samples per second). Find's wider
+// windows are shown all the same, both cursors on their file times and the read-out giving their
+// distance: a pair 9 s apart widened to 13.5 s, and cursor 2 on "Block End" of the 100 s file.
+TEST_F(DocumentTest, FindShowsBothCursorsBeyondThePreferredDisplayPointLimit)
+{
+    MakeInitialized();
+    AddBlock(0, 10000); // 100 s at 100 samples per second
+    ShowChannels({0, 1});
+    doc->m_data_module.m_display_settings.m_max_display_points = 1000;
+    doc->m_display_start = 10.0;
+    doc->m_display_length = 5.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    struct Case
+    {
+        int cursor2_type;
+        double t1, t2, start, length;
+        const char* reads;
+    };
+    // (The block's end is the end of its last sample's interval: the cursor goes on that sample.)
+    for (const Case c : {Case{1, 20.0, 29.0, 17.75, 13.5, "T2-T1 = 9.000 sec"},
+                         Case{3, 10.0, 99.99, 0.0, 100.0, "T2-T1 = 1:29.990 "}}) {
+        SCOPED_TRACE(c.reads);
+        CFindCalculation find = doc->GetFindCalcData();
+        find.m_find_type = {0, c.cursor2_type};
+        find.m_add_mark = {false, false};
+        doc->SetFindCalcData(find);
+        const double start = doc->m_display_start;
+        // Cursor 1 stays; cursor 2 goes to the block's end (from 12 s) or stays.
+        const double old2 = c.cursor2_type == 1 ? c.t2 : 12.0;
+        Cursors(std::lround((c.t1 - start) * 100.0), std::lround((old2 - start) * 100.0));
+        ASSERT_EQ(doc->FindAndPlaceCursors(false), 0);
+        EXPECT_NEAR(doc->m_display_length, c.length, 1e-9);
+        EXPECT_NEAR(doc->m_display_start, c.start, 1e-9);
+        EXPECT_NEAR(doc->m_data_module.GetDisplayStartTime(), c.start, 1e-9);
+        EXPECT_EQ(doc->m_data_module.GetDisplayChPointerVector().front()->GetDisplayDataSize(),
+                  std::lround(c.length * 100.0));
+        EXPECT_NEAR(CDisplayChannel::GetCursor1PointIndex(), (c.t1 - c.start) * 100.0, 1);
+        EXPECT_NEAR(CDisplayChannel::GetCursor2PointIndex(), (c.t2 - c.start) * 100.0, 1);
+        wxString label;
+        wxString value;
+        EXPECT_EQ(doc->GetTimeLabel(label, value, false), wxString::FromUTF8(c.reads));
+        // The window is in place for every later redraw too.
+        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        EXPECT_NEAR(doc->m_display_length, c.length, 1e-9);
+    }
+}
+
 TEST_F(DocumentTest, GoToTimePutsTheCursorsInThirdsOfTheWindow)
 {
     MakeInitialized();

@@ -346,6 +346,30 @@ TEST_F(RunnerTest, HigherPriorityEventSwitchesTheSequence)
     EXPECT_EQ(device.Messages()[0].m_stim_requests[0], 2u);
 }
 
+// Three events fire in one poll of 500 rows (rows 10, 200 and 480 of the block's samples 300 on),
+// each launching "Mark 1, wait 30 ms, Mark 2": every launch sets its first mark on its own
+// sample and its second one 30 samples later, the last one's in the next poll. Each launch
+// steps the running sequence that fell due before it first.
+TEST_F(RunnerTest, EveryLaunchOfOnePollRunsItsSequenceOnItsOwnSamples)
+{
+    data.m_record = RECORD_RUNNING | RECORD_SAVE;
+    data.m_online_block = std::make_unique<COnlineBlock>();
+    data.m_online_block->SetNumPoints(800);
+    data.m_sequences = {Sequence({35000, 37030, 35001}, 1)};
+    for (const long row : {10L, 200L, 480L})
+        data.RequestEventSequence(0, 60, 300 + row, row);
+    Poll(500);
+    data.m_online_block->SetNumPoints(900);
+    Poll(100);
+    std::vector<std::pair<wxString, long>> marks;
+    for (const CMark& mark : data.m_online_block->GetMarks())
+        marks.emplace_back(mark.GetText(), mark.GetPointIndex());
+    const std::vector<std::pair<wxString, long>> expected{
+        {wxT("Mark 1"), 310}, {wxT("Mark 2"), 340}, {wxT("Mark 1"), 500},
+        {wxT("Mark 2"), 530}, {wxT("Mark 1"), 780}, {wxT("Mark 2"), 810}};
+    EXPECT_EQ(marks, expected);
+}
+
 TEST_F(RunnerTest, LongWaitInShortPollsEndsOnTime)
 {
     Run({Sequence({40001, 0}, 1)});

@@ -919,3 +919,30 @@ TEST_F(MarksPanelTest, AfterStopTheDisplayNeverStartsBeforeTheRecording)
         EXPECT_EQ(doc->m_display_start, 0.0) << rows;
     }
 }
+
+// A display of 2 s, set before recording, where the preference allows only 1000 points (1 s at
+// 1000 samples per second): the live display shows the 2 s, and so does the recorded display
+// after Stop, on the display-time button and in the points each strip draws.
+TEST_F(MarksPanelTest, TheDisplayKeepsItsLengthAfterStop)
+{
+    BuildRecordingFrame();
+    CProMainWindow& p = *panel;
+    testsupport::ScopedDialogExpectations dialogs;
+    CDataModule& data = doc->GetDataModule();
+    data.m_display_settings.m_max_display_points = 1000;
+    doc->m_display_length = 2.0;
+    p.SetDisplayTimeLabel(false);
+    const wxString shown = p.GetDisplayTimeButton()->GetLabel();
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] { return data.GetAcquisitionSettings()->m_num_ch_points >= 2500; },
+                          std::chrono::seconds(60)));
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 2.0);
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+    ASSERT_TRUE(PumpUntil([&] { return !p.IsRedrawDue(); }));
+    EXPECT_DOUBLE_EQ(doc->m_display_length, 2.0);
+    EXPECT_EQ(p.GetDisplayTimeButton()->GetLabel(), shown);
+    ASSERT_FALSE(data.GetDisplayChPointerVector().empty());
+    EXPECT_EQ(data.GetDisplayChPointerVector().front()->GetDisplayDataSize(), 2000);
+}
