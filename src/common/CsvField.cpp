@@ -12,3 +12,12 @@ wxString CsvField(const wxString& text, wxUniChar separator)
     quoted.Replace(wxT("\""), wxT("\"\""));
     return wxT("\"") + quoted + wxT("\"");
 }
+
+wxString CsvSeparatorBefore(const wxString& field, const wxString& separator)
+{
+    if (field.empty() || field[0] != wxT('"'))
+        return separator;
+    wxString bare = separator;
+    bare.Trim(true);
+    return bare.empty() ? separator : bare;
+}

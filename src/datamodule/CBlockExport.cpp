@@ -162,10 +162,11 @@ int CBlock::WriteTextFile(wxOutputStream& out, const wxString& separator, const 
             first = false;
         }
         for (const CDisplayChannel* ch : channels) {
+            const wxString field = CsvField(ch ? ch->GetTitle() : wxString(), split);
             if (!first)
-                buffer += sep;
+                buffer += Utf8(CsvSeparatorBefore(field, separator));
             first = false;
-            buffer += Utf8(CsvField(ch ? ch->GetTitle() : wxString(), split));
+            buffer += Utf8(field);
         }
         buffer += '\n';
     }

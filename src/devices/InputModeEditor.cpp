@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 
 #include "common/NumberText.h"
+#include "common/TypedNumber.h"
 
 namespace inputmodes {
 
@@ -212,20 +213,25 @@ void CInputModeEditor::LoadMode(int index)
     m_current_mode = m_mode_list.selection;
 }
 
-void CInputModeEditor::StoreMode(int index)
+bool CInputModeEditor::StoreMode(int index)
 {
+    m_refusal.clear();
     if (!IsValid(index))
-        return;
+        return true;
     CChannelMode& mode = m_modes[static_cast<std::size_t>(index)];
     int low_pass = 0;
     if (TextAsInt(m_lp.Text(), low_pass))
         mode.m_low_pass = low_pass;
     if (m_form == Form::Plain) {
-        const std::string range = m_range.Text().utf8_string();
-        if (numtext::IsCompleteNumber(range)) {
-            const double millivolts = numtext::ParseDouble(range);
+        // The range as the user reads it, with a point or the locale's decimal separator; a text
+        // that is no number keeps the mode's range and is named in Refusal().
+        const wxString range = m_range.Text();
+        double millivolts = 0.0;
+        if (typednumber::Read(range, millivolts)) {
             if (millivolts > 0.0)
                 mode.m_gain = static_cast<int>(std::trunc(1000.0 / millivolts));
+        } else if (!range.empty()) {
+            m_refusal = typednumber::NotANumberMessage(_("Input Range"), range);
         }
         if (m_hp.selection >= 0 && m_hp.selection < static_cast<int>(inputmodes::HP_VALUES.size()))
             mode.m_high_pass = inputmodes::HP_VALUES[static_cast<std::size_t>(m_hp.selection)];
@@ -237,6 +243,7 @@ void CInputModeEditor::StoreMode(int index)
             mode.m_high_pass = hp->data;
         mode.m_options = 0;
     }
+    return m_refusal.empty();
 }
 
 void CInputModeEditor::SelectMode(int index)
@@ -248,10 +255,10 @@ void CInputModeEditor::SelectMode(int index)
     LoadMode(m_current_mode);
 }
 
-void CInputModeEditor::Save()
+bool CInputModeEditor::Save()
 {
     m_current_mode = m_mode_list.selection;
-    StoreMode(m_current_mode);
+    return StoreMode(m_current_mode);
 }
 
 const CChannelMode* CInputModeEditor::SelectedMode()

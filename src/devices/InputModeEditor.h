@@ -55,8 +55,12 @@ public:
     // The user picked mode `index` in the mode list: the values shown are stored into the mode
     // left, then the picked mode is shown.
     void SelectMode(int index);
-    // Save: the values shown are stored into the selected mode.
-    void Save();
+    // Save: the values shown are stored into the selected mode. False when a value shown is no
+    // number (Refusal() names it; the mode keeps its own value there).
+    bool Save();
+    // Why the last store of the values shown left one out: the message naming it; empty when
+    // every value was stored.
+    const wxString& Refusal() const { return m_refusal; }
     // New: a copy of the selected mode named `name` is appended and selected. False (nothing
     // changed) without a selected mode or with an empty name.
     bool NewMode(const wxString& name);
@@ -99,7 +103,7 @@ public:
 private:
     void ReloadModeList();
     void LoadMode(int index);
-    void StoreMode(int index);
+    bool StoreMode(int index);
     bool IsValid(int index) const { return index >= 0 && index < static_cast<int>(m_modes.size()); }
     std::span<const float> RangeTableFor(int hp_position) const;
     void FillRanges(std::span<const float> table);
@@ -116,4 +120,5 @@ private:
     CInputModeCombo m_hp;
     CInputModeCombo m_lp;
     bool m_driven_ground = false;
+    wxString m_refusal;
 };

@@ -57,6 +57,10 @@ int CCompChannelSettings::WriteHeader(wxOutputStream& stream) const
             out << " " << v << ":";
         out << "\n";
     }
+    // Written only when set: a reader that does not know the line skips it, and a block without
+    // it keeps the thresholds on the axis, as before.
+    if (m_percent_of_first_data)
+        out << "    PERCENT_OF_FIRST_DATA: 1:\n";
     out << "  END_COMP_CHANNEL_SETTING\n";
     return 1;
 }
@@ -65,6 +69,7 @@ int CCompChannelSettings::ReadHeader(wxInputStream& stream)
 {
     using namespace settingstext;
     m_extra_param.clear();
+    m_percent_of_first_data = false;
     wxCLocaleTextInputStream in(stream, wxT(" \t"));
     while (!stream.Eof() && stream.IsOk()) {
         const std::string line = in.ReadLineBytes();
@@ -95,6 +100,10 @@ int CCompChannelSettings::ReadHeader(wxInputStream& stream)
             for (size_t k = 1; k < p.size(); ++k)
                 if (IsCompleteNumber(p[k]) && std::isfinite(numtext::ParseDouble(Trim(p[k]), '.')))
                     m_extra_param.push_back(numtext::ParseDouble(Trim(p[k]), '.'));
+        } else if (IsKeyword(line, "PERCENT_OF_FIRST_DATA")) {
+            int on = 0;
+            readInt(1, on);
+            m_percent_of_first_data = on != 0;
         } else if (IsKeyword(line, "END_COMP_CHANNEL_SETTING")) {
             return 1;
         }

@@ -60,7 +60,8 @@ public:
     // Periodic thresholds in percent that were chosen with no data in view (an empty chart): the
     // axis they would be taken from says nothing about the signal, so the next recording takes
     // them from the range of its first screen of data (`m_first_data_rows` rows, set by the
-    // recording) and the record then holds them as absolute thresholds. Not written to files.
+    // recording) and the record then holds them as absolute thresholds. Settings and data files
+    // keep the flag (a PERCENT_OF_FIRST_DATA line, only when set); the row count is the recording's.
     bool m_percent_of_first_data = false;
     long m_first_data_rows = 0;
     // Units settings of sources A to D and the data module's toolbar calculation records;

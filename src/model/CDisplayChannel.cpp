@@ -360,30 +360,35 @@ void CDisplayChannel::Invert()
     SendDataChangedNotification();
 }
 
-void CDisplayChannel::AutoScale(bool online)
+bool CDisplayChannel::DataInViewRange(bool online, double& minimum, double& maximum) const
 {
+    bool any = false;
     float max_value = 0.0f;
     float min_value = 0.0f;
+    const auto take = [&](float v) {
+        // A sample without value (a computed channel divided by zero) has no place in the range.
+        if (!std::isfinite(v))
+            return;
+        if (!any || v > max_value)
+            max_value = v;
+        if (!any || v < min_value)
+            min_value = v;
+        any = true;
+    };
     if (online) {
         std::deque<float>* ring = p_online_data.load(std::memory_order_relaxed);
-        if (!ring || !p_units_settings || ring->empty() || m_online_num_data_points <= 0)
-            return;
+        if (!ring || ring->empty() || m_online_num_data_points <= 0)
+            return false;
         const int size = UsableRingSize(ring);
         if (size <= 0)
-            return;
+            return false;
         int start = m_buffer_start_index.load(std::memory_order_relaxed);
         if (start < 0 || start >= size)
             start = 0;
         const int length = std::clamp(m_online_display_points.load(std::memory_order_relaxed), 1, size);
-        max_value = min_value = (*ring)[static_cast<size_t>(start)];
         auto scan = [&](int from, int to) {
-            for (auto it = ring->begin() + from, end = ring->begin() + to; it != end; ++it) {
-                const float v = *it;
-                if (v > max_value)
-                    max_value = v;
-                if (v < min_value)
-                    min_value = v;
-            }
+            for (auto it = ring->begin() + from, end = ring->begin() + to; it != end; ++it)
+                take(*it);
         };
         if (start + length >= size) {
             scan(start, size);
@@ -392,24 +397,31 @@ void CDisplayChannel::AutoScale(bool online)
             scan(start, start + length);
         }
     } else {
-        if (m_display_data.empty())
-            return;
-        m_start_index = 0;
         const int points = m_num_data_points.load(std::memory_order_relaxed);
-        if (!p_units_settings || points <= 0)
-            return;
+        if (m_display_data.empty() || points <= 0)
+            return false;
         const size_t n = std::min(static_cast<size_t>(points), m_display_data.size());
-        max_value = min_value = m_display_data.front();
-        for (auto it = m_display_data.begin(), end = m_display_data.begin() + static_cast<long>(n); it != end; ++it) {
-            const float v = *it;
-            if (v > max_value)
-                max_value = v;
-            if (v < min_value)
-                min_value = v;
-        }
+        for (auto it = m_display_data.begin(), end = m_display_data.begin() + static_cast<long>(n); it != end; ++it)
+            take(*it);
     }
-    double maximum = max_value;
-    double minimum = min_value;
+    if (!any)
+        return false;
+    minimum = min_value;
+    maximum = max_value;
+    return true;
+}
+
+void CDisplayChannel::AutoScale(bool online)
+{
+    if (!online && !m_display_data.empty())
+        m_start_index = 0;
+    if (!p_units_settings)
+        return;
+    double maximum = 0.0;
+    double minimum = 0.0;
+    if (!DataInViewRange(online, minimum, maximum))
+        return;
+
     double r = maximum - minimum;
     if (std::fabs(r) < 0.002) {
         maximum += 0.001;

@@ -98,6 +98,9 @@ public:
     void AddOffset(float d);
     void Invert();
     void AutoScale(bool online);
+    // The lowest and highest value of the data in view (online: the window of the ring shown while
+    // recording), samples without value left out; false, both unchanged, when none is in view.
+    bool DataInViewRange(bool online, double& minimum, double& maximum) const;
     void SendDataChangedNotification();
 
     // ---- Display fill (offline)

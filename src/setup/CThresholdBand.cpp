@@ -23,9 +23,32 @@ double CThresholdBand::Span() const
     return static_cast<double>(m_scale.m_y_max) - static_cast<double>(m_scale.m_y_min);
 }
 
-double CThresholdBand::PercentToUnits(double percent) const { return percent * Span() / 100.0; }
+void CThresholdBand::SetPercentBasis(float maximum, float minimum)
+{
+    m_basis.m_y_max = maximum;
+    m_basis.m_y_min = minimum;
+    m_has_basis = true;
+}
 
-double CThresholdBand::UnitsToPercent(double value) const { return value * 100.0 / Span(); }
+double CThresholdBand::BasisSpan() const
+{
+    const onlinesetup::CYRange& basis = PercentBasis();
+    return static_cast<double>(basis.m_y_max) - static_cast<double>(basis.m_y_min);
+}
+
+double CThresholdBand::PercentToUnits(double percent) const { return percent * BasisSpan() / 100.0; }
+
+double CThresholdBand::UnitsToPercent(double value) const { return value * 100.0 / BasisSpan(); }
+
+double CThresholdBand::LevelUnits() const
+{
+    return m_percent ? PercentBasis().m_y_min + PercentToUnits(m_level) : m_level;
+}
+
+double CThresholdBand::WidthUnits() const
+{
+    return m_percent ? PercentToUnits(m_width) : m_width;
+}
 
 void CThresholdBand::Load(const CCompChannelSettings& record)
 {
@@ -57,7 +80,7 @@ bool CThresholdBand::ToPercent()
         return true;
     if (!ScaleUsable())
         return false;
-    m_level = UnitsToPercent(m_level - m_scale.m_y_min);
+    m_level = UnitsToPercent(m_level - PercentBasis().m_y_min);
     m_width = UnitsToPercent(m_width);
     m_percent = true;
     return true;
@@ -69,7 +92,7 @@ bool CThresholdBand::ToAbsolute()
         return true;
     if (!ScaleUsable())
         return false;
-    m_level = m_scale.m_y_min + PercentToUnits(m_level);
+    m_level = PercentBasis().m_y_min + PercentToUnits(m_level);
     m_width = PercentToUnits(m_width);
     m_percent = false;
     return true;
@@ -77,16 +100,16 @@ bool CThresholdBand::ToAbsolute()
 
 double CThresholdBand::LevelPercent() const
 {
-    if (m_percent)
+    if (m_percent && !m_has_basis)
         return m_level;
-    return ScaleUsable() ? UnitsToPercent(m_level - m_scale.m_y_min) : 0.0;
+    return ScaleUsable() ? (LevelUnits() - m_scale.m_y_min) * 100.0 / Span() : 0.0;
 }
 
 double CThresholdBand::WidthPercent() const
 {
-    if (m_percent)
+    if (m_percent && !m_has_basis)
         return m_width;
-    return ScaleUsable() ? UnitsToPercent(m_width) : 0.0;
+    return ScaleUsable() ? WidthUnits() * 100.0 / Span() : 0.0;
 }
 
 float CThresholdBand::UpperLine() const
@@ -113,18 +136,28 @@ void CThresholdBand::SetFromLines(float first, float second, bool limited_lines)
     const double p2 = limited(second);
     const double level = (p1 + p2) / 2.0;
     const double width = std::fabs(p1 - p2);
-    if (m_percent) {
+    if (m_percent && !m_has_basis) {
         m_level = level;
         m_width = width;
     } else if (ScaleUsable()) {
-        m_level = m_scale.m_y_min + PercentToUnits(level);
-        m_width = PercentToUnits(width);
+        // The lines stand on the scale; a percentage of the data in view is taken of its basis.
+        m_level = m_scale.m_y_min + level * Span() / 100.0;
+        m_width = width * Span() / 100.0;
+        if (m_percent) {
+            m_level = UnitsToPercent(m_level - PercentBasis().m_y_min);
+            m_width = UnitsToPercent(m_width);
+        }
     }
 }
 
 void CThresholdBand::Store(CCompChannelSettings& record) const
 {
-    if (m_percent) {
+    if (m_percent && m_has_basis) {
+        record.m_param[1] = ThresholdFinite(LevelUnits() + WidthUnits() / 2.0);
+        record.m_param[2] = ThresholdFinite(LevelUnits() - WidthUnits() / 2.0);
+        record.m_param[3] = -1.0;
+        record.m_param[4] = -1.0;
+    } else if (m_percent) {
         record.m_param[3] = m_level;
         record.m_param[4] = m_width;
         const periodicthresholds::Pair pair =

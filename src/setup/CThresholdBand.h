@@ -1,7 +1,8 @@
 // The thresholds of a periodic channel as its set-up shows them: a threshold level and the width
-// of the tolerance band around it, either in the channel's units (absolute mode) or in percent of
-// the display scale (percentage mode), and the two horizontal lines of the preview (position -1
-// at the bottom of the scale, +1 at the top) on the band's upper and lower edge.
+// of the tolerance band around it, either in the channel's units (absolute mode) or in percent
+// (percentage mode) of the display scale or, when one is given, of the range of the data in view,
+// and the two horizontal lines of the preview (position -1 at the bottom of the scale, +1 at the
+// top) on the band's upper and lower edge.
 #pragma once
 
 #include "windows/OnlineSetupValues.h"
@@ -18,9 +19,16 @@ public:
     // The display scale the percentages are taken against.
     void SetScale(float maximum, float minimum);
     const onlinesetup::CYRange& Scale() const { return m_scale; }
-    // True when the scale converts between the modes (finite, maximum above minimum).
-    bool ScaleUsable() const { return m_scale.Usable(); }
+    // True when the scale (and the basis, when one is given) converts between the modes (finite,
+    // maximum above minimum).
+    bool ScaleUsable() const { return m_scale.Usable() && (!m_has_basis || m_basis.Usable()); }
     double Span() const;
+    // Percentages are of the data in view, `minimum`..`maximum`, not of the scale the preview
+    // draws on; Store then keeps the thresholds they give.
+    void SetPercentBasis(float maximum, float minimum);
+    void ClearPercentBasis() { m_has_basis = false; }
+    bool HasPercentBasis() const { return m_has_basis; }
+    const onlinesetup::CYRange& PercentBasis() const { return m_has_basis ? m_basis : m_scale; }
 
     // Level and width from the record: absolute from its thresholds (PARAMETERS[1] and [2]),
     // percentage from PARAMETERS[3] and [4]. A record whose percentages are negative (or a scale
@@ -34,7 +42,8 @@ public:
     bool ToPercent();
     bool ToAbsolute();
 
-    // Level and width in percent of the scale whatever the mode (0 when the scale cannot convert).
+    // Level and width in percent of the scale whatever the mode (0 when the scale cannot convert);
+    // with a basis of data in view, the band's place on the scale.
     double LevelPercent() const;
     double WidthPercent() const;
     // Positions of the upper and lower line; 0 when the scale cannot convert.
@@ -46,6 +55,8 @@ public:
 
     // The thresholds into the record: percentage mode PARAMETERS[3] and [4] with the thresholds
     // they give, absolute mode the thresholds level ± width / 2 with PARAMETERS[3] = [4] = -1.
+    // Percentages of the data in view are stored as the thresholds they give, in absolute mode:
+    // the channel's percentages are otherwise taken of its scale as it computes.
     void Store(CCompChannelSettings& record) const;
 
     bool m_percent = true;
@@ -53,9 +64,15 @@ public:
     double m_width = 0.0;
 
 private:
-    // A percentage of the scale as a value in units, and back.
+    // A percentage of the basis as a value in units, and back.
     double PercentToUnits(double percent) const;
     double UnitsToPercent(double value) const;
+    double BasisSpan() const;
+    // The level and width in units whatever the mode (the scale must convert).
+    double LevelUnits() const;
+    double WidthUnits() const;
 
     onlinesetup::CYRange m_scale;
+    onlinesetup::CYRange m_basis;
+    bool m_has_basis = false;
 };

@@ -9,6 +9,7 @@
 
 #include "common/ChoiceLists.h"
 #include "common/NumberText.h"
+#include "common/TypedNumber.h"
 
 namespace stimlayout {
 
@@ -678,18 +679,49 @@ void SetFrequencyMode(CDacChannelSettings& r, bool frequency)
 
 bool ParseCustomCell(const wxString& text, float& value)
 {
-    wxString t = text;
-    t.Trim(true).Trim(false);
-    if (t.empty() || t.length() > 64)
-        return false;
-    const std::string s = t.utf8_string();
-    if (!numtext::IsCompleteNumber(s))
-        return false;
-    const double v = numtext::ParseDouble(s);
-    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX)
+    double v = 0.0;
+    if (!typednumber::Read(text, v) || std::fabs(v) > FLT_MAX)
         return false;
     value = static_cast<float>(v);
     return true;
+}
+
+namespace {
+
+bool Blank(const wxString& text)
+{
+    return wxString(text).Trim(true).Trim(false).empty();
+}
+
+} // namespace
+
+wxString CustomTableRefusal(const std::vector<std::pair<wxString, wxString>>& rows, bool voltage_per_step,
+                            const wxString& time_title, const wxString& voltage_title, int* row, int* column)
+{
+    // A voltage column holds one value per step down to its last filled cell.
+    size_t used = rows.size();
+    if (voltage_per_step)
+        while (used > 0 && Blank(rows[used - 1].second))
+            --used;
+    for (size_t r = 0; r < used; ++r) {
+        const auto& [time_text, volt_text] = rows[r];
+        if (!voltage_per_step && Blank(time_text) && Blank(volt_text))
+            continue;
+        for (int c = voltage_per_step ? 1 : 0; c < 2; ++c) {
+            const wxString& text = c == 0 ? time_text : volt_text;
+            float value = 0.0f;
+            if (ParseCustomCell(text, value))
+                continue;
+            if (row)
+                *row = static_cast<int>(r);
+            if (column)
+                *column = c;
+            const wxString name =
+                wxString::Format(_("%s, row %d"), c == 0 ? time_title : voltage_title, static_cast<int>(r + 1));
+            return typednumber::NotANumberMessage(name, text);
+        }
+    }
+    return {};
 }
 
 std::vector<float> ReadTimeVoltageRows(const std::vector<std::pair<wxString, wxString>>& rows,
@@ -699,14 +731,12 @@ std::vector<float> ReadTimeVoltageRows(const std::vector<std::pair<wxString, wxS
     std::vector<float> out;
     for (const auto& [time_text, volt_text] : rows) {
         float ms = 0.0f;
-        if (!ParseCustomCell(time_text, ms))
+        float v = 0.0f;
+        if (!ParseCustomCell(time_text, ms) || !ParseCustomCell(volt_text, v))
             continue;
         const float t = ms / 1000.0f;
         if (t - limits.m_max_width > limits.m_base_time_step)
             too_long = true;
-        float v = 0.0f;
-        if (!ParseCustomCell(volt_text, v))
-            continue;
         out.push_back(t);
         out.push_back(v);
         if (v < limits.m_min_amplitude || v > limits.m_max_amplitude)

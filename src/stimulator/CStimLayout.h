@@ -127,16 +127,26 @@ void StoreTimes(CDacChannelSettings& record, const CTimeEntry& entry);
 // time off) and time-off mode (bit 0 clear, the time off derived), with the same guard.
 void SetFrequencyMode(CDacChannelSettings& record, bool frequency);
 
-// A custom table cell as a number: the whole text (blanks around allowed) one finite decimal
-// number that a float can hold. "nan", "inf", "1e40" and any other text are not numbers.
+// A custom table cell as a number the user typed (typednumber::Read: blanks around it, a point or
+// the locale's decimal separator, the whole text one finite number) that a float can hold. "nan",
+// "inf", "1e40" and any other text are not numbers.
 bool ParseCustomCell(const wxString& text, float& value);
 
-// Reads a protocol-9 table (rows of time in ms and voltage): rows whose time or voltage is not a
-// number are skipped. `too_long` and `out_of_range` report values beyond the limits; all values
-// are stored as entered.
+// Why a custom table cannot be read: the message for the first cell, row by row, that is no
+// number, naming its column (`time_title`, `voltage_title`) and its row (counted from 1); `row`
+// and `column` receive its place. Empty when the table reads. A time-voltage table skips rows
+// left empty in both cells; a voltage column (`voltage_per_step`, column 0 the step times, not
+// read) ends at its last filled cell, and an empty cell above that is refused.
+wxString CustomTableRefusal(const std::vector<std::pair<wxString, wxString>>& rows, bool voltage_per_step,
+                            const wxString& time_title, const wxString& voltage_title, int* row = nullptr,
+                            int* column = nullptr);
+
+// Reads a protocol-9 table (rows of time in ms and voltage) that CustomTableRefusal takes: rows
+// left empty are skipped. `too_long` and `out_of_range` report values beyond the limits; all
+// values are stored as entered.
 std::vector<float> ReadTimeVoltageRows(const std::vector<std::pair<wxString, wxString>>& rows,
                                        const DAC_Common_Limits& limits, bool& too_long, bool& out_of_range);
-// Reads a protocol-7 voltage column up to its first cell that is not a number.
+// Reads a protocol-7 voltage column down to its last filled cell (CustomTableRefusal takes it).
 std::vector<float> ReadVoltageColumn(const std::vector<wxString>& cells, const DAC_Common_Limits& limits,
                                      bool& out_of_range);
 

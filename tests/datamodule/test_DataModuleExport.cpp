@@ -116,8 +116,9 @@ TEST(DataModuleExport, NonAsciiTitlesHeadTheTextFileInUtf8)
     EXPECT_EQ(Lines(ReadAll(dir.File("titles.txt")))[0], "Time, Druck \xc2\xb5, \xce\x95\xce\xbb");
 }
 
-// A title holding the separator's first character or a quote is quoted as RFC 4180 asks, so a
-// reader keeps every later column under its own title; plain titles stay as they are.
+// A title holding the separator's first character or a quote is quoted as RFC 4180 asks, with no
+// blank between the separator's mark and the quote, so a reader keeps every later column under
+// its own title; plain titles stay as they are.
 TEST(DataModuleExport, TitlesHoldingTheSeparatorOrAQuoteAreQuoted)
 {
     struct Case
@@ -128,10 +129,10 @@ TEST(DataModuleExport, TitlesHoldingTheSeparatorOrAQuoteAreQuoted)
         const char* header;
     };
     const Case cases[] = {
-        {2, "Lead II, raw", "Flow", "Time, \"Lead II, raw\", Flow"},
-        {2, "Say \"hi\"", "Flow", "Time, \"Say \"\"hi\"\"\", Flow"},
+        {2, "Lead II, raw", "Flow", "Time,\"Lead II, raw\", Flow"},
+        {2, "Say \"hi\"", "Flow", "Time,\"Say \"\"hi\"\"\", Flow"},
         {2, "Pressure", "Flow", "Time, Pressure, Flow"},
-        {3, "a;b", "c,d", "Time; \"a;b\"; c,d"},
+        {3, "a;b", "c,d", "Time;\"a;b\"; c,d"},
         {1, "a,b", "c\td", "Time\ta,b\t\"c\td\""},
         {0, "Raw Ch 1", "Flow", "Time    \"Raw Ch 1\"    Flow"},
     };

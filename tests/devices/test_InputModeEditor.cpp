@@ -2,6 +2,7 @@
 // the range table that follows the high-pass choice, New, Rename, Delete, Save and mode switching.
 #include "devices/Gen2Tables.h"
 #include "devices/InputModeEditor.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -262,4 +263,21 @@ TEST(InputModeEditor, PlainFormKeepsTheRangeAsThousandOverRange)
     // A gain index of 0 or below shows no range and reads nothing past a table.
     editor.SetModes({EditableMode("zero", 0, 10, 0), EditableMode("neg", 0, 10, -4)}, 1);
     EXPECT_EQ(editor.CurrentMode(), 1);
+}
+
+// Under a comma locale every range of the plain form is still read: Save stores 1000 / range
+// (2.5 mV gives 400, 12.5 mV gives 80), and nothing is refused.
+TEST(InputModeEditor, PlainFormReadsEveryRangeUnderACommaLocale)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    CInputModeEditor editor(CInputModeEditor::Form::Plain);
+    editor.SetModes({EditableMode("a", 300, 150, 1)}, 0);
+    const int expected[] = {1, 4, 8, 20, 40, 80, 200, 400}; // 1000 / 1000, 250, ..., 2.5 mV
+    for (int position = 0; position < 8; ++position) {
+        editor.SelectRange(position);
+        EXPECT_TRUE(editor.Save()) << editor.Refusal().utf8_string();
+        EXPECT_TRUE(editor.Refusal().empty());
+        EXPECT_EQ(editor.Modes()[0].m_gain, expected[position]) << editor.RangeList().Text().utf8_string();
+    }
 }

@@ -345,3 +345,36 @@ TEST(AcquisitionSettingsFile, RecordingBufferHeader)
     EXPECT_EQ(clock.Now(), std::chrono::milliseconds(450));
     EXPECT_TRUE(failed.str().empty());
 }
+
+// A rate whose percentages wait for the first screen recorded keeps that rule through the file;
+// a block without the line (every file written before) keeps the thresholds on the axis, and a
+// record read over one that waited takes the file's rule.
+TEST(AcquisitionSettingsFile, PercentagesOfTheFirstScreenAreKept)
+{
+    CAcquisitionSettings s = HandBuilt();
+    ASSERT_FALSE(s.m_comp_settings.empty());
+    s.m_comp_settings[0].m_percent_of_first_data = true;
+    s.m_comp_settings.push_back(s.m_comp_settings[0]);
+    s.m_comp_settings[1].m_percent_of_first_data = false;
+    s.m_comp_units.push_back(s.m_comp_units.empty() ? CChannelUnitsSettings() : s.m_comp_units[0]);
+    const std::string text = SectionOf(s);
+    const size_t at = text.find("    PERCENT_OF_FIRST_DATA: 1:\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find("PERCENT_OF_FIRST_DATA", at + 5), std::string::npos) << "written only where set";
+
+    CAcquisitionSettings back;
+    double display = 0;
+    long c1 = 0, c2 = 0;
+    TextInput in(text);
+    ASSERT_EQ(back.ReadFile(in, display, c1, c2), 0);
+    ASSERT_EQ(back.m_comp_settings.size(), 2u);
+    EXPECT_TRUE(back.m_comp_settings[0].m_percent_of_first_data);
+    EXPECT_FALSE(back.m_comp_settings[1].m_percent_of_first_data);
+
+    CCompChannelSettings record;
+    record.m_percent_of_first_data = true;
+    TextInput older("    FUNCTION: 1: 0: Rate: :\n    PARAMETERS: 1000: 0: 0: 60: 3:\n  END_COMP_CHANNEL_SETTING\n");
+    EXPECT_EQ(record.ReadHeader(older), 1);
+    EXPECT_FALSE(record.m_percent_of_first_data);
+    EXPECT_EQ(record.m_param[3], 60.0);
+}

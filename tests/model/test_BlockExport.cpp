@@ -74,6 +74,60 @@ TEST(BlockExport, TextRowsWithTitlesTimesAndSeparator)
     EXPECT_EQ(Text(b, {1}, plain), "0.000000\n-0.250000\n-0.500000\n");
 }
 
+// The columns of a file as Python's default csv.reader finds them: one line per row, the fields
+// joined by '|'.
+static std::string PythonCsvRows(const std::string& path)
+{
+#ifdef PLOTRELLA_PYTHON3
+    const std::string command = std::string("'") + PLOTRELLA_PYTHON3 +
+                                "' -c \"import csv,sys\n"
+                                "[print('|'.join(r)) for r in csv.reader(open(sys.argv[1], newline=''))]\" '" +
+                                path + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return std::string();
+    std::string out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+#else
+    (void)path;
+    ADD_FAILURE() << "no Python interpreter was found when the tests were configured";
+    return std::string();
+#endif
+}
+
+// A title holding the separator and quotes is one quoted field: with ", " the blank stays out of
+// the quoted field, so a reader that follows RFC 4180 (Python's csv module) finds three titles
+// over three columns, and the semicolon separator likewise.
+TEST(BlockExport, QuotedTitlesReadAsOneColumnByCsvReaders)
+{
+    ExportBlock b(100.0, 2, [](int c, int i) { return c == 0 ? 1.5f * i : 0.0f - 0.25f * i; });
+    b.settings.m_analog_units[0].SetTitle(wxT("LV, \"x\" lead"));
+    TextCall call;
+    call.titles = call.time = true;
+    call.separator = wxT(", ");
+    const std::string text = Text(b, {0, 1}, call);
+    EXPECT_EQ(Lines(text)[0], "Time,\"LV, \"\"x\"\" lead\", Flow");
+    TempDir dir;
+    const std::string path = dir.File("export.csv");
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(PythonCsvRows(path), "Time|LV, \"x\" lead| Flow\n"
+                                   "0.000000| 0.000000| 0.000000\n"
+                                   "0.010000| 1.500000| -0.250000\n");
+
+    b.settings.m_analog_units[0].SetTitle(wxT("LV; left"));
+    TextCall semi = call;
+    semi.separator = wxT("; ");
+    EXPECT_EQ(Lines(Text(b, {1, 0}, semi))[0], "Time; Flow;\"LV; left\"");
+    // Blanks alone stay the separator: a title with a blank is quoted after them.
+    TextCall blanks = call;
+    blanks.separator = wxT("    ");
+    EXPECT_EQ(Lines(Text(b, {1, 0}, blanks))[0], "Time    Flow    \"LV; left\"");
+}
+
 TEST(BlockExport, RangeIsCutAndConsumed)
 {
     ExportBlock b(100.0, 10, Ramp);

@@ -124,3 +124,42 @@ TEST(ThresholdBand, ZeroSpanOrBadValuesNeverGiveNaN)
 }
 
 } // namespace
+
+// Percentages of the data in view (0 … 2 on a ±5 scale): 50 % ± 10 % is 1.0 ± 0.2, the lines stand
+// there on the scale (60 % ± 2 %, positions 0.24 and 0.16), the modes convert through the data's
+// range, lines dragged back give percentages of it, and Store keeps the thresholds as values.
+TEST(ThresholdBand, PercentagesOfTheDataInViewAreStoredAsTheThresholdsTheyGive)
+{
+    CThresholdBand band = OnScale(5.0f, -5.0f);
+    band.SetPercentBasis(2.0f, 0.0f);
+    band.Load(Thresholds(9.0, 9.0, 50.0, 20.0));
+    ASSERT_TRUE(band.m_percent);
+    EXPECT_NEAR(band.LevelPercent(), 60.0, 1e-9);
+    EXPECT_NEAR(band.WidthPercent(), 4.0, 1e-9);
+    EXPECT_NEAR(band.UpperLine(), 0.24f, 1e-6);
+    EXPECT_NEAR(band.LowerLine(), 0.16f, 1e-6);
+
+    CCompChannelSettings out = Thresholds(0, 0, 0, 0);
+    band.Store(out);
+    EXPECT_NEAR(out.m_param[1], 1.2, 1e-12);
+    EXPECT_NEAR(out.m_param[2], 0.8, 1e-12);
+    EXPECT_EQ(out.m_param[3], -1.0);
+    EXPECT_EQ(out.m_param[4], -1.0);
+
+    ASSERT_TRUE(band.ToAbsolute());
+    EXPECT_NEAR(band.m_level, 1.0, 1e-12);
+    EXPECT_NEAR(band.m_width, 0.4, 1e-12);
+    ASSERT_TRUE(band.ToPercent());
+    EXPECT_NEAR(band.m_level, 50.0, 1e-9);
+    EXPECT_NEAR(band.m_width, 20.0, 1e-9);
+
+    // Lines at 0.5 and 0.3 on the scale are 2.5 and 1.5: 100 % ± 25 % of the data in view.
+    band.SetFromLines(0.5f, 0.3f);
+    EXPECT_NEAR(band.m_level, 100.0, 1e-4);
+    EXPECT_NEAR(band.m_width, 50.0, 1e-4);
+
+    // A basis without span converts nothing.
+    CThresholdBand flat = OnScale(5.0f, -5.0f);
+    flat.SetPercentBasis(1.0f, 1.0f);
+    EXPECT_FALSE(flat.ScaleUsable());
+}

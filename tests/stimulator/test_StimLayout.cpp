@@ -370,11 +370,8 @@ TEST(StimLayoutCustom, CellsAndTables)
     DAC_Common_Limits limits; // -5..5 V, longest period 0.5 s
     bool too_long = false;
     bool out_of_range = false;
-    const auto pairs = ReadTimeVoltageRows({{wxT("10"), wxT("1")},
-                                            {wxT("x"), wxT("2")},
-                                            {wxT("20"), wxT("nan")},
-                                            {wxT("30"), wxT("-1")}},
-                                           limits, too_long, out_of_range);
+    const auto pairs = ReadTimeVoltageRows({{wxT("10"), wxT("1")}, {wxT(""), wxT("")}, {wxT("30"), wxT("-1")}}, limits,
+                                           too_long, out_of_range);
     EXPECT_EQ(pairs, (std::vector<float>{0.01f, 1.0f, 0.03f, -1.0f}));
     EXPECT_FALSE(too_long);
     EXPECT_FALSE(out_of_range);
@@ -383,11 +380,72 @@ TEST(StimLayoutCustom, CellsAndTables)
     EXPECT_TRUE(too_long);
     EXPECT_TRUE(out_of_range);
 
-    const auto volts = ReadVoltageColumn({wxT("1"), wxT("2"), wxT(""), wxT("4")}, limits, out_of_range);
+    const auto volts = ReadVoltageColumn({wxT("1"), wxT("2"), wxT(""), wxT("")}, limits, out_of_range);
     EXPECT_EQ(volts, (std::vector<float>{1.0f, 2.0f}));
     EXPECT_FALSE(out_of_range);
     ReadVoltageColumn({wxT("-6")}, limits, out_of_range);
     EXPECT_TRUE(out_of_range);
+}
+
+// A custom table with a cell that is no number is refused, naming the cell's column and row, so
+// no other waveform than the one typed is delivered: a time-voltage table skips only rows left
+// empty, a voltage column ends at its last filled cell.
+TEST(StimLayoutCustom, ACellThatIsNoNumberIsRefusedNamingItsRow)
+{
+    using Rows = std::vector<std::pair<wxString, wxString>>;
+    struct Case
+    {
+        const char* what;
+        Rows rows;
+        bool voltage_per_step;
+        const char* message; // empty: the table reads
+        int row;
+        int column;
+    };
+    const Case cases[] = {
+        {"numbers and empty rows", {{"10", "1"}, {"", ""}, {"30", "-1"}}, false, "", 0, 0},
+        {"a time that is no number", {{"10", "1"}, {"abc", "2"}}, false,
+         "\"Time (ms), row 2\" needs a number; \"abc\" is not one. The field keeps its value.", 1, 0},
+        {"a voltage left empty", {{"10", "1"}, {"20", ""}}, false,
+         "\"Voltage, row 2\" needs a number; the field was left empty. It keeps its value.", 1, 1},
+        {"inf", {{"inf", "1"}}, false,
+         "\"Time (ms), row 1\" needs a number; \"inf\" is not one. The field keeps its value.", 0, 0},
+        {"a voltage column ending in empty cells", {{"0.00", "1"}, {"0.01", "2"}, {"0.02", ""}}, true, "", 0, 0},
+        {"a gap in a voltage column", {{"0.00", "1"}, {"0.01", ""}, {"0.02", "4"}}, true,
+         "\"Voltage, row 2\" needs a number; the field was left empty. It keeps its value.", 1, 1},
+        {"a voltage beyond a float", {{"0.00", "1e40"}}, true,
+         "\"Voltage, row 1\" needs a number; \"1e40\" is not one. The field keeps its value.", 0, 1},
+    };
+    for (const Case& c : cases) {
+        int row = 0, column = 0;
+        const wxString refusal =
+            CustomTableRefusal(c.rows, c.voltage_per_step, wxT("Time (ms)"), wxT("Voltage"), &row, &column);
+        EXPECT_EQ(refusal.utf8_string(), c.message) << c.what;
+        if (*c.message) {
+            EXPECT_EQ(row, c.row) << c.what;
+            EXPECT_EQ(column, c.column) << c.what;
+        }
+    }
+}
+
+// Under a comma locale a cell typed "0,5" is 0.5 V (and "0.5" too), in both tables; nothing is
+// skipped or cut short.
+TEST(StimLayoutCustom, CellsTypedWithADecimalCommaAreRead)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    DAC_Common_Limits limits;
+    bool too_long = false;
+    bool out_of_range = false;
+    const std::vector<std::pair<wxString, wxString>> rows = {{wxT("10"), wxT("1")}, {wxT("20,5"), wxT("0,5")},
+                                                              {wxT("30"), wxT("-0.25")}};
+    EXPECT_TRUE(CustomTableRefusal(rows, false, wxT("Time (ms)"), wxT("Voltage")).empty());
+    EXPECT_EQ(ReadTimeVoltageRows(rows, limits, too_long, out_of_range),
+              (std::vector<float>{0.01f, 1.0f, 0.0205f, 0.5f, 0.03f, -0.25f}));
+    EXPECT_EQ(ReadVoltageColumn({wxT("1"), wxT("0,5"), wxT("2")}, limits, out_of_range),
+              (std::vector<float>{1.0f, 0.5f, 2.0f}));
+    // A point and a comma together are no number.
+    EXPECT_FALSE(CustomTableRefusal({{wxT("1.000,5"), wxT("1")}}, false, wxT("Time (ms)"), wxT("Voltage")).empty());
 }
 
 // A stimulus amplitude or time read back from its shown digits keeps its decimals whatever the

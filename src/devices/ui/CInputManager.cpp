@@ -121,7 +121,14 @@ void CInputManagerBase::ShowEditor()
 void CInputManagerBase::OnInputComboboxSelected(wxCommandEvent& event)
 {
     m_editor.SelectMode(event.GetSelection());
+    TellRefusal();
     ShowEditor();
+}
+
+void CInputManagerBase::TellRefusal()
+{
+    if (!m_editor.Refusal().empty())
+        wxMessageBox(m_editor.Refusal(), _("Message"), wxOK | wxICON_EXCLAMATION, this);
 }
 
 void CInputManagerBase::OnHPFSelected(wxCommandEvent& event)
@@ -148,7 +155,8 @@ void CInputManagerBase::OnDrivenGround(wxCommandEvent& event)
 
 void CInputManagerBase::OnInputSaveButtonClick(wxCommandEvent&)
 {
-    m_editor.Save();
+    if (!m_editor.Save())
+        TellRefusal();
     m_current_mode = m_editor.CurrentMode();
 }
 

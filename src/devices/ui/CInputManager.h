@@ -49,6 +49,8 @@ protected:
                       const wxSize& size, long style);
     // Shows what the editor holds.
     void ShowEditor();
+    // Shows the editor's refusal of a value shown that is no number, when there is one.
+    void TellRefusal();
 
     CInputModeEditor m_editor;
 

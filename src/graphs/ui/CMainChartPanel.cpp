@@ -86,8 +86,14 @@ void CMainChartPanel::ReadCursors(CDisplayChannel*, long& c1, long& c2) const
 
 void CMainChartPanel::AfterUnitsChange(int strip)
 {
-    if (CChannelChart* chart = GetStrip(strip))
-        chart->UpdateYAxisLabels();
+    // The display was filled again in the new units: every strip redraws (a computed channel of
+    // the changed one follows it), the changed one with its new axis and read-out.
+    for (int i = 0; i < m_strip_count; ++i)
+        if (CChannelChart* chart = GetStrip(i)) {
+            chart->UpdateYAxisLabels();
+            if (i == strip)
+                chart->OnCursorsChange();
+        }
 }
 
 bool CMainChartPanel::PassesOn(int id) const

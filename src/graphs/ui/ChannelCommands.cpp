@@ -32,9 +32,14 @@ int IndexInKind(const CDisplayChannel& channel)
     return channel.GetMappedIndex() - CHANNEL_START_INDEX[(kind >= 0 && kind <= 3) ? kind : 0];
 }
 
-void AfterUnitsChange(CDisplayChannel& channel)
+void AfterUnitsChange(CPtlDocument& document, CDisplayChannel& channel)
 {
     channel.OnChannelSettingsChanged();
+    // The stored samples now hold the new units: the display is filled from them again, so that
+    // the strip draws, and AutoScale fits, what the channel holds now. While recording the live
+    // window reads the recording's own buffers.
+    if (!(document.GetRecordingMode() & RECORD_RUNNING) && document.GetTotalTimeInFile() > 0)
+        document.SetDisplayTime();
 }
 
 bool UnitsSimple(wxWindow* parent, CPtlDocument& document, CChartDialogs& dialogs, CDisplayChannel& channel, long c1,
@@ -56,7 +61,7 @@ bool UnitsSimple(wxWindow* parent, CPtlDocument& document, CChartDialogs& dialog
     units.m_cal_offset = offset;
     units.m_unit_name = unit_name;
     document.SetCalibrationFunction(units, channel.GetChKind(), IndexInKind(channel), c1, c2, all_blocks, new_data);
-    AfterUnitsChange(channel);
+    AfterUnitsChange(document, channel);
     return true;
 }
 
@@ -71,7 +76,7 @@ bool UnitsAdvanced(wxWindow* parent, CPtlDocument& document, CChartDialogs& dial
     if (!dialogs.AdvancedUnits(parent, &channel, c1, c2, units, all_blocks, next_block))
         return false;
     document.SetCalibrationFunction(units, channel.GetChKind(), IndexInKind(channel), c1, c2, all_blocks, next_block);
-    AfterUnitsChange(channel);
+    AfterUnitsChange(document, channel);
     return true;
 }
 
@@ -87,7 +92,7 @@ bool UnitsOff(CPtlDocument& document, CDisplayChannel& channel)
     units.m_cal_slope = 1.0;
     units.m_cal_offset = 0.0;
     document.SetCalibrationFunction(units, channel.GetChKind(), IndexInKind(channel), -1, -1, true, true);
-    AfterUnitsChange(channel);
+    AfterUnitsChange(document, channel);
     return true;
 }
 
@@ -100,7 +105,7 @@ bool SetOffset(CPtlDocument* document, CDisplayChannel* channel, long c1, long c
     if (!channel || !document || document->GetTotalTimeInFile() <= 0)
         return false;
     document->SetBaseline(channel, channel->GetMappedIndex(), c1, c2);
-    AfterUnitsChange(*channel);
+    AfterUnitsChange(*document, *channel);
     return true;
 }
 

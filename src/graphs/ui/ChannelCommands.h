@@ -29,7 +29,8 @@ inline constexpr int FIRST_COMPUTED_ID = 128;
 int IndexInKind(const CDisplayChannel& channel);
 
 // ---- Units and calibration. Each returns true when it changed the channel's calibration; the
-// caller then runs the channel's OnChannelSettingsChanged (AfterUnitsChange) and redraws its axis.
+// caller then redraws the strip and its axis (AfterUnitsChange has taken the channel's new settings
+// and filled the display again from the stored samples in their new units).
 
 // "Simple...": the simple units dialog over cursors c1, c2 (-1 when absent); the display range
 // follows the new slope and offset.
@@ -44,7 +45,7 @@ bool UnitsOff(CPtlDocument& document, CDisplayChannel& channel);
 // "Set Offset...": logs "Please Select a region with 2 cursors" when a cursor is missing;
 // otherwise, with a channel and recorded time, the document asks and applies the offset.
 bool SetOffset(CPtlDocument* document, CDisplayChannel* channel, long c1, long c2);
-void AfterUnitsChange(CDisplayChannel& channel);
+void AfterUnitsChange(CPtlDocument& document, CDisplayChannel& channel);
 
 // ---- Channel commands that change the document's channels.
 // Flips the channel's display calibration and inverts its stored data.

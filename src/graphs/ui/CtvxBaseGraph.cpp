@@ -125,6 +125,12 @@ void CtvxBaseGraph::OnSize(wxSizeEvent& event)
     ReadClientSize();
 }
 
+void CtvxBaseGraph::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    wxGLCanvas::DoSetSize(x, y, width, height, sizeFlags);
+    ReadClientSize();
+}
+
 int CtvxBaseGraph::SetNumCursors(int count, bool, int)
 {
     return count;

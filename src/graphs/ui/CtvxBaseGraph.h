@@ -81,6 +81,9 @@ public:
     CGraphCoords GetCoords() const { return {m_half_width, m_half_height}; }
 
 protected:
+    // The size the program sets is the canvas's width and height from then on: the toolkit lays
+    // the window out and sends its size event later, and a paint before that draws at the new size.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
     void OnEraseBackground(wxEraseEvent& event);
     void OnEnterWindow(wxMouseEvent& event);
     void OnMouseEvent(wxMouseEvent& event);

@@ -153,6 +153,18 @@ void CPrefDialog::OnCompChannelRemoved(int k)
         m_events->OnCompChannelRemoved(k);
 }
 
+bool CPrefDialog::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    if (!m_stimulator || m_stimulator->TableRefusal(nullptr, nullptr).empty())
+        return true;
+    const int page = m_notebook->FindPage(m_stimulator);
+    if (page != wxNOT_FOUND)
+        m_notebook->SetSelection(static_cast<size_t>(page));
+    return m_stimulator->TableReadable();
+}
+
 void CPrefDialog::OnNotebookPageChanged(wxBookCtrlEvent& event)
 {
     if (m_events)

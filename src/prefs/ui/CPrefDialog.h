@@ -55,6 +55,8 @@ public:
     void SaveSettingsToDocument(CPtlDocument* document);
 
     void OnNotebookPageChanged(wxBookCtrlEvent& event);
+    // OK: a stimulator table with a cell that is no number keeps the dialog open on that cell.
+    bool TransferDataFromWindow() override;
 
     int GetPageMask() const { return m_pages; }
     wxNotebook* GetNotebook() const { return m_notebook; }

@@ -43,6 +43,8 @@ wxEND_EVENT_TABLE()
 namespace {
 
 const char* const PERCENT_UNITS = "Percentage of data viewed in graph";
+const char* const FIRST_DATA_NOTE =
+    wxTRANSLATE("No data in view: the recording will take these percentages of the range of its first screen.");
 
 // Gives a spin the range low..high widened to hold `value`, the step `step` (when one), and shows
 // `value`.
@@ -120,7 +122,7 @@ void CPeriodicSetupDlg::CreateControls()
 
     m_first_data_note = new wxStaticText(
         this, ID_FIRST_DATA_NOTE,
-        _("No data in view: the recording will take these percentages of the range of its first screen."));
+        _(FIRST_DATA_NOTE));
     m_first_data_note->Hide();
     column->Add(m_first_data_note, 0, wxALIGN_LEFT | wxALL, 5);
 
@@ -196,8 +198,19 @@ void CPeriodicSetupDlg::ShowUnits()
     m_absolute_button->SetValue(!m_band.m_percent);
     // A scale of no span converts nothing to percentages.
     m_percent_button->Enable(m_band.ScaleUsable());
-    const bool note = m_band.m_percent && m_no_data_in_view;
-    if (m_first_data_note->IsShown() != note) {
+    const bool note = m_band.m_percent && (m_no_data_in_view || m_band.HasPercentBasis());
+    wxString note_text = _(FIRST_DATA_NOTE);
+    if (m_band.HasPercentBasis()) {
+        const onlinesetup::CYRange& basis = m_band.PercentBasis();
+        note_text = wxString::Format(_("Percentages of the data in view, %s to %s %s: the channel keeps the thresholds "
+                                  "they give."),
+                                CDisplayChannel::FormatValue(basis.m_y_min), CDisplayChannel::FormatValue(basis.m_y_max),
+                                m_units);
+    }
+    const bool relabel = m_first_data_note->GetLabel() != note_text;
+    if (relabel)
+        m_first_data_note->SetLabel(note_text);
+    if (m_first_data_note->IsShown() != note || (note && relabel)) {
         m_first_data_note->Show(note);
         FitAll();
     }
@@ -269,9 +282,17 @@ void CPeriodicSetupDlg::SettingsChanged()
     CDisplayChannel* channel = m_document ? m_document->FindDsplChannelByMappedIndex(id) : nullptr;
     m_no_data_in_view = m_document && !(m_document->GetTotalTimeInFile() > 0.0) &&
                         !(m_document->GetRecordingMode() & RECORD_RUNNING);
+    m_band.ClearPercentBasis();
     if (channel) {
         m_units = channel->GetUnitName();
         m_band.SetScale(static_cast<float>(channel->GetYMax()), static_cast<float>(channel->GetYMin()));
+        // Percentages are of the data in view, not of the axis it is drawn on (an ECG of a few
+        // millivolts on a ±5 V axis would cross no threshold).
+        double low = 0.0;
+        double high = 0.0;
+        const bool online = m_document && (m_document->GetRecordingMode() & RECORD_RUNNING);
+        if (!m_no_data_in_view && channel->DataInViewRange(online, low, high) && high > low)
+            m_band.SetPercentBasis(static_cast<float>(high), static_cast<float>(low));
     }
     m_band.Load(m_record);
     ShowBand(0.0, 100.0, 0.0, 100.0);

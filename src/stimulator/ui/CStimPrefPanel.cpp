@@ -20,6 +20,7 @@
 #include "common/ChoiceLists.h"
 #include "common/NumberText.h"
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/NumberField.h"
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "stimulator/CStimPreviewBuilder.h"
@@ -249,6 +250,9 @@ void CStimPrefPanel::CreateControls()
     // The custom table.
     m_table = new CSheet(this, ID_TABLE, wxDefaultPosition, wxSize(300, 300));
     m_table->CreateGrid(0, 2);
+    // A cell typed with something that is no number is refused when its edit ends.
+    numberfield::CheckCellsOnEdit(m_table, 0, true);
+    numberfield::CheckCellsOnEdit(m_table, 1, true);
     m_table->Hide();
     upper->Add(m_table, 0, wxALL, 5);
 
@@ -538,18 +542,51 @@ void CStimPrefPanel::LoadTable()
     }
 }
 
+std::vector<std::pair<wxString, wxString>> CStimPrefPanel::TableCells() const
+{
+    std::vector<std::pair<wxString, wxString>> cells;
+    const int rows = m_table->GetNumberRows();
+    for (int i = 0; i < rows; ++i)
+        cells.emplace_back(m_table->GetCellValue(i, 0), m_table->GetCellValue(i, 1));
+    return cells;
+}
+
+bool CStimPrefPanel::HasCustomTable() const
+{
+    const int protocol = SelectedProtocol();
+    return m_cur_dac_settings && (protocol == CDacChannelSettings::PROTOCOL_CUSTOM_TIME_VOLTAGE ||
+                                  protocol == CDacChannelSettings::PROTOCOL_CUSTOM_VOLTAGE);
+}
+
+wxString CStimPrefPanel::TableRefusal(int* row, int* column) const
+{
+    if (!HasCustomTable())
+        return {};
+    return CustomTableRefusal(TableCells(), SelectedProtocol() == CDacChannelSettings::PROTOCOL_CUSTOM_VOLTAGE,
+                              m_table->GetColLabelValue(0), m_table->GetColLabelValue(1), row, column);
+}
+
+bool CStimPrefPanel::TableReadable()
+{
+    m_table->CommitEdit();
+    int row = 0, column = 0;
+    const wxString refusal = TableRefusal(&row, &column);
+    return numberfield::TellCellRefusal(m_table, refusal, row, column);
+}
+
 void CStimPrefPanel::StoreTable()
 {
     CDacChannelSettings& r = *m_cur_dac_settings;
     m_table->CommitEdit();
+    // A table with a cell that is no number keeps the waveform stored before; OK and a paste name
+    // the cell (TableReadable).
+    if (!TableRefusal(nullptr, nullptr).empty())
+        return;
     const DAC_Common_Limits& lim = r.m_limits;
-    const int rows = m_table->GetNumberRows();
+    const std::vector<std::pair<wxString, wxString>> cells = TableCells();
     bool too_long = false;
     bool out_of_range = false;
     if (r.m_protocol == CDacChannelSettings::PROTOCOL_CUSTOM_TIME_VOLTAGE) {
-        std::vector<std::pair<wxString, wxString>> cells;
-        for (int i = 0; i < rows; ++i)
-            cells.emplace_back(m_table->GetCellValue(i, 0), m_table->GetCellValue(i, 1));
         r.m_custom = ReadTimeVoltageRows(cells, lim, too_long, out_of_range);
         if (too_long || out_of_range)
             wxMessageBox(wxString::Format(_("Maximum time period is %g msec \n Amplitude range from: %g to %g"),
@@ -557,10 +594,10 @@ void CStimPrefPanel::StoreTable()
                                           static_cast<double>(lim.m_max_amplitude)),
                          _("Stimulator Parameter Exceeded"), wxOK, this);
     } else {
-        std::vector<wxString> cells;
-        for (int i = 0; i < rows; ++i)
-            cells.push_back(m_table->GetCellValue(i, 1));
-        r.m_custom = ReadVoltageColumn(cells, lim, out_of_range);
+        std::vector<wxString> volts;
+        for (const auto& cell : cells)
+            volts.push_back(cell.second);
+        r.m_custom = ReadVoltageColumn(volts, lim, out_of_range);
         if (out_of_range)
             wxMessageBox(wxString::Format(_("Amplitude range from: %g to %g"), static_cast<double>(lim.m_min_amplitude),
                                           static_cast<double>(lim.m_max_amplitude)),
@@ -608,6 +645,7 @@ void CStimPrefPanel::OnTablePaste(wxCommandEvent&)
     }
     if (got) {
         m_table->PasteText(data.GetText());
+        TableReadable();
         UpdateGraph();
     }
 }
@@ -646,10 +684,10 @@ void CStimPrefPanel::UpdateAcquisitionSettings()
     r->m_time_res_code = SelectedTimeCode();
     r->m_delta_pulse_width = static_cast<float>(SpinValue(ROW_DELTA_ON));
     r->m_delta_time_off = static_cast<float>(SpinValue(ROW_DELTA_OFF));
-    r->m_custom.clear();
-    if (r->m_protocol == CDacChannelSettings::PROTOCOL_CUSTOM_TIME_VOLTAGE ||
-        r->m_protocol == CDacChannelSettings::PROTOCOL_CUSTOM_VOLTAGE)
+    if (HasCustomTable())
         StoreTable();
+    else
+        r->m_custom.clear();
 }
 
 // ---- Handlers --------------------------------------------------------------------------------

@@ -73,6 +73,12 @@ public:
     void UpdateAcquisitionSettings();
     // Shows the preview graph; the page is now visible.
     void ActivateGraph();
+    // Why the custom table (when the protocol has one) cannot be read: the message naming its
+    // first cell that is no number, with its place in `row` and `column`; empty when it reads.
+    wxString TableRefusal(int* row, int* column) const;
+    // For OK: true when the table reads; otherwise puts the table's cursor on the refused cell,
+    // shows the message and gives false.
+    bool TableReadable();
 
     void LoadFromAcqSettings();
     void LoadDacSettingstoDialog();
@@ -126,6 +132,8 @@ private:
     void RebuildTable(int rows, bool voltage_per_step);
     void LoadTable();
     void StoreTable();
+    bool HasCustomTable() const;
+    std::vector<std::pair<wxString, wxString>> TableCells() const;
     void SetSpin(stimlayout::Row row, double value);
     void SetStatus(const wxString& text);
     double SpinValue(stimlayout::Row row) const;

@@ -152,16 +152,20 @@ TEST(Canvas, HiddenParentDrawsNothingAndTheFirstPaintAfterShowingCompiles)
     EXPECT_GE(c->m_renders, 1);
     EXPECT_FALSE(c->NeedsCompile());
 
-    // A resize repaints without compiling; so does a plain refresh.
+    // The size the program sets is the canvas's size at once, before the toolkit lays the window
+    // out; a resize repaints at that size without compiling.
     const int renders = c->m_renders;
     holder->SetSize(260, 180);
     c->SetSize(260, 180);
-    Repaint(w.frame);
-    EXPECT_EQ(c->m_compiles, 1);
-    EXPECT_GT(c->m_renders, renders);
     EXPECT_EQ(c->Width(), 260);
     EXPECT_EQ(c->Height(), 180);
     EXPECT_FLOAT_EQ(c->GetCoords().m_half_width, 130.0f);
+    c->Refresh();
+    EXPECT_TRUE(Settle([&] { return c->m_renders > renders && c->Width() == 260 && c->Height() == 180; }))
+        << c->m_renders << " paints at " << c->Width() << " x " << c->Height();
+    EXPECT_EQ(c->m_compiles, 1);
+    EXPECT_FLOAT_EQ(c->GetCoords().m_half_width, 130.0f);
+    EXPECT_FLOAT_EQ(c->GetCoords().m_half_height, 90.0f);
 }
 
 TEST(Canvas, CopyImageReadsThisCanvasEvenAfterAnotherPainted)

@@ -18,6 +18,8 @@
 #include "prefs/ui/CChPrefPanel.h"
 #include "prefs/ui/CPrefDialog.h"
 #include "prefs/ui/PrefsUiFixtures.h"
+#include "graphs/ui/CSheet.h"
+#include "stimulator/ui/CStimPrefPanel.h"
 #include "stimulator/OutputTestRecords.h"
 #include "stimulator/ui/COutSeqPref.h"
 #include "support/GuiTestSupport.h"
@@ -291,4 +293,39 @@ TEST_F(PrefDialog, ScopeModeRowsKeepTheSpeedBoxWhole)
     EXPECT_EQ(doc->GetAcquisitionSettings()->m_acq_mode, 2);
     EXPECT_EQ(doc->GetAcquisitionSettings()->m_sweep_count, 5);
     EXPECT_FLOAT_EQ(doc->GetAcquisitionSettings()->m_sweep_delay, 0.5f);
+}
+
+// OK with a stimulator table cell that is no number keeps the dialog open on the Stimulator page,
+// names the cell's column and row and puts the table's cursor on it; once it is a number OK goes.
+TEST_F(PrefDialog, OkStaysOnAStimulatorTableCellThatIsNoNumber)
+{
+    UseDevice(2);
+    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+    CDacChannelSettings& out = s.m_dac_settings[0];
+    out.m_limits.m_protocol_mask = 0x7ff;
+    out.m_limits.m_num_segments = -8;
+    out.m_protocol = CDacChannelSettings::PROTOCOL_CUSTOM_TIME_VOLTAGE;
+    doc->SetAcquisitionSettings(s, false, false);
+    CPrefDialog dialog(nullptr, 255, *doc->GetAcquisitionSettings(), &setups);
+    dialog.ReadSettingsFromDocument(doc.get());
+    ASSERT_NE(dialog.GetStimulatorPage(), nullptr);
+    CSheet* table = dialog.GetStimulatorPage()->GetTable();
+    ASSERT_GE(table->GetNumberRows(), 2);
+    table->SetCellValue(0, 0, wxT("10"));
+    table->SetCellValue(0, 1, wxT("1"));
+    table->SetCellValue(1, 0, wxT("20"));
+    table->SetCellValue(1, 1, wxT("1..5"));
+    dialog.GetNotebook()->ChangeSelection(0);
+    ScopedDialogExpectations expectations;
+    ExpectMessageBox(wxID_OK,
+                     {.message = "\"Voltage, row 2\" needs a number; \"1..5\" is not one. The field keeps its value."});
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(dialog.GetNotebook()->GetSelection(), 1);
+    EXPECT_EQ(table->GetGridCursorRow(), 1);
+    EXPECT_EQ(table->GetGridCursorCol(), 1);
+    table->SetCellValue(1, 1, wxT("1.5"));
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    dialog.SaveSettingsToDocument(doc.get());
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_dac_settings[0].m_custom,
+              (std::vector<float>{0.01f, 1.0f, 0.02f, 1.5f}));
 }

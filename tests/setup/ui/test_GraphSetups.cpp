@@ -716,8 +716,8 @@ TEST_F(GraphSetupOnChart, PeriodicOffersEarlierChannelsStoresOnOKAndCancelLeaves
                 for (unsigned i = 0; i < list.GetCount(); ++i)
                     ids.push_back(static_cast<int>(reinterpret_cast<wxIntPtr>(list.GetClientData(i))));
                 EXPECT_EQ(ids, (std::vector<int>{0, 1, FIRST_COMPUTED + first}));
-                EXPECT_FALSE(FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE)->IsShown())
-                    << "data in view";
+                // Data in view: the percentages are of its range, and the dialog says so.
+                EXPECT_TRUE(FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE)->IsShown());
                 ASSERT_TRUE(SetControlValue(&SpinOf(dialog, CPeriodicSetupDlg::ID_THRESHOLD), "40"));
                 EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "periodic_setup.png"));
                 dialog.Hide();
@@ -727,8 +727,15 @@ TEST_F(GraphSetupOnChart, PeriodicOffersEarlierChannelsStoresOnOKAndCancelLeaves
     }
     EXPECT_EQ(Record(k).m_raw_ch[1], -1) << "no channel chosen: the stored one is kept";
     EXPECT_EQ(Record(k).m_extra_param.size(), 4u);
-    EXPECT_EQ(Record(k).m_param[3], 40.0);
-    EXPECT_EQ(Record(k).m_param[4], 10.0);
+    // The first channel shows its 200 rows, 0.25 × i for i = 0 … 199: 40 % ± 5 % of 0 … 49.75
+    // are the thresholds 22.3875 and 17.4125, kept as values.
+    int first_id = 0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    ASSERT_EQ(doc->FindDsplChannelByMappedIndex(first_id)->GetSize(), 200);
+    EXPECT_NEAR(Record(k).m_param[1], 22.3875, 1e-4);
+    EXPECT_NEAR(Record(k).m_param[2], 17.4125, 1e-4);
+    EXPECT_EQ(Record(k).m_param[3], -1.0);
+    EXPECT_EQ(Record(k).m_param[4], -1.0);
     EXPECT_FALSE(Record(k).m_percent_of_first_data);
 
     const std::string before = SettingsText();
@@ -856,4 +863,69 @@ TEST_F(PeriodicSetupOnEmptyChart, PercentagesWaitForTheFirstScreenAndTheDialogSa
     }
     EXPECT_FALSE(Record(k).m_percent_of_first_data);
     EXPECT_EQ(Record(k).m_param[3], -1.0);
+}
+
+// An ECG-like trace recorded before the set-up: spikes of 1 mV, 20 rows wide, every 800 rows at
+// 1000 samples per second (75 beats per minute) over a baseline of 0, shown on a ±5 axis. A rate
+// in percent takes its percentages of the data in view (0 to 1), not of the axis (where 40 to 60 %
+// would be -1 to 1 and no beat would cross), says so, and finds every beat.
+class PeriodicSetupOnData : public setuptest::SetupDialogTest
+{
+protected:
+    void AddBlocks() override
+    {
+        AddBlock(0, 8000, 1000.0, [](int i) { return i % 800 < 20 ? 1.0 : 0.0; });
+    }
+};
+
+TEST_F(PeriodicSetupOnData, PercentagesAreOfTheDataInViewAndTheRateFindsTheBeats)
+{
+    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+    s.m_analog_units[0].m_scale_max = 5.0;
+    s.m_analog_units[0].m_scale_min = -5.0;
+    doc->SetAcquisitionSettings(s, false, false);
+    const int k = AddComputed(1, 0, 0);
+    EditRecord(k, [](CCompChannelSettings& r) { r.m_raw_ch[1] = 0; });
+    ShowChart();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Periodic Setup",
+            [&](wxDialog& dialog) {
+                ASSERT_TRUE(FindControl<wxRadioButton>(dialog, CPeriodicSetupDlg::ID_PERCENT)->GetValue());
+                ASSERT_TRUE(testsupport::TypeAndTab(&SpinOf(dialog, CPeriodicSetupDlg::ID_THRESHOLD), "50"));
+                ASSERT_TRUE(testsupport::TypeAndTab(&SpinOf(dialog, CPeriodicSetupDlg::ID_TOLERANCE), "20"));
+                const wxStaticText* note = FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE);
+                ASSERT_TRUE(note);
+                EXPECT_TRUE(note->IsShown());
+                EXPECT_TRUE(note->GetLabel().StartsWith(wxT("Percentages of the data in view, 0")))
+                    << note->GetLabel();
+                // The preview's lines stand where the thresholds are on the ±5 axis: 0.6 and 0.4
+                // are 56 % and 54 % of it (cursor positions 0.12 and 0.08).
+                int mode = 0;
+                std::vector<float> lines;
+                GraphOf(dialog, CPeriodicSetupDlg::ID_GRAPH).GetCursorLocations(mode, lines);
+                ASSERT_GE(lines.size(), 2u);
+                EXPECT_NEAR(std::max(lines[0], lines[1]), 0.12f, 1e-4f);
+                EXPECT_NEAR(std::min(lines[0], lines[1]), 0.08f, 1e-4f);
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "periodic_setup_data_in_view.png"));
+                dialog.Hide();
+            },
+            wxID_OK);
+        SetupFunction(k);
+    }
+    // 50 % ± 10 % of 0 … 1: the thresholds 0.6 and 0.4, kept as values.
+    EXPECT_NEAR(Record(k).m_param[1], 0.6, 1e-6);
+    EXPECT_NEAR(Record(k).m_param[2], 0.4, 1e-6);
+    EXPECT_EQ(Record(k).m_param[3], -1.0);
+    EXPECT_FALSE(Record(k).m_percent_of_first_data);
+
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    int id = FIRST_COMPUTED + k;
+    CDisplayChannel* rate = doc->FindDsplChannelByMappedIndex(id);
+    ASSERT_TRUE(rate);
+    ASSERT_GT(rate->GetSize(), 0);
+    // From the second beat on: 60 s × 1000 / 800 rows = 75 beats per minute.
+    const long last = rate->GetSize() - 1;
+    EXPECT_NEAR(rate->GetOfflineValueAtCursor(last), 75.0, 1e-3);
 }

@@ -75,6 +75,25 @@ TEST_F(UnitsDialogsTest, SimpleUnitsFromTheCursorsReachTheChannelAndCancelChange
     EXPECT_DOUBLE_EQ(Units(0).m_scale_max, 932.0);
     EXPECT_DOUBLE_EQ(Units(0).m_scale_min, -868.0);
     EXPECT_DOUBLE_EQ(Channel(0)->GetYMax(), 932.0);
+    // The strip shows the samples in the new units at once, and AutoScale fits them: the 200 rows
+    // 0.25 × i (i = 0 … 199) are now 32 … 8987 degF, scaled to 10 % beyond.
+    EXPECT_NEAR(Channel(0)->GetOfflineValueAtCursor(c1), 180.0 * shown1 + 32.0, 1e-3);
+    ASSERT_EQ(Channel(0)->GetSize(), 200);
+    Channel(0)->AutoScale(false);
+    EXPECT_NEAR(Channel(0)->GetYMax(), 8987.0 + 895.5, 1e-3);
+    EXPECT_NEAR(Channel(0)->GetYMin(), 32.0 - 895.5, 1e-3);
+    // Units > Off: the raw values again, at once.
+    Command(0, ID_CH_UNITS_OFF);
+    EXPECT_DOUBLE_EQ(Units(0).m_cal_slope, 1.0);
+    EXPECT_NEAR(Channel(0)->GetOfflineValueAtCursor(c1), shown1, 1e-4);
+    Channel(0)->AutoScale(false);
+    EXPECT_NEAR(Channel(0)->GetYMax(), 49.75 + 4.975, 1e-4);
+    Units(0).m_cal_slope = 180.0;
+    Units(0).m_cal_offset = 32.0;
+    Units(0).m_scale_max = 932.0;
+    Units(0).m_scale_min = -868.0;
+    Channel(0)->OnChannelSettingsChanged();
+    EXPECT_TRUE(doc->SetCalibrationFunction(Units(0), 0, 0, -1, -1, true, true) == 0);
 
     ExpectDialog(
         "Simple Units Conversion", [](wxDialog& d) { SetUnitsBox(d, CSimpleUnitsDlg::ID_UNITS2, "7"); }, wxID_CANCEL);

@@ -18,6 +18,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 using namespace stimlayout;
 using testsupport::RunPendingEvents;
@@ -254,7 +255,7 @@ TEST_F(PageTest, WriteBackOfUnitsAndModes)
 TEST_F(PageTest, CustomTables)
 {
     {
-        SCOPED_TRACE("one voltage per step stops at the first empty cell");
+        SCOPED_TRACE("one voltage per step down to the last filled cell; a gap is refused");
         Load({PageOutput(7)});
         CSheet* table = page->GetTable();
         ASSERT_TRUE(table->IsShown());
@@ -263,18 +264,27 @@ TEST_F(PageTest, CustomTables)
         EXPECT_EQ(table->GetCellValue(1, 0), wxT("0.01"));
         table->SetCellValue(0, 1, wxT("1"));
         table->SetCellValue(1, 1, wxT("-2"));
+        page->UpdateAcquisitionSettings();
+        EXPECT_EQ(Rec().m_custom, (std::vector<float>{1.0f, -2.0f}));
+        // A value below an empty cell: the list is not cut short without a word.
         table->SetCellValue(3, 1, wxT("3"));
         page->UpdateAcquisitionSettings();
         EXPECT_EQ(Rec().m_custom, (std::vector<float>{1.0f, -2.0f}));
+        {
+            testsupport::ScopedDialogExpectations dialogs;
+            testsupport::ExpectMessageBox(
+                wxID_OK, {.message = "\"Voltage, row 3\" needs a number; the field was left empty. It keeps its value."});
+            EXPECT_FALSE(page->TableReadable());
+        }
         EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "stim-page-custom.png"));
     }
     {
-        SCOPED_TRACE("time and voltage rows: bad times skipped, limits only warn");
+        SCOPED_TRACE("time and voltage rows: empty rows skipped, limits only warn");
         Load({PageOutput(9)});
         CSheet* table = page->GetTable();
         ASSERT_EQ(table->GetNumberRows(), 8);
         EXPECT_FALSE(table->IsColReadOnly(0));
-        const char* const cells[][2] = {{"10", "1"}, {"abc", "2"}, {"inf", "2"}, {"20", "9"}};
+        const char* const cells[][2] = {{"10", "1"}, {"", ""}, {"15", "2"}, {"20", "9"}};
         for (int i = 0; i < 4; ++i) {
             table->SetCellValue(i, 0, cells[i][0]);
             table->SetCellValue(i, 1, cells[i][1]);
@@ -283,7 +293,7 @@ TEST_F(PageTest, CustomTables)
         testsupport::ExpectMessageBox(
             wxID_OK, {"Maximum time period is 500 msec \n Amplitude range from: -5 to 5", "Stimulator Parameter Exceeded"});
         page->UpdateAcquisitionSettings();
-        EXPECT_EQ(Rec().m_custom, (std::vector<float>{0.01f, 1.0f, 0.02f, 9.0f}));
+        EXPECT_EQ(Rec().m_custom, (std::vector<float>{0.01f, 1.0f, 0.015f, 2.0f, 0.02f, 9.0f}));
 
         table->SetCellValue(3, 1, wxT("-1"));
         Rec().m_custom = {0.01f, 1.0f, 0.0f, 2.0f};
@@ -332,6 +342,75 @@ TEST_F(PageTest, CustomTables)
         table->PasteText(wxT("x\t4\n"));
         EXPECT_EQ(table->GetCellValue(0, 0), wxT("0.00"));
         EXPECT_EQ(table->GetCellValue(0, 1), wxT("4"));
+    }
+}
+
+// Under a comma locale the custom tables read "0,5" as the 0.5 V typed. A cell that is no number
+// keeps the waveform stored before, and OK names the cell's column and row and puts the table's
+// cursor on it; the message comes at once when the text is typed into the cell.
+TEST_F(PageTest, CustomTablesReadTypedNumbersAndRefuseTheRest)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh generates it)";
+    testsupport::ScopedDialogExpectations dialogs;
+    {
+        SCOPED_TRACE("time and voltage rows");
+        Load({PageOutput(9)});
+        CSheet* table = page->GetTable();
+        const char* const cells[][2] = {{"10", "1"}, {"20", "0,5"}, {"30,5", "-1"}};
+        for (int i = 0; i < 3; ++i) {
+            table->SetCellValue(i, 0, cells[i][0]);
+            table->SetCellValue(i, 1, cells[i][1]);
+        }
+        page->UpdateAcquisitionSettings();
+        EXPECT_EQ(Rec().m_custom, (std::vector<float>{0.01f, 1.0f, 0.02f, 0.5f, 0.0305f, -1.0f}));
+        EXPECT_TRUE(page->TableReadable());
+
+        table->SetCellValue(1, 1, wxT("0,5 V"));
+        page->UpdateAcquisitionSettings();
+        EXPECT_EQ(Rec().m_custom, (std::vector<float>{0.01f, 1.0f, 0.02f, 0.5f, 0.0305f, -1.0f}));
+        table->SetGridCursor(0, 0);
+        testsupport::ExpectMessageBox(
+            wxID_OK, {.message = "\"Voltage, row 2\" needs a number; \"0,5 V\" is not one. The field keeps its value."});
+        EXPECT_FALSE(page->TableReadable());
+        EXPECT_EQ(table->GetGridCursorRow(), 1);
+        EXPECT_EQ(table->GetGridCursorCol(), 1);
+    }
+    {
+        SCOPED_TRACE("one voltage per step");
+        Load({PageOutput(7)});
+        CSheet* table = page->GetTable();
+        table->SetCellValue(0, 1, wxT("1"));
+        table->SetCellValue(1, 1, wxT("0,5"));
+        table->SetCellValue(2, 1, wxT("2"));
+        page->UpdateAcquisitionSettings();
+        EXPECT_EQ(Rec().m_custom, (std::vector<float>{1.0f, 0.5f, 2.0f}));
+        table->SetCellValue(1, 1, wxT(""));
+        page->UpdateAcquisitionSettings();
+        EXPECT_EQ(Rec().m_custom, (std::vector<float>{1.0f, 0.5f, 2.0f}));
+        testsupport::ExpectMessageBox(
+            wxID_OK, {.message = "\"Voltage, row 2\" needs a number; the field was left empty. It keeps its value."});
+        EXPECT_FALSE(page->TableReadable());
+        table->SetCellValue(1, 1, wxT("0,25"));
+        EXPECT_TRUE(page->TableReadable());
+        page->UpdateAcquisitionSettings();
+        EXPECT_EQ(Rec().m_custom, (std::vector<float>{1.0f, 0.25f, 2.0f}));
+
+        // Typed into the cell: the edit is refused when it ends, naming the column.
+        table->SetGridCursor(3, 1);
+        table->EnableCellEditControl();
+        ASSERT_TRUE(table->IsCellEditControlShown());
+        wxGridCellEditor* cell_editor = table->GetCellEditor(3, 1);
+        auto* editor = dynamic_cast<wxTextCtrl*>(cell_editor->GetControl());
+        cell_editor->DecRef();
+        ASSERT_NE(editor, nullptr);
+        editor->SetValue(wxT("abc"));
+        testsupport::ExpectMessageBox(
+            wxID_OK, {.message = "\"Voltage\" needs a number; \"abc\" is not one. The field keeps its value."});
+        table->SaveEditControlValue();
+        table->DisableCellEditControl();
+        RunPendingEvents();
+        EXPECT_EQ(table->GetCellValue(3, 1), wxT(""));
     }
 }
 
