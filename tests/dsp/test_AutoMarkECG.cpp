@@ -258,12 +258,10 @@ TEST(AutoMarkECG, PointsOfCleanBeatInBothThresholdModes)
 
 TEST(AutoMarkECG, IsoelectricLevelModes)
 {
+    // Mode 0 is the baseline the beat's flat segments lie on (0.05), not the mean of the whole
+    // beat (0.098 with its P, QRS and T waves).
     const std::deque<float> beat = CleanBeat();
-    double mean = 0.0;
-    for (float v : beat)
-        mean += v;
-    mean /= static_cast<double>(beat.size());
-    const std::pair<double, double> cases[] = {{0.0, mean}, {1.0, 0.05}, {2.0, 0.0}};
+    const std::pair<double, double> cases[] = {{0.0, 0.05}, {1.0, 0.05}, {2.0, 0.0}};
     for (const auto& [mode, iso] : cases) {
         std::vector<double> p = EcgSettings();
         p[19] = mode;
