@@ -156,3 +156,108 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
             EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
     }
 }
+
+namespace {
+
+// A sinus rhythm at 1000 samples per second on a baseline of 0.1 with every wave point known
+// (ms from R): P wave (a raised cosine of 0.15) from -p_begin for 80 ms; QRS of straight sides
+// from -40 to 40 around R (height 1, times `polarity`), through a q wave (-0.15 at -25) and an
+// s wave (-0.3 at 20) when asked for; T wave (a raised cosine of 0.3) from t_begin to t_end.
+struct SynthWaves
+{
+    long rr = 1000;
+    long p_begin = 200;
+    long t_begin = 200;
+    long t_end = 360;
+    bool q = true;
+    bool s = true;
+    double polarity = 1.0;
+};
+
+std::deque<float> SynthEcg(long size, long first_r, const SynthWaves& w)
+{
+    const double two_pi = 8.0 * std::atan(1.0);
+    const auto bump = [two_pi](double x, double a, double b, double height) {
+        return x <= a || x >= b ? 0.0 : height * 0.5 * (1.0 - std::cos(two_pi * (x - a) / (b - a)));
+    };
+    std::vector<std::pair<double, double>> qrs = {{-40.0, 0.0}};
+    if (w.q)
+        qrs.emplace_back(-25.0, -0.15);
+    qrs.emplace_back(0.0, 1.0);
+    if (w.s)
+        qrs.emplace_back(20.0, -0.3);
+    qrs.emplace_back(40.0, 0.0);
+    const auto polyline = [&qrs](double x) {
+        for (size_t k = 1; k < qrs.size(); ++k)
+            if (x >= qrs[k - 1].first && x <= qrs[k].first)
+                return qrs[k - 1].second +
+                       (qrs[k].second - qrs[k - 1].second) * (x - qrs[k - 1].first) / (qrs[k].first - qrs[k - 1].first);
+        return 0.0;
+    };
+    std::vector<double> v(static_cast<size_t>(size), 0.1);
+    for (long r = first_r; r < size + w.rr; r += w.rr)
+        for (long i = std::max(0L, r - 500); i < std::min(size, r + 700); ++i) {
+            const double x = static_cast<double>(i - r);
+            v[static_cast<size_t>(i)] += bump(x, -static_cast<double>(w.p_begin), 80.0 - w.p_begin, 0.15) +
+                                         w.polarity * polyline(x) +
+                                         bump(x, static_cast<double>(w.t_begin), static_cast<double>(w.t_end), 0.3);
+        }
+    return std::deque<float>(v.begin(), v.end());
+}
+
+} // namespace
+
+TEST(ECGWavePoints, SyntheticBeatsAt60100And150BpmWithAndWithoutQAndSWavesEitherPolarity)
+{
+    // The rate sets the intervals: PR (P begin to Q begin) 160, 140 and 120 ms; QT (Q begin to
+    // T end) 400, 310 and 253 ms (0.4 s times the root of R-R); at 150 bpm the previous T wave
+    // ends 27 ms before this P wave begins, inside the "Human" preset's P-R window.
+    struct Rate
+    {
+        long rr;
+        long p_begin;
+        long t_begin;
+        long t_end;
+    };
+    const Rate rates[] = {{1000, 200, 200, 360}, {600, 180, 140, 270}, {400, 160, 113, 213}};
+    for (const Rate& rate : rates)
+        for (const bool q : {true, false})
+            for (const bool s : {true, false})
+                for (const double polarity : {1.0, -1.0}) {
+                    const SynthWaves w{rate.rr, rate.p_begin, rate.t_begin, rate.t_end, q, s, polarity};
+                    const std::string name = std::to_string(60000 / rate.rr) + " bpm" + (q ? ", q" : "") +
+                                             (s ? ", s" : "") + (polarity < 0 ? ", downward QRS" : "");
+                    const std::deque<float> ecg = SynthEcg(600 + 16 * rate.rr, 600, w);
+                    CDataModule data;
+                    signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
+                                               {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
+                    ECGSettings human;
+                    ASSERT_TRUE(ApplyECGPreset(0, human));
+                    std::vector<double> params;
+                    std::vector<std::deque<float>> windows;
+                    const std::vector<CECGClassifierData> cycles =
+                        ecgtest::DetectWholeFile(data, ecg, 1000.0f, &windows, &params, human);
+                    CECGClassifier c;
+                    c.SetBeats(cycles);
+                    c.Classify(params);
+                    const auto one = [](int) { return 1000.0; };
+                    c.SortIntoGroups(params, 0, one);
+                    ASSERT_GE(c.GroupCount(), 2) << name;
+                    const auto rows = CECGGroupAverager(c, windows, one).Calculate(params).m_rows;
+                    for (size_t g = 0; g < rows.size(); ++g) {
+                        const std::vector<double>& row = rows[g];
+                        const double r = row[31];
+                        ASSERT_DOUBLE_EQ(r, 360.0) << name; // pre-P + P-R of the preset
+                        EXPECT_NEAR(row[37], 0.1, 1e-6) << "level, " << name;
+                        EXPECT_NEAR(row[29] - r, -40.0, 10.0) << "QRS onset, " << name;
+                        EXPECT_NEAR(row[33] - r, 40.0, 10.0) << "QRS end, " << name;
+                        EXPECT_NEAR(row[6], 80.0, 10.0) << "QRS, " << name;
+                        EXPECT_NEAR(row[36] - r, static_cast<double>(rate.t_end), 20.0) << "T end, " << name;
+                        EXPECT_NEAR(row[7], static_cast<double>(rate.t_end + 40), 20.0) << "QT, " << name;
+                        EXPECT_NEAR(row[26] - r, -static_cast<double>(rate.p_begin), 10.0) << "P begin, " << name;
+                        EXPECT_NEAR(row[5], static_cast<double>(rate.p_begin - 40), 10.0) << "PR, " << name;
+                        EXPECT_NEAR(row[16], polarity, 1e-3) << "R amplitude, " << name;
+                        EXPECT_NEAR(row[18], 0.3, 1e-3) << "T amplitude, " << name;
+                    }
+                }
+}
