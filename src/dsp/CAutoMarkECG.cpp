@@ -6,6 +6,7 @@
 
 #include "common/Progress.h"
 #include "dsp/CTvxGenMath.h"
+#include "dsp/ECGWaveSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,10 +214,328 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     return DetectECGPointsForSingleCycle(beat, result, rate, p, static_cast<long>(beat.size()));
 }
 
+namespace {
+
+// The QRS ends where its slope has stayed below a small fraction of its steepest for 10 ms: 5 %
+// at the onset, 10 % at the end (the ST segment often rises on into the T wave).
+constexpr double kQrsOnsetFraction = 0.05;
+constexpr double kQrsEndFraction = 0.15;
+constexpr double kQrsHoldMs = 16.0;
+// The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
+// and its bounds within 150 ms (or three widths).
+constexpr double kQrsReachMs = 40.0;
+constexpr double kQrsSpanMs = 150.0;
+// The isoelectric level is the mean of the flattest 20 ms before the QRS.
+constexpr double kFlatMs = 20.0;
+// A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
+// flank's steepest.
+constexpr double kEdgeHalfMs = 8.0;
+constexpr double kEdgeFraction = 0.10;
+// The falling flank of the previous beat's T wave is followed over 4 ms either side.
+constexpr double kFlankSmoothMs = 4.0;
+
+// One beat with the settings' geometry, in samples.
+struct BeatFrame
+{
+    const std::deque<float>& beat;
+    const std::vector<double>& p;
+    double rate = 0.0;
+    long n = 0;
+    long R = 0;
+    long E = 0; // every point lies before E
+    double pre = 0.0;
+    double pr = 0.0;
+    double qrs = 0.0;
+    long Samples(double ms) const { return std::max(1L, static_cast<long>(std::lround(ms * rate / 1000.0))); }
+    float At(long j) const { return beat[static_cast<size_t>(j)]; }
+};
+
+// Step 1: the QRS's onset and end from its slopes (-1 where they are not found).
+ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
+{
+    const long reach = std::max(static_cast<long>(f.qrs), f.Samples(kQrsReachMs));
+    const long span = std::max(3L * static_cast<long>(f.qrs), f.Samples(kQrsSpanMs));
+    const long lo = std::max({0L, f.R - span, static_cast<long>(f.R - f.pr)});
+    return ecgwave::QrsBoundsFromSlopes(f.beat, f.R, reach, lo, std::min(f.E, f.R + span + 1),
+                                        f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction);
+}
+
+// Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
+// stretch within the longest P-R before the QRS onset, the PR segment or the TP segment,
+// whatever the rate (the mean of a whole beat window holds the previous T wave and this P and T
+// wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0.
+double IsoelectricLevel(const BeatFrame& f, long onset)
+{
+    const double mode = f.p[19];
+    if (mode == 0.0) {
+        if (onset < 0)
+            onset = static_cast<long>(f.R - f.qrs / 2.0);
+        const ecgwave::Stretch flat = ecgwave::FlattestStretch(
+            f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+        if (flat.first >= 0)
+            return flat.level;
+        double sum = 0.0;
+        for (long j = 0; j < f.E; ++j)
+            sum += f.At(j);
+        return sum / static_cast<double>(f.E);
+    }
+    if (mode == 1.0 && f.pre > 0.0) {
+        double sum = 0.0;
+        for (long j = 0; j < f.n && static_cast<double>(j) < f.pre; ++j)
+            sum += f.At(j);
+        return sum / f.pre;
+    }
+    return 0.0;
+}
+
+// Q and S points: a QRS pointing downwards (a QS complex, its fiducial point the deepest) has them
+// at that point; an upright one the lowest points on either side of R, between the QRS's bounds
+// when they are known (without a q or an s wave that is the bound itself), else within the
+// typical QRS width.
+void FindQAndS(const BeatFrame& f, double iso, const ecgwave::QrsBounds& bounds, std::vector<double>& result)
+{
+    const long R = f.R;
+    const float rValue = f.At(R);
+    result[31] = R;
+    if (rValue < iso) {
+        result[30] = R;
+        result[32] = R;
+        return;
+    }
+    result[30] = R - f.qrs / 2.0;
+    result[32] = R + f.qrs / 2.0;
+    const long qrsSpan = f.qrs >= 1.0 ? static_cast<long>(std::min(f.qrs, static_cast<double>(f.n))) : 0;
+    const long qFrom = bounds.onset >= 0 ? R - bounds.onset + 1 : qrsSpan;
+    const long sTo = bounds.end >= 0 ? bounds.end - R + 1 : qrsSpan;
+    float lowQ = rValue;
+    float lowS = rValue;
+    for (long m = 1; m < std::max(qFrom, sTo); ++m) {
+        if (m < qFrom && R - m >= 0 && f.At(R - m) < lowQ) {
+            lowQ = f.At(R - m);
+            result[30] = R - m;
+        }
+        if (m < sTo && R + m < f.E && f.At(R + m) < lowS) {
+            lowS = f.At(R + m);
+            result[32] = R + m;
+        }
+    }
+}
+
+// Q begin and S end from levels (a Q-begin or S-end percentage set): besides reaching its level,
+// a search ends where the wave has run out: once past the steepest slope next to Q (or S), at
+// the first sample whose slope is no steeper than those of the pre-P baseline. A PR segment lying
+// a little below the level, or an ST segment off it, thus ends the search at the edge of the QRS
+// instead of letting it run on into the P or T wave.
+ecgwave::QrsBounds QrsBoundsFromLevels(const BeatFrame& f, double iso, long Qi, long Si)
+{
+    const std::vector<double>& p = f.p;
+    const long n = f.n;
+    const long R = f.R;
+    const long E = f.E;
+    const double qrs = f.qrs;
+    const float rValue = f.At(R);
+    const long qrsSpan = qrs >= 1.0 ? static_cast<long>(std::min(qrs, static_cast<double>(n))) : 0;
+    auto slope = [&](long j) { return ecgwave::Slope(f.beat, j); };
+    double steep = 0.0;
+    for (long j = Qi; j <= Si; ++j)
+        steep = std::max(steep, std::fabs(slope(j)));
+    double baseline = 0.0;
+    for (long j = 1; static_cast<double>(j) < f.pre && j < n - 1; ++j)
+        baseline = std::max(baseline, std::fabs(slope(j)));
+    const double flat = std::clamp(baseline, 0.01 * steep, 0.1 * steep);
+    // The steepest fall into Q and rise out of S within the QRS width; where there is none
+    // steeper than the baseline, the wave's edge is the point itself.
+    long fallQ = Qi;
+    long riseS = Si;
+    double fall = flat;
+    double rise = flat;
+    for (long m = 1; m < qrsSpan; ++m) {
+        if (Qi - m >= 0 && -slope(Qi - m) > fall) {
+            fall = -slope(Qi - m);
+            fallQ = Qi - m;
+        }
+        if (Si + m < E && slope(Si + m) > rise) {
+            rise = slope(Si + m);
+            riseS = Si + m;
+        }
+    }
+    auto levelled = [&](long j, bool past_edge) { return past_edge && std::fabs(slope(j)) <= flat; };
+    auto edge = [&](double mode, double percent) {
+        return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (rValue - iso) : iso);
+    };
+    const float thrQ = static_cast<float>(iso + p[24] / 100.0 * (rValue - iso));
+    const float thrS = edge(p[25], p[26]);
+    long qBegin = 0;
+    long sEnd = 0;
+    for (long m = 1; m < qrsSpan; ++m) {
+        if (qBegin < 1) {
+            if (p[23] == 0.0) {
+                const long j = Qi - m;
+                if (m <= Qi && (f.At(j) >= thrQ || levelled(j, j <= fallQ)))
+                    qBegin = j;
+            } else if (m <= R && f.At(R - m) <= thrQ) {
+                qBegin = R - m;
+            }
+        }
+        const long j = Si + m;
+        if (sEnd < 1 && m <= Si && j < E && (f.At(j) >= thrS || levelled(j, j >= riseS)))
+            sEnd = j;
+    }
+    const long M = std::max(0L, static_cast<long>(qrs) - 1);
+    ecgwave::QrsBounds out;
+    out.onset = qBegin >= 1 ? qBegin : Qi - M;
+    out.end = sEnd >= 1 ? sEnd : std::min(Si + M, E - 1);
+    return out;
+}
+
+// Step 4: T peak, T begin and T end of an upright T wave: the highest point after S, above the
+// value at `floor_at` (S itself) and above the level the T wave ends at (a highest point below it
+// is a T wave cut off before it rose, by the next beat's onset); without one the beat shows no T
+// wave. The T end is where the wave is back
+// at its end level or has run out (its slope flat again); a T wave still falling at the window's
+// end or the next beat's onset has no end.
+void FindUprightTWave(const BeatFrame& f, double iso, long Si, long sEnd, long floor_at, std::vector<double>& result)
+{
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double>& p = f.p;
+    auto edge = [&](double mode, double percent, double reference) {
+        return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (reference - iso) : iso);
+    };
+    // The T wave rises half a typical QRS width after the QRS's end at the earliest: an ST
+    // segment leaving the QRS above the T wave's height is not its peak.
+    long Ti = -1;
+    float high = f.At(floor_at);
+    for (long j = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0)); j < f.E; ++j)
+        if (f.At(j) > high) {
+            high = f.At(j);
+            Ti = j;
+        }
+    if (Ti >= 0 && !(high > edge(p[29], p[30], high)))
+        Ti = -1;
+    // A highest point at the far end of the search (within a fiftieth of it) is a T wave still
+    // rising: its peak lies past the window or the next beat's onset.
+    const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
+    if (Ti >= f.E - 1 - std::max(2L, (f.E - from) / 50))
+        Ti = -1;
+    if (Ti < 0) {
+        result[34] = result[35] = result[36] = kNone;
+        return;
+    }
+    result[35] = Ti;
+    const float tValue = f.At(Ti);
+    // A T wave rising out of the S wave without coming down to its begin level first has no
+    // begin: the ST segment and what runs from the T begin have no value then.
+    const float begin = edge(p[27], p[28], tValue);
+    long found = -1;
+    for (long j = Ti; j > sEnd; --j)
+        if (f.At(j) <= begin) {
+            found = j;
+            break;
+        }
+    result[34] = found >= 0 ? static_cast<double>(found) : kNone;
+    const long end = ecgwave::WaveEdge(f.beat, Ti, f.E, 1, edge(p[29], p[30], tValue), f.Samples(kEdgeHalfMs),
+                                       kEdgeFraction);
+    result[36] = end >= 0 ? static_cast<double>(end) : kNone;
+}
+
+// The T wave, upright or inverted: inverted where the beat after the QRS reaches more than twice
+// as far below the isoelectric level as above it (an ST segment a little below the level before a
+// low upright T wave does not turn it); an inverted T wave is searched as the upright one of the beat
+// mirrored about the level (its peak the lowest point, its amplitude below the level).
+void FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result)
+{
+    const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
+    double above = 0.0;
+    double below = 0.0;
+    long highest = from;
+    for (long j = from; j < f.E; ++j) {
+        if (f.At(j) - iso > above) {
+            above = f.At(j) - iso;
+            highest = j;
+        }
+        below = std::max(below, iso - f.At(j));
+    }
+    // A beat still rising at the search's end holds an upright T wave that outlasts it; an ST
+    // segment that leaves the QRS already below the level (as deep as anything after it) is no
+    // inverted T wave, which falls from near the level.
+    const bool rising = highest >= f.E - 1 - std::max(2L, (f.E - from) / 50);
+    const bool falls = from < f.E && iso - f.At(from) < 0.5 * below;
+    if (rising || !falls || !(below > 2.0 * above)) {
+        FindUprightTWave(f, iso, Si, sEnd, Si, result);
+        return;
+    }
+    std::deque<float> mirrored(f.beat.size());
+    std::transform(f.beat.begin(), f.beat.end(), mirrored.begin(),
+                   [iso](float v) { return static_cast<float>(2.0 * iso - v); });
+    const BeatFrame m{mirrored, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
+    FindUprightTWave(m, iso, Si, sEnd, std::min(sEnd, f.E - 1), result);
+}
+
+// Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
+// previous beat's T wave, above Q itself; without one the beat shows no P wave. The previous T
+// wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
+// which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
+void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector<double>& result)
+{
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double>& p = f.p;
+    const long R = f.R;
+    const long limit = static_cast<long>(R - f.pr);
+    long start = std::max(limit, 0L);
+    const double rr = result[3] * f.rate / 1000.0;
+    if (std::isfinite(rr) && rr > 0.0) {
+        const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
+        if (std::isfinite(previous_t))
+            start = std::max(start, static_cast<long>(std::floor(previous_t - rr)));
+    }
+    const long smooth = f.Samples(kFlankSmoothMs);
+    const long to = std::clamp(qBegin, 0L, Qi);
+    const long Pi = ecgwave::WavePeakAfter(f.beat, start, to, f.At(Qi), smooth);
+    if (Pi < 0) {
+        result[26] = result[27] = result[28] = kNone;
+        return;
+    }
+    result[27] = Pi;
+    const float rValue = f.At(R);
+    const float pValue = f.At(Pi);
+    // P end: a percentage of the P wave's height, like P begin.
+    {
+        const float thr = static_cast<float>(p[21] == 0.0 ? iso + p[22] / 100.0 * (pValue - iso) : iso);
+        long found = -1;
+        for (long j = Pi + 1; j < Qi; ++j)
+            if (f.At(j) <= thr) {
+                found = j;
+                break;
+            }
+        result[28] = found >= 0 ? found : (Pi + Qi) / 2;
+    }
+    // P begin: searched back from the P peak to its level or to where the wave has run out; an
+    // unmet level is retried once with a wider one.
+    const long stop = std::max({limit, static_cast<long>(std::floor(f.pre)), start, -1L});
+    auto search = [&](double thr) {
+        return ecgwave::WaveEdge(f.beat, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
+                                 kEdgeFraction);
+    };
+    long found = Pi > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
+    if (found < 0 && Pi > stop) {
+        if (p[20] > 0.0)
+            found = search(iso + 2.0 * p[20] / 100.0 * (pValue - iso));
+        else if (p[20] < 0.0)
+            found = search(iso);
+        else
+            found = search(iso + 0.01 * (rValue - iso));
+    }
+    if (found < 0)
+        found = std::max(limit, 1L);
+    // The P wave begins before its peak.
+    result[26] = std::min(std::max(found, 1L), Pi);
+}
+
+} // namespace
+
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p, long end) const
 {
-    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (result.size() < 38)
         result.resize(38, 0.0);
     const long n = static_cast<long>(beat.size());
@@ -230,233 +549,48 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     }
     // The beat may be shorter than the geometry says, and the next beat may begin before its end:
     // every search stays inside the beat and before the next beat's onset (at least R itself).
-    const long R = g.r0;
-    const long E = std::max(std::min({g.length, n, end}), R + 1);
-    const double pre = g.pre;
-    const double pr = g.pr;
+    const BeatFrame f{beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs};
 
-    // Isoelectric level, from the beat's own samples.
-    double iso = 0.0;
-    if (p[19] == 0.0) {
-        double sum = 0.0;
-        for (long j = 0; j < E; ++j)
-            sum += beat[static_cast<size_t>(j)];
-        iso = sum / static_cast<double>(E);
-    } else if (p[19] == 1.0 && pre > 0.0) {
-        double sum = 0.0;
-        for (long j = 0; j < n && static_cast<double>(j) < pre; ++j)
-            sum += beat[static_cast<size_t>(j)];
-        iso = sum / pre;
-    }
+    // 1. The QRS's bounds from its slopes; 2. the isoelectric level before it.
+    const ecgwave::QrsBounds slopes = FindQrsBounds(f);
+    const double iso = IsoelectricLevel(f, slopes.onset);
     result[37] = iso;
-    // Threshold of a wave edge: a percentage of the way from iso to the reference value, or the
-    // isoelectric level itself for a mode other than 0.
-    auto edge = [&](double mode, double percent, double reference) {
-        return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (reference - iso) : iso);
-    };
-
-    // R, Q and S. A QRS pointing downwards (a QS complex, its fiducial point the deepest) has its
-    // Q and S at that point; an upright one the lowest points on either side of R within the QRS
-    // width.
-    result[31] = R;
-    const float rValue = beat[static_cast<size_t>(R)];
-    const bool negative = rValue < iso;
-    const long qrsSpan = qrs >= 1.0 ? static_cast<long>(std::min(qrs, static_cast<double>(n))) : 0;
-    if (negative) {
-        result[30] = R;
-        result[32] = R;
-    } else {
-        result[30] = R - qrs / 2.0;
-        result[32] = R + qrs / 2.0;
-        float lowQ = rValue;
-        float lowS = rValue;
-        for (long m = 1; m < qrsSpan; ++m) {
-            if (R - m >= 0 && beat[static_cast<size_t>(R - m)] < lowQ) {
-                lowQ = beat[static_cast<size_t>(R - m)];
-                result[30] = R - m;
-            }
-            if (R + m < E && beat[static_cast<size_t>(R + m)] < lowS) {
-                lowS = beat[static_cast<size_t>(R + m)];
-                result[32] = R + m;
-            }
-        }
-    }
+    // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
+    // found none).
+    FindQAndS(f, iso, slopes, result);
     const long Qi = Position(result[30], n);
-    const long Si = std::min(Position(result[32], n), E - 1);
+    const long Si = std::min(Position(result[32], n), f.E - 1);
     result[32] = Si;
-
-    // P peak: the highest point before Q within the longest P-R, above Q itself; without one the
-    // beat shows no P wave. Neither does a highest point at the far end of the search (within a
-    // fiftieth of it): the signal still rises there into the previous beat's T wave, which a P-R
-    // window longer than the T-P interval reaches at a fast rate.
-    const long limit = static_cast<long>(R - pr);
-    long Pi = -1;
-    {
-        float high = beat[static_cast<size_t>(Qi)];
-        long far = Qi;
-        for (long j = Qi - 1; j > limit && j > 0; --j) {
-            far = j;
-            if (beat[static_cast<size_t>(j)] > high) {
-                high = beat[static_cast<size_t>(j)];
-                Pi = j;
-            }
-        }
-        if (Pi >= 0 && Pi - far <= std::max(2L, (Qi - far) / 50))
-            Pi = -1;
+    ecgwave::QrsBounds bounds = slopes;
+    if (p[24] != 0.0 || p[26] != 0.0 || bounds.onset < 0 || bounds.end < 0) {
+        const ecgwave::QrsBounds levels = QrsBoundsFromLevels(f, iso, Qi, Si);
+        if (p[24] != 0.0 || bounds.onset < 0)
+            bounds.onset = levels.onset;
+        if (p[26] != 0.0 || bounds.end < 0)
+            bounds.end = levels.end;
     }
-    if (Pi < 0) {
-        result[26] = result[27] = result[28] = kNone;
-    } else {
-        result[27] = Pi;
-        const float pValue = beat[static_cast<size_t>(Pi)];
-        // P end: a percentage of the P wave's height, like P begin.
-        {
-            const float thr = edge(p[21], p[22], pValue);
-            long found = -1;
-            for (long j = Pi + 1; j < Qi; ++j)
-                if (beat[static_cast<size_t>(j)] <= thr) {
-                    found = j;
-                    break;
-                }
-            result[28] = found >= 0 ? found : (Pi + Qi) / 2;
-        }
-        // P begin: searched back from the P peak; an unmet level is retried once with a wider one.
-        {
-            auto search = [&](float thr) {
-                for (long j = Pi - 1; j > limit && static_cast<double>(j) > pre && j >= 0; --j)
-                    if (beat[static_cast<size_t>(j)] <= thr)
-                        return j;
-                return -1L;
-            };
-            long found = search(static_cast<float>(iso + p[20] / 100.0 * (pValue - iso)));
-            if (found < 0) {
-                if (p[20] > 0.0)
-                    found = search(static_cast<float>(iso + 2.0 * p[20] / 100.0 * (pValue - iso)));
-                else if (p[20] < 0.0)
-                    found = search(static_cast<float>(iso));
-                else
-                    found = search(static_cast<float>(iso + 0.01 * (rValue - iso)));
-            }
-            if (found < 0)
-                found = std::max(limit, 1L);
-            // The P wave begins before its peak.
-            result[26] = std::min(std::max(found, 1L), Pi);
-        }
-    }
-
-    // Q begin and S end. Besides reaching its level, a search ends where the wave has run out:
-    // once past the steepest slope next to Q (or S), at the first sample whose slope is no
-    // steeper than those of the pre-P baseline. A PR segment lying a little below the level, or
-    // an ST segment off it, thus ends the search at the edge of the QRS instead of letting it run
-    // on into the P or T wave.
-    {
-        auto slope = [&](long j) {
-            const long lo = std::max(j - 1, 0L);
-            const long hi = std::min(j + 1, n - 1);
-            return (static_cast<double>(beat[static_cast<size_t>(hi)]) - beat[static_cast<size_t>(lo)]) / 2.0;
-        };
-        double steep = 0.0;
-        for (long j = Qi; j <= Si; ++j)
-            steep = std::max(steep, std::fabs(slope(j)));
-        double baseline = 0.0;
-        for (long j = 1; static_cast<double>(j) < pre && j < n - 1; ++j)
-            baseline = std::max(baseline, std::fabs(slope(j)));
-        const double flat = std::clamp(baseline, 0.01 * steep, 0.1 * steep);
-        // The steepest fall into Q and rise out of S within the QRS width; where there is none
-        // steeper than the baseline, the wave's edge is the point itself.
-        long fallQ = Qi;
-        long riseS = Si;
-        double fall = flat;
-        double rise = flat;
-        for (long m = 1; m < qrsSpan; ++m) {
-            if (Qi - m >= 0 && -slope(Qi - m) > fall) {
-                fall = -slope(Qi - m);
-                fallQ = Qi - m;
-            }
-            if (Si + m < E && slope(Si + m) > rise) {
-                rise = slope(Si + m);
-                riseS = Si + m;
-            }
-        }
-        auto levelled = [&](long j, bool past_edge) { return past_edge && std::fabs(slope(j)) <= flat; };
-
-        const float thrQ = static_cast<float>(iso + p[24] / 100.0 * (rValue - iso));
-        const float thrS = edge(p[25], p[26], rValue);
-        long qBegin = 0;
-        long sEnd = 0;
-        for (long m = 1; m < qrsSpan; ++m) {
-            if (qBegin < 1) {
-                if (p[23] == 0.0) {
-                    const long j = Qi - m;
-                    if (m <= Qi && (beat[static_cast<size_t>(j)] >= thrQ || levelled(j, j <= fallQ)))
-                        qBegin = j;
-                } else if (m <= R && beat[static_cast<size_t>(R - m)] <= thrQ) {
-                    qBegin = R - m;
-                }
-            }
-            const long j = Si + m;
-            if (sEnd < 1 && m <= Si && j < E && (beat[static_cast<size_t>(j)] >= thrS || levelled(j, j >= riseS)))
-                sEnd = j;
-        }
-        const long M = std::max(0L, static_cast<long>(qrs) - 1);
-        if (qBegin < 1)
-            qBegin = Qi - M;
-        if (sEnd < 1)
-            sEnd = std::min(Si + M, E - 1);
-        result[29] = qBegin;
-        result[33] = sEnd;
-        // The P wave has ended where the QRS begins.
-        if (std::isfinite(result[28]) && result[28] > static_cast<double>(qBegin))
-            result[28] = std::max(static_cast<double>(qBegin), result[26]);
-    }
+    result[29] = bounds.onset;
+    result[33] = bounds.end;
+    const long qBegin = Position(result[29], n);
     const long sEnd = Position(result[33], n);
-
-    // T peak, T begin and T end: the highest point after S, above S itself and above the level
-    // the T wave ends at (a highest point below it is a T wave cut off before it rose, by the
-    // next beat's onset); without one the beat shows no T wave. A T wave not back at its end
-    // level before the window's end or the next beat's onset has no end.
-    long Ti = -1;
-    {
-        float high = beat[static_cast<size_t>(Si)];
-        for (long j = Si; j < E; ++j)
-            if (beat[static_cast<size_t>(j)] > high) {
-                high = beat[static_cast<size_t>(j)];
-                Ti = j;
-            }
-        if (Ti >= 0 && !(high > edge(p[29], p[30], high)))
-            Ti = -1;
-    }
-    if (Ti < 0) {
-        result[34] = result[35] = result[36] = kNone;
-    } else {
-        result[35] = Ti;
-        const float tValue = beat[static_cast<size_t>(Ti)];
-        {
-            const float thr = edge(p[27], p[28], tValue);
-            long found = -1;
-            for (long j = Ti; j > sEnd; --j)
-                if (beat[static_cast<size_t>(j)] <= thr) {
-                    found = j;
-                    break;
-                }
-            // A T wave rising out of the S wave without coming down to its begin level first has
-            // no begin: the ST segment and what runs from the T begin have no value then. The
-            // T end is searched from the peak and does not need it.
-            result[34] = found >= 0 ? static_cast<double>(found) : kNone;
-        }
-        {
-            const float thr = edge(p[29], p[30], tValue);
-            long found = -1;
-            for (long j = Ti; j < E; ++j)
-                if (beat[static_cast<size_t>(j)] <= thr) {
-                    found = j;
-                    break;
-                }
-            // A T wave still above its end level where the window or the next beat begins
-            // outlasts it: its end is unknown (not the last sample searched).
-            result[36] = found >= 0 ? static_cast<double>(found) : kNone;
+    // 4. The T wave; 5. the P wave, after the previous beat's T wave.
+    FindTWave(f, iso, Si, sEnd, result);
+    FindPWave(f, iso, Qi, qBegin, result);
+    // The next beat begins where its P wave does, which is as far after its onset as this P wave
+    // begins after the longest P-R before R: a T wave not ended by then is searched again up to
+    // there.
+    if (!std::isfinite(result[36]) && std::isfinite(result[26])) {
+        const double later = result[26] - std::max(0.0, std::floor(f.R - f.pr));
+        const long stop = std::min({g.length, n, static_cast<long>(std::min<double>(end + later, n))});
+        if (later > 0.0 && stop > f.E) {
+            BeatFrame longer = f;
+            longer.E = stop;
+            FindTWave(longer, iso, Si, sEnd, result);
         }
     }
+    // The P wave has ended where the QRS begins.
+    if (std::isfinite(result[28]) && result[28] > static_cast<double>(qBegin))
+        result[28] = std::max(static_cast<double>(qBegin), result[26]);
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
 }
 
@@ -551,3 +685,200 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     }
     return 0;
 }
+
+// ---- Steps of the wave-point search -------------------------------------------------------
+
+namespace ecgwave {
+
+double Slope(const std::deque<float>& beat, long j, long half)
+{
+    const long n = static_cast<long>(beat.size());
+    if (n < 2)
+        return 0.0;
+    half = std::max(half, 1L);
+    const long lo = std::clamp(j - half, 0L, n - 1);
+    const long hi = std::clamp(j + half, 0L, n - 1);
+    if (hi <= lo)
+        return 0.0;
+    return (static_cast<double>(beat[static_cast<size_t>(hi)]) - beat[static_cast<size_t>(lo)]) /
+           static_cast<double>(hi - lo);
+}
+
+QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
+                              double onset_fraction, double end_fraction)
+{
+    QrsBounds out;
+    const long n = static_cast<long>(beat.size());
+    lo = std::max(lo, 0L);
+    hi = std::min(hi, n);
+    if (r < lo || r >= hi || reach < 1)
+        return out;
+    hold = std::max(hold, 1L);
+    // The steepest slope of the QRS, and where it lies on either side of r.
+    long before = r;
+    long after = r;
+    double steep_before = 0.0;
+    double steep_after = 0.0;
+    for (long j = std::max(lo, r - reach); j <= r; ++j)
+        if (std::fabs(Slope(beat, j)) > steep_before) {
+            steep_before = std::fabs(Slope(beat, j));
+            before = j;
+        }
+    for (long j = r; j < std::min(hi, r + reach + 1); ++j)
+        if (std::fabs(Slope(beat, j)) > steep_after) {
+            steep_after = std::fabs(Slope(beat, j));
+            after = j;
+        }
+    const double steep = std::max(steep_before, steep_after);
+    if (!(steep > 0.0) || !std::isfinite(steep))
+        return out;
+    const double on = onset_fraction * steep;
+    const double off = end_fraction * steep;
+    long run = 0;
+    for (long j = before; j >= lo; --j) {
+        run = std::fabs(Slope(beat, j)) < on ? run + 1 : 0;
+        if (run >= hold) {
+            out.onset = j + hold;
+            break;
+        }
+    }
+    run = 0;
+    for (long j = after; j < hi; ++j) {
+        run = std::fabs(Slope(beat, j)) < off ? run + 1 : 0;
+        if (run >= hold) {
+            out.end = j - hold;
+            break;
+        }
+    }
+    return out;
+}
+
+Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width)
+{
+    Stretch out;
+    const long n = static_cast<long>(beat.size());
+    lo = std::max(lo, 0L);
+    hi = std::min(hi, n);
+    if (hi <= lo)
+        return out;
+    width = std::clamp(width, 1L, hi - lo);
+    double best = std::numeric_limits<double>::infinity();
+    double best_top = std::numeric_limits<double>::infinity();
+    long top = -1;
+    for (long first = lo; first + width <= hi; ++first) {
+        const auto a = beat.begin() + first;
+        const auto [low, high] = std::minmax_element(a, a + width);
+        const double range = static_cast<double>(*high) - *low;
+        // The flat top of a wave (a broad P wave's) is no baseline: the beat lies lower a width
+        // before and a width after it.
+        const long before = first - width;
+        const long after = first + 2 * width - 1;
+        const bool wave_top = before >= 0 && after < n &&
+                              static_cast<double>(beat[static_cast<size_t>(before)]) < *low - range &&
+                              static_cast<double>(beat[static_cast<size_t>(after)]) < *low - range;
+        if (wave_top) {
+            if (range <= best_top) {
+                best_top = range;
+                top = first;
+            }
+        } else if (range <= best) {
+            best = range;
+            out.first = first;
+        }
+    }
+    if (out.first < 0)
+        out.first = top;
+    double sum = 0.0;
+    for (long j = out.first; j < out.first + width; ++j)
+        sum += beat[static_cast<size_t>(j)];
+    out.level = sum / static_cast<double>(width);
+    return out;
+}
+
+namespace {
+
+// The mean of the samples within `smooth` of j (inside the beat).
+double Around(const std::deque<float>& beat, long j, long smooth)
+{
+    const long n = static_cast<long>(beat.size());
+    const long lo = std::clamp(j - smooth, 0L, n - 1);
+    const long hi = std::clamp(j + smooth, 0L, n - 1);
+    double sum = 0.0;
+    for (long k = lo; k <= hi; ++k)
+        sum += beat[static_cast<size_t>(k)];
+    return sum / static_cast<double>(hi - lo + 1);
+}
+
+} // namespace
+
+long PastFallingFlank(const std::deque<float>& beat, long start, long end, long smooth)
+{
+    const long n = static_cast<long>(beat.size());
+    end = std::min(end, n);
+    if (start < 0 || start >= end)
+        return start;
+    smooth = std::max(smooth, 0L);
+    long j = start;
+    while (j + 1 < end && Around(beat, j + 1, smooth) < Around(beat, j, smooth))
+        ++j;
+    return j;
+}
+
+long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floor, long smooth)
+{
+    const long n = static_cast<long>(beat.size());
+    to = std::min(to, n);
+    from = std::max(from, -1L);
+    for (int attempt = 0; attempt < 4 && from + 1 < to; ++attempt) {
+        long peak = -1;
+        float high = floor;
+        for (long j = to - 1; j > from; --j)
+            if (beat[static_cast<size_t>(j)] > high) {
+                high = beat[static_cast<size_t>(j)];
+                peak = j;
+            }
+        if (peak < 0)
+            return -1;
+        const long far = from + 1;
+        if (peak - far > std::max(2L, (to - far) / 50))
+            return peak;
+        // Still on the falling flank of an earlier wave: look again past its foot.
+        const long foot = PastFallingFlank(beat, peak, to, smooth);
+        if (foot <= from)
+            return -1;
+        from = foot;
+    }
+    return -1;
+}
+
+long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
+              double fraction)
+{
+    const long n = static_cast<long>(beat.size());
+    if (peak < 0 || peak >= n || (step != 1 && step != -1))
+        return -1;
+    stop = std::clamp(stop, -1L, n);
+    // The steepest slope of the flank: falling away from the peak in the search's direction.
+    double steep = 0.0;
+    long steepest = peak;
+    for (long j = peak; j != stop; j += step) {
+        if (beat[static_cast<size_t>(j)] <= level)
+            break;
+        const double s = -step * Slope(beat, j, half);
+        if (s > steep) {
+            steep = s;
+            steepest = j;
+        }
+    }
+    for (long j = peak; j != stop; j += step) {
+        if (beat[static_cast<size_t>(j)] <= level)
+            return j;
+        // Flat only where the slope's whole span lies inside the beat.
+        const bool inside = j - half >= 0 && j + half < n;
+        if (steep > 0.0 && inside && (j - steepest) * step > 0 && -step * Slope(beat, j, half) <= fraction * steep)
+            return j;
+    }
+    return -1;
+}
+
+} // namespace ecgwave

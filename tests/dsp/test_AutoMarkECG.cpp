@@ -1,4 +1,5 @@
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/ECGWaveSteps.h"
 
 #include "PerCycleSignals.h"
 
@@ -258,12 +259,10 @@ TEST(AutoMarkECG, PointsOfCleanBeatInBothThresholdModes)
 
 TEST(AutoMarkECG, IsoelectricLevelModes)
 {
+    // Mode 0 is the baseline the beat's flat segments lie on (0.05), not the mean of the whole
+    // beat (0.098 with its P, QRS and T waves).
     const std::deque<float> beat = CleanBeat();
-    double mean = 0.0;
-    for (float v : beat)
-        mean += v;
-    mean /= static_cast<double>(beat.size());
-    const std::pair<double, double> cases[] = {{0.0, mean}, {1.0, 0.05}, {2.0, 0.0}};
+    const std::pair<double, double> cases[] = {{0.0, 0.05}, {1.0, 0.05}, {2.0, 0.0}};
     for (const auto& [mode, iso] : cases) {
         std::vector<double> p = EcgSettings();
         p[19] = mode;
@@ -482,4 +481,98 @@ TEST(AutoMarkECG, TWaveRisingStraightOutOfTheSHasNoBeginAndNothingMeasuredFromIt
         EXPECT_TRUE(std::isnan(r[e])) << "entry " << e << ": " << r[e];
     EXPECT_NEAR(590.0 - 270.0, r[7], 3.0) << "QT";
     EXPECT_NEAR(0.4, r[18], 1e-6) << "T amplitude";
+}
+
+// ---- The steps of the wave-point search, each on its own
+
+namespace {
+
+std::deque<float> Line(const std::vector<std::pair<double, double>>& corners, long n)
+{
+    return signals::Sample(n, [&](long i) { return Polyline(static_cast<double>(i), corners); });
+}
+
+} // namespace
+
+TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> corners;
+        long r;
+        long onset;
+        long end;
+    };
+    // A flat 0 around QRS complexes from 100 to 160, R at 130 (or the deepest point).
+    const Case cases[] = {
+        {"qRs", {{0, 0}, {100, 0}, {110, -0.1}, {130, 1.0}, {145, -0.2}, {160, 0}, {400, 0}}, 130, 100, 160},
+        {"R only", {{0, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
+        {"QS", {{0, 0}, {100, 0}, {130, -1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
+        {"rS", {{0, 0}, {100, 0}, {110, 0.2}, {130, -1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
+        // A q wave whose turn is flat for 8 samples stays part of the QRS.
+        {"flat-bottomed q", {{0, 0}, {90, 0}, {100, -0.1}, {108, -0.1}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 90, 160},
+        // A P wave before the QRS is not: the PR segment between is flat.
+        {"P wave 40 samples before",
+         {{0, 0}, {20, 0}, {40, 0.15}, {60, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
+    };
+    for (const Case& c : cases) {
+        const std::deque<float> beat = Line(c.corners, 400);
+        const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(beat, c.r, 40, 0, 400, 16, 0.05, 0.15);
+        EXPECT_NEAR(b.onset, c.onset, 1) << c.name;
+        EXPECT_NEAR(b.end, c.end, 1) << c.name;
+    }
+    // A ramp never flattens: no bounds; a flat beat has no slope to take a fraction of.
+    const std::deque<float> ramp = Line({{0, 0}, {400, 4.0}}, 400);
+    const ecgwave::QrsBounds none = ecgwave::QrsBoundsFromSlopes(ramp, 200, 40, 0, 400, 16, 0.05, 0.15);
+    EXPECT_EQ(none.onset, -1);
+    EXPECT_EQ(none.end, -1);
+    const std::deque<float> flat(400, 0.3f);
+    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 200, 40, 0, 400, 16, 0.05, 0.15).onset, -1);
+    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15).end, -1);
+}
+
+TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
+{
+    // TP segment at 0.05 (with a little ripple), a P wave with a flat top of 30 samples at 0.2,
+    // the PR segment at 0.02 (flat), then the QRS.
+    std::deque<float> beat = Line({{0, 0.05}, {100, 0.05}, {130, 0.2}, {160, 0.2}, {190, 0.02}, {240, 0.02}, {260, 1.0}}, 300);
+    for (long i = 0; i < 100; ++i)
+        beat[static_cast<size_t>(i)] += (i % 2 ? 0.002f : -0.002f);
+    const ecgwave::Stretch s = ecgwave::FlattestStretch(beat, 0, 240, 20);
+    EXPECT_GE(s.first, 190);
+    EXPECT_NEAR(s.level, 0.02, 1e-6);
+    // Equal flatness: the latest stretch, nearest the QRS.
+    const std::deque<float> two = Line({{0, 0.0}, {50, 0.0}, {60, 0.5}, {70, 0.0}, {120, 0.0}}, 120);
+    EXPECT_EQ(ecgwave::FlattestStretch(two, 0, 120, 20).first, 100);
+    // A range shorter than the width is one stretch; an empty one none.
+    EXPECT_EQ(ecgwave::FlattestStretch(two, 10, 15, 20).first, 10);
+    EXPECT_EQ(ecgwave::FlattestStretch(two, 30, 30, 20).first, -1);
+    EXPECT_EQ(ecgwave::FlattestStretch(two, 100, 500, 20).first, 100);
+}
+
+TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
+{
+    // The search opens on the falling flank of a T wave (from 0.4 at 10 down to 0 at 60), then a
+    // P wave of 0.15 peaks at 120, lower than where the flank starts.
+    const std::deque<float> beat = Line({{0, 0.45}, {10, 0.4}, {60, 0}, {90, 0}, {120, 0.15}, {150, 0}, {200, 0}}, 200);
+    EXPECT_NEAR(ecgwave::PastFallingFlank(beat, 10, 200, 2), 60, 2) << "the foot, over 2 samples either side";
+    EXPECT_EQ(ecgwave::PastFallingFlank(beat, 100, 200, 2), 100) << "not falling there";
+    EXPECT_EQ(ecgwave::WavePeakAfter(beat, 5, 180, 0.0f, 2), 120);
+    // No wave above the floor: none.
+    EXPECT_EQ(ecgwave::WavePeakAfter(beat, 5, 180, 0.5f, 2), -1);
+    EXPECT_EQ(ecgwave::WavePeakAfter(beat, 170, 160, 0.0f, 2), -1);
+}
+
+TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)
+{
+    // A T wave peaking at 100 (0.3) falling to 0.05 at 160 and running out there at 0.05, above
+    // the level 0.
+    const std::deque<float> beat = Line({{0, 0.05}, {40, 0.05}, {100, 0.3}, {160, 0.05}, {300, 0.05}}, 300);
+    EXPECT_NEAR(ecgwave::WaveEdge(beat, 100, 300, 1, 0.0f, 8, 0.1), 160, 9) << "run out";
+    EXPECT_NEAR(ecgwave::WaveEdge(beat, 100, 0, -1, 0.0f, 8, 0.1), 40, 9) << "its begin";
+    EXPECT_EQ(ecgwave::WaveEdge(beat, 100, 300, 1, 0.1f, 8, 0.1), 148) << "its level first";
+    // Still falling where the search must stop: no edge.
+    EXPECT_EQ(ecgwave::WaveEdge(beat, 100, 140, 1, 0.0f, 8, 0.1), -1);
+    EXPECT_EQ(ecgwave::WaveEdge(beat, 400, 300, 1, 0.0f, 8, 0.1), -1);
 }

@@ -77,6 +77,35 @@ inline std::vector<float> Record100Lead(int seconds)
                                static_cast<std::size_t>(seconds) * 360, 200.0, 1024);
 }
 
+// Lead V5 of record 100 (360 samples per second, 200 units per mV, baseline 1024), its first
+// `seconds` seconds.
+inline std::vector<float> Record100V5(int seconds)
+{
+    return ReadFormat212Signal(PhysioNetDir() + "/100.dat", 1, static_cast<std::size_t>(seconds) * 360, 200.0, 1024);
+}
+
+// Signal `signal` of Challenge record a103l (250 samples per second; 0 lead II, 7247 units per
+// mV; 1 lead V, 10520 units per mV; both baseline 0), its first `seconds` seconds: the file is a
+// MAT version 4 matrix of 16-bit little-endian samples, three signals a frame, after a 24-byte
+// header. Fewer when the file is shorter or cannot be read.
+inline std::vector<float> RecordA103lLead(int signal, int seconds)
+{
+    std::vector<float> out;
+    if (signal < 0 || signal > 1)
+        return out;
+    const double gain = signal == 0 ? 7247.0 : 1.052e4;
+    const std::string bytes = ReadAll(PhysioNetDir() + "/a103l.mat");
+    for (std::size_t f = 0; f < static_cast<std::size_t>(seconds) * 250; ++f) {
+        const std::size_t at = 24 + 2 * (3 * f + static_cast<std::size_t>(signal));
+        if (at + 1 >= bytes.size())
+            break;
+        const auto value = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                     (static_cast<unsigned char>(bytes[at + 1]) << 8));
+        out.push_back(static_cast<float>(value / gain));
+    }
+    return out;
+}
+
 // Sample positions of the beat annotations of a WFDB annotation file in the MIT format (16-bit
 // little-endian words: 6-bit code, 10-bit interval). Rhythm, noise, comment and other non-beat
 // entries advance the time but are left out; SKIP, NUM, SUB, CHN and AUX entries are read over.

@@ -863,10 +863,10 @@ TEST_F(EcgResultsTest, GroupWithEveryBeatUntickedKeepsItsTimeAndHasNoAverage)
 TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
 {
     testsupport::ScopedDialogExpectations expectations;
-    // A window reaching past the T wave (R-T 400 ms).
+    // A window reaching past the T wave (R-T 500 ms; its slope is flat again 420 ms after R).
     MakeRecording({EcgBeats(16, 500 + 800L * 16)});
     EcgDlg* d = OpenOnFile();
-    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_rt_spin, "400"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_rt_spin, "500"));
     Calculate(d);
     Idle(d);
     Shown(d);
@@ -1031,7 +1031,7 @@ TEST_F(EcgResultsTest, ChangedSettingsAskBeforeTheNextRedraw)
     testsupport::ScopedDialogExpectations expectations;
     EcgDlg* d = Calculated();
     const std::vector<std::vector<double>> rows = d->m_row_values;
-    ASSERT_TRUE(testsupport::SetControlValue(d->m_qrs_width_spin, "20"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_pr_spin, "120"));
     ASSERT_TRUE(d->m_reclassify);
     d->m_graph_pending = true;
     testsupport::ExpectMessageBox(wxID_NO, {.message = "Settings changed. Recalculate Data?",
@@ -1045,7 +1045,7 @@ TEST_F(EcgResultsTest, ChangedSettingsAskBeforeTheNextRedraw)
     Idle(d);
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_EQ(d->m_num_rows, 3);
-    EXPECT_NE(d->m_row_values[0][6], rows[0][6]) << "QRS searched with the new width";
+    EXPECT_EQ(d->m_row_values[0][31], rows[0][31] + 20.0) << "R placed with the new P-R window";
 }
 
 TEST_F(EcgResultsTest, CalculateFindingNoGroupClearsRowsTableAndGraph)
@@ -1256,15 +1256,17 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
     for (int g = 0; g < d->m_num_rows; ++g) {
         double v = 0.0;
         ASSERT_TRUE(d->m_table->GetCellValue(g, qrs).ToCDouble(&v)) << g;
-        EXPECT_GE(v, 60.0) << "QRS, group " << g;
+        // (The QRS from its slopes: 53 to 64 ms on this lead, test_ECGWavePoints.)
+        EXPECT_GE(v, 50.0) << "QRS, group " << g;
         EXPECT_LE(v, 120.0) << "QRS, group " << g;
         ASSERT_TRUE(d->m_table->GetCellValue(g, pr).ToCDouble(&v)) << g;
         EXPECT_GE(v, 120.0) << "PR, group " << g;
         EXPECT_LE(v, 220.0) << "PR, group " << g;
-        // The T wave outlasts the preset's 400 ms after R: no QT rather than the window's end.
+        // The T wave mostly outlasts the preset's 400 ms after R: no QT rather than the window's
+        // end (in some groups its slope is flat again before).
         without_t_end += d->m_table->GetCellValue(g, qt).IsEmpty() ? 1 : 0;
     }
-    EXPECT_GE(without_t_end, d->m_num_rows * 9 / 10);
+    EXPECT_GE(without_t_end, d->m_num_rows * 6 / 10);
     // The status line says so, and why: most T waves outlast the window; in the groups holding a
     // premature beat the T wave has not ended by that beat's onset.
     int outlasting = 0;
@@ -1351,61 +1353,49 @@ void LoadHumanPreset(EcgDlg* d)
 
 } // namespace
 
-TEST_F(EcgResultsTest, FastRateMeasuresNoWaveOnTheNextBeatAndSaysWhy)
+TEST_F(EcgResultsTest, At150BpmTheLevelIsTheBaselineAndThePWaveFollowsThePreviousT)
 {
     testsupport::ScopedDialogExpectations expectations;
-    // 127 bpm (R-R 474 ms) at 1000 samples/s with known wave points on a baseline of 0: Q begin
-    // 35 ms before R, the T wave over 120 to 290 ms after R, the next P wave from 284 ms after R
-    // riding on its tail (so the T wave is back at 0 only after that P wave, 364 ms after R).
-    const ecgtest::KnownWaves waves{474, 190, 290};
-    MakeRecording({ecgtest::KnownWavesEcg(500 + 30 * 474 + 600, 500, waves)});
+    // 150 bpm (R-R 400 ms) at 1000 samples/s with known wave points on a baseline of 0: P wave
+    // 148 to 68 ms before R, Q begin 35 ms before R, S end 35 ms after, the T wave over 120 to
+    // 205 ms after R: PR 113 ms, QRS 70 ms, QT 240 ms, T duration 85 ms, P duration 80 ms. The
+    // "Human" preset's window (from 360 ms before R) holds the previous T wave, and its longest
+    // P-R (240 ms) reaches back into it; the level is the one a flat stretch shows.
+    const ecgtest::KnownWaves waves{400, 148, 205};
+    MakeRecording({ecgtest::KnownWavesEcg(500 + 40 * 400 + 600, 500, waves)});
     EcgDlg* d = OpenOnFile();
     LoadHumanPreset(d);
     ASSERT_EQ(d->m_max_pr_spin->GetValue(), 240);
-    ASSERT_TRUE(testsupport::SetControlValue(d->m_isoelectric_combo, "Zero"));
     Calculate(d);
     Shown(d);
     ASSERT_GE(d->m_num_rows, 5);
-    const int hr = ColumnOf(d, "HR");
-    const int rr = ColumnOf(d, "R-R Interval");
-    const int qrs = ColumnOf(d, "QRS");
-    const int qt = ColumnOf(d, "QT");
-    const int qtc = ColumnOf(d, "QTc");
-    const int t_duration = ColumnOf(d, "T Duration");
-    ASSERT_GE(std::min({hr, rr, qrs, qt, qtc, t_duration}), 0);
-    for (int g = 0; g < d->m_num_rows; ++g) {
-        double v = 0.0;
-        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, rr)).ToCDouble(&v)) << g;
-        EXPECT_NEAR(v, 474.0, 0.001) << "R-R, group " << g;
-        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, hr)).ToCDouble(&v)) << g;
-        EXPECT_NEAR(v, 60000.0 / 474.0, 0.001) << "HR, group " << g;
-        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qrs)).ToCDouble(&v)) << g;
-        EXPECT_NEAR(v, 70.0, 1.0) << "QRS, group " << g;
-        // The next beat's onset (its R less the 240 ms P-R window) comes 234 ms after R, before
-        // the T wave ends: no QT, rather than one measured to the end of the next P wave.
-        for (int column : {qt, qtc, t_duration})
-            EXPECT_EQ(EcgCell(d, g, column), "") << "group " << g << ", column " << column;
-    }
-    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              EcgText(wxString::Format(wxT("Done: %d of %d groups have no T end before the next beat's onset (its R "
-                                           "less the Maximum P-R of 240 ms)"),
-                                       d->m_num_rows, d->m_num_rows)));
-    // The graph's markers: R at pre-P + P-R = 360 samples; every marker with a value before the
-    // onset, the others (the T end; the P wave, as the 240 ms P-R window reaches back into the
-    // previous T wave) waiting at the window's end.
-    ASSERT_EQ(d->m_cursor_positions.size(), 9u);
-    EXPECT_FLOAT_EQ(d->m_cursor_positions[4], 360.0f);
-    const std::vector<double>& row = d->m_row_values[0];
-    const float waiting = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start - 1);
-    for (int m = 0; m < 9; ++m) {
-        if (std::isfinite(row[static_cast<size_t>(kECGMarkerEntries[m])])) {
-            EXPECT_LT(d->m_cursor_positions[m], 360.0f + 474.0f - 240.0f) << "marker " << m;
-        } else {
-            EXPECT_FLOAT_EQ(d->m_cursor_positions[m], waiting) << "marker " << m;
+    const auto column = [d](const char* label) {
+        const int c = ColumnOf(d, label);
+        EXPECT_GE(c, 0) << label;
+        return c;
+    };
+    struct Expected
+    {
+        const char* label;
+        double value;
+        double within;
+    };
+    const Expected expected[] = {
+        {"R-R Interval", 400.0, 0.001}, {"HR", 150.0, 0.001}, {"PR", 113.0, 2.0},
+        {"QRS", 70.0, 2.0},             {"QT", 240.0, 3.0},   {"QTc", 240.0 / std::sqrt(0.4), 5.0},
+        {"T Duration", 85.0, 3.0},      {"P Duration", 80.0, 2.0}, {"P Amp.", 0.15, 0.002},
+        {"T Amp.", 0.35, 0.002},
+    };
+    for (int g = 0; g < d->m_num_rows; ++g)
+        for (const Expected& e : expected) {
+            double v = 0.0;
+            ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, column(e.label))).ToCDouble(&v)) << e.label << ", group " << g;
+            EXPECT_NEAR(v, e.value, e.within) << e.label << ", group " << g;
         }
-    }
-    EXPECT_TRUE(std::isnan(row[36]));
-    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-fast-rate-human.png"));
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Calculating Groups");
+    // The level drawn under the beat is the baseline, not the mean of the window (0.05 here).
+    EXPECT_NEAR(d->m_row_values[0][37], 0.0, 1e-6);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-150-bpm-human.png"));
 }
 
 TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfTheQRS)

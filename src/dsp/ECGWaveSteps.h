@@ -1,0 +1,57 @@
+// The steps of the wave-point search on one (averaged) beat, each usable on its own: the QRS's
+// bounds from its slopes, the isoelectric level from the flattest stretch before the QRS, the
+// start of the P-wave search past the previous beat's T wave, and the edge of a wave where it has
+// run out. Positions are sample indices in the beat; every search stays inside the beat.
+#pragma once
+
+#include <deque>
+
+namespace ecgwave {
+
+// The slope at j over 2 * half samples ((beat[j + half] - beat[j - half]) / (2 * half)), the
+// window shortened at the beat's ends; per sample.
+double Slope(const std::deque<float>& beat, long j, long half = 1);
+
+// QRS onset and end from the QRS's own slopes, whatever its polarity: the steepest slope within
+// `reach` samples of the fiducial point r on either side; walking out from the steepest point
+// before (after) r, the onset (end) is the last sample steeper than `fraction` of the steepest of
+// the whole QRS before a run of `hold` samples less steep. A q or s wave, or the r before an S,
+// is part of the QRS: the slope passes through zero there for fewer samples. -1 where no such
+// run lies in [lo, hi).
+struct QrsBounds
+{
+    long onset = -1;
+    long end = -1;
+};
+QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
+                              double onset_fraction, double end_fraction);
+
+// The flattest stretch of `width` samples within [lo, hi): the smallest range of values, the
+// latest (nearest hi) of equal ones. `level` is the mean of its samples; `first` -1 (and level 0)
+// when [lo, hi) is empty. A range shorter than width is one stretch.
+struct Stretch
+{
+    long first = -1;
+    double level = 0.0;
+};
+Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width);
+
+// From `start`, the first sample before `end` at which the beat stops falling (values compared
+// over `smooth` samples either side): the foot of a wave's falling flank that a search window
+// opens on, such as the previous beat's T wave before this P wave. `start` itself when the beat
+// does not fall there.
+long PastFallingFlank(const std::deque<float>& beat, long start, long end, long smooth);
+
+// The highest sample in (from, to) above `floor`; a highest point at the far end of the search
+// (within a fiftieth of it, at least two samples from `from`) is the flank of an earlier wave: the
+// search then starts again past that flank, up to three times. -1 without one.
+long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floor, long smooth);
+
+// Where a wave has run out, walking from its peak in `step` (+1 or -1) direction up to (not
+// including) `stop`: the first sample at or below `level`, or, once past the wave's steepest
+// slope on that side, the first whose slope (over `half` samples either side) has fallen to
+// `fraction` of that steepest. -1 when neither happens before `stop`.
+long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
+              double fraction);
+
+} // namespace ecgwave

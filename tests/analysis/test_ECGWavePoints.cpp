@@ -1,0 +1,263 @@
+// Wave points of averaged beats against answers worked out in the test: the QRS bounds and T end
+// of real leads from their slopes, and synthetic ECGs whose points are known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGRuns.h"
+#include "analysis/ECGSettings.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
+#include "support/PhysioNetRecord.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The QRS and T end of an averaged beat from its slopes, worked out here apart from the analysis:
+// the slope is the central difference; the QRS runs out from R while the slope exceeds a
+// twentieth of the QRS's steepest (within 60 ms of R) before it and a seventh after it, going on
+// over any stretch of fewer than 16 ms below that (a q or s wave's turn); the T wave's peak is
+// the point furthest from the level from 40 ms after the QRS to 0.6 R-R after R, and its end where, after the
+// wave's steepest fall, the given level is reached or the fall
+// (over 8 ms either side) has eased to a tenth of that steepest. The level is the module's
+// isoelectric level (a flat stretch's, checked against known baselines on the synthetic ECGs).
+struct SlopePoints
+{
+    double onset = NAN;
+    double end = NAN;
+    double t_end = NAN;
+    double level = NAN;
+};
+
+SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, double rr, double level)
+{
+    SlopePoints out;
+    const long n = static_cast<long>(beat.size());
+    auto ms = [rate](double t) { return std::max(1L, static_cast<long>(std::lround(t * rate / 1000.0))); };
+    std::vector<double> d(static_cast<size_t>(n), 0.0);
+    for (long j = 1; j + 1 < n; ++j)
+        d[static_cast<size_t>(j)] = (beat[static_cast<size_t>(j + 1)] - beat[static_cast<size_t>(j - 1)]) / 2.0;
+    double steep = 0.0;
+    for (long j = std::max(1L, r - ms(60)); j < std::min(n - 1, r + ms(60)); ++j)
+        steep = std::max(steep, std::fabs(d[static_cast<size_t>(j)]));
+    // Walking out from R, the QRS goes on over every stretch of fewer than 16 ms whose slopes all
+    // lie below the fraction.
+    auto last_steep = [&](long step, double fraction) {
+        long last = r;
+        long gap = 0;
+        for (long j = r; j > 0 && j + 1 < n && gap < ms(16); j += step) {
+            if (std::fabs(d[static_cast<size_t>(j)]) > fraction * steep) {
+                last = j;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        return last;
+    };
+    const long a = last_steep(-1, 0.05);
+    const long b = last_steep(1, 0.15);
+    out.onset = static_cast<double>(a);
+    out.end = static_cast<double>(b);
+    out.level = level;
+    // T peak: the highest point from 40 ms after the QRS end to 0.6 R-R after R, or the lowest
+    // where that lies more than twice as far below the level and the beat falls to it from near
+    // the level (an inverted T wave, followed on the beat mirrored about the level).
+    const long last = std::min(n, r + static_cast<long>(0.6 * rr * rate / 1000.0));
+    const long first = static_cast<long>(out.end) + ms(40);
+    if (first >= last)
+        return out;
+    const auto [low, high] = std::minmax_element(beat.begin() + first, beat.begin() + last);
+    const bool from_level = out.level - beat[static_cast<size_t>(first)] < 0.5 * (out.level - *low);
+    if (from_level && out.level - *low > 2.0 * (*high - out.level))
+        for (float& v : beat)
+            v = static_cast<float>(2.0 * out.level - v);
+    const long peak = static_cast<long>(std::max_element(beat.begin() + first, beat.begin() + last) - beat.begin());
+    const long k = ms(8);
+    auto fall_at = [&](long j) {
+        return (beat[static_cast<size_t>(std::max(0L, j - k))] - beat[static_cast<size_t>(std::min(n - 1, j + k))]) /
+               (2.0 * k);
+    };
+    double fall = 0.0;
+    long at = -1;
+    for (long j = peak; j < n && beat[static_cast<size_t>(j)] > out.level; ++j)
+        if (fall_at(j) > fall) {
+            fall = fall_at(j);
+            at = j;
+        }
+    for (long j = at; at >= 0 && j < n; ++j)
+        if (beat[static_cast<size_t>(j)] <= out.level || fall_at(j) <= 0.1 * fall) {
+            out.t_end = static_cast<double>(j);
+            break;
+        }
+    return out;
+}
+
+struct Lead
+{
+    const char* name;
+    std::vector<float> samples;
+    double rate;
+    // a103l's T waves are low beside its mains interference: which hump is the T wave is a
+    // matter of reading there, and its T end is not compared.
+    bool clear_t_wave;
+};
+
+} // namespace
+
+TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
+{
+    const Lead leads[] = {
+        {"100 MLII", testsupport::Record100Lead(120), 360.0, true},
+        {"100 V5", testsupport::Record100V5(120), 360.0, true},
+        {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, true},
+        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, false},
+        {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, false},
+    };
+    for (const Lead& lead : leads) {
+        ASSERT_GT(lead.samples.size(), 100u * lead.rate) << lead.name << " is not in " << testsupport::PhysioNetDir();
+        CDataModule data;
+        signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.samples.size()),
+                                   {[&](int i) { return lead.samples[static_cast<size_t>(i)]; }}, lead.rate);
+        const std::deque<float> shown(lead.samples.begin(), lead.samples.end());
+        ECGSettings human;
+        ASSERT_TRUE(ApplyECGPreset(0, human));
+        human.m_max_rt = 500;
+        std::vector<double> params;
+        std::vector<std::deque<float>> windows;
+        const std::vector<CECGClassifierData> cycles =
+            ecgtest::DetectWholeFile(data, shown, static_cast<float>(lead.rate), &windows, &params, human);
+        CECGClassifier c;
+        c.SetBeats(cycles);
+        c.Classify(params);
+        const auto rate = [&lead](int) { return lead.rate; };
+        c.SortIntoGroups(params, 0, rate);
+        ASSERT_GE(c.GroupCount(), 10) << lead.name;
+        const CECGGroupAverager averager(c, windows, rate);
+        const auto rows = averager.Calculate(params).m_rows;
+        const double ms = 1000.0 / lead.rate;
+        int t_ends = 0;
+        for (size_t g = 0; g < rows.size(); ++g) {
+            const std::vector<double>& row = rows[g];
+            const std::deque<float> beat = averager.AverageGroup(static_cast<int>(g)).m_average;
+            const SlopePoints truth = DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37]);
+            EXPECT_NEAR(row[29], truth.onset, 10.0 / ms) << lead.name << ", QRS onset, group " << g;
+            EXPECT_NEAR(row[33], truth.end, 10.0 / ms) << lead.name << ", QRS end, group " << g;
+            EXPECT_NEAR(row[6], (truth.end - truth.onset) * ms, 1e-9) << lead.name << ", QRS, group " << g;
+            if (!lead.clear_t_wave || !std::isfinite(row[36]) || !std::isfinite(truth.t_end))
+                continue;
+            ++t_ends;
+            EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << lead.name << ", T end, group " << g;
+            EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << lead.name << ", QT, group " << g;
+        }
+        if (lead.clear_t_wave)
+            EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
+    }
+}
+
+namespace {
+
+// A sinus rhythm at 1000 samples per second on a baseline of 0.1 with every wave point known
+// (ms from R): P wave (a raised cosine of 0.15) from -p_begin for 80 ms; QRS of straight sides
+// from -40 to 40 around R (height 1, times `polarity`), through a q wave (-0.15 at -25) and an
+// s wave (-0.3 at 20) when asked for; T wave (a raised cosine of 0.3) from t_begin to t_end.
+struct SynthWaves
+{
+    long rr = 1000;
+    long p_begin = 200;
+    long t_begin = 200;
+    long t_end = 360;
+    bool q = true;
+    bool s = true;
+    double polarity = 1.0;
+};
+
+std::deque<float> SynthEcg(long size, long first_r, const SynthWaves& w)
+{
+    const double two_pi = 8.0 * std::atan(1.0);
+    const auto bump = [two_pi](double x, double a, double b, double height) {
+        return x <= a || x >= b ? 0.0 : height * 0.5 * (1.0 - std::cos(two_pi * (x - a) / (b - a)));
+    };
+    std::vector<std::pair<double, double>> qrs = {{-40.0, 0.0}};
+    if (w.q)
+        qrs.emplace_back(-25.0, -0.15);
+    qrs.emplace_back(0.0, 1.0);
+    if (w.s)
+        qrs.emplace_back(20.0, -0.3);
+    qrs.emplace_back(40.0, 0.0);
+    const auto polyline = [&qrs](double x) {
+        for (size_t k = 1; k < qrs.size(); ++k)
+            if (x >= qrs[k - 1].first && x <= qrs[k].first)
+                return qrs[k - 1].second +
+                       (qrs[k].second - qrs[k - 1].second) * (x - qrs[k - 1].first) / (qrs[k].first - qrs[k - 1].first);
+        return 0.0;
+    };
+    std::vector<double> v(static_cast<size_t>(size), 0.1);
+    for (long r = first_r; r < size + w.rr; r += w.rr)
+        for (long i = std::max(0L, r - 500); i < std::min(size, r + 700); ++i) {
+            const double x = static_cast<double>(i - r);
+            v[static_cast<size_t>(i)] += bump(x, -static_cast<double>(w.p_begin), 80.0 - w.p_begin, 0.15) +
+                                         w.polarity * polyline(x) +
+                                         bump(x, static_cast<double>(w.t_begin), static_cast<double>(w.t_end), 0.3);
+        }
+    return std::deque<float>(v.begin(), v.end());
+}
+
+} // namespace
+
+TEST(ECGWavePoints, SyntheticBeatsAt60100And150BpmWithAndWithoutQAndSWavesEitherPolarity)
+{
+    // The rate sets the intervals: PR (P begin to Q begin) 160, 140 and 120 ms; QT (Q begin to
+    // T end) 400, 310 and 253 ms (0.4 s times the root of R-R); at 150 bpm the previous T wave
+    // ends 27 ms before this P wave begins, inside the "Human" preset's P-R window.
+    struct Rate
+    {
+        long rr;
+        long p_begin;
+        long t_begin;
+        long t_end;
+    };
+    const Rate rates[] = {{1000, 200, 200, 360}, {600, 180, 140, 270}, {400, 160, 113, 213}};
+    for (const Rate& rate : rates)
+        for (const bool q : {true, false})
+            for (const bool s : {true, false})
+                for (const double polarity : {1.0, -1.0}) {
+                    const SynthWaves w{rate.rr, rate.p_begin, rate.t_begin, rate.t_end, q, s, polarity};
+                    const std::string name = std::to_string(60000 / rate.rr) + " bpm" + (q ? ", q" : "") +
+                                             (s ? ", s" : "") + (polarity < 0 ? ", downward QRS" : "");
+                    const std::deque<float> ecg = SynthEcg(600 + 16 * rate.rr, 600, w);
+                    CDataModule data;
+                    signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
+                                               {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
+                    ECGSettings human;
+                    ASSERT_TRUE(ApplyECGPreset(0, human));
+                    std::vector<double> params;
+                    std::vector<std::deque<float>> windows;
+                    const std::vector<CECGClassifierData> cycles =
+                        ecgtest::DetectWholeFile(data, ecg, 1000.0f, &windows, &params, human);
+                    CECGClassifier c;
+                    c.SetBeats(cycles);
+                    c.Classify(params);
+                    const auto one = [](int) { return 1000.0; };
+                    c.SortIntoGroups(params, 0, one);
+                    ASSERT_GE(c.GroupCount(), 2) << name;
+                    const auto rows = CECGGroupAverager(c, windows, one).Calculate(params).m_rows;
+                    for (size_t g = 0; g < rows.size(); ++g) {
+                        const std::vector<double>& row = rows[g];
+                        const double r = row[31];
+                        ASSERT_DOUBLE_EQ(r, 360.0) << name; // pre-P + P-R of the preset
+                        EXPECT_NEAR(row[37], 0.1, 1e-6) << "level, " << name;
+                        EXPECT_NEAR(row[29] - r, -40.0, 10.0) << "QRS onset, " << name;
+                        EXPECT_NEAR(row[33] - r, 40.0, 10.0) << "QRS end, " << name;
+                        EXPECT_NEAR(row[6], 80.0, 10.0) << "QRS, " << name;
+                        EXPECT_NEAR(row[36] - r, static_cast<double>(rate.t_end), 20.0) << "T end, " << name;
+                        EXPECT_NEAR(row[7], static_cast<double>(rate.t_end + 40), 20.0) << "QT, " << name;
+                        EXPECT_NEAR(row[26] - r, -static_cast<double>(rate.p_begin), 10.0) << "P begin, " << name;
+                        EXPECT_NEAR(row[5], static_cast<double>(rate.p_begin - 40), 10.0) << "PR, " << name;
+                        EXPECT_NEAR(row[16], polarity, 1e-3) << "R amplitude, " << name;
+                        EXPECT_NEAR(row[18], 0.3, 1e-3) << "T amplitude, " << name;
+                    }
+                }
+}
