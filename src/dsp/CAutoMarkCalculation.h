@@ -16,6 +16,7 @@
 #include "dsp/CSpikeClassifierData.h"
 
 #include <deque>
+#include <limits>
 #include <functional>
 #include <list>
 #include <vector>
@@ -162,11 +163,13 @@ public:
                                               const std::deque<float>& derivative, float rate, long a,
                                               long b) const;
     // One calcium transient [a, b) with its smoothed derivative; 24 values. The decay is fitted from
-    // the steepest fall down to `fit_level` above the transient's starting minimum, its levels
-    // measured from that minimum (the transient's own baseline).
+    // the steepest fall of the smoothed transient near its peak down to `fit_level` above the
+    // transient's baseline, its levels measured from that baseline: `baseline` (the mean before
+    // the onset), or the sample at a when it is not a number.
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
-                                              float level_b) const;
+                                              float level_b,
+                                              double baseline = std::numeric_limits<double>::quiet_NaN()) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
     // holds at least b samples); c ends the next breath. 17 values.
     std::vector<double> CalculateRESPParametersForCycle(const COfflineCalcData& settings,

@@ -165,10 +165,40 @@ long CAutoMarkCalculation::UpstrokeOnset(const std::deque<float>& data, const st
     return onset;
 }
 
+namespace {
+
+// The transient [a, b) smoothed over `half` samples on either side (the window shrinks at the
+// ends), and the slope of that smoothed trace per sample as a centred difference `half` apart.
+void SmoothTransient(const std::deque<float>& C, long a, long b, long half, std::vector<double>& smooth,
+                     std::vector<double>& slope)
+{
+    const long n = b - a;
+    smooth.assign(static_cast<size_t>(n), 0.0);
+    slope.assign(static_cast<size_t>(n), 0.0);
+    std::vector<double> prefix(static_cast<size_t>(n) + 1, 0.0);
+    for (long i = 0; i < n; ++i)
+        prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + At(C, a + i);
+    for (long i = 0; i < n; ++i) {
+        const long lo = std::max(0L, i - half);
+        const long hi = std::min(n - 1, i + half);
+        smooth[static_cast<size_t>(i)] =
+            (prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo + 1);
+    }
+    for (long i = 0; i < n; ++i) {
+        const long lo = std::max(0L, i - half);
+        const long hi = std::min(n - 1, i + half);
+        if (hi > lo)
+            slope[static_cast<size_t>(i)] =
+                (smooth[static_cast<size_t>(hi)] - smooth[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
+    }
+}
+
+} // namespace
+
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
-                                                                float level_b) const
+                                                                float level_b, double baseline) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -184,7 +214,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     float dHigh = 0.0f;
     float dLow = 0.0f;
     long iDMax = a;
-    long iDMin = a;
     for (long i = a; i < b; ++i) {
         const double v = At(C, i);
         sum += v;
@@ -198,14 +227,36 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             dHigh = At(dC, i);
             iDMax = i;
         }
-        if (At(dC, i) < dLow) {
+        if (At(dC, i) < dLow)
             dLow = At(dC, i);
-            iDMin = i;
-        }
     }
     // Subtract the baseline trapezoid under the straight line from the first to the last sample.
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     const float low = At(C, a);
+    const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
+
+    // The transient smoothed over half its rise on either side: on a noisy trace the single
+    // steepest derivative sample may lie anywhere in the decay, the smoothed trace's steepest fall
+    // lies where the decay is fastest. It is searched from the peak while the smoothed transient
+    // is still above half its height, so that a late dip of the noise never starts the fits.
+    const long half = std::clamp((iMax - a) / 2, 2L, std::max(2L, (b - a) / 20));
+    std::vector<double> smooth, smooth_slope;
+    SmoothTransient(C, a, b, half, smooth, smooth_slope);
+    const auto S = [&](long i) { return smooth[static_cast<size_t>(i - a)]; };
+    const auto dS = [&](long i) { return smooth_slope[static_cast<size_t>(i - a)]; };
+    long iDMin = iMax;
+    {
+        double peak = S(iMax);
+        for (long i = std::max(a, iMax - half); i <= std::min(b - 1, iMax + half); ++i)
+            peak = std::max(peak, S(i));
+        const double half_level = base + (peak - base) / 2.0;
+        double steepest = 0.0;
+        for (long i = iMax; i < b && S(i) > half_level; ++i)
+            if (dS(i) < steepest) {
+                steepest = dS(i);
+                iDMin = i;
+            }
+    }
 
     out[0] = 1.0;
     out[1] = a / static_cast<double>(rate);
@@ -241,30 +292,31 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         }
     }
 
-    // Time from the steepest fall to half of its height above the minimum.
+    // Time from the steepest fall to half of its height above the baseline.
     const long s = iDMin;
     {
-        const float half = static_cast<float>(low + (At(C, s) - low) / 2.0);
+        const double half_way = base + (S(s) - base) / 2.0;
         for (long j = s + 1; j < b; ++j)
-            if (At(C, j) < half) {
+            if (S(j) < half_way) {
                 out[16] = (j - s) * ms;
                 break;
             }
     }
 
     // Decay constants, fitted from the steepest fall down to the fit level. The levels are heights
-    // above the transient's own baseline, so that the exponential without offset (Weiss) decays
-    // towards that baseline rather than towards 0 of the channel.
+    // above the transient's baseline (the mean before its onset), so that the exponential without
+    // offset (Weiss) decays towards that baseline rather than towards 0 of the channel. The fit
+    // ends where the smoothed decay reaches the fit level (one low noise sample does not end
+    // it); the slope against the level (Glantz) is that of the smoothed decay.
     {
-        const double offset = -static_cast<double>(low);
         std::vector<double> time, level, slope;
         int m = 0;
         for (long j = s; j < b; ++j) {
-            if (At(C, j) <= low + fit_level)
+            if (S(j) <= base + fit_level)
                 break;
             ++m;
-            level.push_back(At(C, j) + offset);
-            slope.push_back(At(dC, j) / 1000.0);
+            level.push_back(At(C, j) - base);
+            slope.push_back(dS(j) * rate / 1000.0);
             time.push_back(m * ms);
         }
         const RelaxationConstants t = FitRelaxation(time, level, slope);
