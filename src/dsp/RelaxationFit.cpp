@@ -91,7 +91,8 @@ RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::ve
     return RelaxationFault::None;
 }
 
-// Keeps `tau` when it lies within the stretch [step, span]; otherwise -1 and the fault.
+// Keeps `tau` when it lies within the stretch [step, span]; otherwise -1 and the fault (a level
+// or slope that does not change with time has an infinite constant).
 RelaxationFault Checked(double& tau, double step, double span)
 {
     if (std::isfinite(tau) && tau >= step && tau <= span)
@@ -115,8 +116,8 @@ RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>
     double r = 0.0;
     double residual = 0.0;
     fit.FitData(3, time, level, r, residual, c, 1);
-    if (c.size() >= 2 && c[1] != 0.0) {
-        out.weiss = -1.0 / c[1];
+    if (c.size() >= 2) {
+        out.weiss = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
         out.weiss_fault = Checked(out.weiss, step, span);
     }
     double tau = -1.0;
@@ -127,25 +128,10 @@ RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>
     }
     if (slope.size() >= n) {
         fit.FitData(0, level, slope, r, residual, c, 1);
-        if (c.size() >= 2 && c[1] != 0.0) {
-            out.glantz = -1.0 / c[1];
+        if (c.size() >= 2) {
+            out.glantz = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
             out.glantz_fault = Checked(out.glantz, step, span);
         }
     }
     return out;
-}
-
-const char* RelaxationFaultReason(RelaxationFault fault)
-{
-    switch (fault) {
-    case RelaxationFault::None:
-        return "";
-    case RelaxationFault::TooFewPoints:
-        return "too few points to fit";
-    case RelaxationFault::NoConvergence:
-        return "the fit does not converge";
-    case RelaxationFault::OutsideSpan:
-        return "tau outside the fitted stretch";
-    }
-    return "";
 }

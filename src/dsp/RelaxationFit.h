@@ -30,6 +30,3 @@ struct RelaxationConstants
 // set its offset. A constant is kept only when it lies within the fitted stretch: longer than
 // one sample interval and no longer than the stretch's duration.
 RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level, std::vector<double>& slope);
-
-// A short English reason for a fault, for a status line ("" for None).
-const char* RelaxationFaultReason(RelaxationFault fault);
