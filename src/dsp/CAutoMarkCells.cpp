@@ -68,16 +68,6 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             iDMin = i;
         }
 
-    // Plateau: the highest sample once the fast repolarisation is over (the cycle's last
-    // sample when it lasts to the end).
-    long p = iDMin;
-    while (p < b && At(dA, p) < 0.0f)
-        ++p;
-    p = std::min(p, b - 1);
-    float plateau = At(A, p);
-    for (long i = p; i < b; ++i)
-        plateau = std::max(plateau, At(A, i));
-
     // Recovery levels, the return to the take-off voltage and the 10 % level.
     double levels[3];
     long hits[3] = {-1, -1, -1};
@@ -101,11 +91,73 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             ++end;
     }
 
+    // Plateau: the level between the spike's end and the final repolarisation. The final
+    // repolarisation is the fall through the half-way level after the peak, steep by the
+    // slope it reaches there and below; it begins where the fall is still a third of that
+    // steep. A spike before the plateau is a fall steeper than that; it ends where the fall
+    // becomes slower. The plateau level is the median of the samples between the two, so that
+    // a plateau that falls slowly has its middle and not its ends.
+    const double l50 = edv + (high - edv) / 2.0;
+    long i50 = -1;
+    for (long i = iMax; i < b; ++i)
+        if (At(A, i) <= l50) {
+            i50 = i;
+            break;
+        }
+    long repolarisation = b;
+    float steep = 0.0f;
+    if (i50 >= 0) {
+        const long lowest = hit10 >= 0 ? hit10 : b - 1;
+        for (long i = i50; i <= lowest; ++i)
+            steep = std::min(steep, At(dA, i));
+        repolarisation = i50;
+        while (repolarisation > iMax && At(dA, repolarisation - 1) < steep / 3.0f)
+            --repolarisation;
+    }
+    long spike_end = iMax;
+    if (steep < 0.0f) {
+        long k = iMax;
+        for (long i = iMax; i < repolarisation; ++i)
+            if (At(dA, i) < At(dA, k))
+                k = i;
+        if (At(dA, k) < steep / 3.0f) {
+            spike_end = k;
+            while (spike_end < repolarisation && At(dA, spike_end) < steep / 3.0f)
+                ++spike_end;
+        }
+    }
+    // The final repolarisation's onset comes closer to where the plateau's own slope ends: the
+    // fall there is twice as steep as the plateau's typical slope (a tenth of the repolarisation's
+    // steepest on a flat plateau).
+    if (i50 >= 0 && repolarisation - spike_end >= 3) {
+        std::vector<float> slopes;
+        for (long i = spike_end; i < repolarisation; ++i)
+            slopes.push_back(At(dA, i));
+        const auto middle = slopes.begin() + static_cast<long>(slopes.size() / 2);
+        std::nth_element(slopes.begin(), middle, slopes.end());
+        const float onset = std::max(steep / 3.0f, 2.0f * std::min(*middle, steep / 20.0f));
+        while (repolarisation > spike_end && At(dA, repolarisation - 1) < onset)
+            --repolarisation;
+    }
+    // A plateau lasts a tenth of the time from the peak to the end of the repolarisation at
+    // least; the few samples of a peak's rounded top are none.
+    const long recovered = hit10 >= 0 ? hit10 : b;
+    double plateau = -std::numeric_limits<double>::infinity();
+    if (repolarisation - spike_end >= std::max(3L, (recovered - iMax) / 10)) {
+        std::vector<float> stretch;
+        for (long i = spike_end; i < repolarisation; ++i)
+            stretch.push_back(At(A, i));
+        const auto middle = stretch.begin() + static_cast<long>(stretch.size() / 2);
+        std::nth_element(stretch.begin(), middle, stretch.end());
+        plateau = *middle;
+    }
+
     out[4] = high;
     out[5] = At(A, a);
     out[6] = edv;
-    // A plateau is a level held above the 10 % level after the fast repolarisation; a cycle
-    // that falls back to rest has none, and its plateau cells are not measured.
+    // A plateau is a level held above the 10 % level between the spike and the final
+    // repolarisation; a cycle that falls straight back to rest has none, and its plateau cells
+    // are not measured.
     if (plateau > l10) {
         out[7] = plateau;
         out[10] = plateau - edv;
