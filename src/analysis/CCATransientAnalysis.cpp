@@ -77,14 +77,28 @@ wxDateTime CCATransientAnalysis::SelectionStartTime(const wxDateTime& data_start
 
 namespace {
 
+// The baseline a transient starting at `a` decays back to: the mean of the `window` points before
+// its onset, not reaching before `lo` (the previous transient's start or the selection's); the
+// onset's own sample when there is no point before it.
+double PreOnsetBaseline(const std::deque<float>& values, long lo, long a, long window)
+{
+    const long begin = std::max({lo, a - window, 0L});
+    if (a <= begin || static_cast<size_t>(a) > values.size())
+        return a >= 0 && static_cast<size_t>(a) < values.size() ? values[static_cast<size_t>(a)] : 0.0;
+    double sum = 0.0;
+    for (long i = begin; i < a; ++i)
+        sum += values[static_cast<size_t>(i)];
+    return sum / static_cast<double>(a - begin);
+}
+
 // The fit level of transient [a, b) in the channel's units: `percent` of its height above its
-// starting minimum.
-float FitLevel(const std::deque<float>& values, long a, long b, float percent)
+// baseline.
+float FitLevel(const std::deque<float>& values, long a, long b, double baseline, float percent)
 {
     if (a < 0 || b <= a || static_cast<size_t>(b) > values.size())
         return 0.0f;
     const float high = *std::max_element(values.begin() + a, values.begin() + b);
-    return static_cast<float>((high - values[static_cast<size_t>(a)]) * (percent / 100.0));
+    return static_cast<float>((high - baseline) * (percent / 100.0));
 }
 
 } // namespace
@@ -121,9 +135,11 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
                                               m_upper_threshold, window);
         const long first = onset > result.m_start && result.m_stop - onset >= 2 ? onset : result.m_start;
         result.m_boundaries = {static_cast<int>(first), static_cast<int>(result.m_stop)};
+        const double base = PreOnsetBaseline(m_values, result.m_start, first, window);
         result.m_rows.push_back(calc.CalculateCAParameters(
             m_values, m_slopes, rate, first, result.m_stop,
-            FitLevel(m_values, first, result.m_stop, settings.m_fit_limit), settings.m_level_a, settings.m_level_b));
+            FitLevel(m_values, first, result.m_stop, base, settings.m_fit_limit), settings.m_level_a,
+            settings.m_level_b, base));
         result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;
     }
@@ -132,9 +148,11 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         const long a = result.m_boundaries[i];
         const long b = result.m_boundaries[i + 1];
         longest = std::max(longest, b - a);
+        const long lo = i == 0 ? result.m_start : result.m_boundaries[i - 1];
+        const double base = PreOnsetBaseline(m_values, lo, a, window);
         result.m_rows.push_back(calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
-                                                           FitLevel(m_values, a, b, settings.m_fit_limit),
-                                                           settings.m_level_a, settings.m_level_b));
+                                                           FitLevel(m_values, a, b, base, settings.m_fit_limit),
+                                                           settings.m_level_a, settings.m_level_b, base));
     }
     result.m_window_length = static_cast<int>(static_cast<double>(longest) * 1.2);
     return result;

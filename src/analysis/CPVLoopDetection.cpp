@@ -144,11 +144,12 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     m_cycle_starts = std::move(starts);
     m_cycle_values.clear();
     m_cycle_values.reserve(m_cycle_starts.size() - 1);
+    m_cycle_fits.assign(m_cycle_starts.size() - 1, RelaxationConstants());
     for (size_t i = 0; i + 1 < m_cycle_starts.size(); ++i)
         m_cycle_values.push_back(calc.CalculatePVLoopParameters(
             m_pressure_values, m_volume_values, ecg, m_rate, m_cycle_starts[i], m_cycle_starts[i + 1],
             static_cast<float>(settings.tau_limit), settings.es_offset, settings.es_algorithm, settings.ed_offset,
-            settings.volume_units));
+            settings.volume_units, &m_cycle_fits[i]));
     // EF and plPwr without an EDV, EA without a stroke volume have no value: the results sheet's
     // missing mark keeps them out of the summaries.
     for (std::vector<double>& row : m_cycle_values) {
@@ -160,4 +161,44 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             row[19] = -1.0;
     }
     return true;
+}
+
+wxString CPVLoopDetection::FitStatus() const
+{
+    struct Constant
+    {
+        wxString name;
+        RelaxationFault RelaxationConstants::*fault;
+    };
+    const Constant constants[] = {
+        {_("Tau Weiss"), &RelaxationConstants::weiss_fault},
+        {_("Tau Logistic"), &RelaxationConstants::logistic_fault},
+        {_("Tau Glantz"), &RelaxationConstants::glantz_fault},
+    };
+    const int loops = static_cast<int>(m_cycle_fits.size());
+    wxString text;
+    const auto add = [&text, loops](const wxString& name, int count, const wxString& reason) {
+        if (count == 0)
+            return;
+        if (!text.empty())
+            text += wxT("; ");
+        text += wxString::Format(_("%s empty in %d of %d loops: %s"), name, count, loops, reason);
+    };
+    for (const Constant& c : constants) {
+        int few = 0, diverged = 0, outside = 0;
+        for (const RelaxationConstants& f : m_cycle_fits) {
+            const RelaxationFault fault = f.*(c.fault);
+            few += fault == RelaxationFault::TooFewPoints;
+            diverged += fault == RelaxationFault::NoConvergence;
+            outside += fault == RelaxationFault::OutsideSpan;
+        }
+        add(c.name, few, _("too few points above the fit limit"));
+        add(c.name, diverged, _("the fit does not converge"));
+        add(c.name, outside, _("tau outside the fitted stretch"));
+    }
+    int mirsky = 0;
+    for (const std::vector<double>& row : m_cycle_values)
+        mirsky += row.size() > 26 && row[26] < 0.0;
+    add(_("Tau Mirsky"), mirsky, _("the pressure does not fall to half of ESP"));
+    return text;
 }

@@ -20,6 +20,8 @@
 
 #include <wx/string.h>
 
+#include "dsp/RelaxationFit.h"
+
 // The eight numeric settings of the PV-loop module, in the order of the settings record.
 struct CPVLoopSettings
 {
@@ -99,6 +101,9 @@ public:
     const std::vector<int>& CycleStarts() const { return m_cycle_starts; }
     const std::vector<std::vector<double>>& CycleValues() const { return m_cycle_values; }
     int NumCycles() const { return static_cast<int>(m_cycle_values.size()); }
+    // Why relaxation constants of the last found loops are empty, one clause per constant with
+    // the count of loops and the reason ("" when every loop has all four).
+    wxString FitStatus() const;
 
 private:
     std::deque<float> m_pressure_values;
@@ -117,4 +122,5 @@ private:
     float m_lower_threshold = 0.0f;
     std::vector<int> m_cycle_starts;
     std::vector<std::vector<double>> m_cycle_values;
+    std::vector<RelaxationConstants> m_cycle_fits;
 };

@@ -8,6 +8,42 @@
 #include "analysis/CAPOverlay.h"
 #include "dsp/CAutoMarkCalculation.h"
 
+namespace {
+
+// The boundary search takes a volume minimum only once the expiration after the following
+// inspiration has begun, so the view's last breath would need the next breath as well. A breath
+// is whole when its closing minimum lies inside the view: each volume minimum after the last
+// boundary that follows an expiration (flow below `low`) and is followed by the next inspiration
+// (flow above `high`) within a .. b is one more boundary.
+void AddClosingMinima(const std::deque<float>& volume, const std::deque<float>& flow, float high, float low, long a,
+                      long b, std::vector<int>& bounds)
+{
+    b = std::min({b, static_cast<long>(volume.size()), static_cast<long>(flow.size())});
+    long from = bounds.empty() ? std::max(a, 0L) : bounds.back();
+    while (from < b) {
+        long j = from;
+        while (j < b && !(flow[static_cast<size_t>(j)] > high))
+            ++j;
+        while (j < b && !(flow[static_cast<size_t>(j)] < low))
+            ++j;
+        const long expiration = j;
+        while (j < b && !(flow[static_cast<size_t>(j)] > high))
+            ++j;
+        if (j >= b || expiration >= j)
+            return;
+        long lowest = expiration;
+        for (long k = expiration; k < j; ++k)
+            if (volume[static_cast<size_t>(k)] < volume[static_cast<size_t>(lowest)])
+                lowest = k;
+        if (lowest <= from || lowest <= a)
+            return;
+        bounds.push_back(static_cast<int>(lowest));
+        from = lowest;
+    }
+}
+
+} // namespace
+
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                        double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
                        std::vector<std::vector<double>>& rows, long& window)
@@ -21,6 +57,8 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     CAutoMarkCalculation calc;
     calc.FindMinIndices(volume.Signal(), volume.Derivative(), bounds, static_cast<int>(n), upper, lower,
                         static_cast<int>(a), static_cast<int>(b));
+    AddClosingMinima(volume.Signal(), volume.Derivative(), std::max(upper, lower), std::min(upper, lower), a, b,
+                     bounds);
     if (bounds.size() < 2) {
         bounds.clear();
         return 0;

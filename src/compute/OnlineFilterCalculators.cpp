@@ -56,9 +56,12 @@ SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
         if (pb - x != 0.0)
             c.expiratory = (pb - w) / (pb - x);
         if (t1 + 273.0 != 0.0) {
-            if (sub == 7)
-                g = g * 310.0 / (t1 + 273.0) * (pb - x) / 713.0;
-            else
+            // BTPS: body temperature and the barometric pressure PB, saturated at 37 degrees
+            // (47 mmHg of water vapour), so the dry part of a BTPS litre is PB - 47, not 760 - 47.
+            constexpr double vapour_37 = 47.0;
+            if (sub == 7 && pb - vapour_37 != 0.0)
+                g = g * 310.0 / (t1 + 273.0) * (pb - x) / (pb - vapour_37);
+            else if (sub != 7)
                 g = g * 273.0 / (t1 + 273.0) * (pb - x) / 760.0;
         }
     }

@@ -14,8 +14,10 @@
 
 #include "dsp/CECGClassifierData.h"
 #include "dsp/CSpikeClassifierData.h"
+#include "dsp/RelaxationFit.h"
 
 #include <deque>
+#include <limits>
 #include <functional>
 #include <list>
 #include <vector>
@@ -149,11 +151,14 @@ public:
                                               long c) const;
     // One pressure-volume loop cycle [a, b); 39 values, entries 0 to 26 in the column order of
     // the PV-loop table. es_algorithm: 0 largest P/V ratio, 1 pressure maximum, 2 dP/dt
-    // minimum, 3 dP/dt maximum.
+    // minimum, 3 dP/dt maximum. Without an ECG end-diastole is the onset of contraction, the
+    // sample of the smallest P/V ratio. A relaxation constant whose fit does not converge or lies
+    // outside the fitted stretch is -1; `fits`, when given, receives the three fits with the
+    // reason of each.
     std::vector<double> CalculatePVLoopParameters(const std::deque<float>& pressure, const std::deque<float>& volume,
                                                   const std::deque<float>& ecg, float rate, long a, long b,
                                                   float fit_level, int es_offset, int es_algorithm, int ed_offset,
-                                                  int unused) const;
+                                                  int unused, RelaxationConstants* fits = nullptr) const;
     // One action potential [a, b) with its smoothed derivative; 26 values.
     std::vector<double> CalculateAPParameters(const COfflineCalcData& settings, const std::deque<float>& signal,
                                               const std::deque<float>& derivative, float rate, long a,
@@ -162,11 +167,13 @@ public:
                                               const std::deque<float>& derivative, float rate, long a,
                                               long b) const;
     // One calcium transient [a, b) with its smoothed derivative; 24 values. The decay is fitted from
-    // the steepest fall down to `fit_level` above the transient's starting minimum, its levels
-    // measured from that minimum (the transient's own baseline).
+    // the steepest fall of the smoothed transient near its peak down to `fit_level` above the
+    // transient's baseline, its levels measured from that baseline: `baseline` (the mean before
+    // the onset), or the sample at a when it is not a number.
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
-                                              float level_b) const;
+                                              float level_b,
+                                              double baseline = std::numeric_limits<double>::quiet_NaN()) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
     // holds at least b samples); c ends the next breath. 17 values.
     std::vector<double> CalculateRESPParametersForCycle(const COfflineCalcData& settings,

@@ -68,16 +68,6 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             iDMin = i;
         }
 
-    // Plateau: the highest sample once the fast repolarisation is over (the cycle's last
-    // sample when it lasts to the end).
-    long p = iDMin;
-    while (p < b && At(dA, p) < 0.0f)
-        ++p;
-    p = std::min(p, b - 1);
-    float plateau = At(A, p);
-    for (long i = p; i < b; ++i)
-        plateau = std::max(plateau, At(A, i));
-
     // Recovery levels, the return to the take-off voltage and the 10 % level.
     double levels[3];
     long hits[3] = {-1, -1, -1};
@@ -101,11 +91,73 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             ++end;
     }
 
+    // Plateau: the level between the spike's end and the final repolarisation. The final
+    // repolarisation is the fall through the half-way level after the peak, steep by the
+    // slope it reaches there and below; it begins where the fall is still a third of that
+    // steep. A spike before the plateau is a fall steeper than that; it ends where the fall
+    // becomes slower. The plateau level is the median of the samples between the two, so that
+    // a plateau that falls slowly has its middle and not its ends.
+    const double l50 = edv + (high - edv) / 2.0;
+    long i50 = -1;
+    for (long i = iMax; i < b; ++i)
+        if (At(A, i) <= l50) {
+            i50 = i;
+            break;
+        }
+    long repolarisation = b;
+    float steep = 0.0f;
+    if (i50 >= 0) {
+        const long lowest = hit10 >= 0 ? hit10 : b - 1;
+        for (long i = i50; i <= lowest; ++i)
+            steep = std::min(steep, At(dA, i));
+        repolarisation = i50;
+        while (repolarisation > iMax && At(dA, repolarisation - 1) < steep / 3.0f)
+            --repolarisation;
+    }
+    long spike_end = iMax;
+    if (steep < 0.0f) {
+        long k = iMax;
+        for (long i = iMax; i < repolarisation; ++i)
+            if (At(dA, i) < At(dA, k))
+                k = i;
+        if (At(dA, k) < steep / 3.0f) {
+            spike_end = k;
+            while (spike_end < repolarisation && At(dA, spike_end) < steep / 3.0f)
+                ++spike_end;
+        }
+    }
+    // The final repolarisation's onset comes closer to where the plateau's own slope ends: the
+    // fall there is twice as steep as the plateau's typical slope (a tenth of the repolarisation's
+    // steepest on a flat plateau).
+    if (i50 >= 0 && repolarisation - spike_end >= 3) {
+        std::vector<float> slopes;
+        for (long i = spike_end; i < repolarisation; ++i)
+            slopes.push_back(At(dA, i));
+        const auto middle = slopes.begin() + static_cast<long>(slopes.size() / 2);
+        std::nth_element(slopes.begin(), middle, slopes.end());
+        const float onset = std::max(steep / 3.0f, 2.0f * std::min(*middle, steep / 20.0f));
+        while (repolarisation > spike_end && At(dA, repolarisation - 1) < onset)
+            --repolarisation;
+    }
+    // A plateau lasts a tenth of the time from the peak to the end of the repolarisation at
+    // least; the few samples of a peak's rounded top are none.
+    const long recovered = hit10 >= 0 ? hit10 : b;
+    double plateau = -std::numeric_limits<double>::infinity();
+    if (repolarisation - spike_end >= std::max(3L, (recovered - iMax) / 10)) {
+        std::vector<float> stretch;
+        for (long i = spike_end; i < repolarisation; ++i)
+            stretch.push_back(At(A, i));
+        const auto middle = stretch.begin() + static_cast<long>(stretch.size() / 2);
+        std::nth_element(stretch.begin(), middle, stretch.end());
+        plateau = *middle;
+    }
+
     out[4] = high;
     out[5] = At(A, a);
     out[6] = edv;
-    // A plateau is a level held above the 10 % level after the fast repolarisation; a cycle
-    // that falls back to rest has none, and its plateau cells are not measured.
+    // A plateau is a level held above the 10 % level between the spike and the final
+    // repolarisation; a cycle that falls straight back to rest has none, and its plateau cells
+    // are not measured.
     if (plateau > l10) {
         out[7] = plateau;
         out[10] = plateau - edv;
@@ -165,10 +217,40 @@ long CAutoMarkCalculation::UpstrokeOnset(const std::deque<float>& data, const st
     return onset;
 }
 
+namespace {
+
+// The transient [a, b) smoothed over `half` samples on either side (the window shrinks at the
+// ends), and the slope of that smoothed trace per sample as a centred difference `half` apart.
+void SmoothTransient(const std::deque<float>& C, long a, long b, long half, std::vector<double>& smooth,
+                     std::vector<double>& slope)
+{
+    const long n = b - a;
+    smooth.assign(static_cast<size_t>(n), 0.0);
+    slope.assign(static_cast<size_t>(n), 0.0);
+    std::vector<double> prefix(static_cast<size_t>(n) + 1, 0.0);
+    for (long i = 0; i < n; ++i)
+        prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + At(C, a + i);
+    for (long i = 0; i < n; ++i) {
+        const long lo = std::max(0L, i - half);
+        const long hi = std::min(n - 1, i + half);
+        smooth[static_cast<size_t>(i)] =
+            (prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo + 1);
+    }
+    for (long i = 0; i < n; ++i) {
+        const long lo = std::max(0L, i - half);
+        const long hi = std::min(n - 1, i + half);
+        if (hi > lo)
+            slope[static_cast<size_t>(i)] =
+                (smooth[static_cast<size_t>(hi)] - smooth[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
+    }
+}
+
+} // namespace
+
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
-                                                                float level_b) const
+                                                                float level_b, double baseline) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -184,7 +266,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     float dHigh = 0.0f;
     float dLow = 0.0f;
     long iDMax = a;
-    long iDMin = a;
     for (long i = a; i < b; ++i) {
         const double v = At(C, i);
         sum += v;
@@ -198,14 +279,36 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             dHigh = At(dC, i);
             iDMax = i;
         }
-        if (At(dC, i) < dLow) {
+        if (At(dC, i) < dLow)
             dLow = At(dC, i);
-            iDMin = i;
-        }
     }
     // Subtract the baseline trapezoid under the straight line from the first to the last sample.
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     const float low = At(C, a);
+    const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
+
+    // The transient smoothed over half its rise on either side: on a noisy trace the single
+    // steepest derivative sample may lie anywhere in the decay, the smoothed trace's steepest fall
+    // lies where the decay is fastest. It is searched from the peak while the smoothed transient
+    // is still above half its height, so that a late dip of the noise never starts the fits.
+    const long half = std::clamp((iMax - a) / 2, 2L, std::max(2L, (b - a) / 20));
+    std::vector<double> smooth, smooth_slope;
+    SmoothTransient(C, a, b, half, smooth, smooth_slope);
+    const auto S = [&](long i) { return smooth[static_cast<size_t>(i - a)]; };
+    const auto dS = [&](long i) { return smooth_slope[static_cast<size_t>(i - a)]; };
+    long iDMin = iMax;
+    {
+        double peak = S(iMax);
+        for (long i = std::max(a, iMax - half); i <= std::min(b - 1, iMax + half); ++i)
+            peak = std::max(peak, S(i));
+        const double half_level = base + (peak - base) / 2.0;
+        double steepest = 0.0;
+        for (long i = iMax; i < b && S(i) > half_level; ++i)
+            if (dS(i) < steepest) {
+                steepest = dS(i);
+                iDMin = i;
+            }
+    }
 
     out[0] = 1.0;
     out[1] = a / static_cast<double>(rate);
@@ -241,30 +344,31 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         }
     }
 
-    // Time from the steepest fall to half of its height above the minimum.
+    // Time from the steepest fall to half of its height above the baseline.
     const long s = iDMin;
     {
-        const float half = static_cast<float>(low + (At(C, s) - low) / 2.0);
+        const double half_way = base + (S(s) - base) / 2.0;
         for (long j = s + 1; j < b; ++j)
-            if (At(C, j) < half) {
+            if (S(j) < half_way) {
                 out[16] = (j - s) * ms;
                 break;
             }
     }
 
     // Decay constants, fitted from the steepest fall down to the fit level. The levels are heights
-    // above the transient's own baseline, so that the exponential without offset (Weiss) decays
-    // towards that baseline rather than towards 0 of the channel.
+    // above the transient's baseline (the mean before its onset), so that the exponential without
+    // offset (Weiss) decays towards that baseline rather than towards 0 of the channel. The fit
+    // ends where the smoothed decay reaches the fit level (one low noise sample does not end
+    // it); the slope against the level (Glantz) is that of the smoothed decay.
     {
-        const double offset = -static_cast<double>(low);
         std::vector<double> time, level, slope;
         int m = 0;
         for (long j = s; j < b; ++j) {
-            if (At(C, j) <= low + fit_level)
+            if (S(j) <= base + fit_level)
                 break;
             ++m;
-            level.push_back(At(C, j) + offset);
-            slope.push_back(At(dC, j) / 1000.0);
+            level.push_back(At(C, j) - base);
+            slope.push_back(dS(j) * rate / 1000.0);
             time.push_back(m * ms);
         }
         const RelaxationConstants t = FitRelaxation(time, level, slope);

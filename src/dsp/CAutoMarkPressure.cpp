@@ -341,8 +341,10 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
                                                                     const std::deque<float>& E, float rate, long a,
                                                                     long b, float fit_level, int es_offset,
                                                                     int es_algorithm, int ed_offset,
-                                                                    int /*unused*/) const
+                                                                    int /*unused*/, RelaxationConstants* fits) const
 {
+    if (fits)
+        *fits = RelaxationConstants();
     std::vector<double> out(PV_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(P.size(), V.size()));
     if (!UsableRate(rate) || a < 0 || b - a < 1 || b > n)
@@ -445,8 +447,10 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     area += (static_cast<double>(At(P, a)) + prevP) * (prevV - At(V, a)) / 2.0;
     area = std::fabs(area);
 
+    // End-diastole is the last sample before the contraction raises the ratio: the minimum itself,
+    // not one sample into the isovolumic rise.
     if (!ecgMode)
-        ed = edCand + 1;
+        ed = edCand;
     long es = esCand - 1;
     if (es_algorithm == 1)
         es = iPmax;
@@ -531,6 +535,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         out[23] = t.weiss;
         out[24] = t.logistic;
         out[25] = t.glantz;
+        if (fits)
+            *fits = t;
     }
 
     out[29] = es;

@@ -1,36 +1,32 @@
 // Relaxation time constants of a falling signal (a ventricular pressure, a calcium transient),
 // fitted to samples collected from the steepest fall onwards. Times are in milliseconds and
-// slopes in signal units per millisecond, so every constant comes out in milliseconds; a fit
-// that yields no coefficients leaves -1.
+// slopes in signal units per millisecond, so every constant comes out in milliseconds. A fit that
+// gives no constant a decay can have leaves -1 and says why.
 #pragma once
 
-#include "dsp/CCurveFit.h"
-
 #include <vector>
+
+enum class RelaxationFault
+{
+    None,
+    TooFewPoints,  // fewer than three samples, or a level at or below zero for the exponential
+    NoConvergence, // the least-squares fit has no minimum over the decay times it can resolve
+    OutsideSpan,   // the constant is not positive, shorter than a sample or longer than the data
+};
 
 struct RelaxationConstants
 {
     double weiss = -1.0;    // exponential y = c0·exp(c1·t): -1 / c1
     double logistic = -1.0; // exponential with offset y = c0·exp(c1·t) + c2: -1 / c1
     double glantz = -1.0;   // straight line of the slope against the level: -1 / c1
+    RelaxationFault weiss_fault = RelaxationFault::TooFewPoints;
+    RelaxationFault logistic_fault = RelaxationFault::TooFewPoints;
+    RelaxationFault glantz_fault = RelaxationFault::TooFewPoints;
 };
 
-inline RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level,
-                                         std::vector<double>& slope)
-{
-    RelaxationConstants out;
-    CCurveFit fit;
-    std::vector<double> c;
-    double r = 0.0;
-    double residual = 0.0;
-    fit.FitData(3, time, level, r, residual, c, 1);
-    if (c.size() >= 2 && c[1] != 0.0)
-        out.weiss = -1.0 / c[1];
-    fit.FitData(4, time, level, r, residual, c, 1);
-    if (c.size() >= 3 && c[1] != 0.0)
-        out.logistic = -1.0 / c[1];
-    fit.FitData(0, level, slope, r, residual, c, 1);
-    if (c.size() >= 2 && c[1] != 0.0)
-        out.glantz = -1.0 / c[1];
-    return out;
-}
+// The three constants of the samples (time[i], level[i], slope[i]). The exponential with offset
+// is the least-squares fit of the levels themselves (its amplitude and offset solved for each
+// decay time, the decay time searched), so that noise on the first and last samples does not
+// set its offset. A constant is kept only when it lies within the fitted stretch: longer than
+// one sample interval and no longer than the stretch's duration.
+RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level, std::vector<double>& slope);

@@ -65,4 +65,26 @@ inline std::deque<float> NoisyTrain(double baseline)
     return v;
 }
 
+// Ten transients as a noisy recording gives them, one every 2 s from point 500 at 1000 points per
+// second: base + A (1 - exp(-t / rise)) exp(-t / decay) with base 100, A 300, rise 20 ms and
+// decay 300 ms, plus Gaussian noise of SD 2 drawn from `seed`.
+constexpr double DYE_BASE = 100.0, DYE_AMPLITUDE = 300.0, DYE_RISE_MS = 20.0, DYE_TAU_MS = 300.0;
+constexpr long DYE_FIRST = 500, DYE_PERIOD = 2000, DYE_COUNT = 10;
+
+inline std::deque<float> DyeTrain(unsigned seed, double noise_sd = 2.0)
+{
+    std::mt19937 engine(seed);
+    std::normal_distribution<double> noise(0.0, noise_sd);
+    std::deque<float> v;
+    for (long i = 0; i < DYE_FIRST + DYE_COUNT * DYE_PERIOD; ++i) {
+        double x = DYE_BASE;
+        if (i >= DYE_FIRST) {
+            const double t = static_cast<double>((i - DYE_FIRST) % DYE_PERIOD);
+            x += DYE_AMPLITUDE * (1.0 - std::exp(-t / DYE_RISE_MS)) * std::exp(-t / DYE_TAU_MS);
+        }
+        v.push_back(static_cast<float>(x + noise(engine)));
+    }
+    return v;
+}
+
 } // namespace catest

@@ -275,3 +275,58 @@ TEST(PVAverageLoop, OcclusionRecordConvertsThePointsBack)
     EXPECT_EQ(r.m_average_x, (std::vector<double>{50.0, 0.0}));
     EXPECT_EQ(r.m_average_y, (std::vector<double>{100.0, 200.0}));
 }
+
+// Loops whose relaxation is a straight fall (90 to 2 mmHg over 200 ms at a constant volume after
+// ejection): no exponential describes it, so Tau Logistic and Tau Glantz are empty in every loop
+// and the status says so; a relaxation P = 2 + 88 exp(-t / 30 ms) leaves the status empty.
+TEST(PVLoopDetection, RelaxationFitsThatDoNotApplyAreEmptyWithTheReason)
+{
+    for (const bool linear : {true, false}) {
+        SCOPED_TRACE(linear);
+        std::deque<float> pressure, volume;
+        for (int i = 0; i < 6 * 1000; ++i) {
+            const double ms = i % 1000;
+            double p = 0.0, v = 60.0;
+            if (ms < 500) {
+                p = 2.0 + 6.0 * ms / 500.0;
+                v = 60.0 + 60.0 * ms / 500.0;
+            } else if (ms < 550) {
+                p = 8.0 + 82.0 * (ms - 500.0) / 50.0;
+                v = 120.0;
+            } else if (ms < 800) {
+                p = 90.0 + 10.0 * std::sin(M_PI * (ms - 550.0) / 250.0);
+                v = 120.0 - 60.0 * (ms - 550.0) / 250.0;
+            } else {
+                p = linear ? 90.0 - 88.0 * (ms - 800.0) / 200.0 : 2.0 + 88.0 * std::exp(-(ms - 800.0) / 30.0);
+            }
+            pressure.push_back(static_cast<float>(p));
+            volume.push_back(static_cast<float>(v));
+        }
+        CPVLoopDetection d;
+        d.Load(pressure, volume, {}, 120.0, 0.0, 150.0, 0.0, 1000.0f);
+        ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+        ASSERT_GE(d.NumCycles(), 4);
+        const wxString status = d.FitStatus();
+        for (const std::vector<double>& row : d.CycleValues()) {
+            EXPECT_NEAR(row[4], 8.0, 0.01); // EDP at the onset of contraction
+            if (linear) {
+                EXPECT_EQ(row[24], -1.0);
+                EXPECT_EQ(row[25], -1.0);
+            } else {
+                EXPECT_NEAR(row[24], 30.0, 0.3);
+            }
+        }
+        if (linear) {
+            const wxString count = wxString::Format(wxT(" of %d loops"), d.NumCycles());
+            EXPECT_NE(status.Find(wxT("Tau Logistic empty in ") + wxString::Format(wxT("%d"), d.NumCycles()) + count),
+                      wxNOT_FOUND)
+                << status;
+            EXPECT_NE(status.Find(wxT("Tau Glantz empty in ") + wxString::Format(wxT("%d"), d.NumCycles()) + count +
+                                  wxT(": tau outside the fitted stretch")),
+                      wxNOT_FOUND)
+                << status;
+        } else {
+            EXPECT_EQ(status, wxString()) << status;
+        }
+    }
+}

@@ -109,3 +109,37 @@ TEST(RespBreaths, PressureGivesComplianceAndOverlayShowsTheSelectedBreath)
     EXPECT_TRUE(CRespBreaths::ResultsText(wxT("Vol"), nullptr, start, 60.0)
                     .StartsWith(wxT("Volume Channel: \tVol\nSelection Start:\t")));
 }
+
+// A 10-s view of 15 breaths a minute (1 L, minima every 4 s): every breath whose closing minimum
+// lies inside the view and is followed by the next inspiration's rise is a row, also the last;
+// a minimum at the very end, whose rise the view does not hold, closes none.
+TEST(RespBreaths, TheLastBreathOfTheViewCounts)
+{
+    struct Case
+    {
+        double first_minimum; // seconds
+        int breaths;
+    } cases[] = {{3.9, 1}, {1.0, 2}, {1.95, 1}, {0.3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_minimum);
+        const long points = 1000; // 10 s at 100 per second
+        const auto volume_at = [&c](long i) {
+            return 0.5 - 0.5 * std::cos(2.0 * M_PI * 0.25 * (static_cast<double>(i) / kRate - c.first_minimum));
+        };
+        CAPSignal volume;
+        volume.Load(points, kRate, volume_at, volume_at);
+        float upper = 0, lower = 0;
+        volume.Thresholds(5.0, upper, lower);
+        std::vector<int> bounds;
+        std::vector<std::vector<double>> rows;
+        long window = 0;
+        ASSERT_EQ(CRespBreaths::Find(volume, {}, kRespDefaults, kRate, upper, lower, 0, points, bounds, rows, window),
+                  c.breaths);
+        for (size_t i = 0; i < bounds.size(); ++i)
+            EXPECT_NEAR(bounds[i], (c.first_minimum + 4.0 * static_cast<double>(i)) * kRate, 1.0) << i;
+        for (const std::vector<double>& row : rows) {
+            EXPECT_NEAR(row[2], 15.0, 15.0 * 2.0 / 400.0); // breaths per minute
+            EXPECT_NEAR(row[4], 1.0, 2e-3);                // tidal volume
+        }
+    }
+}

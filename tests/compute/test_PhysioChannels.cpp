@@ -231,3 +231,40 @@ TEST(StoredSonomicrometry, VolumeAndOutliers)
     EXPECT_EQ(RunStored(s, 1000.0, {{0, spike}}).out, PhysioConstant(40, 0.0f));
     EXPECT_TRUE(RunStored(s, 1000.0, {{0, PhysioConstant(2, 1.0f)}}).out.empty());
 }
+
+// A flow of 0.5 sin(2 pi 0.25 t) V through a fixed flow head whose calibration field reads 0.45:
+// the field encodes the gain k = 1.3 - 2 x 0.45 / 1.1 = 0.4818 L per volt-second of the head's
+// linearised flow 9 f - 1.05 f^3. Over one 2-s inspiration the integrals are
+// int f = 4 x 0.5 / pi and int f^3 = 0.125 x 8 / (3 pi), so the ATP breath is
+// k (9 x 0.63662 - 1.05 x 0.10610) = 2.7069 L. STPD and BTPS take it to 0 degrees, 760 mmHg dry and
+// to 37 degrees, PB saturated (47 mmHg); expired gas at T2, saturated, gets its own temperature
+// and vapour pressure.
+TEST(StoredSpirometer, BreathVolumesMatchTheClosedFormIntegral)
+{
+    const double k = 1.3 - 2.0 * 0.45 / 1.1;
+    const double atp = k * (9.0 * 4.0 * 0.5 / kPhysioPi - 1.05 * 0.125 * 8.0 / (3.0 * kPhysioPi));
+    std::deque<float> flow;
+    for (int i = 0; i < 1600; ++i)
+        flow.push_back(static_cast<float>(0.5 * std::sin(2.0 * kPhysioPi * 0.25 * i / 100.0)));
+    const double pb = 750.0, t1 = 22.0, x = 19.8, t2 = 34.0, w2 = 39.9; // saturated at 22 and 34 degrees
+    struct Case
+    {
+        const char* name;
+        int sub;
+        double inspired, expired;
+    } cases[] = {
+        {"ATP syringe", 1, atp, atp},
+        {"ATP body", 0, atp, atp * 0.87},
+        {"STPD", 2, atp * 273.0 / (t1 + 273.0) * (pb - x) / 760.0, atp * 273.0 / (t2 + 273.0) * (pb - w2) / 760.0},
+        {"BTPS", 7, atp * 310.0 / (t1 + 273.0) * (pb - x) / (pb - 47.0),
+         atp * 310.0 / (t2 + 273.0) * (pb - w2) / (pb - 47.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::deque<float> v = Volume(c.sub, {0, 0, 0, 0.45}, {pb, t1, x, 0, t2}, flow);
+        ASSERT_EQ(v.size(), 1600u);
+        // The breath from 4 s: inspiration to 6 s, expiration to 8 s.
+        EXPECT_NEAR(v[600] - v[400], c.inspired, 0.002 * c.inspired);
+        EXPECT_NEAR(v[600] - v[800], c.expired, 0.002 * c.expired);
+    }
+}

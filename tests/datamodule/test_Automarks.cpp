@@ -359,9 +359,19 @@ TEST_F(AutomarkTest, PVLoopMarksPressureAndVolumePointsOfEveryCycle)
     EXPECT_TRUE(lines[3].StartsWith("3\t120.000 \t")) << lines[3];
 }
 
+// A pressure whose relaxation the fits describe: every 500 samples a half-cosine rise from 10 to
+// 90 over 100 samples, then 10 + 80 exp(-t / 40 ms).
+float RelaxingPressure(int i)
+{
+    const int p = i % 500;
+    if (p < 100)
+        return static_cast<float>(10.0 + 40.0 * (1.0 - std::cos(M_PI * p / 100.0)));
+    return static_cast<float>(10.0 + 80.0 * std::exp(-(p - 100) / 40.0));
+}
+
 TEST_F(AutomarkTest, PVLoopFittingLimitDefaultsToFiveAndMissingChannelsSkipTheBlock)
 {
-    AddBlock(0, 2500, {LoopPressure, LoopVolume}, 1000.0);
+    AddBlock(0, 2500, {RelaxingPressure, LoopVolume}, 1000.0);
     const auto report = [&](std::vector<double> params) {
         CAutoMarkData request = PVRequest(std::move(params), 0, 0x8000);
         wxString text;

@@ -96,6 +96,41 @@ TEST(AutoMarkAP, NoPlateauLeavesPlateauAndAmplitudeEmpty)
     EXPECT_NEAR(91.0, r[13], 0.2);
 }
 
+// A cardiac action potential whose plateau falls slowly, at 10 000 samples per second, with and
+// without a spike before it: 4000 samples a cycle: rest -80 until 100, upstroke to +35 (spike) or +20 at
+// 110, with the spike a fall to +20 over 5 ms, then the plateau falling linearly from +20 to 0 mV over 200 ms and
+// a half-cosine repolarisation to -80 over 100 ms. The plateau's level is its middle, 10 mV, and
+// Amp its height above the -80 mV before the upstroke, 90 mV.
+TEST(AutoMarkAP, SlowlyFallingPlateauIsMeasuredBetweenSpikeAndRepolarisation)
+{
+    for (const bool spike : {true, false}) {
+        SCOPED_TRACE(spike);
+        const double peak = spike ? 35.0 : 20.0;
+        const double plateau_start = spike ? 160.0 : 110.0;
+        const std::deque<float> a = signals::Sample(12000, [&](long i) {
+            const double phi = static_cast<double>(i % 4000);
+            if (phi < 100)
+                return -80.0;
+            if (phi < 110)
+                return -80.0 + (peak + 80.0) * (phi - 100) / 10.0;
+            if (phi < plateau_start)
+                return peak - (peak - 20.0) * (phi - 110) / 50.0;
+            if (phi < plateau_start + 2000)
+                return 20.0 - 20.0 * (phi - plateau_start) / 2000.0;
+            if (phi < plateau_start + 3000)
+                return -40.0 + 40.0 * std::cos(signals::PI * (phi - plateau_start - 2000) / 1000.0);
+            return -80.0;
+        });
+        const std::deque<float> da = signals::Derivative(a, AP_RATE);
+        const std::vector<double> r =
+            CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 4000, 8000);
+        EXPECT_NEAR(peak, r[4], 1e-4);
+        EXPECT_EQ(-80.0, r[6]);
+        EXPECT_NEAR(10.0, r[7], 0.5);  // Plto
+        EXPECT_NEAR(90.0, r[10], 0.5); // Amp
+    }
+}
+
 TEST(AutoMarkAP, RecoveryLevelsAtTheEdges)
 {
     const std::deque<float> a = signals::Sample(9000, ActionPotential);

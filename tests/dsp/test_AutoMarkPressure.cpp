@@ -290,6 +290,69 @@ TEST(AutoMarkPV, MirskyUnreachedPowerNeverNegativeEcgEndDiastole)
     EXPECT_NEAR(l.v[1128], r[12], 1e-6);
 }
 
+namespace {
+
+// A loop of 1000 samples at 1000/s with its phases known by construction: filling over 500 ms
+// (V 60 to 120 uL, P 2 to 8 mmHg, both linear), isovolumic contraction over 50 ms (P 8 to 90,
+// linear: 1.64 mmHg a sample), ejection over 250 ms (V 120 to 60, P 90 + 10 sin) and isovolumic
+// relaxation at 60 uL with P(t) = 2 + 88 exp(-t / 30 ms), or with `linear_relaxation` a straight
+// fall from 90 to 2 over 200 ms, which no exponential describes.
+Loop PhasedLoop(bool linear_relaxation = false)
+{
+    Loop l;
+    for (long i = 0; i < 3000; ++i) {
+        const double ms = static_cast<double>(i % 1000);
+        double p = 0.0, v = 0.0;
+        if (ms < 500) {
+            p = 2.0 + 6.0 * ms / 500.0;
+            v = 60.0 + 60.0 * ms / 500.0;
+        } else if (ms < 550) {
+            p = 8.0 + 82.0 * (ms - 500.0) / 50.0;
+            v = 120.0;
+        } else if (ms < 800) {
+            p = 90.0 + 10.0 * std::sin(PI * (ms - 550.0) / 250.0);
+            v = 120.0 - 60.0 * (ms - 550.0) / 250.0;
+        } else {
+            p = linear_relaxation ? 90.0 - 88.0 * (ms - 800.0) / 200.0 : 2.0 + 88.0 * std::exp(-(ms - 800.0) / 30.0);
+            v = 60.0;
+        }
+        l.p.push_back(static_cast<float>(p));
+        l.v.push_back(static_cast<float>(v));
+    }
+    return l;
+}
+
+} // namespace
+
+// End-diastole without an ECG is the onset of the isovolumic contraction: EDP 8 mmHg and EDV
+// 120 uL at 500 ms, not the 9.64 mmHg one sample into the rise. A relaxation of 30 ms gives
+// Tau Logistic of 30 ms (Tau Glantz as the lagging derivative reads it); a straight fall has
+// neither, and says why.
+TEST(AutoMarkPV, EndDiastoleAtTheOnsetAndRelaxationFitsThatDoNotApply)
+{
+    const std::deque<float> noEcg;
+    const CAutoMarkCalculation calc;
+    const Loop l = PhasedLoop();
+    RelaxationConstants fits;
+    const std::vector<double> r =
+        calc.CalculatePVLoopParameters(l.p, l.v, noEcg, PRESSURE_RATE, 1000, 2000, 5.0f, 0, 1, 0, 0, &fits);
+    EXPECT_EQ(1500.0, r[30]);
+    EXPECT_NEAR(8.0, r[4], 1e-4);
+    EXPECT_NEAR(120.0, r[12], 1e-4);
+    EXPECT_NEAR(30.0, r[24], 0.3);
+    EXPECT_NEAR(GlantzOfSampledExponential(30.0), r[25], 0.3);
+    EXPECT_EQ(RelaxationFault::None, fits.logistic_fault);
+    EXPECT_EQ(RelaxationFault::None, fits.glantz_fault);
+
+    const Loop straight = PhasedLoop(true);
+    const std::vector<double> s =
+        calc.CalculatePVLoopParameters(straight.p, straight.v, noEcg, PRESSURE_RATE, 1000, 2000, 5.0f, 0, 1, 0, 0, &fits);
+    EXPECT_EQ(-1.0, s[24]);
+    EXPECT_EQ(-1.0, s[25]);
+    EXPECT_NE(RelaxationFault::None, fits.logistic_fault);
+    EXPECT_EQ(RelaxationFault::OutsideSpan, fits.glantz_fault);
+}
+
 TEST(AutoMarkPV, VentricularRelaxationAndClampedPoints)
 {
     // Ventricular pressure at 10 000 samples per second with a volume that falls during ejection.

@@ -610,6 +610,9 @@ void CPVLoopCalculationsDialog::OnRawDataChanged()
     }
     if (m_num_rows > 0)
         m_cycle_list->SetSelection(0);
+    // Empty relaxation cells say why in the status line.
+    if (m_status_text)
+        m_status_text->SetLabel(m_detection.FitStatus());
     m_calc_data.m_params = settings.ToParams();
     m_graph_pending = true;
 }

@@ -245,7 +245,9 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
                                 (std::isnan(d.m_row_values[i][k]) && std::isnan(first[i][k])))
                         << i << " " << k;
         }
-        // The potential falls straight back to rest: no plateau, empty Plto and Amp cells.
+        // The plateau falls slowly from +20 to 0 mV between the upstroke and the repolarisation:
+        // Plto is its middle, 10 mV, and Amp its height above EDV, which the potential's slow rise
+        // from -85 mV all through diastole puts at the cycle's -85 mV start: 95 mV.
         const CResultsTable& table = d.GetResultsTable();
         int shown = 0;
         for (int c = 0; c < table.Cols(); ++c) {
@@ -253,8 +255,11 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
             if (label != wxT("Plto") && label != wxT("Amp"))
                 continue;
             ++shown;
-            for (int r = 1; r <= d.m_num_rows; ++r)
-                EXPECT_EQ(table.Cell(r, c), wxString()) << label << " row " << r;
+            for (int r = 1; r <= d.m_num_rows; ++r) {
+                double value = 0.0;
+                ASSERT_TRUE(table.Cell(r, c).ToCDouble(&value)) << label << " row " << r << ": " << table.Cell(r, c);
+                EXPECT_NEAR(value, label == wxT("Plto") ? 10.0 : 95.0, 0.5) << label << " row " << r;
+            }
         }
         EXPECT_EQ(shown, 2);
     }

@@ -1,0 +1,137 @@
+#include "dsp/RelaxationFit.h"
+
+#include "dsp/CCurveFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The residual sum of squares of y = a·exp(-t / tau) + c with a and c solved by least squares for
+// this tau; `amplitude` and `offset` receive them.
+double OffsetExponentialResidual(const std::vector<double>& t, const std::vector<double>& y, size_t n, double tau,
+                                 double& amplitude, double& offset)
+{
+    double se = 0.0, sy = 0.0, see = 0.0, sey = 0.0;
+    const double t0 = t[0];
+    for (size_t i = 0; i < n; ++i) {
+        const double e = std::exp(-(t[i] - t0) / tau);
+        se += e;
+        sy += y[i];
+        see += e * e;
+        sey += e * y[i];
+    }
+    const double count = static_cast<double>(n);
+    const double var = see - se * se / count;
+    if (!(var > 0.0)) {
+        amplitude = 0.0;
+        offset = sy / count;
+    } else {
+        amplitude = (sey - se * sy / count) / var;
+        offset = (sy - amplitude * se) / count;
+    }
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = y[i] - amplitude * std::exp(-(t[i] - t0) / tau) - offset;
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The decay time of the least-squares exponential with offset, searched on a logarithmic grid
+// from a quarter of the sample interval to ten times the stretch, then narrowed by golden
+// sections. A minimum at either end of the grid, or a rising curve, is no convergence.
+RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::vector<double>& y, size_t n, double& tau)
+{
+    const double span = t[n - 1] - t[0];
+    const double step = span / static_cast<double>(n - 1);
+    if (!(span > 0.0) || !std::isfinite(span))
+        return RelaxationFault::TooFewPoints;
+    constexpr int kGrid = 120;
+    const double lo = std::log(step / 4.0);
+    const double hi = std::log(span * 10.0);
+    const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
+    double a = 0.0, c = 0.0;
+    int best = -1;
+    double best_sse = 0.0;
+    for (int k = 0; k < kGrid; ++k) {
+        const double sse = OffsetExponentialResidual(t, y, n, tau_at(k), a, c);
+        if (std::isfinite(sse) && (best < 0 || sse < best_sse)) {
+            best = k;
+            best_sse = sse;
+        }
+    }
+    if (best <= 0 || best >= kGrid - 1)
+        return RelaxationFault::NoConvergence;
+    // Golden sections in log tau between the grid neighbours of the best point.
+    double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    double x1 = right - g * (right - left), x2 = left + g * (right - left);
+    double f1 = OffsetExponentialResidual(t, y, n, std::exp(x1), a, c);
+    double f2 = OffsetExponentialResidual(t, y, n, std::exp(x2), a, c);
+    for (int i = 0; i < 60 && right - left > 1e-10; ++i) {
+        if (f1 < f2) {
+            right = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = right - g * (right - left);
+            f1 = OffsetExponentialResidual(t, y, n, std::exp(x1), a, c);
+        } else {
+            left = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = left + g * (right - left);
+            f2 = OffsetExponentialResidual(t, y, n, std::exp(x2), a, c);
+        }
+    }
+    tau = std::exp((left + right) / 2.0);
+    OffsetExponentialResidual(t, y, n, tau, a, c);
+    if (!(a > 0.0) || !std::isfinite(tau))
+        return RelaxationFault::NoConvergence;
+    return RelaxationFault::None;
+}
+
+// Keeps `tau` when it lies within the stretch [step, span]; otherwise -1 and the fault (a level
+// or slope that does not change with time has an infinite constant).
+RelaxationFault Checked(double& tau, double step, double span)
+{
+    if (std::isfinite(tau) && tau >= step && tau <= span)
+        return RelaxationFault::None;
+    tau = -1.0;
+    return RelaxationFault::OutsideSpan;
+}
+
+} // namespace
+
+RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level, std::vector<double>& slope)
+{
+    RelaxationConstants out;
+    const size_t n = std::min(time.size(), level.size());
+    if (n < 3)
+        return out;
+    const double span = time[n - 1] - time[0];
+    const double step = span / static_cast<double>(n - 1);
+    CCurveFit fit;
+    std::vector<double> c;
+    double r = 0.0;
+    double residual = 0.0;
+    fit.FitData(3, time, level, r, residual, c, 1);
+    if (c.size() >= 2) {
+        out.weiss = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
+        out.weiss_fault = Checked(out.weiss, step, span);
+    }
+    double tau = -1.0;
+    out.logistic_fault = FitOffsetExponential(time, level, n, tau);
+    if (out.logistic_fault == RelaxationFault::None) {
+        out.logistic = tau;
+        out.logistic_fault = Checked(out.logistic, step, span);
+    }
+    if (slope.size() >= n) {
+        fit.FitData(0, level, slope, r, residual, c, 1);
+        if (c.size() >= 2) {
+            out.glantz = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
+            out.glantz_fault = Checked(out.glantz, step, span);
+        }
+    }
+    return out;
+}
