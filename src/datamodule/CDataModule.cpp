@@ -58,7 +58,7 @@ CDataModule::~CDataModule()
         CDisplayChannel::p_awin_fn_struct_vector = nullptr;
 }
 
-int CDataModule::Initialize(const wxString& user_folder)
+int CDataModule::Initialize(const wxString& user_folder, const wxString& working_folder)
 {
     WriteTraceLine(wxT("CDataModule::Initialize ") + user_folder);
     pDataModule = this;
@@ -70,7 +70,8 @@ int CDataModule::Initialize(const wxString& user_folder)
     if (!wxFileName::IsDirWritable(m_user_folder))
         wxLogError(wxT("%s%s%s"), _("Error: Premissions to write to the folder: "), m_user_folder, _(" required \n"));
 
-    m_temp_folder = PathInFolder(m_user_folder, wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER));
+    m_temp_folder = PathInFolder(m_user_folder, working_folder.empty() ? wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER)
+                                                                       : working_folder);
     if (wxDirExists(m_temp_folder))
         DeleteDirectory(m_temp_folder);
     if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL)) {

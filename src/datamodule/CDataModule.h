@@ -169,9 +169,10 @@ public:
     CDataModule& operator=(const CDataModule& other);
 
     // ---- Lifecycle
-    // Creates the user data folder when missing, empties the working folder "cur_file" inside it,
-    // reads the preferences and output-sequence files. 0, or 43 when a folder cannot be created.
-    int Initialize(const wxString& user_folder);
+    // Creates the user data folder when missing, empties the working folder "cur_file" inside it
+    // (or the one named `working_folder`, when given), reads the preferences and output-sequence
+    // files. 0, or 43 when a folder cannot be created.
+    int Initialize(const wxString& user_folder, const wxString& working_folder = wxString());
     void Reset();
     // Class defaults for the acquisition settings, then Reset.
     void SetDefaultSettings();
