@@ -424,6 +424,17 @@ void CPtlDocument::SaveIfCrashed()
     }
 }
 
+bool CPtlDocument::IsCrashArchive(const wxString& path) const
+{
+    if (path.empty() || m_user_folder.empty())
+        return false;
+    wxFileName given(path);
+    wxFileName archive(PathInFolder(m_user_folder, CRASH_DATA_FILE));
+    given.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    archive.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    return given == archive;
+}
+
 wxString CPtlDocument::GetCrashSettingFile() const
 {
     return PathInFolder(m_user_folder, CRASH_SETTING_FILE);

@@ -87,6 +87,9 @@ public:
     // start offers the recovery.
     void SetAbnormalEnd(const wxString& what);
     wxString GetCrashDataFile() const { return m_crash_data_file; }
+    // Whether `path` names the crash archive of the user folder, which the next recovery
+    // replaces: a document read from it has no file of its own.
+    bool IsCrashArchive(const wxString& path) const;
     wxString GetCrashSettingFile() const;
     wxString GetCrashLogFile() const;
     const wxString& GetUserFolder() const { return m_user_folder; }

@@ -550,6 +550,8 @@ public:
     void SavePaths(wxOutputStream& out) const;
     void LoadPaths(wxInputStream& in);
     void AddtoFileHistory(const wxString& path);
+    // Takes every entry equal to `path` out of the recent files.
+    void RemoveFromFileHistory(const wxString& path);
     wxString GetFileFromHistory(int index) const;
     // The preferences file in the user data folder: the display settings section, then the user
     // paths section. Reading a missing or unreadable file keeps what the record holds; writing

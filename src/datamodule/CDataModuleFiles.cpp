@@ -780,6 +780,11 @@ void CDataModule::AddtoFileHistory(const wxString& path)
     m_file_history.push_front(path);
 }
 
+void CDataModule::RemoveFromFileHistory(const wxString& path)
+{
+    std::erase(m_file_history, path);
+}
+
 wxString CDataModule::GetFileFromHistory(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_file_history.size())

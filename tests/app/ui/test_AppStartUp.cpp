@@ -629,9 +629,39 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     ASSERT_TRUE(Start());
     ASSERT_NE(m_frame, nullptr);
     const wxString archive = UserFile("crash_data.tvxdata");
-    EXPECT_EQ(m_frame->m_data_file_path, archive);
-    EXPECT_EQ(app->GetDocument()->GetDataModule().m_block_list.size(), 2u);
-    EXPECT_NEAR(app->GetDocument()->GetTotalTimeInFile(), 0.6, 1e-9);
+    CPtlDocument& doc = *app->GetDocument();
+    EXPECT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(doc.GetTotalTimeInFile(), 0.6, 1e-9);
+    // The recovered document has no file name of its own: the archive in the hidden folder, which
+    // the next recovery replaces, is neither its file nor a recent file, and it is unsaved.
+    EXPECT_TRUE(m_frame->m_data_file_path.empty());
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << m_frame->GetTitle();
+    EXPECT_TRUE(doc.IsFileChanged());
+    EXPECT_EQ(doc.GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(reference));
+    EXPECT_TRUE(doc.GetDataModule().GetFileFromHistory(1).empty()) << doc.GetDataModule().GetFileFromHistory(1);
+    const std::string archive_bytes = datafiletest::ReadAll(archive.utf8_string());
+
+    // File > Save asks where to keep it, and writes there only.
+    const std::string kept = dir.File("recovered.tvxdata");
+    {
+        testsupport::ScopedDialogExpectations save;
+        testsupport::ExpectFileDialog(kept, {.save = true});
+        wxCommandEvent event(wxEVT_MENU, 5003);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(kept));
+    EXPECT_EQ(datafiletest::ReadAll(archive.utf8_string()), archive_bytes);
+    EXPECT_FALSE(doc.IsFileChanged());
+    // The file saved holds the samples of the recording that was interrupted.
+    std::map<std::string, std::string> saved;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(kept))
+        saved[name] = bytes;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(reference))
+        if (name.find("data.txt") != std::string::npos) {
+            EXPECT_EQ(saved[name], bytes) << name;
+        }
+    EXPECT_EQ(doc.GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(kept));
 }
 
 // A first session's journal: text typed into it is saved with the data file as XML an XML reader
