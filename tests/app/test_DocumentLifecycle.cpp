@@ -298,6 +298,44 @@ TEST_F(DocumentTest, FirstRunAsksModeThenLanguage)
     }
 }
 
+// What the preferences file holds while the program runs is what a crash leaves.
+TEST_F(DocumentTest, PreferencesAreWrittenWhenTheyChange)
+{
+    testsupport::FakeUiServices answers;
+    answers.QueueChoice(1);
+    answers.QueueChoice(2);
+    CPtlDocument& d = MakeInitialized(&answers);
+    CDisplaySettings settings = d.GetDisplaySettings();
+    settings.m_language = 1;
+    d.SetDisplaySettings(settings);
+    // The first-start answers are on the disk at once.
+    EXPECT_EQ(d.GetLanguage(false), 87);
+    EXPECT_NE(ReadAll(UserFile("plotrella.ini")).find("LANGUAGE: 87"), std::string::npos);
+
+    // So is a file saved, as the first recent file, and the folder of a settings file opened.
+    AddBlock(0, 20);
+    wxFileName::Mkdir(U(dir.File("lab")), 0777, wxPATH_MKDIR_FULL);
+    const std::string saved = dir.File("lab/run.tvxdata");
+    ASSERT_EQ(d.SaveFile(U(saved), false, false), 0);
+    std::string text = ReadAll(UserFile("plotrella.ini"));
+    EXPECT_NE(text.find("BEGIN_FILE_HISTORY\n" + saved + "\nEND_FILE_HISTORY"), std::string::npos) << text;
+    const std::string settings_file = dir.File("lab/set.tvxset");
+    ASSERT_EQ(d.SaveFile(U(settings_file), true, true), 0);
+    bool mismatch = true;
+    ASSERT_EQ(d.LoadFile(U(settings_file), mismatch, false), 0);
+    text = ReadAll(UserFile("plotrella.ini"));
+    EXPECT_NE(text.find("LASTSETTINGPATH^" + dir.File("lab") + "\n"), std::string::npos) << text;
+
+    // Nothing changed, nothing written.
+    wxRemoveFile(U(UserFile("plotrella.ini")));
+    d.SetDisplaySettings(d.GetDisplaySettings());
+    EXPECT_FALSE(wxFileExists(U(UserFile("plotrella.ini"))));
+    settings = d.GetDisplaySettings();
+    settings.m_language = 78;
+    d.SetDisplaySettings(settings);
+    EXPECT_NE(ReadAll(UserFile("plotrella.ini")).find("LANGUAGE: 78"), std::string::npos);
+}
+
 TEST_F(DocumentTest, StoredLanguageIsMappedAndForceAsksTheLanguageOnly)
 {
     const struct { int stored; int returned; } cases[] = {{56, 58}, {57, 58}, {3, 58}, {87, 87}};

@@ -595,6 +595,43 @@ TEST_F(StartUpTest, AnUnhandledExceptionIsSeenAsACrashAtTheNextStart)
     EXPECT_TRUE(app->GetDocument()->IsCrashed());
 }
 
+// A first run killed after its first-start answers and a save: the files on the disk at that
+// moment are all the next start has, and it asks neither question again and lists the file.
+TEST_F(StartUpTest, FirstStartAnswersAndRecentFilesOutliveACrash)
+{
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(1, {.caption = "Language"});
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    datafiletest::AddStoredBlock(doc.GetDataModule(), 0, 40, 100.0);
+    doc.GetDataModule().UpdateBlockList();
+    const std::string saved = dir.File("first.tvxdata");
+    ASSERT_EQ(doc.SaveFile(wxString::FromUTF8(saved), false, false), 0);
+    // What a kill leaves: the files as they are now (the orderly end below writes them again).
+    const std::string preferences = ReadUserFile("plotrella.ini");
+    const std::string log = ReadUserFile("tovix.log");
+    EXPECT_NE(preferences.find("LANGUAGE: 78"), std::string::npos) << preferences;
+    Stop();
+    WriteUserFile("plotrella.ini", preferences);
+    WriteUserFile("tovix.log", log);
+
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+    testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+    ExpectHardwareChoice();
+    testsupport::ExpectSingleChoice(2, {.caption = "Recover or Reset Settings Dialog"});
+    hook.m_titles.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->GetDocument()->IsCrashed());
+    EXPECT_EQ(std::count(hook.m_titles.begin(), hook.m_titles.end(), "Mode"), 0);
+    EXPECT_EQ(std::count(hook.m_titles.begin(), hook.m_titles.end(), "Language"), 0);
+    EXPECT_EQ(app->GetDocument()->GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(saved));
+}
+
 TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 {
     // A first run records two blocks; the copy saved of them is the reference.
