@@ -98,8 +98,10 @@ int CDataModule::GetCurrentHardwareInfo(wxString& name, wxString& serial, wxStri
     const int result = m_acquisition_module.GetCurrentHardwareInfo(name, serial, firmware);
     m_acquisition_settings.m_hardware_name = name;
     m_acquisition_settings.m_hardware_serial = serial;
-    if (!name.empty() && !name.Contains(wxT("None")))
+    if (!name.empty() && !name.Contains(wxT("None"))) {
         m_display_settings.SetLastUsedHardware(name);
+        OnPreferencesChanged();
+    }
     return result;
 }
 

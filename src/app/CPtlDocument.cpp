@@ -1,5 +1,8 @@
 #include "app/CPtlDocument.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -15,6 +18,7 @@
 #include "common/NumberText.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
+#include "common/StreamRead.h"
 
 wxString html_print_filename;
 
@@ -141,8 +145,14 @@ void CPtlDocument::Initialize()
             BackupLogFiles(false);
         }
     }
+    // The data module empties the working folder: one whose crash archive does not stand for it
+    // goes aside first.
+    wxString working_folder;
+    if (!m_crash_archive_problem.empty() && m_data_module.GetTempFolder().empty())
+        working_folder = KeepUnrecoveredWorkingFolder();
+    m_crash_archive_problem.clear();
     WriteBanner();
-    m_data_module.Initialize(m_user_folder);
+    m_data_module.Initialize(m_user_folder, working_folder);
     m_initialized = true;
 }
 
@@ -203,35 +213,81 @@ bool CPtlDocument::BackupLogFiles(bool quiet)
     CopyFileSafely(PathInFolder(m_user_folder, TRACE_LOG_FILE), GetCrashLogFile());
     CopyFileSafely(PathInFolder(m_user_folder, CURSET_FILE), GetCrashSettingFile());
     m_crash_data_file = PathInFolder(m_user_folder, CRASH_DATA_FILE);
+    m_crash_archive_problem.clear();
 
     const CUiServices::Answer answer = quiet ? CUiServices::ANSWER_YES
                                              : Ui().AskYesNoCancel(_("Try to recover Data?"), _("Crash Recovery"));
-    if (answer != CUiServices::ANSWER_YES) {
+    // The working folder of this run once the data module has one, "cur_file" before.
+    const wxString working = m_data_module.GetTempFolder();
+    const wxString folder = working.empty() ? wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER) : wxFileName(working).GetFullName();
+    // Without a working folder there is nothing to recover.
+    if (answer != CUiServices::ANSWER_YES || !wxDirExists(PathInFolder(m_user_folder, folder))) {
         m_crash_data_file.clear();
         return true;
     }
     CProgress* progress = Ui().GetProgress();
+    CCancellableSpan span(progress, _("Crash Recovery"));
     ReportStatus(progress, _("Collecting Information about the last crash"));
-    const wxString folder = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
-    const bool ok = SafeSaveFile(m_crash_data_file, [&](wxOutputStream& out) {
+    ReportGauge(progress, 0);
+    FolderArchiving archiving;
+    {
+        std::error_code error;
+        const std::filesystem::path root(std::string(PathInFolder(m_user_folder, folder).fn_str()));
+        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file(error))
+                archiving.total += static_cast<long long>(it->file_size(error));
+    }
+    const bool written = SafeSaveFile(m_crash_data_file, [&](wxOutputStream& out) {
         wxZipOutputStream zip(out);
-        if (!ZipDirectory(zip, m_user_folder, folder, progress, 0))
+        if (!ZipDirectory(zip, m_user_folder, folder, progress, archiving))
             return false;
         return zip.Close() && out.IsOk();
     });
-    if (!ok)
+    // Only an archive read back whole stands for the working folder, which goes once it does.
+    bool whole = false;
+    if (written) {
+        ReportStatus(progress, _("Checking the recovered data"));
+        whole = ArchiveHoldsEntries(m_crash_data_file, archiving.entries,
+                                    [&](long long bytes) { return AdvanceArchiving(progress, archiving, bytes); });
+    }
+    if (!whole) {
+        if (written)
+            wxRemoveFile(m_crash_data_file);
+        if (CancelRequested(progress))
+            m_crash_archive_problem = _("the recovery was stopped");
+        else if (written)
+            m_crash_archive_problem = _("the crash archive did not read back whole");
+        else
+            m_crash_archive_problem = _("the crash archive could not be written (the disk may be full)");
         m_crash_data_file.clear();
+    }
+    ReportGauge(progress, -1);
     return true;
 }
 
-bool CPtlDocument::ZipDirectory(wxZipOutputStream& zip, const wxString& root, const wxString& relative,
-                                CProgress* progress, int step)
+bool CPtlDocument::AdvanceArchiving(CProgress* progress, FolderArchiving& archiving, long long bytes)
 {
-    bool result = true;
-    if (progress) {
-        progress->SetGaugeValue(std::min(step + 1, 100));
-        result = !progress->IsCancelRequested();
+    constexpr long long kStep = 1LL << 20;
+    const long long before = archiving.done;
+    archiving.done += bytes;
+    if (!progress)
+        return true;
+    // The gauge moves and the dialog runs once a megabyte.
+    if (before / kStep != archiving.done / kStep) {
+        // Each byte is written once and read back once.
+        const long long work = 2 * archiving.total;
+        progress->SetGaugeValue(work > 0 ? static_cast<int>(std::min<long long>(100, archiving.done * 100 / work)) : 0);
+        progress->Yield();
     }
+    return !progress->IsCancelRequested();
+}
+
+bool CPtlDocument::ZipDirectory(wxZipOutputStream& zip, const wxString& root, const wxString& relative,
+                                CProgress* progress, FolderArchiving& archiving)
+{
+    if (CancelRequested(progress))
+        return false;
     const wxString folder = root + wxFILE_SEP_PATH + relative;
     wxDir dir;
     {
@@ -240,35 +296,76 @@ bool CPtlDocument::ZipDirectory(wxZipOutputStream& zip, const wxString& root, co
             return false;
     }
     wxString item;
-    for (bool more = dir.GetFirst(&item, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more && result;
+    for (bool more = dir.GetFirst(&item, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
          more = dir.GetNext(&item)) {
-        ++step;
-        if (progress) {
-            progress->SetGaugeValue(std::min(step + 1, 100));
-            if (progress->IsCancelRequested())
-                return false;
-        }
+        if (CancelRequested(progress))
+            return false;
         const wxString entry_name = relative + wxT("/") + item;
         const wxString path = folder + wxFILE_SEP_PATH + item;
         if (wxDirExists(path)) {
             if (!zip.PutNextDirEntry(entry_name, wxDateTime::Now()))
                 return false;
+            archiving.entries.push_back({entry_name, true, 0});
             // A sub-folder that cannot be archived fails the whole archive.
-            if (!ZipDirectory(zip, root, entry_name, progress, step))
+            if (!ZipDirectory(zip, root, entry_name, progress, archiving))
                 return false;
             continue;
         }
+        // A file that cannot be read cannot be recovered: the archive does not stand for the
+        // folder.
         wxFFileInputStream in(path, wxT("rb"));
         if (!in.IsOk())
-            continue;
+            return false;
         auto* entry = new wxZipEntry(entry_name, wxFileName(path).GetModificationTime(), in.GetLength());
         if (!zip.PutNextEntry(entry))
             return false;
-        zip.Write(in);
-        if (!zip.IsOk() || !in.Eof())
+        long long copied = 0;
+        bool ok = true;
+        streamread::ReadPieces(in, [&](const char* data, std::size_t size) {
+            zip.Write(data, size);
+            ok = zip.IsOk() && zip.LastWrite() == size && AdvanceArchiving(progress, archiving, static_cast<long long>(size));
+            copied += static_cast<long long>(size);
+            return ok;
+        });
+        if (!ok || !zip.IsOk() || !in.Eof())
             return false;
+        archiving.entries.push_back({entry_name, false, copied});
     }
-    return result;
+    return true;
+}
+
+wxString CPtlDocument::KeepUnrecoveredWorkingFolder()
+{
+    const wxString own = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
+    const wxString working = PathInFolder(m_user_folder, own);
+    const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
+    // Renamed inside the user folder: no byte is copied, so a full disk does not stop it.
+    wxString kept;
+    for (int n = 1; n <= 20 && kept.empty(); ++n) {
+        const wxString candidate =
+            PathInFolder(m_user_folder, wxT("unrecovered_") + stamp + (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
+        if (wxFileName::Exists(candidate))
+            continue;
+        if (std::rename(working.fn_str(), candidate.fn_str()) != 0)
+            break;
+        kept = candidate;
+    }
+    wxString session = own;
+    wxString message = wxString::Format(_("The data of the last session could not be recovered: %s."),
+                                        m_crash_archive_problem);
+    if (!kept.empty()) {
+        message << wxT("\n") << _("It is kept as the program left it, in the folder") << wxT("\n") << kept;
+    } else {
+        // It cannot be moved: it stays where it is, and this session works in a folder of its
+        // own; the next start empties "cur_file" again.
+        kept = working;
+        session = own + wxT("_") + stamp;
+        message << wxT("\n") << _("It is kept as the program left it, in the folder") << wxT("\n") << kept << wxT("\n")
+                << _("Copy it elsewhere before the program starts again.");
+    }
+    DocumentTrace(wxT("CPtlDocument: unrecovered working folder kept in ") + kept + wxT("\n"));
+    Ui().ShowMessage(message, _("Crash Recovery"));
+    return session;
 }
 
 bool CPtlDocument::DeleteUserPreferences()
@@ -325,6 +422,17 @@ void CPtlDocument::SaveIfCrashed()
         m_crash_marker_read = true;
         DocumentTrace(wxT("CPtlDocument::SaveIfCrashed \n"));
     }
+}
+
+bool CPtlDocument::IsCrashArchive(const wxString& path) const
+{
+    if (path.empty() || m_user_folder.empty())
+        return false;
+    wxFileName given(path);
+    wxFileName archive(PathInFolder(m_user_folder, CRASH_DATA_FILE));
+    given.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    archive.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    return given == archive;
 }
 
 wxString CPtlDocument::GetCrashSettingFile() const

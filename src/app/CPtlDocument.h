@@ -17,6 +17,7 @@
 #include <wx/string.h>
 
 #include "app/CDocumentDialogs.h"
+#include "app/DocumentFunctions.h"
 #include "datamodule/CDataModule.h"
 #include "model/CMainWinChView.h"
 #include "model/CTextImportParameters.h"
@@ -56,13 +57,25 @@ public:
     void Initialize();
     // The language code to run with (58, 78, 87, 151 or 43); asks on the first run or when forced.
     int GetLanguage(bool force);
-    // Makes the crash files; asks "Try to recover Data?" unless quiet. Always true.
+    // Makes the crash files; asks "Try to recover Data?" unless quiet. The crash archive of the
+    // working folder counts only once it has been written and read back whole; otherwise its path
+    // is empty and GetCrashArchiveProblem says why. Always true.
     bool BackupLogFiles(bool quiet);
+    // What archiving a folder has done: the entries written, and the bytes handled of the bytes
+    // to handle (each file is written, then read back), which the progress gauge shows.
+    struct FolderArchiving
+    {
+        std::vector<FolderArchiveEntry> entries;
+        long long total = 0;
+        long long done = 0;
+    };
     // Adds the folder `relative` of `root` with everything below it to the archive, under entry
-    // names relative to `root` with "/" between the parts. False when any file or sub-folder
-    // could not be added or the progress was aborted.
+    // names relative to `root` with "/" between the parts, and lists them in `archiving`. False
+    // when any file or sub-folder could not be added or the progress was aborted.
     bool ZipDirectory(wxZipOutputStream& zip, const wxString& root, const wxString& relative, CProgress* progress,
-                      int step);
+                      FolderArchiving& archiving);
+    // Why the last crash archive does not count (empty when it does, or none was asked for).
+    const wxString& GetCrashArchiveProblem() const { return m_crash_archive_problem; }
     bool DeleteUserPreferences();
     void CreateDefaultSettings();
     // 0, or the save's code (also written to the trace log).
@@ -74,6 +87,9 @@ public:
     // start offers the recovery.
     void SetAbnormalEnd(const wxString& what);
     wxString GetCrashDataFile() const { return m_crash_data_file; }
+    // Whether `path` names the crash archive of the user folder, which the next recovery
+    // replaces: a document read from it has no file of its own.
+    bool IsCrashArchive(const wxString& path) const;
     wxString GetCrashSettingFile() const;
     wxString GetCrashLogFile() const;
     const wxString& GetUserFolder() const { return m_user_folder; }
@@ -471,6 +487,7 @@ public:
     unsigned int m_peak_cal_export = 0xFFFFFFFFu;
     bool m_crash_marker_read = false;
     wxString m_crash_data_file;
+    wxString m_crash_archive_problem;
 
 private:
     friend class CDocumentArchiveSide;
@@ -483,6 +500,13 @@ private:
     void BindViews();
     void PlaceCursorsInThirds(bool online);
     void WriteBanner();
+    // After a crash whose working folder could not be archived whole: moves that folder aside in
+    // the user folder, so the new session starts with an empty one, and tells the user where the
+    // data lies. Returns the name of the working folder the session is to use.
+    wxString KeepUnrecoveredWorkingFolder();
+    // Counts `bytes` more of the crash archive's work: moves the gauge, lets the progress dialog
+    // run, and answers false once the user asked to stop.
+    static bool AdvanceArchiving(CProgress* progress, FolderArchiving& archiving, long long bytes);
     std::vector<CDisplayChannel*> ExportChannelList();
     // FindHardware; without `ask_device_type` the device-type answer of the session is taken
     // when there is one.

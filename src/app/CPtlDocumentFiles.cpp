@@ -112,8 +112,15 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
     }
     CDocumentArchiveSide side(*this);
     const int result = LoadDataFile(m_data_module, side, path, load_journal, &checksum_mismatch, cancelled);
-    if (result == 0)
-        DocumentTrace(wxT("CPtlDocument::LoadFile: exit \n"));
+    if (result != 0)
+        return result;
+    // Recovered data is kept nowhere yet: the archive it came from is no file of the user's (the
+    // next recovery replaces it), so it is not a recent file, and leaving it asks to save.
+    if (IsCrashArchive(path)) {
+        m_data_module.RemoveFromFileHistory(path);
+        m_data_module.SetFileChanged();
+    }
+    DocumentTrace(wxT("CPtlDocument::LoadFile: exit \n"));
     return result;
 }
 

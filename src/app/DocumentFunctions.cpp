@@ -4,11 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <map>
+#include <memory>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include "common/NumberText.h"
+#include "common/StreamRead.h"
 #include "datamodule/CDataModule.h"
 
 namespace {
@@ -189,6 +196,50 @@ bool IsRunMarkerSet(const wxString& path)
         if (buffer[i] != '0')
             return true;
     return false;
+}
+
+bool ArchiveHoldsEntries(const wxString& path, const std::vector<FolderArchiveEntry>& entries,
+                         const std::function<bool(long long bytes)>& report)
+{
+    // A folder's name may be stored with or without its closing separator.
+    const auto key = [](wxString name) {
+        while (name.EndsWith(wxT("/")))
+            name.RemoveLast();
+        return name;
+    };
+    std::map<wxString, const FolderArchiveEntry*> expected;
+    for (const FolderArchiveEntry& entry : entries)
+        if (!expected.emplace(key(entry.name), &entry).second)
+            return false;
+
+    wxLogNull quiet;
+    wxFFileInputStream file(path, wxT("rb"));
+    if (!file.IsOk())
+        return false;
+    wxZipInputStream zip(file);
+    if (!zip.IsOk())
+        return false;
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+        const auto found = expected.find(key(entry->GetName(wxPATH_UNIX)));
+        if (found == expected.end() || found->second->folder != entry->IsDir())
+            return false;
+        const FolderArchiveEntry& wanted = *found->second;
+        // Each name once: a second entry of the same name is no longer expected.
+        expected.erase(found);
+        if (wanted.folder)
+            continue;
+        long long bytes = 0;
+        bool stopped = false;
+        streamread::ReadPieces(zip, [&](const char*, std::size_t size) {
+            bytes += static_cast<long long>(size);
+            stopped = report && !report(static_cast<long long>(size));
+            return !stopped;
+        });
+        if (stopped || bytes != wanted.size || zip.GetLastError() != wxSTREAM_EOF)
+            return false;
+    }
+    // The end of the archive, not a damaged header, ended the list.
+    return expected.empty() && zip.GetLastError() == wxSTREAM_EOF;
 }
 
 wxString GetUserDataFolder()

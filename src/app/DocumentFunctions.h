@@ -3,6 +3,7 @@
 // items of the display-time menu, the run marker of the trace log and the user data folder.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -69,6 +70,21 @@ std::vector<DisplayTimeMenuItem> GetDisplayTimeMenuItems(const std::vector<doubl
 // end cleanly). A missing, empty or unreadable log, or one without leading digits, counts as 0;
 // any number of digits is read without overflow.
 bool IsRunMarkerSet(const wxString& path);
+
+// One entry of an archive made of a folder: its name inside the archive, whether it is a folder,
+// and for a file the bytes it holds.
+struct FolderArchiveEntry
+{
+    wxString name;
+    bool folder = false;
+    long long size = 0;
+};
+// Whether the archive at `path` holds exactly `entries` (in any order) and every file entry reads
+// back whole: to its end, where the archive checks its length and CRC. The bytes read are handed
+// to `report` (null: none) as they come; it returns false to stop, and a stopped reading answers
+// false.
+bool ArchiveHoldsEntries(const wxString& path, const std::vector<FolderArchiveEntry>& entries,
+                         const std::function<bool(long long bytes)>& report);
 
 // The program's user data folder: "$XDG_DATA_HOME/Plotrella", or "~/.local/share/Plotrella" when
 // the variable is unset or empty. The application name is fixed.

@@ -47,11 +47,11 @@ std::string TemporaryPrefix(const std::string& name)
     return "." + name + TEMP_MARK;
 }
 
-bool IsTemporaryOf(const std::string& entry, const std::string& prefix)
+bool HasTemporarySuffix(const std::string& entry)
 {
-    if (entry.size() != prefix.size() + TEMP_SUFFIX_LENGTH || entry.compare(0, prefix.size(), prefix) != 0)
+    if (entry.size() < TEMP_SUFFIX_LENGTH)
         return false;
-    for (size_t i = prefix.size(); i < entry.size(); ++i) {
+    for (size_t i = entry.size() - TEMP_SUFFIX_LENGTH; i < entry.size(); ++i) {
         const char c = entry[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
@@ -59,17 +59,33 @@ bool IsTemporaryOf(const std::string& entry, const std::string& prefix)
     return true;
 }
 
-// Removes the unlocked temporary files of `name` in `folder`. The caller holds the lock above.
-int RemoveUnlockedTemporaries(const std::string& folder, const std::string& name)
+bool IsTemporaryOf(const std::string& entry, const std::string& prefix)
 {
-    const std::string prefix = TemporaryPrefix(name);
+    return entry.size() == prefix.size() + TEMP_SUFFIX_LENGTH && entry.compare(0, prefix.size(), prefix) == 0 &&
+           HasTemporarySuffix(entry);
+}
+
+// Whether `entry` is the temporary file name of a save of any file: "." + name + ".saving-" and
+// the six letters or digits.
+bool IsAnyTemporary(const std::string& entry)
+{
+    const size_t mark = sizeof TEMP_MARK - 1;
+    return entry.size() > 1 + mark + TEMP_SUFFIX_LENGTH && entry[0] == '.' &&
+           entry.compare(entry.size() - TEMP_SUFFIX_LENGTH - mark, mark, TEMP_MARK) == 0 && HasTemporarySuffix(entry);
+}
+
+// Removes the unlocked temporary files in `folder` whose names `matches`. The caller holds the
+// lock above.
+template <typename Matches>
+int RemoveUnlockedMatching(const std::string& folder, const Matches& matches)
+{
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return 0;
     int removed = 0;
     while (const dirent* item = ::readdir(dir)) {
         const std::string entry = item->d_name;
-        if (!IsTemporaryOf(entry, prefix))
+        if (!matches(entry))
             continue;
         const std::string path = folder + "/" + entry;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -86,6 +102,13 @@ int RemoveUnlockedTemporaries(const std::string& folder, const std::string& name
     return removed;
 }
 
+// Removes the unlocked temporary files of `name` in `folder`. The caller holds the lock above.
+int RemoveUnlockedTemporaries(const std::string& folder, const std::string& name)
+{
+    const std::string prefix = TemporaryPrefix(name);
+    return RemoveUnlockedMatching(folder, [&prefix](const std::string& entry) { return IsTemporaryOf(entry, prefix); });
+}
+
 } // namespace
 
 int RemoveStaleSaveTemporaries(const wxString& path)
@@ -98,6 +121,14 @@ int RemoveStaleSaveTemporaries(const wxString& path)
         folder = wxT(".");
     std::lock_guard<std::mutex> lock(g_temporaries_lock);
     return RemoveUnlockedTemporaries(std::string(folder.fn_str()), std::string(name.GetFullName().fn_str()));
+}
+
+int RemoveStaleSaveTemporariesIn(const wxString& folder)
+{
+    if (folder.empty())
+        return 0;
+    std::lock_guard<std::mutex> lock(g_temporaries_lock);
+    return RemoveUnlockedMatching(std::string(folder.fn_str()), [](const std::string& entry) { return IsAnyTemporary(entry); });
 }
 
 bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer, int* error)

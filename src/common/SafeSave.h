@@ -29,6 +29,9 @@ bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer, int* error
 // Removes the temporary files that killed saves of `path` left beside it: those of this user that
 // no running save (of this or another process) holds. Returns how many were removed.
 int RemoveStaleSaveTemporaries(const wxString& path);
+// The same for every file of `folder`: removes the temporary files of saves of any file there
+// (a new file's save killed midway leaves one beside no file) that no running save holds.
+int RemoveStaleSaveTemporariesIn(const wxString& folder);
 
 // For tests: while an object of this class lives, every write to a temporary file of
 // `SafeSaveFile` fails once `bytes` bytes have gone to that file, as a full disk would.

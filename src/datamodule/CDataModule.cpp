@@ -7,12 +7,17 @@
 #include "common/TraceLog.h"
 #include "model/ViewsSections.h"
 
+#include <functional>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/stdpaths.h>
+#include <wx/thread.h>
 #include <wx/wfstream.h>
 
 CDataModule* pDataModule = nullptr;
@@ -58,7 +63,7 @@ CDataModule::~CDataModule()
         CDisplayChannel::p_awin_fn_struct_vector = nullptr;
 }
 
-int CDataModule::Initialize(const wxString& user_folder)
+int CDataModule::Initialize(const wxString& user_folder, const wxString& working_folder)
 {
     WriteTraceLine(wxT("CDataModule::Initialize ") + user_folder);
     pDataModule = this;
@@ -70,7 +75,8 @@ int CDataModule::Initialize(const wxString& user_folder)
     if (!wxFileName::IsDirWritable(m_user_folder))
         wxLogError(wxT("%s%s%s"), _("Error: Premissions to write to the folder: "), m_user_folder, _(" required \n"));
 
-    m_temp_folder = PathInFolder(m_user_folder, wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER));
+    m_temp_folder = PathInFolder(m_user_folder, working_folder.empty() ? wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER)
+                                                                       : working_folder);
     if (wxDirExists(m_temp_folder))
         DeleteDirectory(m_temp_folder);
     if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL)) {
@@ -80,13 +86,18 @@ int CDataModule::Initialize(const wxString& user_folder)
     CBlock::SetWorkingFolder(m_temp_folder);
 
     ReadPreferencesFile();
-    // Saves killed midway (a crash, a power cut) left their temporary files beside the files this
-    // program knows; no save runs yet, so every one of them that no other program instance holds
-    // is debris.
+    // Saves killed midway (a crash, a power cut) left their temporary files in the folders this
+    // program saves to: its own, those of the recent files (a new file saved beside them too)
+    // and the folders the user keeps settings in. No save runs yet, so every one of them that no
+    // other program instance holds is debris.
+    std::set<wxString> folders{m_user_folder};
     for (const wxString& known : m_file_history)
-        RemoveStaleSaveTemporaries(known);
-    for (const char* own : {CONFIG_FILE, OUT_SEQ_FILE, JOURNAL_FILE, CURSET_FILE})
-        RemoveStaleSaveTemporaries(PathInFolder(m_user_folder, wxString::FromUTF8(own)));
+        folders.insert(wxFileName(known).GetPath());
+    for (const wxString& folder : m_path_array)
+        folders.insert(folder);
+    folders.insert(m_last_setting_path);
+    for (const wxString& folder : folders)
+        RemoveStaleSaveTemporariesIn(folder);
     const wxString out_seq = GetOutSeqPath();
     if (wxFileExists(out_seq)) {
         wxFFileInputStream in(out_seq, wxT("rb"));
@@ -98,6 +109,21 @@ int CDataModule::Initialize(const wxString& user_folder)
     return 0;
 }
 
+namespace {
+
+// The content of the preferences file: the display settings section, then the user paths section.
+std::string PreferencesText(const CDisplaySettings& display, const std::function<void(wxOutputStream&)>& paths)
+{
+    wxMemoryOutputStream out;
+    display.WriteFile(out);
+    paths(out);
+    std::string text(static_cast<size_t>(out.GetLength()), '\0');
+    out.CopyTo(text.data(), text.size());
+    return text;
+}
+
+} // namespace
+
 void CDataModule::ReadPreferencesFile()
 {
     const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CONFIG_FILE));
@@ -108,6 +134,7 @@ void CDataModule::ReadPreferencesFile()
         return;
     m_display_settings.ReadFile(in);
     LoadPaths(in);
+    m_preferences_written = PreferencesText(m_display_settings, [this](wxOutputStream& out) { SavePaths(out); });
 }
 
 bool CDataModule::WritePreferencesFile()
@@ -115,11 +142,24 @@ bool CDataModule::WritePreferencesFile()
     if (m_user_folder.empty())
         return false;
     const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CONFIG_FILE));
-    return SafeSaveFile(path, [this](wxOutputStream& out) {
-        m_display_settings.WriteFile(out);
-        SavePaths(out);
-        return true;
+    const std::string text = PreferencesText(m_display_settings, [this](wxOutputStream& out) { SavePaths(out); });
+    const bool written = SafeSaveFile(path, [&text](wxOutputStream& out) {
+        out.Write(text.data(), text.size());
+        return out.LastWrite() == text.size();
     });
+    if (written)
+        m_preferences_written = text;
+    return written;
+}
+
+void CDataModule::OnPreferencesChanged()
+{
+    if (!m_initialized || !wxIsMainThread())
+        return;
+    if (PreferencesText(m_display_settings, [this](wxOutputStream& out) { SavePaths(out); }) == m_preferences_written)
+        return;
+    if (!WritePreferencesFile())
+        WriteTraceLine(wxT("CDataModule: the preferences file could not be written"));
 }
 
 bool CDataModule::WriteOutSeqFile()
@@ -379,6 +419,7 @@ void CDataModule::SetCurrentFilename(const wxString& path)
     if (!m_user_folder.empty() && path.Contains(m_user_folder))
         return;
     m_last_setting_path = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    OnPreferencesChanged();
 }
 
 int CDataModule::UpdateBlockList()

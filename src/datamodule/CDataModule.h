@@ -169,9 +169,10 @@ public:
     CDataModule& operator=(const CDataModule& other);
 
     // ---- Lifecycle
-    // Creates the user data folder when missing, empties the working folder "cur_file" inside it,
-    // reads the preferences and output-sequence files. 0, or 43 when a folder cannot be created.
-    int Initialize(const wxString& user_folder);
+    // Creates the user data folder when missing, empties the working folder "cur_file" inside it
+    // (or the one named `working_folder`, when given), reads the preferences and output-sequence
+    // files. 0, or 43 when a folder cannot be created.
+    int Initialize(const wxString& user_folder, const wxString& working_folder = wxString());
     void Reset();
     // Class defaults for the acquisition settings, then Reset.
     void SetDefaultSettings();
@@ -250,12 +251,24 @@ public:
     double GetMaxTimeSpan() const { return m_max_time_span; }
     wxDateTime GetFileStartTime() const { return m_file_start_time; }
     wxLanguage GetLanguage() const { return static_cast<wxLanguage>(m_display_settings.m_language); }
-    void SetLanguage(wxLanguage language) { m_display_settings.m_language = language; }
-    void SetTeachingMode(int mode) { m_display_settings.SetTeachingMode(mode); }
+    void SetLanguage(wxLanguage language)
+    {
+        m_display_settings.m_language = language;
+        OnPreferencesChanged();
+    }
+    void SetTeachingMode(int mode)
+    {
+        m_display_settings.SetTeachingMode(mode);
+        OnPreferencesChanged();
+    }
     wxString GetLastUsedHardware() const { return m_display_settings.GetLastUsedHardware(); }
     void SetCurrentBackGroundColor(bool normal) { m_display_settings.SetCurrentBackGroundColor(normal); }
     CDisplaySettings GetDisplaySettings() const { return m_display_settings; }
-    void SetDisplaySettings(const CDisplaySettings& settings) { m_display_settings = settings; }
+    void SetDisplaySettings(const CDisplaySettings& settings)
+    {
+        m_display_settings = settings;
+        OnPreferencesChanged();
+    }
 
     // ---- Automatic marking
     // Runs the request over the blocks from its start mark to its stop mark, appends the report
@@ -319,9 +332,17 @@ public:
     }
     CFindCalculation GetFindCalcData() const { return m_find_calc_data; }
     wxArrayString GetPathArray() const { return m_path_array; }
-    void SetPathArray(const wxArrayString& paths) { m_path_array = paths; }
+    void SetPathArray(const wxArrayString& paths)
+    {
+        m_path_array = paths;
+        OnPreferencesChanged();
+    }
     wxString GetCurrentSettingList() const { return m_current_setting_list; }
-    void SetCurrentSettingList(const wxString& list) { m_current_setting_list = list; }
+    void SetCurrentSettingList(const wxString& list)
+    {
+        m_current_setting_list = list;
+        OnPreferencesChanged();
+    }
     std::vector<CSweepGroup> GetSweepGroupVector() const { return m_sweep_groups; }
     void SetSweepGroupVector(const std::vector<CSweepGroup>& groups)
     {
@@ -402,7 +423,11 @@ public:
 
     // ---- Scripts
     std::vector<CScriptingInfo> GetScriptingArray() const { return m_scripting_array; }
-    void SetScriptingArray(const std::vector<CScriptingInfo>& scripts) { m_scripting_array = scripts; }
+    void SetScriptingArray(const std::vector<CScriptingInfo>& scripts)
+    {
+        m_scripting_array = scripts;
+        OnPreferencesChanged();
+    }
     // Appends one item per script, ids first_id + k, with the menu texts.
     void GetScriptingMenu(wxMenu* menu, int first_id) const;
     // The export of script `k`: file, N and mode (-1 no export, 0 … 3 value, mean, max, min).
@@ -553,12 +578,19 @@ public:
     void SavePaths(wxOutputStream& out) const;
     void LoadPaths(wxInputStream& in);
     void AddtoFileHistory(const wxString& path);
+    // Takes every entry equal to `path` out of the recent files.
+    void RemoveFromFileHistory(const wxString& path);
     wxString GetFileFromHistory(int index) const;
     // The preferences file in the user data folder: the display settings section, then the user
     // paths section. Reading a missing or unreadable file keeps what the record holds; writing
     // goes through the safe save and returns whether the file is in place.
     void ReadPreferencesFile();
     bool WritePreferencesFile();
+    // The preferences file is written whenever what it holds has changed (display settings,
+    // folders, recent files, scripts), so a crash loses none of it: a no-op for a module that did
+    // not run Initialize, off the GUI thread (the next change or the exit writes it), and when
+    // the file already holds the same.
+    void OnPreferencesChanged();
     // The output-sequence file in the user data folder, written through the safe save.
     bool WriteOutSeqFile();
 
@@ -793,6 +825,8 @@ public:
     CSettingInfo m_setting_info;
     CFindCalculation m_find_calc_data;
     std::deque<wxString> m_file_history;
+    // What the preferences file holds, as last read or written.
+    std::string m_preferences_written;
     wxString m_last_setting_path;
     // The data file read last (or being read), for the messages about its content.
     wxString m_current_file;

@@ -782,6 +782,13 @@ void CDataModule::AddtoFileHistory(const wxString& path)
     if (m_file_history.size() >= MAX_FILE_HISTORY)
         m_file_history.pop_back();
     m_file_history.push_front(path);
+    OnPreferencesChanged();
+}
+
+void CDataModule::RemoveFromFileHistory(const wxString& path)
+{
+    std::erase(m_file_history, path);
+    OnPreferencesChanged();
 }
 
 wxString CDataModule::GetFileFromHistory(int index) const

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
 #include "app/DocumentFunctions.h"
 #include "datamodule/DataFileFixture.h"
 #include "support/TestSupport.h"
@@ -137,4 +140,56 @@ TEST(UserFolder, OnlyTheProgramsOwnFolderMayBeDeleted)
     EXPECT_FALSE(IsOwnUserFolder(wxT("/tmp/other")));
     EXPECT_TRUE(IsOwnUserFolder(wxT("/tmp/x/.local/share/Plotrella")));
     EXPECT_TRUE(GetUserDataFolder().EndsWith(wxT("/Plotrella")));
+}
+
+// An archive of a folder: the folder entry and one file of 200 kB of digits.
+TEST(ArchiveHoldsEntries, OnlyAWholeArchiveOfExactlyTheEntriesCounts)
+{
+    testsupport::TempDir dir;
+    std::string text;
+    unsigned state = 7u;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1103515245u + 12345u;
+        text.push_back(static_cast<char>('0' + (state >> 16) % 10));
+    }
+    const std::string archive = dir.File("a.zip");
+    {
+        wxFFileOutputStream out(U(archive), wxT("wb"));
+        wxZipOutputStream zip(out);
+        zip.PutNextDirEntry(wxT("cur_file/blk0"));
+        zip.PutNextEntry(wxT("cur_file/blk0/data.txt"));
+        zip.Write(text.data(), text.size());
+        ASSERT_TRUE(zip.Close());
+    }
+    const std::vector<FolderArchiveEntry> entries = {{wxT("cur_file/blk0"), true, 0},
+                                                     {wxT("cur_file/blk0/data.txt"), false, 200000}};
+    long long reported = 0;
+    EXPECT_TRUE(ArchiveHoldsEntries(U(archive), entries, [&](long long bytes) {
+        reported += bytes;
+        return true;
+    }));
+    EXPECT_EQ(reported, 200000);
+
+    // Any other list of entries does not count, nor does a stopped reading.
+    std::vector<FolderArchiveEntry> shorter = entries;
+    shorter[1].size = 199999;
+    std::vector<FolderArchiveEntry> missing = entries;
+    missing.push_back({wxT("cur_file/blk0/marks.txt"), false, 10});
+    const std::vector<FolderArchiveEntry> unlisted = {entries[0]};
+    std::vector<FolderArchiveEntry> kind = entries;
+    kind[0].folder = false;
+    for (const std::vector<FolderArchiveEntry>* list :
+         std::initializer_list<const std::vector<FolderArchiveEntry>*>{&shorter, &missing, &unlisted, &kind})
+        EXPECT_FALSE(ArchiveHoldsEntries(U(archive), *list, nullptr)) << list->size();
+    EXPECT_FALSE(ArchiveHoldsEntries(U(archive), entries, [](long long) { return false; }));
+    EXPECT_FALSE(ArchiveHoldsEntries(U(dir.File("missing.zip")), entries, nullptr));
+
+    // A byte changed inside the file's data, or the archive cut short, does not read back whole.
+    const std::string bytes = datafiletest::ReadAll(archive);
+    std::string changed = bytes;
+    changed[bytes.size() / 2] = static_cast<char>(changed[bytes.size() / 2] ^ 0x20);
+    WriteAll(dir.File("changed.zip"), changed);
+    EXPECT_FALSE(ArchiveHoldsEntries(U(dir.File("changed.zip")), entries, nullptr));
+    WriteAll(dir.File("cut.zip"), bytes.substr(0, bytes.size() - 40));
+    EXPECT_FALSE(ArchiveHoldsEntries(U(dir.File("cut.zip")), entries, nullptr));
 }

@@ -4,6 +4,7 @@
 #include <wx/filefn.h>
 
 #include "app/DocumentFunctions.h"
+#include "common/SafeSave.h"
 #include "DocumentFixture.h"
 #include "datamodule/DataModuleFixture.h"
 
@@ -66,6 +67,33 @@ TEST_F(DocumentTest, CrashMarkerCopiesTheFilesAndAnsweredNoMakesNoArchive)
     }
 }
 
+// Text that deflates little, so the archive of a folder holding it is about as large.
+std::string NoisyText(size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes);
+    unsigned state = 12345u;
+    while (text.size() < bytes) {
+        state = state * 1103515245u + 12345u;
+        text.push_back(static_cast<char>('0' + (state >> 16) % 10));
+        if (text.size() % 64 == 63)
+            text.push_back('\n');
+    }
+    text.resize(bytes);
+    return text;
+}
+
+// The folders in the user folder whose names begin with "unrecovered_".
+std::vector<std::string> UnrecoveredFolders(const std::string& user_folder)
+{
+    std::vector<std::string> found;
+    wxDir dir(U(user_folder));
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxT("unrecovered_*"), wxDIR_DIRS); more; more = dir.GetNext(&name))
+        found.push_back(user_folder + "/" + name.utf8_string());
+    return found;
+}
+
 TEST_F(DocumentTest, CrashRecoveryArchivesTheWorkingFolderAndLoadsBack)
 {
     // A run that recorded two blocks and then died.
@@ -119,6 +147,14 @@ TEST_F(DocumentTest, AbortedCrashArchiveLeavesNoPath)
     MakeInitialized(&aborting);
     EXPECT_TRUE(doc->IsCrashed());
     EXPECT_TRUE(doc->GetCrashDataFile().empty());
+    // A stopped recovery deletes nothing: the data lies where the message says.
+    const std::vector<std::string> kept = UnrecoveredFolders(UserFolder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadAll(kept[0] + "/blk0/data.txt"), "1\t2\n");
+    const auto messages = aborting.Calls("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].args[0].find("the recovery was stopped"), std::string::npos) << messages[0].args[0];
+    EXPECT_NE(messages[0].args[0].find(kept[0]), std::string::npos);
     doc.reset();
 }
 
@@ -148,6 +184,86 @@ TEST_F(DocumentTest, FailedSubFolderFailsTheWholeArchive)
     EXPECT_GE(answers.progress.queries, 3);
     EXPECT_TRUE(doc->GetCrashDataFile().empty());
     doc.reset();
+}
+
+TEST_F(DocumentTest, RecoveryOnAFullDiskKeepsTheWorkingFolderAndSaysWhereItLies)
+{
+    // A recording of 300 kB left in the working folder by a run that died; the disk takes 4 kB.
+    PrepareUserFolder();
+    const std::string samples = NoisyText(300000);
+    wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("cur_file/blk0/data.txt"), samples);
+    WriteAll(UserFile("cur_file/blk0/marks.txt"), "1.5\tmark\n");
+    WriteAll(UserFile("tovix.log"), "2\n");
+    testsupport::FakeUiServices answers;
+    answers.QueueAnswer(CUiServices::ANSWER_YES);
+    {
+        CSafeSaveWriteLimit full_disk(4096);
+        MakeInitialized(&answers);
+    }
+    EXPECT_TRUE(doc->GetCrashDataFile().empty());
+    EXPECT_FALSE(wxFileExists(U(UserFile("crash_data.tvxdata"))));
+
+    // The recording lies, whole, where the message says.
+    const std::vector<std::string> kept = UnrecoveredFolders(UserFolder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadAll(kept[0] + "/blk0/data.txt"), samples);
+    EXPECT_EQ(ReadAll(kept[0] + "/blk0/marks.txt"), "1.5\tmark\n");
+    const auto messages = answers.Calls("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].args[1], "Crash Recovery");
+    EXPECT_NE(messages[0].args[0].find("could not be written (the disk may be full)"), std::string::npos)
+        << messages[0].args[0];
+    EXPECT_NE(messages[0].args[0].find(kept[0]), std::string::npos) << messages[0].args[0];
+
+    // The new session works in an empty working folder of the usual name.
+    EXPECT_EQ(doc->m_data_module.GetTempFolder(), U(UserFile("cur_file")));
+    wxDir working(U(UserFile("cur_file")));
+    ASSERT_TRUE(working.IsOpened());
+    EXPECT_FALSE(working.HasFiles() || working.HasSubDirs());
+
+    // With room again, the next crash's recovery archives and empties the working folder as
+    // usual, and the kept folder stays.
+    doc.reset();
+    WriteAll(UserFile("cur_file/data.txt"), "1\t2\n");
+    WriteAll(UserFile("tovix.log"), "2\n");
+    doc.reset();
+    testsupport::FakeUiServices again;
+    again.QueueAnswer(CUiServices::ANSWER_YES);
+    // A new process: the crash marker is read again.
+    MakeInitialized(&again);
+    EXPECT_EQ(doc->GetCrashDataFile(), U(UserFile("crash_data.tvxdata")));
+    EXPECT_TRUE(again.Calls("message").empty());
+    EXPECT_FALSE(wxFileExists(U(UserFile("cur_file/data.txt"))));
+    EXPECT_EQ(UnrecoveredFolders(UserFolder()).size(), 1u);
+}
+
+TEST_F(DocumentTest, ZippingTheWorkingFolderShowsItsProgressInBytes)
+{
+    // One file of 3 MiB: written and read back, the gauge passes each megabyte of the 6 MiB of
+    // work, so it moves while the one file is copied.
+    PrepareUserFolder();
+    wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("cur_file/blk0/data.txt"), NoisyText(3u << 20));
+    WriteAll(UserFile("tovix.log"), "2");
+    ProgressUi answers;
+    answers.QueueAnswer(CUiServices::ANSWER_YES);
+    MakeInitialized(&answers);
+    ASSERT_FALSE(doc->GetCrashDataFile().empty());
+    const std::vector<int>& gauge = answers.progress.gaugeValues;
+    ASSERT_GE(gauge.size(), 8u);
+    EXPECT_EQ(gauge.front(), 0);
+    EXPECT_EQ(gauge.back(), -1);
+    // 0, then about 17, 33, 50, 67, 83 and 100 (one value per megabyte of the six), then hidden.
+    const double expected[] = {100.0 / 6, 200.0 / 6, 300.0 / 6, 400.0 / 6, 500.0 / 6, 100.0};
+    ASSERT_EQ(gauge.size(), 8u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(gauge[i + 1], expected[i], 2.0) << i;
+    EXPECT_GE(answers.progress.yields, 6);
+    const std::vector<std::string>& status = answers.progress.statusTexts;
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0], "Collecting Information about the last crash");
+    EXPECT_EQ(status[1], "Checking the recovered data");
 }
 
 TEST_F(DocumentTest, FirstRunAsksModeThenLanguage)
@@ -180,6 +296,44 @@ TEST_F(DocumentTest, FirstRunAsksModeThenLanguage)
         }
         doc.reset();
     }
+}
+
+// What the preferences file holds while the program runs is what a crash leaves.
+TEST_F(DocumentTest, PreferencesAreWrittenWhenTheyChange)
+{
+    testsupport::FakeUiServices answers;
+    answers.QueueChoice(1);
+    answers.QueueChoice(2);
+    CPtlDocument& d = MakeInitialized(&answers);
+    CDisplaySettings settings = d.GetDisplaySettings();
+    settings.m_language = 1;
+    d.SetDisplaySettings(settings);
+    // The first-start answers are on the disk at once.
+    EXPECT_EQ(d.GetLanguage(false), 87);
+    EXPECT_NE(ReadAll(UserFile("plotrella.ini")).find("LANGUAGE: 87"), std::string::npos);
+
+    // So is a file saved, as the first recent file, and the folder of a settings file opened.
+    AddBlock(0, 20);
+    wxFileName::Mkdir(U(dir.File("lab")), 0777, wxPATH_MKDIR_FULL);
+    const std::string saved = dir.File("lab/run.tvxdata");
+    ASSERT_EQ(d.SaveFile(U(saved), false, false), 0);
+    std::string text = ReadAll(UserFile("plotrella.ini"));
+    EXPECT_NE(text.find("BEGIN_FILE_HISTORY\n" + saved + "\nEND_FILE_HISTORY"), std::string::npos) << text;
+    const std::string settings_file = dir.File("lab/set.tvxset");
+    ASSERT_EQ(d.SaveFile(U(settings_file), true, true), 0);
+    bool mismatch = true;
+    ASSERT_EQ(d.LoadFile(U(settings_file), mismatch, false), 0);
+    text = ReadAll(UserFile("plotrella.ini"));
+    EXPECT_NE(text.find("LASTSETTINGPATH^" + dir.File("lab") + "\n"), std::string::npos) << text;
+
+    // Nothing changed, nothing written.
+    wxRemoveFile(U(UserFile("plotrella.ini")));
+    d.SetDisplaySettings(d.GetDisplaySettings());
+    EXPECT_FALSE(wxFileExists(U(UserFile("plotrella.ini"))));
+    settings = d.GetDisplaySettings();
+    settings.m_language = 78;
+    d.SetDisplaySettings(settings);
+    EXPECT_NE(ReadAll(UserFile("plotrella.ini")).find("LANGUAGE: 78"), std::string::npos);
 }
 
 TEST_F(DocumentTest, StoredLanguageIsMappedAndForceAsksTheLanguageOnly)

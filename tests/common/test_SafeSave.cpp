@@ -199,3 +199,25 @@ TEST(SafeSave, OnlyTheTemporaryFilesOfTheNamedFileCountAsDebris)
     EXPECT_EQ(RemoveStaleSaveTemporaries(wxString()), 0);
     EXPECT_EQ(RemoveStaleSaveTemporaries(wxString::FromUTF8(dir.File("missing/set.tvxset"))), 0);
 }
+
+TEST(SafeSave, AFolderSweepTakesEveryFilesDebrisButNoRunningSave)
+{
+    testsupport::TempDir dir;
+    WriteAll(dir.File(".a.tvxdata.saving-a1B2c3"), "debris");
+    WriteAll(dir.File(".b c.tvxset.saving-000000"), "debris");
+    WriteAll(dir.File(".a.tvxdata.saving-a1B2"), "keep");
+    int swept = -1;
+    // A save of this process runs while the folder is swept: its temporary file stays.
+    EXPECT_TRUE(SafeSaveFile(wxString::FromUTF8(dir.File("running.tvxdata")), [&](wxOutputStream& out) {
+        out.Write("whole", 5);
+        swept = RemoveStaleSaveTemporariesIn(wxString::FromUTF8(dir.Path()));
+        return true;
+    }));
+    EXPECT_EQ(swept, 2);
+    EXPECT_EQ(ReadAll(dir.File("running.tvxdata")), "whole");
+    EXPECT_EQ(ReadAll(dir.File(".a.tvxdata.saving-a1B2")), "keep");
+    // Only the name of another pattern is left.
+    EXPECT_EQ(TemporaryCount(dir.Path()), 1u);
+    EXPECT_EQ(RemoveStaleSaveTemporariesIn(wxString()), 0);
+    EXPECT_EQ(RemoveStaleSaveTemporariesIn(wxString::FromUTF8(dir.File("missing"))), 0);
+}

@@ -63,29 +63,42 @@ TEST(UserPaths, BlanksTrimmedUnknownLinesSkippedHistoryBounded)
     EXPECT_EQ(data.m_current_setting_list, wxT("Settings/default.tvxgrp"));
 }
 
-TEST(UserPaths, TheStartRemovesWhatKilledSavesLeftBesideTheRecentFilesAndTheUsersFiles)
+TEST(UserPaths, TheStartRemovesWhatKilledSavesLeftInTheFoldersTheProgramSavesTo)
 {
     testsupport::TempDir dir;
     const std::string user = dir.File("user");
     const std::string recent = dir.File("recent.tvxdata");
+    std::filesystem::create_directories(dir.File("settings"));
+    std::filesystem::create_directories(dir.File("elsewhere"));
     {
         CDataModule first;
         ASSERT_EQ(first.Initialize(U(user)), 0);
         first.m_file_history = {U(recent)};
+        first.m_path_array.Add(U(dir.File("settings")));
     }
+    // Beside a recent file (its own, and a new file's whose Save As was killed), in a settings
+    // folder of the user's and in the program's own folder.
     const std::vector<std::string> debris = {dir.File(".recent.tvxdata.saving-k1LL3d"),
+                                             dir.File(".new file.tvxdata.saving-abcdef"),
+                                             dir.File("settings/.lab.tvxset.saving-Zz9Zz9"),
                                              user + "/.plotrella.ini.saving-abcdef",
                                              user + "/.journal.xml.saving-000000"};
     for (const std::string& path : debris)
         WriteAll(path, "half a save");
-    WriteAll(dir.File(".unknown.tvxdata.saving-abcdef"), "not a file the program knows");
+    // Names of another pattern, and a folder the program does not save to, are left alone.
+    const std::vector<std::string> kept = {dir.File(".new.tvxdata.saving-abcde"), dir.File("new.tvxdata.saving-abcdef"),
+                                           dir.File("..saving-abcdef"), dir.File(".saving-abcdef"),
+                                           dir.File("elsewhere/.x.tvxdata.saving-abcdef")};
+    for (const std::string& path : kept)
+        WriteAll(path, "not debris");
 
     CDataModule data;
     ASSERT_EQ(data.Initialize(U(user)), 0);
     ASSERT_EQ(data.m_file_history.size(), 1u);
     for (const std::string& path : debris)
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
-    EXPECT_TRUE(std::filesystem::exists(dir.File(".unknown.tvxdata.saving-abcdef")));
+    for (const std::string& path : kept)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(DataFileTest, SequenceTextKeepsStatesSequencesMarksAndEvents)

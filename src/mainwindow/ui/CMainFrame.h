@@ -101,7 +101,9 @@ public:
     void UpdateExperimentMenu();
 
     // ---- Files
-    void OpenFile(wxString path);
+    // Opens a data, settings or sequence file, or converts an earlier version's; true when it
+    // loaded. Data read from the crash archive gets no file name.
+    bool OpenFile(wxString path);
     void OpenNewFile(bool keep_settings);
     // Asks whether to save unsaved changes (Yes, No, Cancel); false when the caller must stop:
     // Cancel, or Yes whose save did not happen.

@@ -15,16 +15,16 @@
 
 using namespace mainframe;
 
-void CMainFrame::OpenFile(wxString path)
+bool CMainFrame::OpenFile(wxString path)
 {
     if (!m_doc || path.empty())
-        return;
+        return false;
     // A path that names no readable file (a folder, a missing or unreadable file) gets the message
     // of a file that does not load; the document stays. So does a file of no kind the program
     // opens, below, after which the views are refreshed as after every open.
     if (!wxFileName::FileExists(path) || !wxFileName::IsFileReadable(path)) {
         wxLogMessage(_("Error! Loading file:") + path);
-        return;
+        return false;
     }
     bool loaded = false;
     wxString loaded_name = wxFileName(path).GetFullName();
@@ -32,10 +32,13 @@ void CMainFrame::OpenFile(wxString path)
     // A load that fails, or that the user stops, leaves the open document as it was: the frame
     // keeps its paths.
     bool cancelled = false;
+    bool recovered = false;
     switch (OpenKindForPath(path)) {
     case OpenKind::Data:
         if (m_doc->LoadFile(path, checksum_mismatch, true, &cancelled) == 0) {
-            m_data_file_path = path;
+            // Recovered data has no file name until Save As gives it one: File > Save asks where.
+            recovered = m_doc->IsCrashArchive(path);
+            m_data_file_path = recovered ? wxString() : path;
             loaded = true;
         } else if (!cancelled) {
             wxLogMessage(_("Error! Loading file:") + path);
@@ -74,7 +77,7 @@ void CMainFrame::OpenFile(wxString path)
         break;
     }
     if (loaded) {
-        SetStatusText(_("Loaded File: ") + loaded_name, 0);
+        SetStatusText(recovered ? _("Recovered the data of the last session: not saved yet") : _("Loaded File: ") + loaded_name, 0);
         m_journal_panel->LoadJournalFile(m_doc->GetJournalFilename());
     }
     NotifyFileChanged(false);
@@ -86,6 +89,7 @@ void CMainFrame::OpenFile(wxString path)
     UpdateRecentFilesMenu();
     if (m_sequence_button)
         SetSequenceButtonLabel(m_doc->GetCurrentSequenceLabel());
+    return loaded;
 }
 
 bool CMainFrame::ShowWriteResult(int result)

@@ -287,12 +287,11 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
             switch (dialog.GetSelection()) {
             case 0: {
                 // Recovery opens the crash archive; with none (declined, or the archive could not be
-                // made or opened) the program goes on with a new file from the stored settings.
+                // made or opened) the program goes on with a new file from the stored settings. The
+                // recovered document has no file name: File > Save asks where to keep it.
                 const wxString crash_file = m_document.GetCrashDataFile();
-                if (!crash_file.empty()) {
-                    ::m_frame->OpenFile(crash_file);
-                    recovered = ::m_frame->m_data_file_path == crash_file;
-                }
+                if (!crash_file.empty())
+                    recovered = ::m_frame->OpenFile(crash_file);
                 break;
             }
             case 1: m_document.CreateDefaultSettings(); break;

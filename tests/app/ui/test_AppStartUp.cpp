@@ -595,6 +595,43 @@ TEST_F(StartUpTest, AnUnhandledExceptionIsSeenAsACrashAtTheNextStart)
     EXPECT_TRUE(app->GetDocument()->IsCrashed());
 }
 
+// A first run killed after its first-start answers and a save: the files on the disk at that
+// moment are all the next start has, and it asks neither question again and lists the file.
+TEST_F(StartUpTest, FirstStartAnswersAndRecentFilesOutliveACrash)
+{
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectSingleChoice(1, {.caption = "Mode"});
+        testsupport::ExpectSingleChoice(1, {.caption = "Language"});
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    datafiletest::AddStoredBlock(doc.GetDataModule(), 0, 40, 100.0);
+    doc.GetDataModule().UpdateBlockList();
+    const std::string saved = dir.File("first.tvxdata");
+    ASSERT_EQ(doc.SaveFile(wxString::FromUTF8(saved), false, false), 0);
+    // What a kill leaves: the files as they are now (the orderly end below writes them again).
+    const std::string preferences = ReadUserFile("plotrella.ini");
+    const std::string log = ReadUserFile("tovix.log");
+    EXPECT_NE(preferences.find("LANGUAGE: 78"), std::string::npos) << preferences;
+    Stop();
+    WriteUserFile("plotrella.ini", preferences);
+    WriteUserFile("tovix.log", log);
+
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+    testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+    ExpectHardwareChoice();
+    testsupport::ExpectSingleChoice(2, {.caption = "Recover or Reset Settings Dialog"});
+    hook.m_titles.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->GetDocument()->IsCrashed());
+    EXPECT_EQ(std::count(hook.m_titles.begin(), hook.m_titles.end(), "Mode"), 0);
+    EXPECT_EQ(std::count(hook.m_titles.begin(), hook.m_titles.end(), "Language"), 0);
+    EXPECT_EQ(app->GetDocument()->GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(saved));
+}
+
 TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 {
     // A first run records two blocks; the copy saved of them is the reference.
@@ -629,9 +666,39 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     ASSERT_TRUE(Start());
     ASSERT_NE(m_frame, nullptr);
     const wxString archive = UserFile("crash_data.tvxdata");
-    EXPECT_EQ(m_frame->m_data_file_path, archive);
-    EXPECT_EQ(app->GetDocument()->GetDataModule().m_block_list.size(), 2u);
-    EXPECT_NEAR(app->GetDocument()->GetTotalTimeInFile(), 0.6, 1e-9);
+    CPtlDocument& doc = *app->GetDocument();
+    EXPECT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(doc.GetTotalTimeInFile(), 0.6, 1e-9);
+    // The recovered document has no file name of its own: the archive in the hidden folder, which
+    // the next recovery replaces, is neither its file nor a recent file, and it is unsaved.
+    EXPECT_TRUE(m_frame->m_data_file_path.empty());
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << m_frame->GetTitle();
+    EXPECT_TRUE(doc.IsFileChanged());
+    EXPECT_EQ(doc.GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(reference));
+    EXPECT_TRUE(doc.GetDataModule().GetFileFromHistory(1).empty()) << doc.GetDataModule().GetFileFromHistory(1);
+    const std::string archive_bytes = datafiletest::ReadAll(archive.utf8_string());
+
+    // File > Save asks where to keep it, and writes there only.
+    const std::string kept = dir.File("recovered.tvxdata");
+    {
+        testsupport::ScopedDialogExpectations save;
+        testsupport::ExpectFileDialog(kept, {.save = true});
+        wxCommandEvent event(wxEVT_MENU, 5003);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(m_frame->m_data_file_path, wxString::FromUTF8(kept));
+    EXPECT_EQ(datafiletest::ReadAll(archive.utf8_string()), archive_bytes);
+    EXPECT_FALSE(doc.IsFileChanged());
+    // The file saved holds the samples of the recording that was interrupted.
+    std::map<std::string, std::string> saved;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(kept))
+        saved[name] = bytes;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(reference))
+        if (name.find("data.txt") != std::string::npos) {
+            EXPECT_EQ(saved[name], bytes) << name;
+        }
+    EXPECT_EQ(doc.GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(kept));
 }
 
 // A first session's journal: text typed into it is saved with the data file as XML an XML reader
