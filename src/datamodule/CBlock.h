@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -157,12 +158,16 @@ public:
                               unsigned& crc_sum);
     int WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& folder, double& start,
                                    double& duration, unsigned& crc_sum);
+    // Told of each line of a marks entry (the header aside): its bytes and whether it held a mark.
+    // False stops the reading: the entry is then not read.
+    using MarkLineCheck = std::function<bool(std::size_t bytes, bool mark)>;
     // Without `parse_samples`, a sample entry is only written into the data folder; its rows are
     // read by ReadStoredSamples once the block's settings are known. `rejected_marks`, when
     // given, counts the lines of a marks entry that hold no mark (the header and blank lines
     // aside).
     int ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                               CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr);
+                               CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr,
+                               const MarkLineCheck& mark_line = {});
     // Reads the rows of the data folder's sample file as a sample entry's are read: the channels
     // are laid out by the block's settings when its header is complete. 16 when the file cannot
     // be read completely or the user stopped; the block then holds no rows.

@@ -3,6 +3,7 @@
 #include "datamodule/CBlock.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/EntryLimits.h"
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
@@ -426,6 +427,54 @@ void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long fi
             mark.WriteMark(out, first, 1);
 }
 
+// Passes what is written on to the archive until more than `limit` bytes went through (a
+// negative limit: none); from there on it fails as a full disk would.
+class MarksEntryStream : public wxFilterOutputStream
+{
+public:
+    MarksEntryStream(wxOutputStream& zip, long long limit) : wxFilterOutputStream(zip), m_limit(limit) {}
+    bool Passed() const { return m_passed; }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        m_count += static_cast<long long>(size);
+        if (m_passed || (m_limit >= 0 && m_count > m_limit)) {
+            m_passed = true;
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+        m_parent_o_stream->Write(buffer, size);
+        const size_t put = m_parent_o_stream->LastWrite();
+        if (put != size)
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+        return put;
+    }
+
+private:
+    long long m_limit;
+    long long m_count = 0;
+    bool m_passed = false;
+};
+
+// The marks entry of a block folder. The file's reader holds a marks entry to a limit: a block
+// whose marks take more is not written (the save fails with a message), so that no save writes
+// a file that does not open.
+int WriteMarksEntry(wxZipOutputStream& zip, std::list<CMark>& marks, long first, long end, int block_number)
+{
+    MarksEntryStream limited(zip, GetEntryLimits().marks);
+    {
+        wxCLocaleTextOutputStream text(limited, wxEOL_UNIX);
+        WriteMarks(text, marks, first, end);
+    }
+    if (limited.Passed()) {
+        wxLogMessage(_("Block %d holds more marks than a data file can keep (their text would take more than %s); the file was not saved."),
+                     block_number, SizeText(GetEntryLimits().marks));
+        return kFileWriteError;
+    }
+    return zip.IsOk() ? 0 : kFileWriteError;
+}
+
 } // namespace
 
 void CBlock::SetWorkingFolder(const wxString& folder)
@@ -495,7 +544,8 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
     crc_sum += previous->GetCrc();
     if (!zip.IsOk())
         return kFileWriteError;
-    WriteMarks(text, m_marks, 0, LONG_MAX);
+    if (const int result = WriteMarksEntry(zip, m_marks, 0, LONG_MAX, m_blk_index + 1); result != 0)
+        return result;
     zip.CloseEntry();
     crc_sum += entry->GetCrc();
     return 0;
@@ -535,7 +585,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
             result = kFileWriteError;
         } else {
             // Marks before the selection and from its end on are left out.
-            WriteMarks(text, m_marks, first, first + k);
+            result = WriteMarksEntry(zip, m_marks, first, first + k, m_blk_index + 1);
 
             previous = entry;
             entry = PutEntry(zip, folder + wxString::FromUTF8(DATA_FILE));
@@ -584,7 +634,8 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
 }
 
 int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                                   CProgress* progress, bool parse_samples, long* rejected_marks)
+                                   CProgress* progress, bool parse_samples, long* rejected_marks,
+                                   const MarkLineCheck& mark_line)
 {
     m_data_folder = data_folder;
     if (!EnsureFolder(m_data_folder))
@@ -618,7 +669,12 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         CMark mark;
         while (lines.NextLine(line)) {
             const wxString text = wxCLocaleTextInputStream::BytesToText(line);
-            if (mark.ReadMark(text))
+            const bool read = mark.ReadMark(text);
+            if (mark_line && !mark_line(line.size() + 1, read)) {
+                m_marks.clear();
+                return kFileReadError;
+            }
+            if (read)
                 m_marks.push_back(mark);
             else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;

@@ -171,6 +171,15 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
         const wxString journal = GetJournalPath();
         if (!wxFileExists(journal) && !WriteEmptyJournal())
             return 28;
+        // The reader holds the journal to its limit: a larger one is not written into a file
+        // that would then not open.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(std::string(journal.fn_str()), ec);
+        if (!ec && static_cast<long long>(size) > GetEntryLimits().journal) {
+            wxLogMessage(_("The journal takes %s, more than a data file can keep (%s); the file was not saved."),
+                         SizeText(static_cast<long long>(size)), SizeText(GetEntryLimits().journal));
+            return 29;
+        }
         wxFFileInputStream in(journal, wxT("rb"));
         if (!in.IsOk() || !CopyToEnd(in, zip))
             return 29;
@@ -475,10 +484,30 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
             loading.memory_needed += memory;
         }
     }
+    // A marks entry of many marks at one point deflates far more than text does, and the marks
+    // explain its size: only its lines that hold no mark are held to the ratio. Each mark is
+    // counted against the memory before it is kept.
+    CBlock::MarkLineCheck markLine;
+    if (marks) {
+        entry.RatioByReader();
+        const CEntryLimits& limits = GetEntryLimits();
+        markLine = [&entry, &loading, &limits, shortName](std::size_t bytes, bool mark) {
+            if (!mark)
+                return entry.AddUnexplained(static_cast<long long>(bytes));
+            const long long need = limits.mark_memory + limits.mark_text_memory * static_cast<long long>(bytes);
+            if (loading.memory_room >= 0 && loading.memory_needed + need > loading.memory_room) {
+                loading.problem = wxString::Format(_("the entry \"%s\" holds more marks than the available memory (%s) can take"),
+                                                   shortName, SizeText(loading.memory_room));
+                return false;
+            }
+            loading.memory_needed += need;
+            return true;
+        };
+    }
     // Samples that come before their block's settings are read once the settings are known.
     long rejected = 0;
-    const int result =
-        block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown, &rejected);
+    const int result = block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown,
+                                                     &rejected, markLine);
     if (rejected > 0)
         loading.Note(BlockNote::MarksLeftOut, first,
                      wxString::Format(wxPLURAL("block folder \"%s\": %ld line of its entry \"%s\" holds no mark that can be read and was left out.",

@@ -377,6 +377,7 @@ public:
                 return Refuse(_("the working folder cannot take it"));
         }
         m_room = m_blocks.root.empty() ? -1 : WorkingFolderRoom(m_blocks.root);
+        m_room_at_start = m_room;
         m_blocks.memory_room = AvailableMemory();
         m_text_budget = GetEntryLimits().text_total;
         // Before anything is inflated: the sample entries together must fit into the working
@@ -436,7 +437,8 @@ private:
     int TooLarge(const wxString& name, long long limit, long long text_left)
     {
         if (m_room >= 0 && limit >= m_room)
-            return RefuseEntry(name, _("does not fit into the free space of the working folder"));
+            return RefuseEntry(name, wxString::Format(_("does not fit: the disk of the working folder is nearly full (%s of it may be used)"),
+                                                      SizeText(m_room_at_start)));
         if (text_left >= 0 && limit >= text_left)
             return RefuseEntry(name, wxString::Format(_("takes the file's text entries past their total limit of %lld bytes"),
                                                       TextBudget()));
@@ -466,7 +468,7 @@ private:
                 continue;
             need += std::max<wxFileOffset>(0, entry->GetSize());
             if (need > m_room)
-                return Refuse(wxString::Format(_("its samples need %s in the working folder, which has %s free"),
+                return Refuse(wxString::Format(_("the disk of the working folder is nearly full: its samples need %s there, and %s of it may be used"),
                                                SizeText(need), SizeText(m_room)));
         }
         return 0;
@@ -493,9 +495,11 @@ private:
         if (kind == EntryKind::Playback)
             own = std::max(0LL, TighterLimit(own, limits.sample_header + limits.playback_values * limits.sample_value) -
                                     m_playback_used);
-        // Every entry but the sample entries (a block's, a playback file's) counts against the
-        // archive's text budget.
-        const bool samples = own < 0 || kind == EntryKind::Playback;
+        // Every entry but the sample entries (a block's, a playback file's) and a block's marks
+        // counts against the archive's text budget: the marks are bounded by their own limit and
+        // by the memory they take.
+        const bool marks = kind == EntryKind::Block && name.Contains(wxString::FromUTF8(MARK_FILE));
+        const bool samples = own < 0 || kind == EntryKind::Playback || marks;
         const long long budget = TextBudget();
         const long long textLeft = samples || budget < 0 ? -1 : std::max(0LL, budget - m_text_used);
         const long long limit = TighterLimit(TighterLimit(own, m_room), textLeft);
@@ -506,7 +510,7 @@ private:
         // A text entry (the journal aside) and a block's sample entry are bounded by their ratio
         // to the compressed bytes they take; the block's reader takes that bound away from a
         // sample entry whose declarations bound it.
-        if (own < 0 || (!samples && kind != EntryKind::Journal)) {
+        if (own < 0 || marks || (!samples && kind != EntryKind::Journal)) {
             // The archive reads an entry's compressed bytes from where its local header starts.
             wxFFileInputStream* file = m_file;
             const wxFileOffset start = entry.GetOffset();
@@ -596,7 +600,9 @@ private:
         return true;
     }
 
+    // What the working folder may still take as entries are inflated, and took at the start.
     long long m_room = -1;
+    long long m_room_at_start = -1;
     // What the text entries may take together, and have taken (negative: no bound).
     long long m_text_budget = -1;
     long long m_text_used = 0;

@@ -20,38 +20,6 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-void Put32(std::string& bytes, size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint32_t Get16(const std::string& bytes, size_t at)
-{
-    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-// Rewrites a field of entry `name` in both its local header and its central directory record:
-// the uncompressed size ("size") or the CRC ("crc"). The archive then lies about that entry.
-void Declare(const std::string& path, const std::string& name, const std::string& field, std::uint32_t value)
-{
-    std::string bytes = ReadAll(path);
-    int patched = 0;
-    for (size_t at = 0; at + 46 < bytes.size(); ++at) {
-        if (bytes.compare(at, 4, "PK\x03\x04") == 0 && bytes.compare(at + 30, name.size(), name) == 0 &&
-            Get16(bytes, at + 26) == name.size()) {
-            Put32(bytes, at + (field == "crc" ? 14 : 22), value);
-            ++patched;
-        } else if (bytes.compare(at, 4, "PK\x01\x02") == 0 && bytes.compare(at + 46, name.size(), name) == 0 &&
-                   Get16(bytes, at + 28) == name.size()) {
-            Put32(bytes, at + (field == "crc" ? 16 : 24), value);
-            ++patched;
-        }
-    }
-    ASSERT_EQ(patched, 2) << name;
-    WriteAll(path, bytes);
-}
-
 // Bytes of every file under `folder`.
 std::uintmax_t FolderBytes(const std::string& folder)
 {
@@ -187,9 +155,10 @@ TEST_F(DataFileLimitsTest, BombsAreRefusedAtTheirLimitsWhateverTheirHeadersDecla
         // Ten rows of two channels declared, by the block's settings and by the entry's header.
         {"blk0/data.txt", BlockHeader(10) + Repeated("1.5\t-2.25\t\n", 2 << 20),
          {{"blk0/blk_setting.txt", BlockHeader(10)}}},
-        // No row count at all: the free space of the working folder bounds the entry.
+        // No row count at all: the free space of the working folder bounds the entry (on a
+        // nearly full disk, half the free space may be used).
         {"blk0/data.txt", BlockHeader(-1) + Repeated("1.5\t-2.25\t\n", 2 << 20),
-         {{"blk0/blk_setting.txt", BlockHeader(-1)}}, (64LL << 20) + (1 << 20)},
+         {{"blk0/blk_setting.txt", BlockHeader(-1)}}, 2 << 20},
     };
     for (const Bomb& bomb : bombs) {
         SCOPED_TRACE(bomb.entry);
@@ -208,7 +177,8 @@ TEST_F(DataFileLimitsTest, BombsAreRefusedAtTheirLimitsWhateverTheirHeadersDecla
         EXPECT_EQ(LoadDataFile(data, document, U(path), true), 16);
         EXPECT_NE(log.All().find("bomb.tvxdata: the entry \"" + bomb.entry + "\""), std::string::npos) << log.All();
         const bool room = bomb.free_space >= 0;
-        EXPECT_NE(log.All().find(room ? "free space of the working folder" : "inflates past its limit"),
+        EXPECT_NE(log.All().find(room ? "does not fit: the disk of the working folder is nearly full (1.0 MB of it may be used)"
+                                      : "inflates past its limit"),
                   std::string::npos)
             << log.All();
         ExpectDocumentAsBefore();
@@ -527,8 +497,8 @@ TEST_F(DataFileLimitsTest, SampleEntriesAreBoundedTogetherBeforeTheyAreInflated)
     const CEntryLimits defaults;
     const std::vector<Case> cases = {
         // Each entry fits into the room; the three do not.
-        {"working folder", defaults.free_space_reserve + 2500000, -1,
-         "big.tvxdata: its samples need 3.3 MB in the working folder, which has 2.5 MB free"},
+        {"working folder", 5000000, -1,
+         "big.tvxdata: the disk of the working folder is nearly full: its samples need 3.3 MB there, and 2.5 MB of it may be used"},
         {"memory", -1, 2000000, "big.tvxdata: its blocks' samples need 2.4 MB of memory once read, and 2.0 MB are available"},
     };
     for (const Case& c : cases) {
@@ -574,13 +544,15 @@ TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheB
 {
     OpenDocument();
     // With the real limits: a block's settings padded to 2 MB, one padded to 200 KB (within its
-    // limit, but it deflates a thousand times), and 8 MB of one mark line after honest settings.
+    // limit, but it deflates a thousand times), and 8 MB of one line that is no mark after honest
+    // settings.
     std::string settings = BlockHeader(10);
     settings.insert(settings.find("END_ACQUISITION_SETTINGS"), Repeated("NOTES line\n", 2 << 20));
     std::string padded = BlockHeader(10);
     padded.insert(padded.find("END_ACQUISITION_SETTINGS"), Repeated("NOTES line\n", 200 << 10));
+    // Lines that hold no mark are held to the ratio (marks explain their own bytes).
     const std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n" +
-                              Repeated("m,\t0,\t7,\t-1,\t-1,\t1,\n", 8 << 20);
+                              Repeated("no mark here\n", 8 << 20);
     struct Bomb
     {
         Entries entries;
