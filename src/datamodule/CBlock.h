@@ -178,6 +178,18 @@ public:
     // Whether the last sample text read held rows past the block's point count, which were left
     // out.
     bool RowsLeftOut() const { return m_rows_left_out; }
+    // What the last sample text read held that its channels could not take as it was: rows of
+    // more or fewer values than the block has channels (completed with zeros, or their extra
+    // values left out), and values that are no finite numbers (read as 0). Rows count from 1.
+    struct SampleTextNotes
+    {
+        long bad_rows = 0;
+        long first_bad_row = 0;
+        long first_bad_values = 0;
+        long not_numbers = 0;
+        long first_not_number_row = 0;
+    };
+    const SampleTextNotes& GetSampleTextNotes() const { return m_sample_notes; }
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
 
@@ -267,4 +279,5 @@ protected:
     std::vector<int> m_edge_points;
     int m_last_comp_error;
     bool m_rows_left_out = false;
+    SampleTextNotes m_sample_notes;
 };

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -186,12 +187,22 @@ struct RowTarget
 };
 
 // The values of one piece of sample text: words between blanks, tabs and line ends, each read
-// by the C-locale reader. A byte 4 ends the data, as in the text streams.
+// by the C-locale reader, and where its lines end (the number of values before each line end). A
+// byte 4 ends the data, as in the text streams. "nan" and "inf" are read as what they say.
 struct ParsedPiece
 {
     std::vector<double> values;
+    std::vector<size_t> line_ends;
     bool ended = false;
 };
+
+double ParseSampleWord(std::string_view word)
+{
+    const char c = word[0] == '-' || word[0] == '+' ? (word.size() > 1 ? word[1] : '0') : word[0];
+    if (c == 'n' || c == 'N' || c == 'i' || c == 'I')
+        return numtext::ParseStoredDouble(word, '.');
+    return numtext::ParseDouble(word, '.');
+}
 
 void ParsePiece(std::string_view text, ParsedPiece& out)
 {
@@ -201,8 +212,12 @@ void ParsePiece(std::string_view text, ParsedPiece& out)
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
-        while (p < end && IsValueSeparator(*p))
+        while (p < end && IsValueSeparator(*p)) {
+            // CR LF ends one line and an empty one, which holds no row.
+            if (*p == '\n' || *p == '\r')
+                out.line_ends.push_back(out.values.size());
             ++p;
+        }
         if (p == end)
             return;
         if (*p == END_CODE) {
@@ -212,7 +227,7 @@ void ParsePiece(std::string_view text, ParsedPiece& out)
         const char* word = p;
         while (p < end && !IsValueSeparator(*p) && *p != END_CODE)
             ++p;
-        out.values.push_back(numtext::ParseDouble(std::string_view(word, static_cast<size_t>(p - word)), '.'));
+        out.values.push_back(ParseSampleWord(std::string_view(word, static_cast<size_t>(p - word))));
     }
 }
 
@@ -255,18 +270,15 @@ public:
         m_carry.clear();
         if (m_jobs)
             m_jobs->Finish();
-        const size_t count = m_target.channels.size();
-        if (m_phase > 0) {
-            for (size_t c = m_phase; c < count; ++c)
-                m_target.channels[c]->AppendToOfflineDisplayData(0.0);
-            m_phase = 0;
-            ++m_rows;
-        }
+        EndRow();
         return m_rows;
     }
 
     // Whether the text held values past its row limit (which were not read).
     bool Beyond() const { return m_beyond; }
+    // The rows that held more or fewer values than the block has channels, and the values that
+    // were no finite numbers.
+    const CBlock::SampleTextNotes& Notes() const { return m_notes; }
 
 private:
     // Looks for the end of the header section; `final` when no more text follows.
@@ -371,31 +383,66 @@ private:
         m_jobs->Add(std::move(parse), [this, parsed] { Take(*parsed); });
     }
 
-    // Appends a parsed piece's values to the channels, on the reading thread.
+    // Appends a parsed piece's values to the channels, row by row, on the reading thread. A row
+    // with fewer values than channels is completed with zeros, one with more has the rest left
+    // out: each row's values stay in their channels.
     void Take(const ParsedPiece& piece)
+    {
+        size_t line = 0;
+        const size_t ends = piece.line_ends.size();
+        for (size_t i = 0; i < piece.values.size(); ++i) {
+            for (; line < ends && piece.line_ends[line] == i; ++line)
+                EndRow();
+            if (m_stopped)
+                return;
+            Put(piece.values[i]);
+        }
+        for (; line < ends; ++line)
+            EndRow();
+        if (piece.ended)
+            m_stopped = true;
+    }
+
+    void Put(double value)
     {
         const size_t count = m_target.channels.size();
         const long n = m_target.limit;
-        for (const double value : piece.values) {
-            if (m_stopped)
-                return;
-            if (m_phase == 0 && n > 0 && m_rows >= n) {
-                m_stopped = true;
-                m_beyond = true;
-                return;
+        if (m_phase == 0 && n > 0 && m_rows >= n) {
+            m_stopped = true;
+            m_beyond = true;
+            return;
+        }
+        if (m_phase < count) {
+            if (!std::isfinite(value)) {
+                if (m_notes.not_numbers++ == 0)
+                    m_notes.first_not_number_row = m_rows + 1;
+                value = 0.0;
             }
             m_target.channels[m_phase]->AppendToOfflineDisplayData(value);
-            if (++m_phase == count) {
-                m_phase = 0;
-                ++m_rows;
-                if (m_rows > m_next) {
-                    m_next += m_step;
-                    ReportGauge(m_progress, ++m_gauge);
-                }
-            }
         }
-        if (piece.ended)
-            m_stopped = true;
+        ++m_phase;
+    }
+
+    // Ends the row being read; an empty line holds no row.
+    void EndRow()
+    {
+        if (m_phase == 0)
+            return;
+        const size_t count = m_target.channels.size();
+        if (m_phase != count) {
+            if (m_notes.bad_rows++ == 0) {
+                m_notes.first_bad_row = m_rows + 1;
+                m_notes.first_bad_values = static_cast<long>(m_phase);
+            }
+            for (size_t c = m_phase; c < count; ++c)
+                m_target.channels[c]->AppendToOfflineDisplayData(0.0);
+        }
+        m_phase = 0;
+        ++m_rows;
+        if (m_rows > m_next) {
+            m_next += m_step;
+            ReportGauge(m_progress, ++m_gauge);
+        }
     }
 
     HeaderHandler m_on_header;
@@ -414,6 +461,7 @@ private:
     int m_gauge = 1;
     bool m_stopped = false;
     bool m_beyond = false;
+    CBlock::SampleTextNotes m_notes;
     bool m_handed = false;
     bool m_finishing = false;
 };
@@ -737,6 +785,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             if (read == PiecesRead::Complete && reader) {
                 rows = reader->Finish();
                 beyond = reader->Beyond();
+                m_sample_notes = reader->Notes();
             }
         } catch (const std::bad_alloc&) {
             read = PiecesRead::Stopped;
@@ -775,6 +824,7 @@ int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress, bool b
 {
     m_rows_left_out = false;
     if (!complete) {
+        m_sample_notes = SampleTextNotes();
         long none = -1;
         for (CDataChannel* ch : m_channels)
             ch->SetDataSize(0, none);
@@ -842,6 +892,7 @@ int CBlock::ReadStoredSamples(CProgress* progress)
         if (read == PiecesRead::Complete) {
             rows = reader.Finish();
             beyond = reader.Beyond();
+            m_sample_notes = reader.Notes();
         }
     } catch (const std::bad_alloc&) {
         read = PiecesRead::Stopped;

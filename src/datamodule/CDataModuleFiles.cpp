@@ -113,6 +113,26 @@ void NoteRowsLeftOut(CLoadingBlocks& loading, const CBlock& block, const wxStrin
                                   folder, wxString::FromUTF8(DATA_FILE), block.GetNumPoints()));
 }
 
+// What a block's sample text held that its channels could not take as it was.
+void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString& folder)
+{
+    const CBlock::SampleTextNotes& notes = block.GetSampleTextNotes();
+    const wxString entry = wxString::FromUTF8(DATA_FILE);
+    if (notes.bad_rows > 0)
+        loading.Note(BlockNote::RowsNotChannels, folder,
+                     wxString::Format(wxPLURAL("block folder \"%s\": %ld row of its entry \"%s\" does not hold one value for each of its %zu channels (row %ld holds %ld); missing values were read as 0 and extra ones left out, the other rows are in their channels.",
+                                               "block folder \"%s\": %ld rows of its entry \"%s\" do not hold one value for each of its %zu channels (the first, row %ld, holds %ld); missing values were read as 0 and extra ones left out, the other rows are in their channels.",
+                                               notes.bad_rows),
+                                      folder, notes.bad_rows, entry, block.GetRecordedChannelVectors().size(),
+                                      notes.first_bad_row, notes.first_bad_values));
+    if (notes.not_numbers > 0)
+        loading.Note(BlockNote::NotNumbers, folder,
+                     wxString::Format(wxPLURAL("block folder \"%s\": %ld value of its entry \"%s\" is no number (nan or inf, in row %ld); it was read as 0.",
+                                               "block folder \"%s\": %ld values of its entry \"%s\" are no numbers (nan or inf, the first in row %ld); they were read as 0.",
+                                               notes.not_numbers),
+                                      folder, notes.not_numbers, entry, notes.first_not_number_row));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -390,6 +410,20 @@ std::vector<wxString> CLoadingBlocks::Messages() const
                          n),
                 n, wxString::FromUTF8(DATA_FILE), names);
             break;
+        case BlockNote::RowsNotChannels:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds rows in its entry \"%s\" that do not hold one value for each channel; missing values were read as 0 and extra ones left out (%s).",
+                         "%ld block folders hold rows in their entry \"%s\" that do not hold one value for each channel; missing values were read as 0 and extra ones left out (%s).",
+                         n),
+                n, wxString::FromUTF8(DATA_FILE), names);
+            break;
+        case BlockNote::NotNumbers:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds values in its entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
+                         "%ld block folders hold values in their entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
+                         n),
+                n, wxString::FromUTF8(DATA_FILE), names);
+            break;
         case BlockNote::NotAdopted:
             line = wxString::Format(
                 wxPLURAL("%ld block folder was not loaded: the working folder cannot take it (%s).",
@@ -520,6 +554,8 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
             loading.samples_waiting.insert(index);
         else if (block->RowsLeftOut())
             NoteRowsLeftOut(loading, *block, first);
+        if (settingsKnown)
+            NoteSampleText(loading, *block, first);
     }
     if (settings)
         loading.with_settings.insert(index);
@@ -539,6 +575,27 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
     return result;
 }
 
+bool CDataModule::LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder)
+{
+    const int at = name.Find(wxT("blk"));
+    if (at == wxNOT_FOUND)
+        return false;
+    folder = name.Mid(static_cast<size_t>(at)).BeforeFirst(wxT('/'));
+    int index = 0;
+    if (ParseBlockFolder(folder, index) != FolderNumber::Valid)
+        return false;
+    loading.refused.insert(index);
+    if (const auto known = loading.by_number.find(index); known != loading.by_number.end()) {
+        loading.blocks.erase(known->second);
+        loading.by_number.erase(known);
+    }
+    for (std::set<int>* set : {&loading.with_settings, &loading.with_samples, &loading.samples_waiting, &loading.with_marks})
+        set->erase(index);
+    if (!loading.root.empty())
+        DeleteDirectory(PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index)));
+    return true;
+}
+
 int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progress, wxString& failed)
 {
     for (CBlock& block : loading.blocks) {
@@ -556,6 +613,8 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
             result = block.ReadStoredSamples(progress);
             if (result == 0 && block.RowsLeftOut())
                 NoteRowsLeftOut(loading, block, folder);
+            if (result == 0)
+                NoteSampleText(loading, block, folder);
         } else if (loading.with_samples.count(index) == 0) {
             // The block's settings and marks are kept, and a save writes it without rows.
             loading.Note(BlockNote::NoSamples, folder,

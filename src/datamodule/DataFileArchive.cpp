@@ -325,6 +325,46 @@ bool IsBlockSamples(const wxString& name)
     return name.Contains(wxString::FromUTF8(DATA_FILE));
 }
 
+// Whether the file ends with a ZIP archive's end record (in its last 64 KiB and 22 bytes, where
+// the record and the archive comment lie). A file without one was cut short, or is no archive.
+bool HasEndRecord(wxFFileInputStream& file)
+{
+    const wxFileOffset length = file.GetLength();
+    if (length < 22)
+        return false;
+    const wxFileOffset tail = std::min<wxFileOffset>(length, 65535 + 22);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    const bool read = file.SeekI(length - tail) != wxInvalidOffset &&
+                      file.Read(bytes.data(), bytes.size()).LastRead() == bytes.size();
+    file.SeekI(0);
+    return read && bytes.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
+}
+
+// A file read from its start to its end only: the archive then reads the entries by their own
+// headers, one after another, as far as the file goes.
+class ForwardInputStream : public wxFilterInputStream
+{
+public:
+    explicit ForwardInputStream(wxInputStream& file) : wxFilterInputStream(file) {}
+    bool IsSeekable() const override { return false; }
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        m_parent_i_stream->Read(buffer, size);
+        const size_t got = m_parent_i_stream->LastRead();
+        if (got == 0)
+            m_lasterror = m_parent_i_stream->GetLastError() == wxSTREAM_NO_ERROR ? wxSTREAM_EOF
+                                                                                 : m_parent_i_stream->GetLastError();
+        return got;
+    }
+    wxFileOffset OnSysSeek(wxFileOffset, wxSeekMode) override { return wxInvalidOffset; }
+    wxFileOffset OnSysTell() const override { return m_parent_i_stream->TellI(); }
+};
+
+// ReadEntry's answer for the entry at which a file that was cut short ends.
+constexpr int ENTRY_CUT = -1;
+
 // The limit of an entry: by its kind, a block's entries by their file. A sample entry's own
 // limit is set by the block reader; here it has the room of the working folder only.
 long long EntryLimit(EntryKind kind, const wxString& name)
@@ -380,26 +420,46 @@ public:
         m_room_at_start = m_room;
         m_blocks.memory_room = AvailableMemory();
         m_text_budget = GetEntryLimits().text_total;
+        // A file cut short (an interrupted copy) has no directory at its end: its entries are
+        // read one after another as far as they are whole.
+        const bool cut = !HasEndRecord(file);
         // Before anything is inflated: the sample entries together must fit into the working
         // folder, as the archive's directory declares their sizes.
-        if (const int result = CheckSampleRoom(); result != 0)
-            return result;
+        if (!cut)
+            if (const int result = CheckSampleRoom(); result != 0)
+                return result;
         m_file = &file;
+        m_cut = cut;
         // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
         wxLogNull quiet;
-        wxZipInputStream zip(file);
+        ForwardInputStream forward(file);
+        wxZipInputStream zip(cut ? static_cast<wxInputStream&>(forward) : static_cast<wxInputStream&>(file));
         MyZipEntryPtr entry;
+        wxString lastWhole;
         while ((entry.reset(zip.GetNextEntry()), entry.get())) {
             const wxString name = entry->GetName(wxPATH_UNIX);
             m_sum += entry->GetCrc();
             if (IsDirectory(*entry.get(), name))
                 continue;
             const int result = ReadEntry(zip, *entry.get(), name);
+            if (result == ENTRY_CUT) {
+                if (lastWhole.empty())
+                    return Refuse(_("its directory of entries is damaged"));
+                LeaveOutCutEntry(name);
+                break;
+            }
             if (result != 0)
                 return result;
+            lastWhole = name;
         }
-        if (zip.GetLastError() == wxSTREAM_READ_ERROR)
+        if (cut && m_cut_note.empty()) {
+            if (lastWhole.empty())
+                return Refuse(_("its directory of entries is damaged"));
+            m_cut_note = wxString::Format(_("the file is cut short after its entry \"%s\"; what came before was opened."),
+                                          lastWhole);
+        } else if (!cut && zip.GetLastError() == wxSTREAM_READ_ERROR) {
             return Refuse(_("its directory of entries is damaged"));
+        }
         m_comment = zip.GetComment();
         wxString failed;
         if (m_data.FinishLoadingBlocks(m_blocks, m_progress, failed) != 0) {
@@ -422,8 +482,27 @@ public:
     wxString m_comment;
     wxString m_problem;
     bool m_cancelled = false;
+    // For a file that was cut short: what was left out.
+    wxString m_cut_note;
 
 private:
+    // The entry at which a cut file ends is left out, and with it its block.
+    void LeaveOutCutEntry(const wxString& name)
+    {
+        if (!m_entries.empty() && m_entries.back().name == name) {
+            if (!m_entries.back().file.empty())
+                wxRemoveFile(m_entries.back().file);
+            m_entries.pop_back();
+        }
+        wxString folder;
+        if (Classify(name) == EntryKind::Block && CDataModule::LeaveOutLoadingBlock(m_blocks, name, folder))
+            m_cut_note = wxString::Format(_("the file is cut short: its entry \"%s\" is cut, and block folder \"%s\" was not loaded; what came before was opened."),
+                                          name, folder);
+        else
+            m_cut_note = wxString::Format(_("the file is cut short: its entry \"%s\" is cut and was not loaded; what came before was opened."),
+                                          name);
+    }
+
     int Refuse(const wxString& problem)
     {
         m_problem = problem;
@@ -554,6 +633,9 @@ private:
             return RefuseEntry(name, wxString::Format(_("inflates to more than %lld times its compressed size"),
                                                       limits.inflate_ratio));
         case CBoundedInputStream::State::Damaged:
+            // In a file cut short, the entry that is damaged is where the file ends.
+            if (m_cut)
+                return ENTRY_CUT;
             return RefuseEntry(name, _("is damaged"));
         case CBoundedInputStream::State::Cancelled:
             m_cancelled = true;
@@ -609,6 +691,7 @@ private:
     // What the playback entries took.
     long long m_playback_used = 0;
     wxFFileInputStream* m_file = nullptr;
+    bool m_cut = false;
 };
 
 } // namespace
@@ -688,6 +771,8 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
     // Whatever the archive's order, the settings entry never removes the file's blocks: they join
     // the document after it.
     data.AdoptLoadedBlocks(reading.m_blocks);
+    if (!reading.m_cut_note.empty())
+        wxLogMessage(wxT("%s: %s"), fileName, reading.m_cut_note);
     for (const wxString& message : reading.m_blocks.Messages())
         wxLogMessage(wxT("%s: %s"), fileName, message);
 

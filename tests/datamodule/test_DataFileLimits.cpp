@@ -588,3 +588,52 @@ TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheB
     ASSERT_EQ(Load(sweeps), 0) << log.All();
     EXPECT_EQ(data.m_block_list.size(), 40u);
 }
+
+TEST_F(DataFileLimitsTest, SampleRowsAreReadAsRowsAndValuesThatAreNoNumbersAreNamed)
+{
+    OpenDocument();
+    // Six rows of two channels: row 3 lacks a value, row 5 holds one too many, rows 2 and 6 hold
+    // "nan" and "inf". Written with CR LF line ends, as an editor may have saved it.
+    std::string samples = FlatSamples(6, 0);
+    for (const char* row : {"1\t-1\t", "2\tnan\t", "3\t", "4\t-4\t", "5\t-5\t99\t", "inf\t-6\t"})
+        samples += std::string(row) + "\r\n";
+    const std::vector<float> channel0 = {1, 2, 3, 4, 5, 0};
+    const std::vector<float> channel1 = {-1, 0, 0, -4, -5, -6};
+    // The samples read as they arrive (after the settings) and once the settings are known
+    // (before them).
+    for (const bool settingsFirst : {true, false}) {
+        SCOPED_TRACE(settingsFirst);
+        Entries entries;
+        entries.emplace_back("blk0/blk_setting.txt", BlockHeader(6));
+        entries.emplace(settingsFirst ? entries.end() : entries.begin(), "blk0/data.txt", samples);
+        LogCapture log;
+        ASSERT_EQ(Load(entries), 0) << log.All();
+        ASSERT_EQ(data.m_block_list.size(), 1u);
+        const auto channels = data.m_block_list.front().GetRecordedChannelVectors();
+        ASSERT_EQ(channels.size(), 2u);
+        EXPECT_EQ(std::vector<float>(channels[0]->GetSamples().begin(), channels[0]->GetSamples().end()), channel0);
+        EXPECT_EQ(std::vector<float>(channels[1]->GetSamples().begin(), channels[1]->GetSamples().end()), channel1);
+        EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 rows of its entry \"data.txt\" do not hold one value for each of its 2 channels (the first, row 3, holds 1)"),
+                  std::string::npos)
+            << log.All();
+        EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 values of its entry \"data.txt\" are no numbers (nan or inf, the first in row 2); they were read as 0."),
+                  std::string::npos)
+            << log.All();
+        // The sample text is kept as it was stored, and a save writes it back.
+        const std::string path = File("again.tvxdata");
+        ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+        for (const auto& [name, bytes] : ReadZip(path)) {
+            if (name == "blk0/data.txt") {
+                EXPECT_EQ(bytes, samples);
+            }
+        }
+    }
+    // Rows that hold their values, whatever the blanks between them, give no message.
+    std::string clean = FlatSamples(3, 0) + "1 -1\n\n2\t-2\t\n 3  -3 \n";
+    LogCapture log;
+    ASSERT_EQ(Load({{"blk0/blk_setting.txt", BlockHeader(3)}, {"blk0/data.txt", clean}}), 0);
+    EXPECT_EQ(log.All().find("block folder"), std::string::npos) << log.All();
+    const auto channels = data.m_block_list.front().GetRecordedChannelVectors();
+    EXPECT_EQ(std::vector<float>(channels[1]->GetSamples().begin(), channels[1]->GetSamples().end()),
+              (std::vector<float>{-1, -2, -3}));
+}

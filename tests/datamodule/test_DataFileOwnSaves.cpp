@@ -253,3 +253,62 @@ TEST_F(DataFileOwnSavesTest, ASmallSettingsFileOpensOnANearlyFullDisk)
     ASSERT_EQ(Reopen(path), 0) << log.All();
     EXPECT_EQ(reopened.m_setting_info.GetAuthor(), wxT("Settings"));
 }
+
+TEST_F(DataFileOwnSavesTest, ACutFileOpensItsWholeBlocksAndNamesTheCutOne)
+{
+    data.m_setting_info.SetAuthor(wxT("Cut"));
+    AddBlock(0, 16, true);
+    AddBlock(1, 20000);
+    AddBlock(2, 20000);
+    const std::string path = File("whole.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+    const std::string bytes = ReadAll(path);
+    // Where the stored bytes of an entry begin.
+    const auto dataOf = [&bytes](const std::string& name) {
+        for (size_t k = bytes.find(std::string("PK\x03\x04", 4)); k != std::string::npos; k = bytes.find(std::string("PK\x03\x04", 4), k + 4)) {
+            const size_t length = static_cast<unsigned char>(bytes[k + 26]) | (static_cast<unsigned char>(bytes[k + 27]) << 8);
+            const size_t extra = static_cast<unsigned char>(bytes[k + 28]) | (static_cast<unsigned char>(bytes[k + 29]) << 8);
+            if (bytes.compare(k + 30, length, name) == 0)
+                return k + 30 + length + extra;
+        }
+        ADD_FAILURE() << name;
+        return size_t{0};
+    };
+    struct Case
+    {
+        const char* what;
+        size_t length;
+        size_t blocks;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // An interrupted copy: 99.9 % of the file, the entries whole and the directory cut.
+        {"99.9 %", bytes.size() * 999 / 1000, 3, "cut.tvxdata: the file is cut short after its entry \"blk2/marks.txt\"; what came before was opened."},
+        {"in a block's samples", dataOf("blk1/data.txt") + 200, 1,
+         "cut.tvxdata: the file is cut short: its entry \"blk1/data.txt\" is cut, and block folder \"blk1\" was not loaded; what came before was opened."},
+        {"before the blocks", dataOf("journal.xml") + 20, 0,
+         "cut.tvxdata: the file is cut short: its entry \"journal.xml\" is cut and was not loaded; what came before was opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = File("cut.tvxdata");
+        WriteAll(cut, bytes.substr(0, c.length));
+        LogCapture log;
+        ASSERT_EQ(Reopen(cut), 0) << log.All();
+        EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
+        EXPECT_EQ(reopened.m_setting_info.GetAuthor(), wxT("Cut"));
+        ASSERT_EQ(reopened.m_block_list.size(), c.blocks);
+        auto original = data.m_block_list.begin();
+        for (const CBlock& block : reopened.m_block_list) {
+            EXPECT_EQ(block.GetNumPoints(), original->GetNumPoints());
+            EXPECT_EQ(block.GetMarks().size(), original->GetMarks().size());
+            const auto channels = block.GetRecordedChannelVectors();
+            const auto expected = original->GetRecordedChannelVectors();
+            ASSERT_EQ(channels.size(), expected.size());
+            for (size_t ch = 0; ch < channels.size(); ++ch)
+                EXPECT_EQ(channels[ch]->GetSamples(), expected[ch]->GetSamples());
+            ++original;
+        }
+        EXPECT_FALSE(std::filesystem::exists(reopened.GetTempFolder().utf8_string() + "/opening"));
+    }
+}
