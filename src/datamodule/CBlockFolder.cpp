@@ -745,6 +745,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
         bool beyond = false;
+        bool outOfMemory = false;
         std::atomic<bool> writeFailed{false};
         try {
             std::unique_ptr<SampleTextReader> reader;
@@ -789,13 +790,18 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             }
         } catch (const std::bad_alloc&) {
             read = PiecesRead::Stopped;
+            outOfMemory = true;
         }
         const bool written = !writeFailed && out->Close();
         out.reset();
         if (read != PiecesRead::Complete || !written) {
             // A damaged entry leaves no half-filled block behind, nor half a sample file.
             wxRemoveFile(path);
-            return KeepSampleRows(false, 0, progress);
+            KeepSampleRows(false, 0, progress);
+            // Memory that ran out ends the whole open, which says so.
+            if (outOfMemory)
+                throw std::bad_alloc();
+            return kFileReadError;
         }
         if (parse_samples)
             return KeepSampleRows(true, rows, progress, beyond);
@@ -895,7 +901,9 @@ int CBlock::ReadStoredSamples(CProgress* progress)
             m_sample_notes = reader.Notes();
         }
     } catch (const std::bad_alloc&) {
-        read = PiecesRead::Stopped;
+        // The block holds no rows; the open that reads it ends and says why.
+        KeepSampleRows(false, 0, progress);
+        throw;
     }
     return KeepSampleRows(read == PiecesRead::Complete, rows, progress, beyond);
 }

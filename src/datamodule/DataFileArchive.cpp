@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <wx/filename.h>
@@ -159,13 +160,14 @@ void ReadViewHeader(wxInputStream& in, CDataModule& data, CDocumentFileSide& doc
 
 enum class ArchiveKind { Data, Selection };
 
-int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
-                bool settings_only, bool with_sequences)
+int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
+                     bool settings_only, bool with_sequences)
 {
     const std::bitset<32> flags = data.m_changed_parts;
     const bool selection = kind == ArchiveKind::Selection;
-    const bool ok = SafeSaveFile(path, [&](wxOutputStream& out) {
-        CParallelZipOutputStream zip(out, -1, wxConvLocal);
+    bool outOfMemory = false;
+    bool closing = false;
+    const auto writeArchive = [&](CParallelZipOutputStream& zip, wxOutputStream& out) {
         unsigned int sum = 0;
         EntryWriter entries(zip, sum);
         if (!entries.Put(wxString::FromUTF8(INFO_FILE)) || data.SaveFilePieces(zip, sum, PIECE_INFO, false) != 0)
@@ -201,9 +203,43 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
         if (!ZipWritable(zip))
             return false;
         zip.SetComment(wxString::Format(wxT("%u"), sum));
+        closing = true;
         return zip.Close() && out.IsOk();
-    });
+    };
+    const auto write = [&](wxOutputStream& out) {
+        auto zip = std::make_unique<CParallelZipOutputStream>(out, -1, wxConvLocal);
+        try {
+            return writeArchive(*zip, out);
+        } catch (const std::bad_alloc&) {
+            // An archive whose close ran out of memory midway holds entries it has deleted
+            // already, and would delete them again: it is left as it is (a few kilobytes), the
+            // temporary file it wrote goes.
+            if (closing)
+                static_cast<void>(zip.release());
+            else
+                zip->Abandon();
+            throw;
+        }
+    };
+    // Memory that runs out fails the save like a failed write: the temporary file goes and the
+    // old file stays.
+    bool ok = false;
+    try {
+        ok = SafeSaveFile(path, [&](wxOutputStream& out) {
+            try {
+                return write(out);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+                return false;
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
     if (!ok) {
+        if (outOfMemory)
+            wxLogMessage(_("There is not enough memory to save %s; the file was not saved and stays as it was."),
+                         wxFileName(path).GetFullName());
         data.m_changed_parts = flags;
         return 15;
     }
@@ -211,6 +247,20 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
         data.m_changed_parts.reset(0);
     data.AddtoFileHistory(path);
     return 0;
+}
+
+int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
+                bool settings_only, bool with_sequences)
+{
+    const std::bitset<32> flags = data.m_changed_parts;
+    try {
+        return SaveArchiveWhole(data, document, path, kind, settings_only, with_sequences);
+    } catch (const std::bad_alloc&) {
+        data.m_changed_parts = flags;
+        wxLogMessage(_("There is not enough memory to save %s; the file was not saved and stays as it was."),
+                     wxFileName(path).GetFullName());
+        return 15;
+    }
 }
 
 } // namespace
@@ -405,8 +455,34 @@ public:
     }
 
     // 0 when the whole file was read; otherwise 16 with m_problem saying why (empty for a file
-    // that cannot be opened) or with m_cancelled set.
+    // that cannot be opened) or with m_cancelled set. Memory that runs out ends the reading too:
+    // what was read so far goes with the loading folder.
     int Read()
+    {
+        try {
+            return ReadArchive();
+        } catch (const std::bad_alloc&) {
+            m_entries.clear();
+            m_blocks.blocks.clear();
+            return Refuse(_("there is not enough memory to open it"));
+        }
+    }
+
+    CDataModule& m_data;
+    const wxString m_path;
+    const bool m_load_journal;
+    CProgress* m_progress;
+    std::vector<StagedEntry> m_entries;
+    CLoadingBlocks m_blocks;
+    unsigned int m_sum = 0;
+    wxString m_comment;
+    wxString m_problem;
+    bool m_cancelled = false;
+    // For a file that was cut short: what was left out.
+    wxString m_cut_note;
+
+private:
+    int ReadArchive()
     {
         wxFFileInputStream file(m_path, wxT("rb"));
         if (!file.IsOk())
@@ -472,20 +548,6 @@ public:
         return 0;
     }
 
-    CDataModule& m_data;
-    const wxString m_path;
-    const bool m_load_journal;
-    CProgress* m_progress;
-    std::vector<StagedEntry> m_entries;
-    CLoadingBlocks m_blocks;
-    unsigned int m_sum = 0;
-    wxString m_comment;
-    wxString m_problem;
-    bool m_cancelled = false;
-    // For a file that was cut short: what was left out.
-    wxString m_cut_note;
-
-private:
     // The entry at which a cut file ends is left out, and with it its block.
     void LeaveOutCutEntry(const wxString& name)
     {
@@ -696,8 +758,15 @@ private:
 
 } // namespace
 
-int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
-                 bool* checksum_mismatch, bool* cancelled)
+namespace {
+// Takes a file read whole into the document.
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
+} // namespace
+
+namespace {
+
+int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
+                      bool* checksum_mismatch, bool* cancelled)
 {
     CBusyScope busy;
     CDisplayChannel::CReplacement replacing;
@@ -732,6 +801,25 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
         return result;
     }
 
+    // The file was read whole; taking it in allocates little. Should memory still run out here,
+    // the document that was open is gone already: it is left empty, and the user is told.
+    try {
+        ApplyReading(data, document, reading, path);
+    } catch (const std::bad_alloc&) {
+        document.Reset();
+        data.SetCurrentFilename(wxString());
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it; the document is empty."), fileName);
+        return kFileReadError;
+    }
+    if (checksum_mismatch && !reading.m_comment.empty())
+        *checksum_mismatch = sectiontext::ToUInt(reading.m_comment) != reading.m_sum;
+    return 0;
+}
+
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path)
+{
+    const wxString fileName = wxFileName(path).GetFullName();
     data.SetCurrentFilename(path);
     document.Reset();
     for (const StagedEntry& staged : reading.m_entries) {
@@ -780,9 +868,21 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
     document.OnAcquisitionSettingsChanged();
     data.m_changed_parts.reset();
     data.AddtoFileHistory(path);
-    if (checksum_mismatch && !reading.m_comment.empty())
-        *checksum_mismatch = sectiontext::ToUInt(reading.m_comment) != reading.m_sum;
-    return 0;
+}
+
+} // namespace
+
+int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
+                 bool* checksum_mismatch, bool* cancelled)
+{
+    try {
+        return LoadDataFileWhole(data, document, path, load_journal, checksum_mismatch, cancelled);
+    } catch (const std::bad_alloc&) {
+        // Before the file was read, or while it was: the document is as it was.
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it"), wxFileName(path).GetFullName());
+        return kFileReadError;
+    }
 }
 
 int LoadOutputSeqFile(CDataModule& data, const wxString& path)
