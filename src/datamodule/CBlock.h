@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,11 @@ public:
         long first_not_number_row = 0;
     };
     const SampleTextNotes& GetSampleTextNotes() const { return m_sample_notes; }
+    // A block whose settings declare a sampling speed that is not possible: it is kept, shown at
+    // `shown` samples per second, and its settings are saved with the speed they declared for as
+    // long as the shown speed stays.
+    void KeepImpossibleSpeed(double shown);
+    bool HasImpossibleSpeed() const { return m_stored_speed.has_value(); }
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
 
@@ -280,4 +286,10 @@ protected:
     int m_last_comp_error;
     bool m_rows_left_out = false;
     SampleTextNotes m_sample_notes;
+    // The speed the block's settings declared, when it was not possible, and the one shown.
+    std::optional<double> m_stored_speed;
+    double m_shown_speed = 0.0;
+
+    // The block's settings as its folder in the data file holds them.
+    int WriteFolderSettings(wxOutputStream& out);
 };

@@ -560,7 +560,7 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
     wxZipEntry* entry = PutEntry(zip, folder + wxString::FromUTF8(BLK_SETTING_FILE));
     if (!zip.IsOk())
         return kFileWriteError;
-    m_acq_settings.WriteFile(zip, -1.0, -1, -1);
+    WriteFolderSettings(zip);
 
     wxZipEntry* previous = entry;
     entry = PutEntry(zip, folder + wxString::FromUTF8(DATA_FILE));
@@ -599,6 +599,24 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
     return 0;
 }
 
+void CBlock::KeepImpossibleSpeed(double shown)
+{
+    m_stored_speed = m_acq_settings.m_speed;
+    m_shown_speed = shown;
+    m_acq_settings.m_speed = shown;
+}
+
+int CBlock::WriteFolderSettings(wxOutputStream& out)
+{
+    if (!m_stored_speed || m_acq_settings.m_speed != m_shown_speed)
+        return m_acq_settings.WriteFile(out, -1.0, -1, -1);
+    const double shown = m_acq_settings.m_speed;
+    m_acq_settings.m_speed = *m_stored_speed;
+    const int result = m_acq_settings.WriteFile(out, -1.0, -1, -1);
+    m_acq_settings.m_speed = shown;
+    return result;
+}
+
 int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& folder, double& start,
                                        double& duration, unsigned& crc_sum)
 {
@@ -624,7 +642,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
     if (!zip.IsOk()) {
         result = kFileWriteError;
     } else {
-        m_acq_settings.WriteFile(zip, -1.0, -1, -1);
+        WriteFolderSettings(zip);
 
         wxZipEntry* previous = entry;
         entry = PutEntry(zip, folder + wxString::FromUTF8(MARK_FILE));

@@ -372,9 +372,10 @@ std::vector<wxString> CLoadingBlocks::Messages() const
             break;
         case BlockNote::ImpossibleSpeed:
             line = wxString::Format(
-                wxPLURAL("%ld block folder was not loaded: its sampling speed is not possible (%s).",
-                         "%ld block folders were not loaded: their sampling speeds are not possible (%s).", n),
-                n, names);
+                wxPLURAL("%ld block folder holds a sampling speed that is not possible; the block is shown at %g samples per second, and a save keeps its own settings (%s).",
+                         "%ld block folders hold sampling speeds that are not possible; the blocks are shown at %g samples per second, and a save keeps their own settings (%s).",
+                         n),
+                n, CAcquisitionSettings().m_speed, names);
             break;
         case BlockNote::MarksLeftOut:
             line = wxString::Format(
@@ -563,14 +564,13 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         loading.with_marks.insert(index);
 
     if (settings && !CAcquisitionSettings::IsPossibleSpeed(block->GetAcqSettings().m_speed)) {
+        // The block is kept whole: shown at the usual speed, and saved with its own.
+        const double stored = block->GetAcqSettings().m_speed;
+        const double shown = CAcquisitionSettings().m_speed;
+        block->KeepImpossibleSpeed(shown);
         loading.Note(BlockNote::ImpossibleSpeed, first,
-                     wxString::Format(_("block folder \"%s\" was not loaded: its sampling speed %g is not possible."),
-                                      first, block->GetAcqSettings().m_speed));
-        loading.refused.insert(index);
-        loading.by_number.erase(index);
-        loading.blocks.erase(block);
-        DeleteDirectory(folder);
-        return 0;
+                     wxString::Format(_("block folder \"%s\": its sampling speed %g is not possible; the block is shown at %g samples per second, and a save keeps its own settings."),
+                                      first, stored, shown));
     }
     return result;
 }

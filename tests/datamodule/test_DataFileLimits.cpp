@@ -282,7 +282,7 @@ TEST_F(DataFileLimitsTest, ViewsLinesAreBoundedAndReadInBlocks)
     }
 }
 
-TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestOpens)
+TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
 {
     OpenDocument();
     struct Case
@@ -290,14 +290,17 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestO
         std::string folder;
         std::string settings;
         std::string message;
+        double stored_speed;
     };
+    // A block whose speed is not possible is kept, shown at the usual speed; one whose number
+    // no file may use is dropped.
     const std::vector<Case> cases = {
-        {"blk0", BlockHeader(4, 0.0), "block folder \"blk0\" was not loaded: its sampling speed 0 is not possible"},
-        {"blk0", BlockHeader(4, -100.0), "its sampling speed -100 is not possible"},
-        {"blk0", BlockHeader(4, 1e-9), "its sampling speed 1e-09 is not possible"},
-        {"blk0", BlockHeader(4, 1e12), "its sampling speed 1e+12 is not possible"},
-        {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999"},
-        {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded"},
+        {"blk0", BlockHeader(16, 0.0), "block folder \"blk0\": its sampling speed 0 is not possible; the block is shown at 100 samples per second, and a save keeps its own settings.", 0.0},
+        {"blk0", BlockHeader(16, -100.0), "its sampling speed -100 is not possible", -100.0},
+        {"blk0", BlockHeader(16, 1e-9), "its sampling speed 1e-09 is not possible", 1e-9},
+        {"blk0", BlockHeader(16, 1e12), "its sampling speed 1e+12 is not possible", 1e12},
+        {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999", 0.0},
+        {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.message);
@@ -313,10 +316,38 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestO
         ASSERT_EQ(Load(entries), 0);
         EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
         EXPECT_NE(log.All().find("made.tvxdata: block folder \"" + c.folder + "\""), std::string::npos) << log.All();
-        ASSERT_EQ(data.m_block_list.size(), 1u);
-        EXPECT_EQ(data.m_block_list.front().GetBlkIndex(), 1);
-        EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 8);
         EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+        if (c.folder != "blk0") {
+            ASSERT_EQ(data.m_block_list.size(), 1u);
+            EXPECT_EQ(data.m_block_list.front().GetBlkIndex(), 1);
+            EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 8);
+            continue;
+        }
+        // Its samples and marks are there, and the next save writes its settings back.
+        ASSERT_EQ(data.m_block_list.size(), 2u);
+        const CBlock& kept = data.m_block_list.front();
+        EXPECT_EQ(kept.GetNumPoints(), 16);
+        EXPECT_EQ(kept.GetMarks().size(), 2u);
+        EXPECT_EQ(kept.GetAcqSettings().m_speed, 100.0);
+        EXPECT_EQ(kept.GetRecordedChannelVectors().at(1)->GetSamples().at(15), -7.5f);
+        const std::string path = File("again.tvxdata");
+        ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+        for (const auto& [name, bytes] : ReadZip(path)) {
+            if (name != "blk0/blk_setting.txt")
+                continue;
+            CAcquisitionSettings stored;
+            wxMemoryInputStream in(bytes.data(), bytes.size());
+            double display = 0.0;
+            long c1 = -1, c2 = -1;
+            stored.ReadFile(in, display, c1, c2);
+            // Speeds are read in single precision.
+            EXPECT_FLOAT_EQ(static_cast<float>(stored.m_speed), static_cast<float>(c.stored_speed));
+            EXPECT_EQ(stored.m_num_ch_points, 16);
+        }
+        LogCapture again;
+        ASSERT_EQ(LoadDataFile(data, document, U(path), true), 0);
+        EXPECT_NE(again.All().find(c.message), std::string::npos) << again.All();
+        EXPECT_EQ(data.m_block_list.size(), 2u);
     }
 
     // The document's settings with an impossible speed keep the default one, with a message;
