@@ -64,7 +64,9 @@ long long WorkingFolderRoom(const wxString& folder)
             return -1;
         available = static_cast<long long>(std::min<std::uintmax_t>(space.available, 1ULL << 62));
     }
-    return std::max(0LL, available - limits.free_space_reserve);
+    available = std::max(0LL, available);
+    const long long reserve = std::max(0LL, limits.free_space_reserve);
+    return available >= 2 * reserve ? available - reserve : available / 2;
 }
 
 long long AvailableMemory()
@@ -144,8 +146,7 @@ size_t CBoundedInputStream::OnSysRead(void* buffer, size_t size)
         m_state = State::Damaged;
     } else if (got == 0) {
         m_state = parent == wxSTREAM_NO_ERROR ? State::Damaged : State::Ended;
-    } else if (m_compressed && m_ratio > 0 && m_count > m_ratio_free &&
-               m_count / m_ratio > std::max(0LL, m_compressed())) {
+    } else if (!m_ratio_by_reader && PastRatio(m_count)) {
         m_state = State::TooDense;
     }
     if (m_state == State::Reading && m_count >= m_next_check) {
@@ -159,6 +160,22 @@ size_t CBoundedInputStream::OnSysRead(void* buffer, size_t size)
     else if (m_state != State::Reading)
         m_lasterror = wxSTREAM_READ_ERROR;
     return got;
+}
+
+bool CBoundedInputStream::PastRatio(long long bytes) const
+{
+    return m_compressed && m_ratio > 0 && bytes > m_ratio_free && bytes / m_ratio > std::max(0LL, m_compressed());
+}
+
+bool CBoundedInputStream::AddUnexplained(long long bytes)
+{
+    m_unexplained += bytes;
+    // An entry read to its end is still refused once its rest passes the bound.
+    if ((m_state == State::Reading || m_state == State::Ended) && PastRatio(m_unexplained)) {
+        m_state = State::TooDense;
+        m_lasterror = wxSTREAM_READ_ERROR;
+    }
+    return m_state != State::TooDense;
 }
 
 CBoundedInputStream::State CBoundedInputStream::Finish()

@@ -26,10 +26,16 @@ struct CEntryLimits
     long long settings = 8LL << 20;
     // A block's settings entry: a real one takes some 26 KB.
     long long block_settings = 256LL << 10;
-    // A block's marks: about sixty bytes a mark, so a million marks.
-    long long marks = 64LL << 20;
+    // A block's marks: some twenty to sixty bytes a mark, so twenty million marks and more. The
+    // save holds a block's marks and the journal to the same limits, so that every file it
+    // writes opens again.
+    long long marks = 1LL << 30;
     // The journal (rich text, pictures inside it as hexadecimal text).
     long long journal = 64LL << 20;
+    // Bytes one mark takes in memory once read: its record and its place in the block's list,
+    // and for each byte of its line in the file as much again as a character of its text takes.
+    long long mark_memory = 160;
+    long long mark_text_memory = 4;
     // The samples text of a playback file (all "playback.txt" entries of an archive together),
     // and the most sample values it may hold.
     long long playback = 256LL << 20;
@@ -63,7 +69,9 @@ struct CEntryLimits
     // block's settings take some 26 KB), so that a recording of many sweeps opens.
     long long text_total = 512LL << 20;
     long long text_per_block = 64LL << 10;
-    // Free space that reading never takes from the working folder.
+    // Free space that reading leaves in the working folder for what the program writes there
+    // next (a recording): the reserve, or as much as the file takes where that is less. A file
+    // of a few kilobytes still opens on a disk that is nearly full.
     long long free_space_reserve = 64LL << 20;
     // For tests: the free space the working folder pretends to have; negative for the real one.
     long long free_space_override = -1;
@@ -92,8 +100,9 @@ private:
 // unknown point count).
 long long SampleEntryLimit(long long points, long long channels);
 
-// The bytes that reading may still write into `folder`: its free space less the reserve (0 when
-// none is left). Negative when the free space cannot be found.
+// The bytes that reading may still write into `folder`: its free space less the reserve, where
+// that leaves at least the reserve; otherwise half the free space, so that as much stays free as
+// the file takes. Negative when the free space cannot be found.
 long long WorkingFolderRoom(const wxString& folder);
 
 // The memory the machine has available for new data, in bytes; negative when it cannot be found.
@@ -124,6 +133,13 @@ public:
     void SetRatioLimit(std::function<long long()> compressed, long long ratio, long long free);
     // Bytes taken from the entry so far.
     long long GetCount() const { return m_count; }
+    // The ratio bound set above applies from now on only to the bytes handed to `AddUnexplained`:
+    // for an entry whose reader tells the bytes that its content explains (a mark line) from the
+    // rest.
+    void RatioByReader() { m_ratio_by_reader = true; }
+    // `bytes` more bytes that hold nothing the file's counts explain. False, and the stream fails
+    // as too dense, when they pass the ratio bound.
+    bool AddUnexplained(long long bytes);
     State GetState() const { return m_state; }
 
     // Reads what is left of the entry (within the limit), so that the archive checks its length
@@ -142,4 +158,8 @@ private:
     std::function<long long()> m_compressed;
     long long m_ratio = -1;
     long long m_ratio_free = 0;
+    bool m_ratio_by_reader = false;
+    long long m_unexplained = 0;
+
+    bool PastRatio(long long bytes) const;
 };

@@ -267,6 +267,12 @@ wxOutputStream* CParallelZipOutputStream::OpenCompressor(wxOutputStream& stream,
     return m_deflater.get();
 }
 
+void CParallelZipOutputStream::Abandon()
+{
+    m_failed = true;
+    m_lasterror = wxSTREAM_WRITE_ERROR;
+}
+
 bool CParallelZipOutputStream::CloseCompressor(wxOutputStream* comp)
 {
     if (comp != m_deflater.get() || !comp)

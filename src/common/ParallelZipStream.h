@@ -29,6 +29,9 @@ public:
     ~CParallelZipOutputStream() override;
 
     bool CloseEntry() override;
+    // Leaves the archive unfinished (its writing was broken off midway, by memory that ran out):
+    // its close writes no directory over entries that may be half made.
+    void Abandon();
 
 protected:
     wxOutputStream* OpenCompressor(wxOutputStream& stream, wxZipEntry& entry, const Buffer bufs[]) override;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,12 +159,16 @@ public:
                               unsigned& crc_sum);
     int WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& folder, double& start,
                                    double& duration, unsigned& crc_sum);
+    // Told of each line of a marks entry (the header aside): its bytes and whether it held a mark.
+    // False stops the reading: the entry is then not read.
+    using MarkLineCheck = std::function<bool(std::size_t bytes, bool mark)>;
     // Without `parse_samples`, a sample entry is only written into the data folder; its rows are
     // read by ReadStoredSamples once the block's settings are known. `rejected_marks`, when
     // given, counts the lines of a marks entry that hold no mark (the header and blank lines
     // aside).
     int ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                               CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr);
+                               CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr,
+                               const MarkLineCheck& mark_line = {});
     // Reads the rows of the data folder's sample file as a sample entry's are read: the channels
     // are laid out by the block's settings when its header is complete. 16 when the file cannot
     // be read completely or the user stopped; the block then holds no rows.
@@ -173,6 +179,23 @@ public:
     // Whether the last sample text read held rows past the block's point count, which were left
     // out.
     bool RowsLeftOut() const { return m_rows_left_out; }
+    // What the last sample text read held that its channels could not take as it was: rows of
+    // more or fewer values than the block has channels (completed with zeros, or their extra
+    // values left out), and values that are no finite numbers (read as 0). Rows count from 1.
+    struct SampleTextNotes
+    {
+        long bad_rows = 0;
+        long first_bad_row = 0;
+        long first_bad_values = 0;
+        long not_numbers = 0;
+        long first_not_number_row = 0;
+    };
+    const SampleTextNotes& GetSampleTextNotes() const { return m_sample_notes; }
+    // A block whose settings declare a sampling speed that is not possible: it is kept, shown at
+    // `shown` samples per second, and its settings are saved with the speed they declared for as
+    // long as the shown speed stays.
+    void KeepImpossibleSpeed(double shown);
+    bool HasImpossibleSpeed() const { return m_stored_speed.has_value(); }
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
 
@@ -262,4 +285,11 @@ protected:
     std::vector<int> m_edge_points;
     int m_last_comp_error;
     bool m_rows_left_out = false;
+    SampleTextNotes m_sample_notes;
+    // The speed the block's settings declared, when it was not possible, and the one shown.
+    std::optional<double> m_stored_speed;
+    double m_shown_speed = 0.0;
+
+    // The block's settings as its folder in the data file holds them.
+    int WriteFolderSettings(wxOutputStream& out);
 };

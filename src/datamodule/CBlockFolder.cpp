@@ -3,6 +3,7 @@
 #include "datamodule/CBlock.h"
 
 #include "common/CLocaleTextStream.h"
+#include "common/EntryLimits.h"
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -186,12 +188,22 @@ struct RowTarget
 };
 
 // The values of one piece of sample text: words between blanks, tabs and line ends, each read
-// by the C-locale reader. A byte 4 ends the data, as in the text streams.
+// by the C-locale reader, and where its lines end (the number of values before each line end). A
+// byte 4 ends the data, as in the text streams. "nan" and "inf" are read as what they say.
 struct ParsedPiece
 {
     std::vector<double> values;
+    std::vector<size_t> line_ends;
     bool ended = false;
 };
+
+double ParseSampleWord(std::string_view word)
+{
+    const char c = word[0] == '-' || word[0] == '+' ? (word.size() > 1 ? word[1] : '0') : word[0];
+    if (c == 'n' || c == 'N' || c == 'i' || c == 'I')
+        return numtext::ParseStoredDouble(word, '.');
+    return numtext::ParseDouble(word, '.');
+}
 
 void ParsePiece(std::string_view text, ParsedPiece& out)
 {
@@ -201,8 +213,12 @@ void ParsePiece(std::string_view text, ParsedPiece& out)
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
-        while (p < end && IsValueSeparator(*p))
+        while (p < end && IsValueSeparator(*p)) {
+            // CR LF ends one line and an empty one, which holds no row.
+            if (*p == '\n' || *p == '\r')
+                out.line_ends.push_back(out.values.size());
             ++p;
+        }
         if (p == end)
             return;
         if (*p == END_CODE) {
@@ -212,7 +228,7 @@ void ParsePiece(std::string_view text, ParsedPiece& out)
         const char* word = p;
         while (p < end && !IsValueSeparator(*p) && *p != END_CODE)
             ++p;
-        out.values.push_back(numtext::ParseDouble(std::string_view(word, static_cast<size_t>(p - word)), '.'));
+        out.values.push_back(ParseSampleWord(std::string_view(word, static_cast<size_t>(p - word))));
     }
 }
 
@@ -255,18 +271,15 @@ public:
         m_carry.clear();
         if (m_jobs)
             m_jobs->Finish();
-        const size_t count = m_target.channels.size();
-        if (m_phase > 0) {
-            for (size_t c = m_phase; c < count; ++c)
-                m_target.channels[c]->AppendToOfflineDisplayData(0.0);
-            m_phase = 0;
-            ++m_rows;
-        }
+        EndRow();
         return m_rows;
     }
 
     // Whether the text held values past its row limit (which were not read).
     bool Beyond() const { return m_beyond; }
+    // The rows that held more or fewer values than the block has channels, and the values that
+    // were no finite numbers.
+    const CBlock::SampleTextNotes& Notes() const { return m_notes; }
 
 private:
     // Looks for the end of the header section; `final` when no more text follows.
@@ -371,31 +384,66 @@ private:
         m_jobs->Add(std::move(parse), [this, parsed] { Take(*parsed); });
     }
 
-    // Appends a parsed piece's values to the channels, on the reading thread.
+    // Appends a parsed piece's values to the channels, row by row, on the reading thread. A row
+    // with fewer values than channels is completed with zeros, one with more has the rest left
+    // out: each row's values stay in their channels.
     void Take(const ParsedPiece& piece)
+    {
+        size_t line = 0;
+        const size_t ends = piece.line_ends.size();
+        for (size_t i = 0; i < piece.values.size(); ++i) {
+            for (; line < ends && piece.line_ends[line] == i; ++line)
+                EndRow();
+            if (m_stopped)
+                return;
+            Put(piece.values[i]);
+        }
+        for (; line < ends; ++line)
+            EndRow();
+        if (piece.ended)
+            m_stopped = true;
+    }
+
+    void Put(double value)
     {
         const size_t count = m_target.channels.size();
         const long n = m_target.limit;
-        for (const double value : piece.values) {
-            if (m_stopped)
-                return;
-            if (m_phase == 0 && n > 0 && m_rows >= n) {
-                m_stopped = true;
-                m_beyond = true;
-                return;
+        if (m_phase == 0 && n > 0 && m_rows >= n) {
+            m_stopped = true;
+            m_beyond = true;
+            return;
+        }
+        if (m_phase < count) {
+            if (!std::isfinite(value)) {
+                if (m_notes.not_numbers++ == 0)
+                    m_notes.first_not_number_row = m_rows + 1;
+                value = 0.0;
             }
             m_target.channels[m_phase]->AppendToOfflineDisplayData(value);
-            if (++m_phase == count) {
-                m_phase = 0;
-                ++m_rows;
-                if (m_rows > m_next) {
-                    m_next += m_step;
-                    ReportGauge(m_progress, ++m_gauge);
-                }
-            }
         }
-        if (piece.ended)
-            m_stopped = true;
+        ++m_phase;
+    }
+
+    // Ends the row being read; an empty line holds no row.
+    void EndRow()
+    {
+        if (m_phase == 0)
+            return;
+        const size_t count = m_target.channels.size();
+        if (m_phase != count) {
+            if (m_notes.bad_rows++ == 0) {
+                m_notes.first_bad_row = m_rows + 1;
+                m_notes.first_bad_values = static_cast<long>(m_phase);
+            }
+            for (size_t c = m_phase; c < count; ++c)
+                m_target.channels[c]->AppendToOfflineDisplayData(0.0);
+        }
+        m_phase = 0;
+        ++m_rows;
+        if (m_rows > m_next) {
+            m_next += m_step;
+            ReportGauge(m_progress, ++m_gauge);
+        }
     }
 
     HeaderHandler m_on_header;
@@ -414,6 +462,7 @@ private:
     int m_gauge = 1;
     bool m_stopped = false;
     bool m_beyond = false;
+    CBlock::SampleTextNotes m_notes;
     bool m_handed = false;
     bool m_finishing = false;
 };
@@ -425,6 +474,54 @@ void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long fi
     for (const CMark& mark : marks)
         if (mark.GetPointIndex() < end)
             mark.WriteMark(out, first, 1);
+}
+
+// Passes what is written on to the archive until more than `limit` bytes went through (a
+// negative limit: none); from there on it fails as a full disk would.
+class MarksEntryStream : public wxFilterOutputStream
+{
+public:
+    MarksEntryStream(wxOutputStream& zip, long long limit) : wxFilterOutputStream(zip), m_limit(limit) {}
+    bool Passed() const { return m_passed; }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        m_count += static_cast<long long>(size);
+        if (m_passed || (m_limit >= 0 && m_count > m_limit)) {
+            m_passed = true;
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+        m_parent_o_stream->Write(buffer, size);
+        const size_t put = m_parent_o_stream->LastWrite();
+        if (put != size)
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+        return put;
+    }
+
+private:
+    long long m_limit;
+    long long m_count = 0;
+    bool m_passed = false;
+};
+
+// The marks entry of a block folder. The file's reader holds a marks entry to a limit: a block
+// whose marks take more is not written (the save fails with a message), so that no save writes
+// a file that does not open.
+int WriteMarksEntry(wxZipOutputStream& zip, std::list<CMark>& marks, long first, long end, int block_number)
+{
+    MarksEntryStream limited(zip, GetEntryLimits().marks);
+    {
+        wxCLocaleTextOutputStream text(limited, wxEOL_UNIX);
+        WriteMarks(text, marks, first, end);
+    }
+    if (limited.Passed()) {
+        wxLogMessage(_("Block %d holds more marks than a data file can keep (their text would take more than %s); the file was not saved."),
+                     block_number, SizeText(GetEntryLimits().marks));
+        return kFileWriteError;
+    }
+    return zip.IsOk() ? 0 : kFileWriteError;
 }
 
 } // namespace
@@ -464,7 +561,7 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
     wxZipEntry* entry = PutEntry(zip, folder + wxString::FromUTF8(BLK_SETTING_FILE));
     if (!zip.IsOk())
         return kFileWriteError;
-    m_acq_settings.WriteFile(zip, -1.0, -1, -1);
+    WriteFolderSettings(zip);
 
     wxZipEntry* previous = entry;
     entry = PutEntry(zip, folder + wxString::FromUTF8(DATA_FILE));
@@ -496,10 +593,29 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
     crc_sum += previous->GetCrc();
     if (!zip.IsOk())
         return kFileWriteError;
-    WriteMarks(text, m_marks, 0, LONG_MAX);
+    if (const int result = WriteMarksEntry(zip, m_marks, 0, LONG_MAX, m_blk_index + 1); result != 0)
+        return result;
     zip.CloseEntry();
     crc_sum += entry->GetCrc();
     return 0;
+}
+
+void CBlock::KeepImpossibleSpeed(double shown)
+{
+    m_stored_speed = m_acq_settings.m_speed;
+    m_shown_speed = shown;
+    m_acq_settings.m_speed = shown;
+}
+
+int CBlock::WriteFolderSettings(wxOutputStream& out)
+{
+    if (!m_stored_speed || m_acq_settings.m_speed != m_shown_speed)
+        return m_acq_settings.WriteFile(out, -1.0, -1, -1);
+    const double shown = m_acq_settings.m_speed;
+    m_acq_settings.m_speed = *m_stored_speed;
+    const int result = m_acq_settings.WriteFile(out, -1.0, -1, -1);
+    m_acq_settings.m_speed = shown;
+    return result;
 }
 
 int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& folder, double& start,
@@ -527,7 +643,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
     if (!zip.IsOk()) {
         result = kFileWriteError;
     } else {
-        m_acq_settings.WriteFile(zip, -1.0, -1, -1);
+        WriteFolderSettings(zip);
 
         wxZipEntry* previous = entry;
         entry = PutEntry(zip, folder + wxString::FromUTF8(MARK_FILE));
@@ -536,7 +652,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
             result = kFileWriteError;
         } else {
             // Marks before the selection and from its end on are left out.
-            WriteMarks(text, m_marks, first, first + k);
+            result = WriteMarksEntry(zip, m_marks, first, first + k, m_blk_index + 1);
 
             previous = entry;
             entry = PutEntry(zip, folder + wxString::FromUTF8(DATA_FILE));
@@ -585,7 +701,8 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
 }
 
 int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                                   CProgress* progress, bool parse_samples, long* rejected_marks)
+                                   CProgress* progress, bool parse_samples, long* rejected_marks,
+                                   const MarkLineCheck& mark_line)
 {
     m_data_folder = data_folder;
     if (!EnsureFolder(m_data_folder))
@@ -622,7 +739,12 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         CMark mark;
         while (lines.NextLine(line)) {
             const wxString text = wxCLocaleTextInputStream::BytesToText(line);
-            if (mark.ReadMark(text))
+            const bool read = mark.ReadMark(text);
+            if (mark_line && !mark_line(line.size() + 1, read)) {
+                m_marks.clear();
+                return kFileReadError;
+            }
+            if (read)
                 m_marks.push_back(mark);
             else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
@@ -648,6 +770,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
         bool beyond = false;
+        bool outOfMemory = false;
         std::atomic<bool> writeFailed{false};
         try {
             std::unique_ptr<SampleTextReader> reader;
@@ -687,16 +810,22 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             if (read == PiecesRead::Complete && reader) {
                 rows = reader->Finish();
                 beyond = reader->Beyond();
+                m_sample_notes = reader->Notes();
             }
         } catch (const std::bad_alloc&) {
             read = PiecesRead::Stopped;
+            outOfMemory = true;
         }
         const bool written = !writeFailed && out->Close();
         out.reset();
         if (read != PiecesRead::Complete || !written) {
             // A damaged entry leaves no half-filled block behind, nor half a sample file.
             wxRemoveFile(path);
-            return KeepSampleRows(false, 0, progress);
+            KeepSampleRows(false, 0, progress);
+            // Memory that ran out ends the whole open, which says so.
+            if (outOfMemory)
+                throw std::bad_alloc();
+            return kFileReadError;
         }
         if (parse_samples)
             return KeepSampleRows(true, rows, progress, beyond);
@@ -725,6 +854,7 @@ int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress, bool b
 {
     m_rows_left_out = false;
     if (!complete) {
+        m_sample_notes = SampleTextNotes();
         long none = -1;
         for (CDataChannel* ch : m_channels)
             ch->SetDataSize(0, none);
@@ -795,9 +925,12 @@ int CBlock::ReadStoredSamples(CProgress* progress)
         if (read == PiecesRead::Complete) {
             rows = reader.Finish();
             beyond = reader.Beyond();
+            m_sample_notes = reader.Notes();
         }
     } catch (const std::bad_alloc&) {
-        read = PiecesRead::Stopped;
+        // The block holds no rows; the open that reads it ends and says why.
+        KeepSampleRows(false, 0, progress);
+        throw;
     }
     return KeepSampleRows(read == PiecesRead::Complete, rows, progress, beyond);
 }

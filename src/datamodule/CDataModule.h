@@ -90,6 +90,8 @@ enum class BlockNote {
     NoSettings,
     NoSamples,
     NotAdopted,
+    RowsNotChannels,
+    NotNumbers,
 };
 
 // The blocks of a data file being opened. They are read into folders of their own under `root`
@@ -561,6 +563,10 @@ public:
     // without a sample entry is kept without samples, with a message in `loading`. 0, or 16 when
     // stored samples could not be read (`failed` names the entry) or the user stopped.
     int FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progress, wxString& failed);
+    // Leaves out the block that the entry `name` belongs to (an entry that was cut short): its
+    // folder goes, and its further entries are not read. False when the name holds no block
+    // folder; `folder` names the folder.
+    static bool LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder);
     // The loaded blocks become the document's: their folders move to the working folder (in
     // place of the folders of the same numbers) and the blocks join the block list.
     void AdoptLoadedBlocks(CLoadingBlocks& loading);

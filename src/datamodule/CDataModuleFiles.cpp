@@ -114,6 +114,26 @@ void NoteRowsLeftOut(CLoadingBlocks& loading, const CBlock& block, const wxStrin
                                   folder, wxString::FromUTF8(DATA_FILE), block.GetNumPoints()));
 }
 
+// What a block's sample text held that its channels could not take as it was.
+void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString& folder)
+{
+    const CBlock::SampleTextNotes& notes = block.GetSampleTextNotes();
+    const wxString entry = wxString::FromUTF8(DATA_FILE);
+    if (notes.bad_rows > 0)
+        loading.Note(BlockNote::RowsNotChannels, folder,
+                     wxString::Format(wxPLURAL("block folder \"%s\": %ld row of its entry \"%s\" does not hold one value for each of its %zu channels (row %ld holds %ld); missing values were read as 0 and extra ones left out, the other rows are in their channels.",
+                                               "block folder \"%s\": %ld rows of its entry \"%s\" do not hold one value for each of its %zu channels (the first, row %ld, holds %ld); missing values were read as 0 and extra ones left out, the other rows are in their channels.",
+                                               notes.bad_rows),
+                                      folder, notes.bad_rows, entry, block.GetRecordedChannelVectors().size(),
+                                      notes.first_bad_row, notes.first_bad_values));
+    if (notes.not_numbers > 0)
+        loading.Note(BlockNote::NotNumbers, folder,
+                     wxString::Format(wxPLURAL("block folder \"%s\": %ld value of its entry \"%s\" is no number (nan or inf, in row %ld); it was read as 0.",
+                                               "block folder \"%s\": %ld values of its entry \"%s\" are no numbers (nan or inf, the first in row %ld); they were read as 0.",
+                                               notes.not_numbers),
+                                      folder, notes.not_numbers, entry, notes.first_not_number_row));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -172,6 +192,15 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
         const wxString journal = GetJournalPath();
         if (!wxFileExists(journal) && !WriteEmptyJournal())
             return 28;
+        // The reader holds the journal to its limit: a larger one is not written into a file
+        // that would then not open.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(std::string(journal.fn_str()), ec);
+        if (!ec && static_cast<long long>(size) > GetEntryLimits().journal) {
+            wxLogMessage(_("The journal takes %s, more than a data file can keep (%s); the file was not saved."),
+                         SizeText(static_cast<long long>(size)), SizeText(GetEntryLimits().journal));
+            return 29;
+        }
         wxFFileInputStream in(journal, wxT("rb"));
         if (!in.IsOk() || !CopyToEnd(in, zip))
             return 29;
@@ -347,9 +376,10 @@ std::vector<wxString> CLoadingBlocks::Messages() const
             break;
         case BlockNote::ImpossibleSpeed:
             line = wxString::Format(
-                wxPLURAL("%ld block folder was not loaded: its sampling speed is not possible (%s).",
-                         "%ld block folders were not loaded: their sampling speeds are not possible (%s).", n),
-                n, names);
+                wxPLURAL("%ld block folder holds a sampling speed that is not possible; the block is shown at %g samples per second, and a save keeps its own settings (%s).",
+                         "%ld block folders hold sampling speeds that are not possible; the blocks are shown at %g samples per second, and a save keeps their own settings (%s).",
+                         n),
+                n, CAcquisitionSettings().m_speed, names);
             break;
         case BlockNote::MarksLeftOut:
             line = wxString::Format(
@@ -382,6 +412,20 @@ std::vector<wxString> CLoadingBlocks::Messages() const
             line = wxString::Format(
                 wxPLURAL("%ld block folder holds no samples (its entry \"%s\" is missing); the block is kept without samples (%s).",
                          "%ld block folders hold no samples (their entry \"%s\" is missing); the blocks are kept without samples (%s).",
+                         n),
+                n, wxString::FromUTF8(DATA_FILE), names);
+            break;
+        case BlockNote::RowsNotChannels:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds rows in its entry \"%s\" that do not hold one value for each channel; missing values were read as 0 and extra ones left out (%s).",
+                         "%ld block folders hold rows in their entry \"%s\" that do not hold one value for each channel; missing values were read as 0 and extra ones left out (%s).",
+                         n),
+                n, wxString::FromUTF8(DATA_FILE), names);
+            break;
+        case BlockNote::NotNumbers:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds values in its entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
+                         "%ld block folders hold values in their entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
                          n),
                 n, wxString::FromUTF8(DATA_FILE), names);
             break;
@@ -479,10 +523,30 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
             loading.memory_needed += memory;
         }
     }
+    // A marks entry of many marks at one point deflates far more than text does, and the marks
+    // explain its size: only its lines that hold no mark are held to the ratio. Each mark is
+    // counted against the memory before it is kept.
+    CBlock::MarkLineCheck markLine;
+    if (marks) {
+        entry.RatioByReader();
+        const CEntryLimits& limits = GetEntryLimits();
+        markLine = [&entry, &loading, &limits, shortName](std::size_t bytes, bool mark) {
+            if (!mark)
+                return entry.AddUnexplained(static_cast<long long>(bytes));
+            const long long need = limits.mark_memory + limits.mark_text_memory * static_cast<long long>(bytes);
+            if (loading.memory_room >= 0 && loading.memory_needed + need > loading.memory_room) {
+                loading.problem = wxString::Format(_("the entry \"%s\" holds more marks than the available memory (%s) can take"),
+                                                   shortName, SizeText(loading.memory_room));
+                return false;
+            }
+            loading.memory_needed += need;
+            return true;
+        };
+    }
     // Samples that come before their block's settings are read once the settings are known.
     long rejected = 0;
-    const int result =
-        block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown, &rejected);
+    const int result = block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown,
+                                                     &rejected, markLine);
     if (rejected > 0)
         loading.Note(BlockNote::MarksLeftOut, first,
                      wxString::Format(wxPLURAL("block folder \"%s\": %ld line of its entry \"%s\" holds no mark that can be read and was left out.",
@@ -495,6 +559,8 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
             loading.samples_waiting.insert(index);
         else if (block->RowsLeftOut())
             NoteRowsLeftOut(loading, *block, first);
+        if (settingsKnown)
+            NoteSampleText(loading, *block, first);
     }
     if (settings)
         loading.with_settings.insert(index);
@@ -502,16 +568,36 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         loading.with_marks.insert(index);
 
     if (settings && !CAcquisitionSettings::IsPossibleSpeed(block->GetAcqSettings().m_speed)) {
+        // The block is kept whole: shown at the usual speed, and saved with its own.
+        const double stored = block->GetAcqSettings().m_speed;
+        const double shown = CAcquisitionSettings().m_speed;
+        block->KeepImpossibleSpeed(shown);
         loading.Note(BlockNote::ImpossibleSpeed, first,
-                     wxString::Format(_("block folder \"%s\" was not loaded: its sampling speed %g is not possible."),
-                                      first, block->GetAcqSettings().m_speed));
-        loading.refused.insert(index);
-        loading.by_number.erase(index);
-        loading.blocks.erase(block);
-        DeleteDirectory(folder);
-        return 0;
+                     wxString::Format(_("block folder \"%s\": its sampling speed %g is not possible; the block is shown at %g samples per second, and a save keeps its own settings."),
+                                      first, stored, shown));
     }
     return result;
+}
+
+bool CDataModule::LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder)
+{
+    const int at = name.Find(wxT("blk"));
+    if (at == wxNOT_FOUND)
+        return false;
+    folder = name.Mid(static_cast<size_t>(at)).BeforeFirst(wxT('/'));
+    int index = 0;
+    if (ParseBlockFolder(folder, index) != FolderNumber::Valid)
+        return false;
+    loading.refused.insert(index);
+    if (const auto known = loading.by_number.find(index); known != loading.by_number.end()) {
+        loading.blocks.erase(known->second);
+        loading.by_number.erase(known);
+    }
+    for (std::set<int>* set : {&loading.with_settings, &loading.with_samples, &loading.samples_waiting, &loading.with_marks})
+        set->erase(index);
+    if (!loading.root.empty())
+        DeleteDirectory(PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index)));
+    return true;
 }
 
 int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progress, wxString& failed)
@@ -531,6 +617,8 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
             result = block.ReadStoredSamples(progress);
             if (result == 0 && block.RowsLeftOut())
                 NoteRowsLeftOut(loading, block, folder);
+            if (result == 0)
+                NoteSampleText(loading, block, folder);
         } else if (loading.with_samples.count(index) == 0) {
             // The block's settings and marks are kept, and a save writes it without rows.
             loading.Note(BlockNote::NoSamples, folder,

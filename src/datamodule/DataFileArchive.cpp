@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <wx/filename.h>
@@ -160,14 +161,15 @@ void ReadViewHeader(wxInputStream& in, CDataModule& data, CDocumentFileSide& doc
 
 enum class ArchiveKind { Data, Selection };
 
-int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
-                bool settings_only, bool with_sequences)
+int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
+                     bool settings_only, bool with_sequences)
 {
     const std::bitset<32> flags = data.m_changed_parts;
     const bool selection = kind == ArchiveKind::Selection;
     int error = 0;
-    const bool ok = SafeSaveFile(path, [&](wxOutputStream& out) {
-        CParallelZipOutputStream zip(out, -1, wxConvLocal);
+    bool outOfMemory = false;
+    bool closing = false;
+    const auto writeArchive = [&](CParallelZipOutputStream& zip, wxOutputStream& out) {
         unsigned int sum = 0;
         EntryWriter entries(zip, sum);
         if (!entries.Put(wxString::FromUTF8(INFO_FILE)) || data.SaveFilePieces(zip, sum, PIECE_INFO, false) != 0)
@@ -203,9 +205,43 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
         if (!ZipWritable(zip))
             return false;
         zip.SetComment(wxString::Format(wxT("%u"), sum));
+        closing = true;
         return zip.Close() && out.IsOk();
-    }, &error);
+    };
+    const auto write = [&](wxOutputStream& out) {
+        auto zip = std::make_unique<CParallelZipOutputStream>(out, -1, wxConvLocal);
+        try {
+            return writeArchive(*zip, out);
+        } catch (const std::bad_alloc&) {
+            // An archive whose close ran out of memory midway holds entries it has deleted
+            // already, and would delete them again: it is left as it is (a few kilobytes), the
+            // temporary file it wrote goes.
+            if (closing)
+                static_cast<void>(zip.release());
+            else
+                zip->Abandon();
+            throw;
+        }
+    };
+    // Memory that runs out fails the save like a failed write: the temporary file goes and the
+    // old file stays.
+    bool ok = false;
+    try {
+        ok = SafeSaveFile(path, [&](wxOutputStream& out) {
+            try {
+                return write(out);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+                return false;
+            }
+        }, &error);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
     if (!ok) {
+        if (outOfMemory)
+            wxLogMessage(_("There is not enough memory to save %s; the file was not saved and stays as it was."),
+                         wxFileName(path).GetFullName());
         data.m_changed_parts = flags;
         return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
     }
@@ -213,6 +249,20 @@ int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& 
         data.m_changed_parts.reset(0);
     data.AddtoFileHistory(path);
     return 0;
+}
+
+int SaveArchive(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
+                bool settings_only, bool with_sequences)
+{
+    const std::bitset<32> flags = data.m_changed_parts;
+    try {
+        return SaveArchiveWhole(data, document, path, kind, settings_only, with_sequences);
+    } catch (const std::bad_alloc&) {
+        data.m_changed_parts = flags;
+        wxLogMessage(_("There is not enough memory to save %s; the file was not saved and stays as it was."),
+                     wxFileName(path).GetFullName());
+        return 15;
+    }
 }
 
 } // namespace
@@ -330,6 +380,46 @@ bool IsBlockSamples(const wxString& name)
     return name.Contains(wxString::FromUTF8(DATA_FILE));
 }
 
+// Whether the file ends with a ZIP archive's end record (in its last 64 KiB and 22 bytes, where
+// the record and the archive comment lie). A file without one was cut short, or is no archive.
+bool HasEndRecord(wxFFileInputStream& file)
+{
+    const wxFileOffset length = file.GetLength();
+    if (length < 22)
+        return false;
+    const wxFileOffset tail = std::min<wxFileOffset>(length, 65535 + 22);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    const bool read = file.SeekI(length - tail) != wxInvalidOffset &&
+                      file.Read(bytes.data(), bytes.size()).LastRead() == bytes.size();
+    file.SeekI(0);
+    return read && bytes.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
+}
+
+// A file read from its start to its end only: the archive then reads the entries by their own
+// headers, one after another, as far as the file goes.
+class ForwardInputStream : public wxFilterInputStream
+{
+public:
+    explicit ForwardInputStream(wxInputStream& file) : wxFilterInputStream(file) {}
+    bool IsSeekable() const override { return false; }
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        m_parent_i_stream->Read(buffer, size);
+        const size_t got = m_parent_i_stream->LastRead();
+        if (got == 0)
+            m_lasterror = m_parent_i_stream->GetLastError() == wxSTREAM_NO_ERROR ? wxSTREAM_EOF
+                                                                                 : m_parent_i_stream->GetLastError();
+        return got;
+    }
+    wxFileOffset OnSysSeek(wxFileOffset, wxSeekMode) override { return wxInvalidOffset; }
+    wxFileOffset OnSysTell() const override { return m_parent_i_stream->TellI(); }
+};
+
+// ReadEntry's answer for the entry at which a file that was cut short ends.
+constexpr int ENTRY_CUT = -1;
+
 // The limit of an entry: by its kind, a block's entries by their file. A sample entry's own
 // limit is set by the block reader; here it has the room of the working folder only.
 long long EntryLimit(EntryKind kind, const wxString& name)
@@ -370,50 +460,17 @@ public:
     }
 
     // 0 when the whole file was read; otherwise 16 with m_problem saying why (empty for a file
-    // that cannot be opened) or with m_cancelled set.
+    // that cannot be opened) or with m_cancelled set. Memory that runs out ends the reading too:
+    // what was read so far goes with the loading folder.
     int Read()
     {
-        wxFFileInputStream file(m_path, wxT("rb"));
-        if (!file.IsOk())
-            return kFileReadError;
-        if (!m_blocks.root.empty()) {
-            CDataModule::DeleteDirectory(m_blocks.root);
-            if (!wxFileName::Mkdir(m_blocks.root, 0777, wxPATH_MKDIR_FULL))
-                return Refuse(_("the working folder cannot take it"));
+        try {
+            return ReadArchive();
+        } catch (const std::bad_alloc&) {
+            m_entries.clear();
+            m_blocks.blocks.clear();
+            return Refuse(_("there is not enough memory to open it"));
         }
-        m_room = m_blocks.root.empty() ? -1 : WorkingFolderRoom(m_blocks.root);
-        m_blocks.memory_room = AvailableMemory();
-        m_text_budget = GetEntryLimits().text_total;
-        // Before anything is inflated: the sample entries together must fit into the working
-        // folder, as the archive's directory declares their sizes.
-        if (const int result = CheckSampleRoom(); result != 0)
-            return result;
-        m_file = &file;
-        // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
-        wxLogNull quiet;
-        wxZipInputStream zip(file);
-        MyZipEntryPtr entry;
-        while ((entry.reset(zip.GetNextEntry()), entry.get())) {
-            const wxString name = entry->GetName(wxPATH_UNIX);
-            m_sum += entry->GetCrc();
-            if (IsDirectory(*entry.get(), name))
-                continue;
-            const int result = ReadEntry(zip, *entry.get(), name);
-            if (result != 0)
-                return result;
-        }
-        if (zip.GetLastError() == wxSTREAM_READ_ERROR)
-            return Refuse(_("its directory of entries is damaged"));
-        m_comment = zip.GetComment();
-        wxString failed;
-        if (m_data.FinishLoadingBlocks(m_blocks, m_progress, failed) != 0) {
-            if (CancelRequested(m_progress)) {
-                m_cancelled = true;
-                return kFileReadError;
-            }
-            return RefuseEntry(failed, _("cannot be read from the working folder"));
-        }
-        return 0;
     }
 
     CDataModule& m_data;
@@ -426,8 +483,93 @@ public:
     wxString m_comment;
     wxString m_problem;
     bool m_cancelled = false;
+    // For a file that was cut short: what was left out.
+    wxString m_cut_note;
 
 private:
+    int ReadArchive()
+    {
+        wxFFileInputStream file(m_path, wxT("rb"));
+        if (!file.IsOk())
+            return kFileReadError;
+        if (!m_blocks.root.empty()) {
+            CDataModule::DeleteDirectory(m_blocks.root);
+            if (!wxFileName::Mkdir(m_blocks.root, 0777, wxPATH_MKDIR_FULL))
+                return Refuse(_("the working folder cannot take it"));
+        }
+        m_room = m_blocks.root.empty() ? -1 : WorkingFolderRoom(m_blocks.root);
+        m_room_at_start = m_room;
+        m_blocks.memory_room = AvailableMemory();
+        m_text_budget = GetEntryLimits().text_total;
+        // A file cut short (an interrupted copy) has no directory at its end: its entries are
+        // read one after another as far as they are whole.
+        const bool cut = !HasEndRecord(file);
+        // Before anything is inflated: the sample entries together must fit into the working
+        // folder, as the archive's directory declares their sizes.
+        if (!cut)
+            if (const int result = CheckSampleRoom(); result != 0)
+                return result;
+        m_file = &file;
+        m_cut = cut;
+        // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
+        wxLogNull quiet;
+        ForwardInputStream forward(file);
+        wxZipInputStream zip(cut ? static_cast<wxInputStream&>(forward) : static_cast<wxInputStream&>(file));
+        MyZipEntryPtr entry;
+        wxString lastWhole;
+        while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+            const wxString name = entry->GetName(wxPATH_UNIX);
+            m_sum += entry->GetCrc();
+            if (IsDirectory(*entry.get(), name))
+                continue;
+            const int result = ReadEntry(zip, *entry.get(), name);
+            if (result == ENTRY_CUT) {
+                if (lastWhole.empty())
+                    return Refuse(_("its directory of entries is damaged"));
+                LeaveOutCutEntry(name);
+                break;
+            }
+            if (result != 0)
+                return result;
+            lastWhole = name;
+        }
+        if (cut && m_cut_note.empty()) {
+            if (lastWhole.empty())
+                return Refuse(_("its directory of entries is damaged"));
+            m_cut_note = wxString::Format(_("the file is cut short after its entry \"%s\"; what came before was opened."),
+                                          lastWhole);
+        } else if (!cut && zip.GetLastError() == wxSTREAM_READ_ERROR) {
+            return Refuse(_("its directory of entries is damaged"));
+        }
+        m_comment = zip.GetComment();
+        wxString failed;
+        if (m_data.FinishLoadingBlocks(m_blocks, m_progress, failed) != 0) {
+            if (CancelRequested(m_progress)) {
+                m_cancelled = true;
+                return kFileReadError;
+            }
+            return RefuseEntry(failed, _("cannot be read from the working folder"));
+        }
+        return 0;
+    }
+
+    // The entry at which a cut file ends is left out, and with it its block.
+    void LeaveOutCutEntry(const wxString& name)
+    {
+        if (!m_entries.empty() && m_entries.back().name == name) {
+            if (!m_entries.back().file.empty())
+                wxRemoveFile(m_entries.back().file);
+            m_entries.pop_back();
+        }
+        wxString folder;
+        if (Classify(name) == EntryKind::Block && CDataModule::LeaveOutLoadingBlock(m_blocks, name, folder))
+            m_cut_note = wxString::Format(_("the file is cut short: its entry \"%s\" is cut, and block folder \"%s\" was not loaded; what came before was opened."),
+                                          name, folder);
+        else
+            m_cut_note = wxString::Format(_("the file is cut short: its entry \"%s\" is cut and was not loaded; what came before was opened."),
+                                          name);
+    }
+
     int Refuse(const wxString& problem)
     {
         m_problem = problem;
@@ -441,7 +583,8 @@ private:
     int TooLarge(const wxString& name, long long limit, long long text_left)
     {
         if (m_room >= 0 && limit >= m_room)
-            return RefuseEntry(name, _("does not fit into the free space of the working folder"));
+            return RefuseEntry(name, wxString::Format(_("does not fit: the disk of the working folder is nearly full (%s of it may be used)"),
+                                                      SizeText(m_room_at_start)));
         if (text_left >= 0 && limit >= text_left)
             return RefuseEntry(name, wxString::Format(_("takes the file's text entries past their total limit of %lld bytes"),
                                                       TextBudget()));
@@ -471,7 +614,7 @@ private:
                 continue;
             need += std::max<wxFileOffset>(0, entry->GetSize());
             if (need > m_room)
-                return Refuse(wxString::Format(_("its samples need %s in the working folder, which has %s free"),
+                return Refuse(wxString::Format(_("the disk of the working folder is nearly full: its samples need %s there, and %s of it may be used"),
                                                SizeText(need), SizeText(m_room)));
         }
         return 0;
@@ -498,9 +641,11 @@ private:
         if (kind == EntryKind::Playback)
             own = std::max(0LL, TighterLimit(own, limits.sample_header + limits.playback_values * limits.sample_value) -
                                     m_playback_used);
-        // Every entry but the sample entries (a block's, a playback file's) counts against the
-        // archive's text budget.
-        const bool samples = own < 0 || kind == EntryKind::Playback;
+        // Every entry but the sample entries (a block's, a playback file's) and a block's marks
+        // counts against the archive's text budget: the marks are bounded by their own limit and
+        // by the memory they take.
+        const bool marks = kind == EntryKind::Block && name.Contains(wxString::FromUTF8(MARK_FILE));
+        const bool samples = own < 0 || kind == EntryKind::Playback || marks;
         const long long budget = TextBudget();
         const long long textLeft = samples || budget < 0 ? -1 : std::max(0LL, budget - m_text_used);
         const long long limit = TighterLimit(TighterLimit(own, m_room), textLeft);
@@ -511,7 +656,7 @@ private:
         // A text entry (the journal aside) and a block's sample entry are bounded by their ratio
         // to the compressed bytes they take; the block's reader takes that bound away from a
         // sample entry whose declarations bound it.
-        if (own < 0 || (!samples && kind != EntryKind::Journal)) {
+        if (own < 0 || marks || (!samples && kind != EntryKind::Journal)) {
             // The archive reads an entry's compressed bytes from where its local header starts.
             wxFFileInputStream* file = m_file;
             const wxFileOffset start = entry.GetOffset();
@@ -555,6 +700,9 @@ private:
             return RefuseEntry(name, wxString::Format(_("inflates to more than %lld times its compressed size"),
                                                       limits.inflate_ratio));
         case CBoundedInputStream::State::Damaged:
+            // In a file cut short, the entry that is damaged is where the file ends.
+            if (m_cut)
+                return ENTRY_CUT;
             return RefuseEntry(name, _("is damaged"));
         case CBoundedInputStream::State::Cancelled:
             m_cancelled = true;
@@ -602,19 +750,29 @@ private:
         return true;
     }
 
+    // What the working folder may still take as entries are inflated, and took at the start.
     long long m_room = -1;
+    long long m_room_at_start = -1;
     // What the text entries may take together, and have taken (negative: no bound).
     long long m_text_budget = -1;
     long long m_text_used = 0;
     // What the playback entries took.
     long long m_playback_used = 0;
     wxFFileInputStream* m_file = nullptr;
+    bool m_cut = false;
 };
 
 } // namespace
 
-int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
-                 bool* checksum_mismatch, bool* cancelled)
+namespace {
+// Takes a file read whole into the document.
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
+} // namespace
+
+namespace {
+
+int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
+                      bool* checksum_mismatch, bool* cancelled)
 {
     CBusyScope busy;
     CDisplayChannel::CReplacement replacing;
@@ -649,6 +807,25 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
         return result;
     }
 
+    // The file was read whole; taking it in allocates little. Should memory still run out here,
+    // the document that was open is gone already: it is left empty, and the user is told.
+    try {
+        ApplyReading(data, document, reading, path);
+    } catch (const std::bad_alloc&) {
+        document.Reset();
+        data.SetCurrentFilename(wxString());
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it; the document is empty."), fileName);
+        return kFileReadError;
+    }
+    if (checksum_mismatch && !reading.m_comment.empty())
+        *checksum_mismatch = sectiontext::ToUInt(reading.m_comment) != reading.m_sum;
+    return 0;
+}
+
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path)
+{
+    const wxString fileName = wxFileName(path).GetFullName();
     data.SetCurrentFilename(path);
     document.Reset();
     for (const StagedEntry& staged : reading.m_entries) {
@@ -688,6 +865,8 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
     // Whatever the archive's order, the settings entry never removes the file's blocks: they join
     // the document after it.
     data.AdoptLoadedBlocks(reading.m_blocks);
+    if (!reading.m_cut_note.empty())
+        wxLogMessage(wxT("%s: %s"), fileName, reading.m_cut_note);
     for (const wxString& message : reading.m_blocks.Messages())
         wxLogMessage(wxT("%s: %s"), fileName, message);
 
@@ -695,9 +874,21 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
     document.OnAcquisitionSettingsChanged();
     data.m_changed_parts.reset();
     data.AddtoFileHistory(path);
-    if (checksum_mismatch && !reading.m_comment.empty())
-        *checksum_mismatch = sectiontext::ToUInt(reading.m_comment) != reading.m_sum;
-    return 0;
+}
+
+} // namespace
+
+int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
+                 bool* checksum_mismatch, bool* cancelled)
+{
+    try {
+        return LoadDataFileWhole(data, document, path, load_journal, checksum_mismatch, cancelled);
+    } catch (const std::bad_alloc&) {
+        // Before the file was read, or while it was: the document is as it was.
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it"), wxFileName(path).GetFullName());
+        return kFileReadError;
+    }
 }
 
 int LoadOutputSeqFile(CDataModule& data, const wxString& path)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -217,6 +218,38 @@ inline std::vector<std::pair<std::string, std::string>> ReadZip(const std::strin
         entries.emplace_back(std::string(entry->GetName(wxPATH_UNIX).utf8_str()), bytes);
     }
     return entries;
+}
+
+inline void Put32(std::string& bytes, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+inline std::uint32_t Get16(const std::string& bytes, size_t at)
+{
+    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// Rewrites a field of entry `name` in both its local header and its central directory record:
+// the uncompressed size ("size") or the CRC ("crc"). The archive then lies about that entry.
+inline void Declare(const std::string& path, const std::string& name, const std::string& field, std::uint32_t value)
+{
+    std::string bytes = ReadAll(path);
+    int patched = 0;
+    for (size_t at = 0; at + 46 < bytes.size(); ++at) {
+        if (bytes.compare(at, 4, "PK\x03\x04") == 0 && bytes.compare(at + 30, name.size(), name) == 0 &&
+            Get16(bytes, at + 26) == name.size()) {
+            Put32(bytes, at + (field == "crc" ? 14 : 22), value);
+            ++patched;
+        } else if (bytes.compare(at, 4, "PK\x01\x02") == 0 && bytes.compare(at + 46, name.size(), name) == 0 &&
+                   Get16(bytes, at + 28) == name.size()) {
+            Put32(bytes, at + (field == "crc" ? 16 : 24), value);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << name;
+    WriteAll(path, bytes);
 }
 
 inline std::vector<std::pair<std::string, std::string>> DataFileTest::SavedEntries(const wxString& author)

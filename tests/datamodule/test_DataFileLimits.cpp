@@ -20,38 +20,6 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-void Put32(std::string& bytes, size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint32_t Get16(const std::string& bytes, size_t at)
-{
-    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-// Rewrites a field of entry `name` in both its local header and its central directory record:
-// the uncompressed size ("size") or the CRC ("crc"). The archive then lies about that entry.
-void Declare(const std::string& path, const std::string& name, const std::string& field, std::uint32_t value)
-{
-    std::string bytes = ReadAll(path);
-    int patched = 0;
-    for (size_t at = 0; at + 46 < bytes.size(); ++at) {
-        if (bytes.compare(at, 4, "PK\x03\x04") == 0 && bytes.compare(at + 30, name.size(), name) == 0 &&
-            Get16(bytes, at + 26) == name.size()) {
-            Put32(bytes, at + (field == "crc" ? 14 : 22), value);
-            ++patched;
-        } else if (bytes.compare(at, 4, "PK\x01\x02") == 0 && bytes.compare(at + 46, name.size(), name) == 0 &&
-                   Get16(bytes, at + 28) == name.size()) {
-            Put32(bytes, at + (field == "crc" ? 16 : 24), value);
-            ++patched;
-        }
-    }
-    ASSERT_EQ(patched, 2) << name;
-    WriteAll(path, bytes);
-}
-
 // Bytes of every file under `folder`.
 std::uintmax_t FolderBytes(const std::string& folder)
 {
@@ -187,9 +155,10 @@ TEST_F(DataFileLimitsTest, BombsAreRefusedAtTheirLimitsWhateverTheirHeadersDecla
         // Ten rows of two channels declared, by the block's settings and by the entry's header.
         {"blk0/data.txt", BlockHeader(10) + Repeated("1.5\t-2.25\t\n", 2 << 20),
          {{"blk0/blk_setting.txt", BlockHeader(10)}}},
-        // No row count at all: the free space of the working folder bounds the entry.
+        // No row count at all: the free space of the working folder bounds the entry (on a
+        // nearly full disk, half the free space may be used).
         {"blk0/data.txt", BlockHeader(-1) + Repeated("1.5\t-2.25\t\n", 2 << 20),
-         {{"blk0/blk_setting.txt", BlockHeader(-1)}}, (64LL << 20) + (1 << 20)},
+         {{"blk0/blk_setting.txt", BlockHeader(-1)}}, 2 << 20},
     };
     for (const Bomb& bomb : bombs) {
         SCOPED_TRACE(bomb.entry);
@@ -208,7 +177,8 @@ TEST_F(DataFileLimitsTest, BombsAreRefusedAtTheirLimitsWhateverTheirHeadersDecla
         EXPECT_EQ(LoadDataFile(data, document, U(path), true), 16);
         EXPECT_NE(log.All().find("bomb.tvxdata: the entry \"" + bomb.entry + "\""), std::string::npos) << log.All();
         const bool room = bomb.free_space >= 0;
-        EXPECT_NE(log.All().find(room ? "free space of the working folder" : "inflates past its limit"),
+        EXPECT_NE(log.All().find(room ? "does not fit: the disk of the working folder is nearly full (1.0 MB of it may be used)"
+                                      : "inflates past its limit"),
                   std::string::npos)
             << log.All();
         ExpectDocumentAsBefore();
@@ -312,7 +282,7 @@ TEST_F(DataFileLimitsTest, ViewsLinesAreBoundedAndReadInBlocks)
     }
 }
 
-TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestOpens)
+TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
 {
     OpenDocument();
     struct Case
@@ -320,14 +290,17 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestO
         std::string folder;
         std::string settings;
         std::string message;
+        double stored_speed;
     };
+    // A block whose speed is not possible is kept, shown at the usual speed; one whose number
+    // no file may use is dropped.
     const std::vector<Case> cases = {
-        {"blk0", BlockHeader(4, 0.0), "block folder \"blk0\" was not loaded: its sampling speed 0 is not possible"},
-        {"blk0", BlockHeader(4, -100.0), "its sampling speed -100 is not possible"},
-        {"blk0", BlockHeader(4, 1e-9), "its sampling speed 1e-09 is not possible"},
-        {"blk0", BlockHeader(4, 1e12), "its sampling speed 1e+12 is not possible"},
-        {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999"},
-        {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded"},
+        {"blk0", BlockHeader(16, 0.0), "block folder \"blk0\": its sampling speed 0 is not possible; the block is shown at 100 samples per second, and a save keeps its own settings.", 0.0},
+        {"blk0", BlockHeader(16, -100.0), "its sampling speed -100 is not possible", -100.0},
+        {"blk0", BlockHeader(16, 1e-9), "its sampling speed 1e-09 is not possible", 1e-9},
+        {"blk0", BlockHeader(16, 1e12), "its sampling speed 1e+12 is not possible", 1e12},
+        {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999", 0.0},
+        {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.message);
@@ -343,10 +316,38 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreDroppedByNameAndTheRestO
         ASSERT_EQ(Load(entries), 0);
         EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
         EXPECT_NE(log.All().find("made.tvxdata: block folder \"" + c.folder + "\""), std::string::npos) << log.All();
-        ASSERT_EQ(data.m_block_list.size(), 1u);
-        EXPECT_EQ(data.m_block_list.front().GetBlkIndex(), 1);
-        EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 8);
         EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+        if (c.folder != "blk0") {
+            ASSERT_EQ(data.m_block_list.size(), 1u);
+            EXPECT_EQ(data.m_block_list.front().GetBlkIndex(), 1);
+            EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 8);
+            continue;
+        }
+        // Its samples and marks are there, and the next save writes its settings back.
+        ASSERT_EQ(data.m_block_list.size(), 2u);
+        const CBlock& kept = data.m_block_list.front();
+        EXPECT_EQ(kept.GetNumPoints(), 16);
+        EXPECT_EQ(kept.GetMarks().size(), 2u);
+        EXPECT_EQ(kept.GetAcqSettings().m_speed, 100.0);
+        EXPECT_EQ(kept.GetRecordedChannelVectors().at(1)->GetSamples().at(15), -7.5f);
+        const std::string path = File("again.tvxdata");
+        ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+        for (const auto& [name, bytes] : ReadZip(path)) {
+            if (name != "blk0/blk_setting.txt")
+                continue;
+            CAcquisitionSettings stored;
+            wxMemoryInputStream in(bytes.data(), bytes.size());
+            double display = 0.0;
+            long c1 = -1, c2 = -1;
+            stored.ReadFile(in, display, c1, c2);
+            // Speeds are read in single precision.
+            EXPECT_FLOAT_EQ(static_cast<float>(stored.m_speed), static_cast<float>(c.stored_speed));
+            EXPECT_EQ(stored.m_num_ch_points, 16);
+        }
+        LogCapture again;
+        ASSERT_EQ(LoadDataFile(data, document, U(path), true), 0);
+        EXPECT_NE(again.All().find(c.message), std::string::npos) << again.All();
+        EXPECT_EQ(data.m_block_list.size(), 2u);
     }
 
     // The document's settings with an impossible speed keep the default one, with a message;
@@ -527,8 +528,8 @@ TEST_F(DataFileLimitsTest, SampleEntriesAreBoundedTogetherBeforeTheyAreInflated)
     const CEntryLimits defaults;
     const std::vector<Case> cases = {
         // Each entry fits into the room; the three do not.
-        {"working folder", defaults.free_space_reserve + 2500000, -1,
-         "big.tvxdata: its samples need 3.3 MB in the working folder, which has 2.5 MB free"},
+        {"working folder", 5000000, -1,
+         "big.tvxdata: the disk of the working folder is nearly full: its samples need 3.3 MB there, and 2.5 MB of it may be used"},
         {"memory", -1, 2000000, "big.tvxdata: its blocks' samples need 2.4 MB of memory once read, and 2.0 MB are available"},
     };
     for (const Case& c : cases) {
@@ -574,13 +575,15 @@ TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheB
 {
     OpenDocument();
     // With the real limits: a block's settings padded to 2 MB, one padded to 200 KB (within its
-    // limit, but it deflates a thousand times), and 8 MB of one mark line after honest settings.
+    // limit, but it deflates a thousand times), and 8 MB of one line that is no mark after honest
+    // settings.
     std::string settings = BlockHeader(10);
     settings.insert(settings.find("END_ACQUISITION_SETTINGS"), Repeated("NOTES line\n", 2 << 20));
     std::string padded = BlockHeader(10);
     padded.insert(padded.find("END_ACQUISITION_SETTINGS"), Repeated("NOTES line\n", 200 << 10));
+    // Lines that hold no mark are held to the ratio (marks explain their own bytes).
     const std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n" +
-                              Repeated("m,\t0,\t7,\t-1,\t-1,\t1,\n", 8 << 20);
+                              Repeated("no mark here\n", 8 << 20);
     struct Bomb
     {
         Entries entries;
@@ -615,4 +618,53 @@ TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheB
     LogCapture log;
     ASSERT_EQ(Load(sweeps), 0) << log.All();
     EXPECT_EQ(data.m_block_list.size(), 40u);
+}
+
+TEST_F(DataFileLimitsTest, SampleRowsAreReadAsRowsAndValuesThatAreNoNumbersAreNamed)
+{
+    OpenDocument();
+    // Six rows of two channels: row 3 lacks a value, row 5 holds one too many, rows 2 and 6 hold
+    // "nan" and "inf". Written with CR LF line ends, as an editor may have saved it.
+    std::string samples = FlatSamples(6, 0);
+    for (const char* row : {"1\t-1\t", "2\tnan\t", "3\t", "4\t-4\t", "5\t-5\t99\t", "inf\t-6\t"})
+        samples += std::string(row) + "\r\n";
+    const std::vector<float> channel0 = {1, 2, 3, 4, 5, 0};
+    const std::vector<float> channel1 = {-1, 0, 0, -4, -5, -6};
+    // The samples read as they arrive (after the settings) and once the settings are known
+    // (before them).
+    for (const bool settingsFirst : {true, false}) {
+        SCOPED_TRACE(settingsFirst);
+        Entries entries;
+        entries.emplace_back("blk0/blk_setting.txt", BlockHeader(6));
+        entries.emplace(settingsFirst ? entries.end() : entries.begin(), "blk0/data.txt", samples);
+        LogCapture log;
+        ASSERT_EQ(Load(entries), 0) << log.All();
+        ASSERT_EQ(data.m_block_list.size(), 1u);
+        const auto channels = data.m_block_list.front().GetRecordedChannelVectors();
+        ASSERT_EQ(channels.size(), 2u);
+        EXPECT_EQ(std::vector<float>(channels[0]->GetSamples().begin(), channels[0]->GetSamples().end()), channel0);
+        EXPECT_EQ(std::vector<float>(channels[1]->GetSamples().begin(), channels[1]->GetSamples().end()), channel1);
+        EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 rows of its entry \"data.txt\" do not hold one value for each of its 2 channels (the first, row 3, holds 1)"),
+                  std::string::npos)
+            << log.All();
+        EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 values of its entry \"data.txt\" are no numbers (nan or inf, the first in row 2); they were read as 0."),
+                  std::string::npos)
+            << log.All();
+        // The sample text is kept as it was stored, and a save writes it back.
+        const std::string path = File("again.tvxdata");
+        ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+        for (const auto& [name, bytes] : ReadZip(path)) {
+            if (name == "blk0/data.txt") {
+                EXPECT_EQ(bytes, samples);
+            }
+        }
+    }
+    // Rows that hold their values, whatever the blanks between them, give no message.
+    std::string clean = FlatSamples(3, 0) + "1 -1\n\n2\t-2\t\n 3  -3 \n";
+    LogCapture log;
+    ASSERT_EQ(Load({{"blk0/blk_setting.txt", BlockHeader(3)}, {"blk0/data.txt", clean}}), 0);
+    EXPECT_EQ(log.All().find("block folder"), std::string::npos) << log.All();
+    const auto channels = data.m_block_list.front().GetRecordedChannelVectors();
+    EXPECT_EQ(std::vector<float>(channels[1]->GetSamples().begin(), channels[1]->GetSamples().end()),
+              (std::vector<float>{-1, -2, -3}));
 }

@@ -256,26 +256,36 @@ TEST_F(ReZippedDataFileTest, ASampleEntryIsBoundedByItsCompressedSize)
 
 TEST_F(ReZippedDataFileTest, TheTextEntriesOfAnArchiveAreBoundedTogether)
 {
-    // One mark line over and over: it deflates about a thousand times.
     // Marks as a recording has them: each at a sample of its own.
     std::string marks = "MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,\n";
     for (int i = 0; marks.size() < (400u << 10); ++i)
         marks += "beat,\t0,\t" + std::to_string(7 + 353 * i) + ",\t-1,\t-1,\t1,\n";
+    // Text of the same size in lines that hold no mark.
+    std::string junk;
+    for (int i = 0; junk.size() < (400u << 10); ++i)
+        junk += "line " + std::to_string(7 + 353 * i) + " holds no mark\n";
+    Entries texts;
+    Entries junkMarks;
     Entries entries;
-    for (int block = 0; block < 4; ++block)
+    for (int block = 0; block < 4; ++block) {
+        texts.emplace_back("part" + std::to_string(block) + "/info.txt", junk);
+        junkMarks.emplace_back("blk" + std::to_string(block) + "/marks.txt", junk);
         entries.emplace_back("blk" + std::to_string(block) + "/marks.txt", marks);
+    }
     struct Case
     {
         const char* what;
+        const Entries& entries;
         long long total;
         long long ratio;
         const char* message;
     } cases[] = {
-        // Each marks entry is under its own limit; together they pass the total.
-        {"total", 1 << 20, 0, "blk2/marks.txt\" takes the file's text entries past their total limit of 1048576"},
-        // Past its free part, an entry that inflates more than its ratio is refused (these marks
-        // deflate more than twice).
-        {"ratio", 64 << 20, 2, "blk0/marks.txt\" inflates to more than 2 times its compressed size"},
+        // Each text entry is under its own limit; together they pass the total.
+        {"total", texts, 1 << 20, 0, "part2/info.txt\" takes the file's text entries past their total limit of 1048576"},
+        // Past its free part, an entry that inflates more than its ratio is refused (these lines
+        // deflate more than twice); in a marks entry, the lines that hold no mark.
+        {"ratio", texts, 64 << 20, 2, "part0/info.txt\" inflates to more than 2 times its compressed size"},
+        {"marks ratio", junkMarks, 64 << 20, 2, "blk0/marks.txt\" inflates to more than 2 times its compressed size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,15 +293,25 @@ TEST_F(ReZippedDataFileTest, TheTextEntriesOfAnArchiveAreBoundedTogether)
         limits.marks = 512 << 10;
         limits.text_total = c.total;
         limits.inflate_ratio = c.ratio;
+        limits.text_ratio_free = 64 << 10;
         CEntryLimitsOverride use(limits);
         LogCapture log;
-        EXPECT_EQ(Load(entries, "many.tvxdata"), 16);
+        EXPECT_EQ(Load(c.entries, "many.tvxdata"), 16);
         EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
         EXPECT_TRUE(data.m_block_list.empty());
     }
-    // Within the bounds the same file opens.
-    ASSERT_EQ(Load(entries), 0);
-    EXPECT_EQ(data.m_block_list.size(), 4u);
+    // The marks explain their entries' size: neither the total of the text entries nor the ratio
+    // holds them, only their own limit and the memory they take.
+    CEntryLimits limits;
+    limits.marks = 512 << 10;
+    limits.text_total = 1 << 20;
+    limits.inflate_ratio = 2;
+    CEntryLimitsOverride use(limits);
+    LogCapture log;
+    ASSERT_EQ(Load(entries), 0) << log.All();
+    ASSERT_EQ(data.m_block_list.size(), 4u);
+    for (const CBlock& block : data.m_block_list)
+        EXPECT_EQ(block.GetMarks().size(), static_cast<size_t>(std::count(marks.begin(), marks.end(), '\n') - 1));
 }
 
 TEST_F(ReZippedDataFileTest, MarksAndSettingsAreReadInPieces)

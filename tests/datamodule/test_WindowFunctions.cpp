@@ -3,10 +3,13 @@
 #include "ChartFixture.h"
 
 #include "common/TraceLog.h"
+#include "support/TestSupport.h"
 
 #include <vector>
 
 using namespace charttest;
+using testsupport::ReadAll;
+using testsupport::U;
 
 namespace {
 

@@ -196,8 +196,11 @@ TEST(BlockFolder, MalformedSampleFiles)
         {"words", "1.5abc\tx\r\n-2e1\t+3.\r", {1.5f, -20.0f}, {0.0f, 3.0f}},
         {"line ends", "1 2\r3 4\n5 6\r\n7 8", {1, 3, 5, 7}, {2, 4, 6, 8}},
         {"short last row", "1 2\n3", {1, 3}, {2, 0}},
-        {"long rows", "1 2 3\n4 5 6\n", {1, 3, 5}, {2, 4, 6}},
-        {"short rows", "1\n2\n3\n4\n5", {1, 3, 5}, {2, 4, 0}},
+        // Rows are read as rows: an extra value is left out, a missing one is 0, and the values
+        // of the other rows stay in their channels.
+        {"long rows", "1 2 3\n4 5 6\n", {1, 4}, {2, 5}},
+        {"short rows", "1\n2\n3\n4\n5", {1, 2, 3, 4, 5}, {0, 0, 0, 0, 0}},
+        {"one bad row", "1 2\n3\n5 6\n7 8 9\n10 11\n", {1, 3, 5, 7, 10}, {2, 0, 6, 8, 11}},
         {"six-digit and sixteen-digit forms", "0.123457\t1.5000000000000000\n1e-05\t-1.5\n",
          {0.123457f, 1e-05f}, {1.5f, -1.5f}},
         {"empty", "", {}, {}},
@@ -214,16 +217,18 @@ TEST(BlockFolder, MalformedSampleFiles)
         EXPECT_EQ(block.GetNumPoints(), static_cast<int>(c.ch0.size())) << c.name;
     }
 
-    // A very long line and no final line end.
+    // A line longer than the pieces the text is read in is one row; no final line end.
     std::string wide = Header(s);
     for (int i = 0; i < 300000; ++i)
         wide += "1.25\t";
+    wide += "\n7\t8";
     WriteAll(dir.File(DATA_FILE), wide);
     CBlock block(0);
     block.SetAcqSettings(s);
     block.SetupDataChannels();
     block.ReadOnlineDataFromFile(U(dir.File(DATA_FILE)), nullptr, -1);
-    EXPECT_EQ(block.GetNumPoints(), 150000);
+    EXPECT_EQ(block.GetNumPoints(), 2);
+    EXPECT_EQ(Samples(block.GetRecordedChannelVectors()[1]), (std::vector<float>{1.25f, 8.0f}));
 
     // A header without its end line gives no rows.
     WriteAll(dir.File(DATA_FILE), "BEGIN_HEADER \nSPEED \t100\n1 2\n3 4\n");

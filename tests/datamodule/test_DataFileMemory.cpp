@@ -1,0 +1,213 @@
+// Memory that runs out while a data file is opened or saved: one allocation of the test's thread
+// fails, at points spread over the whole operation. The operation ends with a message, the open
+// document and the old file stay as they were, and no temporary file is left.
+#include "DataFileFixture.h"
+#include "DataModuleFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+using namespace datafiletest;
+using datamoduletest::LogCapture;
+
+namespace {
+
+// Allocations of this thread before the one that fails (negative: none fails), and how many this
+// thread made.
+thread_local long t_fail_after = -1;
+thread_local long t_allocations = 0;
+
+// Fails the `n`-th allocation of this thread from now on while it lives.
+class FailingAllocation
+{
+public:
+    explicit FailingAllocation(long n) { t_fail_after = n; }
+    ~FailingAllocation() { t_fail_after = -1; }
+    bool Failed() const { return t_fail_after < 0; }
+};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    ++t_allocations;
+    if (t_fail_after >= 0 && t_fail_after-- == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+// Points spread over `total` allocations: the first few, then every step.
+std::vector<long> FailurePoints(long total)
+{
+    std::vector<long> points = {0, 1, 2, 3, 5, 8, 13, 21, 34, 55};
+    for (long n = 89; n < total; n += std::max(1L, total / 60))
+        points.push_back(n);
+    return points;
+}
+
+int FilesIn(const std::string& folder)
+{
+    int files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        files += item.is_regular_file() ? 1 : 0;
+    return files;
+}
+
+} // namespace
+
+class DataFileMemoryTest : public DataFileTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        AddBlock(0, 3000, true);
+        AddBlock(1, 500);
+        data.m_setting_info.SetAuthor(wxT("Before"));
+    }
+
+    void ExpectDocumentAsBefore()
+    {
+        ASSERT_EQ(data.m_block_list.size(), 2u);
+        const CBlock& first = data.m_block_list.front();
+        EXPECT_EQ(first.GetNumPoints(), 3000);
+        EXPECT_EQ(first.GetMarks().size(), 2u);
+        EXPECT_EQ(first.GetRecordedChannelVectors().at(1)->GetSamples().at(2999), -0.5f * 2999);
+        EXPECT_EQ(data.m_setting_info.GetAuthor(), wxT("Before"));
+        EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
+    }
+};
+
+TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheOpenWithAMessage)
+{
+    const std::string path = File("file.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+    // A file of one block of 20 000 rows with 5 000 marks, and another of 500 rows.
+    CDataModule source;
+    ASSERT_EQ(source.Initialize(U(File("source"))), 0);
+    TestDocument side(source);
+    AddStoredBlock(source, 0, 20000, 100.0);
+    for (int i = 0; i < 5000; ++i)
+        source.m_block_list.front().AddMark(wxT("m"), static_cast<long>(i), -1);
+    AddStoredBlock(source, 1, 500, 100.0);
+    source.m_setting_info.SetAuthor(wxT("Other"));
+    source.UpdateBlockList();
+    const std::string other = File("other.tvxdata");
+    ASSERT_EQ(SaveDataFile(source, side, U(other), false, true), 0);
+
+    // The allocations of a whole open, counted in a module of its own.
+    long total = 0;
+    {
+        CDataModule counting;
+        ASSERT_EQ(counting.Initialize(U(File("counting"))), 0);
+        TestDocument countingSide(counting);
+        const long before = t_allocations;
+        ASSERT_EQ(LoadDataFile(counting, countingSide, U(other), true), 0);
+        total = t_allocations - before;
+    }
+    ASSERT_GT(total, 5000);
+
+    int failed = 0;
+    for (const long n : FailurePoints(total)) {
+        SCOPED_TRACE(n);
+        LogCapture log;
+        int result = 0;
+        bool hit = false;
+        const wxString name = U(other);
+        {
+            FailingAllocation failing(n);
+            result = LoadDataFile(data, document, name, true);
+            hit = failing.Failed();
+        }
+        if (!hit || result == 0) {
+            // Past the open's reading: the allocation that failed came after the file was read, or
+            // none failed.
+            if (result == 0)
+                break;
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(result, 16);
+        EXPECT_NE(log.All().find("other.tvxdata: there is not enough memory to open it"), std::string::npos) << log.All();
+        if (log.All().find("the document is empty") != std::string::npos)
+            break;
+        ExpectDocumentAsBefore();
+    }
+    EXPECT_GT(failed, 40);
+    // The same file opens once the memory is there.
+    ASSERT_EQ(LoadDataFile(data, document, U(other), true), 0);
+    EXPECT_EQ(data.m_block_list.front().GetMarks().size(), 5000u);
+}
+
+TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheSaveWithTheOldFileKept)
+{
+    const std::string path = File("file.tvxdata");
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+    const std::string saved = ReadAll(path);
+    const long before = t_allocations;
+    ASSERT_EQ(SaveDataFile(data, document, U(File("count.tvxdata")), false, true), 0);
+    const long total = t_allocations - before;
+    std::filesystem::remove(File("count.tvxdata"));
+    ASSERT_GT(total, 100);
+
+    data.m_setting_info.SetAuthor(wxT("After"));
+    int failed = 0;
+    for (const long n : FailurePoints(total)) {
+        SCOPED_TRACE(n);
+        LogCapture log;
+        int result = 0;
+        const wxString name = U(path);
+        {
+            FailingAllocation failing(n);
+            result = SaveDataFile(data, document, name, false, true);
+            if (!failing.Failed())
+                break;
+        }
+        if (result == 0) {
+            // The allocation that failed was one the save can do without: the new file is whole.
+            CDataModule check;
+            ASSERT_EQ(check.Initialize(U(File("check"))), 0);
+            TestDocument checkSide(check);
+            ASSERT_EQ(LoadDataFile(check, checkSide, U(path), true), 0);
+            EXPECT_EQ(check.m_setting_info.GetAuthor(), wxT("After"));
+            WriteAll(path, saved);
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(result, 15);
+        EXPECT_NE(log.All().find("There is not enough memory to save file.tvxdata"), std::string::npos) << log.All();
+        EXPECT_EQ(ReadAll(path), saved);
+        EXPECT_EQ(FilesIn(dir.File("")), 1);
+    }
+    EXPECT_GT(failed, 30);
+}
