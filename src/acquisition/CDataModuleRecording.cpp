@@ -307,10 +307,6 @@ void KeepLateOnlineMarks(CDataModule& dm)
         block->AddOnlineMark(mark.first, mark.second.first, mark.second.second, true);
 }
 
-} // namespace
-
-namespace {
-
 // What the user reads when a full disk ended a recording that kept `points` samples of each
 // channel (`seconds` long).
 wxString DiskFullStopText(double seconds, int points)

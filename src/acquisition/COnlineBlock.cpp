@@ -125,8 +125,9 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
                                folder + separator + wxT("blk_setting.txt")};
     // A start that fails leaves none of its files behind: on a full disk they take what little
     // room is left.
-    auto refuse = [&](const CWorkingFile& failed) {
-        const int code = failed.DiskFull() ? kDiskFullRecord : kBufferFileError;
+    auto refuse = [&](const CWorkingFile& failed, int code = kBufferFileError) {
+        if (failed.DiskFull())
+            code = kDiskFullRecord;
         m_data_file.Close();
         m_marks_file.Close();
         wxLogNull quiet;
@@ -207,7 +208,7 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
         m_data_file.Write(header.str());
     }
     if (!m_data_file.Flush())
-        return refuse(m_data_file);
+        return refuse(m_data_file, kFileWriteError);
 
     CWorkingFile setting;
     if (setting.Open(files[2])) {

@@ -57,8 +57,8 @@ public:
 
     // Opens the buffer files in `folder`, builds the channels and their online buffers (preloaded
     // from the display channels of the same ids), writes the file headers and arms the run
-    // (SetupRestartChannels). 0; 44 folder, 28 a buffer file, 73 when the disk is full (the files
-    // it made are removed again).
+    // (SetupRestartChannels). 0; 44 folder, 28 a buffer file, 15 the header, 73 when the disk is
+    // full (on a failure the files it made are removed again).
     int SetupChannels(const CAcquisitionSettings& settings, const wxString& folder, int display_rows,
                       std::vector<CDisplayChannel>& display, std::atomic<int>& record, unsigned online_size,
                       CProgress* bar, int acquisition_mode);

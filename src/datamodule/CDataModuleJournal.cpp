@@ -6,10 +6,11 @@
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/ResultLabels.h"
+#include "common/WorkingFile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -22,12 +23,8 @@ bool AppendToFile(const wxString& path, const wxString& text)
 {
     if (path.empty())
         return false;
-    std::FILE* file = std::fopen(path.fn_str(), "ab");
-    if (!file)
-        return false;
     const wxScopedCharBuffer bytes = text.utf8_str();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.length(), file) == bytes.length();
-    return std::fclose(file) == 0 && written;
+    return WriteWorkingFile(path, std::string(bytes.data(), bytes.length()), true) == 0;
 }
 
 } // namespace

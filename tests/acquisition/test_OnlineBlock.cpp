@@ -308,6 +308,26 @@ TEST_F(OnlineBlockTest, AveragedScopeSweepsWriteTheRunningAverageInTimeOrder)
     EXPECT_EQ(block.GetNumPoints(), 4);
 }
 
+// A scope sweep whose rewrite of "data.txt" finds the disk full keeps the rows that reached it.
+TEST_F(OnlineBlockTest, AScopeSweepOnAFullDiskKeepsTheRowsThatReachedTheFile)
+{
+    settings.m_acq_mode = 2;
+    settings.m_speed = 8.0;
+    settings.m_stop_mode_time = 0.5f; // 4 rows
+    ASSERT_EQ(Setup(14), 0);
+    const long long header = static_cast<long long>(ReadAll(Folder() + "/data.txt").size());
+    {
+        // The header again, two rows of "k\t\n" and one byte of the third.
+        CWorkingFileSpaceLimit room(header + 2 * 3 + 1);
+        StoreScope({1, 2, 3, 4});
+        EXPECT_TRUE(block.HasFilledDisk());
+        block.Stop(display);
+    }
+    EXPECT_EQ(DataRows(), "1\t\n2\t\n");
+    EXPECT_EQ(block.GetNumPoints(), 2);
+    EXPECT_EQ(Samples(), (std::vector<float>{1, 2}));
+}
+
 TEST_F(OnlineBlockTest, FolderProblemsAreReported)
 {
     wxLogNull quiet;

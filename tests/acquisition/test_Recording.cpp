@@ -367,6 +367,37 @@ TEST_F(RecordingTest, ADiskThatFillsStopsTheRecordingKeepingTheRowsOnTheDiskAndS
     EXPECT_EQ(events.Count(wxEVT_TVX_ON_RECORDING_STOPPED), 1);
 }
 
+// A disk with room for the start's files and not one row more: the recording stops by itself,
+// no block is kept, and the user reads that the disk is full and that nothing was kept.
+TEST_F(RecordingTest, ADiskThatFillsBeforeTheFirstRowKeepsNothingAndSaysSo)
+{
+    UsePlayback();
+    double display_time = 1.0;
+    // What a start writes, from a recording on a disk with room.
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(1));
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const std::string data = ReadAll(BlockFile("data.txt"));
+    const long long start_bytes = static_cast<long long>(ReadAll(BlockFile("marks.txt")).size() +
+                                                         data.substr(0, data.find('\n', data.find("END_HEADER")) + 1).size() +
+                                                         ReadAll(BlockFile("blk_setting.txt")).size());
+    dm.m_block_list.clear();
+
+    RecordingLog log;
+    {
+        CWorkingFileSpaceLimit full(start_bytes);
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+        EXPECT_EQ(dm.Stop(true), 0);
+    }
+    EXPECT_TRUE(dm.m_block_list.empty());
+    int told = 0;
+    for (const wxString& line : log.lines)
+        told += line.Contains(wxT("The disk is full: the recording stopped before any of it reached the disk")) ? 1 : 0;
+    EXPECT_EQ(told, 1);
+}
+
 // Record on a full disk: the start says that the disk is full, nothing runs and no block is
 // made; with room again Record works.
 TEST_F(RecordingTest, RecordOnAFullDiskSaysSoAndDoesNotStart)

@@ -5,6 +5,7 @@
 
 #include "app/ui/wxFontToolBar.h"
 #include "common/BusyIndicator.h"
+#include "common/ErrorCodes.h"
 #include "common/FileKinds.h"
 #include "common/SafeSave.h"
 #include "common/WorkingFile.h"
@@ -291,17 +292,20 @@ int CJournalPanel::SaveJournal(wxString path)
     wxRichTextBuffer& buffer = m_journal_ctrl->GetBuffer();
     const FileKind kind = FileKindFromPath(path);
     bool saved = false;
+    int error = 0;
     if (kind == FileKind::Html) {
         return SaveWebPage(path);
     } else if (kind == FileKind::Xml) {
         wxRichTextXMLHandler handler;
-        saved = SafeSaveFile(path, [&](wxOutputStream& out) { return handler.SaveFile(&buffer, out); });
+        saved = SafeSaveFile(path, [&](wxOutputStream& out) { return handler.SaveFile(&buffer, out); }, &error);
     } else {
         m_journal_file = path;
         wxRichTextPlainTextHandler handler;
-        saved = SafeSaveFile(path, [&](wxOutputStream& out) { return handler.SaveFile(&buffer, out); });
+        saved = SafeSaveFile(path, [&](wxOutputStream& out) { return handler.SaveFile(&buffer, out); }, &error);
     }
-    return saved ? 0 : JOURNAL_FILE_ERROR;
+    if (saved)
+        return 0;
+    return IsDiskFullError(error) ? kDiskFull : JOURNAL_FILE_ERROR;
 }
 
 int CJournalPanel::SaveWebPage(const wxString& path)
@@ -339,7 +343,10 @@ int CJournalPanel::SaveWebPage(const wxString& path)
              at = text.find(absolute, at + relative.size()))
             text.replace(at, absolute.size(), relative);
     }
-    return SafeSaveFile(path, [&](wxOutputStream& out) { return WriteBytes(out, text); }) ? 0 : JOURNAL_FILE_ERROR;
+    int error = 0;
+    if (SafeSaveFile(path, [&](wxOutputStream& out) { return WriteBytes(out, text); }, &error))
+        return 0;
+    return IsDiskFullError(error) ? kDiskFull : JOURNAL_FILE_ERROR;
 }
 
 void CJournalPanel::LoadJournalFile(wxString path)

@@ -30,7 +30,7 @@ public:
     };
     // The tools of the journal's toolbar: all but the font size and face fields.
     static constexpr long JOURNAL_TOOLS = 0xFCFF;
-    // The data module's code for a journal that cannot be saved.
+    // The data module's code for a journal that cannot be saved (kDiskFull when the disk is full).
     static constexpr int JOURNAL_FILE_ERROR = 51;
 
     CJournalPanel();

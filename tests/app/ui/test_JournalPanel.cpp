@@ -2,6 +2,7 @@
 // journal files, and the formatting toolbar acting on the editor.
 #include "app/ui/CJournalPanel.h"
 #include "app/ui/wxFontToolBar.h"
+#include "common/ErrorCodes.h"
 #include "common/SafeSave.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
@@ -385,15 +386,16 @@ TEST_F(JournalPanelTest, PlainTextSaveAndFailedSaves)
     for (const char* name : {"no/such/folder/j.xml", "no/such/folder/j.txt", "no/such/folder/j.html"})
         EXPECT_EQ(panel->SaveJournal(U(dir.File(name))), 51) << name;
 
-    // A disk that fills up keeps the earlier file as it was.
+    // A disk that fills up keeps the earlier file as it was, and is told as a full disk.
     const std::string xml = dir.File("j.xml");
     ASSERT_EQ(panel->SaveJournal(U(xml)), 0);
     const std::string saved = ReadBytes(xml);
     panel->AddToJournal(wxString(wxT('z'), 5000));
     {
         CSafeSaveWriteLimit full(100);
-        EXPECT_EQ(panel->SaveJournal(U(xml)), 51);
-        EXPECT_EQ(panel->SaveJournal(U(txt)), 51);
+        EXPECT_EQ(panel->SaveJournal(U(xml)), kDiskFull);
+        EXPECT_EQ(panel->SaveJournal(U(txt)), kDiskFull);
+        EXPECT_EQ(panel->SaveJournal(U(dir.File("j.html"))), kDiskFull);
     }
     EXPECT_EQ(ReadBytes(xml), saved);
 }

@@ -25,7 +25,9 @@
 
 #include "app/DocumentFixture.h"
 #include "app/ui/CJournalPanel.h"
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
+#include "common/WorkingFile.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
@@ -1069,6 +1071,36 @@ TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
         EXPECT_FALSE(f.SaveFile());
     }
     EXPECT_TRUE(doc->IsFileChanged());
+}
+
+// File > Save onto a full disk: the user reads that the disk is full (for the journal and for the
+// data file), the file saved before is unchanged and the document stays unsaved.
+TEST_F(FileCommandsTest, SaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
+{
+    CMainFrame& f = Build();
+    AddBlock(0, 200, 100.0);
+    const std::string data = dir.File("files/run.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data, {true, std::nullopt});
+        Send(5004);
+    }
+    ASSERT_EQ(f.m_data_file_path, U(data));
+    const std::string before = testsupport::ReadAll(data);
+    ASSERT_FALSE(before.empty());
+
+    doc->m_data_module.m_changed_parts.set(0);
+    {
+        CWorkingFileSpaceLimit full(0);
+        ScopedDialogExpectations expect;
+        const std::string told = std::string(CPtlDocument::GetError(kDiskFull).utf8_str());
+        ExpectMessageBox(wxID_OK, {told, "Message"});
+        ExpectMessageBox(wxID_OK, {told, "Message"});
+        EXPECT_FALSE(f.SaveFile());
+    }
+    EXPECT_EQ(testsupport::ReadAll(data), before);
+    EXPECT_TRUE(doc->IsFileChanged());
+    EXPECT_EQ(f.m_data_file_path, U(data));
 }
 
 // ---- Settings entries
