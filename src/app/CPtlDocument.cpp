@@ -351,7 +351,7 @@ wxString CPtlDocument::KeepUnrecoveredWorkingFolder()
         kept = candidate;
     }
     wxString session = own;
-    wxString message = wxString::Format(_("The data of the last session could not be recovered: %s."),
+    wxString message = wxString::Format(_("The data of the last session was not recovered: %s."),
                                         m_crash_archive_problem);
     if (!kept.empty()) {
         message << wxT("\n") << _("It is kept as the program left it, in the folder") << wxT("\n") << kept;
