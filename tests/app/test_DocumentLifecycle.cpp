@@ -135,7 +135,7 @@ TEST_F(DocumentTest, CrashRecoveryArchivesTheWorkingFolderAndLoadsBack)
     doc.reset();
 }
 
-TEST_F(DocumentTest, AbortedCrashArchiveLeavesNoPath)
+TEST_F(DocumentTest, AStoppedCrashArchiveLeavesNoPathAndKeepsTheWorkingFolder)
 {
     PrepareUserFolder();
     wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
@@ -227,10 +227,9 @@ TEST_F(DocumentTest, RecoveryOnAFullDiskKeepsTheWorkingFolderAndSaysWhereItLies)
     doc.reset();
     WriteAll(UserFile("cur_file/data.txt"), "1\t2\n");
     WriteAll(UserFile("tovix.log"), "2\n");
-    doc.reset();
     testsupport::FakeUiServices again;
     again.QueueAnswer(CUiServices::ANSWER_YES);
-    // A new process: the crash marker is read again.
+    // A new document, as in a new process: the crash marker is read again.
     MakeInitialized(&again);
     EXPECT_EQ(doc->GetCrashDataFile(), U(UserFile("crash_data.tvxdata")));
     EXPECT_TRUE(again.Calls("message").empty());
