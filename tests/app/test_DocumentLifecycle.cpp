@@ -397,6 +397,21 @@ TEST_F(DocumentTest, FactoryResetAsksAndDeletesOnlyTheProgramsFolder)
     EXPECT_TRUE(wxDirExists(U(dir.File("home"))));
 }
 
+TEST_F(DocumentTest, FactoryResetKeepsTheRecordedDataOfTheUserFolder)
+{
+    MakeInitialized();
+    WriteAll(UserFile("crash_data.tvxdata"), "recovered recording");
+    wxFileName::Mkdir(U(UserFile("unrecovered_2026-12-19_09-00-00/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("unrecovered_2026-12-19_09-00-00/blk0/data.txt"), "1\t2\n");
+    WriteAll(UserFile("instance1/plotrella.ini"), "x");
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_TRUE(doc->DeleteUserPreferences());
+    for (const char* gone : {"plotrella.ini", "tovix.log", "cur_file", "instance1"})
+        EXPECT_FALSE(wxFileName::Exists(U(UserFile(gone)))) << gone;
+    EXPECT_EQ(ReadAll(UserFile("crash_data.tvxdata")), "recovered recording");
+    EXPECT_EQ(ReadAll(UserFile("unrecovered_2026-12-19_09-00-00/blk0/data.txt")), "1\t2\n");
+}
+
 TEST_F(DocumentTest, ResetKeyAtStartDeletesTheFolderBeforeTheLog)
 {
     PrepareUserFolder();
