@@ -31,6 +31,8 @@ const char CRASH_SETTING_FILE[] = "crash_setting.tvxset";
 const char CRASH_DATA_FILE[] = "crash_data.tvxdata";
 const char TRACE_LOG_FILE[] = "tovix.log";
 const char HTML_PRINT_FILE[] = "htmlprint.htm";
+// The name start of a working folder kept after a crash whose recovery did not stand for it.
+const char UNRECOVERED_PREFIX[] = "unrecovered_";
 
 // Copies a file byte for byte through the safe save, so a failed copy leaves the old one.
 bool CopyFileSafely(const wxString& from, const wxString& to)
@@ -343,7 +345,8 @@ wxString CPtlDocument::KeepUnrecoveredWorkingFolder()
     wxString kept;
     for (int n = 1; n <= 20 && kept.empty(); ++n) {
         const wxString candidate =
-            PathInFolder(m_user_folder, wxT("unrecovered_") + stamp + (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
+            PathInFolder(m_user_folder, wxString::FromUTF8(UNRECOVERED_PREFIX) + stamp +
+                                            (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
         if (wxFileName::Exists(candidate))
             continue;
         if (std::rename(working.fn_str(), candidate.fn_str()) != 0)
@@ -351,7 +354,7 @@ wxString CPtlDocument::KeepUnrecoveredWorkingFolder()
         kept = candidate;
     }
     wxString session = own;
-    wxString message = wxString::Format(_("The data of the last session could not be recovered: %s."),
+    wxString message = wxString::Format(_("The data of the last session was not recovered: %s."),
                                         m_crash_archive_problem);
     if (!kept.empty()) {
         message << wxT("\n") << _("It is kept as the program left it, in the folder") << wxT("\n") << kept;
@@ -379,7 +382,32 @@ bool CPtlDocument::DeleteUserPreferences()
                          _("Set Factory Defaults"));
         return false;
     }
-    return CDataModule::DeleteDirectory(m_user_folder) == 0;
+    // Recorded data the folder holds is no preference: the crash archive and the working folders
+    // kept after a recovery that did not stand for them stay.
+    const auto is_data = [](const wxString& name) {
+        return name == wxString::FromUTF8(CRASH_DATA_FILE) || name.StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX));
+    };
+    std::vector<wxString> others;
+    bool data_kept = false;
+    {
+        wxLogNull quiet;
+        wxDir dir(m_user_folder);
+        wxString name;
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+             more; more = dir.GetNext(&name)) {
+            if (is_data(name))
+                data_kept = true;
+            else
+                others.push_back(PathInFolder(m_user_folder, name));
+        }
+    }
+    if (!data_kept)
+        return CDataModule::DeleteDirectory(m_user_folder) == 0;
+    bool deleted = true;
+    // A file or a link goes as it is, a folder with everything below it.
+    for (const wxString& path : others)
+        deleted = CDataModule::DeleteDirectory(path) == 0 && deleted;
+    return deleted;
 }
 
 void CPtlDocument::CreateDefaultSettings()

@@ -76,6 +76,8 @@ public:
                       FolderArchiving& archiving);
     // Why the last crash archive does not count (empty when it does, or none was asked for).
     const wxString& GetCrashArchiveProblem() const { return m_crash_archive_problem; }
+    // Asks, then deletes the user folder's preferences and files, keeping the recorded data it
+    // holds (the crash archive, working folders kept after a crash). True when deleted.
     bool DeleteUserPreferences();
     void CreateDefaultSettings();
     // 0, or the save's code (also written to the trace log).

@@ -135,7 +135,7 @@ TEST_F(DocumentTest, CrashRecoveryArchivesTheWorkingFolderAndLoadsBack)
     doc.reset();
 }
 
-TEST_F(DocumentTest, AbortedCrashArchiveLeavesNoPath)
+TEST_F(DocumentTest, AStoppedCrashArchiveLeavesNoPathAndKeepsTheWorkingFolder)
 {
     PrepareUserFolder();
     wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
@@ -227,10 +227,9 @@ TEST_F(DocumentTest, RecoveryOnAFullDiskKeepsTheWorkingFolderAndSaysWhereItLies)
     doc.reset();
     WriteAll(UserFile("cur_file/data.txt"), "1\t2\n");
     WriteAll(UserFile("tovix.log"), "2\n");
-    doc.reset();
     testsupport::FakeUiServices again;
     again.QueueAnswer(CUiServices::ANSWER_YES);
-    // A new process: the crash marker is read again.
+    // A new document, as in a new process: the crash marker is read again.
     MakeInitialized(&again);
     EXPECT_EQ(doc->GetCrashDataFile(), U(UserFile("crash_data.tvxdata")));
     EXPECT_TRUE(again.Calls("message").empty());
@@ -396,6 +395,21 @@ TEST_F(DocumentTest, FactoryResetAsksAndDeletesOnlyTheProgramsFolder)
     EXPECT_TRUE(doc->DeleteUserPreferences());
     EXPECT_FALSE(wxDirExists(U(UserFolder())));
     EXPECT_TRUE(wxDirExists(U(dir.File("home"))));
+}
+
+TEST_F(DocumentTest, FactoryResetKeepsTheRecordedDataOfTheUserFolder)
+{
+    MakeInitialized();
+    WriteAll(UserFile("crash_data.tvxdata"), "recovered recording");
+    wxFileName::Mkdir(U(UserFile("unrecovered_2026-12-19_09-00-00/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("unrecovered_2026-12-19_09-00-00/blk0/data.txt"), "1\t2\n");
+    WriteAll(UserFile("instance1/plotrella.ini"), "x");
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_TRUE(doc->DeleteUserPreferences());
+    for (const char* gone : {"plotrella.ini", "tovix.log", "cur_file", "instance1"})
+        EXPECT_FALSE(wxFileName::Exists(U(UserFile(gone)))) << gone;
+    EXPECT_EQ(ReadAll(UserFile("crash_data.tvxdata")), "recovered recording");
+    EXPECT_EQ(ReadAll(UserFile("unrecovered_2026-12-19_09-00-00/blk0/data.txt")), "1\t2\n");
 }
 
 TEST_F(DocumentTest, ResetKeyAtStartDeletesTheFolderBeforeTheLog)
