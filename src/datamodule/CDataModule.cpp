@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <iterator>
+#include <new>
 #include <set>
 #include <string>
 
@@ -156,10 +157,17 @@ void CDataModule::OnPreferencesChanged()
 {
     if (!m_initialized || !wxIsMainThread())
         return;
-    if (PreferencesText(m_display_settings, [this](wxOutputStream& out) { SavePaths(out); }) == m_preferences_written)
-        return;
-    if (!WritePreferencesFile())
-        WriteTraceLine(wxT("CDataModule: the preferences file could not be written"));
+    // Writing the preferences is a side effect of the change that called: memory that runs out
+    // here fails neither that change nor a save that brought it (the file is written again at the
+    // next change, or at exit).
+    try {
+        if (PreferencesText(m_display_settings, [this](wxOutputStream& out) { SavePaths(out); }) == m_preferences_written)
+            return;
+        if (!WritePreferencesFile())
+            WriteTraceLine(wxT("CDataModule: the preferences file could not be written"));
+    } catch (const std::bad_alloc&) {
+        WriteTraceLine(wxT("CDataModule: the preferences file could not be written: out of memory"));
+    }
 }
 
 bool CDataModule::WriteOutSeqFile()
