@@ -18,6 +18,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -160,6 +164,16 @@ void ReadViewHeader(wxInputStream& in, CDataModule& data, CDocumentFileSide& doc
 
 enum class ArchiveKind { Data, Selection };
 
+// An archive that is never destroyed: its memory is left on purpose, and the leak checker is told.
+void LeaveUnfinished(CParallelZipOutputStream* zip)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(zip);
+#else
+    static_cast<void>(zip);
+#endif
+}
+
 int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
                      bool settings_only, bool with_sequences)
 {
@@ -215,7 +229,7 @@ int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxStr
             // already, and would delete them again: it is left as it is (a few kilobytes), the
             // temporary file it wrote goes.
             if (closing)
-                static_cast<void>(zip.release());
+                LeaveUnfinished(zip.release());
             else
                 zip->Abandon();
             throw;
