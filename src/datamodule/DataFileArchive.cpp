@@ -773,6 +773,7 @@ private:
 } // namespace
 
 namespace {
+int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path);
 // Takes a file read whole into the document.
 void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
 } // namespace
@@ -901,6 +902,19 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
 
 int LoadOutputSeqFile(CDataModule& data, const wxString& path)
 {
+    try {
+        return LoadOutputSeqFileWhole(data, path);
+    } catch (const std::bad_alloc&) {
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it"), wxFileName(path).GetFullName());
+        return kFileReadError;
+    }
+}
+
+namespace {
+
+int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path)
+{
     CBusyScope busy;
     const wxString fileName = wxFileName(path).GetFullName();
     ArchiveReading reading(data, path, false, nullptr);
@@ -922,3 +936,5 @@ int LoadOutputSeqFile(CDataModule& data, const wxString& path)
     wxLogMessage(_("%s holds no output sequences."), fileName);
     return kFileReadError;
 }
+
+} // namespace
