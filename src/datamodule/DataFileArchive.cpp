@@ -390,7 +390,7 @@ bool IsBlockSamples(const wxString& name)
 }
 
 // Whether the file ends with a ZIP archive's end record (in its last 64 KiB and 22 bytes, where
-// the record and the archive comment lie). A file without one was cut short, or is no archive.
+// the record and the archive comment lie, the comment ending the file). A file without one was cut short, or is no archive.
 bool HasEndRecord(wxFFileInputStream& file)
 {
     const wxFileOffset length = file.GetLength();
@@ -401,7 +401,17 @@ bool HasEndRecord(wxFFileInputStream& file)
     const bool read = file.SeekI(length - tail) != wxInvalidOffset &&
                       file.Read(bytes.data(), bytes.size()).LastRead() == bytes.size();
     file.SeekI(0);
-    return read && bytes.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
+    if (!read)
+        return false;
+    // The record ends where its comment does, at the end of the file.
+    const std::string signature("PK\x05\x06", 4);
+    for (size_t at = bytes.rfind(signature); at != std::string::npos && at + 22 <= bytes.size();
+         at = at == 0 ? std::string::npos : bytes.rfind(signature, at - 1)) {
+        const size_t comment = static_cast<unsigned char>(bytes[at + 20]) | (static_cast<unsigned char>(bytes[at + 21]) << 8);
+        if (at + 22 + comment == bytes.size())
+            return true;
+    }
+    return false;
 }
 
 // A file read from its start to its end only: the archive then reads the entries by their own
