@@ -783,12 +783,10 @@ private:
 } // namespace
 
 namespace {
+
 int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path);
 // Takes a file read whole into the document.
 void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
-} // namespace
-
-namespace {
 
 int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
                       bool* checksum_mismatch, bool* cancelled)
