@@ -146,7 +146,7 @@ size_t CBoundedInputStream::OnSysRead(void* buffer, size_t size)
         m_state = State::Damaged;
     } else if (got == 0) {
         m_state = parent == wxSTREAM_NO_ERROR ? State::Damaged : State::Ended;
-    } else if (!m_ratio_by_reader && PastRatio(m_count)) {
+    } else if (m_ratio_by_reader ? PastRatio(m_count - m_explained - READER_SLACK) : PastRatio(m_count)) {
         m_state = State::TooDense;
     }
     if (m_state == State::Reading && m_count >= m_next_check) {

@@ -133,10 +133,14 @@ public:
     void SetRatioLimit(std::function<long long()> compressed, long long ratio, long long free);
     // Bytes taken from the entry so far.
     long long GetCount() const { return m_count; }
-    // The ratio bound set above applies from now on only to the bytes handed to `AddUnexplained`:
-    // for an entry whose reader tells the bytes that its content explains (a mark line) from the
-    // rest.
+    // The ratio bound set above applies from now on only to the bytes that the reader does not
+    // explain: for an entry whose reader tells the bytes that its content explains (a mark line)
+    // from the rest. The bytes it has taken and not yet told of are allowed a reader's piece and
+    // a line (`READER_SLACK`), so that a line that never ends is bounded too.
     void RatioByReader() { m_ratio_by_reader = true; }
+    static constexpr long long READER_SLACK = 4LL << 20;
+    // `bytes` more bytes that the file's content explains.
+    void Explain(long long bytes) { m_explained += bytes; }
     // `bytes` more bytes that hold nothing the file's counts explain. False, and the stream fails
     // as too dense, when they pass the ratio bound.
     bool AddUnexplained(long long bytes);
@@ -160,6 +164,7 @@ private:
     long long m_ratio_free = 0;
     bool m_ratio_by_reader = false;
     long long m_unexplained = 0;
+    long long m_explained = 0;
 
     bool PastRatio(long long bytes) const;
 };

@@ -533,6 +533,7 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         markLine = [&entry, &loading, &limits, shortName](std::size_t bytes, bool mark) {
             if (!mark)
                 return entry.AddUnexplained(static_cast<long long>(bytes));
+            entry.Explain(static_cast<long long>(bytes));
             const long long need = limits.mark_memory + limits.mark_text_memory * static_cast<long long>(bytes);
             if (loading.memory_room >= 0 && loading.memory_needed + need > loading.memory_room) {
                 loading.problem = wxString::Format(_("the entry \"%s\" holds more marks than the available memory (%s) can take"),

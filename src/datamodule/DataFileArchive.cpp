@@ -19,6 +19,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -161,6 +165,16 @@ void ReadViewHeader(wxInputStream& in, CDataModule& data, CDocumentFileSide& doc
 
 enum class ArchiveKind { Data, Selection };
 
+// An archive that is never destroyed: its memory is left on purpose, and the leak checker is told.
+void LeaveUnfinished(CParallelZipOutputStream* zip)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(zip);
+#else
+    static_cast<void>(zip);
+#endif
+}
+
 int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
                      bool settings_only, bool with_sequences)
 {
@@ -217,7 +231,7 @@ int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxStr
             // already, and would delete them again: it is left as it is (a few kilobytes), the
             // temporary file it wrote goes.
             if (closing)
-                static_cast<void>(zip.release());
+                LeaveUnfinished(zip.release());
             else
                 zip->Abandon();
             throw;
@@ -381,7 +395,7 @@ bool IsBlockSamples(const wxString& name)
 }
 
 // Whether the file ends with a ZIP archive's end record (in its last 64 KiB and 22 bytes, where
-// the record and the archive comment lie). A file without one was cut short, or is no archive.
+// the record and the archive comment lie, the comment ending the file). A file without one was cut short, or is no archive.
 bool HasEndRecord(wxFFileInputStream& file)
 {
     const wxFileOffset length = file.GetLength();
@@ -392,7 +406,17 @@ bool HasEndRecord(wxFFileInputStream& file)
     const bool read = file.SeekI(length - tail) != wxInvalidOffset &&
                       file.Read(bytes.data(), bytes.size()).LastRead() == bytes.size();
     file.SeekI(0);
-    return read && bytes.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
+    if (!read)
+        return false;
+    // The record ends where its comment does, at the end of the file.
+    const std::string signature("PK\x05\x06", 4);
+    for (size_t at = bytes.rfind(signature); at != std::string::npos && at + 22 <= bytes.size();
+         at = at == 0 ? std::string::npos : bytes.rfind(signature, at - 1)) {
+        const size_t comment = static_cast<unsigned char>(bytes[at + 20]) | (static_cast<unsigned char>(bytes[at + 21]) << 8);
+        if (at + 22 + comment == bytes.size())
+            return true;
+    }
+    return false;
 }
 
 // A file read from its start to its end only: the archive then reads the entries by their own
@@ -765,11 +789,10 @@ private:
 } // namespace
 
 namespace {
+
+int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path);
 // Takes a file read whole into the document.
 void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
-} // namespace
-
-namespace {
 
 int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
                       bool* checksum_mismatch, bool* cancelled)
@@ -893,6 +916,19 @@ int LoadDataFile(CDataModule& data, CDocumentFileSide& document, const wxString&
 
 int LoadOutputSeqFile(CDataModule& data, const wxString& path)
 {
+    try {
+        return LoadOutputSeqFileWhole(data, path);
+    } catch (const std::bad_alloc&) {
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it"), wxFileName(path).GetFullName());
+        return kFileReadError;
+    }
+}
+
+namespace {
+
+int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path)
+{
     CBusyScope busy;
     const wxString fileName = wxFileName(path).GetFullName();
     ArchiveReading reading(data, path, false, nullptr);
@@ -914,3 +950,5 @@ int LoadOutputSeqFile(CDataModule& data, const wxString& path)
     wxLogMessage(_("%s holds no output sequences."), fileName);
     return kFileReadError;
 }
+
+} // namespace

@@ -595,6 +595,9 @@ TEST_F(DataFileLimitsTest, TextBombsAreRefusedEarlyAndTheTextBudgetGrowsWithTheB
          "the entry \"blk0/blk_setting.txt\" inflates to more than 100 times its compressed size"},
         {{{"blk0/blk_setting.txt", BlockHeader(10)}, {"blk0/marks.txt", marks}},
          "the entry \"blk0/marks.txt\" inflates to more than 100 times its compressed size"},
+        // One line that never ends: refused while it is read, not once it is whole.
+        {{{"blk0/marks.txt", "MarkValue,\tBlockNumber,\n" + std::string(16 << 20, 'x')}},
+         "the entry \"blk0/marks.txt\" inflates to more than 100 times its compressed size"},
     };
     for (const Bomb& bomb : bombs) {
         SCOPED_TRACE(bomb.message);

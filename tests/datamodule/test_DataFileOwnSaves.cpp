@@ -154,6 +154,27 @@ TEST_F(DataFileOwnSavesTest, TheSaveHoldsMarksToTheLimitTheOpenHolds)
     }
 }
 
+TEST_F(DataFileOwnSavesTest, TheSaveHoldsTheJournalToTheLimitTheOpenHolds)
+{
+    AddBlock(0, 16, true);
+    const std::string journal = std::string(data.GetJournalPath().utf8_str());
+    WriteAll(journal, std::string(30000, 'j'));
+    const std::string path = File("journal.tvxdata");
+    CEntryLimits limits;
+    limits.journal = 30000;
+    CEntryLimitsOverride use(limits);
+    ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+    LogCapture log;
+    ASSERT_EQ(Reopen(path), 0) << log.All();
+    const std::string saved = ReadAll(path);
+    WriteAll(journal, std::string(40000, 'j'));
+    EXPECT_EQ(SaveDataFile(data, document, U(path), false, true), 15);
+    EXPECT_NE(log.All().find("The journal takes 40 kB, more than a data file can keep (30 kB); the file was not saved."),
+              std::string::npos)
+        << log.All();
+    EXPECT_EQ(ReadAll(path), saved);
+}
+
 TEST_F(DataFileOwnSavesTest, MarksAreCountedAgainstTheMemoryBeforeTheyAreKept)
 {
     AddBlock(0, 16, true);
