@@ -946,3 +946,77 @@ TEST_F(MarksPanelTest, TheDisplayKeepsItsLengthAfterStop)
     ASSERT_FALSE(data.GetDisplayChPointerVector().empty());
     EXPECT_EQ(data.GetDisplayChPointerVector().front()->GetDisplayDataSize(), 2000);
 }
+
+// A mark typed while recording at 20000 samples per second, with a 2 s display (its ring of
+// 40000 rows wraps while the mark is shown): at every moment the chart draws it once, at the
+// display index of the sample the block holds it on (the newest sample at the window's end), also
+// after the ring wrapped.
+TEST_F(MarksPanelTest, AMarkTypedAt20kSamplesPerSecondIsDrawnOnceAtItsSample)
+{
+    frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(1100, 750),
+                           wxDEFAULT_FRAME_STYLE, doc.get());
+    frame->Show();
+    routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
+                                                 doc.get(), &exiting);
+    routing->BindTo(wxTheApp);
+    panel = frame->GetMainWindow();
+    std::string text = "SPEED 20000\nNUM_CHANNELS 2\nEND_HEADER\n";
+    for (int i = 0; i < 20000 * 6; ++i) {
+        const float row[2] = {static_cast<float>(std::sin(i * 0.001)), static_cast<float>(i % 4000) / 4000.0f};
+        numtext::AppendSampleRow(text, row, 2);
+    }
+    UsePlayback("fast.tvxply", text, 2, [](CAcquisitionSettings& s) { s.m_speed = 20000.0; });
+    testsupport::RunPendingEvents();
+    testsupport::ScopedDialogExpectations dialogs;
+    CDataModule& data = doc->GetDataModule();
+    data.m_display_settings.m_max_online_points = 4000;
+    doc->m_display_length = 2.0;
+    auto recorded = [&] { return data.GetAcquisitionSettings()->m_num_ch_points; };
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] { return recorded() >= 30000; }, std::chrono::seconds(60)));
+    panel->GetMarkText()->ChangeValue(wxT("stim"));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+    enter.SetEventObject(panel->GetMarkText());
+    panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
+
+    // Each look at a new poll's state: the marks drawn, the block's mark, the rows recorded.
+    long sample = -1;
+    int looks = 0;
+    long last = -1;
+    bool screenshot = false;
+    auto look = [&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        const long n = data.GetAcquisitionSettings()->m_num_ch_points;
+        COnlineBlock* block = data.GetRecordingBlock();
+        if (!block || block->GetMarks().empty() || n == last)
+            return false;
+        last = n;
+        sample = block->GetMarks().front().GetPointIndex();
+        std::vector<int> drawn;
+        for (const CMark& m : data.m_mark_container)
+            if (m.GetText() == wxT("stim"))
+                drawn.push_back(m.GetDisplayIndex());
+        const long points = std::lround(data.m_display_points);
+        const long expected = points - n + sample;
+        if (expected < 0)
+            return false;
+        ++looks;
+        EXPECT_EQ(drawn, std::vector<int>{static_cast<int>(expected)}) << n << " rows recorded";
+        return expected < points / 2;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            // The chart draws under the module lock: the screenshot is taken without it.
+            if (look() && !screenshot) {
+                screenshot = true;
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-mark-at-20k.png"));
+            }
+            return recorded() >= 75000;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_GE(sample, 30000);
+    EXPECT_GE(looks, 3);
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+}
