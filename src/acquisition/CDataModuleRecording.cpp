@@ -356,6 +356,9 @@ int CDataModule::Stop(bool final_stop)
             {
                 std::lock_guard<std::mutex> lock(m_module_mutex);
                 KeepLateOnlineMarks(*this);
+                // A sweep cut short by Stop ends at the click with the rows it recorded.
+                if (final_stop && (m_record.load() & RECORD_SAVE))
+                    m_online_block->EndSweepAtStop(m_record.load());
                 m_online_block->Stop(m_display_channels);
                 m_online_block->KeepThresholdsTakenFromData(m_acquisition_settings.m_comp_settings);
             }
@@ -390,8 +393,8 @@ int CDataModule::Stop(bool final_stop)
                     std::lock_guard<std::mutex> lock(m_module_mutex);
                     m_online_block.reset();
                 }
-                // A sweep cut short by Stop is dropped; the sweeps of its series before it are
-                // the recording.
+                // Nothing recorded in this part (a sweep still waiting for its trigger): the
+                // sweeps of its series before it are the recording.
                 const bool series_kept =
                     mode != 0 && mode != 4 && m_block_list.size() > static_cast<size_t>(std::max(0, m_first_sweep_block));
                 if (!series_kept)
