@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -148,6 +149,8 @@ static int Poll(CDataModule& dm, PollKind kind)
     auto add_marks = [&]() {
         if (!(record.load() & RECORD_SAVE))
             return;
+        // The part's first saved rows are here: marks typed from now on go onto the newest sample.
+        dm.m_between_chart_parts = false;
         std::deque<std::pair<wxString, std::pair<int, long>>> marks;
         {
             std::lock_guard<std::mutex> lock(dm.m_online_mark_mutex);
@@ -159,8 +162,11 @@ static int Poll(CDataModule& dm, PollKind kind)
         for (const auto& mark : marks) {
             if (dm.m_online_block)
                 dm.m_online_block->AddOnlineMark(mark.first, mark.second.first, mark.second.second, true);
+            // On the display where its sample is: the newest (a typed mark goes after the
+            // samples stored) or the one it was queued for.
+            const long back = mark.second.second >= 0 ? std::max(0L, counter - mark.second.second) : 0L;
             if (!dm.m_display_paused)
-                dm.m_mark_container.emplace_back(mark.first, -1, static_cast<int>(dm.m_display_points),
+                dm.m_mark_container.emplace_back(mark.first, -1, static_cast<int>(dm.m_display_points - back),
                                                  mark.second.first, false);
         }
     };

@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "app/DocumentFixture.h"
+#include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/ui/mmMultiButton.h"
@@ -1019,4 +1020,67 @@ TEST_F(MarksPanelTest, AMarkTypedAt20kSamplesPerSecondIsDrawnOnceAtItsSample)
     EXPECT_GE(looks, 3);
     Button(CProMainWindow::ID_RECORD);
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+}
+
+namespace {
+
+// The user interface services of the test, where the program's yields to the window also run
+// what the user does at that moment.
+class YieldingUi : public testsupport::FakeUiServices
+{
+public:
+    void SafeYield() override
+    {
+        FakeUiServices::SafeYield();
+        if (on_yield)
+            on_yield();
+    }
+    std::function<void()> on_yield;
+};
+
+} // namespace
+
+// Chart:Multiple, two parts of 1 s: a mark typed (and Enter pressed) after the first part stopped,
+// before the second started, is the second part's, on its first sample.
+TEST_F(MarksPanelTest, AMarkTypedBetweenTwoPartsGoesOntoTheNextPartsFirstSample)
+{
+    BuildRecordingFrame();
+    testsupport::ScopedDialogExpectations dialogs;
+    CDataModule& data = doc->GetDataModule();
+    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+    s.m_acq_mode = 4;
+    s.m_stop_mode_time = 1.0f;
+    s.m_sweep_count = 2;
+    s.m_sweep_delay = 0.0f;
+    doc->SetAcquisitionSettings(s, false, true);
+    testsupport::RunPendingEvents();
+    const size_t blocks = data.m_block_list.size();
+    YieldingUi yielding;
+    bool typed = false;
+    yielding.on_yield = [&] {
+        // Between the parts: the first one is stored, nothing records.
+        if (typed || data.m_block_list.size() != blocks + 1 || (data.GetRecordingMode() & RECORD_RUNNING))
+            return;
+        typed = true;
+        wxComboBox* box = panel->GetMarkText();
+        box->ChangeValue(wxT("between"));
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+        enter.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(enter);
+    };
+    doc->SetUiServices(&yielding);
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return data.m_block_list.size() == blocks + 2 && RecordLabel() == wxT("Record"); },
+                          std::chrono::seconds(60)));
+    doc->SetUiServices(&ui);
+    ASSERT_TRUE(typed);
+    auto marks_of = [&](size_t k) {
+        std::vector<std::pair<wxString, long>> marks;
+        for (const CMark& m : std::next(data.m_block_list.begin(), static_cast<long>(blocks + k))->GetMarks())
+            marks.emplace_back(m.GetText(), m.GetPointIndex());
+        return marks;
+    };
+    EXPECT_TRUE(marks_of(0).empty());
+    EXPECT_EQ(marks_of(1), (std::vector<std::pair<wxString, long>>{{wxT("between"), 0}}));
+    EXPECT_TRUE(panel->GetMarkText()->GetValue().empty());
 }
