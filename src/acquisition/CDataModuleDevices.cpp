@@ -122,7 +122,9 @@ void CDataModule::SetOnlineData(const CTvxOnlineCalcData& record, int type)
 int CDataModule::AddOnlineMark(const wxString& text, int channel)
 {
     long position = -1;
-    if (m_display_paused) {
+    if (m_between_chart_parts.load()) {
+        position = 0;
+    } else if (m_display_paused) {
         long first = -1;
         long second = -1;
         CDisplayChannel::GetCursorPosition(first, second);

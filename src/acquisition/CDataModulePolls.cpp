@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,28 @@ void WakeIdle()
 {
     if (wxAppConsole::GetInstance())
         wxWakeUpIdle();
+}
+
+// Moves a chart's live window to end at ring position `online_position` (the module lock held).
+// The ring's write position wraps; the window's start is counted on without wrapping, so that the
+// shown marks move on by the rows stored also in the poll whose rows wrap the ring.
+void MoveLiveWindow(CDataModule& dm, long online_position, long counter)
+{
+    if (dm.m_display_paused || dm.m_display_channels.empty())
+        return;
+    const long points = static_cast<long>(dm.m_display_points);
+    long start = online_position - points;
+    const long ring = static_cast<long>(dm.m_online_points);
+    if (ring > 0) {
+        const long previous = CDisplayChannel::m_start_index.load();
+        start = previous + ((start - previous) % ring + ring) % ring;
+        // Far from the int limit the count goes back by whole rings (the marks wait one poll).
+        if (start > (1L << 30))
+            start %= ring;
+    }
+    dm.m_display_channels.front().SetStartIndex(static_cast<int>(start), static_cast<int>(points), true);
+    const double speed = dm.m_current_max_speed > 0 ? dm.m_current_max_speed : 1.0;
+    dm.m_display_start = (counter - dm.m_display_points) / speed + dm.m_total_time;
 }
 
 } // namespace
@@ -94,6 +117,10 @@ static int Poll(CDataModule& dm, PollKind kind)
             break;
         }
         dm.m_acquisition_settings.m_num_ch_points = static_cast<int>(counter);
+        // A chart's live window moves on with the rows just stored, before any mark of this poll
+        // is shown: each mark goes onto the display where its sample is.
+        if (chart && !(record.load() & RECORD_SWEEP_DONE))
+            MoveLiveWindow(dm, online_position, counter);
         file_error = block->HasFileError();
         CEventLaunch launch;
         while (block->GetNextSequenceToFire(launch))
@@ -122,6 +149,8 @@ static int Poll(CDataModule& dm, PollKind kind)
     auto add_marks = [&]() {
         if (!(record.load() & RECORD_SAVE))
             return;
+        // The part's first saved rows are here: marks typed from now on go onto the newest sample.
+        dm.m_between_chart_parts = false;
         std::deque<std::pair<wxString, std::pair<int, long>>> marks;
         {
             std::lock_guard<std::mutex> lock(dm.m_online_mark_mutex);
@@ -133,8 +162,11 @@ static int Poll(CDataModule& dm, PollKind kind)
         for (const auto& mark : marks) {
             if (dm.m_online_block)
                 dm.m_online_block->AddOnlineMark(mark.first, mark.second.first, mark.second.second, true);
+            // On the display where its sample is: the newest (a typed mark goes after the
+            // samples stored) or the one it was queued for.
+            const long back = mark.second.second >= 0 ? std::max(0L, counter - mark.second.second) : 0L;
             if (!dm.m_display_paused)
-                dm.m_mark_container.emplace_back(mark.first, -1, static_cast<int>(dm.m_display_points),
+                dm.m_mark_container.emplace_back(mark.first, -1, static_cast<int>(dm.m_display_points - back),
                                                  mark.second.first, false);
         }
     };
@@ -155,16 +187,6 @@ static int Poll(CDataModule& dm, PollKind kind)
         return kStopCode;
     if (chart || !done)
         add_event_mark();
-
-    auto move_display = [&]() {
-        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        if (dm.m_display_paused || dm.m_display_channels.empty())
-            return;
-        dm.m_display_channels.front().SetStartIndex(static_cast<int>(online_position - dm.m_display_points),
-                                                    static_cast<int>(dm.m_display_points), true);
-        const double speed = dm.m_current_max_speed > 0 ? dm.m_current_max_speed : 1.0;
-        dm.m_display_start = (counter - dm.m_display_points) / speed + dm.m_total_time;
-    };
 
     // Both chart polls end a timed part the same way; the GUI stops the run on the sweep event.
     if (chart && done) {
@@ -215,8 +237,6 @@ static int Poll(CDataModule& dm, PollKind kind)
 
     if (kind == PollKind::Chart && merge_requests(true))
         return kStopCode;
-    if (chart)
-        move_display();
 
     // Blinking status: the message shows for one full chart rest in six. A chart poll counts the
     // share of a full rest that the thread rests after it, so that the pace stays the same at

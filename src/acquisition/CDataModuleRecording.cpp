@@ -61,7 +61,8 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
     }
     if (!continuation)
         s.m_sweep_wait_points = 0;
-    {
+    // Marks typed between two parts of a series wait for the next part.
+    if (!continuation) {
         std::lock_guard<std::mutex> lock(m_online_mark_mutex);
         m_online_marks.clear();
     }
@@ -322,8 +323,27 @@ wxString DiskFullStopText(double seconds, int points)
 
 } // namespace
 
+void CDataModule::KeepMarksTypedBetweenParts()
+{
+    m_between_chart_parts = false;
+    std::deque<std::pair<wxString, std::pair<int, long>>> marks;
+    {
+        std::lock_guard<std::mutex> lock(m_online_mark_mutex);
+        marks.swap(m_online_marks);
+    }
+    if (marks.empty() || m_block_list.empty())
+        return;
+    CBlock& block = m_block_list.back();
+    for (const auto& mark : marks)
+        block.AddMark(mark.first, std::max(0L, block.GetNumPoints() - 1L), mark.second.first);
+    UpdateBlockList();
+    SetFileChanged();
+}
+
 int CDataModule::Stop(bool final_stop)
 {
+    // Marks queued for a part that is stopped now go onto its last stored sample (below).
+    m_between_chart_parts = false;
     // Stopped between two sweeps: the series ends as at the end of its last sweep (the block of a
     // repetitive or averaged series is still open and is kept).
     const bool between_sweeps = final_stop && m_next_sweep_pending.exchange(false);
@@ -371,6 +391,9 @@ int CDataModule::Stop(bool final_stop)
             {
                 std::lock_guard<std::mutex> lock(m_module_mutex);
                 KeepLateOnlineMarks(*this);
+                // A sweep cut short by Stop ends at the click with the rows it recorded.
+                if (final_stop && (m_record.load() & RECORD_SAVE))
+                    m_online_block->EndSweepAtStop(m_record.load());
                 m_online_block->Stop(m_display_channels);
                 m_online_block->KeepThresholdsTakenFromData(m_acquisition_settings.m_comp_settings);
             }
@@ -413,8 +436,8 @@ int CDataModule::Stop(bool final_stop)
                     std::lock_guard<std::mutex> lock(m_module_mutex);
                     m_online_block.reset();
                 }
-                // A sweep cut short by Stop is dropped; the sweeps of its series before it are
-                // the recording.
+                // Nothing recorded in this part (a sweep still waiting for its trigger): the
+                // sweeps of its series before it are the recording.
                 const bool series_kept =
                     mode != 0 && mode != 4 && m_block_list.size() > static_cast<size_t>(std::max(0, m_first_sweep_block));
                 if (disk_full)
@@ -522,19 +545,29 @@ void CDataModule::OnPartMultipleSweepAcquired()
     CClock& clock = GetClock();
 
     if (mode == 0 || mode == 4) {
+        const bool saving = (m_record.load() & RECORD_SAVE) != 0;
         Stop(true);
         const long counted = s.m_num_ch_points;
-        clock.SleepMs(1000);
+        // Until the next part has saved its first rows a typed mark waits for its first sample.
+        // The GUI takes its events (the stop's) before the pause, so that what is typed during
+        // the pause reaches the window once it takes input again, after the next part started.
+        m_between_chart_parts = saving && m_sweeps_left > 0;
         GetUiServices().SafeYield();
-        if (m_sweeps_left <= 0)
+        clock.SleepMs(1000);
+        if (m_sweeps_left <= 0) {
+            KeepMarksTypedBetweenParts();
             return;
+        }
         const long elapsed = m_stopwatch.Time();
         const int length = static_cast<int>(counted / speed);
         const int target = static_cast<int>(1000.0 * (s.m_sweep_delay + length));
         const int remaining = (target - static_cast<int>(elapsed)) / 1000;
         s.m_sweep_wait_points = std::max(0, static_cast<int>(speed * remaining));
         m_stopwatch.Start();
-        Start(RECORD_SAVE, display_time, true);
+        // The next part's first poll ends the wait of the marks typed until then.
+        const int started = Start(RECORD_SAVE, display_time, true);
+        if (started != 0 || !(m_record.load() & RECORD_RUNNING))
+            KeepMarksTypedBetweenParts();
         return;
     }
 

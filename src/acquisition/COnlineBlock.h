@@ -75,6 +75,10 @@ public:
     // which events with a sequence fired launches the sequence of the highest priority among them
     // (the earliest event among equals). False when none is left.
     bool GetNextSequenceToFire(CEventLaunch& launch);
+    // Stop in the middle of a sweep of a series whose sweeps are blocks of their own (not averaged):
+    // the sweep ends at its last stored row, as at its stop time, so that Stop keeps the rows
+    // recorded. Nothing happens while the sweep waits for its trigger or before its first row.
+    void EndSweepAtStop(int record);
     // A mark at sample `index` (the current end when negative), also written to "marks.txt". 0.
     int AddOnlineMark(wxString text, int channel, long index, bool numbered);
     void PauseData();

@@ -147,6 +147,19 @@ void COnlineBlock::RewriteSweepFile(int count)
     FlushDataFile();
 }
 
+void COnlineBlock::EndSweepAtStop(int record)
+{
+    const int count = GetNumPoints();
+    if (m_acquisition_mode != 2 || m_stop_points != 0 || count <= 0 || (record & kWaitTrigger) || !(record & kRecord))
+        return;
+    for (CDataChannel* channel : m_channels)
+        channel->OnSweepAcquired(count, m_online_index, false);
+    for (CComputedDataChannel& channel : m_comp_channels)
+        channel.OnSweepAcquired(count, m_online_index, false);
+    RewriteSweepFile(count);
+    m_stop_points = count;
+}
+
 unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int rows, long& points,
                                   std::atomic<int>& record_word, long trigger)
 {

@@ -902,8 +902,16 @@ public:
     int GetCurrentHardwareInfo(wxString& name, wxString& serial, wxString& firmware);
     CTvxOnlineCalcData* GetOnlineData(int type);
     void SetOnlineData(const CTvxOnlineCalcData& record, int type);
-    // Queues a mark for the block being recorded; the next poll takes every queued mark. 0.
+    // Queues a mark for the block being recorded; the next poll takes every queued mark. Between
+    // two parts of a Chart:Multiple series the mark waits for the next part's first sample. 0.
     int AddOnlineMark(const wxString& text, int channel);
+    // Whether a typed mark is one of the recording's: a recording to disk runs, or a
+    // Chart:Multiple series is between two of its parts.
+    bool TakesOnlineMarks() const
+    {
+        const int record = m_record.load();
+        return ((record & RECORD_RUNNING) && (record & RECORD_SAVE)) || m_between_chart_parts.load();
+    }
     CStatusInfo* GetStatusInfoPtr() { return &m_status_info; }
     int GetCurrentSequenceIndex() const { return m_current_sequence; }
     int GetNumStim() const { return m_acquisition_settings.m_num_dac_ch; }
@@ -926,6 +934,11 @@ public:
     // at m_sweep_started_at, the next is due at m_next_sweep_due. m_sweep_record_flags keeps the
     // recording's flags for a Stop in the wait.
     std::atomic<bool> m_next_sweep_pending{false};
+    // A Chart:Multiple series to disk has stopped one part and not yet started the next.
+    std::atomic<bool> m_between_chart_parts{false};
+    // The series ended, or its next part did not start: the marks typed between its parts go
+    // onto the last sample of its last part.
+    void KeepMarksTypedBetweenParts();
     std::chrono::nanoseconds m_sweep_started_at{0};
     std::chrono::nanoseconds m_next_sweep_due{0};
     int m_sweep_record_flags = 0;

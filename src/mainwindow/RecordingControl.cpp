@@ -51,10 +51,18 @@ CRecordingPrompt CRecordingControl::Refused(int code) const
     return prompt;
 }
 
+wxString StartingLabel()
+{
+    return wxGetTranslation(wxString::FromUTF8("Starting\u2026"));
+}
+
 CRecordingPrompt CRecordingControl::OnStart(const BarsShown& bars)
 {
     const wxString label = m_label;
-    m_label = _("Wait");
+    // Until the recording has started (a unit may take seconds to send its first samples) the
+    // button says so; a stop is waited for.
+    if (m_state != WAITING)
+        m_label = m_state == PREVIEW || m_state == RECORDING ? _("Wait") : StartingLabel();
     if (!m_document)
         return {};
     for (int slot = 1; slot <= NUM_ONLINE_SLOTS; ++slot)

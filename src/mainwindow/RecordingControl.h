@@ -55,6 +55,9 @@ struct CRecordingPrompt
 // The caption of the prompt for a refusal code.
 wxString RecordingPromptCaption(int code);
 
+// The Record button's label from the press until the recording has started: "Starting…".
+wxString StartingLabel();
+
 // The speed readout: "Speed : 200 s/sec" for 1 sample per second or more (the speed truncated),
 // "Speed : 2 sec/s" below (the interval truncated); a speed of 0 or less, or not a number, reads
 // as "Speed : 0 s/sec".

@@ -85,9 +85,9 @@ CRecordingPrompt Stopped(Control& c, bool thread)
 TEST(RecordingControl, TableOfPressesAndNotifications)
 {
     const Row rows[] = {
-        {"record with save to disk", Idle, Press, 3, "Wait", RecordColour, true, Then(kAllOff, "start 65"), ""},
+        {"record with save to disk", Idle, Press, 3, "Starting…", RecordColour, true, Then(kAllOff, "start 65"), ""},
         {"record without save to disk", [](Control& c, FakeRecordingDocument&) { c.OnSaveToDiskClick(); }, Press, 3,
-         "Wait", PreviewColour, false, Then(kAllOff, "start 64"), ""},
+         "Starting…", PreviewColour, false, Then(kAllOff, "start 64"), ""},
         {"recording-started notification", Waiting,
          [](Control& c, FakeRecordingDocument&) {
              c.OnRecordingStarted(true);
@@ -122,7 +122,7 @@ TEST(RecordingControl, TableOfPressesAndNotifications)
          },
          Press, 2, "Stop", RecordColour, true, Then(kAllOff, "stop"), "Error Dialog"},
         {"press while waiting only sets the slots", Waiting,
-         [](Control& c, FakeRecordingDocument&) { return c.OnStart({true, false, true, false, true}); }, 3, "Wait",
+         [](Control& c, FakeRecordingDocument&) { return c.OnStart({true, false, true, false, true}); }, 3, "Starting…",
          RecordColour, true, {"online 1 on", "online 2 off", "online 3 on", "online 4 off", "online 5 on"}, ""},
         {"save to disk while idle toggles", Idle, SaveClick, 0, "Preview", PreviewColour, false, {}, ""},
         {"save to disk during a preview records", Previewing, SaveClick, 2, "Stop", RecordColour, true, {"start 1"},
@@ -158,7 +158,7 @@ TEST(RecordingControl, TableOfPressesAndNotifications)
         document.calls.clear();
         const CRecordingPrompt prompt = row.act(control, document);
         EXPECT_EQ(control.GetState(), row.state);
-        EXPECT_EQ(control.GetLabel(), wxString(row.label));
+        EXPECT_EQ(control.GetLabel(), wxString::FromUTF8(row.label));
         EXPECT_EQ(control.GetColour(), row.colour.ToColour());
         EXPECT_EQ(control.IsSaveToDisk(), row.save);
         EXPECT_EQ(document.calls, row.calls);

@@ -336,8 +336,9 @@ void CProMainWindow::ApplyRecordButtonLook()
 
 void CProMainWindow::OnStart(wxCommandEvent&)
 {
-    // "Wait" shows at once, before the document is asked.
-    m_record_button->SetLabel(_("Wait"));
+    // "Starting…" (or "Wait" for a stop) shows at once, before the document is asked.
+    const int state = m_control.GetState();
+    m_record_button->SetLabel(state == CRecordingControl::IDLE ? StartingLabel() : _("Wait"));
     m_record_button->Update();
     const CRecordingPrompt prompt = m_control.OnStart(BarsShown());
     m_record_button->SetLabel(m_control.GetLabel());

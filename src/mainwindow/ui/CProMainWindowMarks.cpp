@@ -46,7 +46,11 @@ bool CProMainWindow::AddMark(wxString& text)
     Count("AddMark");
     text = marklabels::TrimMarkText(text);
     const int state = m_control.GetState();
-    if (state == CRecordingControl::IDLE) {
+    // A mark typed between two parts of a series, or before the panel has heard of the part's
+    // start, is the recording's.
+    if (state == CRecordingControl::RECORDING || m_document->GetDataModule().TakesOnlineMarks()) {
+        m_document->AddOnlineMark(text, -1);
+    } else if (state == CRecordingControl::IDLE) {
         if (text.empty()) {
             wxTextEntryDialog dialog(nullptr, _("Please enter the Mark text"), _("Edit Mark Text"), wxString(),
                                      wxOK | wxCANCEL | wxCENTRE);
@@ -59,8 +63,6 @@ bool CProMainWindow::AddMark(wxString& text)
             wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK);
             return false;
         }
-    } else if (state == CRecordingControl::RECORDING) {
-        m_document->AddOnlineMark(text, -1);
     }
     return true;
 }

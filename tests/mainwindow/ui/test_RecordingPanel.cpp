@@ -386,7 +386,7 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     const size_t blocks = doc->GetDataModule().m_block_list.size();
 
     Click(panel->GetRecordButton());
-    EXPECT_EQ(RecordLabel(), wxT("Wait"));
+    EXPECT_EQ(RecordLabel(), wxString::FromUTF8("Starting…"));
     // Only the shown bar's online slot (blood pressure, slot 2) is enabled.
     CDataModule& data = doc->GetDataModule();
     const CTvxOnlineCalcData* records[] = {&data.m_pvloop_data, &data.m_bp_data, &data.m_mb_data, &data.m_mc_data,

@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "app/DocumentFixture.h"
+#include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
 #include "common/ui/mmMultiButton.h"
@@ -945,4 +946,141 @@ TEST_F(MarksPanelTest, TheDisplayKeepsItsLengthAfterStop)
     EXPECT_EQ(p.GetDisplayTimeButton()->GetLabel(), shown);
     ASSERT_FALSE(data.GetDisplayChPointerVector().empty());
     EXPECT_EQ(data.GetDisplayChPointerVector().front()->GetDisplayDataSize(), 2000);
+}
+
+// A mark typed while recording at 20000 samples per second, with a 2 s display (its ring of
+// 40000 rows wraps while the mark is shown): at every moment the chart draws it once, at the
+// display index of the sample the block holds it on (the newest sample at the window's end), also
+// after the ring wrapped.
+TEST_F(MarksPanelTest, AMarkTypedAt20kSamplesPerSecondIsDrawnOnceAtItsSample)
+{
+    frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(1100, 750),
+                           wxDEFAULT_FRAME_STYLE, doc.get());
+    frame->Show();
+    routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
+                                                 doc.get(), &exiting);
+    routing->BindTo(wxTheApp);
+    panel = frame->GetMainWindow();
+    std::string text = "SPEED 20000\nNUM_CHANNELS 2\nEND_HEADER\n";
+    for (int i = 0; i < 20000 * 6; ++i) {
+        const float row[2] = {static_cast<float>(std::sin(i * 0.001)), static_cast<float>(i % 4000) / 4000.0f};
+        numtext::AppendSampleRow(text, row, 2);
+    }
+    UsePlayback("fast.tvxply", text, 2, [](CAcquisitionSettings& s) { s.m_speed = 20000.0; });
+    testsupport::RunPendingEvents();
+    testsupport::ScopedDialogExpectations dialogs;
+    CDataModule& data = doc->GetDataModule();
+    data.m_display_settings.m_max_online_points = 4000;
+    doc->m_display_length = 2.0;
+    auto recorded = [&] { return data.GetAcquisitionSettings()->m_num_ch_points; };
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] { return recorded() >= 30000; }, std::chrono::seconds(60)));
+    panel->GetMarkText()->ChangeValue(wxT("stim"));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+    enter.SetEventObject(panel->GetMarkText());
+    panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
+
+    // Each look at a new poll's state: the marks drawn, the block's mark, the rows recorded.
+    long sample = -1;
+    int looks = 0;
+    long last = -1;
+    bool screenshot = false;
+    auto look = [&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        const long n = data.GetAcquisitionSettings()->m_num_ch_points;
+        COnlineBlock* block = data.GetRecordingBlock();
+        if (!block || block->GetMarks().empty() || n == last)
+            return false;
+        last = n;
+        sample = block->GetMarks().front().GetPointIndex();
+        std::vector<int> drawn;
+        for (const CMark& m : data.m_mark_container)
+            if (m.GetText() == wxT("stim"))
+                drawn.push_back(m.GetDisplayIndex());
+        const long points = std::lround(data.m_display_points);
+        const long expected = points - n + sample;
+        if (expected < 0)
+            return false;
+        ++looks;
+        EXPECT_EQ(drawn, std::vector<int>{static_cast<int>(expected)}) << n << " rows recorded";
+        return expected < points / 2;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            // The chart draws under the module lock: the screenshot is taken without it.
+            if (look() && !screenshot) {
+                screenshot = true;
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "recording-mark-at-20k.png"));
+            }
+            return recorded() >= 75000;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_GE(sample, 30000);
+    EXPECT_GE(looks, 3);
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+}
+
+namespace {
+
+// The user interface services of the test, where the program's yields to the window also run
+// what the user does at that moment.
+class YieldingUi : public testsupport::FakeUiServices
+{
+public:
+    void SafeYield() override
+    {
+        FakeUiServices::SafeYield();
+        if (on_yield)
+            on_yield();
+    }
+    std::function<void()> on_yield;
+};
+
+} // namespace
+
+// Chart:Multiple, two parts of 1 s: a mark typed (and Enter pressed) after the first part stopped,
+// before the second started, is the second part's, on its first sample.
+TEST_F(MarksPanelTest, AMarkTypedBetweenTwoPartsGoesOntoTheNextPartsFirstSample)
+{
+    BuildRecordingFrame();
+    testsupport::ScopedDialogExpectations dialogs;
+    CDataModule& data = doc->GetDataModule();
+    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+    s.m_acq_mode = 4;
+    s.m_stop_mode_time = 1.0f;
+    s.m_sweep_count = 2;
+    s.m_sweep_delay = 0.0f;
+    doc->SetAcquisitionSettings(s, false, true);
+    testsupport::RunPendingEvents();
+    const size_t blocks = data.m_block_list.size();
+    YieldingUi yielding;
+    bool typed = false;
+    yielding.on_yield = [&] {
+        // Between the parts: the first one is stored, nothing records.
+        if (typed || data.m_block_list.size() != blocks + 1 || (data.GetRecordingMode() & RECORD_RUNNING))
+            return;
+        typed = true;
+        wxComboBox* box = panel->GetMarkText();
+        box->ChangeValue(wxT("between"));
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+        enter.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(enter);
+    };
+    doc->SetUiServices(&yielding);
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return data.m_block_list.size() == blocks + 2 && RecordLabel() == wxT("Record"); },
+                          std::chrono::seconds(60)));
+    doc->SetUiServices(&ui);
+    ASSERT_TRUE(typed);
+    auto marks_of = [&](size_t k) {
+        std::vector<std::pair<wxString, long>> marks;
+        for (const CMark& m : std::next(data.m_block_list.begin(), static_cast<long>(blocks + k))->GetMarks())
+            marks.emplace_back(m.GetText(), m.GetPointIndex());
+        return marks;
+    };
+    EXPECT_TRUE(marks_of(0).empty());
+    EXPECT_EQ(marks_of(1), (std::vector<std::pair<wxString, long>>{{wxT("between"), 0}}));
+    EXPECT_TRUE(panel->GetMarkText()->GetValue().empty());
 }

@@ -204,11 +204,12 @@ TEST_F(ScopeSweepsTest, SweepsFollowOneAnotherAtTheSetInterval)
 }
 
 // Stop clicked as a sweep ends (the wait before the next) and in the middle of a sweep: the
-// series ends there, the sweeps recorded are kept as one group, and the panel is ready to record.
+// series ends there, the sweeps recorded are kept as one group (a sweep cut short with the rows it
+// recorded up to the click), and the panel is ready to record. From the click on Record until the
+// recording has started the button says "Starting…".
 TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
 {
     BuildFrame();
-    // A sweep cut short is no sweep: the ones before it are kept.
     struct Case
     {
         const char* when;
@@ -227,6 +228,9 @@ TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
         // takes on a loaded machine.
         UseSimulatedSweeps(5, c.mid_sweep ? 0.5f : 30.0f, 1.0f);
         ClickRecord();
+        // The start's notice is queued: it has not been handled yet.
+        EXPECT_EQ(RecordLabel(), wxString::FromUTF8("Starting…"));
+        long at_click = 0;
         if (c.mid_sweep) {
             ASSERT_TRUE(PumpUntil([&] {
                 std::lock_guard<std::mutex> lock(Data().GetModuleMutex());
@@ -234,7 +238,13 @@ TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
                        Data().GetAcquisitionSettings()->m_num_ch_points >= 500;
             }));
             ASSERT_EQ(RecordLabel(), wxT("Stop"));
+            {
+                std::lock_guard<std::mutex> lock(Data().GetModuleMutex());
+                at_click = Data().GetAcquisitionSettings()->m_num_ch_points;
+            }
             ClickRecord();
+            // The click ends the recording: the cut sweep is not recorded on to its end.
+            EXPECT_FALSE(Data().GetRecordingMode() & RECORD_RUNNING);
         }
         ASSERT_TRUE(WaitUntilIdle());
         // Nothing more starts afterwards: a sweep due would have started within 0.5 s.
@@ -242,12 +252,19 @@ TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
         EXPECT_FALSE(PumpUntil([&] { return std::chrono::steady_clock::now() > quiet_until && RecordLabel() != wxT("Record"); },
                                std::chrono::seconds(1)));
         EXPECT_EQ(RecordLabel(), wxT("Record"));
-        EXPECT_EQ(Data().m_block_list.size(), before + 1);
+        EXPECT_EQ(Data().m_block_list.size(), before + c.starts);
         EXPECT_EQ(events.StartSeconds().size(), c.starts);
         EXPECT_TRUE(panel->GetRecordButton()->IsEnabled());
         EXPECT_TRUE(frame->IsEnabled());
         ASSERT_FALSE(Data().GetSweepGroupVector().empty());
-        EXPECT_EQ(Data().GetSweepGroupVector().back().GetSweeps().size(), 1u);
+        EXPECT_EQ(Data().GetSweepGroupVector().back().GetSweeps().size(), c.starts);
+        if (c.mid_sweep) {
+            // The first sweep whole, the second with the rows up to the click.
+            const CBlock& cut = Data().m_block_list.back();
+            EXPECT_EQ(std::next(Data().m_block_list.begin(), static_cast<long>(before))->GetNumPoints(), 1000);
+            EXPECT_GE(cut.GetNumPoints(), at_click);
+            EXPECT_LT(cut.GetNumPoints(), 1000);
+        }
     }
 }
 
