@@ -366,6 +366,8 @@ public:
     void SetInputMode(int raw_ch, int mode);
     int SetCalibrationFunction(const CChannelUnitsSettings& units, int kind, int index, long cursor1, long cursor2,
                                bool all, bool next);
+    // The unit the channel's samples were recorded or imported in (the data module's).
+    wxString RecordedUnitName(int kind, int index) const { return m_data_module.RecordedUnitName(kind, index); }
     // Shifts the channel's calibration so that its mean between the cursors becomes the value the
     // user types in the offset dialog. 0 on Cancel or a value that is not a finite number (nothing
     // changes), else the data module's code.

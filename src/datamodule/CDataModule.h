@@ -396,6 +396,10 @@ public:
     int CropData();
     int EditBlock();
     int DownSampleBlock();
+    // The unit the samples of channel `index` of `kind` were recorded or imported in: that of the
+    // first block holding the channel (a block keeps the settings it was made with), else the
+    // default unit of the module's settings. Units > Off returns to it.
+    wxString RecordedUnitName(int kind, int index) const;
 
     // ---- Channel calibration edits
     // Inverts slope, offset and display range of channel `id` of `kind`: in the block being

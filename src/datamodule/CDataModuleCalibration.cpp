@@ -67,6 +67,25 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
     return 0;
 }
 
+wxString CDataModule::RecordedUnitName(int kind, int index) const
+{
+    if (index < 0)
+        return {};
+    const auto unit_of = [kind, index](const CAcquisitionSettings& settings, wxString& unit) {
+        const std::vector<CChannelUnitsSettings>* records = settings.UnitsOfKind(kind);
+        if (!records || static_cast<size_t>(index) >= records->size())
+            return false;
+        unit = (*records)[static_cast<size_t>(index)].m_default_unit_name;
+        return true;
+    };
+    wxString unit;
+    for (const CBlock& block : m_block_list)
+        if (unit_of(block.GetAcqSettings(), unit))
+            return unit;
+    unit_of(m_acquisition_settings, unit);
+    return unit;
+}
+
 void CDataModule::RenumberAfterCompChannelRemovals(const std::vector<int>& removed, bool events,
                                                    std::vector<CMainWinChView>* views)
 {

@@ -147,6 +147,10 @@ public:
         default: return nullptr;
         }
     }
+    const std::vector<CChannelUnitsSettings>* UnitsOfKind(int kind) const
+    {
+        return const_cast<CAcquisitionSettings*>(this)->UnitsOfKind(kind);
+    }
 
     std::vector<CChannelUnitsSettings> m_analog_units;
     std::vector<CChannelUnitsSettings> m_dac_units;

@@ -520,3 +520,24 @@ TEST_F(DocumentTest, ImportAndOpenKeepEveryChannelWhateverUnitIsSelected)
     EXPECT_EQ(ShownAnalogIds(*doc), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(doc->m_main_window_view[0].m_chart_channels.size(), 4u);
 }
+
+// An imported mV channel opened again with the simulated unit selected: its settings take the
+// unit's "Volts" as their default, while the channel's samples are still the mV they were
+// imported in, which is the unit Units > Off returns to.
+TEST_F(DocumentTest, AnImportedChannelKeepsTheUnitItWasImportedIn)
+{
+    MakeInitialized();
+    ui.QueueChoice(-1);
+    ASSERT_EQ(doc->FindHardware(false, false), 0);
+    WriteAll(dir.File("two.txt"), "1\t2\n4\t5\n7\t8\n");
+    CTextImportParameters p = TabImport(dir.File("two.txt"), 2);
+    p.m_unit_names = {wxT("mV"), wxT("uV")};
+    ASSERT_EQ(doc->ImportFile(p), 0);
+    EXPECT_EQ(doc->RecordedUnitName(0, 0), wxT("mV"));
+    ASSERT_EQ(doc->SaveFile(U(dir.File("two.tvxdata")), false, false), 0);
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(U(dir.File("two.tvxdata")), mismatch, false), 0);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->GetChannelUnitsSettings(0)->m_default_unit_name, wxT("Volts"));
+    EXPECT_EQ(doc->RecordedUnitName(0, 0), wxT("mV"));
+    EXPECT_EQ(doc->RecordedUnitName(0, 1), wxT("uV"));
+}

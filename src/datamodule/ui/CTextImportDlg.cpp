@@ -1,5 +1,7 @@
 #include "datamodule/ui/CTextImportDlg.h"
 
+#include <utility>
+
 #include "common/BusyIndicator.h"
 #include "common/ChoiceLists.h"
 #include "common/CLocaleTextStream.h"
@@ -112,8 +114,9 @@ CTextImportDlg::CTextImportDlg() = default;
 
 CTextImportDlg::CTextImportDlg(wxWindow* parent, const CTextImportParameters& record, int num_analog_channels,
                                wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                               long style)
-    : m_file_path(record.m_file_name), m_num_analog_channels(num_analog_channels), m_record(record)
+                               long style, std::vector<wxString> default_units)
+    : m_file_path(record.m_file_name), m_default_units(std::move(default_units)),
+      m_num_analog_channels(num_analog_channels), m_record(record)
 {
     Create(parent, id, caption, pos, size, style);
     LoadRawText();
@@ -191,6 +194,8 @@ void CTextImportDlg::CreateControls()
                            FromDIP(4);
     m_titles_grid->SetMinSize(wxSize(FromDIP(200), std::max(gridHeight, FromDIP(65))));
     top->Add(m_titles_grid, 0, wxEXPAND | wxALL, 5);
+    m_units_note = new wxStaticText(this, ID_UNITS_NOTE, wxEmptyString);
+    top->Add(m_units_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* textRow = new wxBoxSizer(wxHORIZONTAL);
     top->Add(textRow, 1, wxEXPAND | wxALL, 5);
@@ -235,7 +240,6 @@ void CTextImportDlg::SetParameters(const CTextImportParameters& record)
     m_titles = record.m_titles;
     m_units = record.m_unit_names;
     m_record_titles = record.m_titles;
-    m_record_units = record.m_unit_names;
     m_title_typed.assign(m_titles.size(), false);
     m_unit_typed.assign(m_units.size(), false);
     m_filled = false;
@@ -350,12 +354,15 @@ void CTextImportDlg::FillTitlesAndUnits()
     const std::vector<std::string> unit_tokens = tokens_of(units_from_file, m_units_row);
 
     // Each title is what the user typed, else the header line's, else the last import's, else a
-    // numbered name; the units likewise, with Volts last.
+    // numbered name. Each unit is what the user typed, else the header line's, else the unit of
+    // the channel the column becomes: a file that names no units is not read in the last
+    // import's, and the dialog says so.
     const size_t count = static_cast<size_t>(std::max(m_num_channels, 0));
     m_titles.resize(count);
     m_units.resize(count);
     m_title_typed.resize(count, false);
     m_unit_typed.resize(count, false);
+    size_t unnamed = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!m_title_typed[i]) {
             if (i < title_tokens.size())
@@ -366,13 +373,22 @@ void CTextImportDlg::FillTitlesAndUnits()
                 m_titles[i] = wxString::Format(_("Channel %d"), static_cast<int>(i) + 1);
         }
         if (!m_unit_typed[i]) {
-            if (i < unit_tokens.size())
+            if (i < unit_tokens.size()) {
                 m_units[i] = HeaderText(unit_tokens[i]);
-            else if (i < m_record_units.size())
-                m_units[i] = m_record_units[i];
-            else
-                m_units[i] = _("Volts");
+            } else {
+                m_units[i] = i < m_default_units.size() ? m_default_units[i] : wxString(_("Volts"));
+                ++unnamed;
+            }
         }
+    }
+    wxString note;
+    if (unnamed > 0 && unit_tokens.empty())
+        note = _("The file names no units: each channel takes its own unit.");
+    else if (unnamed > 0)
+        note = _("The file names no units for some columns: those channels take their own unit.");
+    if (m_units_note && m_units_note->GetLabel() != note) {
+        m_units_note->SetLabel(note);
+        Layout();
     }
     WriteTitlesGrid();
 }

@@ -19,6 +19,7 @@ class wxChoice;
 class wxGrid;
 class wxSpinCtrl;
 class wxSpinEvent;
+class wxStaticText;
 class wxTextCtrl;
 
 class CTextImportDlg : public wxDialog
@@ -43,15 +44,19 @@ public:
     static constexpr int ID_RAW_TEXT = 10016;
     static constexpr int ID_PREVIEW = 10017;
     static constexpr int ID_TITLES = 10018;
+    static constexpr int ID_UNITS_NOTE = 10019;
     // Rows of the preview and bytes of the raw text shown.
     static constexpr int PREVIEW_ROWS = 10;
     static constexpr size_t RAW_TEXT_BYTES = 1999;
 
     CTextImportDlg();
+    // A column the file names no unit for takes `default_units[column]`, the unit of the channel
+    // it becomes (empty: none); without an entry, "Volts".
     CTextImportDlg(wxWindow* parent, const CTextImportParameters& record, int num_analog_channels,
                    wxWindowID id = wxID_ANY, const wxString& caption = _("Text Import"),
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(700, 500),
-                   long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
+                   long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER,
+                   std::vector<wxString> default_units = {});
 
     bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& caption = _("Text Import"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(700, 500),
@@ -95,6 +100,8 @@ public:
     wxCheckBox* m_colon_check = nullptr;
     wxCheckBox* m_decimal_check = nullptr;
     wxGrid* m_titles_grid = nullptr;
+    // Says when the file names no units for some columns (empty otherwise).
+    wxStaticText* m_units_note = nullptr;
     wxTextCtrl* m_raw_text = nullptr;
     wxGrid* m_preview_grid = nullptr;
 
@@ -129,9 +136,9 @@ private:
     char m_decimal_point = '.';
     std::vector<wxString> m_titles;
     std::vector<wxString> m_units;
-    // The record's titles and units, and which grid cells the user typed.
+    // The record's titles, the channels' own units, and which grid cells the user typed.
     std::vector<wxString> m_record_titles;
-    std::vector<wxString> m_record_units;
+    std::vector<wxString> m_default_units;
     std::vector<bool> m_title_typed;
     std::vector<bool> m_unit_typed;
     Layout m_filled_layout;

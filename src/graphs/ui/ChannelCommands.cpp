@@ -85,7 +85,9 @@ bool UnitsOff(CPtlDocument& document, CDisplayChannel& channel)
     if (!channel.GetUnitsSettings())
         return false;
     CChannelUnitsSettings units = *channel.GetUnitsSettings();
-    units.m_unit_name = units.m_default_unit_name.Strip(wxString::leading);
+    // Back to the unit the samples were recorded (or imported) in: an imported mV channel reads mV
+    // again, whatever unit the selected unit's inputs have.
+    units.m_unit_name = document.RecordedUnitName(channel.GetChKind(), IndexInKind(channel)).Strip(wxString::leading);
     units.m_default_unit_name = units.m_unit_name;
     unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset, 1.0,
                                    0.0);

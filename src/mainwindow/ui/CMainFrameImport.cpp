@@ -24,6 +24,9 @@
 #include "datamodule/CUiServices.h"
 #include "datamodule/ui/CTextImportDlg.h"
 #include "mainwindow/FileCommandRules.h"
+#include "model/CAcquisitionSettings.h"
+#include "model/CChannelUnitsSettings.h"
+#include "model/CHardwareChannel.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CScopeWindow.h"
@@ -254,8 +257,17 @@ void CMainFrame::OnImport(wxCommandEvent&)
         wxBusyCursor busy;
         m_import_parameters.m_file_name = path;
     }
+    // A column the file names no unit for takes the unit of its channel's input (none without one).
+    std::vector<wxString> own_units;
+    if (CAcquisitionSettings* settings = m_doc->GetAcquisitionSettings())
+        for (int i = 0; i < settings->GetNumAnalogCh(); ++i) {
+            const CChannelUnitsSettings* units = settings->GetChannelUnitsSettings(i);
+            const CHardwareChannel* input = units ? units->GetHardwareChannel() : nullptr;
+            own_units.push_back(input ? input->GetDefaultUnit() : wxString());
+        }
     CTextImportDlg dialog(this, m_import_parameters, m_doc->GetNumAnalogCh(), 10000, _("Text Import"),
-                          wxDefaultPosition, wxSize(700, 500), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+                          wxDefaultPosition, wxSize(700, 500), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                          own_units);
     if (dialog.ShowModal() != wxID_OK)
         return;
     m_import_parameters = dialog.GetParameters();

@@ -364,6 +364,9 @@ void CMainFrame::OnAcqSettingsChanged()
 void CMainFrame::OnAcquiredSweep()
 {
     m_main_window->OnAcquiredSweep();
+    // The scope window left open during a series shows each sweep as it ends.
+    if (m_current_window == WINDOW_SCOPE)
+        CurrentChartWindow().OnAcquiredSweep();
 }
 
 void CMainFrame::OnStimChangedBySeq()

@@ -276,11 +276,19 @@ void CMultiPointCalDlg::OnFit(wxCommandEvent&)
     m_r_label->Show(fit.show_r);
     m_error_label->SetLabel(fit.error_text);
     m_equation->ChangeValue(fit.equation);
-    m_current = fit.x;
-    m_calibrated = fit.y;
-    m_fitted = fit.fitted;
-    m_xy->UpdateData({&m_current, &m_calibrated, &m_fitted},
-                     {*wxBLACK, wxColour(192, 192, 192), wxColour(192, 192, 192)});
+    // Calibrated value against current value: the table's points in black and the fitted curve
+    // through them in grey, in the order of the current values.
+    m_points.clear();
+    m_curve.clear();
+    for (size_t i = 0; i < fit.x.size() && i < fit.y.size() && i < fit.fitted.size(); ++i) {
+        m_points.emplace_back(fit.x[i], fit.y[i]);
+        m_curve.emplace_back(fit.x[i], fit.fitted[i]);
+    }
+    std::stable_sort(m_curve.begin(), m_curve.end(),
+                     [](const CRealPoint& a, const CRealPoint& b) { return a.x < b.x; });
+    std::vector<std::vector<CRealPoint>*> sets = {&m_curve, &m_points};
+    std::vector<wxColour> colours = {wxColour(192, 192, 192), *wxBLACK};
+    m_xy->UpdateData(sets, colours, {2, 0});
     Layout();
 }
 

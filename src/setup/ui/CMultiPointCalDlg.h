@@ -13,6 +13,7 @@
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 
+#include "graphs/CRealPoint.h"
 #include "setup/MultipointFit.h"
 
 class CAcquisitionSettings;
@@ -83,7 +84,8 @@ private:
 
     CDisplayChannel* m_channel = nullptr;
     wxString m_expression = wxT("A");
-    std::deque<float> m_current, m_calibrated, m_fitted;
+    // The plot's points (current, calibrated) and fitted curve (current, fitted), as fractions.
+    std::vector<CRealPoint> m_points, m_curve;
 
     CGenGraph* m_trace = nullptr;
     wxComboBox* m_measure = nullptr;

@@ -240,6 +240,17 @@ void CScopeWindow::OnFileChanged()
     UpdateFnGrid();
 }
 
+void CScopeWindow::OnAcquiredSweep()
+{
+    Count("OnAcquiredSweep");
+    if (!m_sweeps || !IsShown())
+        return;
+    // The newest sweep is the current one, as on the recording panel; the group shown stays.
+    if (!m_row.IsGroupMode())
+        m_sweeps->SetCurrentSweepIndex(-1);
+    InitializeSweepGrid();
+}
+
 void CScopeWindow::OnMoveCursor(int step, wxWindow*)
 {
     Count("OnMoveCursor");

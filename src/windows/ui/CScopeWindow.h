@@ -79,6 +79,9 @@ public:
     void UpdateGraph() override;
     void OnViewChanged() override;
     void OnFileChanged() override;
+    // The sweep just recorded gets its label and becomes the one shown, as when the window is
+    // opened; a hidden window does the same when it is shown.
+    void OnAcquiredSweep() override;
     void OnMoveCursor(int step, wxWindow* focus) override;
     void OnResetChSize() override;
     wxBitmap GetScreenBitmap() override;

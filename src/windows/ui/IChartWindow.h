@@ -28,6 +28,9 @@ public:
     virtual void OnAcqSettingsChanged() {}
     // A file was opened, started, imported or a setting group chosen: forget the previous file.
     virtual void OnFileChanged() {}
+    // A sweep of a series ended while recording: a window that lists sweeps shows it (the scope
+    // window).
+    virtual void OnAcquiredSweep() {}
     // Moves the window's cursor(s) by a signed step (±1, ±6, ±11, ±16) and redraws; `focus` is
     // the window holding the keyboard focus.
     virtual void OnMoveCursor(int step, wxWindow* focus) = 0;

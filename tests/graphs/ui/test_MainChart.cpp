@@ -552,7 +552,9 @@ TEST_F(MainChartTest, UnitsCommandsCarryTheRangeIntoTheNewUnits)
     u.m_cal_offset = 1.0;
     u.m_scale_max = 9.0;
     u.m_scale_min = -1.0;
-    u.m_default_unit_name = wxT("  mV");
+    // The unit the blocks were recorded in (leading blanks are dropped).
+    for (CBlock& block : doc->m_data_module.m_block_list)
+        block.GetAcqSettings().m_analog_units[0].m_default_unit_name = wxT("  mV");
     Channel(0)->OnChannelSettingsChanged();
     Command(0, ID_CH_UNITS_OFF);
     EXPECT_DOUBLE_EQ(Units(0).m_cal_slope, 1.0);

@@ -329,3 +329,43 @@ TEST_F(ScopeSweepsTest, ScopeWindowOpensAtOnceAfterASweepRecording)
     EXPECT_FALSE(scope->GetFnScroll()->IsShown());
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "scope-window-after-sweeps.png"));
 }
+
+// The scope window left open during a series shows each sweep as it ends: the sweep row gains its
+// label, and the newest sweep is the current one, drawn in the strips.
+TEST_F(ScopeSweepsTest, ScopeWindowLeftOpenShowsEachSweepAsItEnds)
+{
+    UseSimulatedUnit();
+    BuildFrame();
+    CScopeWindow* scope = frame->GetScopeWindow();
+    TimedEvents events;
+    // A first sweep, then the scope window opened on it and a series of three more recorded.
+    SetSweeps(1, 0.5f, 1.0f);
+    ClickRecord();
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(Data().m_block_list.size(), 1u);
+    Send(11004);
+    ASSERT_TRUE(scope->IsShown());
+    ASSERT_EQ(scope->GetSweepGrid()->GetNumberCols(), 1);
+    SetSweeps(3, 0.5f, 1.0f);
+    ASSERT_TRUE(scope->IsShown());
+    ClickRecord();
+    for (int k = 2; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return Data().m_block_list.size() >= static_cast<size_t>(k) &&
+                       scope->GetSweepGrid()->GetNumberCols() == static_cast<int>(Data().m_block_list.size());
+            },
+            std::chrono::seconds(60)))
+            << scope->GetSweepGrid()->GetNumberCols() << " labels for " << Data().m_block_list.size() << " sweeps";
+        const int newest = scope->GetSweepGrid()->GetNumberCols() - 1;
+        EXPECT_EQ(doc->GetCurrentSweepIndex(), newest);
+        EXPECT_TRUE(scope->GetSweepRow().IsHighlighted(newest));
+        EXPECT_TRUE(scope->IsShown());
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(scope->GetSweepGrid()->GetNumberCols(), 4);
+    EXPECT_EQ(doc->GetCurrentSweepIndex(), 3);
+    ASSERT_TRUE(PumpUntil([&] { return !scope->IsRedrawDue(); }));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "scope-window-during-sweeps.png"));
+}

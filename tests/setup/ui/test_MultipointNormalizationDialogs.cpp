@@ -191,6 +191,55 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
     EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
 }
 
+// Whether `image` holds a pixel darker than `limit` in every channel within `radius` of (x, y).
+static bool DarkNear(const wxImage& image, int x, int y, int radius = 3, int limit = 60)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int px = x + dx;
+            const int py = y + dy;
+            if (px < 0 || py < 0 || px >= image.GetWidth() || py >= image.GetHeight())
+                continue;
+            if (image.GetRed(px, py) < limit && image.GetGreen(px, py) < limit && image.GetBlue(px, py) < limit)
+                return true;
+        }
+    return false;
+}
+
+// The fit plot shows calibrated value against current value: a straight calibration typed out of
+// order (3 → 30, 1 → 10, 2 → 20) puts its three points on one rising line, not a V over the row
+// numbers. With the plot's ranges (the least value to 1.1 × the largest + 0.00001) the points are
+// at the fractions 0, 1 / 2.3 and 2 / 2.3 of both axes.
+TEST_F(UnitsDialogsTest, MultipointPlotShowsValueAgainstValue)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    ExpectDialog(
+        "Multipoint Units Conversion Dialog",
+        [&](wxDialog& d) {
+            AddMultipointRow(d, "3", "30");
+            AddMultipointRow(d, "1", "10");
+            AddMultipointRow(d, "2", "20");
+            EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_FIT));
+            auto* plot = FindControl<CGenGraph>(d, CMultiPointCalDlg::ID_XY);
+            ASSERT_TRUE(plot);
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "multipoint_value_against_value.png"));
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return plot->IsShownOnScreen(); }));
+            const wxImage image = plot->CopyImage();
+            ASSERT_TRUE(image.IsOk());
+            const double xrange = 3.0 * 1.1 + 1e-5 - 1.0;
+            const double yrange = 30.0 * 1.1 + 1e-5 - 10.0;
+            for (const auto& [current, calibrated] : {std::pair{3.0, 30.0}, {1.0, 10.0}, {2.0, 20.0}}) {
+                const double fx = (current - 1.0) / xrange;
+                const double fy = (calibrated - 10.0) / yrange;
+                const int px = static_cast<int>(std::lround(fx * (image.GetWidth() - 1)));
+                const int py = static_cast<int>(std::lround((1.0 - fy) * (image.GetHeight() - 1)));
+                EXPECT_TRUE(DarkNear(image, px, py)) << current << " → " << calibrated << " at " << px << ", " << py;
+            }
+        },
+        wxID_CANCEL);
+    Command(2, ID_CH_SETUP_FUNCTION);
+}
+
 TEST_F(UnitsDialogsTest, NormalizationFitsThePointsAndOKStoresPointsAndSettings)
 {
     long c1 = -1, c2 = -1;

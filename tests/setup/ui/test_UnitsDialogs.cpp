@@ -6,6 +6,7 @@
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "graphs/ui/CGenGraph.h"
+#include "graphs/ui/wxClickText.h"
 #include "setup/ui/CAdvancedUnitsConversionDialog.h"
 #include "setup/ui/COffsetUnitsDlg.h"
 #include "setup/ui/CSimpleUnitsDlg.h"
@@ -135,6 +136,27 @@ TEST_F(UnitsDialogsTest, SimpleUnitsRefusesSlopeZeroAndUnitsOffGivesTheDefaultNa
     EXPECT_DOUBLE_EQ(Units(1).m_cal_offset, 0.0);
     EXPECT_EQ(Units(1).m_unit_name, wxT("mV"));
     EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
+}
+
+// Units > Off returns to the unit the samples were recorded or imported in, which the block
+// keeps: an imported mV channel whose settings now carry the selected unit's "Volts" (as after the
+// file was opened again with a unit) and that was given mmHg reads mV again, also on its strip.
+TEST_F(UnitsDialogsTest, UnitsOffReturnsToTheChannelsRecordedUnit)
+{
+    CBlock& block = doc->m_data_module.m_block_list.front();
+    block.GetAcqSettings().m_analog_units[1].m_default_unit_name = wxT("mV");
+    Units(1).m_default_unit_name = wxT("Volts");
+    Units(1).m_unit_name = wxT("mmHg");
+    Units(1).m_cal_slope = 7.5;
+    Channel(1)->OnChannelSettingsChanged();
+    Command(1, ID_CH_UNITS_OFF);
+    EXPECT_EQ(Units(1).m_unit_name, wxT("mV"));
+    EXPECT_EQ(Units(1).m_cal_slope, 1.0);
+    EXPECT_EQ(Channel(1)->GetUnitName(), wxT("mV"));
+    panel->SetNumCursors(2, true, false);
+    panel->GetStrip(1)->OnCursorsChange();
+    const wxString readout = panel->GetStrip(1)->GetValueText()->GetLabel();
+    EXPECT_TRUE(readout.EndsWith(wxT(" mV"))) << readout;
 }
 
 TEST_F(UnitsDialogsTest, OffsetDialogOfTheProgramShiftsTheMeanToTheTypedValue)
