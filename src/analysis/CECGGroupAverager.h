@@ -50,6 +50,22 @@ struct ECGBeatEnd
 };
 ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr);
 
+// Intervals no heart can have, measured against the typical QRS width of the settings (entry 5;
+// 80 ms for the "Human" preset): a QRS or a T wave shorter than half of it (40 ms), a QT shorter
+// than two and a half times it (200 ms) or not longer than its QRS, a PR shorter than its P wave.
+// Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. The counts
+// are of cells emptied.
+struct ECGImpossibleIntervals
+{
+    int m_qrs = 0;
+    int m_qt = 0;
+    int m_pr = 0;
+    int m_t = 0;
+    ECGImpossibleIntervals& operator+=(const ECGImpossibleIntervals& other);
+    bool Any() const { return m_qrs + m_qt + m_pr + m_t > 0; }
+};
+ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, const std::vector<double>& params);
+
 class CECGGroupAverager
 {
 public:
@@ -76,6 +92,8 @@ public:
         // longest R-T) and before the next beat's onset.
         int m_no_t_end_window = 0;
         int m_no_t_end_next_beat = 0;
+        // Cells left empty as no heart has such an interval.
+        ECGImpossibleIntervals m_impossible;
     };
     // Every group's row, the TP durations included. `params` is the ECG settings record.
     Result Calculate(const std::vector<double>& params) const;
@@ -95,11 +113,13 @@ private:
 
 // The status line after a calculation: "Done: Calculating Groups", or for the groups without a
 // T end how many there are and why (the T wave outlasts the Maximum RT, or runs into the next
-// beat's onset). `params` is the settings record the calculation used.
+// beat's onset); then how many cells were left empty as intervals no heart has, and which.
+// `params` is the settings record the calculation used.
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params);
 
 // Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
-// entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN).
+// entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN), and
+// so is an interval no heart has (ECGClearImpossibleIntervals).
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
                   const std::vector<double>& params);
 

@@ -1262,6 +1262,12 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
         ASSERT_TRUE(d->m_table->GetCellValue(g, pr).ToCDouble(&v)) << g;
         EXPECT_GE(v, 120.0) << "PR, group " << g;
         EXPECT_LE(v, 220.0) << "PR, group " << g;
+        // A T wave is never a few milliseconds long.
+        const wxString t_cell = d->m_table->GetCellValue(g, ColumnOf(d, "T Duration"));
+        if (!t_cell.IsEmpty()) {
+            ASSERT_TRUE(t_cell.ToCDouble(&v)) << g;
+            EXPECT_GE(v, 40.0) << "T Duration, group " << g;
+        }
         // The T wave mostly outlasts the preset's 400 ms after R: no QT rather than the window's
         // end (in some groups its slope is flat again before).
         without_t_end += d->m_table->GetCellValue(g, qt).IsEmpty() ? 1 : 0;
@@ -1311,6 +1317,10 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
                 ADD_FAILURE() << "beat " << g + 1 << ", column " << column << ": " << v;
             }
         }
+        // A single beat's T wave is not a few milliseconds of noise either.
+        double t = 0.0;
+        if (d->m_table->GetCellValue(g, t_duration).ToCDouble(&t))
+            EXPECT_GE(t, 40.0) << "T Duration, beat " << g + 1;
         // Pb, P, Pe, Qb, R, Se, Tb, T, Te: each that has a value at or after the one before.
         const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
         double before = -1.0;
@@ -1462,4 +1472,49 @@ TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfThe
         EXPECT_EQ(EcgCell(d, g, ColumnOf(d, "T Area")), "") << "T Area, group " << g;
     }
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-03700181-mcl1.png"));
+}
+
+TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // A damaged recording: 75 bpm, every QRS beyond the unit's range of +-1 mV and stored wrapped
+    // (an R wave of 2.2 mV reads 0.2 mV past a jump of 2 mV).
+    ecgtest::KnownWaves waves{800, 150, 300};
+    std::deque<float> ecg = ecgtest::KnownWavesEcg(500 + 40 * 800 + 600, 500, waves);
+    for (float& v : ecg) {
+        const double x = 2.2 * v + 1.0;
+        v = static_cast<float>(x - 2.0 * std::floor(x / 2.0) - 1.0);
+    }
+    MakeRecording({ecg});
+    EcgDlg* d = OpenOnFile();
+    LoadHumanPreset(d);
+    Calculate(d);
+    Shown(d);
+    ASSERT_GE(d->m_num_rows, 5);
+    const int pr = ColumnOf(d, "PR");
+    const int qrs = ColumnOf(d, "QRS");
+    const int qt = ColumnOf(d, "QT");
+    const int t_duration = ColumnOf(d, "T Duration");
+    const int p_duration = ColumnOf(d, "P Duration");
+    ASSERT_GE(std::min({pr, qrs, qt, t_duration, p_duration}), 0);
+    // The QRS measured across the wrap is a few milliseconds: no number. What is shown is what a
+    // heart can have.
+    const auto number = [d](int g, int column) {
+        double v = NAN;
+        const std::string text = EcgCell(d, g, column);
+        if (!text.empty())
+            EXPECT_TRUE(wxString::FromUTF8(text).ToCDouble(&v)) << text;
+        return v;
+    };
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        EXPECT_EQ(EcgCell(d, g, qrs), "") << "group " << g;
+        EXPECT_FALSE(number(g, qt) < 200.0) << "group " << g;
+        EXPECT_FALSE(number(g, t_duration) < 40.0) << "group " << g;
+        EXPECT_FALSE(number(g, pr) < number(g, p_duration)) << "group " << g;
+    }
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
+              EcgText(wxString::Format(wxT("Done: Calculating Groups; left empty, as no heart has them: %d QRS under "
+                                           "40 ms"),
+                                       d->m_num_rows)));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-wrapped-qrs.png"));
 }
