@@ -152,8 +152,9 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
             EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << lead.name << ", T end, group " << g;
             EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << lead.name << ", QT, group " << g;
         }
-        if (lead.clear_t_wave)
+        if (lead.clear_t_wave) {
             EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
+        }
     }
 }
 

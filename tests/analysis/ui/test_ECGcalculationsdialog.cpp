@@ -181,7 +181,7 @@ TEST_F(EcgDialogTest, NewDialogShowsTheDefaultsAndChoosesTheChannel)
     EXPECT_EQ(d->m_max_rt_spin->GetValue(), 200);
     EXPECT_EQ(EcgText(d->m_qtc_type_combo->GetValue()), "Bazett");
     EXPECT_EQ(d->m_st_point_spin->GetValue(), 50);
-    EXPECT_EQ(EcgText(d->m_isoelectric_combo->GetValue()), "Mean of All points ");
+    EXPECT_EQ(EcgText(d->m_isoelectric_combo->GetValue()), "Flattest stretch before the QRS");
     EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2);
     for (CFloatSpin* spin : {d->m_p_begin_percent_spin, d->m_p_end_percent_spin, d->m_q_begin_percent_spin,
                              d->m_s_end_percent_spin, d->m_t_begin_percent_spin, d->m_t_end_percent_spin})
@@ -1319,8 +1319,9 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
         }
         // A single beat's T wave is not a few milliseconds of noise either.
         double t = 0.0;
-        if (d->m_table->GetCellValue(g, t_duration).ToCDouble(&t))
+        if (d->m_table->GetCellValue(g, t_duration).ToCDouble(&t)) {
             EXPECT_GE(t, 40.0) << "T Duration, beat " << g + 1;
+        }
         // Pb, P, Pe, Qb, R, Se, Tb, T, Te: each that has a value at or after the one before.
         const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
         double before = -1.0;
@@ -1502,8 +1503,9 @@ TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
     const auto number = [d](int g, int column) {
         double v = NAN;
         const std::string text = EcgCell(d, g, column);
-        if (!text.empty())
+        if (!text.empty()) {
             EXPECT_TRUE(wxString::FromUTF8(text).ToCDouble(&v)) << text;
+        }
         return v;
     };
     for (int g = 0; g < d->m_num_rows; ++g) {
