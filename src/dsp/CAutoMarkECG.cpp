@@ -221,6 +221,9 @@ namespace {
 constexpr double kQrsOnsetFraction = 0.05;
 constexpr double kQrsEndFraction = 0.15;
 constexpr double kQrsHoldMs = 16.0;
+// The QRS's turns are read from slopes over 20 ms (10 ms either side), which mains interference
+// of 50 Hz left in an average of a few beats does not turn.
+constexpr double kQrsTurnHalfMs = 10.0;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
 // and its bounds within 150 ms (or three widths).
 constexpr double kQrsReachMs = 40.0;
@@ -257,7 +260,8 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long span = std::max(3L * static_cast<long>(f.qrs), f.Samples(kQrsSpanMs));
     const long lo = std::max({0L, f.R - span, static_cast<long>(f.R - f.pr)});
     return ecgwave::QrsBoundsFromSlopes(f.beat, f.R, reach, lo, std::min(f.E, f.R + span + 1),
-                                        f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction);
+                                        f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction,
+                                        f.Samples(kQrsTurnHalfMs));
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -705,7 +709,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 }
 
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
-                              double onset_fraction, double end_fraction)
+                              double onset_fraction, double end_fraction, long turn_half)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -734,11 +738,31 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         return out;
     const double on = onset_fraction * steep;
     const double off = end_fraction * steep;
+    // The QRS turns at most once before its fiducial point (a q wave before R, the r before a
+    // deep S): a second turn walking back is the wave before it (a P wave running into the QRS
+    // without a PR segment), and the onset is where the two meet, the first easing of the
+    // (smoothed) slope walking back from the first turn.
+    const auto smoothed = [&](long j) { return Slope(beat, j, turn_half); };
     long run = 0;
+    int sign = smoothed(before) < 0.0 ? -1 : 1;
+    long first_turn = -1;
     for (long j = before; j >= lo; --j) {
         run = std::fabs(Slope(beat, j)) < on ? run + 1 : 0;
         if (run >= hold) {
             out.onset = j + hold;
+            break;
+        }
+        const double t = smoothed(j);
+        if (run == 0 && std::fabs(t) > on && (t < 0.0 ? -1 : 1) != sign) {
+            sign = -sign;
+            if (first_turn < 0) {
+                first_turn = j;
+                continue;
+            }
+            long easing = first_turn;
+            while (easing - 1 > j && std::fabs(smoothed(easing - 1)) <= std::fabs(smoothed(easing)))
+                --easing;
+            out.onset = easing;
             break;
         }
     }

@@ -518,18 +518,30 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
     };
     for (const Case& c : cases) {
         const std::deque<float> beat = Line(c.corners, 400);
-        const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(beat, c.r, 40, 0, 400, 16, 0.05, 0.15);
+        const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(beat, c.r, 40, 0, 400, 16, 0.05, 0.15, 10);
         EXPECT_NEAR(b.onset, c.onset, 1) << c.name;
         EXPECT_NEAR(b.end, c.end, 1) << c.name;
     }
+    // A P wave (a raised cosine from 40 to 100) running straight into the q wave: its fall is
+    // steeper than a twentieth of the R wave's rise, and the QRS starts where the two meet.
+    const std::deque<float> joined = signals::Sample(400, [](long i) {
+        const double x = static_cast<double>(i);
+        const double p = x > 40.0 && x < 100.0 ? 0.075 * (1.0 - std::cos(2.0 * M_PI * (x - 40.0) / 60.0)) : 0.0;
+        return p + Polyline(x, {{0, 0}, {100, 0}, {110, -0.1}, {130, 1.0}, {160, 0}, {400, 0}});
+    });
+    const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(joined, 130, 40, 0, 400, 16, 0.05, 0.15, 10);
+    EXPECT_NEAR(b.onset, 100, 6) << "P wave joined to the q wave";
+    EXPECT_NEAR(b.end, 160, 1);
+    EXPECT_LT(ecgwave::QrsBoundsFromSlopes(joined, 130, 40, 0, 400, 16, 0.05, 0.15, 1000).onset, 60)
+        << "without reading the turns, the QRS would take in the P wave";
     // A ramp never flattens: no bounds; a flat beat has no slope to take a fraction of.
     const std::deque<float> ramp = Line({{0, 0}, {400, 4.0}}, 400);
-    const ecgwave::QrsBounds none = ecgwave::QrsBoundsFromSlopes(ramp, 200, 40, 0, 400, 16, 0.05, 0.15);
+    const ecgwave::QrsBounds none = ecgwave::QrsBoundsFromSlopes(ramp, 200, 40, 0, 400, 16, 0.05, 0.15, 10);
     EXPECT_EQ(none.onset, -1);
     EXPECT_EQ(none.end, -1);
     const std::deque<float> flat(400, 0.3f);
-    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 200, 40, 0, 400, 16, 0.05, 0.15).onset, -1);
-    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15).end, -1);
+    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 200, 40, 0, 400, 16, 0.05, 0.15, 10).onset, -1);
+    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15, 10).end, -1);
 }
 
 TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
