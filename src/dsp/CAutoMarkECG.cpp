@@ -292,10 +292,10 @@ double IsoelectricLevel(const BeatFrame& f, long onset)
     return 0.0;
 }
 
-// Q and S points: a QRS pointing downwards (a QS complex, its fiducial point the deepest) has them
-// at that point; an upright one the lowest points on either side of R, between the QRS's bounds
-// when they are known (without a q or an s wave that is the bound itself), else within the
-// typical QRS width.
+// Step 3: Q and S points. A QRS pointing downwards (a QS complex, its fiducial point the
+// deepest) has them at that point; an upright one the lowest points on either side of R, between
+// the QRS's bounds when they are known (without a q or an s wave that is the bound itself), else
+// within the typical QRS width.
 void FindQAndS(const BeatFrame& f, double iso, const ecgwave::QrsBounds& bounds, std::vector<double>& result)
 {
     const long R = f.R;

@@ -548,7 +548,8 @@ TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
 {
     // TP segment at 0.05 (with a little ripple), a P wave with a flat top of 30 samples at 0.2,
     // the PR segment at 0.02 (flat), then the QRS.
-    std::deque<float> beat = Line({{0, 0.05}, {100, 0.05}, {130, 0.2}, {160, 0.2}, {190, 0.02}, {240, 0.02}, {260, 1.0}}, 300);
+    std::deque<float> beat =
+        Line({{0, 0.05}, {100, 0.05}, {130, 0.2}, {160, 0.2}, {190, 0.02}, {240, 0.02}, {260, 1.0}}, 300);
     for (long i = 0; i < 100; ++i)
         beat[static_cast<size_t>(i)] += (i % 2 ? 0.002f : -0.002f);
     const ecgwave::Stretch s = ecgwave::FlattestStretch(beat, 0, 240, 20);

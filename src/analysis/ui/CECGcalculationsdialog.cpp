@@ -313,7 +313,8 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
     m_st_point_spin = NewIntSpin(settings, ID_ST_POINT, 0, 1000, 50, 60);
     add_row(label(settings, _("Measure ST Elevation at ")), m_st_point_spin, label(settings, _("ms after QRS")));
     m_isoelectric_combo = MakeEcgCombo(
-        settings, ID_ISOELECTRIC, EcgChoices({"Flattest stretch before the QRS", "Mean of PreP points only", "Zero"}), 0);
+        settings, ID_ISOELECTRIC,
+        EcgChoices({"Flattest stretch before the QRS", "Mean of PreP points only", "Zero"}), 0);
     add_row(label(settings, _("Isolelectric Line is ")), m_isoelectric_combo, nullptr);
     m_sensitivity_spin = NewIntSpin(settings, ID_SENSITIVITY, 2, 100, 2, 60);
     add_row(label(settings, _("Cycle Detection Threshold Sensitivity")), m_sensitivity_spin, nullptr);
