@@ -198,6 +198,7 @@ ECGImpossibleIntervals& ECGImpossibleIntervals::operator+=(const ECGImpossibleIn
     m_qt += other.m_qt;
     m_pr += other.m_pr;
     m_t += other.m_t;
+    m_p += other.m_p;
     return *this;
 }
 
@@ -221,8 +222,12 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
         clear(7, out.m_qt);
         row[8] = kNoValue;
     }
-    if (row[5] < row[12])
+    if (row[12] < 0.5 * width) {
+        clear(12, out.m_p);
+        row[5] = row[14] = kNoValue;
+    } else if (row[5] < row[12]) {
         clear(5, out.m_pr);
+    }
     if (row[11] < 0.5 * width)
         clear(11, out.m_t);
     return out;
@@ -266,6 +271,8 @@ wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n, const std::vec
         parts.Add(wxString::Format(_("%d PR shorter than the P wave"), n.m_pr));
     if (n.m_t > 0)
         parts.Add(wxString::Format(_("%d T durations under %s ms"), n.m_t, ms(0.5 * width)));
+    if (n.m_p > 0)
+        parts.Add(wxString::Format(_("%d P waves under %s ms"), n.m_p, ms(0.5 * width)));
     wxString text = _("; left empty, as no heart has them: ");
     for (size_t i = 0; i < parts.size(); ++i)
         text += (i > 0 ? wxString(wxT(", ")) : wxString()) + parts[i];

@@ -53,16 +53,18 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
 // Intervals no heart can have, measured against the typical QRS width of the settings (entry 5;
 // 80 ms for the "Human" preset): a QRS or a T wave shorter than half of it (40 ms), a QT shorter
 // than two and a half times it (200 ms) or not longer than its QRS, a PR shorter than its P wave.
-// Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. The counts
-// are of cells emptied.
+// Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. A P wave
+// shorter than half the width is a ripple, no P wave: its duration, amplitude and PR are empty.
+// The counts are of cells (P waves) emptied.
 struct ECGImpossibleIntervals
 {
     int m_qrs = 0;
     int m_qt = 0;
     int m_pr = 0;
     int m_t = 0;
+    int m_p = 0;
     ECGImpossibleIntervals& operator+=(const ECGImpossibleIntervals& other);
-    bool Any() const { return m_qrs + m_qt + m_pr + m_t > 0; }
+    bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p > 0; }
 };
 ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, const std::vector<double>& params);
 

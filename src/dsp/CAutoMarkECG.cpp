@@ -427,16 +427,12 @@ void FindUprightTWave(const BeatFrame& f, double iso, long Si, long sEnd, long f
     }
     result[35] = Ti;
     const float tValue = f.At(Ti);
-    // A T wave rising out of the S wave without coming down to its begin level first has no
+    // T begin: back from the peak to its begin level or to where the wave has run out (an ST
+    // segment off the level). A T wave rising out of the S wave without either first has no
     // begin: the ST segment and what runs from the T begin have no value then.
-    const float begin = edge(p[27], p[28], tValue);
-    long found = -1;
-    for (long j = Ti; j > sEnd; --j)
-        if (f.At(j) <= begin) {
-            found = j;
-            break;
-        }
-    result[34] = found >= 0 ? static_cast<double>(found) : kNone;
+    const long begin = ecgwave::WaveEdge(f.beat, Ti, sEnd, -1, edge(p[27], p[28], tValue), f.Samples(kEdgeHalfMs),
+                                         kEdgeFraction);
+    result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
     const long end = ecgwave::WaveEdge(f.beat, Ti, f.E, 1, edge(p[29], p[30], tValue), f.Samples(kEdgeHalfMs),
                                        kEdgeFraction);
     result[36] = end >= 0 ? static_cast<double>(end) : kNone;
@@ -777,48 +773,6 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     return out;
 }
 
-Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width)
-{
-    Stretch out;
-    const long n = static_cast<long>(beat.size());
-    lo = std::max(lo, 0L);
-    hi = std::min(hi, n);
-    if (hi <= lo)
-        return out;
-    width = std::clamp(width, 1L, hi - lo);
-    double best = std::numeric_limits<double>::infinity();
-    double best_top = std::numeric_limits<double>::infinity();
-    long top = -1;
-    for (long first = lo; first + width <= hi; ++first) {
-        const auto a = beat.begin() + first;
-        const auto [low, high] = std::minmax_element(a, a + width);
-        const double range = static_cast<double>(*high) - *low;
-        // The flat top of a wave (a broad P wave's) is no baseline: the beat lies lower a width
-        // before and a width after it.
-        const long before = first - width;
-        const long after = first + 2 * width - 1;
-        const bool wave_top = before >= 0 && after < n &&
-                              static_cast<double>(beat[static_cast<size_t>(before)]) < *low - range &&
-                              static_cast<double>(beat[static_cast<size_t>(after)]) < *low - range;
-        if (wave_top) {
-            if (range <= best_top) {
-                best_top = range;
-                top = first;
-            }
-        } else if (range <= best) {
-            best = range;
-            out.first = first;
-        }
-    }
-    if (out.first < 0)
-        out.first = top;
-    double sum = 0.0;
-    for (long j = out.first; j < out.first + width; ++j)
-        sum += beat[static_cast<size_t>(j)];
-    out.level = sum / static_cast<double>(width);
-    return out;
-}
-
 namespace {
 
 // The mean of the samples within `smooth` of j (inside the beat).
@@ -834,6 +788,38 @@ double Around(const std::deque<float>& beat, long j, long smooth)
 }
 
 } // namespace
+
+Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width)
+{
+    Stretch out;
+    const long n = static_cast<long>(beat.size());
+    lo = std::max(lo, 0L);
+    hi = std::min(hi, n);
+    if (hi <= lo)
+        return out;
+    width = std::clamp(width, 1L, hi - lo);
+    // The level most of the range lies at: a wave's flat top (a broad P wave's) lies off it.
+    std::vector<float> values(beat.begin() + lo, beat.begin() + hi);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    const double median = values[values.size() / 2];
+    double best = std::numeric_limits<double>::infinity();
+    for (long first = lo; first + width <= hi; ++first) {
+        const auto a = beat.begin() + first;
+        const auto [low, high] = std::minmax_element(a, a + width);
+        const double mid = 0.5 * (static_cast<double>(*low) + *high);
+        const double score = (static_cast<double>(*high) - *low) + std::fabs(mid - median);
+        if (score <= best) {
+            best = score;
+            out.first = first;
+        }
+    }
+    double sum = 0.0;
+    for (long j = out.first; j < out.first + width; ++j)
+        sum += beat[static_cast<size_t>(j)];
+    out.level = sum / static_cast<double>(width);
+    return out;
+}
+
 
 long PastFallingFlank(const std::deque<float>& beat, long start, long end, long smooth)
 {

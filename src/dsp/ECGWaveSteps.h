@@ -27,9 +27,11 @@ struct QrsBounds
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half);
 
-// The flattest stretch of `width` samples within [lo, hi): the smallest range of values, the
-// latest (nearest hi) of equal ones. `level` is the mean of its samples; `first` -1 (and level 0)
-// when [lo, hi) is empty. A range shorter than width is one stretch.
+// The flattest stretch of `width` samples within [lo, hi) at the level most of the range lies
+// at: the smallest sum of its range of values and the distance of its middle from the median of
+// [lo, hi) (a wave's flat top lies off that level), the latest (nearest hi) of equal ones.
+// `level` is the mean of its samples; `first` -1 (and level 0) when [lo, hi) is empty. A range
+// shorter than width is one stretch.
 struct Stretch
 {
     long first = -1;

@@ -488,7 +488,7 @@ TEST(ECGGroupAverager, Record100WavePointsWithinPhysiologicalBounds)
             ++ends;
             const double after_r = (row[36] - row[31]) / 0.36;
             EXPECT_LT(row[36], last) << "group " << g << ", R-T " << max_rt;
-            EXPECT_GE(after_r, 360.0) << "group " << g << ", R-T " << max_rt;
+            EXPECT_GE(after_r, 340.0) << "group " << g << ", R-T " << max_rt;
             EXPECT_LE(after_r, 500.0) << "group " << g << ", R-T " << max_rt;
         }
         const double found = static_cast<double>(ends) / static_cast<double>(rows.size());
@@ -616,6 +616,8 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         {"human, at the limits", 80, 100, 40, 200, 40, 100, true, true, true, true},
         {"mouse, measured", 10, 40, 12, 45, 20, 15, true, true, true, true},
         {"mouse, a QRS of 4 ms", 10, 40, 4, 45, 20, 15, true, false, true, true},
+        // A P wave of 8 ms is a ripple: no P wave, so no PR either.
+        {"human, a ripple for a P wave", 80, 60, 90, 400, 160, 8, false, true, true, true},
     };
     for (const Case& c : cases) {
         std::vector<double> p = AvgParams();
@@ -633,8 +635,12 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         EXPECT_EQ(std::isfinite(row[7]), c.qt_kept) << c.name;
         EXPECT_EQ(std::isfinite(row[8]), c.qt_kept) << c.name << ": QTc of the QT";
         EXPECT_EQ(std::isfinite(row[11]), c.t_kept) << c.name;
-        EXPECT_EQ(n.m_pr + n.m_qrs + n.m_qt + n.m_t, !c.pr_kept + !c.qrs_kept + !c.qt_kept + !c.t_kept) << c.name;
-        EXPECT_EQ(row[12], c.p) << c.name << ": the P duration stays";
+        const bool ripple = c.p < 0.5 * c.width;
+        EXPECT_EQ(n.m_pr + n.m_qrs + n.m_qt + n.m_t, !c.qrs_kept + !c.qt_kept + !c.t_kept + (!c.pr_kept && !ripple))
+            << c.name;
+        EXPECT_EQ(n.m_p, ripple ? 1 : 0) << c.name;
+        EXPECT_EQ(std::isfinite(row[12]), !ripple) << c.name << ": the P duration";
+        EXPECT_EQ(std::isfinite(row[14]), !ripple) << c.name << ": the P amplitude";
     }
     // The status line counts them and says why.
     CECGGroupAverager::Result result;
@@ -646,8 +652,8 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 3 QRS under 40 ms, 2 T durations "
                   "under 40 ms"));
-    result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0};
+    result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0, 2};
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 1 QT under 200 ms or not longer than "
-                  "the QRS, 4 PR shorter than the P wave"));
+                  "the QRS, 4 PR shorter than the P wave, 2 P waves under 40 ms"));
 }

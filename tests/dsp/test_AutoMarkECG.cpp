@@ -553,8 +553,12 @@ TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
     for (long i = 0; i < 100; ++i)
         beat[static_cast<size_t>(i)] += (i % 2 ? 0.002f : -0.002f);
     const ecgwave::Stretch s = ecgwave::FlattestStretch(beat, 0, 240, 20);
-    EXPECT_GE(s.first, 190);
-    EXPECT_NEAR(s.level, 0.02, 1e-6);
+    EXPECT_LE(s.first + 20, 101) << "the TP segment, where most of the stretch lies";
+    EXPECT_NEAR(s.level, 0.05, 1e-3);
+    // Without the TP segment, the PR segment.
+    const ecgwave::Stretch pr = ecgwave::FlattestStretch(beat, 100, 240, 20);
+    EXPECT_GE(pr.first, 190);
+    EXPECT_NEAR(pr.level, 0.02, 1e-6);
     // Equal flatness: the latest stretch, nearest the QRS.
     const std::deque<float> two = Line({{0, 0.0}, {50, 0.0}, {60, 0.5}, {70, 0.0}, {120, 0.0}}, 120);
     EXPECT_EQ(ecgwave::FlattestStretch(two, 0, 120, 20).first, 100);

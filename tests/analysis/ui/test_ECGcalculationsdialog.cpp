@@ -400,9 +400,12 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_TRUE(d->m_cycle_list->IsChecked(0));
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
-    // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms.
+    // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms; their P
+    // waves peak 160 ms before R, before the default P-R window of 100 ms, which holds no more
+    // than a P wave's tail.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave");
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; left empty, as "
+              "no heart has them: 2 P waves under 17.5 ms");
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
     // The raw graph marks the R waves found on the display.
@@ -907,7 +910,12 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
 TEST_F(EcgResultsTest, GetParametersTakesThePercentagesFromTheMarkedPoints)
 {
     testsupport::ScopedDialogExpectations expectations;
-    EcgDlg* d = Calculated();
+    // A P-R window of 200 ms holds the generated P waves (160 ms before R).
+    MakeRecording({EcgBeats(16, 500 + 800L * 16)});
+    EcgDlg* d = OpenOnFile();
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_pr_spin, "200"));
+    Calculate(d);
+    Idle(d);
     const ECGBoundaryPercents expected = ECGBoundaryPercentsOf(d->m_row_values[0], d->m_average_beat);
     // While the artifact plot is shown nothing changes.
     EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_ARTIFACT_PLOT));
@@ -1461,16 +1469,23 @@ TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfThe
         EXPECT_LE(v, 160.0) << "QRS, group " << g;
         ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, r_amplitude)).ToCDouble(&v)) << g;
         EXPECT_LT(v, -0.2) << "the QS deflection, group " << g;
-        for (int column : {pr, p_duration}) {
-            if (wxString::FromUTF8(EcgCell(d, g, column)).ToCDouble(&v)) {
-                EXPECT_GE(v, 0.0) << "group " << g << ", column " << column;
-            }
+        // The P waves of this lead are ripples of a few microvolts: a P wave shown lasts as one
+        // does (40 ms at least), with a PR past it.
+        if (wxString::FromUTF8(EcgCell(d, g, p_duration)).ToCDouble(&v)) {
+            EXPECT_GE(v, 40.0) << "P Duration, group " << g;
+            double pr_value = 0.0;
+            ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, pr)).ToCDouble(&pr_value)) << g;
+            EXPECT_GE(pr_value, v) << "PR, group " << g;
         }
-        // On this lead the T wave rises straight out of the QS complex: no T begin, so no ST
-        // (not one sample of 2 ms), no T duration and no T area.
-        EXPECT_EQ(EcgCell(d, g, st), "") << "ST, group " << g;
-        EXPECT_EQ(EcgCell(d, g, ColumnOf(d, "T Duration")), "") << "T Duration, group " << g;
-        EXPECT_EQ(EcgCell(d, g, ColumnOf(d, "T Area")), "") << "T Area, group " << g;
+        // The T wave rises out of a short ST segment above the level: it begins where that
+        // segment's slope gives way to the T wave's, after the QRS and before the T peak.
+        const std::vector<double>& points = d->m_row_values[static_cast<size_t>(g)];
+        if (std::isfinite(points[34])) {
+            EXPECT_GE(points[34], points[33]) << "T begin after the QRS, group " << g;
+            EXPECT_LT(points[34], points[35]) << "T begin before the T peak, group " << g;
+            ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, st)).ToCDouble(&v)) << g;
+            EXPECT_NEAR(v, (points[34] - points[33]) * 2.0, 1e-6) << "ST, group " << g;
+        }
     }
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-03700181-mcl1.png"));
 }
