@@ -131,8 +131,8 @@ struct Lead
     const char* name;
     std::vector<float> samples;
     double rate;
-    // a103l's T waves are low beside its mains interference: which hump is the T wave is a
-    // matter of reading there, and its T end is not compared.
+    // Lead V of a103l shows its T wave in a third of the groups only (low, inverted beside its
+    // mains interference): its T end is not compared.
     bool clear_t_wave;
 };
 
@@ -144,7 +144,7 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
         {"100 MLII", testsupport::Record100Lead(120), 360.0, true},
         {"100 V5", testsupport::Record100V5(120), 360.0, true},
         {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, true},
-        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, false},
+        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, true},
         {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, false},
     };
     for (const Lead& lead : leads) {
