@@ -12,7 +12,8 @@
 // data) enters no average but still counts for the R-R interval; a group without an R-R pair has
 // no HR, R-R or Delta RR (NaN, an empty cell in the sheet). A group without any averaged beat
 // keeps its time and R-R entries; its wave entries are NaN. The wave points of an averaged beat
-// end before the next beat's onset (ECGBeatEndOf).
+// end before the next beat's onset (ECGBeatEndOf), or before its P wave once the averaged beat's
+// own P wave is known.
 #pragma once
 
 #include <deque>
