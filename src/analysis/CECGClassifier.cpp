@@ -6,6 +6,7 @@
 
 #include <wx/intl.h>
 
+#include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CTvxDerivative.h"
 
 namespace
@@ -40,6 +41,49 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, floa
     if (derivative_out)
         *derivative_out = std::move(derivative);
     return t;
+}
+
+ECGSelection ECGSelectionBetween(const std::vector<float>& cursors, int count)
+{
+    const auto to_index = [](float v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f)) : -1;
+    };
+    ECGSelection s;
+    s.m_start = cursors.size() > 0 ? to_index(cursors[0]) : 0;
+    s.m_end = cursors.size() > 1 ? to_index(cursors[1]) : count;
+    if (s.m_end < s.m_start)
+        std::swap(s.m_start, s.m_end);
+    if (s.m_start < 0)
+        s.m_start = 0;
+    if (s.m_end < s.m_start)
+        s.m_end = count;
+    return s;
+}
+
+std::vector<int> ECGDisplayRWaves(const std::deque<float>& data, const std::deque<float>& detector, int count,
+                                  float upper, float lower, int start, int end, double max_rate, double rate)
+{
+    std::vector<int> peaks;
+    // A maximum rate of 0 finds no beat: its spacing would be infinite.
+    if (!(max_rate > 0.0) || !(rate > 0.0))
+        return peaks;
+    const double spacing = std::min(rate * 60.0 / max_rate, static_cast<double>(count) + 1.0);
+    CAutoMarkCalculation marking;
+    if (CAutoMarkCalculation::ECGQRSIsNegative(data, start, end)) {
+        // The maxima of the negated lead, against its negated and swapped thresholds.
+        std::deque<float> negated(data);
+        std::deque<float> negated_detector(detector);
+        for (float& v : negated)
+            v = -v;
+        for (float& v : negated_detector)
+            v = -v;
+        marking.FindMaxVctrIndices(negated, negated_detector, peaks, count, -lower, -upper, start, end,
+                                   static_cast<int>(spacing), nullptr);
+    } else {
+        marking.FindMaxVctrIndices(data, detector, peaks, count, upper, lower, start, end, static_cast<int>(spacing),
+                                   nullptr);
+    }
+    return peaks;
 }
 
 void CECGClassifier::SetBeats(std::vector<CECGClassifierData> records)

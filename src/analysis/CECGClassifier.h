@@ -31,6 +31,23 @@ struct ECGThresholds
 ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity,
                                      std::deque<float>* derivative = nullptr);
 
+// The stretch between the raw graph's two cursors (display points, either order) within
+// [0, count]: from the first cursor (0 without one) to the second (count without one); a cursor
+// before the data starts at 0, and a stretch ending before its start is the whole data.
+struct ECGSelection
+{
+    int m_start = 0;
+    int m_end = 0;
+};
+ECGSelection ECGSelectionBetween(const std::vector<float>& cursors, int count);
+
+// The R waves the raw graph marks over [start, end) of `count` display points: the peaks the
+// detection finds on the display values with its derivative `detector`, the thresholds and the
+// spacing of the highest rate (`max_rate` beats a minute at `rate` points a second); the deepest
+// points on a lead whose QRS points down. None with a rate that is not positive.
+std::vector<int> ECGDisplayRWaves(const std::deque<float>& data, const std::deque<float>& detector, int count,
+                                  float upper, float lower, int start, int end, double max_rate, double rate);
+
 class CECGClassifier
 {
 public:

@@ -149,6 +149,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
             const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
             marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end);
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
+            result.m_impossible += ECGClearImpossibleIntervals(row, params);
             if (row.size() > 36 && std::isnan(row[36]))
                 ++(end.m_next_beat ? result.m_no_t_end_next_beat : result.m_no_t_end_window);
         } else {
@@ -191,6 +192,47 @@ void CECGGroupAverager::CalculateTPInterval(std::vector<std::vector<double>>& ro
     }
 }
 
+ECGImpossibleIntervals& ECGImpossibleIntervals::operator+=(const ECGImpossibleIntervals& other)
+{
+    m_qrs += other.m_qrs;
+    m_qt += other.m_qt;
+    m_pr += other.m_pr;
+    m_t += other.m_t;
+    m_p += other.m_p;
+    return *this;
+}
+
+ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, const std::vector<double>& params)
+{
+    ECGImpossibleIntervals out;
+    if (row.size() < kECGRowSize)
+        return out;
+    const double width = params.size() > 5 && std::isfinite(params[5]) && params[5] > 0.0 ? params[5] : 0.0;
+    const auto clear = [&row](size_t e, int& count) {
+        if (std::isfinite(row[e])) {
+            row[e] = kNoValue;
+            ++count;
+        }
+    };
+    const double qrs = row[6];
+    if (qrs < 0.5 * width)
+        clear(6, out.m_qrs);
+    // A QT is measured from the QRS onset: it reaches past the QRS's end.
+    if (row[7] < 2.5 * width || row[7] <= qrs) {
+        clear(7, out.m_qt);
+        row[8] = kNoValue;
+    }
+    if (row[12] < 0.5 * width) {
+        clear(12, out.m_p);
+        row[5] = row[14] = kNoValue;
+    } else if (row[5] < row[12]) {
+        clear(5, out.m_pr);
+    }
+    if (row[11] < 0.5 * width)
+        clear(11, out.m_t);
+    return out;
+}
+
 ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr)
 {
     ECGBeatEnd out;
@@ -211,7 +253,34 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
     return out;
 }
 
-wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
+namespace {
+
+// "; left empty as no heart has them: ..." for the cells an impossible interval emptied.
+wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n, const std::vector<double>& params)
+{
+    if (!n.Any())
+        return wxString();
+    const double width = params.size() > 5 && std::isfinite(params[5]) && params[5] > 0.0 ? params[5] : 0.0;
+    const auto ms = [](double v) { return wxString::FromUTF8(numtext::FormatG(v)); };
+    wxArrayString parts;
+    if (n.m_qrs > 0)
+        parts.Add(wxString::Format(_("%d QRS under %s ms"), n.m_qrs, ms(0.5 * width)));
+    if (n.m_qt > 0)
+        parts.Add(wxString::Format(_("%d QT under %s ms or not longer than the QRS"), n.m_qt, ms(2.5 * width)));
+    if (n.m_pr > 0)
+        parts.Add(wxString::Format(_("%d PR shorter than the P wave"), n.m_pr));
+    if (n.m_t > 0)
+        parts.Add(wxString::Format(_("%d T durations under %s ms"), n.m_t, ms(0.5 * width)));
+    if (n.m_p > 0)
+        parts.Add(wxString::Format(_("%d P waves under %s ms"), n.m_p, ms(0.5 * width)));
+    wxString text = _("; left empty, as no heart has them: ");
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i > 0 ? wxString(wxT(", ")) : wxString()) + parts[i];
+    return text;
+}
+
+// "Done: Calculating Groups", or which groups have no T end and why.
+wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
     const int window = result.m_no_t_end_window;
     const int next_beat = result.m_no_t_end_next_beat;
@@ -233,6 +302,13 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
     return text;
 }
 
+} // namespace
+
+wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
+{
+    return TEndStatus(result, params) + ImpossibleIntervalsText(result.m_impossible, params);
+}
+
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
                   const std::vector<double>& params)
 {
@@ -240,6 +316,7 @@ void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, do
         return;
     CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
     MarkMissingSTHeight(row, rate, params, average.size());
+    ECGClearImpossibleIntervals(row, params);
 }
 
 ECGShownWindow ECGShownWindowOf(double x_max, double x_min, double window_max, double window_min, double rate)

@@ -12,7 +12,8 @@
 // data) enters no average but still counts for the R-R interval; a group without an R-R pair has
 // no HR, R-R or Delta RR (NaN, an empty cell in the sheet). A group without any averaged beat
 // keeps its time and R-R entries; its wave entries are NaN. The wave points of an averaged beat
-// end before the next beat's onset (ECGBeatEndOf).
+// end before the next beat's onset (ECGBeatEndOf), or before its P wave once the averaged beat's
+// own P wave is known.
 #pragma once
 
 #include <deque>
@@ -50,6 +51,24 @@ struct ECGBeatEnd
 };
 ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr);
 
+// Intervals no heart can have, measured against the typical QRS width of the settings (entry 5;
+// 80 ms for the "Human" preset): a QRS or a T wave shorter than half of it (40 ms), a QT shorter
+// than two and a half times it (200 ms) or not longer than its QRS, a PR shorter than its P wave.
+// Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. A P wave
+// shorter than half the width is a ripple, no P wave: its duration, amplitude and PR are empty.
+// The counts are of cells (P waves) emptied.
+struct ECGImpossibleIntervals
+{
+    int m_qrs = 0;
+    int m_qt = 0;
+    int m_pr = 0;
+    int m_t = 0;
+    int m_p = 0;
+    ECGImpossibleIntervals& operator+=(const ECGImpossibleIntervals& other);
+    bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p > 0; }
+};
+ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, const std::vector<double>& params);
+
 class CECGGroupAverager
 {
 public:
@@ -76,6 +95,8 @@ public:
         // longest R-T) and before the next beat's onset.
         int m_no_t_end_window = 0;
         int m_no_t_end_next_beat = 0;
+        // Cells left empty as no heart has such an interval.
+        ECGImpossibleIntervals m_impossible;
     };
     // Every group's row, the TP durations included. `params` is the ECG settings record.
     Result Calculate(const std::vector<double>& params) const;
@@ -95,11 +116,13 @@ private:
 
 // The status line after a calculation: "Done: Calculating Groups", or for the groups without a
 // T end how many there are and why (the T wave outlasts the Maximum RT, or runs into the next
-// beat's onset). `params` is the settings record the calculation used.
+// beat's onset); then how many cells were left empty as intervals no heart has, and which.
+// `params` is the settings record the calculation used.
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params);
 
 // Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
-// entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN).
+// entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN), and
+// so is an interval no heart has (ECGClearImpossibleIntervals).
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
                   const std::vector<double>& params);
 

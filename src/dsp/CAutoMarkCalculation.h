@@ -122,9 +122,14 @@ public:
                            const std::vector<double>& params, double block_time, int block_number,
                            CProgress* progress) const;
     // P, Q, R, S and T points of one beat into entries 26 to 37 of `result` (38 entries), then the
-    // parameters. Returns 0. Every point lies before `end` (samples from the beat's start; the
-    // next beat's onset, its R less the longest P-R): a wave not found before it has no points
-    // (NaN), and so has a P or T wave without a peak above its search's start.
+    // parameters. Returns 0. The steps (ECGWaveSteps.h): the QRS's onset and end from its own
+    // slopes (from levels where a Q-begin or S-end percentage is set), the isoelectric level from
+    // the flattest stretch before the QRS (level mode 0), Q and S within the QRS, the T wave
+    // (upright or inverted), then the P wave after the previous beat's T wave (one R-R interval,
+    // entry 3 when known, before this one's). Every point lies before `end` (samples from the
+    // beat's start; the next beat's onset, its R less the longest P-R), or, once this beat's P wave
+    // is known, before the next beat's P wave: a wave not found before it has no points (NaN), and
+    // so has a P or T wave without a peak above its search's start.
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params) const;
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,

@@ -221,6 +221,9 @@ namespace {
 constexpr double kQrsOnsetFraction = 0.05;
 constexpr double kQrsEndFraction = 0.15;
 constexpr double kQrsHoldMs = 16.0;
+// The QRS's turns are read from slopes over 20 ms (10 ms either side), which mains interference
+// of 50 Hz left in an average of a few beats does not turn.
+constexpr double kQrsTurnHalfMs = 10.0;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
 // and its bounds within 150 ms (or three widths).
 constexpr double kQrsReachMs = 40.0;
@@ -257,7 +260,8 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long span = std::max(3L * static_cast<long>(f.qrs), f.Samples(kQrsSpanMs));
     const long lo = std::max({0L, f.R - span, static_cast<long>(f.R - f.pr)});
     return ecgwave::QrsBoundsFromSlopes(f.beat, f.R, reach, lo, std::min(f.E, f.R + span + 1),
-                                        f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction);
+                                        f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction,
+                                        f.Samples(kQrsTurnHalfMs));
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -288,10 +292,10 @@ double IsoelectricLevel(const BeatFrame& f, long onset)
     return 0.0;
 }
 
-// Q and S points: a QRS pointing downwards (a QS complex, its fiducial point the deepest) has them
-// at that point; an upright one the lowest points on either side of R, between the QRS's bounds
-// when they are known (without a q or an s wave that is the bound itself), else within the
-// typical QRS width.
+// Step 3: Q and S points. A QRS pointing downwards (a QS complex, its fiducial point the
+// deepest) has them at that point; an upright one the lowest points on either side of R, between
+// the QRS's bounds when they are known (without a q or an s wave that is the bound itself), else
+// within the typical QRS width.
 void FindQAndS(const BeatFrame& f, double iso, const ecgwave::QrsBounds& bounds, std::vector<double>& result)
 {
     const long R = f.R;
@@ -423,16 +427,12 @@ void FindUprightTWave(const BeatFrame& f, double iso, long Si, long sEnd, long f
     }
     result[35] = Ti;
     const float tValue = f.At(Ti);
-    // A T wave rising out of the S wave without coming down to its begin level first has no
+    // T begin: back from the peak to its begin level or to where the wave has run out (an ST
+    // segment off the level). A T wave rising out of the S wave without either first has no
     // begin: the ST segment and what runs from the T begin have no value then.
-    const float begin = edge(p[27], p[28], tValue);
-    long found = -1;
-    for (long j = Ti; j > sEnd; --j)
-        if (f.At(j) <= begin) {
-            found = j;
-            break;
-        }
-    result[34] = found >= 0 ? static_cast<double>(found) : kNone;
+    const long begin = ecgwave::WaveEdge(f.beat, Ti, sEnd, -1, edge(p[27], p[28], tValue), f.Samples(kEdgeHalfMs),
+                                         kEdgeFraction);
+    result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
     const long end = ecgwave::WaveEdge(f.beat, Ti, f.E, 1, edge(p[29], p[30], tValue), f.Samples(kEdgeHalfMs),
                                        kEdgeFraction);
     result[36] = end >= 0 ? static_cast<double>(end) : kNone;
@@ -705,7 +705,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 }
 
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
-                              double onset_fraction, double end_fraction)
+                              double onset_fraction, double end_fraction, long turn_half)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -734,11 +734,31 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         return out;
     const double on = onset_fraction * steep;
     const double off = end_fraction * steep;
+    // The QRS turns at most once before its fiducial point (a q wave before R, the r before a
+    // deep S): a second turn walking back is the wave before it (a P wave running into the QRS
+    // without a PR segment), and the onset is where the two meet, the first easing of the
+    // (smoothed) slope walking back from the first turn.
+    const auto smoothed = [&](long j) { return Slope(beat, j, turn_half); };
     long run = 0;
+    int sign = smoothed(before) < 0.0 ? -1 : 1;
+    long first_turn = -1;
     for (long j = before; j >= lo; --j) {
         run = std::fabs(Slope(beat, j)) < on ? run + 1 : 0;
         if (run >= hold) {
             out.onset = j + hold;
+            break;
+        }
+        const double t = smoothed(j);
+        if (run == 0 && std::fabs(t) > on && (t < 0.0 ? -1 : 1) != sign) {
+            sign = -sign;
+            if (first_turn < 0) {
+                first_turn = j;
+                continue;
+            }
+            long easing = first_turn;
+            while (easing - 1 > j && std::fabs(smoothed(easing - 1)) <= std::fabs(smoothed(easing)))
+                --easing;
+            out.onset = easing;
             break;
         }
     }
@@ -750,48 +770,6 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             break;
         }
     }
-    return out;
-}
-
-Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width)
-{
-    Stretch out;
-    const long n = static_cast<long>(beat.size());
-    lo = std::max(lo, 0L);
-    hi = std::min(hi, n);
-    if (hi <= lo)
-        return out;
-    width = std::clamp(width, 1L, hi - lo);
-    double best = std::numeric_limits<double>::infinity();
-    double best_top = std::numeric_limits<double>::infinity();
-    long top = -1;
-    for (long first = lo; first + width <= hi; ++first) {
-        const auto a = beat.begin() + first;
-        const auto [low, high] = std::minmax_element(a, a + width);
-        const double range = static_cast<double>(*high) - *low;
-        // The flat top of a wave (a broad P wave's) is no baseline: the beat lies lower a width
-        // before and a width after it.
-        const long before = first - width;
-        const long after = first + 2 * width - 1;
-        const bool wave_top = before >= 0 && after < n &&
-                              static_cast<double>(beat[static_cast<size_t>(before)]) < *low - range &&
-                              static_cast<double>(beat[static_cast<size_t>(after)]) < *low - range;
-        if (wave_top) {
-            if (range <= best_top) {
-                best_top = range;
-                top = first;
-            }
-        } else if (range <= best) {
-            best = range;
-            out.first = first;
-        }
-    }
-    if (out.first < 0)
-        out.first = top;
-    double sum = 0.0;
-    for (long j = out.first; j < out.first + width; ++j)
-        sum += beat[static_cast<size_t>(j)];
-    out.level = sum / static_cast<double>(width);
     return out;
 }
 
@@ -810,6 +788,38 @@ double Around(const std::deque<float>& beat, long j, long smooth)
 }
 
 } // namespace
+
+Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width)
+{
+    Stretch out;
+    const long n = static_cast<long>(beat.size());
+    lo = std::max(lo, 0L);
+    hi = std::min(hi, n);
+    if (hi <= lo)
+        return out;
+    width = std::clamp(width, 1L, hi - lo);
+    // The level most of the range lies at: a wave's flat top (a broad P wave's) lies off it.
+    std::vector<float> values(beat.begin() + lo, beat.begin() + hi);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    const double median = values[values.size() / 2];
+    double best = std::numeric_limits<double>::infinity();
+    for (long first = lo; first + width <= hi; ++first) {
+        const auto a = beat.begin() + first;
+        const auto [low, high] = std::minmax_element(a, a + width);
+        const double mid = 0.5 * (static_cast<double>(*low) + *high);
+        const double score = (static_cast<double>(*high) - *low) + std::fabs(mid - median);
+        if (score <= best) {
+            best = score;
+            out.first = first;
+        }
+    }
+    double sum = 0.0;
+    for (long j = out.first; j < out.first + width; ++j)
+        sum += beat[static_cast<size_t>(j)];
+    out.level = sum / static_cast<double>(width);
+    return out;
+}
+
 
 long PastFallingFlank(const std::deque<float>& beat, long start, long end, long smooth)
 {

@@ -16,19 +16,22 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // `reach` samples of the fiducial point r on either side; walking out from the steepest point
 // before (after) r, the onset (end) is the last sample steeper than `fraction` of the steepest of
 // the whole QRS before a run of `hold` samples less steep. A q or s wave, or the r before an S,
-// is part of the QRS: the slope passes through zero there for fewer samples. -1 where no such
-// run lies in [lo, hi).
+// is part of the QRS: the slope passes through zero there for fewer samples. The QRS turns at
+// most once before r (slopes over `turn_half` samples either side): at a second turn the onset is
+// where the wave before it meets the QRS. -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
     long onset = -1;
     long end = -1;
 };
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
-                              double onset_fraction, double end_fraction);
+                              double onset_fraction, double end_fraction, long turn_half);
 
-// The flattest stretch of `width` samples within [lo, hi): the smallest range of values, the
-// latest (nearest hi) of equal ones. `level` is the mean of its samples; `first` -1 (and level 0)
-// when [lo, hi) is empty. A range shorter than width is one stretch.
+// The flattest stretch of `width` samples within [lo, hi) at the level most of the range lies
+// at: the smallest sum of its range of values and the distance of its middle from the median of
+// [lo, hi) (a wave's flat top lies off that level), the latest (nearest hi) of equal ones.
+// `level` is the mean of its samples; `first` -1 (and level 0) when [lo, hi) is empty. A range
+// shorter than width is one stretch.
 struct Stretch
 {
     long first = -1;

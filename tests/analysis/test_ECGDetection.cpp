@@ -151,3 +151,39 @@ TEST(ECGDetection, DownwardQRSOfRecord03700181IsTheFiducialPoint)
     EXPECT_GT(std::count_if(windows.begin(), windows.end(), [](const auto& w) { return !w.empty(); }),
               static_cast<long>(truth.size()) - 3);
 }
+
+TEST(ECGDetection, RawGraphSelectionAndItsRWaveMarks)
+{
+    // The cursors in either order, missing, before the data or past each other.
+    struct Case
+    {
+        std::vector<float> cursors;
+        int start;
+        int end;
+    };
+    const Case cases[] = {{{100.0f, 900.0f}, 100, 900}, {{900.0f, 100.0f}, 100, 900}, {{}, 0, 1000},
+                          {{300.0f}, 300, 1000},         {{-50.0f, 400.0f}, 0, 400},  {{NAN, -5.0f}, 0, 1000}};
+    for (const Case& c : cases) {
+        const ECGSelection s = ECGSelectionBetween(c.cursors, 1000);
+        EXPECT_EQ(s.m_start, c.start) << c.cursors.size();
+        EXPECT_EQ(s.m_end, c.end) << c.cursors.size();
+    }
+    // 75 bpm at 1000 points a second, R waves every 800 points from 500; the same lead upside
+    // down is marked at its deepest points, the same places.
+    const ecgtest::KnownWaves waves{800, 150, 300};
+    std::deque<float> lead = ecgtest::KnownWavesEcg(500 + 10 * 800, 500, waves);
+    for (const double sign : {1.0, -1.0}) {
+        std::deque<float> shown(lead);
+        for (float& v : shown)
+            v = static_cast<float>(sign * v);
+        std::deque<float> derivative;
+        const ECGThresholds t = ECGDetectionThresholds(shown, 1000.0f, 2.0, &derivative);
+        const int n = static_cast<int>(shown.size());
+        const std::vector<int> marks =
+            ECGDisplayRWaves(shown, derivative, n, t.m_upper, t.m_lower, 0, n, 200.0, 1000.0);
+        ASSERT_GE(marks.size(), 9u) << sign;
+        for (size_t k = 0; k < marks.size(); ++k)
+            EXPECT_NEAR(marks[k], 500 + 800 * static_cast<long>(k) + (marks[0] > 1000 ? 800 : 0), 2) << sign;
+        EXPECT_TRUE(ECGDisplayRWaves(shown, derivative, n, t.m_upper, t.m_lower, 0, n, 0.0, 1000.0).empty());
+    }
+}

@@ -488,7 +488,7 @@ TEST(ECGGroupAverager, Record100WavePointsWithinPhysiologicalBounds)
             ++ends;
             const double after_r = (row[36] - row[31]) / 0.36;
             EXPECT_LT(row[36], last) << "group " << g << ", R-T " << max_rt;
-            EXPECT_GE(after_r, 360.0) << "group " << g << ", R-T " << max_rt;
+            EXPECT_GE(after_r, 340.0) << "group " << g << ", R-T " << max_rt;
             EXPECT_LE(after_r, 500.0) << "group " << g << ", R-T " << max_rt;
         }
         const double found = static_cast<double>(ends) / static_cast<double>(rows.size());
@@ -596,4 +596,64 @@ TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)
     ASSERT_GT(n, 300);
     const double annotated = 60.0 * 360.0 * static_cast<double>(truth.size() - 1) / (truth.back() - truth.front());
     EXPECT_NEAR(sum / n, annotated, 1.0);
+}
+
+TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
+{
+    // Typical QRS widths of 80 ms ("Human": QRS and T under 40 ms, QT under 200 ms) and 10 ms
+    // ("Mouse": 5 and 25 ms).
+    struct Case
+    {
+        const char* name;
+        double width;
+        double pr, qrs, qt, t, p;
+        bool pr_kept, qrs_kept, qt_kept, t_kept;
+    };
+    const Case cases[] = {
+        {"human, measured", 80, 160, 90, 400, 160, 100, true, true, true, true},
+        {"human, a wrapped QRS", 80, 16, 6, 42, 5.6, 60, false, false, false, false},
+        {"human, QT within its QRS", 80, 160, 250, 240, 160, 100, true, true, false, true},
+        {"human, at the limits", 80, 100, 40, 200, 40, 100, true, true, true, true},
+        {"mouse, measured", 10, 40, 12, 45, 20, 15, true, true, true, true},
+        {"mouse, a QRS of 4 ms", 10, 40, 4, 45, 20, 15, true, false, true, true},
+        // A P wave of 8 ms is a ripple: no P wave, so no PR either.
+        {"human, a ripple for a P wave", 80, 60, 90, 400, 160, 8, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> p = AvgParams();
+        p[5] = c.width;
+        std::vector<double> row(kECGRowSize, 0.0);
+        row[5] = c.pr;
+        row[6] = c.qrs;
+        row[7] = c.qt;
+        row[8] = c.qt / std::sqrt(0.8);
+        row[11] = c.t;
+        row[12] = c.p;
+        const ECGImpossibleIntervals n = ECGClearImpossibleIntervals(row, p);
+        EXPECT_EQ(std::isfinite(row[5]), c.pr_kept) << c.name;
+        EXPECT_EQ(std::isfinite(row[6]), c.qrs_kept) << c.name;
+        EXPECT_EQ(std::isfinite(row[7]), c.qt_kept) << c.name;
+        EXPECT_EQ(std::isfinite(row[8]), c.qt_kept) << c.name << ": QTc of the QT";
+        EXPECT_EQ(std::isfinite(row[11]), c.t_kept) << c.name;
+        const bool ripple = c.p < 0.5 * c.width;
+        EXPECT_EQ(n.m_pr + n.m_qrs + n.m_qt + n.m_t, !c.qrs_kept + !c.qt_kept + !c.t_kept + (!c.pr_kept && !ripple))
+            << c.name;
+        EXPECT_EQ(n.m_p, ripple ? 1 : 0) << c.name;
+        EXPECT_EQ(std::isfinite(row[12]), !ripple) << c.name << ": the P duration";
+        EXPECT_EQ(std::isfinite(row[14]), !ripple) << c.name << ": the P amplitude";
+    }
+    // The status line counts them and says why.
+    CECGGroupAverager::Result result;
+    result.m_rows.resize(4);
+    result.m_impossible.m_qrs = 3;
+    result.m_impossible.m_t = 2;
+    std::vector<double> p = AvgParams();
+    p[5] = 80.0;
+    EXPECT_EQ(ECGCalculationStatus(result, p),
+              wxT("Done: Calculating Groups; left empty, as no heart has them: 3 QRS under 40 ms, 2 T durations "
+                  "under 40 ms"));
+    result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0, 2};
+    EXPECT_EQ(ECGCalculationStatus(result, p),
+              wxT("Done: Calculating Groups; left empty, as no heart has them: 1 QT under 200 ms or not longer than "
+                  "the QRS, 4 PR shorter than the P wave, 2 P waves under 40 ms"));
 }

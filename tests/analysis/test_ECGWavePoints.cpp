@@ -17,8 +17,9 @@ namespace {
 
 // The QRS and T end of an averaged beat from its slopes, worked out here apart from the analysis:
 // the slope is the central difference; the QRS runs out from R while the slope exceeds a
-// twentieth of the QRS's steepest (within 60 ms of R) before it and a seventh after it, going on
-// over any stretch of fewer than 16 ms below that (a q or s wave's turn); the T wave's peak is
+// twentieth of the QRS's steepest (within 80 ms of R) before it and a seventh after it, going on
+// over any stretch of fewer than 16 ms below that (a q or s wave's turn), but not past a second
+// turn before R (the wave before the QRS, met without a PR segment between); the T wave's peak is
 // the point furthest from the level from 40 ms after the QRS to 0.6 R-R after R, and its end where, after the
 // wave's steepest fall, the given level is reached or the fall
 // (over 8 ms either side) has eased to a tenth of that steepest. The level is the module's
@@ -40,7 +41,7 @@ SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, doubl
     for (long j = 1; j + 1 < n; ++j)
         d[static_cast<size_t>(j)] = (beat[static_cast<size_t>(j + 1)] - beat[static_cast<size_t>(j - 1)]) / 2.0;
     double steep = 0.0;
-    for (long j = std::max(1L, r - ms(60)); j < std::min(n - 1, r + ms(60)); ++j)
+    for (long j = std::max(1L, r - ms(80)); j < std::min(n - 1, r + ms(80)); ++j)
         steep = std::max(steep, std::fabs(d[static_cast<size_t>(j)]));
     // Walking out from R, the QRS goes on over every stretch of fewer than 16 ms whose slopes all
     // lie below the fraction.
@@ -57,7 +58,37 @@ SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, doubl
         }
         return last;
     };
-    const long a = last_steep(-1, 0.05);
+    // Before R the QRS turns once at most (its q wave, or the r before a deep S), the turns read
+    // from slopes over 20 ms: where a second turn comes first, the onset lies where the slope,
+    // walking back from the first turn, stops easing.
+    const long k = ms(10);
+    auto slope20 = [&](long j) {
+        return (beat[static_cast<size_t>(std::min(n - 1, j + k))] - beat[static_cast<size_t>(std::max(0L, j - k))]) /
+               (2.0 * k);
+    };
+    auto onset_at_second_turn = [&](long flat_onset) {
+        long steepest = r;
+        for (long j = r; j >= std::max(1L, r - ms(80)); --j)
+            if (std::fabs(d[static_cast<size_t>(j)]) >= std::fabs(d[static_cast<size_t>(steepest)]))
+                steepest = j;
+        std::vector<long> turns;
+        bool rising = slope20(steepest) >= 0.0;
+        for (long j = steepest; j >= flat_onset && turns.size() < 2; --j) {
+            const double t = slope20(j);
+            const bool steep_here = std::fabs(d[static_cast<size_t>(j)]) > 0.05 * steep;
+            if (steep_here && std::fabs(t) > 0.05 * steep && (t >= 0.0) != rising) {
+                rising = !rising;
+                turns.push_back(j);
+            }
+        }
+        if (turns.size() < 2)
+            return flat_onset;
+        long at = turns[0];
+        while (at - 1 > turns[1] && std::fabs(slope20(at - 1)) <= std::fabs(slope20(at)))
+            --at;
+        return at;
+    };
+    const long a = onset_at_second_turn(last_steep(-1, 0.05));
     const long b = last_steep(1, 0.15);
     out.onset = static_cast<double>(a);
     out.end = static_cast<double>(b);
@@ -75,10 +106,10 @@ SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, doubl
         for (float& v : beat)
             v = static_cast<float>(2.0 * out.level - v);
     const long peak = static_cast<long>(std::max_element(beat.begin() + first, beat.begin() + last) - beat.begin());
-    const long k = ms(8);
+    const long h8 = ms(8);
     auto fall_at = [&](long j) {
-        return (beat[static_cast<size_t>(std::max(0L, j - k))] - beat[static_cast<size_t>(std::min(n - 1, j + k))]) /
-               (2.0 * k);
+        return (beat[static_cast<size_t>(std::max(0L, j - h8))] - beat[static_cast<size_t>(std::min(n - 1, j + h8))]) /
+               (2.0 * h8);
     };
     double fall = 0.0;
     long at = -1;
@@ -100,8 +131,8 @@ struct Lead
     const char* name;
     std::vector<float> samples;
     double rate;
-    // a103l's T waves are low beside its mains interference: which hump is the T wave is a
-    // matter of reading there, and its T end is not compared.
+    // Lead V of a103l shows its T wave in a third of the groups only (low, inverted beside its
+    // mains interference): its T end is not compared.
     bool clear_t_wave;
 };
 
@@ -113,7 +144,7 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
         {"100 MLII", testsupport::Record100Lead(120), 360.0, true},
         {"100 V5", testsupport::Record100V5(120), 360.0, true},
         {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, true},
-        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, false},
+        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, true},
         {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, false},
     };
     for (const Lead& lead : leads) {
@@ -152,8 +183,9 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
             EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << lead.name << ", T end, group " << g;
             EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << lead.name << ", QT, group " << g;
         }
-        if (lead.clear_t_wave)
+        if (lead.clear_t_wave) {
             EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
+        }
     }
 }
 

@@ -518,30 +518,47 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
     };
     for (const Case& c : cases) {
         const std::deque<float> beat = Line(c.corners, 400);
-        const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(beat, c.r, 40, 0, 400, 16, 0.05, 0.15);
+        const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(beat, c.r, 40, 0, 400, 16, 0.05, 0.15, 10);
         EXPECT_NEAR(b.onset, c.onset, 1) << c.name;
         EXPECT_NEAR(b.end, c.end, 1) << c.name;
     }
+    // A P wave (a raised cosine from 40 to 100) running straight into the q wave: its fall is
+    // steeper than a twentieth of the R wave's rise, and the QRS starts where the two meet.
+    const std::deque<float> joined = signals::Sample(400, [](long i) {
+        const double x = static_cast<double>(i);
+        const double p = x > 40.0 && x < 100.0 ? 0.075 * (1.0 - std::cos(2.0 * M_PI * (x - 40.0) / 60.0)) : 0.0;
+        return p + Polyline(x, {{0, 0}, {100, 0}, {110, -0.1}, {130, 1.0}, {160, 0}, {400, 0}});
+    });
+    const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(joined, 130, 40, 0, 400, 16, 0.05, 0.15, 10);
+    EXPECT_NEAR(b.onset, 100, 6) << "P wave joined to the q wave";
+    EXPECT_NEAR(b.end, 160, 1);
+    EXPECT_LT(ecgwave::QrsBoundsFromSlopes(joined, 130, 40, 0, 400, 16, 0.05, 0.15, 1000).onset, 60)
+        << "without reading the turns, the QRS would take in the P wave";
     // A ramp never flattens: no bounds; a flat beat has no slope to take a fraction of.
     const std::deque<float> ramp = Line({{0, 0}, {400, 4.0}}, 400);
-    const ecgwave::QrsBounds none = ecgwave::QrsBoundsFromSlopes(ramp, 200, 40, 0, 400, 16, 0.05, 0.15);
+    const ecgwave::QrsBounds none = ecgwave::QrsBoundsFromSlopes(ramp, 200, 40, 0, 400, 16, 0.05, 0.15, 10);
     EXPECT_EQ(none.onset, -1);
     EXPECT_EQ(none.end, -1);
     const std::deque<float> flat(400, 0.3f);
-    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 200, 40, 0, 400, 16, 0.05, 0.15).onset, -1);
-    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15).end, -1);
+    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 200, 40, 0, 400, 16, 0.05, 0.15, 10).onset, -1);
+    EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15, 10).end, -1);
 }
 
 TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
 {
     // TP segment at 0.05 (with a little ripple), a P wave with a flat top of 30 samples at 0.2,
     // the PR segment at 0.02 (flat), then the QRS.
-    std::deque<float> beat = Line({{0, 0.05}, {100, 0.05}, {130, 0.2}, {160, 0.2}, {190, 0.02}, {240, 0.02}, {260, 1.0}}, 300);
+    std::deque<float> beat =
+        Line({{0, 0.05}, {100, 0.05}, {130, 0.2}, {160, 0.2}, {190, 0.02}, {240, 0.02}, {260, 1.0}}, 300);
     for (long i = 0; i < 100; ++i)
         beat[static_cast<size_t>(i)] += (i % 2 ? 0.002f : -0.002f);
     const ecgwave::Stretch s = ecgwave::FlattestStretch(beat, 0, 240, 20);
-    EXPECT_GE(s.first, 190);
-    EXPECT_NEAR(s.level, 0.02, 1e-6);
+    EXPECT_LE(s.first + 20, 101) << "the TP segment, where most of the stretch lies";
+    EXPECT_NEAR(s.level, 0.05, 1e-3);
+    // Without the TP segment, the PR segment.
+    const ecgwave::Stretch pr = ecgwave::FlattestStretch(beat, 100, 240, 20);
+    EXPECT_GE(pr.first, 190);
+    EXPECT_NEAR(pr.level, 0.02, 1e-6);
     // Equal flatness: the latest stretch, nearest the QRS.
     const std::deque<float> two = Line({{0, 0.0}, {50, 0.0}, {60, 0.5}, {70, 0.0}, {120, 0.0}}, 120);
     EXPECT_EQ(ecgwave::FlattestStretch(two, 0, 120, 20).first, 100);

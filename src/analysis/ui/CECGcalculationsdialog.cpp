@@ -313,7 +313,8 @@ void CECGcalculationsdialog::CreateSetupPanelControls()
     m_st_point_spin = NewIntSpin(settings, ID_ST_POINT, 0, 1000, 50, 60);
     add_row(label(settings, _("Measure ST Elevation at ")), m_st_point_spin, label(settings, _("ms after QRS")));
     m_isoelectric_combo = MakeEcgCombo(
-        settings, ID_ISOELECTRIC, EcgChoices({"Mean of All points ", "Mean of PreP points only", "Zero"}), 0);
+        settings, ID_ISOELECTRIC,
+        EcgChoices({"Flattest stretch before the QRS", "Mean of PreP points only", "Zero"}), 0);
     add_row(label(settings, _("Isolelectric Line is ")), m_isoelectric_combo, nullptr);
     m_sensitivity_spin = NewIntSpin(settings, ID_SENSITIVITY, 2, 100, 2, 60);
     add_row(label(settings, _("Cycle Detection Threshold Sensitivity")), m_sensitivity_spin, nullptr);
@@ -680,17 +681,9 @@ void CECGcalculationsdialog::UpdateClassifierData()
     std::vector<float> cursors;
     if (m_raw_graph)
         m_raw_graph->GetCursorLocations(mode, cursors);
-    auto to_index = [](float v) {
-        return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f)) : -1;
-    };
-    m_range_start = cursors.size() > 0 ? to_index(cursors[0]) : 0;
-    m_range_end = cursors.size() > 1 ? to_index(cursors[1]) : m_num_samples;
-    if (m_range_end < m_range_start)
-        std::swap(m_range_start, m_range_end);
-    if (m_range_start < 0)
-        m_range_start = 0;
-    if (m_range_end < m_range_start)
-        m_range_end = m_num_samples;
+    const ECGSelection selection = ECGSelectionBetween(cursors, m_num_samples);
+    m_range_start = selection.m_start;
+    m_range_end = selection.m_end;
     const double display_speed = CDisplayChannel::m_current_display_speed;
     m_sel_duration = display_speed > 0.0 ? (m_range_end - m_range_start) / display_speed : 0.0;
 
@@ -705,33 +698,13 @@ void CECGcalculationsdialog::UpdateClassifierData()
     params[17] = m_upper_threshold;
     params[18] = m_lower_threshold;
 
-    // The display pass marks the R waves on the raw graph. A maximum rate of 0 finds no beat;
-    // its spacing would be infinite.
-    m_cycle_bounds.clear();
-    if (params[4] > 0.0 && m_sample_rate > 0.0f) {
-        const double spacing = std::min(static_cast<double>(m_sample_rate) * 60.0 / params[4],
-                                        static_cast<double>(m_num_samples) + 1.0);
-        // A lead whose QRS points down is marked at its deepest points, as the detection finds them.
-        if (CAutoMarkCalculation::ECGQRSIsNegative(m_channel_data, m_range_start, m_range_end)) {
-            std::deque<float> data(m_channel_data);
-            std::deque<float> detector(m_derivative_data);
-            for (float& v : data)
-                v = -v;
-            for (float& v : detector)
-                v = -v;
-            CAutoMarkCalculation().FindMaxVctrIndices(data, detector, m_cycle_bounds, m_num_samples,
-                                                      -m_lower_threshold, -m_upper_threshold, m_range_start,
-                                                      m_range_end, static_cast<int>(spacing), nullptr);
-        } else {
-            CAutoMarkCalculation().FindMaxVctrIndices(m_channel_data, m_derivative_data, m_cycle_bounds,
-                                                      m_num_samples, m_upper_threshold, m_lower_threshold,
-                                                      m_range_start, m_range_end, static_cast<int>(spacing), nullptr);
-        }
-        if (m_cycle_bounds.size() >= 2)
-            for (int r : m_cycle_bounds)
-                if (r >= 0 && r < m_num_samples)
-                    m_r_marks[static_cast<size_t>(r)] = 1.0f;
-    }
+    // The display pass marks the R waves on the raw graph.
+    m_cycle_bounds = ECGDisplayRWaves(m_channel_data, m_derivative_data, m_num_samples, m_upper_threshold,
+                                      m_lower_threshold, m_range_start, m_range_end, params[4], m_sample_rate);
+    if (m_cycle_bounds.size() >= 2)
+        for (int r : m_cycle_bounds)
+            if (r >= 0 && r < m_num_samples)
+                m_r_marks[static_cast<size_t>(r)] = 1.0f;
 
     // The range handed to the data module: the block under the display centre or the file.
     const int range = static_cast<int>(params[0]);

@@ -181,7 +181,7 @@ TEST_F(EcgDialogTest, NewDialogShowsTheDefaultsAndChoosesTheChannel)
     EXPECT_EQ(d->m_max_rt_spin->GetValue(), 200);
     EXPECT_EQ(EcgText(d->m_qtc_type_combo->GetValue()), "Bazett");
     EXPECT_EQ(d->m_st_point_spin->GetValue(), 50);
-    EXPECT_EQ(EcgText(d->m_isoelectric_combo->GetValue()), "Mean of All points ");
+    EXPECT_EQ(EcgText(d->m_isoelectric_combo->GetValue()), "Flattest stretch before the QRS");
     EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2);
     for (CFloatSpin* spin : {d->m_p_begin_percent_spin, d->m_p_end_percent_spin, d->m_q_begin_percent_spin,
                              d->m_s_end_percent_spin, d->m_t_begin_percent_spin, d->m_t_end_percent_spin})
@@ -400,9 +400,12 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_TRUE(d->m_cycle_list->IsChecked(0));
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
-    // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms.
+    // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms; their P
+    // waves peak 160 ms before R, before the default P-R window of 100 ms, which holds no more
+    // than a P wave's tail.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave");
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; left empty, as "
+              "no heart has them: 2 P waves under 17.5 ms");
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
     // The raw graph marks the R waves found on the display.
@@ -907,7 +910,12 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
 TEST_F(EcgResultsTest, GetParametersTakesThePercentagesFromTheMarkedPoints)
 {
     testsupport::ScopedDialogExpectations expectations;
-    EcgDlg* d = Calculated();
+    // A P-R window of 200 ms holds the generated P waves (160 ms before R).
+    MakeRecording({EcgBeats(16, 500 + 800L * 16)});
+    EcgDlg* d = OpenOnFile();
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_pr_spin, "200"));
+    Calculate(d);
+    Idle(d);
     const ECGBoundaryPercents expected = ECGBoundaryPercentsOf(d->m_row_values[0], d->m_average_beat);
     // While the artifact plot is shown nothing changes.
     EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_ARTIFACT_PLOT));
@@ -1262,6 +1270,12 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
         ASSERT_TRUE(d->m_table->GetCellValue(g, pr).ToCDouble(&v)) << g;
         EXPECT_GE(v, 120.0) << "PR, group " << g;
         EXPECT_LE(v, 220.0) << "PR, group " << g;
+        // A T wave is never a few milliseconds long.
+        const wxString t_cell = d->m_table->GetCellValue(g, ColumnOf(d, "T Duration"));
+        if (!t_cell.IsEmpty()) {
+            ASSERT_TRUE(t_cell.ToCDouble(&v)) << g;
+            EXPECT_GE(v, 40.0) << "T Duration, group " << g;
+        }
         // The T wave mostly outlasts the preset's 400 ms after R: no QT rather than the window's
         // end (in some groups its slope is flat again before).
         without_t_end += d->m_table->GetCellValue(g, qt).IsEmpty() ? 1 : 0;
@@ -1310,6 +1324,11 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
                 ++negative;
                 ADD_FAILURE() << "beat " << g + 1 << ", column " << column << ": " << v;
             }
+        }
+        // A single beat's T wave is not a few milliseconds of noise either.
+        double t = 0.0;
+        if (d->m_table->GetCellValue(g, t_duration).ToCDouble(&t)) {
+            EXPECT_GE(t, 40.0) << "T Duration, beat " << g + 1;
         }
         // Pb, P, Pe, Qb, R, Se, Tb, T, Te: each that has a value at or after the one before.
         const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
@@ -1450,16 +1469,69 @@ TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfThe
         EXPECT_LE(v, 160.0) << "QRS, group " << g;
         ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, r_amplitude)).ToCDouble(&v)) << g;
         EXPECT_LT(v, -0.2) << "the QS deflection, group " << g;
-        for (int column : {pr, p_duration}) {
-            if (wxString::FromUTF8(EcgCell(d, g, column)).ToCDouble(&v)) {
-                EXPECT_GE(v, 0.0) << "group " << g << ", column " << column;
-            }
+        // The P waves of this lead are ripples of a few microvolts: a P wave shown lasts as one
+        // does (40 ms at least), with a PR past it.
+        if (wxString::FromUTF8(EcgCell(d, g, p_duration)).ToCDouble(&v)) {
+            EXPECT_GE(v, 40.0) << "P Duration, group " << g;
+            double pr_value = 0.0;
+            ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, pr)).ToCDouble(&pr_value)) << g;
+            EXPECT_GE(pr_value, v) << "PR, group " << g;
         }
-        // On this lead the T wave rises straight out of the QS complex: no T begin, so no ST
-        // (not one sample of 2 ms), no T duration and no T area.
-        EXPECT_EQ(EcgCell(d, g, st), "") << "ST, group " << g;
-        EXPECT_EQ(EcgCell(d, g, ColumnOf(d, "T Duration")), "") << "T Duration, group " << g;
-        EXPECT_EQ(EcgCell(d, g, ColumnOf(d, "T Area")), "") << "T Area, group " << g;
+        // The T wave rises out of a short ST segment above the level: it begins where that
+        // segment's slope gives way to the T wave's, after the QRS and before the T peak.
+        const std::vector<double>& points = d->m_row_values[static_cast<size_t>(g)];
+        if (std::isfinite(points[34])) {
+            EXPECT_GE(points[34], points[33]) << "T begin after the QRS, group " << g;
+            EXPECT_LT(points[34], points[35]) << "T begin before the T peak, group " << g;
+            ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, st)).ToCDouble(&v)) << g;
+            EXPECT_NEAR(v, (points[34] - points[33]) * 2.0, 1e-6) << "ST, group " << g;
+        }
     }
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-03700181-mcl1.png"));
+}
+
+TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // A damaged recording: 75 bpm, every QRS beyond the unit's range of +-1 mV and stored wrapped
+    // (an R wave of 2.2 mV reads 0.2 mV past a jump of 2 mV).
+    ecgtest::KnownWaves waves{800, 150, 300};
+    std::deque<float> ecg = ecgtest::KnownWavesEcg(500 + 40 * 800 + 600, 500, waves);
+    for (float& v : ecg) {
+        const double x = 2.2 * v + 1.0;
+        v = static_cast<float>(x - 2.0 * std::floor(x / 2.0) - 1.0);
+    }
+    MakeRecording({ecg});
+    EcgDlg* d = OpenOnFile();
+    LoadHumanPreset(d);
+    Calculate(d);
+    Shown(d);
+    ASSERT_GE(d->m_num_rows, 5);
+    const int pr = ColumnOf(d, "PR");
+    const int qrs = ColumnOf(d, "QRS");
+    const int qt = ColumnOf(d, "QT");
+    const int t_duration = ColumnOf(d, "T Duration");
+    const int p_duration = ColumnOf(d, "P Duration");
+    ASSERT_GE(std::min({pr, qrs, qt, t_duration, p_duration}), 0);
+    // The QRS measured across the wrap is a few milliseconds: no number. What is shown is what a
+    // heart can have.
+    const auto number = [d](int g, int column) {
+        double v = NAN;
+        const std::string text = EcgCell(d, g, column);
+        if (!text.empty()) {
+            EXPECT_TRUE(wxString::FromUTF8(text).ToCDouble(&v)) << text;
+        }
+        return v;
+    };
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        EXPECT_EQ(EcgCell(d, g, qrs), "") << "group " << g;
+        EXPECT_FALSE(number(g, qt) < 200.0) << "group " << g;
+        EXPECT_FALSE(number(g, t_duration) < 40.0) << "group " << g;
+        EXPECT_FALSE(number(g, pr) < number(g, p_duration)) << "group " << g;
+    }
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
+              EcgText(wxString::Format(wxT("Done: Calculating Groups; left empty, as no heart has them: %d QRS under "
+                                           "40 ms"),
+                                       d->m_num_rows)));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-wrapped-qrs.png"));
 }
