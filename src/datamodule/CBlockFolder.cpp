@@ -147,11 +147,14 @@ PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::functio
     // One pool for every read: a file of many short entries takes the same few buffers again.
     static const auto shared = std::make_shared<PieceBuffers>();
     const std::shared_ptr<PieceBuffers> buffers = shared;
+    // A short entry is read in short reads (the streams clear all a read asks for).
+    size_t ask = streamread::FIRST_READ;
     for (;;) {
         auto piece = std::make_shared<Piece>();
         piece->bytes = buffers->Take();
         piece->home = buffers;
-        in.Read(piece->bytes.get(), CHUNK);
+        in.Read(piece->bytes.get(), ask);
+        ask = std::min(ask * 2, CHUNK);
         piece->size = in.LastRead();
         if (piece->size > 0) {
             total += piece->size;
@@ -584,7 +587,8 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
 }
 
 int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                                   CProgress* progress, bool parse_samples, long* rejected_marks)
+                                   CProgress* progress, bool parse_samples, long* rejected_marks,
+                                   CUnitsListCache* units_lists)
 {
     m_data_folder = data_folder;
     if (!EnsureFolder(m_data_folder))
@@ -603,12 +607,15 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         std::string bytes;
         streamread::ReadAll(entry, bytes);
         wxMemoryInputStream settings(bytes.data(), bytes.size());
-        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2);
+        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2, units_lists);
         CalculateNumPointsInBlock();
-        // The data folder is a scratch copy: its files are written buffered and never synced.
+        // The data folder is a scratch copy: its files are written buffered and never synced. The
+        // text is made in memory and written at once.
+        wxMemoryOutputStream text;
+        m_acq_settings.WriteFile(text, -1.0, -1, -1);
         wxFFileOutputStream out(PathInFolder(m_data_folder, BLK_SETTING_FILE), wxT("wb"));
         if (out.IsOk())
-            m_acq_settings.WriteFile(out, -1.0, -1, -1);
+            out.Write(text.GetOutputStreamBuffer()->GetBufferStart(), static_cast<size_t>(text.GetLength()));
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
         ReportStatus(progress, wxString::Format(_("Reading Marks for Block %d"), m_blk_index + 1));
         m_marks.clear();

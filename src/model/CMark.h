@@ -10,7 +10,8 @@
 
 class wxCLocaleTextOutputStream;
 
-// The plain record of a mark.
+// The plain record of a mark. (A file may hold hundreds of thousands: the numbers come first,
+// so that the record has no gaps.)
 struct MarkValue
 {
     // Position in the chart's display buffer; starts equal to the point index.
@@ -18,15 +19,15 @@ struct MarkValue
     // Index of the marked sample in its block.
     int m_point_index = -1;
     int m_block_index = -1;
-    // Height on the channel's strip; -1.0 for a mark on all channels.
-    double m_y_pos = -1.0;
     // Channel id, -1 for all channels.
     int m_ch = -1;
     // Number of characters shown; 0 hides the text.
     int m_width = 4;
-    wxString m_text = wxT("Mark");
     // Unique among the marks of a document; a block mark and its document-wide entry share it.
     int m_mark_index = -1;
+    // Height on the channel's strip; -1.0 for a mark on all channels.
+    double m_y_pos = -1.0;
+    wxString m_text = wxT("Mark");
 };
 
 // A mark as the marks dialog and the analyses see it.
@@ -59,7 +60,7 @@ public:
     explicit CMark(const MarkValue& value) : m_mark(value) {}
     CMark(const CMark&) = default;
     CMark& operator=(const CMark&) = default;
-    virtual ~CMark() = default;
+    ~CMark() = default;
 
     MarkValue GetMarkStruct() const { return m_mark; }
     bool operator<(const CMark& other) const { return m_mark.m_point_index < other.m_mark.m_point_index; }
