@@ -427,6 +427,17 @@ std::string wxCLocaleTextInputStream::TextToBytes(const wxString& text)
     // bytes with every text once written (each of a file's many marks and names).
     if (text.empty())
         return std::string();
+    // Most texts (marks, names, units) are ASCII: their bytes are their characters.
+    const wxStringCharType* const chars = text.wx_str();
+    const size_t count = text.length();
+    std::string ascii(count, '\0');
+    size_t k = 0;
+    while (k < count && static_cast<std::uint32_t>(chars[k]) < 0x80) {
+        ascii[k] = static_cast<char>(chars[k]);
+        ++k;
+    }
+    if (k == count)
+        return ascii;
     size_t length = 0;
     const wxCharBuffer utf8 = wxMBConvUTF8().cWC2MB(text.wc_str(), text.length(), &length);
     if (!utf8.data() || length == wxCONV_FAILED)

@@ -624,10 +624,10 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         lines.NextLine(line);
         CMark mark;
         while (lines.NextLine(line)) {
-            const wxString text = wxCLocaleTextInputStream::BytesToText(line);
-            if (mark.ReadMark(text))
+            if (mark.ReadMark(std::string_view(line)))
                 m_marks.push_back(mark);
-            else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
+            else if (rejected_marks && line.find("BlockNumber") == std::string::npos &&
+                     line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
         }
         wxFFileOutputStream out(PathInFolder(m_data_folder, MARK_FILE), wxT("wb"));
@@ -822,7 +822,7 @@ void CBlock::ReadFolderMarks()
     std::string line;
     while (reader.NextLine(line)) {
         CMark mark;
-        if (mark.ReadMark(wxCLocaleTextInputStream::BytesToText(line)))
+        if (mark.ReadMark(std::string_view(line)))
             m_marks.push_back(mark);
     }
     m_marks.sort();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <string_view>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -99,12 +100,17 @@ public:
     static void WriteHeader(std::ostream& stream);
     void WriteMark(std::ostream& stream) const;
     // Fills the mark from a mark line; false for the header line, an empty line or a line
-    // without block and point fields.
+    // without block and point fields. The line as a text, or as the bytes of a file (read as
+    // wxCLocaleTextInputStream::BytesToText reads them).
     bool ReadMark(const wxString& line);
+    bool ReadMark(std::string_view line);
 
     // The program-wide numbering of marks; never reset while the program runs.
     static std::atomic<int> m_next_mark_index;
 
 private:
+    // The line's bytes; `utf8`: its texts are UTF-8, otherwise Latin-1.
+    bool ReadMarkBytes(std::string_view line, bool utf8);
+
     MarkValue m_mark;
 };
