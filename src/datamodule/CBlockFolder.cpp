@@ -62,7 +62,11 @@ bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
     wxFileOffset done = 0;
     int gauge = -1;
     for (;;) {
-        in.Read(buffer.get(), CHUNK);
+        // A read asks for no more than the stream still holds (it clears all it is asked for).
+        const size_t ask = length >= 0 && done <= length
+                               ? static_cast<size_t>(std::min<wxFileOffset>(length - done + 1, CHUNK))
+                               : CHUNK;
+        in.Read(buffer.get(), ask);
         const size_t got = in.LastRead();
         if (got == 0)
             break;
