@@ -3,6 +3,7 @@
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <ostream>
@@ -183,9 +184,19 @@ void CMark::WriteMark(wxCLocaleTextOutputStream& stream, long first, long step) 
     // The line is made whole and written at once: a file of many marks takes one write a mark,
     // not one a field.
     std::string line = wxCLocaleTextInputStream::TextToBytes(m_mark.m_text);
-    line += ",\t" + std::to_string(m_mark.m_block_index) + ",\t" + std::to_string(q) + ",\t" +
-            std::to_string(m_mark.m_ch) + ",\t" + numtext::FormatDouble16(m_mark.m_y_pos) + ",\t" +
-            std::to_string(m_mark.m_width) + ",\n";
+    line.reserve(line.size() + 80);
+    const auto field = [&line](long long value) {
+        char digits[24];
+        line += ",\t";
+        line.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+    };
+    field(m_mark.m_block_index);
+    field(q);
+    field(m_mark.m_ch);
+    line += ",\t";
+    numtext::AppendDouble16(line, m_mark.m_y_pos);
+    field(m_mark.m_width);
+    line += ",\n";
     stream.WriteString(std::string_view(line));
 }
 
