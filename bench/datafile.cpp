@@ -8,10 +8,15 @@
 //              memory (goal: open <= 1.5 x this).
 // Each runs once; the file is about 600 MB of text, so the program needs some 2 GB of /tmp.
 //
-// Opening files of many small entries, against reading the same entries into memory with the same
-// readers (no working folder) in the same run (goal: open <= 2 x this):
+// Files of many small entries, against their bare work in the same run: opening against inflating
+// every entry of the archive and splitting all of its text into words and numbers (zlib, crc32 and
+// std::from_chars on one thread, no reader of the program; goal: open <= 2 x this), saving against
+// deflating the same entries in memory (goal: save <= 1.5 x this):
 //   Blocks  2 000 blocks of 200 rows x 2 channels and two marks each (a sweep recording);
+//   Sweeps  30 000 such blocks (a long sweep recording; the entries of Blocks repeated);
 //   Marks   one block of 400 000 rows x 2 channels with 200 000 marks (a day of beat marks).
+// The opens also report the memory the opened document holds (bytes the allocator hands out, after
+// less before): per block, and for the marks per mark.
 #include "common/CLocaleTextStream.h"
 #include "common/FileNames.h"
 #include "common/StreamRead.h"
@@ -29,11 +34,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include <wx/filename.h>
 #include <wx/mstream.h>
@@ -309,107 +319,377 @@ ManyEntries& Marks()
     return setup;
 }
 
-// Reads every entry of the archive into memory with the readers the open uses: settings into
-// acquisition settings, marks line by line into marks, samples value by value. Returns the
-// count of marks and values read.
-size_t ReadEntriesInMemory(const std::string& archive)
+constexpr int SWEEP_REPEATS = 15;
+
+// 30 000 blocks: the archive of Blocks with its block entries written 15 times over, as blocks
+// k + 2000 r (the compressed entries copied as they are).
+struct Sweeps
 {
-    wxFFileInputStream file(wxString::FromUTF8(archive), wxT("rb"));
-    wxZipInputStream zip(file);
-    MyZipEntryPtr entry;
-    size_t count = 0;
-    std::string bytes;
-    std::vector<float> values;
-    std::list<CMark> marks;
-    while ((entry.reset(zip.GetNextEntry()), entry.get())) {
-        const wxString name = entry->GetName(wxPATH_UNIX);
-        bytes.clear();
-        streamread::ReadAll(zip, bytes);
-        if (name.Contains(wxString::FromUTF8(BLK_SETTING_FILE))) {
-            CAcquisitionSettings s;
-            double display = 0.0;
-            long cursor1 = -1, cursor2 = -1;
-            wxMemoryInputStream in(bytes.data(), bytes.size());
-            s.ReadFile(in, display, cursor1, cursor2);
-        } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
-            wxMemoryInputStream in(bytes.data(), bytes.size());
-            streamread::LineReader lines(in);
-            std::string line;
-            lines.NextLine(line);
-            marks.clear();
-            CMark mark;
-            while (lines.NextLine(line))
-                if (mark.ReadMark(wxCLocaleTextInputStream::BytesToText(line)))
-                    marks.push_back(mark);
-            count += marks.size();
-        } else if (name.Contains(wxString::FromUTF8(DATA_FILE))) {
-            const size_t header = bytes.find("END_HEADER");
-            const char* p = bytes.data() + (header == std::string::npos ? 0 : bytes.find('\n', header) + 1);
-            const char* const end = bytes.data() + bytes.size();
-            values.clear();
-            while (p < end) {
-                while (p < end && (*p == '\t' || *p == '\n'))
-                    ++p;
-                if (p == end)
-                    break;
-                float v = 0.0f;
-                p = std::from_chars(p, end, v).ptr;
-                values.push_back(v);
+    Sweeps()
+    {
+        const ManyEntries& blocks = Blocks();
+        archive = blocks.root + "/sweeps.tvxdata";
+        loaded.Initialize(wxString::FromUTF8(blocks.root + "/sweeps-loaded"));
+        if (!blocks.saved)
+            return;
+        wxFFileOutputStream file(wxString::FromUTF8(archive), wxT("wb"));
+        wxZipOutputStream out(file);
+        for (int r = 0; r < SWEEP_REPEATS; ++r) {
+            wxFFileInputStream source(wxString::FromUTF8(blocks.archive), wxT("rb"));
+            wxZipInputStream zip(source);
+            std::unique_ptr<wxZipEntry> entry;
+            while ((entry.reset(zip.GetNextEntry()), entry)) {
+                const wxString name = entry->GetName(wxPATH_UNIX);
+                const int at = name.Find(wxT("blk"));
+                if (at == wxNOT_FOUND) {
+                    if (r == 0)
+                        out.CopyEntry(entry.release(), zip);
+                    continue;
+                }
+                long number = 0;
+                const wxString rest = name.Mid(static_cast<size_t>(at) + 3);
+                const wxString digits = rest.BeforeFirst(wxT('/'));
+                if (!digits.ToLong(&number))
+                    continue;
+                entry->SetName(name.Left(static_cast<size_t>(at)) +
+                                   wxString::Format(wxT("blk%ld/"), number + 2000L * r) + rest.AfterFirst(wxT('/')),
+                               wxPATH_UNIX);
+                out.CopyEntry(entry.release(), zip);
             }
-            count += values.size();
+        }
+        saved = out.Close() && file.Close();
+    }
+
+    std::string archive;
+    CDataModule loaded;
+    bool saved = false;
+};
+
+Sweeps& SweepFile()
+{
+    static Sweeps setup;
+    return setup;
+}
+
+// The bytes the allocator has handed out and not yet taken back.
+double HeldBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+std::uint32_t Le32(const std::string& b, size_t at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint16_t Le16(const std::string& b, size_t at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint64_t Le64(const std::string& b, size_t at)
+{
+    return Le32(b, at) | (static_cast<std::uint64_t>(Le32(b, at + 4)) << 32);
+}
+
+bool IsWordEnd(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':';
+}
+
+// What the floor of an open read: entries, their inflated bytes, the words and the numbers among
+// them (and the numbers' sum, so that none is left unread).
+struct FloorCount
+{
+    size_t entries = 0;
+    size_t bytes = 0;
+    size_t words = 0;
+    size_t numbers = 0;
+    double sum = 0.0;
+    bool crc_ok = true;
+};
+
+// The bare work of an open: the archive read into memory, every entry found through the central
+// directory, inflated with zlib, its CRC computed, and its text split into words at blanks, line
+// ends and colons, each word read with std::from_chars (a number when the whole word is one).
+FloorCount InflateAndSplitEntries(const std::string& path)
+{
+    FloorCount count;
+    std::string zip;
+    {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return count;
+        zip.resize(std::filesystem::file_size(path));
+        const size_t got = std::fread(zip.data(), 1, zip.size(), file);
+        std::fclose(file);
+        zip.resize(got);
+    }
+    size_t eocd = zip.size() >= 22 ? zip.size() - 22 : 0;
+    while (eocd > 0 && Le32(zip, eocd) != 0x06054b50)
+        --eocd;
+    std::uint64_t directory = Le32(zip, eocd + 16);
+    if (directory == 0xffffffffu && eocd >= 20 && Le32(zip, eocd - 20) == 0x07064b50)
+        directory = Le64(zip, static_cast<size_t>(Le64(zip, eocd - 20 + 8)) + 48);
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    std::string text;
+    for (size_t at = static_cast<size_t>(directory); at + 46 <= zip.size() && Le32(zip, at) == 0x02014b50;) {
+        const unsigned method = Le16(zip, at + 10);
+        const std::uint32_t crc = Le32(zip, at + 16);
+        std::uint64_t packed = Le32(zip, at + 20);
+        std::uint64_t size = Le32(zip, at + 24);
+        const size_t name = Le16(zip, at + 28), extra = Le16(zip, at + 30), comment = Le16(zip, at + 32);
+        std::uint64_t local = Le32(zip, at + 42);
+        // Sizes and offsets too large for their fields are in the ZIP64 extra field.
+        for (size_t e = at + 46 + name; e + 4 <= at + 46 + name + extra;) {
+            const unsigned id = Le16(zip, e), length = Le16(zip, e + 2);
+            size_t field = e + 4;
+            if (id == 1) {
+                if (size == 0xffffffffu)
+                    size = Le64(zip, field), field += 8;
+                if (packed == 0xffffffffu)
+                    packed = Le64(zip, field), field += 8;
+                if (local == 0xffffffffu)
+                    local = Le64(zip, field);
+            }
+            e += 4 + length;
+        }
+        at += 46 + name + extra + comment;
+        const size_t data = static_cast<size_t>(local) + 30 + Le16(zip, static_cast<size_t>(local) + 26) +
+                            Le16(zip, static_cast<size_t>(local) + 28);
+        text.resize(static_cast<size_t>(size));
+        if (method == 0) {
+            std::copy_n(zip.data() + data, text.size(), text.data());
+        } else {
+            inflateReset(&z);
+            z.next_in = reinterpret_cast<Bytef*>(zip.data() + data);
+            z.avail_in = static_cast<uInt>(packed);
+            z.next_out = reinterpret_cast<Bytef*>(text.data());
+            z.avail_out = static_cast<uInt>(text.size());
+            inflate(&z, Z_FINISH);
+            text.resize(text.size() - z.avail_out);
+        }
+        count.crc_ok = count.crc_ok &&
+                       crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())) == crc;
+        ++count.entries;
+        count.bytes += text.size();
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            while (p < end && IsWordEnd(*p))
+                ++p;
+            const char* const word = p;
+            while (p < end && !IsWordEnd(*p))
+                ++p;
+            if (word == p)
+                break;
+            ++count.words;
+            double v = 0.0;
+            const auto [stop, error] = std::from_chars(word, p, v);
+            if (error == std::errc() && stop == p) {
+                ++count.numbers;
+                count.sum += v;
+            }
         }
     }
+    inflateEnd(&z);
     return count;
 }
 
-void OpenFloor(benchmark::State& state, ManyEntries& f, size_t expected)
+// The open floor over an archive that holds at least `values` numbers in its entries.
+void OpenFloor(benchmark::State& state, bool saved, const std::string& archive, size_t values)
 {
-    if (!f.saved) {
+    if (!saved) {
         state.SkipWithError("save failed");
         return;
     }
-    size_t count = 0;
+    FloorCount count;
     for (auto _ : state)
-        count = ReadEntriesInMemory(f.archive);
-    if (count != expected)
+        count = InflateAndSplitEntries(archive);
+    benchmark::DoNotOptimize(count.sum);
+    state.counters["entries"] = static_cast<double>(count.entries);
+    state.counters["inflated_MB"] = static_cast<double>(count.bytes) / 1e6;
+    if (!count.crc_ok || count.numbers < values)
         state.SkipWithError("the floor did not read every entry");
 }
 
-void Open(benchmark::State& state, ManyEntries& f, size_t blocks, size_t marks)
+// Opens the archive into `loaded` (the document before each open is let go untimed) and reports
+// the memory the opened document holds beyond the empty one: in all, per block, and beyond the
+// samples' floats.
+void Open(benchmark::State& state, CDataModule& loaded, bool saved, const std::string& archive, size_t blocks,
+          size_t marks, size_t samples)
 {
-    if (!f.saved) {
+    if (!saved) {
         state.SkipWithError("save failed");
         return;
     }
-    Document document(f.loaded);
-    for (auto _ : state)
-        if (LoadDataFile(f.loaded, document, wxString::FromUTF8(f.archive), false) != 0)
+    Document document(loaded);
+    double before = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        loaded.Reset();
+        loaded.m_block_list.clear();
+        loaded.UpdateBlockList();
+        // As in a program that has no document yet: no block folders wait to be removed.
+        std::error_code ignored;
+        for (const auto& folder : std::filesystem::directory_iterator(std::string(loaded.GetTempFolder().utf8_str()), ignored))
+            if (folder.path().filename().string().rfind("blk", 0) == 0)
+                std::filesystem::remove_all(folder.path(), ignored);
+        malloc_trim(0);
+        before = HeldBytes();
+        state.ResumeTiming();
+        if (LoadDataFile(loaded, document, wxString::FromUTF8(archive), false) != 0)
             state.SkipWithError("load failed");
+    }
+    const double held = HeldBytes() - before;
     size_t shown = 0;
-    for (const CBlock& block : f.loaded.m_block_list)
+    for (const CBlock& block : loaded.m_block_list)
         shown += block.GetMarks().size();
-    if (f.loaded.m_block_list.size() != blocks || shown != marks)
+    state.counters["held_MB"] = held / 1e6;
+    state.counters["held_KB_per_block"] = held / 1e3 / static_cast<double>(blocks);
+    state.counters["held_MB_beyond_samples"] = (held - static_cast<double>(samples * sizeof(float))) / 1e6;
+    if (marks > 0) {
+        // What the marks hold: the memory given back once every list of them is emptied.
+        const double with = HeldBytes();
+        for (CBlock& block : loaded.m_block_list)
+            block.GetMarks().clear();
+        loaded.GetMarkContainer()->clear();
+        std::vector<MarkValueTime>().swap(*loaded.GetMarkTimeVector(false));
+        state.counters["bytes_per_mark"] = (with - HeldBytes()) / static_cast<double>(marks);
+    }
+    if (loaded.m_block_list.size() != blocks || shown != marks)
         state.SkipWithError("the loaded file does not hold every block and mark");
 }
 
+// The entries a save of the data module writes for its blocks, read from their working folders.
+std::vector<std::string> BlockEntries(const CDataModule& data)
+{
+    std::vector<std::string> entries;
+    for (const CBlock& block : data.m_block_list)
+        for (const char* file : {BLK_SETTING_FILE, MARK_FILE, DATA_FILE}) {
+            std::string bytes;
+            wxFFileInputStream in(block.GetDataFolder() + wxT("/") + wxString::FromUTF8(file), wxT("rb"));
+            streamread::ReadAll(in, bytes);
+            entries.push_back(std::move(bytes));
+        }
+    return entries;
+}
+
+// The bare work of a save: every entry deflated at zlib's default level and its CRC computed.
+size_t DeflateEntries(const std::vector<std::string>& entries)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> out;
+    size_t total = 0;
+    for (const std::string& entry : entries) {
+        deflateReset(&z);
+        out.resize(deflateBound(&z, static_cast<uLong>(entry.size())));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.data()));
+        z.avail_in = static_cast<uInt>(entry.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        total += out.size() - z.avail_out;
+        benchmark::DoNotOptimize(crc32(0, reinterpret_cast<const Bytef*>(entry.data()), static_cast<uInt>(entry.size())));
+    }
+    deflateEnd(&z);
+    return total;
+}
+
+void SaveFloor(benchmark::State& state, const CDataModule& data, size_t blocks)
+{
+    const std::vector<std::string> entries = BlockEntries(data);
+    size_t deflated = 0;
+    for (auto _ : state)
+        deflated = DeflateEntries(entries);
+    state.counters["deflated_MB"] = static_cast<double>(deflated) / 1e6;
+    if (data.m_block_list.size() != blocks || deflated == 0)
+        state.SkipWithError("the floor has not every block's entries");
+}
+
+void Save(benchmark::State& state, CDataModule& data, const std::string& path, size_t blocks)
+{
+    Document document(data);
+    for (auto _ : state)
+        if (SaveDataFile(data, document, wxString::FromUTF8(path), false, false) != 0)
+            state.SkipWithError("save failed");
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    if (data.m_block_list.size() != blocks)
+        state.SkipWithError("the module does not hold every block");
+}
+
+constexpr size_t BLOCK_VALUES = 2000 * 200 * 2;
+
 void BM_OpenBlocksFloor(benchmark::State& state)
 {
-    OpenFloor(state, Blocks(), 2000 * (200 * 2 + 2));
+    OpenFloor(state, Blocks().saved, Blocks().archive, BLOCK_VALUES);
 }
 
 void BM_OpenBlocks(benchmark::State& state)
 {
-    Open(state, Blocks(), 2000, 2000 * 2);
+    Open(state, Blocks().loaded, Blocks().saved, Blocks().archive, 2000, 2000 * 2, BLOCK_VALUES);
+}
+
+// A file saved again is one opened (opened here when the open did not run).
+CDataModule& Opened(CDataModule& loaded, bool saved, const std::string& archive)
+{
+    if (saved && loaded.m_block_list.empty()) {
+        Document document(loaded);
+        LoadDataFile(loaded, document, wxString::FromUTF8(archive), false);
+    }
+    return loaded;
+}
+
+void BM_SaveBlocksFloor(benchmark::State& state)
+{
+    SaveFloor(state, Opened(Blocks().loaded, Blocks().saved, Blocks().archive), 2000);
+}
+
+void BM_SaveBlocks(benchmark::State& state)
+{
+    Save(state, Opened(Blocks().loaded, Blocks().saved, Blocks().archive), Blocks().root + "/blocks-saved.tvxdata",
+         2000);
+}
+
+void BM_OpenSweepsFloor(benchmark::State& state)
+{
+    OpenFloor(state, SweepFile().saved, SweepFile().archive, BLOCK_VALUES * SWEEP_REPEATS);
+}
+
+void BM_OpenSweeps(benchmark::State& state)
+{
+    Open(state, SweepFile().loaded, SweepFile().saved, SweepFile().archive, 2000 * SWEEP_REPEATS,
+         2000 * 2 * SWEEP_REPEATS, BLOCK_VALUES * SWEEP_REPEATS);
+}
+
+CDataModule& OpenedSweeps()
+{
+    return Opened(SweepFile().loaded, SweepFile().saved, SweepFile().archive);
+}
+
+void BM_SaveSweepsFloor(benchmark::State& state)
+{
+    SaveFloor(state, OpenedSweeps(), 2000 * SWEEP_REPEATS);
+}
+
+void BM_SaveSweeps(benchmark::State& state)
+{
+    Save(state, OpenedSweeps(), Blocks().root + "/sweeps-saved.tvxdata", 2000 * SWEEP_REPEATS);
 }
 
 void BM_OpenMarksFloor(benchmark::State& state)
 {
-    OpenFloor(state, Marks(), 400000 * 2 + 200000);
+    OpenFloor(state, Marks().saved, Marks().archive, 400000 * 2);
 }
 
 void BM_OpenMarks(benchmark::State& state)
 {
-    Open(state, Marks(), 1, 200000);
+    Open(state, Marks().loaded, Marks().saved, Marks().archive, 1, 200000, 400000 * 2);
 }
 
 } // namespace
@@ -420,5 +700,11 @@ BENCHMARK(BM_OpenFloor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SaveSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SaveSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenMarksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -68,9 +68,18 @@ GoalTable MakeGoals()
     t["datafile"] = {
         Ratio("save / format+deflate on one thread", "BM_SaveDataFile", "BM_SaveFloor", 0.25),
         Ratio("open / inflate+from_chars in memory", "BM_LoadDataFile", "BM_OpenFloor", 1.5),
-        // Files of many small entries: 2 000 blocks, and one block of 200 000 marks.
-        Ratio("open 2000 blocks / their entries read in memory", "BM_OpenBlocks", "BM_OpenBlocksFloor", 2.0),
-        Ratio("open 200000 marks / their entries read in memory", "BM_OpenMarks", "BM_OpenMarksFloor", 2.0),
+        // Files of many small entries: 2 000 and 30 000 blocks, and one block of 200 000 marks,
+        // against inflating and splitting their entries into words and numbers, and against
+        // deflating their entries in memory.
+        Ratio("open 2000 blocks / inflate+split+from_chars", "BM_OpenBlocks", "BM_OpenBlocksFloor", 2.0),
+        Ratio("open 30000 blocks / inflate+split+from_chars", "BM_OpenSweeps", "BM_OpenSweepsFloor", 2.0),
+        Ratio("open 200000 marks / inflate+split+from_chars", "BM_OpenMarks", "BM_OpenMarksFloor", 2.0),
+        Ratio("save 2000 blocks / deflating their entries", "BM_SaveBlocks", "BM_SaveBlocksFloor", 1.5),
+        Ratio("save 30000 blocks / deflating their entries", "BM_SaveSweeps", "BM_SaveSweepsFloor", 1.5),
+        Counter("2000 blocks opened hold (MB)", "BM_OpenBlocks", "held_MB", 150.0, false),
+        Counter("30000 blocks opened hold beyond their samples (MB)", "BM_OpenSweeps", "held_MB_beyond_samples",
+                300.0, false),
+        Counter("a short mark opened holds (bytes)", "BM_OpenMarks", "bytes_per_mark", 150.0, false),
     };
     // blocks: 10^6 rows x 8 channels.
     t["blocks"] = {

@@ -149,7 +149,7 @@ wxCLocaleTextOutputStream& endl(wxCLocaleTextOutputStream& stream)
 // Input
 
 wxCLocaleTextInputStream::wxCLocaleTextInputStream(wxInputStream& s, const wxString& sep)
-    : m_input(s), m_separators(TextToBytes(sep))
+    : m_input(s), m_memory(dynamic_cast<wxMemoryInputStream*>(&s)), m_separators(TextToBytes(sep))
 {
     std::memset(m_lastBytes, 0, sizeof(m_lastBytes));
 }
@@ -218,8 +218,60 @@ std::string wxCLocaleTextInputStream::ReadWordBytes()
     return word;
 }
 
+std::string_view wxCLocaleTextInputStream::SplitLine(std::string_view text, size_t& taken, bool& ran_into_end)
+{
+    // A line ends at a line feed, a carriage return (with the line feed after it) or the byte the
+    // character reader gives for "nothing read"; each is taken with the line.
+    const size_t stop = text.find_first_of(std::string_view("\n\r\x04", 3));
+    if (stop == std::string_view::npos) {
+        taken = text.size();
+        ran_into_end = true;
+        return text;
+    }
+    taken = stop + 1;
+    ran_into_end = false;
+    if (text[stop] == '\r') {
+        // The look for the line feed after a carriage return.
+        if (taken == text.size())
+            ran_into_end = true;
+        else if (text[taken] == '\n' || text[taken] == END_CODE)
+            ++taken;
+    }
+    return text.substr(0, stop);
+}
+
+std::string wxCLocaleTextInputStream::ReadMemoryLine()
+{
+    if (m_input.Eof() || !m_input.IsOk())
+        return std::string();
+    wxStreamBuffer* buffer = m_memory->GetInputStreamBuffer();
+    const wxFileOffset at = m_memory->TellI();
+    const char* const begin = static_cast<const char*>(buffer->GetBufferStart());
+    const size_t size = static_cast<size_t>(static_cast<const char*>(buffer->GetBufferEnd()) - begin);
+    if (at < 0 || static_cast<size_t>(at) > size)
+        return std::string();
+    size_t taken = 0;
+    bool ranIntoEnd = false;
+    const std::string_view line =
+        SplitLine(std::string_view(begin + at, size - static_cast<size_t>(at)), taken, ranIntoEnd);
+    // The last byte taken (or the look past the end) is read through the stream, so that its
+    // state and last count are those of the byte-by-byte reading.
+    if (ranIntoEnd || taken == 0) {
+        m_memory->SeekI(at + static_cast<wxFileOffset>(taken));
+    } else {
+        m_memory->SeekI(at + static_cast<wxFileOffset>(taken) - 1);
+    }
+    m_memory->GetC();
+    return std::string(line);
+}
+
 std::string wxCLocaleTextInputStream::ReadLineBytes()
 {
+    // From memory at once, unless bytes were pushed back (after a carriage return that ended a
+    // word): those are read byte by byte first.
+    if (m_memory &&
+        m_memory->TellI() == static_cast<wxFileOffset>(m_memory->GetInputStreamBuffer()->GetIntPosition()))
+        return ReadMemoryLine();
     std::string line;
     while (!m_input.Eof()) {
         const char c = NextChar();
@@ -371,6 +423,24 @@ wxString wxCLocaleTextInputStream::BytesToText(const std::string& bytes)
 
 std::string wxCLocaleTextInputStream::TextToBytes(const wxString& text)
 {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
+    // Converted here rather than through the text's own conversion, which keeps a copy of the
+    // bytes with every text once written (each of a file's many marks and names).
+    if (text.empty())
+        return std::string();
+    // Most texts (marks, names, units) are ASCII: their bytes are their characters.
+    const wxStringCharType* const chars = text.wx_str();
+    const size_t count = text.length();
+    std::string ascii(count, '\0');
+    size_t k = 0;
+    while (k < count && static_cast<std::uint32_t>(chars[k]) < 0x80) {
+        ascii[k] = static_cast<char>(chars[k]);
+        ++k;
+    }
+    if (k == count)
+        return ascii;
+    size_t length = 0;
+    const wxCharBuffer utf8 = wxMBConvUTF8().cWC2MB(text.wc_str(), text.length(), &length);
+    if (!utf8.data() || length == wxCONV_FAILED)
+        return std::string();
+    return std::string(utf8.data(), length);
 }

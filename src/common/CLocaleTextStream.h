@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include <wx/mstream.h>
 #include <wx/stream.h>
 #include <wx/string.h>
 #include <wx/txtstrm.h>
@@ -124,6 +125,11 @@ public:
 
     wxInputStream& GetInputStream() const { return m_input; }
 
+    // The next line of `text` as ReadLineBytes takes it from a stream holding `text`: the line's
+    // bytes, in `taken` the bytes it takes (its line end included), and in `ran_into_end` whether
+    // the reading looked past the end of `text` (the stream then reports its end).
+    static std::string_view SplitLine(std::string_view text, size_t& taken, bool& ran_into_end);
+
     // Converts bytes read from a file into a text: UTF-8 when valid, otherwise Latin-1.
     static wxString BytesToText(const std::string& bytes);
     // The bytes a text is written as (UTF-8).
@@ -131,8 +137,13 @@ public:
 
 private:
     bool IsSeparator(char c) const { return m_separators.find(c) != std::string::npos; }
+    // A line of a stream that reads from memory, taken from its buffer at once (the bytes and
+    // the stream's end state as the byte-by-byte reading gives them).
+    std::string ReadMemoryLine();
 
     wxInputStream& m_input;
+    // The wrapped stream when it reads from memory, else null.
+    wxMemoryInputStream* m_memory;
     std::string m_separators;
     char m_lastBytes[10];
 };

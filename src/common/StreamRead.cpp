@@ -9,8 +9,12 @@ void ReadPieces(wxInputStream& in, const std::function<bool(const char* data, st
 {
     constexpr std::size_t PIECE = 1 << 16;
     std::unique_ptr<char[]> buffer(new char[PIECE]);
+    // The streams clear what a read asks for before they fill it: a short entry is asked for in
+    // short reads, growing to the full piece.
+    std::size_t ask = FIRST_READ;
     while (in.IsOk()) {
-        in.Read(buffer.get(), PIECE);
+        in.Read(buffer.get(), ask);
+        ask = std::min(ask * 2, PIECE);
         const std::size_t got = in.LastRead();
         if (got == 0 || !take(buffer.get(), got))
             break;
@@ -35,7 +39,8 @@ bool ReadAll(wxInputStream& in, std::string& bytes, std::size_t limit)
 }
 
 LineReader::LineReader(wxInputStream& in, std::size_t piece)
-    : m_in(in), m_buffer(new char[std::max<std::size_t>(piece, 1)]), m_size(std::max<std::size_t>(piece, 1))
+    : m_in(in), m_buffer(new char[std::max<std::size_t>(piece, 1)]), m_size(std::max<std::size_t>(piece, 1)),
+      m_ask(std::min(m_size, FIRST_READ))
 {
 }
 
@@ -72,7 +77,9 @@ bool LineReader::Refill()
 {
     if (m_eof)
         return false;
-    m_in.Read(m_buffer.get(), m_size);
+    // Short reads first, as ReadPieces makes them.
+    m_in.Read(m_buffer.get(), m_ask);
+    m_ask = std::min(m_ask * 2, m_size);
     const std::size_t got = m_in.LastRead();
     m_pos = 0;
     m_len = got;

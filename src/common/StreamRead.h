@@ -11,6 +11,10 @@
 
 namespace streamread {
 
+// The size of the first read of a stream; later reads double up to the piece size. (A stream
+// clears all that a read asks for before filling it, so a short entry is read in short reads.)
+inline constexpr std::size_t FIRST_READ = 1 << 12;
+
 // No bound on what ReadAll takes.
 inline constexpr std::size_t NO_LIMIT = static_cast<std::size_t>(-1);
 
@@ -39,6 +43,8 @@ private:
     // Not cleared: a reader of a small stream touches only what it reads.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_size;
+    // What the next read asks for.
+    std::size_t m_ask;
     std::size_t m_pos = 0;
     std::size_t m_len = 0;
     bool m_eof = false;

@@ -165,10 +165,11 @@ public:
     // Without `parse_samples`, a sample entry is only written into the data folder; its rows are
     // read by ReadStoredSamples once the block's settings are known. `rejected_marks`, when
     // given, counts the lines of a marks entry that hold no mark (the header and blank lines
-    // aside).
+    // aside). With `units_lists`, the settings share the units lists of the blocks read before
+    // them that hold the same (see CAcquisitionSettings::ReadFile).
     int ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
                                CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr,
-                               const MarkLineCheck& mark_line = {});
+                               const MarkLineCheck& mark_line = {}, CUnitsListCache* units_lists = nullptr);
     // Reads the rows of the data folder's sample file as a sample entry's are read: the channels
     // are laid out by the block's settings when its header is complete. 16 when the file cannot
     // be read completely or the user stopped; the block then holds no rows.

@@ -65,7 +65,11 @@ bool CopyStream(wxInputStream& in, wxOutputStream& out, CProgress* progress)
     wxFileOffset done = 0;
     int gauge = -1;
     for (;;) {
-        in.Read(buffer.get(), CHUNK);
+        // A read asks for no more than the stream still holds (it clears all it is asked for).
+        const size_t ask = length >= 0 && done <= length
+                               ? static_cast<size_t>(std::min<wxFileOffset>(length - done + 1, CHUNK))
+                               : CHUNK;
+        in.Read(buffer.get(), ask);
         const size_t got = in.LastRead();
         if (got == 0)
             break;
@@ -150,11 +154,14 @@ PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::functio
     // One pool for every read: a file of many short entries takes the same few buffers again.
     static const auto shared = std::make_shared<PieceBuffers>();
     const std::shared_ptr<PieceBuffers> buffers = shared;
+    // A short entry is read in short reads (the streams clear all a read asks for).
+    size_t ask = streamread::FIRST_READ;
     for (;;) {
         auto piece = std::make_shared<Piece>();
         piece->bytes = buffers->Take();
         piece->home = buffers;
-        in.Read(piece->bytes.get(), CHUNK);
+        in.Read(piece->bytes.get(), ask);
+        ask = std::min(ask * 2, CHUNK);
         piece->size = in.LastRead();
         if (piece->size > 0) {
             total += piece->size;
@@ -702,7 +709,7 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
 
 int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
                                    CProgress* progress, bool parse_samples, long* rejected_marks,
-                                   const MarkLineCheck& mark_line)
+                                   const MarkLineCheck& mark_line, CUnitsListCache* units_lists)
 {
     m_data_folder = data_folder;
     if (!EnsureFolder(m_data_folder))
@@ -721,13 +728,15 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         std::string bytes;
         streamread::ReadAll(entry, bytes);
         wxMemoryInputStream settings(bytes.data(), bytes.size());
-        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2);
+        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2, units_lists);
         CalculateNumPointsInBlock();
-        // The data folder is a scratch copy: its files are written buffered and never synced.
+        // The data folder is a scratch copy: its files are written buffered and never synced. The
+        // text is made in memory and written at once.
+        wxMemoryOutputStream text;
+        m_acq_settings.WriteFile(text, -1.0, -1, -1);
         CWorkingFile file;
         if (file.Open(PathInFolder(m_data_folder, BLK_SETTING_FILE))) {
-            CWorkingFileStream out(file);
-            m_acq_settings.WriteFile(out, -1.0, -1, -1);
+            file.Write(text.GetOutputStreamBuffer()->GetBufferStart(), static_cast<size_t>(text.GetLength()));
             file.Close();
         }
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
@@ -738,15 +747,15 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         lines.NextLine(line);
         CMark mark;
         while (lines.NextLine(line)) {
-            const wxString text = wxCLocaleTextInputStream::BytesToText(line);
-            const bool read = mark.ReadMark(text);
+            const bool read = mark.ReadMark(std::string_view(line));
             if (mark_line && !mark_line(line.size() + 1, read)) {
                 m_marks.clear();
                 return kFileReadError;
             }
             if (read)
                 m_marks.push_back(mark);
-            else if (rejected_marks && !text.Contains(wxT("BlockNumber")) && line.find_first_not_of(" \t") != std::string::npos)
+            else if (rejected_marks && line.find("BlockNumber") == std::string::npos &&
+                     line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
         }
         CWorkingFile file;
@@ -960,7 +969,7 @@ void CBlock::ReadFolderMarks()
     std::string line;
     while (reader.NextLine(line)) {
         CMark mark;
-        if (mark.ReadMark(wxCLocaleTextInputStream::BytesToText(line)))
+        if (mark.ReadMark(std::string_view(line)))
             m_marks.push_back(mark);
     }
     m_marks.sort();

@@ -434,9 +434,7 @@ int CDataModule::UpdateBlockList()
 {
     std::lock_guard<std::mutex> lock(m_module_mutex);
     m_block_list.sort();
-    m_total_time = 0.0;
-    m_last_block_offset = 0.0;
-    m_mark_times.clear();
+    SumBlockTimes();
     m_block_names.clear();
     m_max_block_speed = 0.0f;
     m_max_time_span = 0.0;
@@ -445,8 +443,6 @@ int CDataModule::UpdateBlockList()
         m_acquisition_settings.m_start_datetime = m_file_start_time;
     }
     for (const CBlock& block : m_block_list) {
-        m_last_block_offset = m_total_time;
-        block.GetMarkValuesAndTimes(m_mark_times, m_total_time);
         m_block_names.push_back(block.GetBlockName());
         m_max_block_speed = std::max(m_max_block_speed, block.GetSpeed());
         m_max_time_span = std::max(m_max_time_span, block.GetTimeSpan());
@@ -457,14 +453,31 @@ int CDataModule::UpdateBlockList()
 int CDataModule::UpdateTotalRecordingTime()
 {
     std::lock_guard<std::mutex> lock(m_module_mutex);
+    SumBlockTimes();
+    return 0;
+}
+
+void CDataModule::SumBlockTimes()
+{
     m_total_time = 0.0;
     m_last_block_offset = 0.0;
-    m_mark_times.clear();
     for (const CBlock& block : m_block_list) {
         m_last_block_offset = m_total_time;
-        block.GetMarkValuesAndTimes(m_mark_times, m_total_time);
+        m_total_time += block.GetTimeSpan();
     }
-    return 0;
+    std::vector<MarkValueTime>().swap(m_mark_times);
+    m_mark_times_made = false;
+}
+
+void CDataModule::MakeMarkTimes()
+{
+    if (m_mark_times_made)
+        return;
+    m_mark_times.clear();
+    double t = 0.0;
+    for (const CBlock& block : m_block_list)
+        block.GetMarkValuesAndTimes(m_mark_times, t);
+    m_mark_times_made = true;
 }
 
 void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
@@ -501,9 +514,9 @@ void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
             if (used.test(i) && i < units.size())
                 channels.emplace_back(static_cast<int>(i), kind, &units[i], nullptr);
     };
-    add_used(s.m_analog_ch_used, s.m_analog_units, 0);
-    add_used(s.m_dac_ch_used, s.m_dac_units, 1);
-    add_used(s.m_din_ch_used, s.m_din_units, 2);
+    add_used(s.m_analog_ch_used, s.m_analog_units.Edit(), 0);
+    add_used(s.m_dac_ch_used, s.m_dac_units.Edit(), 1);
+    add_used(s.m_din_ch_used, s.m_din_units.Edit(), 2);
 
     // Computed channels: always on; their sources resolved to the sources' unit settings. An
     // analog source that does not exist falls back to the first analog input for source A and
@@ -514,14 +527,14 @@ void CDataModule::OnAcquisitionSettingsChanged(bool send_event)
         };
         if (id < 65 || id > 255) {
             if (id >= 0 && id < static_cast<int>(s.m_analog_units.size()) && id < s.m_num_analog_ch)
-                return pick(s.m_analog_units, id);
-            return first ? pick(s.m_analog_units, 0) : nullptr;
+                return pick(s.m_analog_units.Edit(), id);
+            return first ? pick(s.m_analog_units.Edit(), 0) : nullptr;
         }
         if (id < 96)
-            return pick(s.m_dac_units, id - 65);
+            return pick(s.m_dac_units.Edit(), id - 65);
         if (id < 128)
-            return pick(s.m_din_units, id - 96);
-        return pick(s.m_comp_units, id - 128);
+            return pick(s.m_din_units.Edit(), id - 96);
+        return pick(s.m_comp_units.Edit(), id - 128);
     };
     for (size_t k = 0; k < s.m_comp_settings.size(); ++k) {
         if (128 + k < s.m_ch_displayed.size())

@@ -118,6 +118,8 @@ struct CLoadingBlocks
     long long memory_needed = 0;
     // Why the whole file is refused, when a block's reader refuses it.
     wxString problem;
+    // The units lists of the blocks' settings read so far: blocks holding the same ones share them.
+    CUnitsListCache units_lists;
 
     // Notes `message` (the whole line for this folder alone) under `kind`, for `folder`.
     void Note(BlockNote kind, const wxString& folder, const wxString& message);
@@ -192,7 +194,8 @@ public:
     // Sorts the blocks; rebuilds the total time, last block offset, names, mark time table, the
     // fastest speed, the longest span and the file start time. 0.
     int UpdateBlockList();
-    // Rebuilds the total time, the last block offset and the mark time table only. 0.
+    // Rebuilds the total time and the last block offset only; the mark time table is made again
+    // when next asked for. 0.
     int UpdateTotalRecordingTime();
     bool IsFileChanged() const { return m_total_time > 0 && m_changed_parts.any(); }
     // Notes a change of what a save writes: the save question asks before it is lost.
@@ -387,6 +390,7 @@ public:
     // Writes the edits made in the mark time table back into the blocks (an invalid date and
     // time removes the mark), then rebuilds the table.
     void UpdateMarksinBlocks();
+    // The marks' time table (made now when it is not); `refresh` first brings the times up to date.
     std::vector<MarkValueTime>* GetMarkTimeVector(bool refresh);
 
     // ---- Block edits over the cursors (menu operations; refusals through the log, questions
@@ -447,6 +451,12 @@ public:
     int OnExecuteScript(int k, int exported);
 
 private:
+    // With the module lock held: the file's time and the last block's offset from the blocks'
+    // spans, the mark time table let go (made again when asked for).
+    void SumBlockTimes();
+    // With the module lock held: makes the mark time table when it is not made.
+    void MakeMarkTimes();
+
     bool GetCursorSelection(bool one_cursor, double& start, double& length, bool& single) const;
     std::list<CBlock>::iterator FindSelectionBlock(double start, double length, double& offset, int& count);
     std::list<CBlock>::iterator SelectedBlock(double& length, double& offset, bool& single);
@@ -772,7 +782,10 @@ public:
     CBlock m_template_block;
     wxDateTime m_file_start_time;
     std::list<CMark> m_mark_container;
+    // Every block's marks on the file's time line, made when first asked for (GetMarkTimeVector)
+    // after the blocks or their marks changed: an opened file does not hold each mark twice.
     std::vector<MarkValueTime> m_mark_times;
+    bool m_mark_times_made = false;
     CAcquisitionModule m_acquisition_module;
     int m_last_error = 0;
     wxString m_user_folder;

@@ -126,7 +126,7 @@ bool CDataModule::MoveFindCursor(int cursor, double& t, const BlockTime& from, d
         return true;
     case 4: {
         const wxString& wanted = f.m_mark_text[c];
-        for (const MarkValueTime& mark : m_mark_times)
+        for (const MarkValueTime& mark : *GetMarkTimeVector(false))
             if (mark.m_time > t && mark.m_text.Contains(wanted)) {
                 t = mark.m_time;
                 return true;

@@ -330,7 +330,7 @@ int CDataModule::HideChannel(int id, bool switch_off)
         m_acquisition_settings.m_ch_displayed.reset(static_cast<size_t>(id));
     if (!switch_off)
         return 0;
-    std::vector<CChannelUnitsSettings>* list = nullptr;
+    CAcquisitionSettings::UnitsList* list = nullptr;
     int index = id;
     if (id >= 128) {
         list = &m_acquisition_settings.m_comp_units;

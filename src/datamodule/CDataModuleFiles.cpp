@@ -547,7 +547,7 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
     // Samples that come before their block's settings are read once the settings are known.
     long rejected = 0;
     const int result = block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown,
-                                                     &rejected, markLine);
+                                                     &rejected, markLine, &loading.units_lists);
     if (rejected > 0)
         loading.Note(BlockNote::MarksLeftOut, first,
                      wxString::Format(wxPLURAL("block folder \"%s\": %ld line of its entry \"%s\" holds no mark that can be read and was left out.",

@@ -42,9 +42,6 @@ int CDataModule::AddOfflineMark(const wxString& text, int ch)
     double t = m_display_start + static_cast<double>(first) / m_current_max_speed;
 
     std::lock_guard<std::mutex> lock(m_module_mutex);
-    m_total_time = 0.0;
-    m_last_block_offset = 0.0;
-    m_mark_times.clear();
     bool placed = false;
     int result = 0;
     for (CBlock& block : m_block_list) {
@@ -58,9 +55,8 @@ int CDataModule::AddOfflineMark(const wxString& text, int ch)
                 t -= span;
             }
         }
-        m_last_block_offset = m_total_time;
-        block.GetMarkValuesAndTimes(m_mark_times, m_total_time);
     }
+    SumBlockTimes();
     if (placed && result == 0)
         SetFileChanged();
     return result;
@@ -153,9 +149,11 @@ void CDataModule::UpdateMarksinBlocks()
 {
     {
         std::lock_guard<std::mutex> lock(m_module_mutex);
+        // A table not made since the marks last changed holds no edit.
         double t = 0.0;
-        for (CBlock& block : m_block_list)
-            block.SetMarkValuesAndTimes(m_mark_times, t);
+        if (m_mark_times_made)
+            for (CBlock& block : m_block_list)
+                block.SetMarkValuesAndTimes(m_mark_times, t);
     }
     UpdateTotalRecordingTime();
 }
@@ -164,5 +162,7 @@ std::vector<MarkValueTime>* CDataModule::GetMarkTimeVector(bool refresh)
 {
     if (refresh)
         UpdateTotalRecordingTime();
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    MakeMarkTimes();
     return &m_mark_times;
 }

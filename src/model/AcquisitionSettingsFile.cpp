@@ -9,6 +9,8 @@
 #include "common/NumberText.h"
 #include "model/SettingsText.h"
 
+#include <wx/mstream.h>
+
 
 namespace {
 
@@ -28,13 +30,10 @@ int UsedChannelCount(const CAcquisitionSettings& s)
 }
 
 // Reads the blocks of one units list up to its END line; blocks past `cap` are read and dropped.
-void ReadUnitsList(wxInputStream& stream, std::vector<CChannelUnitsSettings>& target, int count,
-                   size_t cap, bool preset_colour)
+void ReadUnitsRecords(wxInputStream& stream, std::vector<CChannelUnitsSettings>& target, size_t cap,
+                      bool preset_colour)
 {
     using namespace settingstext;
-    target.clear();
-    if (count < 1)
-        return;
     CChannelUnitsSettings scratch;
     bool read = true;
     size_t k = 0;
@@ -48,6 +47,61 @@ void ReadUnitsList(wxInputStream& stream, std::vector<CChannelUnitsSettings>& ta
                 target.push_back(scratch);
             ++k;
         }
+    }
+}
+
+// The bytes of a units list in memory from the stream's position to its END line, line end
+// included; empty when the list does not end before the stream does.
+std::string_view UnitsListText(wxMemoryInputStream& memory)
+{
+    wxStreamBuffer* buffer = memory.GetInputStreamBuffer();
+    const char* const begin = static_cast<const char*>(buffer->GetBufferStart());
+    const size_t size = static_cast<size_t>(static_cast<const char*>(buffer->GetBufferEnd()) - begin);
+    const wxFileOffset at = memory.TellI();
+    if (at < 0 || static_cast<size_t>(at) >= size || memory.Eof())
+        return {};
+    const std::string_view rest(begin + at, size - static_cast<size_t>(at));
+    // The list ends at the first line whose first word ends so (the units reader stops at any
+    // kind's END line); such a line holds the ending, so only lines that do are looked at.
+    constexpr std::string_view ENDING = "_CH_CALIBRATION_END";
+    constexpr std::string_view LINE_ENDS("\n\r\x04", 3);
+    for (size_t hit = rest.find(ENDING); hit != std::string_view::npos; hit = rest.find(ENDING, hit + 1)) {
+        const size_t before = rest.find_last_of(LINE_ENDS, hit);
+        const size_t start = before == std::string_view::npos ? 0 : before + 1;
+        size_t taken = 0;
+        bool ranIntoEnd = false;
+        const std::string_view line = wxCLocaleTextInputStream::SplitLine(rest.substr(start), taken, ranIntoEnd);
+        if (!settingstext::FirstWord(line).ends_with(ENDING))
+            continue;
+        if (ranIntoEnd)
+            return {};
+        return rest.substr(0, start + taken);
+    }
+    return {};
+}
+
+void ReadUnitsList(wxInputStream& stream, CAcquisitionSettings::UnitsList& target, int count, size_t cap,
+                   bool preset_colour, int kind, CUnitsListCache* cache)
+{
+    target.clear();
+    if (count < 1)
+        return;
+    auto* memory = cache ? dynamic_cast<wxMemoryInputStream*>(&stream) : nullptr;
+    const std::string_view text = memory ? UnitsListText(*memory) : std::string_view();
+    if (!text.empty()) {
+        if (const CAcquisitionSettings::UnitsList* known = cache->Find(kind, text)) {
+            target.ShareFrom(*known);
+            memory->SeekI(memory->TellI() + static_cast<wxFileOffset>(text.size()));
+            return;
+        }
+    }
+    const wxFileOffset from = memory ? memory->TellI() : 0;
+    std::vector<CChannelUnitsSettings> records;
+    ReadUnitsRecords(stream, records, cap, preset_colour);
+    target = std::move(records);
+    // The list read as the text said: later blocks of the file holding the same text share it.
+    if (!text.empty() && !memory->Eof() && memory->TellI() - from == static_cast<wxFileOffset>(text.size())) {
+        target.ShareFrom(cache->Add(kind, text, std::move(target)));
     }
 }
 
@@ -187,12 +241,23 @@ int CAcquisitionSettings::WriteFile(wxOutputStream& stream, double display_time,
     const struct
     {
         const char* name;
-        const std::vector<CChannelUnitsSettings>& units;
+        const UnitsList& units;
     } lists[] = {{"AIN", m_analog_units}, {"DAC", m_dac_units}, {"DIN", m_din_units}, {"COMP", m_comp_units}};
     for (const auto& list : lists) {
         out << list.name << "_CH_CALIBRATION_BEGIN \t" << static_cast<int>(list.units.size()) << "\n";
-        for (const CChannelUnitsSettings& units : list.units)
-            units.WriteHeader(stream);
+        // The text of a list that blocks share is made once for all of them.
+        const std::string* kept = list.units.KeptText([](const std::vector<CChannelUnitsSettings>& records) {
+            wxMemoryOutputStream text;
+            for (const CChannelUnitsSettings& units : records)
+                units.WriteHeader(text);
+            const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
+            return std::string(static_cast<const char*>(buffer->GetBufferStart()), static_cast<size_t>(text.GetLength()));
+        });
+        if (kept)
+            stream.Write(kept->data(), kept->size());
+        else
+            for (const CChannelUnitsSettings& units : list.units)
+                units.WriteHeader(stream);
         out << list.name << "_CH_CALIBRATION_END \n";
     }
     out << "COMP_CH_SETTINGS_BEGIN \t" << static_cast<int>(m_comp_settings.size()) << "\n";
@@ -212,7 +277,7 @@ int CAcquisitionSettings::WriteFile(wxOutputStream& stream, double display_time,
 }
 
 int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, long& cursor1,
-                                   long& cursor2)
+                                   long& cursor2, CUnitsListCache* cache)
 {
     using namespace settingstext;
     Reset();
@@ -266,13 +331,13 @@ int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, 
             m_max_speed = decimal(5, m_max_speed);
             m_device_option = integer(6) > 0;
         } else if (IsKeyword(line, "AIN_CH_CALIBRATION_BEGIN")) {
-            ReadUnitsList(stream, m_analog_units, integer(1), MAX_ANALOG_UNITS, true);
+            ReadUnitsList(stream, m_analog_units, integer(1), MAX_ANALOG_UNITS, true, 0, cache);
         } else if (IsKeyword(line, "DAC_CH_CALIBRATION_BEGIN")) {
-            ReadUnitsList(stream, m_dac_units, integer(1), MAX_DAC_UNITS, true);
+            ReadUnitsList(stream, m_dac_units, integer(1), MAX_DAC_UNITS, true, 1, cache);
         } else if (IsKeyword(line, "DIN_CH_CALIBRATION_BEGIN")) {
-            ReadUnitsList(stream, m_din_units, integer(1), MAX_DIN_UNITS, false);
+            ReadUnitsList(stream, m_din_units, integer(1), MAX_DIN_UNITS, false, 2, cache);
         } else if (IsKeyword(line, "COMP_CH_CALIBRATION_BEGIN")) {
-            ReadUnitsList(stream, m_comp_units, integer(1), MAX_COMP_CHANNELS, false);
+            ReadUnitsList(stream, m_comp_units, integer(1), MAX_COMP_CHANNELS, false, 3, cache);
         } else if (IsKeyword(line, "COMP_CH_SETTINGS_BEGIN")) {
             ReadBlockList(stream, m_comp_settings, integer(1), MAX_COMP_CHANNELS);
         } else if (IsKeyword(line, "DAC_SETTINGS_BEGIN")) {
@@ -299,5 +364,12 @@ int CAcquisitionSettings::ReadFile(wxInputStream& stream, double& display_time, 
                 ParseBitText(f[3], m_din_device_marks);
         }
     }
+    // The room set aside for records being added is not kept by a record read from a file (a
+    // file of many blocks holds many).
+    m_comp_settings.shrink_to_fit();
+    m_dac_settings.shrink_to_fit();
+    for (UnitsList* units : {&m_analog_units, &m_dac_units, &m_din_units, &m_comp_units})
+        if (!units->IsShared() && units->capacity() > units->size())
+            units->Edit().shrink_to_fit();
     return 0;
 }

@@ -115,10 +115,12 @@ void CAcquisitionSettings::Reset()
     m_num_ch_points = 0;
     m_binary_data = 0;
 
-    // Resetting the records resets and detaches the hardware channels attached to them.
-    for (auto* units : {&m_analog_units, &m_dac_units, &m_din_units})
-        for (CChannelUnitsSettings& record : *units)
-            record.Reset();
+    // Resetting the records resets and detaches the hardware channels attached to them (shared
+    // records, read from a file, have none).
+    for (UnitsList* units : {&m_analog_units, &m_dac_units, &m_din_units})
+        if (!units->IsShared())
+            for (CChannelUnitsSettings& record : *units)
+                record.Reset();
     m_analog_units.clear();
     m_dac_units.clear();
     m_din_units.clear();
@@ -144,7 +146,7 @@ CChannelUnitsSettings* CAcquisitionSettings::GetChannelUnitsSettings(int id)
 {
     if (id < 0)
         return nullptr;
-    std::vector<CChannelUnitsSettings>* units = &m_analog_units;
+    UnitsList* units = &m_analog_units;
     int index = id;
     if (id >= CHANNEL_START_INDEX[3]) {
         units = &m_comp_units;

@@ -10,6 +10,10 @@
 #include <bitset>
 #include <map>
 #include <ostream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -19,8 +23,10 @@
 #include "model/CChannelUnitsSettings.h"
 #include "model/CCompChannelSettings.h"
 #include "model/CDacChannelSettings.h"
+#include "model/SharedList.h"
 
 class CTvxOnlineCalcData;
+class CUnitsListCache;
 
 class CAcquisitionSettings
 {
@@ -81,8 +87,11 @@ public:
     // The settings section: header part, then settings part. A display time below 0 leaves out
     // the display line. Returns 0.
     int WriteFile(wxOutputStream& stream, double display_time, long cursor1, long cursor2) const;
-    // Resets the record and reads both parts; returns 0.
-    int ReadFile(wxInputStream& stream, double& display_time, long& cursor1, long& cursor2);
+    // Resets the record and reads both parts; returns 0. With a cache, a units list whose text
+    // the cache holds from an earlier reading (of another block of the same file) is not read
+    // again: this record shares the list read then.
+    int ReadFile(wxInputStream& stream, double& display_time, long& cursor1, long& cursor2,
+                 CUnitsListCache* cache = nullptr);
     // The header part; 0, or 15 when the stream is not ready for writing.
     int WriteAcquisitionHeader(wxOutputStream& stream) const;
     // The header part of the recording's buffer file, in that file's own number notation, as
@@ -140,10 +149,10 @@ public:
     std::vector<CChannelUnitsSettings>* UnitsOfKind(int kind)
     {
         switch (kind) {
-        case 0: return &m_analog_units;
-        case 1: return &m_dac_units;
-        case 2: return &m_din_units;
-        case 3: return &m_comp_units;
+        case 0: return &m_analog_units.Edit();
+        case 1: return &m_dac_units.Edit();
+        case 2: return &m_din_units.Edit();
+        case 3: return &m_comp_units.Edit();
         default: return nullptr;
         }
     }
@@ -152,14 +161,46 @@ public:
         return const_cast<CAcquisitionSettings*>(this)->UnitsOfKind(kind);
     }
 
-    std::vector<CChannelUnitsSettings> m_analog_units;
-    std::vector<CChannelUnitsSettings> m_dac_units;
-    std::vector<CChannelUnitsSettings> m_din_units;
-    std::vector<CChannelUnitsSettings> m_comp_units;
+    // The units lists: the blocks of a file whose settings hold the same list share it.
+    using UnitsList = SharedList<CChannelUnitsSettings>;
+    UnitsList m_analog_units;
+    UnitsList m_dac_units;
+    UnitsList m_din_units;
+    UnitsList m_comp_units;
     std::vector<CCompChannelSettings> m_comp_settings;
     std::vector<CDacChannelSettings> m_dac_settings;
     std::vector<CTvxOnlineCalcData*>* m_online_calc_data;
 
 private:
     void CopyFrom(const CAcquisitionSettings& other);
+};
+
+// The units lists the readings of one file have met, by their text (see ReadFile). Only lists
+// read from memory are kept; a cache serves one reading of one file (the records' default texts
+// follow the language of the moment).
+class CUnitsListCache
+{
+public:
+    // The list of `kind` (0 to 3, as UnitsOfKind) read from `text`, or null.
+    const CAcquisitionSettings::UnitsList* Find(int kind, std::string_view text) const
+    {
+        const auto found = m_lists[Kind(kind)].find(text);
+        return found == m_lists[Kind(kind)].end() ? nullptr : &found->second;
+    }
+    // Keeps the list as shared; returns the one kept.
+    const CAcquisitionSettings::UnitsList& Add(int kind, std::string_view text, CAcquisitionSettings::UnitsList list)
+    {
+        list.Share();
+        return m_lists[Kind(kind)].emplace(std::string(text), std::move(list)).first->second;
+    }
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    static size_t Kind(int kind) { return static_cast<size_t>(kind) & 3u; }
+
+    std::unordered_map<std::string, CAcquisitionSettings::UnitsList, Hash, std::equal_to<>> m_lists[4];
 };

@@ -3,10 +3,13 @@
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 std::atomic<int> CMark::m_next_mark_index{0};
 
@@ -21,9 +24,8 @@ int BoundedChannel(long ch)
 }
 
 // The value of the leading sign and digits of a text; 0 when there are none.
-long LeadingInteger(const wxString& text)
+long LeadingInteger(std::string_view bytes)
 {
-    const std::string bytes = wxCLocaleTextInputStream::TextToBytes(text);
     size_t i = 0;
     while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t'))
         ++i;
@@ -44,31 +46,42 @@ long LeadingInteger(const wxString& text)
     return static_cast<long>(v);
 }
 
-// A field as the writer puts it after the text: a tab, then a number.
-bool StartsWithTabbedNumber(const wxString& field)
+long LeadingInteger(const wxString& text)
 {
-    if (field.empty() || field[0] != wxT('\t'))
-        return false;
-    size_t i = 1;
-    while (i < field.length() && (field[i] == wxT(' ') || field[i] == wxT('\t')))
-        ++i;
-    if (i < field.length() && (field[i] == wxT('-') || field[i] == wxT('+')))
-        ++i;
-    return i < field.length() && field[i] >= wxT('0') && field[i] <= wxT('9');
+    const std::string bytes = wxCLocaleTextInputStream::TextToBytes(text);
+    return LeadingInteger(std::string_view(bytes));
 }
 
-wxString TrimBlanks(wxString text, bool both)
+// A field as the writer puts it after the text: a tab, then a number.
+bool StartsWithTabbedNumber(std::string_view field)
 {
-    const wxString blanks = wxT(" \t");
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == wxString::npos)
-        return wxString();
+    if (field.empty() || field[0] != '\t')
+        return false;
+    size_t i = 1;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t'))
+        ++i;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+'))
+        ++i;
+    return i < field.size() && field[i] >= '0' && field[i] <= '9';
+}
+
+std::string_view TrimBlanks(std::string_view text, bool both)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
     text = text.substr(first);
-    if (both) {
-        const size_t last = text.find_last_not_of(blanks);
-        text = text.substr(0, last + 1);
-    }
+    if (both)
+        text = text.substr(0, text.find_last_not_of(" \t") + 1);
     return text;
+}
+
+bool IsAscii(std::string_view bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -171,9 +184,19 @@ void CMark::WriteMark(wxCLocaleTextOutputStream& stream, long first, long step) 
     // The line is made whole and written at once: a file of many marks takes one write a mark,
     // not one a field.
     std::string line = wxCLocaleTextInputStream::TextToBytes(m_mark.m_text);
-    line += ",\t" + std::to_string(m_mark.m_block_index) + ",\t" + std::to_string(q) + ",\t" +
-            std::to_string(m_mark.m_ch) + ",\t" + numtext::FormatDouble16(m_mark.m_y_pos) + ",\t" +
-            std::to_string(m_mark.m_width) + ",\n";
+    line.reserve(line.size() + 80);
+    const auto field = [&line](long long value) {
+        char digits[24];
+        line += ",\t";
+        line.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+    };
+    field(m_mark.m_block_index);
+    field(q);
+    field(m_mark.m_ch);
+    line += ",\t";
+    numtext::AppendDouble16(line, m_mark.m_y_pos);
+    field(m_mark.m_width);
+    line += ",\n";
     stream.WriteString(std::string_view(line));
 }
 
@@ -196,21 +219,32 @@ void CMark::WriteMark(std::ostream& stream) const
 
 bool CMark::ReadMark(const wxString& line)
 {
-    if (line.empty() || line.find(wxT("BlockNumber"), 1) != wxString::npos)
+    return ReadMarkBytes(wxCLocaleTextInputStream::TextToBytes(line), true);
+}
+
+bool CMark::ReadMark(std::string_view line)
+{
+    // The line's bytes are a text as BytesToText reads them: UTF-8 when the whole line is,
+    // otherwise Latin-1.
+    return ReadMarkBytes(line, IsAscii(line) || !wxString::FromUTF8(line.data(), line.size()).empty());
+}
+
+bool CMark::ReadMarkBytes(std::string_view line, bool utf8)
+{
+    if (line.empty() || line.find("BlockNumber", 1) != std::string_view::npos)
         return false;
 
-    std::vector<wxString> fields;
-    wxString field;
-    for (wxChar c : line) {
-        if (c == wxT(',') || c == wxT('\n')) {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
+    // The separators are single bytes in UTF-8 as in Latin-1, so the fields split as the
+    // characters of the line would.
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == ',' || line[i] == '\n') {
+            fields.push_back(line.substr(start, i - start));
+            start = i + 1;
         }
-    }
-    if (!field.empty())
-        fields.push_back(field);
+    if (start < line.size())
+        fields.push_back(line.substr(start));
 
     // The text is the one field that may hold commas; the numbers stand in fixed places after it.
     // The writer puts a tab after every comma that ends a field, so the first field after the
@@ -222,14 +256,16 @@ bool CMark::ReadMark(const wxString& line)
         ++textEnd;
     if (textEnd == t)
         textEnd = t > 6 ? t - 5 : 1;
-    wxString text = fields.empty() ? wxString() : fields[0];
+    std::string text = fields.empty() ? std::string() : std::string(fields[0]);
     size_t next = 1;
-    for (; next < textEnd; ++next)
-        text += wxT(",") + fields[next];
+    for (; next < textEnd; ++next) {
+        text += ',';
+        text += fields[next];
+    }
 
     if (next >= t)
         return false;
-    const wxString block = TrimBlanks(fields[next++], true);
+    const std::string_view block = TrimBlanks(fields[next++], true);
     if (block.empty())
         return false;
     if (next >= t)
@@ -238,13 +274,13 @@ bool CMark::ReadMark(const wxString& line)
     const long point = LeadingInteger(TrimBlanks(fields[next++], false));
     if (point < 0)
         return false;
-    m_mark.m_text = text;
+    m_mark.m_text = utf8 ? wxString::FromUTF8(text.data(), text.size()) : wxString(text.data(), wxConvISO8859_1, text.size());
     m_mark.m_block_index = static_cast<int>(LeadingInteger(block));
     m_mark.m_point_index = static_cast<int>(point);
     m_mark.m_ch = next < t ? BoundedChannel(LeadingInteger(TrimBlanks(fields[next++], false))) : -1;
-    m_mark.m_y_pos = next < t ? wxCLocaleTextInputStream::String2Double(TrimBlanks(fields[next++], false), wxT('.')) : -1.0;
+    m_mark.m_y_pos = next < t ? wxCLocaleTextInputStream::String2Double(TrimBlanks(fields[next++], false), '.') : -1.0;
     const long width = next < t ? LeadingInteger(fields[next++]) : -1;
-    m_mark.m_width = width < 0 ? static_cast<int>(text.length()) : static_cast<int>(width);
+    m_mark.m_width = width < 0 ? static_cast<int>(m_mark.m_text.length()) : static_cast<int>(width);
     m_mark.m_mark_index = m_next_mark_index.fetch_add(1) + 1;
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <string_view>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -10,7 +11,8 @@
 
 class wxCLocaleTextOutputStream;
 
-// The plain record of a mark.
+// The plain record of a mark. (A file may hold hundreds of thousands: the numbers come first,
+// so that the record has no gaps.)
 struct MarkValue
 {
     // Position in the chart's display buffer; starts equal to the point index.
@@ -18,15 +20,15 @@ struct MarkValue
     // Index of the marked sample in its block.
     int m_point_index = -1;
     int m_block_index = -1;
-    // Height on the channel's strip; -1.0 for a mark on all channels.
-    double m_y_pos = -1.0;
     // Channel id, -1 for all channels.
     int m_ch = -1;
     // Number of characters shown; 0 hides the text.
     int m_width = 4;
-    wxString m_text = wxT("Mark");
     // Unique among the marks of a document; a block mark and its document-wide entry share it.
     int m_mark_index = -1;
+    // Height on the channel's strip; -1.0 for a mark on all channels.
+    double m_y_pos = -1.0;
+    wxString m_text = wxT("Mark");
 };
 
 // A mark as the marks dialog and the analyses see it.
@@ -59,7 +61,7 @@ public:
     explicit CMark(const MarkValue& value) : m_mark(value) {}
     CMark(const CMark&) = default;
     CMark& operator=(const CMark&) = default;
-    virtual ~CMark() = default;
+    ~CMark() = default;
 
     MarkValue GetMarkStruct() const { return m_mark; }
     bool operator<(const CMark& other) const { return m_mark.m_point_index < other.m_mark.m_point_index; }
@@ -98,12 +100,17 @@ public:
     static void WriteHeader(std::ostream& stream);
     void WriteMark(std::ostream& stream) const;
     // Fills the mark from a mark line; false for the header line, an empty line or a line
-    // without block and point fields.
+    // without block and point fields. The line as a text, or as the bytes of a file (read as
+    // wxCLocaleTextInputStream::BytesToText reads them).
     bool ReadMark(const wxString& line);
+    bool ReadMark(std::string_view line);
 
     // The program-wide numbering of marks; never reset while the program runs.
     static std::atomic<int> m_next_mark_index;
 
 private:
+    // The line's bytes; `utf8`: its texts are UTF-8, otherwise Latin-1.
+    bool ReadMarkBytes(std::string_view line, bool utf8);
+
     MarkValue m_mark;
 };

@@ -311,6 +311,71 @@ TEST(CLocaleTextInputStream, ReadersInTurnShareOneStream)
     }
 }
 
+// The lines of `data` and the stream's end state after each, read from memory (at once from
+// the buffer) or through a stream that hands out one byte at a time; words are read in between
+// where `words` says so, so that pushed-back bytes meet the line reading too.
+class OneByteAtATime : public wxInputStream
+{
+public:
+    explicit OneByteAtATime(const std::string& data) : m_data(data) {}
+
+private:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        if (m_at == m_data.size()) {
+            m_lasterror = wxSTREAM_EOF;
+            return 0;
+        }
+        if (size == 0)
+            return 0;
+        static_cast<char*>(buffer)[0] = m_data[m_at++];
+        return 1;
+    }
+
+    const std::string& m_data;
+    size_t m_at = 0;
+};
+
+std::vector<std::string> LinesAndEnds(const std::string& data, bool in_memory, const std::string& words)
+{
+    wxMemoryInputStream memory(data.data(), data.size());
+    OneByteAtATime bytes(data);
+    wxInputStream& stream = in_memory ? static_cast<wxInputStream&>(memory) : bytes;
+    std::vector<std::string> got;
+    for (size_t k = 0; k < data.size() + 3; ++k) {
+        wxCLocaleTextInputStream in(stream);
+        const bool word = k < words.size() && words[k] == 'w';
+        const std::string text = word ? in.ReadWordBytes() : in.ReadLineBytes();
+        got.push_back((word ? "w:" : "l:") + text + (stream.Eof() ? "|end" : "") +
+                      (stream.LastRead() == 0 ? "|none" : ""));
+    }
+    // What the readers left is the rest of the stream, byte for byte.
+    char rest[64] = {};
+    stream.Read(rest, sizeof(rest));
+    got.emplace_back(rest, stream.LastRead());
+    return got;
+}
+
+TEST(CLocaleTextInputStream, LinesFromMemoryReadAsByteByByte)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"a", ""},
+        {"a\n", ""},
+        {"a\r", ""},
+        {"a\r\n", ""},
+        {"a\rb\r\nc\n\nd", ""},
+        {"\r\n\r\n", ""},
+        {std::string("ab\x04" "cd\n", 6), ""},
+        {std::string("a\r\x04" "b", 4), ""},
+        {"12 2.5\rEND_A\rBEGIN_B\r\nname with blanks\r\nEND_B\n", "ww"},
+        {"x\ry\r", "wlwl"},
+        {"caf\xc3\xa9\tT\xe9\n", ""},
+    };
+    for (const auto& [data, words] : cases)
+        EXPECT_EQ(LinesAndEnds(data, true, words), LinesAndEnds(data, false, words)) << testing::PrintToString(data);
+}
+
 TEST(CLocaleTextInputStream, WrittenNumbersReadBack)
 {
     testsupport::CommaLocale comma;

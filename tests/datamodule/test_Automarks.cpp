@@ -95,8 +95,8 @@ TEST_F(AutomarkTest, WholeDocumentOverThreeBlocksWritesTheGoldenReport)
     ++it;
     EXPECT_EQ(Marks(*it), expected);
     // The document's mark list holds the 12 new marks with their document times.
-    ASSERT_EQ(data.m_mark_times.size(), 12u);
-    EXPECT_NEAR(data.m_mark_times[4].m_time, 4.0 + 0.8, 1.0 / RATE);
+    ASSERT_EQ(data.GetMarkTimeVector(false)->size(), 12u);
+    EXPECT_NEAR((*data.GetMarkTimeVector(false))[4].m_time, 4.0 + 0.8, 1.0 / RATE);
 }
 
 TEST_F(AutomarkTest, ReportValuesKeepADecimalPointUnderACommaLocale)
@@ -224,7 +224,7 @@ TEST_F(AutomarkTest, BloodPressureBadInput)
     wxString text;
     EXPECT_EQ(data.AddAutomarks(request, text), 0);
     EXPECT_EQ(std::string(text.utf8_str()), "Beat#\tMax Pressure\t\n");
-    EXPECT_TRUE(data.m_mark_times.empty());
+    EXPECT_TRUE(data.GetMarkTimeVector(false)->empty());
 }
 
 // One beat every 100 samples: P wave peaking at 75, Q dip at 88, R at 90, S dip at 92 and

@@ -252,7 +252,7 @@ TEST_F(CursorTest, FindMovesBothCursorsAndAddsNumberedMarks)
     EXPECT_EQ(text, wxT("Peak5"));
     EXPECT_EQ(marks.front().GetCh(), -1);
     EXPECT_EQ(marks.front().GetPointIndex(), 600);
-    ASSERT_EQ(data.m_mark_times.size(), 1u); // the time-ordered list knows the new mark
+    ASSERT_EQ(data.GetMarkTimeVector(false)->size(), 1u); // the time-ordered list knows the new mark
 
     // Cursor 2 "Old Cursor2" keeps its place; an offset that leaves the recording gives 55.
     f.m_add_mark = {false, false};

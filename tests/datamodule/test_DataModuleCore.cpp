@@ -223,8 +223,9 @@ TEST(DataModuleBlocks, UpdateBlockListSortsAndDescribesTheBlocks)
     EXPECT_DOUBLE_EQ(data.GetMaxTimeSpan(), 4.0);
     EXPECT_EQ(data.GetFileStartTime(), wxDateTime(16, wxDateTime::Dec, 2026, 9, 30, 0));
     EXPECT_EQ(data.m_acquisition_settings.m_start_datetime, data.GetFileStartTime());
-    ASSERT_EQ(data.m_mark_times.size(), 1u);
-    EXPECT_DOUBLE_EQ(data.m_mark_times[0].m_time, 3.0 + 100 / 50.0);
+    const std::vector<MarkValueTime>& marks = *data.GetMarkTimeVector(false);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_DOUBLE_EQ(marks[0].m_time, 3.0 + 100 / 50.0);
     data.m_changed_parts.set(2);
     EXPECT_TRUE(data.IsFileChanged());
 
@@ -234,7 +235,7 @@ TEST(DataModuleBlocks, UpdateBlockListSortsAndDescribesTheBlocks)
     EXPECT_EQ(data.UpdateTotalRecordingTime(), 0);
     EXPECT_DOUBLE_EQ(data.GetTotalTimeInFile(), 3.0);
     EXPECT_DOUBLE_EQ(data.m_last_block_offset, 1.0);
-    EXPECT_TRUE(data.m_mark_times.empty());
+    EXPECT_TRUE(data.GetMarkTimeVector(false)->empty());
     EXPECT_TRUE(data.m_block_names.empty());
     EXPECT_DOUBLE_EQ(data.GetMaxTimeSpan(), 4.0);
 }

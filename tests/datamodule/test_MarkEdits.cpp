@@ -50,9 +50,10 @@ TEST(MarkEdits, AddOfflineMarkPlacesTheMarkAtTheFirstCursor)
     m.data.m_total_time = -1.0;
     EXPECT_EQ(m.data.AddOfflineMark(wxT("d"), -1), 0);
     EXPECT_DOUBLE_EQ(m.data.GetTotalTimeInFile(), 2.0);
-    ASSERT_EQ(m.data.m_mark_times.size(), 1u);
-    EXPECT_DOUBLE_EQ(m.data.m_mark_times[0].m_time, 1.0);
-    EXPECT_EQ(m.data.m_mark_times[0].m_text, wxT("a"));
+    const std::vector<MarkValueTime>& times = *m.data.GetMarkTimeVector(false);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_DOUBLE_EQ(times[0].m_time, 1.0);
+    EXPECT_EQ(times[0].m_text, wxT("a"));
 }
 
 TEST(MarkEdits, PresetMarks)

@@ -22,10 +22,10 @@ std::string SectionOf(const CAcquisitionSettings& s, double display = -1.0, long
     return WriteToText([&](wxOutputStream& out) { s.WriteFile(out, display, c1, c2); });
 }
 
-template <typename T> std::string BlocksOf(const std::vector<T>& records)
+template <typename List> std::string BlocksOf(const List& records)
 {
     std::string text;
-    for (const T& r : records)
+    for (const auto& r : records)
         text += WriteToText([&](wxOutputStream& out) { r.WriteHeader(out); });
     return text;
 }

@@ -234,3 +234,42 @@ TEST(Mark, Orderings)
     EXPECT_EQ(marks[0].m_ch, -1);
     EXPECT_EQ(marks[2].m_ch, 3);
 }
+
+// A file's mark line read as its bytes gives the mark its text gives (the bytes taken as UTF-8
+// when the whole line is, else as Latin-1), and the author's independent reading of the fields.
+TEST(Mark, FileBytesReadAsTheirText)
+{
+    struct Case
+    {
+        std::string line;
+        bool accepted;
+        const char* text_utf8;
+        int point, ch, width;
+    };
+    const Case cases[] = {
+        {"beat,\t0,\t5,\t-1,\t-1.0000000000000000,\t4,", true, "beat", 5, -1, 4},
+        {"zweite \xc2\xb5,\t2,\t7,\t0,\t0.5,\t8,", true, "zweite \xc2\xb5", 7, 0, 8},
+        // Latin-1 bytes: not UTF-8, so read one character a byte.
+        {"\xe9t\xe9,\t0,\t3,\t1,\t0.5,\t3,", true, "\xc3\xa9t\xc3\xa9", 3, 1, 3},
+        // A byte that is no UTF-8 after the text makes the whole line Latin-1.
+        {"\xc2\xb5,\t0,\t3,\t1,\t0.5,\t2,\t\xff", true, "\xc3\x82\xc2\xb5", 3, 1, 2},
+        {"MarkValue,\tBlockNumber,\tDatapointIndex,\tChannel,\tPosition,\tWidth,", false, "", 0, 0, 0},
+        {"", false, "", 0, 0, 0},
+        {"x,\t1", false, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CMark bytes;
+        CMark text;
+        ASSERT_EQ(bytes.ReadMark(std::string_view(c.line)), c.accepted);
+        ASSERT_EQ(text.ReadMark(wxCLocaleTextInputStream::BytesToText(c.line)), c.accepted);
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(bytes.GetText(), wxString::FromUTF8(c.text_utf8));
+        EXPECT_EQ(text.GetText(), bytes.GetText());
+        EXPECT_EQ(bytes.GetPointIndex(), c.point);
+        EXPECT_EQ(bytes.GetCh(), c.ch);
+        EXPECT_EQ(bytes.GetWidth(), c.width);
+        EXPECT_DOUBLE_EQ(bytes.GetChYPos(), text.GetChYPos());
+    }
+}
