@@ -14,6 +14,7 @@
 // deflating the same entries in memory (goal: save <= 1.5 x this):
 //   Blocks  2 000 blocks of 200 rows x 2 channels and two marks each (a sweep recording);
 //   Sweeps  30 000 such blocks (a long sweep recording; the entries of Blocks repeated);
+//   Empty   100 000 block folders of settings and marks without samples (memory only);
 //   Marks   one block of 400 000 rows x 2 channels with 200 000 marks (a day of beat marks).
 // The opens also report the memory the opened document holds (bytes the allocator hands out, after
 // less before): per block, and for the marks per mark.
@@ -320,21 +321,23 @@ ManyEntries& Marks()
 }
 
 constexpr int SWEEP_REPEATS = 15;
+constexpr int EMPTY_REPEATS = 50;
 
-// 30 000 blocks: the archive of Blocks with its block entries written 15 times over, as blocks
-// k + 2000 r (the compressed entries copied as they are).
-struct Sweeps
+// The archive of Blocks with its block entries written `repeats` times over, as blocks
+// k + 2000 r (the compressed entries copied as they are); without `samples`, the blocks' sample
+// entries are left out (block folders of settings and marks alone).
+struct Repeated
 {
-    Sweeps()
+    Repeated(const char* name, int repeats, bool samples)
     {
         const ManyEntries& blocks = Blocks();
-        archive = blocks.root + "/sweeps.tvxdata";
-        loaded.Initialize(wxString::FromUTF8(blocks.root + "/sweeps-loaded"));
+        archive = blocks.root + "/" + name + ".tvxdata";
+        loaded.Initialize(wxString::FromUTF8(blocks.root + "/" + name + "-loaded"));
         if (!blocks.saved)
             return;
         wxFFileOutputStream file(wxString::FromUTF8(archive), wxT("wb"));
         wxZipOutputStream out(file);
-        for (int r = 0; r < SWEEP_REPEATS; ++r) {
+        for (int r = 0; r < repeats; ++r) {
             wxFFileInputStream source(wxString::FromUTF8(blocks.archive), wxT("rb"));
             wxZipInputStream zip(source);
             std::unique_ptr<wxZipEntry> entry;
@@ -346,6 +349,8 @@ struct Sweeps
                         out.CopyEntry(entry.release(), zip);
                     continue;
                 }
+                if (!samples && name.Contains(wxString::FromUTF8(DATA_FILE)))
+                    continue;
                 long number = 0;
                 const wxString rest = name.Mid(static_cast<size_t>(at) + 3);
                 const wxString digits = rest.BeforeFirst(wxT('/'));
@@ -365,9 +370,17 @@ struct Sweeps
     bool saved = false;
 };
 
-Sweeps& SweepFile()
+// 30 000 sweeps.
+Repeated& SweepFile()
 {
-    static Sweeps setup;
+    static Repeated setup("sweeps", SWEEP_REPEATS, true);
+    return setup;
+}
+
+// 100 000 block folders without samples.
+Repeated& EmptyFile()
+{
+    static Repeated setup("empty", EMPTY_REPEATS, false);
     return setup;
 }
 
@@ -682,6 +695,12 @@ void BM_SaveSweeps(benchmark::State& state)
     Save(state, OpenedSweeps(), Blocks().root + "/sweeps-saved.tvxdata", 2000 * SWEEP_REPEATS);
 }
 
+void BM_OpenEmptyBlocks(benchmark::State& state)
+{
+    Open(state, EmptyFile().loaded, EmptyFile().saved, EmptyFile().archive, 2000 * EMPTY_REPEATS,
+         2000 * 2 * EMPTY_REPEATS, 0);
+}
+
 void BM_OpenMarksFloor(benchmark::State& state)
 {
     OpenFloor(state, Marks().saved, Marks().archive, 400000 * 2);
@@ -706,5 +725,6 @@ BENCHMARK(BM_OpenSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_OpenSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SaveSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SaveSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenEmptyBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenMarksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -79,6 +79,8 @@ GoalTable MakeGoals()
         Counter("2000 blocks opened hold (MB)", "BM_OpenBlocks", "held_MB", 150.0, false),
         Counter("30000 blocks opened hold beyond their samples (MB)", "BM_OpenSweeps", "held_MB_beyond_samples",
                 300.0, false),
+        Counter("100000 block folders without samples opened hold (MB)", "BM_OpenEmptyBlocks", "held_MB", 500.0,
+                false),
         Counter("a short mark opened holds (bytes)", "BM_OpenMarks", "bytes_per_mark", 150.0, false),
     };
     // blocks: 10^6 rows x 8 channels.
