@@ -5,6 +5,9 @@
 #include "DataModuleFixture.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <filesystem>
 #include <new>
 
@@ -45,11 +48,35 @@ public:
     bool Failed() const { return t_fail_after < 0; }
 };
 
+// True when an allocation is asked for from inside the toolkit's libraries: a std::bad_alloc
+// cannot leave them (some of their frames hand a buffer over in a destructor, others have no
+// unwinding information), so memory that runs out there ends any program. The failing
+// allocation is the next one the program asks for itself.
+bool InsideTheToolkit()
+{
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    for (int i = 1; i < count; ++i) {
+        Dl_info info;
+        if (::dladdr(frames[i], &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libwx_"))
+            return true;
+    }
+    return false;
+}
+
+// backtrace() loads its unwinder on its first call: done before any allocation is made to fail.
+const bool t_unwinder_loaded = [] {
+    void* frame[1];
+    return ::backtrace(frame, 1) >= 0;
+}();
+
 } // namespace
 
 void* operator new(std::size_t size)
 {
     ++t_allocations;
+    if (t_fail_after == 0 && InsideTheToolkit())
+        t_fail_after = 1;
     if (t_fail_after >= 0 && t_fail_after-- == 0)
         throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size))
