@@ -38,9 +38,11 @@ public:
     // ---- Main chart: units, normalization and input modes of a channel
     // "Simple Units Conversion" over `channel` with the cursor range c1..c2 (-1 when absent):
     // the new slope, offset and unit name, "Apply units to all blocks" (unchecked at start) and
-    // "Apply units to new data" (checked at start).
+    // "Apply units to new data" (checked at start). Its "Units Off" returns to `recorded_unit`, the
+    // unit the channel's samples were recorded or imported in.
     virtual bool SimpleUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, double& slope,
-                             double& offset, wxString& unit_name, bool& all_blocks, bool& new_data) = 0;
+                             double& offset, wxString& unit_name, bool& all_blocks, bool& new_data,
+                             const wxString& recorded_unit) = 0;
     // "Advanced Units Conversion Dialog": writes the new slope, offset, unit name and the display
     // range carried into the new units into `units`; "Apply units to all blocks" (unchecked at
     // start) and "Apply units to the next recorded block" (checked at start).
@@ -150,7 +152,8 @@ public:
 class CNullChartDialogs : public CChartDialogs
 {
 public:
-    bool SimpleUnits(wxWindow*, CDisplayChannel*, long, long, double&, double&, wxString&, bool&, bool&) override
+    bool SimpleUnits(wxWindow*, CDisplayChannel*, long, long, double&, double&, wxString&, bool&, bool&,
+                     const wxString&) override
     {
         return false;
     }

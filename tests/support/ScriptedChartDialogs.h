@@ -40,7 +40,7 @@ class ScriptedChartDialogs : public CChartDialogs
 {
 public:
     bool SimpleUnits(wxWindow*, CDisplayChannel* channel, long c1, long c2, double& slope, double& offset,
-                     wxString& unit_name, bool& all_blocks, bool& new_data) override
+                     wxString& unit_name, bool& all_blocks, bool& new_data, const wxString&) override
     {
         ChartDialogCall& c = Record("SimpleUnits");
         c.channel = channel;

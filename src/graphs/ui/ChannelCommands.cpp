@@ -53,7 +53,8 @@ bool UnitsSimple(wxWindow* parent, CPtlDocument& document, CChartDialogs& dialog
     wxString unit_name = units.m_unit_name;
     bool all_blocks = false;
     bool new_data = true;
-    if (!dialogs.SimpleUnits(parent, &channel, c1, c2, slope, offset, unit_name, all_blocks, new_data))
+    if (!dialogs.SimpleUnits(parent, &channel, c1, c2, slope, offset, unit_name, all_blocks, new_data,
+                             document.RecordedUnitName(channel.GetChKind(), IndexInKind(channel))))
         return false;
     unitsmath::ConvertDisplayRange(units.m_scale_max, units.m_scale_min, units.m_cal_slope, units.m_cal_offset, slope,
                                    offset);

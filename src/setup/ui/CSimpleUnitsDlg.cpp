@@ -179,6 +179,10 @@ void CSimpleUnitsDlg::OnModeSelected(wxCommandEvent&)
 
 void CSimpleUnitsDlg::OnUnitsOff(wxCommandEvent&)
 {
-    m_model.UnitsOff(m_units ? m_units->m_default_unit_name : wxString(_("Volts")));
+    // Back to the unit the samples were recorded in, when the caller named it.
+    wxString unit = m_recorded_unit;
+    if (unit.empty())
+        unit = m_units ? m_units->m_default_unit_name : wxString(_("Volts"));
+    m_model.UnitsOff(unit.Strip(wxString::leading));
     WriteDataToDialog();
 }

@@ -44,6 +44,10 @@ public:
                     const wxString& caption, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE);
 
+    // The unit "Units Off" returns to: the one the channel's samples were recorded or imported in
+    // (empty: the units record's default unit).
+    void SetRecordedUnit(const wxString& unit) { m_recorded_unit = unit; }
+
     void WriteDataToDialog();
     void ReadDataFromDialog();
     bool TransferDataFromWindow() override;
@@ -61,6 +65,7 @@ private:
 
     SimpleUnitsModel m_model;
     CChannelUnitsSettings* m_units = nullptr;
+    wxString m_recorded_unit;
     long m_cursor1 = -1;
     long m_cursor2 = -1;
 

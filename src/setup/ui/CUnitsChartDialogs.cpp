@@ -17,11 +17,13 @@ constexpr int ID_NORMALIZATION_DIALOG = 16970;
 } // namespace
 
 bool CUnitsChartDialogs::SimpleUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, double& slope,
-                                     double& offset, wxString& unit_name, bool& all_blocks, bool& new_data)
+                                     double& offset, wxString& unit_name, bool& all_blocks, bool& new_data,
+                                     const wxString& recorded_unit)
 {
     if (!channel || !channel->GetUnitsSettings())
         return false;
     CSimpleUnitsDlg dialog(parent, channel, c1, c2, ID_SIMPLE_UNITS_DIALOG, _("Simple Units Conversion"));
+    dialog.SetRecordedUnit(recorded_unit);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     slope = dialog.GetSlope();

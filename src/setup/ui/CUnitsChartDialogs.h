@@ -8,7 +8,7 @@ class CUnitsChartDialogs : public CNullChartDialogs
 {
 public:
     bool SimpleUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, double& slope, double& offset,
-                     wxString& unit_name, bool& all_blocks, bool& new_data) override;
+                     wxString& unit_name, bool& all_blocks, bool& new_data, const wxString& recorded_unit) override;
     bool AdvancedUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, CChannelUnitsSettings& units,
                        bool& all_blocks, bool& next_block) override;
     bool Normalization(wxWindow* parent, CDisplayChannel* channel) override;

@@ -78,9 +78,10 @@ public:
     // The units and normalization dialogs (not owned; null: Cancel).
     void SetUnitsDialogs(CChartDialogs* dialogs) { m_units = dialogs; }
     bool SimpleUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, double& slope, double& offset,
-                     wxString& unit_name, bool& all_blocks, bool& new_data) override
+                     wxString& unit_name, bool& all_blocks, bool& new_data, const wxString& recorded_unit) override
     {
-        return m_units && m_units->SimpleUnits(parent, channel, c1, c2, slope, offset, unit_name, all_blocks, new_data);
+        return m_units && m_units->SimpleUnits(parent, channel, c1, c2, slope, offset, unit_name, all_blocks, new_data,
+                                               recorded_unit);
     }
     bool AdvancedUnits(wxWindow* parent, CDisplayChannel* channel, long c1, long c2, CChannelUnitsSettings& units,
                        bool& all_blocks, bool& next_block) override

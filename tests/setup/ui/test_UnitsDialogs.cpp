@@ -109,6 +109,8 @@ TEST_F(UnitsDialogsTest, SimpleUnitsRefusesSlopeZeroAndUnitsOffGivesTheDefaultNa
     Units(1).m_cal_slope = 3.0;
     Units(1).m_cal_offset = 1.0;
     Units(1).m_default_unit_name = wxT("mV");
+    // The unit the block was recorded in.
+    doc->m_data_module.m_block_list.front().GetAcqSettings().m_analog_units[1].m_default_unit_name = wxT("mV");
     Channel(1)->OnChannelSettingsChanged();
     panel->SetNumCursors(0, true, false);
     testsupport::ScopedDialogExpectations expectations;
@@ -149,6 +151,19 @@ TEST_F(UnitsDialogsTest, UnitsOffReturnsToTheChannelsRecordedUnit)
     Units(1).m_unit_name = wxT("mmHg");
     Units(1).m_cal_slope = 7.5;
     Channel(1)->OnChannelSettingsChanged();
+    {
+        // The dialog's "Units Off" names the same unit.
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectDialog(
+            "Simple Units Conversion",
+            [](wxDialog& d) {
+                EXPECT_TRUE(ClickButton(d, CSimpleUnitsDlg::ID_UNITS_OFF));
+                EXPECT_EQ(UnitsBoxText(d, CSimpleUnitsDlg::ID_UNIT_NAME), "mV");
+            },
+            wxID_CANCEL);
+        Command(1, ID_CH_UNITS_SIMPLE);
+    }
+    EXPECT_EQ(Units(1).m_unit_name, wxT("mmHg"));
     Command(1, ID_CH_UNITS_OFF);
     EXPECT_EQ(Units(1).m_unit_name, wxT("mV"));
     EXPECT_EQ(Units(1).m_cal_slope, 1.0);
