@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "common/HelpPages.h"
 #include "common/ResultLabels.h"
@@ -163,8 +164,9 @@ int CAPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
 
 void CAPcalculationsdialog::LoadParameterData()
 {
+    // Without a stored channel the module opens on the first channel recording a voltage.
     if (m_calc_data.m_channels.empty())
-        m_calc_data.m_channels.assign(1, 0);
+        m_calc_data.m_channels.assign(1, channelunits::FirstSuiting(m_doc, channelunits::Kind::Voltage));
     FillChannelChoice(*m_channel_combo, m_calc_data.m_channels.front());
 
     // Values are taken as whole numbers (truncated), within the controls' ranges.

@@ -125,8 +125,17 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_setup_panel->SetSizer(row);
+    // The pages above, Calculate and the status line below them, in view whatever page is open
+    // and however far the Settings page runs.
+    auto* pages_column = new wxBoxSizer(wxVERTICAL);
+    row->Add(pages_column, 1, wxEXPAND);
     m_notebook = new wxNotebook(m_setup_panel, ID_NOTEBOOK);
-    row->Add(m_notebook, 1, wxEXPAND | wxALL, 3);
+    pages_column->Add(m_notebook, 1, wxEXPAND | wxALL, 3);
+    auto* calculate_row = new wxBoxSizer(wxHORIZONTAL);
+    pages_column->Add(calculate_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 3);
+    calculate_row->Add(new wxButton(m_setup_panel, ID_CALCULATE, _("Calculate")), 0, wxALL, 3);
+    m_status_label = new wxStaticText(m_setup_panel, ID_STATUS_LABEL, _("Status:"));
+    calculate_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     auto* list_column = new wxBoxSizer(wxVERTICAL);
     row->Add(list_column, 0, wxEXPAND | wxALL, 3);
     list_column->Add(new wxStaticText(m_setup_panel, wxID_STATIC, _("Segments\nSelected")), 0, wxALL, 3);
@@ -226,9 +235,6 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
         m_flow_rate_label->Hide();
         m_flow_rate->Hide();
     }
-    grid->Add(new wxButton(settings, ID_CALCULATE, _("Calculate")), 0, wxALL, 3);
-    m_status_label = new wxStaticText(settings, ID_STATUS_LABEL, _("Status:"));
-    grid->Add(m_status_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     m_notebook->AddPage(settings, _("Settings"));
 
     // "Custom Graph"

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "analysis/CRespBreaths.h"
+#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "common/HelpPages.h"
 #include "common/ResultLabels.h"
@@ -131,7 +132,8 @@ int CRESPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
 
 void CRESPcalculationsdialog::LoadParameterData()
 {
-    // A record without both channels starts on the first channel without pressure.
+    // A record without both channels starts without pressure, on its volume channel, else on the
+    // first channel recording a volume.
     std::vector<int32_t>& channels = m_calc_data.m_channels;
     int volume = 0;
     int pressure = NO_CHANNEL;
@@ -139,7 +141,10 @@ void CRESPcalculationsdialog::LoadParameterData()
         volume = channels[0];
         pressure = channels[1];
     } else if (channels.empty()) {
-        channels.assign(1, 0);
+        volume = channelunits::FirstSuiting(m_doc, channelunits::Kind::Volume);
+        channels.assign(1, volume);
+    } else {
+        volume = channels[0];
     }
     FillChannelChoice(*m_volume_combo, volume);
     FillChannelChoice(*m_pressure_combo, pressure, true);

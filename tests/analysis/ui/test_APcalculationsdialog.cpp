@@ -58,6 +58,8 @@ protected:
         s.m_analog_units[0].SetTitle(wxT("Vm"));
         if (flat_channel)
             s.m_analog_units[1].SetTitle(wxT("Flat"));
+        for (size_t c = 0; c < unit_names.size(); ++c)
+            s.m_analog_units[c].m_unit_name = unit_names[c];
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
@@ -98,6 +100,9 @@ protected:
         list.GetEventHandler()->ProcessEvent(event);
         ASSERT_TRUE(testsupport::PumpUntil([this] { return !dialog->m_graph_pending; }));
     }
+
+    // The unit names of channels 0, 1, ... (the default where none is given).
+    std::vector<wxString> unit_names;
 
     std::vector<double> Column(int entry) const
     {
@@ -158,6 +163,20 @@ TEST_F(APModule, RecordDefaultsRoundTripAndBadRecords)
         again.Destroy();
         dialog = nullptr;
     }
+}
+
+// Without a stored channel the module opens on the first channel recording a voltage, not on a
+// calcium channel before it; a stored channel wins.
+TEST_F(APModule, OpensOnTheVoltageChannel)
+{
+    unit_names = {wxT("nM"), wxT("mV")};
+    MakeRecording(1, true);
+    EXPECT_EQ(Open().m_channel_combo->GetStringSelection(), wxT("Flat"));
+    CloseDialog();
+
+    COfflineCalcData record;
+    record.m_channels = {0};
+    EXPECT_EQ(Open(&record).m_channel_combo->GetStringSelection(), wxT("Vm"));
 }
 
 TEST_F(APModule, SelectionGivesOneRowPerCycleAndTheOverlay)

@@ -167,6 +167,33 @@ TEST_F(MetabolicModule, RecordRoundTripChannelsAndPounds)
     EXPECT_DOUBLE_EQ(odd.m_insp_co2->GetValue(), 0.0);
 }
 
+// At the size the module opens at, the Settings page leaves Calculate and the status line in view
+// without scrolling: each lies inside every window around it.
+TEST_F(MetabolicModule, CalculateAndStatusAreInViewOnTheSettingsPage)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    d.m_notebook->SetSelection(1);
+    testsupport::RunPendingEvents();
+    ASSERT_EQ(d.m_notebook->GetPageText(1), wxT("Settings"));
+    wxWindow* calculate = d.FindWindow(CMetabolicCalculationsDialog::ID_CALCULATE);
+    ASSERT_NE(calculate, nullptr);
+    for (wxWindow* shown : {calculate, static_cast<wxWindow*>(d.m_status_label)}) {
+        SCOPED_TRACE(shown == calculate ? "Calculate" : "status line");
+        ASSERT_TRUE(shown->IsShownOnScreen());
+        const wxRect rect = shown->GetScreenRect();
+        for (wxWindow* around = shown->GetParent(); around; around = around->GetParent()) {
+            const wxRect inside(around->ClientToScreen(wxPoint(0, 0)), around->GetClientSize());
+            EXPECT_TRUE(inside.Contains(rect)) << around->GetClassInfo()->GetClassName() << " " << inside.x << ","
+                                               << inside.y << " " << inside.width << "x" << inside.height
+                                               << " holds " << rect.x << "," << rect.y << " " << rect.width << "x"
+                                               << rect.height;
+            if (around->IsTopLevel())
+                break;
+        }
+    }
+}
+
 TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
 {
     MakeRecording();

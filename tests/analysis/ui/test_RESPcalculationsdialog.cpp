@@ -65,6 +65,8 @@ protected:
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         for (size_t k = 0; k < channels.size(); ++k)
             s.m_analog_units[k].SetTitle(wxString::FromUTF8(channels[k].title));
+        for (size_t k = 0; k < unit_names.size(); ++k)
+            s.m_analog_units[k].m_unit_name = unit_names[k];
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
@@ -79,6 +81,9 @@ protected:
         }
         CDisplayChannel::m_current_display_speed = 100.0f;
     }
+
+    // The unit names of channels 0, 1, ... (the default where none is given).
+    std::vector<wxString> unit_names;
 
     void MakeRecording() { MakeChannels({{"Vol", LungVolume, 1.0}, {"Paw", Airway, 10.0}}); }
 
@@ -166,6 +171,20 @@ TEST_F(RESPModule, RecordDefaultsNoneAndBadRecords)
         EXPECT_EQ(again.GetAnalysisSettings()->m_params, c.saved_params);
         CloseDialog();
     }
+}
+
+// Without a stored channel the module opens on the first channel recording a volume, not on the
+// calcium and voltage channels before it; a stored channel wins.
+TEST_F(RESPModule, OpensOnTheVolumeChannel)
+{
+    unit_names = {wxT("nM"), wxT("mV"), wxT("L")};
+    MakeChannels({{"Calcium", Airway, 10.0}, {"Vm", Airway, 10.0}, {"Vol", LungVolume, 1.0}});
+    EXPECT_EQ(Open().m_volume_combo->GetStringSelection(), wxT("Vol"));
+    CloseDialog();
+
+    COfflineCalcData record;
+    record.m_channels = {0, 1000};
+    EXPECT_EQ(Open(&record).m_volume_combo->GetStringSelection(), wxT("Calcium"));
 }
 
 TEST_F(RESPModule, BreathsFollowTheCursorsAndCalculateWritesTheResults)
