@@ -167,9 +167,14 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
     }
     m_notebook->AddPage(channels, _("Channels"));
 
-    // "Settings"
-    auto* settings = new wxScrolledWindow(m_notebook, ID_SETTINGS_PAGE, wxDefaultPosition, wxDefaultSize,
+    // "Settings": the subject's values scroll; Calculate and the status line stay in view below
+    // them at any size of the window.
+    auto* settings_page = new wxPanel(m_notebook, ID_SETTINGS_PAGE);
+    auto* settings_column = new wxBoxSizer(wxVERTICAL);
+    settings_page->SetSizer(settings_column);
+    auto* settings = new wxScrolledWindow(settings_page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxVSCROLL | wxHSCROLL);
+    settings_column->Add(settings, 1, wxEXPAND);
     settings->SetScrollRate(1, 1);
     auto* grid = new wxFlexGridSizer(2, 2, 2);
     settings->SetSizer(grid);
@@ -226,10 +231,12 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
         m_flow_rate_label->Hide();
         m_flow_rate->Hide();
     }
-    grid->Add(new wxButton(settings, ID_CALCULATE, _("Calculate")), 0, wxALL, 3);
-    m_status_label = new wxStaticText(settings, ID_STATUS_LABEL, _("Status:"));
-    grid->Add(m_status_label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    m_notebook->AddPage(settings, _("Settings"));
+    auto* action_row = new wxBoxSizer(wxHORIZONTAL);
+    settings_column->Add(action_row, 0, wxEXPAND);
+    action_row->Add(new wxButton(settings_page, ID_CALCULATE, _("Calculate")), 0, wxALL, 3);
+    m_status_label = new wxStaticText(settings_page, ID_STATUS_LABEL, _("Status:"));
+    action_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    m_notebook->AddPage(settings_page, _("Settings"));
 
     // "Custom Graph"
     auto* custom = new wxPanel(m_notebook, ID_CUSTOM_PAGE);

@@ -1,5 +1,7 @@
 #include "analysis/ui/CRESPcalculationsdialog.h"
 
+#include "analysis/ChannelUnits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -131,15 +133,16 @@ int CRESPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
 
 void CRESPcalculationsdialog::LoadParameterData()
 {
-    // A record without both channels starts on the first channel without pressure.
+    // A record without both channels starts on the first channel recording a volume, without
+    // pressure.
     std::vector<int32_t>& channels = m_calc_data.m_channels;
-    int volume = 0;
+    int volume = std::max(0, channelunits::OpeningChannel(m_doc, channelunits::Kind::Volume));
     int pressure = NO_CHANNEL;
     if (channels.size() >= 2) {
         volume = channels[0];
         pressure = channels[1];
     } else if (channels.empty()) {
-        channels.assign(1, 0);
+        channels.assign(1, volume);
     }
     FillChannelChoice(*m_volume_combo, volume);
     FillChannelChoice(*m_pressure_combo, pressure, true);

@@ -167,6 +167,26 @@ TEST_F(MetabolicModule, RecordRoundTripChannelsAndPounds)
     EXPECT_DOUBLE_EQ(odd.m_insp_co2->GetValue(), 0.0);
 }
 
+// At the size the module opens with, the Settings page shows its Calculate button and status line
+// without scrolling: both lie inside the page.
+TEST_F(MetabolicModule, SettingsPageShowsCalculateAndTheStatusAtTheOpeningSize)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    d.m_notebook->SetSelection(1);
+    testsupport::RunPendingEvents();
+    wxWindow* page = d.m_notebook->GetPage(1);
+    const wxRect shown(page->GetScreenPosition(), page->GetClientSize());
+    wxWindow* calculate = wxWindow::FindWindowById(CMetabolicCalculationsDialog::ID_CALCULATE, &d);
+    ASSERT_NE(calculate, nullptr);
+    for (wxWindow* w : {calculate, static_cast<wxWindow*>(d.m_status_label)}) {
+        EXPECT_TRUE(w->IsShownOnScreen());
+        EXPECT_TRUE(shown.Contains(w->GetScreenRect())) << w->GetScreenRect().y << " in " << shown.y << " + "
+                                                        << shown.height;
+    }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_settings_opening_size.png"));
+}
+
 TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
 {
     MakeRecording();
