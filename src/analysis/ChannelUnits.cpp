@@ -28,6 +28,9 @@ bool Suits(const wxString& unit, Kind kind)
     case Kind::Voltage:
         return any_of({L"v", L"mv", L"uv", L"\u00b5v", L"\u03bcv", L"volt", L"volts", L"millivolt", L"millivolts",
                        L"microvolt", L"microvolts"});
+    case Kind::Concentration:
+        // Without the letter case mM and uM read as lengths (mm, um); only the unambiguous ones.
+        return any_of({L"nm", L"mol/l", L"mmol/l", L"umol/l", L"\u00b5mol/l", L"nmol/l"});
     }
     return false;
 }
@@ -40,7 +43,10 @@ int FirstSuiting(const std::map<int, wxString>& units, Kind kind, bool else_firs
     return units.empty() || !else_first ? -1 : units.begin()->first;
 }
 
-int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first)
+namespace {
+
+// The unit of every channel of `doc`, by id.
+std::map<int, wxString> ChannelUnitNames(CPtlDocument* doc)
 {
     std::map<int, wxString> titles;
     if (doc)
@@ -51,7 +57,34 @@ int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first)
         const CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
         units[id] = channel ? channel->GetUnitName() : wxString();
     }
-    return FirstSuiting(units, kind, else_first);
+    return units;
+}
+
+} // namespace
+
+int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first)
+{
+    return FirstSuiting(ChannelUnitNames(doc), kind, else_first);
+}
+
+int OpeningChannel(const std::map<int, wxString>& units, Kind kind)
+{
+    const int suiting = FirstSuiting(units, kind, false);
+    if (suiting >= 0)
+        return suiting;
+    for (const auto& [id, unit] : units) {
+        bool other = false;
+        for (Kind k : {Kind::Pressure, Kind::Voltage, Kind::Volume, Kind::Concentration})
+            other = other || (k != kind && Suits(unit, k));
+        if (!other)
+            return id;
+    }
+    return units.empty() ? -1 : units.begin()->first;
+}
+
+int OpeningChannel(CPtlDocument* doc, Kind kind)
+{
+    return OpeningChannel(ChannelUnitNames(doc), kind);
 }
 
 int VolumeUnitsChoice(const wxString& unit)

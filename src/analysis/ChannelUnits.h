@@ -16,6 +16,7 @@ enum class Kind
     Pressure, // mmHg, cmHg, Torr, kPa, hPa, Pa, mbar, bar, psi, inHg, cmH2O, mmH2O
     Voltage,  // V, mV, uV or µV, or the words Volt, Millivolt, Microvolt (singular or plural)
     Volume,   // uL or µL, mL, L, nL, or the words Microliter, Milliliter, Liter, Litre (singular or plural)
+    Concentration, // nM, mol/L, mmol/L, umol/L or µmol/L, nmol/L (an ion or dye concentration)
 };
 
 // True when `unit` (blanks around it and the letter case aside) is one of the kind's units.
@@ -26,6 +27,12 @@ bool Suits(const wxString& unit, Kind kind);
 int FirstSuiting(const std::map<int, wxString>& units, Kind kind, bool else_first = true);
 // The same over the channels of `doc` (none without a document).
 int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first = true);
+
+// The channel a module measuring `kind` opens on without a stored one: the first whose unit suits
+// `kind`; else the first whose unit suits no other kind (a pulse wave in "NU" for the
+// blood-pressure module, rather than an ECG lead in mV); else the first; -1 without channels.
+int OpeningChannel(const std::map<int, wxString>& units, Kind kind);
+int OpeningChannel(CPtlDocument* doc, Kind kind);
 
 // The PV-loop module's volume-unit choice for a channel in `unit`: 0 for microlitres, 1 for
 // millilitres, -1 for any other unit.

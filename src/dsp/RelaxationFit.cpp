@@ -7,36 +7,58 @@
 
 namespace {
 
-// The residual sum of squares of y = a·exp(-t / tau) + c with a and c solved by least squares for
-// this tau; `amplitude` and `offset` receive them.
-double OffsetExponentialResidual(const std::vector<double>& t, const std::vector<double>& y, size_t n, double tau,
-                                 double& amplitude, double& offset)
+// The least-squares fit of y = a·exp(-(t - t0) / tau) + c for one tau: a and c solve the linear
+// problem, the residual follows from the sums. On evenly spaced times (every caller's) the
+// exponentials are powers of one factor, so no exp is taken per sample.
+struct OffsetExponential
 {
-    double se = 0.0, sy = 0.0, see = 0.0, sey = 0.0;
-    const double t0 = t[0];
-    for (size_t i = 0; i < n; ++i) {
-        const double e = std::exp(-(t[i] - t0) / tau);
-        se += e;
-        sy += y[i];
-        see += e * e;
-        sey += e * y[i];
+    const std::vector<double>& t;
+    const std::vector<double>& y;
+    size_t n;
+    bool even = true;
+    double sy = 0.0, syy = 0.0;
+
+    OffsetExponential(const std::vector<double>& times, const std::vector<double>& levels, size_t count)
+        : t(times), y(levels), n(count)
+    {
+        const double step = (t[n - 1] - t[0]) / static_cast<double>(n - 1);
+        const double tolerance = 1e-9 * std::fabs(step) * static_cast<double>(n);
+        for (size_t i = 0; i < n && even; ++i)
+            even = std::fabs(t[i] - t[0] - step * static_cast<double>(i)) <= tolerance;
+        for (size_t i = 0; i < n; ++i) {
+            sy += y[i];
+            syy += y[i] * y[i];
+        }
     }
-    const double count = static_cast<double>(n);
-    const double var = see - se * se / count;
-    if (!(var > 0.0)) {
-        amplitude = 0.0;
-        offset = sy / count;
-    } else {
+
+    // The residual sum of squares at `tau`; `amplitude` and `offset` receive a and c.
+    double Residual(double tau, double& amplitude, double& offset) const
+    {
+        double se = 0.0, see = 0.0, sey = 0.0;
+        const double step = (t[n - 1] - t[0]) / static_cast<double>(n - 1);
+        const double factor = std::exp(-step / tau);
+        double e = 1.0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!even)
+                e = std::exp(-(t[i] - t[0]) / tau);
+            se += e;
+            see += e * e;
+            sey += e * y[i];
+            e *= factor;
+        }
+        const double count = static_cast<double>(n);
+        const double var = see - se * se / count;
+        if (!(var > 0.0)) {
+            amplitude = 0.0;
+            offset = sy / count;
+            return syy - sy * sy / count;
+        }
         amplitude = (sey - se * sy / count) / var;
         offset = (sy - amplitude * se) / count;
+        // From the normal equations: the residual is sum y^2 - a sum e y - c sum y.
+        return std::max(0.0, syy - amplitude * sey - offset * sy);
     }
-    double sum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double d = y[i] - amplitude * std::exp(-(t[i] - t0) / tau) - offset;
-        sum += d * d;
-    }
-    return sum;
-}
+};
 
 // The decay time of the least-squares exponential with offset, searched on a logarithmic grid
 // from a quarter of the sample interval to ten times the stretch, then narrowed by golden
@@ -47,7 +69,8 @@ RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::ve
     const double step = span / static_cast<double>(n - 1);
     if (!(span > 0.0) || !std::isfinite(span))
         return RelaxationFault::TooFewPoints;
-    constexpr int kGrid = 120;
+    const OffsetExponential fit(t, y, n);
+    constexpr int kGrid = 48;
     const double lo = std::log(step / 4.0);
     const double hi = std::log(span * 10.0);
     const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
@@ -55,7 +78,7 @@ RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::ve
     int best = -1;
     double best_sse = 0.0;
     for (int k = 0; k < kGrid; ++k) {
-        const double sse = OffsetExponentialResidual(t, y, n, tau_at(k), a, c);
+        const double sse = fit.Residual(tau_at(k), a, c);
         if (std::isfinite(sse) && (best < 0 || sse < best_sse)) {
             best = k;
             best_sse = sse;
@@ -67,25 +90,25 @@ RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::ve
     double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;
     double x1 = right - g * (right - left), x2 = left + g * (right - left);
-    double f1 = OffsetExponentialResidual(t, y, n, std::exp(x1), a, c);
-    double f2 = OffsetExponentialResidual(t, y, n, std::exp(x2), a, c);
-    for (int i = 0; i < 60 && right - left > 1e-10; ++i) {
+    double f1 = fit.Residual(std::exp(x1), a, c);
+    double f2 = fit.Residual(std::exp(x2), a, c);
+    for (int i = 0; i < 40 && right - left > 1e-7; ++i) {
         if (f1 < f2) {
             right = x2;
             x2 = x1;
             f2 = f1;
             x1 = right - g * (right - left);
-            f1 = OffsetExponentialResidual(t, y, n, std::exp(x1), a, c);
+            f1 = fit.Residual(std::exp(x1), a, c);
         } else {
             left = x1;
             x1 = x2;
             f1 = f2;
             x2 = left + g * (right - left);
-            f2 = OffsetExponentialResidual(t, y, n, std::exp(x2), a, c);
+            f2 = fit.Residual(std::exp(x2), a, c);
         }
     }
     tau = std::exp((left + right) / 2.0);
-    OffsetExponentialResidual(t, y, n, tau, a, c);
+    fit.Residual(tau, a, c);
     if (!(a > 0.0) || !std::isfinite(tau))
         return RelaxationFault::NoConvergence;
     return RelaxationFault::None;

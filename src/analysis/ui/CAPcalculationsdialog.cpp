@@ -1,5 +1,7 @@
 #include "analysis/ui/CAPcalculationsdialog.h"
 
+#include "analysis/ChannelUnits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -21,7 +23,6 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "common/HelpPages.h"
 #include "common/ResultLabels.h"
@@ -164,9 +165,12 @@ int CAPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
 
 void CAPcalculationsdialog::LoadParameterData()
 {
-    // Without a stored channel the module opens on the first channel recording a voltage.
-    if (m_calc_data.m_channels.empty())
-        m_calc_data.m_channels.assign(1, channelunits::FirstSuiting(m_doc, channelunits::Kind::Voltage));
+    // Without a stored channel that the document has, the first channel recording a voltage.
+    std::map<int, wxString> titles;
+    if (m_doc)
+        m_doc->GetChTitlesMap(titles);
+    if (m_calc_data.m_channels.empty() || titles.count(m_calc_data.m_channels.front()) == 0)
+        m_calc_data.m_channels.assign(1, std::max(0, channelunits::OpeningChannel(m_doc, channelunits::Kind::Voltage)));
     FillChannelChoice(*m_channel_combo, m_calc_data.m_channels.front());
 
     // Values are taken as whole numbers (truncated), within the controls' ranges.

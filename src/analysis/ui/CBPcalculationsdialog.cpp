@@ -321,9 +321,10 @@ void CBPcalculationsdialog::LoadParameterData()
         for (const auto& [id, title] : titles)
             combo->Append(title, ChannelData(id));
         int wanted = values.m_channels[c];
-        // Without a stored channel the first pressure opens on the first channel recording one.
+        // Without a stored channel the first pressure opens on the first channel recording one
+        // (without one, on a channel that records nothing else, such as a pulse wave).
         if (c == 0 && titles.count(wanted) == 0)
-            wanted = channelunits::FirstSuiting(m_doc, channelunits::Kind::Pressure);
+            wanted = channelunits::OpeningChannel(m_doc, channelunits::Kind::Pressure);
         SelectChannel(combo, wanted);
     }
     for (int k = 0; k < kPressures; ++k) {

@@ -125,17 +125,8 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_setup_panel->SetSizer(row);
-    // The pages above, Calculate and the status line below them, in view whatever page is open
-    // and however far the Settings page runs.
-    auto* pages_column = new wxBoxSizer(wxVERTICAL);
-    row->Add(pages_column, 1, wxEXPAND);
     m_notebook = new wxNotebook(m_setup_panel, ID_NOTEBOOK);
-    pages_column->Add(m_notebook, 1, wxEXPAND | wxALL, 3);
-    auto* calculate_row = new wxBoxSizer(wxHORIZONTAL);
-    pages_column->Add(calculate_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 3);
-    calculate_row->Add(new wxButton(m_setup_panel, ID_CALCULATE, _("Calculate")), 0, wxALL, 3);
-    m_status_label = new wxStaticText(m_setup_panel, ID_STATUS_LABEL, _("Status:"));
-    calculate_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(m_notebook, 1, wxEXPAND | wxALL, 3);
     auto* list_column = new wxBoxSizer(wxVERTICAL);
     row->Add(list_column, 0, wxEXPAND | wxALL, 3);
     list_column->Add(new wxStaticText(m_setup_panel, wxID_STATIC, _("Segments\nSelected")), 0, wxALL, 3);
@@ -176,9 +167,14 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
     }
     m_notebook->AddPage(channels, _("Channels"));
 
-    // "Settings"
-    auto* settings = new wxScrolledWindow(m_notebook, ID_SETTINGS_PAGE, wxDefaultPosition, wxDefaultSize,
+    // "Settings": the subject's values scroll; Calculate and the status line stay in view below
+    // them at any size of the window.
+    auto* settings_page = new wxPanel(m_notebook, ID_SETTINGS_PAGE);
+    auto* settings_column = new wxBoxSizer(wxVERTICAL);
+    settings_page->SetSizer(settings_column);
+    auto* settings = new wxScrolledWindow(settings_page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxVSCROLL | wxHSCROLL);
+    settings_column->Add(settings, 1, wxEXPAND);
     settings->SetScrollRate(1, 1);
     auto* grid = new wxFlexGridSizer(2, 2, 2);
     settings->SetSizer(grid);
@@ -235,7 +231,12 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
         m_flow_rate_label->Hide();
         m_flow_rate->Hide();
     }
-    m_notebook->AddPage(settings, _("Settings"));
+    auto* action_row = new wxBoxSizer(wxHORIZONTAL);
+    settings_column->Add(action_row, 0, wxEXPAND);
+    action_row->Add(new wxButton(settings_page, ID_CALCULATE, _("Calculate")), 0, wxALL, 3);
+    m_status_label = new wxStaticText(settings_page, ID_STATUS_LABEL, _("Status:"));
+    action_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    m_notebook->AddPage(settings_page, _("Settings"));
 
     // "Custom Graph"
     auto* custom = new wxPanel(m_notebook, ID_CUSTOM_PAGE);

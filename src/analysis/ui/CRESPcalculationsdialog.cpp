@@ -1,5 +1,7 @@
 #include "analysis/ui/CRESPcalculationsdialog.h"
 
+#include "analysis/ChannelUnits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +19,6 @@
 #include <wx/utils.h>
 
 #include "analysis/CRespBreaths.h"
-#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "common/HelpPages.h"
 #include "common/ResultLabels.h"
@@ -132,19 +133,16 @@ int CRESPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
 
 void CRESPcalculationsdialog::LoadParameterData()
 {
-    // A record without both channels starts without pressure, on its volume channel, else on the
-    // first channel recording a volume.
+    // A record without both channels starts on the first channel recording a volume, without
+    // pressure.
     std::vector<int32_t>& channels = m_calc_data.m_channels;
-    int volume = 0;
+    int volume = std::max(0, channelunits::OpeningChannel(m_doc, channelunits::Kind::Volume));
     int pressure = NO_CHANNEL;
     if (channels.size() >= 2) {
         volume = channels[0];
         pressure = channels[1];
     } else if (channels.empty()) {
-        volume = channelunits::FirstSuiting(m_doc, channelunits::Kind::Volume);
         channels.assign(1, volume);
-    } else {
-        volume = channels[0];
     }
     FillChannelChoice(*m_volume_combo, volume);
     FillChannelChoice(*m_pressure_combo, pressure, true);

@@ -333,6 +333,26 @@ TEST_F(CaDialogTest, NoisyTrainOnARaisedBaselineGivesItsDecayConstants)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-noisy-train.png"));
 }
 
+// Ten transients with a 20-ms rise, 300 ms decay and noise of 0.7 % of their amplitude, for three
+// noise draws: every row of the sheet reads Tau W, Tau L and Tau G within 5 % of 300 ms.
+class CaDyeTest : public CaDialogTest, public ::testing::WithParamInterface<unsigned>
+{
+};
+
+TEST_P(CaDyeTest, NoisyTransientsGiveTheirDecayConstants)
+{
+    MakeRecording(catest::DyeTrain(GetParam()), wxT("nM"));
+    CCAcalculationsdialog* d = Open();
+    ASSERT_GE(d->m_num_rows, catest::DYE_COUNT - 1);
+    for (int r = 0; r < catest::DYE_COUNT - 1; ++r)
+        for (int p : {13, 14, 15}) {
+            const double tau = std::stod(CaText(Cell(d, d->m_units_row + r, ColumnOf(p))));
+            EXPECT_NEAR(tau, catest::DYE_TAU_MS, 0.05 * catest::DYE_TAU_MS) << "row " << r << " column " << p;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoiseDraws, CaDyeTest, ::testing::Values(11u, 12u, 13u));
+
 // Transients rising over 20 ms by 400 nM, noise SD 1 nM, on baselines of 0 and 100 nM: each
 // row's rise is the 20 ms from where the upstroke leaves the baseline's noise band to the peak,
 // its amplitude 400 and its Min the baseline; the averaged transient, aligned on the onsets,

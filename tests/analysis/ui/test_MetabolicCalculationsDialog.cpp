@@ -192,6 +192,7 @@ TEST_F(MetabolicModule, CalculateAndStatusAreInViewOnTheSettingsPage)
                 break;
         }
     }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_settings_opening_size.png"));
 }
 
 TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)

@@ -89,8 +89,11 @@ protected:
     // shown point for point over 0..200.
     void MakeRecording(bool occlusion = false)
     {
-        const std::vector<signaltest::Signal> signals = {occlusion ? OcclusionPressure : LoopPressure,
-                                                         occlusion ? OcclusionVolume : LoopVolume, LoopEcg};
+        MakeRecordingOf({occlusion ? OcclusionPressure : LoopPressure, occlusion ? OcclusionVolume : LoopVolume,
+                         LoopEcg});
+    }
+    void MakeRecordingOf(const std::vector<signaltest::Signal>& signals)
+    {
         signaltest::AddSignalBlock(doc->m_data_module, 0, kPVPoints, signals, 1000.0);
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
@@ -190,6 +193,58 @@ void WriteOcclusion(const std::string& path)
 }
 
 } // namespace
+
+// Loops of 500 ms whose relaxation is a straight fall from 90 to 2 mmHg over 150 ms at 60 uL
+// after filling (2 to 8 mmHg, 60 to 120 uL, 200 ms), isovolumic contraction (8 to 90 mmHg,
+// 50 ms) and ejection (120 to 60 uL, 100 ms): no exponential describes the fall, so the Tau
+// Logistic and Tau Glantz cells are empty and the status line says in how many loops and why;
+// EDP reads the 8 mmHg at the onset of contraction.
+TEST_F(PVLoopDialogTest, RelaxationFitsThatDoNotApplyAreEmptyAndTheStatusSaysWhy)
+{
+    const auto phase = [](int i) { return static_cast<double>(i % kPVLoop); };
+    const signaltest::Signal pressure = [phase](int i) {
+        const double ms = phase(i);
+        const double p = ms < 200   ? 2.0 + 6.0 * ms / 200.0
+                         : ms < 250 ? 8.0 + 82.0 * (ms - 200.0) / 50.0
+                         : ms < 350 ? 90.0 + 10.0 * std::sin(M_PI * (ms - 250.0) / 100.0)
+                                    : 90.0 - 88.0 * (ms - 350.0) / 150.0;
+        return static_cast<float>(p);
+    };
+    const signaltest::Signal volume = [phase](int i) {
+        const double ms = phase(i);
+        const double v = ms < 200 ? 60.0 + 60.0 * ms / 200.0 : ms < 250 ? 120.0 : ms < 350 ? 120.0 - 0.6 * (ms - 250.0) : 60.0;
+        return static_cast<float>(v);
+    };
+    MakeRecordingOf({pressure, volume, LoopEcg});
+    const COfflineCalcData record = Record();
+    PvCalcDlg& d = Open(&record);
+    ASSERT_GE(d.m_num_rows, 4);
+    const CResultsTable& table = d.GetResultsTable();
+    int checked = 0;
+    for (int c = 0; c < table.Cols(); ++c) {
+        const wxString label = table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both);
+        if (label == wxT("Tau Logistic") || label == wxT("Tau Glantz")) {
+            ++checked;
+            for (int r = 1; r <= d.m_num_rows; ++r)
+                EXPECT_EQ(table.Cell(r, c), wxString()) << label << " row " << r;
+        }
+        if (label == wxT("EDP")) {
+            ++checked;
+            for (int r = 1; r <= d.m_num_rows; ++r)
+                EXPECT_NEAR(std::stod(table.Cell(r, c).utf8_string()), 8.0, 0.05) << "EDP row " << r;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+    const wxString status = d.m_status_text->GetLabel();
+    const wxString loops = wxString::Format(wxT("%d of %d loops"), d.m_num_rows, d.m_num_rows);
+    EXPECT_NE(status.Find(wxT("Tau Logistic empty in ") + loops), wxNOT_FOUND) << status;
+    EXPECT_NE(status.Find(wxT("Tau Glantz empty in ") + loops + wxT(": tau outside the fitted stretch")), wxNOT_FOUND)
+        << status;
+    dialog->SetSize(wxSize(1100, 800));
+    dialog->Show();
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "pv_relaxation_fits_empty.png"));
+}
 
 // Without a stored pressure channel the module opens on the first channel recording a pressure.
 TEST_F(PVLoopDialogTest, WithoutARecordThePressureIsTheFirstChannelInPressureUnits)

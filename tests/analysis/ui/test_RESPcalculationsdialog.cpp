@@ -321,3 +321,35 @@ TEST_F(RESPModule, FrameCommandStoresTheRecordOnOkOnly)
     EXPECT_EQ(stored.m_channels, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(stored.m_params, (std::vector<double>{1, 70, 9}));
 }
+
+// A 10-s view of 15 breaths a minute (1 L, minima at 0.1 s + 4 k s): the cursors from 4 s to 14 s
+// hold the minima at 4.1, 8.1 and 12.1 s and the next inspiration's rise; the table shows both
+// whole breaths, the last one too, at 15 breaths a minute and 1 L.
+TEST_F(RESPModule, TenSecondViewCountsItsLastBreath)
+{
+    MakeChannels({{"Vol",
+                   [](int i) {
+                       return static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * 0.25 * (i / 100.0 - 0.1)));
+                   },
+                   1.0}});
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    MoveCursors(400.0f, 1400.0f);
+    ASSERT_EQ(d.m_num_rows, 2);
+    EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Status: 2 breaths found"));
+    const CResultsTable& table = d.GetResultsTable();
+    int checked = 0;
+    for (int c = 0; c < table.Cols(); ++c) {
+        const wxString label = table.ColLabels()[static_cast<size_t>(c)];
+        if (label != wxT("Rate") && label != wxT("VT"))
+            continue;
+        ++checked;
+        for (int r = 1; r <= d.m_num_rows; ++r) {
+            double value = 0.0;
+            ASSERT_TRUE(table.Cell(r, c).ToCDouble(&value)) << label << " row " << r;
+            EXPECT_NEAR(value, label == wxT("Rate") ? 15.0 : 1.0, label == wxT("Rate") ? 0.1 : 0.002)
+                << label << " row " << r;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+}
