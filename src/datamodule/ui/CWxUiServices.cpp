@@ -58,6 +58,7 @@ public:
     wxGauge* m_gauge = nullptr;
     wxStaticText* m_label = nullptr;
     long m_cancel_delay_ms = 500;
+    long m_refresh_ms = 100;
 
     void SetStatusText(const wxString& text) override
     {
@@ -125,7 +126,17 @@ private:
                 return;
             m_dialog = std::make_unique<wxProgressDialog>(m_span_title, m_span_text.empty() ? m_span_title : m_span_text,
                                                           100, m_parent, wxPD_APP_MODAL | wxPD_CAN_ABORT);
+        } else if (m_refresh_clock.Time() < m_refresh_ms) {
+            // Between two refreshes only the dialog's own events (its Cancel) are served: each
+            // refresh repaints the dialog and waits for the display, which once for every entry
+            // of a file of thousands of blocks made its open take minutes.
+            if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+            if (m_dialog->WasCancelled())
+                m_cancelled = true;
+            return;
         }
+        m_refresh_clock.Start();
         // The dialog never reaches its end: there it would wait to be closed.
         if (!m_dialog->Update(std::clamp(m_span_value, 0, 99), m_span_text))
             m_cancelled = true;
@@ -138,6 +149,7 @@ private:
     wxString m_span_text;
     int m_span_value = 0;
     wxStopWatch m_span_clock;
+    wxStopWatch m_refresh_clock;
     std::unique_ptr<wxProgressDialog> m_dialog;
 };
 
@@ -157,6 +169,11 @@ void CWxUiServices::SetStatusControls(wxStatusBar* status_bar, wxGauge* gauge, w
 void CWxUiServices::SetCancelDelay(long milliseconds)
 {
     m_progress->m_cancel_delay_ms = milliseconds;
+}
+
+void CWxUiServices::SetProgressRefresh(long milliseconds)
+{
+    m_progress->m_refresh_ms = milliseconds;
 }
 
 void CWxUiServices::BeginBusy()

@@ -294,10 +294,11 @@ void CMainFrame::EmailIfCrashed()
     DocumentTrace(wxT("CMainFrame::EmailIfCrashed entered\n"));
     if (!m_doc || !m_doc->IsCrashed())
         return;
-    // The question names what would be sent: the crash files hold the user's recorded data.
+    // The question names what would be sent: the crash files hold the user's recorded data. A
+    // crash file that could not be written (a full disk) is not sent, and not named.
     wxString files;
     for (const wxString& path : {m_doc->GetCrashSettingFile(), m_doc->GetCrashLogFile(), m_doc->GetCrashDataFile()}) {
-        if (!path.empty())
+        if (!path.empty() && wxFileName::FileExists(path))
             files += wxT("\n") + path;
     }
     if (wxMessageBox(_("Would you like to Email a bug Report?") + (files.empty() ? wxString() : wxT("\n") + files),

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/listbox.h>
+#include <wx/progdlg.h>
 #include <wx/utils.h>
 
 namespace {
@@ -179,6 +180,58 @@ TEST(WxUiServices, AnOperationThatMayBeStoppedShowsAProgressDialogWhoseCancelSto
         CCancellableSpan span(progress, wxT("Opening short.tvxdata"));
         progress->Yield();
         EXPECT_TRUE(watch.m_titles.empty());
+    }
+}
+
+// The progress dialog of the operation that runs, or null.
+wxGenericProgressDialog* ShownProgressDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxGenericProgressDialog*>(window); dialog && dialog->IsShown())
+            return dialog;
+    }
+    return nullptr;
+}
+
+TEST(WxUiServices, AProgressDialogShowsWhatItIsGivenOncePerRefreshAndItsCancelStopsInBetween)
+{
+    // An open yields for every entry: a file of thousands of blocks repainted the dialog as often.
+    using testsupport::ProgressDialogWatch;
+    testsupport::ScopedDialogExpectations expectations;
+    CWxUiServices services;
+    CProgress* progress = services.GetProgress();
+    services.SetCancelDelay(0);
+    services.SetProgressRefresh(600000);
+    {
+        ProgressDialogWatch watch;
+        CCancellableSpan span(progress, wxT("Opening sweeps.tvxdata"));
+        progress->SetStatusText(wxT("Reading Data for Block 1"));
+        progress->Yield();
+        wxGenericProgressDialog* dialog = ShownProgressDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (int block = 2; block <= 50; ++block) {
+            progress->SetStatusText(wxString::Format(wxT("Reading Data for Block %d"), block));
+            progress->Yield();
+        }
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), "Reading Data for Block 1");
+        EXPECT_FALSE(progress->IsCancelRequested());
+        // The Cancel pressed between two refreshes stops the operation at the next yield.
+        ASSERT_TRUE(testsupport::PressProgressAbort(dialog));
+        progress->Yield();
+        EXPECT_TRUE(progress->IsCancelRequested());
+    }
+    {
+        // Once the refresh is due the dialog shows the latest status.
+        services.SetProgressRefresh(0);
+        ProgressDialogWatch watch;
+        CCancellableSpan span(progress, wxT("Opening sweeps.tvxdata"));
+        progress->SetStatusText(wxT("Reading Data for Block 1"));
+        progress->Yield();
+        progress->SetStatusText(wxT("Reading Data for Block 2"));
+        progress->Yield();
+        wxGenericProgressDialog* dialog = ShownProgressDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), "Reading Data for Block 2");
     }
 }
 

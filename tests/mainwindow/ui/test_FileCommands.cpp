@@ -1437,6 +1437,8 @@ TEST_F(FileCommandsTest, TheCrashOfferComesOnlyAfterACrashAndOnlyYesSends)
         f.EmailIfCrashed();
     }
     EXPECT_FALSE(wxFileExists(U(received)));
+    Write(doc->GetCrashLogFile().utf8_string(), "log of the crashed session");
+    wxRemoveFile(doc->GetCrashSettingFile());
     {
         ScopedDialogExpectations expect;
         testsupport::CDialogHook::Get().Expect([this](wxDialog& dialog) {
@@ -1445,8 +1447,10 @@ TEST_F(FileCommandsTest, TheCrashOfferComesOnlyAfterACrashAndOnlyYesSends)
             if (box) {
                 const std::string text = box->GetMessage().utf8_string();
                 EXPECT_EQ(text.rfind("Would you like to Email a bug Report?", 0), 0u);
-                // The question names the files that would be sent.
+                // The question names the files that would be sent, and no file the crash left
+                // unwritten (its disk was full).
                 EXPECT_NE(text.find(doc->GetCrashLogFile().utf8_string()), std::string::npos);
+                EXPECT_EQ(text.find(doc->GetCrashSettingFile().utf8_string()), std::string::npos);
             }
             return static_cast<int>(wxID_YES);
         });
