@@ -315,10 +315,13 @@ wxString DiskFullStopText(double seconds, int points)
     if (points <= 0)
         return _("Error: The disk is full: the recording stopped before any of it reached the disk, and nothing "
                  "was kept. Free some space on the disk and press Record again.");
-    return wxString::Format(_("Error: The disk is full: the recording stopped. Its first%s (%d samples of each "
+    // The time text is padded for columns of figures: the sentence takes it without its blanks.
+    wxString time = CDataModule::MyFormatTime(seconds);
+    time.Trim(true).Trim(false);
+    return wxString::Format(_("Error: The disk is full: the recording stopped. Its first %s (%d samples of each "
                               "channel) reached the disk and are kept. Free some space on the disk before "
                               "recording again."),
-                            CDataModule::MyFormatTime(seconds), points);
+                            time, points);
 }
 
 } // namespace

@@ -361,7 +361,11 @@ TEST_F(RecordingTest, ADiskThatFillsStopsTheRecordingKeepingTheRowsOnTheDiskAndS
             continue;
         ++told;
         EXPECT_TRUE(line.Contains(wxString::Format(wxT("(%d samples of each channel)"), points))) << line;
-        EXPECT_TRUE(line.Contains(CDataModule::MyFormatTime(points / 1000.0))) << line;
+        // The time reads as a word of the sentence: one blank before and after it.
+        wxString time = CDataModule::MyFormatTime(points / 1000.0);
+        time.Trim(true).Trim(false);
+        EXPECT_TRUE(line.Contains(wxT("Its first ") + time + wxString::Format(wxT(" (%d samples"), points))) << line;
+        EXPECT_FALSE(line.Contains(wxT("  "))) << line;
     }
     EXPECT_EQ(told, 1);
     EXPECT_EQ(events.Count(wxEVT_TVX_ON_RECORDING_STOPPED), 1);
