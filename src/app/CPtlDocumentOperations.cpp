@@ -10,6 +10,7 @@
 #include "common/BusyIndicator.h"
 #include "common/Clock.h"
 #include "common/FileNames.h"
+#include "model/CHardwareChannel.h"
 
 // ---- Marks, channels and settings
 
@@ -181,10 +182,16 @@ int CPtlDocument::ImportFile(CTextImportParameters parameters)
                 title.Replace(wxT("\n"), wxT(" "));
                 units->m_user_title = title;
             }
-            if (column < parameters.m_unit_names.size()) {
-                units->m_unit_name = parameters.m_unit_names[column];
-                units->m_default_unit_name = parameters.m_unit_names[column];
-            }
+            // A column the file names no unit for takes the unit of its channel's input (none
+            // without one), never the unit the channel had before.
+            wxString unit;
+            if (column < parameters.m_unit_names.size())
+                unit = parameters.m_unit_names[column];
+            if (unit.empty())
+                if (const CHardwareChannel* input = units->GetHardwareChannel())
+                    unit = input->GetDefaultUnit();
+            units->m_unit_name = unit;
+            units->m_default_unit_name = unit;
             if (units->m_mode_index < 0)
                 units->m_mode_index = 0;
             copy.m_ch_displayed.set(column);

@@ -281,10 +281,12 @@ FitResult Fit(const std::vector<Row>& rows, int type, int order)
     }
     result.error_text = wxString::Format(_("Sum of Squared Errors = %s"), Fixed(sse));
 
-    xmax = xmax * 1.1f + 1e-5f;
+    // A tenth of the top value's size above the top (whatever its sign) keeps every point and
+    // the fitted curve on the plot; the small constant keeps a range of equal values from being 0.
+    xmax += 0.1f * std::abs(xmax) + 1e-5f;
     ymax = std::max(ymax, fmax);
     ymin = std::min(ymin, fmin);
-    ymax = ymax * 1.1f + 1e-5f;
+    ymax += 0.1f * std::abs(ymax) + 1e-5f;
     const float xrange = xmax - xmin;
     const float yrange = ymax - ymin;
     for (size_t i = 0; i < n; ++i) {

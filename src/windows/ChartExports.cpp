@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -12,6 +11,7 @@
 #include "common/FileKinds.h"
 #include "common/NumberText.h"
 #include "common/Utf8Text.h"
+#include "common/WorkingFile.h"
 #include "datamodule/CMatlab.h"
 #include "model/CDisplayChannel.h"
 
@@ -93,15 +93,8 @@ Series ChannelSeries(const CDisplayChannel& channel, long c1, long c2)
 
 int WriteBytes(const wxString& path, const std::string& bytes)
 {
-    // The caller reports a failure in the program's words; the toolkit's log stays quiet.
-    wxLogNull quiet;
-    wxFFile file;
-    if (!file.Open(path, wxT("wb")))
-        return kFileWriteError;
-    const bool written = bytes.empty() || file.Write(bytes.data(), bytes.size()) == bytes.size();
-    const bool flushed = file.Flush();
-    const bool closed = file.Close();
-    return written && flushed && closed ? 0 : kFileWriteError;
+    // The caller reports a failure in the program's words, once.
+    return WriteWorkingFile(path, bytes) == 0 ? 0 : kFileWriteError;
 }
 
 std::vector<wxString> DistinctNames(const std::vector<wxString>& titles)

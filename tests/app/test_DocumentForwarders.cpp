@@ -541,3 +541,25 @@ TEST_F(DocumentTest, AnImportedChannelKeepsTheUnitItWasImportedIn)
     EXPECT_EQ(doc->RecordedUnitName(0, 0), wxT("mV"));
     EXPECT_EQ(doc->RecordedUnitName(0, 1), wxT("uV"));
 }
+
+// A column the file names no unit for takes its channel's input unit, not the unit an earlier
+// import left on the channel.
+TEST_F(DocumentTest, AColumnWithoutAUnitNameTakesItsInputsUnit)
+{
+    MakeInitialized();
+    ui.QueueChoice(-1);
+    ASSERT_EQ(doc->FindHardware(false, false), 0);
+    WriteAll(dir.File("two.txt"), "1\t2\n4\t5\n7\t8\n");
+    CTextImportParameters p = TabImport(dir.File("two.txt"), 2);
+    p.m_unit_names = {wxT("mV"), wxT("uV")};
+    ASSERT_EQ(doc->ImportFile(p), 0);
+    for (const std::vector<wxString>& names : {std::vector<wxString>{}, std::vector<wxString>{wxT(""), wxT("mmHg")}}) {
+        p.m_unit_names = names;
+        ASSERT_EQ(doc->ImportFile(p), 0);
+        CAcquisitionSettings* settings = doc->GetAcquisitionSettings();
+        // The simulated unit's inputs are in Volts.
+        EXPECT_EQ(settings->GetChannelUnitsSettings(0)->m_unit_name, wxT("Volts")) << names.size();
+        EXPECT_EQ(settings->GetChannelUnitsSettings(0)->m_default_unit_name, wxT("Volts")) << names.size();
+        EXPECT_EQ(settings->GetChannelUnitsSettings(1)->m_unit_name, names.empty() ? wxT("Volts") : wxT("mmHg"));
+    }
+}

@@ -4,7 +4,10 @@
 
 #include "compute/CComputedDataChannel.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -50,14 +53,28 @@ inline CCompChannelSettings Settings(int fn, int sub, std::initializer_list<int>
     CCompChannelSettings s;
     s.m_fn_type = fn;
     s.m_sub_fn_type = sub;
-    int k = 0;
-    for (int id : sources)
+    // A source or parameter more than the settings hold is the test's own mistake: it is
+    // reported and left out, never written past the end.
+    const size_t source_count = std::size(s.m_raw_ch);
+    const size_t param_count = std::size(s.m_param);
+    if (sources.size() > source_count)
+        ADD_FAILURE() << "Settings: " << sources.size() << " sources given, at most " << source_count;
+    if (params.size() > param_count - 1)
+        ADD_FAILURE() << "Settings: " << params.size() << " parameters given, at most " << param_count - 1;
+    size_t k = 0;
+    for (int id : sources) {
+        if (k == source_count)
+            break;
         s.m_raw_ch[k++] = id;
-    for (; k < 4; ++k)
+    }
+    for (; k < source_count; ++k)
         s.m_raw_ch[k] = -1;
     k = 1;
-    for (double p : params)
+    for (double p : params) {
+        if (k == param_count)
+            break;
         s.m_param[k++] = p;
+    }
     s.m_extra_param = std::move(extra);
     return s;
 }

@@ -6,6 +6,7 @@
 
 #include <support/TestSupport.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -285,4 +286,19 @@ TEST(CrossTime, LiveAndStoredAgree)
             EXPECT_NEAR(live[static_cast<size_t>(t + 300)], stored.out[static_cast<size_t>(t)], 1e-4)
                 << reduction << " " << t;
     }
+}
+
+// The settings helper takes as many sources and parameters as the settings hold and no more.
+TEST(StoredRunnerSettings, TooManySourcesOrParametersAreReportedNotWrittenPastTheEnd)
+{
+    const CCompChannelSettings full = Settings(15, 0, {0, 1, 2, 3}, {1, 2, 3, 4});
+    EXPECT_EQ(full.m_raw_ch[3], 3);
+    EXPECT_EQ(full.m_param[4], 4.0);
+
+    CCompChannelSettings over;
+    EXPECT_NONFATAL_FAILURE(over = Settings(15, 0, {0}, {1, 2, 3, 4, 5}), "5 parameters given, at most 4");
+    EXPECT_EQ(over.m_param[1], 1.0);
+    EXPECT_EQ(over.m_param[4], 4.0);
+    EXPECT_NONFATAL_FAILURE(over = Settings(15, 0, {0, 1, 2, 3, 4}), "5 sources given, at most 4");
+    EXPECT_EQ(over.m_raw_ch[3], 3);
 }

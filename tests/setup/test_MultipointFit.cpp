@@ -288,3 +288,31 @@ TEST(MultipointFit, SmallCoefficientsKeepTheirDigits)
     ASSERT_EQ(r.outcome, FitResult::FITTED);
     EXPECT_NEAR(EvaluateInA(r.expression, 4000.0), 1.48, 1e-5);
 }
+
+TEST(MultipointFit, PlotRangeHoldsEveryPointAndTheCurveWhateverTheirSign)
+{
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"all negative", MultipointRows({{-3, -30}, {-2, -20}, {-1, -10}})},
+        {"mixed signs", MultipointRows({{-2, -5}, {0, 1}, {2, 4}})},
+        {"negative x, positive y", MultipointRows({{-4, 2}, {-3, 3}, {-1, 7}})},
+        {"all equal y", MultipointRows({{-1, -2}, {-0.5, -2}, {-0.25, -2}})},
+    };
+    for (const Case& c : cases) {
+        const FitResult fit = multipoint::Fit(c.rows, multipoint::FIT_LINEAR, 2);
+        ASSERT_EQ(fit.outcome, FitResult::FITTED) << c.name;
+        ASSERT_EQ(fit.x.size(), 3u) << c.name;
+        for (size_t i = 0; i < 3; ++i) {
+            for (float v : {fit.x[i], fit.y[i], fit.fitted[i]}) {
+                EXPECT_TRUE(std::isfinite(v)) << c.name << " point " << i;
+                EXPECT_GE(v, 0.0f) << c.name << " point " << i;
+                EXPECT_LT(v, 1.0f) << c.name << " point " << i;
+            }
+        }
+        // The leftmost point sits on the left edge.
+        EXPECT_FLOAT_EQ(fit.x[0], 0.0f) << c.name;
+    }
+}

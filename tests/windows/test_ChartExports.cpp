@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/WorkingFile.h"
 #include "datamodule/MatCheck.h"
 #include "support/TestSupport.h"
 
@@ -136,6 +137,12 @@ TEST(ChartExportFiles, WriteFailuresReturn15)
     // A full disk: opening succeeds, the writes or the close fail.
     EXPECT_EQ(chartexport::WriteBytes(wxT("/dev/full"), "x"), 15);
     EXPECT_EQ(chartexport::WriteBytes(wxT("/dev/full"), std::string(1 << 16, 'x')), 15);
+    // A disk that fills up part way through the text export.
+    {
+        CWorkingFileSpaceLimit full(8);
+        EXPECT_EQ(chartexport::ExportXY(U(dir.File("part.txt")), "\t", columns, 1000), 15);
+    }
+    EXPECT_EQ(chartexport::ExportXY(U(dir.File("whole.txt")), "\t", columns, 1000), 0);
 }
 
 TEST(FFTExport, TextDadispAndMatFile)

@@ -4,8 +4,8 @@
 #include "mainwindow/ui/CMainFrame.h"
 
 #include <algorithm>
+#include <cstdio>
 
-#include <wx/ffile.h>
 #include <wx/html/htmprint.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -14,6 +14,7 @@
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
 #include "common/ChoiceLists.h"
+#include "common/WorkingFile.h"
 #include "datamodule/CAutoMarkData.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/CMainChartPanel.h"
@@ -169,27 +170,29 @@ void CMainFrame::OnAutoFind(wxCommandEvent&)
     CDisplaySettings settings = m_doc->GetDisplaySettings();
     const int user_separator = settings.m_data_separator;
 
-    wxFFile out;
+    CWorkingFile out;
     if (redirect) {
         if (AutoFindWritesCommas(file)) {
             settings.m_data_separator = COMMA_SEPARATOR;
             m_doc->SetDisplaySettings(settings);
         }
-        {
-            wxLogNull quiet;
-            out.Open(file, wxT("a"));
-        }
         // A results file that cannot be written is reported; the lines go to the journal.
-        if (!out.IsOpened())
+        if (!out.Open(file, true))
             wxLogError(_("Cannot open the AutoFind results file %s; the results go to the journal."), file);
+        else
+            out.Seek(0, SEEK_END); // positions count from the file's start, past earlier results
     }
+    // Each line is handed to the disk as it comes, so a line that does not fit is known at once:
+    // the part of it that went in is cut off, it and every later line go to the journal, and the
+    // failure is reported once at the end.
     auto emit = [&](const wxString& line) {
-        if (out.IsOpened()) {
-            if (!out.Write(line))
-                m_journal_panel->AddToJournal(line);
-        } else {
-            m_journal_panel->AddToJournal(line);
+        if (out.IsOpen() && !out.Failed()) {
+            const long long before = out.Tell();
+            if (out.Write(line.utf8_string()) && out.Flush())
+                return;
+            out.Truncate(before);
         }
+        m_journal_panel->AddToJournal(line);
     };
     emit(m_doc->OnAddTitleToJournal(m_current_window, true));
 
@@ -214,8 +217,16 @@ void CMainFrame::OnAutoFind(wxCommandEvent&)
         ++cycles;
         SetStatusText(wxString::Format(_("AutoFind Cycle #%d"), cycles), 0);
     }
-    if (out.IsOpened())
-        out.Close();
+    if (out.IsOpen() && !out.Close()) {
+        if (out.DiskFull())
+            wxLogError(_("Cannot write the AutoFind results file %s: the disk is full. The results that did not fit "
+                         "are in the journal."),
+                       file);
+        else
+            wxLogError(_("Cannot write the AutoFind results file %s. The results that were not written are in the "
+                         "journal."),
+                       file);
+    }
     settings.m_data_separator = user_separator;
     m_doc->SetDisplaySettings(settings);
 }

@@ -5,6 +5,7 @@
 
 #include "app/ui/CJournalPanel.h"
 #include "common/SharedConstants.h"
+#include "common/WorkingFile.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
@@ -210,6 +211,41 @@ TEST_F(AnalysisCommandTest, AutoFindFileThatCannotBeOpenedIsReportedAndTheLinesG
     EXPECT_NE(log.m_messages[0].find("r.csv"), std::string::npos);
     EXPECT_EQ(JournalLines(), 1 + 2);
     EXPECT_EQ(doc->GetDisplaySettings().m_data_separator, 1);
+}
+
+TEST_F(AnalysisCommandTest, AutoFindFileOnAFullDiskKeepsWholeLinesAndTheRestGoToTheJournal)
+{
+    CMainFrame& f = BuildWithDialogs();
+    WithLongData();
+    dialogs.ok = true;
+    dialogs.find_redirect = true;
+    StoreAdvancingFind(3);
+    dialogs.find_file = wxString::FromUTF8(dir.File("whole.txt"));
+    Send(11058);
+    const std::string whole = ReadFile(dir.File("whole.txt"));
+    const size_t title_end = whole.find('\n');
+    ASSERT_NE(title_end, std::string::npos) << whole;
+    const size_t first_end = whole.find('\n', title_end + 1);
+    ASSERT_NE(first_end, std::string::npos) << whole;
+    ASSERT_EQ(JournalLines(), 0);
+
+    // Room for the title line and half the first result line.
+    testsupport::GuiLogCapture log;
+    {
+        CWorkingFileSpaceLimit full(static_cast<long long>(title_end + 1 + (first_end - title_end) / 2));
+        dialogs.find_file = wxString::FromUTF8(dir.File("part.txt"));
+        Send(11058);
+    }
+    int cycles = 0;
+    const wxString status = f.GetStatusBar()->GetStatusText(0);
+    ASSERT_TRUE(status.StartsWith(wxT("AutoFind Cycle #")) && status.AfterLast('#').ToInt(&cycles)) << status;
+    ASSERT_GT(cycles, 0);
+    // The file keeps the whole title line and no piece of a result; every result is in the journal.
+    EXPECT_EQ(ReadFile(dir.File("part.txt")), whole.substr(0, title_end + 1));
+    EXPECT_EQ(JournalLines(), cycles);
+    ASSERT_EQ(log.m_messages.size(), 1u);
+    EXPECT_NE(log.m_messages[0].find("part.txt"), std::string::npos) << log.m_messages[0];
+    EXPECT_NE(log.m_messages[0].find("the disk is full"), std::string::npos) << log.m_messages[0];
 }
 
 TEST_F(AnalysisCommandTest, FindAndFindNextPlaceTheCursors)
