@@ -104,30 +104,13 @@ struct ZipListing
 // Runs zipcheck.py on the archive (and the entry, when one is named); false when it could not run.
 inline bool RunZipCheck(const std::string& archive, const std::string& entry, std::string& output)
 {
-#ifdef PLOTRELLA_PYTHON3
-    std::string command = "'";
-    command += PLOTRELLA_PYTHON3;
-    command += "' '";
-    command += testsupport::SourceDir();
-    command += "/tests/datamodule/zipcheck.py' '";
-    command += archive;
-    command += "'";
+    std::vector<std::string> arguments = {testsupport::SourceDir() + "/tests/datamodule/zipcheck.py", archive};
     if (!entry.empty())
-        command += " '" + entry + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, got);
-    return pclose(pipe) == 0;
-#else
-    (void)archive;
-    (void)entry;
-    (void)output;
-    return false;
-#endif
+        arguments.push_back(entry);
+    std::string out;
+    const bool ran = testsupport::RunPython(arguments, out);
+    output += out;
+    return ran;
 }
 
 inline ZipListing ListWithPython(const std::string& archive)

@@ -28,24 +28,8 @@ struct Variable
 inline std::map<std::string, Variable> Load(const std::string& path)
 {
     std::map<std::string, Variable> vars;
-#ifndef PLOTRELLA_PYTHON3
-    ADD_FAILURE() << "no Python interpreter was found when the tests were configured";
-    return vars;
-#else
-    const std::string command = std::string("'") + PLOTRELLA_PYTHON3 + "' '" + testsupport::SourceDir() +
-                                "/tests/datamodule/matcheck.py' '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot start " << command;
-        return vars;
-    }
     std::string out;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    const int status = pclose(pipe);
-    if (status != 0) {
+    if (!testsupport::RunPython({testsupport::SourceDir() + "/tests/datamodule/matcheck.py", path}, out)) {
         ADD_FAILURE() << "scipy could not load " << path << ":\n" << out;
         return vars;
     }
@@ -62,7 +46,6 @@ inline std::map<std::string, Variable> Load(const std::string& path)
         vars[name] = v;
     }
     return vars;
-#endif
 }
 
 } // namespace matcheck

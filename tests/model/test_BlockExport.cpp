@@ -78,25 +78,10 @@ TEST(BlockExport, TextRowsWithTitlesTimesAndSeparator)
 // joined by '|'.
 static std::string PythonCsvRows(const std::string& path)
 {
-#ifdef PLOTRELLA_PYTHON3
-    const std::string command = std::string("'") + PLOTRELLA_PYTHON3 +
-                                "' -c \"import csv,sys\n"
-                                "[print('|'.join(r)) for r in csv.reader(open(sys.argv[1], newline=''))]\" '" +
-                                path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return std::string();
     std::string out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
+    if (!testsupport::RunPython({"-c", "import csv,sys\n[print('|'.join(r)) for r in csv.reader(open(sys.argv[1], newline=''))]", path}, out))
+        ADD_FAILURE() << out;
     return out;
-#else
-    (void)path;
-    ADD_FAILURE() << "no Python interpreter was found when the tests were configured";
-    return std::string();
-#endif
 }
 
 // A title holding the separator and quotes is one quoted field: with ", " the blank stays out of

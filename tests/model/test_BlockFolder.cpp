@@ -96,25 +96,15 @@ std::map<int, CBlock> ReadArchive(const std::string& path, const std::string& wo
 // The names, sizes and CRCs of a ZIP file's entries as Python's zipfile reports them.
 std::string PythonZipListing(const std::string& path)
 {
-#ifdef PLOTRELLA_PYTHON3
-    const std::string command = std::string(PLOTRELLA_PYTHON3) +
-                                " -c \"import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\n"
-                                "print(sum(i.CRC for i in z.infolist()))\n"
-                                "[print(i.filename,i.file_size,i.CRC) for i in z.infolist()]\" '" +
-                                path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return std::string();
     std::string out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
+    if (!testsupport::RunPython({"-c",
+                                 "import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\n"
+                                 "print(sum(i.CRC for i in z.infolist()))\n"
+                                 "[print(i.filename,i.file_size,i.CRC) for i in z.infolist()]",
+                                 path},
+                                out))
+        return std::string();
     return out;
-#else
-    (void)path;
-    return std::string();
-#endif
 }
 
 // A block with a data folder holding a sample file of `rows` rows over its channels.

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/debug.h>
@@ -66,6 +70,54 @@ CommaLocale::~CommaLocale()
 }
 
 std::string SourceDir() { return PLOTRELLA_SOURCE_DIR; }
+
+bool RunPython(const std::vector<std::string>& arguments, std::string& output)
+{
+    output.clear();
+#ifndef PLOTRELLA_PYTHON3
+    (void)arguments;
+    output = "no Python interpreter was found when the tests were configured";
+    return false;
+#else
+    std::vector<std::string> words = {PLOTRELLA_PYTHON3};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+        output = "cannot make a pipe";
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        output = "cannot start " + words[0];
+        return false;
+    }
+    if (child == 0) {
+        ::dup2(pipe_ends[1], STDOUT_FILENO);
+        ::dup2(pipe_ends[1], STDERR_FILENO);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            output.append(buffer, static_cast<size_t>(got));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
 std::string PhysioNetDir() { return PLOTRELLA_PHYSIONET_DIR; }
 
 TempDir::TempDir()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -36,6 +37,13 @@ bool RemoveLeftoverTempDirs();
 // (tests/data/physionet, with their attribution).
 std::string SourceDir();
 std::string PhysioNetDir();
+
+// Runs the Python interpreter the tests were configured with (CMake finds it; the install script
+// equips it) on `arguments` (a script path, or "-c" and a script text, then its arguments), as an
+// argument vector without a shell. `output` gets what it writes to its standard output and error.
+// False, with the reason in `output`, when there is no interpreter, it cannot start or it ends
+// with another status than 0.
+bool RunPython(const std::vector<std::string>& arguments, std::string& output);
 
 // A fresh, empty temporary folder that is removed with the object.
 class TempDir

@@ -54,16 +54,10 @@ double Response(double conc)
 // The entry names of a ZIP archive as Python's zipfile lists them, one a line.
 std::string ZipNames(const std::string& path)
 {
-    const std::string command = std::string(PLOTRELLA_PYTHON3) +
-                                " -c \"import sys,zipfile\n[print(n) for n in zipfile.ZipFile(sys.argv[1]).namelist()]\" '" +
-                                path + "'";
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
+    if (!testsupport::RunPython({"-c", "import sys,zipfile\n[print(n) for n in zipfile.ZipFile(sys.argv[1]).namelist()]", path},
+                                out))
+        return std::string();
     return out;
 }
 
