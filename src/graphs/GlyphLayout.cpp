@@ -1,6 +1,9 @@
 #include "graphs/GlyphLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
 
 #include <wx/filename.h>
 
@@ -64,6 +67,9 @@ std::vector<LabelPlace> MarkLabelPlaces(const std::list<CMark>& marks, int chann
     std::vector<LabelPlace> places;
     if (!(num_points > 0.0f))
         return places;
+    // Labels that would land on the same pixel are printed once, the first mark's text standing
+    // for the rest: many marks on one point show one readable label, not a smudge of overprints.
+    std::set<std::pair<long, long>> taken;
     for (const CMark& mark : marks) {
         if (mark.GetCh() != channel_id)
             continue;
@@ -77,6 +83,8 @@ std::vector<LabelPlace> MarkLabelPlaces(const std::list<CMark>& marks, int chann
             continue;
         place.x = static_cast<float>(mark.GetDisplayIndex()) * width / num_points;
         place.y = char_height + height * static_cast<float>(1.0 - y_pos);
+        if (!taken.emplace(std::lround(place.x), std::lround(place.y)).second)
+            continue;
         places.push_back(std::move(place));
     }
     return places;

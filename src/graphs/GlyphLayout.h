@@ -51,7 +51,7 @@ struct LabelPlace
 // showing `num_points` display points: x = display index x width / points; the label's y position
 // counts from the top (0) to the bottom (1), 1 or more is taken as 0.5, a negative one has no
 // label; the baseline stands `char_height` above that point. Hidden marks and marks without text
-// give no label.
+// give no label. Marks whose labels fall on the same pixel give one label, the first one's.
 std::vector<LabelPlace> MarkLabelPlaces(const std::list<CMark>& marks, int channel_id, float width,
                                         float height, float num_points, float char_height);
 

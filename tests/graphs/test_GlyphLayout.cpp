@@ -86,6 +86,24 @@ TEST(GlyphLayout, MarkLabelPlaces)
     EXPECT_FLOAT_EQ(places[1].x, 200.0f);
     EXPECT_FLOAT_EQ(places[1].y, 110.0f);
     EXPECT_TRUE(glyphs::MarkLabelPlaces(marks, 3, 400.0f, 200.0f, 0.0f, 10.0f).empty());
+
+    // Marks whose labels land on one pixel print one label, the first one's; a label at another
+    // height on the same point or at another point is printed too.
+    marks.clear();
+    add("first", 3, 60, 0.25);
+    for (int i = 0; i < 300000; ++i)
+        add("same", 3, 60, 0.25);
+    add("lower", 3, 60, 0.75);
+    add("next", 3, 61, 0.25);
+    const auto shared = glyphs::MarkLabelPlaces(marks, 3, 400.0f, 200.0f, 200.0f, 10.0f);
+    ASSERT_EQ(shared.size(), 3u);
+    EXPECT_EQ(shared[0].text, "first");
+    EXPECT_FLOAT_EQ(shared[0].x, 120.0f);
+    EXPECT_FLOAT_EQ(shared[0].y, 160.0f);
+    EXPECT_EQ(shared[1].text, "lower");
+    EXPECT_FLOAT_EQ(shared[1].y, 60.0f);
+    EXPECT_EQ(shared[2].text, "next");
+    EXPECT_FLOAT_EQ(shared[2].x, 122.0f);
 }
 
 TEST(GlyphLayout, GraphLabelsAndPrintableBytes)

@@ -11,6 +11,7 @@
 
 #include "common/Events.h"
 #include "graphs/GraphCoords.h"
+#include "graphs/MarkLines.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/TraceColumns.h"
 #include "graphs/ui/tvxGLFont.h"
@@ -542,16 +543,14 @@ void wxTvxGraph::DrawMarks(const CDisplaySettings* settings, long n)
     const wxColour colour = settings ? settings->m_mark_line_color : wxColour(0, 0, 0);
     glLineWidth(LineWidth(settings ? settings->m_mark_line_width : 1));
     Colour(colour);
+    // One line per mark position: thousands of marks on one point draw as the one line they show.
+    const marklines::MarkLines lines = marklines::MarkLineIndexes(*marks, id, n, m_width);
     glBegin(GL_LINES);
-    for (const CMark& mark : *marks) {
-        const int index = mark.GetDisplayIndex();
-        if (!mark.IsVisible() || index < 0 || index >= n || (mark.GetCh() >= 0 && mark.GetCh() != id))
-            continue;
+    for (int index : lines.indexes)
         VerticalLine(static_cast<float>(CGraphCoords::IndexToX(index, n)));
-        if (mark.GetChYPos() >= 0.0)
-            m_marks_have_labels = true;
-    }
     glEnd();
+    if (lines.has_labels)
+        m_marks_have_labels = true;
     glLineWidth(1.0f);
     if (m_marks_have_labels && m_glfont) {
         Colour(colour);

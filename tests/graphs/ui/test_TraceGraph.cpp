@@ -130,6 +130,15 @@ protected:
         for (float v : values)
             ch.AddData(v);
     }
+    static void AddMark(std::list<CMark>& marks, int ch, int index, bool shown, double label_y, const char* text)
+    {
+        CMark m(wxString::FromUTF8(text), 0, index, ch, false);
+        m.SetCh(ch);
+        m.SetDisplayIndex(index);
+        m.SetChYPos(label_y);
+        m.ShowMark(0, shown);
+        marks.push_back(m);
+    }
     static std::vector<float> Ramp(int n)
     {
         std::vector<float> v(static_cast<size_t>(n));
@@ -157,18 +166,54 @@ protected:
 
 // ---- Trace canvas
 
+TEST_F(TraceGraphTest, ManyMarksOnOnePointLookLikeOne)
+{
+    // 300,000 marks on point 50 of 200 (the first labelled "MMMM", a later one "WWWW" under it)
+    // and three spread marks show the same picture as one mark on point 50 with the spread ones.
+    Fill(channel, Ramp(200));
+    const int id = channel.GetMappedIndex();
+    std::list<CMark> one, many;
+    for (std::list<CMark>* marks : {&one, &many}) {
+        AddMark(*marks, id, 50, true, 0.5, "MMMM");
+        for (int index : {20, 120, 180})
+            AddMark(*marks, -1, index, true, -1.0, "x");
+    }
+    for (int i = 0; i < 300000; ++i)
+        AddMark(many, i % 2 ? id : -1, 50, true, i % 2 ? 0.5 : -1.0, i == 1001 ? "WWWW" : "MMMM");
+
+    CDisplayChannel::p_mark_vector = &one;
+    wxTvxGraph* c = MakeCanvas(wxSize(400, 200), &channel);
+    c->SetNumCursors(0, true, false, 0);
+    const wxImage single = c->CopyImage();
+    CDisplayChannel::p_mark_vector = &many;
+    c->UpdateGraphData();
+    const wxImage image = c->CopyImage();
+    ASSERT_TRUE(single.IsOk() && image.IsOk());
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(w.frame, "trace-many-marks.png"));
+
+    // Point i of 200 lies at column i * 400 / 199.
+    const auto column = [](int index) { return static_cast<int>(std::lround(index * 400.0 / 199.0)); };
+    for (int index : {20, 50, 120, 180})
+        EXPECT_TRUE(Is(image, column(index), 5, kTraceBlack) || Is(image, column(index) - 1, 5, kTraceBlack)) << index;
+    int label = 0;
+    for (int y = 60; y < 110; ++y)
+        for (int x = column(50) + 2; x < column(50) + 60; ++x)
+            label += image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128;
+    EXPECT_GT(label, 5);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            differing += TracePixel(image, x, y) != TracePixel(single, x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(TraceGraphTest, TraceGridSeparatorAndMarksOfflineAndOnline)
 {
     Fill(channel, Ramp(1000));
     CDisplayChannel::SetBlockSeparators({500});
     std::list<CMark> marks;
     auto add_mark = [&](int ch, int index, bool shown, double label_y, const char* text) {
-        CMark m(wxString::FromUTF8(text), 0, index, ch, false);
-        m.SetCh(ch);
-        m.SetDisplayIndex(index);
-        m.SetChYPos(label_y);
-        m.ShowMark(0, shown);
-        marks.push_back(m);
+        AddMark(marks, ch, index, shown, label_y, text);
     };
     add_mark(channel.GetMappedIndex(), 250, true, 0.5, "MMMM"); // with its label
     add_mark(-1, 750, true, -1.0, "all");                       // every strip
