@@ -563,3 +563,30 @@ TEST_F(DocumentTest, AColumnWithoutAUnitNameTakesItsInputsUnit)
         EXPECT_EQ(settings->GetChannelUnitsSettings(1)->m_unit_name, names.empty() ? wxT("Volts") : wxT("mmHg"));
     }
 }
+
+// A file imported at a speed the selected unit does not offer keeps its own speed: the readout,
+// the block and a save opened again all say the file's speed.
+TEST_F(DocumentTest, AnImportedFileKeepsItsOwnSpeedThroughASaveAndReopen)
+{
+    for (const float speed : {250.0f, 360.0f}) {
+        MakeInitialized();
+        ui.QueueChoice(-1);
+        ASSERT_EQ(doc->FindHardware(false, false), 0);
+        WriteAll(dir.File("two.txt"), "1\t2\n4\t5\n7\t8\n10\t11\n");
+        CTextImportParameters p = TabImport(dir.File("two.txt"), 2);
+        p.m_speed = speed;
+        p.m_file_speed = speed;
+        ASSERT_EQ(doc->ImportFile(p), 0);
+        EXPECT_FLOAT_EQ(doc->GetSamplingSpeed(), speed);
+        EXPECT_FLOAT_EQ(doc->GetBlockSamplingSpeedByIndex(0), speed);
+        const std::string path = dir.File("two.tvxdata");
+        ASSERT_EQ(doc->SaveFile(U(path), false, false), 0);
+        MakeInitialized();
+        ui.QueueChoice(-1);
+        ASSERT_EQ(doc->FindHardware(false, false), 0);
+        bool mismatch = false;
+        ASSERT_EQ(doc->LoadFile(U(path), mismatch, false), 0);
+        EXPECT_FLOAT_EQ(doc->GetBlockSamplingSpeedByIndex(0), speed);
+        EXPECT_FLOAT_EQ(doc->GetSamplingSpeed(), speed);
+    }
+}

@@ -110,7 +110,9 @@ public:
     bool SaveExistingFileIfNeeded();
     // Shows the document's error for a save or export that did not write its file (any result
     // but 0), as File > Save does. True for 0.
-    bool ShowWriteResult(int result);
+    bool ShowWriteResult(int result, const wxString& path = wxString());
+    // Saves the journal into the document's journal file; a failure names the journal.
+    bool SaveJournalBeforeDataFile();
     // ---- File commands, conversion, import and help pages
     // True when the data file was written (here or by Save As).
     bool SaveFile();

@@ -131,17 +131,15 @@ bool CMainFrame::SaveFile()
     if (m_data_file_path.empty() || !wxFileName::IsFileWritable(m_data_file_path))
         return SaveFileAs();
 
-    ShowWriteResult(m_journal_panel->SaveJournal(m_doc->GetJournalFilename()));
+    SaveJournalBeforeDataFile();
     int result = 0;
     {
         wxBusyCursor busy;
         result = m_doc->SaveFile(m_data_file_path, false, true);
     }
-    if (result != 0) {
-        // The changed flag stays set: the recording is still unsaved.
-        wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
+    // The changed flag stays set on a failure: the recording is still unsaved.
+    if (!ShowWriteResult(result, m_data_file_path))
         return false;
-    }
     m_journal_panel->MarkSaved();
     SetStatusText(_("Saved File: ") + m_data_file_path, 0);
     return true;
@@ -152,7 +150,7 @@ bool CMainFrame::SaveFileAs()
     if (!m_doc)
         return false;
     StorePanelLayout();
-    ShowWriteResult(m_journal_panel->SaveJournal(m_doc->GetJournalFilename()));
+    SaveJournalBeforeDataFile();
 
     wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, SaveAsDefaultName(m_data_file_path, _("Untitled")),
                         SaveAsWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -162,12 +160,15 @@ bool CMainFrame::SaveFileAs()
         m_last_file_dir = wxFileName(path).GetPath();
         wxBusyCursor busy;
         int result = 0;
+        // The file the message names: the one chosen, unless only the current settings failed.
+        wxString failed = path;
         switch (SaveAsKindForPath(path)) {
         case SaveAsKind::Data:
             result = m_doc->SaveFile(path, false, true);
             if (result == 0) {
                 m_data_file_path = path;
                 data_saved = true;
+                failed.clear();
             }
             // The user's current settings follow every save; their failure is shown too.
             if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
@@ -175,6 +176,8 @@ bool CMainFrame::SaveFileAs()
             break;
         case SaveAsKind::Settings:
             result = m_doc->SaveFile(path, true, true);
+            if (result == 0)
+                failed.clear();
             // The user's current settings follow every save; their failure is shown too.
             if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
                 result = settings;
@@ -183,7 +186,7 @@ bool CMainFrame::SaveFileAs()
         case SaveAsKind::Journal: result = m_journal_panel->SaveJournal(path); break;
         case SaveAsKind::None: break;
         }
-        ShowWriteResult(result);
+        ShowWriteResult(result, failed);
         if (data_saved) {
             m_journal_panel->MarkSaved();
             SetStatusText(_("Saved File: ") + m_data_file_path, 0);

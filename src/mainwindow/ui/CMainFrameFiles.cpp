@@ -92,10 +92,21 @@ bool CMainFrame::OpenFile(wxString path)
     return loaded;
 }
 
-bool CMainFrame::ShowWriteResult(int result)
+bool CMainFrame::ShowWriteResult(int result, const wxString& path)
 {
+    // The message is followed by the file it is about, when one is known.
     if (result != 0)
-        wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK, this);
+        wxMessageBox(CPtlDocument::GetError(result) + path, _("Message"), wxOK, this);
+    return result == 0;
+}
+
+bool CMainFrame::SaveJournalBeforeDataFile()
+{
+    const wxString journal = m_doc->GetJournalFilename();
+    const int result = m_journal_panel->SaveJournal(journal);
+    if (result != 0)
+        wxMessageBox(wxString::Format(_("Error: Saving the Journal %s\n"), journal) + CPtlDocument::GetError(result),
+                     _("Journal"), wxOK | wxICON_ERROR, this);
     return result == 0;
 }
 

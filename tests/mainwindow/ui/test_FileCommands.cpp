@@ -1090,17 +1090,45 @@ TEST_F(FileCommandsTest, SaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
     ASSERT_FALSE(before.empty());
 
     doc->m_data_module.m_changed_parts.set(0);
+    const std::string full_text =
+        "Error: The disk is full: the file was not saved and the file already there is unchanged. Free some space "
+        "on the disk and save again\n";
+    const std::string journal = std::string(doc->GetJournalFilename().utf8_str());
+    ASSERT_FALSE(journal.empty());
     {
         CWorkingFileSpaceLimit full(0);
         ScopedDialogExpectations expect;
-        const std::string told = std::string(CPtlDocument::GetError(kDiskFull).utf8_str());
-        ExpectMessageBox(wxID_OK, {told, "Message"});
-        ExpectMessageBox(wxID_OK, {told, "Message"});
+        // The journal's box names the journal; the data file's names the data file.
+        ExpectMessageBox(wxID_OK, {"Error: Saving the Journal " + journal + "\n" + full_text, "Journal"});
+        ExpectMessageBox(wxID_OK, {full_text + data, "Message"});
         EXPECT_FALSE(f.SaveFile());
     }
     EXPECT_EQ(testsupport::ReadAll(data), before);
     EXPECT_TRUE(doc->IsFileChanged());
     EXPECT_EQ(f.m_data_file_path, U(data));
+}
+
+// File > Save As onto a full disk: the journal's failure, shown before the file dialog, says it is
+// the journal; the data file's failure names the file chosen, and nothing is written there.
+TEST_F(FileCommandsTest, SaveAsOntoAFullDiskNamesTheJournalAndTheDataFileApart)
+{
+    CMainFrame& f = Build();
+    AddBlock(0, 200, 100.0);
+    const std::string data = dir.File("files/new.tvxdata");
+    const std::string full_text =
+        "Error: The disk is full: the file was not saved and the file already there is unchanged. Free some space "
+        "on the disk and save again\n";
+    const std::string journal = std::string(doc->GetJournalFilename().utf8_str());
+    {
+        CWorkingFileSpaceLimit full(0);
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_OK, {"Error: Saving the Journal " + journal + "\n" + full_text, "Journal"});
+        ExpectFileDialog(data, {true, std::nullopt});
+        ExpectMessageBox(wxID_OK, {full_text + data, "Message"});
+        EXPECT_FALSE(f.SaveFileAs());
+    }
+    EXPECT_FALSE(wxFileExists(U(data)));
+    EXPECT_TRUE(f.m_data_file_path.empty());
 }
 
 // ---- Settings entries
