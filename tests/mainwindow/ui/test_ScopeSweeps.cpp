@@ -225,8 +225,10 @@ TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
             events.on_first_sweep_event = [this] { panel->GetRecordButton()->GetEventHandler()->QueueEvent(RecordClick().Clone()); };
         }
         // A long delay keeps the series waiting after the first sweep however long its end
-        // takes on a loaded machine.
-        UseSimulatedSweeps(5, c.mid_sweep ? 0.5f : 30.0f, 1.0f);
+        // takes on a loaded machine; sweeps of 4 s leave the click in the middle of the second
+        // 3.5 s to come however slowly the events are served (a checked build, a busy machine).
+        const long sweep_points = c.mid_sweep ? 4000 : 1000;
+        UseSimulatedSweeps(5, c.mid_sweep ? 0.5f : 30.0f, static_cast<float>(sweep_points) / 1000.0f);
         ClickRecord();
         // The start's notice is queued: it has not been handled yet.
         EXPECT_EQ(RecordLabel(), wxString::FromUTF8("Starting…"));
@@ -261,9 +263,9 @@ TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
         if (c.mid_sweep) {
             // The first sweep whole, the second with the rows up to the click.
             const CBlock& cut = Data().m_block_list.back();
-            EXPECT_EQ(std::next(Data().m_block_list.begin(), static_cast<long>(before))->GetNumPoints(), 1000);
+            EXPECT_EQ(std::next(Data().m_block_list.begin(), static_cast<long>(before))->GetNumPoints(), sweep_points);
             EXPECT_GE(cut.GetNumPoints(), at_click);
-            EXPECT_LT(cut.GetNumPoints(), 1000);
+            EXPECT_LT(cut.GetNumPoints(), sweep_points);
         }
     }
 }
