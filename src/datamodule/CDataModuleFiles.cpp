@@ -15,6 +15,7 @@
 #include "model/SectionText.h"
 
 #include <algorithm>
+#include <new>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -864,13 +865,19 @@ void CDataModule::LoadPaths(wxInputStream& in)
 
 void CDataModule::AddtoFileHistory(const wxString& path)
 {
-    if (wxFileName(path).GetExt() != wxT("tvxdata"))
+    // A file is added once it was saved or opened whole: memory that runs out here costs the
+    // recent files that entry, never the save or the open that called.
+    try {
+        if (wxFileName(path).GetExt() != wxT("tvxdata"))
+            return;
+        for (auto it = m_file_history.begin(); it != m_file_history.end();)
+            it = (*it == path) ? m_file_history.erase(it) : std::next(it);
+        if (m_file_history.size() >= MAX_FILE_HISTORY)
+            m_file_history.pop_back();
+        m_file_history.push_front(path);
+    } catch (const std::bad_alloc&) {
         return;
-    for (auto it = m_file_history.begin(); it != m_file_history.end();)
-        it = (*it == path) ? m_file_history.erase(it) : std::next(it);
-    if (m_file_history.size() >= MAX_FILE_HISTORY)
-        m_file_history.pop_back();
-    m_file_history.push_front(path);
+    }
     OnPreferencesChanged();
 }
 

@@ -261,12 +261,7 @@ int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxStr
     }
     if (!selection && !settings_only)
         data.m_changed_parts.reset(0);
-    // The file is saved whole: memory that runs out while it goes into the recent files costs
-    // that entry, not the save.
-    try {
-        data.AddtoFileHistory(path);
-    } catch (const std::bad_alloc&) {
-    }
+    data.AddtoFileHistory(path);
     return 0;
 }
 
