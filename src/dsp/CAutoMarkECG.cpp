@@ -216,14 +216,20 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
 
 namespace {
 
-// The QRS ends where its slope has stayed below a small fraction of its steepest for 10 ms: 5 %
-// at the onset, 10 % at the end (the ST segment often rises on into the T wave).
+// The QRS ends where its slope (over 4 ms either side, which is also the slope its turns are
+// read from) has stayed below a small fraction of its steepest for 16 ms: 5 % at the onset, 15 %
+// at the end (the ST segment often rises on into the T wave), and never below twice the slope
+// that the noise of the flattest 20 ms between 120 and 40 ms before the QRS's fiducial point
+// reaches (mains interference or the steps of a few-bit signal left in an average of a few beats
+// are no QRS).
 constexpr double kQrsOnsetFraction = 0.05;
 constexpr double kQrsEndFraction = 0.15;
 constexpr double kQrsHoldMs = 16.0;
-// The QRS's turns are read from slopes over 20 ms (10 ms either side), which mains interference
-// of 50 Hz left in an average of a few beats does not turn.
-constexpr double kQrsTurnHalfMs = 10.0;
+constexpr double kQrsSlopeHalfMs = 4.0;
+constexpr double kQrsNoiseFrom = 120.0;
+constexpr double kQrsNoiseTo = 40.0;
+constexpr double kQrsNoiseFactor = 2.0;
+constexpr double kQrsNoiseMs = 20.0;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
 // and its bounds within 150 ms (or three widths).
 constexpr double kQrsReachMs = 40.0;
@@ -259,9 +265,17 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long reach = std::max(static_cast<long>(f.qrs), f.Samples(kQrsReachMs));
     const long span = std::max(3L * static_cast<long>(f.qrs), f.Samples(kQrsSpanMs));
     const long lo = std::max({0L, f.R - span, static_cast<long>(f.R - f.pr)});
+    // A QRS stored wrapped (beyond the unit's range) has no slopes of its own to measure: a QRS
+    // of no width, which no heart has.
+    const long wrap = ecgwave::WrapStep(f.beat, std::max(0L, f.R - reach), std::min(f.E, f.R + reach + 1));
+    if (wrap >= 0)
+        return ecgwave::QrsBounds{wrap, wrap};
+    const long half = f.Samples(kQrsSlopeHalfMs);
+    const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
+                                                 f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs), half);
     return ecgwave::QrsBoundsFromSlopes(f.beat, f.R, reach, lo, std::min(f.E, f.R + span + 1),
                                         f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction,
-                                        f.Samples(kQrsTurnHalfMs));
+                                        half, half, kQrsNoiseFactor * noise);
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -705,7 +719,8 @@ double Slope(const std::deque<float>& beat, long j, long half)
 }
 
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
-                              double onset_fraction, double end_fraction, long turn_half)
+                              double onset_fraction, double end_fraction, long turn_half, long slope_half,
+                              double floor)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -719,58 +734,120 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     long after = r;
     double steep_before = 0.0;
     double steep_after = 0.0;
+    const auto slope = [&](long j) { return Slope(beat, j, slope_half); };
     for (long j = std::max(lo, r - reach); j <= r; ++j)
-        if (std::fabs(Slope(beat, j)) > steep_before) {
-            steep_before = std::fabs(Slope(beat, j));
+        if (std::fabs(slope(j)) > steep_before) {
+            steep_before = std::fabs(slope(j));
             before = j;
         }
     for (long j = r; j < std::min(hi, r + reach + 1); ++j)
-        if (std::fabs(Slope(beat, j)) > steep_after) {
-            steep_after = std::fabs(Slope(beat, j));
+        if (std::fabs(slope(j)) > steep_after) {
+            steep_after = std::fabs(slope(j));
             after = j;
         }
     const double steep = std::max(steep_before, steep_after);
     if (!(steep > 0.0) || !std::isfinite(steep))
         return out;
-    const double on = onset_fraction * steep;
-    const double off = end_fraction * steep;
+    const double noise = std::isfinite(floor) ? std::max(floor, 0.0) : 0.0;
+    const double on = std::max(onset_fraction * steep, noise);
+    const double off = std::max(end_fraction * steep, noise);
     // The QRS turns at most once before its fiducial point (a q wave before R, the r before a
-    // deep S): a second turn walking back is the wave before it (a P wave running into the QRS
-    // without a PR segment), and the onset is where the two meet, the first easing of the
-    // (smoothed) slope walking back from the first turn.
+    // deep S; a turn: the slope over `turn_half` samples reaching half the onset threshold the
+    // other way): a second turn walking back is the wave before it (a P wave, or the drift of the
+    // PR segment), and the onset is where the two meet.
     const auto smoothed = [&](long j) { return Slope(beat, j, turn_half); };
     long run = 0;
     int sign = smoothed(before) < 0.0 ? -1 : 1;
     long first_turn = -1;
+    long wave_steepest = before;
     for (long j = before; j >= lo; --j) {
-        run = std::fabs(Slope(beat, j)) < on ? run + 1 : 0;
+        run = std::fabs(slope(j)) < on ? run + 1 : 0;
         if (run >= hold) {
             out.onset = j + hold;
             break;
         }
         const double t = smoothed(j);
-        if (run == 0 && std::fabs(t) > on && (t < 0.0 ? -1 : 1) != sign) {
+        if (std::fabs(t) > 0.5 * on && (t < 0.0 ? -1 : 1) != sign) {
             sign = -sign;
-            if (first_turn < 0) {
-                first_turn = j;
-                continue;
+            if (first_turn >= 0) {
+                // The onset lies between the wave before and the steepest slope of the QRS's first
+                // wave: walking back from that slope, at the first point flatter than the
+                // fraction where the slope eases no further (a wave running into the QRS in the
+                // same direction, without a turn between, ends there), else at the flattest.
+                long flattest = wave_steepest;
+                long eased = -1;
+                for (long k = wave_steepest; k > j && eased < 0; --k) {
+                    if (std::fabs(slope(k)) < std::fabs(slope(flattest)))
+                        flattest = k;
+                    if (std::fabs(slope(k)) < on && std::fabs(slope(k - 1)) >= std::fabs(slope(k)))
+                        eased = k;
+                }
+                out.onset = eased >= 0 ? eased : flattest;
+                break;
             }
-            long easing = first_turn;
-            while (easing - 1 > j && std::fabs(smoothed(easing - 1)) <= std::fabs(smoothed(easing)))
-                --easing;
-            out.onset = easing;
-            break;
+            first_turn = j;
+            wave_steepest = j;
         }
+        if (first_turn >= 0 && std::fabs(smoothed(j)) > std::fabs(smoothed(wave_steepest)))
+            wave_steepest = j;
     }
     run = 0;
     for (long j = after; j < hi; ++j) {
-        run = std::fabs(Slope(beat, j)) < off ? run + 1 : 0;
+        run = std::fabs(slope(j)) < off ? run + 1 : 0;
         if (run >= hold) {
             out.end = j - hold;
             break;
         }
     }
+    // A slope over several samples reaches a sharp corner as many samples early, and leaves a
+    // ramp only a little steeper than the fraction as many samples before its end: within that
+    // reach, the bound is the last sample whose own slope is steep.
+    const auto own = [&](long j) { return std::fabs(Slope(beat, j)); };
+    for (long k = 1; k < slope_half && out.onset - 1 >= lo && own(out.onset - 1) >= on; ++k)
+        --out.onset;
+    for (long k = 1; k < slope_half && out.onset >= 0 && out.onset < r && own(out.onset) < on; ++k)
+        ++out.onset;
+    for (long k = 1; k < slope_half && out.end >= 0 && out.end + 1 < hi && own(out.end + 1) >= off; ++k)
+        ++out.end;
+    for (long k = 1; k < slope_half && out.end > r && own(out.end) < off; ++k)
+        --out.end;
     return out;
+}
+
+long WrapStep(const std::deque<float>& beat, long lo, long hi)
+{
+    const long n = static_cast<long>(beat.size());
+    lo = std::max(lo, 0L);
+    hi = std::min(hi, n);
+    if (hi - lo < 2)
+        return -1;
+    const auto [low, high] = std::minmax_element(beat.begin() + lo, beat.begin() + hi);
+    const double range = static_cast<double>(*high) - *low;
+    const auto step = [&](long j) {
+        return j < lo || j + 1 >= hi ? 0.0
+                                     : std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
+                                                 beat[static_cast<size_t>(j)]);
+    };
+    for (long j = lo; j + 1 < hi; ++j)
+        if (step(j) > 0.5 * range && step(j) > 3.0 * step(j - 1) && step(j) > 3.0 * step(j + 1))
+            return j;
+    return -1;
+}
+
+double FlatSlopeNoise(const std::deque<float>& beat, long lo, long hi, long width, long half)
+{
+    const long n = static_cast<long>(beat.size());
+    lo = std::max(lo, 0L);
+    hi = std::min(hi, n);
+    width = std::max(width, 1L);
+    double best = std::numeric_limits<double>::infinity();
+    std::vector<double> slopes;
+    for (long j = lo; j < hi; ++j)
+        slopes.push_back(std::fabs(Slope(beat, j, half)));
+    for (size_t first = 0; first + static_cast<size_t>(width) <= slopes.size(); ++first)
+        best = std::min(best, *std::max_element(slopes.begin() + static_cast<std::ptrdiff_t>(first),
+                                                slopes.begin() + static_cast<std::ptrdiff_t>(first) + width));
+    return std::isfinite(best) ? best : 0.0;
 }
 
 namespace {
@@ -848,6 +925,10 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
                 peak = j;
             }
         if (peak < 0)
+            return -1;
+        // Still rising where the search ends: the foot of the wave that follows (the QRS's own
+        // upstroke, an r wave or the drift into it), no peak of its own.
+        if (peak >= to - 1 - std::max(2L, (to - from - 1) / 50))
             return -1;
         const long far = from + 1;
         if (peak - far > std::max(2L, (to - far) / 50))

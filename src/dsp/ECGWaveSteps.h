@@ -12,20 +12,36 @@ namespace ecgwave {
 // window shortened at the beat's ends; per sample.
 double Slope(const std::deque<float>& beat, long j, long half = 1);
 
-// QRS onset and end from the QRS's own slopes, whatever its polarity: the steepest slope within
-// `reach` samples of the fiducial point r on either side; walking out from the steepest point
-// before (after) r, the onset (end) is the last sample steeper than `fraction` of the steepest of
-// the whole QRS before a run of `hold` samples less steep. A q or s wave, or the r before an S,
-// is part of the QRS: the slope passes through zero there for fewer samples. The QRS turns at
-// most once before r (slopes over `turn_half` samples either side): at a second turn the onset is
-// where the wave before it meets the QRS. -1 where no bound lies in [lo, hi).
+// QRS onset and end from the QRS's own slopes, whatever its polarity: the steepest slope (over
+// `slope_half` samples either side) within `reach` samples of the fiducial point r on either
+// side; walking out from the steepest point before (after) r, the onset (end) is the last sample
+// steeper than `fraction` of the steepest of the whole QRS, and steeper than `floor` (the slopes
+// that the baseline's noise reaches), before a run of `hold` samples less steep. A q or s wave,
+// or the r before an S, is part of the QRS: the slope passes through zero there for fewer
+// samples. The QRS turns at most once before r (slopes over `turn_half` samples either side
+// reaching half the onset threshold the other way): at a second turn the onset is where the wave
+// before it meets the QRS, walking back from the steepest slope of the QRS's first wave the first
+// point flatter than the threshold where the slope eases no further (else the flattest). A bound
+// found from slopes over several samples is moved, within that many samples, to the last sample
+// whose own slope is steep. -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
     long onset = -1;
     long end = -1;
 };
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
-                              double onset_fraction, double end_fraction, long turn_half);
+                              double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
+                              double floor = 0.0);
+
+// A step between two samples in [lo, hi) that no heart makes: more than half the range of the
+// values there and more than three times the steps on either side of it, as where a QRS beyond
+// the unit's range was stored wrapped. The index of its first sample, or -1.
+long WrapStep(const std::deque<float>& beat, long lo, long hi);
+
+// The slope noise of the flattest stretch of `width` samples in [lo, hi): the smallest, over the
+// stretches, of the largest absolute slope (over `half` samples either side) in a stretch. 0 when
+// [lo, hi) is shorter than width.
+double FlatSlopeNoise(const std::deque<float>& beat, long lo, long hi, long width, long half);
 
 // The flattest stretch of `width` samples within [lo, hi) at the level most of the range lies
 // at: the smallest sum of its range of values and the distance of its middle from the median of
@@ -47,7 +63,8 @@ long PastFallingFlank(const std::deque<float>& beat, long start, long end, long 
 
 // The highest sample in (from, to) above `floor`; a highest point at the far end of the search
 // (within a fiftieth of it, at least two samples from `from`) is the flank of an earlier wave: the
-// search then starts again past that flank, up to three times. -1 without one.
+// search then starts again past that flank, up to three times. A highest point as near `to` is
+// the foot of the wave that follows, still rising: none. -1 without one.
 long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floor, long smooth);
 
 // Where a wave has run out, walking from its peak in `step` (+1 or -1) direction up to (not

@@ -16,14 +16,11 @@
 namespace {
 
 // The QRS and T end of an averaged beat from its slopes, worked out here apart from the analysis:
-// the slope is the central difference; the QRS runs out from R while the slope exceeds a
-// twentieth of the QRS's steepest (within 80 ms of R) before it and a seventh after it, going on
-// over any stretch of fewer than 16 ms below that (a q or s wave's turn), but not past a second
-// turn before R (the wave before the QRS, met without a PR segment between); the T wave's peak is
-// the point furthest from the level from 40 ms after the QRS to 0.6 R-R after R, and its end where, after the
-// wave's steepest fall, the given level is reached or the fall
-// (over 8 ms either side) has eased to a tenth of that steepest. The level is the module's
-// isoelectric level (a flat stretch's, checked against known baselines on the synthetic ECGs).
+// the QRS as ecgtest::QrsBySlopes finds it. The T wave's peak is the point furthest from the
+// level from 40 ms after the QRS to 0.6 R-R after R, and its end where, after the wave's steepest
+// fall, the given level is reached or the fall (over 8 ms either side) has eased to a tenth of
+// that steepest. The level is the module's isoelectric level (a flat stretch's, checked against
+// known baselines on the synthetic ECGs).
 struct SlopePoints
 {
     double onset = NAN;
@@ -37,61 +34,9 @@ SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, doubl
     SlopePoints out;
     const long n = static_cast<long>(beat.size());
     auto ms = [rate](double t) { return std::max(1L, static_cast<long>(std::lround(t * rate / 1000.0))); };
-    std::vector<double> d(static_cast<size_t>(n), 0.0);
-    for (long j = 1; j + 1 < n; ++j)
-        d[static_cast<size_t>(j)] = (beat[static_cast<size_t>(j + 1)] - beat[static_cast<size_t>(j - 1)]) / 2.0;
-    double steep = 0.0;
-    for (long j = std::max(1L, r - ms(80)); j < std::min(n - 1, r + ms(80)); ++j)
-        steep = std::max(steep, std::fabs(d[static_cast<size_t>(j)]));
-    // Walking out from R, the QRS goes on over every stretch of fewer than 16 ms whose slopes all
-    // lie below the fraction.
-    auto last_steep = [&](long step, double fraction) {
-        long last = r;
-        long gap = 0;
-        for (long j = r; j > 0 && j + 1 < n && gap < ms(16); j += step) {
-            if (std::fabs(d[static_cast<size_t>(j)]) > fraction * steep) {
-                last = j;
-                gap = 0;
-            } else {
-                ++gap;
-            }
-        }
-        return last;
-    };
-    // Before R the QRS turns once at most (its q wave, or the r before a deep S), the turns read
-    // from slopes over 20 ms: where a second turn comes first, the onset lies where the slope,
-    // walking back from the first turn, stops easing.
-    const long k = ms(10);
-    auto slope20 = [&](long j) {
-        return (beat[static_cast<size_t>(std::min(n - 1, j + k))] - beat[static_cast<size_t>(std::max(0L, j - k))]) /
-               (2.0 * k);
-    };
-    auto onset_at_second_turn = [&](long flat_onset) {
-        long steepest = r;
-        for (long j = r; j >= std::max(1L, r - ms(80)); --j)
-            if (std::fabs(d[static_cast<size_t>(j)]) >= std::fabs(d[static_cast<size_t>(steepest)]))
-                steepest = j;
-        std::vector<long> turns;
-        bool rising = slope20(steepest) >= 0.0;
-        for (long j = steepest; j >= flat_onset && turns.size() < 2; --j) {
-            const double t = slope20(j);
-            const bool steep_here = std::fabs(d[static_cast<size_t>(j)]) > 0.05 * steep;
-            if (steep_here && std::fabs(t) > 0.05 * steep && (t >= 0.0) != rising) {
-                rising = !rising;
-                turns.push_back(j);
-            }
-        }
-        if (turns.size() < 2)
-            return flat_onset;
-        long at = turns[0];
-        while (at - 1 > turns[1] && std::fabs(slope20(at - 1)) <= std::fabs(slope20(at)))
-            --at;
-        return at;
-    };
-    const long a = onset_at_second_turn(last_steep(-1, 0.05));
-    const long b = last_steep(1, 0.15);
-    out.onset = static_cast<double>(a);
-    out.end = static_cast<double>(b);
+    const ecgtest::QrsExtent qrs = ecgtest::QrsBySlopes(beat, r, rate);
+    out.onset = static_cast<double>(qrs.onset);
+    out.end = static_cast<double>(qrs.end);
     out.level = level;
     // T peak: the highest point from 40 ms after the QRS end to 0.6 R-R after R, or the lowest
     // where that lies more than twice as far below the level and the beat falls to it from near
@@ -153,38 +98,45 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
         signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.samples.size()),
                                    {[&](int i) { return lead.samples[static_cast<size_t>(i)]; }}, lead.rate);
         const std::deque<float> shown(lead.samples.begin(), lead.samples.end());
+        // The "Human" values with room for the T wave, and the dialog's own defaults (a beat from
+        // 120 ms before R to 200 ms after it: QRS bounds only).
         ECGSettings human;
         ASSERT_TRUE(ApplyECGPreset(0, human));
         human.m_max_rt = 500;
-        std::vector<double> params;
-        std::vector<std::deque<float>> windows;
-        const std::vector<CECGClassifierData> cycles =
-            ecgtest::DetectWholeFile(data, shown, static_cast<float>(lead.rate), &windows, &params, human);
-        CECGClassifier c;
-        c.SetBeats(cycles);
-        c.Classify(params);
-        const auto rate = [&lead](int) { return lead.rate; };
-        c.SortIntoGroups(params, 0, rate);
-        ASSERT_GE(c.GroupCount(), 10) << lead.name;
-        const CECGGroupAverager averager(c, windows, rate);
-        const auto rows = averager.Calculate(params).m_rows;
-        const double ms = 1000.0 / lead.rate;
-        int t_ends = 0;
-        for (size_t g = 0; g < rows.size(); ++g) {
-            const std::vector<double>& row = rows[g];
-            const std::deque<float> beat = averager.AverageGroup(static_cast<int>(g)).m_average;
-            const SlopePoints truth = DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37]);
-            EXPECT_NEAR(row[29], truth.onset, 10.0 / ms) << lead.name << ", QRS onset, group " << g;
-            EXPECT_NEAR(row[33], truth.end, 10.0 / ms) << lead.name << ", QRS end, group " << g;
-            EXPECT_NEAR(row[6], (truth.end - truth.onset) * ms, 1e-9) << lead.name << ", QRS, group " << g;
-            if (!lead.clear_t_wave || !std::isfinite(row[36]) || !std::isfinite(truth.t_end))
-                continue;
-            ++t_ends;
-            EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << lead.name << ", T end, group " << g;
-            EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << lead.name << ", QT, group " << g;
-        }
-        if (lead.clear_t_wave) {
-            EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
+        for (const ECGSettings& settings : {human, ECGSettings{}}) {
+            const bool defaults = settings.m_max_rt != 500;
+            const std::string name = std::string(lead.name) + (defaults ? ", defaults" : ", Human");
+            std::vector<double> params;
+            std::vector<std::deque<float>> windows;
+            const std::vector<CECGClassifierData> cycles =
+                ecgtest::DetectWholeFile(data, shown, static_cast<float>(lead.rate), &windows, &params, settings);
+            CECGClassifier c;
+            c.SetBeats(cycles);
+            c.Classify(params);
+            const auto rate = [&lead](int) { return lead.rate; };
+            c.SortIntoGroups(params, 0, rate);
+            ASSERT_GE(c.GroupCount(), 10) << name;
+            const CECGGroupAverager averager(c, windows, rate);
+            const auto rows = averager.Calculate(params).m_rows;
+            const double ms = 1000.0 / lead.rate;
+            int t_ends = 0;
+            for (size_t g = 0; g < rows.size(); ++g) {
+                const std::vector<double>& row = rows[g];
+                const std::deque<float> beat = averager.AverageGroup(static_cast<int>(g)).m_average;
+                const SlopePoints truth =
+                    DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37]);
+                EXPECT_NEAR(row[29], truth.onset, 10.0 / ms) << name << ", QRS onset, group " << g;
+                EXPECT_NEAR(row[33], truth.end, 10.0 / ms) << name << ", QRS end, group " << g;
+                EXPECT_NEAR(row[6], (row[33] - row[29]) * ms, 1e-9) << name << ", QRS, group " << g;
+                if (defaults || !lead.clear_t_wave || !std::isfinite(row[36]) || !std::isfinite(truth.t_end))
+                    continue;
+                ++t_ends;
+                EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << name << ", T end, group " << g;
+                EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << name << ", QT, group " << g;
+            }
+            if (!defaults && lead.clear_t_wave) {
+                EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << name;
+            }
         }
     }
 }

@@ -544,6 +544,22 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
     EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15, 10).end, -1);
 }
 
+TEST(ECGWaveSteps, WrapStepIsAJumpNoHeartMakes)
+{
+    // An R wave of 2.2 over a range of +-1 stored wrapped: it climbs to 1, jumps to -1 at 119
+    // and climbs on to 0.2 at R; it jumps back on its way down at 140.
+    const std::deque<float> wrapped = signals::Sample(300, [](long i) {
+        const double x = 1.0 + Polyline(static_cast<double>(i), {{0, 0}, {100, 0}, {130, 2.2}, {160, 0}, {300, 0}});
+        return x - 2.0 * std::floor(x / 2.0) - 1.0;
+    });
+    EXPECT_NEAR(ecgwave::WrapStep(wrapped, 0, 300), 113, 1);
+    // The steepest of real QRS complexes, even one sample wide at its peak, steps in stages.
+    const std::deque<float> sharp = Line({{0, 0}, {100, 0}, {103, 1.5}, {106, -0.3}, {110, 0}, {300, 0}}, 300);
+    EXPECT_EQ(ecgwave::WrapStep(sharp, 0, 300), -1);
+    EXPECT_EQ(ecgwave::WrapStep(std::deque<float>(300, 0.2f), 0, 300), -1) << "flat";
+    EXPECT_EQ(ecgwave::WrapStep(wrapped, 200, 300), -1) << "outside the range searched";
+}
+
 TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
 {
     // TP segment at 0.05 (with a little ripple), a P wave with a flat top of 30 samples at 0.2,
@@ -579,6 +595,12 @@ TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
     // No wave above the floor: none.
     EXPECT_EQ(ecgwave::WavePeakAfter(beat, 5, 180, 0.5f, 2), -1);
     EXPECT_EQ(ecgwave::WavePeakAfter(beat, 170, 160, 0.0f, 2), -1);
+    // A search ending on the rise into the QRS (an r wave's upstroke or the drift before it) finds
+    // no P wave there: the P wave lies before the search, or is the peak within it.
+    const std::deque<float> r_wave = Line({{0, 0}, {60, 0}, {100, 0.1}, {110, 0.6}, {120, -1.0}, {200, 0}}, 200);
+    EXPECT_EQ(ecgwave::WavePeakAfter(r_wave, 40, 104, -1.0f, 2), -1) << "the r wave's foot";
+    EXPECT_EQ(ecgwave::WavePeakAfter(r_wave, 40, 95, -1.0f, 2), -1) << "the drift into it";
+    EXPECT_EQ(ecgwave::WavePeakAfter(beat, 5, 150, 0.0f, 2), 120) << "a P wave before the QRS";
 }
 
 TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)

@@ -1490,6 +1490,70 @@ TEST_F(EcgResultsTest, DownwardQRSOfRecord03700181GivesTheBeatsAndIntervalsOfThe
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-03700181-mcl1.png"));
 }
 
+namespace {
+
+// The dialog as it opens (QRS width 35 ms, P-R 100 ms, R-T 200 ms) on the first two minutes of a
+// real lead: each group's QRS where the slopes of its averaged beat (as the graph shows it) put
+// it, and a P wave shown only before that QRS.
+class EcgDefaultsOnRealLeadTest : public EcgResultsTest
+{
+protected:
+    void Check(const char* name, const std::vector<float>& lead, double rate, const char* screenshot)
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ASSERT_GT(lead.size(), 100u * rate) << name << " is not in " << testsupport::PhysioNetDir();
+        MakeRecording({std::deque<float>(lead.begin(), lead.end())}, wxT("ECG"), wxT("LV Pressure"), {rate});
+        CDisplayChannel::m_current_display_speed = static_cast<float>(rate);
+        EcgDlg* d = OpenOnFile();
+        ASSERT_EQ(d->m_qrs_width_spin->GetValue(), 35);
+        ASSERT_EQ(d->m_max_pr_spin->GetValue(), 100);
+        ASSERT_EQ(d->m_max_rt_spin->GetValue(), 200);
+        Calculate(d);
+        Shown(d);
+        ASSERT_GE(d->m_num_rows, 20) << name;
+        const int qrs = ColumnOf(d, "QRS");
+        const int pr = ColumnOf(d, "PR");
+        const int p_duration = ColumnOf(d, "P Duration");
+        ASSERT_GE(std::min({qrs, pr, p_duration}), 0);
+        const double ms = 1000.0 / rate;
+        for (int g = 0; g < d->m_num_rows; ++g) {
+            SelectGroup(d, g);
+            Idle(d);
+            ASSERT_EQ(d->m_average_group, g) << name;
+            ASSERT_FALSE(d->m_average_beat.empty()) << name << ", group " << g;
+            const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
+            const ecgtest::QrsExtent truth = ecgtest::QrsBySlopes(d->m_average_beat, std::lround(row[31]), rate);
+            ASSERT_GE(truth.onset, 0) << name << ", group " << g;
+            EXPECT_NEAR(row[29], static_cast<double>(truth.onset), 10.0 / ms) << name << ", Qb, group " << g;
+            EXPECT_NEAR(row[33], static_cast<double>(truth.end), 10.0 / ms) << name << ", Se, group " << g;
+            double v = 0.0;
+            ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qrs)).ToCDouble(&v)) << name << ", group " << g;
+            EXPECT_NEAR(v, static_cast<double>(truth.end - truth.onset) * ms, 20.0) << name << ", QRS, group " << g;
+            // A P wave shown lies wholly before the QRS (never its r wave), its PR past it.
+            if (wxString::FromUTF8(EcgCell(d, g, pr)).ToCDouble(&v)) {
+                EXPECT_LT(row[27], static_cast<double>(truth.onset)) << name << ", P peak, group " << g;
+                EXPECT_LE(row[28], static_cast<double>(truth.onset)) << name << ", P end, group " << g;
+                double p = 0.0;
+                ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, p_duration)).ToCDouble(&p)) << name << ", group " << g;
+                EXPECT_GE(v, p) << name << ", PR, group " << g;
+            }
+        }
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(d, screenshot));
+    }
+};
+
+} // namespace
+
+TEST_F(EcgDefaultsOnRealLeadTest, QSLeadOfRecord03700181)
+{
+    Check("03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, "ecg-03700181-mcl1-defaults.png");
+}
+
+TEST_F(EcgDefaultsOnRealLeadTest, RSLeadVOfRecordA103l)
+{
+    Check("a103l V", testsupport::RecordA103lLead(1, 120), 250.0, "ecg-a103l-v-defaults.png");
+}
+
 TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
 {
     testsupport::ScopedDialogExpectations expectations;
