@@ -544,6 +544,32 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
     EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15, 10).end, -1);
 }
 
+TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
+{
+    // A QRS from 100 to 160 (R 3.0 at 130, rising 0.1 a sample) after a baseline wandering up
+    // at 0.01 a sample with a ripple of +-0.002 (steeper than a twentieth of the R wave's rise):
+    // the wander is no QRS once the threshold is at least twice the slope of the baseline's
+    // flattest 20 samples.
+    const std::deque<float> wandering = signals::Sample(400, [](long i) {
+        const double x = static_cast<double>(i);
+        const double wander = i < 100 ? 0.01 * (x - 100.0) + 0.002 * std::sin(M_PI * x / 2.0) : 0.0;
+        return wander + Polyline(x, {{0, 0}, {100, 0}, {130, 3.0}, {160, 0}, {400, 0}});
+    });
+    const double noise = ecgwave::FlatSlopeNoise(wandering, 10, 90, 20, 1);
+    EXPECT_NEAR(noise, 0.012, 1e-3);
+    EXPECT_NEAR(ecgwave::QrsBoundsFromSlopes(wandering, 130, 40, 0, 400, 16, 0.05, 0.15, 1, 1, 2.0 * noise).onset,
+                100, 1);
+    EXPECT_LT(ecgwave::QrsBoundsFromSlopes(wandering, 130, 40, 0, 400, 16, 0.05, 0.15, 1).onset, 50)
+        << "without the floor the QRS runs on into the wander";
+    // An rS complex (r 0.5 at 112, S -1.0 at 130) after a drift of the PR segment rising 0.2 over
+    // 40 samples (a little steeper than a twentieth of the S wave's fall) from the foot of a P
+    // wave: the r wave begins the QRS.
+    const std::deque<float> rs = Line({{0, 0}, {30, 0}, {45, 0.1}, {55, -0.2}, {95, 0}, {100, 0},
+                                       {112, 0.5}, {130, -1.0}, {150, 0}, {400, 0}},
+                                      400);
+    EXPECT_NEAR(ecgwave::QrsBoundsFromSlopes(rs, 130, 40, 0, 400, 16, 0.05, 0.15, 1).onset, 100, 1);
+}
+
 TEST(ECGWaveSteps, WrapStepIsAJumpNoHeartMakes)
 {
     // An R wave of 2.2 over a range of +-1 stored wrapped: it climbs to 1, jumps to -1 at 119
