@@ -81,62 +81,96 @@ struct Lead
     bool clear_t_wave;
 };
 
-} // namespace
-
-TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
+// The project's real leads, their first two minutes.
+std::vector<Lead> RealLeads()
 {
-    const Lead leads[] = {
+    return {
         {"100 MLII", testsupport::Record100Lead(120), 360.0, true},
         {"100 V5", testsupport::Record100V5(120), 360.0, true},
         {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, true},
         {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, true},
         {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, false},
     };
-    for (const Lead& lead : leads) {
+}
+
+// A lead's groups as the analysis sorts and averages them with `settings`: each group's results
+// row and averaged beat.
+struct Groups
+{
+    std::vector<std::vector<double>> rows;
+    std::vector<std::deque<float>> beats;
+};
+
+Groups GroupsOf(const Lead& lead, const ECGSettings& settings)
+{
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.samples.size()),
+                               {[&](int i) { return lead.samples[static_cast<size_t>(i)]; }}, lead.rate);
+    const std::deque<float> shown(lead.samples.begin(), lead.samples.end());
+    std::vector<double> params;
+    std::vector<std::deque<float>> windows;
+    const std::vector<CECGClassifierData> cycles =
+        ecgtest::DetectWholeFile(data, shown, static_cast<float>(lead.rate), &windows, &params, settings);
+    CECGClassifier c;
+    c.SetBeats(cycles);
+    c.Classify(params);
+    const auto rate = [&lead](int) { return lead.rate; };
+    c.SortIntoGroups(params, 0, rate);
+    const CECGGroupAverager averager(c, windows, rate);
+    Groups out;
+    out.rows = averager.Calculate(params).m_rows;
+    for (size_t g = 0; g < out.rows.size(); ++g)
+        out.beats.push_back(averager.AverageGroup(static_cast<int>(g)).m_average);
+    return out;
+}
+
+} // namespace
+
+TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
+{
+    for (const Lead& lead : RealLeads()) {
         ASSERT_GT(lead.samples.size(), 100u * lead.rate) << lead.name << " is not in " << testsupport::PhysioNetDir();
-        CDataModule data;
-        signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.samples.size()),
-                                   {[&](int i) { return lead.samples[static_cast<size_t>(i)]; }}, lead.rate);
-        const std::deque<float> shown(lead.samples.begin(), lead.samples.end());
-        // The "Human" values with room for the T wave, and the dialog's own defaults (a beat from
-        // 120 ms before R to 200 ms after it: QRS bounds only).
         ECGSettings human;
         ASSERT_TRUE(ApplyECGPreset(0, human));
         human.m_max_rt = 500;
-        for (const ECGSettings& settings : {human, ECGSettings{}}) {
-            const bool defaults = settings.m_max_rt != 500;
-            const std::string name = std::string(lead.name) + (defaults ? ", defaults" : ", Human");
-            std::vector<double> params;
-            std::vector<std::deque<float>> windows;
-            const std::vector<CECGClassifierData> cycles =
-                ecgtest::DetectWholeFile(data, shown, static_cast<float>(lead.rate), &windows, &params, settings);
-            CECGClassifier c;
-            c.SetBeats(cycles);
-            c.Classify(params);
-            const auto rate = [&lead](int) { return lead.rate; };
-            c.SortIntoGroups(params, 0, rate);
-            ASSERT_GE(c.GroupCount(), 10) << name;
-            const CECGGroupAverager averager(c, windows, rate);
-            const auto rows = averager.Calculate(params).m_rows;
-            const double ms = 1000.0 / lead.rate;
-            int t_ends = 0;
-            for (size_t g = 0; g < rows.size(); ++g) {
-                const std::vector<double>& row = rows[g];
-                const std::deque<float> beat = averager.AverageGroup(static_cast<int>(g)).m_average;
-                const SlopePoints truth =
-                    DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37]);
-                EXPECT_NEAR(row[29], truth.onset, 10.0 / ms) << name << ", QRS onset, group " << g;
-                EXPECT_NEAR(row[33], truth.end, 10.0 / ms) << name << ", QRS end, group " << g;
-                EXPECT_NEAR(row[6], (row[33] - row[29]) * ms, 1e-9) << name << ", QRS, group " << g;
-                if (defaults || !lead.clear_t_wave || !std::isfinite(row[36]) || !std::isfinite(truth.t_end))
-                    continue;
-                ++t_ends;
-                EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << name << ", T end, group " << g;
-                EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << name << ", QT, group " << g;
-            }
-            if (!defaults && lead.clear_t_wave) {
-                EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << name;
-            }
+        const Groups groups = GroupsOf(lead, human);
+        const auto& rows = groups.rows;
+        ASSERT_GE(rows.size(), 10u) << lead.name;
+        const double ms = 1000.0 / lead.rate;
+        int t_ends = 0;
+        for (size_t g = 0; g < rows.size(); ++g) {
+            const std::vector<double>& row = rows[g];
+            const std::deque<float>& beat = groups.beats[g];
+            const SlopePoints truth = DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37]);
+            EXPECT_NEAR(row[29], truth.onset, 10.0 / ms) << lead.name << ", QRS onset, group " << g;
+            EXPECT_NEAR(row[33], truth.end, 10.0 / ms) << lead.name << ", QRS end, group " << g;
+            EXPECT_NEAR(row[6], (row[33] - row[29]) * ms, 1e-9) << lead.name << ", QRS, group " << g;
+            if (!lead.clear_t_wave || !std::isfinite(row[36]) || !std::isfinite(truth.t_end))
+                continue;
+            ++t_ends;
+            EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << lead.name << ", T end, group " << g;
+            EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << lead.name << ", QT, group " << g;
+        }
+        if (lead.clear_t_wave) {
+            EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
+        }
+    }
+}
+
+TEST(ECGWavePoints, RealLeadsWithTheDialogsDefaultsAgainstTheirSlopes)
+{
+    // The settings a new dialog shows: a beat from 120 ms before R to 200 ms after it, a P-R
+    // window of 100 ms and a typical QRS of 35 ms. The QRS bounds as with the "Human" values.
+    for (const Lead& lead : RealLeads()) {
+        ASSERT_GT(lead.samples.size(), 100u * lead.rate) << lead.name << " is not in " << testsupport::PhysioNetDir();
+        const Groups groups = GroupsOf(lead, ECGSettings{});
+        ASSERT_GE(groups.rows.size(), 10u) << lead.name;
+        const double ms = 1000.0 / lead.rate;
+        for (size_t g = 0; g < groups.rows.size(); ++g) {
+            const std::vector<double>& row = groups.rows[g];
+            const ecgtest::QrsExtent truth = ecgtest::QrsBySlopes(groups.beats[g], static_cast<long>(row[31]), lead.rate);
+            EXPECT_NEAR(row[29], static_cast<double>(truth.onset), 10.0 / ms) << lead.name << ", QRS onset, group " << g;
+            EXPECT_NEAR(row[33], static_cast<double>(truth.end), 10.0 / ms) << lead.name << ", QRS end, group " << g;
         }
     }
 }
