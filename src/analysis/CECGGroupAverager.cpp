@@ -147,11 +147,26 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         ECGGroupAverage average = AverageGroup(g);
         if (average.m_count > 0 && UsableRate(rate)) {
             const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
-            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end);
+            CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
+            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end,
+                                                  &limit);
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
             result.m_impossible += ECGClearImpossibleIntervals(row, params);
             if (row.size() > 36 && std::isnan(row[36]))
-                ++(end.m_next_beat ? result.m_no_t_end_next_beat : result.m_no_t_end_window);
+                switch (limit) {
+                case CAutoMarkCalculation::TEndLimit::NoTWave:
+                    ++result.m_no_t_wave;
+                    break;
+                case CAutoMarkCalculation::TEndLimit::NextBeat:
+                    ++result.m_no_t_end_next_beat;
+                    break;
+                case CAutoMarkCalculation::TEndLimit::NextPWave:
+                    ++result.m_no_t_end_next_p_wave;
+                    break;
+                default:
+                    ++result.m_no_t_end_window;
+                    break;
+                }
         } else {
             // No averaged beat: no wave points and no measures of them.
             for (int e = 5; e < kECGRowSize; ++e)
@@ -279,12 +294,17 @@ wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n, const std::vec
     return text;
 }
 
-// "Done: Calculating Groups", or which groups have no T end and why.
+// "Done: Calculating Groups", or which groups have no T end and what ended or emptied the search:
+// the end of the window (the Maximum RT), the next beat's onset (its R less the Maximum P-R), the
+// next beat's P wave (once this beat's P wave is known), or no T wave after the QRS.
 wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
-    const int window = result.m_no_t_end_window;
-    const int next_beat = result.m_no_t_end_next_beat;
-    if (window <= 0 && next_beat <= 0)
+    const int window = std::max(result.m_no_t_end_window, 0);
+    const int next_beat = std::max(result.m_no_t_end_next_beat, 0);
+    const int next_p = std::max(result.m_no_t_end_next_p_wave, 0);
+    const int none = std::max(result.m_no_t_wave, 0);
+    const int missing = window + next_beat + next_p + none;
+    if (missing <= 0)
         return _("Done: Calculating Groups");
     const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
     const auto setting = [&params](size_t e) {
@@ -292,13 +312,32 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
     };
     const wxString onset = wxString::Format(_("before the next beat's onset (its R less the Maximum P-R of %s ms)"),
                                             setting(7));
-    if (window <= 0)
+    const wxString p_wave = _("before the next beat's P wave");
+    // One reason: said as a sentence.
+    if (window == missing)
+        return wxString::Format(_("Done: %d of %d groups have no T end: the Maximum RT (%s ms) is shorter than the "
+                                  "T wave"),
+                                window, groups, setting(8));
+    if (next_beat == missing)
         return wxString::Format(_("Done: %d of %d groups have no T end %s"), next_beat, groups, onset);
-    wxString text = wxString::Format(_("Done: %d of %d groups have no T end: the Maximum RT (%s ms) is shorter than "
-                                       "the T wave"),
-                                     window, groups, setting(8));
+    if (next_p == missing)
+        return wxString::Format(_("Done: %d of %d groups have no T end %s"), next_p, groups, p_wave);
+    if (none == missing)
+        return wxString::Format(_("Done: %d of %d groups show no T wave after the QRS"), none, groups);
+    // Several: how many for each.
+    wxArrayString parts;
+    if (window > 0)
+        parts.Add(wxString::Format(_("%d where the Maximum RT (%s ms) is shorter than the T wave"), window,
+                                   setting(8)));
     if (next_beat > 0)
-        text += wxString::Format(_("; %d have none %s"), next_beat, onset);
+        parts.Add(wxString::Format(wxT("%d %s"), next_beat, onset));
+    if (next_p > 0)
+        parts.Add(wxString::Format(wxT("%d %s"), next_p, p_wave));
+    if (none > 0)
+        parts.Add(wxString::Format(_("%d show no T wave after the QRS"), none));
+    wxString text = wxString::Format(_("Done: %d of %d groups have no T end: "), missing, groups);
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i > 0 ? wxString(wxT("; ")) : wxString()) + parts[i];
     return text;
 }
 

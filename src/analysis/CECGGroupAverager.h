@@ -91,10 +91,13 @@ public:
         std::vector<double> m_rates;
         // The last group's averaged beat.
         std::deque<float> m_last_average;
-        // Groups whose T wave is not back at its end level within the window (it outlasts the
-        // longest R-T) and before the next beat's onset.
+        // Groups without a T end: the T wave outlasts the window (the longest R-T), has not ended
+        // by the next beat's onset (its R less the longest P-R) or, once the group's P wave is
+        // known, by the next beat's P wave; or the beat shows no T wave after the QRS.
         int m_no_t_end_window = 0;
         int m_no_t_end_next_beat = 0;
+        int m_no_t_end_next_p_wave = 0;
+        int m_no_t_wave = 0;
         // Cells left empty as no heart has such an interval.
         ECGImpossibleIntervals m_impossible;
     };
@@ -115,8 +118,9 @@ private:
 };
 
 // The status line after a calculation: "Done: Calculating Groups", or for the groups without a
-// T end how many there are and why (the T wave outlasts the Maximum RT, or runs into the next
-// beat's onset); then how many cells were left empty as intervals no heart has, and which.
+// T end how many there are and why (the T wave outlasts the Maximum RT, runs into the next beat's
+// onset or its P wave, or the beat shows no T wave); then how many cells were left empty as
+// intervals no heart has, and which.
 // `params` is the settings record the calculation used.
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params);
 

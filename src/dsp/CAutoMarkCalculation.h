@@ -132,8 +132,20 @@ public:
     // so has a P or T wave without a peak above its search's start.
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params) const;
+    // What `t_end` (when given) is told: the beat's T end was found; the beat shows no T wave;
+    // the T wave outlasts the beat's window (the longest R-T); it has not ended by the next beat's
+    // onset (`end`), or by the next beat's P wave once this beat's P wave is known.
+    enum class TEndLimit
+    {
+        Found,
+        NoTWave,
+        Window,
+        NextBeat,
+        NextPWave
+    };
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
-                                      const std::vector<double>& params, long end) const;
+                                      const std::vector<double>& params, long end,
+                                      TEndLimit* t_end = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

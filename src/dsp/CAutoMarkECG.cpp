@@ -242,6 +242,9 @@ constexpr double kEdgeHalfMs = 8.0;
 constexpr double kEdgeFraction = 0.10;
 // The falling flank of the previous beat's T wave is followed over 4 ms either side.
 constexpr double kFlankSmoothMs = 4.0;
+// An ST segment below the level is back at it within one and a half typical QRS widths (120 ms
+// for a width of 80 ms); a beat below the level for longer after the QRS holds an inverted T wave.
+constexpr double kLowStQrsWidths = 1.5;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -406,83 +409,56 @@ ecgwave::QrsBounds QrsBoundsFromLevels(const BeatFrame& f, double iso, long Qi, 
     return out;
 }
 
-// Step 4: T peak, T begin and T end of an upright T wave: the highest point after S, above the
-// value at `floor_at` (S itself) and above the level the T wave ends at (a highest point below it
-// is a T wave cut off before it rose, by the next beat's onset); without one the beat shows no T
-// wave. The T end is where the wave is back
-// at its end level or has run out (its slope flat again); a T wave still falling at the window's
-// end or the next beat's onset has no end.
-void FindUprightTWave(const BeatFrame& f, double iso, long Si, long sEnd, long floor_at, std::vector<double>& result)
+// How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
+// stretch searched (the T wave outlasts it).
+enum class TEndSearch
+{
+    Found,
+    NoWave,
+    Cut
+};
+
+// Step 4: the T wave. Its peak is the largest deflection, either polarity, from the isoelectric
+// level from half a typical QRS width after the QRS's end on (ecgwave::LargestDeflection); an
+// inverted T wave is followed on the beat mirrored about the level. T begin: back from the peak,
+// no further than that stretch's opening, to its begin level or to where the wave has run out
+// (an ST segment off the level); a T wave rising out of the S wave without either has no begin.
+// T end: past the peak, the first sample back at its end level or where the fall, past its
+// steepest, has eased to a tenth of that steepest. A T wave still growing at the stretch's end
+// (the window's or the next beat's) has no points; one still falling there has no end.
+TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
-    auto edge = [&](double mode, double percent, double reference) {
-        return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (reference - iso) : iso);
+    result[34] = result[35] = result[36] = kNone;
+    const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
+    const ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
+        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Samples(kEdgeHalfMs));
+    if (peak.at < 0)
+        return TEndSearch::NoWave;
+    if (peak.outlasts)
+        return TEndSearch::Cut;
+    std::deque<float> mirrored;
+    if (peak.inverted) {
+        mirrored.resize(f.beat.size());
+        std::transform(f.beat.begin(), f.beat.end(), mirrored.begin(),
+                       [iso](float v) { return static_cast<float>(2.0 * iso - v); });
+    }
+    const std::deque<float>& beat = peak.inverted ? mirrored : f.beat;
+    const float tValue = beat[static_cast<size_t>(peak.at)];
+    const auto edge = [&](double mode, double percent) {
+        return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (tValue - iso) : iso);
     };
-    // The T wave rises half a typical QRS width after the QRS's end at the earliest: an ST
-    // segment leaving the QRS above the T wave's height is not its peak.
-    long Ti = -1;
-    float high = f.At(floor_at);
-    for (long j = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0)); j < f.E; ++j)
-        if (f.At(j) > high) {
-            high = f.At(j);
-            Ti = j;
-        }
-    if (Ti >= 0 && !(high > edge(p[29], p[30], high)))
-        Ti = -1;
-    // A highest point at the far end of the search (within a fiftieth of it) is a T wave still
-    // rising: its peak lies past the window or the next beat's onset.
-    const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
-    if (Ti >= f.E - 1 - std::max(2L, (f.E - from) / 50))
-        Ti = -1;
-    if (Ti < 0) {
-        result[34] = result[35] = result[36] = kNone;
-        return;
-    }
-    result[35] = Ti;
-    const float tValue = f.At(Ti);
-    // T begin: back from the peak to its begin level or to where the wave has run out (an ST
-    // segment off the level). A T wave rising out of the S wave without either first has no
-    // begin: the ST segment and what runs from the T begin have no value then.
-    const long begin = ecgwave::WaveEdge(f.beat, Ti, sEnd, -1, edge(p[27], p[28], tValue), f.Samples(kEdgeHalfMs),
-                                         kEdgeFraction);
+    result[35] = static_cast<double>(peak.at);
+    const long begin = ecgwave::WaveEdge(beat, peak.at, std::max(sEnd, from - 1), -1, edge(p[27], p[28]),
+                                         f.Samples(kEdgeHalfMs), kEdgeFraction);
     result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
-    const long end = ecgwave::WaveEdge(f.beat, Ti, f.E, 1, edge(p[29], p[30], tValue), f.Samples(kEdgeHalfMs),
-                                       kEdgeFraction);
-    result[36] = end >= 0 ? static_cast<double>(end) : kNone;
-}
-
-// The T wave, upright or inverted: inverted where the beat after the QRS reaches more than twice
-// as far below the isoelectric level as above it (an ST segment a little below the level before a
-// low upright T wave does not turn it); an inverted T wave is searched as the upright one of the beat
-// mirrored about the level (its peak the lowest point, its amplitude below the level).
-void FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result)
-{
-    const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
-    double above = 0.0;
-    double below = 0.0;
-    long highest = from;
-    for (long j = from; j < f.E; ++j) {
-        if (f.At(j) - iso > above) {
-            above = f.At(j) - iso;
-            highest = j;
-        }
-        below = std::max(below, iso - f.At(j));
-    }
-    // A beat still rising at the search's end holds an upright T wave that outlasts it; an ST
-    // segment that leaves the QRS already below the level (as deep as anything after it) is no
-    // inverted T wave, which falls from near the level.
-    const bool rising = highest >= f.E - 1 - std::max(2L, (f.E - from) / 50);
-    const bool falls = from < f.E && iso - f.At(from) < 0.5 * below;
-    if (rising || !falls || !(below > 2.0 * above)) {
-        FindUprightTWave(f, iso, Si, sEnd, Si, result);
-        return;
-    }
-    std::deque<float> mirrored(f.beat.size());
-    std::transform(f.beat.begin(), f.beat.end(), mirrored.begin(),
-                   [iso](float v) { return static_cast<float>(2.0 * iso - v); });
-    const BeatFrame m{mirrored, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
-    FindUprightTWave(m, iso, Si, sEnd, std::min(sEnd, f.E - 1), result);
+    const long end =
+        ecgwave::WaveEdge(beat, peak.at, f.E, 1, edge(p[29], p[30]), f.Samples(kEdgeHalfMs), kEdgeFraction);
+    if (end < 0)
+        return TEndSearch::Cut;
+    result[36] = static_cast<double>(end);
+    return TEndSearch::Found;
 }
 
 // Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
@@ -548,8 +524,11 @@ void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector
 } // namespace
 
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
-                                                        float rate, const std::vector<double>& p, long end) const
+                                                        float rate, const std::vector<double>& p, long end,
+                                                        TEndLimit* t_end) const
 {
+    if (t_end)
+        *t_end = TEndLimit::NoTWave;
     if (result.size() < 38)
         result.resize(38, 0.0);
     const long n = static_cast<long>(beat.size());
@@ -588,19 +567,33 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const long qBegin = Position(result[29], n);
     const long sEnd = Position(result[33], n);
     // 4. The T wave; 5. the P wave, after the previous beat's T wave.
-    FindTWave(f, iso, Si, sEnd, result);
+    TEndSearch t = FindTWave(f, iso, Si, sEnd, result);
+    long searched = f.E;
     FindPWave(f, iso, Qi, qBegin, result);
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R: a T wave not ended by then is searched again up to
     // there.
+    bool to_next_p = false;
     if (!std::isfinite(result[36]) && std::isfinite(result[26])) {
         const double later = result[26] - std::max(0.0, std::floor(f.R - f.pr));
         const long stop = std::min({g.length, n, static_cast<long>(std::min<double>(end + later, n))});
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
-            FindTWave(longer, iso, Si, sEnd, result);
+            t = FindTWave(longer, iso, Si, sEnd, result);
+            searched = stop;
+            to_next_p = true;
         }
+    }
+    if (t_end) {
+        if (t == TEndSearch::Found)
+            *t_end = TEndLimit::Found;
+        else if (t == TEndSearch::NoWave)
+            *t_end = TEndLimit::NoTWave;
+        else if (searched >= std::min(g.length, n))
+            *t_end = TEndLimit::Window;
+        else
+            *t_end = to_next_p ? TEndLimit::NextPWave : TEndLimit::NextBeat;
     }
     // The P wave has ended where the QRS begins.
     if (std::isfinite(result[28]) && result[28] > static_cast<double>(qBegin))
@@ -970,6 +963,58 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
             return j;
     }
     return -1;
+}
+
+TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, double level, long st_longest,
+                            long smooth)
+{
+    TWavePeak out;
+    const long n = static_cast<long>(beat.size());
+    from = std::max(from, 0L);
+    to = std::min(to, n);
+    if (from >= to)
+        return out;
+    // Values over `smooth` samples either side: a ripple is no wave's peak.
+    std::vector<double> smoothed(static_cast<size_t>(to - from));
+    for (long j = from; j < to; ++j)
+        smoothed[static_cast<size_t>(j - from)] = Around(beat, j, std::max(smooth, 0L));
+    const auto v = [&](long j) { return smoothed[static_cast<size_t>(j - from)]; };
+    long high = from;
+    long low = from;
+    for (long j = from; j < to; ++j) {
+        if (v(j) > v(high))
+            high = j;
+        if (v(j) < v(low))
+            low = j;
+    }
+    // How far a point lies from the level on its side; a point at the opening is the ST segment
+    // leaving the QRS, no wave.
+    const long margin = std::max(2L, (to - from) / 50);
+    const auto deflection = [&](long j, double side) {
+        return j > from + margin ? std::max(0.0, side * (v(j) - level)) : 0.0;
+    };
+    const double up = deflection(high, 1.0);
+    const double down = deflection(low, -1.0);
+    if (!(up > 0.0) && !(down > 0.0))
+        return out;
+    // A low ST segment before an upright T wave is no inverted T wave: where the beat opens below
+    // the level and is back above it within `st_longest` samples, the upright wave after it is
+    // the T wave. A beat that stays below the level longer holds an inverted T wave (a low hump
+    // after it is a U wave).
+    long below = 0;
+    while (from + below < to && v(from + below) < level)
+        ++below;
+    const bool low_st = below > 0 && below <= st_longest && up > 0.0;
+    out.inverted = !low_st && down > up;
+    out.at = out.inverted ? low : high;
+    out.outlasts = out.at >= to - 1 - margin;
+    // The peak itself is the beat's own extreme next to the smoothed one.
+    const double side = out.inverted ? -1.0 : 1.0;
+    const long peak = out.at;
+    for (long j = std::max(from, peak - smooth); j <= std::min(to - 1, peak + smooth); ++j)
+        if (side * (beat[static_cast<size_t>(j)] - beat[static_cast<size_t>(out.at)]) > 0.0)
+            out.at = j;
+    return out;
 }
 
 } // namespace ecgwave

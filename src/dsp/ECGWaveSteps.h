@@ -67,6 +67,24 @@ long PastFallingFlank(const std::deque<float>& beat, long start, long end, long 
 // the foot of the wave that follows, still rising: none. -1 without one.
 long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floor, long smooth);
 
+// The T wave's peak in [from, to): of the highest and the lowest point, the one lying further
+// from `level` on its own side, whichever the polarity (the largest deflection of the ST-T
+// stretch). Where the beat opens below the level and is back above it within `st_longest`
+// samples (a low ST segment), the highest point is the T wave whenever it lies above the level;
+// a beat that stays below longer holds an inverted T wave (a low hump after it is a U wave). Values are
+// means over `smooth` samples either side. A point at either end of the stretch (within a
+// fiftieth of it, at least two samples) is no peak: at the opening it is the ST segment leaving
+// the QRS, at the far end a wave still growing there, which outlasts the stretch (`outlasts`).
+// `at` is -1 where neither point is a wave.
+struct TWavePeak
+{
+    long at = -1;
+    bool inverted = false;
+    bool outlasts = false;
+};
+TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, double level, long st_longest,
+                            long smooth);
+
 // Where a wave has run out, walking from its peak in `step` (+1 or -1) direction up to (not
 // including) `stop`: the first sample at or below `level`, or, once past the wave's steepest
 // slope on that side, the first whose slope (over `half` samples either side) has fallen to

@@ -17,10 +17,11 @@ namespace {
 
 // The QRS and T end of an averaged beat from its slopes, worked out here apart from the analysis:
 // the QRS as ecgtest::QrsBySlopes finds it. The T wave's peak is the point furthest from the
-// level from 40 ms after the QRS to 0.6 R-R after R, and its end where, after the wave's steepest
-// fall, the given level is reached or the fall (over 8 ms either side) has eased to a tenth of
-// that steepest. The level is the module's isoelectric level (a flat stretch's, checked against
-// known baselines on the synthetic ECGs).
+// level from 40 ms after the QRS to 0.6 R-R after R (the highest point, or the lowest of a lead
+// whose T wave is inverted), and its end where, after the wave's steepest fall, the given level
+// is reached or the fall (over 8 ms either side) has eased to a tenth of that steepest. The level
+// is the module's isoelectric level (a flat stretch's, checked against known baselines on the
+// synthetic ECGs).
 struct SlopePoints
 {
     double onset = NAN;
@@ -29,7 +30,7 @@ struct SlopePoints
     double level = NAN;
 };
 
-SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, double rr, double level)
+SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, double rr, double level, bool inverted)
 {
     SlopePoints out;
     const long n = static_cast<long>(beat.size());
@@ -39,15 +40,12 @@ SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, doubl
     out.end = static_cast<double>(qrs.end);
     out.level = level;
     // T peak: the highest point from 40 ms after the QRS end to 0.6 R-R after R, or the lowest
-    // where that lies more than twice as far below the level and the beat falls to it from near
-    // the level (an inverted T wave, followed on the beat mirrored about the level).
+    // on a lead whose T wave is inverted (followed on the beat mirrored about the level).
     const long last = std::min(n, r + static_cast<long>(0.6 * rr * rate / 1000.0));
     const long first = static_cast<long>(out.end) + ms(40);
     if (first >= last)
         return out;
-    const auto [low, high] = std::minmax_element(beat.begin() + first, beat.begin() + last);
-    const bool from_level = out.level - beat[static_cast<size_t>(first)] < 0.5 * (out.level - *low);
-    if (from_level && out.level - *low > 2.0 * (*high - out.level))
+    if (inverted)
         for (float& v : beat)
             v = static_cast<float>(2.0 * out.level - v);
     const long peak = static_cast<long>(std::max_element(beat.begin() + first, beat.begin() + last) - beat.begin());
@@ -76,9 +74,11 @@ struct Lead
     const char* name;
     std::vector<float> samples;
     double rate;
-    // Lead V of a103l shows its T wave in a third of the groups only (low, inverted beside its
-    // mains interference): its T end is not compared.
-    bool clear_t_wave;
+    // The T wave's polarity as the averaged beats show it: on both leads of record 100 a dip
+    // below the level after a depressed ST segment, the beat then rising past the level to a
+    // low plateau that lasts into the next beat (no wave); on lead V of a103l a dip the beat
+    // falls into from the level, before a plateau rising into the next P wave.
+    bool inverted_t;
 };
 
 // The project's real leads, their first two minutes.
@@ -87,9 +87,9 @@ std::vector<Lead> RealLeads()
     return {
         {"100 MLII", testsupport::Record100Lead(120), 360.0, true},
         {"100 V5", testsupport::Record100V5(120), 360.0, true},
-        {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, true},
-        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, true},
-        {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, false},
+        {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, false},
+        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, false},
+        {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, true},
     };
 }
 
@@ -141,19 +141,18 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
         for (size_t g = 0; g < rows.size(); ++g) {
             const std::vector<double>& row = rows[g];
             const std::deque<float>& beat = groups.beats[g];
-            const SlopePoints truth = DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37]);
+            const SlopePoints truth =
+                DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37], lead.inverted_t);
             EXPECT_NEAR(row[29], truth.onset, 10.0 / ms) << lead.name << ", QRS onset, group " << g;
             EXPECT_NEAR(row[33], truth.end, 10.0 / ms) << lead.name << ", QRS end, group " << g;
             EXPECT_NEAR(row[6], (row[33] - row[29]) * ms, 1e-9) << lead.name << ", QRS, group " << g;
-            if (!lead.clear_t_wave || !std::isfinite(row[36]) || !std::isfinite(truth.t_end))
+            if (!std::isfinite(row[36]) || !std::isfinite(truth.t_end))
                 continue;
             ++t_ends;
             EXPECT_NEAR(row[36], truth.t_end, 20.0 / ms) << lead.name << ", T end, group " << g;
             EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << lead.name << ", QT, group " << g;
         }
-        if (lead.clear_t_wave) {
-            EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
-        }
+        EXPECT_GE(t_ends, static_cast<int>(rows.size()) * 3 / 4) << lead.name;
     }
 }
 

@@ -641,3 +641,89 @@ TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)
     EXPECT_EQ(ecgwave::WaveEdge(beat, 100, 140, 1, 0.0f, 8, 0.1), -1);
     EXPECT_EQ(ecgwave::WaveEdge(beat, 400, 300, 1, 0.0f, 8, 0.1), -1);
 }
+
+TEST(ECGWaveSteps, LargestDeflectionIsTheTWavesPeakEitherPolarity)
+{
+    // ST-T stretches of 400 samples about a level of 0 (the longest low ST segment 60 samples).
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> corners;
+        long at; // -1: no T wave
+        bool inverted;
+        bool outlasts;
+    };
+    const Case cases[] = {
+        {"upright", {{0, 0}, {100, 0}, {180, 0.3}, {260, 0}, {400, 0}}, 180, false, false},
+        {"inverted", {{0, 0}, {100, 0}, {180, -0.3}, {260, 0}, {400, 0}}, 180, true, false},
+        // A low ST segment back at the level after 45 samples: the upright wave after it is the
+        // T wave though the ST segment lies further from the level.
+        {"low ST, then a low upright T", {{0, -0.06}, {30, -0.07}, {45, 0}, {70, 0.05}, {100, -0.01}, {400, -0.01}},
+         70, false, false},
+        // Below the level for 200 samples, a dip, then a low hump back at the level by 300: the
+        // dip is an inverted T wave, the hump a U wave.
+        {"dip after a long low ST, then a U wave",
+         {{0, -0.06}, {150, -0.06}, {170, -0.09}, {200, 0.0}, {220, 0.04}, {260, 0.04}, {300, 0}, {400, 0}},
+         170, true, false},
+        // An elevated ST segment falling into a deep inverted T wave.
+        {"high ST, then an inverted T", {{0, 0.05}, {60, 0.05}, {150, -0.3}, {230, 0}, {400, 0}}, 150, true, false},
+        {"still rising at the end", {{0, 0}, {100, 0}, {400, 0.3}}, 399, false, true},
+        {"on the level", {{0, 0}, {400, 0}}, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        const ecgwave::TWavePeak t = ecgwave::LargestDeflection(Line(c.corners, 400), 0, 400, 0.0, 60, 2);
+        EXPECT_NEAR(t.at, c.at, 1) << c.name;
+        if (c.at < 0)
+            continue;
+        EXPECT_EQ(t.inverted, c.inverted) << c.name;
+        EXPECT_EQ(t.outlasts, c.outlasts) << c.name;
+    }
+}
+
+TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
+{
+    // R at 300 (pre-P 50, P-R 250, R-T 450); the level the pre-P baseline; a QRS from 270 to
+    // 330; a P wave from 130 to 190; a T wave from 400 up to 0.4 at 500 and straight
+    // down to the level at `t_end`. The next beat begins at `end` (its P wave as far after that
+    // as this one's begins after R less the longest P-R: 80 samples).
+    using Limit = CAutoMarkCalculation::TEndLimit;
+    struct Case
+    {
+        const char* name;
+        bool p_wave;
+        double t_end;
+        long end;
+        Limit limit;
+        double found; // the T end, or NaN
+    };
+    const Case cases[] = {
+        {"found", true, 700, 752, Limit::Found, 700},
+        {"past the next beat's onset, before its P wave", true, 600, 560, Limit::Found, 600},
+        {"past the next beat's P wave", true, 700, 560, Limit::NextPWave, NAN},
+        {"past the next beat's onset, no P wave", false, 700, 560, Limit::NextBeat, NAN},
+        {"past the window", true, 900, 752, Limit::Window, NAN},
+        {"no T wave", true, 0, 752, Limit::NoTWave, NAN},
+    };
+    std::vector<double> p = EcgSettings();
+    p[20] = p[22] = p[24] = p[26] = p[28] = p[30] = 0.0;
+    p[19] = 1.0;
+    for (const Case& c : cases) {
+        // Without a P wave nothing before the QRS rises above Q.
+        const double before = c.p_wave ? 0.0 : -0.3;
+        std::vector<std::pair<double, double>> shape = {{0, before}, {130, before}};
+        if (c.p_wave)
+            shape.insert(shape.end(), {{160, 0.15}, {190, 0}});
+        shape.insert(shape.end(), {{270, before}, {285, -0.1}, {300, 1.0}, {315, -0.2}, {330, 0}, {400, 0}});
+        if (c.t_end > 0)
+            shape.insert(shape.end(), {{500, 0.4}, {c.t_end, 0}});
+        shape.emplace_back(2000, 0);
+        std::vector<double> r(38, 0.0);
+        Limit limit = Limit::Found;
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(Line(shape, 752), r, RATE, p, c.end, &limit);
+        EXPECT_EQ(static_cast<int>(limit), static_cast<int>(c.limit)) << c.name;
+        if (std::isnan(c.found))
+            EXPECT_TRUE(std::isnan(r[36])) << c.name << ": " << r[36];
+        else
+            EXPECT_NEAR(r[36], c.found, 3.0) << c.name;
+    }
+}

@@ -1276,23 +1276,39 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
             ASSERT_TRUE(t_cell.ToCDouble(&v)) << g;
             EXPECT_GE(v, 40.0) << "T Duration, group " << g;
         }
-        // The T wave mostly outlasts the preset's 400 ms after R: no QT rather than the window's
-        // end (in some groups its slope is flat again before).
-        without_t_end += d->m_table->GetCellValue(g, qt).IsEmpty() ? 1 : 0;
+        // The T wave is a dip below the level after a depressed ST segment (a low U wave after
+        // it), ending within the preset's 400 ms after R: QT 330 to 400 ms, as lead V5 of the
+        // same beats and the tangent rule read it (test_ECGTWave); QTc (Bazett) in the normal
+        // adult range.
+        const wxString qt_cell = d->m_table->GetCellValue(g, qt);
+        if (qt_cell.IsEmpty()) {
+            ++without_t_end;
+            continue;
+        }
+        ASSERT_TRUE(qt_cell.ToCDouble(&v)) << g;
+        EXPECT_GE(v, 330.0) << "QT, group " << g;
+        EXPECT_LE(v, 400.0) << "QT, group " << g;
+        double rr_ms = 0.0;
+        double qtc = 0.0;
+        ASSERT_TRUE(d->m_table->GetCellValue(g, ColumnOf(d, "R-R Interval")).ToCDouble(&rr_ms)) << g;
+        ASSERT_TRUE(d->m_table->GetCellValue(g, ColumnOf(d, "QTc")).ToCDouble(&qtc)) << g;
+        EXPECT_NEAR(qtc, v / std::sqrt(rr_ms / 1000.0), 0.5) << "QTc, group " << g;
+        EXPECT_GE(qtc, 350.0) << "QTc, group " << g;
+        EXPECT_LE(qtc, 450.0) << "QTc, group " << g;
     }
-    EXPECT_GE(without_t_end, d->m_num_rows * 6 / 10);
-    // The status line says so, and why: most T waves outlast the window; in the groups holding a
-    // premature beat the T wave has not ended by that beat's onset.
-    int outlasting = 0;
-    int cut = 0;
+    // A group holding a premature beat may end its search before the T wave has ended; the
+    // status line says how many and why.
+    EXPECT_LE(without_t_end, 2);
     const std::string status = EcgText(d->m_status_text->GetLabel());
-    EXPECT_EQ(std::sscanf(status.c_str(),
-                          "Done: %d of %*d groups have no T end: the Maximum RT (400 ms) is shorter than the T "
-                          "wave; %d have none before the next beat's onset",
-                          &outlasting, &cut),
-              2)
-        << status;
-    EXPECT_EQ(outlasting + cut, without_t_end) << status;
+    if (without_t_end == 0)
+        EXPECT_EQ(status, "Done: Calculating Groups");
+    else
+        EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end "), without_t_end,
+                                                d->m_num_rows)
+                                   .utf8_string(),
+                               0),
+                  0u)
+            << status;
     EXPECT_NE(status.find(wxString::Format(wxT(" of %d groups"), d->m_num_rows).utf8_string()), std::string::npos);
     // The last group has no next P wave to end its TP stretch.
     const int tp = ColumnOf(d, "TP Duration");
