@@ -121,9 +121,13 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     // The boundaries are searched past the selection's end: the first one after it closes the
     // last whole beat for the values that need the next beat (its end-diastole), and no beat
     // runs past the end.
-    calc.FindMinIndices(first, *detector, boundaries, static_cast<int>(n), static_cast<float>(upper),
-                        static_cast<float>(lower), static_cast<int>(start), static_cast<int>(n));
-    calc.MoveToUpstrokeFeet(first, *detector, boundaries, static_cast<float>(upper));
+    if (use_derivative) {
+        boundaries = calc.FindPressureBeats(first, *detector, start, n, s, m_rate);
+    } else {
+        calc.FindMinIndices(first, *detector, boundaries, static_cast<int>(n), static_cast<float>(upper),
+                            static_cast<float>(lower), static_cast<int>(start), static_cast<int>(n));
+        calc.MoveToUpstrokeFeet(first, *detector, boundaries, static_cast<float>(upper));
+    }
     long after = n;
     const auto beyond = std::find_if(boundaries.begin(), boundaries.end(), [end](int b) { return b >= end; });
     if (beyond != boundaries.end()) {

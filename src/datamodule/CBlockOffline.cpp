@@ -322,8 +322,6 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
     CTvxDerivative first_math;
     pressures[0] = p1;
     derivatives[0] = Derivative(*p1, static_cast<size_t>(N), static_cast<size_t>(N), rate, 3, first_math);
-    const double dmax = first_math.Max();
-    const double dmin = first_math.Min();
     for (size_t k = 1; k < 4 && k < ids.size(); ++k) {
         pressures[k] = Series(*this, ids[k]);
         if (pressures[k]) {
@@ -370,10 +368,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         if (detect && a >= 0 && b > a) {
             const int last = static_cast<int>(std::min(N, b + beyond_window));
             if (p[35] == 1.0) {
-                calc.FindMinIndices(*p1, derivatives[0], minima, static_cast<int>(N),
-                                    static_cast<float>(dmax / divisor), static_cast<float>(dmin / divisor),
-                                    static_cast<int>(a), last);
-                calc.MoveToUpstrokeFeet(*p1, derivatives[0], minima, static_cast<float>(dmax / divisor));
+                minima = calc.FindPressureBeats(*p1, derivatives[0], a, last, divisor, r);
             } else {
                 double hi = (*p1)[static_cast<size_t>(a)];
                 double lo = hi;
@@ -389,7 +384,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
             }
         }
         long after = b;
-        const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m > b; });
+        const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m >= b; });
         if (beyond != minima.end()) {
             after = *beyond;
             minima.erase(beyond, minima.end());

@@ -61,6 +61,169 @@ void CAutoMarkCalculation::MoveToUpstrokeFeet(const std::deque<float>& data, con
     }
 }
 
+namespace {
+
+// The median of `values` (reordered); 0 for none.
+float MedianOf(std::vector<float>& values)
+{
+    if (values.empty())
+        return 0.0f;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
+// samples, per upstroke) being one: the steeper stays. Returns the indices kept.
+std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& steep,
+                                   const std::vector<bool>& pulse, const std::vector<double>& refractory)
+{
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (!pulse[i])
+            continue;
+        if (!kept.empty() && static_cast<double>(at[i] - at[kept.back()]) < refractory[i]) {
+            if (steep[i] > steep[kept.back()])
+                kept.back() = i;
+            continue;
+        }
+        kept.push_back(i);
+    }
+    return kept;
+}
+
+} // namespace
+
+std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure,
+                                                         const std::deque<float>& slope, long first, long last,
+                                                         double sensitivity, double rate) const
+{
+    std::vector<int> feet;
+    const long n = static_cast<long>(std::min(pressure.size(), slope.size()));
+    first = std::max(first, 0L);
+    if (last < 0 || last > n)
+        last = n;
+    if (!(sensitivity > 0.0) || !std::isfinite(sensitivity) || !(rate > 0.0) || !std::isfinite(rate) ||
+        last - first < 3)
+        return feet;
+    const long reach = std::max(1L, std::lround(0.1 * rate));
+    const long around = std::max(1L, std::lround(10.0 * rate));
+    constexpr float kLargeFraction = 3.0f;
+    constexpr double kRefractoryFraction = 0.7;
+
+    // Upstrokes: slope peaks, each the highest within `reach` either side (the earliest of equal
+    // ones). A sample with a steeper one ahead of it is passed over up to that one, so the search
+    // reads each sample a few times only.
+    std::vector<long> at;
+    std::vector<float> steep;
+    const auto S = [&slope](long j) { return slope[static_cast<size_t>(j)]; };
+    for (long j = first; j < last; ++j) {
+        const float s = S(j);
+        if (!(s > 0.0f))
+            continue;
+        long ahead = j + 1;
+        const long ahead_end = std::min(last, j + reach + 1);
+        while (ahead < ahead_end && !(S(ahead) > s))
+            ++ahead;
+        if (ahead < ahead_end) {
+            j = ahead - 1;
+            continue;
+        }
+        bool top = true;
+        for (long k = std::max(first, j - reach); k < j && top; ++k)
+            top = !(S(k) >= s);
+        if (top) {
+            at.push_back(j);
+            steep.push_back(s);
+        }
+    }
+    const size_t m = at.size();
+    if (m == 0)
+        return feet;
+
+    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]). Tops lie more than `reach`
+    // apart, so each such stretch holds a bounded number of them.
+    std::vector<size_t> lo(m), hi(m);
+    for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
+        while (at[a] < at[i] - around)
+            ++a;
+        while (b < m && at[b] <= at[i] + around)
+            ++b;
+        lo[i] = a;
+        hi[i] = b;
+    }
+    std::vector<float> steepest(m, 0.0f);
+    for (size_t i = 0; i < m; ++i)
+        steepest[i] = *std::max_element(steep.begin() + static_cast<std::ptrdiff_t>(lo[i]),
+                                        steep.begin() + static_cast<std::ptrdiff_t>(hi[i]));
+
+    // The typical period: the shorter spacings (the lower quartile) of the clear upstrokes around
+    // each one, so that in a rhythm of alternating long and short beats the short ones count.
+    // Clear are those that reach half the level of the large ones there (the upper quartile of
+    // those that reach a third of the steepest): a dicrotic wave, too weak for that, or an odd
+    // steep beat does not decide it.
+    std::vector<double> refractory(m, kRefractoryFraction * 0.25 * rate);
+    std::vector<float> values;
+    for (size_t i = 0; i < m; ++i) {
+        values.clear();
+        for (size_t k = lo[i]; k < hi[i]; ++k)
+            if (steep[k] >= steepest[i] / kLargeFraction)
+                values.push_back(steep[k]);
+        const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((3 * values.size()) / 4);
+        std::nth_element(values.begin(), quartile, values.end());
+        const float clear = *quartile / 2.0f;
+        values.clear();
+        long previous = -1;
+        for (size_t k = lo[i]; k < hi[i]; ++k) {
+            if (!(steep[k] >= clear))
+                continue;
+            if (previous >= 0)
+                values.push_back(static_cast<float>(at[k] - previous));
+            previous = at[k];
+        }
+        if (values.size() >= 2) {
+            const auto shorter = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
+            std::nth_element(values.begin(), shorter, values.end());
+            refractory[i] = kRefractoryFraction * *shorter;
+        }
+    }
+
+    // The typical upstroke: the median of the pulses that reach the steepest ÷ sensitivity.
+    std::vector<bool> pulse(m, false);
+    for (size_t i = 0; i < m; ++i)
+        pulse[i] = steep[i] >= steepest[i] / sensitivity;
+    std::vector<bool> strong(m, false);
+    for (const size_t k : SeparatePulses(at, steep, pulse, refractory))
+        strong[k] = true;
+    for (size_t i = 0; i < m; ++i) {
+        values.clear();
+        for (size_t k = lo[i]; k < hi[i]; ++k)
+            if (strong[k])
+                values.push_back(steep[k]);
+        const float typical = values.empty() ? steepest[i] : MedianOf(values);
+        pulse[i] = steep[i] >= typical / sensitivity;
+    }
+
+    // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
+    // the steep rise begins (the slope at a fifth of the steepest or below), then back while the
+    // pressure keeps falling (a flat stretch before it is no part of it), for at most 40 ms: a slow rise before the upstroke (an atrial wave,
+    // a wave of diastole) is no part of it. Never past the previous pulse's upstroke.
+    const long foot_reach = std::max(1L, std::lround(0.04 * rate));
+    long previous = first;
+    for (const size_t k : SeparatePulses(at, steep, pulse, refractory)) {
+        long foot = at[k];
+        while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
+            --foot;
+        const long lowest = std::max(previous, foot - foot_reach);
+        while (foot > lowest && pressure[static_cast<size_t>(foot - 1)] < pressure[static_cast<size_t>(foot)])
+            --foot;
+        if (first < foot && foot < last && foot > 0)
+            feet.push_back(static_cast<int>(foot));
+        previous = at[k];
+    }
+    return feet;
+}
+
 std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vector<double>& S,
                                                                 const std::vector<const std::deque<float>*>& pressures,
                                                                 const std::vector<std::deque<float>>& derivatives,
