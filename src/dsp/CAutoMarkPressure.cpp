@@ -112,8 +112,9 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     constexpr double kRefractoryFraction = 0.7;
 
     // Upstrokes: slope peaks, each the highest within `reach` either side (the earliest of equal
-    // ones). A sample with a steeper one ahead of it is passed over up to that one, so the search
-    // reads each sample a few times only.
+    // ones). A sample with a steeper one ahead of it is passed over up to that one, and what lies
+    // within `reach` after a sample with none is no upstroke: the search reads each sample a few
+    // times only.
     std::vector<long> at;
     std::vector<float> steep;
     const auto S = [&slope](long j) { return slope[static_cast<size_t>(j)]; };
@@ -136,6 +137,8 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
             at.push_back(j);
             steep.push_back(s);
         }
+        // Nothing within `reach` ahead is steeper: none of it is an upstroke.
+        j = ahead_end - 1;
     }
     const size_t m = at.size();
     if (m == 0)

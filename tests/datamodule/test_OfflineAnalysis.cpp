@@ -7,6 +7,7 @@
 #include "dsp/CTvxDerivative.h"
 #include "dsp/PerCycleSignals.h"
 #include "support/PhysioNetRecord.h"
+#include "support/PulseReference.h"
 #include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>
@@ -393,36 +394,6 @@ TEST_F(OfflineAnalysisTest, BloodPressureSelectionsOverTheDocument)
     EXPECT_EQ(progress.yields, 8);
 }
 
-// The reference rate of the arterial trace of record 03700181 over samples [from, to): systolic
-// peaks, each the highest point within 0.24 s either side and above the midpoint of the two
-// seconds before it. A pulse too weak to reach the midpoint leaves a gap of two periods: each gap
-// counts as its length in median periods, rounded. `found` is the number of peaks.
-double ReferenceRate(const std::vector<float>& abp, long from, long to, size_t& found)
-{
-    const long n = static_cast<long>(abp.size());
-    std::vector<long> peaks;
-    for (long i = std::max(from, 250L); i < std::min(to, n - 31); ++i) {
-        const auto [lo, hi] = std::minmax_element(abp.begin() + (i - 250), abp.begin() + i);
-        const float mid = (*lo + *hi) / 2.0f;
-        const float top = *std::max_element(abp.begin() + (i - 30), abp.begin() + (i + 31));
-        if (abp[static_cast<size_t>(i)] == top && top > mid && (peaks.empty() || i - peaks.back() > 30))
-            peaks.push_back(i);
-    }
-    found = peaks.size();
-    if (peaks.size() < 3)
-        return 0.0;
-    std::vector<long> gaps;
-    for (size_t j = 1; j < peaks.size(); ++j)
-        gaps.push_back(peaks[j] - peaks[j - 1]);
-    std::vector<long> sorted = gaps;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-    const double period = static_cast<double>(sorted[sorted.size() / 2]);
-    double beats = 0.0;
-    for (long gap : gaps)
-        beats += std::round(static_cast<double>(gap) / period);
-    return 60.0 * 125.0 * beats / static_cast<double>(peaks.back() - peaks.front());
-}
-
 TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
 {
     // The arterial pressure of ICU record 03700181 in selections of 100 s every 100 s, detected
@@ -438,11 +409,13 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
     ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
     ASSERT_EQ(rows.size(), 6u); // the selection at 500 s ends at the data's end
 
+    // The reference: the trace's systolic peaks, gaps of two periods (a pulse too weak to reach
+    // the midpoint of the trace) counting two beats.
     double total = 0.0;
     for (size_t k = 0; k < rows.size(); ++k) {
         const long from = static_cast<long>(k) * 12500;
         size_t peaks = 0;
-        const double reference = ReferenceRate(abp, from, from + 12500, peaks);
+        const double reference = testsupport::ReferencePulseRate(abp, 125.0, from, from + 12500, peaks);
         ASSERT_GT(peaks, 150u);
         EXPECT_NEAR(rows[k][2], reference, 2.0) << "selection " << k;
         total += rows[k][2];
@@ -472,7 +445,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureTenSecondWindowsCountWeakPulses)
         for (size_t k = 0; k < rows.size(); ++k) {
             const long from = static_cast<long>(k) * 1250;
             size_t peaks = 0;
-            const double reference = ReferenceRate(abp, from, from + 1250, peaks);
+            const double reference = testsupport::ReferencePulseRate(abp, 125.0, from, from + 1250, peaks);
             ASSERT_GE(peaks, 15u) << "window " << k;
             EXPECT_NEAR(rows[k][2], reference, 2.0) << "window " << k;
         }
