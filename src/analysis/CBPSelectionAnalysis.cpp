@@ -122,7 +122,7 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     // last whole beat for the values that need the next beat (its end-diastole), and no beat
     // runs past the end.
     if (use_derivative) {
-        boundaries = calc.FindPressureBeats(first, *detector, start, n, s, m_rate);
+        boundaries = calc.FindPressureBeats(first, start, n, s, m_rate);
     } else {
         calc.FindMinIndices(first, *detector, boundaries, static_cast<int>(n), static_cast<float>(upper),
                             static_cast<float>(lower), static_cast<int>(start), static_cast<int>(n));

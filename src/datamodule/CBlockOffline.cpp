@@ -368,7 +368,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         if (detect && a >= 0 && b > a) {
             const int last = static_cast<int>(std::min(N, b + beyond_window));
             if (p[35] == 1.0) {
-                minima = calc.FindPressureBeats(*p1, derivatives[0], a, last, std::fabs(divisor), r);
+                minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r);
             } else {
                 double hi = (*p1)[static_cast<size_t>(a)];
                 double lo = hi;

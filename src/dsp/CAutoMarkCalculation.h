@@ -87,7 +87,8 @@ public:
     // thus not taken for the beat's start. A boundary without a rise before the data's end stays.
     void MoveToUpstrokeFeet(const std::deque<float>& data, const std::deque<float>& detector,
                             std::vector<int>& boundaries, float rise) const;
-    // The beats of a pressure wave from its slope (dP/dt), read from the samples [first, last)
+    // The beats of a pressure wave from its slope (dP/dt: the module's three-sample one below 160
+    // samples per second, sums over 25 ms from there on), read from the samples [first, last)
     // only (last < 0: the data's end): one boundary per pulse, the foot of its upstroke, strictly
     // inside (first, last), ascending. A pulse is judged against the pulses around it, not
     // against the steepest upstroke alone, so that a weak pulse on a regular trace is a beat:
@@ -103,8 +104,8 @@ public:
     //  - the foot is where the steep rise begins (its slope a fifth of the steepest), moved back
     //    while the pressure keeps falling, by at most 40 ms.
     // No beats without a positive sensitivity or rate.
-    std::vector<int> FindPressureBeats(const std::deque<float>& pressure, const std::deque<float>& slope,
-                                       long first, long last, double sensitivity, double rate) const;
+    std::vector<int> FindPressureBeats(const std::deque<float>& pressure, long first, long last, double sensitivity,
+                                       double rate) const;
     int FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
                           std::vector<int>& maxima, std::vector<int>& minima, int count, float a, float b,
                           int first, int last) const;

@@ -94,18 +94,34 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
 
 } // namespace
 
-std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure,
-                                                         const std::deque<float>& slope, long first, long last,
+std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
                                                          double sensitivity, double rate) const
 {
     std::vector<int> feet;
-    const long n = static_cast<long>(std::min(pressure.size(), slope.size()));
+    const long n = static_cast<long>(pressure.size());
     first = std::max(first, 0L);
     if (last < 0 || last > n)
         last = n;
     if (!(sensitivity > 0.0) || !std::isfinite(sensitivity) || !(rate > 0.0) || !std::isfinite(rate) ||
         last - first < 3)
         return feet;
+
+    // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
+    // past the stretch. Three samples (the module's dP/dt) below 160 samples per second, 25 ms
+    // from there on, so that the noise of a fast-sampled trace does not make upstrokes of its own.
+    const long width = std::max(3L, static_cast<long>(rate / 40.0));
+    std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
+    for (long j = first; j < last; ++j)
+        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + pressure[static_cast<size_t>(j)];
+    std::vector<float> slope(static_cast<size_t>(last - first), 0.0f);
+    const double scale = rate / static_cast<double>(width * width);
+    for (long j = first + width - 1; j + width < last; ++j) {
+        const size_t i = static_cast<size_t>(j - first);
+        const double later = sums[i + 1 + static_cast<size_t>(width)] - sums[i + 1];
+        const double earlier = sums[i + 1] - sums[i + 1 - static_cast<size_t>(width)];
+        slope[i] = static_cast<float>((later - earlier) * scale);
+    }
+
     const long reach = std::max(1L, std::lround(0.1 * rate));
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr float kLargeFraction = 3.0f;
@@ -117,7 +133,7 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     // times only.
     std::vector<long> at;
     std::vector<float> steep;
-    const auto S = [&slope](long j) { return slope[static_cast<size_t>(j)]; };
+    const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     for (long j = first; j < last; ++j) {
         const float s = S(j);
         if (!(s > 0.0f))

@@ -487,7 +487,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
         size_t k = 0;
         CAutoMarkCalculation calc;
         for (long a = 0; a + length <= n; a += step, ++k) {
-            std::vector<int> minima = calc.FindPressureBeats(p, d, a, std::min(n, a + length + beyond), 5.0, 125.0);
+            std::vector<int> minima = calc.FindPressureBeats(p, a, std::min(n, a + length + beyond), 5.0, 125.0);
             minima.erase(std::find_if(minima.begin(), minima.end(), [&](int m) { return m >= a + length; }), minima.end());
             ASSERT_GE(minima.size(), 2u);
             ASSERT_LT(k, rows.size());

@@ -1,6 +1,5 @@
 #include "dsp/BloodPressureMath.h"
 #include "dsp/CAutoMarkCalculation.h"
-#include "dsp/CTvxDerivative.h"
 #include "model/COfflineCalcData.h"
 
 #include "PerCycleSignals.h"
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -418,26 +418,22 @@ double PulseShape(double t, double period)
     return 23.0 * std::exp(-(t - notch - wave) / (0.3 * period));
 }
 
-struct PulseWave
+// The pressure of `seconds` of pulses, with uniform noise of standard deviation `noise` mmHg
+// (a fixed pseudo-random sequence).
+std::deque<float> MakePulseWave(const std::vector<Pulse>& pulses, double period, double seconds, double noise = 0.0)
 {
-    std::deque<float> p, dp;
-};
-
-PulseWave MakePulseWave(const std::vector<Pulse>& pulses, double period, double seconds)
-{
-    PulseWave w;
+    std::deque<float> p;
+    std::mt19937 random(20261219u);
     const long n = std::lround(seconds * PRESSURE_RATE);
     for (long i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / PRESSURE_RATE;
         double v = 80.0;
         for (const Pulse& pulse : pulses)
             v += pulse.strength * PulseShape(t - pulse.onset, period);
-        w.p.push_back(static_cast<float>(v));
+        const double uniform = static_cast<double>(random()) / 4294967295.0 - 0.5; // SD 1 / sqrt(12)
+        p.push_back(static_cast<float>(v + noise * std::sqrt(12.0) * uniform));
     }
-    w.dp.assign(w.p.size(), 0.0f);
-    CTvxDerivative slope;
-    slope.CalcDerivative(w.p, w.dp, PRESSURE_RATE, 3, static_cast<unsigned>(n), 0);
-    return w;
+    return p;
 }
 
 // Regular pulses every `period` s from 0.3 period, over `seconds`.
@@ -465,7 +461,9 @@ void ExpectOneBoundaryPerPulse(const std::vector<int>& found, const std::vector<
 } // namespace
 
 // A pronounced dicrotic wave (rising at over a third of the upstroke) is no beat, at 60 to 180
-// beats a minute and from the default sensitivity to four times it.
+// beats a minute and from the default sensitivity to four times it, clean and with noise of
+// 0.3 and 1 mmHg (which the three-sample dP/dt at 1000 samples a second turns into slopes of
+// 80 and 270 mmHg/s).
 TEST(AutoMarkBP, PressureBeatsPassOverTheDicroticWave)
 {
     const CAutoMarkCalculation calc;
@@ -473,11 +471,14 @@ TEST(AutoMarkBP, PressureBeatsPassOverTheDicroticWave)
         const double period = 60.0 / rate;
         const double seconds = 20.0;
         const std::vector<Pulse> pulses = RegularPulses(period, seconds);
-        const PulseWave w = MakePulseWave(pulses, period, seconds);
-        for (const double sensitivity : {5.0, 10.0, 20.0}) {
-            SCOPED_TRACE(testing::Message() << rate << " per minute, sensitivity " << sensitivity);
-            ExpectOneBoundaryPerPulse(calc.FindPressureBeats(w.p, w.dp, 0, -1, sensitivity, PRESSURE_RATE), pulses,
-                                      seconds);
+        for (const double noise : {0.0, 0.3, 1.0}) {
+            const std::deque<float> p = MakePulseWave(pulses, period, seconds, noise);
+            for (const double sensitivity : {5.0, 10.0, 20.0}) {
+                SCOPED_TRACE(testing::Message() << rate << " per minute, noise " << noise << " mmHg, sensitivity "
+                                                << sensitivity);
+                ExpectOneBoundaryPerPulse(calc.FindPressureBeats(p, 0, -1, sensitivity, PRESSURE_RATE), pulses,
+                                          seconds);
+            }
         }
     }
 }
@@ -495,18 +496,18 @@ TEST(AutoMarkBP, PressureBeatsCountASmallPrematurePulse)
         pulses.push_back({0.3 * period + k * period, 1.0 + 0.2 * std::sin(2.0 * PI * k / 5.0)});
     pulses[12] = {pulses[11].onset + 0.75 * period, 0.25};
     pulses[13].strength = 1.5;
-    const PulseWave w = MakePulseWave(pulses, period, seconds);
+    const std::deque<float> w = MakePulseWave(pulses, period, seconds);
     const CAutoMarkCalculation calc;
     for (const double sensitivity : {5.0, 10.0}) {
         SCOPED_TRACE(testing::Message() << "sensitivity " << sensitivity);
-        ExpectOneBoundaryPerPulse(calc.FindPressureBeats(w.p, w.dp, 0, -1, sensitivity, PRESSURE_RATE), pulses,
+        ExpectOneBoundaryPerPulse(calc.FindPressureBeats(w, 0, -1, sensitivity, PRESSURE_RATE), pulses,
                                   seconds);
     }
     // Only what lies in [first, last) is read: a stretch from within the premature pulse's
     // beat finds the same boundaries after it.
-    const std::vector<int> all = calc.FindPressureBeats(w.p, w.dp, 0, -1, 5.0, PRESSURE_RATE);
+    const std::vector<int> all = calc.FindPressureBeats(w, 0, -1, 5.0, PRESSURE_RATE);
     const long from = std::lround(pulses[10].onset * PRESSURE_RATE) + 200;
-    const std::vector<int> part = calc.FindPressureBeats(w.p, w.dp, from, -1, 5.0, PRESSURE_RATE);
+    const std::vector<int> part = calc.FindPressureBeats(w, from, -1, 5.0, PRESSURE_RATE);
     std::vector<int> expected;
     std::copy_if(all.begin(), all.end(), std::back_inserter(expected), [from](int b) { return b > from; });
     EXPECT_EQ(part, expected);
@@ -517,13 +518,12 @@ TEST(AutoMarkBP, PressureBeatsBadInput)
 {
     const CAutoMarkCalculation calc;
     const std::deque<float> flat(5000, 80.0f);
-    const std::deque<float> none(5000, 0.0f);
-    EXPECT_TRUE(calc.FindPressureBeats(flat, none, 0, -1, 5.0, PRESSURE_RATE).empty());
-    const PulseWave w = MakePulseWave(RegularPulses(0.8, 5.0), 0.8, 5.0);
-    EXPECT_FALSE(calc.FindPressureBeats(w.p, w.dp, 0, -1, 5.0, PRESSURE_RATE).empty());
-    EXPECT_TRUE(calc.FindPressureBeats(w.p, w.dp, 0, -1, 0.0, PRESSURE_RATE).empty());
-    EXPECT_TRUE(calc.FindPressureBeats(w.p, w.dp, 0, -1, std::nan(""), PRESSURE_RATE).empty());
-    EXPECT_TRUE(calc.FindPressureBeats(w.p, w.dp, 0, -1, 5.0, 0.0).empty());
-    EXPECT_TRUE(calc.FindPressureBeats(w.p, w.dp, 3000, 3000, 5.0, PRESSURE_RATE).empty());
-    EXPECT_TRUE(calc.FindPressureBeats(w.p, std::deque<float>(), 0, -1, 5.0, PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(flat, 0, -1, 5.0, PRESSURE_RATE).empty());
+    const std::deque<float> w = MakePulseWave(RegularPulses(0.8, 5.0), 0.8, 5.0);
+    EXPECT_FALSE(calc.FindPressureBeats(w, 0, -1, 5.0, PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 0, -1, 0.0, PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 0, -1, std::nan(""), PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 0, -1, 5.0, 0.0).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 3000, 3000, 5.0, PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(std::deque<float>(), 0, -1, 5.0, PRESSURE_RATE).empty());
 }
