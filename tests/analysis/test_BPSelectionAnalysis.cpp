@@ -317,7 +317,7 @@ TEST(BPSelectionAnalysis, BeatsOfARealTraceStartAtTheUpstrokeFoot)
 }
 
 // The beats between the cursors are those the whole-file walk in windows finds over the same
-// span: on record 03700181 in 10-s windows (weak pulses in windows 26 to 30 and 44), each
+// span: on record 03700181 in 10-s windows (weak pulses in windows 26, 28 to 30 and 44), each
 // window's rate and mean systolic pressure equal those of the beats of its span analysed with the
 // window and the ten seconds the walk may read after it as the data, the cursors at the window's
 // ends.

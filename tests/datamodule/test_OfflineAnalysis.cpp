@@ -425,15 +425,15 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
 }
 
 // Every 10-s window of the same trace reads the rate of its own pulses, weak ones included (the
-// trace is regular at about 123 per minute; in windows 26 to 30 and 44 a pulse rises at a sixth of
-// the beat before it), at the default sensitivity and at 10, which must not count the dicrotic
-// waves.
+// trace is regular at about 123 per minute; in windows 26, 28 to 30 and 44 a pulse rises at about
+// a sixth of the beat before it), at the default sensitivity and at 10 to 50, which must not count
+// the dicrotic waves.
 TEST_F(OfflineAnalysisTest, BloodPressureTenSecondWindowsCountWeakPulses)
 {
     const std::vector<float> abp = testsupport::Record03700181Pressure(600);
     ASSERT_EQ(abp.size(), 75000u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
     AddSignalBlock(data, 0, 75000, {[&](int i) { return abp[static_cast<size_t>(i)]; }}, 125.0, 0);
-    for (const double sensitivity : {5.0, 10.0}) {
+    for (const double sensitivity : {5.0, 10.0, 20.0, 50.0}) {
         SCOPED_TRACE(testing::Message() << "sensitivity " << sensitivity);
         COfflineCalcData settings = BPSettings(0.0, 10.0, 10.0);
         settings.m_params[34] = sensitivity;

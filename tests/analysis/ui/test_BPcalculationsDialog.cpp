@@ -848,8 +848,8 @@ TEST_F(BPDialogTest, Record03700181WindowsGiveTheHeartRateOverTheirBeats)
         // found off its pressure minimum (one window of the 60) up to 2 %.
         EXPECT_NEAR(hr * durc / 60000.0, 1.0, 0.02) << "window " << k << ": HR " << hr << " DURc " << durc;
         close += std::fabs(hr * durc / 60000.0 - 1.0) < 0.003;
-        // Every window reads the rate of its own pulses, the weak ones of windows 26 to 30 and
-        // 44 included, within 2 bpm of the trace's systolic peaks.
+        // Every window reads the rate of its own pulses, the weak ones of windows 26, 28 to 30
+        // and 44 included, within 2 bpm of the trace's systolic peaks.
         std::size_t peaks = 0;
         const double reference = testsupport::ReferencePulseRate(abp, 125.0, k * 1250L, k * 1250L + 1250, peaks);
         ASSERT_GE(peaks, 15u) << "window " << k;
