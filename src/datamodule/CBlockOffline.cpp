@@ -367,21 +367,9 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         std::vector<int> minima;
         if (detect && a >= 0 && b > a) {
             const int last = static_cast<int>(std::min(N, b + beyond_window));
-            if (p[35] == 1.0) {
-                minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r);
-            } else {
-                double hi = (*p1)[static_cast<size_t>(a)];
-                double lo = hi;
-                for (long i = a; i < b; ++i) {
-                    hi = std::max(hi, static_cast<double>((*p1)[static_cast<size_t>(i)]));
-                    lo = std::min(lo, static_cast<double>((*p1)[static_cast<size_t>(i)]));
-                }
-                const double mid = (hi + lo) / 2.0;
-                const double span = hi - lo;
-                calc.FindMinIndices(*p1, *p1, minima, static_cast<int>(N), static_cast<float>(mid + span / divisor),
-                                    static_cast<float>(mid - span / divisor), static_cast<int>(a), last);
-                calc.MoveToUpstrokeFeet(*p1, *p1, minima, static_cast<float>(mid + span / divisor));
-            }
+            // Beats judged by their slope (dP/dt) or, without the derivative, by their rise in
+            // pressure.
+            minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r, p[35] != 1.0);
         }
         long after = b;
         const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m >= b; });

@@ -74,8 +74,8 @@ float MedianOf(std::vector<float>& values)
 }
 
 // The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
-// samples, per upstroke) being one: the steeper stays. Returns the indices kept.
-std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& steep,
+// samples, per upstroke) being one: the larger stays. Returns the indices kept.
+std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
                                    const std::vector<bool>& pulse, const std::vector<double>& refractory)
 {
     std::vector<size_t> kept;
@@ -83,7 +83,7 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
         if (!pulse[i])
             continue;
         if (!kept.empty() && static_cast<double>(at[i] - at[kept.back()]) < refractory[i]) {
-            if (steep[i] > steep[kept.back()])
+            if (size[i] > size[kept.back()])
                 kept.back() = i;
             continue;
         }
@@ -95,7 +95,7 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
 } // namespace
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
-                                                         double sensitivity, double rate) const
+                                                         double sensitivity, double rate, bool by_rise) const
 {
     std::vector<int> feet;
     const long n = static_cast<long>(pressure.size());
@@ -122,46 +122,48 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         slope[i] = static_cast<float>((later - earlier) * scale);
     }
 
-    const long reach = std::max(1L, std::lround(0.1 * rate));
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr float kLargeFraction = 3.0f;
     constexpr double kRefractoryFraction = 0.7;
 
-    // Upstrokes: slope peaks, each the highest within `reach` either side (the earliest of equal
-    // ones). A sample with a steeper one ahead of it is passed over up to that one, and what lies
-    // within `reach` after a sample with none is no upstroke: the search reads each sample a few
-    // times only.
+    // Upstrokes: each rise of the pressure (a run of positive slope) is one, at its steepest
+    // point (the earliest of equal ones). Its size is that slope, or with `by_rise` the rise of
+    // the pressure over the run.
     std::vector<long> at;
     std::vector<float> steep;
+    std::vector<float> size;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
+    const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
     for (long j = first; j < last; ++j) {
-        const float s = S(j);
-        if (!(s > 0.0f))
+        if (!(S(j) > 0.0f))
             continue;
-        long ahead = j + 1;
-        const long ahead_end = std::min(last, j + reach + 1);
-        while (ahead < ahead_end && !(S(ahead) > s))
-            ++ahead;
-        if (ahead < ahead_end) {
-            j = ahead - 1;
-            continue;
+        const long start = j;
+        long top = j;
+        while (j + 1 < last && S(j + 1) > 0.0f) {
+            ++j;
+            if (S(j) > S(top))
+                top = j;
         }
-        bool top = true;
-        for (long k = std::max(first, j - reach); k < j && top; ++k)
-            top = !(S(k) >= s);
-        if (top) {
-            at.push_back(j);
-            steep.push_back(s);
+        at.push_back(top);
+        steep.push_back(S(top));
+        if (by_rise) {
+            // The slope at a sample spans `width` samples either side of it.
+            float low = P(std::max(first, start - width + 1));
+            for (long k = std::max(first, start - width + 1); k <= top; ++k)
+                low = std::min(low, P(k));
+            float high = P(top);
+            for (long k = top; k < std::min(last, j + width + 1); ++k)
+                high = std::max(high, P(k));
+            size.push_back(high - low);
+        } else {
+            size.push_back(S(top));
         }
-        // Nothing within `reach` ahead is steeper: none of it is an upstroke.
-        j = ahead_end - 1;
     }
     const size_t m = at.size();
     if (m == 0)
         return feet;
 
-    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]). Tops lie more than `reach`
-    // apart, so each such stretch holds a bounded number of them.
+    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]).
     std::vector<size_t> lo(m), hi(m);
     for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
         while (at[a] < at[i] - around)
@@ -171,30 +173,30 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         lo[i] = a;
         hi[i] = b;
     }
-    std::vector<float> steepest(m, 0.0f);
+    std::vector<float> largest(m, 0.0f);
     for (size_t i = 0; i < m; ++i)
-        steepest[i] = *std::max_element(steep.begin() + static_cast<std::ptrdiff_t>(lo[i]),
-                                        steep.begin() + static_cast<std::ptrdiff_t>(hi[i]));
+        largest[i] = *std::max_element(size.begin() + static_cast<std::ptrdiff_t>(lo[i]),
+                                        size.begin() + static_cast<std::ptrdiff_t>(hi[i]));
 
     // The typical period: the shorter spacings (the lower quartile) of the clear upstrokes around
     // each one, so that in a rhythm of alternating long and short beats the short ones count.
     // Clear are those that reach half the level of the large ones there (the upper quartile of
-    // those that reach a third of the steepest): a dicrotic wave, too weak for that, or an odd
-    // steep beat does not decide it.
+    // those that reach a third of the largest): a dicrotic wave, too weak for that, or an odd
+    // large beat does not decide it.
     std::vector<double> refractory(m, kRefractoryFraction * 0.25 * rate);
     std::vector<float> values;
     for (size_t i = 0; i < m; ++i) {
         values.clear();
         for (size_t k = lo[i]; k < hi[i]; ++k)
-            if (steep[k] >= steepest[i] / kLargeFraction)
-                values.push_back(steep[k]);
+            if (size[k] >= largest[i] / kLargeFraction)
+                values.push_back(size[k]);
         const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((3 * values.size()) / 4);
         std::nth_element(values.begin(), quartile, values.end());
         const float clear = *quartile / 2.0f;
         values.clear();
         long previous = -1;
         for (size_t k = lo[i]; k < hi[i]; ++k) {
-            if (!(steep[k] >= clear))
+            if (!(size[k] >= clear))
                 continue;
             if (previous >= 0)
                 values.push_back(static_cast<float>(at[k] - previous));
@@ -207,29 +209,30 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         }
     }
 
-    // The typical upstroke: the median of the pulses that reach the steepest ÷ sensitivity.
+    // The typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
     std::vector<bool> pulse(m, false);
     for (size_t i = 0; i < m; ++i)
-        pulse[i] = steep[i] >= steepest[i] / sensitivity;
+        pulse[i] = size[i] >= largest[i] / sensitivity;
     std::vector<bool> strong(m, false);
-    for (const size_t k : SeparatePulses(at, steep, pulse, refractory))
+    for (const size_t k : SeparatePulses(at, size, pulse, refractory))
         strong[k] = true;
     for (size_t i = 0; i < m; ++i) {
         values.clear();
         for (size_t k = lo[i]; k < hi[i]; ++k)
             if (strong[k])
-                values.push_back(steep[k]);
-        const float typical = values.empty() ? steepest[i] : MedianOf(values);
-        pulse[i] = steep[i] >= typical / sensitivity;
+                values.push_back(size[k]);
+        const float typical = values.empty() ? largest[i] : MedianOf(values);
+        pulse[i] = size[i] >= typical / sensitivity;
     }
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
     // the steep rise begins (the slope at a fifth of the steepest or below), then back while the
-    // pressure keeps falling (a flat stretch before it is no part of it), for at most 40 ms: a slow rise before the upstroke (an atrial wave,
-    // a wave of diastole) is no part of it. Never past the previous pulse's upstroke.
+    // pressure keeps falling, for at most 40 ms: a flat stretch or a slow rise before the
+    // upstroke (an atrial wave, a wave of diastole) is no part of it. Never past the previous
+    // pulse's upstroke.
     const long foot_reach = std::max(1L, std::lround(0.04 * rate));
     long previous = first;
-    for (const size_t k : SeparatePulses(at, steep, pulse, refractory)) {
+    for (const size_t k : SeparatePulses(at, size, pulse, refractory)) {
         long foot = at[k];
         while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
             --foot;

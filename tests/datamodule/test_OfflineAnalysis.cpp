@@ -427,17 +427,23 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
 // Every 10-s window of the same trace reads the rate of its own pulses, weak ones included (the
 // trace is regular at about 123 per minute; in windows 26, 28 to 30 and 44 a pulse rises at about
 // a sixth of the beat before it), at the default sensitivity and at 10 to 50, which must not count
-// the dicrotic waves.
+// the dicrotic waves. Judged by their rise in pressure, the weak pulse of window 29 (5.3 mmHg)
+// lies under a fifth of the typical beat's rise: there it counts from sensitivity 10 on.
 TEST_F(OfflineAnalysisTest, BloodPressureTenSecondWindowsCountWeakPulses)
 {
     const std::vector<float> abp = testsupport::Record03700181Pressure(600);
     ASSERT_EQ(abp.size(), 75000u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
     AddSignalBlock(data, 0, 75000, {[&](int i) { return abp[static_cast<size_t>(i)]; }}, 125.0, 0);
-    for (const double sensitivity : {5.0, 10.0, 20.0, 50.0}) {
-        SCOPED_TRACE(testing::Message() << "sensitivity " << sensitivity);
+    struct Case
+    {
+        bool derivative;
+        double sensitivity;
+    } cases[] = {{true, 5.0}, {true, 10.0}, {true, 20.0}, {true, 50.0}, {false, 10.0}, {false, 20.0}, {false, 50.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.derivative ? "dP/dt" : "pressure") << ", sensitivity " << c.sensitivity);
         COfflineCalcData settings = BPSettings(0.0, 10.0, 10.0);
-        settings.m_params[34] = sensitivity;
-        settings.m_params[35] = 1;
+        settings.m_params[34] = c.sensitivity;
+        settings.m_params[35] = c.derivative ? 1.0 : 0.0;
         std::vector<std::vector<double>> rows;
         std::vector<wxString> texts;
         ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);

@@ -461,7 +461,8 @@ void ExpectOneBoundaryPerPulse(const std::vector<int>& found, const std::vector<
 } // namespace
 
 // A pronounced dicrotic wave (rising at over a third of the upstroke) is no beat, at 60 to 180
-// beats a minute and from the default sensitivity to four times it, clean and with noise of
+// beats a minute, judged by slope or by rise, from the default sensitivity to four times it, clean
+// and with noise of
 // 0.3 and 1 mmHg (which the three-sample dP/dt at 1000 samples a second turns into slopes of
 // 80 and 270 mmHg/s).
 TEST(AutoMarkBP, PressureBeatsPassOverTheDicroticWave)
@@ -473,12 +474,14 @@ TEST(AutoMarkBP, PressureBeatsPassOverTheDicroticWave)
         const std::vector<Pulse> pulses = RegularPulses(period, seconds);
         for (const double noise : {0.0, 0.3, 1.0}) {
             const std::deque<float> p = MakePulseWave(pulses, period, seconds, noise);
-            for (const double sensitivity : {5.0, 10.0, 20.0}) {
-                SCOPED_TRACE(testing::Message() << rate << " per minute, noise " << noise << " mmHg, sensitivity "
-                                                << sensitivity);
-                ExpectOneBoundaryPerPulse(calc.FindPressureBeats(p, 0, -1, sensitivity, PRESSURE_RATE), pulses,
-                                          seconds);
-            }
+            for (const bool by_rise : {false, true})
+                for (const double sensitivity : {5.0, 10.0, 20.0}) {
+                    SCOPED_TRACE(testing::Message() << rate << " per minute, noise " << noise << " mmHg, "
+                                                    << (by_rise ? "rise" : "slope") << ", sensitivity "
+                                                    << sensitivity);
+                    ExpectOneBoundaryPerPulse(
+                        calc.FindPressureBeats(p, 0, -1, sensitivity, PRESSURE_RATE, by_rise), pulses, seconds);
+                }
         }
     }
 }
@@ -487,6 +490,8 @@ TEST(AutoMarkBP, PressureBeatsPassOverTheDicroticWave)
 // quarter of a beat, 0.75 period after the one before) is followed by a strengthened beat (1.5)
 // after the compensating pause. The premature pulse rises at 175 mmHg/s: under a fifth of the
 // strengthened beat's upstroke (1047) but over a fifth of the typical one (698): it is a beat.
+// Its rise in pressure, on the still falling beat before it, is under a fifth of a beat's: judged
+// by rise it counts at sensitivity 10.
 TEST(AutoMarkBP, PressureBeatsCountASmallPrematurePulse)
 {
     const double period = 0.8;
@@ -498,9 +503,14 @@ TEST(AutoMarkBP, PressureBeatsCountASmallPrematurePulse)
     pulses[13].strength = 1.5;
     const std::deque<float> w = MakePulseWave(pulses, period, seconds);
     const CAutoMarkCalculation calc;
-    for (const double sensitivity : {5.0, 10.0}) {
-        SCOPED_TRACE(testing::Message() << "sensitivity " << sensitivity);
-        ExpectOneBoundaryPerPulse(calc.FindPressureBeats(w, 0, -1, sensitivity, PRESSURE_RATE), pulses,
+    struct Case
+    {
+        bool by_rise;
+        double sensitivity;
+    } cases[] = {{false, 5.0}, {false, 10.0}, {true, 10.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.by_rise ? "rise" : "slope") << ", sensitivity " << c.sensitivity);
+        ExpectOneBoundaryPerPulse(calc.FindPressureBeats(w, 0, -1, c.sensitivity, PRESSURE_RATE, c.by_rise), pulses,
                                   seconds);
     }
     // Only what lies in [first, last) is read: a stretch from within the premature pulse's

@@ -293,9 +293,9 @@ TEST_F(BPDialogTest, SelectionAnalysisFindsTheBeatsWithEitherRule)
         testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
         for (const auto& [a, b] : {std::pair{100.0f, 7900.0f}, std::pair{7900.0f, 100.0f}}) {
             Cursors(a, b);
-            // Each rule starts at the first fall after a rise: nine beats on dP/dt, eight on
-            // the pressure itself (whose first rise ends past the first minimum).
-            const int beats = derivative ? 9 : 8;
+            // Both rules, on the upstrokes' slopes and on their rise in pressure, find every
+            // beat that starts between the cursors.
+            const int beats = 9;
             ASSERT_EQ(d.m_num_rows, beats) << derivative << " " << a;
             ASSERT_EQ(d.m_cycle_bounds.size(), static_cast<size_t>(beats + 1));
             for (int bound : d.m_cycle_bounds)
