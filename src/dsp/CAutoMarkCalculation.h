@@ -81,12 +81,6 @@ public:
     // walking back from the upstroke (not before `lo`). -1 without an upstroke in [from, to).
     long UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo, long from, long to,
                        float rise, long window) const;
-    // Moves each pressure-beat boundary to the foot of the upstroke after it: from the first
-    // sample past the boundary where the detector rises above `rise`, back while the pressure
-    // keeps falling. A trough after the dicrotic notch that lies lower than the end-diastole is
-    // thus not taken for the beat's start. A boundary without a rise before the data's end stays.
-    void MoveToUpstrokeFeet(const std::deque<float>& data, const std::deque<float>& detector,
-                            std::vector<int>& boundaries, float rise) const;
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
     // (first, last), ascending. A pulse is judged against the pulses around it, not against the

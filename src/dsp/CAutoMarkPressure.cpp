@@ -44,23 +44,6 @@ RelaxationConstants FitFalling(const std::deque<float>& p, const std::deque<floa
 
 } // namespace
 
-void CAutoMarkCalculation::MoveToUpstrokeFeet(const std::deque<float>& data, const std::deque<float>& detector,
-                                              std::vector<int>& boundaries, float rise) const
-{
-    const long n = static_cast<long>(std::min(data.size(), detector.size()));
-    for (int& boundary : boundaries) {
-        long r = boundary;
-        while (r < n && !(detector[static_cast<size_t>(r)] > rise))
-            ++r;
-        if (r >= n)
-            continue;
-        long foot = r;
-        while (foot > boundary && data[static_cast<size_t>(foot - 1)] <= data[static_cast<size_t>(foot)])
-            --foot;
-        boundary = static_cast<int>(foot);
-    }
-}
-
 namespace {
 
 // The median of `values` (reordered); 0 for none.
