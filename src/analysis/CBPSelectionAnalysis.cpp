@@ -100,10 +100,12 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     if (end - start < 2)
         return false;
 
+    // The thresholds the result reports: the extreme slopes, or the selection's pressure range
+    // about its middle, divided by the sensitivity. The beats themselves are judged against the
+    // typical pulse around each, by its slope or by its rise in pressure.
     const double s = Sensitivity(settings);
     double upper = 0.0;
     double lower = 0.0;
-    const std::deque<float>* detector = &m_derivatives[0];
     if (use_derivative) {
         upper = m_dpdt_max / s;
         lower = m_dpdt_min / s;
@@ -113,17 +115,13 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
         const double span = static_cast<double>(*hi) - *lo;
         upper = mid + span / s;
         lower = mid - span / s;
-        detector = &first;
     }
 
     const CAutoMarkCalculation calc;
-    std::vector<int> boundaries;
     // The boundaries are searched past the selection's end: the first one after it closes the
     // last whole beat for the values that need the next beat (its end-diastole), and no beat
     // runs past the end.
-    calc.FindMinIndices(first, *detector, boundaries, static_cast<int>(n), static_cast<float>(upper),
-                        static_cast<float>(lower), static_cast<int>(start), static_cast<int>(n));
-    calc.MoveToUpstrokeFeet(first, *detector, boundaries, static_cast<float>(upper));
+    std::vector<int> boundaries = calc.FindPressureBeats(first, start, n, s, m_rate, !use_derivative);
     long after = n;
     const auto beyond = std::find_if(boundaries.begin(), boundaries.end(), [end](int b) { return b >= end; });
     if (beyond != boundaries.end()) {

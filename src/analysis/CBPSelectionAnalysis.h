@@ -75,8 +75,11 @@ public:
     // Analyses the points between the two cursors (either order; a cursor before the data counts
     // from point 0, an end still before the start means the data end). `settings` is the
     // blood-pressure record: m_params [34] the sensitivity, brought into 2 to 100 (NaN gives 2);
-    // `use_derivative` picks detection on dP/dt (extremes over the display / sensitivity) or on
-    // the pressure (mid +- span / sensitivity over the selection). `marks` are the shown marks;
+    // `use_derivative` judges the beats by their upstrokes' slope (dP/dt), otherwise by their
+    // rise in pressure, each against the typical pulse around it divided by the sensitivity
+    // (CAutoMarkCalculation::FindPressureBeats); the thresholds the result reports are the
+    // display's extreme slopes, or mid +- span of the selection, divided by the sensitivity.
+    // `marks` are the shown marks;
     // each beat [b0, b1) joins the texts of those inside it, without separator, and reads its
     // barometric pressure and temperature from them. Returns false, leaving `result` as it was,
     // when fewer than two beat boundaries lie in the selection.

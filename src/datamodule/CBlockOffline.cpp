@@ -322,8 +322,6 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
     CTvxDerivative first_math;
     pressures[0] = p1;
     derivatives[0] = Derivative(*p1, static_cast<size_t>(N), static_cast<size_t>(N), rate, 3, first_math);
-    const double dmax = first_math.Max();
-    const double dmin = first_math.Min();
     for (size_t k = 1; k < 4 && k < ids.size(); ++k) {
         pressures[k] = Series(*this, ids[k]);
         if (pressures[k]) {
@@ -369,27 +367,12 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         std::vector<int> minima;
         if (detect && a >= 0 && b > a) {
             const int last = static_cast<int>(std::min(N, b + beyond_window));
-            if (p[35] == 1.0) {
-                calc.FindMinIndices(*p1, derivatives[0], minima, static_cast<int>(N),
-                                    static_cast<float>(dmax / divisor), static_cast<float>(dmin / divisor),
-                                    static_cast<int>(a), last);
-                calc.MoveToUpstrokeFeet(*p1, derivatives[0], minima, static_cast<float>(dmax / divisor));
-            } else {
-                double hi = (*p1)[static_cast<size_t>(a)];
-                double lo = hi;
-                for (long i = a; i < b; ++i) {
-                    hi = std::max(hi, static_cast<double>((*p1)[static_cast<size_t>(i)]));
-                    lo = std::min(lo, static_cast<double>((*p1)[static_cast<size_t>(i)]));
-                }
-                const double mid = (hi + lo) / 2.0;
-                const double span = hi - lo;
-                calc.FindMinIndices(*p1, *p1, minima, static_cast<int>(N), static_cast<float>(mid + span / divisor),
-                                    static_cast<float>(mid - span / divisor), static_cast<int>(a), last);
-                calc.MoveToUpstrokeFeet(*p1, *p1, minima, static_cast<float>(mid + span / divisor));
-            }
+            // Beats judged by their slope (dP/dt) or, without the derivative, by their rise in
+            // pressure.
+            minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r, p[35] != 1.0);
         }
         long after = b;
-        const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m > b; });
+        const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m >= b; });
         if (beyond != minima.end()) {
             after = *beyond;
             minima.erase(beyond, minima.end());

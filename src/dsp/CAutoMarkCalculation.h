@@ -81,12 +81,27 @@ public:
     // walking back from the upstroke (not before `lo`). -1 without an upstroke in [from, to).
     long UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo, long from, long to,
                        float rise, long window) const;
-    // Moves each pressure-beat boundary to the foot of the upstroke after it: from the first
-    // sample past the boundary where the detector rises above `rise`, back while the pressure
-    // keeps falling. A trough after the dicrotic notch that lies lower than the end-diastole is
-    // thus not taken for the beat's start. A boundary without a rise before the data's end stays.
-    void MoveToUpstrokeFeet(const std::deque<float>& data, const std::deque<float>& detector,
-                            std::vector<int>& boundaries, float rise) const;
+    // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
+    // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
+    // (first, last), ascending. A pulse is judged against the pulses around it, not against the
+    // largest alone, so that a weak pulse on a regular trace is a beat:
+    //  - the slope is the module's three-sample dP/dt below 160 samples per second, the sums
+    //    over 25 ms from there on; each rise of the pressure (a run of positive slope) is one
+    //    upstroke, at its steepest point; its size is that slope, or with `by_rise` the rise of
+    //    the pressure over it;
+    //  - the typical upstroke is the median size of the upstrokes within 10 s either side that
+    //    reach the largest there divided by `sensitivity`; a pulse is an upstroke that reaches
+    //    the typical one divided by `sensitivity`;
+    //  - the typical period is the lower quartile of the spacings, within 10 s either side, of
+    //    the clear upstrokes there (those reaching half the upper quartile of the upstrokes that
+    //    reach a third of the largest); two pulses less than 0.7 of it apart are one, the larger
+    //    staying: the rise after the dicrotic notch, a shoulder of the upstroke or a wave of
+    //    diastole is no beat of its own;
+    //  - the foot is where the steep rise begins (its slope a fifth of the steepest), moved back
+    //    while the pressure keeps falling, by at most 40 ms.
+    // No beats without a positive sensitivity or rate.
+    std::vector<int> FindPressureBeats(const std::deque<float>& pressure, long first, long last, double sensitivity,
+                                       double rate, bool by_rise = false) const;
     int FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
                           std::vector<int>& maxima, std::vector<int>& minima, int count, float a, float b,
                           int first, int last) const;

@@ -44,21 +44,189 @@ RelaxationConstants FitFalling(const std::deque<float>& p, const std::deque<floa
 
 } // namespace
 
-void CAutoMarkCalculation::MoveToUpstrokeFeet(const std::deque<float>& data, const std::deque<float>& detector,
-                                              std::vector<int>& boundaries, float rise) const
+namespace {
+
+// The median of `values` (reordered); 0 for none.
+float MedianOf(std::vector<float>& values)
 {
-    const long n = static_cast<long>(std::min(data.size(), detector.size()));
-    for (int& boundary : boundaries) {
-        long r = boundary;
-        while (r < n && !(detector[static_cast<size_t>(r)] > rise))
-            ++r;
-        if (r >= n)
+    if (values.empty())
+        return 0.0f;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
+// samples, per upstroke) being one: the larger stays. Returns the indices kept.
+std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
+                                   const std::vector<bool>& pulse, const std::vector<double>& refractory)
+{
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (!pulse[i])
             continue;
-        long foot = r;
-        while (foot > boundary && data[static_cast<size_t>(foot - 1)] <= data[static_cast<size_t>(foot)])
-            --foot;
-        boundary = static_cast<int>(foot);
+        if (!kept.empty() && static_cast<double>(at[i] - at[kept.back()]) < refractory[i]) {
+            if (size[i] > size[kept.back()])
+                kept.back() = i;
+            continue;
+        }
+        kept.push_back(i);
     }
+    return kept;
+}
+
+} // namespace
+
+std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
+                                                         double sensitivity, double rate, bool by_rise) const
+{
+    std::vector<int> feet;
+    const long n = static_cast<long>(pressure.size());
+    first = std::max(first, 0L);
+    if (last < 0 || last > n)
+        last = n;
+    if (!(sensitivity > 0.0) || !std::isfinite(sensitivity) || !(rate > 0.0) || !std::isfinite(rate) ||
+        last - first < 3)
+        return feet;
+
+    // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
+    // past the stretch. Three samples (the module's dP/dt) below 160 samples per second, 25 ms
+    // from there on, so that the noise of a fast-sampled trace does not make upstrokes of its own.
+    const long width = std::max(3L, static_cast<long>(rate / 40.0));
+    std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
+    for (long j = first; j < last; ++j)
+        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + pressure[static_cast<size_t>(j)];
+    std::vector<float> slope(static_cast<size_t>(last - first), 0.0f);
+    const double scale = rate / static_cast<double>(width * width);
+    for (long j = first + width - 1; j + width < last; ++j) {
+        const size_t i = static_cast<size_t>(j - first);
+        const double later = sums[i + 1 + static_cast<size_t>(width)] - sums[i + 1];
+        const double earlier = sums[i + 1] - sums[i + 1 - static_cast<size_t>(width)];
+        slope[i] = static_cast<float>((later - earlier) * scale);
+    }
+
+    const long around = std::max(1L, std::lround(10.0 * rate));
+    constexpr float kLargeFraction = 3.0f;
+    constexpr double kRefractoryFraction = 0.7;
+
+    // Upstrokes: each rise of the pressure (a run of positive slope) is one, at its steepest
+    // point (the earliest of equal ones). Its size is that slope, or with `by_rise` the rise of
+    // the pressure over the run.
+    std::vector<long> at;
+    std::vector<float> steep;
+    std::vector<float> size;
+    const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
+    const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
+    for (long j = first; j < last; ++j) {
+        if (!(S(j) > 0.0f))
+            continue;
+        const long start = j;
+        long top = j;
+        while (j + 1 < last && S(j + 1) > 0.0f) {
+            ++j;
+            if (S(j) > S(top))
+                top = j;
+        }
+        at.push_back(top);
+        steep.push_back(S(top));
+        if (by_rise) {
+            // The slope at a sample spans `width` samples either side of it.
+            float low = P(std::max(first, start - width + 1));
+            for (long k = std::max(first, start - width + 1); k <= top; ++k)
+                low = std::min(low, P(k));
+            float high = P(top);
+            for (long k = top; k < std::min(last, j + width + 1); ++k)
+                high = std::max(high, P(k));
+            size.push_back(high - low);
+        } else {
+            size.push_back(S(top));
+        }
+    }
+    const size_t m = at.size();
+    if (m == 0)
+        return feet;
+
+    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]).
+    std::vector<size_t> lo(m), hi(m);
+    for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
+        while (at[a] < at[i] - around)
+            ++a;
+        while (b < m && at[b] <= at[i] + around)
+            ++b;
+        lo[i] = a;
+        hi[i] = b;
+    }
+    std::vector<float> largest(m, 0.0f);
+    for (size_t i = 0; i < m; ++i)
+        largest[i] = *std::max_element(size.begin() + static_cast<std::ptrdiff_t>(lo[i]),
+                                        size.begin() + static_cast<std::ptrdiff_t>(hi[i]));
+
+    // The typical period: the shorter spacings (the lower quartile) of the clear upstrokes around
+    // each one, so that in a rhythm of alternating long and short beats the short ones count.
+    // Clear are those that reach half the level of the large ones there (the upper quartile of
+    // those that reach a third of the largest): a dicrotic wave, too weak for that, or an odd
+    // large beat does not decide it.
+    std::vector<double> refractory(m, kRefractoryFraction * 0.25 * rate);
+    std::vector<float> values;
+    for (size_t i = 0; i < m; ++i) {
+        values.clear();
+        for (size_t k = lo[i]; k < hi[i]; ++k)
+            if (size[k] >= largest[i] / kLargeFraction)
+                values.push_back(size[k]);
+        const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((3 * values.size()) / 4);
+        std::nth_element(values.begin(), quartile, values.end());
+        const float clear = *quartile / 2.0f;
+        values.clear();
+        long previous = -1;
+        for (size_t k = lo[i]; k < hi[i]; ++k) {
+            if (!(size[k] >= clear))
+                continue;
+            if (previous >= 0)
+                values.push_back(static_cast<float>(at[k] - previous));
+            previous = at[k];
+        }
+        if (values.size() >= 2) {
+            const auto shorter = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
+            std::nth_element(values.begin(), shorter, values.end());
+            refractory[i] = kRefractoryFraction * *shorter;
+        }
+    }
+
+    // The typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
+    std::vector<bool> pulse(m, false);
+    for (size_t i = 0; i < m; ++i)
+        pulse[i] = size[i] >= largest[i] / sensitivity;
+    std::vector<bool> strong(m, false);
+    for (const size_t k : SeparatePulses(at, size, pulse, refractory))
+        strong[k] = true;
+    for (size_t i = 0; i < m; ++i) {
+        values.clear();
+        for (size_t k = lo[i]; k < hi[i]; ++k)
+            if (strong[k])
+                values.push_back(size[k]);
+        const float typical = values.empty() ? largest[i] : MedianOf(values);
+        pulse[i] = size[i] >= typical / sensitivity;
+    }
+
+    // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
+    // the steep rise begins (the slope at a fifth of the steepest or below), then back while the
+    // pressure keeps falling, for at most 40 ms: a flat stretch or a slow rise before the
+    // upstroke (an atrial wave, a wave of diastole) is no part of it. Never past the previous
+    // pulse's upstroke.
+    const long foot_reach = std::max(1L, std::lround(0.04 * rate));
+    long previous = first;
+    for (const size_t k : SeparatePulses(at, size, pulse, refractory)) {
+        long foot = at[k];
+        while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
+            --foot;
+        const long lowest = std::max(previous, foot - foot_reach);
+        while (foot > lowest && pressure[static_cast<size_t>(foot - 1)] < pressure[static_cast<size_t>(foot)])
+            --foot;
+        if (first < foot && foot < last && foot > 0)
+            feet.push_back(static_cast<int>(foot));
+        previous = at[k];
+    }
+    return feet;
 }
 
 std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vector<double>& S,

@@ -1,6 +1,8 @@
 // Beat detection and per-beat rows of the blood-pressure module over display points, checked
 // against waves whose beats, pressures and relaxation constant are known by construction.
 #include "analysis/CBPSelectionAnalysis.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
 #include "dsp/BloodPressureMath.h"
 #include "model/COfflineCalcData.h"
 
@@ -311,6 +313,46 @@ TEST(BPSelectionAnalysis, BeatsOfARealTraceStartAtTheUpstrokeFoot)
             EXPECT_GT(r.m_rows[j][5], 430.0) << start << " beat " << j;
             EXPECT_LT(r.m_rows[j][5], 550.0) << start << " beat " << j;
         }
+    }
+}
+
+// The beats between the cursors are those the whole-file walk in windows finds over the same
+// span: on record 03700181 in 10-s windows (weak pulses in windows 26, 28 to 30 and 44), each
+// window's rate and mean systolic pressure equal those of the beats of its span analysed with the
+// window and the ten seconds the walk may read after it as the data, the cursors at the window's
+// ends.
+TEST(BPSelectionAnalysis, BeatsOfASpanAreThoseTheFileWindowsFind)
+{
+    const std::vector<float> abp = testsupport::Record03700181Pressure(600);
+    ASSERT_EQ(abp.size(), 75000u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, 75000, {[&](int i) { return abp[static_cast<size_t>(i)]; }}, 125.0, 0);
+    COfflineCalcData settings = BpRecord();
+    settings.m_channels = {0};
+    settings.m_params[29] = 0.0;
+    settings.m_params[30] = 10.0;
+    settings.m_params[31] = 1.0;
+    settings.m_params[32] = 10.0;
+    std::vector<std::vector<double>> rows;
+    std::vector<wxString> texts;
+    ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
+    ASSERT_EQ(rows.size(), 60u);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const size_t from = k * 1250;
+        CBPSelectionAnalysis::Series series;
+        series.m_pressures[0].assign(abp.begin() + static_cast<long>(from),
+                                     abp.begin() + static_cast<long>(std::min(abp.size(), from + 2500)));
+        series.m_connected[0] = true;
+        CBPSelectionAnalysis a;
+        a.Load(std::move(series), 125.0);
+        CBPSelectionAnalysis::Result r;
+        ASSERT_TRUE(a.Analyse(BpRecord(), 0.0, 1250.0, true, {}, r)) << "window " << k;
+        const double span = r.m_boundaries.back() - r.m_boundaries.front();
+        EXPECT_DOUBLE_EQ(rows[k][2], 60.0 * 125.0 * r.NumBeats() / span) << "window " << k;
+        double systolic = 0.0;
+        for (const std::vector<double>& row : r.m_rows)
+            systolic += row[8];
+        EXPECT_NEAR(rows[k][8], systolic / r.NumBeats(), 1e-3) << "window " << k;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "dsp/CTvxDerivative.h"
 #include "dsp/PerCycleSignals.h"
 #include "support/PhysioNetRecord.h"
+#include "support/PulseReference.h"
 #include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>
@@ -408,32 +409,14 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
     ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
     ASSERT_EQ(rows.size(), 6u); // the selection at 500 s ends at the data's end
 
-    // The reference: systolic peaks, each the highest point within 0.24 s either side and above
-    // the midpoint of the two seconds before it, over each selection. An ectopic beat too weak to
-    // reach the midpoint leaves a gap of two periods: each gap counts as its length in median
-    // periods, rounded.
+    // The reference: the trace's systolic peaks, gaps of two periods (a pulse too weak to reach
+    // the midpoint of the trace) counting two beats.
     double total = 0.0;
     for (size_t k = 0; k < rows.size(); ++k) {
         const long from = static_cast<long>(k) * 12500;
-        std::vector<long> peaks;
-        for (long i = std::max(from, 250L); i < std::min(from + 12500, 75000L - 31); ++i) {
-            const auto [lo, hi] = std::minmax_element(abp.begin() + (i - 250), abp.begin() + i);
-            const float mid = (*lo + *hi) / 2.0f;
-            const float top = *std::max_element(abp.begin() + (i - 30), abp.begin() + (i + 31));
-            if (abp[static_cast<size_t>(i)] == top && top > mid && (peaks.empty() || i - peaks.back() > 30))
-                peaks.push_back(i);
-        }
-        ASSERT_GT(peaks.size(), 150u);
-        std::vector<long> gaps;
-        for (size_t j = 1; j < peaks.size(); ++j)
-            gaps.push_back(peaks[j] - peaks[j - 1]);
-        std::vector<long> sorted = gaps;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-        const double period = static_cast<double>(sorted[sorted.size() / 2]);
-        double beats = 0.0;
-        for (long gap : gaps)
-            beats += std::round(static_cast<double>(gap) / period);
-        const double reference = 60.0 * 125.0 * beats / static_cast<double>(peaks.back() - peaks.front());
+        size_t peaks = 0;
+        const double reference = testsupport::ReferencePulseRate(abp, 125.0, from, from + 12500, peaks);
+        ASSERT_GT(peaks, 150u);
         EXPECT_NEAR(rows[k][2], reference, 2.0) << "selection " << k;
         total += rows[k][2];
     }
@@ -441,10 +424,44 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
     EXPECT_NEAR(total / static_cast<double>(rows.size()), 122.3, 1.0);
 }
 
+// Every 10-s window of the same trace reads the rate of its own pulses, weak ones included (the
+// trace is regular at about 123 per minute; in windows 26, 28 to 30 and 44 a pulse rises at about
+// a sixth of the beat before it), at the default sensitivity and at 10 to 50, which must not count
+// the dicrotic waves. Judged by their rise in pressure, the weak pulse of window 29 (5.3 mmHg)
+// lies under a fifth of the typical beat's rise: there it counts from sensitivity 10 on.
+TEST_F(OfflineAnalysisTest, BloodPressureTenSecondWindowsCountWeakPulses)
+{
+    const std::vector<float> abp = testsupport::Record03700181Pressure(600);
+    ASSERT_EQ(abp.size(), 75000u) << "record 03700181 is not in " << testsupport::PhysioNetDir();
+    AddSignalBlock(data, 0, 75000, {[&](int i) { return abp[static_cast<size_t>(i)]; }}, 125.0, 0);
+    struct Case
+    {
+        bool derivative;
+        double sensitivity;
+    } cases[] = {{true, 5.0}, {true, 10.0}, {true, 20.0}, {true, 50.0}, {false, 10.0}, {false, 20.0}, {false, 50.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.derivative ? "dP/dt" : "pressure") << ", sensitivity " << c.sensitivity);
+        COfflineCalcData settings = BPSettings(0.0, 10.0, 10.0);
+        settings.m_params[34] = c.sensitivity;
+        settings.m_params[35] = c.derivative ? 1.0 : 0.0;
+        std::vector<std::vector<double>> rows;
+        std::vector<wxString> texts;
+        ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
+        ASSERT_EQ(rows.size(), 60u);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const long from = static_cast<long>(k) * 1250;
+            size_t peaks = 0;
+            const double reference = testsupport::ReferencePulseRate(abp, 125.0, from, from + 1250, peaks);
+            ASSERT_GE(peaks, 15u) << "window " << k;
+            EXPECT_NEAR(rows[k][2], reference, 2.0) << "window " << k;
+        }
+    }
+}
+
 // The walk in windows reads each window and at most one window beyond it: its rows are those of a
-// search of every window's cycle boundaries from the window's start to the block's end (the
-// reference below, written here from the cycle kernels), on the arterial trace of record 03700181
-// in windows of 10 s and of 100 s, end to end and overlapping.
+// search of every window's beats over the window and one window (at least ten seconds) beyond it
+// (the reference below, written here from the cycle kernels), on the arterial trace of record
+// 03700181 in windows of 10 s and of 100 s, end to end and overlapping.
 TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
 {
     const std::vector<float> abp = testsupport::Record03700181Pressure(600);
@@ -455,8 +472,6 @@ TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
     std::deque<float> d(p.size(), 0.0f);
     CTvxDerivative slope;
     slope.CalcDerivative(p, d, 125.0f, 3, static_cast<unsigned>(n), 0);
-    const float upper = static_cast<float>(slope.Max() / 5.0);
-    const float lower = static_cast<float>(slope.Min() / 5.0);
 
     struct Case
     {
@@ -474,13 +489,12 @@ TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
 
         const long length = static_cast<long>(c.length * 125.0);
         const long step = static_cast<long>(c.step * 125.0);
+        const long beyond = std::max(length, 1250L);
         size_t k = 0;
         CAutoMarkCalculation calc;
         for (long a = 0; a + length <= n; a += step, ++k) {
-            std::vector<int> minima;
-            calc.FindMinIndices(p, d, minima, static_cast<int>(n), upper, lower, static_cast<int>(a), static_cast<int>(n));
-            calc.MoveToUpstrokeFeet(p, d, minima, upper);
-            minima.erase(std::find_if(minima.begin(), minima.end(), [&](int m) { return m > a + length; }), minima.end());
+            std::vector<int> minima = calc.FindPressureBeats(p, a, std::min(n, a + length + beyond), 5.0, 125.0);
+            minima.erase(std::find_if(minima.begin(), minima.end(), [&](int m) { return m >= a + length; }), minima.end());
             ASSERT_GE(minima.size(), 2u);
             ASSERT_LT(k, rows.size());
             const double cycles = static_cast<double>(minima.size() - 1);

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -383,4 +387,153 @@ TEST(AutoMarkPV, VentricularRelaxationAndClampedPoints)
     EXPECT_EQ(zero, calc.CalculatePVLoopParameters(p, v, noEcg, rate, 20000, 35000, 0.0f, 0, 0, 0, 0));
     const std::deque<float> shortV(v.begin(), v.begin() + 15000);
     EXPECT_EQ(zero, calc.CalculatePVLoopParameters(p, shortV, noEcg, rate, 10000, 20000, 0.0f, 0, 0, 0, 0));
+}
+
+namespace {
+
+// An arterial wave built from pulses at given onsets (seconds), each pulse of the shape of a
+// heart beating every `period` s, scaled by its strength: an upstroke of 40 mmHg over 90 ms
+// (steepest 698 mmHg/s), a fall to the dicrotic notch at 15 mmHg at 0.3 sqrt(period) s, a
+// dicrotic wave of 8 mmHg over 50 ms (rising at 251 mmHg/s, over a third of the upstroke), then
+// a decay with a time constant of 0.3 period; the pulses add on 80 mmHg.
+struct Pulse
+{
+    double onset;
+    double strength;
+};
+
+double PulseShape(double t, double period)
+{
+    const double up = 0.09;
+    const double notch = 0.3 * std::sqrt(period);
+    const double wave = 0.05;
+    if (t < 0.0)
+        return 0.0;
+    if (t < up)
+        return 40.0 * (1.0 - std::cos(PI * t / up)) / 2.0;
+    if (t < notch)
+        return 15.0 + 25.0 * (1.0 + std::cos(PI * (t - up) / (notch - up))) / 2.0;
+    if (t < notch + wave)
+        return 15.0 + 8.0 * (1.0 - std::cos(PI * (t - notch) / wave)) / 2.0;
+    return 23.0 * std::exp(-(t - notch - wave) / (0.3 * period));
+}
+
+// The pressure of `seconds` of pulses, with uniform noise of standard deviation `noise` mmHg
+// (a fixed pseudo-random sequence).
+std::deque<float> MakePulseWave(const std::vector<Pulse>& pulses, double period, double seconds, double noise = 0.0)
+{
+    std::deque<float> p;
+    std::mt19937 random(20261219u);
+    const long n = std::lround(seconds * PRESSURE_RATE);
+    for (long i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / PRESSURE_RATE;
+        double v = 80.0;
+        for (const Pulse& pulse : pulses)
+            v += pulse.strength * PulseShape(t - pulse.onset, period);
+        const double uniform = static_cast<double>(random()) / 4294967295.0 - 0.5; // SD 1 / sqrt(12)
+        p.push_back(static_cast<float>(v + noise * std::sqrt(12.0) * uniform));
+    }
+    return p;
+}
+
+// Regular pulses every `period` s from 0.3 period, over `seconds`.
+std::vector<Pulse> RegularPulses(double period, double seconds)
+{
+    std::vector<Pulse> pulses;
+    for (double t = 0.3 * period; t < seconds; t += period)
+        pulses.push_back({t, 1.0});
+    return pulses;
+}
+
+// Each found boundary lies within 15 ms of a pulse onset, and each onset strictly inside the
+// data (with its upstroke) has one.
+void ExpectOneBoundaryPerPulse(const std::vector<int>& found, const std::vector<Pulse>& pulses, double seconds)
+{
+    std::vector<double> onsets;
+    for (const Pulse& pulse : pulses)
+        if (pulse.onset > 0.0 && pulse.onset + 0.1 < seconds)
+            onsets.push_back(pulse.onset * PRESSURE_RATE);
+    ASSERT_EQ(found.size(), onsets.size());
+    for (size_t k = 0; k < found.size(); ++k)
+        EXPECT_NEAR(found[k], onsets[k], 15.0) << "pulse " << k;
+}
+
+} // namespace
+
+// A pronounced dicrotic wave (rising at over a third of the upstroke) is no beat, at 60 to 180
+// beats a minute, judged by slope or by rise, from the default sensitivity to four times it, clean
+// and with noise of
+// 0.3 and 1 mmHg (which the three-sample dP/dt at 1000 samples a second turns into slopes of
+// 80 and 270 mmHg/s).
+TEST(AutoMarkBP, PressureBeatsPassOverTheDicroticWave)
+{
+    const CAutoMarkCalculation calc;
+    for (const double rate : {60.0, 90.0, 120.0, 150.0, 180.0}) {
+        const double period = 60.0 / rate;
+        const double seconds = 20.0;
+        const std::vector<Pulse> pulses = RegularPulses(period, seconds);
+        for (const double noise : {0.0, 0.3, 1.0}) {
+            const std::deque<float> p = MakePulseWave(pulses, period, seconds, noise);
+            for (const bool by_rise : {false, true})
+                for (const double sensitivity : {5.0, 10.0, 20.0}) {
+                    SCOPED_TRACE(testing::Message() << rate << " per minute, noise " << noise << " mmHg, "
+                                                    << (by_rise ? "rise" : "slope") << ", sensitivity "
+                                                    << sensitivity);
+                    ExpectOneBoundaryPerPulse(
+                        calc.FindPressureBeats(p, 0, -1, sensitivity, PRESSURE_RATE, by_rise), pulses, seconds);
+                }
+        }
+    }
+}
+
+// At 75 a minute with the pulses' strength wandering 0.8 to 1.2, a small premature pulse (a
+// quarter of a beat, 0.75 period after the one before) is followed by a strengthened beat (1.5)
+// after the compensating pause. The premature pulse rises at 175 mmHg/s: under a fifth of the
+// strengthened beat's upstroke (1047) but over a fifth of the typical one (698): it is a beat.
+// Its rise in pressure, on the still falling beat before it, is under a fifth of a beat's: judged
+// by rise it counts at sensitivity 10.
+TEST(AutoMarkBP, PressureBeatsCountASmallPrematurePulse)
+{
+    const double period = 0.8;
+    const double seconds = 20.0;
+    std::vector<Pulse> pulses;
+    for (int k = 0; k < 25; ++k)
+        pulses.push_back({0.3 * period + k * period, 1.0 + 0.2 * std::sin(2.0 * PI * k / 5.0)});
+    pulses[12] = {pulses[11].onset + 0.75 * period, 0.25};
+    pulses[13].strength = 1.5;
+    const std::deque<float> w = MakePulseWave(pulses, period, seconds);
+    const CAutoMarkCalculation calc;
+    struct Case
+    {
+        bool by_rise;
+        double sensitivity;
+    } cases[] = {{false, 5.0}, {false, 10.0}, {true, 10.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.by_rise ? "rise" : "slope") << ", sensitivity " << c.sensitivity);
+        ExpectOneBoundaryPerPulse(calc.FindPressureBeats(w, 0, -1, c.sensitivity, PRESSURE_RATE, c.by_rise), pulses,
+                                  seconds);
+    }
+    // Only what lies in [first, last) is read: a stretch from within the premature pulse's
+    // beat finds the same boundaries after it.
+    const std::vector<int> all = calc.FindPressureBeats(w, 0, -1, 5.0, PRESSURE_RATE);
+    const long from = std::lround(pulses[10].onset * PRESSURE_RATE) + 200;
+    const std::vector<int> part = calc.FindPressureBeats(w, from, -1, 5.0, PRESSURE_RATE);
+    std::vector<int> expected;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(expected), [from](int b) { return b > from; });
+    EXPECT_EQ(part, expected);
+}
+
+// No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
+TEST(AutoMarkBP, PressureBeatsBadInput)
+{
+    const CAutoMarkCalculation calc;
+    const std::deque<float> flat(5000, 80.0f);
+    EXPECT_TRUE(calc.FindPressureBeats(flat, 0, -1, 5.0, PRESSURE_RATE).empty());
+    const std::deque<float> w = MakePulseWave(RegularPulses(0.8, 5.0), 0.8, 5.0);
+    EXPECT_FALSE(calc.FindPressureBeats(w, 0, -1, 5.0, PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 0, -1, 0.0, PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 0, -1, std::nan(""), PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 0, -1, 5.0, 0.0).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(w, 3000, 3000, 5.0, PRESSURE_RATE).empty());
+    EXPECT_TRUE(calc.FindPressureBeats(std::deque<float>(), 0, -1, 5.0, PRESSURE_RATE).empty());
 }

@@ -31,6 +31,7 @@
 #include "graphs/ui/PlotTestSupport.h"
 #include "support/GuiTestSupport.h"
 #include "support/PhysioNetRecord.h"
+#include "support/PulseReference.h"
 #include "support/TestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -292,9 +293,9 @@ TEST_F(BPDialogTest, SelectionAnalysisFindsTheBeatsWithEitherRule)
         testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
         for (const auto& [a, b] : {std::pair{100.0f, 7900.0f}, std::pair{7900.0f, 100.0f}}) {
             Cursors(a, b);
-            // Each rule starts at the first fall after a rise: nine beats on dP/dt, eight on
-            // the pressure itself (whose first rise ends past the first minimum).
-            const int beats = derivative ? 9 : 8;
+            // Both rules, on the upstrokes' slopes and on their rise in pressure, find every
+            // beat that starts between the cursors.
+            const int beats = 9;
             ASSERT_EQ(d.m_num_rows, beats) << derivative << " " << a;
             ASSERT_EQ(d.m_cycle_bounds.size(), static_cast<size_t>(beats + 1));
             for (int bound : d.m_cycle_bounds)
@@ -847,7 +848,13 @@ TEST_F(BPDialogTest, Record03700181WindowsGiveTheHeartRateOverTheirBeats)
         // found off its pressure minimum (one window of the 60) up to 2 %.
         EXPECT_NEAR(hr * durc / 60000.0, 1.0, 0.02) << "window " << k << ": HR " << hr << " DURc " << durc;
         close += std::fabs(hr * durc / 60000.0 - 1.0) < 0.003;
-        EXPECT_NEAR(row[2], 122.3, 10.0) << "window " << k;
+        // Every window reads the rate of its own pulses, the weak ones of windows 26, 28 to 30
+        // and 44 included, within 2 bpm of the trace's systolic peaks.
+        std::size_t peaks = 0;
+        const double reference = testsupport::ReferencePulseRate(abp, 125.0, k * 1250L, k * 1250L + 1250, peaks);
+        ASSERT_GE(peaks, 15u) << "window " << k;
+        EXPECT_NEAR(hr, reference, 2.0) << "window " << k;
+        EXPECT_NEAR(row[2], hr, 0.001) << "window " << k;
     }
     EXPECT_GE(close, 59);
     testsupport::RunPendingEvents();
