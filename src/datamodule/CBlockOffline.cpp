@@ -368,8 +368,8 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         if (detect && a >= 0 && b > a) {
             const int last = static_cast<int>(std::min(N, b + beyond_window));
             // Beats judged by their slope (dP/dt) or, without the derivative, by their rise in
-            // pressure.
-            minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r, p[35] != 1.0);
+            // pressure; any value but 0 means the derivative, as the module's settings read it.
+            minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r, p[35] == 0.0);
         }
         long after = b;
         const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m >= b; });

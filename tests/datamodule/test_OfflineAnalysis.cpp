@@ -436,14 +436,14 @@ TEST_F(OfflineAnalysisTest, BloodPressureTenSecondWindowsCountWeakPulses)
     AddSignalBlock(data, 0, 75000, {[&](int i) { return abp[static_cast<size_t>(i)]; }}, 125.0, 0);
     struct Case
     {
-        bool derivative;
+        double derivative; // the stored flag: any value but 0 means dP/dt, as the settings read it
         double sensitivity;
-    } cases[] = {{true, 5.0}, {true, 10.0}, {true, 20.0}, {true, 50.0}, {false, 10.0}, {false, 20.0}, {false, 50.0}};
+    } cases[] = {{1.0, 5.0}, {1.0, 10.0}, {1.0, 20.0}, {1.0, 50.0}, {2.0, 5.0}, {0.0, 10.0}, {0.0, 20.0}, {0.0, 50.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.derivative ? "dP/dt" : "pressure") << ", sensitivity " << c.sensitivity);
+        SCOPED_TRACE(testing::Message() << "derivative flag " << c.derivative << ", sensitivity " << c.sensitivity);
         COfflineCalcData settings = BPSettings(0.0, 10.0, 10.0);
         settings.m_params[34] = c.sensitivity;
-        settings.m_params[35] = c.derivative ? 1.0 : 0.0;
+        settings.m_params[35] = c.derivative;
         std::vector<std::vector<double>> rows;
         std::vector<wxString> texts;
         ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
