@@ -101,6 +101,8 @@ PlotrellaApp::~PlotrellaApp()
 bool PlotrellaApp::OnInit()
 {
     SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal);
+    // The toolkit's message log shows what was logged in one message, under the program's caption.
+    delete wxLog::SetActiveTarget(new CMessageLog);
     wxArrayString arguments;
     for (int i = 1; i < argc; ++i)
         arguments.Add(argv[i]);
