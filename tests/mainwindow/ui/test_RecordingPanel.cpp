@@ -21,6 +21,7 @@
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include "app/DocumentFixture.h"
 #include "common/ErrorCodes.h"
@@ -329,6 +330,35 @@ TEST_F(RecordingPanelTest, RecordOnAFullDiskSaysTheDiskIsFullAndRestoresTheButto
     EXPECT_EQ(p.GetRecordingState(), 0);
     EXPECT_EQ(doc->GetDataModule().GetRecordingMode() & RECORD_RUNNING, 0);
     EXPECT_TRUE(doc->GetDataModule().m_block_list.empty());
+}
+
+// After the refusal the status bar says that nothing runs, not the start's last step.
+TEST_F(RecordingPanelTest, ARefusedRecordLeavesTheStatusSayingItDidNotStart)
+{
+    CMainFrame& f = BuildFrame();
+    // The status bar shows the data module's status, as the program's services do.
+    CWxUiServices shown(&f);
+    shown.SetStatusControls(f.GetStatusBar(), nullptr, nullptr);
+    doc->SetStatusUpdateControls(shown.GetProgress());
+    UseTwoChannelPlayback("full.tvxply", 2000);
+    testsupport::RunPendingEvents();
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "Record" : "Preview");
+        if (panel->IsSaveToDisk() != save)
+            Click(panel->GetSaveToDiskButton());
+        testsupport::ScopedDialogExpectations dialogs_seen;
+        CWorkingFileSpaceLimit full(0);
+        testsupport::ExpectMessageBox(
+            wxID_OK, {std::string(CPtlDocument::GetError(kDiskFullRecord).utf8_str()), std::string("Error Dialog")});
+        Click(panel->GetRecordButton());
+        testsupport::RunPendingEvents();
+        EXPECT_EQ(f.GetStatusBar()->GetStatusText(0).utf8_string(),
+                  save ? "The recording did not start" : "The preview did not start");
+        if (save) {
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&f, "record_refused_status.png"));
+        }
+    }
+    doc->SetStatusUpdateControls(nullptr);
 }
 
 // The disk fills while recording: the recording ends by itself, the panel is ready for the next
