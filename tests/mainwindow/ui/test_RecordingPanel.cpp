@@ -652,16 +652,9 @@ TEST_F(RecordingPanelTest, PictureLeavesOutWhatLiesOverTheWindow)
     cover->SetBackgroundColour(wxColour(3, 251, 7)); // a colour the chart never draws
     cover->Show();
     ASSERT_TRUE(testsupport::WaitUntilLaidOut(cover));
-    // The cover is on the screen over the panel.
-    {
-        wxBitmap grab(10, 10);
-        wxMemoryDC target(grab);
-        wxScreenDC screen;
-        target.Blit(0, 0, 10, 10, &screen, over.x + 50, over.y + 50);
-        target.SelectObject(wxNullBitmap);
-        const wxImage seen = grab.ConvertToImage();
-        ASSERT_EQ(wxColour(seen.GetRed(5, 5), seen.GetGreen(5, 5), seen.GetBlue(5, 5)), wxColour(3, 251, 7));
-    }
+    // The cover is on the screen over the panel, as the X server shows it.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return testsupport::ScreenColourAt(over.GetPosition() + wxPoint(55, 55)) == wxColour(3, 251, 7); }));
     const wxImage picture = p.GetScreenBitmap().ConvertToImage();
     cover->Destroy();
     ASSERT_TRUE(picture.IsOk());
