@@ -21,6 +21,19 @@
 // ---------------------------------------------------------------------------------------------
 // Start
 
+namespace {
+
+// A start that was refused leaves no step of it in the status bar ("Creating Buffer Files" and the
+// like): the status says that nothing runs, and the refusal's message says why.
+int ReportNotStarted(CProgress* progress, int flags, int code)
+{
+    ReportStatus(progress, (flags & RECORD_SAVE) ? _("The recording did not start") : _("The preview did not start"));
+    ReportGauge(progress, 0);
+    return code;
+}
+
+} // namespace
+
 int CDataModule::Start(int flags, double& display_time, bool continuation)
 {
     // A sweep series waiting for its next sweep is still running.
@@ -76,7 +89,7 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
             wxLogNull quiet;
             errno = 0;
             if (!wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
-                return IsDiskFullError(errno) ? kDiskFullRecord : kAppFolder;
+                return ReportNotStarted(m_progress, flags, IsDiskFullError(errno) ? kDiskFullRecord : kAppFolder);
         }
         ReportStatus(m_progress, _("Starting Acquisition"));
         ReportGauge(m_progress, 0);
@@ -133,6 +146,8 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
         std::lock_guard<std::mutex> lock(m_module_mutex);
         m_mark_container.clear();
     }
+    if (m_last_error != 0)
+        return ReportNotStarted(m_progress, flags, m_last_error);
     return m_last_error;
 }
 

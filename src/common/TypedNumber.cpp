@@ -33,6 +33,11 @@ wxString NotANumberMessage(const wxString& name, const wxString& text)
     return wxString::Format(_("\"%s\" needs a number; \"%s\" is not one. The field keeps its value."), name, shown);
 }
 
+wxString CellName(const wxString& column_title, int row)
+{
+    return wxString::Format(_("%s, row %d"), column_title, row + 1);
+}
+
 wxString TableRefusal(size_t rows, const std::function<wxString(size_t row, int column)>& cell,
                       const std::function<bool(const wxString& text)>& reads, const wxString& title0,
                       const wxString& title1, int* row, int* column)

@@ -18,6 +18,10 @@ bool Read(const wxString& text, double& value);
 // The message for `text` typed into the field named `name` (no name: the field is not named).
 wxString NotANumberMessage(const wxString& name, const wxString& text);
 
+// The name of a table's cell in such a message: its column's title and its row counted from 1
+// ("Voltage, row 2" for row index 1).
+wxString CellName(const wxString& column_title, int row);
+
 // Why a table of `rows` rows and two columns cannot be read: the message for the first cell, row
 // by row, that `reads` does not take, naming its column by `titles`; `row` and `column` receive
 // its place. Empty when every cell reads. `cell` gives the text of a row's column 0 or 1.

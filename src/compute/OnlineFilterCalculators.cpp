@@ -15,17 +15,25 @@ constexpr double MAX_TEMPLATE = CTvxFilter::MAX_TAPS;
 
 } // namespace
 
+double FixedHeadGain(double field, int flow_head)
+{
+    const double g = 1.3 - 2.0 * field / 1.1;
+    if (flow_head == 1)
+        return 5.0 * g;
+    if (flow_head == 2)
+        return g / 0.264;
+    return g;
+}
+
 SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& s)
 {
     using namespace spiroextra;
     SpirometerCorrection c;
     const std::vector<double>& extra = s.m_extra_param;
-    double g = 1.3 - 2.0 * s.m_param[4] / 1.1;
+    double g = FixedHeadGain(s.m_param[4], 0);
     if (extra.size() > FLOW_HEAD) {
-        if (extra[FLOW_HEAD] == 1.0) {
-            g = 5.0 * g;
-        } else if (extra[FLOW_HEAD] == 2.0) {
-            g = g / 0.264;
+        if (extra[FLOW_HEAD] == 1.0 || extra[FLOW_HEAD] == 2.0) {
+            g = FixedHeadGain(s.m_param[4], static_cast<int>(extra[FLOW_HEAD]));
         } else if (extra[FLOW_HEAD] == CALIBRATED_HEAD) {
             // Without a usable flow step the table cannot be read: polynomial linearisation.
             c.table = extra.size() > CURVE_VALUES && std::isfinite(extra[CURVE_STEP]) && extra[CURVE_STEP] != 0.0;

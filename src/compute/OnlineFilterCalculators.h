@@ -23,6 +23,10 @@ struct SpirometerCorrection
     bool single_sided = false; // one table for both directions (extra[8] = 2)
 };
 SpirometerCorrection GetSpirometerCorrection(const CCompChannelSettings& settings);
+// The gain of a fixed flow head (type 0, 1 or 2: litres per volt-second of the linearised flow)
+// that its calibration field encodes, as the syringe calibration writes it: 1.3 − 2 × field / 1.1,
+// times 5 for type 1 and divided by 0.264 for type 2.
+double FixedHeadGain(double field, int flow_head);
 
 // Volume added by one sample of flow f through the calibration table of the extra parameters
 // (flow step extra[7], coefficients from extra[13] on): expiration weighted by Q and F and, in a

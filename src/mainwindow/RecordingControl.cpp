@@ -6,6 +6,7 @@
 
 #include "app/CPtlDocument.h"
 #include "common/SharedConstants.h"
+#include "datamodule/CUiServices.h"
 
 int CDocumentRecordingCalls::StartRecording(int mode) { return m_document->StartRecording(mode); }
 
@@ -15,7 +16,7 @@ void CDocumentRecordingCalls::EnableOnline(int slot, bool on) { m_document->Enab
 
 wxString CDocumentRecordingCalls::GetErrorText(int code) const { return CPtlDocument::GetError(code); }
 
-wxString RecordingPromptCaption(int code) { return code > 0 ? _("Error Dialog") : _("Warning Dialog"); }
+wxString RecordingPromptCaption(int code) { return CUiServices::MessageCaption(CUiServices::KindOfResult(code)); }
 
 wxString SpeedLabelText(float speed)
 {

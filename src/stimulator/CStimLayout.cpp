@@ -716,9 +716,8 @@ wxString CustomTableRefusal(const std::vector<std::pair<wxString, wxString>>& ro
                 *row = static_cast<int>(r);
             if (column)
                 *column = c;
-            const wxString name =
-                wxString::Format(_("%s, row %d"), c == 0 ? time_title : voltage_title, static_cast<int>(r + 1));
-            return typednumber::NotANumberMessage(name, text);
+            return typednumber::NotANumberMessage(
+                typednumber::CellName(c == 0 ? time_title : voltage_title, static_cast<int>(r)), text);
         }
     }
     return {};

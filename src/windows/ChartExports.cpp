@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
@@ -58,16 +60,25 @@ void AppendXYRow(std::string& out, const std::vector<Series>& columns, size_t ro
     out += '\n';
 }
 
-// Opens `path` for a MAT-file, lets `write` fill it and closes it; 0 or 15.
+// Lets `write` fill a MAT-file in memory, then writes it to `path` as every export file is
+// written (a full disk fails there as in the other exports); 0 or 15.
 template <typename Writer>
 int WriteMatFile(const wxString& path, Writer&& write)
 {
-    FILE* file = wxFopen(path, wxT("wb"));
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&bytes, &size);
     if (!file)
         return kFileWriteError;
     const int code = write(file);
     const bool closed = std::fclose(file) == 0;
-    return code == 0 && closed ? 0 : kFileWriteError;
+    std::string content;
+    if (bytes)
+        content.assign(bytes, size);
+    std::free(bytes);
+    if (code != 0 || !closed)
+        return kFileWriteError;
+    return WriteBytes(path, content);
 }
 
 } // namespace

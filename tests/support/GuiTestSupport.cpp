@@ -973,6 +973,28 @@ void ExpectNothingCutOff(wxWindow& window, const std::string& what)
     }
 }
 
+wxColour ScreenColourAt(const wxPoint& at)
+{
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), at.x, at.y, 1, 1);
+    if (!pixel)
+        return wxColour();
+    const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+    const wxColour colour(rgb[0], rgb[1], rgb[2]);
+    g_object_unref(pixel);
+    return colour;
+#else
+    wxBitmap grab(1, 1);
+    {
+        wxMemoryDC target(grab);
+        wxScreenDC screen;
+        target.Blit(0, 0, 1, 1, &screen, at.x, at.y);
+    }
+    const wxImage seen = grab.ConvertToImage();
+    return wxColour(seen.GetRed(0, 0), seen.GetGreen(0, 0), seen.GetBlue(0, 0));
+#endif
+}
+
 bool SaveShownScreenshot(wxWindow* window, const std::string& name)
 {
     window->Show();

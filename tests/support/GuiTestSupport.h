@@ -120,6 +120,10 @@ std::string ScreenshotPath(const std::string& name);
 // (WaitUntilLaidOut), then saves its picture under ScreenshotPath(name); false when it could not
 // be shown or saved.
 bool SaveShownScreenshot(wxWindow* window, const std::string& name);
+// The colour the X server shows at the screen point `at`, read from the server itself (a
+// toolkit screen device context may hand back an earlier picture of the screen); an invalid
+// colour when it cannot be read.
+wxColour ScreenColourAt(const wxPoint& at);
 // Fails the running test for each shown control below `window` that reaches outside its parent's
 // client area (the whole area a scrolled window scrolls through; a frame's own bars excepted),
 // and for each label, button, choice or spin control narrower than what it shows (its best

@@ -27,6 +27,16 @@ window_shown() {
   xwininfo -root -tree 2>/dev/null | grep -q "$1"
 }
 
+# A message box of the program on screen: a shown window of the dialog type (GTK leaves the
+# title off an information box captioned "Message").
+message_box_shown() {
+  local window
+  for window in $(xdotool search --onlyvisible --class plotrella 2>/dev/null); do
+    xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && return 0
+  done
+  return 1
+}
+
 # Answers the question in the window named $1 with Return (or the key $2).
 answer() {
   sleep 0.5
@@ -73,7 +83,7 @@ run_under_display() {
       answer "Find Hardware Dialog"
     fi
     if [ -n "$asked" ] && ! window_shown '"Find Hardware Dialog"' && window_shown 'Plotrella2"' &&
-      { [ "$mode" != messagebox ] || window_shown '"Plotrella Information"'; }; then
+      { [ "$mode" != messagebox ] || message_box_shown; }; then
       shown=yes
       break
     fi

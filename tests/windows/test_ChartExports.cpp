@@ -137,12 +137,16 @@ TEST(ChartExportFiles, WriteFailuresReturn15)
     // A full disk: opening succeeds, the writes or the close fail.
     EXPECT_EQ(chartexport::WriteBytes(wxT("/dev/full"), "x"), 15);
     EXPECT_EQ(chartexport::WriteBytes(wxT("/dev/full"), std::string(1 << 16, 'x')), 15);
-    // A disk that fills up part way through the text export.
-    {
-        CWorkingFileSpaceLimit full(8);
-        EXPECT_EQ(chartexport::ExportXY(U(dir.File("part.txt")), "\t", columns, 1000), 15);
+    // A disk that fills up part way through the export, of each kind.
+    for (const char* kind : {".txt", ".mat", ".dat"}) {
+        SCOPED_TRACE(kind);
+        {
+            CWorkingFileSpaceLimit full(8);
+            EXPECT_EQ(chartexport::ExportXY(U(dir.File(std::string("part") + kind)), "\t", columns, 1000), 15);
+            EXPECT_EQ(chartexport::ExportFFT(U(dir.File(std::string("fft") + kind)), "\t", samples, {0.5}, 1000), 15);
+        }
+        EXPECT_EQ(chartexport::ExportXY(U(dir.File(std::string("whole") + kind)), "\t", columns, 1000), 0);
     }
-    EXPECT_EQ(chartexport::ExportXY(U(dir.File("whole.txt")), "\t", columns, 1000), 0);
 }
 
 TEST(FFTExport, TextDadispAndMatFile)

@@ -23,6 +23,7 @@
 #include "common/Events.h"
 #include "common/SafeSave.h"
 #include "common/ui/DialogCreation.h"
+#include "datamodule/CUiServices.h"
 #include "graphs/ui/CGenGraph.h"
 #include "model/CDisplayChannel.h"
 
@@ -449,8 +450,8 @@ void CFindDialog::OnSaveClick(wxCommandEvent&)
     path.SetExt(kFindExtension);
     const CFindCalculation& record = m_find_calc;
     if (!SafeSaveFile(path.GetFullPath(), [&record](wxOutputStream& out) { return record.WriteFile(out) == 1; })) {
-        wxMessageDialog error(this, wxString::Format(_("Cannot write the file %s."), path.GetFullPath()), _("Error"),
-                              wxOK | wxICON_ERROR);
+        wxMessageDialog error(this, wxString::Format(_("Cannot write the file %s."), path.GetFullPath()),
+                              CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR);
         error.ShowModal();
     }
 }

@@ -17,6 +17,7 @@
 
 #include "common/SafeSave.h"
 #include "common/ui/DialogCreation.h"
+#include "datamodule/CUiServices.h"
 #include "graphs/CHtmlPrinter.h"
 #include "graphs/ui/CSheet.h"
 
@@ -327,7 +328,7 @@ void CMarksDialog::OnMarkExportButtonClick(wxCommandEvent&)
     });
     if (!written) {
         wxMessageDialog error(this, wxString::Format(_("Cannot write the file %s."), name.GetFullPath()),
-                              _("Error"), wxOK | wxICON_ERROR);
+                              CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR);
         error.ShowModal();
         return;
     }

@@ -110,8 +110,9 @@ void CheckCellsOnEdit(wxGrid* grid, int column, bool allow_empty)
         if (typednumber::Read(text, value) || (allow_empty && wxString(text).Trim(true).Trim(false).empty()))
             return;
         event.Veto();
-        // The edit is still ending: the message waits until it has.
-        ReportNotANumber(grid, text, grid->GetColLabelValue(column));
+        // The edit is still ending: the message waits until it has. It names the cell as a
+        // command that reads the whole table does.
+        ReportNotANumber(grid, text, typednumber::CellName(grid->GetColLabelValue(column), event.GetRow()));
     });
 }
 

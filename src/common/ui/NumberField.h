@@ -27,8 +27,8 @@ void ReportNotANumber(wxWindow* field, const wxString& text, const wxString& nam
 void CheckOnFocusLoss(wxTextCtrl* field, const wxString& name = wxString(), bool allow_empty = false);
 
 // Makes the cells of `column` of `grid` check the text typed into them when their edit ends: text
-// that is no number is refused with the message, naming the column by its label, and the cell
-// keeps what it held. Empty text is refused as well unless `allow_empty`.
+// that is no number is refused with the message, naming the cell by its column's label and its
+// row, and the cell keeps what it held. Empty text is refused as well unless `allow_empty`.
 void CheckCellsOnEdit(wxGrid* grid, int column, bool allow_empty = false);
 
 // Reads a field for its dialog: true with `value` for a number; otherwise shows the message now

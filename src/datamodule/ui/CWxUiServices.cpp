@@ -10,7 +10,9 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -24,6 +26,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/stopwatch.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/thread.h>
 #include <wx/tokenzr.h>
@@ -545,4 +548,61 @@ void CWxUiServices::PlaySound(const wxString& path)
 void CWxUiServices::Bell()
 {
     LaterOnGuiThread([] { wxBell(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The message log
+
+namespace {
+
+CUiServices::MessageKind KindOfIcon(int style)
+{
+    if (style & wxICON_ERROR)
+        return CUiServices::MESSAGE_ERROR;
+    if (style & wxICON_WARNING)
+        return CUiServices::MESSAGE_WARNING;
+    return CUiServices::MESSAGE_INFORMATION;
+}
+
+// A logged text without the line break and blanks it ends with (the data module's error texts
+// end with one).
+wxString Shown(const wxString& message)
+{
+    return wxString(message).Trim(true);
+}
+
+wxWindow* MessageParent()
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+} // namespace
+
+void CMessageLog::DoShowSingleLogMessage(const wxString& message, const wxString&, int style)
+{
+    wxMessageBox(Shown(message), CUiServices::MessageCaption(KindOfIcon(style)), wxOK | style, MessageParent());
+}
+
+void CMessageLog::DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,
+                                            const wxString&, int style)
+{
+    // In the order they were logged: a refusal first, then why, then what became of the command.
+    wxString text;
+    for (const wxString& message : messages)
+        text += (text.empty() ? wxString() : wxString(wxT("\n"))) + Shown(message);
+    const wxString caption = CUiServices::MessageCaption(KindOfIcon(style));
+    if (messages.size() <= MOST_IN_BOX) {
+        wxMessageBox(text, caption, wxOK | style, MessageParent());
+        return;
+    }
+    wxDialog dialog(MessageParent(), wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* list = new wxTextCtrl(&dialog, wxID_ANY, text, wxDefaultPosition, dialog.FromDIP(wxSize(520, 260)),
+                                wxTE_MULTILINE | wxTE_READONLY);
+    sizer->Add(list, 1, wxEXPAND | wxALL, dialog.FromDIP(8));
+    sizer->Add(dialog.CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, dialog.FromDIP(8));
+    dialog.SetSizerAndFit(sizer);
+    dialog.Centre();
+    dialog.ShowModal();
 }

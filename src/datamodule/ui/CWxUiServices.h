@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <wx/log.h>
+
 #include "datamodule/CUiServices.h"
 
 class wxGauge;
@@ -60,4 +62,20 @@ private:
     class Progress;
     wxWindow* m_parent;
     std::unique_ptr<Progress> m_progress;
+};
+
+// The program's target of the toolkit's message log. What was logged since the last flush is
+// shown at once, every message in the text the user reads (none folded away under a details
+// button), under the caption of the program's one caption rule (CUiServices::MessageCaption) for
+// the gravest of them. Status-bar messages go where the toolkit puts them.
+class CMessageLog : public wxLogGui
+{
+public:
+    // Up to this many messages show in a message box; more show in a list the user scrolls.
+    static constexpr size_t MOST_IN_BOX = 12;
+
+private:
+    void DoShowSingleLogMessage(const wxString& message, const wxString& title, int style) override;
+    void DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt& severities,
+                                   const wxArrayLong& times, const wxString& title, int style) override;
 };

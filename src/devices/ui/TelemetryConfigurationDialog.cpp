@@ -18,6 +18,7 @@
 
 #include "common/SafeSave.h"
 #include "datamodule/CDataModule.h"
+#include "datamodule/CUiServices.h"
 #include "datamodule/ui/GuiThread.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(TelemetryConfigurationDialog, wxDialog);
@@ -30,7 +31,8 @@ constexpr int ERROR_OPENING_FOR_READING = 16;
 
 void ShowFileError(wxWindow* parent, int code)
 {
-    wxMessageBox(CDataModule::GetError(code), _("Error"), wxOK | wxICON_ERROR, parent);
+    wxMessageBox(CDataModule::GetError(code), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR,
+                 parent);
 }
 
 } // namespace

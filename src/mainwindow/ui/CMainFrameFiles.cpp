@@ -7,6 +7,7 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
+#include "datamodule/CUiServices.h"
 #include "mainwindow/FileCommandRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "mainwindow/ui/PlotrellaApp.h"
@@ -95,8 +96,11 @@ bool CMainFrame::OpenFile(wxString path)
 bool CMainFrame::ShowWriteResult(int result, const wxString& path)
 {
     // The message is followed by the file it is about, when one is known.
-    if (result != 0)
-        wxMessageBox(CPtlDocument::GetError(result) + path, _("Message"), wxOK, this);
+    if (result != 0) {
+        const CUiServices::MessageKind kind = CUiServices::KindOfResult(result);
+        wxMessageBox(CPtlDocument::GetError(result) + path, CUiServices::MessageCaption(kind),
+                     wxOK | (kind == CUiServices::MESSAGE_ERROR ? wxICON_ERROR : wxICON_WARNING), this);
+    }
     return result == 0;
 }
 

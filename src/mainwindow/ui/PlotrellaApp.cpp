@@ -101,6 +101,8 @@ PlotrellaApp::~PlotrellaApp()
 bool PlotrellaApp::OnInit()
 {
     SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal);
+    // The toolkit's message log shows what was logged in one message, under the program's caption.
+    delete wxLog::SetActiveTarget(new CMessageLog);
     wxArrayString arguments;
     for (int i = 1; i < argc; ++i)
         arguments.Add(argv[i]);
@@ -283,6 +285,10 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
         entries.Add(_("Reset to Factory Default"));
         wxSingleChoiceDialog dialog(nullptr, _("Choose the operation you would like to perform"),
                                     _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
+        // Only a crash archive offers data to recover. Without one (the user answered No or
+        // Cancel to the recovery question, or the archive could not be made) the list opens on
+        // "Load last used settings", so that OK goes on as the answer asked.
+        dialog.SetSelection(m_document.GetCrashDataFile().empty() ? 2 : 0);
         if (dialog.ShowModal() == wxID_OK) {
             switch (dialog.GetSelection()) {
             case 0: {

@@ -17,6 +17,7 @@
 
 #include "common/ui/CFloatSpin.h"
 #include "common/ui/DialogCreation.h"
+#include "datamodule/CUiServices.h"
 #include "model/CAcquisitionSettings.h"
 
 using namespace viewedit;
@@ -246,7 +247,8 @@ void CViewEditPanel::ShowRows(wxListBox* list, const std::vector<ListRow>& rows,
 bool CViewEditPanel::Applied(EditResult result)
 {
     if (result == EditResult::DefaultView)
-        wxMessageBox(_("The Default View cannot be edited"), wxEmptyString, wxOK, this);
+        wxMessageBox(_("The Default View cannot be edited"), CUiServices::MessageCaption(CUiServices::MESSAGE_INFORMATION), wxOK,
+                     this);
     return result == EditResult::Changed;
 }
 

@@ -15,6 +15,9 @@
 #include "app/CPtlDocument.h"
 #include "common/BusyIndicator.h"
 #include "common/ChoiceLists.h"
+#include "common/NumberText.h"
+#include "common/TypedNumber.h"
+#include "compute/OnlineFilterCalculators.h"
 #include "compute/SpirometerExtra.h"
 #include "datamodule/CDataModule.h"
 #include "common/ui/NumberField.h"
@@ -109,6 +112,22 @@ void CSpiroCalDlg::CreateControls()
     wxWindow* calibration_label = label(_("Spirometer Calibration : 1 Liter = "));
     m_calibration = field(ID_CALIBRATION, wxEmptyString);
     m_calibration_row = {calibration_label, m_calibration, label(_("Volts"))};
+    // The row reads like volts per litre, but its number is the flow head's gain in the code the
+    // syringe calibration writes: the line under it shows the gain, the tooltips say how.
+    const wxString meaning =
+        _("Not volts per litre: this number is the flow head's gain in the code that Calibrate (a syringe "
+          "of known volume) writes. The volume is k times the integral of the linearised flow signal, with "
+          "k = 1.3 - 2 x number / 1.1 (times 5 for the second flow head type, divided by 0.264 for the "
+          "third). 0.165 gives k = 1; a larger number gives smaller volumes.");
+    for (wxWindow* window : m_calibration_row)
+        window->SetToolTip(meaning);
+    m_calibration_gain = label(wxEmptyString, ID_CALIBRATION_GAIN);
+    m_calibration_gain->SetToolTip(meaning);
+    m_calibration_row.insert(m_calibration_row.end(), {m_calibration_gain, label(wxEmptyString), label(wxEmptyString)});
+    m_calibration->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        event.Skip();
+        ShowCalibrationGain();
+    });
 
     wxArrayString resets;
     for (int i = 0; i < spirosetup::RESET_TYPE_COUNT; ++i)
@@ -231,6 +250,7 @@ void CSpiroCalDlg::Fill(CCompChannelSettings& record)
 {
     m_fields = spirosetup::FillFields(record, m_sub);
     m_calibration->ChangeValue(m_fields.calibration);
+    ShowCalibrationGain();
     m_curve_name->SetLabel(m_fields.curve.name);
     m_reset_type->SetSelection(m_fields.reset_type);
     m_reset_value->ChangeValue(m_fields.reset_value);
@@ -304,7 +324,26 @@ void CSpiroCalDlg::FlowHeadChanged()
     const bool calibrated = m_flow_head->GetSelection() == spiroextra::CALIBRATED_HEAD;
     ShowAll(m_curve_row, calibrated);
     ShowAll(m_calibration_row, !calibrated);
+    ShowCalibrationGain();
     Relayout();
+}
+
+void CSpiroCalDlg::ShowCalibrationGain()
+{
+    double field = 0.0;
+    const wxString text = m_calibration->GetValue();
+    wxString shown;
+    if (typednumber::Read(text, field)) {
+        const double gain = FixedHeadGain(field, Selected(m_flow_head->GetSelection()));
+        shown = wxString::Format(_("(a gain code, not volts: k = %s)"), wxString::FromUTF8(numtext::FormatG(gain, 4)));
+    } else if (!wxString(text).Trim(true).Trim(false).empty()) {
+        shown = _("(a gain code, not volts: it needs a number)");
+    }
+    if (shown != m_calibration_gain->GetLabel()) {
+        m_calibration_gain->SetLabel(shown);
+        if (m_calibration_gain->IsShown())
+            Layout();
+    }
 }
 
 void CSpiroCalDlg::OnFlowHeadSelected(wxCommandEvent&)
@@ -440,6 +479,8 @@ void CSpiroCalDlg::OnCalibrateSpirometer(wxCommandEvent&)
         return;
     }
     double field = 0.0;
-    if (strokecal::FixedHeadCalibration(d, speed, volume, type, field))
+    if (strokecal::FixedHeadCalibration(d, speed, volume, type, field)) {
         m_calibration->ChangeValue(scaleentry::FormatEntry(field));
+        ShowCalibrationGain();
+    }
 }

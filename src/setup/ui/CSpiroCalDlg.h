@@ -52,6 +52,7 @@ public:
     static constexpr int ID_SET_BASELINE = 16515;
     static constexpr int ID_CALIBRATE = 16516;
     static constexpr int ID_VOLUME = 16517;
+    static constexpr int ID_CALIBRATION_GAIN = 16518;
 
     CSpiroCalDlg(wxWindow* parent, int sub_function, wxWindowID id = ID_DIALOG,
                  const wxString& caption = _("Spirometer Calibration Dialog"), const wxPoint& pos = wxDefaultPosition,
@@ -69,6 +70,8 @@ public:
 
     void UpdateBaselineChoice();
     void FlowHeadChanged();
+    // The line under the calibration field: the gain that the field's number stands for.
+    void ShowCalibrationGain();
 
     // The curve as the dialog holds it (for the tests and the openers).
     const spirosetup::SpiroCurve& GetCurve() const { return m_fields.curve; }
@@ -106,6 +109,7 @@ private:
     std::vector<wxWindow*> m_reset_row;
     wxStaticText* m_curve_name = nullptr;
     wxTextCtrl* m_calibration = nullptr;
+    wxStaticText* m_calibration_gain = nullptr;
     wxComboBox* m_reset_type = nullptr;
     wxTextCtrl* m_reset_value = nullptr;
     wxStaticText* m_reset_units = nullptr;

@@ -15,6 +15,7 @@
 #include "common/NumberText.h"
 #include "common/ui/PictureButton.h"
 #include "datamodule/CDataModule.h"
+#include "datamodule/CUiServices.h"
 #include "graphs/ui/AppResources.h"
 #include "graphs/ui/CSheet.h"
 #include "model/CDisplaySettings.h"
@@ -181,7 +182,8 @@ void COnlineResultBar::UpdateValues()
         PostTvxEvent(this, event);
     }
     if (result.m_report_failure)
-        wxMessageBox(CDataModule::GetError(15) + result.m_failed_path, _("Error"), wxOK | wxICON_ERROR);
+        wxMessageBox(CDataModule::GetError(15) + result.m_failed_path, CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR),
+                     wxOK | wxICON_ERROR);
 }
 
 CTvxResultRow COnlineResultBar::RowOfEvent(const wxCommandEvent& event)

@@ -498,7 +498,7 @@ TEST_F(MarksDialogTest, ExportPrintAndPresets)
         CSafeSaveWriteLimit full(10);
         testsupport::ExpectSingleChoice(1);
         testsupport::ExpectFileDialog(dir.File("x.txt"));
-        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Error"});
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Error Dialog"});
         ClickButton(*dialog, CMarksDialog::ID_MARK_EXPORT);
     }
     EXPECT_EQ(testsupport::ReadAll(dir.File("x.txt")), "MarkValue\tFile Time\tReal Time\tChannel\tCh Value\t\n");

@@ -258,7 +258,7 @@ TEST_F(ERGModule, LightStimulusCellsTakeOnlyTypedNumbers)
         testsupport::ScopedDialogExpectations expect;
         const std::string shown = *junk ? std::string("\"") + junk + "\" is not one. The field keeps its value."
                                         : std::string("the field was left empty. It keeps its value.");
-        testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Light Stimulus\" needs a number; " + shown});
+        testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Light Stimulus, row 2\" needs a number; " + shown});
         type(wxString::FromUTF8(junk));
         EXPECT_EQ(table.GetCellValue(1, 0), wxT("2"));
         EXPECT_EQ(light(), 2.0);

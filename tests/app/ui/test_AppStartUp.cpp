@@ -548,6 +548,8 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
         testsupport::ExpectSingleChoice(
             c.choice, {.entries = std::vector<std::string>{"Recover Data", "Load default settings", "Load last used settings",
                                                            "Reset to Factory Default"},
+                       // No to the recovery question: the list opens on the last used settings.
+                       .preselection = 2,
                        .caption = "Recover or Reset Settings Dialog"});
         if (c.choice == 3)
             testsupport::ExpectMessageBox(c.confirm_reset ? wxID_YES : wxID_NO, {.caption = "Set Factory Defaults"});
@@ -662,7 +664,7 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
     testsupport::ExpectMessageBox(wxID_CANCEL, {.caption = "Bug Report"});
     ExpectHardwareChoice();
-    testsupport::ExpectSingleChoice("Recover Data", {.caption = "Recover or Reset Settings Dialog"});
+    testsupport::ExpectSingleChoice("Recover Data", {.preselection = 0, .caption = "Recover or Reset Settings Dialog"});
     ASSERT_TRUE(Start());
     ASSERT_NE(m_frame, nullptr);
     const wxString archive = UserFile("crash_data.tvxdata");

@@ -16,9 +16,11 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/listbox.h>
 #include <wx/progdlg.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 namespace {
@@ -256,4 +258,80 @@ TEST(WxUiServices, AChoiceOfFiveEntriesShowsEveryEntryWhenItOpens)
     CWxUiServices services;
     EXPECT_EQ(services.ChooseOne(wxT("Please choose language:"), wxT("Language"), languages, 0), -1);
     EXPECT_GE(rows_shown, 5);
+}
+
+namespace {
+
+// The message log: what one flush shows, and under which caption.
+
+// Makes a message log the active target while it lives.
+class ScopedMessageLog
+{
+public:
+    ScopedMessageLog() : m_previous(wxLog::SetActiveTarget(&m_log)) {}
+    ~ScopedMessageLog() { wxLog::SetActiveTarget(m_previous); }
+    void Flush() { m_log.Flush(); }
+
+private:
+    CMessageLog m_log;
+    wxLog* m_previous;
+};
+
+} // namespace
+
+// One caption rule, by the gravest message of the flush; every message of it is in the text the
+// user reads, in the order logged, without the line breaks the texts end with.
+TEST(MessageLog, ShowsEveryMessageOfAFlushUnderTheCaptionOfTheGravest)
+{
+    struct Case
+    {
+        wxLogLevel level;
+        const char* caption;
+    };
+    for (const Case& c : {Case{wxLOG_Message, "Message"},
+                          Case{wxLOG_Warning, "Warning Dialog"}, Case{wxLOG_Error, "Error Dialog"}}) {
+        SCOPED_TRACE(c.caption);
+        ScopedMessageLog log;
+        testsupport::ScopedDialogExpectations dialogs;
+        // One message alone.
+        wxLogGeneric(c.level, wxT("%s"), wxT("Error: Opening File for Reading\n"));
+        testsupport::ExpectMessageBox(wxID_OK, {.message = "Error: Opening File for Reading", .caption = c.caption});
+        log.Flush();
+        // Three of them, the gravest last.
+        wxLogMessage(wxT("%s"), wxT("Error: Opening File for Reading\n"));
+        wxLogMessage(wxT("%s"), wxT("run.tvxdata: the entry \"blk0/marks.txt\" is damaged"));
+        wxLogGeneric(c.level, wxT("%s"), wxT("Error! Loading file:/data/run.tvxdata"));
+        testsupport::ExpectMessageBox(
+            wxID_OK, {.message = "Error: Opening File for Reading\nrun.tvxdata: the entry \"blk0/marks.txt\" is "
+                                 "damaged\nError! Loading file:/data/run.tvxdata",
+                      .caption = c.caption});
+        log.Flush();
+    }
+}
+
+// More messages than a message box holds go into a list the user scrolls, every one of them.
+TEST(MessageLog, ManyMessagesShowInAListThatHoldsThemAll)
+{
+    ScopedMessageLog log;
+    testsupport::ScopedDialogExpectations dialogs;
+    std::string expected;
+    const int count = static_cast<int>(CMessageLog::MOST_IN_BOX) + 8;
+    for (int i = 1; i <= count; ++i) {
+        wxLogWarning(wxT("run.tvxdata: block %d was not loaded\n"), i);
+        expected += (i > 1 ? "\n" : "") + std::string("run.tvxdata: block ") + std::to_string(i) + " was not loaded";
+    }
+    bool shown = false;
+    testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.GetTitle().utf8_string(), "Warning Dialog");
+        auto* list = testsupport::FindControlOfType<wxTextCtrl>(dialog);
+        EXPECT_NE(list, nullptr);
+        if (list) {
+            EXPECT_EQ(list->GetValue().utf8_string(), expected);
+        }
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "message_log_list.png"));
+        return static_cast<int>(wxID_OK);
+    });
+    log.Flush();
+    EXPECT_TRUE(shown);
 }

@@ -266,6 +266,37 @@ TEST_F(FileCommandsTest, OpenChoosesByExtensionAndRefreshesEveryTime)
     EXPECT_EQ(doc->GetTotalTimeInFile(), recorded);
 }
 
+// A refused open is one message that says why: the reason is in the text the user reads, between
+// the refusal and the file that did not load, not folded away under a details button.
+TEST_F(FileCommandsTest, ARefusedOpenSaysWhyInTheMessageItself)
+{
+    const std::string broken = dir.File("files/broken.tvxdata");
+    Write(broken, "not an archive");
+    CMainFrame& f = Build();
+    CMessageLog shown;
+    wxLog* previous = wxLog::SetActiveTarget(&shown);
+    {
+        ScopedDialogExpectations dialogs;
+        f.OpenFile(U(broken));
+        bool seen = false;
+        testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) {
+            seen = true;
+            auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+            EXPECT_NE(box, nullptr);
+            if (box) {
+                EXPECT_EQ(box->GetMessage().utf8_string(), "Error: Opening File for Reading\nbroken.tvxdata: its "
+                                                           "directory of entries is damaged\nError! Loading file:" +
+                                                               broken);
+                EXPECT_EQ(box->GetCaption().utf8_string(), "Message");
+            }
+            return static_cast<int>(wxID_OK);
+        });
+        shown.Flush();
+        EXPECT_TRUE(seen);
+    }
+    wxLog::SetActiveTarget(previous);
+}
+
 TEST_F(FileCommandsTest, OpeningShowsAProgressDialogWhoseCancelKeepsTheOpenDocument)
 {
     const std::string first = MakeDataFile("first.tvxdata");
@@ -1100,7 +1131,7 @@ TEST_F(FileCommandsTest, SaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
         ScopedDialogExpectations expect;
         // The journal's box names the journal; the data file's names the data file.
         ExpectMessageBox(wxID_OK, {"Error: Saving the Journal " + journal + "\n" + full_text, "Journal"});
-        ExpectMessageBox(wxID_OK, {full_text + data, "Message"});
+        ExpectMessageBox(wxID_OK, {full_text + data, "Error Dialog"});
         EXPECT_FALSE(f.SaveFile());
     }
     EXPECT_EQ(testsupport::ReadAll(data), before);
@@ -1124,7 +1155,7 @@ TEST_F(FileCommandsTest, SaveAsOntoAFullDiskNamesTheJournalAndTheDataFileApart)
         ScopedDialogExpectations expect;
         ExpectMessageBox(wxID_OK, {"Error: Saving the Journal " + journal + "\n" + full_text, "Journal"});
         ExpectFileDialog(data, {true, std::nullopt});
-        ExpectMessageBox(wxID_OK, {full_text + data, "Message"});
+        ExpectMessageBox(wxID_OK, {full_text + data, "Error Dialog"});
         EXPECT_FALSE(f.SaveFileAs());
     }
     EXPECT_FALSE(wxFileExists(U(data)));

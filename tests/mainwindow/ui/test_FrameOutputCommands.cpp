@@ -317,7 +317,8 @@ TEST_F(OutputCommandTest, AnExportThatCannotBeWrittenIsReported)
     // Folders stand where the files would go.
     for (const char* name : {"cut.tvxdata", "shot.png", "table.txt"})
         ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(dir.File(name))));
-    const testsupport::MessageBoxCheck writeError{std::string("Error: Opening File for Writing\n"), std::string("Message")};
+    const testsupport::MessageBoxCheck writeError{std::string("Error: Opening File for Writing\n"),
+                                                  std::string("Error Dialog")};
 
     // The displayed span as a data file.
     ExpectExportFile(6, dir.File("cut.txt"));

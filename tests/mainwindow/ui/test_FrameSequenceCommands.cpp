@@ -131,7 +131,8 @@ TEST_F(FrameCommandTest, ScriptExportsThroughTheShownWindow)
         // The window could not write the export file (this one writes nothing yet): the error is
         // shown and the script does not run on a file that is not there.
         testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::string("Message")});
+        testsupport::ExpectMessageBox(wxID_OK,
+                                      {std::string("Error: Opening File for Writing\n"), std::string("Error Dialog")});
         Send(12091);
     }
     EXPECT_EQ(f.GetFFTWindow()->Calls("Export"), 1);
@@ -270,7 +271,7 @@ TEST_F(SequenceCommandTest, ASequenceFileThatCannotBeWrittenIsReported)
     // A folder stands where the file would go.
     ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(dir.File("taken.tvxseq"))));
     testsupport::ExpectFileDialog(dir.File("taken.tvxseq"), {true, std::nullopt});
-    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::string("Message")});
+    testsupport::ExpectMessageBox(wxID_OK, {std::string("Error: Opening File for Writing\n"), std::string("Error Dialog")});
     Send(11161);
     EXPECT_TRUE(wxDirExists(wxString::FromUTF8(dir.File("taken.tvxseq"))));
 }

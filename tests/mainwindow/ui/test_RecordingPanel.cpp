@@ -21,6 +21,7 @@
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include "app/DocumentFixture.h"
 #include "common/ErrorCodes.h"
@@ -331,6 +332,35 @@ TEST_F(RecordingPanelTest, RecordOnAFullDiskSaysTheDiskIsFullAndRestoresTheButto
     EXPECT_TRUE(doc->GetDataModule().m_block_list.empty());
 }
 
+// After the refusal the status bar says that nothing runs, not the start's last step.
+TEST_F(RecordingPanelTest, ARefusedRecordLeavesTheStatusSayingItDidNotStart)
+{
+    CMainFrame& f = BuildFrame();
+    // The status bar shows the data module's status, as the program's services do.
+    CWxUiServices shown(&f);
+    shown.SetStatusControls(f.GetStatusBar(), nullptr, nullptr);
+    doc->SetStatusUpdateControls(shown.GetProgress());
+    UseTwoChannelPlayback("full.tvxply", 2000);
+    testsupport::RunPendingEvents();
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "Record" : "Preview");
+        if (panel->IsSaveToDisk() != save)
+            Click(panel->GetSaveToDiskButton());
+        testsupport::ScopedDialogExpectations dialogs_seen;
+        CWorkingFileSpaceLimit full(0);
+        testsupport::ExpectMessageBox(
+            wxID_OK, {std::string(CPtlDocument::GetError(kDiskFullRecord).utf8_str()), std::string("Error Dialog")});
+        Click(panel->GetRecordButton());
+        testsupport::RunPendingEvents();
+        EXPECT_EQ(f.GetStatusBar()->GetStatusText(0).utf8_string(),
+                  save ? "The recording did not start" : "The preview did not start");
+        if (save) {
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&f, "record_refused_status.png"));
+        }
+    }
+    doc->SetStatusUpdateControls(nullptr);
+}
+
 // The disk fills while recording: the recording ends by itself, the panel is ready for the next
 // one, the recording is kept, and the message says that the disk is full and how much was kept.
 TEST_F(RecordingPanelTest, ADiskThatFillsWhileRecordingEndsItKeepsItAndSaysSo)
@@ -622,16 +652,9 @@ TEST_F(RecordingPanelTest, PictureLeavesOutWhatLiesOverTheWindow)
     cover->SetBackgroundColour(wxColour(3, 251, 7)); // a colour the chart never draws
     cover->Show();
     ASSERT_TRUE(testsupport::WaitUntilLaidOut(cover));
-    // The cover is on the screen over the panel.
-    {
-        wxBitmap grab(10, 10);
-        wxMemoryDC target(grab);
-        wxScreenDC screen;
-        target.Blit(0, 0, 10, 10, &screen, over.x + 50, over.y + 50);
-        target.SelectObject(wxNullBitmap);
-        const wxImage seen = grab.ConvertToImage();
-        ASSERT_EQ(wxColour(seen.GetRed(5, 5), seen.GetGreen(5, 5), seen.GetBlue(5, 5)), wxColour(3, 251, 7));
-    }
+    // The cover is on the screen over the panel, as the X server shows it.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return testsupport::ScreenColourAt(over.GetPosition() + wxPoint(55, 55)) == wxColour(3, 251, 7); }));
     const wxImage picture = p.GetScreenBitmap().ConvertToImage();
     cover->Destroy();
     ASSERT_TRUE(picture.IsOk());

@@ -137,6 +137,43 @@ TEST_F(SpirometerOnChart, NewChannelsOpenWithTheirDefaultsAndOKStoresThem)
     }
 }
 
+// "1 Liter = ... Volts" holds a gain code, not volts per litre: the line under the field shows the
+// gain k the number stands for, for the flow head chosen, as the user types.
+TEST_F(SpirometerOnChart, TheCalibrationFieldShowsTheGainItsNumberStandsFor)
+{
+    const int k = AddComputed(4, 0, 0);
+    ShowChart();
+    Setup(
+        k,
+        [&](CSpiroCalDlg& dialog) {
+            auto* gain = FindControl<wxStaticText>(dialog, CSpiroCalDlg::ID_CALIBRATION_GAIN);
+            ASSERT_NE(gain, nullptr);
+            // The default 0.45: k = 1.3 - 2 x 0.45 / 1.1 = 0.48182.
+            EXPECT_EQ(gain->GetLabel().utf8_string(), "(a gain code, not volts: k = 0.4818)");
+            ASSERT_TRUE(testsupport::TypeAndTab(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_CALIBRATION), "0.11"));
+            // k = 1.3 - 0.22 / 1.1 = 1.1; the second head times 5, the third divided by 0.264.
+            struct Case
+            {
+                const char* head;
+                const char* shown;
+            };
+            for (const Case& c : {Case{"Flow head 1", "(a gain code, not volts: k = 1.1)"},
+                                  Case{"Flow head 2", "(a gain code, not volts: k = 5.5)"},
+                                  Case{"Flow head 3", "(a gain code, not volts: k = 4.167)"}}) {
+                ASSERT_TRUE(SetControlValue(FindControl<wxChoice>(dialog, CSpiroCalDlg::ID_FLOW_HEAD), c.head));
+                EXPECT_EQ(gain->GetLabel().utf8_string(), c.shown) << c.head;
+                EXPECT_TRUE(gain->IsShown());
+            }
+            EXPECT_FALSE(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_CALIBRATION)->GetToolTipText().empty());
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "spirometer_calibration_gain.png"));
+            // The calibrated head has no such field, and no line for it.
+            ASSERT_TRUE(SetControlValue(FindControl<wxChoice>(dialog, CSpiroCalDlg::ID_FLOW_HEAD), "Calibrated"));
+            EXPECT_FALSE(gain->IsShown());
+            dialog.Hide();
+        },
+        wxID_CANCEL);
+}
+
 TEST_F(SpirometerOnChart, CancelKeepsOnlyTheResetCorrection)
 {
     const int k = AddComputed(4, 1, 0);

@@ -396,7 +396,7 @@ TEST_F(PageTest, CustomTablesReadTypedNumbersAndRefuseTheRest)
         page->UpdateAcquisitionSettings();
         EXPECT_EQ(Rec().m_custom, (std::vector<float>{1.0f, 0.25f, 2.0f}));
 
-        // Typed into the cell: the edit is refused when it ends, naming the column.
+        // Typed into the cell: the edit is refused when it ends, naming the cell as OK does.
         table->SetGridCursor(3, 1);
         table->EnableCellEditControl();
         ASSERT_TRUE(table->IsCellEditControlShown());
@@ -404,9 +404,9 @@ TEST_F(PageTest, CustomTablesReadTypedNumbersAndRefuseTheRest)
         auto* editor = dynamic_cast<wxTextCtrl*>(cell_editor->GetControl());
         cell_editor->DecRef();
         ASSERT_NE(editor, nullptr);
-        editor->SetValue(wxT("abc"));
+        editor->SetValue(wxT("0,5 V"));
         testsupport::ExpectMessageBox(
-            wxID_OK, {.message = "\"Voltage\" needs a number; \"abc\" is not one. The field keeps its value."});
+            wxID_OK, {.message = "\"Voltage, row 4\" needs a number; \"0,5 V\" is not one. The field keeps its value."});
         table->SaveEditControlValue();
         table->DisableCellEditControl();
         RunPendingEvents();
