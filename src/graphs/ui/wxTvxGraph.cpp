@@ -544,10 +544,10 @@ void wxTvxGraph::DrawMarks(const CDisplaySettings* settings, long n)
     glLineWidth(LineWidth(settings ? settings->m_mark_line_width : 1));
     Colour(colour);
     // One line per mark position: thousands of marks on one point draw as the one line they show.
-    const marklines::MarkLines lines = marklines::MarkLineIndexes(*marks, id, n, m_width);
+    const marklines::MarkLines lines = marklines::MarkLineIndexes(*marks, {id}, n, m_width);
     glBegin(GL_LINES);
     for (int index : lines.indexes)
-        VerticalLine(static_cast<float>(CGraphCoords::IndexToX(index, n)));
+        VerticalLine(static_cast<float>(marklines::MarkLineX(index, n, m_width)));
     glEnd();
     if (lines.has_labels)
         m_marks_have_labels = true;
