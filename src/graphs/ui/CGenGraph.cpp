@@ -239,7 +239,7 @@ void CGenGraph::CreateGraphDisplayList()
     plotgl::Background(m_display_settings.m_graph_background);
     DrawGrid();
     m_marks_have_labels = false;
-    m_mark_line_count = 0;
+    m_mark_lines.clear();
     glLineWidth(1.0f);
     if (m_data)
         DrawArray();
@@ -295,7 +295,7 @@ void CGenGraph::DrawChannel()
         for (int index : lines.indexes)
             plotgl::VerticalAt(static_cast<float>(marklines::MarkLineX(index, n, m_width, scale)));
         glEnd();
-        m_mark_line_count = lines.indexes.size();
+        m_mark_lines = lines.indexes;
         m_marks_have_labels = lines.has_labels;
     }
     glLineWidth(1.0f);

@@ -74,7 +74,7 @@ void DrawCursorLines(double& location1, double& location2)
 // The mark lines of a canvas showing the channels `ids` over n points, drawn where the trace
 // draws its points; one line per mark position, so many marks on one point or one pixel column
 // draw one line. Returns whether some mark drawn has a label position.
-bool DrawMarkLines(const std::vector<int>& ids, long n, int width, size_t& line_count)
+bool DrawMarkLines(const std::vector<int>& ids, long n, int width, std::vector<int>& drawn)
 {
     std::lock_guard<std::mutex> lock(CDisplayChannel::m_display_mutex);
     const marklines::MarkLines lines = marklines::MarkLineIndexes(*CDisplayChannel::p_mark_vector, ids, n, width);
@@ -82,7 +82,7 @@ bool DrawMarkLines(const std::vector<int>& ids, long n, int width, size_t& line_
     for (int index : lines.indexes)
         plotgl::VerticalAt(static_cast<float>(marklines::MarkLineX(index, n, width)));
     glEnd();
-    line_count = lines.indexes.size();
+    drawn = lines.indexes;
     return lines.has_labels;
 }
 
@@ -282,7 +282,7 @@ void CTvxMultiGraph::CreateGraphDisplayList()
         DrawTrace(k, n, static_cast<float>(settings.m_graph_line_width > 0 ? settings.m_graph_line_width : 1));
     }
     m_marks_have_labels = false;
-    m_mark_line_count = 0;
+    m_mark_lines.clear();
     if (!m_ref_channel || n < 2) {
         glLineWidth(1.0f);
         return;
@@ -297,7 +297,7 @@ void CTvxMultiGraph::CreateGraphDisplayList()
     plotgl::LineWidth(settings.m_mark_line_width);
     plotgl::Colour(settings.m_mark_line_color);
     if (CDisplayChannel::p_mark_vector)
-        m_marks_have_labels = DrawMarkLines(ids, n, m_width, m_mark_line_count);
+        m_marks_have_labels = DrawMarkLines(ids, n, m_width, m_mark_lines);
     glLineWidth(1.0f);
     if (m_marks_have_labels && m_glfont) {
         plotgl::Colour(settings.m_mark_line_color);
@@ -388,9 +388,9 @@ void CTvxScopeMultiGraph::CreateGraphDisplayList()
     }
     plotgl::LineWidth(settings.m_mark_line_width);
     plotgl::Colour(settings.m_mark_line_color);
-    m_mark_line_count = 0;
+    m_mark_lines.clear();
     if (CDisplayChannel::p_mark_vector && n >= 2) {
-        const bool labels = DrawMarkLines({m_dspl_channel->GetMappedIndex()}, n, m_width, m_mark_line_count);
+        const bool labels = DrawMarkLines({m_dspl_channel->GetMappedIndex()}, n, m_width, m_mark_lines);
         // Marks whose labels fall on one pixel print one label, on the x of their line.
         if (labels && m_glfont)
             m_glfont->print(m_dspl_channel, static_cast<float>(m_width), static_cast<float>(m_height),
