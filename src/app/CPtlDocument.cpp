@@ -434,7 +434,7 @@ void CPtlDocument::OnSettingsChanged()
 {
     if (!m_initialized || m_abnormal_end || m_user_folder.empty() || !wxIsMainThread())
         return;
-    if (m_settings_save_held > 0 || (m_data_module.GetRecordingMode() & RECORD_RUNNING)) {
+    if (m_settings_save_held > 0 || !m_settings_loaded || (m_data_module.GetRecordingMode() & RECORD_RUNNING)) {
         m_settings_save_pending = true;
         return;
     }

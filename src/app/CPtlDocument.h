@@ -84,8 +84,8 @@ public:
     int SaveCurrentSettings();
     // The current settings file follows each change of the settings, so that a run that ends
     // abnormally leaves the settings it had for the next start's "Load last used settings": a
-    // no-op before Initialize, off the GUI thread, during a recording (its stop writes the file)
-    // and while a load or a save of the document is under way.
+    // no-op before Initialize, off the GUI thread, during a recording (its stop writes the file),
+    // while a load or a save of the document is under way, and before the run's first load.
     void OnSettingsChanged();
     // The last load or save under way ended: a change held back meanwhile is written now.
     void OnSettingsHoldEnded();
@@ -546,6 +546,10 @@ private:
     int m_settings_save_held = 0;
     // A change came while the file could not be written: the next occasion writes it.
     bool m_settings_save_pending = false;
+    // The settings of this run have been loaded (a new file from the current settings file, or
+    // a file opened): until then the file on the disk is the last run's, which no change
+    // overwrites.
+    bool m_settings_loaded = false;
     // The display-channel generation the views were last bound at.
     unsigned m_views_generation = 0;
 };

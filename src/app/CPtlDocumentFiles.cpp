@@ -146,6 +146,7 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
     if (result != 0)
         return result;
     // The settings are the file's now: the current settings file follows when the load ends.
+    m_settings_loaded = true;
     if (path != PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE)))
         m_settings_save_pending = true;
     // Recovered data is kept nowhere yet: the archive it came from is no file of the user's (the
@@ -179,5 +180,6 @@ int CPtlDocument::NewFile(bool save_current)
     // file remembers (those written before kept the last shown one).
     m_display_start = m_undo_display_start = 0.0;
     m_data_module.m_display_start = m_data_module.m_undo_display_start = 0.0;
+    m_settings_loaded = true;
     return result;
 }
