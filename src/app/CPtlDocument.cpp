@@ -7,6 +7,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -429,9 +430,21 @@ void CPtlDocument::CreateDefaultSettings()
     SaveCurrentSettings();
 }
 
+void CPtlDocument::OnSettingsChanged()
+{
+    if (!m_initialized || m_abnormal_end || m_user_folder.empty() || !wxIsMainThread())
+        return;
+    if (m_settings_save_held > 0 || !m_settings_loaded || (m_data_module.GetRecordingMode() & RECORD_RUNNING)) {
+        m_settings_save_pending = true;
+        return;
+    }
+    SaveCurrentSettings();
+}
+
 int CPtlDocument::SaveCurrentSettings()
 {
     const wxString path = PathInFolder(m_user_folder, CURSET_FILE);
+    m_settings_save_pending = false;
     const int result = SaveFile(path, true, true);
     if (result != 0)
         DocumentTrace(wxT("CPtlDocument::SaveCurrentSettings failed: ") + path);

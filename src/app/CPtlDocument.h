@@ -82,6 +82,13 @@ public:
     void CreateDefaultSettings();
     // 0, or the save's code (also written to the trace log).
     int SaveCurrentSettings();
+    // The current settings file follows each change of the settings, so that a run that ends
+    // abnormally leaves the settings it had for the next start's "Load last used settings": a
+    // no-op before Initialize, off the GUI thread, during a recording (its stop writes the file),
+    // while a load or a save of the document is under way, and before the run's first load.
+    void OnSettingsChanged();
+    // The last load or save under way ended: a change held back meanwhile is written now.
+    void OnSettingsHoldEnded();
     void SaveIfCrashed();
     bool IsCrashed() const { return m_crashed; }
     // The program is ending through a fault (an exception nobody handled): `what` goes to the
@@ -234,7 +241,12 @@ public:
     }
     std::vector<CDisplayChannel*> GetDisplayChPointerVector() { return m_data_module.GetDisplayChPointerVector(); }
     wxArrayString* GetPresetMarksVector();
-    int SetPresetMarksVector(const wxArrayString& marks) { return m_data_module.SetPresetMarksVector(marks); }
+    int SetPresetMarksVector(const wxArrayString& marks)
+    {
+        const int result = m_data_module.SetPresetMarksVector(marks);
+        OnSettingsChanged();
+        return result;
+    }
     wxArrayString* GetBlockNameVector();
     std::list<CMark>* GetMarkContainer();
     int ResetDisplayedMarksLocation();
@@ -272,7 +284,11 @@ public:
     void GetTestReportString(wxString& report) { m_data_module.GetTestReportString(report); }
     void EnableOnline(int type, bool on) { m_data_module.EnableOnline(type, on); }
     std::vector<CEvent> GetEventVector() const { return m_data_module.GetEventVector(); }
-    void SetEventVector(std::vector<CEvent>& events) { m_data_module.SetEventVector(events); }
+    void SetEventVector(std::vector<CEvent>& events)
+    {
+        m_data_module.SetEventVector(events);
+        OnSettingsChanged();
+    }
     int DeleteSweep(int sweep) { return m_data_module.DeleteSweep(sweep); }
     int EditSweepTitle(int sweep) { return m_data_module.EditSweepTitle(sweep); }
     int SetSweepTitle(int sweep, const wxString& title) { return m_data_module.SetSweepTitle(sweep, title); }
@@ -283,7 +299,9 @@ public:
     COfflineCalcData GetAdvAnalysisTableSettings(int type) const { return m_data_module.GetAdvAnalysisTableSettings(type); }
     int SetAdvAnalysisTableSettings(int type, const COfflineCalcData& record)
     {
-        return m_data_module.SetAdvAnalysisTableSettings(type, record);
+        const int result = m_data_module.SetAdvAnalysisTableSettings(type, record);
+        OnSettingsChanged();
+        return result;
     }
     // The offline analyses of the analysis modules.
     int FindECG_R_Location(wxDateTime& start_time, int channel, std::vector<CECGClassifierData>& cycles,
@@ -524,6 +542,14 @@ private:
     // when a search has found a unit since.
     std::vector<int> m_device_type_answer;
     bool m_abnormal_end = false;
+    // Loads and saves under way: the current settings file is not written meanwhile.
+    int m_settings_save_held = 0;
+    // A change came while the file could not be written: the next occasion writes it.
+    bool m_settings_save_pending = false;
+    // The settings of this run have been loaded (a new file from the current settings file, or
+    // a file opened): until then the file on the disk is the last run's, which no change
+    // overwrites.
+    bool m_settings_loaded = false;
     // The display-channel generation the views were last bound at.
     unsigned m_views_generation = 0;
 };

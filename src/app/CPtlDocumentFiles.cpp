@@ -75,8 +75,38 @@ private:
     CViewHeader m_header;
 };
 
+namespace {
+
+// Holds the writing of the current settings file while the document is loaded or saved; the
+// change that came meanwhile is written when the outermost one ends.
+class CSettingsSaveHold
+{
+public:
+    CSettingsSaveHold(CPtlDocument& document, int& depth) : m_document(document), m_depth(depth) { ++m_depth; }
+    ~CSettingsSaveHold()
+    {
+        if (--m_depth == 0)
+            m_document.OnSettingsHoldEnded();
+    }
+    CSettingsSaveHold(const CSettingsSaveHold&) = delete;
+    CSettingsSaveHold& operator=(const CSettingsSaveHold&) = delete;
+
+private:
+    CPtlDocument& m_document;
+    int& m_depth;
+};
+
+} // namespace
+
+void CPtlDocument::OnSettingsHoldEnded()
+{
+    if (m_settings_save_pending)
+        OnSettingsChanged();
+}
+
 int CPtlDocument::SaveFile(const wxString& path, bool settings_only, bool with_sequences)
 {
+    CSettingsSaveHold hold(*this, m_settings_save_held);
     CDocumentArchiveSide side(*this);
     return SaveDataFile(m_data_module, side, path, settings_only, with_sequences);
 }
@@ -110,10 +140,15 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
             return 16;
         }
     }
+    CSettingsSaveHold hold(*this, m_settings_save_held);
     CDocumentArchiveSide side(*this);
     const int result = LoadDataFile(m_data_module, side, path, load_journal, &checksum_mismatch, cancelled);
     if (result != 0)
         return result;
+    // The settings are the file's now: the current settings file follows when the load ends.
+    m_settings_loaded = true;
+    if (path != PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE)))
+        m_settings_save_pending = true;
     // Recovered data is kept nowhere yet: the archive it came from is no file of the user's (the
     // next recovery replaces it), so it is not a recent file, and leaving it asks to save.
     if (IsCrashArchive(path)) {
@@ -128,6 +163,7 @@ int CPtlDocument::NewFile(bool save_current)
 {
     const wxString path = PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE));
     DocumentTrace(wxT("CPtlDocument::NewFile:") + path + wxT(" \n"));
+    CSettingsSaveHold hold(*this, m_settings_save_held);
     if (save_current || !wxFileExists(path))
         SaveFile(path, true, true);
     m_data_module.OnNewFile();
@@ -144,5 +180,6 @@ int CPtlDocument::NewFile(bool save_current)
     // file remembers (those written before kept the last shown one).
     m_display_start = m_undo_display_start = 0.0;
     m_data_module.m_display_start = m_data_module.m_undo_display_start = 0.0;
+    m_settings_loaded = true;
     return result;
 }

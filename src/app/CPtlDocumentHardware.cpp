@@ -139,7 +139,11 @@ int CPtlDocument::StopRecording()
 {
     DocumentTrace(wxT("CPtlDocument::StopRecording entered\n"));
     CBusyScope busy;
-    return m_data_module.Stop(true);
+    const int result = m_data_module.Stop(true);
+    // A settings change made while the recording ran is written now.
+    if (m_settings_save_pending)
+        OnSettingsChanged();
+    return result;
 }
 
 int CPtlDocument::GetCurrentHardwareInfo(wxString& name, wxString& serial, wxString& firmware)

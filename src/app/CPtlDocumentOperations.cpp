@@ -62,6 +62,7 @@ void CPtlDocument::SetDacSettingsVector(std::vector<CDacChannelSettings>& settin
         CBusyScope busy;
         m_data_module.SetDacSettingsVector(settings, mask, start_now);
     }
+    OnSettingsChanged();
     // Gives the devices a moment to take the new stimulator settings.
     GetClock().SleepMs(10);
 }
@@ -88,6 +89,7 @@ void CPtlDocument::SetSweepGroupVector(std::vector<CSweepGroup> groups)
 {
     CBusyScope busy;
     m_data_module.SetSweepGroupVector(groups);
+    OnSettingsChanged();
 }
 
 int CPtlDocument::GetStatesAndSequences(std::map<int, COutputState>& states, std::vector<COutputSequence>& sequences,
@@ -103,7 +105,9 @@ int CPtlDocument::GetStatesAndSequences(std::map<int, COutputState>& states, std
 int CPtlDocument::SetStatesAndSequences(std::map<int, COutputState>& states, std::vector<COutputSequence>& sequences)
 {
     DocumentTrace(wxT("CPtlDocument::SetStatesAndSequences entered\n"));
-    return m_data_module.SetStatesAndSequences(states, sequences);
+    const int result = m_data_module.SetStatesAndSequences(states, sequences);
+    OnSettingsChanged();
+    return result;
 }
 
 wxString CPtlDocument::GetCurrentSequenceLabel() const
@@ -113,9 +117,13 @@ wxString CPtlDocument::GetCurrentSequenceLabel() const
 
 int CPtlDocument::SetCurrentSequence(wxString& label, int index)
 {
+    const int before = m_current_sequence_index;
     if (index != -2)
         m_current_sequence_index = index;
-    return m_data_module.SetCurrentSequence(label, m_current_sequence_index);
+    const int result = m_data_module.SetCurrentSequence(label, m_current_sequence_index);
+    if (m_current_sequence_index != before)
+        OnSettingsChanged();
+    return result;
 }
 
 float CPtlDocument::GetBlockSamplingSpeed(int block)

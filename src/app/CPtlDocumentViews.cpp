@@ -29,6 +29,7 @@ void CPtlDocument::SetAcquisitionSettings(const CAcquisitionSettings& settings, 
     OnAcquisitionSettingsChanged();
     if (keep_display_time)
         m_preferred_display_length = m_display_length;
+    OnSettingsChanged();
 }
 
 void CPtlDocument::OnAcquisitionSettingsChanged()
@@ -144,8 +145,13 @@ int CPtlDocument::SetCurrentView(int n)
     }
     if (count == 0)
         return 38;
+    // Choosing, adding or deleting a view changes the settings file.
+    const bool changed = m_current_view != n;
     m_current_view = n;
-    return UpdateCurrentView();
+    const int result = UpdateCurrentView();
+    if (changed)
+        OnSettingsChanged();
+    return result;
 }
 
 int CPtlDocument::UpdateCurrentView()

@@ -23,12 +23,11 @@
 #include <deque>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr std::int64_t MAX_STEP_PRODUCT = 1000000;
 
 constexpr std::size_t IMPORT_PIECE = 1 << 20;
 
@@ -128,22 +127,16 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
         ch->SetDataSize(0, index);
     }
 
-    // Resampling steps from the reduced ratio of the two speeds.
-    std::int64_t F = static_cast<std::int64_t>(std::min(parameters.m_file_speed, 2.0e9f));
-    std::int64_t T = static_cast<std::int64_t>(std::min(parameters.m_speed, 2.0e9f));
-    while (F % 2 == 0 && T % 2 == 0) {
-        F /= 2;
-        T /= 2;
+    // Resampling steps from the ratio of the two speeds in lowest terms: sample k, at time k / T,
+    // takes the last row at or before it, k x F / T. Both stay below 2^31, so k x F, with k below
+    // 2^31 as well, fits 64 bits: no rounded step makes the samples drift from their times.
+    std::int64_t readStep = static_cast<std::int64_t>(std::min(parameters.m_speed, 2.0e9f));
+    std::int64_t sampleStep = static_cast<std::int64_t>(std::min(parameters.m_file_speed, 2.0e9f));
+    {
+        const std::int64_t common = std::gcd(readStep, sampleStep);
+        readStep /= common;
+        sampleStep /= common;
     }
-    while (F % 5 == 0 && T % 5 == 0) {
-        F /= 5;
-        T /= 5;
-    }
-    const std::int64_t P = std::min(F * T, MAX_STEP_PRODUCT);
-    std::int64_t readStep = std::max<std::int64_t>(P / F, 1);
-    std::int64_t sampleStep = std::max<std::int64_t>(P / T, 1);
-    if (readStep == sampleStep)
-        readStep = sampleStep = 1;
 
     const size_t channelCount =
         std::min(m_channels.size(), static_cast<size_t>(std::max(parameters.m_num_channels, 0)));

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -175,6 +176,39 @@ bool CDataModule::WriteOutSeqFile()
     if (m_user_folder.empty())
         return false;
     return SafeSaveFile(GetOutSeqPath(), [this](wxOutputStream& out) { return WriteSequenceFile(out) == 0; });
+}
+
+void CDataModule::OnSequencesChanged()
+{
+    if (!m_initialized || !wxIsMainThread() || m_user_folder.empty())
+        return;
+    // Like the preferences, a side effect of the change that called: memory that runs out fails
+    // neither that change nor the caller (the next change, or the exit, writes the file).
+    try {
+        wxMemoryOutputStream text;
+        if (WriteSequenceFile(text) != 0)
+            return;
+        std::string now(static_cast<size_t>(text.GetLength()), '\0');
+        text.CopyTo(now.data(), now.size());
+        // The file on the disk is the one to compare with: loading a file writes it too.
+        const wxString path = GetOutSeqPath();
+        if (wxFileExists(path)) {
+            wxFFile file(path, wxT("rb"));
+            if (file.IsOpened() && file.Length() == static_cast<wxFileOffset>(now.size())) {
+                std::string stored(now.size(), '\0');
+                if (file.Read(stored.data(), stored.size()) == stored.size() && stored == now)
+                    return;
+            }
+        }
+        const bool written = SafeSaveFile(path, [&now](wxOutputStream& out) {
+            out.Write(now.data(), now.size());
+            return out.LastWrite() == now.size();
+        });
+        if (!written)
+            WriteTraceLine(wxT("CDataModule: the output-sequence file could not be written"));
+    } catch (const std::bad_alloc&) {
+        WriteTraceLine(wxT("CDataModule: the output-sequence file could not be written: out of memory"));
+    }
 }
 
 wxString CDataModule::GetOutSeqPath() const

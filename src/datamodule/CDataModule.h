@@ -242,6 +242,7 @@ public:
         if (marks != m_preset_marks)
             SetFileChanged();
         m_preset_marks = marks;
+        OnSequencesChanged();
         return 0;
     }
     wxArrayString* GetBlockNameVector() { return &m_block_names; }
@@ -470,6 +471,7 @@ public:
     {
         m_events = events;
         SetFileChanged();
+        OnSequencesChanged();
     }
     int GetDeviceModelNumber() { return m_acquisition_module.GetDeviceModelNumber(); }
     void GetTestReportString(wxString& report) { m_acquisition_module.GetTestReportString(report); }
@@ -613,6 +615,11 @@ public:
     void OnPreferencesChanged();
     // The output-sequence file in the user data folder, written through the safe save.
     bool WriteOutSeqFile();
+    // The output-sequence file is written whenever what it holds has changed (states, sequences,
+    // preset marks, events), so a crash loses none of it: a no-op for a module that did not run
+    // Initialize, off the GUI thread (the next change or the exit writes it), and when the file
+    // already holds the same.
+    void OnSequencesChanged();
 
     const wxString& GetUserFolder() const { return m_user_folder; }
     const wxString& GetTempFolder() const { return m_temp_folder; }

@@ -284,8 +284,7 @@ int CDataModule::SetStatesAndSequences(const std::map<int, COutputState>& states
     m_states = states;
     m_sequences = sequences;
     // Only the document's module keeps the user's sequence file.
-    if (m_initialized)
-        WriteOutSeqFile();
+    OnSequencesChanged();
     return 0;
 }
 

@@ -2,11 +2,33 @@
 
 #include "model/CMark.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace marklines {
 
-MarkLines MarkLineIndexes(const std::list<CMark>& marks, int channel_id, long n, int width)
+namespace {
+
+long Span(long n, IndexScale scale)
+{
+    return scale == IndexScale::OverPointCount ? n : n - 1;
+}
+
+// The pixel column of index i: i * width / span, taken straight from i so that whole pixels stay
+// whole; the right edge belongs to the last column.
+long Column(long i, long n, int width, IndexScale scale)
+{
+    const long span = Span(n, scale);
+    if (span <= 0)
+        return 0;
+    const long column = static_cast<long>(std::floor(static_cast<double>(i) * width / static_cast<double>(span)));
+    return std::clamp(column, 0L, static_cast<long>(width) - 1);
+}
+
+} // namespace
+
+MarkLines MarkLineIndexes(const std::list<CMark>& marks, const std::vector<int>& channel_ids, long n, int width,
+                          IndexScale scale)
 {
     MarkLines lines;
     if (n < 1)
@@ -14,7 +36,9 @@ MarkLines MarkLineIndexes(const std::list<CMark>& marks, int channel_id, long n,
     std::vector<char> at_index(static_cast<size_t>(n), 0);
     for (const CMark& mark : marks) {
         const int index = mark.GetDisplayIndex();
-        if (!mark.IsVisible() || index < 0 || index >= n || (mark.GetCh() >= 0 && mark.GetCh() != channel_id))
+        if (!mark.IsVisible() || index < 0 || index >= n)
+            continue;
+        if (mark.GetCh() >= 0 && std::find(channel_ids.begin(), channel_ids.end(), mark.GetCh()) == channel_ids.end())
             continue;
         at_index[static_cast<size_t>(index)] = 1;
         if (mark.GetChYPos() >= 0.0)
@@ -25,8 +49,7 @@ MarkLines MarkLineIndexes(const std::list<CMark>& marks, int channel_id, long n,
         if (!at_index[static_cast<size_t>(i)])
             continue;
         if (width > 0) {
-            // The pixel of x = -1 + 2i / (n - 1), taken straight from i so that whole pixels stay whole.
-            const long column = n > 1 ? static_cast<long>(std::floor(static_cast<double>(i) * width / static_cast<double>(n - 1))) : 0;
+            const long column = Column(i, n, width, scale);
             if (column == last_column)
                 continue;
             last_column = column;
@@ -34,6 +57,15 @@ MarkLines MarkLineIndexes(const std::list<CMark>& marks, int channel_id, long n,
         lines.indexes.push_back(static_cast<int>(i));
     }
     return lines;
+}
+
+double MarkLineX(int index, long n, int width, IndexScale scale)
+{
+    if (width <= 0) {
+        const long span = Span(n, scale);
+        return span > 0 ? -1.0 + 2.0 * index / static_cast<double>(span) : -1.0;
+    }
+    return -1.0 + (2.0 * static_cast<double>(Column(index, n, width, scale)) + 1.0) / width;
 }
 
 } // namespace marklines

@@ -10,6 +10,8 @@
 
 #include <wx/filename.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -340,6 +342,49 @@ TEST(DataModuleImport, ResamplesBetweenFileAndBlockSpeeds)
         ASSERT_EQ(im.Import("t\n1\n2\n3\n4\n5\n", Importer::Record(c.file_speed, c.speed, 1, 1, 0, ",")), 0);
         EXPECT_EQ(im.Channel(0), c.samples) << c.file_speed << " -> " << c.speed;
     }
+}
+
+TEST(DataModuleImport, EachSampleHoldsTheLastRowAtOrBeforeItsTime)
+{
+    // A ramp whose row k holds k, read at the block speed T from a file at F: sample j, at time
+    // j / T, holds the last row at or before it, k = floor(j F / T), until the rows run out. Long
+    // files cross the pieces the text is parsed in; speeds whose product is large must not drift.
+    const struct
+    {
+        int file_speed;
+        int speed;
+        std::int64_t rows;
+    } cases[] = {{360, 500, 400000}, {1023, 2000, 150000}, {3001, 5000, 90000}, {7, 10, 50}};
+    for (const auto& c : cases) {
+        std::string text;
+        for (std::int64_t k = 0; k < c.rows; ++k)
+            text += std::to_string(k) + "\n";
+        Importer im;
+        ASSERT_EQ(im.Import(text, Importer::Record(static_cast<float>(c.file_speed), static_cast<float>(c.speed), 1, 0, 0, ",")), 0);
+        const std::vector<float> samples = im.Channel(0);
+        // Samples j with j F < rows T.
+        const std::int64_t expected = (c.rows * c.speed + c.file_speed - 1) / c.file_speed;
+        ASSERT_EQ(static_cast<std::int64_t>(samples.size()), expected) << c.file_speed << " -> " << c.speed;
+        std::int64_t wrong = 0, first_wrong = -1;
+        for (std::int64_t j = 0; j < expected; ++j)
+            if (samples[static_cast<size_t>(j)] != static_cast<float>(j * c.file_speed / c.speed) && wrong++ == 0)
+                first_wrong = j;
+        EXPECT_EQ(wrong, 0) << c.file_speed << " -> " << c.speed << ", first at sample " << first_wrong;
+    }
+
+    // A 7 Hz sine of 10 s at 360/s read at 500/s: each sample lies within one file period's change
+    // (2 pi 7 / 360) of the sine at its own time.
+    std::string text;
+    for (int k = 0; k < 3600; ++k)
+        text += std::to_string(std::sin(2.0 * M_PI * 7.0 * k / 360.0)) + "\n";
+    Importer im;
+    ASSERT_EQ(im.Import(text, Importer::Record(360, 500, 1, 0, 0, ",")), 0);
+    const std::vector<float> samples = im.Channel(0);
+    ASSERT_EQ(samples.size(), 5000u);
+    double worst = 0.0;
+    for (size_t j = 0; j < samples.size(); ++j)
+        worst = std::max(worst, std::abs(samples[j] - std::sin(2.0 * M_PI * 7.0 * static_cast<double>(j) / 500.0)));
+    EXPECT_LE(worst, 2.0 * M_PI * 7.0 / 360.0 + 1e-5);
 }
 
 TEST(DataModuleImport, TokensColumnsRowsAndDecimalMarks)

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "common/Events.h"
+#include "graphs/MarkLines.h"
 #include "graphs/PlotCursorMath.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/PlotGL.h"
@@ -238,6 +239,7 @@ void CGenGraph::CreateGraphDisplayList()
     plotgl::Background(m_display_settings.m_graph_background);
     DrawGrid();
     m_marks_have_labels = false;
+    m_mark_lines.clear();
     glLineWidth(1.0f);
     if (m_data)
         DrawArray();
@@ -285,17 +287,16 @@ void CGenGraph::DrawChannel()
     plotgl::Colour(live.m_mark_line_color);
     if (CDisplayChannel::p_mark_vector) {
         std::lock_guard<std::mutex> lock(CDisplayChannel::m_display_mutex);
+        // One line per mark position: many marks on one point or one pixel column draw one line.
+        constexpr auto scale = marklines::IndexScale::OverPointCount;
+        const marklines::MarkLines lines = marklines::MarkLineIndexes(
+            *CDisplayChannel::p_mark_vector, {m_dspl_channel->GetMappedIndex()}, n, m_width, scale);
         glBegin(GL_LINES);
-        for (const CMark& mark : *CDisplayChannel::p_mark_vector) {
-            if (mark.GetCh() >= 0 && mark.GetCh() != m_dspl_channel->GetMappedIndex())
-                continue;
-            if (mark.GetDisplayIndex() < 0 || mark.GetDisplayIndex() > n)
-                continue;
-            plotgl::VerticalAt(static_cast<float>(plotmath::IndexToGraphXOverN(mark.GetDisplayIndex(), n)));
-            if (mark.GetChYPos() >= 0.0)
-                m_marks_have_labels = true;
-        }
+        for (int index : lines.indexes)
+            plotgl::VerticalAt(static_cast<float>(marklines::MarkLineX(index, n, m_width, scale)));
         glEnd();
+        m_mark_lines = lines.indexes;
+        m_marks_have_labels = lines.has_labels;
     }
     glLineWidth(1.0f);
     if (m_marks_have_labels && m_glfont) {

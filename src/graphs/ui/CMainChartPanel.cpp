@@ -137,8 +137,13 @@ void CMainChartPanel::OnCursorsChange()
 
 void CMainChartPanel::UpdateOnlineGraphData()
 {
-    for (int i = 0; i < m_strip_count; ++i)
+    std::vector<wxTvxGraph*> graphs;
+    for (int i = 0; i < m_strip_count; ++i) {
         m_strips[i]->UpdateOnlineGraphData();
+        graphs.push_back(m_strips[i]->GetGraph());
+    }
+    // All strips show one moment of the recording.
+    wxTvxGraph::CompileLiveFrame(graphs);
     Refresh();
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/Events.h"
 #include "common/SharedConstants.h"
+#include "graphs/MarkLines.h"
 #include "graphs/PlotCursorMath.h"
 #include "graphs/ui/PlotGL.h"
 #include "graphs/ui/tvxGLFont.h"
@@ -70,15 +71,19 @@ void DrawCursorLines(double& location1, double& location2)
     glLineWidth(1.0f);
 }
 
-// Whether a mark belongs on a canvas showing the channels `ids` and lies in the display.
-template <typename Ids>
-bool MarkShown(const CMark& mark, const Ids& ids, long n)
+// The mark lines of a canvas showing the channels `ids` over n points, drawn where the trace
+// draws its points; one line per mark position, so many marks on one point or one pixel column
+// draw one line. Returns whether some mark drawn has a label position.
+bool DrawMarkLines(const std::vector<int>& ids, long n, int width, std::vector<int>& drawn)
 {
-    if (mark.GetDisplayIndex() < 0 || mark.GetDisplayIndex() >= n)
-        return false;
-    if (mark.GetCh() < 0)
-        return true;
-    return std::find(std::begin(ids), std::end(ids), mark.GetCh()) != std::end(ids);
+    std::lock_guard<std::mutex> lock(CDisplayChannel::m_display_mutex);
+    const marklines::MarkLines lines = marklines::MarkLineIndexes(*CDisplayChannel::p_mark_vector, ids, n, width);
+    glBegin(GL_LINES);
+    for (int index : lines.indexes)
+        plotgl::VerticalAt(static_cast<float>(marklines::MarkLineX(index, n, width)));
+    glEnd();
+    drawn = lines.indexes;
+    return lines.has_labels;
 }
 
 // What one mouse event of a cursor canvas does, on the canvas's own state. Both canvases share
@@ -277,6 +282,7 @@ void CTvxMultiGraph::CreateGraphDisplayList()
         DrawTrace(k, n, static_cast<float>(settings.m_graph_line_width > 0 ? settings.m_graph_line_width : 1));
     }
     m_marks_have_labels = false;
+    m_mark_lines.clear();
     if (!m_ref_channel || n < 2) {
         glLineWidth(1.0f);
         return;
@@ -290,25 +296,16 @@ void CTvxMultiGraph::CreateGraphDisplayList()
     glEnd();
     plotgl::LineWidth(settings.m_mark_line_width);
     plotgl::Colour(settings.m_mark_line_color);
-    if (CDisplayChannel::p_mark_vector) {
-        std::lock_guard<std::mutex> lock(CDisplayChannel::m_display_mutex);
-        glBegin(GL_LINES);
-        for (const CMark& mark : *CDisplayChannel::p_mark_vector) {
-            if (!MarkShown(mark, ids, n))
-                continue;
-            plotgl::VerticalAt(IndexX(mark.GetDisplayIndex(), n));
-            if (mark.GetChYPos() >= 0.0)
-                m_marks_have_labels = true;
-        }
-        glEnd();
-    }
+    if (CDisplayChannel::p_mark_vector)
+        m_marks_have_labels = DrawMarkLines(ids, n, m_width, m_mark_lines);
     glLineWidth(1.0f);
     if (m_marks_have_labels && m_glfont) {
         plotgl::Colour(settings.m_mark_line_color);
+        // Labels are placed at index * width / count: n - 1 puts them on the x of their lines.
         for (CDisplayChannel* channel : m_channels)
             if (Usable(channel))
                 m_glfont->print(channel, static_cast<float>(m_width), static_cast<float>(m_height),
-                                static_cast<float>(n));
+                                static_cast<float>(n - 1));
     }
 }
 
@@ -391,33 +388,13 @@ void CTvxScopeMultiGraph::CreateGraphDisplayList()
     }
     plotgl::LineWidth(settings.m_mark_line_width);
     plotgl::Colour(settings.m_mark_line_color);
+    m_mark_lines.clear();
     if (CDisplayChannel::p_mark_vector && n >= 2) {
-        const int ids[1] = {m_dspl_channel->GetMappedIndex()};
-        struct Label
-        {
-            float x, y;
-            wxString text;
-        };
-        std::vector<Label> labels;
-        {
-            std::lock_guard<std::mutex> lock(CDisplayChannel::m_display_mutex);
-            glBegin(GL_LINES);
-            for (const CMark& mark : *CDisplayChannel::p_mark_vector) {
-                if (!MarkShown(mark, ids, n))
-                    continue;
-                plotgl::VerticalAt(IndexX(mark.GetDisplayIndex(), n));
-                if (mark.GetChYPos() >= 0.0) {
-                    Label label{static_cast<float>(mark.GetDisplayIndex()) * static_cast<float>(m_width) / static_cast<float>(n),
-                                10.0f + static_cast<float>(m_height) * static_cast<float>(1.0 - mark.GetChYPos()), wxString()};
-                    mark.GetMarkText(label.text);
-                    labels.push_back(label);
-                }
-            }
-            glEnd();
-        }
-        if (m_glfont)
-            for (Label& label : labels)
-                m_glfont->printline(label.x, label.y, label.text);
+        const bool labels = DrawMarkLines({m_dspl_channel->GetMappedIndex()}, n, m_width, m_mark_lines);
+        // Marks whose labels fall on one pixel print one label, on the x of their line.
+        if (labels && m_glfont)
+            m_glfont->print(m_dspl_channel, static_cast<float>(m_width), static_cast<float>(m_height),
+                            static_cast<float>(n - 1));
     }
     glLineWidth(1.0f);
 }

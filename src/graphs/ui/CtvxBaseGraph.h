@@ -19,6 +19,8 @@
 // and model-view matrices stay the identity.
 #pragma once
 
+#include <vector>
+
 #include <wx/colour.h>
 #include <wx/glcanvas.h>
 #include <wx/image.h>
@@ -79,6 +81,10 @@ public:
     unsigned int GetDisplayList() const { return m_display_list; }
     bool NeedsCompile() const { return m_update_display_list; }
     CGraphCoords GetCoords() const { return {m_half_width, m_half_height}; }
+    // The display indexes of the mark lines the last compiled picture holds (one per mark
+    // position on the canvas).
+    const std::vector<int>& GetMarkLineIndexes() const { return m_mark_lines; }
+    size_t GetMarkLineCount() const { return m_mark_lines.size(); }
 
 protected:
     // The size the program sets is the canvas's width and height from then on: the toolkit lays
@@ -111,6 +117,7 @@ protected:
     tvxGLFont* m_glfont = nullptr;
     bool m_update_display_list = true;
     bool m_marks_have_labels = false;
+    std::vector<int> m_mark_lines;
     bool m_online = false;
     CAxisPanel* m_x_axis = nullptr;
     CAxisPanel* m_y_axis = nullptr;

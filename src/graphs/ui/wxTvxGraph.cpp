@@ -12,6 +12,7 @@
 #include "common/Events.h"
 #include "graphs/GraphCoords.h"
 #include "graphs/MarkLines.h"
+#include "graphs/ui/GraphGL.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/TraceColumns.h"
 #include "graphs/ui/tvxGLFont.h"
@@ -61,10 +62,14 @@ float LineWidth(int width)
     return static_cast<float>(std::clamp(width, 1, 64));
 }
 
-// Locks the data module's lock when one is set.
+// The GUI thread holds the data lock for a whole live frame (CompileLiveFrame): the strips it
+// compiles do not take it again.
+bool s_frame_holds_data_lock = false;
+
+// Locks the data module's lock when one is set (and the live frame does not hold it already).
 std::unique_lock<std::mutex> DataLock(std::mutex* lock)
 {
-    return lock ? std::unique_lock<std::mutex>(*lock) : std::unique_lock<std::mutex>();
+    return lock && !s_frame_holds_data_lock ? std::unique_lock<std::mutex>(*lock) : std::unique_lock<std::mutex>();
 }
 
 } // namespace
@@ -84,7 +89,27 @@ void wxTvxGraph::SetDataLock(std::mutex* lock)
 
 bool wxTvxGraph::DrawsContentDirectly() const
 {
-    return m_trace_mode == TraceMode::Summary;
+    return m_trace_mode == TraceMode::Summary && !(m_live_frame_compiled && !NeedsCompile());
+}
+
+void wxTvxGraph::CompileLiveFrame(const std::vector<wxTvxGraph*>& graphs)
+{
+    auto lock = DataLock(s_data_lock);
+    struct Held
+    {
+        Held() { s_frame_holds_data_lock = true; }
+        ~Held() { s_frame_holds_data_lock = false; }
+    } held;
+    for (wxTvxGraph* graph : graphs) {
+        if (!graph || !graph->m_online || !graph->m_dspl_channel || !graph->ChannelsDrawable() ||
+            !graph->m_dspl_channel->IsValid() || !graph->m_gl_initialized || !graph->IsShownOnScreen() ||
+            !graphgl::MakeCurrent(*graph))
+            continue;
+        graph->ReadClientSize();
+        graph->CreateDisplayList();
+        graph->m_update_display_list = false;
+        graph->m_live_frame_compiled = true;
+    }
 }
 
 void wxTvxGraph::SetTraceMode(TraceMode mode)
@@ -386,6 +411,9 @@ void wxTvxGraph::DrawBackgroundAndGrid(const CDisplaySettings* settings, const C
 
 void wxTvxGraph::CreateGraphDisplayList()
 {
+    // A picture drawn or compiled here replaces the live frame (CompileLiveFrame sets it again).
+    m_live_frame_compiled = false;
+    m_mark_lines.clear();
     const bool valid = m_dspl_channel && m_dspl_channel->IsValid();
     const CDisplaySettings* settings = valid ? CDisplayChannel::p_display_settings : nullptr;
     DrawBackgroundAndGrid(settings, m_x_axis, m_y_axis);
@@ -544,11 +572,12 @@ void wxTvxGraph::DrawMarks(const CDisplaySettings* settings, long n)
     glLineWidth(LineWidth(settings ? settings->m_mark_line_width : 1));
     Colour(colour);
     // One line per mark position: thousands of marks on one point draw as the one line they show.
-    const marklines::MarkLines lines = marklines::MarkLineIndexes(*marks, id, n, m_width);
+    const marklines::MarkLines lines = marklines::MarkLineIndexes(*marks, {id}, n, m_width);
     glBegin(GL_LINES);
     for (int index : lines.indexes)
-        VerticalLine(static_cast<float>(CGraphCoords::IndexToX(index, n)));
+        VerticalLine(static_cast<float>(marklines::MarkLineX(index, n, m_width)));
     glEnd();
+    m_mark_lines = lines.indexes;
     if (lines.has_labels)
         m_marks_have_labels = true;
     glLineWidth(1.0f);

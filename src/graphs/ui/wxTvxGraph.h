@@ -69,6 +69,11 @@ public:
     // the cores, ahead of their paints (which then find them read). Live canvases, plain line
     // strips and short traces are left to their paints.
     static void PrepareColumns(const std::vector<wxTvxGraph*>& graphs);
+    // Compiles the pictures of the live canvases among `graphs` (those drawing a recording) at
+    // once, under the data lock: no poll moves the live window between one strip and the next,
+    // so every strip shows the same moment, its marks at the same x as the others'. Their paints
+    // then show the compiled pictures; a canvas not yet shown is left to its paint.
+    static void CompileLiveFrame(const std::vector<wxTvxGraph*>& graphs);
     // Whether the last compile drew the trace as column spans.
     bool LastTraceWasSummary() const { return m_last_trace_summary; }
 
@@ -103,6 +108,8 @@ private:
     long PixelToIndex(double px, long n) const;
 
     TraceMode m_trace_mode = TraceMode::Summary;
+    // The compiled picture is a live frame that CompileLiveFrame made: the paint shows it.
+    bool m_live_frame_compiled = false;
     bool m_last_trace_summary = false;
     float m_trace_line_width = 1.0f;
     CLiveColumnSummary m_live_columns;

@@ -908,3 +908,59 @@ TEST_F(RoutingTest, AResultRowEventHandsItsOwnRowToTheFrame)
     EXPECT_EQ(recorder.rows[0].m_values[1], 0.1);
     EXPECT_EQ(recorder.rows[0].m_values[2], -2.5e-7);
 }
+
+// Settings and sequences changed during a run are on the disk as soon as they change: a run killed
+// afterwards leaves them, and the next start's "Load last used settings" has them.
+TEST_F(StartUpTest, SettingsAndSequencesChangedInARunOutliveACrash)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    CAcquisitionSettings settings = *doc.GetDataModule().GetAcquisitionSettings();
+    const double speed = settings.m_speed == 2000.0 ? 5000.0 : 2000.0;
+    settings.m_speed = speed;
+    doc.SetAcquisitionSettings(settings, false, false);
+    wxArrayString marks;
+    marks.Add(wxT("Drug A"));
+    marks.Add(wxT("Washout"));
+    doc.SetPresetMarksVector(marks);
+    std::map<int, COutputState> states;
+    std::vector<COutputSequence> sequences;
+    int current = 0;
+    doc.GetStatesAndSequences(states, sequences, current);
+    COutputSequence sequence;
+    sequence.m_name = wxT("Ramp protocol");
+    sequences.push_back(sequence);
+    doc.SetStatesAndSequences(states, sequences);
+
+    // What a kill leaves: the files as they are now (the orderly end below writes them again).
+    std::map<std::string, std::string> left;
+    for (const char* name : {"cur_set.tvxset", "out_seq.txt", "plotrella.ini", "tovix.log"})
+        left[name] = datafiletest::ReadAll(UserFile(name).utf8_string());
+    Stop();
+    for (const auto& [name, bytes] : left)
+        datafiletest::WriteAll(UserFile(name.c_str()).utf8_string(), bytes);
+
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+    testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+    ExpectHardwareChoice();
+    testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+    ASSERT_TRUE(Start());
+    CPtlDocument& next = *app->GetDocument();
+    EXPECT_TRUE(next.IsCrashed());
+    EXPECT_EQ(next.GetDataModule().GetAcquisitionSettings()->m_speed, speed);
+    const wxArrayString* kept = next.GetPresetMarksVector();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, marks);
+    next.GetStatesAndSequences(states, sequences, current);
+    ASSERT_FALSE(sequences.empty());
+    EXPECT_EQ(sequences.back().m_name, wxT("Ramp protocol"));
+    // The sequence file alone, as the data module reads it at its start, holds them too.
+    EXPECT_NE(left["out_seq.txt"].find("Ramp protocol"), std::string::npos);
+    EXPECT_NE(left["out_seq.txt"].find("Washout"), std::string::npos);
+}

@@ -123,6 +123,16 @@ inline int CountColour(const wxImage& image, const wxColour& colour, int toleran
     return CountColour(image, wxRect(0, 0, image.GetWidth(), image.GetHeight()), colour, tolerance);
 }
 
+// Number of pixels in which two pictures of one size differ.
+inline int DifferingPixels(const wxImage& a, const wxImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            count += Pixel(a, x, y) != Pixel(b, x, y);
+    return count;
+}
+
 // Colours the tests give the shared display settings, each easy to tell apart.
 const wxColour kBackground(255, 255, 240);
 const wxColour kGrid(160, 200, 160);
@@ -187,6 +197,14 @@ struct DisplayState
         mark.SetDisplayIndex(display_index);
         mark.SetChYPos(y_pos);
         return mark;
+    }
+
+    // `count` marks on display index `index`, every other one on `channel` with a label half-way
+    // up ("MMMM", one of them "WWWW"), the rest on all channels without a label.
+    void AddMarksOnOnePoint(int channel, int index, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AddMark(i % 2 ? channel : -1, index, i % 2 ? 0.5 : -1.0, i == 1001 ? wxT("WWWW") : wxT("MMMM"));
     }
 
     CDisplaySettings settings;

@@ -468,3 +468,41 @@ TEST_F(GenGraphTest, DisplayChannelSourceWithSeparatorsMarkersAndMarks)
     graph->UpdateData(data.data(), 10, 1, nullptr);
     EXPECT_FALSE(ColumnShows(Picture(), 200, 50, kSeparator));
 }
+
+TEST_F(GenGraphTest, ManyMarksOnOnePointOrOnePixelColumnDrawOneLine)
+{
+    Make(wxSize(400, 200));
+    CDisplayChannel* channel = state.AddChannel(3, wxColour(0, 0, 200), Flat(1000, 0.9f));
+    const int id = channel->GetMappedIndex();
+    graph->m_graph_type = 5;
+    // One labelled mark on point 250 and three spread ones; then 300,000 more on point 250.
+    state.AddMark(id, 250, 0.5, wxT("MMMM"));
+    for (int index : {100, 600, 900})
+        state.AddMark(-1, index, -1.0);
+    graph->SetDsplChannel(channel, nullptr);
+    const wxImage single = Picture();
+    EXPECT_EQ(graph->GetMarkLineCount(), 4u);
+    state.AddMarksOnOnePoint(id, 250, 300000);
+    graph->UpdateGraphData();
+    const wxImage many = Picture();
+    ASSERT_TRUE(single.IsOk() && many.IsOk());
+    EXPECT_EQ(graph->GetMarkLineCount(), 4u);
+    EXPECT_EQ(DifferingPixels(single, many), 0);
+    // Point 250 of 1000 lies at x = 2 x 250 / 1000 - 1, pixel 100, its label right of it.
+    EXPECT_TRUE(ColumnShows(many, 100, 150, kMarkColour));
+    EXPECT_GT(CountColour(many, wxRect(102, 70, 60, 40), kMarkColour, 120), 5);
+
+    // A mark on each of 1000 points on 400 columns (point i at pixel 0.4 i): one line a column,
+    // and each column shows its line.
+    state.marks.clear();
+    for (int i = 0; i < 1000; ++i)
+        state.AddMark(-1, i, -1.0);
+    graph->UpdateGraphData();
+    const wxImage every = Picture();
+    EXPECT_EQ(graph->GetMarkLineCount(), 400u);
+    int bare = 0;
+    for (int x = 0; x < 400; ++x)
+        bare += !Near(Pixel(every, x, 150), kMarkColour) && !Near(Pixel(every, x, 150), kCursor);
+    EXPECT_EQ(bare, 0);
+    testsupport::SaveShownScreenshot(owner, "gengraph-every-point-marked.png");
+}

@@ -457,3 +457,74 @@ TEST_F(FilledMultiGraph, TwoBlocksFromTheDataModuleShowTheirSeparator)
     const int column = static_cast<int>(std::lround(400.0 * separators[0] / static_cast<double>(n - 1)));
     EXPECT_TRUE(ColumnShows(im, column, 100, settings.m_block_separator_color)) << column;
 }
+
+TEST_F(MultiGraphTest, ManyMarksOnOnePointOrOnePixelColumnDrawOneLine)
+{
+    // On the stacked canvas and on a sweep canvas: one labelled mark on point 50 of 100 with two
+    // spread ones, then 300,000 more marks on point 50, show the same picture with the same lines.
+    auto* stacked = Make<CTvxMultiGraph>(wxSize(400, 200));
+    CDisplayChannel* a = state.AddChannel(0, kFirst, Flat(100, 0.8f));
+    CDisplayChannel* b = state.AddChannel(1, kMultiSecond, Flat(100, 0.2f));
+    CMainWinChView view;
+    Fill(view, {a, b});
+    stacked->SetDsplChannels(&view);
+    auto* sweeps = new CTvxScopeMultiGraph(owner, kCanvasId + 1, wxPoint(0, 0), wxSize(400, 200), 0, wxT("Sweeps"));
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(sweeps));
+    sweeps->SetDsplChannel(b);
+    sweeps->Hide();
+    const int id = b->GetMappedIndex();
+    state.AddMark(id, 50, 0.5, wxT("MMMM"));
+    state.AddMark(-1, 20, -1.0);
+    state.AddMark(a->GetMappedIndex(), 80, -1.0);
+
+    const auto pictures = [&] {
+        stacked->UpdateGraphData();
+        const wxImage stacked_picture = Picture(stacked);
+        stacked->Hide();
+        sweeps->Show();
+        sweeps->UpdateGraphData();
+        const wxImage sweep_picture = Picture(sweeps);
+        sweeps->Hide();
+        stacked->Show();
+        return std::make_pair(stacked_picture, sweep_picture);
+    };
+    const auto single = pictures();
+    EXPECT_EQ(stacked->GetMarkLineCount(), 3u);
+    EXPECT_EQ(sweeps->GetMarkLineCount(), 2u); // the other channel's mark is not on the sweeps
+    state.AddMarksOnOnePoint(id, 50, 300000);
+    const auto many = pictures();
+    ASSERT_TRUE(single.first.IsOk() && single.second.IsOk() && many.first.IsOk() && many.second.IsOk());
+    EXPECT_EQ(stacked->GetMarkLineCount(), 3u);
+    EXPECT_EQ(sweeps->GetMarkLineCount(), 2u);
+    EXPECT_EQ(DifferingPixels(single.first, many.first), 0);
+    EXPECT_EQ(DifferingPixels(single.second, many.second), 0);
+    // Point 50 of 100 at pixel 400 x 50 / 99, its label right of the line.
+    auto column = [](double i, double n) { return static_cast<int>(std::lround(400.0 * i / (n - 1))); };
+    for (const wxImage* im : {&many.first, &many.second}) {
+        EXPECT_TRUE(ColumnShows(*im, column(50, 100), 100, kMarkColour));
+        EXPECT_GT(CountColour(*im, wxRect(column(50, 100) + 2, 70, 60, 40), kMarkColour, 120), 5);
+    }
+
+    // A mark on each of 1000 points on 400 columns: one line a column (point i at pixel
+    // 400 i / 999, the last one on the right edge in the last column), and each column shows its line.
+    state.marks.clear();
+    for (int i = 0; i < 1000; ++i)
+        state.AddMark(-1, i, -1.0);
+    CDisplayChannel::m_num_cursors = 0;
+    a->ReserveDataSize(1000, 1);
+    b->ReserveDataSize(1000, 1);
+    for (int i = 0; i < 1000; ++i) {
+        a->AddData(0.8f);
+        b->AddData(0.2f);
+    }
+    ASSERT_EQ(CDisplayChannel::m_num_data_points.load(), 1000);
+    const auto every = pictures();
+    EXPECT_EQ(stacked->GetMarkLineCount(), 400u);
+    EXPECT_EQ(sweeps->GetMarkLineCount(), 400u);
+    for (const wxImage* im : {&every.first, &every.second}) {
+        int bare = 0;
+        for (int x = 0; x < 400; ++x)
+            bare += !Near(Pixel(*im, x, 100), kMarkColour);
+        EXPECT_EQ(bare, 0);
+    }
+}

@@ -23,6 +23,8 @@
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/CSheet.h"
+#include "graphs/ui/CChannelChart.h"
+#include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/StimulatorCalls.h"
 #include "mainwindow/ui/AppEventRouting.h"
 #include "mainwindow/ui/CMainFrame.h"
@@ -1018,6 +1020,68 @@ TEST_F(MarksPanelTest, AMarkTypedAt20kSamplesPerSecondIsDrawnOnceAtItsSample)
         std::chrono::seconds(60)));
     EXPECT_GE(sample, 30000);
     EXPECT_GE(looks, 3);
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
+}
+
+// The same recording with the program's data lock, as the program runs it: at every poll the
+// strips show one moment, the mark at the same x on each of them, while the window scrolls on.
+TEST_F(MarksPanelTest, AtEveryPollEachStripShowsTheMarkAtTheSameX)
+{
+    frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(1100, 750),
+                           wxDEFAULT_FRAME_STYLE, doc.get());
+    frame->Show();
+    routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
+                                                 doc.get(), &exiting);
+    routing->BindTo(wxTheApp);
+    panel = frame->GetMainWindow();
+    std::string text = "SPEED 20000\nNUM_CHANNELS 2\nEND_HEADER\n";
+    for (int i = 0; i < 20000 * 6; ++i) {
+        const float row[2] = {static_cast<float>(std::sin(i * 0.001)), static_cast<float>(i % 4000) / 4000.0f};
+        numtext::AppendSampleRow(text, row, 2);
+    }
+    UsePlayback("fast.tvxply", text, 2, [](CAcquisitionSettings& s) { s.m_speed = 20000.0; });
+    testsupport::RunPendingEvents();
+    testsupport::ScopedDialogExpectations dialogs;
+    CDataModule& data = doc->GetDataModule();
+    struct DataLockScope
+    {
+        explicit DataLockScope(std::mutex& lock) : previous(wxTvxGraph::GetDataLock()) { wxTvxGraph::SetDataLock(&lock); }
+        ~DataLockScope() { wxTvxGraph::SetDataLock(previous); }
+        std::mutex* previous;
+    } data_lock(data.GetModuleMutex());
+    data.m_display_settings.m_max_online_points = 4000;
+    doc->m_display_length = 2.0;
+    auto recorded = [&] { return data.GetAcquisitionSettings()->m_num_ch_points; };
+    Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] { return recorded() >= 30000; }, std::chrono::seconds(60)));
+    panel->GetMarkText()->ChangeValue(wxT("stim"));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+    enter.SetEventObject(panel->GetMarkText());
+    panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
+
+    CMainChartPanel* chart = panel->GetChartPanel();
+    ASSERT_NE(chart->GetStrip(1), nullptr);
+    // At each poll, as the program paints on: the mark lines of each strip's last picture.
+    long last = -1;
+    int looks = 0, shown = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const long n = recorded();
+            if (n != last) {
+                last = n;
+                ++looks;
+                const std::vector<int>& first = chart->GetStrip(0)->GetGraph()->GetMarkLineIndexes();
+                const std::vector<int>& second = chart->GetStrip(1)->GetGraph()->GetMarkLineIndexes();
+                EXPECT_EQ(first, second) << n << " rows recorded";
+                shown += !first.empty();
+            }
+            return recorded() >= 75000;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_GE(looks, 3);
+    EXPECT_GE(shown, 3);
     Button(CProMainWindow::ID_RECORD);
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
 }
