@@ -24,7 +24,7 @@ bool CMainFrame::OpenFile(wxString path)
     // of a file that does not load; the document stays. So does a file of no kind the program
     // opens, below, after which the views are refreshed as after every open.
     if (!wxFileName::FileExists(path) || !wxFileName::IsFileReadable(path)) {
-        wxLogMessage(_("Error! Loading file:") + path);
+        wxLogError(_("Error! Loading file:") + path);
         return false;
     }
     bool loaded = false;
@@ -42,7 +42,7 @@ bool CMainFrame::OpenFile(wxString path)
             m_data_file_path = recovered ? wxString() : path;
             loaded = true;
         } else if (!cancelled) {
-            wxLogMessage(_("Error! Loading file:") + path);
+            wxLogError(_("Error! Loading file:") + path);
         }
         break;
     case OpenKind::Settings:
@@ -52,7 +52,7 @@ bool CMainFrame::OpenFile(wxString path)
             m_data_file_path.clear();
             loaded = true;
         } else if (!cancelled) {
-            wxLogMessage(wxT("error Loading file") + path);
+            wxLogError(wxT("error Loading file") + path);
         }
         break;
     case OpenKind::Sequences:
@@ -74,7 +74,7 @@ bool CMainFrame::OpenFile(wxString path)
         break;
     }
     case OpenKind::None:
-        wxLogMessage(_("Error! Loading file:") + path);
+        wxLogError(_("Error! Loading file:") + path);
         break;
     }
     if (loaded) {

@@ -287,7 +287,8 @@ TEST_F(FileCommandsTest, ARefusedOpenSaysWhyInTheMessageItself)
                 EXPECT_EQ(box->GetMessage().utf8_string(), "Error: Opening File for Reading\nbroken.tvxdata: its "
                                                            "directory of entries is damaged\nError! Loading file:" +
                                                                broken);
-                EXPECT_EQ(box->GetCaption().utf8_string(), "Message");
+                // A file that does not load is an error: the box is titled so and shows the error icon.
+                EXPECT_EQ(box->GetCaption().utf8_string(), "Error Dialog");
             }
             return static_cast<int>(wxID_OK);
         });
