@@ -468,7 +468,7 @@ bool FilterLetsRun(const std::string& name)
 
 } // namespace
 
-std::string GoalReporter::Check(const Goal& goal, double& value) const
+std::string GoalReporter::Check(const Goal& goal, double& value, std::string* sides) const
 {
     for (const std::string* name : {&goal.measured, &goal.reference}) {
         if (name->empty() || m_runs.count(*name))
@@ -503,6 +503,9 @@ std::string GoalReporter::Check(const Goal& goal, double& value) const
             if (!(floorTime > 0.0))
                 return goal.reference + " took no time";
             value = SecondsPerIteration(measured) / floorTime;
+            if (sides)
+                *sides = ShortNumber(SecondsPerIteration(measured) * 1000.0) + " ms / " +
+                         ShortNumber(floorTime * 1000.0) + " ms";
         }
     }
     value /= goal.divisor;
@@ -523,7 +526,8 @@ int GoalReporter::PrintGoals() const
             continue;
         }
         double value = 0.0;
-        const std::string fault = Check(goal, value);
+        std::string sides;
+        const std::string fault = Check(goal, value, &sides);
         const std::string limit = std::string("(goal ") + (goal.at_least ? ">= " : "<= ") + ShortNumber(goal.limit) + ")";
         if (!fault.empty()) {
             ++missed;
@@ -533,8 +537,8 @@ int GoalReporter::PrintGoals() const
         const bool met = goal.at_least ? value >= goal.limit : value <= goal.limit;
         if (!met)
             ++missed;
-        std::printf("  %-58s %10s  %s  %s\n", goal.label.c_str(), ShortNumber(value).c_str(), limit.c_str(),
-                    met ? "goal met" : "goal missed");
+        std::printf("  %-58s %10s  %s  %s%s\n", goal.label.c_str(), ShortNumber(value).c_str(), limit.c_str(),
+                    met ? "goal met" : "goal missed", sides.empty() ? "" : ("  (" + sides + ")").c_str());
     }
     if (left_out > 0)
         std::printf("  (%d goal%s not checked: the filter left out %s benchmarks)\n", left_out, left_out == 1 ? "" : "s",

@@ -120,6 +120,9 @@ struct CLoadingBlocks
     wxString problem;
     // The units lists of the blocks' settings read so far: blocks holding the same ones share them.
     CUnitsListCache units_lists;
+    // Makes the blocks' folders and writes their files beside the reading (none: they are written
+    // as each entry is read). Waited for before the files are read back or the folders moved.
+    std::shared_ptr<CWorkingFileWriter> files;
 
     // Notes `message` (the whole line for this folder alone) under `kind`, for `folder`.
     void Note(BlockNote kind, const wxString& folder, const wxString& message);
@@ -582,8 +585,12 @@ public:
     // folder; `folder` names the folder.
     static bool LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder);
     // The loaded blocks become the document's: their folders move to the working folder (in
-    // place of the folders of the same numbers) and the blocks join the block list.
+    // place of the folders of the same numbers) and the blocks join the block list; the folders
+    // of the replaced document that no loaded block takes are removed.
     void AdoptLoadedBlocks(CLoadingBlocks& loading);
+    // Removes the block folders of the working folder that no block of the document uses (those
+    // of a document that was replaced).
+    void RemoveStaleBlockFolders();
     // Piece 0 from a stream that ends where the views entry's "END_FILE" line ends.
     void LoadViewsPiece(wxInputStream& in);
     void OnDoneReadingFile();
