@@ -380,6 +380,13 @@ std::string ShortNumber(double value)
     return numtext::FormatG(value, 3);
 }
 
+// A time in whole milliseconds from 100 ms on, otherwise in three significant digits.
+std::string Milliseconds(double seconds)
+{
+    const double ms = seconds * 1000.0;
+    return (ms >= 100.0 ? numtext::FormatFixed(ms, 0) : ShortNumber(ms)) + " ms";
+}
+
 } // namespace
 
 const std::vector<Goal>& Goals(const std::string& program)
@@ -504,8 +511,7 @@ std::string GoalReporter::Check(const Goal& goal, double& value, std::string* si
                 return goal.reference + " took no time";
             value = SecondsPerIteration(measured) / floorTime;
             if (sides)
-                *sides = ShortNumber(SecondsPerIteration(measured) * 1000.0) + " ms / " +
-                         ShortNumber(floorTime * 1000.0) + " ms";
+                *sides = Milliseconds(SecondsPerIteration(measured)) + " / " + Milliseconds(floorTime);
         }
     }
     value /= goal.divisor;

@@ -241,6 +241,9 @@ namespace {
 
 // What may wait for the writer's thread before asking for more waits too.
 constexpr std::size_t kWriterPending = 16 << 20;
+// The writer's thread is woken once this many jobs, or bytes, wait.
+constexpr std::size_t kWriterBatch = 16;
+constexpr std::size_t kWriterBatchBytes = 1 << 20;
 
 } // namespace
 
@@ -308,15 +311,20 @@ void CWorkingFileWriter::Add(Job job)
     m_idle.wait(lock, [this] { return m_pending_bytes < kWriterPending || !m_failed.empty(); });
     m_pending_bytes += job.bytes.size();
     m_jobs.push_back(std::move(job));
+    // The thread is woken for a handful of jobs at a time, not for each.
+    const bool wake = m_sleeping && (m_jobs.size() >= kWriterBatch || m_pending_bytes >= kWriterBatchBytes);
     lock.unlock();
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 void CWorkingFileWriter::Loop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+        m_sleeping = true;
         m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+        m_sleeping = false;
         if (m_jobs.empty())
             return;
         Job job = std::move(m_jobs.front());
@@ -337,6 +345,8 @@ void CWorkingFileWriter::Loop()
 bool CWorkingFileWriter::Wait()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_sleeping && !m_jobs.empty())
+        m_wake.notify_one();
     m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
     return m_failed.empty();
 }

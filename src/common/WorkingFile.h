@@ -165,6 +165,8 @@ private:
     std::deque<Job> m_jobs;
     std::size_t m_pending_bytes = 0;
     bool m_busy = false;
+    // The thread waits for a job (and is woken for the next one).
+    bool m_sleeping = false;
     bool m_stop = false;
     wxString m_failed;
     wxString m_last_folder;

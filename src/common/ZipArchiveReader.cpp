@@ -50,6 +50,20 @@ wxString NameText(const unsigned char* bytes, std::size_t size)
 
 } // namespace
 
+struct CZipArchiveReader::Spare
+{
+    z_stream z{};
+    bool ready = false;
+    std::unique_ptr<unsigned char[]> in{new unsigned char[PIECE]};
+    ~Spare()
+    {
+        if (ready)
+            inflateEnd(&z);
+    }
+};
+
+CZipArchiveReader::CZipArchiveReader() = default;
+
 CZipArchiveReader::~CZipArchiveReader()
 {
     if (m_fd >= 0)
@@ -174,23 +188,16 @@ std::unique_ptr<wxInputStream> CZipArchiveReader::OpenEntry(const CZipRecord& re
     return std::make_unique<CZipEntryStream>(*this, record);
 }
 
-struct CZipEntryStream::Inflater
-{
-    z_stream z{};
-    bool ready = false;
-    ~Inflater()
-    {
-        if (ready)
-            inflateEnd(&z);
-    }
-};
-
 CZipEntryStream::CZipEntryStream(const CZipArchiveReader& archive, const CZipRecord& record)
     : m_archive(archive), m_record(record), m_at(record.local)
 {
 }
 
-CZipEntryStream::~CZipEntryStream() = default;
+CZipEntryStream::~CZipEntryStream()
+{
+    if (m_work)
+        m_archive.m_spare = std::move(m_work);
+}
 
 bool CZipEntryStream::Start()
 {
@@ -206,11 +213,15 @@ bool CZipEntryStream::Start()
     m_at = data;
     m_end = data + m_record.packed;
     if (m_record.method == 8) {
-        m_inflater = std::make_unique<Inflater>();
-        if (inflateInit2(&m_inflater->z, -MAX_WBITS) != Z_OK)
-            return false;
-        m_inflater->ready = true;
-        m_in.resize(PIECE);
+        m_work = m_archive.m_spare ? std::move(m_archive.m_spare) : std::make_unique<CZipArchiveReader::Spare>();
+        if (m_work->ready) {
+            if (inflateReset(&m_work->z) != Z_OK)
+                return false;
+        } else {
+            if (inflateInit2(&m_work->z, -MAX_WBITS) != Z_OK)
+                return false;
+            m_work->ready = true;
+        }
     }
     return true;
 }
@@ -251,21 +262,22 @@ size_t CZipEntryStream::OnSysRead(void* buffer, size_t size)
         m_at += want;
         got = want;
     } else {
-        z_stream& z = m_inflater->z;
+        z_stream& z = m_work->z;
+        unsigned char* const in = m_work->in.get();
         z.next_out = out;
         z.avail_out = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
         int rc = Z_OK;
         while (z.avail_out > 0) {
             if (m_in_at == m_in_size && m_at < m_end) {
-                m_in_size = static_cast<std::size_t>(std::min<std::uint64_t>(m_in.size(), m_end - m_at));
-                if (!m_archive.ReadAt(m_at, m_in.data(), m_in_size)) {
+                m_in_size = static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, m_end - m_at));
+                if (!m_archive.ReadAt(m_at, in, m_in_size)) {
                     Fail();
                     return 0;
                 }
                 m_at += m_in_size;
                 m_in_at = 0;
             }
-            z.next_in = m_in.data() + m_in_at;
+            z.next_in = in + m_in_at;
             z.avail_in = static_cast<uInt>(m_in_size - m_in_at);
             const uInt before = z.avail_in;
             rc = inflate(&z, Z_NO_FLUSH);

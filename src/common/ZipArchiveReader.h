@@ -33,7 +33,7 @@ struct CZipRecord
 class CZipArchiveReader
 {
 public:
-    CZipArchiveReader() = default;
+    CZipArchiveReader();
     ~CZipArchiveReader();
     CZipArchiveReader(const CZipArchiveReader&) = delete;
     CZipArchiveReader& operator=(const CZipArchiveReader&) = delete;
@@ -52,6 +52,12 @@ public:
 private:
     bool ReadAt(std::uint64_t offset, void* bytes, std::size_t size) const;
     bool ReadDirectory();
+
+    struct Inflater;
+    // An entry's inflater and buffer, kept for the next entry when it ends (each asks for some
+    // 40 KB, and a file of many blocks has tens of thousands of entries).
+    struct Spare;
+    mutable std::unique_ptr<Spare> m_spare;
 
     int m_fd = -1;
     std::uint64_t m_length = 0;
@@ -86,9 +92,7 @@ private:
 
     const CZipArchiveReader& m_archive;
     const CZipRecord m_record;
-    struct Inflater;
-    std::unique_ptr<Inflater> m_inflater;
-    std::vector<unsigned char> m_in;
+    std::unique_ptr<CZipArchiveReader::Spare> m_work;
     std::size_t m_in_at = 0;
     std::size_t m_in_size = 0;
     // Where the next compressed byte is read, and where the entry's compressed bytes end.
