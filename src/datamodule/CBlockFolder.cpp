@@ -11,7 +11,6 @@
 #include "common/Progress.h"
 #include "common/StreamRead.h"
 #include "common/WorkingFile.h"
-#include "model/SettingsText.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -180,29 +179,6 @@ PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::functio
 }
 
 constexpr std::uint64_t NO_LIMIT = std::numeric_limits<std::uint64_t>::max();
-
-// The point count a sample entry's header declares, read as the settings' header reader reads it
-// (its lines up to "END_HEADER", the last positive count of a "NUM_CH_POINTS" line); 0 when it
-// declares none. A block's entry is read without making a whole settings record for it.
-int HeaderPointCount(std::string_view header)
-{
-    int points = 0;
-    while (!header.empty()) {
-        size_t taken = 0;
-        bool end = false;
-        const std::string_view line = wxCLocaleTextInputStream::SplitLine(header, taken, end);
-        if (taken == 0 || settingstext::IsKeyword(line, "END_HEADER"))
-            break;
-        header.remove_prefix(std::min(taken, header.size()));
-        if (settingstext::IsKeyword(line, "NUM_CH_POINTS")) {
-            const std::vector<std::string> words = settingstext::SplitRuns(line, " \t\r\n");
-            const int value = words.size() > 1 ? settingstext::ParseInt(words[1]) : 0;
-            if (value > 0)
-                points = value;
-        }
-    }
-    return points;
-}
 // A header section longer than this without its "END_HEADER" line is taken for a text without rows.
 constexpr size_t HEADER_LIMIT = 1 << 20;
 constexpr char END_CODE = wxCLocaleTextInputStream::END_CODE;
@@ -931,8 +907,14 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
     ReportGauge(progress, 50);
     ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
     const int n = m_acq_settings.m_num_ch_points;
-    if (m_acq_settings.m_num_ch_points < 0)
-        m_acq_settings.m_num_ch_points = HeaderPointCount(header);
+    // Only a block whose settings count no rows takes the header's count (a whole settings
+    // record is made to read it).
+    if (m_acq_settings.m_num_ch_points < 0) {
+        CAcquisitionSettings scratch;
+        wxMemoryInputStream text(header.data(), header.size());
+        scratch.ReadAcquisitionHeader(text);
+        m_acq_settings.m_num_ch_points = scratch.m_num_ch_points;
+    }
     ReportGauge(progress, 75);
     SetupDataChannels();
     ReportGauge(progress, 0);
