@@ -737,16 +737,19 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         CalculateNumPointsInBlock();
         // The data folder is a scratch copy: its files are written buffered and never synced. The
         // text is made in memory and written at once.
-        wxMemoryOutputStream text;
-        m_acq_settings.WriteFile(text, -1.0, -1, -1);
+        std::string text;
+        text.reserve(bytes.size() + 4096);
+        {
+            streamread::StringOutputStream out(text);
+            m_acq_settings.WriteFile(out, -1.0, -1, -1);
+        }
         const wxString path = PathInFolder(m_data_folder, BLK_SETTING_FILE);
-        const char* const start = static_cast<const char*>(text.GetOutputStreamBuffer()->GetBufferStart());
         if (files) {
-            files->WriteFile(path, std::string(start, static_cast<size_t>(text.GetLength())), name);
+            files->WriteFile(path, std::move(text), name);
         } else {
             CWorkingFile file;
             if (file.Open(path)) {
-                file.Write(start, static_cast<size_t>(text.GetLength()));
+                file.Write(text);
                 file.Close();
             }
         }

@@ -8,6 +8,7 @@
 #include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
+#include "common/StreamRead.h"
 #include "common/WorkingFile.h"
 #include "common/ZipArchiveReader.h"
 #include "datamodule/CDataModule.h"
@@ -315,22 +316,6 @@ int SaveOutputSeqFile(CDataModule& data, const wxString& path)
 
 namespace {
 
-// Output into a string.
-class StringOutputStream : public wxOutputStream
-{
-public:
-    explicit StringOutputStream(std::string& text) : m_text(text) {}
-
-protected:
-    size_t OnSysWrite(const void* buffer, size_t size) override
-    {
-        m_text.append(static_cast<const char*>(buffer), size);
-        return size;
-    }
-
-private:
-    std::string& m_text;
-};
 
 // The longest line of the text that passes through it.
 class LineMeter
@@ -777,7 +762,7 @@ private:
         CWorkingFile file;
         std::unique_ptr<wxOutputStream> out;
         if (m_blocks.root.empty()) {
-            out = std::make_unique<StringOutputStream>(staged.bytes);
+            out = std::make_unique<streamread::StringOutputStream>(staged.bytes);
         } else {
             staged.file = PathInFolder(m_blocks.root, wxString::Format(wxT("entry%zu"), m_entries.size()));
             if (!file.Open(staged.file))

@@ -11,6 +11,8 @@
 
 #include <wx/mstream.h>
 
+#include <cstdio>
+
 
 namespace {
 
@@ -122,6 +124,20 @@ void ReadBlockList(wxInputStream& stream, std::vector<Record>& target, int count
     }
 }
 
+// The start time's text (START_TIME_FORMAT), made without the toolkit's general formatter for
+// the years of four digits: a file of many blocks writes one for each.
+std::string StartTimeFileText(const wxDateTime& when)
+{
+    const wxDateTime::Tm tm = when.GetTm();
+    if (tm.year < 1000 || tm.year > 9999)
+        return settingstext::Bytes(when.Format(START_TIME_FORMAT));
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d    %02d:%02d:%02d     %03d\n", tm.year, static_cast<int>(tm.mon) + 1,
+                  static_cast<int>(tm.mday), static_cast<int>(tm.hour), static_cast<int>(tm.min),
+                  static_cast<int>(tm.sec), static_cast<int>(tm.msec));
+    return text;
+}
+
 // A local date and time of the "%Y-%m-%d %H:%M:%S" form.
 bool ParseLocalTime(const std::string& text, wxDateTime& when)
 {
@@ -181,7 +197,7 @@ int CAcquisitionSettings::WriteAcquisitionHeader(wxOutputStream& stream) const
     out << "BEGIN_HEADER \n";
     out << "VERSION \t" << SoftwareVersion << "\n";
     if (m_start_datetime.IsValid())
-        out << "STARTTIME \t" << m_start_datetime.Format(START_TIME_FORMAT);
+        out << "STARTTIME \t" << StartTimeFileText(m_start_datetime);
     out << "SPEED \t" << m_speed << "\n";
     out << "ANALOG_CH_USED \t" << BitText(m_analog_ch_used) << "\n";
     out << "DAC_CHANNELS_USED \t" << BitText(m_dac_ch_used) << "\n";
@@ -204,7 +220,7 @@ int CAcquisitionSettings::WriteAcquisitionHeader(std::ostream& stream) const
     std::string text = "BEGIN_HEADER \n";
     text += "VERSION \t" + numtext::FormatG(static_cast<double>(SoftwareVersion), 6) + "\n";
     if (m_start_datetime.IsValid())
-        text += "STARTTIME \t" + Bytes(m_start_datetime.Format(START_TIME_FORMAT));
+        text += "STARTTIME \t" + StartTimeFileText(m_start_datetime);
     text += "SPEED \t" + numtext::FormatG(m_speed, 6) + "\n";
     text += "ANALOG_CH_USED \t" + BitText(m_analog_ch_used) + "\n";
     text += "DAC_CHANNELS_USED \t" + BitText(m_dac_ch_used) + "\n";
