@@ -13,6 +13,8 @@
 // std::from_chars on one thread, no reader of the program; goal: open <= 2 x this), saving against
 // deflating the same entries in memory (goal: save <= 1.5 x this):
 //   Blocks  2 000 blocks of 200 rows x 2 channels and two marks each (a sweep recording);
+//   Blocks again  the file of Blocks opened over the document that opened it (the memory held
+//           beyond the first open);
 //   Sweeps  30 000 such blocks (a long sweep recording; the entries of Blocks repeated);
 //   Empty   100 000 block folders of settings and marks without samples (memory only);
 //   Marks   one block of 400 000 rows x 2 channels with 200 000 marks (a day of beat marks).
@@ -658,6 +660,25 @@ CDataModule& Opened(CDataModule& loaded, bool saved, const std::string& archive)
     return loaded;
 }
 
+// The same file opened over the document that opened it (a user's second open of a file): the
+// blocks, memory and block folders of the document it replaces go within the open. Reports the
+// memory held after the last open beyond what the first one held.
+void BM_OpenBlocksAgain(benchmark::State& state)
+{
+    ManyEntries& f = Blocks();
+    CDataModule& loaded = Opened(f.loaded, f.saved, f.archive);
+    Document document(loaded);
+    malloc_trim(0);
+    const double before = HeldBytes();
+    for (auto _ : state)
+        if (LoadDataFile(loaded, document, wxString::FromUTF8(f.archive), false) != 0)
+            state.SkipWithError("load failed");
+    malloc_trim(0);
+    state.counters["held_MB_beyond_first_open"] = (HeldBytes() - before) / 1e6;
+    if (loaded.m_block_list.size() != 2000)
+        state.SkipWithError("the loaded file does not hold every block");
+}
+
 void BM_SaveBlocksFloor(benchmark::State& state)
 {
     SaveFloor(state, Opened(Blocks().loaded, Blocks().saved, Blocks().archive), 2000);
@@ -719,6 +740,7 @@ BENCHMARK(BM_OpenFloor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenBlocksAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -77,6 +77,10 @@ GoalTable MakeGoals()
         Ratio("save 2000 blocks / deflating their entries", "BM_SaveBlocks", "BM_SaveBlocksFloor", 1.5),
         Ratio("save 30000 blocks / deflating their entries", "BM_SaveSweeps", "BM_SaveSweepsFloor", 1.5),
         Counter("2000 blocks opened hold (MB)", "BM_OpenBlocks", "held_MB", 150.0, false),
+        // The same file opened over the document it opened: what the first open's document held
+        // is let go (no more than a few MB beyond it held after).
+        Counter("2000 blocks opened again hold beyond the first open (MB)", "BM_OpenBlocksAgain",
+                "held_MB_beyond_first_open", 5.0, false),
         Counter("30000 blocks opened hold beyond their samples (MB)", "BM_OpenSweeps", "held_MB_beyond_samples",
                 300.0, false),
         Counter("100000 block folders without samples opened hold (MB)", "BM_OpenEmptyBlocks", "held_MB", 500.0,

@@ -584,12 +584,12 @@ public:
     // folder goes, and its further entries are not read. False when the name holds no block
     // folder; `folder` names the folder.
     static bool LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder);
-    // The loaded blocks become the document's: their folders move to the working folder (in
-    // place of the folders of the same numbers) and the blocks join the block list; the folders
-    // of the replaced document that no loaded block takes are removed.
+    // The loaded blocks become the document's: the block folders of the replaced document go
+    // (RemoveStaleBlockFolders), the loaded blocks' folders move to the working folder and the
+    // blocks join the block list.
     void AdoptLoadedBlocks(CLoadingBlocks& loading);
-    // Removes the block folders of the working folder that no block of the document uses (those
-    // of a document that was replaced).
+    // Removes the block folders of the working folder that no block of the block list uses (those
+    // of a document that was replaced), several at a time.
     void RemoveStaleBlockFolders();
     // Piece 0 from a stream that ends where the views entry's "END_FILE" line ends.
     void LoadViewsPiece(wxInputStream& in);

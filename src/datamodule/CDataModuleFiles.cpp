@@ -7,6 +7,7 @@
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
+#include "common/OrderedJobs.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "common/WorkingFile.h"
@@ -643,6 +644,9 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
 void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
 {
     namespace fs = std::filesystem;
+    // The folders of the document being replaced go first, several at a time, so that each
+    // loaded block's folder moves into a free place.
+    RemoveStaleBlockFolders();
     for (auto block = loading.blocks.begin(); block != loading.blocks.end();) {
         const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
         const wxString target = PathInFolder(m_temp_folder, folderName);
@@ -674,11 +678,8 @@ void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
         block->SetDataFolder(target);
         ++block;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_module_mutex);
-        m_block_list.splice(m_block_list.end(), loading.blocks);
-    }
-    RemoveStaleBlockFolders();
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    m_block_list.splice(m_block_list.end(), loading.blocks);
 }
 
 void CDataModule::RemoveStaleBlockFolders()
@@ -689,14 +690,31 @@ void CDataModule::RemoveStaleBlockFolders()
     std::set<std::string> kept;
     for (const CBlock& block : m_block_list)
         kept.insert(fs::path(std::string(block.GetDataFolder().fn_str())).filename().string());
+    std::vector<fs::path> stale;
     std::error_code ec;
     for (fs::directory_iterator it(std::string(m_temp_folder.fn_str()), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         int index = 0;
+        std::error_code kind;
         if (kept.count(name) == 0 && ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid &&
-            it->is_directory(ec))
-            DeleteDirectory(wxString(it->path().string().c_str(), *wxConvFileName));
+            it->is_directory(kind) && !it->is_symlink(kind))
+            stale.push_back(it->path());
     }
+    // Folders in folders of their own: removed by several threads at once. A link inside is
+    // removed as a link.
+    const auto remove = [](const fs::path& folder) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    };
+    if (stale.size() < 16) {
+        for (const fs::path& folder : stale)
+            remove(folder);
+        return;
+    }
+    COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
+    for (const fs::path& folder : stale)
+        jobs.Add([&remove, folder] { remove(folder); }, [] {});
+    jobs.Finish();
 }
 
 void CDataModule::OnDoneReadingFile()
