@@ -73,6 +73,8 @@ GoalTable MakeGoals()
         // deflating their entries in memory.
         Ratio("open 2000 blocks / inflate+split+from_chars", "BM_OpenBlocks", "BM_OpenBlocksFloor", 2.0),
         Ratio("open 30000 blocks / inflate+split+from_chars", "BM_OpenSweeps", "BM_OpenSweepsFloor", 2.0),
+        Ratio("open 2000 blocks of 4 channels / inflate+split+from_chars", "BM_OpenFourChannelBlocks",
+              "BM_OpenFourChannelBlocksFloor", 2.0),
         Ratio("open 200000 marks / inflate+split+from_chars", "BM_OpenMarks", "BM_OpenMarksFloor", 2.0),
         Ratio("save 2000 blocks / deflating their entries", "BM_SaveBlocks", "BM_SaveBlocksFloor", 1.5),
         Ratio("save 30000 blocks / deflating their entries", "BM_SaveSweeps", "BM_SaveSweepsFloor", 1.5),

@@ -380,10 +380,10 @@ private:
             }
             ParsePiece(text.substr(joined), *parsed);
         };
-        // The first piece, and the last bytes of a text that took no more, are parsed here: a
-        // short text (a sweep's) starts no threads.
-        if (!m_jobs && (!m_handed || m_finishing)) {
-            m_handed = true;
+        // The first megabyte of text, and the last bytes of a text that took no more, are parsed
+        // here: a short text (a sweep's, read in a few growing pieces) starts no threads.
+        if (!m_jobs && (m_handed < CHUNK || m_finishing)) {
+            m_handed += to - from;
             parse();
             Take(*parsed);
             return;
@@ -472,7 +472,8 @@ private:
     bool m_stopped = false;
     bool m_beyond = false;
     CBlock::SampleTextNotes m_notes;
-    bool m_handed = false;
+    // The bytes parsed on this thread before the worker threads start.
+    size_t m_handed = 0;
     bool m_finishing = false;
 };
 
