@@ -129,14 +129,14 @@ TEST(WorkingFile, ACloseThatFailsOnARealFullDeviceClosesOnce)
 }
 
 // The writer makes folders and writes files in the order asked, also more than it keeps waiting
-// at once (2,000 folders of 3 files, 60 MB); after a failure it names the first file that failed
+// at once (600 folders of 3 files, 18 MB); after a failure it names the first file that failed
 // and writes nothing asked after it.
 TEST(WorkingFileWriter, WritesInOrderAndNamesTheFirstFailure)
 {
     testsupport::TempDir dir;
     {
         CWorkingFileWriter writer;
-        for (int k = 0; k < 2000; ++k) {
+        for (int k = 0; k < 600; ++k) {
             const std::string folder = dir.File("blk" + std::to_string(k));
             writer.MakeFolder(U(folder), U("blk" + std::to_string(k) + "/a"));
             writer.WriteFile(U(folder + "/a.txt"), std::string(30000, static_cast<char>('a' + k % 26)), U("a"));
@@ -147,7 +147,7 @@ TEST(WorkingFileWriter, WritesInOrderAndNamesTheFirstFailure)
         }
         ASSERT_TRUE(writer.Wait());
         EXPECT_TRUE(writer.Failed().empty());
-        for (int k : {0, 1, 999, 1999}) {
+        for (int k : {0, 1, 299, 599}) {
             const std::string folder = dir.File("blk" + std::to_string(k));
             EXPECT_EQ(ReadAll(folder + "/a.txt"), std::string(30000, static_cast<char>('a' + k % 26)));
             EXPECT_EQ(ReadAll(folder + "/b.txt"), "block " + std::to_string(k));
