@@ -745,6 +745,13 @@ private:
         default:
             break;
         }
+        // A block folder or file that the writer could not make (a full disk) ends the reading
+        // here, not at its end.
+        if (kind == EntryKind::Block && m_blocks.files) {
+            const wxString failed = m_blocks.files->Failed();
+            if (!failed.empty())
+                return RefuseEntry(failed, _("cannot be written into the working folder"));
+        }
         if (kind == EntryKind::Views && static_cast<long long>(lines.Longest()) > GetEntryLimits().views_line)
             return RefuseEntry(name, wxString::Format(_("holds a line longer than %lld characters"),
                                                       GetEntryLimits().views_line));
