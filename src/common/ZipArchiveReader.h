@@ -53,7 +53,6 @@ private:
     bool ReadAt(std::uint64_t offset, void* bytes, std::size_t size) const;
     bool ReadDirectory();
 
-    struct Inflater;
     // An entry's inflater and buffer, kept for the next entry when it ends (each asks for some
     // 40 KB, and a file of many blocks has tens of thousands of entries).
     struct Spare;
