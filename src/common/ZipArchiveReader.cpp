@@ -137,6 +137,17 @@ bool CZipArchiveReader::ReadDirectory()
             offset = Le64(end64 + 48);
         }
     }
+    // An archive with bytes before it (a copy that kept a header of its own) counts its offsets
+    // from its own start: its directory then ends where the end record starts, and every offset
+    // moves by as much.
+    std::uint64_t shift = 0;
+    unsigned char signature[4];
+    const bool found = count == 0 || (offset < m_length && size <= m_length - offset &&
+                                      ReadAt(offset, signature, sizeof(signature)) && Le32(signature) == CENTRAL_SIGNATURE);
+    if (!found && endAt >= size && endAt - size > offset) {
+        shift = endAt - size - offset;
+        offset += shift;
+    }
     if (offset > m_length || size > m_length - offset || count > size / CENTRAL_SIZE)
         return false;
     std::vector<unsigned char> directory(static_cast<std::size_t>(size));
@@ -177,6 +188,7 @@ bool CZipArchiveReader::ReadDirectory()
             }
             e += 4 + length;
         }
+        r.local += shift;
         at += CENTRAL_SIZE + name + extra + comment;
         m_records.push_back(std::move(r));
     }

@@ -195,6 +195,16 @@ TEST_F(ZipArchiveReaderTest, DamageFailsTheEntryOrTheDirectory)
         EXPECT_EQ(end, wxSTREAM_EOF);
     }
 
+    // Bytes before the archive: its offsets, counted from its own start, move with it.
+    WriteFileBytes(File("prefixed.zip"), std::string(1000, 'P') + good);
+    CZipArchiveReader prefixed;
+    ASSERT_TRUE(prefixed.Open(wxString::FromUTF8(File("prefixed.zip"))));
+    ASSERT_EQ(prefixed.Records().size(), 2u);
+    EXPECT_EQ(prefixed.Records()[0].local, deflated.local + 1000);
+    wxStreamError prefixedEnd = wxSTREAM_NO_ERROR;
+    EXPECT_EQ(ReadEntry(prefixed, prefixed.Records()[0], prefixedEnd), text);
+    EXPECT_EQ(prefixedEnd, wxSTREAM_EOF);
+
     for (const std::string& cut : {good.substr(0, good.size() - 5), good.substr(0, central + 20) + good.substr(good.size() - 22)}) {
         WriteFileBytes(File("cut.zip"), cut);
         CZipArchiveReader archive;
