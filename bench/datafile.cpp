@@ -13,6 +13,10 @@
 // std::from_chars on one thread, no reader of the program; goal: open <= 2 x this), saving against
 // deflating the same entries in memory (goal: save <= 1.5 x this):
 //   Blocks  2 000 blocks of 200 rows x 2 channels and two marks each (a sweep recording);
+//   Blocks of four channels  2 000 blocks of 200 rows x 4 channels and a mark each (a sample
+//           entry of more than one piece);
+//   Blocks again  the file of Blocks opened over the document that opened it (the memory held
+//           beyond the first open);
 //   Sweeps  30 000 such blocks (a long sweep recording; the entries of Blocks repeated);
 //   Empty   100 000 block folders of settings and marks without samples (memory only);
 //   Marks   one block of 400 000 rows x 2 channels with 200 000 marks (a day of beat marks).
@@ -256,26 +260,29 @@ void BM_LoadDataFile(benchmark::State& state)
         state.SkipWithError("the loaded block does not hold the samples");
 }
 
-// A saved data file of `blocks` blocks of `rows` rows x 2 channels, with `marks` marks spread
-// over each block.
+// A saved data file of `blocks` blocks of `rows` rows x `channels` channels, with `marks` marks
+// spread over each block.
 struct ManyEntries
 {
-    ManyEntries(const char* name, int blocks, int rows, int marks)
+    ManyEntries(const char* name, int blocks, int rows, int marks, int channels = 2)
     {
         char pattern[] = "/tmp/plotrella-bench-XXXXXX";
         root = mkdtemp(pattern);
         data.Initialize(wxString::FromUTF8(root + "/user"));
         for (int b = 0; b < blocks; ++b) {
-            const CAcquisitionSettings s = bench::AnalogSettings(2, 1000.0, rows);
+            const CAcquisitionSettings s = bench::AnalogSettings(channels, 1000.0, rows);
             const wxString folder = data.GetTempFolder() + wxString::Format(wxT("/blk%d"), b);
             wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
             {
                 wxFFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE), wxT("wb"));
                 s.WriteAcquisitionHeader(out);
                 std::string text;
+                std::vector<float> row(static_cast<size_t>(channels));
                 for (int k = 0; k < rows; ++k) {
-                    const float row[2] = {static_cast<float>(std::sin(0.01 * k + b)), static_cast<float>(0.001 * k)};
-                    numtext::AppendSampleRow(text, row, 2);
+                    for (int c = 0; c < channels; ++c)
+                        row[static_cast<size_t>(c)] = c % 2 == 0 ? static_cast<float>(std::sin(0.01 * k + b + c))
+                                                                 : static_cast<float>(0.001 * k * c);
+                    numtext::AppendSampleRow(text, row.data(), static_cast<size_t>(channels));
                 }
                 out.Write(text.data(), text.size());
             }
@@ -311,6 +318,14 @@ struct ManyEntries
 ManyEntries& Blocks()
 {
     static ManyEntries setup("blocks", 2000, 200, 2);
+    return setup;
+}
+
+// Sweeps of four channels (a user's trial recording of this shape): each sample entry is read in
+// more than one piece.
+ManyEntries& FourChannelBlocks()
+{
+    static ManyEntries setup("blocks4", 2000, 200, 1, 4);
     return setup;
 }
 
@@ -648,6 +663,17 @@ void BM_OpenBlocks(benchmark::State& state)
     Open(state, Blocks().loaded, Blocks().saved, Blocks().archive, 2000, 2000 * 2, BLOCK_VALUES);
 }
 
+void BM_OpenFourChannelBlocksFloor(benchmark::State& state)
+{
+    OpenFloor(state, FourChannelBlocks().saved, FourChannelBlocks().archive, BLOCK_VALUES * 2);
+}
+
+void BM_OpenFourChannelBlocks(benchmark::State& state)
+{
+    Open(state, FourChannelBlocks().loaded, FourChannelBlocks().saved, FourChannelBlocks().archive, 2000, 2000,
+         BLOCK_VALUES * 2);
+}
+
 // A file saved again is one opened (opened here when the open did not run).
 CDataModule& Opened(CDataModule& loaded, bool saved, const std::string& archive)
 {
@@ -656,6 +682,25 @@ CDataModule& Opened(CDataModule& loaded, bool saved, const std::string& archive)
         LoadDataFile(loaded, document, wxString::FromUTF8(archive), false);
     }
     return loaded;
+}
+
+// The same file opened over the document that opened it (a user's second open of a file): the
+// blocks, memory and block folders of the document it replaces go within the open. Reports the
+// memory held after the last open beyond what the first one held.
+void BM_OpenBlocksAgain(benchmark::State& state)
+{
+    ManyEntries& f = Blocks();
+    CDataModule& loaded = Opened(f.loaded, f.saved, f.archive);
+    Document document(loaded);
+    malloc_trim(0);
+    const double before = HeldBytes();
+    for (auto _ : state)
+        if (LoadDataFile(loaded, document, wxString::FromUTF8(f.archive), false) != 0)
+            state.SkipWithError("load failed");
+    malloc_trim(0);
+    state.counters["held_MB_beyond_first_open"] = (HeldBytes() - before) / 1e6;
+    if (loaded.m_block_list.size() != 2000)
+        state.SkipWithError("the loaded file does not hold every block");
 }
 
 void BM_SaveBlocksFloor(benchmark::State& state)
@@ -719,6 +764,9 @@ BENCHMARK(BM_OpenFloor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenFourChannelBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenFourChannelBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenBlocksAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveBlocksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -73,10 +73,16 @@ GoalTable MakeGoals()
         // deflating their entries in memory.
         Ratio("open 2000 blocks / inflate+split+from_chars", "BM_OpenBlocks", "BM_OpenBlocksFloor", 2.0),
         Ratio("open 30000 blocks / inflate+split+from_chars", "BM_OpenSweeps", "BM_OpenSweepsFloor", 2.0),
+        Ratio("open 2000 blocks of 4 channels / inflate+split+from_chars", "BM_OpenFourChannelBlocks",
+              "BM_OpenFourChannelBlocksFloor", 2.0),
         Ratio("open 200000 marks / inflate+split+from_chars", "BM_OpenMarks", "BM_OpenMarksFloor", 2.0),
         Ratio("save 2000 blocks / deflating their entries", "BM_SaveBlocks", "BM_SaveBlocksFloor", 1.5),
         Ratio("save 30000 blocks / deflating their entries", "BM_SaveSweeps", "BM_SaveSweepsFloor", 1.5),
         Counter("2000 blocks opened hold (MB)", "BM_OpenBlocks", "held_MB", 150.0, false),
+        // The same file opened over the document it opened: what the first open's document held
+        // is let go (no more than a few MB beyond it held after).
+        Counter("2000 blocks opened again hold beyond the first open (MB)", "BM_OpenBlocksAgain",
+                "held_MB_beyond_first_open", 5.0, false),
         Counter("30000 blocks opened hold beyond their samples (MB)", "BM_OpenSweeps", "held_MB_beyond_samples",
                 300.0, false),
         Counter("100000 block folders without samples opened hold (MB)", "BM_OpenEmptyBlocks", "held_MB", 500.0,
@@ -380,6 +386,13 @@ std::string ShortNumber(double value)
     return numtext::FormatG(value, 3);
 }
 
+// A time in whole milliseconds from 100 ms on, otherwise in three significant digits.
+std::string Milliseconds(double seconds)
+{
+    const double ms = seconds * 1000.0;
+    return (ms >= 100.0 ? numtext::FormatFixed(ms, 0) : ShortNumber(ms)) + " ms";
+}
+
 } // namespace
 
 const std::vector<Goal>& Goals(const std::string& program)
@@ -468,7 +481,7 @@ bool FilterLetsRun(const std::string& name)
 
 } // namespace
 
-std::string GoalReporter::Check(const Goal& goal, double& value) const
+std::string GoalReporter::Check(const Goal& goal, double& value, std::string* sides) const
 {
     for (const std::string* name : {&goal.measured, &goal.reference}) {
         if (name->empty() || m_runs.count(*name))
@@ -503,6 +516,8 @@ std::string GoalReporter::Check(const Goal& goal, double& value) const
             if (!(floorTime > 0.0))
                 return goal.reference + " took no time";
             value = SecondsPerIteration(measured) / floorTime;
+            if (sides)
+                *sides = Milliseconds(SecondsPerIteration(measured)) + " / " + Milliseconds(floorTime);
         }
     }
     value /= goal.divisor;
@@ -523,7 +538,8 @@ int GoalReporter::PrintGoals() const
             continue;
         }
         double value = 0.0;
-        const std::string fault = Check(goal, value);
+        std::string sides;
+        const std::string fault = Check(goal, value, &sides);
         const std::string limit = std::string("(goal ") + (goal.at_least ? ">= " : "<= ") + ShortNumber(goal.limit) + ")";
         if (!fault.empty()) {
             ++missed;
@@ -533,8 +549,8 @@ int GoalReporter::PrintGoals() const
         const bool met = goal.at_least ? value >= goal.limit : value <= goal.limit;
         if (!met)
             ++missed;
-        std::printf("  %-58s %10s  %s  %s\n", goal.label.c_str(), ShortNumber(value).c_str(), limit.c_str(),
-                    met ? "goal met" : "goal missed");
+        std::printf("  %-58s %10s  %s  %s%s\n", goal.label.c_str(), ShortNumber(value).c_str(), limit.c_str(),
+                    met ? "goal met" : "goal missed", sides.empty() ? "" : ("  (" + sides + ")").c_str());
     }
     if (left_out > 0)
         std::printf("  (%d goal%s not checked: the filter left out %s benchmarks)\n", left_out, left_out == 1 ? "" : "s",

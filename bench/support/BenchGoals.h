@@ -62,7 +62,8 @@ public:
 
 private:
     // The goal's figure in `value`, or why there is none.
-    std::string Check(const Goal& goal, double& value) const;
+    // `sides`, for a ratio of two runs' times, gets both times ("812 ms / 401 ms").
+    std::string Check(const Goal& goal, double& value, std::string* sides = nullptr) const;
 
     std::string m_program;
     std::map<std::string, Run> m_runs;

@@ -1,4 +1,5 @@
-// Reading what a stream still holds, in pieces or into one string, with an optional bound.
+// Reading what a stream still holds, in pieces or into one string, with an optional bound; and
+// writing a stream into a string.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,23 @@ private:
     std::size_t m_pos = 0;
     std::size_t m_len = 0;
     bool m_eof = false;
+};
+
+// A stream whose bytes are appended to a string.
+class StringOutputStream : public wxOutputStream
+{
+public:
+    explicit StringOutputStream(std::string& text) : m_text(text) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        m_text.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+
+private:
+    std::string& m_text;
 };
 
 } // namespace streamread

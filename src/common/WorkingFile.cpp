@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -233,4 +235,124 @@ CWorkingFileSpaceLimit::CWorkingFileSpaceLimit(long long bytes) : m_previous(g_s
 CWorkingFileSpaceLimit::~CWorkingFileSpaceLimit()
 {
     g_space_left.store(m_previous);
+}
+
+namespace {
+
+// What may wait for the writer's thread before asking for more waits too.
+constexpr std::size_t kWriterPending = 16 << 20;
+// The writer's thread is woken once this many jobs, or bytes, wait.
+constexpr std::size_t kWriterBatch = 16;
+constexpr std::size_t kWriterBatchBytes = 1 << 20;
+
+} // namespace
+
+CWorkingFileWriter::CWorkingFileWriter()
+{
+    try {
+        m_thread = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+        // Without a thread every job runs at once, on the caller's.
+    }
+}
+
+CWorkingFileWriter::~CWorkingFileWriter()
+{
+    Wait();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CWorkingFileWriter::MakeFolder(const wxString& path, const wxString& name)
+{
+    // A folder asked for again (the next file of a block) is made once.
+    if (path == m_last_folder)
+        return;
+    m_last_folder = path;
+    Add(Job{path, name, std::string(), true});
+}
+
+void CWorkingFileWriter::WriteFile(const wxString& path, std::string bytes, const wxString& name)
+{
+    Add(Job{path, name, std::move(bytes), false});
+}
+
+namespace {
+
+// 0, or the system's error number.
+int RunWriterJob(const wxString& path, const std::string& bytes, bool folder)
+{
+    if (!folder)
+        return WriteWorkingFile(path, bytes);
+    if (::mkdir(path.fn_str(), 0777) == 0)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    struct stat info {};
+    return error == EEXIST && ::stat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : error;
+}
+
+} // namespace
+
+void CWorkingFileWriter::Add(Job job)
+{
+    if (!m_thread.joinable()) {
+        if (m_failed.empty() && RunWriterJob(job.path, job.bytes, job.folder) != 0)
+            m_failed = job.name;
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_failed.empty())
+        return;
+    m_idle.wait(lock, [this] { return m_pending_bytes < kWriterPending || !m_failed.empty(); });
+    m_pending_bytes += job.bytes.size();
+    m_jobs.push_back(std::move(job));
+    // The thread is woken for a handful of jobs at a time, not for each.
+    const bool wake = m_sleeping && (m_jobs.size() >= kWriterBatch || m_pending_bytes >= kWriterBatchBytes);
+    lock.unlock();
+    if (wake)
+        m_wake.notify_one();
+}
+
+void CWorkingFileWriter::Loop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_sleeping = true;
+        m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+        m_sleeping = false;
+        if (m_jobs.empty())
+            return;
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_busy = true;
+        const bool skip = !m_failed.empty();
+        lock.unlock();
+        const int error = skip ? 0 : RunWriterJob(job.path, job.bytes, job.folder);
+        lock.lock();
+        m_busy = false;
+        m_pending_bytes -= job.bytes.size();
+        if (error != 0 && m_failed.empty())
+            m_failed = job.name;
+        m_idle.notify_all();
+    }
+}
+
+bool CWorkingFileWriter::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_sleeping && !m_jobs.empty())
+        m_wake.notify_one();
+    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    return m_failed.empty();
+}
+
+wxString CWorkingFileWriter::Failed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failed;
 }

@@ -10,8 +10,12 @@
 // wrote reached the disk.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -117,4 +121,54 @@ public:
 
 private:
     long long m_previous;
+};
+
+// Makes working folders and writes small working files whole on a thread of its own, in the order
+// asked, while the caller goes on (an open writes three files into a folder for each of its
+// blocks). What waits for the thread is bounded: asking for more first waits until it has written
+// enough. The first failure is kept with the name the caller gave its file, and everything asked
+// after it is dropped. Whoever reads, moves or writes those files in another way calls Wait first.
+class CWorkingFileWriter
+{
+public:
+    CWorkingFileWriter();
+    // Waits for what was asked to be written.
+    ~CWorkingFileWriter();
+    CWorkingFileWriter(const CWorkingFileWriter&) = delete;
+    CWorkingFileWriter& operator=(const CWorkingFileWriter&) = delete;
+
+    // The folder `path` is made (a folder already there is kept).
+    void MakeFolder(const wxString& path, const wxString& name);
+    // The file `path` is written with `bytes` (made, or emptied first) and closed.
+    void WriteFile(const wxString& path, std::string bytes, const wxString& name);
+    // Waits until everything asked so far was done. True when all of it succeeded; otherwise
+    // Failed() names what failed.
+    bool Wait();
+    // The name given with the first folder or file that could not be made or written; empty when
+    // none failed (so far).
+    wxString Failed() const;
+
+private:
+    struct Job
+    {
+        wxString path;
+        wxString name;
+        std::string bytes;
+        bool folder = false;
+    };
+    void Add(Job job);
+    void Loop();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_jobs;
+    std::size_t m_pending_bytes = 0;
+    bool m_busy = false;
+    // The thread waits for a job (and is woken for the next one).
+    bool m_sleeping = false;
+    bool m_stop = false;
+    wxString m_failed;
+    wxString m_last_folder;
+    std::thread m_thread;
 };

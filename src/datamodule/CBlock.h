@@ -27,6 +27,7 @@ class CDisplayChannel;
 class CDisplaySettings;
 class CProgress;
 class CTextImportParameters;
+class CWorkingFileWriter;
 class wxInputStream;
 class wxOutputStream;
 class wxZipOutputStream;
@@ -166,10 +167,13 @@ public:
     // read by ReadStoredSamples once the block's settings are known. `rejected_marks`, when
     // given, counts the lines of a marks entry that hold no mark (the header and blank lines
     // aside). With `units_lists`, the settings share the units lists of the blocks read before
-    // them that hold the same (see CAcquisitionSettings::ReadFile).
+    // them that hold the same (see CAcquisitionSettings::ReadFile). With `files`, the data
+    // folder and its files are made by that writer (whose Wait the caller calls before it reads
+    // them); a short entry is then never written here.
     int ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
                                CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr,
-                               const MarkLineCheck& mark_line = {}, CUnitsListCache* units_lists = nullptr);
+                               const MarkLineCheck& mark_line = {}, CUnitsListCache* units_lists = nullptr,
+                               CWorkingFileWriter* files = nullptr);
     // Reads the rows of the data folder's sample file as a sample entry's are read: the channels
     // are laid out by the block's settings when its header is complete. 16 when the file cannot
     // be read completely or the user stopped; the block then holds no rows.

@@ -38,6 +38,8 @@
 namespace {
 
 constexpr size_t CHUNK = 1 << 20;
+// A sample entry up to this size is handed to a folder writer whole.
+constexpr size_t GATHERED_SAMPLES = 4 << 20;
 
 std::mutex g_working_folder_lock;
 wxString g_working_folder;
@@ -378,10 +380,10 @@ private:
             }
             ParsePiece(text.substr(joined), *parsed);
         };
-        // The first piece, and the last bytes of a text that took no more, are parsed here: a
-        // short text (a sweep's) starts no threads.
-        if (!m_jobs && (!m_handed || m_finishing)) {
-            m_handed = true;
+        // The first megabyte of text, and the last bytes of a text that took no more, are parsed
+        // here: a short text (a sweep's, read in a few growing pieces) starts no threads.
+        if (!m_jobs && (m_handed < CHUNK || m_finishing)) {
+            m_handed += to - from;
             parse();
             Take(*parsed);
             return;
@@ -470,7 +472,8 @@ private:
     bool m_stopped = false;
     bool m_beyond = false;
     CBlock::SampleTextNotes m_notes;
-    bool m_handed = false;
+    // The bytes parsed on this thread before the worker threads start.
+    size_t m_handed = 0;
     bool m_finishing = false;
 };
 
@@ -709,10 +712,13 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
 
 int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
                                    CProgress* progress, bool parse_samples, long* rejected_marks,
-                                   const MarkLineCheck& mark_line, CUnitsListCache* units_lists)
+                                   const MarkLineCheck& mark_line, CUnitsListCache* units_lists,
+                                   CWorkingFileWriter* files)
 {
     m_data_folder = data_folder;
-    if (!EnsureFolder(m_data_folder))
+    if (files)
+        files->MakeFolder(m_data_folder, name);
+    else if (!EnsureFolder(m_data_folder))
         return kFolderError;
     ReportGauge(progress, 0);
 
@@ -732,12 +738,21 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         CalculateNumPointsInBlock();
         // The data folder is a scratch copy: its files are written buffered and never synced. The
         // text is made in memory and written at once.
-        wxMemoryOutputStream text;
-        m_acq_settings.WriteFile(text, -1.0, -1, -1);
-        CWorkingFile file;
-        if (file.Open(PathInFolder(m_data_folder, BLK_SETTING_FILE))) {
-            file.Write(text.GetOutputStreamBuffer()->GetBufferStart(), static_cast<size_t>(text.GetLength()));
-            file.Close();
+        std::string text;
+        text.reserve(bytes.size() + 4096);
+        {
+            streamread::StringOutputStream out(text);
+            m_acq_settings.WriteFile(out, -1.0, -1, -1);
+        }
+        const wxString path = PathInFolder(m_data_folder, BLK_SETTING_FILE);
+        if (files) {
+            files->WriteFile(path, std::move(text), name);
+        } else {
+            CWorkingFile file;
+            if (file.Open(path)) {
+                file.Write(text);
+                file.Close();
+            }
         }
     } else if (name.Contains(wxString::FromUTF8(MARK_FILE))) {
         ReportStatus(progress, wxString::Format(_("Reading Marks for Block %d"), m_blk_index + 1));
@@ -758,8 +773,19 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                      line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
         }
+        const wxString path = PathInFolder(m_data_folder, MARK_FILE);
+        if (files) {
+            wxMemoryOutputStream text;
+            {
+                wxCLocaleTextOutputStream marks(text, wxEOL_UNIX);
+                WriteMarks(marks, m_marks, 0, LONG_MAX);
+            }
+            const char* const start = static_cast<const char*>(text.GetOutputStreamBuffer()->GetBufferStart());
+            files->WriteFile(path, std::string(start, static_cast<size_t>(text.GetLength())), name);
+            return 0;
+        }
         CWorkingFile file;
-        if (!file.Open(PathInFolder(m_data_folder, MARK_FILE)))
+        if (!file.Open(path))
             return kFileWriteError;
         {
             CWorkingFileStream out(file);
@@ -774,7 +800,17 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         // (when the settings are known) their values into the channels as they arrive.
         const wxString path = PathInFolder(m_data_folder, DATA_FILE);
         auto out = std::make_unique<CWorkingFile>();
-        if (!out->Open(path))
+        // With a folder writer, a short entry's bytes are gathered and handed to it whole; one
+        // that grows past a few megabytes is written here as it comes, once the writer has made
+        // the folder.
+        std::string gathered;
+        bool gathering = files != nullptr;
+        const auto openFile = [&] {
+            if (files)
+                files->Wait();
+            return out->Open(path);
+        };
+        if (!gathering && !openFile())
             return kFileReadError;
         PiecesRead read = PiecesRead::Stopped;
         long rows = 0;
@@ -802,6 +838,21 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                     if (!out->Write(piece->bytes.get(), piece->size))
                         writeFailed = true;
                 };
+                if (gathering) {
+                    if (gathered.size() + piece->size <= GATHERED_SAMPLES) {
+                        gathered.append(piece->bytes.get(), piece->size);
+                        if (reader)
+                            reader->Add(piece);
+                        return true;
+                    }
+                    gathering = false;
+                    if (!openFile() || !out->Write(gathered)) {
+                        writeFailed = true;
+                        return false;
+                    }
+                    std::string().swap(gathered);
+                    first = false;
+                }
                 if (first) {
                     first = false;
                     write();
@@ -825,16 +876,29 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
             read = PiecesRead::Stopped;
             outOfMemory = true;
         }
+        const bool opened = out->IsOpen();
         const bool written = !writeFailed && out->Close();
         out.reset();
         if (read != PiecesRead::Complete || !written) {
             // A damaged entry leaves no half-filled block behind, nor half a sample file.
-            wxRemoveFile(path);
+            if (opened)
+                wxRemoveFile(path);
             KeepSampleRows(false, 0, progress);
             // Memory that ran out ends the whole open, which says so.
             if (outOfMemory)
                 throw std::bad_alloc();
             return kFileReadError;
+        }
+        if (gathering) {
+            if (beyond) {
+                // The shown rows are written over the sample file here: the writer has to be
+                // done with the folder first.
+                files->Wait();
+                if (WriteWorkingFile(path, gathered) != 0)
+                    return kFileReadError;
+            } else {
+                files->WriteFile(path, std::move(gathered), name);
+            }
         }
         if (parse_samples)
             return KeepSampleRows(true, rows, progress, beyond);
@@ -847,11 +911,14 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
     ReportGauge(progress, 50);
     ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
     const int n = m_acq_settings.m_num_ch_points;
-    CAcquisitionSettings scratch;
-    wxMemoryInputStream text(header.data(), header.size());
-    scratch.ReadAcquisitionHeader(text);
-    if (m_acq_settings.m_num_ch_points < 0)
+    // Only a block whose settings count no rows takes the header's count (a whole settings
+    // record is made to read it).
+    if (m_acq_settings.m_num_ch_points < 0) {
+        CAcquisitionSettings scratch;
+        wxMemoryInputStream text(header.data(), header.size());
+        scratch.ReadAcquisitionHeader(text);
         m_acq_settings.m_num_ch_points = scratch.m_num_ch_points;
+    }
     ReportGauge(progress, 75);
     SetupDataChannels();
     ReportGauge(progress, 0);

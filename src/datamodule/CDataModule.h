@@ -120,6 +120,9 @@ struct CLoadingBlocks
     wxString problem;
     // The units lists of the blocks' settings read so far: blocks holding the same ones share them.
     CUnitsListCache units_lists;
+    // Makes the blocks' folders and writes their files beside the reading (none: they are written
+    // as each entry is read). Waited for before the files are read back or the folders moved.
+    std::shared_ptr<CWorkingFileWriter> files;
 
     // Notes `message` (the whole line for this folder alone) under `kind`, for `folder`.
     void Note(BlockNote kind, const wxString& folder, const wxString& message);
@@ -583,9 +586,13 @@ public:
     // folder goes, and its further entries are not read. False when the name holds no block
     // folder; `folder` names the folder.
     static bool LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder);
-    // The loaded blocks become the document's: their folders move to the working folder (in
-    // place of the folders of the same numbers) and the blocks join the block list.
+    // The loaded blocks become the document's: the block folders of the replaced document go
+    // (RemoveStaleBlockFolders), the loaded blocks' folders move to the working folder and the
+    // blocks join the block list.
     void AdoptLoadedBlocks(CLoadingBlocks& loading);
+    // Removes the block folders of the working folder that no block of the block list uses (those
+    // of a document that was replaced), several at a time.
+    void RemoveStaleBlockFolders();
     // Piece 0 from a stream that ends where the views entry's "END_FILE" line ends.
     void LoadViewsPiece(wxInputStream& in);
     void OnDoneReadingFile();

@@ -7,6 +7,7 @@
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
+#include "common/OrderedJobs.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "common/WorkingFile.h"
@@ -548,7 +549,8 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
     // Samples that come before their block's settings are read once the settings are known.
     long rejected = 0;
     const int result = block->ReadDataFromZippedFile(entry, shortName, folder, progress, !samples || settingsKnown,
-                                                     &rejected, markLine, &loading.units_lists);
+                                                     &rejected, markLine, &loading.units_lists,
+                                                     loading.files.get());
     if (rejected > 0)
         loading.Note(BlockNote::MarksLeftOut, first,
                      wxString::Format(wxPLURAL("block folder \"%s\": %ld line of its entry \"%s\" holds no mark that can be read and was left out.",
@@ -597,6 +599,8 @@ bool CDataModule::LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& 
     }
     for (std::set<int>* set : {&loading.with_settings, &loading.with_samples, &loading.samples_waiting, &loading.with_marks})
         set->erase(index);
+    if (loading.files)
+        loading.files->Wait();
     if (!loading.root.empty())
         DeleteDirectory(PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index)));
     return true;
@@ -640,15 +644,23 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
 void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
 {
     namespace fs = std::filesystem;
+    // The folders of the document being replaced go first, several at a time, so that each
+    // loaded block's folder moves into a free place.
+    RemoveStaleBlockFolders();
     for (auto block = loading.blocks.begin(); block != loading.blocks.end();) {
         const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
         const wxString target = PathInFolder(m_temp_folder, folderName);
         const std::string from(PathInFolder(loading.root, folderName).fn_str());
         const std::string to(target.fn_str());
-        // The folder of that number belongs to the document being replaced.
-        DeleteDirectory(target);
+        // A folder of that number belongs to the document being replaced: the move replaces an
+        // empty one, and a full one goes first.
         std::error_code ec;
         fs::rename(from, to, ec);
+        if (ec) {
+            DeleteDirectory(target);
+            ec.clear();
+            fs::rename(from, to, ec);
+        }
         if (ec) {
             // Where the folder cannot be moved, it is copied.
             ec.clear();
@@ -668,6 +680,41 @@ void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
     }
     std::lock_guard<std::mutex> lock(m_module_mutex);
     m_block_list.splice(m_block_list.end(), loading.blocks);
+}
+
+void CDataModule::RemoveStaleBlockFolders()
+{
+    namespace fs = std::filesystem;
+    if (m_temp_folder.empty())
+        return;
+    std::set<std::string> kept;
+    for (const CBlock& block : m_block_list)
+        kept.insert(fs::path(std::string(block.GetDataFolder().fn_str())).filename().string());
+    std::vector<fs::path> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(std::string(m_temp_folder.fn_str()), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        int index = 0;
+        std::error_code kind;
+        if (kept.count(name) == 0 && ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid &&
+            it->is_directory(kind) && !it->is_symlink(kind))
+            stale.push_back(it->path());
+    }
+    // Folders in folders of their own: removed by several threads at once. A link inside is
+    // removed as a link.
+    const auto remove = [](const fs::path& folder) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    };
+    if (stale.size() < 16) {
+        for (const fs::path& folder : stale)
+            remove(folder);
+        return;
+    }
+    COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
+    for (const fs::path& folder : stale)
+        jobs.Add([&remove, folder] { remove(folder); }, [] {});
+    jobs.Finish();
 }
 
 void CDataModule::OnDoneReadingFile()

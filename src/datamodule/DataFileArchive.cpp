@@ -8,13 +8,17 @@
 #include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
+#include "common/StreamRead.h"
 #include "common/WorkingFile.h"
+#include "common/ZipArchiveReader.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -312,22 +316,6 @@ int SaveOutputSeqFile(CDataModule& data, const wxString& path)
 
 namespace {
 
-// Output into a string.
-class StringOutputStream : public wxOutputStream
-{
-public:
-    explicit StringOutputStream(std::string& text) : m_text(text) {}
-
-protected:
-    size_t OnSysWrite(const void* buffer, size_t size) override
-    {
-        m_text.append(static_cast<const char*>(buffer), size);
-        return size;
-    }
-
-private:
-    std::string& m_text;
-};
 
 // The longest line of the text that passes through it.
 class LineMeter
@@ -474,11 +462,15 @@ public:
     ArchiveReading(CDataModule& data, const wxString& path, bool load_journal, CProgress* progress)
         : m_data(data), m_path(path), m_load_journal(load_journal), m_progress(progress)
     {
-        if (!data.GetTempFolder().empty())
+        if (!data.GetTempFolder().empty()) {
             m_blocks.root = PathInFolder(data.GetTempFolder(), wxT("opening"));
+            m_blocks.files = std::make_shared<CWorkingFileWriter>();
+        }
     }
     ~ArchiveReading()
     {
+        // The writer is done before its folders go.
+        m_blocks.files.reset();
         if (!m_blocks.root.empty())
             CDataModule::DeleteDirectory(m_blocks.root);
     }
@@ -528,17 +520,55 @@ private:
         // A file cut short (an interrupted copy) has no directory at its end: its entries are
         // read one after another as far as they are whole.
         const bool cut = !HasEndRecord(file);
-        // Before anything is inflated: the sample entries together must fit into the working
-        // folder, as the archive's directory declares their sizes.
-        if (!cut)
-            if (const int result = CheckSampleRoom(); result != 0)
-                return result;
-        m_file = &file;
         m_cut = cut;
         // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
         wxLogNull quiet;
+        if (const int result = cut ? ReadForward(file) : ReadByDirectory(); result != 0)
+            return result;
+        // Every block's folder and files are there before they are read back or moved.
+        if (m_blocks.files && !m_blocks.files->Wait())
+            return RefuseEntry(m_blocks.files->Failed(), _("cannot be written into the working folder"));
+        wxString failed;
+        if (m_data.FinishLoadingBlocks(m_blocks, m_progress, failed) != 0) {
+            if (CancelRequested(m_progress)) {
+                m_cancelled = true;
+                return kFileReadError;
+            }
+            return RefuseEntry(failed, _("cannot be read from the working folder"));
+        }
+        return 0;
+    }
+
+    // The entries of an archive that ends with its directory, in the directory's order.
+    int ReadByDirectory()
+    {
+        CZipArchiveReader archive;
+        if (!archive.Open(m_path))
+            return archive.OpenFailed() ? kFileReadError : Refuse(_("its directory of entries is damaged"));
+        // Before anything is inflated: the sample entries together must fit into the working
+        // folder, as the archive's directory declares their sizes.
+        if (const int result = CheckSampleRoom(archive.Records()); result != 0)
+            return result;
+        for (const CZipRecord& record : archive.Records()) {
+            m_sum += record.crc;
+            if (record.directory || record.name.EndsWith(wxT("/")))
+                continue;
+            CZipEntryStream entry(archive, record);
+            const int result = ReadEntry(entry, static_cast<long long>(record.size),
+                                         [&entry] { return entry.TakenFromArchive(); }, record.name);
+            if (result != 0)
+                return result;
+        }
+        m_comment = archive.Comment();
+        return 0;
+    }
+
+    // A file cut short (an interrupted copy) has no directory at its end: its entries are read
+    // one after another by their own headers, as far as they are whole.
+    int ReadForward(wxFFileInputStream& file)
+    {
         ForwardInputStream forward(file);
-        wxZipInputStream zip(cut ? static_cast<wxInputStream&>(forward) : static_cast<wxInputStream&>(file));
+        wxZipInputStream zip(forward);
         MyZipEntryPtr entry;
         wxString lastWhole;
         while ((entry.reset(zip.GetNextEntry()), entry.get())) {
@@ -546,7 +576,10 @@ private:
             m_sum += entry->GetCrc();
             if (IsDirectory(*entry.get(), name))
                 continue;
-            const int result = ReadEntry(zip, *entry.get(), name);
+            // The archive reads an entry's compressed bytes from where its local header starts.
+            const wxFileOffset start = entry->GetOffset();
+            const int result = ReadEntry(zip, entry->GetSize(),
+                                         [&file, start] { return static_cast<long long>(file.TellI() - start); }, name);
             if (result == ENTRY_CUT) {
                 if (lastWhole.empty())
                     return Refuse(_("its directory of entries is damaged"));
@@ -557,23 +590,13 @@ private:
                 return result;
             lastWhole = name;
         }
-        if (cut && m_cut_note.empty()) {
+        if (m_cut_note.empty()) {
             if (lastWhole.empty())
                 return Refuse(_("its directory of entries is damaged"));
             m_cut_note = wxString::Format(_("the file is cut short after its entry \"%s\"; what came before was opened."),
                                           lastWhole);
-        } else if (!cut && zip.GetLastError() == wxSTREAM_READ_ERROR) {
-            return Refuse(_("its directory of entries is damaged"));
         }
         m_comment = zip.GetComment();
-        wxString failed;
-        if (m_data.FinishLoadingBlocks(m_blocks, m_progress, failed) != 0) {
-            if (CancelRequested(m_progress)) {
-                m_cancelled = true;
-                return kFileReadError;
-            }
-            return RefuseEntry(failed, _("cannot be read from the working folder"));
-        }
         return 0;
     }
 
@@ -617,26 +640,17 @@ private:
 
     // The sizes of the sample entries in the archive's directory, added up, against the room of
     // the working folder; each entry is still held to its own limits while it is read.
-    int CheckSampleRoom()
+    int CheckSampleRoom(const std::vector<CZipRecord>& records)
     {
         if (m_room < 0)
             return 0;
-        wxFFileInputStream file(m_path, wxT("rb"));
-        if (!file.IsOk())
-            return kFileReadError;
-        wxLogNull quiet;
-        // The archive reads its directory first and hands out its records without reading the
-        // entries themselves.
-        wxZipInputStream zip(file);
         long long need = 0;
-        MyZipEntryPtr entry;
-        while ((entry.reset(zip.GetNextEntry()), entry.get())) {
-            const wxString name = entry->GetName(wxPATH_UNIX);
-            const EntryKind kind = Classify(name);
-            if (IsDirectory(*entry.get(), name) ||
-                !(kind == EntryKind::Playback || (kind == EntryKind::Block && IsBlockSamples(name))))
+        for (const CZipRecord& record : records) {
+            const EntryKind kind = Classify(record.name);
+            if (record.directory || record.name.EndsWith(wxT("/")) ||
+                !(kind == EntryKind::Playback || (kind == EntryKind::Block && IsBlockSamples(record.name))))
                 continue;
-            need += std::max<wxFileOffset>(0, entry->GetSize());
+            need += static_cast<long long>(std::min<std::uint64_t>(record.size, 1ULL << 62));
             if (need > m_room)
                 return Refuse(wxString::Format(_("the disk of the working folder is nearly full: its samples need %s there, and %s of it may be used"),
                                                SizeText(need), SizeText(m_room)));
@@ -653,7 +667,8 @@ private:
                GetEntryLimits().text_per_block * static_cast<long long>(m_blocks.with_settings.size());
     }
 
-    int ReadEntry(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& name)
+    // `taken` tells the archive's bytes the entry took so far.
+    int ReadEntry(wxInputStream& zip, long long declared, std::function<long long()> taken, const wxString& name)
     {
         const EntryKind kind = Classify(name);
         if (kind == EntryKind::Unknown)
@@ -674,21 +689,17 @@ private:
         const long long textLeft = samples || budget < 0 ? -1 : std::max(0LL, budget - m_text_used);
         const long long limit = TighterLimit(TighterLimit(own, m_room), textLeft);
         // The declared size is checked first; the bytes are counted as well, as it may lie.
-        if (limit >= 0 && entry.GetSize() > limit)
+        if (limit >= 0 && declared > limit)
             return TooLarge(name, limit, textLeft);
         CBoundedInputStream in(zip, limit, m_progress);
         // A text entry (the journal aside) and a block's sample entry are bounded by their ratio
         // to the compressed bytes they take; the block's reader takes that bound away from a
         // sample entry whose declarations bound it.
         if (own < 0 || marks || (!samples && kind != EntryKind::Journal)) {
-            // The archive reads an entry's compressed bytes from where its local header starts.
-            wxFFileInputStream* file = m_file;
-            const wxFileOffset start = entry.GetOffset();
             const long long free = own < 0                   ? limits.sample_ratio_free
                                    : kind == EntryKind::Block ? limits.block_ratio_free
                                                               : limits.text_ratio_free;
-            in.SetRatioLimit([file, start] { return static_cast<long long>(file->TellI() - start); },
-                             limits.inflate_ratio, free);
+            in.SetRatioLimit(std::move(taken), limits.inflate_ratio, free);
         }
         LineMeter lines;
         if (kind == EntryKind::Block) {
@@ -734,6 +745,13 @@ private:
         default:
             break;
         }
+        // A block folder or file that the writer could not make (a full disk) ends the reading
+        // here, not at its end.
+        if (kind == EntryKind::Block && m_blocks.files) {
+            const wxString failed = m_blocks.files->Failed();
+            if (!failed.empty())
+                return RefuseEntry(failed, _("cannot be written into the working folder"));
+        }
         if (kind == EntryKind::Views && static_cast<long long>(lines.Longest()) > GetEntryLimits().views_line)
             return RefuseEntry(name, wxString::Format(_("holds a line longer than %lld characters"),
                                                       GetEntryLimits().views_line));
@@ -751,7 +769,7 @@ private:
         CWorkingFile file;
         std::unique_ptr<wxOutputStream> out;
         if (m_blocks.root.empty()) {
-            out = std::make_unique<StringOutputStream>(staged.bytes);
+            out = std::make_unique<streamread::StringOutputStream>(staged.bytes);
         } else {
             staged.file = PathInFolder(m_blocks.root, wxString::Format(wxT("entry%zu"), m_entries.size()));
             if (!file.Open(staged.file))
@@ -782,7 +800,6 @@ private:
     long long m_text_used = 0;
     // What the playback entries took.
     long long m_playback_used = 0;
-    wxFFileInputStream* m_file = nullptr;
     bool m_cut = false;
 };
 

@@ -11,6 +11,8 @@
 
 #include <wx/mstream.h>
 
+#include <cstdio>
+
 
 namespace {
 
@@ -122,6 +124,68 @@ void ReadBlockList(wxInputStream& stream, std::vector<Record>& target, int count
     }
 }
 
+// The start time's text (START_TIME_FORMAT), made without the toolkit's general formatter for
+// the years of four digits: a file of many blocks writes one for each.
+std::string StartTimeFileText(const wxDateTime& when)
+{
+    const wxDateTime::Tm tm = when.GetTm();
+    if (tm.year < 1000 || tm.year > 9999)
+        return settingstext::Bytes(when.Format(START_TIME_FORMAT));
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d    %02d:%02d:%02d     %03d\n", tm.year, static_cast<int>(tm.mon) + 1,
+                  static_cast<int>(tm.mday), static_cast<int>(tm.hour), static_cast<int>(tm.min),
+                  static_cast<int>(tm.sec), static_cast<int>(tm.msec));
+    return text;
+}
+
+// A local date and time of the "%Y-%m-%d %H:%M:%S" form.
+bool ParseLocalTime(const std::string& text, wxDateTime& when)
+{
+    const wxString shown = settingstext::Text(text);
+    wxString::const_iterator end;
+    return when.ParseFormat(shown, wxT("%Y-%m-%d %H:%M:%S"), &end) && end == shown.end() && when.IsValid();
+}
+
+bool IsDigits(const std::string& text, size_t at, size_t count)
+{
+    for (size_t i = at; i < at + count; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// A block's start time: its date and its time of day, in local time. Turning a local time into a
+// moment asks the time-zone rules, and the C library checks the zone file on every such request;
+// a file of many blocks recorded one after another holds many start times in the same minute, so
+// the moment of the last minute asked for is kept (one for each thread) and the seconds added to
+// it. The zone's offset changes only at a whole minute, so this is the moment a full conversion
+// gives; any other form of the text takes the full conversion.
+bool ParseStartTime(const std::string& date, const std::string& time, wxDateTime& when)
+{
+    const bool usual = date.size() == 10 && time.size() == 8 && IsDigits(date, 0, 4) && date[4] == '-' &&
+                       IsDigits(date, 5, 2) && date[7] == '-' && IsDigits(date, 8, 2) && IsDigits(time, 0, 2) &&
+                       time[2] == ':' && IsDigits(time, 3, 2) && time[5] == ':' && IsDigits(time, 6, 2) &&
+                       time[6] <= '5';
+    if (!usual)
+        return ParseLocalTime(date + " " + time, when);
+    struct Minute
+    {
+        std::string text;
+        wxDateTime start;
+    };
+    thread_local Minute last;
+    const std::string minute = date + " " + time.substr(0, 5);
+    if (minute != last.text) {
+        wxDateTime start;
+        if (!ParseLocalTime(minute + ":00", start))
+            return false;
+        last.text = minute;
+        last.start = start;
+    }
+    when = last.start + wxTimeSpan::Seconds((time[6] - '0') * 10 + (time[7] - '0'));
+    return true;
+}
+
 } // namespace
 
 int CAcquisitionSettings::WriteAcquisitionHeader(wxOutputStream& stream) const
@@ -133,7 +197,7 @@ int CAcquisitionSettings::WriteAcquisitionHeader(wxOutputStream& stream) const
     out << "BEGIN_HEADER \n";
     out << "VERSION \t" << SoftwareVersion << "\n";
     if (m_start_datetime.IsValid())
-        out << "STARTTIME \t" << m_start_datetime.Format(START_TIME_FORMAT);
+        out << "STARTTIME \t" << StartTimeFileText(m_start_datetime);
     out << "SPEED \t" << m_speed << "\n";
     out << "ANALOG_CH_USED \t" << BitText(m_analog_ch_used) << "\n";
     out << "DAC_CHANNELS_USED \t" << BitText(m_dac_ch_used) << "\n";
@@ -156,7 +220,7 @@ int CAcquisitionSettings::WriteAcquisitionHeader(std::ostream& stream) const
     std::string text = "BEGIN_HEADER \n";
     text += "VERSION \t" + numtext::FormatG(static_cast<double>(SoftwareVersion), 6) + "\n";
     if (m_start_datetime.IsValid())
-        text += "STARTTIME \t" + Bytes(m_start_datetime.Format(START_TIME_FORMAT));
+        text += "STARTTIME \t" + StartTimeFileText(m_start_datetime);
     text += "SPEED \t" + numtext::FormatG(m_speed, 6) + "\n";
     text += "ANALOG_CH_USED \t" + BitText(m_analog_ch_used) + "\n";
     text += "DAC_CHANNELS_USED \t" + BitText(m_dac_ch_used) + "\n";
@@ -185,15 +249,10 @@ int CAcquisitionSettings::ReadAcquisitionHeader(wxInputStream& stream)
         } else if (IsKeyword(line, "VERSION")) {
             m_version = ParseFinite(value, m_version);
         } else if (IsKeyword(line, "STARTTIME")) {
-            if (w.size() > 2) {
-                const wxString when = Text(w[1] + " " + w[2]);
-                wxDateTime parsed;
-                wxString::const_iterator end;
-                if (parsed.ParseFormat(when, wxT("%Y-%m-%d %H:%M:%S"), &end) && end == when.end() &&
-                    parsed.IsValid()) {
-                    const int ms = w.size() > 3 ? std::clamp(ParseInt(w[3]), 0, 999) : 0;
-                    m_start_datetime = parsed + wxTimeSpan::Milliseconds(ms);
-                }
+            wxDateTime parsed;
+            if (w.size() > 2 && ParseStartTime(w[1], w[2], parsed)) {
+                const int ms = w.size() > 3 ? std::clamp(ParseInt(w[3]), 0, 999) : 0;
+                m_start_datetime = parsed + wxTimeSpan::Milliseconds(ms);
             }
         } else if (IsKeyword(line, "SPEED")) {
             m_speed = ParseFinite(value, m_speed);

@@ -17,8 +17,15 @@ std::string_view FirstWord(std::string_view line)
     size_t begin = 0;
     while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t' || line[begin] == '\r' || line[begin] == '\n'))
         ++begin;
-    const size_t end = line.find_first_of(":;,^ \t\r\n", begin);
-    return line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+    // A plain loop: find_first_of looks each character up in the set with a call of its own.
+    size_t end = begin;
+    while (end < line.size()) {
+        const char c = line[end];
+        if (c == ':' || c == ';' || c == ',' || c == '^' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            break;
+        ++end;
+    }
+    return line.substr(begin, end - begin);
 }
 
 namespace {
@@ -48,12 +55,17 @@ std::vector<std::string> SplitKeepEmpty(std::string_view line, char separator)
 std::vector<std::string> SplitRuns(std::string_view line, std::string_view separators)
 {
     std::vector<std::string> pieces;
+    // The separators as a table: a search of the set for each character costs a call each.
+    bool separator[256] = {};
+    for (const char c : separators)
+        separator[static_cast<unsigned char>(c)] = true;
+    const auto isSeparator = [&separator](char c) { return separator[static_cast<unsigned char>(c)]; };
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && separators.find(line[i]) != std::string_view::npos)
+        while (i < line.size() && isSeparator(line[i]))
             ++i;
         const size_t start = i;
-        while (i < line.size() && separators.find(line[i]) == std::string_view::npos)
+        while (i < line.size() && !isSeparator(line[i]))
             ++i;
         if (i > start)
             pieces.emplace_back(line.substr(start, i - start));

@@ -127,3 +127,48 @@ TEST(WorkingFile, ACloseThatFailsOnARealFullDeviceClosesOnce)
     EXPECT_FALSE(file.Close());
     EXPECT_EQ(WriteWorkingFile(wxT("/dev/full"), "x"), ENOSPC);
 }
+
+// The writer makes folders and writes files in the order asked, also more than it keeps waiting
+// at once (600 folders of 3 files, 18 MB); after a failure it names the first file that failed
+// and writes nothing asked after it.
+TEST(WorkingFileWriter, WritesInOrderAndNamesTheFirstFailure)
+{
+    testsupport::TempDir dir;
+    {
+        CWorkingFileWriter writer;
+        for (int k = 0; k < 600; ++k) {
+            const std::string folder = dir.File("blk" + std::to_string(k));
+            writer.MakeFolder(U(folder), U("blk" + std::to_string(k) + "/a"));
+            writer.WriteFile(U(folder + "/a.txt"), std::string(30000, static_cast<char>('a' + k % 26)), U("a"));
+            writer.WriteFile(U(folder + "/b.txt"), "block " + std::to_string(k), U("b"));
+            // A folder asked for again is kept, and so are its files.
+            writer.MakeFolder(U(folder), U("again"));
+            writer.WriteFile(U(folder + "/empty.txt"), std::string(), U("empty"));
+        }
+        ASSERT_TRUE(writer.Wait());
+        EXPECT_TRUE(writer.Failed().empty());
+        for (int k : {0, 1, 299, 599}) {
+            const std::string folder = dir.File("blk" + std::to_string(k));
+            EXPECT_EQ(ReadAll(folder + "/a.txt"), std::string(30000, static_cast<char>('a' + k % 26)));
+            EXPECT_EQ(ReadAll(folder + "/b.txt"), "block " + std::to_string(k));
+            EXPECT_EQ(::access((folder + "/empty.txt").c_str(), F_OK), 0);
+        }
+    }
+    CWorkingFileWriter writer;
+    writer.WriteFile(U(dir.File("first.txt")), "one", U("first"));
+    writer.WriteFile(U(dir.File("missing/x.txt")), "x", U("missing/x.txt"));
+    writer.MakeFolder(U(dir.File("later")), U("later"));
+    writer.WriteFile(U(dir.File("later/y.txt")), "y", U("later/y.txt"));
+    EXPECT_FALSE(writer.Wait());
+    EXPECT_EQ(writer.Failed(), wxT("missing/x.txt"));
+    EXPECT_EQ(ReadAll(dir.File("first.txt")), "one");
+    EXPECT_NE(::access(dir.File("later").c_str(), F_OK), 0);
+
+    // A full disk fails the file that does not fit.
+    CWorkingFileWriter full;
+    CWorkingFileSpaceLimit limit(10);
+    full.WriteFile(U(dir.File("fits.txt")), "12345", U("fits"));
+    full.WriteFile(U(dir.File("big.txt")), "123456789", U("big"));
+    EXPECT_FALSE(full.Wait());
+    EXPECT_EQ(full.Failed(), wxT("big"));
+}

@@ -671,3 +671,26 @@ TEST_F(DataFileLimitsTest, SampleRowsAreReadAsRowsAndValuesThatAreNoNumbersAreNa
     EXPECT_EQ(std::vector<float>(channels[1]->GetSamples().begin(), channels[1]->GetSamples().end()),
               (std::vector<float>{-1, -2, -3}));
 }
+
+// A working folder that fills up while the blocks' folders are written: the file is refused with
+// the entry whose file could not be written, and the open document stays as it was.
+TEST_F(DataFileLimitsTest, AWorkingFolderThatFillsUpWithTheBlocksRefusesTheFile)
+{
+    OpenDocument();
+    const Entries file = m_saved;
+    long long staged = 0;
+    for (const auto& [name, bytes] : file)
+        if (name.rfind("blk", 0) != 0)
+            staged += static_cast<long long>(bytes.size());
+    for (long long room : {staged + 10, staged + 3000}) {
+        SCOPED_TRACE(room);
+        LogCapture log;
+        {
+            CWorkingFileSpaceLimit full(room);
+            EXPECT_EQ(Load(file), 16);
+        }
+        EXPECT_NE(log.All().find("made.tvxdata: the entry \"blk0/"), std::string::npos) << log.All();
+        EXPECT_NE(log.All().find("cannot be written into the working folder"), std::string::npos) << log.All();
+        ExpectDocumentAsBefore();
+    }
+}

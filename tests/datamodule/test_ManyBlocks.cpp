@@ -8,7 +8,11 @@
 #include "model/CMark.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <set>
+
+#include <malloc.h>
 
 using namespace datafiletest;
 
@@ -165,6 +169,44 @@ TEST_F(ManyBlocksTest, ThirtyThousandSmallSweepsReadBackAndSaveAgainUnchanged)
 {
     MakeAndOpen(30000, 2, 2, 1);
     ExpectSavedAgainUnchanged(true);
+}
+
+// Opening a file over the document it replaces: the replaced blocks' memory and folders go. The
+// same file opened again holds what it held the first time (within a small margin for the
+// allocator's own keeping), and a smaller file leaves only its own block folders.
+TEST_F(ManyBlocksTest, AFileOpenedOverAnotherKeepsOnlyItsOwnBlocksAndMemory)
+{
+    MakeAndOpen(2000, 200, 64, 32);
+    ASSERT_FALSE(HasFailure());
+    const auto held = [] {
+        malloc_trim(0);
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<double>(m.uordblks + m.hblkhd);
+    };
+    const auto blockFolders = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(data.GetTempFolder().utf8_string()))
+            if (entry.is_directory())
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    std::set<std::string> all;
+    for (int k = 0; k < 2000; ++k)
+        all.insert("blk" + std::to_string(k));
+    EXPECT_EQ(blockFolders(), all);
+    const double first = held();
+    ASSERT_EQ(LoadDataFile(data, document, U(File("made.tvxdata")), false), 0);
+    ASSERT_EQ(data.m_block_list.size(), 2000u);
+    const double second = held();
+    EXPECT_LT(second - first, 2e6) << "first open " << first << " bytes, second " << second;
+    EXPECT_EQ(blockFolders(), all);
+
+    WriteSweepFile(File("small.tvxdata"), 3, 5, 2, 1);
+    ASSERT_EQ(LoadDataFile(data, document, U(File("small.tvxdata")), false), 0);
+    ASSERT_EQ(data.m_block_list.size(), 3u);
+    EXPECT_EQ(blockFolders(), (std::set<std::string>{"blk0", "blk1", "blk2"}));
+    for (const CBlock& block : data.m_block_list)
+        EXPECT_EQ(ReadAll(block.GetDataFolder().utf8_string() + "/" + DATA_FILE).empty(), false);
 }
 
 TEST_F(ManyBlocksTest, BlocksHoldingTheSameRecordsShareThemUntilOneChanges)

@@ -5,6 +5,8 @@
 
 #include <support/TestSupport.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <sstream>
 
@@ -377,4 +379,43 @@ TEST(AcquisitionSettingsFile, PercentagesOfTheFirstScreenAreKept)
     EXPECT_EQ(record.ReadHeader(older), 1);
     EXPECT_FALSE(record.m_percent_of_first_data);
     EXPECT_EQ(record.m_param[3], 60.0);
+}
+
+// Start times are local times: read in a zone with summer time, each gives its own moment (the
+// seconds since 1970 in UTC, worked out by hand), also one after another in the same minute, on
+// both sides of the change to summer time and from one day to the next at the same minute.
+TEST(AcquisitionSettingsFile, StartTimesAreLocalMomentsAcrossSummerTime)
+{
+    const char* const before = std::getenv("TZ");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const struct
+    {
+        const char* text;
+        long long utc;
+    } cases[] = {
+        {"2026-07-01    12:34:56     250", 1782902096LL},
+        {"2026-07-01    12:34:05     0", 1782902045LL},
+        {"2026-07-02    12:34:05     0", 1782902045LL + 86400},
+        {"2026-01-15    23:59:59     0", 1768517999LL},
+        {"2026-03-29    01:59:59     0", 1774745999LL},
+        {"2026-03-29    03:00:01     0", 1774746001LL},
+        {"2026-03-29    03:00:00     0", 1774746000LL},
+        {"2026-10-24    23:30:00     0", 1792877400LL},
+        {"2026-10-25    01:30:00     0", 1792884600LL},
+        {"2026-10-25    03:30:00     0", 1792895400LL},
+    };
+    for (const auto& c : cases) {
+        CAcquisitionSettings s;
+        TextInput in(std::string("STARTTIME \t") + c.text + "\nEND_HEADER \n");
+        s.ReadAcquisitionHeader(in);
+        ASSERT_TRUE(s.m_start_datetime.IsValid()) << c.text;
+        EXPECT_EQ(static_cast<long long>(s.m_start_datetime.GetTicks()), c.utc) << c.text;
+    }
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

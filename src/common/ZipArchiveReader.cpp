@@ -1,0 +1,326 @@
+#include "common/ZipArchiveReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr std::uint32_t LOCAL_SIGNATURE = 0x04034b50;
+constexpr std::uint32_t CENTRAL_SIGNATURE = 0x02014b50;
+constexpr std::uint32_t END_SIGNATURE = 0x06054b50;
+constexpr std::uint32_t END64_SIGNATURE = 0x06064b50;
+constexpr std::uint32_t END64_LOCATOR_SIGNATURE = 0x07064b50;
+constexpr std::size_t END_SIZE = 22;
+constexpr std::size_t CENTRAL_SIZE = 46;
+constexpr std::size_t LOCAL_SIZE = 30;
+constexpr std::size_t MAX_COMMENT = 65535;
+constexpr std::size_t PIECE = 1 << 16;
+
+std::uint16_t Le16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint64_t Le64(const unsigned char* p)
+{
+    return Le32(p) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
+}
+
+// A name as stored: UTF-8 when it is valid UTF-8 (or flagged so), otherwise one byte a character.
+wxString NameText(const unsigned char* bytes, std::size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(bytes);
+    const wxString utf8 = wxString::FromUTF8(text, size);
+    if (!utf8.empty() || size == 0)
+        return utf8;
+    return wxString::From8BitData(text, size);
+}
+
+} // namespace
+
+struct CZipArchiveReader::Spare
+{
+    z_stream z{};
+    bool ready = false;
+    std::unique_ptr<unsigned char[]> in{new unsigned char[PIECE]};
+    ~Spare()
+    {
+        if (ready)
+            inflateEnd(&z);
+    }
+};
+
+CZipArchiveReader::CZipArchiveReader() = default;
+
+CZipArchiveReader::~CZipArchiveReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CZipArchiveReader::ReadAt(std::uint64_t offset, void* bytes, std::size_t size) const
+{
+    if (offset > m_length || size > m_length - offset)
+        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(m_fd, static_cast<char*>(bytes) + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool CZipArchiveReader::Open(const wxString& path)
+{
+    m_records.clear();
+    m_comment.clear();
+    m_open_failed = false;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+        m_open_failed = true;
+        return false;
+    }
+    m_length = static_cast<std::uint64_t>(info.st_size);
+    return ReadDirectory();
+}
+
+bool CZipArchiveReader::ReadDirectory()
+{
+    if (m_length < END_SIZE)
+        return false;
+    // The end record lies in the file's last 64 KiB and 22 bytes; its comment ends the file.
+    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(m_length, MAX_COMMENT + END_SIZE));
+    std::vector<unsigned char> last(tail);
+    if (!ReadAt(m_length - tail, last.data(), tail))
+        return false;
+    std::size_t end = std::string::npos;
+    for (std::size_t at = tail - END_SIZE + 1; at-- > 0;)
+        if (Le32(&last[at]) == END_SIGNATURE && at + END_SIZE + Le16(&last[at + 20]) == tail) {
+            end = at;
+            break;
+        }
+    if (end == std::string::npos)
+        return false;
+    const unsigned char* record = &last[end];
+    m_comment = NameText(record + END_SIZE, Le16(record + 20));
+    std::uint64_t count = Le16(record + 10);
+    std::uint64_t size = Le32(record + 12);
+    std::uint64_t offset = Le32(record + 16);
+    const std::uint64_t endAt = m_length - tail + end;
+    // Values too large for the record are in the ZIP64 end record, which its locator finds.
+    if ((count == 0xffff || size == 0xffffffffu || offset == 0xffffffffu) && endAt >= 20) {
+        unsigned char locator[20];
+        unsigned char end64[56];
+        if (ReadAt(endAt - 20, locator, sizeof(locator)) && Le32(locator) == END64_LOCATOR_SIGNATURE &&
+            ReadAt(Le64(locator + 8), end64, sizeof(end64)) && Le32(end64) == END64_SIGNATURE) {
+            count = Le64(end64 + 32);
+            size = Le64(end64 + 40);
+            offset = Le64(end64 + 48);
+        }
+    }
+    // An archive with bytes before it (a copy that kept a header of its own) counts its offsets
+    // from its own start: its directory then ends where the end record starts, and every offset
+    // moves by as much.
+    std::uint64_t shift = 0;
+    unsigned char signature[4];
+    const bool found = count == 0 || (offset < m_length && size <= m_length - offset &&
+                                      ReadAt(offset, signature, sizeof(signature)) && Le32(signature) == CENTRAL_SIGNATURE);
+    if (!found && endAt >= size && endAt - size > offset) {
+        shift = endAt - size - offset;
+        offset += shift;
+    }
+    if (offset > m_length || size > m_length - offset || count > size / CENTRAL_SIZE)
+        return false;
+    std::vector<unsigned char> directory(static_cast<std::size_t>(size));
+    if (!ReadAt(offset, directory.data(), directory.size()))
+        return false;
+    m_records.reserve(static_cast<std::size_t>(count));
+    std::size_t at = 0;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        if (at + CENTRAL_SIZE > directory.size())
+            return false;
+        const unsigned char* p = &directory[at];
+        if (Le32(p) != CENTRAL_SIGNATURE)
+            return false;
+        const std::size_t name = Le16(p + 28), extra = Le16(p + 30), comment = Le16(p + 32);
+        if (at + CENTRAL_SIZE + name + extra + comment > directory.size())
+            return false;
+        CZipRecord r;
+        r.flags = Le16(p + 8);
+        r.method = Le16(p + 10);
+        r.crc = Le32(p + 16);
+        r.packed = Le32(p + 20);
+        r.size = Le32(p + 24);
+        r.local = Le32(p + 42);
+        r.name = NameText(p + CENTRAL_SIZE, name);
+        // MS-DOS's folder attribute, or a name ending in a slash.
+        r.directory = (Le32(p + 38) & 0x10) != 0 || (name > 0 && p[CENTRAL_SIZE + name - 1] == '/');
+        // Sizes and offsets too large for their fields are in the ZIP64 extra field, in this order.
+        for (std::size_t e = at + CENTRAL_SIZE + name; e + 4 <= at + CENTRAL_SIZE + name + extra;) {
+            const std::size_t id = Le16(&directory[e]), length = Le16(&directory[e + 2]);
+            const std::size_t fieldEnd = std::min(e + 4 + length, at + CENTRAL_SIZE + name + extra);
+            if (id == 1) {
+                std::size_t field = e + 4;
+                for (std::uint64_t* value : {&r.size, &r.packed, &r.local})
+                    if (*value == 0xffffffffu && field + 8 <= fieldEnd) {
+                        *value = Le64(&directory[field]);
+                        field += 8;
+                    }
+            }
+            e += 4 + length;
+        }
+        r.local += shift;
+        at += CENTRAL_SIZE + name + extra + comment;
+        m_records.push_back(std::move(r));
+    }
+    return true;
+}
+
+std::unique_ptr<wxInputStream> CZipArchiveReader::OpenEntry(const CZipRecord& record) const
+{
+    return std::make_unique<CZipEntryStream>(*this, record);
+}
+
+CZipEntryStream::CZipEntryStream(const CZipArchiveReader& archive, const CZipRecord& record)
+    : m_archive(archive), m_record(record), m_at(record.local)
+{
+}
+
+CZipEntryStream::~CZipEntryStream()
+{
+    if (m_work)
+        m_archive.m_spare = std::move(m_work);
+}
+
+bool CZipEntryStream::Start()
+{
+    m_started = true;
+    unsigned char header[LOCAL_SIZE];
+    // Encrypted entries, and methods other than stored and deflated, are not read.
+    if ((m_record.flags & 1) != 0 || (m_record.method != 0 && m_record.method != 8) ||
+        !m_archive.ReadAt(m_record.local, header, sizeof(header)) || Le32(header) != LOCAL_SIGNATURE)
+        return false;
+    const std::uint64_t data = m_record.local + LOCAL_SIZE + Le16(header + 26) + Le16(header + 28);
+    if (data > m_archive.m_length || m_record.packed > m_archive.m_length - data)
+        return false;
+    m_at = data;
+    m_end = data + m_record.packed;
+    if (m_record.method == 8) {
+        m_work = m_archive.m_spare ? std::move(m_archive.m_spare) : std::make_unique<CZipArchiveReader::Spare>();
+        if (m_work->ready) {
+            if (inflateReset(&m_work->z) != Z_OK)
+                return false;
+        } else {
+            if (inflateInit2(&m_work->z, -MAX_WBITS) != Z_OK)
+                return false;
+            m_work->ready = true;
+        }
+    }
+    return true;
+}
+
+void CZipEntryStream::End()
+{
+    m_done = true;
+    if (m_out == m_record.size && m_crc == m_record.crc)
+        m_lasterror = wxSTREAM_EOF;
+    else
+        Fail();
+}
+
+size_t CZipEntryStream::OnSysRead(void* buffer, size_t size)
+{
+    if (m_failed) {
+        m_lasterror = wxSTREAM_READ_ERROR;
+        return 0;
+    }
+    if (m_done) {
+        m_lasterror = wxSTREAM_EOF;
+        return 0;
+    }
+    if (!m_started && !Start()) {
+        Fail();
+        return 0;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t got = 0;
+    if (m_record.method == 0) {
+        // A stored entry's bytes are its compressed bytes; a length that differs fails at the end.
+        const std::uint64_t left = m_end - m_at;
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(size, left));
+        if (want > 0 && !m_archive.ReadAt(m_at, out, want)) {
+            Fail();
+            return 0;
+        }
+        m_at += want;
+        got = want;
+    } else {
+        z_stream& z = m_work->z;
+        unsigned char* const in = m_work->in.get();
+        z.next_out = out;
+        z.avail_out = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+        int rc = Z_OK;
+        while (z.avail_out > 0) {
+            if (m_in_at == m_in_size && m_at < m_end) {
+                m_in_size = static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, m_end - m_at));
+                if (!m_archive.ReadAt(m_at, in, m_in_size)) {
+                    Fail();
+                    return 0;
+                }
+                m_at += m_in_size;
+                m_in_at = 0;
+            }
+            z.next_in = in + m_in_at;
+            z.avail_in = static_cast<uInt>(m_in_size - m_in_at);
+            const uInt before = z.avail_in;
+            rc = inflate(&z, Z_NO_FLUSH);
+            m_in_at += before - z.avail_in;
+            if (rc == Z_STREAM_END)
+                break;
+            if (rc == Z_BUF_ERROR && m_in_at == m_in_size && m_at == m_end)
+                break; // the compressed bytes ended before the stream did
+            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                Fail();
+                return 0;
+            }
+        }
+        got = static_cast<size_t>(z.next_out - out);
+        if (rc == Z_BUF_ERROR && got == 0) {
+            Fail();
+            return 0;
+        }
+        if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && m_at == m_end && m_in_at == m_in_size)) {
+            m_crc = static_cast<std::uint32_t>(crc32(m_crc, out, static_cast<uInt>(got)));
+            m_out += got;
+            if (rc == Z_STREAM_END)
+                End();
+            else
+                Fail();
+            return got;
+        }
+    }
+    m_crc = static_cast<std::uint32_t>(crc32(m_crc, out, static_cast<uInt>(got)));
+    m_out += got;
+    if (m_record.method == 0 && m_at == m_end)
+        End();
+    return got;
+}

@@ -1,0 +1,105 @@
+// Reading a ZIP archive that ends with its directory: the directory is read once, and each entry
+// is read straight from where its local header puts it, inflated (or copied when stored), its
+// length and CRC checked at its end. The toolkit's archive reader goes back to the directory and
+// converts each entry's time for every entry; a data file of many blocks has tens of thousands.
+//
+// An entry's stream ends with wxSTREAM_EOF when its bytes were all read and match the directory's
+// length and CRC, and fails with wxSTREAM_READ_ERROR otherwise (a damaged entry, a method other
+// than stored or deflated, an encrypted entry, a file that ends early). Bytes beyond the declared
+// length are handed out as they come (a reader bounds them); the entry fails at its end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/stream.h>
+#include <wx/string.h>
+
+struct CZipRecord
+{
+    wxString name;
+    bool directory = false;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t packed = 0;
+    std::uint64_t size = 0;
+    // Where the entry's local header starts.
+    std::uint64_t local = 0;
+};
+
+class CZipArchiveReader
+{
+public:
+    CZipArchiveReader();
+    ~CZipArchiveReader();
+    CZipArchiveReader(const CZipArchiveReader&) = delete;
+    CZipArchiveReader& operator=(const CZipArchiveReader&) = delete;
+
+    // Opens `path` and reads its end record and directory. False when the file cannot be opened
+    // (OpenFailed()) or its end record or directory is damaged.
+    bool Open(const wxString& path);
+    bool OpenFailed() const { return m_open_failed; }
+
+    const std::vector<CZipRecord>& Records() const { return m_records; }
+    const wxString& Comment() const { return m_comment; }
+
+    // The entry's bytes, for as long as this reader lives.
+    std::unique_ptr<wxInputStream> OpenEntry(const CZipRecord& record) const;
+
+private:
+    bool ReadAt(std::uint64_t offset, void* bytes, std::size_t size) const;
+    bool ReadDirectory();
+
+    // An entry's inflater and buffer, kept for the next entry when it ends (each asks for some
+    // 40 KB, and a file of many blocks has tens of thousands of entries).
+    struct Spare;
+    mutable std::unique_ptr<Spare> m_spare;
+
+    int m_fd = -1;
+    std::uint64_t m_length = 0;
+    bool m_open_failed = false;
+    std::vector<CZipRecord> m_records;
+    wxString m_comment;
+
+    friend class CZipEntryStream;
+};
+
+// The stream of one entry (from CZipArchiveReader::OpenEntry).
+class CZipEntryStream : public wxInputStream
+{
+public:
+    CZipEntryStream(const CZipArchiveReader& archive, const CZipRecord& record);
+    ~CZipEntryStream() override;
+    CZipEntryStream(const CZipEntryStream&) = delete;
+    CZipEntryStream& operator=(const CZipEntryStream&) = delete;
+
+    // The archive's bytes the entry took so far, from the start of its local header.
+    long long TakenFromArchive() const { return static_cast<long long>(m_at - m_record.local); }
+    wxFileOffset GetLength() const override { return static_cast<wxFileOffset>(m_record.size); }
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override;
+
+private:
+    bool Start();
+    void Fail() { m_lasterror = wxSTREAM_READ_ERROR; m_failed = true; }
+    // The entry is read: its length and CRC decide how it ends.
+    void End();
+
+    const CZipArchiveReader& m_archive;
+    const CZipRecord m_record;
+    std::unique_ptr<CZipArchiveReader::Spare> m_work;
+    std::size_t m_in_at = 0;
+    std::size_t m_in_size = 0;
+    // Where the next compressed byte is read, and where the entry's compressed bytes end.
+    std::uint64_t m_at = 0;
+    std::uint64_t m_end = 0;
+    std::uint64_t m_out = 0;
+    std::uint32_t m_crc = 0;
+    bool m_started = false;
+    bool m_done = false;
+    bool m_failed = false;
+};
