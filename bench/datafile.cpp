@@ -14,7 +14,8 @@
 // deflating the same entries in memory (goal: save <= 1.5 x this):
 //   Blocks  2 000 blocks of 200 rows x 2 channels and two marks each (a sweep recording);
 //   Sweeps  30 000 such blocks (a long sweep recording; the entries of Blocks repeated);
-//   Empty   100 000 block folders of settings and marks without samples (memory only);
+//   Empty   100 000 block folders of settings and marks without samples (memory only), and the
+//           program's own save of them opened again;
 //   Marks   one block of 400 000 rows x 2 channels with 200 000 marks (a day of beat marks).
 // The opens also report the memory the opened document holds (bytes the allocator hands out, after
 // less before): per block, and for the marks per mark.
@@ -701,6 +702,34 @@ void BM_OpenEmptyBlocks(benchmark::State& state)
          2000 * 2 * EMPTY_REPEATS, 0);
 }
 
+// The program's own save of the 100 000 block folders without samples, opened again: each block
+// now has a sample entry that holds only its header.
+struct SavedAgain
+{
+    SavedAgain()
+    {
+        archive = Blocks().root + "/empty-saved.tvxdata";
+        loaded.Initialize(wxString::FromUTF8(Blocks().root + "/empty-saved-loaded"));
+        // Opened into a module of its own: the open's benchmark empties its marks.
+        CDataModule opened;
+        opened.Initialize(wxString::FromUTF8(Blocks().root + "/empty-saved-source"));
+        Document document(opened);
+        saved = EmptyFile().saved &&
+                LoadDataFile(opened, document, wxString::FromUTF8(EmptyFile().archive), false) == 0 &&
+                SaveDataFile(opened, document, wxString::FromUTF8(archive), false, false) == 0;
+    }
+
+    std::string archive;
+    CDataModule loaded;
+    bool saved = false;
+};
+
+void BM_OpenEmptyBlocksSavedAgain(benchmark::State& state)
+{
+    static SavedAgain setup;
+    Open(state, setup.loaded, setup.saved, setup.archive, 2000 * EMPTY_REPEATS, 2000 * 2 * EMPTY_REPEATS, 0);
+}
+
 void BM_OpenMarksFloor(benchmark::State& state)
 {
     OpenFloor(state, Marks().saved, Marks().archive, 400000 * 2);
@@ -726,5 +755,6 @@ BENCHMARK(BM_OpenSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_SaveSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SaveSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenEmptyBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenEmptyBlocksSavedAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenMarksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -995,7 +995,7 @@ int CBlock::ClearChannelsForRows(CProgress* progress, long start)
         ch->SetDataSize(n, start);
     for (CComputedDataChannel& ch : m_comp_channels)
         ch.SetDataSize(n, start);
-    m_data_vectors.assign(256, nullptr);
+    ReleaseSlots();
     ReportGauge(progress, 3);
     m_acq_settings.m_num_ch_points = n;
     return n;
