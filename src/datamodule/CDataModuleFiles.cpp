@@ -728,10 +728,10 @@ int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& cr
         if (!ZipWritable(zip))
             return 15;
         const wxString folder = wxString::Format(wxT("blk%d/"), k++);
-        // The block writer shortens its settings to the selection; the block keeps its own.
-        const CAcquisitionSettings kept = it->GetAcqSettings();
+        // The block writer shortens its settings to the selection and gives the block its own
+        // extent back (the settings are not copied: a copy given back would leave the block its
+        // own copies of the records it shares with other blocks).
         result = it->WriteSelectionToZippedFile(zip, folder, offset, remaining, crc_sum);
-        it->SetAcqSettings(kept);
         offset = 0.0;
         if (it == last)
             break;
