@@ -477,10 +477,23 @@ private:
 void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long first, long end)
 {
     CMark::WriteHeader(out);
-    marks.sort();
-    for (const CMark& mark : marks)
+    // Marks read from a file or set in order are sorted already; a list's sort would still walk
+    // them over and over.
+    if (!std::is_sorted(marks.begin(), marks.end()))
+        marks.sort();
+    // The lines go out in pieces, not one write a mark.
+    constexpr size_t PIECE = 1 << 16;
+    std::string text;
+    text.reserve(PIECE + 256);
+    for (const CMark& mark : marks) {
         if (mark.GetPointIndex() < end)
-            mark.WriteMark(out, first, 1);
+            mark.AppendMark(text, first, 1);
+        if (text.size() >= PIECE) {
+            out.WriteString(std::string_view(text));
+            text.clear();
+        }
+    }
+    out.WriteString(std::string_view(text));
 }
 
 // Passes what is written on to the archive until more than `limit` bytes went through (a
@@ -753,7 +766,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                 return kFileReadError;
             }
             if (read)
-                m_marks.push_back(mark);
+                m_marks.push_back(std::move(mark));
             else if (rejected_marks && line.find("BlockNumber") == std::string::npos &&
                      line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
