@@ -7,6 +7,7 @@
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
+#include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "common/WorkingFile.h"
@@ -183,6 +184,9 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
             if (result != 0)
                 return result;
         }
+        // Every block's entries are written (and their sums counted) before the next piece.
+        if (auto* parallel = dynamic_cast<CParallelZipOutputStream*>(&zip); parallel && !parallel->WriteWholeEntries())
+            return 15;
         break;
     }
     case PIECE_SEQUENCES:
