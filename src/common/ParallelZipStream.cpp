@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::size_t PIECE_BYTES = 4 << 20;
+// The text of the entries put whole that one worker deflates at a time.
+constexpr std::size_t WHOLE_BATCH_BYTES = 256 << 10;
 
 // The test hook's piece size (0 when off) and the text that makes deflating a piece fail (none
 // when empty).
@@ -334,24 +336,43 @@ bool CParallelZipOutputStream::PutWholeEntry(wxZipEntry* entry, std::string text
         return !m_failed;
     }
     whole->entry->SetMethod(wxZIP_METHOD_DEFLATE);
+    m_batch_bytes += whole->text.size();
+    m_batch.push_back(std::move(whole));
+    if (m_batch_bytes >= WHOLE_BATCH_BYTES)
+        HandBatch();
+    return !m_failed;
+}
+
+void CParallelZipOutputStream::HandBatch()
+{
+    if (m_batch.empty())
+        return;
+    // Entries go to the workers some hundred KB at a time: one hand-over an entry would cost
+    // more than a short entry's deflating on a busy machine.
+    auto batch = std::make_shared<std::vector<std::shared_ptr<WholeEntry>>>(std::move(m_batch));
+    m_batch.clear();
+    m_batch_bytes = 0;
     if (!m_whole_jobs)
         m_whole_jobs = std::make_unique<COrderedJobs>(m_workers);
     const int level = GetLevel() < 0 ? Z_DEFAULT_COMPRESSION : GetLevel();
     // A text that could not be deflated fails the archive, as a piece of a long entry does.
     m_whole_jobs->Add(
-        [whole, level] {
-            try {
-                whole->deflated = DeflateWhole(whole->text, level);
-            } catch (...) {
-                whole->failed = true;
+        [batch, level] {
+            for (const auto& whole : *batch) {
+                try {
+                    whole->deflated = DeflateWhole(whole->text, level);
+                } catch (...) {
+                    whole->failed = true;
+                }
             }
         },
-        [this, whole] {
-            if (whole->failed)
-                Abandon();
-            WriteWhole(*whole);
+        [this, batch] {
+            for (const auto& whole : *batch) {
+                if (whole->failed)
+                    Abandon();
+                WriteWhole(*whole);
+            }
         });
-    return !m_failed;
 }
 
 void CParallelZipOutputStream::WriteWhole(WholeEntry& whole)
@@ -389,7 +410,10 @@ void CParallelZipOutputStream::WriteWhole(WholeEntry& whole)
 
 bool CParallelZipOutputStream::WriteWholeEntries()
 {
-    if (m_whole_jobs && !m_writing_whole)
+    if (m_writing_whole)
+        return !m_failed;
+    HandBatch();
+    if (m_whole_jobs)
         m_whole_jobs->Finish();
     return !m_failed;
 }

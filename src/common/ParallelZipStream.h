@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/zipstrm.h>
 
@@ -54,6 +55,8 @@ protected:
 private:
     struct WholeEntry;
     void WriteWhole(WholeEntry& whole);
+    // Hands the entries put whole since the last batch to a worker.
+    void HandBatch();
     // Closes the entry being written (not the entries put whole).
     bool CloseOpenEntry();
 
@@ -63,6 +66,8 @@ private:
     bool m_failed = false;
     // The entries put whole, deflated by the workers and written in their order.
     std::unique_ptr<COrderedJobs> m_whole_jobs;
+    std::vector<std::shared_ptr<WholeEntry>> m_batch;
+    std::size_t m_batch_bytes = 0;
     // The deflated bytes of the entry put whole that is being written; null for any other.
     const std::string* m_prepared = nullptr;
     bool m_writing_whole = false;
