@@ -42,8 +42,9 @@ public:
     // marks). The text is deflated on a worker while the caller makes the next entries, and the
     // entry is written in its place after every entry put before it: at the latest by the next
     // entry put otherwise, by WriteWholeEntries or by the close. `written` (may be empty) is told
-    // of the entry once it is written. False once the archive failed. An allocation that failed,
-    // here or while the text was deflated, is thrown again here or by what writes the entry.
+    // of the entry once it is written, by a call of this archive (a caller whose `written` uses
+    // what it holds writes the entries, or abandons the archive, before that goes). False once the
+    // archive failed. An allocation that failed is thrown again here or by what writes the entry.
     bool PutWholeEntry(wxZipEntry* entry, std::string text, std::function<void(const wxZipEntry&)> written = {});
     // Writes every entry put whole that has not been written yet. False when the archive failed.
     bool WriteWholeEntries();

@@ -176,17 +176,27 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
     }
     case PIECE_BLOCKS: {
         int k = 0;
+        int result = 0;
         for (CBlock& block : m_block_list) {
-            if (!ZipWritable(zip))
-                return 15;
+            if (!ZipWritable(zip)) {
+                result = 15;
+                break;
+            }
             const wxString folder = wxString::Format(wxT("blk%d/"), k++);
-            const int result = block.WriteDataToZippedFile(zip, folder, m_progress, crc_sum);
+            result = block.WriteDataToZippedFile(zip, folder, m_progress, crc_sum);
             if (result != 0)
-                return result;
+                break;
         }
-        // Every block's entries are written (and their sums counted) before the next piece.
-        if (auto* parallel = dynamic_cast<CParallelZipOutputStream*>(&zip); parallel && !parallel->WriteWholeEntries())
-            return 15;
+        // Every block's entries are written (and their sums counted) before the next piece; an
+        // archive whose blocks failed writes none of those that wait.
+        if (auto* parallel = dynamic_cast<CParallelZipOutputStream*>(&zip)) {
+            if (result != 0)
+                parallel->Abandon();
+            else if (!parallel->WriteWholeEntries())
+                result = 15;
+        }
+        if (result != 0)
+            return result;
         break;
     }
     case PIECE_SEQUENCES:
