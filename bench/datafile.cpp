@@ -522,13 +522,41 @@ void OpenFloor(benchmark::State& state, bool saved, const std::string& archive, 
         return;
     }
     FloorCount count;
-    for (auto _ : state)
+    for (auto _ : state) {
+        // As before each open: the memory given back, so that neither side finds pages that
+        // earlier benchmarks left mapped (the allocator's state would otherwise decide the
+        // ratio).
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
         count = InflateAndSplitEntries(archive);
+    }
     benchmark::DoNotOptimize(count.sum);
     state.counters["entries"] = static_cast<double>(count.entries);
     state.counters["inflated_MB"] = static_cast<double>(count.bytes) / 1e6;
     if (!count.crc_ok || count.numbers < values)
         state.SkipWithError("the floor did not read every entry");
+}
+
+// Lets go of a document opened into `data`: its blocks and their working folders.
+void LetGo(CDataModule& data)
+{
+    data.Reset();
+    data.m_block_list.clear();
+    data.UpdateBlockList();
+    std::error_code ignored;
+    for (const auto& folder : std::filesystem::directory_iterator(std::string(data.GetTempFolder().utf8_str()), ignored))
+        if (folder.path().filename().string().rfind("blk", 0) == 0)
+            std::filesystem::remove_all(folder.path(), ignored);
+}
+
+// The modules the opens below opened documents into. An open lets the documents of the others go
+// first, as a program that opens one file holds no other: what an earlier benchmark left in memory
+// (hundreds of MB of blocks) would otherwise slow the allocator down for this one.
+std::vector<CDataModule*>& OpenedModules()
+{
+    static std::vector<CDataModule*> modules;
+    return modules;
 }
 
 // Opens the archive into `loaded` (the document before each open is let go untimed) and reports
@@ -542,17 +570,16 @@ void Open(benchmark::State& state, CDataModule& loaded, bool saved, const std::s
         return;
     }
     Document document(loaded);
+    for (CDataModule* other : OpenedModules())
+        if (other != &loaded)
+            LetGo(*other);
+    if (std::find(OpenedModules().begin(), OpenedModules().end(), &loaded) == OpenedModules().end())
+        OpenedModules().push_back(&loaded);
     double before = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        loaded.Reset();
-        loaded.m_block_list.clear();
-        loaded.UpdateBlockList();
         // As in a program that has no document yet: no block folders wait to be removed.
-        std::error_code ignored;
-        for (const auto& folder : std::filesystem::directory_iterator(std::string(loaded.GetTempFolder().utf8_str()), ignored))
-            if (folder.path().filename().string().rfind("blk", 0) == 0)
-                std::filesystem::remove_all(folder.path(), ignored);
+        LetGo(loaded);
         malloc_trim(0);
         before = HeldBytes();
         state.ResumeTiming();
@@ -577,6 +604,9 @@ void Open(benchmark::State& state, CDataModule& loaded, bool saved, const std::s
     }
     if (loaded.m_block_list.size() != blocks || shown != marks)
         state.SkipWithError("the loaded file does not hold every block and mark");
+    // Without its marks the document is no longer the file's: a save of it opens the file again.
+    if (marks > 0)
+        LetGo(loaded);
 }
 
 // The entries a save of the data module writes for its blocks, read from their working folders.
