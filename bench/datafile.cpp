@@ -18,7 +18,8 @@
 //   Blocks again  the file of Blocks opened over the document that opened it (the memory held
 //           beyond the first open);
 //   Sweeps  30 000 such blocks (a long sweep recording; the entries of Blocks repeated);
-//   Empty   100 000 block folders of settings and marks without samples (memory only);
+//   Empty   100 000 block folders of settings and marks without samples (memory only), and the
+//           program's own save of them opened again;
 //   Marks   one block of 400 000 rows x 2 channels with 200 000 marks (a day of beat marks).
 // The opens also report the memory the opened document holds (bytes the allocator hands out, after
 // less before): per block, and for the marks per mark.
@@ -536,13 +537,41 @@ void OpenFloor(benchmark::State& state, bool saved, const std::string& archive, 
         return;
     }
     FloorCount count;
-    for (auto _ : state)
+    for (auto _ : state) {
+        // As before each open: the memory given back, so that neither side finds pages that
+        // earlier benchmarks left mapped (the allocator's state would otherwise decide the
+        // ratio).
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
         count = InflateAndSplitEntries(archive);
+    }
     benchmark::DoNotOptimize(count.sum);
     state.counters["entries"] = static_cast<double>(count.entries);
     state.counters["inflated_MB"] = static_cast<double>(count.bytes) / 1e6;
     if (!count.crc_ok || count.numbers < values)
         state.SkipWithError("the floor did not read every entry");
+}
+
+// Lets go of a document opened into `data`: its blocks and their working folders.
+void LetGo(CDataModule& data)
+{
+    data.Reset();
+    data.m_block_list.clear();
+    data.UpdateBlockList();
+    std::error_code ignored;
+    for (const auto& folder : std::filesystem::directory_iterator(std::string(data.GetTempFolder().utf8_str()), ignored))
+        if (folder.path().filename().string().rfind("blk", 0) == 0)
+            std::filesystem::remove_all(folder.path(), ignored);
+}
+
+// The modules the opens below opened documents into. An open lets the documents of the others go
+// first, as a program that opens one file holds no other: what an earlier benchmark left in memory
+// (hundreds of MB of blocks) would otherwise slow the allocator down for this one.
+std::vector<CDataModule*>& OpenedModules()
+{
+    static std::vector<CDataModule*> modules;
+    return modules;
 }
 
 // Opens the archive into `loaded` (the document before each open is let go untimed) and reports
@@ -556,17 +585,16 @@ void Open(benchmark::State& state, CDataModule& loaded, bool saved, const std::s
         return;
     }
     Document document(loaded);
+    for (CDataModule* other : OpenedModules())
+        if (other != &loaded)
+            LetGo(*other);
+    if (std::find(OpenedModules().begin(), OpenedModules().end(), &loaded) == OpenedModules().end())
+        OpenedModules().push_back(&loaded);
     double before = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        loaded.Reset();
-        loaded.m_block_list.clear();
-        loaded.UpdateBlockList();
         // As in a program that has no document yet: no block folders wait to be removed.
-        std::error_code ignored;
-        for (const auto& folder : std::filesystem::directory_iterator(std::string(loaded.GetTempFolder().utf8_str()), ignored))
-            if (folder.path().filename().string().rfind("blk", 0) == 0)
-                std::filesystem::remove_all(folder.path(), ignored);
+        LetGo(loaded);
         malloc_trim(0);
         before = HeldBytes();
         state.ResumeTiming();
@@ -591,6 +619,9 @@ void Open(benchmark::State& state, CDataModule& loaded, bool saved, const std::s
     }
     if (loaded.m_block_list.size() != blocks || shown != marks)
         state.SkipWithError("the loaded file does not hold every block and mark");
+    // Without its marks the document is no longer the file's: a save of it opens the file again.
+    if (marks > 0)
+        LetGo(loaded);
 }
 
 // The entries a save of the data module writes for its blocks, read from their working folders.
@@ -746,6 +777,34 @@ void BM_OpenEmptyBlocks(benchmark::State& state)
          2000 * 2 * EMPTY_REPEATS, 0);
 }
 
+// The program's own save of the 100 000 block folders without samples, opened again: each block
+// now has a sample entry that holds only its header.
+struct SavedAgain
+{
+    SavedAgain()
+    {
+        archive = Blocks().root + "/empty-saved.tvxdata";
+        loaded.Initialize(wxString::FromUTF8(Blocks().root + "/empty-saved-loaded"));
+        // Opened into a module of its own: the open's benchmark empties its marks.
+        CDataModule opened;
+        opened.Initialize(wxString::FromUTF8(Blocks().root + "/empty-saved-source"));
+        Document document(opened);
+        saved = EmptyFile().saved &&
+                LoadDataFile(opened, document, wxString::FromUTF8(EmptyFile().archive), false) == 0 &&
+                SaveDataFile(opened, document, wxString::FromUTF8(archive), false, false) == 0;
+    }
+
+    std::string archive;
+    CDataModule loaded;
+    bool saved = false;
+};
+
+void BM_OpenEmptyBlocksSavedAgain(benchmark::State& state)
+{
+    static SavedAgain setup;
+    Open(state, setup.loaded, setup.saved, setup.archive, 2000 * EMPTY_REPEATS, 2000 * 2 * EMPTY_REPEATS, 0);
+}
+
 void BM_OpenMarksFloor(benchmark::State& state)
 {
     OpenFloor(state, Marks().saved, Marks().archive, 400000 * 2);
@@ -774,5 +833,6 @@ BENCHMARK(BM_OpenSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_SaveSweepsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SaveSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenEmptyBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenEmptyBlocksSavedAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenMarksFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

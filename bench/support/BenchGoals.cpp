@@ -87,6 +87,8 @@ GoalTable MakeGoals()
                 300.0, false),
         Counter("100000 block folders without samples opened hold (MB)", "BM_OpenEmptyBlocks", "held_MB", 500.0,
                 false),
+        Counter("the same saved by the program and opened again hold (MB)", "BM_OpenEmptyBlocksSavedAgain", "held_MB",
+                500.0, false),
         Counter("a short mark opened holds (bytes)", "BM_OpenMarks", "bytes_per_mark", 150.0, false),
     };
     // blocks: 10^6 rows x 8 channels.

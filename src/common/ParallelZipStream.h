@@ -12,11 +12,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/zipstrm.h>
 
+class COrderedJobs;
 class CParallelDeflateStream;
 
 class CParallelZipOutputStream : public wxZipOutputStream
@@ -28,20 +31,47 @@ public:
                                       unsigned workers = 0, std::size_t piece_bytes = 0);
     ~CParallelZipOutputStream() override;
 
+    // Writes the entries put whole that wait, then closes the entry being written.
     bool CloseEntry() override;
+    bool Close() override;
     // Leaves the archive unfinished (its writing was broken off midway, by memory that ran out):
     // its close writes no directory over entries that may be half made.
     void Abandon();
+
+    // Puts an entry whose whole text is at hand (a short one: a sweep's settings, samples or
+    // marks). The text is deflated on a worker while the caller makes the next entries, and the
+    // entry is written in its place after every entry put before it: at the latest by the next
+    // entry put otherwise, by WriteWholeEntries or by the close. `written` (may be empty) is told
+    // of the entry once it is written, by a call of this archive (a caller whose `written` uses
+    // what it holds writes the entries, or abandons the archive, before that goes). False once the
+    // archive failed. An allocation that failed is thrown again here or by what writes the entry.
+    bool PutWholeEntry(wxZipEntry* entry, std::string text, std::function<void(const wxZipEntry&)> written = {});
+    // Writes every entry put whole that has not been written yet. False when the archive failed.
+    bool WriteWholeEntries();
 
 protected:
     wxOutputStream* OpenCompressor(wxOutputStream& stream, wxZipEntry& entry, const Buffer bufs[]) override;
     bool CloseCompressor(wxOutputStream* comp) override;
 
 private:
+    struct WholeEntry;
+    void WriteWhole(WholeEntry& whole);
+    // Hands the entries put whole since the last batch to a worker.
+    void HandBatch();
+    // Closes the entry being written (not the entries put whole).
+    bool CloseOpenEntry();
+
     std::unique_ptr<CParallelDeflateStream> m_deflater;
     unsigned m_workers;
     std::size_t m_piece_bytes;
     bool m_failed = false;
+    // The entries put whole, deflated by the workers and written in their order.
+    std::unique_ptr<COrderedJobs> m_whole_jobs;
+    std::vector<std::shared_ptr<WholeEntry>> m_batch;
+    std::size_t m_batch_bytes = 0;
+    // The deflated bytes of the entry put whole that is being written; null for any other.
+    const std::string* m_prepared = nullptr;
+    bool m_writing_whole = false;
 };
 
 // For tests: while an object of this class lives, archives of this writer that were given no

@@ -27,10 +27,7 @@ size_t NextBoundary(const std::bitset<N>& marks, size_t from)
 
 CBlock::CBlock() : CBlock(-1) {}
 
-CBlock::CBlock(int index)
-    : m_blk_index(index), m_edge_points(SLOT_COUNT, 0), m_last_comp_error(0)
-{
-}
+CBlock::CBlock(int index) : m_blk_index(index), m_last_comp_error(0) {}
 
 CBlock::CBlock(const CBlock& other)
     : m_acq_settings(other.m_acq_settings), m_blk_index(other.m_blk_index), m_data_folder(other.m_data_folder),
@@ -185,7 +182,7 @@ void CBlock::LayOutChannels(bool create)
 
 int CBlock::SetupDataChannels()
 {
-    m_data_vectors.assign(SLOT_COUNT, nullptr);
+    ReleaseSlots();
     LayOutChannels(true);
     return 0;
 }
@@ -197,10 +194,16 @@ void CBlock::ResetPointers()
     m_comp_channels.clear();
     m_changed_mask.reset();
     // The slots may point into channels that are gone; they are refilled by UpdateChannelData.
-    m_data_vectors.assign(SLOT_COUNT, nullptr);
+    ReleaseSlots();
     for (const CDataChannel* ch : m_channels)
         if (ch->GetNumPointsInChannel() < m_acq_settings.m_num_ch_points)
             m_acq_settings.m_num_ch_points = ch->GetNumPointsInChannel();
+}
+
+void CBlock::ReleaseSlots()
+{
+    ChannelSlots().swap(m_data_vectors);
+    std::vector<int>().swap(m_edge_points);
 }
 
 void CBlock::CalculateNumPointsInBlock()
@@ -246,13 +249,12 @@ void CBlock::MoveBlockData(CBlock& from)
     ResetPointers();
     // The other block's list pointed into the vectors it just gave away.
     from.LayOutChannels(false);
-    from.m_data_vectors.assign(SLOT_COUNT, nullptr);
+    from.ReleaseSlots();
 }
 
 int CBlock::UpdateChannelData(CAcquisitionSettings& settings)
 {
     CBusyScope busy;
-    m_data_vectors.assign(SLOT_COUNT, nullptr);
 
     const size_t n = std::min<size_t>(settings.m_comp_settings.size(), SLOT_COUNT - CHANNEL_START_INDEX[3]);
     const size_t c = m_comp_channels.size();
@@ -271,7 +273,14 @@ int CBlock::UpdateChannelData(CAcquisitionSettings& settings)
         }
         layoutChanged = true;
     }
-    m_edge_points.assign(SLOT_COUNT, 0);
+    // Slots up to the highest recorded id (the channels size them as they fill them); the
+    // computed channels look their sources up by any id and keep an edge point for each, so a
+    // block with computed channels has both tables whole.
+    ReleaseSlots();
+    if (n > 0) {
+        m_data_vectors.assign(SLOT_COUNT, nullptr);
+        m_edge_points.assign(SLOT_COUNT, 0);
+    }
 
     int points = 0;
     for (CDataChannel* ch : m_channels)

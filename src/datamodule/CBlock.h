@@ -271,6 +271,9 @@ protected:
     // Builds m_channels by walking the device layout of the settings; with `create` the
     // channels are created, otherwise the existing channels are put in that order.
     void LayOutChannels(bool create);
+    // Empties the slot and edge point tables and gives their memory back: a block holds them
+    // only from its last UpdateChannelData on, sized to what it holds.
+    void ReleaseSlots();
     // Finds the working folder for a block whose data folder is gone; empty on failure.
     wxString FindWorkingFolder() const;
 

@@ -8,6 +8,7 @@
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/OrderedJobs.h"
+#include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/StreamRead.h"
 #include "common/WorkingFile.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -51,9 +53,16 @@ bool EnsureFolder(const wxString& folder)
 
 // Starts an archive entry that the caller keeps a pointer to: the archive owns the entry and
 // sets its CRC once the entry is closed, which happens when the next one starts.
+// A block folder's entry, dated now (from the clock's seconds: wxDateTime::Now() goes through
+// mktime, which reads the time zone file again for each of a file's thousands of entries).
+wxZipEntry* NewEntry(const wxString& name)
+{
+    return new wxZipEntry(name, wxDateTime(std::time(nullptr)));
+}
+
 wxZipEntry* PutEntry(wxZipOutputStream& zip, const wxString& name)
 {
-    auto* entry = new wxZipEntry(name, wxDateTime::Now());
+    wxZipEntry* const entry = NewEntry(name);
     zip.PutNextEntry(entry);
     return entry;
 }
@@ -480,10 +489,23 @@ private:
 void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long first, long end)
 {
     CMark::WriteHeader(out);
-    marks.sort();
-    for (const CMark& mark : marks)
+    // Marks read from a file or set in order are sorted already; a list's sort would still walk
+    // them over and over.
+    if (!std::is_sorted(marks.begin(), marks.end()))
+        marks.sort();
+    // The lines go out in pieces, not one write a mark.
+    constexpr size_t PIECE = 1 << 16;
+    std::string text;
+    text.reserve(PIECE + 256);
+    for (const CMark& mark : marks) {
         if (mark.GetPointIndex() < end)
-            mark.WriteMark(out, first, 1);
+            mark.AppendMark(text, first, 1);
+        if (text.size() >= PIECE) {
+            out.WriteString(std::string_view(text));
+            text.clear();
+        }
+    }
+    out.WriteString(std::string_view(text));
 }
 
 // Passes what is written on to the archive until more than `limit` bytes went through (a
@@ -516,6 +538,33 @@ private:
     bool m_passed = false;
 };
 
+void ReportMarksBeyondLimit(int block_number)
+{
+    wxLogMessage(_("Block %d holds more marks than a data file can keep (their text would take more than %s); the file was not saved."),
+                 block_number, SizeText(GetEntryLimits().marks));
+}
+
+// The bytes written into a text.
+class TextOutputStream : public wxOutputStream
+{
+public:
+    explicit TextOutputStream(std::string& text) : m_text(text) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        m_text.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+
+private:
+    std::string& m_text;
+};
+
+// A sample file this short is put whole into the archive (deflated beside the next entries);
+// a longer one is copied through in pieces.
+constexpr wxFileOffset WHOLE_SAMPLES = 1 << 20;
+
 // The marks entry of a block folder. The file's reader holds a marks entry to a limit: a block
 // whose marks take more is not written (the save fails with a message), so that no save writes
 // a file that does not open.
@@ -527,8 +576,7 @@ int WriteMarksEntry(wxZipOutputStream& zip, std::list<CMark>& marks, long first,
         WriteMarks(text, marks, first, end);
     }
     if (limited.Passed()) {
-        wxLogMessage(_("Block %d holds more marks than a data file can keep (their text would take more than %s); the file was not saved."),
-                     block_number, SizeText(GetEntryLimits().marks));
+        ReportMarksBeyondLimit(block_number);
         return kFileWriteError;
     }
     return zip.IsOk() ? 0 : kFileWriteError;
@@ -566,18 +614,37 @@ wxString CBlock::FindWorkingFolder() const
 int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,
                                   unsigned& crc_sum)
 {
-    wxCLocaleTextOutputStream text(zip, wxEOL_UNIX);
+    // The archive writer that deflates on every core takes the short entries whole: they are
+    // deflated on its workers while the next ones are made.
+    auto* const parallel = dynamic_cast<CParallelZipOutputStream*>(&zip);
+    const auto counted = [&crc_sum](const wxZipEntry& entry) { crc_sum += entry.GetCrc(); };
+    wxZipEntry* entry = nullptr;
+    if (parallel) {
+        std::string settings;
+        {
+            TextOutputStream out(settings);
+            WriteFolderSettings(out);
+        }
+        if (!parallel->PutWholeEntry(NewEntry(folder + wxString::FromUTF8(BLK_SETTING_FILE)), std::move(settings),
+                                     counted))
+            return kFileWriteError;
+    } else {
+        entry = PutEntry(zip, folder + wxString::FromUTF8(BLK_SETTING_FILE));
+        if (!zip.IsOk())
+            return kFileWriteError;
+        WriteFolderSettings(zip);
+    }
 
-    wxZipEntry* entry = PutEntry(zip, folder + wxString::FromUTF8(BLK_SETTING_FILE));
-    if (!zip.IsOk())
-        return kFileWriteError;
-    WriteFolderSettings(zip);
-
-    wxZipEntry* previous = entry;
-    entry = PutEntry(zip, folder + wxString::FromUTF8(DATA_FILE));
-    crc_sum += previous->GetCrc();
+    // An entry put as before: the one before it is counted once closed.
+    const auto putEntry = [&](const char* name) {
+        wxZipEntry* const previous = entry;
+        entry = PutEntry(zip, folder + wxString::FromUTF8(name));
+        if (previous)
+            crc_sum += previous->GetCrc();
+    };
+    wxString source;
     if (!m_data_folder.empty()) {
-        wxString source = PathInFolder(m_data_folder, DATA_FILE);
+        source = PathInFolder(m_data_folder, DATA_FILE);
         if (!wxFileExists(source)) {
             if (wxDirExists(m_data_folder)) {
                 wxLogMessage(_("Error Finding local data buffer file."));
@@ -591,16 +658,50 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
             m_data_folder = working + wxFILE_SEP_PATH + wxString::Format(wxT("blk%d"), m_blk_index);
             source = PathInFolder(m_data_folder, DATA_FILE);
         }
+    }
+    if (source.empty()) {
+        // No data folder: an empty sample entry.
+        putEntry(DATA_FILE);
+    } else {
         wxFileInputStream in(source);
         if (!in.IsOk())
             return kFileReadError;
-        if (!CopyStream(in, zip, progress))
-            return kFileWriteError;
+        const wxFileOffset length = in.GetLength();
+        if (parallel && length >= 0 && length <= WHOLE_SAMPLES) {
+            std::string samples;
+            if (!streamread::ReadAll(in, samples) || static_cast<wxFileOffset>(samples.size()) != length)
+                return kFileReadError;
+            // As a copy in pieces shows and stops it.
+            ReportGauge(progress, 100);
+            if (CancelRequested(progress))
+                return kFileWriteError;
+            if (!parallel->PutWholeEntry(NewEntry(folder + wxString::FromUTF8(DATA_FILE)), std::move(samples),
+                                         counted))
+                return kFileWriteError;
+        } else {
+            putEntry(DATA_FILE);
+            if (!CopyStream(in, zip, progress))
+                return kFileWriteError;
+        }
     }
 
-    previous = entry;
-    entry = PutEntry(zip, folder + wxString::FromUTF8(MARK_FILE));
-    crc_sum += previous->GetCrc();
+    if (parallel && !entry) {
+        std::string marks;
+        {
+            TextOutputStream out(marks);
+            wxCLocaleTextOutputStream text(out, wxEOL_UNIX);
+            WriteMarks(text, m_marks, 0, LONG_MAX);
+        }
+        const long long limit = GetEntryLimits().marks;
+        if (limit >= 0 && static_cast<long long>(marks.size()) > limit) {
+            ReportMarksBeyondLimit(m_blk_index + 1);
+            return kFileWriteError;
+        }
+        return parallel->PutWholeEntry(NewEntry(folder + wxString::FromUTF8(MARK_FILE)), std::move(marks), counted)
+                   ? 0
+                   : kFileWriteError;
+    }
+    putEntry(MARK_FILE);
     if (!zip.IsOk())
         return kFileWriteError;
     if (const int result = WriteMarksEntry(zip, m_marks, 0, LONG_MAX, m_blk_index + 1); result != 0)
@@ -768,7 +869,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                 return kFileReadError;
             }
             if (read)
-                m_marks.push_back(mark);
+                m_marks.push_back(std::move(mark));
             else if (rejected_marks && line.find("BlockNumber") == std::string::npos &&
                      line.find_first_not_of(" \t") != std::string::npos)
                 ++*rejected_marks;
@@ -1062,7 +1163,7 @@ int CBlock::ClearChannelsForRows(CProgress* progress, long start)
         ch->SetDataSize(n, start);
     for (CComputedDataChannel& ch : m_comp_channels)
         ch.SetDataSize(n, start);
-    m_data_vectors.assign(256, nullptr);
+    ReleaseSlots();
     ReportGauge(progress, 3);
     m_acq_settings.m_num_ch_points = n;
     return n;

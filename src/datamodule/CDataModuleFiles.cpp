@@ -8,6 +8,7 @@
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/OrderedJobs.h"
+#include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "common/WorkingFile.h"
@@ -176,14 +177,27 @@ int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, i
     }
     case PIECE_BLOCKS: {
         int k = 0;
+        int result = 0;
         for (CBlock& block : m_block_list) {
-            if (!ZipWritable(zip))
-                return 15;
+            if (!ZipWritable(zip)) {
+                result = 15;
+                break;
+            }
             const wxString folder = wxString::Format(wxT("blk%d/"), k++);
-            const int result = block.WriteDataToZippedFile(zip, folder, m_progress, crc_sum);
+            result = block.WriteDataToZippedFile(zip, folder, m_progress, crc_sum);
             if (result != 0)
-                return result;
+                break;
         }
+        // Every block's entries are written (and their sums counted) before the next piece; an
+        // archive whose blocks failed writes none of those that wait.
+        if (auto* parallel = dynamic_cast<CParallelZipOutputStream*>(&zip)) {
+            if (result != 0)
+                parallel->Abandon();
+            else if (!parallel->WriteWholeEntries())
+                result = 15;
+        }
+        if (result != 0)
+            return result;
         break;
     }
     case PIECE_SEQUENCES:
@@ -775,10 +789,10 @@ int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& cr
         if (!ZipWritable(zip))
             return 15;
         const wxString folder = wxString::Format(wxT("blk%d/"), k++);
-        // The block writer shortens its settings to the selection; the block keeps its own.
-        const CAcquisitionSettings kept = it->GetAcqSettings();
+        // The block writer shortens its settings to the selection and gives the block its own
+        // extent back (the settings are not copied: a copy given back would leave the block its
+        // own copies of the records it shares with other blocks).
         result = it->WriteSelectionToZippedFile(zip, folder, offset, remaining, crc_sum);
-        it->SetAcqSettings(kept);
         offset = 0.0;
         if (it == last)
             break;

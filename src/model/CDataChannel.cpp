@@ -104,8 +104,8 @@ int CDataChannel::GetDisplayDataVector(ChannelSlots& slots, ChannelMask& mask)
 {
     if (m_ch_id >= 0 && m_ch_id < 256) {
         mask.set(static_cast<size_t>(m_ch_id), m_changed);
-        if (slots.size() < 256)
-            slots.resize(256, nullptr);
+        if (slots.size() <= static_cast<size_t>(m_ch_id))
+            slots.resize(static_cast<size_t>(m_ch_id) + 1, nullptr);
         slots[static_cast<size_t>(m_ch_id)] = &m_samples;
     }
     m_changed = false;
@@ -117,13 +117,13 @@ int CDataChannel::OnSweepAcquired(int count, int pos, bool average)
     const int N = m_online_size;
     const int m = std::min(count, N);
     const size_t needed = static_cast<size_t>(N) * (average ? 3 : 1);
-    if (N <= 0 || m <= 0 || m_online_buffer.size() < needed) {
+    if (N <= 0 || m <= 0 || !m_online_buffer || m_online_buffer->size() < needed) {
         // No buffer to gather from: only the sweep count moves on.
         m_sweeps = std::max(m_sweeps + 1, 1);
         return 0;
     }
     auto wrapped = [N](long long j) { return static_cast<size_t>(((j % N) + N) % N); };
-    std::deque<float>& buf = m_online_buffer;
+    std::deque<float>& buf = *m_online_buffer;
     const size_t n = static_cast<size_t>(N);
     m_samples.clear();
     if (!average) {
@@ -164,7 +164,7 @@ int CDataChannel::CreateOnlineCircularBuffer(int N, int mode)
 {
     m_online_size = std::max(N, 0);
     const size_t n = static_cast<size_t>(m_online_size);
-    m_online_buffer.assign(mode < 2 ? n + 10 : 3 * n + 10, 0.0f);
+    OnlineBuffer().assign(mode < 2 ? n + 10 : 3 * n + 10, 0.0f);
     m_samples_written = 0;
     m_pause_state = 0;
     return 0;
@@ -172,7 +172,8 @@ int CDataChannel::CreateOnlineCircularBuffer(int N, int mode)
 
 int CDataChannel::ResetOnlineCircularBuffer()
 {
-    m_online_buffer.clear();
+    if (m_online_buffer)
+        m_online_buffer->clear();
     m_samples_written = 0;
     return 0;
 }
@@ -189,15 +190,16 @@ float CDataChannel::WriteDataToOnlineBuffer(const float& raw, const int& pos)
     if (m_pause_state == 0) {
         m_samples.push_back(v);
     } else {
-        m_held_samples.push_back(v);
+        if (!m_held_samples)
+            m_held_samples = std::make_unique<std::deque<float>>();
+        m_held_samples->push_back(v);
         if (m_pause_state == 1) {
-            m_samples.insert(m_samples.end(), m_held_samples.begin(), m_held_samples.end());
-            m_held_samples.clear();
+            JoinHeldSamples();
             m_pause_state = 0;
         }
     }
-    if (pos >= 0 && static_cast<size_t>(pos) < m_online_buffer.size())
-        m_online_buffer[static_cast<size_t>(pos)] = v;
+    if (m_online_buffer && pos >= 0 && static_cast<size_t>(pos) < m_online_buffer->size())
+        (*m_online_buffer)[static_cast<size_t>(pos)] = v;
     return v;
 }
 
@@ -205,8 +207,8 @@ float CDataChannel::WriteScopeDataToOnlineBuffer(const float& raw, const int& po
 {
     const float v = GetCalibratedData(raw);
     const long long at = static_cast<long long>(pos) + base;
-    if (at >= 0 && static_cast<unsigned long long>(at) < m_online_buffer.size())
-        m_online_buffer[static_cast<size_t>(at)] = v;
+    if (m_online_buffer && at >= 0 && static_cast<unsigned long long>(at) < m_online_buffer->size())
+        (*m_online_buffer)[static_cast<size_t>(at)] = v;
     return v;
 }
 
@@ -215,9 +217,9 @@ void CDataChannel::PreloadOnlineBuffer(const std::deque<float>& values)
     m_samples_written = 0;
     const size_t n = static_cast<size_t>(m_online_size);
     const size_t a = std::min(values.size(), n);
-    if (m_online_buffer.size() < n)
+    if (!m_online_buffer || m_online_buffer->size() < n)
         return;
-    std::copy(values.begin(), values.begin() + static_cast<long>(a), m_online_buffer.begin() + static_cast<long>(n - a));
+    std::copy(values.begin(), values.begin() + static_cast<long>(a), m_online_buffer->begin() + static_cast<long>(n - a));
 }
 
 void CDataChannel::GetOnlineDisplayDataVector(std::vector<std::deque<float>*>& online, ChannelSlots& slots)
@@ -228,16 +230,18 @@ void CDataChannel::GetOnlineDisplayDataVector(std::vector<std::deque<float>*>& o
         online.resize(256, nullptr);
     if (slots.size() < 256)
         slots.resize(256, nullptr);
-    online[static_cast<size_t>(m_ch_id)] = &m_online_buffer;
+    online[static_cast<size_t>(m_ch_id)] = &OnlineBuffer();
     slots[static_cast<size_t>(m_ch_id)] = &m_samples;
 }
 
 int CDataChannel::DeleteOnlineCircularBuffer()
 {
-    std::deque<float>().swap(m_online_buffer);
+    // The buffer itself stays where it is: the recording's table of online buffers may still
+    // point at it.
+    if (m_online_buffer)
+        std::deque<float>().swap(*m_online_buffer);
     if (m_pause_state != 0) {
-        m_samples.insert(m_samples.end(), m_held_samples.begin(), m_held_samples.end());
-        m_held_samples.clear();
+        JoinHeldSamples();
         m_pause_state = 0;
     }
     return 0;
@@ -245,17 +249,40 @@ int CDataChannel::DeleteOnlineCircularBuffer()
 
 float CDataChannel::GetOnlineData(int index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_online_buffer.size() || m_slope == 0.0)
+    if (!m_online_buffer || index < 0 || static_cast<size_t>(index) >= m_online_buffer->size() || m_slope == 0.0)
         return 0.0f;
-    return static_cast<float>((static_cast<double>(m_online_buffer[static_cast<size_t>(index)]) - m_offset) / m_slope);
+    return static_cast<float>((static_cast<double>((*m_online_buffer)[static_cast<size_t>(index)]) - m_offset) /
+                              m_slope);
 }
 
 void CDataChannel::PauseData()
 {
     if (m_pause_state == 1)
-        m_samples.insert(m_samples.end(), m_held_samples.begin(), m_held_samples.end());
-    m_held_samples.clear();
+        JoinHeldSamples();
+    else if (m_held_samples)
+        m_held_samples->clear();
     m_pause_state = 2;
+}
+
+const std::deque<float>& CDataChannel::NoSamples()
+{
+    static const std::deque<float> none;
+    return none;
+}
+
+std::deque<float>& CDataChannel::OnlineBuffer()
+{
+    if (!m_online_buffer)
+        m_online_buffer = std::make_unique<std::deque<float>>();
+    return *m_online_buffer;
+}
+
+void CDataChannel::JoinHeldSamples()
+{
+    if (!m_held_samples)
+        return;
+    m_samples.insert(m_samples.end(), m_held_samples->begin(), m_held_samples->end());
+    m_held_samples->clear();
 }
 
 void CDataChannel::ResumeData()

@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <deque>
+#include <memory>
 #include <vector>
 
 class CChannelUnitsSettings;
@@ -90,22 +91,29 @@ public:
 
     int GetOnlineSize() const { return m_online_size; }
     int GetSamplesWritten() const { return m_samples_written; }
-    const std::deque<float>& GetOnlineBuffer() const { return m_online_buffer; }
-    std::deque<float>& GetOnlineBuffer() { return m_online_buffer; }
-    const std::deque<float>& GetHeldSamples() const { return m_held_samples; }
+    const std::deque<float>& GetOnlineBuffer() const { return m_online_buffer ? *m_online_buffer : NoSamples(); }
+    std::deque<float>& GetOnlineBuffer() { return OnlineBuffer(); }
+    const std::deque<float>& GetHeldSamples() const { return m_held_samples ? *m_held_samples : NoSamples(); }
     int GetPauseState() const { return m_pause_state; }
 
 protected:
     // Rescales the samples from the current to the pending calibration and makes it current.
     void ApplyPendingCalibration();
     static int KindFromId(int id);
+    static const std::deque<float>& NoSamples();
+    // The online buffer, made when first asked for.
+    std::deque<float>& OnlineBuffer();
+    // The held samples join the samples.
+    void JoinHeldSamples();
 
     int m_kind;
     int m_ch_id;
     bool m_changed;
     std::deque<float> m_samples;
-    std::deque<float> m_held_samples;
-    std::deque<float> m_online_buffer;
+    // Made only when a recording needs them (an empty deque still takes a chunk of memory, and
+    // a stored block's channels never record).
+    std::unique_ptr<std::deque<float>> m_held_samples;
+    std::unique_ptr<std::deque<float>> m_online_buffer;
     int m_online_size;
     double m_slope;
     double m_offset;

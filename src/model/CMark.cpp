@@ -3,8 +3,10 @@
 #include "common/CLocaleTextStream.h"
 #include "common/NumberText.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -82,6 +84,31 @@ bool IsAscii(std::string_view bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
+}
+
+// ASCII bytes are their characters: widened in place, without a conversion.
+void AssignAscii(wxString& out, std::string_view bytes)
+{
+    constexpr size_t SHORT = 64;
+    if (bytes.size() > SHORT) {
+        out = wxString::FromAscii(bytes.data(), bytes.size());
+        return;
+    }
+    wchar_t chars[SHORT];
+    for (size_t i = 0; i < bytes.size(); ++i)
+        chars[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+    out.assign(chars, bytes.size());
+}
+
+// A mark's height: the writer's numbers as their nearest double, anything else as the tolerant
+// reader takes it.
+double ReadPosition(std::string_view field)
+{
+    field = TrimBlanks(field, true);
+    double value = 0.0;
+    if (numtext::ParseNearest(field, value))
+        return value;
+    return wxCLocaleTextInputStream::String2Double(field, '.');
 }
 
 } // namespace
@@ -176,28 +203,43 @@ void CMark::WriteHeader(wxCLocaleTextOutputStream& stream)
 
 void CMark::WriteMark(wxCLocaleTextOutputStream& stream, long first, long step) const
 {
+    std::string line;
+    if (AppendMark(line, first, step))
+        stream.WriteString(std::string_view(line));
+}
+
+bool CMark::AppendMark(std::string& text, long first, long step) const
+{
     if (step == 0)
         step = 1;
     const long q = (static_cast<long>(m_mark.m_point_index) - first) / step;
     if (q < 0)
-        return;
-    // The line is made whole and written at once: a file of many marks takes one write a mark,
-    // not one a field.
-    std::string line = wxCLocaleTextInputStream::TextToBytes(m_mark.m_text);
-    line.reserve(line.size() + 80);
-    const auto field = [&line](long long value) {
+        return false;
+    // An ASCII text is its bytes; any other is converted.
+    const wxStringCharType* const chars = m_mark.m_text.wx_str();
+    const size_t count = m_mark.m_text.length();
+    size_t ascii = 0;
+    while (ascii < count && static_cast<std::uint32_t>(chars[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == count) {
+        for (size_t k = 0; k < count; ++k)
+            text += static_cast<char>(chars[k]);
+    } else {
+        text += wxCLocaleTextInputStream::TextToBytes(m_mark.m_text);
+    }
+    const auto field = [&text](long long value) {
         char digits[24];
-        line += ",\t";
-        line.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+        text += ",\t";
+        text.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
     };
     field(m_mark.m_block_index);
     field(q);
     field(m_mark.m_ch);
-    line += ",\t";
-    numtext::AppendDouble16(line, m_mark.m_y_pos);
+    text += ",\t";
+    numtext::AppendDouble16(text, m_mark.m_y_pos);
     field(m_mark.m_width);
-    line += ",\n";
-    stream.WriteString(std::string_view(line));
+    text += ",\n";
+    return true;
 }
 
 void CMark::WriteHeader(std::ostream& stream)
@@ -235,32 +277,52 @@ bool CMark::ReadMarkBytes(std::string_view line, bool utf8)
         return false;
 
     // The separators are single bytes in UTF-8 as in Latin-1, so the fields split as the
-    // characters of the line would.
-    std::vector<std::string_view> fields;
+    // characters of the line would. A line of the writer has seven fields: they are kept on the
+    // stack, and only a text of many commas takes a list.
+    constexpr size_t KEPT_FIELDS = 16;
+    std::array<std::string_view, KEPT_FIELDS> kept;
+    std::vector<std::string_view> more;
+    size_t t = 0;
+    const auto add = [&](std::string_view field) {
+        if (t < KEPT_FIELDS) {
+            kept[t] = field;
+        } else {
+            if (more.empty())
+                more.assign(kept.begin(), kept.end());
+            more.push_back(field);
+        }
+        ++t;
+    };
     size_t start = 0;
     for (size_t i = 0; i < line.size(); ++i)
         if (line[i] == ',' || line[i] == '\n') {
-            fields.push_back(line.substr(start, i - start));
+            add(line.substr(start, i - start));
             start = i + 1;
         }
     if (start < line.size())
-        fields.push_back(line.substr(start));
+        add(line.substr(start));
+    const std::string_view* const fields = t <= KEPT_FIELDS ? kept.data() : more.data();
 
     // The text is the one field that may hold commas; the numbers stand in fixed places after it.
     // The writer puts a tab after every comma that ends a field, so the first field after the
     // text is the first that starts with a tab and a number; fields after the width are ignored.
     // A line without such a field is taken to end with its five numbers.
-    const size_t t = fields.size();
     size_t textEnd = 1;
     while (textEnd < t && !StartsWithTabbedNumber(fields[textEnd]))
         ++textEnd;
     if (textEnd == t)
         textEnd = t > 6 ? t - 5 : 1;
-    std::string text = fields.empty() ? std::string() : std::string(fields[0]);
+    // A text without commas is its first field as it stands.
+    std::string joined;
+    std::string_view text = t == 0 ? std::string_view() : fields[0];
     size_t next = 1;
-    for (; next < textEnd; ++next) {
-        text += ',';
-        text += fields[next];
+    if (textEnd > 1) {
+        joined = std::string(text);
+        for (; next < textEnd; ++next) {
+            joined += ',';
+            joined += fields[next];
+        }
+        text = joined;
     }
 
     if (next >= t)
@@ -274,11 +336,16 @@ bool CMark::ReadMarkBytes(std::string_view line, bool utf8)
     const long point = LeadingInteger(TrimBlanks(fields[next++], false));
     if (point < 0)
         return false;
-    m_mark.m_text = utf8 ? wxString::FromUTF8(text.data(), text.size()) : wxString(text.data(), wxConvISO8859_1, text.size());
+    if (!utf8)
+        m_mark.m_text = wxString(text.data(), wxConvISO8859_1, text.size());
+    else if (IsAscii(text))
+        AssignAscii(m_mark.m_text, text);
+    else
+        m_mark.m_text = wxString::FromUTF8(text.data(), text.size());
     m_mark.m_block_index = static_cast<int>(LeadingInteger(block));
     m_mark.m_point_index = static_cast<int>(point);
     m_mark.m_ch = next < t ? BoundedChannel(LeadingInteger(TrimBlanks(fields[next++], false))) : -1;
-    m_mark.m_y_pos = next < t ? wxCLocaleTextInputStream::String2Double(TrimBlanks(fields[next++], false), '.') : -1.0;
+    m_mark.m_y_pos = next < t ? ReadPosition(fields[next++]) : -1.0;
     const long width = next < t ? LeadingInteger(fields[next++]) : -1;
     m_mark.m_width = width < 0 ? static_cast<int>(m_mark.m_text.length()) : static_cast<int>(width);
     m_mark.m_mark_index = m_next_mark_index.fetch_add(1) + 1;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,6 +96,9 @@ public:
     // is left out when that is negative.
     static void WriteHeader(wxCLocaleTextOutputStream& stream);
     void WriteMark(wxCLocaleTextOutputStream& stream, long first, long step) const;
+    // The same line appended to `text` (the bytes the stream would be given); false, with
+    // nothing appended, for a line left out.
+    bool AppendMark(std::string& text, long first, long step) const;
     // The recording's marks file: the same layout as UTF-8 bytes, the position with six
     // significant digits; nothing is written to a stream that is not in a good state.
     static void WriteHeader(std::ostream& stream);

@@ -7,6 +7,8 @@
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
+#include <zlib.h>
+
 #include <atomic>
 #include <memory>
 #include <new>
@@ -101,6 +103,67 @@ TEST(ParallelZipStream, APieceThatCannotBeDeflatedFailsTheArchive)
         EXPECT_FALSE(zip.CloseEntry() && zip.IsOk());
         EXPECT_FALSE(zip.Close());
     }
+}
+
+// Entries put whole are written among the others in the order they were put, each told once when
+// written, with the CRC of its text; a text that cannot be deflated fails the archive.
+TEST(ParallelZipStream, EntriesPutWholeTakeTheirPlaceAmongTheOthers)
+{
+    const Entries entries = {{"blk0/settings.txt", SampleText(30000)},
+                             {"blk0/data.txt", SampleText(5000)},
+                             {"blk0/marks.txt", "m"},
+                             {"between.txt", SampleText(20000)},
+                             {"blk1/settings.txt", SampleText(30001)},
+                             {"blk1/data.txt", ""},
+                             {"blk1/marks.txt", SampleText(700)}};
+    // Every third entry is put as before; the others whole.
+    const auto putWhole = [](size_t k) { return k % 3 != 0; };
+    for (unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        wxMemoryOutputStream out;
+        std::vector<std::string> told;
+        unsigned long sums = 0;
+        {
+            CParallelZipOutputStream zip(out, -1, wxConvUTF8, workers);
+            for (size_t k = 0; k < entries.size(); ++k) {
+                const auto& [name, text] = entries[k];
+                if (putWhole(k)) {
+                    ASSERT_TRUE(zip.PutWholeEntry(new wxZipEntry(testsupport::U(name)), text,
+                                                  [&told, &sums](const wxZipEntry& entry) {
+                                                      told.push_back(std::string(entry.GetName(wxPATH_UNIX).utf8_str()));
+                                                      sums += entry.GetCrc();
+                                                  }));
+                } else {
+                    ASSERT_TRUE(zip.PutNextEntry(testsupport::U(name)));
+                    zip.Write(text.data(), text.size());
+                }
+                ASSERT_TRUE(zip.IsOk());
+            }
+            ASSERT_TRUE(zip.WriteWholeEntries());
+            ASSERT_TRUE(zip.Close());
+        }
+        bool damaged = true;
+        EXPECT_EQ(ReadBack(Archive(out), damaged), entries);
+        EXPECT_FALSE(damaged);
+        std::vector<std::string> whole;
+        unsigned long expected = 0;
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (putWhole(k)) {
+                whole.push_back(entries[k].first);
+                expected += crc32(0, reinterpret_cast<const Bytef*>(entries[k].second.data()),
+                                  static_cast<uInt>(entries[k].second.size()));
+            }
+        EXPECT_EQ(told, whole);
+        EXPECT_EQ(sums, expected);
+    }
+
+    CParallelDeflateTestHook hook(0, "failing line");
+    wxMemoryOutputStream out;
+    CParallelZipOutputStream zip(out, -1, wxConvUTF8, 2);
+    ASSERT_TRUE(zip.PutWholeEntry(new wxZipEntry(wxT("a.txt")), SampleText(1000)));
+    zip.PutWholeEntry(new wxZipEntry(wxT("b.txt")), SampleText(1000) + "failing line\n");
+    EXPECT_FALSE(zip.WriteWholeEntries());
+    EXPECT_FALSE(zip.Close());
 }
 
 TEST(OrderedJobs, ResultsComeBackInOrderAndAJobsFailureReachesTheCaller)

@@ -115,7 +115,7 @@ namespace {
 std::vector<long> FailurePoints(long total)
 {
     std::vector<long> points = {0, 1, 2, 3, 5, 8, 13, 21, 34, 55};
-    for (long n = 89; n < total; n += std::max(1L, total / 60))
+    for (long n = 89; n < total; n += std::max(1L, total / 100))
         points.push_back(n);
     return points;
 }

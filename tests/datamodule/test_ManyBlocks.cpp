@@ -251,3 +251,39 @@ TEST_F(ManyBlocksTest, BlocksHoldingTheSameRecordsShareThemUntilOneChanges)
         }
     }
 }
+
+TEST_F(ManyBlocksTest, ASelectionSaveLeavesTheBlocksSharingTheirRecords)
+{
+    MakeAndOpen(9, 4, 64, 32);
+    std::vector<const CBlock*> blocks;
+    for (const CBlock& block : data.m_block_list)
+        blocks.push_back(&block);
+    const auto settings = [&](int k) -> const CAcquisitionSettings& {
+        return blocks[static_cast<size_t>(k)]->GetAcqSettings();
+    };
+    // From the middle of the first sweep into the eighth: every block the selection crosses is
+    // written shortened.
+    data.m_display_start = 0.002;
+    data.m_selection_length = 0.027;
+    ASSERT_EQ(SaveSelectionFile(data, document, U(File("selection.tvxdata"))), 0);
+    EXPECT_TRUE(settings(2).m_analog_units.SameRecords(settings(5).m_analog_units));
+    EXPECT_TRUE(settings(2).m_analog_units.SameRecords(settings(8).m_analog_units));
+    EXPECT_FALSE(settings(2).m_analog_units.SameRecords(settings(3).m_analog_units));
+    for (int k = 1; k < 9; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(settings(0).m_dac_units.SameRecords(settings(k).m_dac_units));
+        // The blocks keep their own extent.
+        EXPECT_EQ(settings(k).m_num_ch_points, 4);
+        EXPECT_EQ(settings(k).m_start_datetime, wxDateTime(16, wxDateTime::Dec, 2026, 9, 0, 0) + wxTimeSpan::Seconds(k));
+    }
+
+    // The selection holds the part of each block it crossed.
+    CDataModule opened;
+    ASSERT_EQ(opened.Initialize(U(File("opened"))), 0);
+    TestDocument side(opened);
+    ASSERT_EQ(LoadDataFile(opened, side, U(File("selection.tvxdata")), false), 0);
+    ASSERT_EQ(opened.m_block_list.size(), 8u);
+    EXPECT_EQ(opened.m_block_list.front().GetNumPoints(), 2);
+    EXPECT_EQ(std::next(opened.m_block_list.begin())->GetNumPoints(), 4);
+    EXPECT_EQ(opened.m_block_list.back().GetNumPoints(), 1);
+}

@@ -345,3 +345,56 @@ TEST(BlockUpdate, ComputedChannelFollowsItsSource)
     EXPECT_EQ(std::vector<float>(block.GetConstDataVector(128, speed)->begin(), block.GetConstDataVector(128, speed)->end()),
               (std::vector<float>{2, 4}));
 }
+
+TEST(BlockUpdate, ChannelLookupsFollowWhatTheBlockHoldsAcrossUpdates)
+{
+    CBlock block(0);
+    CAcquisitionSettings s = MakeSettings({0}, {2});
+    block.SetAcqSettings(s);
+    block.SetupDataChannels();
+    const std::vector<CDataChannel*> channels = block.GetRecordedChannelVectors();
+    ASSERT_EQ(ChannelIds(block), (std::vector<int>{0, 67}));
+    for (int i = 0; i < 3; ++i) {
+        channels[0]->AppendToOfflineDisplayData(i + 1.0);
+        channels[1]->AppendToOfflineDisplayData(-(i + 1.0));
+    }
+    block.CalculateNumPointsInBlock();
+    float speed = 0.0f;
+    const auto samples = [&](int id) {
+        const std::deque<float>* v = block.GetConstDataVector(id, speed);
+        return v ? std::vector<float>(v->begin(), v->end()) : std::vector<float>{999.0f};
+    };
+    const std::vector<float> none{999.0f};
+    // Nothing is handed out before the first update.
+    EXPECT_EQ(samples(0), none);
+    EXPECT_EQ(samples(67), none);
+
+    CAcquisitionSettings current = s;
+    block.UpdateChannelData(current);
+    EXPECT_EQ(samples(0), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(samples(67), (std::vector<float>{-1, -2, -3}));
+    for (int id : {1, 66, 68, 128, 255, 256, -1})
+        EXPECT_EQ(samples(id), none) << id;
+
+    // A computed channel added later finds a source of any kind.
+    current.m_comp_settings.resize(1);
+    current.m_comp_units.resize(1);
+    current.m_comp_settings[0].m_raw_ch[0] = 67;
+    current.m_comp_units[0].m_cal_slope = 2.0;
+    EXPECT_EQ(block.UpdateChannelData(current), 0);
+    EXPECT_EQ(samples(128), (std::vector<float>{-2, -4, -6}));
+    EXPECT_EQ(samples(67), (std::vector<float>{-1, -2, -3}));
+
+    // Without it again, its id holds nothing; the recorded ids still answer.
+    current.m_comp_settings.clear();
+    current.m_comp_units.clear();
+    block.UpdateChannelData(current);
+    EXPECT_EQ(samples(128), none);
+    EXPECT_EQ(samples(0), (std::vector<float>{1, 2, 3}));
+
+    // A rebuilt channel list hands out nothing until it is updated again.
+    block.ResetPointers();
+    EXPECT_EQ(samples(0), none);
+    block.UpdateChannelData(current);
+    EXPECT_EQ(samples(67), (std::vector<float>{-1, -2, -3}));
+}

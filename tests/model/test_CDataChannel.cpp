@@ -305,3 +305,32 @@ TEST(DataChannel, OnlineSizesPendingCalibrationAndRawReadBack)
     flat.WriteDataToOnlineBuffer(2.0f, 0);
     EXPECT_FLOAT_EQ(flat.GetOnlineData(0), 0.0f);
 }
+
+TEST(DataChannel, TheOnlineBufferIsMadeWhenARecordingAsksAndStaysWhereTheRecordingPoints)
+{
+    CDataChannel ch(3);
+    const CDataChannel& shown = ch;
+    EXPECT_TRUE(shown.GetOnlineBuffer().empty());
+    EXPECT_EQ(ch.GetOnlineData(0), 0.0f);
+    // Without a buffer a written value joins the samples only.
+    EXPECT_FLOAT_EQ(ch.WriteDataToOnlineBuffer(2.0f, 0), 2.0f);
+    EXPECT_FLOAT_EQ(ch.WriteScopeDataToOnlineBuffer(4.0f, 0, 1), 4.0f);
+    EXPECT_EQ(ch.GetNumPointsInChannel(), 1);
+
+    std::vector<std::deque<float>*> online;
+    ChannelSlots slots;
+    ch.GetOnlineDisplayDataVector(online, slots);
+    ASSERT_EQ(online.size(), 256u);
+    std::deque<float>* const recording = online[3];
+    ASSERT_NE(recording, nullptr);
+    ch.CreateOnlineCircularBuffer(4, 1);
+    ASSERT_EQ(recording->size(), 14u);
+    ch.WriteDataToOnlineBuffer(5.0f, 2);
+    EXPECT_FLOAT_EQ((*recording)[2], 5.0f);
+    // Deleted and made again, the buffer is the one the recording's table points at.
+    ch.DeleteOnlineCircularBuffer();
+    EXPECT_TRUE(recording->empty());
+    ch.CreateOnlineCircularBuffer(2, 1);
+    EXPECT_EQ(&shown.GetOnlineBuffer(), recording);
+    EXPECT_EQ(recording->size(), 12u);
+}

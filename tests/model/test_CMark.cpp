@@ -120,6 +120,14 @@ TEST(Mark, ReadMarkTakesTheNumbersFromTheirPlaces)
         {"Peak,\t0,\t100,\t2,\t0.5,\t4,\tnote,\t9,", true, "Peak", 0, 100, 2, 0.5, 4},
         {"Dose 1,5,\t1,\t20,\t3,\t0.25,\t8,\textra,", true, "Dose 1,5", 1, 20, 3, 0.25, 8},
         {"a,\tb,\t2,\t30,\t1,\t1.5,\t4,", true, "a,\tb", 2, 30, 1, 1.5, 4},
+        // The writer's sixteen digits read back as the value written.
+        {"Peak,\t0,\t100,\t2,\t1.1000000000000000,\t4,", true, "Peak", 0, 100, 2, 1.1, 4},
+        {"Peak,\t0,\t100,\t2,\t0.1000000000000000,\t4,", true, "Peak", 0, 100, 2, 0.1, 4},
+        // A text of many commas, and a long one.
+        {"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,\t1,\t20,\t3,\t0.25,\t8,", true, "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r", 1,
+         20, 3, 0.25, 8},
+        {"the second application of the drug, after the wash-out of the first dose,\t1,\t20,\t3,\t-1,\t9,", true,
+         "the second application of the drug, after the wash-out of the first dose", 1, 20, 3, -1.0, 9},
         {"x,\t0,\t-5,\t1,\t0.5,\t1,", false, "", 0, 0, 0, 0.0, 0},
         // Without the writer's tabs the last five fields are the numbers: a surplus field moves
         // them, and the point index it gives lies before the block.
@@ -135,8 +143,14 @@ TEST(Mark, ReadMarkTakesTheNumbersFromTheirPlaces)
         EXPECT_EQ(mark.GetBlockIndex(), c.block);
         EXPECT_EQ(mark.GetPointIndex(), c.point);
         EXPECT_EQ(mark.GetCh(), c.ch);
-        EXPECT_DOUBLE_EQ(mark.GetChYPos(), c.y);
+        EXPECT_EQ(mark.GetChYPos(), c.y);
         EXPECT_EQ(mark.GetWidth(), c.width);
+        // Read from the bytes of a file, the same.
+        CMark bytes;
+        ASSERT_TRUE(bytes.ReadMark(std::string_view(c.line)));
+        EXPECT_EQ(bytes.GetText(), mark.GetText());
+        EXPECT_EQ(bytes.GetChYPos(), c.y);
+        EXPECT_EQ(bytes.GetWidth(), c.width);
     }
 }
 
