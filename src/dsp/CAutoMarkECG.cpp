@@ -236,6 +236,11 @@ constexpr double kQrsReachMs = 40.0;
 constexpr double kQrsSpanMs = 150.0;
 // The isoelectric level is the mean of the flattest 20 ms before the QRS.
 constexpr double kFlatMs = 20.0;
+// A P wave stands clear of the baseline's noise: its height from the level more than twice the
+// range of the flattest 20 ms before the QRS, and it lasts 30 ms at least. A ripple of the
+// baseline (a few microvolts for 20 ms) is no P wave.
+constexpr double kPWaveNoiseFactor = 2.0;
+constexpr double kPWaveShortestMs = 30.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -462,7 +467,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
 }
 
 // Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
-// previous beat's T wave, above Q itself; without one the beat shows no P wave. The previous T
+// previous beat's T wave, above Q itself, standing clear of the baseline's noise and lasting as a
+// P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
 void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector<double>& result)
@@ -519,6 +525,14 @@ void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector
         found = std::max(limit, 1L);
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
+    // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
+    // before the QRS, or too short (its end no later than the QRS onset).
+    const long onset = std::max(to, 1L);
+    const ecgwave::Stretch flat =
+        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+    const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
+    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) || !(width >= kPWaveShortestMs))
+        result[26] = result[27] = result[28] = kNone;
 }
 
 } // namespace
@@ -571,18 +585,20 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     long searched = f.E;
     FindPWave(f, iso, Qi, qBegin, result);
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
-    // begins after the longest P-R before R: a T wave not ended by then is searched again up to
-    // there.
+    // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
+    // ended by then is searched again up to there.
     bool to_next_p = false;
-    if (!std::isfinite(result[36]) && std::isfinite(result[26])) {
-        const double later = result[26] - std::max(0.0, std::floor(f.R - f.pr));
+    if (!std::isfinite(result[36])) {
+        const bool p_wave = std::isfinite(result[26]);
+        const double next_onset = p_wave ? result[26] : static_cast<double>(qBegin);
+        const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
         const long stop = std::min({g.length, n, static_cast<long>(std::min<double>(end + later, n))});
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
             t = FindTWave(longer, iso, Si, sEnd, result);
             searched = stop;
-            to_next_p = true;
+            to_next_p = p_wave;
         }
     }
     if (t_end) {
@@ -887,6 +903,9 @@ Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long wi
     for (long j = out.first; j < out.first + width; ++j)
         sum += beat[static_cast<size_t>(j)];
     out.level = sum / static_cast<double>(width);
+    const auto a = beat.begin() + out.first;
+    const auto [low, high] = std::minmax_element(a, a + width);
+    out.range = static_cast<double>(*high) - *low;
     return out;
 }
 

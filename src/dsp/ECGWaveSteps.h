@@ -46,12 +46,14 @@ double FlatSlopeNoise(const std::deque<float>& beat, long lo, long hi, long widt
 // The flattest stretch of `width` samples within [lo, hi) at the level most of the range lies
 // at: the smallest sum of its range of values and the distance of its middle from the median of
 // [lo, hi) (a wave's flat top lies off that level), the latest (nearest hi) of equal ones.
-// `level` is the mean of its samples; `first` -1 (and level 0) when [lo, hi) is empty. A range
-// shorter than width is one stretch.
+// `level` is the mean of its samples and `range` the range of their values (what the baseline's
+// noise reaches); `first` -1 (and level and range 0) when [lo, hi) is empty. A range shorter than
+// width is one stretch.
 struct Stretch
 {
     long first = -1;
     double level = 0.0;
+    double range = 0.0;
 };
 Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width);
 

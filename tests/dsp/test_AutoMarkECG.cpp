@@ -685,7 +685,8 @@ TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
     // R at 300 (pre-P 50, P-R 250, R-T 450); the level the pre-P baseline; a QRS from 270 to
     // 330; a P wave from 130 to 190; a T wave from 400 up to 0.4 at 500 and straight
     // down to the level at `t_end`. The next beat begins at `end` (its P wave as far after that
-    // as this one's begins after R less the longest P-R: 80 samples).
+    // as this one's begins after R less the longest P-R: 80 samples; without a P wave its QRS, 220
+    // samples after it).
     using Limit = CAutoMarkCalculation::TEndLimit;
     struct Case
     {
@@ -700,7 +701,8 @@ TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
         {"found", true, 700, 752, Limit::Found, 700},
         {"past the next beat's onset, before its P wave", true, 600, 560, Limit::Found, 600},
         {"past the next beat's P wave", true, 700, 560, Limit::NextPWave, NAN},
-        {"past the next beat's onset, no P wave", false, 700, 560, Limit::NextBeat, NAN},
+        {"past the next beat's onset, before its QRS, no P wave", false, 700, 560, Limit::Found, 700},
+        {"past the next beat's QRS onset, no P wave", false, 700, 460, Limit::NextBeat, NAN},
         {"past the window", true, 900, 752, Limit::Window, NAN},
         {"no T wave", true, 0, 752, Limit::NoTWave, NAN},
     };
@@ -708,8 +710,8 @@ TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
     p[20] = p[22] = p[24] = p[26] = p[28] = p[30] = 0.0;
     p[19] = 1.0;
     for (const Case& c : cases) {
-        // Without a P wave nothing before the QRS rises above Q.
-        const double before = c.p_wave ? 0.0 : -0.3;
+        // Without a P wave the baseline before the QRS is flat: no P wave.
+        const double before = 0.0;
         std::vector<std::pair<double, double>> shape = {{0, before}, {130, before}};
         if (c.p_wave)
             shape.insert(shape.end(), {{160, 0.15}, {190, 0}});

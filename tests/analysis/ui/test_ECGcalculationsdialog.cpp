@@ -402,10 +402,10 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
     // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms; their P
     // waves peak 160 ms before R, before the default P-R window of 100 ms, which holds no more
-    // than a P wave's tail.
+    // than a P wave's tail: no P wave.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; left empty, as "
-              "no heart has them: 2 P waves under 17.5 ms");
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave");
+    EXPECT_FALSE(std::isfinite(d->m_row_values[0][26])) << "P begin";
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
     // The raw graph marks the R waves found on the display.
@@ -892,8 +892,12 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
     EXPECT_NEAR(after[7], before[7] - (before[36] - after[36]), 1e-9) << "QT";
     EXPECT_NEAR(after[11], before[11] - (before[36] - after[36]), 1e-9) << "T Duration";
     EXPECT_NE(after[21], before[21]) << "T Area";
-    for (int e : {13, 26, 29, 30, 31, 32, 33, 35})
-        EXPECT_EQ(after[static_cast<size_t>(e)], before[static_cast<size_t>(e)]) << e;
+    // (The default P-R window holds no P wave of these beats: P begin and TP have no value.)
+    for (int e : {13, 26, 29, 30, 31, 32, 33, 35}) {
+        const double was = before[static_cast<size_t>(e)];
+        const double is = after[static_cast<size_t>(e)];
+        EXPECT_TRUE(is == was || (std::isnan(is) && std::isnan(was))) << e << ": " << is << " for " << was;
+    }
     EXPECT_NE(d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT")), qt_mean_before) << "the summary rows";
 
     // Markers put before or past the window are held inside it; labels read inside the beat.
