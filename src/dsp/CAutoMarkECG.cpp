@@ -231,7 +231,10 @@ constexpr double kQrsNoiseTo = 40.0;
 constexpr double kQrsNoiseFactor = 2.0;
 constexpr double kQrsNoiseMs = 20.0;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
-// and its bounds within 150 ms (or three widths).
+// and its bounds within 150 ms (or three widths). A fiducial point found on another lead (an
+// average over another lead's groups) may lie on a flank of this lead's R wave: the QRS's slopes
+// are followed from this lead's own apex within 10 ms of it.
+constexpr double kQrsApexMs = 10.0;
 constexpr double kQrsReachMs = 40.0;
 constexpr double kQrsSpanMs = 150.0;
 // The isoelectric level is the mean of the flattest 20 ms before the QRS.
@@ -267,6 +270,19 @@ struct BeatFrame
     float At(long j) const { return beat[static_cast<size_t>(j)]; }
 };
 
+// The median of the stretch the QRS's noise floor is read from (120 to 40 ms before the
+// fiducial point), which lies on the baseline: a rough level before the isoelectric one is known.
+double BaselineMedian(const BeatFrame& f)
+{
+    const long lo = std::max(0L, f.R - f.Samples(kQrsNoiseFrom));
+    const long hi = std::max(lo + 1, std::min(f.R - f.Samples(kQrsNoiseTo), f.n));
+    if (hi > f.n || lo >= f.n)
+        return f.At(std::min(f.R, f.n - 1));
+    std::vector<float> values(f.beat.begin() + lo, f.beat.begin() + hi);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // Step 1: the QRS's onset and end from its slopes (-1 where they are not found).
 ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 {
@@ -281,7 +297,8 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long half = f.Samples(kQrsSlopeHalfMs);
     const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
                                                  f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs), half);
-    return ecgwave::QrsBoundsFromSlopes(f.beat, f.R, reach, lo, std::min(f.E, f.R + span + 1),
+    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), BaselineMedian(f));
+    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, std::min(f.E, f.R + span + 1),
                                         f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction,
                                         half, half, kQrsNoiseFactor * noise);
 }
@@ -821,6 +838,30 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     for (long k = 1; k < slope_half && out.end > r && own(out.end) < off; ++k)
         --out.end;
     return out;
+}
+
+long ApexNear(const std::deque<float>& beat, long j, long reach, double level)
+{
+    const long n = static_cast<long>(beat.size());
+    if (j < 1 || j + 1 >= n)
+        return j;
+    const auto at = [&beat](long k) { return static_cast<double>(beat[static_cast<size_t>(k)]); };
+    const double before = at(j) - at(j - 1);
+    const double after = at(j + 1) - at(j);
+    if (!(before * after > 0.0))
+        return j;
+    // Back to where the rise (fall) through j begins, on to where it ends.
+    long back = j - 1;
+    while (back > 0 && j - back <= reach && (at(back) - at(back - 1)) * before > 0.0)
+        --back;
+    long on = j + 1;
+    while (on + 1 < n && on - j <= reach && (at(on + 1) - at(on)) * after > 0.0)
+        ++on;
+    long apex = j;
+    for (const long k : {back, on})
+        if (std::labs(k - j) <= reach && (apex == j || std::fabs(at(k) - level) > std::fabs(at(apex) - level)))
+            apex = k;
+    return apex;
 }
 
 long WrapStep(const std::deque<float>& beat, long lo, long hi)

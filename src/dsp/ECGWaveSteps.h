@@ -33,6 +33,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
                               double floor = 0.0);
 
+// The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
+// else of the two ends of the rise or fall through j that lie within `reach` samples, the one
+// further from `level` (the earlier of two as far); j when neither does. The fiducial point of
+// one lead lies on a flank of another lead's R wave.
+long ApexNear(const std::deque<float>& beat, long j, long reach, double level);
+
 // A step between two samples in [lo, hi) that no heart makes: more than half the range of the
 // values there and more than three times the steps on either side of it, as where a QRS beyond
 // the unit's range was stored wrapped. The index of its first sample, or -1.

@@ -570,6 +570,25 @@ TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
     EXPECT_NEAR(ecgwave::QrsBoundsFromSlopes(rs, 130, 40, 0, 400, 16, 0.05, 0.15, 1).onset, 100, 1);
 }
 
+TEST(ECGWaveSteps, ApexNearIsTheLargerWaveAtEitherEndOfTheFlank)
+{
+    // An R wave (0.5 at 100) and an S wave (-0.2 at 106) on a baseline of 0; a fiducial point on
+    // the flank between them goes to the R wave, the larger deflection, even where the S trough
+    // lies nearer, unless only the S trough is within reach; on a peak it stays; with neither end
+    // of its flank within reach, or on the flat baseline, it stays.
+    const std::deque<float> rs = Line({{0, 0}, {90, 0}, {100, 0.5}, {106, -0.2}, {115, 0}, {200, 0}}, 200);
+    struct Case
+    {
+        long j;
+        long reach;
+        long apex;
+    };
+    const Case cases[] = {{103, 5, 100}, {104, 5, 100}, {105, 4, 106}, {100, 5, 100}, {106, 5, 106},
+                          {103, 2, 103}, {95, 10, 100}, {120, 10, 120}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ecgwave::ApexNear(rs, c.j, c.reach, 0.0), c.apex) << c.j << " within " << c.reach;
+}
+
 TEST(ECGWaveSteps, WrapStepIsAJumpNoHeartMakes)
 {
     // An R wave of 2.2 over a range of +-1 stored wrapped: it climbs to 1, jumps to -1 at 119
