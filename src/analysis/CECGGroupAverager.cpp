@@ -199,11 +199,12 @@ void CECGGroupAverager::CalculateTPInterval(std::vector<std::vector<double>>& ro
             p[13] = kNoValue;
             continue;
         }
-        // Both groups need their R-R interval, and the stretch must not come out negative (a T end
-        // past the next P begin): otherwise the duration has no value.
+        // Both groups need their R-R interval, the next its P wave (one whose duration the table
+        // emptied is none), and the stretch must not come out negative (a T end past the next P
+        // begin): otherwise the duration has no value.
         const double tp =
             (p[3] + r[3]) / 2.0 - ((r[31] - r[26]) * 1000.0 / rate_r + (p[36] - p[31]) * 1000.0 / rate_p);
-        p[13] = p[3] > 0.0 && r[3] > 0.0 && tp >= 0.0 ? tp : kNoValue;
+        p[13] = p[3] > 0.0 && r[3] > 0.0 && std::isfinite(r[12]) && tp >= 0.0 ? tp : kNoValue;
     }
 }
 
@@ -395,6 +396,30 @@ std::vector<float> ECGMarkerLabelHeights(const std::vector<float>& positions, in
     return heights;
 }
 
+bool ECGMarkerShown(const std::vector<double>& row, int marker)
+{
+    // The cells measured from each marker's point.
+    static const std::vector<int> cells[9] = {
+        {5, 12}, {14}, {12}, {5, 6, 7, 9}, {}, {6, 10, 23}, {10, 11, 21}, {18, 22}, {7, 11, 13, 21, 23},
+    };
+    if (marker < 0 || marker >= 9 || row.size() < kECGRowSize ||
+        !std::isfinite(row[static_cast<size_t>(kECGMarkerEntries[marker])]))
+        return false;
+    const std::vector<int>& measured = cells[marker];
+    return measured.empty() ||
+           std::any_of(measured.begin(), measured.end(), [&row](int e) { return std::isfinite(row[static_cast<size_t>(e)]); });
+}
+
+std::vector<float> ECGMarkerPositions(const std::vector<double>& row, int window_start, int shown)
+{
+    std::vector<float> out;
+    for (int m = 0; m < 9; ++m)
+        out.push_back(ECGMarkerShown(row, m)
+                          ? static_cast<float>(row[static_cast<size_t>(kECGMarkerEntries[m])] - window_start)
+                          : static_cast<float>(std::max(shown - 1, 0)));
+    return out;
+}
+
 std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<float>& positions, int window_start,
                                    int shown)
 {
@@ -406,10 +431,11 @@ std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<f
         // Points are whole samples of the averaged beat.
         const float at = std::isfinite(positions[m]) ? std::floor(std::clamp(positions[m], 0.0f, high)) : 0.0f;
         clamped.push_back(at);
-        // A point without a value whose marker still waits at the last shown sample stays without.
-        double& entry = row[static_cast<size_t>(kECGMarkerEntries[m])];
-        if (!std::isfinite(entry) && at >= high)
+        // A point the graph does not mark whose marker still waits at the last shown sample stays
+        // as it is.
+        if (at >= high && !ECGMarkerShown(row, static_cast<int>(m)))
             continue;
+        double& entry = row[static_cast<size_t>(kECGMarkerEntries[m])];
         entry = window_start + static_cast<double>(at);
     }
     return clamped;

@@ -106,7 +106,8 @@ public:
 
     // Entry 13 of every row but the last: the mean R-R interval of a row and the next less the
     // stretch from the next row's Pb to its R and from this row's R to its Te, in ms; no value
-    // (NaN) when either row has no R-R interval or no T end, or when it comes out negative. The
+    // (NaN) when either row has no R-R interval, this row no T end or the next no P Duration, or
+    // when it comes out negative. The
     // last row has no next row: its entry 13 has no value.
     static void CalculateTPInterval(std::vector<std::vector<double>>& rows, const std::vector<double>& rates);
 
@@ -151,10 +152,21 @@ ECGShownWindow ECGShownWindowOf(double x_max, double x_min, double window_max, d
 std::vector<float> ECGMarkerLabelHeights(const std::vector<float>& positions, int window_start,
                                          const std::deque<float>& average, double y_max, double y_min);
 
+// Whether the graph marks point `marker` (0 to 8, the order of kECGMarkerEntries) of a row: the
+// point has a value and the table shows a cell measured from it (Pb: PR or P Duration; P: P Amp.;
+// Pe: P Duration; Qb: PR, QRS, QT or QR; Se: QRS, ST or QATN; Tb: ST, T Duration or T Area; T:
+// T Amp. or QAT; Te: QT, T Duration, TP Duration, T Area or QATN). A P wave whose cells the table
+// emptied (a ripple) is not marked. R is marked whenever it has a value.
+bool ECGMarkerShown(const std::vector<double>& row, int marker);
+
+// The nine markers' positions for a row, in samples from `window_start`: a marked point where it
+// lies, any other at the last of the `shown` samples, where it waits until the user places it.
+std::vector<float> ECGMarkerPositions(const std::vector<double>& row, int window_start, int shown);
+
 // Writes the markers' positions (samples from `window_start`, held within [0, `shown`)) into the
-// row's point entries as whole samples; Q and S stay, and so does a point without a value (NaN)
-// whose marker is at the last shown sample, where the graph puts it. Returns the positions as
-// stored.
+// row's point entries as whole samples; Q and S stay, and so does a point the graph does not
+// mark (ECGMarkerShown) whose marker is at the last shown sample, where the graph puts it.
+// Returns the positions as stored.
 std::vector<float> ECGApplyMarkers(std::vector<double>& row, const std::vector<float>& positions, int window_start,
                                    int shown);
 

@@ -231,11 +231,19 @@ constexpr double kQrsNoiseTo = 40.0;
 constexpr double kQrsNoiseFactor = 2.0;
 constexpr double kQrsNoiseMs = 20.0;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
-// and its bounds within 150 ms (or three widths).
+// and its bounds within 150 ms (or three widths). A fiducial point found on another lead (an
+// average over another lead's groups) may lie on a flank of this lead's R wave: the QRS's slopes
+// are followed from this lead's own apex within 10 ms of it.
+constexpr double kQrsApexMs = 10.0;
 constexpr double kQrsReachMs = 40.0;
 constexpr double kQrsSpanMs = 150.0;
 // The isoelectric level is the mean of the flattest 20 ms before the QRS.
 constexpr double kFlatMs = 20.0;
+// A P wave stands clear of the baseline's noise: its height from the level more than twice the
+// range of the flattest 20 ms before the QRS, and it lasts 30 ms at least. A ripple of the
+// baseline (a few microvolts for 20 ms) is no P wave.
+constexpr double kPWaveNoiseFactor = 2.0;
+constexpr double kPWaveShortestMs = 30.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -262,6 +270,19 @@ struct BeatFrame
     float At(long j) const { return beat[static_cast<size_t>(j)]; }
 };
 
+// The median of the stretch the QRS's noise floor is read from (120 to 40 ms before the
+// fiducial point), which lies on the baseline: a rough level before the isoelectric one is known.
+double BaselineMedian(const BeatFrame& f)
+{
+    const long lo = std::max(0L, f.R - f.Samples(kQrsNoiseFrom));
+    const long hi = std::max(lo + 1, std::min(f.R - f.Samples(kQrsNoiseTo), f.n));
+    if (hi > f.n || lo >= f.n)
+        return f.At(std::min(f.R, f.n - 1));
+    std::vector<float> values(f.beat.begin() + lo, f.beat.begin() + hi);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // Step 1: the QRS's onset and end from its slopes (-1 where they are not found).
 ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 {
@@ -276,7 +297,8 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long half = f.Samples(kQrsSlopeHalfMs);
     const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
                                                  f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs), half);
-    return ecgwave::QrsBoundsFromSlopes(f.beat, f.R, reach, lo, std::min(f.E, f.R + span + 1),
+    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), BaselineMedian(f));
+    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, std::min(f.E, f.R + span + 1),
                                         f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction,
                                         half, half, kQrsNoiseFactor * noise);
 }
@@ -462,7 +484,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
 }
 
 // Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
-// previous beat's T wave, above Q itself; without one the beat shows no P wave. The previous T
+// previous beat's T wave, above Q itself, standing clear of the baseline's noise and lasting as a
+// P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
 void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector<double>& result)
@@ -519,6 +542,14 @@ void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector
         found = std::max(limit, 1L);
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
+    // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
+    // before the QRS, or too short (its end no later than the QRS onset).
+    const long onset = std::max(to, 1L);
+    const ecgwave::Stretch flat =
+        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+    const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
+    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) || !(width >= kPWaveShortestMs))
+        result[26] = result[27] = result[28] = kNone;
 }
 
 } // namespace
@@ -571,18 +602,20 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     long searched = f.E;
     FindPWave(f, iso, Qi, qBegin, result);
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
-    // begins after the longest P-R before R: a T wave not ended by then is searched again up to
-    // there.
+    // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
+    // ended by then is searched again up to there.
     bool to_next_p = false;
-    if (!std::isfinite(result[36]) && std::isfinite(result[26])) {
-        const double later = result[26] - std::max(0.0, std::floor(f.R - f.pr));
+    if (!std::isfinite(result[36])) {
+        const bool p_wave = std::isfinite(result[26]);
+        const double next_onset = p_wave ? result[26] : static_cast<double>(qBegin);
+        const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
         const long stop = std::min({g.length, n, static_cast<long>(std::min<double>(end + later, n))});
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
             t = FindTWave(longer, iso, Si, sEnd, result);
             searched = stop;
-            to_next_p = true;
+            to_next_p = p_wave;
         }
     }
     if (t_end) {
@@ -807,6 +840,30 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     return out;
 }
 
+long ApexNear(const std::deque<float>& beat, long j, long reach, double level)
+{
+    const long n = static_cast<long>(beat.size());
+    if (j < 1 || j + 1 >= n)
+        return j;
+    const auto at = [&beat](long k) { return static_cast<double>(beat[static_cast<size_t>(k)]); };
+    const double before = at(j) - at(j - 1);
+    const double after = at(j + 1) - at(j);
+    if (!(before * after > 0.0))
+        return j;
+    // Back to where the rise (fall) through j begins, on to where it ends.
+    long back = j - 1;
+    while (back > 0 && j - back <= reach && (at(back) - at(back - 1)) * before > 0.0)
+        --back;
+    long on = j + 1;
+    while (on + 1 < n && on - j <= reach && (at(on + 1) - at(on)) * after > 0.0)
+        ++on;
+    long apex = j;
+    for (const long k : {back, on})
+        if (std::labs(k - j) <= reach && (apex == j || std::fabs(at(k) - level) > std::fabs(at(apex) - level)))
+            apex = k;
+    return apex;
+}
+
 long WrapStep(const std::deque<float>& beat, long lo, long hi)
 {
     const long n = static_cast<long>(beat.size());
@@ -887,6 +944,9 @@ Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long wi
     for (long j = out.first; j < out.first + width; ++j)
         sum += beat[static_cast<size_t>(j)];
     out.level = sum / static_cast<double>(width);
+    const auto a = beat.begin() + out.first;
+    const auto [low, high] = std::minmax_element(a, a + width);
+    out.range = static_cast<double>(*high) - *low;
     return out;
 }
 

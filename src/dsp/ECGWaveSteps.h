@@ -33,6 +33,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
                               double floor = 0.0);
 
+// The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
+// else of the two ends of the rise or fall through j that lie within `reach` samples, the one
+// further from `level` (the earlier of two as far); j when neither does. The fiducial point of
+// one lead lies on a flank of another lead's R wave.
+long ApexNear(const std::deque<float>& beat, long j, long reach, double level);
+
 // A step between two samples in [lo, hi) that no heart makes: more than half the range of the
 // values there and more than three times the steps on either side of it, as where a QRS beyond
 // the unit's range was stored wrapped. The index of its first sample, or -1.
@@ -46,12 +52,14 @@ double FlatSlopeNoise(const std::deque<float>& beat, long lo, long hi, long widt
 // The flattest stretch of `width` samples within [lo, hi) at the level most of the range lies
 // at: the smallest sum of its range of values and the distance of its middle from the median of
 // [lo, hi) (a wave's flat top lies off that level), the latest (nearest hi) of equal ones.
-// `level` is the mean of its samples; `first` -1 (and level 0) when [lo, hi) is empty. A range
-// shorter than width is one stretch.
+// `level` is the mean of its samples and `range` the range of their values (what the baseline's
+// noise reaches); `first` -1 (and level and range 0) when [lo, hi) is empty. A range shorter than
+// width is one stretch.
 struct Stretch
 {
     long first = -1;
     double level = 0.0;
+    double range = 0.0;
 };
 Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width);
 

@@ -55,8 +55,8 @@ inline std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const 
 }
 
 // A sinus rhythm at 1000 samples per second on a baseline of exactly 0, its wave points known to
-// the sample (all relative to each R wave, in ms): P from -p_begin for 80 ms (a raised cosine of
-// 0.15), Q begin -35, Q -20 (-0.1), R 0 (1.0), S 18 (-0.25), S end 35, T from 120 to t_end (a
+// the sample (all relative to each R wave, in ms): P from -p_begin for p_width ms, 80 unless
+// given (a raised cosine of 0.15), Q begin -35, Q -20 (-0.1), R 0 (1.0), S 18 (-0.25), S end 35, T from 120 to t_end (a
 // raised cosine of 0.35). R waves every `rr` samples from `first_r`. A P wave beginning before the
 // previous T wave has ended adds to it.
 struct KnownWaves
@@ -64,6 +64,7 @@ struct KnownWaves
     long rr = 474;
     long p_begin = 150;
     long t_end = 285;
+    long p_width = 80;
     static constexpr long q_begin = -35;
     static constexpr long s_end = 35;
     static constexpr long t_begin = 120;
@@ -84,7 +85,7 @@ inline std::deque<float> KnownWavesEcg(long size, long first_r, const KnownWaves
     for (long r = first_r; r < size + w.rr; r += w.rr)
         for (long i = std::max(0L, r - 400); i < std::min(size, r + 600); ++i) {
             const double x = static_cast<double>(i - r);
-            double y = bump(x, -static_cast<double>(w.p_begin), 80.0 - w.p_begin, 0.15) +
+            double y = bump(x, -static_cast<double>(w.p_begin), static_cast<double>(w.p_width - w.p_begin), 0.15) +
                        bump(x, KnownWaves::t_begin, static_cast<double>(w.t_end), 0.35);
             if (x > -35.0 && x <= -20.0)
                 y += line(x, -35.0, 0.0, -20.0, -0.1);

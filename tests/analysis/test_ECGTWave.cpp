@@ -255,6 +255,47 @@ TEST(ECGTWave, Record100LeadsMLIIAndV5ReadTheSameQTOnTheSameBeats)
     }
 }
 
+TEST(ECGTWave, Record100LeadsMLIIAndV5StartTheirQRSTogetherOnTheSameBeats)
+{
+    // The same heart's QRS starts at the same time on both leads. V5 has a q wave of about
+    // 0.13 mV, falling for about 20 ms, before its R wave, which peaks 5 to 8 ms before MLII's:
+    // on MLII's groups V5's QRS begins where its q wave does, at least 5 ms before the q wave's
+    // deepest point (the lowest sample within 40 ms before V5's R peak), and within 12 ms of
+    // MLII's onset (10 ms in nine groups of ten; MLII's own q wave begins too gently in a few
+    // for the slope's threshold), with the "Human" values and the dialog's defaults.
+    const std::vector<float> mlii = testsupport::Record100Lead(120);
+    const std::vector<float> v5 = testsupport::Record100V5(120);
+    ASSERT_EQ(mlii.size(), 120u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    ASSERT_EQ(v5.size(), mlii.size());
+    const double ms = 1000.0 / 360.0;
+    for (const bool defaults : {false, true}) {
+        GroupRun run;
+        RunGroups(std::deque<float>(mlii.begin(), mlii.end()), 360.0, defaults ? ECGSettings{} : Human(500), run);
+        ASSERT_GE(run.classifier.GroupCount(), 20) << defaults;
+        const auto rate = [](int) { return 360.0; };
+        const std::vector<std::deque<float>> v5_windows =
+            WindowsAt(v5, run.classifier.m_classifier_data, run.params, 360.0);
+        const CECGGroupAverager v5_groups(run.classifier, v5_windows, rate);
+        const CECGGroupAverager::Result on_v5 = v5_groups.Calculate(run.params);
+        ASSERT_EQ(on_v5.m_rows.size(), run.result.m_rows.size());
+        size_t within_10 = 0;
+        for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
+            const std::string at = std::string(defaults ? "defaults" : "Human") + ", group " + std::to_string(g);
+            const double a = run.result.m_rows[g][29];
+            const double b = on_v5.m_rows[g][29];
+            EXPECT_LE(std::fabs(a - b) * ms, 12.0) << at;
+            within_10 += std::fabs(a - b) * ms <= 10.0 ? 1 : 0;
+            const std::deque<float> beat = v5_groups.AverageGroup(static_cast<int>(g)).m_average;
+            const long r = static_cast<long>(on_v5.m_rows[g][31]);
+            const long peak = static_cast<long>(std::max_element(beat.begin() + r - 4, beat.begin() + r + 5) - beat.begin());
+            const long trough =
+                static_cast<long>(std::min_element(beat.begin() + peak - 14, beat.begin() + peak) - beat.begin());
+            EXPECT_GE((static_cast<double>(trough) - b) * ms, 5.0) << "V5's onset before its q wave's deepest point, " << at;
+        }
+        EXPECT_GE(within_10 * 10, run.result.m_rows.size() * 9) << (defaults ? "defaults" : "Human");
+    }
+}
+
 TEST(ECGTWave, A103lLeadVHasItsTEndWhereTheAveragedBeatShowsATWave)
 {
     // Lead V of a103l at 128 bpm: an rS lead whose inverted T wave is followed by a plateau rising

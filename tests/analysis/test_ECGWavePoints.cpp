@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "analysis/CECGGroupAverager.h"
 #include "analysis/ECGRuns.h"
@@ -170,6 +171,41 @@ TEST(ECGWavePoints, RealLeadsWithTheDialogsDefaultsAgainstTheirSlopes)
             const ecgtest::QrsExtent truth = ecgtest::QrsBySlopes(groups.beats[g], static_cast<long>(row[31]), lead.rate);
             EXPECT_NEAR(row[29], static_cast<double>(truth.onset), 10.0 / ms) << lead.name << ", QRS onset, group " << g;
             EXPECT_NEAR(row[33], static_cast<double>(truth.end), 10.0 / ms) << lead.name << ", QRS end, group " << g;
+        }
+    }
+}
+
+TEST(ECGWavePoints, ARippleOfTheBaselineIsNoPWaveOnRealLeads)
+{
+    // The P waves of these leads are 0.05 to 0.15 mV high and 40 to 110 ms long; with the
+    // dialog's defaults (a P-R window of 100 ms) the window holds at most the baseline's ripples,
+    // a few microvolts for 20 ms. A P wave shown is one: 0.02 mV high and 30 ms long at least.
+    // With the "Human" values (a P-R window of 250 ms) every group of these leads shows its P wave.
+    for (const Lead& lead : RealLeads()) {
+        ASSERT_GT(lead.samples.size(), 100u * lead.rate) << lead.name << " is not in " << testsupport::PhysioNetDir();
+        // MCL1 of 03700181 shows no P wave this test could tell from its baseline.
+        const bool has_p = std::string(lead.name) != "03700181 MCL1";
+        for (const bool defaults : {true, false}) {
+            ECGSettings settings;
+            if (!defaults) {
+                ASSERT_TRUE(ApplyECGPreset(0, settings));
+                settings.m_max_rt = 500;
+            }
+            const Groups groups = GroupsOf(lead, settings);
+            ASSERT_GE(groups.rows.size(), 10u) << lead.name;
+            size_t with_p = 0;
+            for (size_t g = 0; g < groups.rows.size(); ++g) {
+                const std::vector<double>& row = groups.rows[g];
+                const std::string at = std::string(lead.name) + (defaults ? ", defaults" : ", Human") +
+                                       ", group " + std::to_string(g);
+                if (!std::isfinite(row[14]))
+                    continue;
+                ++with_p;
+                EXPECT_GE(std::fabs(row[14]), 0.02) << "P Amp., " << at;
+                EXPECT_GE(row[12], 30.0) << "P Duration, " << at;
+            }
+            if (!defaults && has_p)
+                EXPECT_EQ(with_p, groups.rows.size()) << lead.name;
         }
     }
 }

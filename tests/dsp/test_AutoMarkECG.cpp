@@ -570,6 +570,25 @@ TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
     EXPECT_NEAR(ecgwave::QrsBoundsFromSlopes(rs, 130, 40, 0, 400, 16, 0.05, 0.15, 1).onset, 100, 1);
 }
 
+TEST(ECGWaveSteps, ApexNearIsTheLargerWaveAtEitherEndOfTheFlank)
+{
+    // An R wave (0.5 at 100) and an S wave (-0.2 at 106) on a baseline of 0; a fiducial point on
+    // the flank between them goes to the R wave, the larger deflection, even where the S trough
+    // lies nearer, unless only the S trough is within reach; on a peak it stays; with neither end
+    // of its flank within reach, or on the flat baseline, it stays.
+    const std::deque<float> rs = Line({{0, 0}, {90, 0}, {100, 0.5}, {106, -0.2}, {115, 0}, {200, 0}}, 200);
+    struct Case
+    {
+        long j;
+        long reach;
+        long apex;
+    };
+    const Case cases[] = {{103, 5, 100}, {104, 5, 100}, {105, 4, 106}, {100, 5, 100}, {106, 5, 106},
+                          {103, 2, 103}, {95, 10, 100}, {120, 10, 120}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ecgwave::ApexNear(rs, c.j, c.reach, 0.0), c.apex) << c.j << " within " << c.reach;
+}
+
 TEST(ECGWaveSteps, WrapStepIsAJumpNoHeartMakes)
 {
     // An R wave of 2.2 over a range of +-1 stored wrapped: it climbs to 1, jumps to -1 at 119
@@ -685,7 +704,8 @@ TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
     // R at 300 (pre-P 50, P-R 250, R-T 450); the level the pre-P baseline; a QRS from 270 to
     // 330; a P wave from 130 to 190; a T wave from 400 up to 0.4 at 500 and straight
     // down to the level at `t_end`. The next beat begins at `end` (its P wave as far after that
-    // as this one's begins after R less the longest P-R: 80 samples).
+    // as this one's begins after R less the longest P-R: 80 samples; without a P wave its QRS, 220
+    // samples after it).
     using Limit = CAutoMarkCalculation::TEndLimit;
     struct Case
     {
@@ -700,7 +720,8 @@ TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
         {"found", true, 700, 752, Limit::Found, 700},
         {"past the next beat's onset, before its P wave", true, 600, 560, Limit::Found, 600},
         {"past the next beat's P wave", true, 700, 560, Limit::NextPWave, NAN},
-        {"past the next beat's onset, no P wave", false, 700, 560, Limit::NextBeat, NAN},
+        {"past the next beat's onset, before its QRS, no P wave", false, 700, 560, Limit::Found, 700},
+        {"past the next beat's QRS onset, no P wave", false, 700, 460, Limit::NextBeat, NAN},
         {"past the window", true, 900, 752, Limit::Window, NAN},
         {"no T wave", true, 0, 752, Limit::NoTWave, NAN},
     };
@@ -708,8 +729,8 @@ TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
     p[20] = p[22] = p[24] = p[26] = p[28] = p[30] = 0.0;
     p[19] = 1.0;
     for (const Case& c : cases) {
-        // Without a P wave nothing before the QRS rises above Q.
-        const double before = c.p_wave ? 0.0 : -0.3;
+        // Without a P wave the baseline before the QRS is flat: no P wave.
+        const double before = 0.0;
         std::vector<std::pair<double, double>> shape = {{0, before}, {130, before}};
         if (c.p_wave)
             shape.insert(shape.end(), {{160, 0.15}, {190, 0}});

@@ -942,11 +942,13 @@ void CECGcalculationsdialog::OnECGPointsChanged()
     m_xy_graph->GetCursorLocations(mode, positions);
     if (positions.size() < 9)
         return;
-    m_cursor_positions =
-        ECGApplyMarkers(*row, positions, m_beat_window_start, m_beat_window_end - m_beat_window_start);
-    UpdateMarkerTextLocations();
+    const int shown = m_beat_window_end - m_beat_window_start;
+    ECGApplyMarkers(*row, positions, m_beat_window_start, shown);
     const double rate = static_cast<size_t>(g) < m_group_rates.size() ? m_group_rates[static_cast<size_t>(g)] : 0.0;
     ECGRemeasure(m_average_beat, *row, rate, m_calc_data.m_params);
+    // A point whose cells the remeasure emptied is no longer marked.
+    m_cursor_positions = ECGMarkerPositions(*row, m_beat_window_start, shown);
+    UpdateMarkerTextLocations();
     CalculateMeanSd();
     m_xy_graph->SetNumCursors(1, m_cursor_positions, std::max(1, m_beat_window_end - m_beat_window_start),
                               m_cursor_labels, true, m_cursor_values);
@@ -1029,14 +1031,11 @@ void CECGcalculationsdialog::UpdateECGGraph()
     const std::vector<double>* row = GroupRow(g);
     if (row && !m_average_beat.empty()) {
         static const char* const labels[9] = {"Pb", "P", "Pe", "Qb", "R", "Se", "Tb", "T", "Te"};
-        for (int m = 0; m < 9; ++m) {
-            // A point without a value (a T wave outlasting the window has no end) waits at the
-            // window's last sample until the user places it.
-            const double at = (*row)[static_cast<size_t>(kECGMarkerEntries[m])];
-            m_cursor_positions.push_back(static_cast<float>(
-                std::isfinite(at) ? at - m_beat_window_start : std::max(m_beat_window_end - m_beat_window_start - 1, 0)));
+        // A point without a value (a T wave outlasting the window has no end) or whose cells the
+        // table shows empty waits at the window's last sample until the user places it.
+        m_cursor_positions = ECGMarkerPositions(*row, m_beat_window_start, m_beat_window_end - m_beat_window_start);
+        for (int m = 0; m < 9; ++m)
             m_cursor_labels.push_back(wxString::FromAscii(labels[m]));
-        }
         const double level = ((*row)[37] - y_min) / y_span;
         m_baseline_curve = {CRealPoint(0.0, level), CRealPoint(1.0, level)};
     }

@@ -402,10 +402,10 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
     // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms; their P
     // waves peak 160 ms before R, before the default P-R window of 100 ms, which holds no more
-    // than a P wave's tail.
+    // than a P wave's tail: no P wave.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; left empty, as "
-              "no heart has them: 2 P waves under 17.5 ms");
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave");
+    EXPECT_FALSE(std::isfinite(d->m_row_values[0][26])) << "P begin";
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
     // The raw graph marks the R waves found on the display.
@@ -757,6 +757,51 @@ protected:
                 return c;
         return -1;
     }
+    // The ECG graph of group g marks a point only where the table shows a cell measured from it
+    // (the point has a value then); any other marker waits at the window's last sample. Read
+    // from the graph's markers and the table's cells.
+    static void ExpectMarkersAsTheTableShows(EcgDlg* d, int g, const std::string& at)
+    {
+        struct Marker
+        {
+            const char* label;
+            int entry;
+            std::vector<const char*> cells;
+        };
+        const Marker markers[9] = {
+            {"Pb", 26, {"PR", "P Duration"}},
+            {"P", 27, {"P Amp."}},
+            {"Pe", 28, {"P Duration"}},
+            {"Qb", 29, {"PR", "QRS", "QT", "QR"}},
+            {"R", 31, {}},
+            {"Se", 33, {"QRS", "ST", "QATN"}},
+            {"Tb", 34, {"ST", "T Duration", "T Area"}},
+            {"T", 35, {"T Amp.", "QAT"}},
+            {"Te", 36, {"QT", "T Duration", "TP Duration", "T Area", "QATN"}},
+        };
+        int mode = 0;
+        std::vector<float> shown;
+        d->m_xy_graph->GetCursorLocations(mode, shown);
+        ASSERT_EQ(shown.size(), 9u) << at;
+        const float last = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start - 1);
+        const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
+        for (size_t m = 0; m < 9; ++m) {
+            bool any = markers[m].cells.empty();
+            for (const char* label : markers[m].cells) {
+                const int c = ColumnOf(d, label);
+                ASSERT_GE(c, 0) << label;
+                any = any || !EcgText(d->m_table->GetCellValue(g + d->m_units_row, c)).empty();
+            }
+            const double point = row[static_cast<size_t>(markers[m].entry)];
+            if (any) {
+                ASSERT_TRUE(std::isfinite(point)) << markers[m].label << ", " << at;
+                EXPECT_FLOAT_EQ(shown[m], static_cast<float>(point - d->m_beat_window_start))
+                    << markers[m].label << ", " << at;
+            } else {
+                EXPECT_FLOAT_EQ(shown[m], last) << markers[m].label << " has no cell in the table, " << at;
+            }
+        }
+    }
     // The dialog shown and placed, so its canvases have their size.
     static void Shown(EcgDlg* d)
     {
@@ -892,8 +937,12 @@ TEST_F(EcgResultsTest, DraggingTeRemeasuresTheGroupAndMarkersStayInTheWindow)
     EXPECT_NEAR(after[7], before[7] - (before[36] - after[36]), 1e-9) << "QT";
     EXPECT_NEAR(after[11], before[11] - (before[36] - after[36]), 1e-9) << "T Duration";
     EXPECT_NE(after[21], before[21]) << "T Area";
-    for (int e : {13, 26, 29, 30, 31, 32, 33, 35})
-        EXPECT_EQ(after[static_cast<size_t>(e)], before[static_cast<size_t>(e)]) << e;
+    // (The default P-R window holds no P wave of these beats: P begin and TP have no value.)
+    for (int e : {13, 26, 29, 30, 31, 32, 33, 35}) {
+        const double was = before[static_cast<size_t>(e)];
+        const double is = after[static_cast<size_t>(e)];
+        EXPECT_TRUE(is == was || (std::isnan(is) && std::isnan(was))) << e << ": " << is << " for " << was;
+    }
     EXPECT_NE(d->m_table->GetCellValue(3 + 2, ColumnOf(d, "QT")), qt_mean_before) << "the summary rows";
 
     // Markers put before or past the window are held inside it; labels read inside the beat.
@@ -1545,6 +1594,7 @@ protected:
             double v = 0.0;
             ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qrs)).ToCDouble(&v)) << name << ", group " << g;
             EXPECT_NEAR(v, static_cast<double>(truth.end - truth.onset) * ms, 20.0) << name << ", QRS, group " << g;
+            ExpectMarkersAsTheTableShows(d, g, std::string(name) + ", group " + std::to_string(g));
             // A P wave shown lies wholly before the QRS (never its r wave), its PR past it.
             if (wxString::FromUTF8(EcgCell(d, g, pr)).ToCDouble(&v)) {
                 EXPECT_LT(row[27], static_cast<double>(truth.onset)) << name << ", P peak, group " << g;
@@ -1568,6 +1618,62 @@ TEST_F(EcgDefaultsOnRealLeadTest, QSLeadOfRecord03700181)
 TEST_F(EcgDefaultsOnRealLeadTest, RSLeadVOfRecordA103l)
 {
     Check("a103l V", testsupport::RecordA103lLead(1, 120), 250.0, "ecg-a103l-v-defaults.png");
+}
+
+TEST_F(EcgResultsTest, AShortPWaveTheTableEmptiesHasNoMarkersOnTheGraph)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // 75 bpm at 1000 samples/s, a P wave of 0.15 mV lasting 36 ms (beginning 150 ms before R):
+    // clear of the flat baseline, but shorter than the 40 ms ("Human": half the typical QRS of
+    // 80 ms) a P wave lasts. The table leaves its cells empty, and the graph marks no Pb, P or
+    // Pe on it; the other points are marked where the table measures them from.
+    ecgtest::KnownWaves waves{800, 150, 300};
+    waves.p_width = 36;
+    MakeRecording({ecgtest::KnownWavesEcg(500 + 40 * 800 + 600, 500, waves)});
+    EcgDlg* d = OpenOnFile();
+    LoadHumanPreset(d);
+    Calculate(d);
+    Shown(d);
+    ASSERT_GE(d->m_num_rows, 5);
+    const int pr = ColumnOf(d, "PR");
+    const int p_duration = ColumnOf(d, "P Duration");
+    const int p_amplitude = ColumnOf(d, "P Amp.");
+    const int qt = ColumnOf(d, "QT");
+    const int tp = ColumnOf(d, "TP Duration");
+    ASSERT_GE(std::min({pr, p_duration, p_amplitude, qt, tp}), 0);
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        SelectGroup(d, g);
+        Idle(d);
+        ASSERT_EQ(d->m_average_group, g);
+        // No P wave, and so no stretch from the T end to the next one.
+        for (const int c : {pr, p_duration, p_amplitude, tp})
+            EXPECT_EQ(EcgCell(d, g, c), "") << "group " << g << ", column " << c;
+        double v = 0.0;
+        ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qt)).ToCDouble(&v)) << g;
+        EXPECT_NEAR(v, 300.0 + 35.0, 3.0) << "QT, group " << g;
+        ExpectMarkersAsTheTableShows(d, g, "group " + std::to_string(g));
+        const float last = static_cast<float>(d->m_beat_window_end - d->m_beat_window_start - 1);
+        for (size_t m = 0; m < 3; ++m)
+            EXPECT_FLOAT_EQ(d->m_cursor_positions[m], last) << "P marker " << m << ", group " << g;
+    }
+    EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
+              EcgText(wxString::Format(wxT("Done: Calculating Groups; left empty, as no heart has them: %d P waves "
+                                           "under 40 ms"),
+                                       d->m_num_rows)));
+    // A marker moved elsewhere leaves the P wave's points as they were, its cells empty.
+    SelectGroup(d, 0);
+    Idle(d);
+    const std::vector<double> before = d->m_row_values[0];
+    std::vector<float> moved = d->m_cursor_positions;
+    moved[8] -= 20.0f;
+    const int n = d->m_beat_window_end - d->m_beat_window_start;
+    d->m_xy_graph->SetNumCursors(1, moved, n, d->m_cursor_labels, true, d->m_cursor_values);
+    ChartEvent(d, wxEVT_TVX_CHART_CURSORS_MOVE);
+    for (const size_t e : {26u, 27u, 28u})
+        EXPECT_EQ(d->m_row_values[0][e], before[e]) << e;
+    EXPECT_EQ(EcgCell(d, 0, p_duration), "");
+    ExpectMarkersAsTheTableShows(d, 0, "after Te moved");
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-short-p-wave.png"));
 }
 
 TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
@@ -1604,6 +1710,9 @@ TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
         return v;
     };
     for (int g = 0; g < d->m_num_rows; ++g) {
+        SelectGroup(d, g);
+        Idle(d);
+        ExpectMarkersAsTheTableShows(d, g, "group " + std::to_string(g));
         EXPECT_EQ(EcgCell(d, g, qrs), "") << "group " << g;
         EXPECT_FALSE(number(g, qt) < 200.0) << "group " << g;
         EXPECT_FALSE(number(g, t_duration) < 40.0) << "group " << g;
