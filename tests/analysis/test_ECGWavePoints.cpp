@@ -204,8 +204,9 @@ TEST(ECGWavePoints, ARippleOfTheBaselineIsNoPWaveOnRealLeads)
                 EXPECT_GE(std::fabs(row[14]), 0.02) << "P Amp., " << at;
                 EXPECT_GE(row[12], 30.0) << "P Duration, " << at;
             }
-            if (!defaults && has_p)
+            if (!defaults && has_p) {
                 EXPECT_EQ(with_p, groups.rows.size()) << lead.name;
+            }
         }
     }
 }
