@@ -52,9 +52,16 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         }
     }
 
-    // Take-off: back from the steepest rise to where the derivative stops being positive.
+    // Take-off: where the upstroke begins. Back from the steepest rise through the steep part
+    // (over a twentieth of the steepest slope), then through its foot while the slope keeps
+    // falling (by more than a thousandth of the steepest, the rounding of a slow rise) and is
+    // still positive. A potential at rest stops the walk where it no longer rises; a diastolic
+    // potential that rises slowly before the upstroke (a pacemaker's) stops it where the slope
+    // has come down to the diastolic one, not at the cycle's start.
     long t = iDMax;
-    while (t > a && At(dA, t) > 0.0f)
+    while (t > a && At(dA, t) > dHigh / 20.0f)
+        --t;
+    while (t > a && At(dA, t) > 0.0f && At(dA, t - 1) < At(dA, t) - dHigh / 1000.0f)
         --t;
     const double edv = At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
