@@ -138,14 +138,14 @@ TEST(AutoMarkAP, SlowlyFallingPlateauIsMeasuredBetweenSpikeAndRepolarisation)
 // upstroke from -65 mV at sample 1000 to +30 over 1 ms (a half cosine), a fall to the plateau at
 // +25 over 5 ms, the plateau until 2500 and a half-cosine repolarisation back to the diastolic
 // start over 100 ms. EDV is the -65 mV at the take-off, Amp the plateau's 90 mV above it and Rise
-// the 1 ms from there to the peak; with noise of 0.05 mV the same within 1 mV.
+// the 1 ms from there to the peak; with noise of 0.05 and 0.2 mV the same within 1 mV.
 TEST(AutoMarkAP, TakeOffIsWhereTheUpstrokeBegins)
 {
     struct Case
     {
         bool ramp;
         double noise;
-    } cases[] = {{true, 0.0}, {false, 0.0}, {true, 0.05}, {false, 0.05}};
+    } cases[] = {{true, 0.0}, {false, 0.0}, {true, 0.05}, {false, 0.05}, {true, 0.2}, {false, 0.2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.ramp ? "rising diastole" : "flat rest") << ", noise " << c.noise);
         const double rest = c.ramp ? -75.0 : -65.0;
