@@ -563,7 +563,7 @@ std::deque<float> NoisyPulses(double bpm, double seconds, double noise, unsigned
 
 // A channel without beats has no pulses: Gaussian noise of 1 mmHg on a constant 80 mmHg, at
 // 1000 and 125 samples a second, judged by slope or by rise, at the default sensitivity and the
-// largest, over several noise sequences; and a flat or saturated trace.
+// largest, over several noise sequences; with mains hum; and a flat or saturated trace.
 TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAlone)
 {
     const CAutoMarkCalculation calc;
@@ -577,6 +577,12 @@ TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAlone)
                     const std::deque<float> noise = NoisyPulses(0.0, 30.0, 1.0, seed, rate);
                     EXPECT_EQ(calc.FindPressureBeats(noise, 0, -1, sensitivity, rate, by_rise).size(), 0u);
                 }
+    // Mains hum of 2 mmHg at 50 Hz on the noise: no pulses either.
+    std::deque<float> hum = NoisyPulses(0.0, 30.0, 1.0, 4u, PRESSURE_RATE);
+    for (size_t i = 0; i < hum.size(); ++i)
+        hum[i] += static_cast<float>(2.0 * std::sin(2.0 * PI * 50.0 * static_cast<double>(i) / PRESSURE_RATE));
+    for (const bool by_rise : {false, true})
+        EXPECT_TRUE(calc.FindPressureBeats(hum, 0, -1, 5.0, PRESSURE_RATE, by_rise).empty()) << by_rise;
     for (const float level : {80.0f, 300.0f, -5.0f}) {
         const std::deque<float> flat(30000, level);
         EXPECT_TRUE(calc.FindPressureBeats(flat, 0, -1, 5.0, PRESSURE_RATE).empty());
