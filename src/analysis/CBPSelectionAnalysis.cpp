@@ -83,8 +83,10 @@ void CBPSelectionAnalysis::Load(Series series, double rate)
 
 bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b,
                                    bool use_derivative, const std::vector<CBPDisplayMark>& marks,
-                                   Result& result) const
+                                   Result& result, bool* no_pulses) const
 {
+    if (no_pulses)
+        *no_pulses = false;
     if (!m_loaded || !(m_rate > 0.0))
         return false;
     const std::deque<float>& first = m_series.m_pressures[0];
@@ -122,6 +124,11 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     // last whole beat for the values that need the next beat (its end-diastole), and no beat
     // runs past the end.
     std::vector<int> boundaries = calc.FindPressureBeats(first, start, n, s, m_rate, !use_derivative);
+    if (boundaries.empty()) {
+        if (no_pulses)
+            *no_pulses = true;
+        return false;
+    }
     long after = n;
     const auto beyond = std::find_if(boundaries.begin(), boundaries.end(), [end](int b) { return b >= end; });
     if (beyond != boundaries.end()) {
@@ -166,6 +173,11 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     out.m_max_beat_length = static_cast<int>(1.1 * longest);
     result = std::move(out);
     return true;
+}
+
+wxString CBPSelectionAnalysis::NoPulsesText()
+{
+    return _("No pulses found: the channel shows no beats above its noise");
 }
 
 std::vector<wxString> CBPSelectionAnalysis::UnitTexts(const std::vector<wxString>& standard,

@@ -82,9 +82,15 @@ public:
     // `marks` are the shown marks;
     // each beat [b0, b1) joins the texts of those inside it, without separator, and reads its
     // barometric pressure and temperature from them. Returns false, leaving `result` as it was,
-    // when fewer than two beat boundaries lie in the selection.
+    // when fewer than two beat boundaries lie in the selection; `no_pulses`, when given, then
+    // says whether that is because the pressure shows no pulse above its noise from the
+    // selection's start to the data's end (a channel without beats: noise, a flat or saturated
+    // trace), in which case the results shown before are no results of this channel.
     bool Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b, bool use_derivative,
-                 const std::vector<CBPDisplayMark>& marks, Result& result) const;
+                 const std::vector<CBPDisplayMark>& marks, Result& result, bool* no_pulses = nullptr) const;
+
+    // The status of an analysis that found no pulse.
+    static wxString NoPulsesText();
 
     // The unit of every result column (`standard`, the module's table, in which the values of the
     // pressures read "mmHg") for pressures recorded in `pressure_units` (empty for a pressure not

@@ -340,9 +340,10 @@ public:
         return m_data_module.CalculateERGParametersDocument(settings, series, progress, records);
     }
     int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                      std::vector<wxString>& texts, CProgress* progress)
+                                      std::vector<wxString>& texts, CProgress* progress,
+                                      int* no_pulse_windows = nullptr)
     {
-        return m_data_module.CalculateBPParametersDocument(settings, rows, texts, progress);
+        return m_data_module.CalculateBPParametersDocument(settings, rows, texts, progress, no_pulse_windows);
     }
     int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
                                    CProgress* progress)

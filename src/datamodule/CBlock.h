@@ -152,8 +152,11 @@ public:
                                        std::vector<CERGClassifierData>& records);
     int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
                                    CProgress* progress);
+    // `no_pulse_windows`, when given, counts up the windows searched that show no pulse above the
+    // pressure's noise.
     int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                      std::vector<wxString>& row_texts, CProgress* progress, wxDateTime& file_start);
+                                      std::vector<wxString>& row_texts, CProgress* progress, wxDateTime& file_start,
+                                      int* no_pulse_windows = nullptr);
 
     // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
     int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,

@@ -298,7 +298,7 @@ int CBlock::FindDoseResponseSelections(std::vector<CDoseResponseData>& records, 
 
 int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
                                           std::vector<wxString>& row_texts, CProgress* progress,
-                                          wxDateTime& file_start)
+                                          wxDateTime& file_start, int* no_pulse_windows)
 {
     const std::vector<double>& p = settings.m_params;
     const std::vector<int32_t>& ids = settings.m_channels;
@@ -370,6 +370,8 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
             // Beats judged by their slope (dP/dt) or, without the derivative, by their rise in
             // pressure; any value but 0 means the derivative, as the module's settings read it.
             minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r, p[35] == 0.0);
+            if (minima.empty() && no_pulse_windows)
+                ++*no_pulse_windows;
         }
         long after = b;
         const auto beyond = std::find_if(minima.begin(), minima.end(), [b](int m) { return m >= b; });

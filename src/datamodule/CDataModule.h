@@ -309,9 +309,11 @@ public:
     // One ERG record and one series per block holding the channel; the file start is unchanged.
     int CalculateERGParametersDocument(COfflineCalcData& settings, std::vector<const std::deque<float>*>& series,
                                        CProgress* progress, std::vector<CERGClassifierData>& records);
-    // Blood-pressure rows of fixed-length selections of every block.
+    // Blood-pressure rows of fixed-length selections of every block; `no_pulse_windows`, when
+    // given, gets the number of windows that show no pulse above the pressure's noise.
     int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                      std::vector<wxString>& texts, CProgress* progress);
+                                      std::vector<wxString>& texts, CProgress* progress,
+                                      int* no_pulse_windows = nullptr);
     // Dose-response selections of every block (no block label, channels as they stand).
     int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
                                    CProgress* progress);

@@ -219,11 +219,14 @@ int CDataModule::CalculateERGParametersDocument(COfflineCalcData& settings,
 }
 
 int CDataModule::CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                               std::vector<wxString>& texts, CProgress* progress)
+                                               std::vector<wxString>& texts, CProgress* progress,
+                                               int* no_pulse_windows)
 {
     wxDateTime file_start = m_file_start_time;
+    if (no_pulse_windows)
+        *no_pulse_windows = 0;
     ForEachOfflineBlock(progress, [&](CBlock& block, CProgress* block_progress) {
-        block.CalculateBPParametersDocument(settings, rows, texts, block_progress, file_start);
+        block.CalculateBPParametersDocument(settings, rows, texts, block_progress, file_start, no_pulse_windows);
     });
     return 0;
 }

@@ -52,9 +52,16 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         }
     }
 
-    // Take-off: back from the steepest rise to where the derivative stops being positive.
+    // Take-off: where the upstroke begins. Back from the steepest rise through the steep part
+    // (over a twentieth of the steepest slope), then through its foot while the slope keeps
+    // falling (by more than a thousandth of the steepest, the rounding of a slow rise) and is
+    // still positive. A potential at rest stops the walk where it no longer rises; a diastolic
+    // potential that rises slowly before the upstroke (a pacemaker's) stops it where the slope
+    // has come down to the diastolic one, not at the cycle's start.
     long t = iDMax;
-    while (t > a && At(dA, t) > 0.0f)
+    while (t > a && At(dA, t) > dHigh / 20.0f)
+        --t;
+    while (t > a && At(dA, t) > 0.0f && At(dA, t - 1) < At(dA, t) - dHigh / 1000.0f)
         --t;
     const double edv = At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
@@ -97,6 +104,21 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // steep. A spike before the plateau is a fall steeper than that; it ends where the fall
     // becomes slower. The plateau level is the median of the samples between the two, so that
     // a plateau that falls slowly has its middle and not its ends.
+    // The slopes that find the plateau's ends are taken over a millisecond (three samples at
+    // least) either side, so that the noise of a fast-sampled potential makes no fall of its own.
+    const long w = std::max(3L, std::lround(rate / 1000.0));
+    std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
+    for (long i = a; i < b; ++i)
+        sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(A, i);
+    const auto Slope = [&sums, a, b, w, rate](long i) {
+        const long lo = std::max(a, i - w);
+        const long hi = std::min(b, i + w);
+        if (i - lo < 1 || hi - i < 1)
+            return 0.0f;
+        const double later = (sums[static_cast<size_t>(hi - a)] - sums[static_cast<size_t>(i - a)]) / (hi - i);
+        const double earlier = (sums[static_cast<size_t>(i - a)] - sums[static_cast<size_t>(lo - a)]) / (i - lo);
+        return static_cast<float>((later - earlier) * rate / (0.5 * static_cast<double>(hi - lo)));
+    };
     const double l50 = edv + (high - edv) / 2.0;
     long i50 = -1;
     for (long i = iMax; i < b; ++i)
@@ -109,20 +131,20 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     if (i50 >= 0) {
         const long lowest = hit10 >= 0 ? hit10 : b - 1;
         for (long i = i50; i <= lowest; ++i)
-            steep = std::min(steep, At(dA, i));
+            steep = std::min(steep, Slope(i));
         repolarisation = i50;
-        while (repolarisation > iMax && At(dA, repolarisation - 1) < steep / 3.0f)
+        while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
             --repolarisation;
     }
     long spike_end = iMax;
     if (steep < 0.0f) {
         long k = iMax;
         for (long i = iMax; i < repolarisation; ++i)
-            if (At(dA, i) < At(dA, k))
+            if (Slope(i) < Slope(k))
                 k = i;
-        if (At(dA, k) < steep / 3.0f) {
+        if (Slope(k) < steep / 3.0f) {
             spike_end = k;
-            while (spike_end < repolarisation && At(dA, spike_end) < steep / 3.0f)
+            while (spike_end < repolarisation && Slope(spike_end) < steep / 3.0f)
                 ++spike_end;
         }
     }
@@ -132,11 +154,11 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     if (i50 >= 0 && repolarisation - spike_end >= 3) {
         std::vector<float> slopes;
         for (long i = spike_end; i < repolarisation; ++i)
-            slopes.push_back(At(dA, i));
+            slopes.push_back(Slope(i));
         const auto middle = slopes.begin() + static_cast<long>(slopes.size() / 2);
         std::nth_element(slopes.begin(), middle, slopes.end());
         const float onset = std::max(steep / 3.0f, 2.0f * std::min(*middle, steep / 20.0f));
-        while (repolarisation > spike_end && At(dA, repolarisation - 1) < onset)
+        while (repolarisation > spike_end && Slope(repolarisation - 1) < onset)
             --repolarisation;
     }
     // A plateau lasts a tenth of the time from the peak to the end of the repolarisation at

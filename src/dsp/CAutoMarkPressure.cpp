@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using automark::UsableRate;
 using automark::At;
@@ -105,9 +106,45 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         slope[i] = static_cast<float>((later - earlier) * scale);
     }
 
+    // The noise of the trace: the spread of the samples about their running mean over the
+    // slope's width (the median absolute deviation, as a standard deviation), at least the
+    // rounding of a trace recorded in steps. A pulse stands clear of it: its upstroke raises the
+    // smoothed pressure by kClearOfNoise standard deviations or more, which noise alone does not.
+    const long half = std::max(1L, width / 2);
+    const double span = static_cast<double>(2 * half + 1);
+    const auto Mean = [&sums, first, last, half, span](long j) {
+        const long lo = std::max(first, j - half);
+        const long hi = std::min(last, j + half + 1);
+        return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
+               static_cast<double>(hi - lo);
+    };
+    double noise = 0.0;
+    {
+        std::vector<float> deviations;
+        deviations.reserve(static_cast<size_t>(last - first));
+        double step = std::numeric_limits<double>::infinity();
+        for (long j = first; j < last; ++j) {
+            deviations.push_back(static_cast<float>(std::fabs(pressure[static_cast<size_t>(j)] - Mean(j))));
+            if (j > first) {
+                const double d = std::fabs(static_cast<double>(pressure[static_cast<size_t>(j)]) -
+                                           pressure[static_cast<size_t>(j - 1)]);
+                if (d > 0.0)
+                    step = std::min(step, d);
+            }
+        }
+        // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
+        noise = 1.4826 * MedianOf(deviations) / std::sqrt(1.0 - 1.0 / span);
+        if (std::isfinite(step))
+            noise = std::max(noise, step / std::sqrt(12.0));
+    }
+    constexpr double kClearOfNoise = 6.0;
+
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr float kLargeFraction = 3.0f;
     constexpr double kRefractoryFraction = 0.7;
+    // No heart beats faster than 1000 a minute (a mouse's reaches 600 to 800): upstrokes closer
+    // than 60 ms are one pulse, whatever the spacings around them.
+    const double shortest_period = 0.06 * rate;
 
     // Upstrokes: each rise of the pressure (a run of positive slope) is one, at its steepest
     // point (the earliest of equal ones). Its size is that slope, or with `by_rise` the rise of
@@ -115,6 +152,7 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     std::vector<long> at;
     std::vector<float> steep;
     std::vector<float> size;
+    std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
     for (long j = first; j < last; ++j) {
@@ -129,6 +167,17 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         }
         at.push_back(top);
         steep.push_back(S(top));
+        {
+            // The rise of the smoothed pressure over the run, which spans `width` samples
+            // either side of it.
+            double low = Mean(top);
+            for (long k = std::max(first, start - width); k <= top; ++k)
+                low = std::min(low, Mean(k));
+            double high = Mean(top);
+            for (long k = top; k < std::min(last, j + width + 1); ++k)
+                high = std::max(high, Mean(k));
+            clear.push_back(high - low >= kClearOfNoise * noise);
+        }
         if (by_rise) {
             // The slope at a sample spans `width` samples either side of it.
             float low = P(std::max(first, start - width + 1));
@@ -166,7 +215,7 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     // Clear are those that reach half the level of the large ones there (the upper quartile of
     // those that reach a third of the largest): a dicrotic wave, too weak for that, or an odd
     // large beat does not decide it.
-    std::vector<double> refractory(m, kRefractoryFraction * 0.25 * rate);
+    std::vector<double> refractory(m, std::max(shortest_period, kRefractoryFraction * 0.25 * rate));
     std::vector<float> values;
     for (size_t i = 0; i < m; ++i) {
         values.clear();
@@ -188,14 +237,14 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         if (values.size() >= 2) {
             const auto shorter = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
             std::nth_element(values.begin(), shorter, values.end());
-            refractory[i] = kRefractoryFraction * *shorter;
+            refractory[i] = std::max(shortest_period, kRefractoryFraction * *shorter);
         }
     }
 
     // The typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
     std::vector<bool> pulse(m, false);
     for (size_t i = 0; i < m; ++i)
-        pulse[i] = size[i] >= largest[i] / sensitivity;
+        pulse[i] = clear[i] && size[i] >= largest[i] / sensitivity;
     std::vector<bool> strong(m, false);
     for (const size_t k : SeparatePulses(at, size, pulse, refractory))
         strong[k] = true;
@@ -205,7 +254,7 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
             if (strong[k])
                 values.push_back(size[k]);
         const float typical = values.empty() ? largest[i] : MedianOf(values);
-        pulse[i] = size[i] >= typical / sensitivity;
+        pulse[i] = clear[i] && size[i] >= typical / sensitivity;
     }
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -142,7 +143,10 @@ TEST(BPSelectionAnalysis, SelectionsWithoutTwoBoundariesKeepThePreviousResult)
                           {"beyond the data", 9000.0, 12000.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(a.Analyse(BpRecord(), c.c1, c.c2, true, {}, r));
+        bool no_pulses = true;
+        EXPECT_FALSE(a.Analyse(BpRecord(), c.c1, c.c2, true, {}, r, &no_pulses));
+        // A pressure that pulses: the selection is too short, not the channel without beats.
+        EXPECT_FALSE(no_pulses);
         EXPECT_EQ(r.m_boundaries, before.m_boundaries);
         EXPECT_EQ(r.m_rows, before.m_rows);
     }
@@ -215,7 +219,7 @@ TEST(BPSelectionAnalysis, VentricularSecondPressureGivesItsRelaxationConstants)
         EXPECT_TRUE(missing.test(column)) << column;
 }
 
-TEST(BPSelectionAnalysis, FlatOrMissingPressureGivesNoBeats)
+TEST(BPSelectionAnalysis, FlatNoisyOrMissingPressureGivesNoBeats)
 {
     CBPSelectionAnalysis::Series flat;
     flat.m_pressures[0] = std::deque<float>(2000, 90.0f);
@@ -227,8 +231,33 @@ TEST(BPSelectionAnalysis, FlatOrMissingPressureGivesNoBeats)
     for (const float d : a.Derivative(0))
         EXPECT_EQ(d, 0.0f);
     CBPSelectionAnalysis::Result r;
-    for (const bool derivative : {true, false})
-        EXPECT_FALSE(a.Analyse(BpRecord(), 0.0, 2000.0, derivative, {}, r));
+    for (const bool derivative : {true, false}) {
+        bool no_pulses = false;
+        EXPECT_FALSE(a.Analyse(BpRecord(), 0.0, 2000.0, derivative, {}, r, &no_pulses));
+        EXPECT_TRUE(no_pulses);
+    }
+
+    // Noise of 1 mmHg on 80 mmHg without a beat, then beats from their 80 mmHg minimum on: the
+    // noise holds no pulse under either rule, at the largest sensitivity; the first boundary is
+    // the first beat's foot.
+    CBPSelectionAnalysis::Series noisy;
+    std::mt19937 random(5u);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    for (long i = 0; i < 2 * kPoints; ++i)
+        noisy.m_pressures[0].push_back(i < kPoints ? static_cast<float>(80.0 + gauss(random))
+                                                   : static_cast<float>(ArterialBeat(i - kPoints + kShift)));
+    noisy.m_connected[0] = true;
+    CBPSelectionAnalysis n;
+    n.Load(std::move(noisy), kBpRate);
+    for (const bool derivative : {true, false}) {
+        // A selection of noise before pulses: no beat in it, but the channel has beats.
+        bool no_pulses = true;
+        EXPECT_FALSE(n.Analyse(BpRecord(100.0), 0.0, kPoints - 1000.0, derivative, {}, r, &no_pulses));
+        EXPECT_FALSE(no_pulses) << derivative;
+        ASSERT_TRUE(n.Analyse(BpRecord(100.0), 0.0, 2.0 * kPoints, derivative, {}, r)) << derivative;
+        EXPECT_NEAR(r.m_boundaries.front(), kPoints, 20.0) << derivative;
+        EXPECT_EQ(r.NumBeats(), kPoints / kBeat - 1) << derivative;
+    }
 
     CBPSelectionAnalysis none;
     none.Load(CBPSelectionAnalysis::Series(), kBpRate);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -128,6 +129,52 @@ TEST(AutoMarkAP, SlowlyFallingPlateauIsMeasuredBetweenSpikeAndRepolarisation)
         EXPECT_EQ(-80.0, r[6]);
         EXPECT_NEAR(10.0, r[7], 0.5);  // Plto
         EXPECT_NEAR(90.0, r[10], 0.5); // Amp
+    }
+}
+
+// The take-off is where the upstroke begins, whatever the diastolic potential does before it. A
+// cycle of 4000 samples at 10 000 per second: diastole either rising slowly from -75 to -65 mV
+// over 100 ms (a pacemaker's diastolic depolarisation, 100 mV/s) or resting at -65 mV; the
+// upstroke from -65 mV at sample 1000 to +30 over 1 ms (a half cosine), a fall to the plateau at
+// +25 over 5 ms, the plateau until 2500 and a half-cosine repolarisation back to the diastolic
+// start over 100 ms. EDV is the -65 mV at the take-off, Amp the plateau's 90 mV above it and Rise
+// the 1 ms from there to the peak; with noise of 0.05 and 0.2 mV the same within 1 mV.
+TEST(AutoMarkAP, TakeOffIsWhereTheUpstrokeBegins)
+{
+    struct Case
+    {
+        bool ramp;
+        double noise;
+    } cases[] = {{true, 0.0}, {false, 0.0}, {true, 0.05}, {false, 0.05}, {true, 0.2}, {false, 0.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ramp ? "rising diastole" : "flat rest") << ", noise " << c.noise);
+        const double rest = c.ramp ? -75.0 : -65.0;
+        std::mt19937 rng(11u);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        std::deque<float> a;
+        for (long i = 0; i < 12000; ++i) {
+            const double phi = static_cast<double>(i % 4000);
+            double v = rest;
+            if (phi < 1000)
+                v = rest + (-65.0 - rest) * phi / 1000.0;
+            else if (phi < 1010)
+                v = -65.0 + 95.0 * (1.0 - std::cos(signals::PI * (phi - 1000) / 10.0)) / 2.0;
+            else if (phi < 1060)
+                v = 30.0 - 5.0 * (phi - 1010) / 50.0;
+            else if (phi < 2500)
+                v = 25.0;
+            else if (phi < 3500)
+                v = rest + (25.0 - rest) * (1.0 + std::cos(signals::PI * (phi - 2500) / 1000.0)) / 2.0;
+            a.push_back(static_cast<float>(v + c.noise * noise(rng)));
+        }
+        const std::deque<float> da = signals::Derivative(a, AP_RATE);
+        const std::vector<double> r =
+            CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 4000, 8000);
+        EXPECT_NEAR(-65.0, r[6], 1.0);       // EDV
+        EXPECT_NEAR(25.0, r[7], 1.0);        // Plto
+        EXPECT_NEAR(90.0, r[10], 1.0);       // Amp
+        EXPECT_NEAR(5000.0, r[21], 5.0);     // take-off index
+        EXPECT_NEAR(1.0, r[14], 0.5);        // Rise, ms
     }
 }
 

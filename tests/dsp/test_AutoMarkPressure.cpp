@@ -523,6 +523,98 @@ TEST(AutoMarkBP, PressureBeatsCountASmallPrematurePulse)
     EXPECT_EQ(part, expected);
 }
 
+namespace {
+
+// `seconds` of a pulse of 40 mmHg on 80 mmHg at `bpm` beats a minute, sampled at `rate`, its shape
+// scaled to the period: a half-cosine upstroke over an eighth of it from each onset (at
+// 0.3 period and every period on), then a fall back to 80 with a time constant of a fifth of the
+// period; plus Gaussian noise of standard deviation `noise`. `onsets` gets the onsets in samples.
+std::deque<float> NoisyPulses(double bpm, double seconds, double noise, unsigned seed, double rate,
+                              std::vector<double>* onsets = nullptr)
+{
+    const double period = 60.0 / bpm;
+    const double up = period / 8.0;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::deque<float> p;
+    const long n = std::lround(seconds * rate);
+    for (double t = 0.3 * period; onsets && t < seconds; t += period)
+        onsets->push_back(t * rate);
+    for (long i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 80.0;
+        if (bpm > 0.0) {
+            const double since = t - 0.3 * period;
+            // The pulse of this period and the tail of the one before.
+            for (double k : {std::floor(since / period), std::floor(since / period) - 1.0}) {
+                const double phase = since - k * period;
+                if (k < 0.0 || phase < 0.0)
+                    continue;
+                v += phase < up ? 40.0 * (1.0 - std::cos(PI * phase / up)) / 2.0
+                                : 40.0 * std::exp(-(phase - up) / (0.2 * period));
+            }
+        }
+        p.push_back(static_cast<float>(v + noise * gauss(random)));
+    }
+    return p;
+}
+
+} // namespace
+
+// A channel without beats has no pulses: Gaussian noise of 1 mmHg on a constant 80 mmHg, at
+// 1000 and 125 samples a second, judged by slope or by rise, at the default sensitivity and the
+// largest, over several noise sequences; with mains hum; and a flat or saturated trace.
+TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAlone)
+{
+    const CAutoMarkCalculation calc;
+    for (const double rate : {1000.0, 125.0})
+        for (const unsigned seed : {1u, 2u, 3u})
+            for (const bool by_rise : {false, true})
+                for (const double sensitivity : {5.0, 100.0}) {
+                    SCOPED_TRACE(testing::Message() << rate << " per s, seed " << seed << ", "
+                                                    << (by_rise ? "rise" : "slope") << ", sensitivity "
+                                                    << sensitivity);
+                    const std::deque<float> noise = NoisyPulses(0.0, 30.0, 1.0, seed, rate);
+                    EXPECT_EQ(calc.FindPressureBeats(noise, 0, -1, sensitivity, rate, by_rise).size(), 0u);
+                }
+    // Mains hum of 2 mmHg at 50 Hz on the noise: no pulses either.
+    std::deque<float> hum = NoisyPulses(0.0, 30.0, 1.0, 4u, PRESSURE_RATE);
+    for (size_t i = 0; i < hum.size(); ++i)
+        hum[i] += static_cast<float>(2.0 * std::sin(2.0 * PI * 50.0 * static_cast<double>(i) / PRESSURE_RATE));
+    for (const bool by_rise : {false, true})
+        EXPECT_TRUE(calc.FindPressureBeats(hum, 0, -1, 5.0, PRESSURE_RATE, by_rise).empty()) << by_rise;
+    for (const float level : {80.0f, 300.0f, -5.0f}) {
+        const std::deque<float> flat(30000, level);
+        EXPECT_TRUE(calc.FindPressureBeats(flat, 0, -1, 5.0, PRESSURE_RATE).empty());
+        EXPECT_TRUE(calc.FindPressureBeats(flat, 0, -1, 5.0, PRESSURE_RATE, true).empty());
+    }
+}
+
+// Real pulses under the same noise are all counted: 40 mmHg pulses with 1 mmHg of noise at 60,
+// 120 and 600 beats a minute (a mouse), each found within 15 ms of its onset, or at 600 a minute
+// (a 12.5 ms upstroke under the slope's 25 ms smoothing) within a fifth of the period.
+TEST(AutoMarkBP, PressureBeatsCountNoisyPulsesAtAnyHeartRate)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 120.0, 600.0})
+        for (const unsigned seed : {1u, 2u})
+            for (const bool by_rise : {false, true}) {
+                SCOPED_TRACE(testing::Message() << bpm << " per minute, seed " << seed << ", "
+                                                << (by_rise ? "rise" : "slope"));
+                std::vector<double> onsets;
+                const double seconds = 20.0;
+                const std::deque<float> p = NoisyPulses(bpm, seconds, 1.0, seed, PRESSURE_RATE, &onsets);
+                const std::vector<int> found = calc.FindPressureBeats(p, 0, -1, 5.0, PRESSURE_RATE, by_rise);
+                // Every onset with its whole upstroke inside the data.
+                while (!onsets.empty() && onsets.back() + 60.0 / bpm / 8.0 * PRESSURE_RATE >= p.size())
+                    onsets.pop_back();
+                ASSERT_EQ(found.size(), onsets.size());
+                const double tolerance = std::max(15.0, 60.0 / bpm / 5.0 * PRESSURE_RATE);
+                for (size_t k = 0; k < found.size(); ++k)
+                    EXPECT_NEAR(found[k], onsets[k], tolerance) << "pulse " << k;
+            }
+}
+
 // No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
 TEST(AutoMarkBP, PressureBeatsBadInput)
 {

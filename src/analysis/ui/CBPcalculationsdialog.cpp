@@ -570,8 +570,16 @@ int CBPcalculationsdialog::CalculateBPParametersForSelection()
 
     m_use_derivative = m_use_derivative_check->GetValue();
     CBPSelectionAnalysis::Result result;
-    if (!m_analysis.Analyse(m_calc_data, a, b, m_use_derivative, ShownMarks(), result))
-        return 0; // fewer than two boundaries: the previous beats stay on show
+    bool no_pulses = false;
+    if (!m_analysis.Analyse(m_calc_data, a, b, m_use_derivative, ShownMarks(), result, &no_pulses)) {
+        // A pressure without pulses empties the rows and the graph and says why; fewer than two
+        // boundaries of a pulsing pressure leave the previous beats on show.
+        if (no_pulses) {
+            m_selection = CBPSelectionAnalysis::Result();
+            ClearResults(CBPSelectionAnalysis::NoPulsesText());
+        }
+        return 0;
+    }
     m_selection = std::move(result);
     m_cycle_bounds = m_selection.m_boundaries;
     m_row_values = m_selection.m_rows;
@@ -604,6 +612,13 @@ void CBPcalculationsdialog::ClearResults(const wxString& status)
     m_cycle_bounds.clear();
     m_cycle_list->Clear();
     CalculateMeanSd();
+    // No beats, no overlay of beats.
+    m_overlay.Build(m_analysis.Pressure(0), {}, 0, {}, -1, m_xy_scale[3], m_xy_scale[2], 1.0);
+    m_marker_labels.clear();
+    m_marker_x.clear();
+    m_marker_y.clear();
+    if (m_xy_graph)
+        DrawBPGraph();
     if (CProgress* progress = GetProgress())
         progress->SetStatusText(status);
 }
@@ -612,13 +627,14 @@ int CBPcalculationsdialog::CalculateBPParameters()
 {
     std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
+    int no_pulses = 0;
     if (m_doc) {
-        m_doc->CalculateBPParametersDocument(m_calc_data, rows, texts, GetProgress());
+        m_doc->CalculateBPParametersDocument(m_calc_data, rows, texts, GetProgress(), &no_pulses);
         m_sel_start = m_doc->GetFileStartTime();
         m_sel_start_seconds = 0.0;
     }
     if (rows.empty()) {
-        ClearResults(_("No cycles found"));
+        ClearResults(no_pulses > 0 ? CBPSelectionAnalysis::NoPulsesText() : _("No cycles found"));
         return 0;
     }
     texts.resize(rows.size());
@@ -630,8 +646,14 @@ int CBPcalculationsdialog::CalculateBPParameters()
     CalculateMeanSd();
     m_graph_pending = true;
     // The walk leaves its last window's progress text behind: say that it is over.
-    if (CProgress* progress = GetProgress())
-        progress->SetStatusText(wxString::Format(_("Done: %d windows with cycles"), m_num_rows));
+    if (CProgress* progress = GetProgress()) {
+        if (no_pulses > 0)
+            progress->SetStatusText(wxString::Format(
+                _("Done: %d windows with cycles; %d without pulses, in which the channel shows no beats above its noise"),
+                m_num_rows, no_pulses));
+        else
+            progress->SetStatusText(wxString::Format(_("Done: %d windows with cycles"), m_num_rows));
+    }
     return 1;
 }
 

@@ -265,8 +265,9 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
                         << i << " " << k;
         }
         // The plateau falls slowly from +20 to 0 mV between the upstroke and the repolarisation:
-        // Plto is its middle, 10 mV, and Amp its height above EDV, which the potential's slow rise
-        // from -85 mV all through diastole puts at the cycle's -85 mV start: 95 mV.
+        // Plto is its middle, 10 mV, and Amp its height above EDV, the -80 mV at the take-off
+        // (not the cycle's -85 mV start, from which the potential rises slowly all through
+        // diastole): 90 mV.
         const CResultsTable& table = d.GetResultsTable();
         int shown = 0;
         for (int c = 0; c < table.Cols(); ++c) {
@@ -277,7 +278,7 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
             for (int r = 1; r <= d.m_num_rows; ++r) {
                 double value = 0.0;
                 ASSERT_TRUE(table.Cell(r, c).ToCDouble(&value)) << label << " row " << r << ": " << table.Cell(r, c);
-                EXPECT_NEAR(value, label == wxT("Plto") ? 10.0 : 95.0, 0.5) << label << " row " << r;
+                EXPECT_NEAR(value, label == wxT("Plto") ? 10.0 : 90.0, 0.5) << label << " row " << r;
             }
         }
         EXPECT_EQ(shown, 2);

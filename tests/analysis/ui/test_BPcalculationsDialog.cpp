@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <random>
 #include <set>
 
 #include <wx/checkbox.h>
@@ -157,6 +159,15 @@ protected:
     {
         Command(BPDlg::ID_CALCULATE, wxEVT_BUTTON);
         Idle();
+    }
+    // "File" with windows of `seconds` repeated every `seconds`, then "Calculate".
+    void CalculateFileWindows(const std::string& seconds)
+    {
+        Choose(BPDlg::ID_SELECTION_COMBO, "File");
+        testsupport::SetControlValue(dialog->m_duration_spin, seconds);
+        Choose(BPDlg::ID_REPEAT_COMBO, " Repeat Every");
+        testsupport::SetControlValue(dialog->m_repeat_spin, seconds);
+        Calculate();
     }
     std::string Cell(int row, int param)
     {
@@ -735,11 +746,74 @@ TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
     BPDlg& d = Open();
     Cursors(100.0f, 7900.0f);
     EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_status_text->GetLabel(), wxT("No pulses found: the channel shows no beats above its noise"));
     ASSERT_EQ(d.m_raw_points.size(), 2u * kPoints);
     EXPECT_TRUE(std::all_of(d.m_raw_points.begin(), d.m_raw_points.end(), [](float v) { return std::isfinite(v); }));
     EXPECT_TRUE(std::all_of(d.m_raw_points.begin() + kPoints, d.m_raw_points.end(), [](float v) { return v == 0.0f; }));
     Cursors(-1.0f, -1.0f);
     EXPECT_EQ(d.m_num_rows, 0);
+}
+
+namespace {
+
+// 60 s of pressure: with `beats`, the arterial beats for 30 s, then noise of 1 mmHg on 80 mmHg (a
+// transducer off the artery); without, the noise throughout.
+std::function<double(long)> NoiseAfterBeats(bool beats)
+{
+    auto noise = std::make_shared<std::vector<float>>(60000);
+    std::mt19937 random(3u);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    for (float& v : *noise)
+        v = static_cast<float>(80.0 + gauss(random));
+    return [noise, beats](long i) { return beats && i < 30000 ? Arterial(i) : (*noise)[static_cast<size_t>(i)]; };
+}
+
+const wxString kNoPulses = wxT("No pulses found: the channel shows no beats above its noise");
+
+} // namespace
+
+// A channel whose pulses stop: between the cursors over the noise the table and the cycle list
+// empty and the status says why, after a selection of beats had filled them; over the file, the
+// three 10-s windows of noise give no row and the status counts them.
+TEST_F(BPDialogTest, AChannelWithoutBeatsGivesNoRowsAndSaysWhy)
+{
+    wave = NoiseAfterBeats(true);
+    MakeRecording(60000);
+    BPDlg& d = Open();
+    for (const bool derivative : {true, false}) {
+        testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
+        Cursors(100.0f, 7900.0f);
+        ASSERT_EQ(d.m_num_rows, 9) << derivative;
+        Cursors(35000.0f, 59000.0f);
+        EXPECT_EQ(d.m_num_rows, 0) << derivative;
+        EXPECT_EQ(d.m_cycle_list->GetCount(), 0u) << derivative;
+        EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6) << derivative;
+        EXPECT_EQ(Cell(1, 2), "") << derivative; // the HR cell of the first summary row
+        EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses) << derivative;
+    }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-channel-without-beats.png"));
+
+    CalculateFileWindows("10");
+    ASSERT_EQ(d.m_num_rows, 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_NEAR(d.m_row_values[static_cast<size_t>(r)][2], 75.0, 0.5) << r;
+    EXPECT_EQ(d.m_status_text->GetLabel(),
+              wxT("Done: 3 windows with cycles; 3 without pulses, in which the channel shows no beats above its noise"));
+}
+
+// A file of noise alone: no row between the cursors or over the file, and the status says why.
+TEST_F(BPDialogTest, AFileOfNoiseGivesNoRowsAndSaysWhy)
+{
+    wave = NoiseAfterBeats(false);
+    MakeRecording(60000);
+    BPDlg& d = Open();
+    Cursors(100.0f, 59000.0f);
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
+    CalculateFileWindows("10");
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6);
+    EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
 }
 
 TEST_F(BPDialogTest, ScreenshotAfterASelectionAnalysis)
