@@ -544,23 +544,6 @@ void ReportMarksBeyondLimit(int block_number)
                  block_number, SizeText(GetEntryLimits().marks));
 }
 
-// The bytes written into a text.
-class TextOutputStream : public wxOutputStream
-{
-public:
-    explicit TextOutputStream(std::string& text) : m_text(text) {}
-
-protected:
-    size_t OnSysWrite(const void* buffer, size_t size) override
-    {
-        m_text.append(static_cast<const char*>(buffer), size);
-        return size;
-    }
-
-private:
-    std::string& m_text;
-};
-
 // A sample file this short is put whole into the archive (deflated beside the next entries);
 // a longer one is copied through in pieces.
 constexpr wxFileOffset WHOLE_SAMPLES = 1 << 20;
@@ -622,7 +605,7 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
     if (parallel) {
         std::string settings;
         {
-            TextOutputStream out(settings);
+            streamread::StringOutputStream out(settings);
             WriteFolderSettings(out);
         }
         if (!parallel->PutWholeEntry(NewEntry(folder + wxString::FromUTF8(BLK_SETTING_FILE)), std::move(settings),
@@ -688,7 +671,7 @@ int CBlock::WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder
     if (parallel && !entry) {
         std::string marks;
         {
-            TextOutputStream out(marks);
+            streamread::StringOutputStream out(marks);
             wxCLocaleTextOutputStream text(out, wxEOL_UNIX);
             WriteMarks(text, m_marks, 0, LONG_MAX);
         }
