@@ -121,6 +121,40 @@ protected:
         DocumentTest::TearDown();
     }
 
+    // The main frame playing back six seconds of two channels at 20000 samples per second.
+    void ShowFrameWithSixSecondsAt20kSamplesPerSecond()
+    {
+        frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(1100, 750),
+                               wxDEFAULT_FRAME_STYLE, doc.get());
+        frame->Show();
+        routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
+                                                     doc.get(), &exiting);
+        routing->BindTo(wxTheApp);
+        panel = frame->GetMainWindow();
+        std::string text = "SPEED 20000\nNUM_CHANNELS 2\nEND_HEADER\n";
+        for (int i = 0; i < 20000 * 6; ++i) {
+            const float row[2] = {static_cast<float>(std::sin(i * 0.001)), static_cast<float>(i % 4000) / 4000.0f};
+            numtext::AppendSampleRow(text, row, 2);
+        }
+        UsePlayback("fast.tvxply", text, 2, [](CAcquisitionSettings& s) { s.m_speed = 20000.0; });
+        testsupport::RunPendingEvents();
+    }
+    // Records onto a 2-s display (a ring of 4000 points) and types the mark "stim" once 30000
+    // rows are in.
+    void RecordOn2SecondDisplayAndTypeAMarkAfter30000Rows(CDataModule& data)
+    {
+        data.m_display_settings.m_max_online_points = 4000;
+        doc->m_display_length = 2.0;
+        auto recorded = [&] { return data.GetAcquisitionSettings()->m_num_ch_points; };
+        Button(CProMainWindow::ID_RECORD);
+        ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+        ASSERT_TRUE(PumpUntil([&] { return recorded() >= 30000; }, std::chrono::seconds(60)));
+        panel->GetMarkText()->ChangeValue(wxT("stim"));
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
+        enter.SetEventObject(panel->GetMarkText());
+        panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
+    }
+
     CProMainWindow& BuildPanel(wxSize size = wxSize(900, 600))
     {
         host = new wxFrame(nullptr, wxID_ANY, wxT("panel"), wxDefaultPosition, size);
@@ -956,32 +990,11 @@ TEST_F(MarksPanelTest, TheDisplayKeepsItsLengthAfterStop)
 // after the ring wrapped.
 TEST_F(MarksPanelTest, AMarkTypedAt20kSamplesPerSecondIsDrawnOnceAtItsSample)
 {
-    frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(1100, 750),
-                           wxDEFAULT_FRAME_STYLE, doc.get());
-    frame->Show();
-    routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
-                                                 doc.get(), &exiting);
-    routing->BindTo(wxTheApp);
-    panel = frame->GetMainWindow();
-    std::string text = "SPEED 20000\nNUM_CHANNELS 2\nEND_HEADER\n";
-    for (int i = 0; i < 20000 * 6; ++i) {
-        const float row[2] = {static_cast<float>(std::sin(i * 0.001)), static_cast<float>(i % 4000) / 4000.0f};
-        numtext::AppendSampleRow(text, row, 2);
-    }
-    UsePlayback("fast.tvxply", text, 2, [](CAcquisitionSettings& s) { s.m_speed = 20000.0; });
-    testsupport::RunPendingEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowFrameWithSixSecondsAt20kSamplesPerSecond());
     testsupport::ScopedDialogExpectations dialogs;
     CDataModule& data = doc->GetDataModule();
-    data.m_display_settings.m_max_online_points = 4000;
-    doc->m_display_length = 2.0;
+    ASSERT_NO_FATAL_FAILURE(RecordOn2SecondDisplayAndTypeAMarkAfter30000Rows(data));
     auto recorded = [&] { return data.GetAcquisitionSettings()->m_num_ch_points; };
-    Button(CProMainWindow::ID_RECORD);
-    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
-    ASSERT_TRUE(PumpUntil([&] { return recorded() >= 30000; }, std::chrono::seconds(60)));
-    panel->GetMarkText()->ChangeValue(wxT("stim"));
-    wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
-    enter.SetEventObject(panel->GetMarkText());
-    panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
 
     // Each look at a new poll's state: the marks drawn, the block's mark, the rows recorded.
     long sample = -1;
@@ -1028,20 +1041,7 @@ TEST_F(MarksPanelTest, AMarkTypedAt20kSamplesPerSecondIsDrawnOnceAtItsSample)
 // strips show one moment, the mark at the same x on each of them, while the window scrolls on.
 TEST_F(MarksPanelTest, AtEveryPollEachStripShowsTheMarkAtTheSameX)
 {
-    frame = new CMainFrame(nullptr, 11000, wxT("Plotrella2"), wxDefaultPosition, wxSize(1100, 750),
-                           wxDEFAULT_FRAME_STYLE, doc.get());
-    frame->Show();
-    routing = std::make_unique<CAppEventRouting>([this] { return static_cast<CFrameNotifications*>(frame); },
-                                                 doc.get(), &exiting);
-    routing->BindTo(wxTheApp);
-    panel = frame->GetMainWindow();
-    std::string text = "SPEED 20000\nNUM_CHANNELS 2\nEND_HEADER\n";
-    for (int i = 0; i < 20000 * 6; ++i) {
-        const float row[2] = {static_cast<float>(std::sin(i * 0.001)), static_cast<float>(i % 4000) / 4000.0f};
-        numtext::AppendSampleRow(text, row, 2);
-    }
-    UsePlayback("fast.tvxply", text, 2, [](CAcquisitionSettings& s) { s.m_speed = 20000.0; });
-    testsupport::RunPendingEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowFrameWithSixSecondsAt20kSamplesPerSecond());
     testsupport::ScopedDialogExpectations dialogs;
     CDataModule& data = doc->GetDataModule();
     struct DataLockScope
@@ -1050,16 +1050,8 @@ TEST_F(MarksPanelTest, AtEveryPollEachStripShowsTheMarkAtTheSameX)
         ~DataLockScope() { wxTvxGraph::SetDataLock(previous); }
         std::mutex* previous;
     } data_lock(data.GetModuleMutex());
-    data.m_display_settings.m_max_online_points = 4000;
-    doc->m_display_length = 2.0;
+    ASSERT_NO_FATAL_FAILURE(RecordOn2SecondDisplayAndTypeAMarkAfter30000Rows(data));
     auto recorded = [&] { return data.GetAcquisitionSettings()->m_num_ch_points; };
-    Button(CProMainWindow::ID_RECORD);
-    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
-    ASSERT_TRUE(PumpUntil([&] { return recorded() >= 30000; }, std::chrono::seconds(60)));
-    panel->GetMarkText()->ChangeValue(wxT("stim"));
-    wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
-    enter.SetEventObject(panel->GetMarkText());
-    panel->GetMarkText()->GetEventHandler()->ProcessEvent(enter);
 
     CMainChartPanel* chart = panel->GetChartPanel();
     ASSERT_NE(chart->GetStrip(1), nullptr);
