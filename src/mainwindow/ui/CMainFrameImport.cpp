@@ -313,7 +313,7 @@ void CMainFrame::OnImport(wxCommandEvent&)
         SetStatusText(_("File Imported"), 0);
         const int saved = m_doc->SaveFile(m_data_file_path, false, false);
         if (saved != 0)
-            wxMessageBox(CPtlDocument::GetError(saved), _("Message"), wxOK, this);
+            wxMessageBox(CPtlDocument::GetError(saved), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "graphs/ui/CMainChartPanel.h"
 #include "model/MarkLabelRules.h"
 #include "model/CMark.h"
+#include "datamodule/CUiServices.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool CProMainWindow::AddMark(wxString& text)
         if (result == 0) {
             m_need_redraw = true;
         } else if (result > 0) {
-            wxMessageBox(CPtlDocument::GetError(result), _("Message"), wxOK);
+            wxMessageBox(CPtlDocument::GetError(result), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR);
             return false;
         }
     }

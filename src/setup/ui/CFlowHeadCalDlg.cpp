@@ -22,6 +22,7 @@
 #include "setup/FlowCalFile.h"
 #include "setup/ui/DialogButtonRow.h"
 #include "setup/ui/GraphCursors.h"
+#include "datamodule/CUiServices.h"
 
 wxBEGIN_EVENT_TABLE(CFlowHeadCalDlg, wxDialog)
     EVT_COMBOBOX(ID_CHANNEL, CFlowHeadCalDlg::OnFlowChannelChanged)
@@ -205,6 +206,6 @@ bool CFlowHeadCalDlg::SaveCalCurve()
                                          static_cast<size_t>(m_result.count));
     }
     if (!saved)
-        wxMessageBox(CDataModule::GetError(15), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        wxMessageBox(CDataModule::GetError(15), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
     return saved;
 }

@@ -28,6 +28,7 @@
 #include "model/CCompChannelSettings.h"
 #include "model/CDisplayChannel.h"
 #include "setup/ui/DialogButtonRow.h"
+#include "datamodule/CUiServices.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ void CMultiPointCalDlg::OnFit(wxCommandEvent&)
         return;
     case multipoint::FitResult::FAILED:
         Layout();
-        wxMessageBox(CDataModule::GetError(fit.error_code), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        wxMessageBox(CDataModule::GetError(fit.error_code), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
         return;
     default:
         break;
@@ -317,7 +318,7 @@ void CMultiPointCalDlg::OnExport(wxCommandEvent&)
     default: break;
     }
     if (!written) {
-        wxMessageBox(CDataModule::GetError(kMultipointExportFailedCode), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        wxMessageBox(CDataModule::GetError(kMultipointExportFailedCode), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
         return;
     }
     if (kind == FileKind::Text)

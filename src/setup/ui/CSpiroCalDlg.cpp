@@ -31,6 +31,7 @@
 #include "setup/StrokeCalibration.h"
 #include "setup/ui/DialogButtonRow.h"
 #include "setup/ui/GraphCursors.h"
+#include "datamodule/CUiServices.h"
 
 namespace {
 
@@ -423,7 +424,7 @@ void CSpiroCalDlg::OnLoadCalCurve(wxCommandEvent&)
     switch (result) {
     case flowcal::LoadResult::WrongExtension: return;
     case flowcal::LoadResult::Unreadable:
-        wxMessageBox(CDataModule::GetError(16), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        wxMessageBox(CDataModule::GetError(16), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
         return;
     case flowcal::LoadResult::NoStep:
     case flowcal::LoadResult::NoValues:

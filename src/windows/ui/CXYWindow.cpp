@@ -33,6 +33,7 @@
 #include "windows/ui/CXYwinChart.h"
 #include "windows/ui/ChartWindowParts.h"
 #include "windows/ui/FunctionHeader.h"
+#include "datamodule/CUiServices.h"
 
 namespace {
 
@@ -476,7 +477,7 @@ void CXYWindow::OnExportMarkerSheet(wxCommandEvent&)
     const wxString path = dialog.GetPath();
     const std::string separator = chartexport::MarkerFileSeparator(path, dialog.GetFilterIndex());
     if (chartexport::WriteBytes(path, chartexport::MarkerFileText(MarkerRows(), separator)) != 0)
-        wxMessageBox(CPtlDocument::GetError(kFileWriteError), _("Message"), wxOK, this);
+        wxMessageBox(CPtlDocument::GetError(kFileWriteError), CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
 }
 
 // ---------------------------------------------------------------------------------------------

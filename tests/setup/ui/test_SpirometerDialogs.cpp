@@ -424,10 +424,10 @@ TEST_F(FlowHeadOnDocument, OpensOnTheFirstChannelAndSavesTheCurveASpirometerLoad
         EXPECT_EQ(dialog.GetRawPoints().size(), static_cast<size_t>(strokecal::LEVELS));
         EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "flowhead_calibration.png"));
 
-        // A file that cannot be written (a full disk): the data module's message.
+        // A file that cannot be written (a full disk): the data module's message, in an error box.
         CSafeSaveWriteLimit full(10);
         testsupport::ExpectFileDialog(dir.File("other.tvxfcd"), {.save = true});
-        testsupport::ExpectMessageBox(wxID_OK, {std::string(CDataModule::GetError(15).utf8_str()), std::nullopt});
+        testsupport::ExpectMessageBox(wxID_OK, {std::string(CDataModule::GetError(15).utf8_str()), "Error Dialog"});
         EXPECT_FALSE(dialog.SaveCalCurve());
     });
     flowcal::FlowCalCurve curve;
