@@ -51,7 +51,7 @@ wxString TableRefusal(size_t rows, const std::function<wxString(size_t row, int 
                 *row = static_cast<int>(r);
             if (column)
                 *column = c;
-            return NotANumberMessage(c == 0 ? title0 : title1, text);
+            return NotANumberMessage(CellName(c == 0 ? title0 : title1, static_cast<int>(r)), text);
         }
     return {};
 }

@@ -304,7 +304,7 @@ TEST(StageTable, CellsAreTypedNumbersOthersAreRefusedAndNegativeRowsAreLeftOut)
             else
                 EXPECT_EQ(extra, (std::vector<double>{1, 10})) << "a row with a negative cell is left out";
         } else {
-            EXPECT_EQ(refusal.utf8_string(), "\"Energy\" needs a number; \"" + std::string(c.text) +
+            EXPECT_EQ(refusal.utf8_string(), "\"Energy, row 2\" needs a number; \"" + std::string(c.text) +
                                                  "\" is not one. The field keeps its value.");
             EXPECT_EQ(row, 1);
             EXPECT_EQ(column, 1);
@@ -317,7 +317,7 @@ TEST(StageTable, CellsAreTypedNumbersOthersAreRefusedAndNegativeRowsAreLeftOut)
     int row = -1, column = -1;
     EXPECT_EQ(stagetable::TableRefusal({Row{wxT("1"), wxT("2")}, Row{wxT("x"), wxT("y")}}, titles, &row, &column)
                   .utf8_string()
-                  .rfind("\"Duration (min)\" needs a number; \"x\"", 0),
+                  .rfind("\"Duration (min), row 2\" needs a number; \"x\"", 0),
               0u);
     EXPECT_EQ(row, 1);
     EXPECT_EQ(column, 0);

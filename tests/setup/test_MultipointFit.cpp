@@ -93,7 +93,7 @@ TEST(MultipointTable, CellsAreTypedNumbersAndOthersAreRefused)
             const std::string shown = wxString(text).Trim().Trim(false).empty()
                                           ? std::string("the field was left empty. It keeps its value.")
                                           : "\"" + std::string(c.text) + "\" is not one. The field keeps its value.";
-            EXPECT_EQ(refusal.utf8_string(), "\"Calibrated Value\" needs a number; " + shown);
+            EXPECT_EQ(refusal.utf8_string(), "\"Calibrated Value, row 2\" needs a number; " + shown);
             EXPECT_EQ(row, 1);
             EXPECT_EQ(column, 1);
             EXPECT_FALSE(multipoint::ExtraParamFromRows(rows, extra));
@@ -105,12 +105,12 @@ TEST(MultipointTable, CellsAreTypedNumbersAndOthersAreRefused)
     int row = -1, column = -1;
     EXPECT_EQ(multipoint::TableRefusal({Row(wxT("1"), wxT("x")), Row(wxT("y"), wxT("z"))}, titles, &row, &column)
                   .utf8_string()
-                  .rfind("\"Calibrated Value\"", 0),
+                  .rfind("\"Calibrated Value, row 1\"", 0),
               0u);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(multipoint::TableRefusal({Row(wxT("1"), wxT("2")), Row(wxT("y"), wxT("z"))}, titles, &row, &column)
                   .utf8_string()
-                  .rfind("\"Current Value\"", 0),
+                  .rfind("\"Current Value, row 2\"", 0),
               0u);
     EXPECT_EQ(row, 1);
     EXPECT_EQ(column, 0);

@@ -193,7 +193,7 @@ TEST(AdmittanceRecord, OddStoredValuesAndCells)
     }
 }
 
-// A table that holds a cell that is no number is refused, naming the cell's column; a whole one
+// A table that holds a cell that is no number is refused, naming the cell's column and row; a whole one
 // passes.
 TEST(AdmittanceRecord, ACellThatIsNoNumberIsNamed)
 {
@@ -204,11 +204,11 @@ TEST(AdmittanceRecord, ACellThatIsNoNumberIsNamed)
     EXPECT_TRUE(admittance::CellRefusal(fields, titles, &row, &column).empty());
     fields.cells[2 * 3 + 1] = wxT("abc");
     EXPECT_EQ(admittance::CellRefusal(fields, titles, &row, &column),
-              wxT("\"Phase (deg)\" needs a number; \"abc\" is not one. The field keeps its value."));
+              wxT("\"Phase (deg), row 4\" needs a number; \"abc\" is not one. The field keeps its value."));
     EXPECT_EQ(row, 3);
     EXPECT_EQ(column, 1);
     fields.cells[0] = wxString();
-    EXPECT_NE(admittance::CellRefusal(fields, titles, &row, &column).Find(wxT("\"Magnitude (uS)\"")), wxNOT_FOUND);
+    EXPECT_NE(admittance::CellRefusal(fields, titles, &row, &column).Find(wxT("\"Magnitude (uS), row 1\"")), wxNOT_FOUND);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(column, 0);
 }

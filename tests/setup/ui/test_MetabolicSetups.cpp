@@ -509,7 +509,7 @@ TEST(EnergySetup, StoredStagesShowRowsAreReadAndTheStageCountResetsTheRest)
     {
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectMessageBox(
-            wxID_OK, {.message = "\"Energy\" needs a number; \"abc\" is not one. The field keeps its value."});
+            wxID_OK, {.message = "\"Energy, row 3\" needs a number; \"abc\" is not one. The field keeps its value."});
         EXPECT_FALSE(dialog.TransferDataFromWindow());
     }
     EXPECT_EQ(sheet.GetGridCursorRow(), 2);

@@ -101,9 +101,10 @@ TEST_F(UnitsDialogsTest, MultipointSetupFitsTheTableAndStoresTheChannel)
             EXPECT_EQ(FindControl<wxStaticText>(d, CMultiPointCalDlg::ID_ERROR_LABEL)->GetLabel(),
                       wxT("Sum of Squared Errors = 0.000000"));
 
-            // A cell that is no number: Fit and OK tell so, naming the column, and the fit stays.
+            // A cell that is no number: Fit and OK tell so, naming the column and row, and the fit stays.
             table->SetCellValue(1, 1, wxT("abc"));
-            const std::string refusal = "\"Calibrated Value\" needs a number; \"abc\" is not one. The field keeps its value.";
+            const std::string refusal =
+                "\"Calibrated Value, row 2\" needs a number; \"abc\" is not one. The field keeps its value.";
             testsupport::ExpectMessageBox(wxID_OK, {.message = refusal});
             EXPECT_TRUE(ClickButton(d, CMultiPointCalDlg::ID_FIT));
             EXPECT_EQ(FindControl<wxTextCtrl>(d, CMultiPointCalDlg::ID_EQUATION)->GetValue(),
@@ -311,15 +312,15 @@ TEST_F(UnitsDialogsTest, NormalizationFitsThePointsAndOKStoresPointsAndSettings)
             EXPECT_TRUE(ClickButton(d, CNormalizationDialog::ID_FIT));
             ASSERT_FALSE(log.m_messages.empty());
             EXPECT_EQ(log.m_messages.back(), "Log functions take only positive numbers");
-            // A cell that is no number: Fit and OK tell so, naming the column, and the points
+            // A cell that is no number: Fit and OK tell so, naming the cell, and the points
             // read before stay; under a comma locale "1,0" is a force.
             for (const char* text : {"abc", ""}) {
                 table->SetCellValue(1, 1, wxString::FromUTF8(text));
                 const std::string shown = *text ? std::string("\"") + text + "\" is not one. The field keeps its value."
                                                 : std::string("the field was left empty. It keeps its value.");
-                testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Force(mN)\" needs a number; " + shown});
+                testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Force(mN), row 2\" needs a number; " + shown});
                 EXPECT_TRUE(ClickButton(d, CNormalizationDialog::ID_FIT));
-                testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Force(mN)\" needs a number; " + shown});
+                testsupport::ExpectMessageBox(wxID_OK, {.message = "\"Force(mN), row 2\" needs a number; " + shown});
                 EXPECT_FALSE(d.TransferDataFromWindow());
                 EXPECT_EQ(table->GetGridCursorRow(), 1);
                 EXPECT_EQ(table->GetGridCursorCol(), 1);

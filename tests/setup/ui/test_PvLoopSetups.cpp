@@ -509,9 +509,9 @@ TEST_F(PvLoopSetup, AdmittanceNewEntryRoundTripsAndSpeciesLoadsItsPreset)
                 const char* message;
             };
             for (const Refused& r :
-                 {Refused{1, 0, "", "\"Magnitude (uS)\" needs a number; the field was left empty. It keeps its value."},
-                  Refused{1, 1, "steep", "\"Phase (deg)\" needs a number; \"steep\" is not one. The field keeps its value."},
-                  Refused{2, 0, "1e999", "\"Magnitude (uS)\" needs a number; \"1e999\" is not one. The field keeps its value."}}) {
+                 {Refused{1, 0, "", "\"Magnitude (uS), row 2\" needs a number; the field was left empty. It keeps its value."},
+                  Refused{1, 1, "steep", "\"Phase (deg), row 2\" needs a number; \"steep\" is not one. The field keeps its value."},
+                  Refused{2, 0, "1e999", "\"Magnitude (uS), row 3\" needs a number; \"1e999\" is not one. The field keeps its value."}}) {
                 SCOPED_TRACE(r.text);
                 const wxString before = table->GetCellValue(r.row, r.column);
                 table->SetCellValue(r.row, r.column, wxString::FromUTF8(r.text));
