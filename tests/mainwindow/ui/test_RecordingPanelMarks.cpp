@@ -364,7 +364,7 @@ TEST_F(MarksPanelTest, MarkBoxAddsTrimmedTextsAndKeepsRefusedOnes)
 
     // No cursor on the display: the document refuses with 47, its text is shown and the box kept.
     CDisplayChannel::SetCursorPositions(-1, -1);
-    testsupport::ExpectMessageBox(wxID_OK, {CPtlDocument::GetError(47).utf8_string(), std::string("Message")});
+    testsupport::ExpectMessageBox(wxID_OK, {CPtlDocument::GetError(47).utf8_string(), std::string("Error Dialog")});
     TypeAndAdd(wxT("refused"), false);
     EXPECT_EQ(p.GetMarkText()->GetValue(), wxT("refused"));
     EXPECT_EQ(MarkTexts().size(), added);
