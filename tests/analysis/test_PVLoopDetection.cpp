@@ -3,6 +3,7 @@
 #include "analysis/CPVLoopDetection.h"
 #include "model/COcclusionData.h"
 #include "support/TestSupport.h"
+#include "support/PhasedPvLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -285,22 +286,9 @@ TEST(PVLoopDetection, RelaxationFitsThatDoNotApplyAreEmptyWithTheReason)
         SCOPED_TRACE(linear);
         std::deque<float> pressure, volume;
         for (int i = 0; i < 6 * 1000; ++i) {
-            const double ms = i % 1000;
-            double p = 0.0, v = 60.0;
-            if (ms < 500) {
-                p = 2.0 + 6.0 * ms / 500.0;
-                v = 60.0 + 60.0 * ms / 500.0;
-            } else if (ms < 550) {
-                p = 8.0 + 82.0 * (ms - 500.0) / 50.0;
-                v = 120.0;
-            } else if (ms < 800) {
-                p = 90.0 + 10.0 * std::sin(M_PI * (ms - 550.0) / 250.0);
-                v = 120.0 - 60.0 * (ms - 550.0) / 250.0;
-            } else {
-                p = linear ? 90.0 - 88.0 * (ms - 800.0) / 200.0 : 2.0 + 88.0 * std::exp(-(ms - 800.0) / 30.0);
-            }
-            pressure.push_back(static_cast<float>(p));
-            volume.push_back(static_cast<float>(v));
+            const testsupport::PvSample at = testsupport::PhasedPvLoopAt(i, linear);
+            pressure.push_back(static_cast<float>(at.pressure));
+            volume.push_back(static_cast<float>(at.volume));
         }
         CPVLoopDetection d;
         d.Load(pressure, volume, {}, 120.0, 0.0, 150.0, 0.0, 1000.0f);

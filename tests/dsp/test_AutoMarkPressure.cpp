@@ -3,6 +3,7 @@
 #include "model/COfflineCalcData.h"
 
 #include "PerCycleSignals.h"
+#include "support/PhasedPvLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -296,32 +297,14 @@ TEST(AutoMarkPV, MirskyUnreachedPowerNeverNegativeEcgEndDiastole)
 
 namespace {
 
-// A loop of 1000 samples at 1000/s with its phases known by construction: filling over 500 ms
-// (V 60 to 120 uL, P 2 to 8 mmHg, both linear), isovolumic contraction over 50 ms (P 8 to 90,
-// linear: 1.64 mmHg a sample), ejection over 250 ms (V 120 to 60, P 90 + 10 sin) and isovolumic
-// relaxation at 60 uL with P(t) = 2 + 88 exp(-t / 30 ms), or with `linear_relaxation` a straight
-// fall from 90 to 2 over 200 ms, which no exponential describes.
+// Three loops of testsupport::PhasedPvLoopAt.
 Loop PhasedLoop(bool linear_relaxation = false)
 {
     Loop l;
     for (long i = 0; i < 3000; ++i) {
-        const double ms = static_cast<double>(i % 1000);
-        double p = 0.0, v = 0.0;
-        if (ms < 500) {
-            p = 2.0 + 6.0 * ms / 500.0;
-            v = 60.0 + 60.0 * ms / 500.0;
-        } else if (ms < 550) {
-            p = 8.0 + 82.0 * (ms - 500.0) / 50.0;
-            v = 120.0;
-        } else if (ms < 800) {
-            p = 90.0 + 10.0 * std::sin(PI * (ms - 550.0) / 250.0);
-            v = 120.0 - 60.0 * (ms - 550.0) / 250.0;
-        } else {
-            p = linear_relaxation ? 90.0 - 88.0 * (ms - 800.0) / 200.0 : 2.0 + 88.0 * std::exp(-(ms - 800.0) / 30.0);
-            v = 60.0;
-        }
-        l.p.push_back(static_cast<float>(p));
-        l.v.push_back(static_cast<float>(v));
+        const testsupport::PvSample at = testsupport::PhasedPvLoopAt(i, linear_relaxation);
+        l.p.push_back(static_cast<float>(at.pressure));
+        l.v.push_back(static_cast<float>(at.volume));
     }
     return l;
 }
