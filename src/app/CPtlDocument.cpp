@@ -1,5 +1,7 @@
 #include "app/CPtlDocument.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +17,7 @@
 #include "app/DocumentFunctions.h"
 #include "app/DocumentTrace.h"
 #include "common/BusyIndicator.h"
+#include "common/EntryLimits.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
@@ -34,6 +37,15 @@ const char TRACE_LOG_FILE[] = "tovix.log";
 const char HTML_PRINT_FILE[] = "htmlprint.htm";
 // The name start of a working folder kept after a crash whose recovery did not stand for it.
 const char UNRECOVERED_PREFIX[] = "unrecovered_";
+
+// The largest entry of the current settings file that the crash archive takes.
+constexpr std::size_t kSettingsEntryLimit = 64u << 20;
+
+bool IsLink(const wxString& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(std::string(path.fn_str()), error));
+}
 
 // Copies a file byte for byte through the safe save, so a failed copy leaves the old one.
 bool CopyFileSafely(const wxString& from, const wxString& to)
@@ -135,6 +147,20 @@ void CPtlDocument::Initialize()
         if (!created)
             wxLogMessage(wxT("%s%s"), CDataModule::GetError(43), m_user_folder);
     }
+    // One program per user folder: a later start on it reads and writes nothing of it, not even
+    // the trace log (whose run marker is the running program's).
+    if (!m_instance_lock) {
+        auto lock = std::make_unique<CInstanceLock>();
+        if (lock->Acquire(m_user_folder) == CInstanceLock::State::HeldElsewhere) {
+            m_other_instance = true;
+            m_running_instance_pid = lock->GetHolderPid();
+            return;
+        }
+        m_previous_session_folder = lock->GetPreviousWorkingFolder();
+        lock->SetRequestHandler(m_come_forward);
+        lock->Answer();
+        m_instance_lock = std::move(lock);
+    }
     if (Dialogs().IsFactoryResetKeyDown())
         DeleteUserPreferences();
 
@@ -148,15 +174,30 @@ void CPtlDocument::Initialize()
             BackupLogFiles(false);
         }
     }
-    // The data module empties the working folder: one whose crash archive does not stand for it
-    // goes aside first.
-    wxString working_folder;
-    if (!m_crash_archive_problem.empty() && m_data_module.GetTempFolder().empty())
-        working_folder = KeepUnrecoveredWorkingFolder();
+    // The first start of the process sorts out what earlier sessions left; a later one (after a
+    // factory reset) starts the session's own working folder afresh.
+    const wxString working_folder = m_data_module.GetTempFolder().empty()
+                                        ? PrepareWorkingFolders()
+                                        : wxFileName(m_data_module.GetTempFolder()).GetFullName();
     m_crash_archive_problem.clear();
     WriteBanner();
     m_data_module.Initialize(m_user_folder, working_folder);
+    // The next start learns from it which folder this session worked in.
+    m_instance_lock->RecordWorkingFolder(working_folder);
     m_initialized = true;
+}
+
+bool CPtlDocument::AskRunningInstanceToComeForward() const
+{
+    return m_other_instance && CInstanceLock::AskHolderToComeForward(m_user_folder, m_running_instance_pid,
+                                                                       std::chrono::seconds(2));
+}
+
+void CPtlDocument::SetComeForwardHandler(std::function<void()> handler)
+{
+    m_come_forward = std::move(handler);
+    if (m_instance_lock)
+        m_instance_lock->SetRequestHandler(m_come_forward);
 }
 
 void CPtlDocument::WriteBanner()
@@ -218,54 +259,161 @@ bool CPtlDocument::BackupLogFiles(bool quiet)
     m_crash_data_file = PathInFolder(m_user_folder, CRASH_DATA_FILE);
     m_crash_archive_problem.clear();
 
+    // Quiet (the bug report): the running session's working folder, with nothing asked. At
+    // start-up: the working folder of the session that did not end.
+    const wxString working = m_data_module.GetTempFolder();
+    const wxString folder = quiet ? (working.empty() ? wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER)
+                                                     : wxFileName(working).GetFullName())
+                                  : PreviousSessionFolder();
     const CUiServices::Answer answer = quiet ? CUiServices::ANSWER_YES
                                              : Ui().AskYesNoCancel(_("Try to recover Data?"), _("Crash Recovery"));
-    // The working folder of this run once the data module has one, "cur_file" before.
-    const wxString working = m_data_module.GetTempFolder();
-    const wxString folder = working.empty() ? wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER) : wxFileName(working).GetFullName();
     // Without a working folder there is nothing to recover.
-    if (answer != CUiServices::ANSWER_YES || !wxDirExists(PathInFolder(m_user_folder, folder))) {
+    if (!wxDirExists(PathInFolder(m_user_folder, folder))) {
         m_crash_data_file.clear();
         return true;
     }
-    CProgress* progress = Ui().GetProgress();
+    switch (answer) {
+    case CUiServices::ANSWER_YES:
+        m_crash_archive_problem = ArchiveWorkingCopy(folder, m_crash_data_file, Ui().GetProgress(),
+                                                     _("Collecting Information about the last crash"));
+        if (!m_crash_archive_problem.empty())
+            m_crash_data_file.clear();
+        break;
+    case CUiServices::ANSWER_NO:
+        // Deleted only when the user knows what goes and says so.
+        m_crash_data_file.clear();
+        if (!ConfirmDiscardingRecording(PathInFolder(m_user_folder, folder)))
+            m_crash_archive_problem = _("its deletion was not confirmed");
+        break;
+    default:
+        // Cancel, Escape and the close box decide nothing: the data stays.
+        m_crash_data_file.clear();
+        m_crash_archive_problem = _("the recovery was cancelled");
+        break;
+    }
+    return true;
+}
+
+wxString CPtlDocument::PreviousSessionFolder() const
+{
+    const wxString own = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
+    // Only a working folder of the program's own naming is taken from the lock file's record.
+    const wxString& recorded = m_previous_session_folder;
+    return recorded.StartsWith(own + wxT("_")) && !recorded.Contains(wxT("/")) ? recorded : own;
+}
+
+bool CPtlDocument::ConfirmDiscardingRecording(const wxString& folder)
+{
+    if (!HoldsRecordedData(folder))
+        return true;
+    const WorkingCopySummary summary = DescribeWorkingCopy(folder);
+    const wxString question =
+        wxString::Format(_("The data of the last session will be deleted, and this cannot be undone.\nIt holds %s."),
+                         WorkingCopyText(summary)) +
+        wxT("\n\n") + _("Delete it?");
+    return Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES;
+}
+
+wxString CPtlDocument::ArchiveWorkingCopy(const wxString& relative, const wxString& archive, CProgress* progress,
+                                          const wxString& status)
+{
     CCancellableSpan span(progress, _("Crash Recovery"));
-    ReportStatus(progress, _("Collecting Information about the last crash"));
+    ReportStatus(progress, status);
     ReportGauge(progress, 0);
     FolderArchiving archiving;
     {
         std::error_code error;
-        const std::filesystem::path root(std::string(PathInFolder(m_user_folder, folder).fn_str()));
+        const std::filesystem::path root(std::string(PathInFolder(m_user_folder, relative).fn_str()));
         for (auto it = std::filesystem::recursive_directory_iterator(root, error);
              !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
             if (it->is_regular_file(error))
                 archiving.total += static_cast<long long>(it->file_size(error));
     }
-    const bool written = SafeSaveFile(m_crash_data_file, [&](wxOutputStream& out) {
+    const bool written = SafeSaveFile(archive, [&](wxOutputStream& out) {
         wxZipOutputStream zip(out);
-        if (!ZipDirectory(zip, m_user_folder, folder, progress, archiving))
+        if (!ZipDirectory(zip, m_user_folder, relative, progress, archiving) || !ZipSessionSettings(zip, archiving))
             return false;
         return zip.Close() && out.IsOk();
     });
-    // Only an archive read back whole stands for the working folder, which goes once it does.
+    // Only an archive read back whole stands for the working folder.
     bool whole = false;
     if (written) {
         ReportStatus(progress, _("Checking the recovered data"));
-        whole = ArchiveHoldsEntries(m_crash_data_file, archiving.entries,
+        whole = ArchiveHoldsEntries(archive, archiving.entries,
                                     [&](long long bytes) { return AdvanceArchiving(progress, archiving, bytes); });
     }
+    wxString problem;
     if (!whole) {
         if (written)
-            wxRemoveFile(m_crash_data_file);
+            wxRemoveFile(archive);
         if (CancelRequested(progress))
-            m_crash_archive_problem = _("the recovery was stopped");
+            problem = _("the recovery was stopped");
         else if (written)
-            m_crash_archive_problem = _("the crash archive did not read back whole");
+            problem = _("the crash archive did not read back whole");
         else
-            m_crash_archive_problem = _("the crash archive could not be written (the disk may be full)");
-        m_crash_data_file.clear();
+            problem = _("the crash archive could not be written (the disk may be full)");
     }
     ReportGauge(progress, -1);
+    return problem;
+}
+
+bool CPtlDocument::ZipSessionSettings(wxZipOutputStream& zip, FolderArchiving& archiving)
+{
+    // The entries of the current settings file (written as the settings changed, so the session's
+    // last ones), but its journal copy: the journal file of the user folder is the session's own.
+    const wxString settings = PathInFolder(m_user_folder, CURSET_FILE);
+    if (wxFileExists(settings)) {
+        wxLogNull quiet;
+        wxFFileInputStream file(settings, wxT("rb"));
+        std::unique_ptr<wxZipInputStream> in(file.IsOk() ? new wxZipInputStream(file) : nullptr);
+        std::vector<std::pair<wxString, std::string>> entries;
+        bool readable = in && in->IsOk();
+        for (std::unique_ptr<wxZipEntry> entry(readable ? in->GetNextEntry() : nullptr); readable && entry;
+             entry.reset(in->GetNextEntry())) {
+            const wxString name = entry->GetName(wxPATH_UNIX);
+            if (entry->IsDir() || name == wxString::FromUTF8(JOURNAL_FILE))
+                continue;
+            std::string bytes;
+            streamread::ReadPieces(*in, [&](const char* data, std::size_t size) {
+                bytes.append(data, size);
+                return bytes.size() <= kSettingsEntryLimit;
+            });
+            readable = bytes.size() <= kSettingsEntryLimit && in->GetLastError() == wxSTREAM_EOF;
+            entries.emplace_back(name, std::move(bytes));
+        }
+        // A settings file that does not read whole adds nothing: the blocks are recovered all the
+        // same.
+        if (readable && in->GetLastError() == wxSTREAM_EOF) {
+            for (const auto& [name, bytes] : entries) {
+                if (!zip.PutNextEntry(name, wxDateTime::Now()))
+                    return false;
+                zip.Write(bytes.data(), bytes.size());
+                if (!zip.IsOk())
+                    return false;
+                archiving.entries.push_back({name, false, static_cast<long long>(bytes.size())});
+            }
+        }
+    }
+    const wxString journal = PathInFolder(m_user_folder, JOURNAL_FILE);
+    if (!wxFileExists(journal))
+        return true;
+    wxLogNull quiet;
+    wxFFileInputStream in(journal, wxT("rb"));
+    if (!in.IsOk())
+        return true;
+    if (!zip.PutNextEntry(wxString::FromUTF8(JOURNAL_FILE), wxDateTime::Now()))
+        return false;
+    long long copied = 0;
+    bool ok = true;
+    streamread::ReadPieces(in, [&](const char* data, std::size_t size) {
+        zip.Write(data, size);
+        ok = zip.IsOk() && zip.LastWrite() == size;
+        copied += static_cast<long long>(size);
+        return ok;
+    });
+    if (!ok || !in.Eof())
+        return false;
+    archiving.entries.push_back({wxString::FromUTF8(JOURNAL_FILE), false, copied});
     return true;
 }
 
@@ -337,10 +485,61 @@ bool CPtlDocument::ZipDirectory(wxZipOutputStream& zip, const wxString& root, co
     return true;
 }
 
-wxString CPtlDocument::KeepUnrecoveredWorkingFolder()
+wxString CPtlDocument::PrepareWorkingFolders()
 {
     const wxString own = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
-    const wxString working = PathInFolder(m_user_folder, own);
+    const wxString previous = PreviousSessionFolder();
+    const auto exists = [this](const wxString& name) { return wxDirExists(PathInFolder(m_user_folder, name)); };
+    const auto discard = [this](const wxString& name) {
+        const wxString path = PathInFolder(m_user_folder, name);
+        if (!m_data_module.DiscardFolder(path))
+            CDataModule::DeleteDirectory(path);
+    };
+    // A folder whose recovery did not stand for it stays when it holds recorded data.
+    const bool keep_previous = !m_crash_archive_problem.empty() && exists(previous) &&
+                               HoldsRecordedData(PathInFolder(m_user_folder, previous));
+    bool own_taken = false;
+    if (previous == own) {
+        // Otherwise the data module's start clears it.
+        if (keep_previous)
+            own_taken = !KeepUnrecoveredFolder(own, true);
+    } else {
+        if (keep_previous)
+            KeepUnrecoveredFolder(previous, true);
+        else if (exists(previous))
+            discard(previous);
+        // "cur_file" beside a session of another name holds data kept earlier that could not be
+        // moved then.
+        if (exists(own) && HoldsRecordedData(PathInFolder(m_user_folder, own)))
+            own_taken = !KeepUnrecoveredFolder(own, false);
+    }
+    // Working folders of sessions before the last one: they go, but one that holds recorded data
+    // (a session whose record was lost) is kept, to be offered.
+    std::vector<wxString> others;
+    {
+        wxLogNull quiet;
+        wxDir dir(m_user_folder);
+        wxString name;
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, own + wxT("_*"), wxDIR_DIRS); more; more = dir.GetNext(&name))
+            if (name != previous && !IsLink(PathInFolder(m_user_folder, name)))
+                others.push_back(name);
+    }
+    for (const wxString& name : others) {
+        // One that cannot be moved stays as it is.
+        if (HoldsRecordedData(PathInFolder(m_user_folder, name)))
+            KeepUnrecoveredFolder(name, false);
+        else
+            discard(name);
+    }
+    if (!own_taken)
+        return own;
+    // "cur_file" holds data that stays: this session works in a folder of its own.
+    return own + wxT("_") + wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
+}
+
+bool CPtlDocument::KeepUnrecoveredFolder(const wxString& name, bool tell)
+{
+    const wxString working = PathInFolder(m_user_folder, name);
     const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
     // Renamed inside the user folder: no byte is copied, so a full disk does not stop it.
     wxString kept;
@@ -354,22 +553,73 @@ wxString CPtlDocument::KeepUnrecoveredWorkingFolder()
             break;
         kept = candidate;
     }
-    wxString session = own;
+    DocumentTrace(wxT("CPtlDocument: unrecovered working folder kept in ") + (kept.empty() ? working : kept) +
+                  wxT("\n"));
+    if (!tell)
+        return !kept.empty();
+    m_kept_this_start = kept;
+    // It cannot be moved: it stays where it is, under its own name, which no session takes.
     wxString message = wxString::Format(_("The data of the last session was not recovered: %s."),
                                         m_crash_archive_problem);
-    if (!kept.empty()) {
-        message << wxT("\n") << _("It is kept as the program left it, in the folder") << wxT("\n") << kept;
-    } else {
-        // It cannot be moved: it stays where it is, and this session works in a folder of its
-        // own; the next start empties "cur_file" again.
-        kept = working;
-        session = own + wxT("_") + stamp;
-        message << wxT("\n") << _("It is kept as the program left it, in the folder") << wxT("\n") << kept << wxT("\n")
-                << _("Copy it elsewhere before the program starts again.");
-    }
-    DocumentTrace(wxT("CPtlDocument: unrecovered working folder kept in ") + kept + wxT("\n"));
+    message << wxT("\n") << _("It is kept as the program left it, in the folder") << wxT("\n")
+            << (kept.empty() ? working : kept) << wxT("\n") << _("The program offers it again at its next start.");
     Ui().ShowMessage(message, _("Crash Recovery"));
-    return session;
+    return !kept.empty();
+}
+
+std::vector<wxString> CPtlDocument::GetKeptFolders() const
+{
+    std::vector<wxString> names;
+    {
+        wxLogNull quiet;
+        wxDir dir(m_user_folder);
+        wxString name;
+        for (bool more = dir.IsOpened() &&
+                         dir.GetFirst(&name, wxString::FromUTF8(UNRECOVERED_PREFIX) + wxT("*"), wxDIR_DIRS);
+             more; more = dir.GetNext(&name))
+            names.push_back(name);
+    }
+    // The date in the name orders them.
+    std::sort(names.begin(), names.end());
+    std::vector<wxString> folders;
+    for (const wxString& name : names) {
+        const wxString path = PathInFolder(m_user_folder, name);
+        if (path != m_kept_this_start && !IsLink(path))
+            folders.push_back(path);
+    }
+    return folders;
+}
+
+wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
+{
+    const WorkingCopySummary summary = DescribeWorkingCopy(folder);
+    // Archived, then read into the working folder: room for it twice, beyond the disk's reserve.
+    const long long room = WorkingFolderRoom(m_user_folder);
+    if (room >= 0 && room < 2 * summary.bytes) {
+        DocumentTrace(wxT("CPtlDocument: no room on the disk to offer ") + folder + wxT("\n"));
+        return wxString();
+    }
+    const wxString question =
+        wxString::Format(_("The data of an earlier session was kept after a crash, in the folder\n%s\nIt holds %s."),
+                         folder, WorkingCopyText(summary)) +
+        wxT("\n\n") + _("Recover it now? (No keeps it for a later start.)");
+    if (Ui().AskYesNo(question, _("Crash Recovery")) != CUiServices::ANSWER_YES)
+        return wxString();
+    const wxString archive = folder + wxT(".tvxdata");
+    const wxString problem = ArchiveWorkingCopy(wxFileName(folder).GetFullName(), archive, Ui().GetProgress(),
+                                                _("Collecting the data kept after a crash"));
+    if (problem.empty())
+        return archive;
+    Ui().ShowMessage(wxString::Format(_("The data kept in the folder\n%s\nwas not recovered: %s. It stays where it is."),
+                                      folder, problem),
+                     _("Crash Recovery"));
+    return wxString();
+}
+
+void CPtlDocument::ForgetKeptFolder(const wxString& folder)
+{
+    if (!m_data_module.DiscardFolder(folder))
+        CDataModule::DeleteDirectory(folder);
 }
 
 bool CPtlDocument::DeleteUserPreferences()
@@ -388,6 +638,8 @@ bool CPtlDocument::DeleteUserPreferences()
     const auto is_data = [](const wxString& name) {
         return name == wxString::FromUTF8(CRASH_DATA_FILE) || name.StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX));
     };
+    // The lock of the running program stays too: a later start must still find it held.
+    const auto is_lock = [](const wxString& name) { return name == wxString::FromUTF8(CInstanceLock::FileName()); };
     std::vector<wxString> others;
     bool data_kept = false;
     {
@@ -396,7 +648,8 @@ bool CPtlDocument::DeleteUserPreferences()
         wxString name;
         for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
              more; more = dir.GetNext(&name)) {
-            if (is_data(name))
+            if (is_data(name) || (is_lock(name) && m_instance_lock &&
+                                  m_instance_lock->GetState() == CInstanceLock::State::Held))
                 data_kept = true;
             else
                 others.push_back(PathInFolder(m_user_folder, name));
@@ -451,6 +704,13 @@ int CPtlDocument::SaveCurrentSettings()
     return result;
 }
 
+void CPtlDocument::EndAfterFactoryReset()
+{
+    m_abnormal_end = true;
+    SetTraceLogPath(wxString());
+    m_data_module.LeaveUserFolderAlone();
+}
+
 void CPtlDocument::SetAbnormalEnd(const wxString& what)
 {
     m_abnormal_end = true;
@@ -473,7 +733,11 @@ bool CPtlDocument::IsCrashArchive(const wxString& path) const
     wxFileName archive(PathInFolder(m_user_folder, CRASH_DATA_FILE));
     given.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
     archive.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
-    return given == archive;
+    if (given == archive)
+        return true;
+    // The archive of a kept folder, beside it.
+    return given.GetPath() == archive.GetPath() && given.GetName().StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX)) &&
+           given.GetExt() == wxT("tvxdata");
 }
 
 wxString CPtlDocument::GetCrashSettingFile() const

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <bitset>
+#include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -18,6 +20,7 @@
 
 #include "app/CDocumentDialogs.h"
 #include "app/DocumentFunctions.h"
+#include "app/InstanceLock.h"
 #include "datamodule/CDataModule.h"
 #include "model/CMainWinChView.h"
 #include "model/CTextImportParameters.h"
@@ -52,9 +55,20 @@ public:
 
     // ---- Lifecycle, trace log and crash recovery
     void Reset();
-    // Start-up: user folder, factory reset on request, trace log and crash detection (once per
-    // process), the banner, the data module.
+    // Start-up: user folder and its lock, factory reset on request, trace log and crash detection
+    // (once per process), the working folders, the banner, the data module. When another program
+    // holds the user folder's lock, nothing of the folder is read or written and the document
+    // stays uninitialised (IsAnotherInstanceRunning).
     void Initialize();
+    // Another program runs on the user folder: this start must leave it alone.
+    bool IsAnotherInstanceRunning() const { return m_other_instance; }
+    // Its process id as it recorded it (0 when unknown).
+    long GetRunningInstancePid() const { return m_running_instance_pid; }
+    // Asks the program that runs on the user folder to come to the front; true when it answered.
+    bool AskRunningInstanceToComeForward() const;
+    // What this program does when a later start asks it to come to the front; runs on a thread of
+    // its own (so it hands the work to the GUI thread), and may be set at any time.
+    void SetComeForwardHandler(std::function<void()> handler);
     // The language code to run with (58, 78, 87, 151 or 43); asks on the first run or when forced.
     int GetLanguage(bool force);
     // Makes the crash files; asks "Try to recover Data?" unless quiet. The crash archive of the
@@ -76,6 +90,17 @@ public:
                       FolderArchiving& archiving);
     // Why the last crash archive does not count (empty when it does, or none was asked for).
     const wxString& GetCrashArchiveProblem() const { return m_crash_archive_problem; }
+
+    // ---- Working copies kept after a crash ("unrecovered_" and a date in the user folder)
+    // The kept folders the start offers, oldest first: not the one this start kept.
+    std::vector<wxString> GetKeptFolders() const;
+    // Offers a kept folder: when the disk has room for it, says what it holds and asks whether to
+    // recover it; on Yes archives it as the crash recovery does (with the current settings),
+    // checks the archive and returns its path. Empty when there is no room (nothing is asked),
+    // when the user declines, or when the archive fails (which is said); the folder stays.
+    wxString OfferKeptFolder(const wxString& folder);
+    // The kept folder's archive was opened: the folder goes.
+    void ForgetKeptFolder(const wxString& folder);
     // Asks, then deletes the user folder's preferences and files, keeping the recorded data it
     // holds (the crash archive, working folders kept after a crash). True when deleted.
     bool DeleteUserPreferences();
@@ -95,9 +120,12 @@ public:
     // trace log, and the end leaves the run marker and the settings as they are, so the next
     // start offers the recovery.
     void SetAbnormalEnd(const wxString& what);
+    // The factory reset was done and the program ends: nothing more is written into the user
+    // folder (its settings and preferences stay deleted).
+    void EndAfterFactoryReset();
     wxString GetCrashDataFile() const { return m_crash_data_file; }
     // Whether `path` names the crash archive of the user folder, which the next recovery
-    // replaces: a document read from it has no file of its own.
+    // replaces, or the archive of a kept folder: a document read from it has no file of its own.
     bool IsCrashArchive(const wxString& path) const;
     wxString GetCrashSettingFile() const;
     wxString GetCrashLogFile() const;
@@ -478,6 +506,9 @@ public:
     CDataModule& GetDataModule() { return m_data_module; }
 
     // ---- Fields, in the order of the model
+    // The lock on the user folder comes first, so that it goes last: the data module still writes
+    // the preferences as it goes.
+    std::unique_ptr<CInstanceLock> m_instance_lock;
     std::vector<CMainWinChView> m_main_window_view;
     int m_current_view = 0;
     int m_acquisition_mode = 0;
@@ -523,10 +554,28 @@ private:
     void BindViews();
     void PlaceCursorsInThirds(bool online);
     void WriteBanner();
-    // After a crash whose working folder could not be archived whole: moves that folder aside in
-    // the user folder, so the new session starts with an empty one, and tells the user where the
-    // data lies. Returns the name of the working folder the session is to use.
-    wxString KeepUnrecoveredWorkingFolder();
+    // The working folders at start-up: the last session's is kept (its recovery did not stand for
+    // it: `m_crash_archive_problem`) or goes, so do those of earlier sessions, and data kept
+    // earlier stays. Returns the name of the working folder this session is to use.
+    wxString PrepareWorkingFolders();
+    // Moves the working folder `name` aside in the user folder as "unrecovered_" and the date,
+    // which copies nothing; when `tell`, says why (`m_crash_archive_problem`) and where the data
+    // lies. True when it was moved.
+    bool KeepUnrecoveredFolder(const wxString& name, bool tell);
+    // The "No" to the recovery question: says what the last session's working copy `folder` holds
+    // and asks to confirm its deletion. True when the user confirmed it, or when it holds nothing.
+    bool ConfirmDiscardingRecording(const wxString& folder);
+    // Archives the folder `relative` of the user folder into `archive`, after the entries of the
+    // current settings file (the settings of the session that made the folder), and reads the
+    // archive back. Empty when it stands for the folder; otherwise why not (the archive is gone).
+    wxString ArchiveWorkingCopy(const wxString& relative, const wxString& archive, CProgress* progress,
+                                const wxString& status);
+    // Adds the entries of the current settings file but its journal, and the user folder's journal
+    // file, to an archive of a working copy, listing them in `archiving`. False when writing failed.
+    bool ZipSessionSettings(wxZipOutputStream& zip, FolderArchiving& archiving);
+    // The working folder of the session before this one: the name its lock record gives, or
+    // "cur_file".
+    wxString PreviousSessionFolder() const;
     // Counts `bytes` more of the crash archive's work: moves the gauge, lets the progress dialog
     // run, and answers false once the user asked to stop.
     static bool AdvanceArchiving(CProgress* progress, FolderArchiving& archiving, long long bytes);
@@ -539,6 +588,14 @@ private:
 
     CDocumentDialogs* m_dialogs = &GetNullDocumentDialogs();
     bool m_initialized = false;
+    // Another program holds the user folder's lock, and its process id.
+    bool m_other_instance = false;
+    long m_running_instance_pid = 0;
+    // The working folder of the session before this one (a name in the user folder), and the
+    // folder this start kept after a crash (not offered again at this start).
+    wxString m_previous_session_folder;
+    wxString m_kept_this_start;
+    std::function<void()> m_come_forward;
     // The model codes the user chose to simulate in this session; empty when not asked yet or
     // when a search has found a unit since.
     std::vector<int> m_device_type_answer;

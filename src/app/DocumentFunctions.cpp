@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
+#include <string_view>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -14,6 +18,8 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include "common/EntryLimits.h"
+#include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/StreamRead.h"
 #include "datamodule/CDataModule.h"
@@ -240,6 +246,153 @@ bool ArchiveHoldsEntries(const wxString& path, const std::vector<FolderArchiveEn
     }
     // The end of the archive, not a damaged header, ended the list.
     return expected.empty() && zip.GetLastError() == wxSTREAM_EOF;
+}
+
+namespace {
+
+// The sample rows of a block's sample file: the lines after its header's "END_HEADER" line (all
+// lines when it has no header).
+long long CountSampleRows(const wxString& path)
+{
+    wxLogNull quiet;
+    wxFFileInputStream in(path, wxT("rb"));
+    if (!in.IsOk())
+        return 0;
+    static const std::string kEnd = "END_HEADER";
+    std::string head;
+    bool in_rows = false;
+    long long rows = 0;
+    streamread::ReadPieces(in, [&](const char* data, std::size_t size) {
+        std::string_view piece(data, size);
+        if (!in_rows) {
+            // The header is a few hundred bytes; a file without one is all rows.
+            head.append(piece);
+            const size_t end = head.find(kEnd);
+            if (end == std::string::npos && head.size() < 65536)
+                return true;
+            size_t from = 0;
+            if (end != std::string::npos) {
+                const size_t line_end = head.find('\n', end);
+                if (line_end == std::string::npos)
+                    return true;
+                from = line_end + 1;
+            }
+            in_rows = true;
+            piece = std::string_view(head).substr(from);
+            rows += static_cast<long long>(std::count(piece.begin(), piece.end(), '\n'));
+            head.clear();
+            return true;
+        }
+        rows += static_cast<long long>(std::count(piece.begin(), piece.end(), '\n'));
+        return true;
+    });
+    return rows;
+}
+
+// The block folders of a working copy ("blk" and a number), in the order of their numbers.
+std::map<long, wxString> BlockFolders(const wxString& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<long, wxString> blocks;
+    std::error_code ec;
+    for (fs::directory_iterator it(std::string(folder.fn_str()), ec), end; !ec && it != end; it.increment(ec)) {
+        const wxString name = wxString::FromUTF8(it->path().filename().string().c_str());
+        wxString digits;
+        long number = 0;
+        std::error_code kind;
+        if (name.StartsWith(wxT("blk"), &digits) && !digits.empty() && digits.IsNumber() && digits.ToLong(&number) &&
+            it->is_directory(kind) && !it->is_symlink(kind))
+            blocks.emplace(number, wxString(it->path().string().c_str(), *wxConvFileName));
+    }
+    return blocks;
+}
+
+} // namespace
+
+bool HoldsRecordedData(const wxString& folder)
+{
+    namespace fs = std::filesystem;
+    for (const auto& [number, path] : BlockFolders(folder)) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(std::string(path.fn_str()), ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_regular_file(kind) && !it->is_symlink(kind) && it->file_size(kind) > 0 && !kind)
+                return true;
+        }
+    }
+    return false;
+}
+
+WorkingCopySummary DescribeWorkingCopy(const wxString& folder)
+{
+    namespace fs = std::filesystem;
+    WorkingCopySummary summary;
+    std::error_code ec;
+    const fs::path root(std::string(folder.fn_str()));
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind) && !it->is_symlink(kind))
+            summary.bytes += static_cast<long long>(it->file_size(kind));
+    }
+    std::set<wxString> seen;
+    for (const auto& [number, path] : BlockFolders(folder)) {
+        ++summary.blocks;
+        const long long rows = CountSampleRows(PathInFolder(path, DATA_FILE));
+        CAcquisitionSettings settings;
+        bool known = false;
+        {
+            wxLogNull quiet;
+            wxFFileInputStream in(PathInFolder(path, BLK_SETTING_FILE), wxT("rb"));
+            double display_time = 0.0;
+            long cursor1 = 0;
+            long cursor2 = 0;
+            known = in.IsOk() && settings.ReadFile(in, display_time, cursor1, cursor2) == 0 &&
+                    std::isfinite(settings.m_speed) && settings.m_speed > 0.0;
+        }
+        if (!known) {
+            ++summary.blocks_of_unknown_length;
+            continue;
+        }
+        summary.seconds += static_cast<double>(rows) / settings.m_speed;
+        // The channels of its columns: those its header marks as used, then the computed ones.
+        const auto add = [&](const std::vector<CChannelUnitsSettings>& units, const auto& used) {
+            for (size_t i = 0; i < units.size() && i < used.size(); ++i)
+                if (used.test(i) && seen.insert(units[i].GetTitle()).second)
+                    summary.channels.push_back(units[i].GetTitle());
+        };
+        add(settings.m_analog_units, settings.m_analog_ch_used);
+        add(settings.m_dac_units, settings.m_dac_ch_used);
+        add(settings.m_din_units, settings.m_din_ch_used);
+        for (const CChannelUnitsSettings& units : settings.m_comp_units)
+            if (seen.insert(units.GetTitle()).second)
+                summary.channels.push_back(units.GetTitle());
+    }
+    return summary;
+}
+
+wxString WorkingCopyText(const WorkingCopySummary& summary)
+{
+    wxString text;
+    if (summary.blocks > 0) {
+        text = wxString::Format(wxPLURAL("%d block", "%d blocks", summary.blocks), summary.blocks);
+        if (summary.blocks_of_unknown_length < summary.blocks) {
+            wxString time = CDataModule::MyFormatTime(summary.seconds);
+            time.Trim().Trim(false);
+            text << wxT(", ") << wxString::Format(_("%s in all"), time);
+        }
+        if (summary.blocks_of_unknown_length > 0)
+            text << wxT(" ") << wxString::Format(_("(%d of unknown length)"), summary.blocks_of_unknown_length);
+        if (!summary.channels.empty()) {
+            wxString names;
+            for (const wxString& name : summary.channels)
+                names << (names.empty() ? wxString() : wxString(wxT(", "))) << name;
+            text << wxT(", ") << wxString::Format(_("of the channels %s"), names);
+        }
+        text << wxT("; ");
+    }
+    return text + SizeText(summary.bytes);
 }
 
 wxString GetUserDataFolder()

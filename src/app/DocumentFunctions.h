@@ -86,6 +86,26 @@ struct FolderArchiveEntry
 bool ArchiveHoldsEntries(const wxString& path, const std::vector<FolderArchiveEntry>& entries,
                          const std::function<bool(long long bytes)>& report);
 
+// What a working copy of blocks holds (a working folder, or one kept after a crash): its block
+// folders ("blk" and a number), the time they span (each block's rows over the sampling speed of
+// its settings copy), the titles of their channels, first seen first, and the bytes of its files.
+struct WorkingCopySummary
+{
+    int blocks = 0;
+    double seconds = 0.0;
+    // Blocks without a readable settings copy: their time is not in `seconds`.
+    int blocks_of_unknown_length = 0;
+    std::vector<wxString> channels;
+    long long bytes = 0;
+};
+WorkingCopySummary DescribeWorkingCopy(const wxString& folder);
+// Whether a working copy holds recorded data: a block folder with a file that is not empty. (What
+// else a working folder holds, such as the copy of the settings, is kept elsewhere too.)
+bool HoldsRecordedData(const wxString& folder);
+// The summary as a user reads it: "2 blocks, 38.000 sec in all, of the channels ECG, Pressure;
+// 3.4 MB". Files that are no block: their size alone.
+wxString WorkingCopyText(const WorkingCopySummary& summary);
+
 // The program's user data folder: "$XDG_DATA_HOME/Plotrella", or "~/.local/share/Plotrella" when
 // the variable is unset or empty. The application name is fixed.
 wxString GetUserDataFolder();

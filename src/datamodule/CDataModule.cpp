@@ -79,7 +79,9 @@ int CDataModule::Initialize(const wxString& user_folder, const wxString& working
 
     m_temp_folder = PathInFolder(m_user_folder, working_folder.empty() ? wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER)
                                                                        : working_folder);
-    if (wxDirExists(m_temp_folder))
+    // What an earlier session left goes in the background: the start does not wait for it.
+    m_sweeper.SweepLeftovers(m_user_folder);
+    if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder))
         DeleteDirectory(m_temp_folder);
     if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL)) {
         wxLogError(wxT("%s%s"), _("Error: Creating Directory:"), m_temp_folder);
@@ -328,7 +330,7 @@ int CDataModule::OnNewFile()
 {
     m_changed_parts.reset();
     if (!m_temp_folder.empty()) {
-        if (wxDirExists(m_temp_folder))
+        if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder))
             DeleteDirectory(m_temp_folder);
         if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
             return 43;

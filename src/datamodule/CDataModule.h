@@ -51,6 +51,7 @@
 #include "datamodule/CUiServices.h"
 #include "model/CAcquisitionSettings.h"
 #include "datamodule/CBlock.h"
+#include "datamodule/FolderSweeper.h"
 #include "model/CDisplayChannel.h"
 #include "model/CDisplaySettings.h"
 #include "model/CEvent.h"
@@ -178,7 +179,8 @@ public:
     // ---- Lifecycle
     // Creates the user data folder when missing, empties the working folder "cur_file" inside it
     // (or the one named `working_folder`, when given), reads the preferences and output-sequence
-    // files. 0, or 43 when a folder cannot be created.
+    // files. What the folder held, and what earlier sweeps left, is deleted in the background.
+    // 0, or 43 when a folder cannot be created.
     int Initialize(const wxString& user_folder, const wxString& working_folder = wxString());
     void Reset();
     // Class defaults for the acquisition settings, then Reset.
@@ -600,8 +602,8 @@ public:
     void OnDoneReadingFile();
     int SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& crc_sum, double start, double length);
     // Deletes a folder with everything in it (symbolic links are removed as links, never
-    // followed). 0, or 45.
-    static int DeleteDirectory(const wxString& path);
+    // followed). 0, or 45; 45 as well when `stop` (if given) became true before it was done.
+    static int DeleteDirectory(const wxString& path, const std::atomic<bool>* stop = nullptr);
     // Preset marks and sweep groups section; clears change flag 4.
     int WriteGenPrefFile(wxOutputStream& out);
     int ReadGenPrefFile(wxInputStream& in);
@@ -632,12 +634,18 @@ public:
 
     const wxString& GetUserFolder() const { return m_user_folder; }
     const wxString& GetTempFolder() const { return m_temp_folder; }
+    // Moves a folder the program no longer needs aside at once and deletes it in the background
+    // (CFolderSweeper). False when it could not be moved, and then it stays.
+    bool DiscardFolder(const wxString& path) { return m_sweeper.Discard(path); }
+    CFolderSweeper& GetFolderSweeper() { return m_sweeper; }
     wxString GetJournalPath() const { return GetJournalFilename(); }
     // Writes the empty journal document over the journal file. false when it cannot be written.
     bool WriteEmptyJournal() const;
     wxString GetOutSeqPath() const;
     // True for the module that ran Initialize (the one pDataModule designates).
     bool IsInitialized() const { return m_initialized; }
+    // The user folder was reset and the program ends: the module writes no file into it any more.
+    void LeaveUserFolderAlone() { m_initialized = false; }
 
     // ---- Chart display: filling the display channels from the blocks, the window requests and
     // the display-channel lookups.
@@ -831,6 +839,7 @@ public:
     int m_time_mode = 0;
     float m_status_counter = 0.0f;
     wxString m_temp_folder;
+    CFolderSweeper m_sweeper;
     double m_display_points = 1000.0;
     // The most points a display the program made itself held in this document (a chart
     // recording's live display, the window Find widened for its cursors): recorded data are shown

@@ -800,9 +800,11 @@ int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& cr
     return result;
 }
 
-int CDataModule::DeleteDirectory(const wxString& path)
+int CDataModule::DeleteDirectory(const wxString& path, const std::atomic<bool>* stop)
 {
     namespace fs = std::filesystem;
+    if (stop && *stop)
+        return 45;
     std::error_code ec;
     const fs::path folder(std::string(path.fn_str()));
     const fs::file_status status = fs::symlink_status(folder, ec);
@@ -814,11 +816,11 @@ int CDataModule::DeleteDirectory(const wxString& path)
     if (ec)
         return 45;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
+        if (ec || (stop && *stop))
             return 45;
         const fs::file_status entry = fs::symlink_status(it->path(), ec);
         if (!ec && fs::is_directory(entry) && !fs::is_symlink(entry))
-            DeleteDirectory(wxString(it->path().string().c_str(), *wxConvFileName));
+            DeleteDirectory(wxString(it->path().string().c_str(), *wxConvFileName), stop);
         else
             fs::remove(it->path(), ec);
     }

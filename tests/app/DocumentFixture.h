@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +118,78 @@ inline std::string TwoChannelPlaybackText(int rows)
         numtext::AppendSampleRow(text, row, 2);
     }
     return text;
+}
+
+// Every file and folder below `folder`, by its path relative to it: the bytes of each file, "/"
+// for a folder. Links are listed as links ("->" and the target) and not followed.
+inline std::map<std::string, std::string> FolderSnapshot(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string name = fs::relative(it->path(), folder, ec).string();
+        std::error_code kind;
+        if (it->is_symlink(kind))
+            files[name] = "->" + fs::read_symlink(it->path(), kind).string();
+        else if (it->is_directory(kind))
+            files[name] = "/";
+        else
+            files[name] = ReadAll(it->path().string());
+    }
+    return files;
+}
+
+// The paths whose content differs between two snapshots, or that only one of them has ("+" for
+// a path only `after` has, "-" for one only `before` has): empty when they are the same.
+inline std::vector<std::string> SnapshotDifferences(const std::map<std::string, std::string>& before,
+                                                    const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> differ;
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        if (found == after.end())
+            differ.push_back("-" + name);
+        else if (found->second != bytes)
+            differ.push_back(name);
+    }
+    for (const auto& [name, bytes] : after)
+        if (before.count(name) == 0)
+            differ.push_back("+" + name);
+    return differ;
+}
+
+// The recording of the working-copy fixture: two blocks of 250 and 130 rows at 100 samples per
+// second (2.5 s and 1.3 s, 3.8 s in all) of the channels "ECG" and "Pressure".
+constexpr int kLeftBlockRows[2] = {250, 130};
+
+// A working copy as a recording leaves it in `folder`: for each block of kLeftBlockRows its
+// samples (the header, then the rows), its marks and its settings copy.
+inline void LeaveRecordedBlocks(const std::string& folder)
+{
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = 100.0;
+    s.m_analog_units.Edit()[0].SetTitle(wxT("ECG"));
+    s.m_analog_units.Edit()[1].SetTitle(wxT("Pressure"));
+    for (int b = 0; b < 2; ++b) {
+        const std::string block = folder + "/blk" + std::to_string(b);
+        wxFileName::Mkdir(U(block), 0777, wxPATH_MKDIR_FULL);
+        s.m_num_ch_points = kLeftBlockRows[b];
+        {
+            wxFileOutputStream out(U(block + "/data.txt"));
+            s.WriteAcquisitionHeader(out);
+            std::string rows;
+            for (int i = 0; i < kLeftBlockRows[b]; ++i) {
+                const float row[2] = {static_cast<float>(std::sin(0.1 * i)), static_cast<float>(80 + b + i % 40)};
+                numtext::AppendSampleRow(rows, row, 2);
+            }
+            out.Write(rows.data(), rows.size());
+        }
+        WriteAll(block + "/marks.txt", "");
+        wxFileOutputStream settings(U(block + "/blk_setting.txt"));
+        s.WriteFile(settings, -1.0, -1, -1);
+    }
 }
 
 // Scripted services whose progress can be aborted.

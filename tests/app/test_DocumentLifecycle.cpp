@@ -393,8 +393,19 @@ TEST_F(DocumentTest, FactoryResetAsksAndDeletesOnlyTheProgramsFolder)
 
     ui.QueueAnswer(CUiServices::ANSWER_YES);
     EXPECT_TRUE(doc->DeleteUserPreferences());
-    EXPECT_FALSE(wxDirExists(U(UserFolder())));
+    // All that stays is the lock of the program that runs.
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : FolderSnapshot(UserFolder()))
+        left.push_back(name);
+    EXPECT_EQ(left, std::vector<std::string>{"instance.lock"});
     EXPECT_TRUE(wxDirExists(U(dir.File("home"))));
+    // Once it has ended, a reset at the next start deletes the folder whole.
+    doc.reset();
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    Make();
+    doc->m_user_folder = U(UserFolder());
+    EXPECT_TRUE(doc->DeleteUserPreferences());
+    EXPECT_FALSE(wxDirExists(U(UserFolder())));
 }
 
 TEST_F(DocumentTest, FactoryResetKeepsTheRecordedDataOfTheUserFolder)

@@ -86,10 +86,22 @@ PlotrellaApp::PlotrellaApp()
     m_routing.SetDocument(&m_document);
     m_routing.BindTo(this);
     m_exiting = false;
+    // A later start on the same user folder asks this program to come to the front.
+    m_document.SetComeForwardHandler([this] {
+        CallAfter([] {
+            if (!m_frame)
+                return;
+            m_frame->Iconize(false);
+            m_frame->Show();
+            m_frame->Raise();
+            m_frame->RequestUserAttention();
+        });
+    });
 }
 
 PlotrellaApp::~PlotrellaApp()
 {
+    m_document.SetComeForwardHandler(nullptr);
     RemoveTelemetryConfirmation();
     graphgl::SetFont(nullptr);
     wxTvxGraph::SetDataLock(nullptr);
@@ -224,6 +236,12 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
 
     // 3, 4: the document's start-up (user folder, crash question, trace log, data module).
     m_document.Initialize();
+    // A second program on the same user folder would take the running one's recording for a
+    // crash and its working folder for its own: it ends here, having touched nothing there.
+    if (m_document.IsAnotherInstanceRunning()) {
+        TellAnotherInstanceRuns(arguments);
+        return false;
+    }
     const wxString own_path = wxStandardPaths::Get().GetExecutablePath();
     m_exiting = false;
 
@@ -275,40 +293,12 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
     LoadInstalledUsbIds(own_path);
     SearchHardware();
 
-    // 13: the recovery choice after an abnormal end.
+    // 13: the recovery choice after an abnormal end, then the data kept after earlier crashes.
     bool recovered = false;
-    if (m_document.IsCrashed()) {
-        wxArrayString entries;
-        entries.Add(_("Recover Data"));
-        entries.Add(_("Load default settings"));
-        entries.Add(_("Load last used settings"));
-        entries.Add(_("Reset to Factory Default"));
-        wxSingleChoiceDialog dialog(nullptr, _("Choose the operation you would like to perform"),
-                                    _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
-        // Only a crash archive offers data to recover. Without one (the user answered No or
-        // Cancel to the recovery question, or the archive could not be made) the list opens on
-        // "Load last used settings", so that OK goes on as the answer asked.
-        dialog.SetSelection(m_document.GetCrashDataFile().empty() ? 2 : 0);
-        if (dialog.ShowModal() == wxID_OK) {
-            switch (dialog.GetSelection()) {
-            case 0: {
-                // Recovery opens the crash archive; with none (declined, or the archive could not be
-                // made or opened) the program goes on with a new file from the stored settings. The
-                // recovered document has no file name: File > Save asks where to keep it.
-                const wxString crash_file = m_document.GetCrashDataFile();
-                if (!crash_file.empty())
-                    recovered = ::m_frame->OpenFile(crash_file);
-                break;
-            }
-            case 1: m_document.CreateDefaultSettings(); break;
-            case 3:
-                if (m_document.DeleteUserPreferences())
-                    return false;
-                break;
-            default: break;
-            }
-        }
-    }
+    if (m_document.IsCrashed() && !OfferRecoveryChoice(recovered))
+        return false;
+    if (!recovered)
+        recovered = OfferKeptFolders();
 
     // 14: the file to start with.
     if (!recovered) {
@@ -333,6 +323,78 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
         m_path_list.Add(wxFileName(program_path).GetPath());
     m_path_list.Add(wxGetCwd());
     return true;
+}
+
+void PlotrellaApp::TellAnotherInstanceRuns(const wxArrayString& arguments)
+{
+    const bool forward = m_document.AskRunningInstanceToComeForward();
+    const long pid = m_document.GetRunningInstancePid();
+    wxString message = pid > 0 ? wxString::Format(_("Plotrella already runs for this user (process %ld)."), pid)
+                               : wxString(_("Plotrella already runs for this user."));
+    message << wxT("\n")
+            << _("A second program would disturb its recording and its files, so this one ends without touching them.")
+            << wxT("\n")
+            << (forward ? _("Its window is brought to the front.")
+                        : _("It does not answer: switch to its window, or end it before starting Plotrella again."));
+    if (!arguments.empty())
+        message << wxT("\n") << wxString::Format(_("To open %s, use File > Open in the program that runs."), arguments[0]);
+    m_ui_services->ShowMessage(message, wxT("Plotrella2"));
+}
+
+bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
+{
+    enum Action { Recover, DefaultSettings, LastSettings, FactoryReset };
+    // Only a crash archive offers data to recover; without one (the user answered No or Cancel
+    // to the recovery question, or the archive could not be made) the list opens on "Load last
+    // used settings", so that OK goes on as the answer asked.
+    const wxString crash_file = m_document.GetCrashDataFile();
+    std::vector<Action> actions;
+    wxArrayString entries;
+    if (!crash_file.empty()) {
+        actions.push_back(Recover);
+        entries.Add(_("Recover Data"));
+    }
+    actions.insert(actions.end(), {DefaultSettings, LastSettings, FactoryReset});
+    entries.Add(_("Load default settings"));
+    entries.Add(_("Load last used settings"));
+    entries.Add(_("Reset to Factory Default"));
+    wxSingleChoiceDialog dialog(nullptr, _("Choose the operation you would like to perform"),
+                                _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
+    dialog.SetSelection(crash_file.empty() ? 1 : 0);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetSelection() < 0 ||
+        dialog.GetSelection() >= static_cast<int>(actions.size()))
+        return true;
+    switch (actions[static_cast<size_t>(dialog.GetSelection())]) {
+    case Recover:
+        // The recovered document has no file name: File > Save asks where to keep it. An archive
+        // that does not open leaves a new file from the stored settings.
+        recovered = ::m_frame->OpenFile(crash_file);
+        break;
+    case DefaultSettings: m_document.CreateDefaultSettings(); break;
+    case FactoryReset:
+        if (!m_document.DeleteUserPreferences())
+            break;
+        m_document.EndAfterFactoryReset();
+        return false;
+    case LastSettings: break;
+    }
+    return true;
+}
+
+bool PlotrellaApp::OfferKeptFolders()
+{
+    for (const wxString& folder : m_document.GetKeptFolders()) {
+        const wxString archive = m_document.OfferKeptFolder(folder);
+        if (archive.empty())
+            continue;
+        // Opened, the folder goes, as the crash recovery's working folder does; the archive stays
+        // until the document is saved elsewhere.
+        if (!::m_frame->OpenFile(archive))
+            continue;
+        m_document.ForgetKeptFolder(folder);
+        return true;
+    }
+    return false;
 }
 
 void PlotrellaApp::SearchHardware()

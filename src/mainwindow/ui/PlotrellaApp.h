@@ -35,7 +35,8 @@ public:
 
     bool OnInit() override;
     // The start-up sequence with `arguments` as the command-line arguments after the program
-    // name; false only after a confirmed factory reset from the recovery choice.
+    // name; false after a confirmed factory reset from the recovery choice, and when another
+    // program already runs on the user folder (it is asked to come to the front).
     bool StartUp(const wxArrayString& arguments, const wxString& program_path);
     int OnExit() override;
     // An exception no handler took ends the program: the document is told, so the next start
@@ -62,6 +63,13 @@ private:
     // A termination request that arrives while the start-up still asks its questions.
     void EndDuringStartUp();
     bool StartUpSteps(const wxArrayString& arguments, const wxString& program_path);
+    // Tells that another program runs on the user folder, after asking it to come to the front.
+    void TellAnotherInstanceRuns(const wxArrayString& arguments);
+    // The recovery choice after an abnormal end; false after a confirmed factory reset.
+    // `recovered` tells whether a recovered document was opened.
+    bool OfferRecoveryChoice(bool& recovered);
+    // Offers the working copies kept after earlier crashes, until one is opened; whether one was.
+    bool OfferKeptFolders();
 
     // Knows the modal dialogs on screen, so that a request to end can close them, and answers
     // Cancel, without showing them, to the start-up's questions once the program was asked to end.

@@ -17,6 +17,7 @@
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
 #include <wx/ffile.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextctrl.h>
@@ -536,7 +537,7 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
         bool confirm_reset;
         bool goes_on;
     };
-    const Case cases[] = {{0, false, true}, {1, false, true}, {2, false, true}, {3, false, true}, {3, true, false}};
+    const Case cases[] = {{0, false, true}, {1, false, true}, {2, false, true}, {2, true, false}};
     for (const Case& c : cases) {
         SeedLanguage();
         WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
@@ -546,22 +547,27 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
         testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
         ExpectHardwareChoice();
         testsupport::ExpectSingleChoice(
-            c.choice, {.entries = std::vector<std::string>{"Recover Data", "Load default settings", "Load last used settings",
+            c.choice, {.entries = std::vector<std::string>{"Load default settings", "Load last used settings",
                                                            "Reset to Factory Default"},
-                       // No to the recovery question: the list opens on the last used settings.
-                       .preselection = 2,
+                       // No to the recovery question: nothing to recover is offered, and the list
+                       // opens on the last used settings.
+                       .preselection = 1,
                        .caption = "Recover or Reset Settings Dialog"});
-        if (c.choice == 3)
+        if (c.choice == 2)
             testsupport::ExpectMessageBox(c.confirm_reset ? wxID_YES : wxID_NO, {.caption = "Set Factory Defaults"});
         EXPECT_EQ(Start(), c.goes_on) << c.choice;
         if (c.goes_on) {
             ASSERT_NE(m_frame, nullptr);
-            // "Recover Data" after No has no archive to open: a new file starts.
             EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << c.choice;
-        } else {
-            EXPECT_FALSE(wxDirExists(UserFolder()));
         }
         Stop();
+        if (!c.goes_on) {
+            // The program ended and wrote nothing back: all that is left is its lock file.
+            wxArrayString files;
+            wxDir::GetAllFiles(UserFolder(), &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+            ASSERT_EQ(files.size(), 1u) << files[1];
+            EXPECT_EQ(files[0], UserFile("instance.lock"));
+        }
         hook.m_titles.clear();
         wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
     }
@@ -592,7 +598,7 @@ TEST_F(StartUpTest, AnUnhandledExceptionIsSeenAsACrashAtTheNextStart)
     testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
     testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
     ExpectHardwareChoice();
-    testsupport::ExpectSingleChoice(2, {.caption = "Recover or Reset Settings Dialog"});
+    testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
     ASSERT_TRUE(Start());
     EXPECT_TRUE(app->GetDocument()->IsCrashed());
 }
@@ -623,9 +629,11 @@ TEST_F(StartUpTest, FirstStartAnswersAndRecentFilesOutliveACrash)
 
     testsupport::ScopedDialogExpectations expectations;
     testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
+    // The block of the first run goes, as confirmed.
+    testsupport::ExpectMessageBox(wxID_YES, {.caption = "Crash Recovery"});
     testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
     ExpectHardwareChoice();
-    testsupport::ExpectSingleChoice(2, {.caption = "Recover or Reset Settings Dialog"});
+    testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
     hook.m_titles.clear();
     ASSERT_TRUE(Start());
     EXPECT_TRUE(app->GetDocument()->IsCrashed());

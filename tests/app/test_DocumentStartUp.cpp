@@ -1,0 +1,384 @@
+// The start on a user folder: one program per folder, the answers to the recovery question, the
+// working copies kept after a crash and offered later, and the working folders of earlier
+// sessions, cleared without the start waiting for them.
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/dir.h>
+
+#include "DocumentFixture.h"
+#include "common/EntryLimits.h"
+
+using namespace doctest;
+
+namespace {
+
+// The folders in `folder` whose names begin with `prefix`, as full paths, sorted.
+std::vector<std::string> FoldersStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    wxDir dir(U(folder));
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, U(prefix) + wxT("*"), wxDIR_DIRS); more;
+         more = dir.GetNext(&name))
+        found.push_back(folder + "/" + name.utf8_string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool IsEmptyFolder(const std::string& folder)
+{
+    wxDir dir(U(folder));
+    return dir.IsOpened() && !dir.HasFiles() && !dir.HasSubDirs();
+}
+
+class StartUpFolderTest : public DocumentTest
+{
+protected:
+    // Waits until the folders handed to the document's sweeper are gone.
+    bool SweptAway() { return doc->m_data_module.GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)); }
+    std::string Kept() const
+    {
+        const std::vector<std::string> kept = FoldersStartingWith(UserFolder(), "unrecovered_");
+        return kept.size() == 1 ? kept[0] : std::string();
+    }
+};
+
+} // namespace
+
+// ---- One program per user folder
+
+TEST_F(StartUpFolderTest, ASecondStartLeavesTheRunningProgramsFolderAlone)
+{
+    // The running program: its recording in the working folder, its run marker in the log.
+    MakeInitialized();
+    LeaveRecordedBlocks(UserFile("cur_file"));
+    std::atomic<int> asked{0};
+    doc->SetComeForwardHandler([&asked] { ++asked; });
+    // (Made before the picture is taken: in one process the trace lines of its data module's
+    // construction go to the one log.)
+    testsupport::FakeUiServices second_ui;
+    auto second = std::make_unique<CPtlDocument>();
+    second->SetUiServices(&second_ui);
+    second->SetDocumentDialogs(&dialogs);
+    const std::map<std::string, std::string> before = FolderSnapshot(UserFolder());
+    ASSERT_EQ(before.at("tovix.log").rfind("2\n", 0), 0u);
+    second->Initialize();
+    EXPECT_TRUE(second->IsAnotherInstanceRunning());
+    EXPECT_EQ(second->GetRunningInstancePid(), static_cast<long>(getpid()));
+    // The running program's marker is no crash: nothing is asked.
+    EXPECT_TRUE(second_ui.Calls("question").empty());
+    EXPECT_TRUE(second->AskRunningInstanceToComeForward());
+    EXPECT_EQ(asked, 1);
+    second.reset();
+    EXPECT_EQ(SnapshotDifferences(before, FolderSnapshot(UserFolder())), std::vector<std::string>{});
+    // The trace lines still go to the running program's log, and it ends as usual.
+    EXPECT_EQ(GetTraceLogPath(), U(UserFile("tovix.log")));
+    doc.reset();
+    EXPECT_EQ(ReadAll(UserFile("tovix.log")), "0");
+}
+
+TEST_F(StartUpFolderTest, TheLockOfAProgramThatWasKilledDoesNotBlockTheNextStart)
+{
+    PrepareUserFolder();
+    WriteAll(UserFile("tovix.log"), "0");
+    const std::string lock_path = UserFile("instance.lock");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A program that holds the lock and answers nothing; only system calls after the fork.
+        const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            _exit(1);
+        char record[32] = "pid ";
+        char digits[16];
+        int n = 0;
+        for (long pid = getpid(); pid > 0; pid /= 10)
+            digits[n++] = static_cast<char>('0' + pid % 10);
+        int at = 4;
+        while (n > 0)
+            record[at++] = digits[--n];
+        record[at++] = '\n';
+        if (write(fd, record, static_cast<size_t>(at)) != at || write(ready[1], "x", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    ASSERT_EQ(poll(&wait, 1, 20000), 1);
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    // While it lives, a start finds it, and it does not answer.
+    const std::map<std::string, std::string> before = FolderSnapshot(UserFolder());
+    MakeInitialized();
+    EXPECT_TRUE(doc->IsAnotherInstanceRunning());
+    EXPECT_EQ(doc->GetRunningInstancePid(), static_cast<long>(child));
+    EXPECT_FALSE(doc->AskRunningInstanceToComeForward());
+    doc.reset();
+    EXPECT_EQ(SnapshotDifferences(before, FolderSnapshot(UserFolder())), std::vector<std::string>{});
+
+    // Killed, it leaves its lock file behind, and the next start goes on as usual.
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    MakeInitialized();
+    EXPECT_FALSE(doc->IsAnotherInstanceRunning());
+    EXPECT_EQ(ReadAll(UserFile("tovix.log")).rfind("2\n*****Plotrella2", 0), 0u);
+    EXPECT_NE(ReadAll(lock_path).find("pid " + std::to_string(getpid()) + "\n"), std::string::npos);
+}
+
+// ---- The answers to "Try to recover Data?"
+
+TEST_F(StartUpFolderTest, EveryAnswerButAConfirmedNoKeepsTheRecording)
+{
+    struct Case
+    {
+        const char* name;
+        CUiServices::Answer answer;
+        // The answer to the confirmation after No; none asked when -1.
+        int confirm;
+        bool kept;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cancel", CUiServices::ANSWER_CANCEL, -1, true, "the recovery was cancelled"},
+        {"no, not confirmed", CUiServices::ANSWER_NO, CUiServices::ANSWER_NO, true, "its deletion was not confirmed"},
+        {"no, cancelled", CUiServices::ANSWER_NO, CUiServices::ANSWER_CANCEL, true, "its deletion was not confirmed"},
+        {"no, confirmed", CUiServices::ANSWER_NO, CUiServices::ANSWER_YES, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a user folder of its own.
+        doc.reset();
+        CDataModule::DeleteDirectory(U(UserFolder()));
+        PrepareUserFolder();
+        LeaveRecordedBlocks(UserFile("cur_file"));
+        const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
+        WriteAll(UserFile("tovix.log"), "2\n");
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(c.answer);
+        if (c.confirm >= 0)
+            answers.QueueAnswer(static_cast<CUiServices::Answer>(c.confirm));
+        MakeInitialized(&answers);
+        const auto questions = answers.Calls("question");
+        ASSERT_EQ(questions.size(), c.confirm >= 0 ? 2u : 1u);
+        EXPECT_EQ(questions[0].args[0], "Try to recover Data?");
+        if (c.confirm >= 0) {
+            // What goes is said: its blocks, their length and their channels.
+            const std::string& asked = questions[1].args[0];
+            EXPECT_EQ(questions[1].args[1], "Crash Recovery");
+            for (const char* part : {"cannot be undone", "2 blocks", "3.800 sec in all", "ECG, Pressure", "Delete it?"})
+                EXPECT_NE(asked.find(part), std::string::npos) << part << " in " << asked;
+        }
+        EXPECT_TRUE(doc->GetCrashDataFile().empty());
+        EXPECT_TRUE(IsEmptyFolder(UserFile("cur_file")));
+        const auto messages = answers.Calls("message");
+        if (c.kept) {
+            // Kept whole, and the message says why and where.
+            ASSERT_FALSE(Kept().empty());
+            EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(Kept())), std::vector<std::string>{});
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].args[0].find(c.why), std::string::npos) << messages[0].args[0];
+            EXPECT_NE(messages[0].args[0].find(Kept()), std::string::npos) << messages[0].args[0];
+            // It is not offered again at the start that kept it.
+            EXPECT_TRUE(doc->GetKeptFolders().empty());
+        } else {
+            EXPECT_TRUE(Kept().empty());
+            EXPECT_TRUE(messages.empty());
+            ASSERT_TRUE(SweptAway());
+            EXPECT_TRUE(FoldersStartingWith(UserFolder(), "deleting_").empty());
+        }
+        doc.reset();
+    }
+}
+
+TEST_F(StartUpFolderTest, NoDeletesWithoutAskingAgainWhenNothingWasRecorded)
+{
+    // A working folder with the settings copy and a block that got no byte.
+    PrepareUserFolder();
+    wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("cur_file/blk0/data.txt"), "");
+    WriteAll(UserFile("cur_file/acq_setting.txt"), "settings");
+    WriteAll(UserFile("tovix.log"), "2\n");
+    ui.QueueAnswer(CUiServices::ANSWER_NO);
+    MakeInitialized();
+    EXPECT_EQ(ui.Calls("question").size(), 1u);
+    EXPECT_TRUE(ui.Calls("message").empty());
+    EXPECT_TRUE(Kept().empty());
+    EXPECT_TRUE(IsEmptyFolder(UserFile("cur_file")));
+}
+
+// ---- Kept working copies at a later start
+
+TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocument)
+{
+    PrepareUserFolder();
+    const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30");
+    LeaveRecordedBlocks(kept);
+    const std::map<std::string, std::string> left = FolderSnapshot(kept);
+    MakeInitialized();
+    ASSERT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(kept)});
+
+    // Without room on the disk for it, nothing is asked.
+    {
+        CEntryLimits limits = GetEntryLimits();
+        limits.free_space_override = 1000;
+        CEntryLimitsOverride full(limits);
+        EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
+        EXPECT_TRUE(ui.Calls("question").empty());
+    }
+    // Declined, it stays as it was.
+    ui.QueueAnswer(CUiServices::ANSWER_NO);
+    EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
+    const auto questions = ui.Calls("question");
+    ASSERT_EQ(questions.size(), 1u);
+    for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"), std::string("ECG, Pressure")})
+        EXPECT_NE(questions[0].args[0].find(part), std::string::npos) << part << " in " << questions[0].args[0];
+    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
+
+    // Taken: archived beside it, and the archive opens as recovered data, which has no file.
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    const wxString archive = doc->OfferKeptFolder(U(kept));
+    ASSERT_EQ(archive, U(kept + ".tvxdata"));
+    EXPECT_TRUE(doc->IsCrashArchive(archive));
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(archive, mismatch, true), 0);
+    ASSERT_EQ(doc->m_data_module.m_block_list.size(), 2u);
+    int b = 0;
+    for (const CBlock& block : doc->m_data_module.m_block_list)
+        EXPECT_EQ(block.GetNumPoints(), kLeftBlockRows[b++]);
+    EXPECT_NEAR(doc->GetTotalTimeInFile(), 3.8, 1e-9);
+    EXPECT_TRUE(doc->IsFileChanged());
+    EXPECT_TRUE(doc->m_data_module.GetFileFromHistory(0).empty());
+    doc->ForgetKeptFolder(U(kept));
+    ASSERT_TRUE(SweptAway());
+    EXPECT_FALSE(wxDirExists(U(kept)));
+    EXPECT_TRUE(doc->GetKeptFolders().empty());
+}
+
+// ---- Working folders of earlier sessions
+
+TEST_F(StartUpFolderTest, TheLastSessionsWorkingFolderGoesWithoutTheStartWaitingForIt)
+{
+    // A clean end with a file of 300 blocks open, and what an earlier sweep had not finished.
+    PrepareUserFolder();
+    for (int b = 0; b < 300; ++b)
+        for (const char* name : {"data.txt", "marks.txt", "blk_setting.txt"}) {
+            wxFileName::Mkdir(U(UserFile("cur_file/blk" + std::to_string(b))), 0777, wxPATH_MKDIR_FULL);
+            WriteAll(UserFile("cur_file/blk" + std::to_string(b) + "/" + name), name);
+        }
+    wxFileName::Mkdir(U(UserFile("deleting_cur_file_4/blk9")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("deleting_cur_file_4/blk9/data.txt"), "1\t2\n");
+    const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
+    WriteAll(UserFile("tovix.log"), "0");
+    {
+        CFolderSweeper::CHold held;
+        MakeInitialized();
+        // The start has deleted none of the 900 files: they were moved aside in one rename.
+        EXPECT_TRUE(IsEmptyFolder(UserFile("cur_file")));
+        const std::vector<std::string> aside = FoldersStartingWith(UserFolder(), "deleting_");
+        ASSERT_EQ(aside.size(), 2u);
+        EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(aside[0])), std::vector<std::string>{});
+        EXPECT_EQ(aside[1], UserFile("deleting_cur_file_4"));
+    }
+    ASSERT_TRUE(SweptAway());
+    EXPECT_TRUE(FoldersStartingWith(UserFolder(), "deleting_").empty());
+
+    // A new document's working copy goes the same way.
+    AddBlock(0, 40);
+    {
+        CFolderSweeper::CHold held;
+        ASSERT_EQ(doc->NewFile(false), 0);
+        EXPECT_EQ(FoldersStartingWith(UserFolder(), "deleting_").size(), 1u);
+    }
+    ASSERT_TRUE(SweptAway());
+    EXPECT_TRUE(FoldersStartingWith(UserFolder(), "deleting_").empty());
+}
+
+TEST_F(StartUpFolderTest, ASessionInAFolderOfItsOwnIsClearedAfterACleanEndAndRecoveredAfterACrash)
+{
+    // The last session worked in "cur_file_<date>", because "cur_file" held data kept after an
+    // earlier crash that could not be moved aside then.
+    const char* session = "cur_file_2026-02-03_04-05-06";
+    for (const bool crashed : {false, true}) {
+        SCOPED_TRACE(crashed ? "crash" : "clean end");
+        // Each case on a user folder of its own.
+        doc.reset();
+        CDataModule::DeleteDirectory(U(UserFolder()));
+        PrepareUserFolder();
+        WriteAll(UserFile("instance.lock"), std::string("pid 1\nworking_folder ") + session + "\n");
+        LeaveRecordedBlocks(UserFile(session));
+        wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+        WriteAll(UserFile("cur_file/blk0/data.txt"), "kept earlier\n");
+        WriteAll(UserFile("tovix.log"), crashed ? "2\n" : "0");
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        MakeInitialized(&answers);
+        if (crashed) {
+            // The session that crashed is the one recovered.
+            ASSERT_EQ(answers.Calls("question").size(), 1u);
+            ASSERT_FALSE(doc->GetCrashDataFile().empty());
+            bool mismatch = false;
+            ASSERT_EQ(doc->LoadFile(doc->GetCrashDataFile(), mismatch, true), 0);
+            EXPECT_EQ(doc->m_data_module.m_block_list.size(), 2u);
+            EXPECT_NEAR(doc->GetTotalTimeInFile(), 3.8, 1e-9);
+        } else {
+            EXPECT_TRUE(answers.Calls("question").empty());
+        }
+        ASSERT_TRUE(SweptAway());
+        EXPECT_FALSE(wxDirExists(U(UserFile(session))));
+        // The data kept earlier is moved aside now, and offered.
+        ASSERT_FALSE(Kept().empty());
+        EXPECT_EQ(ReadAll(Kept() + "/blk0/data.txt"), "kept earlier\n");
+        EXPECT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(Kept())});
+        // This session works in the usual folder, and the next start learns so.
+        EXPECT_EQ(doc->m_data_module.GetTempFolder(), U(UserFile("cur_file")));
+        EXPECT_NE(ReadAll(UserFile("instance.lock")).find("working_folder cur_file\n"), std::string::npos);
+        doc.reset();
+    }
+}
+
+// ---- The settings of a recovered session
+
+TEST_F(StartUpFolderTest, TheCrashArchiveCarriesTheSettingsOfTheSessionThatCrashed)
+{
+    MakeInitialized();
+    bool mismatch = false;
+    // The settings of the run are the current settings file's once it has been read.
+    ASSERT_EQ(doc->NewFile(false), 0);
+    CAcquisitionSettings settings = *doc->GetAcquisitionSettings();
+    settings.m_speed = 5000.0;
+    doc->SetAcquisitionSettings(settings, false, false);
+    doc->m_toolbar_settings = 7;
+    ASSERT_EQ(doc->SaveCurrentSettings(), 0);
+    LeaveRecordedBlocks(UserFile("cur_file"));
+    WriteAll(UserFile("journal.xml"), "<journal of the session/>");
+    doc->SetAbnormalEnd("test");
+    doc.reset();
+
+    WriteAll(UserFile("tovix.log"), "2\n");
+    testsupport::FakeUiServices answers;
+    answers.QueueAnswer(CUiServices::ANSWER_YES);
+    MakeInitialized(&answers);
+    const wxString archive = doc->GetCrashDataFile();
+    ASSERT_FALSE(archive.empty());
+    ASSERT_EQ(doc->LoadFile(archive, mismatch, true), 0);
+    EXPECT_EQ(doc->GetAcquisitionSettings()->m_speed, 5000.0);
+    EXPECT_EQ(doc->m_toolbar_settings, 7u);
+    EXPECT_EQ(doc->m_data_module.m_block_list.size(), 2u);
+    EXPECT_EQ(ReadAll(UserFile("journal.xml")), "<journal of the session/>");
+}
