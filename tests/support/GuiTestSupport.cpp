@@ -28,6 +28,7 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 #include <wx/settings.h>
@@ -416,6 +417,68 @@ void ExpectMessageBox(int answer, const MessageBoxCheck& check)
         EXPECT_TRUE(offered) << "message box \"" << Utf8(box->GetMessage()) << "\" offers no button for answer "
                              << answer;
         return offered ? answer : wxID_CANCEL;
+    });
+}
+
+void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check, std::string* message)
+{
+    CDialogHook::Get().Expect([how, check, message](wxDialog& dialog) -> int {
+        auto* box = As<wxMessageDialogBase>(dialog, "a message box");
+        if (!box)
+            return wxID_CANCEL;
+        if (check.message) {
+            EXPECT_EQ(Utf8(box->GetMessage()), *check.message);
+        }
+        if (check.caption) {
+            EXPECT_EQ(Utf8(box->GetCaption()), *check.caption);
+        }
+        if (message)
+            *message = Utf8(box->GetMessage());
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+        // The box runs the toolkit's own loop, whose timers still fire: once it is on screen, the
+        // key or the close request reaches it as from the X server.
+        auto* timer = new wxTimer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        timer->Bind(wxEVT_TIMER, [timer, how, deadline, &dialog](wxTimerEvent&) {
+            GtkWidget* widget = static_cast<GtkWidget*>(dialog.GetHandle());
+            const bool shown = widget && gtk_widget_get_mapped(widget);
+            if (!shown && std::chrono::steady_clock::now() < deadline)
+                return;
+            timer->Stop();
+            if (!shown) {
+                ADD_FAILURE() << "the message box was never shown";
+                if (widget && GTK_IS_DIALOG(widget))
+                    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            } else if (how == Dismissal::CloseBox) {
+                gtk_window_close(GTK_WINDOW(widget));
+            } else {
+                GdkWindow* window = gtk_widget_get_window(widget);
+                GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+                key->key.window = GDK_WINDOW(g_object_ref(window));
+                key->key.send_event = TRUE;
+                key->key.time = GDK_CURRENT_TIME;
+                key->key.keyval = GDK_KEY_Escape;
+                GdkKeymapKey* keys = nullptr;
+                gint count = 0;
+                GdkDisplay* display = gdk_window_get_display(window);
+                if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Escape, &keys,
+                                                      &count) &&
+                    count > 0)
+                    key->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+                g_free(keys);
+                gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+                gtk_main_do_event(key);
+                gdk_event_free(key);
+            }
+            wxTheApp->CallAfter([timer] { delete timer; });
+        });
+        timer->Start(20);
+        return wxID_NONE;
+#else
+        (void)how;
+        // Without the toolkit's own boxes, the answer the toolkit gives to both.
+        return wxID_CANCEL;
+#endif
     });
 }
 

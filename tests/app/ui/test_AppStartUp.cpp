@@ -8,7 +8,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +22,7 @@
 #include <wx/combobox.h>
 #include <wx/ffile.h>
 #include <wx/dir.h>
+#include <wx/msgdlg.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextctrl.h>
@@ -432,6 +437,109 @@ TEST_F(StartUpTest, FirstStartRecordsFromTheOfferedDeviceType)
     EXPECT_EQ(hook.m_titles.size(), 3u);
 }
 
+#ifdef PLOTRELLA_PROGRAM
+// The program started a second time by the same user (a double click twice) while the first one
+// records: the second finds the first, asks it to the front and ends, and the first one's folder
+// holds what it held (its recording has only grown), and its recording is saved whole.
+TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
+{
+    SeedLanguage();
+    SimUsbBus empty_bus{GetClock()};
+    SimUsbBackend backend{empty_bus};
+    CScopedUsbBackend no_unit{backend};
+    DataAcquiredCounter data;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CProMainWindow* panel = m_frame->GetMainWindow();
+    CPtlDocument& doc = *app->GetDocument();
+    const bool exiting = false;
+    CAppEventRouting routing{[] { return static_cast<CFrameNotifications*>(m_frame); }, &doc, &exiting};
+    routing.BindTo(wxTheApp);
+    std::atomic<int> asked{0};
+    doc.SetComeForwardHandler([&asked] { ++asked; });
+
+    testsupport::ScopedDialogExpectations none;
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return data.m_count >= 3; }));
+    const std::string user_folder = UserFolder().utf8_string();
+    const std::map<std::string, std::string> before = doctest::FolderSnapshot(user_folder);
+    ASSERT_EQ(before.count("cur_file/blk0/data.txt"), 1u);
+
+    // The second program, as the desktop starts it: the same user, the same home, a file to open.
+    const std::string program = PLOTRELLA_PROGRAM;
+    const std::string file = dir.File("other.tvxdata");
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = dir.File("second.txt");
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t second = 0;
+    ASSERT_EQ(posix_spawn(&second, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Reaper
+    {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{second};
+    // It asks this one to come to the front, tells its user so, and ends when the desktop ends it.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return asked >= 1; }, std::chrono::seconds(60)))
+        << datafiletest::ReadAll(output);
+    kill(second, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return waitpid(second, &status, WNOHANG) == second; },
+                                       std::chrono::seconds(60)));
+    reaper.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status)) << datafiletest::ReadAll(output);
+    EXPECT_EQ(asked, 1);
+
+    // Nothing of the folder was written, renamed or deleted: each file is there and begins with
+    // what it held (the recording only appends).
+    const std::map<std::string, std::string> after = doctest::FolderSnapshot(user_folder);
+    std::vector<std::string> paths_before, paths_after;
+    for (const auto& [name, bytes] : before)
+        paths_before.push_back(name);
+    for (const auto& [name, bytes] : after)
+        paths_after.push_back(name);
+    EXPECT_EQ(paths_after, paths_before);
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        if (found != after.end()) {
+            EXPECT_EQ(found->second.compare(0, bytes.size(), bytes), 0) << name;
+        }
+    }
+    EXPECT_EQ(after.at("tovix.log").rfind("2\n*****Plotrella2", 0), 0u);
+
+    // The recording goes on, stops and is saved with every row it holds.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return data.m_count >= 6; }));
+    ASSERT_TRUE(testsupport::ClickButton(*panel, CProMainWindow::ID_RECORD));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->GetRecordingState() == CRecordingControl::IDLE; }));
+    CDataModule& module = doc.GetDataModule();
+    ASSERT_EQ(module.m_block_list.size(), 1u);
+    const int rows = module.m_block_list.back().GetNumPoints();
+    EXPECT_GT(rows, 0);
+    const std::string saved = dir.File("saved.tvxdata");
+    ASSERT_EQ(doc.SaveFile(wxString::FromUTF8(saved), false, false), 0);
+    std::string samples;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(saved))
+        if (name == "blk0/data.txt")
+            samples = bytes;
+    const size_t header_end = samples.find("END_HEADER");
+    ASSERT_NE(header_end, std::string::npos);
+    const std::string body = samples.substr(samples.find('\n', header_end) + 1);
+    EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), rows);
+}
+#endif
+
 TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
 {
     // Without a readable language the first-run questions come again.
@@ -651,6 +759,11 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
         ExpectHardwareChoice();
         ASSERT_TRUE(Start());
     }
+    // The settings of that run: 5000 samples per second.
+    CAcquisitionSettings settings = *app->GetDocument()->GetAcquisitionSettings();
+    ASSERT_NE(settings.m_speed, 5000.0);
+    settings.m_speed = 5000.0;
+    app->GetDocument()->SetAcquisitionSettings(settings, false, false);
     CDataModule& data = app->GetDocument()->GetDataModule();
     datafiletest::AddStoredBlock(data, 0, 40, 100.0);
     datafiletest::AddStoredBlock(data, 1, 20, 100.0);
@@ -679,6 +792,14 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     CPtlDocument& doc = *app->GetDocument();
     EXPECT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
     EXPECT_NEAR(doc.GetTotalTimeInFile(), 0.6, 1e-9);
+    // The recovered session keeps the settings of the run that died, and so does the current
+    // settings file.
+    EXPECT_EQ(doc.GetAcquisitionSettings()->m_speed, 5000.0);
+    testsupport::RunPendingEvents();
+    bool speed_kept = false;
+    for (const auto& [name, bytes] : datafiletest::ReadZip(UserFile("cur_set.tvxset").utf8_string()))
+        speed_kept = speed_kept || (name == "acq_setting.txt" && bytes.find("\nSPEED \t5000.") != std::string::npos);
+    EXPECT_TRUE(speed_kept);
     // The recovered document has no file name of its own: the archive in the hidden folder, which
     // the next recovery replaces, is neither its file nor a recent file, and it is unsaved.
     EXPECT_TRUE(m_frame->m_data_file_path.empty());
@@ -709,6 +830,158 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
             EXPECT_EQ(saved[name], bytes) << name;
         }
     EXPECT_EQ(doc.GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(kept));
+}
+
+// Answers a message box of `caption` with `answer` and keeps its message.
+void ExpectMessageBoxKeeping(int answer, const char* caption, std::string& message)
+{
+    CDialogHook::Get().Expect([answer, caption, &message](wxDialog& dialog) -> int {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+        EXPECT_NE(box, nullptr) << dialog.GetTitle();
+        if (!box)
+            return wxID_CANCEL;
+        EXPECT_EQ(box->GetCaption().utf8_string(), caption);
+        message = box->GetMessage().utf8_string();
+        return answer;
+    });
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The folders of the user folder kept after a crash.
+std::vector<std::string> KeptFolders(const wxString& user_folder)
+{
+    std::vector<std::string> kept;
+    wxDir dir(user_folder);
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxT("unrecovered_*"), wxDIR_DIRS); more;
+         more = dir.GetNext(&name))
+        kept.push_back((user_folder + wxT("/") + name).utf8_string());
+    return kept;
+}
+
+TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
+{
+    enum class How { Button, Escape, CloseBox, None };
+    struct Case
+    {
+        const char* name;
+        How how;
+        int answer;
+        // The confirmation that follows No.
+        How confirm_how;
+        int confirm;
+        const char* why; // empty: deleted
+    };
+    const Case cases[] = {
+        {"No, confirmed", How::Button, wxID_NO, How::Button, wxID_YES, ""},
+        {"No, not confirmed", How::Button, wxID_NO, How::Button, wxID_NO, "its deletion was not confirmed"},
+        {"No, then Escape", How::Button, wxID_NO, How::Escape, 0, "its deletion was not confirmed"},
+        {"Cancel", How::Button, wxID_CANCEL, How::None, 0, "the recovery was cancelled"},
+        {"Escape", How::Escape, 0, How::None, 0, "the recovery was cancelled"},
+        {"close box", How::CloseBox, 0, How::None, 0, "the recovery was cancelled"},
+    };
+    const auto answer = [](How how, int code, const char* caption, std::string& message) {
+        if (how == How::Button)
+            ExpectMessageBoxKeeping(code, caption, message);
+        else
+            testsupport::ExpectMessageBoxDismissed(how == How::Escape ? testsupport::Dismissal::Escape
+                                                                       : testsupport::Dismissal::CloseBox,
+                                                   {.caption = std::string(caption)}, &message);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDataModule::DeleteDirectory(UserFolder());
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        SeedLanguage();
+        // A run that died while it recorded.
+        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+        const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
+        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        std::string question, confirmation, told;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            answer(c.how, c.answer, "Crash Recovery", question);
+            if (c.confirm_how != How::None)
+                answer(c.confirm_how, c.confirm, "Crash Recovery", confirmation);
+            if (*c.why)
+                ExpectMessageBoxKeeping(wxID_OK, "Crash Recovery", told);
+            testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            ExpectHardwareChoice();
+            // Nothing was recovered: nothing to recover is offered.
+            testsupport::ExpectSingleChoice(
+                "Load last used settings",
+                {.entries = std::vector<std::string>{"Load default settings", "Load last used settings",
+                                                     "Reset to Factory Default"},
+                 .preselection = 1,
+                 .caption = "Recover or Reset Settings Dialog"});
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_EQ(question, "Try to recover Data?");
+        if (c.confirm_how != How::None) {
+            // What would go is said before it goes: the blocks, their length, their channels.
+            for (const char* part : {"cannot be undone", "2 blocks", "3.800 sec in all", "ECG, Pressure"})
+                EXPECT_TRUE(Contains(confirmation, part)) << part << " in " << confirmation;
+        }
+        const std::vector<std::string> kept = KeptFolders(UserFolder());
+        if (*c.why) {
+            // Kept as it was, and the user is told why and where.
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(doctest::SnapshotDifferences(left, doctest::FolderSnapshot(kept[0])), std::vector<std::string>{});
+            EXPECT_TRUE(Contains(told, c.why)) << told;
+            EXPECT_TRUE(Contains(told, kept[0])) << told;
+        } else {
+            EXPECT_TRUE(kept.empty());
+        }
+        ASSERT_NE(m_frame, nullptr);
+        EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - ")));
+        Stop();
+        hook.m_titles.clear();
+    }
+}
+
+TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFromThere)
+{
+    SeedLanguage();
+    const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30").utf8_string();
+    doctest::LeaveRecordedBlocks(kept);
+    std::string offer;
+    {
+        // Declined: a new file, and the folder stays.
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ExpectMessageBoxKeeping(wxID_NO, "Crash Recovery", offer);
+        ASSERT_TRUE(Start());
+    }
+    for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"),
+                                    std::string("ECG, Pressure")})
+        EXPECT_TRUE(Contains(offer, part)) << part << " in " << offer;
+    EXPECT_TRUE(app->GetDocument()->GetDataModule().m_block_list.empty());
+    Stop();
+    EXPECT_TRUE(wxDirExists(wxString::FromUTF8(kept)));
+
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ExpectMessageBoxKeeping(wxID_YES, "Crash Recovery", offer);
+        ASSERT_TRUE(Start());
+    }
+    // Open as recovered data: its blocks and samples, no file name, to be saved.
+    CPtlDocument& doc = *app->GetDocument();
+    ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+    const std::deque<float>& pressure = doc.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+    ASSERT_EQ(pressure.size(), 250u);
+    EXPECT_EQ(pressure[45], 85.0f);
+    EXPECT_TRUE(m_frame->m_data_file_path.empty());
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - ")));
+    EXPECT_TRUE(doc.IsFileChanged());
+    testsupport::SaveShownScreenshot(m_frame, "kept_recording_opened");
+    ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
+    EXPECT_FALSE(wxDirExists(wxString::FromUTF8(kept)));
 }
 
 // A first session's journal: text typed into it is saved with the data file as XML an XML reader
