@@ -640,20 +640,31 @@ bool CPtlDocument::DeleteUserPreferences()
     };
     // The lock of the running program stays too: a later start must still find it held.
     const auto is_lock = [](const wxString& name) { return name == wxString::FromUTF8(CInstanceLock::FileName()); };
-    std::vector<wxString> others;
-    bool data_kept = false;
+    // Before this session has a working folder (the reset at start), those of earlier sessions
+    // that hold a recording are data as well: they are kept aside, as after a crash.
+    const wxString own = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
+    const bool starting = m_data_module.GetTempFolder().empty();
+    const auto is_earlier_recording = [&](const wxString& name) {
+        return starting && (name == own || name.StartsWith(own + wxT("_"))) &&
+               HoldsRecordedData(PathInFolder(m_user_folder, name)) && KeepUnrecoveredFolder(name, false);
+    };
+    std::vector<wxString> names;
     {
         wxLogNull quiet;
         wxDir dir(m_user_folder);
         wxString name;
         for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-             more; more = dir.GetNext(&name)) {
-            if (is_data(name) || (is_lock(name) && m_instance_lock &&
-                                  m_instance_lock->GetState() == CInstanceLock::State::Held))
-                data_kept = true;
-            else
-                others.push_back(PathInFolder(m_user_folder, name));
-        }
+             more; more = dir.GetNext(&name))
+            names.push_back(name);
+    }
+    std::vector<wxString> others;
+    bool data_kept = false;
+    for (const wxString& name : names) {
+        if (is_data(name) || is_earlier_recording(name) ||
+            (is_lock(name) && m_instance_lock && m_instance_lock->GetState() == CInstanceLock::State::Held))
+            data_kept = true;
+        else
+            others.push_back(PathInFolder(m_user_folder, name));
     }
     if (!data_kept)
         return CDataModule::DeleteDirectory(m_user_folder) == 0;

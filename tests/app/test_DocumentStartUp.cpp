@@ -382,3 +382,20 @@ TEST_F(StartUpFolderTest, TheCrashArchiveCarriesTheSettingsOfTheSessionThatCrash
     EXPECT_EQ(doc->m_data_module.m_block_list.size(), 2u);
     EXPECT_EQ(ReadAll(UserFile("journal.xml")), "<journal of the session/>");
 }
+
+TEST_F(StartUpFolderTest, AFactoryResetAtStartKeepsTheRecordingOfTheLastSession)
+{
+    PrepareUserFolder();
+    LeaveRecordedBlocks(UserFile("cur_file"));
+    const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
+    WriteAll(UserFile("plotrella.ini"), "old preferences");
+    WriteAll(UserFile("tovix.log"), "2\n");
+    dialogs.resetKey = true;
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    MakeInitialized();
+    // The preferences go; the recording is kept aside, to be offered.
+    EXPECT_FALSE(wxFileExists(U(UserFile("plotrella.ini"))));
+    ASSERT_FALSE(Kept().empty());
+    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(Kept())), std::vector<std::string>{});
+    EXPECT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(Kept())});
+}

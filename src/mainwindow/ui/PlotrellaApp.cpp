@@ -329,8 +329,8 @@ void PlotrellaApp::TellAnotherInstanceRuns(const wxArrayString& arguments)
 {
     const bool forward = m_document.AskRunningInstanceToComeForward();
     const long pid = m_document.GetRunningInstancePid();
-    wxString message = pid > 0 ? wxString::Format(_("Plotrella already runs for this user (process %ld)."), pid)
-                               : wxString(_("Plotrella already runs for this user."));
+    wxString message = pid > 0 ? wxString::Format(_("Plotrella is already running for this user (process %ld)."), pid)
+                               : wxString(_("Plotrella is already running for this user."));
     message << wxT("\n")
             << _("A second program would disturb its recording and its files, so this one ends without touching them.")
             << wxT("\n")
@@ -389,8 +389,11 @@ bool PlotrellaApp::OfferKeptFolders()
             continue;
         // Opened, the folder goes, as the crash recovery's working folder does; the archive stays
         // until the document is saved elsewhere.
-        if (!::m_frame->OpenFile(archive))
+        if (!::m_frame->OpenFile(archive)) {
+            // The folder it was made of stays, and is offered again.
+            wxRemoveFile(archive);
             continue;
+        }
         m_document.ForgetKeptFolder(folder);
         return true;
     }
