@@ -53,6 +53,14 @@ bool SocketAddress(const wxString& folder, sockaddr_un& address, socklen_t& leng
     return true;
 }
 
+// A local stream socket and the address of `folder`'s socket; -1 when either cannot be had.
+int SocketFor(const wxString& folder, sockaddr_un& address, socklen_t& length)
+{
+    if (!SocketAddress(folder, address, length))
+        return -1;
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
 // The user and process at the other end of a connected local socket.
 bool PeerOf(int fd, ucred& peer)
 {
@@ -222,9 +230,7 @@ bool CInstanceLock::Answer()
         return m_thread.joinable();
     sockaddr_un address;
     socklen_t length = 0;
-    if (!SocketAddress(m_folder, address, length))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = SocketFor(m_folder, address, length);
     if (fd < 0)
         return false;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
@@ -293,9 +299,7 @@ bool CInstanceLock::AskHolderToComeForward(const wxString& folder, long holder_p
 {
     sockaddr_un address;
     socklen_t length = 0;
-    if (!SocketAddress(folder, address, length))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = SocketFor(folder, address, length);
     if (fd < 0)
         return false;
     bool answered = false;

@@ -393,18 +393,34 @@ bool SendCommand(wxWindow* control, wxEventType type, int intValue, const wxStri
 
 } // namespace
 
+namespace {
+
+// The dialog as a message box, its texts checked and its message kept as `check` asks; null (and
+// a test failure) for another dialog.
+wxMessageDialogBase* CheckedMessageBox(wxDialog& dialog, const MessageBoxCheck& check)
+{
+    auto* box = As<wxMessageDialogBase>(dialog, "a message box");
+    if (!box)
+        return nullptr;
+    if (check.message) {
+        EXPECT_EQ(Utf8(box->GetMessage()), *check.message);
+    }
+    if (check.caption) {
+        EXPECT_EQ(Utf8(box->GetCaption()), *check.caption);
+    }
+    if (check.shown)
+        *check.shown = Utf8(box->GetMessage());
+    return box;
+}
+
+} // namespace
+
 void ExpectMessageBox(int answer, const MessageBoxCheck& check)
 {
     CDialogHook::Get().Expect([answer, check](wxDialog& dialog) -> int {
-        auto* box = As<wxMessageDialogBase>(dialog, "a message box");
+        auto* box = CheckedMessageBox(dialog, check);
         if (!box)
             return wxID_CANCEL;
-        if (check.message) {
-            EXPECT_EQ(Utf8(box->GetMessage()), *check.message);
-        }
-        if (check.caption) {
-            EXPECT_EQ(Utf8(box->GetCaption()), *check.caption);
-        }
         const long style = box->GetMessageDialogStyle();
         bool offered = true;
         switch (answer) {
@@ -420,20 +436,11 @@ void ExpectMessageBox(int answer, const MessageBoxCheck& check)
     });
 }
 
-void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check, std::string* message)
+void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check)
 {
-    CDialogHook::Get().Expect([how, check, message](wxDialog& dialog) -> int {
-        auto* box = As<wxMessageDialogBase>(dialog, "a message box");
-        if (!box)
+    CDialogHook::Get().Expect([how, check](wxDialog& dialog) -> int {
+        if (!CheckedMessageBox(dialog, check))
             return wxID_CANCEL;
-        if (check.message) {
-            EXPECT_EQ(Utf8(box->GetMessage()), *check.message);
-        }
-        if (check.caption) {
-            EXPECT_EQ(Utf8(box->GetCaption()), *check.caption);
-        }
-        if (message)
-            *message = Utf8(box->GetMessage());
 #ifdef PLOTRELLA_HAVE_GTK3_DRAW
         // The box runs the toolkit's own loop, whose timers still fire: once it is on screen, the
         // key or the close request reaches it as from the X server.

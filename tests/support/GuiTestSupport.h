@@ -143,19 +143,20 @@ struct MessageBoxCheck
 {
     std::optional<std::string> message {};
     std::optional<std::string> caption {};
+    // Where the message shown is kept, when given.
+    std::string* shown = nullptr;
 };
 void ExpectMessageBox(int answer, const MessageBoxCheck& check = {});
 
 // A message box as the toolkit shows it (not answered by the hook), closed the way a user closes
 // it without a button: the Escape key, or the window's close box (the request of the window
-// manager). Its message, when `message` is given, is kept there; the box answers what the toolkit
-// makes of it.
+// manager). The box answers what the toolkit makes of it.
 enum class Dismissal
 {
     Escape,
     CloseBox,
 };
-void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check = {}, std::string* message = nullptr);
+void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check = {});
 
 // A single-choice dialog (wxSingleChoiceDialog, wxGetSingleChoice, wxGetSingleChoiceIndex).
 // `entries` and `preselection` are compared with the list shown and its selected row (-1 none).

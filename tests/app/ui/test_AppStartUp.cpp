@@ -22,7 +22,6 @@
 #include <wx/combobox.h>
 #include <wx/ffile.h>
 #include <wx/dir.h>
-#include <wx/msgdlg.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextctrl.h>
@@ -832,20 +831,6 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     EXPECT_EQ(doc.GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(kept));
 }
 
-// Answers a message box of `caption` with `answer` and keeps its message.
-void ExpectMessageBoxKeeping(int answer, const char* caption, std::string& message)
-{
-    CDialogHook::Get().Expect([answer, caption, &message](wxDialog& dialog) -> int {
-        auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
-        EXPECT_NE(box, nullptr) << dialog.GetTitle();
-        if (!box)
-            return wxID_CANCEL;
-        EXPECT_EQ(box->GetCaption().utf8_string(), caption);
-        message = box->GetMessage().utf8_string();
-        return answer;
-    });
-}
-
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -885,12 +870,12 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         {"close box", How::CloseBox, 0, How::None, 0, "the recovery was cancelled"},
     };
     const auto answer = [](How how, int code, const char* caption, std::string& message) {
+        const testsupport::MessageBoxCheck check{.caption = std::string(caption), .shown = &message};
         if (how == How::Button)
-            ExpectMessageBoxKeeping(code, caption, message);
+            testsupport::ExpectMessageBox(code, check);
         else
-            testsupport::ExpectMessageBoxDismissed(how == How::Escape ? testsupport::Dismissal::Escape
-                                                                       : testsupport::Dismissal::CloseBox,
-                                                   {.caption = std::string(caption)}, &message);
+            testsupport::ExpectMessageBoxDismissed(
+                how == How::Escape ? testsupport::Dismissal::Escape : testsupport::Dismissal::CloseBox, check);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -908,7 +893,7 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
             if (c.confirm_how != How::None)
                 answer(c.confirm_how, c.confirm, "Crash Recovery", confirmation);
             if (*c.why)
-                ExpectMessageBoxKeeping(wxID_OK, "Crash Recovery", told);
+                testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
             testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
             ExpectHardwareChoice();
             // Nothing was recovered: nothing to recover is offered.
@@ -953,7 +938,7 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
         // Declined: a new file, and the folder stays.
         testsupport::ScopedDialogExpectations expectations;
         ExpectHardwareChoice();
-        ExpectMessageBoxKeeping(wxID_NO, "Crash Recovery", offer);
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Crash Recovery", .shown = &offer});
         ASSERT_TRUE(Start());
     }
     for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"),
@@ -966,7 +951,7 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     {
         testsupport::ScopedDialogExpectations expectations;
         ExpectHardwareChoice();
-        ExpectMessageBoxKeeping(wxID_YES, "Crash Recovery", offer);
+        testsupport::ExpectMessageBox(wxID_YES, {.caption = "Crash Recovery", .shown = &offer});
         ASSERT_TRUE(Start());
     }
     // Open as recovered data: its blocks and samples, no file name, to be saved.
