@@ -388,7 +388,7 @@ bool PlotrellaApp::OfferKeptFolders()
         if (archive.empty())
             continue;
         // Opened, the folder goes, as the crash recovery's working folder does; the archive stays
-        // until the document is saved elsewhere.
+        // beside it in the user folder, as the crash archive does, for a document not saved yet.
         if (!::m_frame->OpenFile(archive)) {
             // The folder it was made of stays, and is offered again.
             wxRemoveFile(archive);
