@@ -112,6 +112,10 @@ struct CLoadingBlocks
     std::set<int> samples_waiting;
     // Folder numbers whose marks entry was read.
     std::set<int> with_marks;
+    // Folder numbers whose settings entry the archive's directory lists, once it is known (not for
+    // a file read forward): the samples of a folder without one are never read.
+    bool directory_listed = false;
+    std::set<int> settings_listed;
     // The memory the samples may take once read (negative: no bound), and what the blocks read
     // so far take or declare.
     long long memory_room = -1;
@@ -588,6 +592,12 @@ public:
     // folder goes, and its further entries are not read. False when the name holds no block
     // folder; `folder` names the folder.
     static bool LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder);
+    // Before any entry is read: the archive's directory lists the entry `name` (see
+    // CLoadingBlocks::settings_listed).
+    static void ListLoadingEntry(CLoadingBlocks& loading, const wxString& name);
+    // The archive's directory names the block entry `name` once more: the repeat is not read and
+    // is noted in `loading`. False when the name is no block entry.
+    static bool NoteRepeatedBlockEntry(CLoadingBlocks& loading, const wxString& name);
     // The loaded blocks become the document's: the block folders of the replaced document go
     // (RemoveStaleBlockFolders), the loaded blocks' folders move to the working folder and the
     // blocks join the block list.

@@ -117,6 +117,19 @@ void NoteRowsLeftOut(CLoadingBlocks& loading, const CBlock& block, const wxStrin
                                   folder, wxString::FromUTF8(DATA_FILE), block.GetNumPoints()));
 }
 
+// A word of a file as a message shows it: its first characters, each byte that is no printable
+// character as "?".
+wxString WordAsWritten(const std::string& word)
+{
+    constexpr size_t SHOWN = 40;
+    std::string shown;
+    for (size_t i = 0; i < word.size() && i < SHOWN; ++i)
+        shown += word[i] >= 0x20 && word[i] < 0x7f ? word[i] : '?';
+    if (word.size() > SHOWN)
+        shown += "...";
+    return wxString::FromUTF8(shown);
+}
+
 // What a block's sample text held that its channels could not take as it was.
 void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString& folder)
 {
@@ -131,10 +144,12 @@ void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString
                                       notes.first_bad_row, notes.first_bad_values));
     if (notes.not_numbers > 0)
         loading.Note(BlockNote::NotNumbers, folder,
-                     wxString::Format(wxPLURAL("block folder \"%s\": %ld value of its entry \"%s\" is no number (nan or inf, in row %ld); it was read as 0.",
-                                               "block folder \"%s\": %ld values of its entry \"%s\" are no numbers (nan or inf, the first in row %ld); they were read as 0.",
+                     wxString::Format(wxPLURAL("block folder \"%s\": %ld value of its entry \"%s\" is no number as written: \"%s\" in row %ld was read as %s.",
+                                               "block folder \"%s\": %ld values of its entry \"%s\" are no numbers as written; the first, \"%s\" in row %ld, was read as %s.",
                                                notes.not_numbers),
-                                      folder, notes.not_numbers, entry, notes.first_not_number_row));
+                                      folder, notes.not_numbers, entry, WordAsWritten(notes.first_not_number),
+                                      notes.first_not_number_row,
+                                      wxString::FromUTF8(numtext::FormatShortest(static_cast<float>(notes.first_not_number_read)))));
 }
 
 } // namespace
@@ -440,8 +455,8 @@ std::vector<wxString> CLoadingBlocks::Messages() const
             break;
         case BlockNote::NotNumbers:
             line = wxString::Format(
-                wxPLURAL("%ld block folder holds values in its entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
-                         "%ld block folders hold values in their entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
+                wxPLURAL("%ld block folder holds values in its entry \"%s\" that are no numbers as written (%s).",
+                         "%ld block folders hold values in their entry \"%s\" that are no numbers as written (%s).",
                          n),
                 n, wxString::FromUTF8(DATA_FILE), names);
             break;
@@ -457,16 +472,70 @@ std::vector<wxString> CLoadingBlocks::Messages() const
     return lines;
 }
 
+namespace {
+
+// A block entry's name cut to the part that begins with "blk": its folder and which of the
+// folder's files it is.
+struct BlockEntryName
+{
+    wxString short_name;
+    wxString folder;
+    int index = 0;
+    FolderNumber number = FolderNumber::None;
+    bool samples = false;
+    bool settings = false;
+    bool marks = false;
+};
+
+BlockEntryName ParseBlockEntryName(const wxString& name)
+{
+    BlockEntryName parsed;
+    const int at = name.Find(wxT("blk"));
+    if (at == wxNOT_FOUND)
+        return parsed;
+    parsed.short_name = name.Mid(static_cast<size_t>(at));
+    parsed.folder = parsed.short_name.BeforeFirst(wxT('/'));
+    parsed.number = ParseBlockFolder(parsed.folder, parsed.index);
+    parsed.samples = parsed.short_name.Contains(wxString::FromUTF8(DATA_FILE));
+    parsed.settings = !parsed.samples && parsed.short_name.Contains(wxString::FromUTF8(BLK_SETTING_FILE));
+    parsed.marks = !parsed.samples && !parsed.settings && parsed.short_name.Contains(wxString::FromUTF8(MARK_FILE));
+    return parsed;
+}
+
+void NoteRepeatedEntry(CLoadingBlocks& loading, const BlockEntryName& entry)
+{
+    loading.Note(BlockNote::RepeatedEntry, entry.folder,
+                 wxString::Format(_("block folder \"%s\" holds its entry \"%s\" more than once; the first one was kept."),
+                                  entry.folder, entry.short_name.AfterFirst(wxT('/'))));
+}
+
+} // namespace
+
+void CDataModule::ListLoadingEntry(CLoadingBlocks& loading, const wxString& name)
+{
+    loading.directory_listed = true;
+    const BlockEntryName entry = ParseBlockEntryName(name);
+    if (entry.number == FolderNumber::Valid && entry.settings)
+        loading.settings_listed.insert(entry.index);
+}
+
+bool CDataModule::NoteRepeatedBlockEntry(CLoadingBlocks& loading, const wxString& name)
+{
+    const BlockEntryName entry = ParseBlockEntryName(name);
+    if (entry.number != FolderNumber::Valid)
+        return false;
+    NoteRepeatedEntry(loading, entry);
+    return true;
+}
+
 int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name, CLoadingBlocks& loading,
                                 CProgress* progress)
 {
-    const int at = name.Find(wxT("blk"));
-    if (at == wxNOT_FOUND || loading.root.empty())
-        return 0;
-    const wxString shortName = name.Mid(static_cast<size_t>(at));
-    const wxString first = shortName.BeforeFirst(wxT('/'));
-    int index = 0;
-    switch (ParseBlockFolder(first, index)) {
+    const BlockEntryName parsed = ParseBlockEntryName(name);
+    const wxString& shortName = parsed.short_name;
+    const wxString& first = parsed.folder;
+    const int index = parsed.index;
+    switch (parsed.number) {
     case FolderNumber::None:
         // Not a block folder after all: skipped like an unknown file.
         return 0;
@@ -477,6 +546,17 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         return 0;
     case FolderNumber::Valid:
         break;
+    }
+    if (loading.root.empty()) {
+        // Without a working folder no block can be kept: the file is not opened as one without
+        // its blocks (a save would write it so).
+        const wxString working = m_user_folder.empty() ? wxString()
+                                                       : PathInFolder(m_user_folder, CURRENT_TEMP_FILE_FOLDER);
+        loading.problem = working.empty()
+                              ? wxString(_("its blocks cannot be opened: the program has no working folder to unpack them into"))
+                              : wxString::Format(_("its blocks cannot be opened: the program cannot make its working folder \"%s\" to unpack them into"),
+                                                 working);
+        return kFileReadError;
     }
     if (loading.refused.count(index) > 0)
         return 0;
@@ -491,20 +571,24 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         loading.by_number.emplace(index, block);
     }
 
-    const bool samples = shortName.Contains(wxString::FromUTF8(DATA_FILE));
-    const bool settings = !samples && shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE));
-    const bool marks = !samples && !settings && shortName.Contains(wxString::FromUTF8(MARK_FILE));
+    const bool samples = parsed.samples;
+    const bool settings = parsed.settings;
+    const bool marks = parsed.marks;
     const bool settingsKnown = loading.with_settings.count(index) > 0;
     // An entry that a folder holds twice: the first one holds, for the open and for the save.
     std::set<int>* const seen = samples ? &loading.with_samples : settings ? &loading.with_settings
                                                             : marks    ? &loading.with_marks
                                                                        : nullptr;
     if (seen && seen->count(index) > 0) {
-        const wxString entryName = shortName.AfterFirst(wxT('/'));
-        loading.Note(BlockNote::RepeatedEntry, first,
-                     wxString::Format(_("block folder \"%s\" holds its entry \"%s\" more than once; the first one was kept."),
-                                      first, entryName));
+        NoteRepeatedEntry(loading, parsed);
         return 0;
+    }
+    if (samples && !settingsKnown && loading.directory_listed && loading.settings_listed.count(index) == 0) {
+        // No settings come for these samples: the block is kept without them, and they are not
+        // written into its folder (the entry is still read to its end, where it is checked).
+        loading.with_samples.insert(index);
+        loading.samples_waiting.insert(index);
+        return block->UseDataFolder(folder, loading.files.get(), shortName);
     }
     if (samples) {
         // The samples may take what the block's settings (once read) and the entry's own header
@@ -522,7 +606,10 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
             points = headerPoints;
         channels = std::max(channels, headerChannels);
         const long long declared = SampleEntryLimit(points, channels);
-        entry.SetLimit(TighterLimit(entry.GetLimit(), declared));
+        // An entry that the archive declares longer than its rows would take is read to its end,
+        // where it is checked, within that length; the rows beyond the block's count are not
+        // kept.
+        entry.SetLimit(TighterLimit(entry.GetLimit(), declared < 0 ? declared : std::max(declared, entry.GetDeclaredSize())));
         if (declared >= 0) {
             // Bounded by its declarations, the entry may deflate as well as its values let it
             // (a flat channel deflates a thousand times).
@@ -589,10 +676,13 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         // The block is kept whole: shown at the usual speed, and saved with its own.
         const double stored = block->GetAcqSettings().m_speed;
         const double shown = CAcquisitionSettings().m_speed;
+        // The speed as its settings write it ("nan" reads as no number at all).
+        const std::string& written = block->GetImpossibleSpeedText();
+        const wxString speed = written.empty() ? wxString::Format(wxT("%g"), stored) : WordAsWritten(written);
         block->KeepImpossibleSpeed(shown);
         loading.Note(BlockNote::ImpossibleSpeed, first,
-                     wxString::Format(_("block folder \"%s\": its sampling speed %g is not possible; the block is shown at %g samples per second, and a save keeps its own settings."),
-                                      first, stored, shown));
+                     wxString::Format(_("block folder \"%s\": its sampling speed %s is not possible; the block is shown at %g samples per second, and a save keeps its own settings."),
+                                      first, speed, shown));
     }
     return result;
 }

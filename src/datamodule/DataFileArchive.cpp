@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -382,31 +383,6 @@ bool IsBlockSamples(const wxString& name)
     return name.Contains(wxString::FromUTF8(DATA_FILE));
 }
 
-// Whether the file ends with a ZIP archive's end record (in its last 64 KiB and 22 bytes, where
-// the record and the archive comment lie, the comment ending the file). A file without one was cut short, or is no archive.
-bool HasEndRecord(wxFFileInputStream& file)
-{
-    const wxFileOffset length = file.GetLength();
-    if (length < 22)
-        return false;
-    const wxFileOffset tail = std::min<wxFileOffset>(length, 65535 + 22);
-    std::string bytes(static_cast<size_t>(tail), '\0');
-    const bool read = file.SeekI(length - tail) != wxInvalidOffset &&
-                      file.Read(bytes.data(), bytes.size()).LastRead() == bytes.size();
-    file.SeekI(0);
-    if (!read)
-        return false;
-    // The record ends where its comment does, at the end of the file.
-    const std::string signature("PK\x05\x06", 4);
-    for (size_t at = bytes.rfind(signature); at != std::string::npos && at + 22 <= bytes.size();
-         at = at == 0 ? std::string::npos : bytes.rfind(signature, at - 1)) {
-        const size_t comment = static_cast<unsigned char>(bytes[at + 20]) | (static_cast<unsigned char>(bytes[at + 21]) << 8);
-        if (at + 22 + comment == bytes.size())
-            return true;
-    }
-    return false;
-}
-
 // A file read from its start to its end only: the archive then reads the entries by their own
 // headers, one after another, as far as the file goes.
 class ForwardInputStream : public wxFilterInputStream
@@ -501,6 +477,8 @@ public:
     bool m_cancelled = false;
     // For a file that was cut short: what was left out.
     wxString m_cut_note;
+    // What the archive held beside its entries, or held twice, and was left out.
+    std::vector<wxString> m_notes;
 
 private:
     int ReadArchive()
@@ -519,12 +497,18 @@ private:
         m_text_budget = GetEntryLimits().text_total;
         // A file cut short (an interrupted copy) has no directory at its end: its entries are
         // read one after another as far as they are whole.
-        const bool cut = !HasEndRecord(file);
-        m_cut = cut;
+        CZipArchiveReader archive;
+        const bool whole = archive.Open(m_path);
+        if (!whole && archive.OpenFailed())
+            return kFileReadError;
+        if (!whole && archive.EndRecordFound())
+            return Refuse(_("its directory of entries is damaged"));
+        m_cut = !whole;
         // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
         wxLogNull quiet;
-        if (const int result = cut ? ReadForward(file) : ReadByDirectory(); result != 0)
+        if (const int result = whole ? ReadByDirectory(archive) : ReadForward(file); result != 0)
             return result;
+        NoteRepeatedNames();
         // Every block's folder and files are there before they are read back or moved.
         if (m_blocks.files && !m_blocks.files->Wait())
             return RefuseEntry(m_blocks.files->Failed(), _("cannot be written into the working folder"));
@@ -539,28 +523,121 @@ private:
         return 0;
     }
 
-    // The entries of an archive that ends with its directory, in the directory's order.
-    int ReadByDirectory()
+    // The entries of an archive that ends with its directory, in the directory's order. A name
+    // that the directory holds again, and a record whose bytes overlap an earlier one's, are not
+    // read.
+    int ReadByDirectory(const CZipArchiveReader& archive)
     {
-        CZipArchiveReader archive;
-        if (!archive.Open(m_path))
-            return archive.OpenFailed() ? kFileReadError : Refuse(_("its directory of entries is damaged"));
-        // Before anything is inflated: the sample entries together must fit into the working
-        // folder, as the archive's directory declares their sizes.
-        if (const int result = CheckSampleRoom(archive.Records()); result != 0)
-            return result;
+        NoteDirectory(archive);
+        std::vector<const CZipRecord*> kept;
+        kept.reserve(archive.Records().size());
+        std::vector<const CZipRecord*> overlapping;
         for (const CZipRecord& record : archive.Records()) {
             m_sum += record.crc;
             if (record.directory || record.name.EndsWith(wxT("/")))
                 continue;
-            CZipEntryStream entry(archive, record);
-            const int result = ReadEntry(entry, static_cast<long long>(record.size),
-                                         [&entry] { return entry.TakenFromArchive(); }, record.name);
+            if (record.repeated) {
+                NoteRepeated(record.name);
+                continue;
+            }
+            if (record.overlapped != SIZE_MAX) {
+                overlapping.push_back(&record);
+                continue;
+            }
+            // A size that its compressed bytes cannot hold is damaged, however large it is.
+            if (record.size > CZipArchiveReader::MostInflated(record))
+                return RefuseEntry(record.name,
+                                   wxString::Format(_("declares %llu bytes once inflated, more than its %llu compressed bytes can hold: its size is damaged"),
+                                                    static_cast<unsigned long long>(record.size),
+                                                    static_cast<unsigned long long>(record.packed)));
+            kept.push_back(&record);
+            if (Classify(record.name) == EntryKind::Block)
+                CDataModule::ListLoadingEntry(m_blocks, record.name);
+        }
+        NoteOverlapping(archive, overlapping);
+        // Before anything is inflated: the sample entries together must fit into the working
+        // folder, as the archive's directory declares their sizes.
+        if (const int result = CheckSampleRoom(kept); result != 0)
+            return result;
+        for (const CZipRecord* record : kept) {
+            CZipEntryStream entry(archive, *record);
+            const int result = ReadEntry(entry, static_cast<long long>(record->size),
+                                         [&entry] { return entry.TakenFromArchive(); }, record->name);
             if (result != 0)
                 return result;
         }
         m_comment = archive.Comment();
         return 0;
+    }
+
+    // What the archive's end and directory hold beside its entries.
+    void NoteDirectory(const CZipArchiveReader& archive)
+    {
+        const unsigned long long held = archive.Records().size();
+        const unsigned long long counted = archive.CountedEntries();
+        if (counted != held)
+            m_notes.push_back(wxString::Format(_("its end record counts %s, but its directory holds %s; the entries of its directory were read."),
+                                               wxString::Format(wxPLURAL("%llu entry", "%llu entries", counted), counted),
+                                               wxString::Format(wxPLURAL("%llu entry", "%llu entries", held), held)));
+        if (const int passed = archive.EmptyEndRecordsPassed(); passed > 0)
+            m_notes.push_back(wxString::Format(wxPLURAL("it holds another end record after its directory's own, which counts no entry; the entries of its directory were read.",
+                                                        "it holds %d more end records after its directory's own, which count no entry; the entries of its directory were read.",
+                                                        passed),
+                                               passed));
+        if (const unsigned long long after = archive.BytesAfterArchive(); after > 0)
+            m_notes.push_back(wxString::Format(wxPLURAL("%llu byte follows the end of its archive; it was left out.",
+                                                        "%llu bytes follow the end of its archive; they were left out.", after),
+                                               after));
+    }
+
+    // A name read before: not read again. A block's entry is noted with its block.
+    void NoteRepeated(const wxString& name)
+    {
+        if (Classify(name) == EntryKind::Block && CDataModule::NoteRepeatedBlockEntry(m_blocks, name))
+            return;
+        const auto known = std::find_if(m_repeated.begin(), m_repeated.end(),
+                                        [&name](const std::pair<wxString, long>& r) { return r.first == name; });
+        if (known != m_repeated.end())
+            ++known->second;
+        else
+            m_repeated.emplace_back(name, 2);
+    }
+
+    void NoteRepeatedNames()
+    {
+        if (m_repeated.empty())
+            return;
+        if (m_repeated.size() == 1) {
+            m_notes.push_back(wxString::Format(_("its directory names the entry \"%s\" %ld times; the first was read and the others left out."),
+                                               m_repeated.front().first, m_repeated.front().second));
+            return;
+        }
+        constexpr size_t NAMED = 3;
+        wxString names;
+        for (size_t i = 0; i < std::min(NAMED, m_repeated.size()); ++i)
+            names += wxString::Format(wxT("%s\"%s\" %ld times"), i > 0 ? wxT(", ") : wxT(""), m_repeated[i].first,
+                                      m_repeated[i].second);
+        if (m_repeated.size() > NAMED)
+            names += wxString::Format(_(" and %zu more"), m_repeated.size() - NAMED);
+        m_notes.push_back(wxString::Format(_("its directory names %zu entries more than once (%s); the first of each was read and the others left out."),
+                                           m_repeated.size(), names));
+    }
+
+    // Records whose bytes overlap an earlier record's: one of each pair is damaged; the earlier
+    // one is read (its CRC tells whether it is sound), the other left out.
+    void NoteOverlapping(const CZipArchiveReader& archive, const std::vector<const CZipRecord*>& overlapping)
+    {
+        if (overlapping.empty())
+            return;
+        const CZipRecord& first = *overlapping.front();
+        const wxString other = archive.Records()[first.overlapped].name;
+        if (overlapping.size() == 1) {
+            m_notes.push_back(wxString::Format(_("its entry \"%s\" shares its bytes with its entry \"%s\", which was read: one of the two is damaged, and \"%s\" was left out."),
+                                               first.name, other, first.name));
+            return;
+        }
+        m_notes.push_back(wxString::Format(_("%zu of its entries share their bytes with an entry before them, which was read: they are damaged and were left out (the first, \"%s\", shares its bytes with \"%s\")."),
+                                           overlapping.size(), first.name, other));
     }
 
     // A file cut short (an interrupted copy) has no directory at its end: its entries are read
@@ -571,11 +648,16 @@ private:
         wxZipInputStream zip(forward);
         MyZipEntryPtr entry;
         wxString lastWhole;
+        std::set<wxString> names;
         while ((entry.reset(zip.GetNextEntry()), entry.get())) {
             const wxString name = entry->GetName(wxPATH_UNIX);
             m_sum += entry->GetCrc();
             if (IsDirectory(*entry.get(), name))
                 continue;
+            if (!names.insert(name).second) {
+                NoteRepeated(name);
+                continue;
+            }
             // The archive reads an entry's compressed bytes from where its local header starts.
             const wxFileOffset start = entry->GetOffset();
             const int result = ReadEntry(zip, entry->GetSize(),
@@ -640,17 +722,16 @@ private:
 
     // The sizes of the sample entries in the archive's directory, added up, against the room of
     // the working folder; each entry is still held to its own limits while it is read.
-    int CheckSampleRoom(const std::vector<CZipRecord>& records)
+    int CheckSampleRoom(const std::vector<const CZipRecord*>& records)
     {
         if (m_room < 0)
             return 0;
         long long need = 0;
-        for (const CZipRecord& record : records) {
-            const EntryKind kind = Classify(record.name);
-            if (record.directory || record.name.EndsWith(wxT("/")) ||
-                !(kind == EntryKind::Playback || (kind == EntryKind::Block && IsBlockSamples(record.name))))
+        for (const CZipRecord* record : records) {
+            const EntryKind kind = Classify(record->name);
+            if (!(kind == EntryKind::Playback || (kind == EntryKind::Block && IsBlockSamples(record->name))))
                 continue;
-            need += static_cast<long long>(std::min<std::uint64_t>(record.size, 1ULL << 62));
+            need += static_cast<long long>(std::min<std::uint64_t>(record->size, 1ULL << 62));
             if (need > m_room)
                 return Refuse(wxString::Format(_("the disk of the working folder is nearly full: its samples need %s there, and %s of it may be used"),
                                                SizeText(need), SizeText(m_room)));
@@ -692,6 +773,7 @@ private:
         if (limit >= 0 && declared > limit)
             return TooLarge(name, limit, textLeft);
         CBoundedInputStream in(zip, limit, m_progress);
+        in.SetDeclaredSize(declared);
         // A text entry (the journal aside) and a block's sample entry are bounded by their ratio
         // to the compressed bytes they take; the block's reader takes that bound away from a
         // sample entry whose declarations bound it.
@@ -801,6 +883,8 @@ private:
     // What the playback entries took.
     long long m_playback_used = 0;
     bool m_cut = false;
+    // Names the archive holds more than once (not block entries), and how often.
+    std::vector<std::pair<wxString, long>> m_repeated;
 };
 
 } // namespace
@@ -907,6 +991,8 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
     data.AdoptLoadedBlocks(reading.m_blocks);
     if (!reading.m_cut_note.empty())
         wxLogMessage(wxT("%s: %s"), fileName, reading.m_cut_note);
+    for (const wxString& note : reading.m_notes)
+        wxLogMessage(wxT("%s: %s"), fileName, note);
     for (const wxString& message : reading.m_blocks.Messages())
         wxLogMessage(wxT("%s: %s"), fileName, message);
 
