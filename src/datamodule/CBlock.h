@@ -65,6 +65,8 @@ public:
     void SetAcqSettings(const CAcquisitionSettings& settings) { m_acq_settings = settings; }
     const wxString& GetDataFolder() const { return m_data_folder; }
     void SetDataFolder(const wxString& folder) { m_data_folder = folder; }
+    // Takes `folder` as the data folder and leaves the old one in it (no allocation).
+    void SwapDataFolder(wxString& folder) noexcept { m_data_folder.swap(folder); }
     const std::vector<int>& GetDeviceChCounts() const { return m_device_ch_counts; }
     const std::vector<CComputedDataChannel>& GetCompChannels() const { return m_comp_channels; }
     int GetLastCompError() const { return m_last_comp_error; }

@@ -24,6 +24,10 @@
 #include <memory>
 #include <system_error>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
@@ -745,80 +749,111 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
     return 0;
 }
 
-void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
+void CDataModule::TakeLoadedBlocks(CLoadingBlocks& loading, CBlockFolderMoves& moves)
 {
     namespace fs = std::filesystem;
-    // The folders of the document being replaced go first, several at a time, so that each
-    // loaded block's folder moves into a free place.
-    RemoveStaleBlockFolders();
-    for (auto block = loading.blocks.begin(); block != loading.blocks.end();) {
-        const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
-        const wxString target = PathInFolder(m_temp_folder, folderName);
-        const std::string from(PathInFolder(loading.root, folderName).fn_str());
-        const std::string to(target.fn_str());
-        // A folder of that number belongs to the document being replaced: the move replaces an
-        // empty one, and a full one goes first.
+    moves = CBlockFolderMoves();
+    if (!m_temp_folder.empty() && !loading.root.empty()) {
+        const std::string working(m_temp_folder.fn_str());
+        moves.aside = std::string(PathInFolder(loading.root, wxT("replaced")).fn_str());
         std::error_code ec;
-        fs::rename(from, to, ec);
-        if (ec) {
-            DeleteDirectory(target);
-            ec.clear();
-            fs::rename(from, to, ec);
+        for (fs::directory_iterator it(working, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            int index = 0;
+            std::error_code kind;
+            if (ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid && it->is_directory(kind) &&
+                !it->is_symlink(kind))
+                moves.replaced.push_back({it->path().string(), moves.aside + "/" + name});
         }
-        if (ec) {
-            // Where the folder cannot be moved, it is copied.
-            ec.clear();
-            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        for (CBlock& block : loading.blocks) {
+            const wxString folderName = wxString::Format(wxT("blk%d"), block.GetBlkIndex());
+            moves.blocks.push_back(&block);
+            moves.loaded.push_back({std::string(PathInFolder(loading.root, folderName).fn_str()),
+                                    std::string(PathInFolder(m_temp_folder, folderName).fn_str())});
+            moves.folders.push_back(PathInFolder(m_temp_folder, folderName));
         }
-        if (ec) {
-            // The loading folder goes when the load ends: a block left pointing into it would lose
-            // its samples, or find another block's under its number.
-            loading.Note(BlockNote::NotAdopted, folderName,
-                         wxString::Format(_("block folder \"%s\" was not loaded: the working folder cannot take it."),
-                                          folderName));
-            block = loading.blocks.erase(block);
-            continue;
-        }
-        block->SetDataFolder(target);
-        ++block;
+        moves.moved.assign(moves.loaded.size(), 0);
     }
     std::lock_guard<std::mutex> lock(m_module_mutex);
     m_block_list.splice(m_block_list.end(), loading.blocks);
 }
 
-void CDataModule::RemoveStaleBlockFolders()
+void CDataModule::GiveBackLoadedBlocks(CLoadingBlocks& loading)
+{
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    loading.blocks.splice(loading.blocks.end(), m_block_list);
+}
+
+void CDataModule::MoveBlockFolders(CBlockFolderMoves& moves) noexcept
+{
+    if (!moves.replaced.empty() && (::mkdir(moves.aside.c_str(), 0777) == 0 || errno == EEXIST))
+        for (const CBlockFolderMoves::Move& m : moves.replaced)
+            ::rename(m.from.c_str(), m.to.c_str());
+    for (size_t k = 0; k < moves.loaded.size(); ++k) {
+        if (::rename(moves.loaded[k].from.c_str(), moves.loaded[k].to.c_str()) != 0)
+            continue;
+        moves.moved[k] = 1;
+        moves.blocks[k]->SwapDataFolder(moves.folders[k]);
+    }
+}
+
+void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMoves& moves)
 {
     namespace fs = std::filesystem;
-    if (m_temp_folder.empty())
-        return;
-    std::set<std::string> kept;
-    for (const CBlock& block : m_block_list)
-        kept.insert(fs::path(std::string(block.GetDataFolder().fn_str())).filename().string());
-    std::vector<fs::path> stale;
-    std::error_code ec;
-    for (fs::directory_iterator it(std::string(m_temp_folder.fn_str()), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        int index = 0;
-        std::error_code kind;
-        if (kept.count(name) == 0 && ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid &&
-            it->is_directory(kind) && !it->is_symlink(kind))
-            stale.push_back(it->path());
+    bool dropped = false;
+    for (size_t k = 0; k < moves.loaded.size(); ++k) {
+        if (moves.moved[k])
+            continue;
+        // A folder of that number that did not go aside is emptied first; where the folder
+        // cannot be moved, it is copied.
+        const fs::path from(moves.loaded[k].from);
+        const fs::path to(moves.loaded[k].to);
+        DeleteDirectory(wxString(moves.loaded[k].to.c_str(), *wxConvFileName));
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        }
+        CBlock* const block = moves.blocks[k];
+        if (!ec) {
+            block->SwapDataFolder(moves.folders[k]);
+            continue;
+        }
+        // The loading folder goes when the load ends: a block left pointing into it would lose
+        // its samples, or find another block's under its number.
+        const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
+        loading.Note(BlockNote::NotAdopted, folderName,
+                     wxString::Format(_("block folder \"%s\" was not loaded: the working folder cannot take it."),
+                                      folderName));
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_block_list.remove_if([block](const CBlock& b) { return &b == block; });
+        dropped = true;
     }
-    // Folders in folders of their own: removed by several threads at once. A link inside is
-    // removed as a link.
+    if (dropped)
+        UpdateBlockList();
+    // The replaced folders go, several at a time (folders in folders of their own; a link inside
+    // is removed as a link).
+    std::vector<fs::path> replaced;
+    for (const CBlockFolderMoves::Move& m : moves.replaced)
+        replaced.emplace_back(m.to);
     const auto remove = [](const fs::path& folder) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     };
-    if (stale.size() < 16) {
-        for (const fs::path& folder : stale)
+    if (replaced.size() < 16) {
+        for (const fs::path& folder : replaced)
             remove(folder);
-        return;
+    } else {
+        COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
+        for (const fs::path& folder : replaced)
+            jobs.Add([&remove, folder] { remove(folder); }, [] {});
+        jobs.Finish();
     }
-    COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
-    for (const fs::path& folder : stale)
-        jobs.Add([&remove, folder] { remove(folder); }, [] {});
-    jobs.Finish();
+    if (!moves.aside.empty()) {
+        std::error_code ignored;
+        fs::remove_all(moves.aside, ignored);
+    }
 }
 
 void CDataModule::OnDoneReadingFile()

@@ -17,7 +17,9 @@
 #include "model/SectionText.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
+#include <list>
 #include <functional>
 #include <memory>
 #include <new>
@@ -33,6 +35,8 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -892,6 +896,11 @@ private:
 namespace {
 
 int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path);
+// Thrown when memory ran out while a file read replaced the document, and the document was put
+// back.
+struct DocumentKept
+{
+};
 // Takes a file read whole into the document.
 void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
 
@@ -931,10 +940,15 @@ int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxSt
         return result;
     }
 
-    // The file was read whole; taking it in allocates little. Should memory still run out here,
-    // the document that was open is gone already: it is left empty, and the user is told.
+    // The file was read whole; taking it in allocates little. Should memory still run out before
+    // it has replaced the document, the document is put back; should it run out again then, the
+    // document is left empty, and the user is told.
     try {
         ApplyReading(data, document, reading, path);
+    } catch (const DocumentKept&) {
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it; the open document stays as it was."), fileName);
+        return kFileReadError;
     } catch (const std::bad_alloc&) {
         document.Reset();
         data.SetCurrentFilename(wxString());
@@ -947,12 +961,10 @@ int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxSt
     return 0;
 }
 
-void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path)
+// Takes the staged entries of an archive into the document (the blocks aside).
+void ApplyEntries(CDataModule& data, CDocumentFileSide& document, const std::vector<StagedEntry>& entries)
 {
-    const wxString fileName = wxFileName(path).GetFullName();
-    data.SetCurrentFilename(path);
-    document.Reset();
-    for (const StagedEntry& staged : reading.m_entries) {
+    for (const StagedEntry& staged : entries) {
         const std::unique_ptr<wxInputStream> in = staged.Open();
         wxString name = staged.name;
         switch (staged.kind) {
@@ -986,19 +998,168 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
             break;
         }
     }
-    // Whatever the archive's order, the settings entry never removes the file's blocks: they join
-    // the document after it.
-    data.AdoptLoadedBlocks(reading.m_blocks);
-    if (!reading.m_cut_note.empty())
-        wxLogMessage(wxT("%s: %s"), fileName, reading.m_cut_note);
-    for (const wxString& note : reading.m_notes)
-        wxLogMessage(wxT("%s: %s"), fileName, note);
-    for (const wxString& message : reading.m_blocks.Messages())
-        wxLogMessage(wxT("%s: %s"), fileName, message);
+}
 
+// The open document, kept while a file read replaces it, to be put back should memory run out
+// before the file has replaced it: its blocks as they are (their folders untouched until then),
+// the rest as the entries of a settings file, and the values no file keeps.
+struct KeptDocument
+{
+    std::list<CBlock> blocks;
+    std::vector<StagedEntry> entries;
+    wxString file;
+    wxString last_setting_path;
+    std::bitset<32> changed;
+    double selection_length = 0.0;
+    CFindCalculation find;
+    std::vector<COfflineCalcData> unstored_analysis;
+};
+
+void KeepDocument(CDataModule& data, CDocumentFileSide& document, KeptDocument& kept)
+{
+    kept.file = data.m_current_file;
+    kept.last_setting_path = data.m_last_setting_path;
+    kept.changed = data.m_changed_parts;
+    kept.selection_length = data.m_selection_length;
+    kept.find = data.m_find_calc_data;
+    for (int i = CDataModule::NUM_STORED_ANALYSIS_TYPES; i < CDataModule::NUM_ANALYSIS_TYPES; ++i)
+        kept.unstored_analysis.push_back(data.m_adv_analysis_settings[i]);
+    std::string archive;
+    {
+        streamread::StringOutputStream out(archive);
+        wxZipOutputStream zip(out, 0);
+        unsigned int sum = 0;
+        zip.PutNextEntry(wxString::FromUTF8(INFO_FILE));
+        data.SaveFilePieces(zip, sum, PIECE_INFO, false);
+        zip.PutNextEntry(wxString::FromUTF8(VIEWS_FILE));
+        WriteViewHeader(zip, data, document, false, false);
+        data.SaveFilePieces(zip, sum, PIECE_VIEWS, false);
+        zip.PutNextEntry(wxT("import.txt"));
+        data.m_import_parameters.WriteFile(zip);
+        zip.PutNextEntry(wxString::FromUTF8(ACQ_SETTING_FILE));
+        data.SaveFilePieces(zip, sum, PIECE_ACQ_SETTINGS, false);
+        zip.PutNextEntry(wxString::FromUTF8(OUT_SEQ_FILE));
+        data.SaveFilePieces(zip, sum, PIECE_SEQUENCES, false);
+        if (!zip.Close())
+            throw std::bad_alloc();
+    }
+    // The writers clear change flags they save for: the document's stay as they were.
+    data.m_changed_parts = kept.changed;
+    wxMemoryInputStream in(archive.data(), archive.size());
+    wxZipInputStream zip(in);
+    MyZipEntryPtr entry;
+    while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+        StagedEntry staged{Classify(entry->GetName(wxPATH_UNIX)), entry->GetName(wxPATH_UNIX), wxString(), std::string()};
+        streamread::ReadAll(zip, staged.bytes);
+        kept.entries.push_back(std::move(staged));
+    }
+}
+
+// Puts the kept document back.
+void PutBack(CDataModule& data, CDocumentFileSide& document, KeptDocument& kept)
+{
+    document.Reset();
+    data.m_current_file = kept.file;
+    data.m_last_setting_path = kept.last_setting_path;
+    ApplyEntries(data, document, kept.entries);
+    {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        data.m_block_list.splice(data.m_block_list.end(), kept.blocks);
+    }
+    data.m_selection_length = kept.selection_length;
+    data.m_find_calc_data = kept.find;
+    for (size_t i = 0; i < kept.unstored_analysis.size(); ++i)
+        data.m_adv_analysis_settings[CDataModule::NUM_STORED_ANALYSIS_TYPES + i] = kept.unstored_analysis[i];
     data.OnDoneReadingFile();
     document.OnAcquisitionSettingsChanged();
+    data.m_changed_parts = kept.changed;
+}
+
+// The user's journal, moved aside while a file's journal replaces it: put back should the file
+// not be taken (or its journal not be written), else removed. Nothing here allocates once made.
+class JournalAside
+{
+public:
+    JournalAside(const wxString& journal, bool replaced)
+        : m_path(journal.fn_str()), m_aside(m_path + ".before")
+    {
+        m_moved = replaced && !m_path.empty() && ::rename(m_path.c_str(), m_aside.c_str()) == 0;
+    }
+    ~JournalAside() { PutBack(); }
+    JournalAside(const JournalAside&) = delete;
+    JournalAside& operator=(const JournalAside&) = delete;
+
+    void PutBack() noexcept
+    {
+        if (m_moved)
+            ::rename(m_aside.c_str(), m_path.c_str());
+        m_moved = false;
+    }
+    // The file's journal is in place: the old one goes (where it was not written, the old one
+    // stays).
+    void Drop() noexcept
+    {
+        if (m_moved && ::access(m_path.c_str(), F_OK) == 0)
+            ::unlink(m_aside.c_str());
+        PutBack();
+    }
+
+private:
+    std::string m_path;
+    std::string m_aside;
+    bool m_moved = false;
+};
+
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path)
+{
+    const wxString fileName = wxFileName(path).GetFullName();
+    // Memory that runs out here has changed nothing yet.
+    KeptDocument kept;
+    std::unique_ptr<JournalAside> oldJournal;
+    try {
+        KeepDocument(data, document, kept);
+        const bool journal = std::any_of(reading.m_entries.begin(), reading.m_entries.end(),
+                                         [](const StagedEntry& e) { return e.kind == EntryKind::Journal; });
+        oldJournal = std::make_unique<JournalAside>(data.GetUserFolder().empty() ? wxString() : data.GetJournalPath(),
+                                                    journal);
+    } catch (const std::bad_alloc&) {
+        throw DocumentKept();
+    }
+    CBlockFolderMoves moves;
+    {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        kept.blocks.splice(kept.blocks.end(), data.m_block_list);
+    }
+    try {
+        data.SetCurrentFilename(path);
+        document.Reset();
+        ApplyEntries(data, document, reading.m_entries);
+        // Whatever the archive's order, the settings entry never removes the file's blocks: they
+        // join the document after it.
+        data.TakeLoadedBlocks(reading.m_blocks, moves);
+        data.OnDoneReadingFile();
+        document.OnAcquisitionSettingsChanged();
+    } catch (const std::bad_alloc&) {
+        data.GiveBackLoadedBlocks(reading.m_blocks);
+        oldJournal->PutBack();
+        PutBack(data, document, kept);
+        throw DocumentKept();
+    }
+    // From here on the file is the document: its blocks' folders take their places.
+    data.MoveBlockFolders(moves);
+    oldJournal->Drop();
     data.m_changed_parts.reset();
+    try {
+        data.FinishBlockFolderMoves(reading.m_blocks, moves);
+        if (!reading.m_cut_note.empty())
+            wxLogMessage(wxT("%s: %s"), fileName, reading.m_cut_note);
+        for (const wxString& note : reading.m_notes)
+            wxLogMessage(wxT("%s: %s"), fileName, note);
+        for (const wxString& message : reading.m_blocks.Messages())
+            wxLogMessage(wxT("%s: %s"), fileName, message);
+    } catch (const std::bad_alloc&) {
+        // The folders left aside go with the loading folder.
+    }
     data.AddtoFileHistory(path);
 }
 

@@ -10,6 +10,7 @@
 #include "support/RecordingProgress.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 
@@ -56,6 +57,18 @@ std::string BlockHeader(int points, double speed = 100.0, double display_time = 
     std::string text(out.GetSize(), '\0');
     out.CopyTo(text.data(), text.size());
     return text;
+}
+
+// The settings text with the value of its SPEED lines replaced by `speed`.
+std::string SpeedWritten(std::string settings, const std::string& speed)
+{
+    for (size_t at = settings.find("SPEED \t"); at != std::string::npos; at = settings.find("SPEED \t", at + 1)) {
+        if (at > 0 && settings[at - 1] != '\n')
+            continue;
+        const size_t value = at + 7;
+        settings.replace(value, settings.find('\n', value) - value, speed);
+    }
+    return settings;
 }
 
 // Stops the load at its `at`-th question asked while the last status text held `during` (any
@@ -301,6 +314,9 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
         {"blk0", BlockHeader(16, -100.0), "its sampling speed -100 is not possible", -100.0},
         {"blk0", BlockHeader(16, 1e-9), "its sampling speed 1e-09 is not possible", 1e-9},
         {"blk0", BlockHeader(16, 1e12), "its sampling speed 1e+12 is not possible", 1e12},
+        // No number at all, as a hand-edited file holds it: named as written, and a save keeps it
+        // as no number (in the sixteen-digit form, which names it so on the next open).
+        {"blk0", SpeedWritten(BlockHeader(16), "nan"), "its sampling speed nan is not possible", std::nan("")},
         {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999", 0.0},
         {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded", 0.0},
     };
@@ -343,12 +359,18 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
             long c1 = -1, c2 = -1;
             stored.ReadFile(in, display, c1, c2);
             // Speeds are read in single precision.
-            EXPECT_FLOAT_EQ(static_cast<float>(stored.m_speed), static_cast<float>(c.stored_speed));
+            if (std::isnan(c.stored_speed))
+                EXPECT_NE(bytes.find("SPEED \tnan"), std::string::npos) << bytes;
+            else
+                EXPECT_FLOAT_EQ(static_cast<float>(stored.m_speed), static_cast<float>(c.stored_speed));
             EXPECT_EQ(stored.m_num_ch_points, 16);
         }
         LogCapture again;
         ASSERT_EQ(LoadDataFile(data, document, U(path), true), 0);
-        EXPECT_NE(again.All().find(c.message), std::string::npos) << again.All();
+        EXPECT_NE(again.All().find(std::isnan(c.stored_speed) ? "its sampling speed nan.0000000000000nan is not possible"
+                                                              : c.message),
+                  std::string::npos)
+            << again.All();
         EXPECT_EQ(data.m_block_list.size(), 2u);
     }
 
