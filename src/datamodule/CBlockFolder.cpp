@@ -48,27 +48,6 @@ constexpr size_t GATHERED_SAMPLES = 4 << 20;
 std::mutex g_working_folder_lock;
 wxString g_working_folder;
 
-// The value word of the header's last line of `key` (the header reader takes the last one), as
-// written; empty when the header has none.
-std::string HeaderValue(const std::string& text, std::string_view key)
-{
-    std::string value;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line(text.data() + at, end - at);
-        if (settingstext::IsKeyword(line, "END_HEADER"))
-            break;
-        if (settingstext::IsKeyword(line, key)) {
-            const std::vector<std::string> words = settingstext::SplitRuns(line, " \t");
-            value = words.size() > 1 ? words[1] : std::string();
-        }
-        at = end + 1;
-    }
-    return value;
-}
-
 bool EnsureFolder(const wxString& folder)
 {
     return !folder.empty() && (wxDirExists(folder) || wxMkdir(folder, 0777));
@@ -881,7 +860,7 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2, units_lists);
         // A speed written as no finite number ("nan", "inf", "1e999") is kept as what it says: it
         // is not possible, and a save writes it back.
-        m_impossible_speed_text = HeaderValue(bytes, "SPEED");
+        m_impossible_speed_text = settingstext::HeaderValue(bytes, "SPEED");
         double nonFinite = 0.0;
         if (numtext::ParseNonFinite(m_impossible_speed_text, nonFinite))
             m_acq_settings.m_speed = nonFinite;

@@ -15,10 +15,13 @@
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
+#include "model/SettingsText.h"
+#include "common/StreamRead.h"
 
 #include <algorithm>
 #include <new>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -30,6 +33,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 namespace {
@@ -264,11 +268,21 @@ int CDataModule::LoadFilePiece(wxInputStream& zip, int piece, wxString& name)
     case PIECE_ACQ_SETTINGS: {
         m_saved_cursor1 = -1;
         m_saved_cursor2 = -1;
-        m_acquisition_settings.ReadFile(zip, m_display_span, m_saved_cursor1, m_saved_cursor2);
-        if (!CAcquisitionSettings::IsPossibleSpeed(m_acquisition_settings.m_speed)) {
-            wxLogMessage(_("%s: the sampling speed %g of \"%s\" is not possible; the default of %g is used."),
-                         wxFileName(m_current_file).GetFullName(), m_acquisition_settings.m_speed, name,
-                         CAcquisitionSettings().m_speed);
+        // The entry is read from memory (its stream bounds it), so that a speed that is no number
+        // can be named as written.
+        std::string bytes;
+        streamread::ReadAll(zip, bytes);
+        wxMemoryInputStream settings(bytes.data(), bytes.size());
+        m_acquisition_settings.ReadFile(settings, m_display_span, m_saved_cursor1, m_saved_cursor2);
+        const std::string written = settingstext::HeaderValue(bytes, "SPEED");
+        double nonFinite = 0.0;
+        const bool noNumber = numtext::ParseNonFinite(written, nonFinite) ||
+                              (!written.empty() && !std::isfinite(numtext::ParseDouble(written)));
+        if (noNumber || !CAcquisitionSettings::IsPossibleSpeed(m_acquisition_settings.m_speed)) {
+            const wxString speed = noNumber ? WordAsWritten(written)
+                                            : wxString::Format(wxT("%g"), m_acquisition_settings.m_speed);
+            wxLogMessage(_("%s: the sampling speed %s of \"%s\" is not possible; the default of %g is used."),
+                         wxFileName(m_current_file).GetFullName(), speed, name, CAcquisitionSettings().m_speed);
             m_acquisition_settings.m_speed = CAcquisitionSettings().m_speed;
         }
         m_acquisition_settings.m_num_ch_points = 0;

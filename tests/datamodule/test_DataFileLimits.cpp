@@ -387,6 +387,16 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
     EXPECT_NE(log.All().find("made.tvxdata: the sampling speed 0 of \"acq_setting.txt\" is not possible"),
               std::string::npos)
         << log.All();
+    // One that is no number is named as written.
+    for (auto& [name, bytes] : entries)
+        if (name == "acq_setting.txt")
+            bytes = SpeedWritten(BlockHeader(0), "nan");
+    LogCapture nan;
+    ASSERT_EQ(Load(entries), 0);
+    EXPECT_EQ(data.m_acquisition_settings.m_speed, 100.0);
+    EXPECT_NE(nan.All().find("made.tvxdata: the sampling speed nan of \"acq_setting.txt\" is not possible; the default of 100 is used."),
+              std::string::npos)
+        << nan.All();
 }
 
 TEST_F(DataFileLimitsTest, AStoppedLoadLeavesTheDocumentAsItWas)
