@@ -11,24 +11,24 @@
 #include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
+#include "common/StreamRead.h"
 #include "common/WorkingFile.h"
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
 #include "model/SettingsText.h"
-#include "common/StreamRead.h"
 
 #include <algorithm>
-#include <new>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
-#include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 
 #include <wx/filename.h>

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
-#include <list>
 #include <functional>
+#include <list>
 #include <memory>
 #include <new>
 #include <set>
@@ -1040,6 +1040,7 @@ void KeepDocument(CDataModule& data, CDocumentFileSide& document, KeptDocument& 
         data.SaveFilePieces(zip, sum, PIECE_ACQ_SETTINGS, false);
         zip.PutNextEntry(wxString::FromUTF8(OUT_SEQ_FILE));
         data.SaveFilePieces(zip, sum, PIECE_SEQUENCES, false);
+        // An archive in memory fails to close only where memory ran out.
         if (!zip.Close())
             throw std::bad_alloc();
     }
