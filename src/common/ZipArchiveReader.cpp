@@ -160,7 +160,6 @@ bool CZipArchiveReader::ReadDirectory()
         m_empty_ends_passed = emptyEnds;
         m_comment = NameText(&last[at] + END_SIZE, comment);
         m_end_found = true;
-        MarkRepeatedAndOverlapping();
         return true;
     }
     if (!haveEmpty)
@@ -221,6 +220,7 @@ bool CZipArchiveReader::ReadDirectoryOf(std::uint64_t end_at, const unsigned cha
     if (!ReadAt(offset, directory.data(), directory.size()))
         return false;
     // Every record the directory holds is read, whatever the end record counts.
+    std::vector<std::string_view> names;
     std::size_t at = 0;
     while (at + 4 <= directory.size() && Le32(&directory[at]) == CENTRAL_SIGNATURE) {
         if (at + CENTRAL_SIZE > directory.size())
@@ -237,7 +237,7 @@ bool CZipArchiveReader::ReadDirectoryOf(std::uint64_t end_at, const unsigned cha
         r.size = Le32(p + 24);
         r.local = Le32(p + 42);
         r.name = NameText(p + CENTRAL_SIZE, name);
-        r.name_bytes.assign(reinterpret_cast<const char*>(p + CENTRAL_SIZE), name);
+        names.emplace_back(reinterpret_cast<const char*>(p + CENTRAL_SIZE), name);
         // MS-DOS's folder attribute, or a name ending in a slash.
         r.directory = (Le32(p + 38) & 0x10) != 0 || (name > 0 && p[CENTRAL_SIZE + name - 1] == '/');
         // Sizes and offsets too large for their fields are in the ZIP64 extra field, in this order.
@@ -259,59 +259,63 @@ bool CZipArchiveReader::ReadDirectoryOf(std::uint64_t end_at, const unsigned cha
         records.push_back(std::move(r));
     }
     // A directory that holds no record at all is no directory.
-    return !records.empty();
+    if (records.empty())
+        return false;
+    MarkRepeatedAndOverlapping(records, names);
+    return true;
 }
 
-void CZipArchiveReader::MarkRepeatedAndOverlapping()
+void CZipArchiveReader::MarkRepeatedAndOverlapping(std::vector<CZipRecord>& records,
+                                                   const std::vector<std::string_view>& names) const
 {
-    std::unordered_set<std::string> names;
-    names.reserve(m_records.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(records.size());
     std::vector<std::size_t> order;
-    order.reserve(m_records.size());
-    for (std::size_t k = 0; k < m_records.size(); ++k) {
-        CZipRecord& r = m_records[k];
-        r.repeated = !names.insert(r.name_bytes).second;
+    order.reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        CZipRecord& r = records[k];
+        r.repeated = !seen.insert(names[k]).second;
         if (!r.repeated && !r.directory)
             order.push_back(k);
     }
     // Each record's bytes reach at least from its local header over its name and its compressed
     // bytes. Walked in the order of their place in the file: a record that starts before the one
     // before it ends overlaps it.
-    const auto reach = [](const CZipRecord& r) {
-        const std::uint64_t header = LOCAL_SIZE + r.name_bytes.size();
+    const auto reach = [&](std::size_t k) {
+        const CZipRecord& r = records[k];
+        const std::uint64_t header = LOCAL_SIZE + names[k].size();
         return r.packed > UINT64_MAX - header - r.local ? UINT64_MAX : r.local + header + r.packed;
     };
     std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b) { return m_records[a].local < m_records[b].local; });
+                     [&records](std::size_t a, std::size_t b) { return records[a].local < records[b].local; });
     // Of two that overlap, the one whose local header is its own (its signature, its name) is
-    // kept: in a directory edited by hand, the other points into it.
-    const auto own = [this](const CZipRecord& r) {
-        std::string header(LOCAL_SIZE + r.name_bytes.size(), '\0');
-        return ReadAt(r.local, header.data(), header.size()) &&
-               Le32(reinterpret_cast<const unsigned char*>(header.data())) == LOCAL_SIGNATURE &&
-               Le16(reinterpret_cast<const unsigned char*>(header.data()) + 26) == r.name_bytes.size() &&
-               header.compare(LOCAL_SIZE, std::string::npos, r.name_bytes) == 0;
+    // kept: in a directory edited by hand, the other points into it. (Local headers are read only
+    // where records overlap: a sound file has none.)
+    const auto own = [&](std::size_t k) {
+        std::string header(LOCAL_SIZE + names[k].size(), '\0');
+        const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+        return ReadAt(records[k].local, header.data(), header.size()) && Le32(bytes) == LOCAL_SIGNATURE &&
+               Le16(bytes + 26) == names[k].size() && std::string_view(header).substr(LOCAL_SIZE) == names[k];
     };
-    // (Local headers are read only where records overlap: a sound file has none.)
     std::uint64_t reached = 0;
     std::size_t owner = SIZE_MAX;
     int ownerOwn = -1;
     for (const std::size_t k : order) {
-        CZipRecord& r = m_records[k];
+        CZipRecord& r = records[k];
         if (owner == SIZE_MAX || r.local >= reached) {
-            reached = reach(r);
+            reached = reach(k);
             owner = k;
             ownerOwn = -1;
             continue;
         }
         if (ownerOwn < 0)
-            ownerOwn = own(m_records[owner]) ? 1 : 0;
-        if (ownerOwn == 1 || !own(r)) {
+            ownerOwn = own(owner) ? 1 : 0;
+        if (ownerOwn == 1 || !own(k)) {
             r.overlapped = owner;
             continue;
         }
-        m_records[owner].overlapped = k;
-        reached = std::max(reached, reach(r));
+        records[owner].overlapped = k;
+        reached = std::max(reached, reach(k));
         owner = k;
         ownerOwn = 1;
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/stream.h>
@@ -24,8 +25,6 @@
 struct CZipRecord
 {
     wxString name;
-    // The name's bytes as stored.
-    std::string name_bytes;
     bool directory = false;
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
@@ -85,7 +84,9 @@ private:
     // of comment after them) describes into `records`; false when it is damaged.
     bool ReadDirectoryOf(std::uint64_t end_at, const unsigned char* record, std::vector<CZipRecord>& records,
                          std::uint64_t& counted);
-    void MarkRepeatedAndOverlapping();
+    // Marks the records of a name seen before and those whose bytes overlap; `names` holds each
+    // record's name as stored.
+    void MarkRepeatedAndOverlapping(std::vector<CZipRecord>& records, const std::vector<std::string_view>& names) const;
 
     // An entry's inflater and buffer, kept for the next entry when it ends (each asks for some
     // 40 KB, and a file of many blocks has tens of thousands of entries).
