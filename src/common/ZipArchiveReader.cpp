@@ -286,8 +286,9 @@ void CZipArchiveReader::MarkRepeatedAndOverlapping(std::vector<CZipRecord>& reco
         const std::uint64_t header = LOCAL_SIZE + names[k].size();
         return r.packed > UINT64_MAX - header - r.local ? UINT64_MAX : r.local + header + r.packed;
     };
-    std::stable_sort(order.begin(), order.end(),
-                     [&records](std::size_t a, std::size_t b) { return records[a].local < records[b].local; });
+    std::sort(order.begin(), order.end(), [&records](std::size_t a, std::size_t b) {
+        return records[a].local < records[b].local || (records[a].local == records[b].local && a < b);
+    });
     // Of two that overlap, the one whose local header is its own (its signature, its name) is
     // kept: in a directory edited by hand, the other points into it. (Local headers are read only
     // where records overlap: a sound file has none.)
