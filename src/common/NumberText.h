@@ -63,6 +63,9 @@ bool ParseNearest(std::string_view text, double& value);
 // cannot hold as written: "nan", "inf", "0x10", "0,0099", and values beyond the range of a float
 // ("1e308", "1e309").
 bool ParseSampleValue(std::string_view text, float& value);
+// Half a unit in the last place above the largest float: a double of this magnitude or more
+// becomes infinity as a float.
+inline constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
 
 // The decimal separator of the C library's current locale (the user's, once the program set its
 // locale): '.' where the locale's separator is not a single character.

@@ -247,7 +247,7 @@ double ParseSampleWord(std::string_view word, ParsedPiece& out)
     // The number it begins with, as the tolerant reader takes it ("12,5" is 12), where a float
     // holds it.
     const double leading = numtext::ParseDouble(word, '.');
-    return std::fabs(leading) < 0x1.ffffffp127 && leading != 0.0 ? static_cast<float>(leading) : 0.0f;
+    return std::fabs(leading) < numtext::FLOAT_OVERFLOW && leading != 0.0 ? static_cast<float>(leading) : 0.0f;
 }
 
 void ParsePiece(std::string_view text, ParsedPiece& out)
