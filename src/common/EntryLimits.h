@@ -128,6 +128,10 @@ public:
     // A negative limit reads without one.
     void SetLimit(long long limit) { m_limit = limit; }
     long long GetLimit() const { return m_limit; }
+    // The inflated size the archive declares for the entry (negative: not known). The archive
+    // fails an entry of another size at its end.
+    void SetDeclaredSize(long long size) { m_declared_size = size; }
+    long long GetDeclaredSize() const { return m_declared_size; }
     // Bounds the inflated bytes, once past `free`, by `ratio` times the compressed bytes taken
     // so far, which `compressed` tells. A ratio of 0 or less takes the bound away.
     void SetRatioLimit(std::function<long long()> compressed, long long ratio, long long free);
@@ -155,6 +159,7 @@ protected:
 
 private:
     long long m_limit;
+    long long m_declared_size = -1;
     long long m_count = 0;
     long long m_next_check;
     CProgress* m_progress;

@@ -345,6 +345,35 @@ double ParseStoredDouble(std::string_view text, char decimal)
     return ParseNonFinite(text, value) ? value : ParseDouble(text, decimal);
 }
 
+bool ParseSampleValue(std::string_view text, float& value)
+{
+    // from_chars takes no plus sign, and reads "nan" and "inf" (which are refused below).
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+            return false;
+    }
+    if (digits.empty())
+        return false;
+    float parsed = 0.0f;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed,
+                                              std::chars_format::general);
+    if (end != digits.data() + digits.size())
+        return false;
+    if (error == std::errc::result_out_of_range) {
+        // Beyond a float either way: too large is no sample, too small is 0.
+        if (std::fabs(ParseDouble(text)) >= 1.0)
+            return false;
+        value = digits.front() == '-' ? -0.0f : 0.0f;
+        return true;
+    }
+    if (error != std::errc() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
 bool ParseNearest(std::string_view text, double& value)
 {
     if (!IsCompleteNumber(text))

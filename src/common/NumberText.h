@@ -57,6 +57,16 @@ bool ParseNonFinite(std::string_view text, double& value);
 // range of a double.
 bool ParseNearest(std::string_view text, double& value);
 
+// A sample value as sample rows hold it: one whole decimal number (IsCompleteNumber) read as the
+// nearest float, so that the shortest form of a float (the sample-row writer's) reads back to that
+// float; a value too small for a float reads as 0. False for any other text, which a sample
+// cannot hold as written: "nan", "inf", "0x10", "0,0099", and values beyond the range of a float
+// ("1e308", "1e309").
+bool ParseSampleValue(std::string_view text, float& value);
+// Half a unit in the last place above the largest float: a double of this magnitude or more
+// becomes infinity as a float.
+inline constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
+
 // The decimal separator of the C library's current locale (the user's, once the program set its
 // locale): '.' where the locale's separator is not a single character.
 char LocaleDecimalSeparator();

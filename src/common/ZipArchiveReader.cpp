@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,62 +106,126 @@ bool CZipArchiveReader::Open(const wxString& path)
 
 bool CZipArchiveReader::ReadDirectory()
 {
+    m_end_found = false;
+    m_counted = 0;
+    m_bytes_after = 0;
+    m_empty_ends_passed = 0;
     if (m_length < END_SIZE)
         return false;
-    // The end record lies in the file's last 64 KiB and 22 bytes; its comment ends the file.
+    // The end record lies in the file's last 64 KiB and 22 bytes; its comment ends the file,
+    // unless bytes were added after the archive. The last record whose directory holds entries
+    // is read: a record after it (or at the end of its comment) that counts none describes no
+    // directory of this file. A few candidates at most are tried.
     const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(m_length, MAX_COMMENT + END_SIZE));
     std::vector<unsigned char> last(tail);
     if (!ReadAt(m_length - tail, last.data(), tail))
         return false;
-    std::size_t end = std::string::npos;
-    for (std::size_t at = tail - END_SIZE + 1; at-- > 0;)
-        if (Le32(&last[at]) == END_SIGNATURE && at + END_SIZE + Le16(&last[at + 20]) == tail) {
-            end = at;
-            break;
+    constexpr int MAX_CANDIDATES = 16;
+    int tried = 0;
+    int emptyEnds = 0;
+    bool haveEmpty = false;
+    std::uint64_t emptyAfter = 0;
+    std::size_t emptyComment = 0;
+    std::uint64_t emptyCounted = 0;
+    const unsigned char* emptyRecord = nullptr;
+    for (std::size_t at = tail - END_SIZE + 1; at-- > 0 && tried < MAX_CANDIDATES;) {
+        if (Le32(&last[at]) != END_SIGNATURE)
+            continue;
+        const std::size_t comment = Le16(&last[at + 20]);
+        if (at + END_SIZE + comment > tail)
+            continue;
+        ++tried;
+        const bool endsFile = at + END_SIZE + comment == tail;
+        m_end_found = m_end_found || endsFile;
+        std::vector<CZipRecord> records;
+        std::uint64_t counted = 0;
+        if (!ReadDirectoryOf(m_length - tail + at, &last[at], records, counted))
+            continue;
+        const std::uint64_t after = tail - (at + END_SIZE + comment);
+        if (records.empty()) {
+            // An archive of no entries: kept in case no earlier record holds any.
+            if (!haveEmpty) {
+                haveEmpty = true;
+                emptyAfter = after;
+                emptyComment = comment;
+                emptyCounted = counted;
+                emptyRecord = &last[at];
+            }
+            ++emptyEnds;
+            continue;
         }
-    if (end == std::string::npos)
+        m_records = std::move(records);
+        m_counted = counted;
+        m_bytes_after = after;
+        m_empty_ends_passed = emptyEnds;
+        m_comment = NameText(&last[at] + END_SIZE, comment);
+        m_end_found = true;
+        return true;
+    }
+    if (!haveEmpty)
         return false;
-    const unsigned char* record = &last[end];
-    m_comment = NameText(record + END_SIZE, Le16(record + 20));
-    std::uint64_t count = Le16(record + 10);
+    m_counted = emptyCounted;
+    m_bytes_after = emptyAfter;
+    m_comment = NameText(emptyRecord + END_SIZE, emptyComment);
+    m_end_found = true;
+    return true;
+}
+
+bool CZipArchiveReader::ReadDirectoryOf(std::uint64_t end_at, const unsigned char* record,
+                                        std::vector<CZipRecord>& records, std::uint64_t& counted)
+{
+    counted = Le16(record + 10);
     std::uint64_t size = Le32(record + 12);
     std::uint64_t offset = Le32(record + 16);
-    const std::uint64_t endAt = m_length - tail + end;
-    // Values too large for the record are in the ZIP64 end record, which its locator finds.
-    if ((count == 0xffff || size == 0xffffffffu || offset == 0xffffffffu) && endAt >= 20) {
+    // Where the directory ends: at the end record, or at the ZIP64 end record before it.
+    std::uint64_t directoryEnd = end_at;
+    // Values too large for the record are in the ZIP64 end record, which its locator finds. In
+    // an archive with bytes before it the locator's offset counts from the archive's start: the
+    // ZIP64 record is then looked for where it lies in a plain archive, right before the locator.
+    if ((counted == 0xffff || size == 0xffffffffu || offset == 0xffffffffu) && end_at >= 20) {
         unsigned char locator[20];
         unsigned char end64[56];
-        if (ReadAt(endAt - 20, locator, sizeof(locator)) && Le32(locator) == END64_LOCATOR_SIGNATURE &&
-            ReadAt(Le64(locator + 8), end64, sizeof(end64)) && Le32(end64) == END64_SIGNATURE) {
-            count = Le64(end64 + 32);
-            size = Le64(end64 + 40);
-            offset = Le64(end64 + 48);
+        if (ReadAt(end_at - 20, locator, sizeof(locator)) && Le32(locator) == END64_LOCATOR_SIGNATURE) {
+            std::uint64_t at64 = Le64(locator + 8);
+            bool found = ReadAt(at64, end64, sizeof(end64)) && Le32(end64) == END64_SIGNATURE;
+            if (!found && end_at >= 20 + sizeof(end64)) {
+                at64 = end_at - 20 - sizeof(end64);
+                found = ReadAt(at64, end64, sizeof(end64)) && Le32(end64) == END64_SIGNATURE;
+            }
+            if (found) {
+                counted = Le64(end64 + 32);
+                size = Le64(end64 + 40);
+                offset = Le64(end64 + 48);
+                directoryEnd = at64;
+            }
         }
     }
+    if (size == 0)
+        return true;
     // An archive with bytes before it (a copy that kept a header of its own) counts its offsets
-    // from its own start: its directory then ends where the end record starts, and every offset
+    // from its own start: its directory then ends where its end record starts, and every offset
     // moves by as much.
     std::uint64_t shift = 0;
     unsigned char signature[4];
-    const bool found = count == 0 || (offset < m_length && size <= m_length - offset &&
-                                      ReadAt(offset, signature, sizeof(signature)) && Le32(signature) == CENTRAL_SIGNATURE);
-    if (!found && endAt >= size && endAt - size > offset) {
-        shift = endAt - size - offset;
+    const bool found = offset < m_length && size <= m_length - offset &&
+                       ReadAt(offset, signature, sizeof(signature)) && Le32(signature) == CENTRAL_SIGNATURE;
+    if (!found && directoryEnd >= size && directoryEnd - size > offset) {
+        shift = directoryEnd - size - offset;
         offset += shift;
     }
-    if (offset > m_length || size > m_length - offset || count > size / CENTRAL_SIZE)
+    // The directory lies before its end record.
+    if (offset > directoryEnd || size > directoryEnd - offset)
         return false;
     std::vector<unsigned char> directory(static_cast<std::size_t>(size));
     if (!ReadAt(offset, directory.data(), directory.size()))
         return false;
-    m_records.reserve(static_cast<std::size_t>(count));
+    // Every record the directory holds is read, whatever the end record counts.
+    std::vector<std::string_view> names;
     std::size_t at = 0;
-    for (std::uint64_t k = 0; k < count; ++k) {
+    while (at + 4 <= directory.size() && Le32(&directory[at]) == CENTRAL_SIGNATURE) {
         if (at + CENTRAL_SIZE > directory.size())
             return false;
         const unsigned char* p = &directory[at];
-        if (Le32(p) != CENTRAL_SIGNATURE)
-            return false;
         const std::size_t name = Le16(p + 28), extra = Le16(p + 30), comment = Le16(p + 32);
         if (at + CENTRAL_SIZE + name + extra + comment > directory.size())
             return false;
@@ -172,6 +237,7 @@ bool CZipArchiveReader::ReadDirectory()
         r.size = Le32(p + 24);
         r.local = Le32(p + 42);
         r.name = NameText(p + CENTRAL_SIZE, name);
+        names.emplace_back(reinterpret_cast<const char*>(p + CENTRAL_SIZE), name);
         // MS-DOS's folder attribute, or a name ending in a slash.
         r.directory = (Le32(p + 38) & 0x10) != 0 || (name > 0 && p[CENTRAL_SIZE + name - 1] == '/');
         // Sizes and offsets too large for their fields are in the ZIP64 extra field, in this order.
@@ -190,9 +256,81 @@ bool CZipArchiveReader::ReadDirectory()
         }
         r.local += shift;
         at += CENTRAL_SIZE + name + extra + comment;
-        m_records.push_back(std::move(r));
+        records.push_back(std::move(r));
     }
+    // A directory that holds no record at all is no directory.
+    if (records.empty())
+        return false;
+    MarkRepeatedAndOverlapping(records, names);
     return true;
+}
+
+void CZipArchiveReader::MarkRepeatedAndOverlapping(std::vector<CZipRecord>& records,
+                                                   const std::vector<std::string_view>& names) const
+{
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(records.size());
+    std::vector<std::size_t> order;
+    order.reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        CZipRecord& r = records[k];
+        r.repeated = !seen.insert(names[k]).second;
+        if (!r.repeated && !r.directory)
+            order.push_back(k);
+    }
+    // Each record's bytes reach at least from its local header over its name and its compressed
+    // bytes. Walked in the order of their place in the file: a record that starts before the one
+    // before it ends overlaps it.
+    const auto reach = [&](std::size_t k) {
+        const CZipRecord& r = records[k];
+        const std::uint64_t header = LOCAL_SIZE + names[k].size();
+        return r.packed > UINT64_MAX - header - r.local ? UINT64_MAX : r.local + header + r.packed;
+    };
+    std::sort(order.begin(), order.end(), [&records](std::size_t a, std::size_t b) {
+        return records[a].local < records[b].local || (records[a].local == records[b].local && a < b);
+    });
+    // Of two that overlap, the one whose local header is its own (its signature, its name) is
+    // kept: in a directory edited by hand, the other points into it. (Local headers are read only
+    // where records overlap: a sound file has none.)
+    const auto own = [&](std::size_t k) {
+        std::string header(LOCAL_SIZE + names[k].size(), '\0');
+        const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+        return ReadAt(records[k].local, header.data(), header.size()) && Le32(bytes) == LOCAL_SIGNATURE &&
+               Le16(bytes + 26) == names[k].size() && std::string_view(header).substr(LOCAL_SIZE) == names[k];
+    };
+    std::uint64_t reached = 0;
+    std::size_t owner = SIZE_MAX;
+    int ownerOwn = -1;
+    for (const std::size_t k : order) {
+        CZipRecord& r = records[k];
+        if (owner == SIZE_MAX || r.local >= reached) {
+            reached = reach(k);
+            owner = k;
+            ownerOwn = -1;
+            continue;
+        }
+        if (ownerOwn < 0)
+            ownerOwn = own(owner) ? 1 : 0;
+        if (ownerOwn == 1 || !own(k)) {
+            r.overlapped = owner;
+            continue;
+        }
+        records[owner].overlapped = k;
+        reached = std::max(reached, reach(k));
+        owner = k;
+        ownerOwn = 1;
+    }
+}
+
+std::uint64_t CZipArchiveReader::MostInflated(const CZipRecord& record)
+{
+    if (record.method == 0)
+        return record.packed;
+    // Deflate's longest match copies 258 bytes for as little as two bits of code: at most 1032
+    // bytes a compressed byte, and a little for the stream's end.
+    constexpr std::uint64_t RATIO = 1032;
+    constexpr std::uint64_t SLACK = 1024;
+    return record.packed > (UINT64_MAX - SLACK) / RATIO ? UINT64_MAX : record.packed * RATIO + SLACK;
 }
 
 std::unique_ptr<wxInputStream> CZipArchiveReader::OpenEntry(const CZipRecord& record) const

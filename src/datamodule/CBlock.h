@@ -65,6 +65,8 @@ public:
     void SetAcqSettings(const CAcquisitionSettings& settings) { m_acq_settings = settings; }
     const wxString& GetDataFolder() const { return m_data_folder; }
     void SetDataFolder(const wxString& folder) { m_data_folder = folder; }
+    // Takes `folder` as the data folder and leaves the old one in it (no allocation).
+    void SwapDataFolder(wxString& folder) noexcept { m_data_folder.swap(folder); }
     const std::vector<int>& GetDeviceChCounts() const { return m_device_ch_counts; }
     const std::vector<CComputedDataChannel>& GetCompChannels() const { return m_comp_channels; }
     int GetLastCompError() const { return m_last_comp_error; }
@@ -173,6 +175,9 @@ public:
     // them that hold the same (see CAcquisitionSettings::ReadFile). With `files`, the data
     // folder and its files are made by that writer (whose Wait the caller calls before it reads
     // them); a short entry is then never written here.
+    // The block's data folder becomes `data_folder`, made now or (with `files`) by that writer
+    // (`name`: the entry it is made for). 44 when it cannot be made.
+    int UseDataFolder(const wxString& data_folder, CWorkingFileWriter* files, const wxString& name = wxString());
     int ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
                                CProgress* progress, bool parse_samples = true, long* rejected_marks = nullptr,
                                const MarkLineCheck& mark_line = {}, CUnitsListCache* units_lists = nullptr,
@@ -189,7 +194,8 @@ public:
     bool RowsLeftOut() const { return m_rows_left_out; }
     // What the last sample text read held that its channels could not take as it was: rows of
     // more or fewer values than the block has channels (completed with zeros, or their extra
-    // values left out), and values that are no finite numbers (read as 0). Rows count from 1.
+    // values left out), and values that are not one number a sample can hold, as written (read as
+    // the number they begin with, or 0). Rows count from 1.
     struct SampleTextNotes
     {
         long bad_rows = 0;
@@ -197,6 +203,9 @@ public:
         long first_bad_values = 0;
         long not_numbers = 0;
         long first_not_number_row = 0;
+        // The first of them as written (its first characters), and the value it was read as.
+        std::string first_not_number;
+        double first_not_number_read = 0.0;
     };
     const SampleTextNotes& GetSampleTextNotes() const { return m_sample_notes; }
     // A block whose settings declare a sampling speed that is not possible: it is kept, shown at
@@ -204,6 +213,9 @@ public:
     // long as the shown speed stays.
     void KeepImpossibleSpeed(double shown);
     bool HasImpossibleSpeed() const { return m_stored_speed.has_value(); }
+    // The sampling speed of the settings entry last read, as its header writes it, when it is no
+    // finite number ("nan", "inf"; empty otherwise).
+    const std::string& GetImpossibleSpeedText() const { return m_impossible_speed_text; }
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
 
@@ -265,9 +277,9 @@ protected:
     long PrepareSampleRows(const std::string& header, CProgress* progress);
     // Ends the read of a sample text: `rows` rows when it was read completely, otherwise no rows
     // at all (16). `beyond`: the text held rows past the point count; the data folder's sample
-    // file is then written again with the rows kept, so that it holds what the block shows.
+    // file then keeps only the rows kept, so that it holds what the block shows.
     int KeepSampleRows(bool complete, long rows, CProgress* progress, bool beyond = false);
-    // Writes the data folder's sample file from the channels: its header and the rows shown.
+    // Cuts the data folder's sample file after the rows shown, its header and rows as written.
     int WriteShownSamples() const;
     // Without marks in memory: the marks of the data folder's marks file, sorted.
     void ReadFolderMarks();
@@ -299,6 +311,7 @@ protected:
     SampleTextNotes m_sample_notes;
     // The speed the block's settings declared, when it was not possible, and the one shown.
     std::optional<double> m_stored_speed;
+    std::string m_impossible_speed_text;
     double m_shown_speed = 0.0;
 
     // The block's settings as its folder in the data file holds them.

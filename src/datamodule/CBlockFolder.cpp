@@ -12,6 +12,7 @@
 #include "common/Progress.h"
 #include "common/StreamRead.h"
 #include "common/WorkingFile.h"
+#include "model/SettingsText.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -205,22 +207,47 @@ struct RowTarget
     long limit = 0;
 };
 
-// The values of one piece of sample text: words between blanks, tabs and line ends, each read
-// by the C-locale reader, and where its lines end (the number of values before each line end). A
-// byte 4 ends the data, as in the text streams. "nan" and "inf" are read as what they say.
+// The values of one piece of sample text: words between blanks, tabs and line ends, and where its
+// lines end (the number of values before each line end). A byte 4 ends the data, as in the text
+// streams. A number is read as the float nearest to it (numtext::ParseSampleValue), as the
+// recording held it. A word that is not one number a sample can hold is read as the number it
+// begins with, or as 0 where that is none a float holds ("nan", "inf", "1e308"); such words are
+// counted by their places, and the first few kept to be named.
 struct ParsedPiece
 {
     std::vector<double> values;
     std::vector<size_t> line_ends;
+    // The places of the words not read as written, in order, and the first few of the words.
+    std::vector<size_t> odd_at;
+    std::vector<std::pair<size_t, std::string>> odd_words;
     bool ended = false;
+
+    // The word of the value at `index` when it was kept, else empty.
+    std::string OddWord(size_t index) const
+    {
+        for (const auto& [at, word] : odd_words)
+            if (at == index)
+                return word;
+        return std::string();
+    }
 };
 
-double ParseSampleWord(std::string_view word)
+// The odd words a piece keeps, and the characters kept of each.
+constexpr size_t KEPT_ODD_WORDS = 16;
+constexpr size_t KEPT_WORD_LENGTH = 40;
+
+double ParseSampleWord(std::string_view word, ParsedPiece& out)
 {
-    const char c = word[0] == '-' || word[0] == '+' ? (word.size() > 1 ? word[1] : '0') : word[0];
-    if (c == 'n' || c == 'N' || c == 'i' || c == 'I')
-        return numtext::ParseStoredDouble(word, '.');
-    return numtext::ParseDouble(word, '.');
+    float value = 0.0f;
+    if (numtext::ParseSampleValue(word, value))
+        return value;
+    out.odd_at.push_back(out.values.size());
+    if (out.odd_words.size() < KEPT_ODD_WORDS)
+        out.odd_words.emplace_back(out.values.size(), std::string(word.substr(0, KEPT_WORD_LENGTH + 1)));
+    // The number it begins with, as the tolerant reader takes it ("12,5" is 12), where a float
+    // holds it.
+    const double leading = numtext::ParseDouble(word, '.');
+    return std::fabs(leading) < numtext::FLOAT_OVERFLOW && leading != 0.0 ? static_cast<float>(leading) : 0.0f;
 }
 
 void ParsePiece(std::string_view text, ParsedPiece& out)
@@ -246,7 +273,8 @@ void ParsePiece(std::string_view text, ParsedPiece& out)
         const char* word = p;
         while (p < end && !IsValueSeparator(*p) && *p != END_CODE)
             ++p;
-        out.values.push_back(ParseSampleWord(std::string_view(word, static_cast<size_t>(p - word))));
+        const double value = ParseSampleWord(std::string_view(word, static_cast<size_t>(p - word)), out);
+        out.values.push_back(value);
     }
 }
 
@@ -296,7 +324,7 @@ public:
     // Whether the text held values past its row limit (which were not read).
     bool Beyond() const { return m_beyond; }
     // The rows that held more or fewer values than the block has channels, and the values that
-    // were no finite numbers.
+    // were no number a sample can hold as written.
     const CBlock::SampleTextNotes& Notes() const { return m_notes; }
 
 private:
@@ -409,12 +437,16 @@ private:
     {
         size_t line = 0;
         const size_t ends = piece.line_ends.size();
+        size_t odd = 0;
         for (size_t i = 0; i < piece.values.size(); ++i) {
             for (; line < ends && piece.line_ends[line] == i; ++line)
                 EndRow();
             if (m_stopped)
                 return;
-            Put(piece.values[i]);
+            const bool asWritten = odd == piece.odd_at.size() || piece.odd_at[odd] != i;
+            if (!asWritten)
+                ++odd;
+            Put(piece.values[i], asWritten, piece, i);
         }
         for (; line < ends; ++line)
             EndRow();
@@ -422,7 +454,7 @@ private:
             m_stopped = true;
     }
 
-    void Put(double value)
+    void Put(double value, bool as_written, const ParsedPiece& piece, size_t index)
     {
         const size_t count = m_target.channels.size();
         const long n = m_target.limit;
@@ -432,10 +464,10 @@ private:
             return;
         }
         if (m_phase < count) {
-            if (!std::isfinite(value)) {
-                if (m_notes.not_numbers++ == 0)
-                    m_notes.first_not_number_row = m_rows + 1;
-                value = 0.0;
+            if (!as_written && m_notes.not_numbers++ == 0) {
+                m_notes.first_not_number_row = m_rows + 1;
+                m_notes.first_not_number = piece.OddWord(index);
+                m_notes.first_not_number_read = value;
             }
             m_target.channels[m_phase]->AppendToOfflineDisplayData(value);
         }
@@ -794,16 +826,23 @@ int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& f
     return result;
 }
 
-int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
-                                   CProgress* progress, bool parse_samples, long* rejected_marks,
-                                   const MarkLineCheck& mark_line, CUnitsListCache* units_lists,
-                                   CWorkingFileWriter* files)
+int CBlock::UseDataFolder(const wxString& data_folder, CWorkingFileWriter* files, const wxString& name)
 {
     m_data_folder = data_folder;
     if (files)
         files->MakeFolder(m_data_folder, name);
     else if (!EnsureFolder(m_data_folder))
         return kFolderError;
+    return 0;
+}
+
+int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, const wxString& data_folder,
+                                   CProgress* progress, bool parse_samples, long* rejected_marks,
+                                   const MarkLineCheck& mark_line, CUnitsListCache* units_lists,
+                                   CWorkingFileWriter* files)
+{
+    if (const int made = UseDataFolder(data_folder, files, name); made != 0)
+        return made;
     ReportGauge(progress, 0);
 
     if (name.Contains(wxString::FromUTF8(BLK_SETTING_FILE))) {
@@ -819,6 +858,16 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         streamread::ReadAll(entry, bytes);
         wxMemoryInputStream settings(bytes.data(), bytes.size());
         m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2, units_lists);
+        // A speed written as no finite number ("nan", "inf", "1e999") is kept as what it says: it
+        // is not possible, and a save writes it back.
+        m_impossible_speed_text = settingstext::HeaderValue(bytes, "SPEED");
+        double nonFinite = 0.0;
+        if (numtext::ParseNonFinite(m_impossible_speed_text, nonFinite))
+            m_acq_settings.m_speed = nonFinite;
+        else if (!m_impossible_speed_text.empty() && !std::isfinite(numtext::ParseDouble(m_impossible_speed_text)))
+            m_acq_settings.m_speed = numtext::ParseDouble(m_impossible_speed_text);
+        else
+            m_impossible_speed_text.clear();
         CalculateNumPointsInBlock();
         // The data folder is a scratch copy: its files are written buffered and never synced. The
         // text is made in memory and written at once.
@@ -918,6 +967,10 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
                 // A load the user stopped reads no further; its block is dropped.
                 if (writeFailed || CancelRequested(progress))
                     return false;
+                // Past the rows the block declares nothing more is kept: the rest of the entry is
+                // read only to be checked.
+                if (reader && reader->Beyond())
+                    return true;
                 auto write = [piece, &out, &writeFailed] {
                     if (!out->Write(piece->bytes.get(), piece->size))
                         writeFailed = true;
@@ -1036,28 +1089,88 @@ int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress, bool b
 
 int CBlock::WriteShownSamples() const
 {
+    // The rows are raw samples, which the channels hold calibrated: the file keeps its header and
+    // rows as they were written and is cut after the last row shown. The header's end and the rows
+    // are found as the sample text reader finds them.
     const wxString path = PathInFolder(m_data_folder, DATA_FILE);
-    CWorkingFile file;
-    if (!file.Open(path))
-        return kFileWriteError;
-    CWorkingFileStream out(file);
-    if (m_acq_settings.WriteAcquisitionHeader(out) != 0)
-        return kFileWriteError;
-    const size_t count = m_channels.size();
-    const long points = std::max(m_acq_settings.m_num_ch_points, 0);
-    std::vector<float> row(count);
-    std::string text;
-    for (long k = 0; k < points; ++k) {
-        for (size_t c = 0; c < count; ++c)
-            row[c] = m_channels[c]->GetSamples()[static_cast<size_t>(k)];
-        numtext::AppendSampleRow(text, row.data(), count);
-        if (text.size() >= CHUNK || k + 1 == points) {
-            if (!file.Write(text))
-                return kFileWriteError;
-            text.clear();
+    const long rows = std::max(m_acq_settings.m_num_ch_points, 0);
+    wxFileInputStream in(path);
+    if (!in.IsOk())
+        return kFileReadError;
+    static const std::string_view MARK = "END_HEADER";
+    // Mark: looking for the header's last line; MarkLine: on it; MarkCr: after its CR; Rows: in
+    // the rows; RowsCr: after the CR that ends the last row kept.
+    enum class Phase { Mark, MarkLine, MarkCr, Rows, RowsCr } phase = Phase::Mark;
+    std::string window;
+    bool lineHasValue = false;
+    long counted = 0;
+    std::uintmax_t at = 0;
+    std::uintmax_t cut = 0;
+    bool done = false;
+    std::unique_ptr<char[]> buffer(new char[CHUNK]);
+    while (!done) {
+        const size_t got = in.Read(buffer.get(), CHUNK).LastRead();
+        if (got == 0)
+            break;
+        for (size_t i = 0; i < got && !done; ++i, ++at) {
+            const char c = buffer[i];
+            switch (phase) {
+            case Phase::Mark:
+                window += c;
+                if (window.size() > MARK.size())
+                    window.erase(0, 1);
+                if (window == MARK)
+                    phase = Phase::MarkLine;
+                break;
+            case Phase::MarkLine:
+                if (c == '\r') {
+                    phase = Phase::MarkCr;
+                } else if (c == '\n' || c == END_CODE) {
+                    phase = Phase::Rows;
+                    cut = at + 1;
+                    done = rows == 0 || c == END_CODE;
+                }
+                break;
+            case Phase::MarkCr:
+                phase = Phase::Rows;
+                cut = c == '\n' ? at + 1 : at;
+                if (rows == 0) {
+                    done = true;
+                    break;
+                }
+                if (c == '\n')
+                    break;
+                [[fallthrough]];
+            case Phase::Rows:
+                if (c == END_CODE) {
+                    // The data ends here: nothing beyond is read.
+                    return 0;
+                }
+                if (c == '\n' || c == '\r') {
+                    if (lineHasValue && ++counted == rows) {
+                        cut = at + 1;
+                        done = c == '\n';
+                        phase = Phase::RowsCr;
+                    }
+                    lineHasValue = false;
+                } else if (c != ' ' && c != '\t') {
+                    lineHasValue = true;
+                }
+                break;
+            case Phase::RowsCr:
+                // A CR LF line end is kept whole.
+                if (c == '\n')
+                    cut = at + 1;
+                done = true;
+                break;
+            }
         }
     }
-    return file.Close() ? 0 : kFileWriteError;
+    if (phase != Phase::RowsCr && !(done && rows == 0))
+        return 0;
+    std::error_code ec;
+    std::filesystem::resize_file(std::string(path.fn_str()), cut, ec);
+    return ec ? kFileWriteError : 0;
 }
 
 int CBlock::ReadStoredSamples(CProgress* progress)

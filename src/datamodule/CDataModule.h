@@ -113,6 +113,10 @@ struct CLoadingBlocks
     std::set<int> samples_waiting;
     // Folder numbers whose marks entry was read.
     std::set<int> with_marks;
+    // Folder numbers whose settings entry the archive's directory lists, once it is known (not for
+    // a file read forward): the samples of a folder without one are never read.
+    bool directory_listed = false;
+    std::set<int> settings_listed;
     // The memory the samples may take once read (negative: no bound), and what the blocks read
     // so far take or declare.
     long long memory_room = -1;
@@ -140,6 +144,26 @@ private:
         long count = 0;
     };
     std::vector<Notes> m_notes;
+};
+
+// The block folders a loaded file brings and those of the document it replaces, made ready to be
+// moved without allocating (CDataModule::TakeLoadedBlocks).
+struct CBlockFolderMoves
+{
+    struct Move
+    {
+        std::string from;
+        std::string to;
+    };
+    // The folder that the replaced document's block folders go into, then removed.
+    std::string aside;
+    std::vector<Move> replaced;
+    // Each loaded block with its folder's move, the folder's new name as the block keeps it, and
+    // whether it moved.
+    std::vector<CBlock*> blocks;
+    std::vector<Move> loaded;
+    std::vector<wxString> folders;
+    std::vector<char> moved;
 };
 
 // The highest block folder number a data file may use.
@@ -590,13 +614,26 @@ public:
     // folder goes, and its further entries are not read. False when the name holds no block
     // folder; `folder` names the folder.
     static bool LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& name, wxString& folder);
-    // The loaded blocks become the document's: the block folders of the replaced document go
-    // (RemoveStaleBlockFolders), the loaded blocks' folders move to the working folder and the
-    // blocks join the block list.
-    void AdoptLoadedBlocks(CLoadingBlocks& loading);
-    // Removes the block folders of the working folder that no block of the block list uses (those
-    // of a document that was replaced), several at a time.
-    void RemoveStaleBlockFolders();
+    // Before any entry is read: the archive's directory lists the entry `name` (see
+    // CLoadingBlocks::settings_listed).
+    static void ListLoadingEntry(CLoadingBlocks& loading, const wxString& name);
+    // The archive's directory names the block entry `name` once more: the repeat is not read and
+    // is noted in `loading`. False when the name is no block entry.
+    static bool NoteRepeatedBlockEntry(CLoadingBlocks& loading, const wxString& name);
+    // The loaded blocks join the block list, which holds no other (their folders stay in the
+    // loading folder), and what moving their folders takes is made ready in `moves`: the folders
+    // of the working folder (the replaced document's) to go aside, the loaded ones into their
+    // places. Until MoveBlockFolders the document can still be put back.
+    void TakeLoadedBlocks(CLoadingBlocks& loading, CBlockFolderMoves& moves);
+    // The load did not finish: the loaded blocks go back to `loading` (and with it their folders).
+    void GiveBackLoadedBlocks(CLoadingBlocks& loading);
+    // The replaced document's block folders go aside and the loaded blocks' into their places;
+    // nothing here allocates, so memory that runs out cannot stop it halfway.
+    void MoveBlockFolders(CBlockFolderMoves& moves) noexcept;
+    // After MoveBlockFolders: a loaded folder that did not move is moved again (its place
+    // emptied) or copied, or else its block is dropped with a note in `loading`; the folders
+    // that went aside are removed, several at a time.
+    void FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMoves& moves);
     // Piece 0 from a stream that ends where the views entry's "END_FILE" line ends.
     void LoadViewsPiece(wxInputStream& in);
     void OnDoneReadingFile();

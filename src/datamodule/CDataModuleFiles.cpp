@@ -11,21 +11,29 @@
 #include "common/ParallelZipStream.h"
 #include "common/Progress.h"
 #include "common/SafeSave.h"
+#include "common/StreamRead.h"
 #include "common/WorkingFile.h"
 #include "datamodule/EndFileLimitStream.h"
 #include "model/MyZipEntryPtr.h"
 #include "model/SectionText.h"
+#include "model/SettingsText.h"
 
 #include <algorithm>
-#include <new>
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 namespace {
@@ -117,6 +125,19 @@ void NoteRowsLeftOut(CLoadingBlocks& loading, const CBlock& block, const wxStrin
                                   folder, wxString::FromUTF8(DATA_FILE), block.GetNumPoints()));
 }
 
+// A word of a file as a message shows it: its first characters, each byte that is no printable
+// character as "?".
+wxString WordAsWritten(const std::string& word)
+{
+    constexpr size_t SHOWN = 40;
+    std::string shown;
+    for (size_t i = 0; i < word.size() && i < SHOWN; ++i)
+        shown += word[i] >= 0x20 && word[i] < 0x7f ? word[i] : '?';
+    if (word.size() > SHOWN)
+        shown += "...";
+    return wxString::FromUTF8(shown);
+}
+
 // What a block's sample text held that its channels could not take as it was.
 void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString& folder)
 {
@@ -131,10 +152,12 @@ void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString
                                       notes.first_bad_row, notes.first_bad_values));
     if (notes.not_numbers > 0)
         loading.Note(BlockNote::NotNumbers, folder,
-                     wxString::Format(wxPLURAL("block folder \"%s\": %ld value of its entry \"%s\" is no number (nan or inf, in row %ld); it was read as 0.",
-                                               "block folder \"%s\": %ld values of its entry \"%s\" are no numbers (nan or inf, the first in row %ld); they were read as 0.",
+                     wxString::Format(wxPLURAL("block folder \"%s\": %ld value of its entry \"%s\" is no number as written: \"%s\" in row %ld was read as %s.",
+                                               "block folder \"%s\": %ld values of its entry \"%s\" are no numbers as written; the first, \"%s\" in row %ld, was read as %s.",
                                                notes.not_numbers),
-                                      folder, notes.not_numbers, entry, notes.first_not_number_row));
+                                      folder, notes.not_numbers, entry, WordAsWritten(notes.first_not_number),
+                                      notes.first_not_number_row,
+                                      wxString::FromUTF8(numtext::FormatShortest(static_cast<float>(notes.first_not_number_read)))));
 }
 
 } // namespace
@@ -245,11 +268,21 @@ int CDataModule::LoadFilePiece(wxInputStream& zip, int piece, wxString& name)
     case PIECE_ACQ_SETTINGS: {
         m_saved_cursor1 = -1;
         m_saved_cursor2 = -1;
-        m_acquisition_settings.ReadFile(zip, m_display_span, m_saved_cursor1, m_saved_cursor2);
-        if (!CAcquisitionSettings::IsPossibleSpeed(m_acquisition_settings.m_speed)) {
-            wxLogMessage(_("%s: the sampling speed %g of \"%s\" is not possible; the default of %g is used."),
-                         wxFileName(m_current_file).GetFullName(), m_acquisition_settings.m_speed, name,
-                         CAcquisitionSettings().m_speed);
+        // The entry is read from memory (its stream bounds it), so that a speed that is no number
+        // can be named as written.
+        std::string bytes;
+        streamread::ReadAll(zip, bytes);
+        wxMemoryInputStream settings(bytes.data(), bytes.size());
+        m_acquisition_settings.ReadFile(settings, m_display_span, m_saved_cursor1, m_saved_cursor2);
+        const std::string written = settingstext::HeaderValue(bytes, "SPEED");
+        double nonFinite = 0.0;
+        const bool noNumber = numtext::ParseNonFinite(written, nonFinite) ||
+                              (!written.empty() && !std::isfinite(numtext::ParseDouble(written)));
+        if (noNumber || !CAcquisitionSettings::IsPossibleSpeed(m_acquisition_settings.m_speed)) {
+            const wxString speed = noNumber ? WordAsWritten(written)
+                                            : wxString::Format(wxT("%g"), m_acquisition_settings.m_speed);
+            wxLogMessage(_("%s: the sampling speed %s of \"%s\" is not possible; the default of %g is used."),
+                         wxFileName(m_current_file).GetFullName(), speed, name, CAcquisitionSettings().m_speed);
             m_acquisition_settings.m_speed = CAcquisitionSettings().m_speed;
         }
         m_acquisition_settings.m_num_ch_points = 0;
@@ -440,8 +473,8 @@ std::vector<wxString> CLoadingBlocks::Messages() const
             break;
         case BlockNote::NotNumbers:
             line = wxString::Format(
-                wxPLURAL("%ld block folder holds values in its entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
-                         "%ld block folders hold values in their entry \"%s\" that are no numbers (nan or inf); they were read as 0 (%s).",
+                wxPLURAL("%ld block folder holds values in its entry \"%s\" that are no numbers as written (%s).",
+                         "%ld block folders hold values in their entry \"%s\" that are no numbers as written (%s).",
                          n),
                 n, wxString::FromUTF8(DATA_FILE), names);
             break;
@@ -457,16 +490,70 @@ std::vector<wxString> CLoadingBlocks::Messages() const
     return lines;
 }
 
+namespace {
+
+// A block entry's name cut to the part that begins with "blk": its folder and which of the
+// folder's files it is.
+struct BlockEntryName
+{
+    wxString short_name;
+    wxString folder;
+    int index = 0;
+    FolderNumber number = FolderNumber::None;
+    bool samples = false;
+    bool settings = false;
+    bool marks = false;
+};
+
+BlockEntryName ParseBlockEntryName(const wxString& name)
+{
+    BlockEntryName parsed;
+    const int at = name.Find(wxT("blk"));
+    if (at == wxNOT_FOUND)
+        return parsed;
+    parsed.short_name = name.Mid(static_cast<size_t>(at));
+    parsed.folder = parsed.short_name.BeforeFirst(wxT('/'));
+    parsed.number = ParseBlockFolder(parsed.folder, parsed.index);
+    parsed.samples = parsed.short_name.Contains(wxString::FromUTF8(DATA_FILE));
+    parsed.settings = !parsed.samples && parsed.short_name.Contains(wxString::FromUTF8(BLK_SETTING_FILE));
+    parsed.marks = !parsed.samples && !parsed.settings && parsed.short_name.Contains(wxString::FromUTF8(MARK_FILE));
+    return parsed;
+}
+
+void NoteRepeatedEntry(CLoadingBlocks& loading, const BlockEntryName& entry)
+{
+    loading.Note(BlockNote::RepeatedEntry, entry.folder,
+                 wxString::Format(_("block folder \"%s\" holds its entry \"%s\" more than once; the first one was kept."),
+                                  entry.folder, entry.short_name.AfterFirst(wxT('/'))));
+}
+
+} // namespace
+
+void CDataModule::ListLoadingEntry(CLoadingBlocks& loading, const wxString& name)
+{
+    loading.directory_listed = true;
+    const BlockEntryName entry = ParseBlockEntryName(name);
+    if (entry.number == FolderNumber::Valid && entry.settings)
+        loading.settings_listed.insert(entry.index);
+}
+
+bool CDataModule::NoteRepeatedBlockEntry(CLoadingBlocks& loading, const wxString& name)
+{
+    const BlockEntryName entry = ParseBlockEntryName(name);
+    if (entry.number != FolderNumber::Valid)
+        return false;
+    NoteRepeatedEntry(loading, entry);
+    return true;
+}
+
 int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name, CLoadingBlocks& loading,
                                 CProgress* progress)
 {
-    const int at = name.Find(wxT("blk"));
-    if (at == wxNOT_FOUND || loading.root.empty())
-        return 0;
-    const wxString shortName = name.Mid(static_cast<size_t>(at));
-    const wxString first = shortName.BeforeFirst(wxT('/'));
-    int index = 0;
-    switch (ParseBlockFolder(first, index)) {
+    const BlockEntryName parsed = ParseBlockEntryName(name);
+    const wxString& shortName = parsed.short_name;
+    const wxString& first = parsed.folder;
+    const int index = parsed.index;
+    switch (parsed.number) {
     case FolderNumber::None:
         // Not a block folder after all: skipped like an unknown file.
         return 0;
@@ -477,6 +564,17 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         return 0;
     case FolderNumber::Valid:
         break;
+    }
+    if (loading.root.empty()) {
+        // Without a working folder no block can be kept: the file is not opened as one without
+        // its blocks (a save would write it so).
+        const wxString working = m_user_folder.empty() ? wxString()
+                                                       : PathInFolder(m_user_folder, CURRENT_TEMP_FILE_FOLDER);
+        loading.problem = working.empty()
+                              ? wxString(_("its blocks cannot be opened: the program has no working folder to unpack them into"))
+                              : wxString::Format(_("its blocks cannot be opened: the program cannot make its working folder \"%s\" to unpack them into"),
+                                                 working);
+        return kFileReadError;
     }
     if (loading.refused.count(index) > 0)
         return 0;
@@ -491,20 +589,24 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         loading.by_number.emplace(index, block);
     }
 
-    const bool samples = shortName.Contains(wxString::FromUTF8(DATA_FILE));
-    const bool settings = !samples && shortName.Contains(wxString::FromUTF8(BLK_SETTING_FILE));
-    const bool marks = !samples && !settings && shortName.Contains(wxString::FromUTF8(MARK_FILE));
+    const bool samples = parsed.samples;
+    const bool settings = parsed.settings;
+    const bool marks = parsed.marks;
     const bool settingsKnown = loading.with_settings.count(index) > 0;
     // An entry that a folder holds twice: the first one holds, for the open and for the save.
     std::set<int>* const seen = samples ? &loading.with_samples : settings ? &loading.with_settings
                                                             : marks    ? &loading.with_marks
                                                                        : nullptr;
     if (seen && seen->count(index) > 0) {
-        const wxString entryName = shortName.AfterFirst(wxT('/'));
-        loading.Note(BlockNote::RepeatedEntry, first,
-                     wxString::Format(_("block folder \"%s\" holds its entry \"%s\" more than once; the first one was kept."),
-                                      first, entryName));
+        NoteRepeatedEntry(loading, parsed);
         return 0;
+    }
+    if (samples && !settingsKnown && loading.directory_listed && loading.settings_listed.count(index) == 0) {
+        // No settings come for these samples: the block is kept without them, and they are not
+        // written into its folder (the entry is still read to its end, where it is checked).
+        loading.with_samples.insert(index);
+        loading.samples_waiting.insert(index);
+        return block->UseDataFolder(folder, loading.files.get(), shortName);
     }
     if (samples) {
         // The samples may take what the block's settings (once read) and the entry's own header
@@ -522,7 +624,10 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
             points = headerPoints;
         channels = std::max(channels, headerChannels);
         const long long declared = SampleEntryLimit(points, channels);
-        entry.SetLimit(TighterLimit(entry.GetLimit(), declared));
+        // An entry that the archive declares longer than its rows would take is read to its end,
+        // where it is checked, within that length; the rows beyond the block's count are not
+        // kept.
+        entry.SetLimit(TighterLimit(entry.GetLimit(), declared < 0 ? declared : std::max(declared, entry.GetDeclaredSize())));
         if (declared >= 0) {
             // Bounded by its declarations, the entry may deflate as well as its values let it
             // (a flat channel deflates a thousand times).
@@ -589,10 +694,13 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         // The block is kept whole: shown at the usual speed, and saved with its own.
         const double stored = block->GetAcqSettings().m_speed;
         const double shown = CAcquisitionSettings().m_speed;
+        // The speed as its settings write it ("nan" reads as no number at all).
+        const std::string& written = block->GetImpossibleSpeedText();
+        const wxString speed = written.empty() ? wxString::Format(wxT("%g"), stored) : WordAsWritten(written);
         block->KeepImpossibleSpeed(shown);
         loading.Note(BlockNote::ImpossibleSpeed, first,
-                     wxString::Format(_("block folder \"%s\": its sampling speed %g is not possible; the block is shown at %g samples per second, and a save keeps its own settings."),
-                                      first, stored, shown));
+                     wxString::Format(_("block folder \"%s\": its sampling speed %s is not possible; the block is shown at %g samples per second, and a save keeps its own settings."),
+                                      first, speed, shown));
     }
     return result;
 }
@@ -655,80 +763,111 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
     return 0;
 }
 
-void CDataModule::AdoptLoadedBlocks(CLoadingBlocks& loading)
+void CDataModule::TakeLoadedBlocks(CLoadingBlocks& loading, CBlockFolderMoves& moves)
 {
     namespace fs = std::filesystem;
-    // The folders of the document being replaced go first, several at a time, so that each
-    // loaded block's folder moves into a free place.
-    RemoveStaleBlockFolders();
-    for (auto block = loading.blocks.begin(); block != loading.blocks.end();) {
-        const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
-        const wxString target = PathInFolder(m_temp_folder, folderName);
-        const std::string from(PathInFolder(loading.root, folderName).fn_str());
-        const std::string to(target.fn_str());
-        // A folder of that number belongs to the document being replaced: the move replaces an
-        // empty one, and a full one goes first.
+    moves = CBlockFolderMoves();
+    if (!m_temp_folder.empty() && !loading.root.empty()) {
+        const std::string working(m_temp_folder.fn_str());
+        moves.aside = std::string(PathInFolder(loading.root, wxT("replaced")).fn_str());
         std::error_code ec;
-        fs::rename(from, to, ec);
-        if (ec) {
-            DeleteDirectory(target);
-            ec.clear();
-            fs::rename(from, to, ec);
+        for (fs::directory_iterator it(working, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            int index = 0;
+            std::error_code kind;
+            if (ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid && it->is_directory(kind) &&
+                !it->is_symlink(kind))
+                moves.replaced.push_back({it->path().string(), moves.aside + "/" + name});
         }
-        if (ec) {
-            // Where the folder cannot be moved, it is copied.
-            ec.clear();
-            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        for (CBlock& block : loading.blocks) {
+            const wxString folderName = wxString::Format(wxT("blk%d"), block.GetBlkIndex());
+            moves.blocks.push_back(&block);
+            moves.loaded.push_back({std::string(PathInFolder(loading.root, folderName).fn_str()),
+                                    std::string(PathInFolder(m_temp_folder, folderName).fn_str())});
+            moves.folders.push_back(PathInFolder(m_temp_folder, folderName));
         }
-        if (ec) {
-            // The loading folder goes when the load ends: a block left pointing into it would lose
-            // its samples, or find another block's under its number.
-            loading.Note(BlockNote::NotAdopted, folderName,
-                         wxString::Format(_("block folder \"%s\" was not loaded: the working folder cannot take it."),
-                                          folderName));
-            block = loading.blocks.erase(block);
-            continue;
-        }
-        block->SetDataFolder(target);
-        ++block;
+        moves.moved.assign(moves.loaded.size(), 0);
     }
     std::lock_guard<std::mutex> lock(m_module_mutex);
     m_block_list.splice(m_block_list.end(), loading.blocks);
 }
 
-void CDataModule::RemoveStaleBlockFolders()
+void CDataModule::GiveBackLoadedBlocks(CLoadingBlocks& loading)
+{
+    std::lock_guard<std::mutex> lock(m_module_mutex);
+    loading.blocks.splice(loading.blocks.end(), m_block_list);
+}
+
+void CDataModule::MoveBlockFolders(CBlockFolderMoves& moves) noexcept
+{
+    if (!moves.replaced.empty() && (::mkdir(moves.aside.c_str(), 0777) == 0 || errno == EEXIST))
+        for (const CBlockFolderMoves::Move& m : moves.replaced)
+            ::rename(m.from.c_str(), m.to.c_str());
+    for (size_t k = 0; k < moves.loaded.size(); ++k) {
+        if (::rename(moves.loaded[k].from.c_str(), moves.loaded[k].to.c_str()) != 0)
+            continue;
+        moves.moved[k] = 1;
+        moves.blocks[k]->SwapDataFolder(moves.folders[k]);
+    }
+}
+
+void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMoves& moves)
 {
     namespace fs = std::filesystem;
-    if (m_temp_folder.empty())
-        return;
-    std::set<std::string> kept;
-    for (const CBlock& block : m_block_list)
-        kept.insert(fs::path(std::string(block.GetDataFolder().fn_str())).filename().string());
-    std::vector<fs::path> stale;
-    std::error_code ec;
-    for (fs::directory_iterator it(std::string(m_temp_folder.fn_str()), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        int index = 0;
-        std::error_code kind;
-        if (kept.count(name) == 0 && ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid &&
-            it->is_directory(kind) && !it->is_symlink(kind))
-            stale.push_back(it->path());
+    bool dropped = false;
+    for (size_t k = 0; k < moves.loaded.size(); ++k) {
+        if (moves.moved[k])
+            continue;
+        // A folder of that number that did not go aside is emptied first; where the folder
+        // cannot be moved, it is copied.
+        const fs::path from(moves.loaded[k].from);
+        const fs::path to(moves.loaded[k].to);
+        DeleteDirectory(wxString(moves.loaded[k].to.c_str(), *wxConvFileName));
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        }
+        CBlock* const block = moves.blocks[k];
+        if (!ec) {
+            block->SwapDataFolder(moves.folders[k]);
+            continue;
+        }
+        // The loading folder goes when the load ends: a block left pointing into it would lose
+        // its samples, or find another block's under its number.
+        const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
+        loading.Note(BlockNote::NotAdopted, folderName,
+                     wxString::Format(_("block folder \"%s\" was not loaded: the working folder cannot take it."),
+                                      folderName));
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_block_list.remove_if([block](const CBlock& b) { return &b == block; });
+        dropped = true;
     }
-    // Folders in folders of their own: removed by several threads at once. A link inside is
-    // removed as a link.
+    if (dropped)
+        UpdateBlockList();
+    // The replaced folders go, several at a time (folders in folders of their own; a link inside
+    // is removed as a link).
+    std::vector<fs::path> replaced;
+    for (const CBlockFolderMoves::Move& m : moves.replaced)
+        replaced.emplace_back(m.to);
     const auto remove = [](const fs::path& folder) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     };
-    if (stale.size() < 16) {
-        for (const fs::path& folder : stale)
+    if (replaced.size() < 16) {
+        for (const fs::path& folder : replaced)
             remove(folder);
-        return;
+    } else {
+        COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
+        for (const fs::path& folder : replaced)
+            jobs.Add([&remove, folder] { remove(folder); }, [] {});
+        jobs.Finish();
     }
-    COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
-    for (const fs::path& folder : stale)
-        jobs.Add([&remove, folder] { remove(folder); }, [] {});
-    jobs.Finish();
+    if (!moves.aside.empty()) {
+        std::error_code ignored;
+        fs::remove_all(moves.aside, ignored);
+    }
 }
 
 void CDataModule::OnDoneReadingFile()

@@ -17,10 +17,13 @@
 #include "model/SectionText.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,6 +35,8 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -382,31 +387,6 @@ bool IsBlockSamples(const wxString& name)
     return name.Contains(wxString::FromUTF8(DATA_FILE));
 }
 
-// Whether the file ends with a ZIP archive's end record (in its last 64 KiB and 22 bytes, where
-// the record and the archive comment lie, the comment ending the file). A file without one was cut short, or is no archive.
-bool HasEndRecord(wxFFileInputStream& file)
-{
-    const wxFileOffset length = file.GetLength();
-    if (length < 22)
-        return false;
-    const wxFileOffset tail = std::min<wxFileOffset>(length, 65535 + 22);
-    std::string bytes(static_cast<size_t>(tail), '\0');
-    const bool read = file.SeekI(length - tail) != wxInvalidOffset &&
-                      file.Read(bytes.data(), bytes.size()).LastRead() == bytes.size();
-    file.SeekI(0);
-    if (!read)
-        return false;
-    // The record ends where its comment does, at the end of the file.
-    const std::string signature("PK\x05\x06", 4);
-    for (size_t at = bytes.rfind(signature); at != std::string::npos && at + 22 <= bytes.size();
-         at = at == 0 ? std::string::npos : bytes.rfind(signature, at - 1)) {
-        const size_t comment = static_cast<unsigned char>(bytes[at + 20]) | (static_cast<unsigned char>(bytes[at + 21]) << 8);
-        if (at + 22 + comment == bytes.size())
-            return true;
-    }
-    return false;
-}
-
 // A file read from its start to its end only: the archive then reads the entries by their own
 // headers, one after another, as far as the file goes.
 class ForwardInputStream : public wxFilterInputStream
@@ -501,6 +481,8 @@ public:
     bool m_cancelled = false;
     // For a file that was cut short: what was left out.
     wxString m_cut_note;
+    // What the archive held beside its entries, or held twice, and was left out.
+    std::vector<wxString> m_notes;
 
 private:
     int ReadArchive()
@@ -519,12 +501,18 @@ private:
         m_text_budget = GetEntryLimits().text_total;
         // A file cut short (an interrupted copy) has no directory at its end: its entries are
         // read one after another as far as they are whole.
-        const bool cut = !HasEndRecord(file);
-        m_cut = cut;
+        CZipArchiveReader archive;
+        const bool whole = archive.Open(m_path);
+        if (!whole && archive.OpenFailed())
+            return kFileReadError;
+        if (!whole && archive.EndRecordFound())
+            return Refuse(_("its directory of entries is damaged"));
+        m_cut = !whole;
         // The archive layer's own complaints (a bad CRC, a bad length) become the messages below.
         wxLogNull quiet;
-        if (const int result = cut ? ReadForward(file) : ReadByDirectory(); result != 0)
+        if (const int result = whole ? ReadByDirectory(archive) : ReadForward(file); result != 0)
             return result;
+        NoteRepeatedNames();
         // Every block's folder and files are there before they are read back or moved.
         if (m_blocks.files && !m_blocks.files->Wait())
             return RefuseEntry(m_blocks.files->Failed(), _("cannot be written into the working folder"));
@@ -539,28 +527,121 @@ private:
         return 0;
     }
 
-    // The entries of an archive that ends with its directory, in the directory's order.
-    int ReadByDirectory()
+    // The entries of an archive that ends with its directory, in the directory's order. A name
+    // that the directory holds again, and a record whose bytes overlap an earlier one's, are not
+    // read.
+    int ReadByDirectory(const CZipArchiveReader& archive)
     {
-        CZipArchiveReader archive;
-        if (!archive.Open(m_path))
-            return archive.OpenFailed() ? kFileReadError : Refuse(_("its directory of entries is damaged"));
-        // Before anything is inflated: the sample entries together must fit into the working
-        // folder, as the archive's directory declares their sizes.
-        if (const int result = CheckSampleRoom(archive.Records()); result != 0)
-            return result;
+        NoteDirectory(archive);
+        std::vector<const CZipRecord*> kept;
+        kept.reserve(archive.Records().size());
+        std::vector<const CZipRecord*> overlapping;
         for (const CZipRecord& record : archive.Records()) {
             m_sum += record.crc;
             if (record.directory || record.name.EndsWith(wxT("/")))
                 continue;
-            CZipEntryStream entry(archive, record);
-            const int result = ReadEntry(entry, static_cast<long long>(record.size),
-                                         [&entry] { return entry.TakenFromArchive(); }, record.name);
+            if (record.repeated) {
+                NoteRepeated(record.name);
+                continue;
+            }
+            if (record.overlapped != SIZE_MAX) {
+                overlapping.push_back(&record);
+                continue;
+            }
+            // A size that its compressed bytes cannot hold is damaged, however large it is.
+            if (record.size > CZipArchiveReader::MostInflated(record))
+                return RefuseEntry(record.name,
+                                   wxString::Format(_("declares %llu bytes once inflated, more than its %llu compressed bytes can hold: its size is damaged"),
+                                                    static_cast<unsigned long long>(record.size),
+                                                    static_cast<unsigned long long>(record.packed)));
+            kept.push_back(&record);
+            if (Classify(record.name) == EntryKind::Block)
+                CDataModule::ListLoadingEntry(m_blocks, record.name);
+        }
+        NoteOverlapping(archive, overlapping);
+        // Before anything is inflated: the sample entries together must fit into the working
+        // folder, as the archive's directory declares their sizes.
+        if (const int result = CheckSampleRoom(kept); result != 0)
+            return result;
+        for (const CZipRecord* record : kept) {
+            CZipEntryStream entry(archive, *record);
+            const int result = ReadEntry(entry, static_cast<long long>(record->size),
+                                         [&entry] { return entry.TakenFromArchive(); }, record->name);
             if (result != 0)
                 return result;
         }
         m_comment = archive.Comment();
         return 0;
+    }
+
+    // What the archive's end and directory hold beside its entries.
+    void NoteDirectory(const CZipArchiveReader& archive)
+    {
+        const unsigned long long held = archive.Records().size();
+        const unsigned long long counted = archive.CountedEntries();
+        if (counted != held)
+            m_notes.push_back(wxString::Format(_("its end record counts %s, but its directory holds %s; the entries of its directory were read."),
+                                               wxString::Format(wxPLURAL("%llu entry", "%llu entries", counted), counted),
+                                               wxString::Format(wxPLURAL("%llu entry", "%llu entries", held), held)));
+        if (const int passed = archive.EmptyEndRecordsPassed(); passed > 0)
+            m_notes.push_back(wxString::Format(wxPLURAL("it holds another end record after its directory's own, which counts no entry; the entries of its directory were read.",
+                                                        "it holds %d more end records after its directory's own, which count no entry; the entries of its directory were read.",
+                                                        passed),
+                                               passed));
+        if (const unsigned long long after = archive.BytesAfterArchive(); after > 0)
+            m_notes.push_back(wxString::Format(wxPLURAL("%llu byte follows the end of its archive; it was left out.",
+                                                        "%llu bytes follow the end of its archive; they were left out.", after),
+                                               after));
+    }
+
+    // A name read before: not read again. A block's entry is noted with its block.
+    void NoteRepeated(const wxString& name)
+    {
+        if (Classify(name) == EntryKind::Block && CDataModule::NoteRepeatedBlockEntry(m_blocks, name))
+            return;
+        const auto known = std::find_if(m_repeated.begin(), m_repeated.end(),
+                                        [&name](const std::pair<wxString, long>& r) { return r.first == name; });
+        if (known != m_repeated.end())
+            ++known->second;
+        else
+            m_repeated.emplace_back(name, 2);
+    }
+
+    void NoteRepeatedNames()
+    {
+        if (m_repeated.empty())
+            return;
+        if (m_repeated.size() == 1) {
+            m_notes.push_back(wxString::Format(_("its directory names the entry \"%s\" %ld times; the first was read and the others left out."),
+                                               m_repeated.front().first, m_repeated.front().second));
+            return;
+        }
+        constexpr size_t NAMED = 3;
+        wxString names;
+        for (size_t i = 0; i < std::min(NAMED, m_repeated.size()); ++i)
+            names += wxString::Format(wxT("%s\"%s\" %ld times"), i > 0 ? wxT(", ") : wxT(""), m_repeated[i].first,
+                                      m_repeated[i].second);
+        if (m_repeated.size() > NAMED)
+            names += wxString::Format(_(" and %zu more"), m_repeated.size() - NAMED);
+        m_notes.push_back(wxString::Format(_("its directory names %zu entries more than once (%s); the first of each was read and the others left out."),
+                                           m_repeated.size(), names));
+    }
+
+    // Records whose bytes overlap an earlier record's: one of each pair is damaged; the earlier
+    // one is read (its CRC tells whether it is sound), the other left out.
+    void NoteOverlapping(const CZipArchiveReader& archive, const std::vector<const CZipRecord*>& overlapping)
+    {
+        if (overlapping.empty())
+            return;
+        const CZipRecord& first = *overlapping.front();
+        const wxString other = archive.Records()[first.overlapped].name;
+        if (overlapping.size() == 1) {
+            m_notes.push_back(wxString::Format(_("its entry \"%s\" shares its bytes with its entry \"%s\", which was read: one of the two is damaged, and \"%s\" was left out."),
+                                               first.name, other, first.name));
+            return;
+        }
+        m_notes.push_back(wxString::Format(_("%zu of its entries share their bytes with an entry before them, which was read: they are damaged and were left out (the first, \"%s\", shares its bytes with \"%s\")."),
+                                           overlapping.size(), first.name, other));
     }
 
     // A file cut short (an interrupted copy) has no directory at its end: its entries are read
@@ -571,11 +652,16 @@ private:
         wxZipInputStream zip(forward);
         MyZipEntryPtr entry;
         wxString lastWhole;
+        std::set<wxString> names;
         while ((entry.reset(zip.GetNextEntry()), entry.get())) {
             const wxString name = entry->GetName(wxPATH_UNIX);
             m_sum += entry->GetCrc();
             if (IsDirectory(*entry.get(), name))
                 continue;
+            if (!names.insert(name).second) {
+                NoteRepeated(name);
+                continue;
+            }
             // The archive reads an entry's compressed bytes from where its local header starts.
             const wxFileOffset start = entry->GetOffset();
             const int result = ReadEntry(zip, entry->GetSize(),
@@ -640,17 +726,16 @@ private:
 
     // The sizes of the sample entries in the archive's directory, added up, against the room of
     // the working folder; each entry is still held to its own limits while it is read.
-    int CheckSampleRoom(const std::vector<CZipRecord>& records)
+    int CheckSampleRoom(const std::vector<const CZipRecord*>& records)
     {
         if (m_room < 0)
             return 0;
         long long need = 0;
-        for (const CZipRecord& record : records) {
-            const EntryKind kind = Classify(record.name);
-            if (record.directory || record.name.EndsWith(wxT("/")) ||
-                !(kind == EntryKind::Playback || (kind == EntryKind::Block && IsBlockSamples(record.name))))
+        for (const CZipRecord* record : records) {
+            const EntryKind kind = Classify(record->name);
+            if (!(kind == EntryKind::Playback || (kind == EntryKind::Block && IsBlockSamples(record->name))))
                 continue;
-            need += static_cast<long long>(std::min<std::uint64_t>(record.size, 1ULL << 62));
+            need += static_cast<long long>(std::min<std::uint64_t>(record->size, 1ULL << 62));
             if (need > m_room)
                 return Refuse(wxString::Format(_("the disk of the working folder is nearly full: its samples need %s there, and %s of it may be used"),
                                                SizeText(need), SizeText(m_room)));
@@ -692,6 +777,7 @@ private:
         if (limit >= 0 && declared > limit)
             return TooLarge(name, limit, textLeft);
         CBoundedInputStream in(zip, limit, m_progress);
+        in.SetDeclaredSize(declared);
         // A text entry (the journal aside) and a block's sample entry are bounded by their ratio
         // to the compressed bytes they take; the block's reader takes that bound away from a
         // sample entry whose declarations bound it.
@@ -801,6 +887,8 @@ private:
     // What the playback entries took.
     long long m_playback_used = 0;
     bool m_cut = false;
+    // Names the archive holds more than once (not block entries), and how often.
+    std::vector<std::pair<wxString, long>> m_repeated;
 };
 
 } // namespace
@@ -808,6 +896,11 @@ private:
 namespace {
 
 int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path);
+// Thrown when memory ran out while a file read replaced the document, and the document was put
+// back.
+struct DocumentKept
+{
+};
 // Takes a file read whole into the document.
 void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
 
@@ -847,10 +940,15 @@ int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxSt
         return result;
     }
 
-    // The file was read whole; taking it in allocates little. Should memory still run out here,
-    // the document that was open is gone already: it is left empty, and the user is told.
+    // The file was read whole; taking it in allocates little. Should memory still run out before
+    // it has replaced the document, the document is put back; should it run out again then, the
+    // document is left empty, and the user is told.
     try {
         ApplyReading(data, document, reading, path);
+    } catch (const DocumentKept&) {
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
+        wxLogMessage(_("%s: there is not enough memory to open it; the open document stays as it was."), fileName);
+        return kFileReadError;
     } catch (const std::bad_alloc&) {
         document.Reset();
         data.SetCurrentFilename(wxString());
@@ -863,12 +961,10 @@ int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxSt
     return 0;
 }
 
-void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path)
+// Takes the staged entries of an archive into the document (the blocks aside).
+void ApplyEntries(CDataModule& data, CDocumentFileSide& document, const std::vector<StagedEntry>& entries)
 {
-    const wxString fileName = wxFileName(path).GetFullName();
-    data.SetCurrentFilename(path);
-    document.Reset();
-    for (const StagedEntry& staged : reading.m_entries) {
+    for (const StagedEntry& staged : entries) {
         const std::unique_ptr<wxInputStream> in = staged.Open();
         wxString name = staged.name;
         switch (staged.kind) {
@@ -902,17 +998,169 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
             break;
         }
     }
-    // Whatever the archive's order, the settings entry never removes the file's blocks: they join
-    // the document after it.
-    data.AdoptLoadedBlocks(reading.m_blocks);
-    if (!reading.m_cut_note.empty())
-        wxLogMessage(wxT("%s: %s"), fileName, reading.m_cut_note);
-    for (const wxString& message : reading.m_blocks.Messages())
-        wxLogMessage(wxT("%s: %s"), fileName, message);
+}
 
+// The open document, kept while a file read replaces it, to be put back should memory run out
+// before the file has replaced it: its blocks as they are (their folders untouched until then),
+// the rest as the entries of a settings file, and the values no file keeps.
+struct KeptDocument
+{
+    std::list<CBlock> blocks;
+    std::vector<StagedEntry> entries;
+    wxString file;
+    wxString last_setting_path;
+    std::bitset<32> changed;
+    double selection_length = 0.0;
+    CFindCalculation find;
+    std::vector<COfflineCalcData> unstored_analysis;
+};
+
+void KeepDocument(CDataModule& data, CDocumentFileSide& document, KeptDocument& kept)
+{
+    kept.file = data.m_current_file;
+    kept.last_setting_path = data.m_last_setting_path;
+    kept.changed = data.m_changed_parts;
+    kept.selection_length = data.m_selection_length;
+    kept.find = data.m_find_calc_data;
+    for (int i = CDataModule::NUM_STORED_ANALYSIS_TYPES; i < CDataModule::NUM_ANALYSIS_TYPES; ++i)
+        kept.unstored_analysis.push_back(data.m_adv_analysis_settings[i]);
+    std::string archive;
+    {
+        streamread::StringOutputStream out(archive);
+        wxZipOutputStream zip(out, 0);
+        unsigned int sum = 0;
+        zip.PutNextEntry(wxString::FromUTF8(INFO_FILE));
+        data.SaveFilePieces(zip, sum, PIECE_INFO, false);
+        zip.PutNextEntry(wxString::FromUTF8(VIEWS_FILE));
+        WriteViewHeader(zip, data, document, false, false);
+        data.SaveFilePieces(zip, sum, PIECE_VIEWS, false);
+        zip.PutNextEntry(wxT("import.txt"));
+        data.m_import_parameters.WriteFile(zip);
+        zip.PutNextEntry(wxString::FromUTF8(ACQ_SETTING_FILE));
+        data.SaveFilePieces(zip, sum, PIECE_ACQ_SETTINGS, false);
+        zip.PutNextEntry(wxString::FromUTF8(OUT_SEQ_FILE));
+        data.SaveFilePieces(zip, sum, PIECE_SEQUENCES, false);
+        // An archive in memory fails to close only where memory ran out.
+        if (!zip.Close())
+            throw std::bad_alloc();
+    }
+    // The writers clear change flags they save for: the document's stay as they were.
+    data.m_changed_parts = kept.changed;
+    wxMemoryInputStream in(archive.data(), archive.size());
+    wxZipInputStream zip(in);
+    MyZipEntryPtr entry;
+    while ((entry.reset(zip.GetNextEntry()), entry.get())) {
+        StagedEntry staged{Classify(entry->GetName(wxPATH_UNIX)), entry->GetName(wxPATH_UNIX), wxString(), std::string()};
+        streamread::ReadAll(zip, staged.bytes);
+        kept.entries.push_back(std::move(staged));
+    }
+}
+
+// Puts the kept document back.
+void PutBack(CDataModule& data, CDocumentFileSide& document, KeptDocument& kept)
+{
+    document.Reset();
+    data.m_current_file = kept.file;
+    data.m_last_setting_path = kept.last_setting_path;
+    ApplyEntries(data, document, kept.entries);
+    {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        data.m_block_list.splice(data.m_block_list.end(), kept.blocks);
+    }
+    data.m_selection_length = kept.selection_length;
+    data.m_find_calc_data = kept.find;
+    for (size_t i = 0; i < kept.unstored_analysis.size(); ++i)
+        data.m_adv_analysis_settings[CDataModule::NUM_STORED_ANALYSIS_TYPES + i] = kept.unstored_analysis[i];
     data.OnDoneReadingFile();
     document.OnAcquisitionSettingsChanged();
+    data.m_changed_parts = kept.changed;
+}
+
+// The user's journal, moved aside while a file's journal replaces it: put back should the file
+// not be taken (or its journal not be written), else removed. Nothing here allocates once made.
+class JournalAside
+{
+public:
+    JournalAside(const wxString& journal, bool replaced)
+        : m_path(journal.fn_str()), m_aside(m_path + ".before")
+    {
+        m_moved = replaced && !m_path.empty() && ::rename(m_path.c_str(), m_aside.c_str()) == 0;
+    }
+    ~JournalAside() { PutBack(); }
+    JournalAside(const JournalAside&) = delete;
+    JournalAside& operator=(const JournalAside&) = delete;
+
+    void PutBack() noexcept
+    {
+        if (m_moved)
+            ::rename(m_aside.c_str(), m_path.c_str());
+        m_moved = false;
+    }
+    // The file's journal is in place: the old one goes (where it was not written, the old one
+    // stays).
+    void Drop() noexcept
+    {
+        if (m_moved && ::access(m_path.c_str(), F_OK) == 0)
+            ::unlink(m_aside.c_str());
+        PutBack();
+    }
+
+private:
+    std::string m_path;
+    std::string m_aside;
+    bool m_moved = false;
+};
+
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path)
+{
+    const wxString fileName = wxFileName(path).GetFullName();
+    // Memory that runs out here has changed nothing yet.
+    KeptDocument kept;
+    std::unique_ptr<JournalAside> oldJournal;
+    try {
+        KeepDocument(data, document, kept);
+        const bool journal = std::any_of(reading.m_entries.begin(), reading.m_entries.end(),
+                                         [](const StagedEntry& e) { return e.kind == EntryKind::Journal; });
+        oldJournal = std::make_unique<JournalAside>(data.GetUserFolder().empty() ? wxString() : data.GetJournalPath(),
+                                                    journal);
+    } catch (const std::bad_alloc&) {
+        throw DocumentKept();
+    }
+    CBlockFolderMoves moves;
+    {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        kept.blocks.splice(kept.blocks.end(), data.m_block_list);
+    }
+    try {
+        data.SetCurrentFilename(path);
+        document.Reset();
+        ApplyEntries(data, document, reading.m_entries);
+        // Whatever the archive's order, the settings entry never removes the file's blocks: they
+        // join the document after it.
+        data.TakeLoadedBlocks(reading.m_blocks, moves);
+        data.OnDoneReadingFile();
+        document.OnAcquisitionSettingsChanged();
+    } catch (const std::bad_alloc&) {
+        data.GiveBackLoadedBlocks(reading.m_blocks);
+        oldJournal->PutBack();
+        PutBack(data, document, kept);
+        throw DocumentKept();
+    }
+    // From here on the file is the document: its blocks' folders take their places.
+    data.MoveBlockFolders(moves);
+    oldJournal->Drop();
     data.m_changed_parts.reset();
+    try {
+        data.FinishBlockFolderMoves(reading.m_blocks, moves);
+        if (!reading.m_cut_note.empty())
+            wxLogMessage(wxT("%s: %s"), fileName, reading.m_cut_note);
+        for (const wxString& note : reading.m_notes)
+            wxLogMessage(wxT("%s: %s"), fileName, note);
+        for (const wxString& message : reading.m_blocks.Messages())
+            wxLogMessage(wxT("%s: %s"), fileName, message);
+    } catch (const std::bad_alloc&) {
+        // The folders left aside go with the loading folder.
+    }
     data.AddtoFileHistory(path);
 }
 

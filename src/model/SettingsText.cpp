@@ -52,6 +52,25 @@ std::vector<std::string> SplitKeepEmpty(std::string_view line, char separator)
     }
 }
 
+std::string HeaderValue(std::string_view text, std::string_view key)
+{
+    std::string value;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        if (IsKeyword(line, "END_HEADER"))
+            break;
+        if (IsKeyword(line, key)) {
+            const std::vector<std::string> words = SplitRuns(line, " \t");
+            value = words.size() > 1 ? words[1] : std::string();
+        }
+        at = end + 1;
+    }
+    return value;
+}
+
 std::vector<std::string> SplitRuns(std::string_view line, std::string_view separators)
 {
     std::vector<std::string> pieces;

@@ -34,6 +34,10 @@ std::vector<std::string> SplitKeepEmpty(std::string_view line, char separator);
 // Splits at runs of any of `separators`; empty pieces are dropped.
 std::vector<std::string> SplitRuns(std::string_view line, std::string_view separators);
 
+// The value word (the second, between blanks and tabs) of the last line of `key` in the header
+// section that starts `text` (up to its "END_HEADER" line), as written; empty when there is none.
+std::string HeaderValue(std::string_view text, std::string_view key);
+
 std::string TrimLeft(std::string_view text);
 std::string Trim(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include "common/ZipArchiveReader.h"
 
 #include "support/TestSupport.h"
+#include "support/ZipBytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -87,24 +88,6 @@ std::string ReadFileBytes(const std::string& path)
 void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void Put16(std::string& b, unsigned v)
-{
-    b += static_cast<char>(v & 0xff);
-    b += static_cast<char>((v >> 8) & 0xff);
-}
-
-void Put32(std::string& b, std::uint32_t v)
-{
-    Put16(b, v & 0xffff);
-    Put16(b, v >> 16);
-}
-
-void Put64(std::string& b, std::uint64_t v)
-{
-    Put32(b, static_cast<std::uint32_t>(v));
-    Put32(b, static_cast<std::uint32_t>(v >> 32));
 }
 
 } // namespace
@@ -217,88 +200,131 @@ TEST_F(ZipArchiveReaderTest, DamageFailsTheEntryOrTheDirectory)
 }
 
 // An archive past 4 GB keeps its sizes and offsets in ZIP64 records: here a small one written so
-// by hand, its values only in the ZIP64 extra field and end record.
+// by hand, its values only in the ZIP64 extra field and end record, with bytes before it that its
+// offsets count (a file that starts with another program) or do not (a copy that kept a header of
+// its own).
 TEST_F(ZipArchiveReaderTest, Zip64RecordsGiveSizesAndOffsets)
 {
     const std::string text = "values\t1\t2\t3\n";
-    const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
     const std::string name = "blk7/data.txt";
-    std::string b = "leading bytes before the archive";
-    const std::uint64_t local = b.size();
-    Put32(b, 0x04034b50);
-    Put16(b, 45);
-    Put16(b, 0);
-    Put16(b, 0);
-    Put32(b, 0);
-    Put32(b, crc);
-    Put32(b, 0xffffffffu);
-    Put32(b, 0xffffffffu);
-    Put16(b, static_cast<unsigned>(name.size()));
-    Put16(b, 20);
-    b += name;
-    Put16(b, 1);
-    Put16(b, 16);
-    Put64(b, text.size());
-    Put64(b, text.size());
-    b += text;
-    const std::uint64_t directory = b.size();
-    Put32(b, 0x02014b50);
-    Put16(b, 45);
-    Put16(b, 45);
-    Put16(b, 0);
-    Put16(b, 0);
-    Put32(b, 0);
-    Put32(b, crc);
-    Put32(b, 0xffffffffu);
-    Put32(b, 0xffffffffu);
-    Put16(b, static_cast<unsigned>(name.size()));
-    Put16(b, 28);
-    Put16(b, 0);
-    Put16(b, 0);
-    Put16(b, 0);
-    Put32(b, 0);
-    Put32(b, 0xffffffffu);
-    b += name;
-    Put16(b, 1);
-    Put16(b, 24);
-    Put64(b, text.size());
-    Put64(b, text.size());
-    Put64(b, local);
-    const std::uint64_t directorySize = b.size() - directory;
-    const std::uint64_t end64 = b.size();
-    Put32(b, 0x06064b50);
-    Put64(b, 44);
-    Put16(b, 45);
-    Put16(b, 45);
-    Put32(b, 0);
-    Put32(b, 0);
-    Put64(b, 1);
-    Put64(b, 1);
-    Put64(b, directorySize);
-    Put64(b, directory);
-    Put32(b, 0x07064b50);
-    Put32(b, 0);
-    Put64(b, end64);
-    Put32(b, 1);
-    Put32(b, 0x06054b50);
-    Put16(b, 0);
-    Put16(b, 0);
-    Put16(b, 0xffff);
-    Put16(b, 0xffff);
-    Put32(b, 0xffffffffu);
-    Put32(b, 0xffffffffu);
-    Put16(b, 0);
-    WriteFileBytes(File("z64.zip"), b);
+    const std::string leading = "leading bytes before the archive";
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "offsets from the file's start" : "offsets from the archive's start");
+        WriteFileBytes(File("z64.zip"), leading + zipbytes::Zip64Stored({{"info.txt", "i"}, {name, text}},
+                                                                          counted ? leading.size() : 0));
+        CZipArchiveReader archive;
+        ASSERT_TRUE(archive.Open(wxString::FromUTF8(File("z64.zip"))));
+        ASSERT_EQ(archive.Records().size(), 2u);
+        EXPECT_EQ(archive.CountedEntries(), 2u);
+        const CZipRecord& record = archive.Records()[1];
+        EXPECT_EQ(record.name, wxString::FromUTF8(name));
+        EXPECT_EQ(record.size, text.size());
+        EXPECT_EQ(record.packed, text.size());
+        // The second local header: after the first's 30 bytes, its name, 20 bytes of extra field
+        // and its one byte.
+        EXPECT_EQ(record.local, leading.size() + 30 + 8 + 20 + 1);
+        wxStreamError end = wxSTREAM_NO_ERROR;
+        EXPECT_EQ(ReadEntry(archive, record, end), text);
+        EXPECT_EQ(end, wxSTREAM_EOF);
+    }
+}
 
+// The directory is read by its size and offset whatever the end record counts, and what else the
+// file's end holds is told: bytes after the archive, further end records of no entries after it
+// or at the end of its comment.
+TEST_F(ZipArchiveReaderTest, TheDirectoryIsReadByItsSizeAndTheEndIsTold)
+{
+    std::vector<Entry> entries;
+    for (int k = 0; k < 15; ++k)
+        entries.push_back({"e" + std::to_string(k) + ".txt", Repeated("line ", k + 1)});
+    WriteArchive(File("good.zip"), entries, "");
+    const zipbytes::Split split = zipbytes::SplitArchive(ReadFileBytes(File("good.zip")));
+    std::string withComment = zipbytes::Join(split);
+    // The comment's length: the empty end record of 22 bytes is its text.
+    zipbytes::Set16(withComment, withComment.size() - 2, 22);
+    withComment += zipbytes::EmptyEndRecord();
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::uint64_t counted;
+        std::uint64_t after;
+        int empty_ends;
+    } cases[] = {
+        {"whole", zipbytes::Join(split), 15, 0, 0},
+        {"14 of 15 counted", zipbytes::Join(split, 14), 14, 0, 0},
+        {"none counted", zipbytes::Join(split, 0), 0, 0, 0},
+        {"one counted", zipbytes::Join(split, 1), 1, 0, 0},
+        {"65535 counted", zipbytes::Join(split, 0xffff), 0xffff, 0, 0},
+        {"a byte after", zipbytes::Join(split) + "x", 15, 1, 0},
+        {"an empty end record after", zipbytes::Join(split) + zipbytes::EmptyEndRecord(), 15, 22, 1},
+        {"an empty end record ending the comment", withComment, 15, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(File("edited.zip"), c.bytes);
+        CZipArchiveReader archive;
+        ASSERT_TRUE(archive.Open(wxString::FromUTF8(File("edited.zip"))));
+        ASSERT_EQ(archive.Records().size(), entries.size());
+        EXPECT_EQ(archive.CountedEntries(), c.counted);
+        EXPECT_EQ(archive.BytesAfterArchive(), c.after);
+        EXPECT_EQ(archive.EmptyEndRecordsPassed(), c.empty_ends);
+        for (size_t k = 0; k < entries.size(); ++k) {
+            wxStreamError end = wxSTREAM_NO_ERROR;
+            EXPECT_EQ(ReadEntry(archive, archive.Records()[k], end), entries[k].bytes);
+            EXPECT_EQ(end, wxSTREAM_EOF);
+        }
+    }
+    // An archive of no entries, and one whose only end record points at no directory.
+    WriteFileBytes(File("empty.zip"), zipbytes::EmptyEndRecord());
+    CZipArchiveReader empty;
+    ASSERT_TRUE(empty.Open(wxString::FromUTF8(File("empty.zip"))));
+    EXPECT_TRUE(empty.Records().empty());
+    std::string astray = zipbytes::Join(split);
+    zipbytes::Set32(astray, astray.size() - 6, 0x7ffffff0u);
+    WriteFileBytes(File("astray.zip"), astray);
+    CZipArchiveReader damaged;
+    EXPECT_FALSE(damaged.Open(wxString::FromUTF8(File("astray.zip"))));
+    EXPECT_TRUE(damaged.EndRecordFound());
+}
+
+// A name the directory holds again, and records whose bytes overlap, are marked; the first record
+// of a name, and the first at a place, stay unmarked.
+TEST_F(ZipArchiveReaderTest, RepeatedNamesAndOverlappingRecordsAreMarked)
+{
+    WriteArchive(File("good.zip"), {{"a.txt", Repeated("alpha ", 50)}, {"b.txt", "beta"}, {"c.txt", "gamma"}}, "");
+    zipbytes::Split split = zipbytes::SplitArchive(ReadFileBytes(File("good.zip")));
+    // Three more records: a second "a.txt", "d.txt" starting where "a.txt" does, and "e.txt"
+    // starting inside it.
+    const std::string a = *split.Record("a.txt");
+    split.records.push_back(a);
+    std::string d = a;
+    d.replace(46, 5, "d.txt");
+    split.records.push_back(d);
+    std::string e = d;
+    e.replace(46, 5, "e.txt");
+    zipbytes::Set32(e, 42, zipbytes::Get32(a, 42) + 40);
+    split.records.push_back(e);
+    WriteFileBytes(File("edited.zip"), zipbytes::Join(split));
     CZipArchiveReader archive;
-    ASSERT_TRUE(archive.Open(wxString::FromUTF8(File("z64.zip"))));
-    ASSERT_EQ(archive.Records().size(), 1u);
-    const CZipRecord& record = archive.Records()[0];
-    EXPECT_EQ(record.name, wxString::FromUTF8(name));
-    EXPECT_EQ(record.size, text.size());
-    EXPECT_EQ(record.packed, text.size());
-    EXPECT_EQ(record.local, local);
-    wxStreamError end = wxSTREAM_NO_ERROR;
-    EXPECT_EQ(ReadEntry(archive, record, end), text);
-    EXPECT_EQ(end, wxSTREAM_EOF);
+    ASSERT_TRUE(archive.Open(wxString::FromUTF8(File("edited.zip"))));
+    ASSERT_EQ(archive.Records().size(), 6u);
+    const std::vector<std::pair<bool, std::size_t>> expected = {
+        {false, SIZE_MAX}, {false, SIZE_MAX}, {false, SIZE_MAX}, {true, SIZE_MAX}, {false, 0}, {false, 0}};
+    for (size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(archive.Records()[k].repeated, expected[k].first);
+        EXPECT_EQ(archive.Records()[k].overlapped, expected[k].second);
+    }
+    // What an entry's compressed bytes can hold: a stored entry its length, a deflated one a
+    // little over a thousand times it.
+    CZipRecord record;
+    record.packed = 1000;
+    record.method = 0;
+    EXPECT_EQ(CZipArchiveReader::MostInflated(record), 1000u);
+    record.method = 8;
+    EXPECT_GE(CZipArchiveReader::MostInflated(record), 1032000u);
+    EXPECT_LT(CZipArchiveReader::MostInflated(record), 1040000u);
+    record.packed = 1ULL << 62;
+    EXPECT_EQ(CZipArchiveReader::MostInflated(record), UINT64_MAX);
 }

@@ -6,8 +6,11 @@
 #include "DataModuleFixture.h"
 
 #include "common/EntryLimits.h"
+#include "common/NumberText.h"
 #include "support/RecordingProgress.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 
@@ -54,6 +57,18 @@ std::string BlockHeader(int points, double speed = 100.0, double display_time = 
     std::string text(out.GetSize(), '\0');
     out.CopyTo(text.data(), text.size());
     return text;
+}
+
+// The settings text with the value of its SPEED lines replaced by `speed`.
+std::string SpeedWritten(std::string settings, const std::string& speed)
+{
+    for (size_t at = settings.find("SPEED \t"); at != std::string::npos; at = settings.find("SPEED \t", at + 1)) {
+        if (at > 0 && settings[at - 1] != '\n')
+            continue;
+        const size_t value = at + 7;
+        settings.replace(value, settings.find('\n', value) - value, speed);
+    }
+    return settings;
 }
 
 // Stops the load at its `at`-th question asked while the last status text held `during` (any
@@ -299,6 +314,9 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
         {"blk0", BlockHeader(16, -100.0), "its sampling speed -100 is not possible", -100.0},
         {"blk0", BlockHeader(16, 1e-9), "its sampling speed 1e-09 is not possible", 1e-9},
         {"blk0", BlockHeader(16, 1e12), "its sampling speed 1e+12 is not possible", 1e12},
+        // No number at all, as a hand-edited file holds it: named as written, and a save keeps it
+        // as no number (in the sixteen-digit form, which names it so on the next open).
+        {"blk0", SpeedWritten(BlockHeader(16), "nan"), "its sampling speed nan is not possible", std::nan("")},
         {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999", 0.0},
         {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded", 0.0},
     };
@@ -341,12 +359,18 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
             long c1 = -1, c2 = -1;
             stored.ReadFile(in, display, c1, c2);
             // Speeds are read in single precision.
-            EXPECT_FLOAT_EQ(static_cast<float>(stored.m_speed), static_cast<float>(c.stored_speed));
+            if (std::isnan(c.stored_speed))
+                EXPECT_NE(bytes.find("SPEED \tnan"), std::string::npos) << bytes;
+            else
+                EXPECT_FLOAT_EQ(static_cast<float>(stored.m_speed), static_cast<float>(c.stored_speed));
             EXPECT_EQ(stored.m_num_ch_points, 16);
         }
         LogCapture again;
         ASSERT_EQ(LoadDataFile(data, document, U(path), true), 0);
-        EXPECT_NE(again.All().find(c.message), std::string::npos) << again.All();
+        EXPECT_NE(again.All().find(std::isnan(c.stored_speed) ? "its sampling speed nan.0000000000000nan is not possible"
+                                                              : c.message),
+                  std::string::npos)
+            << again.All();
         EXPECT_EQ(data.m_block_list.size(), 2u);
     }
 
@@ -363,6 +387,16 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
     EXPECT_NE(log.All().find("made.tvxdata: the sampling speed 0 of \"acq_setting.txt\" is not possible"),
               std::string::npos)
         << log.All();
+    // One that is no number is named as written.
+    for (auto& [name, bytes] : entries)
+        if (name == "acq_setting.txt")
+            bytes = SpeedWritten(BlockHeader(0), "nan");
+    LogCapture nan;
+    ASSERT_EQ(Load(entries), 0);
+    EXPECT_EQ(data.m_acquisition_settings.m_speed, 100.0);
+    EXPECT_NE(nan.All().find("made.tvxdata: the sampling speed nan of \"acq_setting.txt\" is not possible; the default of 100 is used."),
+              std::string::npos)
+        << nan.All();
 }
 
 TEST_F(DataFileLimitsTest, AStoppedLoadLeavesTheDocumentAsItWas)
@@ -650,7 +684,7 @@ TEST_F(DataFileLimitsTest, SampleRowsAreReadAsRowsAndValuesThatAreNoNumbersAreNa
         EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 rows of its entry \"data.txt\" do not hold one value for each of its 2 channels (the first, row 3, holds 1)"),
                   std::string::npos)
             << log.All();
-        EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 values of its entry \"data.txt\" are no numbers (nan or inf, the first in row 2); they were read as 0."),
+        EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 values of its entry \"data.txt\" are no numbers as written; the first, \"nan\" in row 2, was read as 0."),
                   std::string::npos)
             << log.All();
         // The sample text is kept as it was stored, and a save writes it back.
@@ -670,6 +704,68 @@ TEST_F(DataFileLimitsTest, SampleRowsAreReadAsRowsAndValuesThatAreNoNumbersAreNa
     const auto channels = data.m_block_list.front().GetRecordedChannelVectors();
     EXPECT_EQ(std::vector<float>(channels[1]->GetSamples().begin(), channels[1]->GetSamples().end()),
               (std::vector<float>{-1, -2, -3}));
+}
+
+// A word that is not one number a sample can hold, as written, is counted and named with the value
+// it was read as: the number it begins with (as the C-locale reader takes it), or 0 where a float
+// holds none (nan, inf, beyond the range of a float). Every number is read as the float nearest to
+// it, in either order of the block's entries.
+TEST_F(DataFileLimitsTest, SampleValuesNotReadAsWrittenAreNamed)
+{
+    OpenDocument();
+    // The float whose shortest form is "-7.038531e-26": a reader that goes through the nearest
+    // double (or scales its digits by a power of ten) misses it by one unit in the last place.
+    const float close = std::bit_cast<float>(0x95ae43fdu);
+    ASSERT_EQ(numtext::FormatShortest(close), "-7.038531e-26");
+    struct Case
+    {
+        std::string word;
+        float value;
+        const char* named_as; // the value the message names, when the word is named
+    };
+    const std::vector<Case> cases = {
+        {"1e308", 0.0f, "0"},
+        {"-1e309", 0.0f, "0"},
+        {"3.4028236e38", 0.0f, "0"},
+        {"-inf", 0.0f, "0"},
+        {"0x10", 0.0f, "0"},
+        {"0,0099", 0.0f, "0"},
+        {"12,5", 12.0f, "12"},
+        {"1.5e", 1.5f, "1.5"},
+        {"+-1", 0.0f, "0"},
+        {"2.5V", 2.5f, "2.5"},
+        {"+2.5", 2.5f, nullptr},
+        {"1.5E+3", 1500.0f, nullptr},
+        {"3.4028235e38", 3.4028235e38f, nullptr},
+        {"1e-50", 0.0f, nullptr},
+        {".5", 0.5f, nullptr},
+        {"-7.038531e-26", close, nullptr},
+    };
+    constexpr int ROWS = 1000;
+    for (const Case& c : cases) {
+        for (const bool settingsFirst : {true, false}) {
+            SCOPED_TRACE(c.word + (settingsFirst ? " settings first" : " samples first"));
+            // Row 1001 holds the word in channel 1, and row 1002 "inf".
+            std::string samples = FlatSamples(ROWS + 2, ROWS);
+            samples += "4\t" + c.word + "\t\n1\tinf\t\n";
+            Entries entries = {{"blk0/blk_setting.txt", BlockHeader(ROWS + 2)}};
+            entries.emplace(settingsFirst ? entries.end() : entries.begin(), "blk0/data.txt", samples);
+            LogCapture log;
+            ASSERT_EQ(Load(entries), 0) << log.All();
+            ASSERT_EQ(data.m_block_list.size(), 1u);
+            const auto channels = data.m_block_list.front().GetRecordedChannelVectors();
+            ASSERT_EQ(channels.at(1)->GetSamples().size(), static_cast<size_t>(ROWS + 2));
+            const float read = channels[1]->GetSamples()[ROWS];
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(c.value)) << read;
+            EXPECT_EQ(channels[0]->GetSamples()[ROWS], 4.0f);
+            EXPECT_EQ(channels[1]->GetSamples()[ROWS + 1], 0.0f);
+            const std::string named =
+                c.named_as ? "2 values of its entry \"data.txt\" are no numbers as written; the first, \"" + c.word +
+                                 "\" in row 1001, was read as " + c.named_as + "."
+                           : "1 value of its entry \"data.txt\" is no number as written: \"inf\" in row 1002 was read as 0.";
+            EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": " + named), std::string::npos) << log.All();
+        }
+    }
 }
 
 // A working folder that fills up while the blocks' folders are written: the file is refused with

@@ -89,6 +89,32 @@ void* operator new[](std::size_t size)
     return ::operator new(size);
 }
 
+// The forms that answer a failure with nullptr (the standard library's temporary buffers) go the
+// same way, so that what they allocate is given back where it came from.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return ::operator new(size, std::nothrow);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -139,6 +165,8 @@ protected:
         AddBlock(0, 3000, true);
         AddBlock(1, 500);
         data.m_setting_info.SetAuthor(wxT("Before"));
+        document.header.m_current_view = 4;
+        WriteAll(data.GetJournalPath().utf8_string(), "the user's journal");
     }
 
     void ExpectDocumentAsBefore()
@@ -149,6 +177,9 @@ protected:
         EXPECT_EQ(first.GetMarks().size(), 2u);
         EXPECT_EQ(first.GetRecordedChannelVectors().at(1)->GetSamples().at(2999), -0.5f * 2999);
         EXPECT_EQ(data.m_setting_info.GetAuthor(), wxT("Before"));
+        EXPECT_EQ(document.header.m_current_view, 4u);
+        EXPECT_EQ(ReadAll(data.GetJournalPath().utf8_string()), "the user's journal");
+        EXPECT_EQ(ReadAll(first.GetDataFolder().utf8_string() + "/data.txt").empty(), false);
         EXPECT_FALSE(std::filesystem::exists(data.GetTempFolder().utf8_string() + "/opening"));
     }
 };
@@ -182,7 +213,11 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheOpenWithAMessage)
     }
     ASSERT_GT(total, 5000);
 
+    // Wherever the allocation fails, while the file is read or while it replaces the document,
+    // the open ends with a message and the document stays as it was; past the point where the
+    // file has replaced it, the open succeeds.
     int failed = 0;
+    int replacing = 0;
     for (const long n : FailurePoints(total)) {
         SCOPED_TRACE(n);
         LogCapture log;
@@ -194,21 +229,18 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheOpenWithAMessage)
             result = LoadDataFile(data, document, name, true);
             hit = failing.Failed();
         }
-        if (!hit || result == 0) {
-            // Past the open's reading: the allocation that failed came after the file was read, or
-            // none failed.
-            if (result == 0)
-                break;
-            continue;
-        }
+        if (!hit || result == 0)
+            break;
         ++failed;
         EXPECT_EQ(result, 16);
         EXPECT_NE(log.All().find("other.tvxdata: there is not enough memory to open it"), std::string::npos) << log.All();
-        if (log.All().find("the document is empty") != std::string::npos)
-            break;
+        EXPECT_EQ(log.All().find("the document is empty"), std::string::npos) << log.All();
+        if (log.All().find("the open document stays as it was") != std::string::npos)
+            ++replacing;
         ExpectDocumentAsBefore();
     }
     EXPECT_GT(failed, 40);
+    EXPECT_GT(replacing, 5);
     // The same file opens once the memory is there.
     ASSERT_EQ(LoadDataFile(data, document, U(other), true), 0);
     EXPECT_EQ(data.m_block_list.front().GetMarks().size(), 5000u);

@@ -7,6 +7,7 @@
 #include "DataModuleFixture.h"
 
 #include "common/EntryLimits.h"
+#include "common/WorkingFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -453,4 +454,97 @@ TEST_F(ReZippedDataFileTest, ManyBlockFoldersOfOneKindGiveOneLine)
               std::string::npos)
         << all;
     EXPECT_EQ(all.find("holds no samples"), std::string::npos) << all;
+}
+
+// A block whose sample entry holds more rows than its settings declare opens with the declared
+// rows, in either order of its entries and whatever the entry's own header declares, and says the
+// rest was left out; a save writes the rows shown, and those open again unchanged.
+TEST_F(ReZippedDataFileTest, RowsBeyondTheSettingsAreLeftOutInEitherOrder)
+{
+    // Channel 0 calibrated (slope 2, offset 1): its raw rows i / 4 read as i / 2 + 1.
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = 100.0;
+    s.m_num_ch_points = 10;
+    s.m_analog_units[0].m_cal_slope = 2.0;
+    s.m_analog_units[0].m_cal_offset = 1.0;
+    wxMemoryOutputStream out;
+    s.WriteFile(out, -1.0, -1, -1);
+    std::string settings(out.GetSize(), '\0');
+    out.CopyTo(settings.data(), settings.size());
+    const auto expect10 = [](const CDataModule& module) {
+        ASSERT_EQ(module.m_block_list.size(), 2u);
+        const CBlock& block = module.m_block_list.front();
+        EXPECT_EQ(block.GetNumPoints(), 10);
+        const auto channels = block.GetRecordedChannelVectors();
+        ASSERT_EQ(channels.size(), 2u);
+        ASSERT_EQ(channels[0]->GetSamples().size(), 10u);
+        ASSERT_EQ(channels[1]->GetSamples().size(), 10u);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(channels[0]->GetSamples()[static_cast<size_t>(i)], i / 2.0f + 1.0f) << i;
+            EXPECT_EQ(channels[1]->GetSamples()[static_cast<size_t>(i)], static_cast<float>(-i)) << i;
+        }
+        EXPECT_EQ(module.m_block_list.back().GetNumPoints(), 8);
+    };
+    const Entries saved = SavedEntries();
+    Entries second;
+    for (const auto& entry : saved)
+        if (entry.first.rfind("blk1/", 0) == 0)
+            second.push_back(entry);
+    for (const int header : {2000, -1}) {
+        std::string rows = SampleHeader(header);
+        for (int i = 0; i < 2000; ++i)
+            rows += std::to_string(i / 4.0) + "\t" + std::to_string(-i) + "\t\n";
+        for (const bool settingsFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(header) + (settingsFirst ? " settings first" : " samples first"));
+            Entries entries = {{"blk0/blk_setting.txt", settings}};
+            entries.emplace(settingsFirst ? entries.end() : entries.begin(), "blk0/data.txt", rows);
+            entries.insert(entries.end(), second.begin(), second.end());
+            LogCapture log;
+            ASSERT_EQ(Load(entries, "odd.tvxdata"), 0) << log.All();
+            EXPECT_NE(log.All().find("odd.tvxdata: block folder \"blk0\": its entry \"data.txt\" holds more rows than its settings declare (10); the rows beyond were left out."),
+                      std::string::npos)
+                << log.All();
+            expect10(data);
+
+            const std::string path = File("saved.tvxdata");
+            ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
+            CDataModule reopened;
+            ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
+            TestDocument other(reopened);
+            LogCapture again;
+            ASSERT_EQ(LoadDataFile(reopened, other, U(path), true), 0) << again.All();
+            EXPECT_EQ(again.All().find("block folder"), std::string::npos) << again.All();
+            expect10(reopened);
+        }
+    }
+}
+
+// The samples of a block folder without settings are never read into channels: they are not
+// written into the working folder either, so a file of a few megabytes whose samples have nowhere
+// to go opens on a disk with little room, the block kept without samples.
+TEST_F(ReZippedDataFileTest, SamplesOfABlockWithoutSettingsAreNotWrittenIntoTheWorkingFolder)
+{
+    const Entries saved = SavedEntries();
+    std::string rows = SampleHeader(-1);
+    for (int i = 0; i < 200000; ++i)
+        rows += std::to_string(i % 97) + "\t" + std::to_string(-i) + "\t\n";
+    ASSERT_GT(rows.size(), 2u << 20);
+    Entries entries;
+    for (const auto& entry : saved)
+        if (entry.first.rfind("blk0/", 0) != 0)
+            entries.push_back(entry);
+    entries.emplace_back("blk0/data.txt", rows);
+    entries.emplace_back("blk0/marks.txt", "");
+    LogCapture log;
+    {
+        CWorkingFileSpaceLimit little(1 << 20);
+        ASSERT_EQ(Load(entries, "odd.tvxdata"), 0) << log.All();
+    }
+    EXPECT_NE(log.All().find("odd.tvxdata: block folder \"blk0\" holds no settings (its entry \"blk_setting.txt\" is missing); its samples cannot be read and the block is kept without samples."),
+              std::string::npos)
+        << log.All();
+    ASSERT_EQ(data.m_block_list.size(), 2u);
+    EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 0);
+    ExpectStoredSamples(data.m_block_list.back(), 1, 8);
+    EXPECT_LT(std::filesystem::file_size(data.m_block_list.front().GetDataFolder().utf8_string() + "/data.txt"), 4096u);
 }
