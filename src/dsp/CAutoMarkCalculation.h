@@ -74,13 +74,35 @@ public:
     // data size. A detector shorter than the data is indexed relative to first.
     int FindMinIndices(const std::deque<float>& data, const std::deque<float>& detector, std::vector<int>& result,
                        int count, float a, float b, int first, int last) const;
-    // Where the upstroke after `from` leaves the baseline's noise band: the first sample in
-    // [from, to) whose slope exceeds `rise` marks the upstroke; the band is the mean of the
-    // baseline before it (up to `window` samples, not before `lo`, ending a few samples before
-    // the upstroke) plus three standard deviations; the onset is the last sample inside the band,
-    // walking back from the upstroke (not before `lo`). -1 without an upstroke in [from, to).
-    long UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo, long from, long to,
-                       float rise, long window) const;
+    // One rise of a trace found by FindTransients: where it leaves the baseline (-1 when the
+    // stretch opens on it, with no baseline before it), the level of that baseline, where the
+    // smoothed trace peaks and whether the rise is seen to end (the trace falls clearly from its
+    // peak before the stretch ends).
+    struct TransientRise
+    {
+        long onset = -1;
+        double baseline = 0.0;
+        long peak = 0;
+        bool ended = false;
+    };
+    // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
+    // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over
+    // 25 ms climbs by kClearOfNoise noise SDs or more from its lowest point since the last peak,
+    // and its steepest part has a slope (in `slope`) above `steep`; the noise, a slow drift or
+    // the wiggle of a decay is none, and a flat trace has none. Its onset is the last sample
+    // inside the baseline's noise band (its mean over up to `window` samples before the rise,
+    // plus two noise SDs), walking back from where the smoothed rise is half done. `noise`, when
+    // given, receives the noise SD the rises were judged against.
+    std::vector<TransientRise> FindTransients(const std::deque<float>& data, const std::deque<float>& slope,
+                                              long first, long last, float steep, double rate, long window,
+                                              double* noise = nullptr) const;
+    static constexpr double kClearOfNoise = 6.0;
+    // The noise of the samples [first, last) of a trace, as a standard deviation: the spread of
+    // the samples about their running mean over 2 half + 1 samples (the median absolute
+    // deviation, scaled to a standard deviation and corrected for the sample's own share of the
+    // mean), at least the rounding of a trace recorded in steps. A slow wave, a pulse or a
+    // transient barely moves it; 0 for a flat trace.
+    static double TraceNoise(const std::deque<float>& trace, long first, long last, long half);
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
     // (first, last), ascending. A pulse is judged against the pulses around it, not against the

@@ -205,53 +205,124 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     return out;
 }
 
-long CAutoMarkCalculation::UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo,
-                                         long from, long to, float rise, long window) const
+std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(
+    const std::deque<float>& data, const std::deque<float>& slope, long first, long last, float steep, double rate,
+    long window, double* noise_sd) const
 {
-    to = std::min({to, static_cast<long>(data.size()), static_cast<long>(slope.size())});
-    lo = std::max(lo, 0L);
-    from = std::max(from, lo);
-    long r = from;
-    while (r < to && !(slope[static_cast<size_t>(r)] > rise))
-        ++r;
-    if (r >= to)
-        return -1;
-    // The baseline ends a few samples before the steep part, where a slower foot may begin.
-    const long gap = 3;
-    const long end = std::max(lo, r - gap);
-    const long begin = std::max(lo, end - std::max(window, 1L));
-    long onset = r;
-    if (end - begin >= 2) {
-        double sum = 0.0;
-        for (long i = begin; i < end; ++i)
-            sum += data[static_cast<size_t>(i)];
-        const double mean = sum / static_cast<double>(end - begin);
-        double squares = 0.0;
-        for (long i = begin; i < end; ++i)
-            squares += (data[static_cast<size_t>(i)] - mean) * (data[static_cast<size_t>(i)] - mean);
-        const double band = mean + 3.0 * std::sqrt(squares / static_cast<double>(end - begin));
-        while (onset > lo && data[static_cast<size_t>(onset)] > band)
-            --onset;
-    } else {
-        while (onset > lo && data[static_cast<size_t>(onset - 1)] <= data[static_cast<size_t>(onset)])
-            --onset;
+    std::vector<TransientRise> rises;
+    if (noise_sd)
+        *noise_sd = 0.0;
+    first = std::max(first, 0L);
+    last = std::min({last, static_cast<long>(data.size()), static_cast<long>(slope.size())});
+    if (last - first < 3 || !(rate > 0.0) || !std::isfinite(rate))
+        return rises;
+
+    // The trace smoothed over 25 ms (as the pressure's beat search smooths it), and its noise.
+    const long half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
+    const double noise = TraceNoise(data, first, last, half);
+    if (noise_sd)
+        *noise_sd = noise;
+    std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
+    for (long j = first; j < last; ++j)
+        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + At(data, j);
+    std::vector<double> smooth(static_cast<size_t>(last - first), 0.0);
+    double largest = 0.0;
+    for (long j = first; j < last; ++j) {
+        const long lo = std::max(first, j - half);
+        const long hi = std::min(last, j + half + 1);
+        const double m = (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
+                         static_cast<double>(hi - lo);
+        smooth[static_cast<size_t>(j - first)] = m;
+        largest = std::max(largest, std::fabs(m));
     }
-    return onset;
+    const auto S = [&smooth, first](long j) { return smooth[static_cast<size_t>(j - first)]; };
+    // The rounding of the smoothing is no rise either.
+    const double clear = std::max(kClearOfNoise * noise, 1e-6 * largest);
+    // The smoothed trace's own noise: that of the samples over the span's square root.
+    const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
+
+    // Alternate lows and peaks of the smoothed trace, each at least `clear` from the one before.
+    struct Swing
+    {
+        long low, peak;
+        bool ended;
+    };
+    std::vector<Swing> swings;
+    long low = first;
+    long peak = first;
+    bool rising = false;
+    for (long j = first + 1; j < last; ++j) {
+        if (!rising) {
+            if (S(j) < S(low))
+                low = j;
+            else if (S(j) - S(low) > clear) {
+                rising = true;
+                peak = j;
+            }
+        } else if (S(j) > S(peak)) {
+            peak = j;
+        } else if (S(peak) - S(j) > clear) {
+            swings.push_back({low, peak, true});
+            rising = false;
+            low = j;
+        }
+    }
+    if (rising)
+        swings.push_back({low, peak, false});
+
+    long previous_peak = first;
+    for (const Swing& swing : swings) {
+        const long bound = previous_peak;
+        previous_peak = swing.peak;
+        // A rise is steep somewhere: a slow drift of the baseline is no transient.
+        float steepest = -std::numeric_limits<float>::infinity();
+        for (long j = swing.low; j <= swing.peak; ++j)
+            steepest = std::max(steepest, At(slope, j));
+        if (!(steepest > steep))
+            continue;
+        // Half-way up the smoothed rise, then back to where the smoothed trace is still at the
+        // level of its low: the baseline lies before that, beyond the smoothing's reach.
+        const double mid = (S(swing.low) + S(swing.peak)) / 2.0;
+        long up = swing.peak;
+        while (up > swing.low && S(up - 1) > mid)
+            --up;
+        long foot = up;
+        while (foot > swing.low && S(foot - 1) > S(swing.low) + 3.0 * smooth_noise)
+            --foot;
+        TransientRise rise;
+        rise.peak = swing.peak;
+        rise.ended = swing.ended;
+        const long base_end = std::max(bound, foot - half);
+        const long base_begin = std::max(bound, base_end - std::max(window, 1L));
+        // A stretch that opens on the rise has no baseline for it: no onset.
+        if (base_end - base_begin >= 2) {
+            double sum = 0.0;
+            for (long j = base_begin; j < base_end; ++j)
+                sum += At(data, j);
+            rise.baseline = sum / static_cast<double>(base_end - base_begin);
+            const double band = rise.baseline + 2.0 * noise;
+            long onset = up;
+            while (onset > base_begin && At(data, onset) > band)
+                --onset;
+            if (At(data, onset) <= band)
+                rise.onset = onset;
+        }
+        rises.push_back(rise);
+    }
+    return rises;
 }
 
 namespace {
 
-// The transient [a, b) smoothed over `half` samples on either side (the window shrinks at the
-// ends), and the slope of that smoothed trace per sample as a centred difference `half` apart.
-void SmoothTransient(const std::deque<float>& C, long a, long b, long half, std::vector<double>& smooth,
+// The transient whose running sums from its first sample are `prefix` (one more than its
+// samples) smoothed over `half` samples on either side (the window shrinks at the ends), and the
+// slope of that smoothed trace per sample as a centred difference `half` apart.
+void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<double>& smooth,
                      std::vector<double>& slope)
 {
-    const long n = b - a;
+    const long n = static_cast<long>(prefix.size()) - 1;
     smooth.assign(static_cast<size_t>(n), 0.0);
     slope.assign(static_cast<size_t>(n), 0.0);
-    std::vector<double> prefix(static_cast<size_t>(n) + 1, 0.0);
-    for (long i = 0; i < n; ++i)
-        prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + At(C, a + i);
     for (long i = 0; i < n; ++i) {
         const long lo = std::max(0L, i - half);
         const long hi = std::min(n - 1, i + half);
@@ -309,13 +380,19 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     const float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
 
-    // The transient smoothed over half its rise on either side: on a noisy trace the single
-    // steepest derivative sample may lie anywhere in the decay, the smoothed trace's steepest fall
-    // lies where the decay is fastest. It is searched from the peak while the smoothed transient
-    // is still above half its height, so that a late dip of the noise never starts the fits.
-    const long half = std::clamp((iMax - a) / 2, 2L, std::max(2L, (b - a) / 20));
+    // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
+    // noisy trace the single steepest derivative sample may lie anywhere in the decay, the
+    // smoothed trace's steepest fall lies where the decay is fastest. It is searched from the
+    // peak while the smoothed transient is still above half its height, so that a late dip of
+    // the noise never starts the fits.
+    const long half = std::clamp(std::max((iMax - a) / 2, std::lround(0.02 * rate)), 2L, std::max(2L, (b - a) / 20));
     std::vector<double> smooth, smooth_slope;
-    SmoothTransient(C, a, b, half, smooth, smooth_slope);
+    // The transient's samples and their running sums.
+    const std::vector<double> c(C.begin() + a, C.begin() + b);
+    std::vector<double> prefix(c.size() + 1, 0.0);
+    for (size_t i = 0; i < c.size(); ++i)
+        prefix[i + 1] = prefix[i] + c[i];
+    SmoothTransient(prefix, half, smooth, smooth_slope);
     const auto S = [&](long i) { return smooth[static_cast<size_t>(i - a)]; };
     const auto dS = [&](long i) { return smooth_slope[static_cast<size_t>(i - a)]; };
     long iDMin = iMax;
@@ -377,26 +454,52 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             }
     }
 
-    // Decay constants, fitted from the steepest fall down to the fit level. The levels are heights
-    // above the transient's baseline (the mean before its onset), so that the exponential without
-    // offset (Weiss) decays towards that baseline rather than towards 0 of the channel. The fit
-    // ends where the smoothed decay reaches the fit level (one low noise sample does not end
-    // it); the slope against the level (Glantz) is that of the smoothed decay.
+    // Decay constants, fitted from the steepest fall on the levels above the transient's baseline
+    // (the mean before its onset). The exponential without offset (Weiss) decays towards that
+    // baseline and is fitted down to the fit level, where the smoothed decay reaches it (one low
+    // noise sample does not end it). The fits with an offset (Logistic, Glantz) take the whole
+    // decay up to the transient's end: its tail is what sets their offset, which the first part
+    // of a noisy decay leaves open. The exponentials are least-squares fits of the levels
+    // themselves, so that noise does not bias them as a fit of their logarithms is.
     {
-        std::vector<double> time, level, slope;
-        int m = 0;
-        for (long j = s; j < b; ++j) {
-            if (S(j) <= base + fit_level)
-                break;
-            ++m;
-            level.push_back(At(C, j) - base);
-            slope.push_back(dS(j) * rate / 1000.0);
-            time.push_back(m * ms);
+        const long fit_end = std::max(s + 1, b - half);
+        std::vector<double> time, level;
+        size_t weiss_points = 0;
+        for (long j = s; j < fit_end; ++j) {
+            time.push_back(static_cast<double>(j - s + 1) * ms);
+            level.push_back(c[static_cast<size_t>(j - a)] - base);
+            if (weiss_points + 1 == time.size() && S(j) > base + fit_level)
+                weiss_points = time.size();
         }
-        const RelaxationConstants t = FitRelaxation(time, level, slope);
-        out[13] = t.weiss;
-        out[14] = t.logistic;
-        out[15] = t.glantz;
+        RelaxationFault fault = RelaxationFault::None;
+        const std::vector<double> weiss_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+        const std::vector<double> weiss_level(level.begin(),
+                                              level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+        out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
+        out[14] = FitExponentialDecay(time, level, true, fault);
+
+        // Glantz: the slope of the decay against its level, both from the decay averaged over
+        // r samples either side (r a quarter of its half time), the slope as the difference of
+        // the averages r samples either side. Averages over the same samples scale an
+        // exponential's level above its offset and its slope alike, and the difference r either
+        // side is the slope at the sample times sinh(r / tau) / (r / tau), which the fitted
+        // constant is corrected for; the noise of the slope falls with r to the power 1.5.
+        // Neither average reaches into the peak or past the transient's end.
+        const double half_time = out[16] > 0.0 ? out[16] : 10.0;
+        const long r = std::max(1L, std::lround(half_time / 4.0 / ms));
+        const auto Mean = [&prefix, a](long lo, long hi) {
+            return (prefix[static_cast<size_t>(hi - a) + 1] - prefix[static_cast<size_t>(lo - a)]) /
+                   static_cast<double>(hi - lo + 1);
+        };
+        std::vector<double> glantz_level, glantz_slope;
+        for (long j = std::max(s, iMax + 2 * r); j + 2 * r < b; ++j) {
+            glantz_level.push_back(Mean(j - r, j + r) - base);
+            glantz_slope.push_back((Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms);
+        }
+        const double span = static_cast<double>(glantz_level.size()) * ms;
+        const double reach = static_cast<double>(r) * ms;
+        const double tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
+        out[15] = tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
     }
     return out;
 }

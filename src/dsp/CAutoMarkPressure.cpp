@@ -106,38 +106,17 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         slope[i] = static_cast<float>((later - earlier) * scale);
     }
 
-    // The noise of the trace: the spread of the samples about their running mean over the
-    // slope's width (the median absolute deviation, as a standard deviation), at least the
-    // rounding of a trace recorded in steps. A pulse stands clear of it: its upstroke raises the
-    // smoothed pressure by kClearOfNoise standard deviations or more, which noise alone does not.
+    // The noise of the trace about its running mean over the slope's width. A pulse stands clear
+    // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations or
+    // more, which noise alone does not.
     const long half = std::max(1L, width / 2);
-    const double span = static_cast<double>(2 * half + 1);
-    const auto Mean = [&sums, first, last, half, span](long j) {
+    const auto Mean = [&sums, first, last, half](long j) {
         const long lo = std::max(first, j - half);
         const long hi = std::min(last, j + half + 1);
         return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
                static_cast<double>(hi - lo);
     };
-    double noise = 0.0;
-    {
-        std::vector<float> deviations;
-        deviations.reserve(static_cast<size_t>(last - first));
-        double step = std::numeric_limits<double>::infinity();
-        for (long j = first; j < last; ++j) {
-            deviations.push_back(static_cast<float>(std::fabs(pressure[static_cast<size_t>(j)] - Mean(j))));
-            if (j > first) {
-                const double d = std::fabs(static_cast<double>(pressure[static_cast<size_t>(j)]) -
-                                           pressure[static_cast<size_t>(j - 1)]);
-                if (d > 0.0)
-                    step = std::min(step, d);
-            }
-        }
-        // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
-        noise = 1.4826 * MedianOf(deviations) / std::sqrt(1.0 - 1.0 / span);
-        if (std::isfinite(step))
-            noise = std::max(noise, step / std::sqrt(12.0));
-    }
-    constexpr double kClearOfNoise = 6.0;
+    const double noise = TraceNoise(pressure, first, last, half);
 
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr float kLargeFraction = 3.0f;
