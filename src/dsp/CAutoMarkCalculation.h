@@ -74,6 +74,15 @@ public:
     // data size. A detector shorter than the data is indexed relative to first.
     int FindMinIndices(const std::deque<float>& data, const std::deque<float>& detector, std::vector<int>& result,
                        int count, float a, float b, int first, int last) const;
+    // The action potentials between `first` and `last` (last < 0: the data's end) as cycles from
+    // take-off to take-off: FindMinIndices' cycles on the signal and its derivative with the two
+    // thresholds, each started where its upstroke takes off (as CalculateAPParameters finds the
+    // take-off), so that the noise of a flat rest does not move a cycle's start. An upstroke is
+    // an action potential when it rises clear of the trace's noise and by a quarter of the
+    // largest one's rise at least. The take-offs, ascending: cycle k runs from take-off k to
+    // take-off k + 1 (one action potential alone makes no cycle).
+    std::vector<int> FindAPCycles(const std::deque<float>& signal, const std::deque<float>& derivative, float upper,
+                                  float lower, float rate, long first, long last) const;
     // One rise of a trace found by FindTransients: where it leaves the baseline (-1 when the
     // stretch opens on it, with no baseline before it), the level of that baseline, where the
     // smoothed trace peaks and whether the rise is seen to end (the trace falls clearly from its
@@ -213,7 +222,8 @@ public:
                                                   const std::deque<float>& ecg, float rate, long a, long b,
                                                   float fit_level, int es_offset, int es_algorithm, int ed_offset,
                                                   int unused, RelaxationConstants* fits = nullptr) const;
-    // One action potential [a, b) with its smoothed derivative; 26 values.
+    // One action potential [a, b) with its smoothed derivative; 26 values. Min is the cycle's
+    // lowest potential, EDV the potential at its take-off.
     std::vector<double> CalculateAPParameters(const COfflineCalcData& settings, const std::deque<float>& signal,
                                               const std::deque<float>& derivative, float rate, long a,
                                               long b) const;

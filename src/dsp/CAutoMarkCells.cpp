@@ -19,6 +19,76 @@ constexpr size_t AP_RESULT_SIZE = 26;
 constexpr size_t AP_PARAM_COUNT = 5;
 constexpr size_t CA_RESULT_SIZE = 24;
 
+// Take-off: where the upstroke whose steepest rise is at `steepest` begins, not before `lo`.
+// The slope is the derivative `dA` for an upstroke of a few samples; for a slower one it is taken
+// over a quarter of the upstroke's width (its rise from a quarter to three quarters) either side,
+// so that the noise of the samples does not stop the walk in the middle of a slow rise.
+// The diastolic slope is the lower quartile of the slopes before the steepest rise, over 30 ms
+// or four upstroke widths (not below 0): a potential at rest has none, a pacemaker's diastolic
+// depolarisation its own; the upstroke's excess over it decides. Back from the steepest rise
+// through the steep part (an excess over a twentieth of the steepest's), then through its foot
+// while the slope keeps falling (by more than a thousandth of the steepest's excess, the rounding
+// of a slow rise) and is still above the diastolic one. A potential at rest stops the walk where
+// it no longer rises; a diastolic potential that rises before the upstroke stops it where the
+// slope has come down to the diastolic one, even when that is more than a twentieth of the
+// steepest (a slow upstroke), never at the cycle's start. The walk depends on the samples around
+// the upstroke only, so a cycle that starts at its take-off finds it there again.
+long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate)
+{
+    const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    // The upstroke's width: the time it takes from a quarter to three quarters of its rise from
+    // the lowest potential over 30 ms before its steepest point to the highest over 30 ms after
+    // (levels the noise of the samples hardly moves).
+    const long reach = std::max(10L, std::lround(0.03 * rate));
+    float low = At(A, steepest), top = At(A, steepest);
+    for (long i = std::max(0L, steepest - reach); i < steepest; ++i)
+        low = std::min(low, At(A, i));
+    for (long i = steepest; i < std::min(n, steepest + reach); ++i)
+        top = std::max(top, At(A, i));
+    long left = steepest, right = steepest;
+    while (left > 0 && At(A, left - 1) > low + (top - low) / 4.0f)
+        --left;
+    while (right + 1 < n && At(A, right + 1) < low + 3.0f * (top - low) / 4.0f)
+        ++right;
+    const long width = right - left + 1;
+    const long w = std::max(1L, width / 4);
+    const long window = std::max(reach, 4 * width);
+    const long from = std::max(0L, std::min(lo, steepest - window) - w);
+    const long to = std::min(n, steepest + w + 1);
+    std::vector<double> sums(static_cast<size_t>(to - from) + 1, 0.0);
+    for (long i = from; i < to; ++i)
+        sums[static_cast<size_t>(i - from) + 1] = sums[static_cast<size_t>(i - from)] + At(A, i);
+    const auto Slope = [&](long i) -> float {
+        if (w == 1)
+            return At(dA, i);
+        const long b0 = std::max(from, i - w), e1 = std::min(to, i + w + 1);
+        if (i - b0 < 1 || e1 - i - 1 < 1)
+            return At(dA, i);
+        const double earlier = (sums[static_cast<size_t>(i - from)] - sums[static_cast<size_t>(b0 - from)]) /
+                               static_cast<double>(i - b0);
+        const double later = (sums[static_cast<size_t>(e1 - from)] - sums[static_cast<size_t>(i + 1 - from)]) /
+                             static_cast<double>(e1 - i - 1);
+        return static_cast<float>((later - earlier) * rate / (0.5 * static_cast<double>(e1 - b0)));
+    };
+    const float steep = Slope(steepest);
+    std::vector<float> before;
+    for (long i = std::max(from + w, steepest - window); i < steepest; ++i)
+        before.push_back(Slope(i));
+    float diastolic = 0.0f;
+    if (!before.empty()) {
+        const auto quartile = before.begin() + static_cast<std::ptrdiff_t>(before.size() / 4);
+        std::nth_element(before.begin(), quartile, before.end());
+        diastolic = std::max(0.0f, std::min(*quartile, steep));
+    }
+    const float excess = steep - diastolic;
+    long t = steepest;
+    while (t > lo && Slope(t) > diastolic + excess / 20.0f)
+        --t;
+    while (t > lo && Slope(t) > diastolic && Slope(t - 1) < Slope(t) - excess / 1000.0f)
+        --t;
+    return t;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vector<double>& S,
@@ -38,6 +108,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     out[17] = a;
 
     float high = At(A, a);
+    float low = At(A, a);
     long iMax = a;
     float dHigh = At(dA, a);
     long iDMax = a;
@@ -46,23 +117,14 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             high = At(A, i);
             iMax = i;
         }
+        low = std::min(low, At(A, i));
         if (At(dA, i) > dHigh) {
             dHigh = At(dA, i);
             iDMax = i;
         }
     }
 
-    // Take-off: where the upstroke begins. Back from the steepest rise through the steep part
-    // (over a twentieth of the steepest slope), then through its foot while the slope keeps
-    // falling (by more than a thousandth of the steepest, the rounding of a slow rise) and is
-    // still positive. A potential at rest stops the walk where it no longer rises; a diastolic
-    // potential that rises slowly before the upstroke (a pacemaker's) stops it where the slope
-    // has come down to the diastolic one, not at the cycle's start.
-    long t = iDMax;
-    while (t > a && At(dA, t) > dHigh / 20.0f)
-        --t;
-    while (t > a && At(dA, t) > 0.0f && At(dA, t - 1) < At(dA, t) - dHigh / 1000.0f)
-        --t;
+    const long t = APTakeOff(A, dA, a, iDMax, rate);
     const double edv = At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
 
@@ -105,12 +167,17 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // becomes slower. The plateau level is the median of the samples between the two, so that
     // a plateau that falls slowly has its middle and not its ends.
     // The slopes that find the plateau's ends are taken over a millisecond (three samples at
-    // least) either side, so that the noise of a fast-sampled potential makes no fall of its own.
-    const long w = std::max(3L, std::lround(rate / 1000.0));
+    // least) either side, so that the noise of a fast-sampled potential makes no fall of its own,
+    // and over more where the noise would still make falls a third as steep as the
+    // repolarisation's: the noise of such a slope over w samples either side is the samples'
+    // noise times the square root of 2 / w, over w sample intervals, and is kept under a twentieth
+    // of the repolarisation's steepest fall.
+    const long w0 = std::max(3L, std::lround(rate / 1000.0));
+    long w = w0;
     std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
     for (long i = a; i < b; ++i)
         sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(A, i);
-    const auto Slope = [&sums, a, b, w, rate](long i) {
+    const auto Slope = [&sums, a, b, &w, rate](long i) {
         const long lo = std::max(a, i - w);
         const long hi = std::min(b, i + w);
         if (i - lo < 1 || hi - i < 1)
@@ -130,8 +197,22 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     float steep = 0.0f;
     if (i50 >= 0) {
         const long lowest = hit10 >= 0 ? hit10 : b - 1;
-        for (long i = i50; i <= lowest; ++i)
-            steep = std::min(steep, Slope(i));
+        const auto Steepest = [&] {
+            float fall = 0.0f;
+            for (long i = i50; i <= lowest; ++i)
+                fall = std::min(fall, Slope(i));
+            return fall;
+        };
+        steep = Steepest();
+        const double noise = TraceNoise(A, a, b, std::max(1L, w0 / 2));
+        if (steep < 0.0f && noise > 0.0) {
+            const double needed = std::pow(20.0 * std::sqrt(2.0) * noise * rate / -steep, 2.0 / 3.0);
+            const long wider = std::min(std::lround(std::ceil(needed)), std::max(w0, (lowest - iMax) / 4));
+            if (wider > w0) {
+                w = wider;
+                steep = Steepest();
+            }
+        }
         repolarisation = i50;
         while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
             --repolarisation;
@@ -175,7 +256,9 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
 
     out[4] = high;
-    out[5] = At(A, a);
+    // The cycle's lowest potential: with the cycle from take-off to take-off, the maximum
+    // diastolic potential after its repolarisation.
+    out[5] = low;
     out[6] = edv;
     // A plateau is a level held above the 10 % level between the spike and the final
     // repolarisation; a cycle that falls straight back to rest has none, and its plateau cells
@@ -203,6 +286,64 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     out[21] = t;
     out[25] = end;
     return out;
+}
+
+std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, const std::deque<float>& dA,
+                                                    float upper, float lower, float rate, long first,
+                                                    long last) const
+{
+    std::vector<int> takeoffs;
+    const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    first = std::max(first, 0L);
+    if (last < 0 || last > n)
+        last = n;
+    if (!UsableRate(rate) || last - first < 3)
+        return takeoffs;
+    // An upstroke: the derivative rises above the upper threshold and then falls below the lower
+    // one (as FindMinIndices' cycles), both inside the stretch. Its take-off lies back from its
+    // steepest rise, not before the previous upstroke's peak; an upstroke the stretch opens on
+    // has none inside it. It is an action potential when it rises clear of the noise and by a
+    // quarter of the largest upstroke's rise at least: the noise of the derivative crossing the
+    // thresholds is none.
+    const float H = std::max(upper, lower);
+    const float L = std::min(upper, lower);
+    struct Upstroke
+    {
+        long takeoff;
+        double rise;
+    };
+    std::vector<Upstroke> upstrokes;
+    long bound = first;
+    long i = first;
+    while (i < last) {
+        while (i < last && !(At(dA, i) > H))
+            ++i;
+        const long rising = i;
+        while (i < last && !(At(dA, i) < L))
+            ++i;
+        if (i >= last)
+            break;
+        long steepest = rising, peak = rising;
+        for (long j = rising; j < i; ++j) {
+            if (At(dA, j) > At(dA, steepest))
+                steepest = j;
+            if (At(A, j) > At(A, peak))
+                peak = j;
+        }
+        const long t = APTakeOff(A, dA, bound, steepest, rate);
+        if (t > bound && t > first)
+            upstrokes.push_back({t, static_cast<double>(At(A, peak)) - At(A, t)});
+        bound = peak;
+    }
+    const long half = std::max(1L, std::lround(0.0005 * rate));
+    const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
+    double largest = 0.0;
+    for (const Upstroke& u : upstrokes)
+        largest = std::max(largest, u.rise);
+    for (const Upstroke& u : upstrokes)
+        if (u.rise > clear && u.rise >= largest / 4.0)
+            takeoffs.push_back(static_cast<int>(u.takeoff));
+    return takeoffs;
 }
 
 std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(

@@ -8,6 +8,8 @@
 #include <deque>
 #include <random>
 
+#include "support/NoisySamples.h"
+
 namespace catest {
 
 constexpr double RATE = 1000.0;
@@ -133,12 +135,7 @@ struct CaTrain
     long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }
     std::deque<float> Samples() const
     {
-        std::mt19937 engine(seed);
-        std::normal_distribution<double> gauss(0.0, 1.0);
-        std::deque<float> v;
-        for (long i = 0; i < Points(); ++i)
-            v.push_back(static_cast<float>(Clean(Ms(i)) + noise * gauss(engine)));
-        return v;
+        return testsupport::NoisySamples(Points(), rate, noise, seed, [this](double t) { return Clean(t); });
     }
 };
 
