@@ -281,6 +281,50 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
                 }
 }
 
+// Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that
+// says why.
+TEST(APCycles, NoiseFlatAndSaturatedChannelsGiveNoCycle)
+{
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    const auto none = [&](const CAPSignal& signal, double rate, const std::string& status) {
+        float upper = 0.0f, lower = 0.0f;
+        signal.Thresholds(2.0, upper, lower);
+        std::vector<int> bounds = {3};
+        std::vector<std::vector<double>> rows = {{1.0}};
+        EXPECT_EQ(signal.FindCycles(params, rate, upper, lower, 0, signal.Size(), bounds, rows), 0);
+        EXPECT_TRUE(bounds.empty());
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(signal.NoCycleText(rate, upper, lower, 0, signal.Size()).utf8_string(), status);
+    };
+    for (const double noise : {0.05, 0.2, 0.5, 2.0})
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "noise " << noise << " seed " << seed);
+            aptest::ApTrain rest;
+            rest.count = 0;
+            rest.first_ms = 3000.0;
+            rest.noise_mv = noise;
+            rest.seed = seed;
+            none(LoadTrain(rest), rest.rate, "Status: no cycle found: no upstroke rises clear of the channel's noise");
+        }
+    aptest::ApTrain saturated;
+    saturated.peak_mv = 200.0;
+    saturated.plateau_mv = 150.0;
+    std::deque<float> v = saturated.Samples();
+    for (float& x : v)
+        x = std::min(x, 50.0f);
+    // From 20 to 150 ms after a take-off the plateau of 150 mV is held at the 50 mV limit.
+    CAPSignal pinned;
+    const double points = saturated.rate / 1000.0;
+    const long from = std::lround((saturated.TakeOff(1) + 20.0) * points);
+    const long to = std::lround((saturated.TakeOff(1) + 150.0) * points);
+    pinned.Load(to - from, saturated.rate, [&](long i) { return v[static_cast<size_t>(from + i)]; },
+                [](long) { return 1.0; });
+    none(pinned, saturated.rate, "Status: no cycle found: the channel does not change between the cursors");
+    CAPSignal flat;
+    flat.Load(20000, 10000.0, [](long) { return -80.0; }, [](long) { return 0.0; });
+    none(flat, 10000.0, "Status: no cycle found: the channel does not change between the cursors");
+}
+
 TEST(APOverlay, AverageDividesByTheCheckedCountWhereAWindowIsCut)
 {
     // Two cycles of constant 10; the second window is cut at the data end.
