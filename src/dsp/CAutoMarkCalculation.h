@@ -215,7 +215,9 @@ public:
     // One pressure-volume loop cycle [a, b); 39 values, entries 0 to 26 in the column order of
     // the PV-loop table. es_algorithm: 0 largest P/V ratio, 1 pressure maximum, 2 dP/dt
     // minimum, 3 dP/dt maximum. Without an ECG end-diastole is the onset of contraction, the
-    // sample of the smallest P/V ratio. A relaxation constant whose fit does not converge or lies
+    // sample of the smallest P/V ratio. maxPwr is the largest ventricular power: the pressure times
+    // the flow it ejects (-dV/dt while the volume falls), each slope with the pressure of its own
+    // moment, as Tau Glantz pairs them. A relaxation constant whose fit does not converge or lies
     // outside the fitted stretch is -1; `fits`, when given, receives the three fits with the
     // reason of each.
     std::vector<double> CalculatePVLoopParameters(const std::deque<float>& pressure, const std::deque<float>& volume,
