@@ -110,7 +110,8 @@ public:
     // the samples about their running mean over 2 half + 1 samples (the median absolute
     // deviation, scaled to a standard deviation and corrected for the sample's own share of the
     // mean), at least the rounding of a trace recorded in steps. A slow wave, a pulse or a
-    // transient barely moves it; 0 for a flat trace.
+    // transient barely moves it; samples amid a stretch that does not change at all (a flat or
+    // saturated part) take no part. 0 for a flat trace.
     static double TraceNoise(const std::deque<float>& trace, long first, long last, long half);
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside

@@ -315,6 +315,23 @@ TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
             EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::NoRise);
             EXPECT_NEAR(r.m_noise, sd, 0.1 * sd);
         }
+    // Noise after a long stretch pinned at the top of the range: the pinned samples hold no
+    // noise and do not hide the rest's.
+    {
+        catest::CaTrain noise;
+        noise.count = 0;
+        noise.first_ms = 5000.0;
+        noise.noise = 6.0;
+        std::deque<float> v = noise.Samples();
+        for (size_t i = 0; i < 3000; ++i)
+            v[i] = 500.0f;
+        CCATransientAnalysis a;
+        a.Load(v, noise.rate);
+        const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+        EXPECT_EQ(r.NumTransients(), 0);
+        EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::NoRise);
+        EXPECT_NEAR(r.m_noise, 6.0, 0.6);
+    }
     // A flat channel; a channel pinned at the top of its range by a transient too large for it.
     // (The top of transient 2 is clipped at 300 from about 1081 to 1170.)
     std::deque<float> saturated = catest::Transients();
