@@ -44,8 +44,7 @@ int CAPSignal::FindCycles(const std::vector<double>& params, double rate, float 
     if (n == 0)
         return 0;
     CAutoMarkCalculation calc;
-    calc.FindMinIndices(m_signal, m_derivative, bounds, static_cast<int>(n), upper, lower, static_cast<int>(a),
-                        static_cast<int>(b));
+    bounds = calc.FindAPCycles(m_signal, m_derivative, upper, lower, static_cast<float>(rate), a, b);
     if (bounds.size() < 2) {
         bounds.clear();
         return 0;
@@ -54,6 +53,20 @@ int CAPSignal::FindCycles(const std::vector<double>& params, double rate, float 
         rows.push_back(calc.CalculateAPParameters(params, m_signal, m_derivative, static_cast<float>(rate), bounds[i],
                                                   bounds[i + 1]));
     return static_cast<int>(rows.size());
+}
+
+wxString CAPSignal::NoCycleText(double rate, float upper, float lower, long a, long b) const
+{
+    a = std::clamp(a, 0L, Size());
+    b = std::clamp(b, a, Size());
+    const auto [low, high] = std::minmax_element(m_signal.begin() + a, m_signal.begin() + b);
+    if (b - a < 3 || *low == *high)
+        return _("Status: no cycle found: the channel does not change between the cursors");
+    const std::vector<int> takeoffs =
+        CAutoMarkCalculation().FindAPCycles(m_signal, m_derivative, upper, lower, static_cast<float>(rate), a, b);
+    if (takeoffs.size() == 1)
+        return _("Status: no cycle found: one action potential, and a cycle runs from one take-off to the next");
+    return _("Status: no cycle found: no upstroke rises clear of the channel's noise");
 }
 
 const std::array<const char*, CAPOverlay::kMarkers> CAPOverlay::kMarkerLabels = {"D",  "dAmax", "dAmin",

@@ -47,10 +47,15 @@ public:
 
     // Thresholds on the derivative: the load's extremes divided by `sensitivity`.
     void Thresholds(double sensitivity, float& upper, float& lower) const;
-    // The cycles of points a .. b between the thresholds: their bounds (cycle count + 1 of them,
-    // or none) and one 26-value row each for the settings numbers `params`. The cycle count.
+    // The cycles of points a .. b between the thresholds, from take-off to take-off: their bounds
+    // (cycle count + 1 of them, or none) and one 26-value row each for the settings numbers
+    // `params`. The cycle count.
     int FindCycles(const std::vector<double>& params, double rate, float upper, float lower, long a, long b,
                    std::vector<int>& bounds, std::vector<std::vector<double>>& rows) const;
+    // The status line of a search of points a .. b that found no cycle, saying why: the channel
+    // does not change, nothing rises clear of its noise, or a single action potential (a cycle
+    // runs from one take-off to the next).
+    wxString NoCycleText(double rate, float upper, float lower, long a, long b) const;
 
     const std::deque<float>& Signal() const { return m_signal; }
     const std::deque<float>& Derivative() const { return m_derivative; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wx/intl.h>
+
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/CTvxDerivative.h"
@@ -77,20 +79,6 @@ wxDateTime CCATransientAnalysis::SelectionStartTime(const wxDateTime& data_start
 
 namespace {
 
-// The baseline a transient starting at `a` decays back to: the mean of the `window` points before
-// its onset, not reaching before `lo` (the previous transient's start or the selection's); the
-// onset's own sample when there is no point before it.
-double PreOnsetBaseline(const std::deque<float>& values, long lo, long a, long window)
-{
-    const long begin = std::max({lo, a - window, 0L});
-    if (a <= begin || static_cast<size_t>(a) > values.size())
-        return a >= 0 && static_cast<size_t>(a) < values.size() ? values[static_cast<size_t>(a)] : 0.0;
-    double sum = 0.0;
-    for (long i = begin; i < a; ++i)
-        sum += values[static_cast<size_t>(i)];
-    return sum / static_cast<double>(a - begin);
-}
-
 // The fit level of transient [a, b) in the channel's units: `percent` of its height above its
 // baseline.
 float FitLevel(const std::deque<float>& values, long a, long b, double baseline, float percent)
@@ -111,49 +99,82 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     SelectionFromCursors(cursor_a, cursor_b, n, result.m_start, result.m_stop);
     if (!m_loaded)
         return result;
+    if (result.m_stop - result.m_start < 3) {
+        result.m_reason = Reason::TooShort;
+        return result;
+    }
     CAutoMarkCalculation calc;
     const auto rate = static_cast<float>(m_rate);
-    calc.FindMinIndices(m_values, m_slopes, result.m_boundaries, static_cast<int>(n), m_upper_threshold,
-                        m_lower_threshold, static_cast<int>(result.m_start), static_cast<int>(result.m_stop));
-    // A transient starts where its upstroke leaves the baseline's noise band, not at the lowest
-    // noise sample of the flat baseline before it (100 ms of baseline give the band).
+    // 100 ms of baseline before a transient give its level.
     const long window = std::max(10L, static_cast<long>(0.1 * m_rate));
-    const std::vector<int> minima = result.m_boundaries;
-    for (size_t i = 0; i < minima.size(); ++i) {
-        const long lo = i == 0 ? result.m_start : minima[i - 1];
-        const long to = i + 1 < minima.size() ? minima[i + 1] : result.m_stop;
-        const long onset = calc.UpstrokeOnset(m_values, m_slopes, lo, minima[i], to, m_upper_threshold, window);
-        if (onset >= 0)
-            result.m_boundaries[i] = static_cast<int>(std::max(onset, static_cast<long>(minima[i])));
+    const std::vector<CAutoMarkCalculation::TransientRise> found =
+        calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate, window,
+                            &result.m_noise);
+    // The rises with their baseline inside the selection; one the selection opens on is part of
+    // a transient that began before it.
+    std::vector<CAutoMarkCalculation::TransientRise> rises;
+    for (const CAutoMarkCalculation::TransientRise& rise : found)
+        if (rise.onset >= 0)
+            rises.push_back(rise);
+    if (rises.empty() || (rises.size() == 1 && !rises[0].ended)) {
+        const auto [low, high] =
+            std::minmax_element(m_values.begin() + result.m_start, m_values.begin() + result.m_stop);
+        if (*low == *high)
+            result.m_reason = Reason::Flat;
+        else
+            result.m_reason = found.empty() ? Reason::NoRise : Reason::NoWholeTransient;
+        return result;
     }
 
-    if (result.m_boundaries.size() < 2) {
-        // One transient: it starts at its upstroke's onset, never in the decay of the one before
-        // it where the selection may begin.
+    const auto row = [&](long a, long b, double base) {
+        return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
+                                          FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
+                                          settings.m_level_b, base);
+    };
+    if (rises.size() == 1) {
+        // One transient: it runs to the selection's end.
         result.m_whole_selection = true;
-        const long onset = calc.UpstrokeOnset(m_values, m_slopes, result.m_start, result.m_start, result.m_stop,
-                                              m_upper_threshold, window);
-        const long first = onset > result.m_start && result.m_stop - onset >= 2 ? onset : result.m_start;
+        const long first = rises[0].onset;
         result.m_boundaries = {static_cast<int>(first), static_cast<int>(result.m_stop)};
-        const double base = PreOnsetBaseline(m_values, result.m_start, first, window);
-        result.m_rows.push_back(calc.CalculateCAParameters(
-            m_values, m_slopes, rate, first, result.m_stop,
-            FitLevel(m_values, first, result.m_stop, base, settings.m_fit_limit), settings.m_level_a,
-            settings.m_level_b, base));
+        result.m_rows.push_back(row(first, result.m_stop, rises[0].baseline));
         result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;
     }
+    // Each transient runs to the next one's onset; the last has none and gives no row.
     long longest = 0;
-    for (size_t i = 0; i + 1 < result.m_boundaries.size(); ++i) {
-        const long a = result.m_boundaries[i];
-        const long b = result.m_boundaries[i + 1];
+    for (size_t i = 0; i < rises.size(); ++i) {
+        result.m_boundaries.push_back(static_cast<int>(rises[i].onset));
+        if (i + 1 == rises.size())
+            break;
+        const long a = rises[i].onset;
+        const long b = rises[i + 1].onset;
         longest = std::max(longest, b - a);
-        const long lo = i == 0 ? result.m_start : result.m_boundaries[i - 1];
-        const double base = PreOnsetBaseline(m_values, lo, a, window);
-        result.m_rows.push_back(calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
-                                                           FitLevel(m_values, a, b, base, settings.m_fit_limit),
-                                                           settings.m_level_a, settings.m_level_b, base));
+        result.m_rows.push_back(row(a, b, rises[i].baseline));
     }
     result.m_window_length = static_cast<int>(static_cast<double>(longest) * 1.2);
     return result;
+}
+
+wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& unit)
+{
+    wxString noise = wxString::Format(wxT("%.3g"), result.m_noise);
+    if (!unit.empty())
+        noise += wxT(" ") + unit;
+    switch (result.m_reason) {
+    case Reason::TooShort:
+        return _("No transients: the selection holds fewer than three points");
+    case Reason::Flat:
+        return _("No transients: the channel does not change between the cursors");
+    case Reason::NoRise:
+        return wxString::Format(_("No transients: nothing between the cursors rises clear of the channel's noise "
+                                  "(SD %s)"),
+                                noise);
+    case Reason::NoWholeTransient:
+        return _("No whole transient between the cursors: a transient needs its baseline, its rise and its fall "
+                 "inside the selection");
+    case Reason::Found:
+        break;
+    }
+    return wxString::Format(wxPLURAL("%d transient found", "%d transients found", result.NumTransients()),
+                            result.NumTransients());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/datetime.h>
+#include <wx/string.h>
 
 class CCATransientAnalysis
 {
@@ -23,6 +24,16 @@ public:
         float m_level_b = 10.0f;
     };
 
+    // Why a selection gives no rows.
+    enum class Reason
+    {
+        Found,            // rows found
+        TooShort,         // fewer than three points selected
+        Flat,             // the channel does not change between the cursors
+        NoRise,           // nothing rises clear of the channel's noise
+        NoWholeTransient, // a rise is there, but not one with its baseline and its fall inside
+    };
+
     struct Result
     {
         long m_start = 0; // first display point of the selection
@@ -30,7 +41,9 @@ public:
         std::vector<int> m_boundaries;           // the upstroke onsets that start the transients
         std::vector<std::vector<double>> m_rows; // one row per transient
         int m_window_length = 0;                 // averaging window, display points
-        bool m_whole_selection = false;          // no two boundaries: the selection is one transient
+        bool m_whole_selection = false;          // one transient: it runs to the selection's end
+        Reason m_reason = Reason::Found;
+        double m_noise = 0.0; // the noise SD of the channel between the cursors, in its units
 
         int NumTransients() const { return static_cast<int>(m_rows.size()); }
     };
@@ -60,10 +73,17 @@ public:
     // The time of display point `start` after `data_start`, whole milliseconds.
     static wxDateTime SelectionStartTime(const wxDateTime& data_start, long start, double rate);
 
-    // Finds the transients between the cursors and computes their rows. With fewer than two
-    // boundaries the whole selection is one transient and the window its length; otherwise each
-    // transient runs from one boundary to the next and the window is 1.2 x the longest one.
+    // Finds the transients between the cursors and computes their rows. A transient rises clear
+    // of the channel's noise from a baseline inside the selection (CAutoMarkCalculation::
+    // FindTransients) and starts where it leaves that baseline's noise band. Each runs to the
+    // next one's onset and the window is 1.2 x the longest; the last, without a next onset, gives
+    // no row, unless it is the only one: then it runs to the selection's end (when its fall is
+    // there) and the window is its length. No rows, and the reason, when nothing rises clear of
+    // the noise.
     Result Analyse(double cursor_a, double cursor_b, const Settings& settings) const;
+    // The status line of an analysis: how many transients the table shows, or why it shows none
+    // (the noise SD given in `unit`, the channel's unit).
+    static wxString StatusText(const Result& result, const wxString& unit);
 
 private:
     std::deque<float> m_values;

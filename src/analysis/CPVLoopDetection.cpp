@@ -134,6 +134,21 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     std::vector<int> starts;
     calc.FindMinIndices(m_raw_points.data(), m_raw_points.data() + 2 * static_cast<size_t>(n), starts, n,
                         m_upper_threshold, m_lower_threshold, start, stop);
+    // The first boundary ends a relaxation: the pressure falls into it from the selection's start
+    // by more than its noise. A selection that opens in a filling has its lowest point, with
+    // noise, a few samples after its start: that is no end-diastole, and the part of a loop after
+    // it no loop.
+    if (starts.size() >= 2) {
+        const auto P = [this](long i) { return m_pressure_values[static_cast<size_t>(i)]; };
+        float before = P(starts[0]);
+        for (long i = start; i < starts[0]; ++i)
+            before = std::max(before, P(i));
+        // The noise of the samples, about their mean over five samples (a loop's own shape
+        // hardly moves that mean).
+        const double noise = CAutoMarkCalculation::TraceNoise(m_pressure_values, start, starts[1], 2);
+        if (!(before - P(starts[0]) > CAutoMarkCalculation::kClearOfNoise * noise))
+            starts.erase(starts.begin());
+    }
     if (starts.size() < 2)
         return false;
 

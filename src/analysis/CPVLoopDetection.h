@@ -9,8 +9,9 @@
 // 10 on.
 //
 // Detect finds one boundary per beat strictly between the two cursors (the pressure minimum before
-// each upstroke, on thresholds of the dP/dt extremes divided by the sensitivity) and computes the
-// 39 values of every loop between two boundaries. When no loop lies between the cursors the
+// each upstroke, on thresholds of the dP/dt extremes divided by the sensitivity; the first one only
+// where the pressure has fallen into it, so that a selection opening in a filling gives no part of
+// a loop) and computes the 39 values of every loop between two boundaries. When no loop lies between the cursors the
 // previous boundaries and values stay, so a cursor dragged across a quiet stretch does not empty
 // the table.
 #pragma once

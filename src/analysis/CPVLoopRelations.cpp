@@ -212,26 +212,37 @@ CPVLoopRelations::Outcome CPVLoopRelations::Update(std::vector<std::vector<doubl
                                                    CPVAxisRanges& ranges, wxString& report,
                                                    const std::function<void()>& fill_table)
 {
+    m_relation_status.clear();
     if (!in.pressure || !in.volume || !in.starts || in.pressure->empty() || in.volume->empty() || rows.empty() ||
         rows[0].size() < ROW_SIZE)
         return NOTHING;
+    // PVA, PE and efficiency need the ESPVR: empty until the relations give them.
+    const double pva_before = rows[0][PVA] == kMissing ? 0.0 : rows[0][PVA];
+    for (std::vector<double>& row : rows)
+        if (row.size() >= ROW_SIZE)
+            row[PVA] = row[PE] = row[EFFICIENCY] = kMissing;
     FitLists lists;
     LoopPass(rows, in, ranges, lists);
     if (fill_table)
         fill_table();
-    if (rows.size() < 2)
+    if (rows.size() < 2) {
+        m_relation_status = NoEspvrText(_("it is fitted over two loops or more"));
         return TABLE;
+    }
 
     m_fit_report_text.clear();
     const bool formed = m_use_occlusion ? FitSingleBeat(lists, in) : FitOcclusion(lists, in);
-    if (!formed)
+    if (!formed) {
+        if (m_relation_status.empty())
+            m_relation_status = NoEspvrText(_("the included loops do not give one"));
         return TABLE;
+    }
     report += m_fit_report_text;
 
     // PVA from the new relations; its range starts at loop 0's value as it was before.
     const bool auto_pva = ranges.auto_y[3] || ranges.auto_y[4];
     if (auto_pva)
-        StartAt(ranges.y_range[3], rows[0][PVA]);
+        StartAt(ranges.y_range[3], pva_before);
     CalculatePVA(rows, in.rate);
     if (fill_table)
         fill_table();
@@ -440,16 +451,16 @@ bool CPVLoopRelations::FitSingleBeat(const FitLists& lists, const CPVLoopInput& 
             }
         }
         if (n == 0) {
-            m_fit_report_text = _("ESPVR: no loop with an ESV other than V0\n");
-        } else {
-            const double ees = sum / n;
-            const double b = -v0 * ees;
-            SampleCurve([=](double x) { return ees * x + b; }, in.scale, limit, m_espvr_curve);
-            m_fit_report_text = wxT("ESPVR:\n  Equation: \tP = ") + Fixed(ees, 6) + wxT("*V + ") + Fixed(b, 6) +
-                                wxT("\n    Intercept(V0) = \t") + Fixed(v0, 3) + wxT("\n       ESPVR slope= \t") +
-                                Fixed(ees, 3) + wxT("\n");
-            SetEspvr(Fixed(ees, 6) + wxT("*V + ") + Fixed(b, 6));
+            m_relation_status = NoEspvrText(_("no included loop has an ESV other than V0"));
+            return false;
         }
+        const double ees = sum / n;
+        const double b = -v0 * ees;
+        SampleCurve([=](double x) { return ees * x + b; }, in.scale, limit, m_espvr_curve);
+        m_fit_report_text = wxT("ESPVR:\n  Equation: \tP = ") + Fixed(ees, 6) + wxT("*V + ") + Fixed(b, 6) +
+                            wxT("\n    Intercept(V0) = \t") + Fixed(v0, 3) + wxT("\n       ESPVR slope= \t") +
+                            Fixed(ees, 3) + wxT("\n");
+        SetEspvr(Fixed(ees, 6) + wxT("*V + ") + Fixed(b, 6));
     } else {
         // P = a·V² + b·V + c through (V0, 0): ESP / (ESV - V0) = a·(ESV + V0) + b.
         std::vector<double> x, y;
@@ -461,8 +472,10 @@ bool CPVLoopRelations::FitSingleBeat(const FitLists& lists, const CPVLoopInput& 
             }
         }
         LineFit fit;
-        if (!fit.Fit(x, y))
+        if (!fit.Fit(x, y)) {
+            m_relation_status = NoEspvrText(_("fewer than two included loops have an ESV other than V0"));
             return false;
+        }
         const double a = fit.slope, b = fit.intercept, c = -(a * v0 * v0 + b * v0);
         SampleCurve([=](double v) { return a * v * v + b * v + c; }, in.scale, limit, m_espvr_curve);
         m_fit_report_text = QuadraticText(a, b, c, fit.sse, v0);
@@ -501,12 +514,29 @@ bool CPVLoopRelations::FitOcclusion(const FitLists& lists, const CPVLoopInput& i
 {
     CCurveFit fit;
     const int order = in.quadratic ? 2 : 1;
+    // Loops of one load end systole at one volume, whatever the noise moves it by: their
+    // end-systolic points give no relation, only its scatter. An occlusion moves the ESV by a
+    // good part of the stroke volume; under 5 % of it is one load.
+    if (!lists.esv.empty()) {
+        const auto [low, high] = std::minmax_element(lists.esv.begin(), lists.esv.end());
+        double stroke = 0.0;
+        for (size_t i = 0; i < lists.esv.size() && i < lists.edv.size(); ++i)
+            stroke += std::fabs(lists.edv[i] - lists.esv[i]) / static_cast<double>(lists.esv.size());
+        if (lists.esv.size() > static_cast<size_t>(order) && !(*high - *low >= 0.05 * stroke && *high > *low)) {
+            m_relation_status = NoEspvrText(_("the loops are of one load (their ESVs span under 5 % of the SV)"));
+            return false;
+        }
+    }
     std::vector<double> esv = lists.esv, esp = lists.esp, c;
     double r = 0.0, sse = 0.0;
     fit.FitData(in.quadratic ? 1 : 0, esv, esp, r, sse, c, order);
     if (static_cast<int>(c.size()) < order + 1 ||
-        !std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v); }))
+        !std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v); })) {
+        if (lists.esv.size() < static_cast<size_t>(order) + 1)
+            m_relation_status = NoEspvrText(wxString::Format(_("it is fitted over %d included loops or more"),
+                                                             order + 1));
         return false;
+    }
     if (!in.quadratic) {
         const double ees = c[1], b = c[0];
         if (ees != 0.0)
@@ -571,6 +601,11 @@ bool CPVLoopRelations::FitOcclusion(const FitLists& lists, const CPVLoopInput& i
     return true;
 }
 
+wxString CPVLoopRelations::NoEspvrText(const wxString& reason)
+{
+    return wxString::Format(_("PVA, PE and Eff empty: no ESPVR, %s"), reason);
+}
+
 void CPVLoopRelations::CalculatePVA(std::vector<std::vector<double>>& rows, double rate)
 {
     double vars[1] = {0.0};
@@ -622,10 +657,9 @@ void CPVLoopRelations::CalculatePVA(std::vector<std::vector<double>>& rows, doub
         if (std::isfinite(pva)) {
             row[PVA] = pva * kEnergyFactor;
             row[PE] = (pva - loop_area) * kEnergyFactor;
-            row[EFFICIENCY] = pva != 0.0 ? loop_area * 100.0 / pva : -1.0;
+            row[EFFICIENCY] = pva != 0.0 ? loop_area * 100.0 / pva : kMissing;
         } else {
-            row[PVA] = row[PE] = 0.0;
-            row[EFFICIENCY] = -1.0;
+            row[PVA] = row[PE] = row[EFFICIENCY] = kMissing;
         }
     }
 }

@@ -15,6 +15,9 @@
 // cannot have (efficiency with a PVA of 0, E(t) without a spread of volume) never become inf or
 // NaN in a row or a point list: the efficiency is -1 (the "missing" mark of the results sheet),
 // an E(t) step without spread holds NaN in m_et_values and is skipped by the graph and the export.
+// Without an ESPVR (fewer than two loops, loops of one load whose ESVs span under 5 % of the
+// stroke volume, no loop away from the stored V0) PVA, PE and efficiency are -1 as well, and
+// m_relation_status says why.
 #pragma once
 
 #include <array>
@@ -112,6 +115,8 @@ public:
     // Pressure times volume to energy (mJ per mmHg·µL, J per mmHg·mL).
     static constexpr double kEnergyFactor = 1.33e-4;
     static constexpr double kNoV0 = -1000000.0;
+    // A value a loop does not have (an empty cell of the results sheet).
+    static constexpr double kMissing = -1.0;
 
     CPVLoopRelations();
 
@@ -157,6 +162,8 @@ public:
     double m_edpvr_amplitude = 1.0;
 
     // ---- Results of the last pass
+    // Why PVA, PE and efficiency are empty ("" when the ESPVR gave them).
+    wxString m_relation_status;
     double m_esv_max = 0.0;
     double m_edv_max = 0.0;
     int m_tau_bound = 0;
@@ -199,6 +206,8 @@ private:
     bool FitSingleBeat(const FitLists& lists, const CPVLoopInput& in);
     bool FitOcclusion(const FitLists& lists, const CPVLoopInput& in);
     void SetEspvr(const wxString& text);
+    // The status of rows without PVA, PE and efficiency: no ESPVR, for `reason`.
+    static wxString NoEspvrText(const wxString& reason);
     void SetEdpvr(const wxString& text);
     // The relation y(x) sampled across the PV graph; `limit` the largest volume drawn.
     void SampleCurve(const std::function<double(double)>& relation, const CPVScale& scale, double limit,

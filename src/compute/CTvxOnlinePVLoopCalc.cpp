@@ -67,7 +67,9 @@ int CTvxOnlinePVLoopCalc::Eval(const float* row)
         m_vmin = std::min(m_vmin, v);
         m_dpmax = std::max(m_dpmax, m_dpdt);
         m_dpmin = std::min(m_dpmin, m_dpdt);
-        m_max_power = std::max(m_max_power, m_dvdt * p);
+        // Ventricular power: the pressure, at the moment of the flow's slope, times the flow it
+        // ejects (-dV/dt while the volume falls); the filling is no power of the ventricle's.
+        m_max_power = std::max(m_max_power, -m_dvdt * m_p_history.Centre());
         // Trapezoids of the pressure above or below the mid pressure over the volume change:
         // ejection and filling both add, so the sum is the loop area.
         m_area += std::fabs((p + m_prev_p - 2.0 * mid) * (v - m_prev_v) / 2.0);

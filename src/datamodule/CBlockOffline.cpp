@@ -142,8 +142,7 @@ int CBlock::CalculateAPParametersDocument(COfflineCalcData& settings, std::vecto
     const float upper = static_cast<float>(math.Max() / p[1]);
     const float lower = static_cast<float>(math.Min() / p[1]);
     CAutoMarkCalculation calc;
-    std::vector<int> cycles;
-    calc.FindMinIndices(x, d, cycles, static_cast<int>(n), upper, lower, 0, static_cast<int>(n));
+    const std::vector<int> cycles = calc.FindAPCycles(x, d, upper, lower, rate, 0, static_cast<long>(n));
     const double offset = WholeSeconds(file_start, GetBlockStartTime());
     const CMarkTextIndex mark_texts(m_marks);
     for (size_t i = 0; i + 1 < cycles.size(); ++i) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include <wx/intl.h>
 
@@ -410,6 +412,54 @@ int CAutoMarkCalculation::FindMinIndices(const std::deque<float>& data, const st
             ++i;
     }
     return 0;
+}
+
+double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long first, long last, long half)
+{
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(trace.size()));
+    half = std::max(half, 1L);
+    if (last - first < 2)
+        return 0.0;
+    std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
+    for (long j = first; j < last; ++j)
+        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + trace[static_cast<size_t>(j)];
+    // changes[k]: how many of the samples first + 1 .. first + k differ from the one before.
+    std::vector<long> changes(static_cast<size_t>(last - first), 0);
+    for (long j = first + 1; j < last; ++j) {
+        const bool changed = trace[static_cast<size_t>(j)] != trace[static_cast<size_t>(j - 1)];
+        changes[static_cast<size_t>(j - first)] = changes[static_cast<size_t>(j - first - 1)] + (changed ? 1 : 0);
+    }
+    std::vector<float> deviations;
+    deviations.reserve(static_cast<size_t>(last - first));
+    double step = std::numeric_limits<double>::infinity();
+    for (long j = first; j < last; ++j) {
+        if (j > first) {
+            const double d =
+                std::fabs(static_cast<double>(trace[static_cast<size_t>(j)]) - trace[static_cast<size_t>(j - 1)]);
+            if (d > 0.0)
+                step = std::min(step, d);
+        }
+        const long lo = std::max(first, j - half);
+        const long hi = std::min(last, j + half + 1);
+        // A stretch that does not change at all (a flat or saturated trace) shows no noise: it
+        // does not water the noise of the rest down.
+        if (changes[static_cast<size_t>(hi - 1 - first)] == changes[static_cast<size_t>(lo - first)])
+            continue;
+        const double mean = (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
+                            static_cast<double>(hi - lo);
+        deviations.push_back(static_cast<float>(std::fabs(trace[static_cast<size_t>(j)] - mean)));
+    }
+    if (deviations.empty())
+        return 0.0;
+    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
+    std::nth_element(deviations.begin(), middle, deviations.end());
+    // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
+    const double span = static_cast<double>(2 * half + 1);
+    double noise = 1.4826 * *middle / std::sqrt(1.0 - 1.0 / span);
+    if (std::isfinite(step))
+        noise = std::max(noise, step / std::sqrt(12.0));
+    return std::isfinite(noise) ? noise : 0.0;
 }
 
 int CAutoMarkCalculation::FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,

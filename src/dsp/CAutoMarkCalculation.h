@@ -74,13 +74,45 @@ public:
     // data size. A detector shorter than the data is indexed relative to first.
     int FindMinIndices(const std::deque<float>& data, const std::deque<float>& detector, std::vector<int>& result,
                        int count, float a, float b, int first, int last) const;
-    // Where the upstroke after `from` leaves the baseline's noise band: the first sample in
-    // [from, to) whose slope exceeds `rise` marks the upstroke; the band is the mean of the
-    // baseline before it (up to `window` samples, not before `lo`, ending a few samples before
-    // the upstroke) plus three standard deviations; the onset is the last sample inside the band,
-    // walking back from the upstroke (not before `lo`). -1 without an upstroke in [from, to).
-    long UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo, long from, long to,
-                       float rise, long window) const;
+    // The action potentials between `first` and `last` (last < 0: the data's end) as cycles from
+    // take-off to take-off: FindMinIndices' cycles on the signal and its derivative with the two
+    // thresholds, each started where its upstroke takes off (as CalculateAPParameters finds the
+    // take-off), so that the noise of a flat rest does not move a cycle's start. An upstroke is
+    // an action potential when it rises clear of the trace's noise and by a quarter of the
+    // largest one's rise at least. The take-offs, ascending: cycle k runs from take-off k to
+    // take-off k + 1 (one action potential alone makes no cycle).
+    std::vector<int> FindAPCycles(const std::deque<float>& signal, const std::deque<float>& derivative, float upper,
+                                  float lower, float rate, long first, long last) const;
+    // One rise of a trace found by FindTransients: where it leaves the baseline (-1 when the
+    // stretch opens on it, with no baseline before it), the level of that baseline, where the
+    // smoothed trace peaks and whether the rise is seen to end (the trace falls clearly from its
+    // peak before the stretch ends).
+    struct TransientRise
+    {
+        long onset = -1;
+        double baseline = 0.0;
+        long peak = 0;
+        bool ended = false;
+    };
+    // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
+    // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over
+    // 25 ms climbs by kClearOfNoise noise SDs or more from its lowest point since the last peak,
+    // and its steepest part has a slope (in `slope`) above `steep`; the noise, a slow drift or
+    // the wiggle of a decay is none, and a flat trace has none. Its onset is the last sample
+    // inside the baseline's noise band (its mean over up to `window` samples before the rise,
+    // plus two noise SDs), walking back from where the smoothed rise is half done. `noise`, when
+    // given, receives the noise SD the rises were judged against.
+    std::vector<TransientRise> FindTransients(const std::deque<float>& data, const std::deque<float>& slope,
+                                              long first, long last, float steep, double rate, long window,
+                                              double* noise = nullptr) const;
+    static constexpr double kClearOfNoise = 6.0;
+    // The noise of the samples [first, last) of a trace, as a standard deviation: the spread of
+    // the samples about their running mean over 2 half + 1 samples (the median absolute
+    // deviation, scaled to a standard deviation and corrected for the sample's own share of the
+    // mean), at least the rounding of a trace recorded in steps. A slow wave, a pulse or a
+    // transient barely moves it; samples amid a stretch that does not change at all (a flat or
+    // saturated part) take no part. 0 for a flat trace.
+    static double TraceNoise(const std::deque<float>& trace, long first, long last, long half);
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
     // (first, last), ascending. A pulse is judged against the pulses around it, not against the
@@ -184,14 +216,17 @@ public:
     // One pressure-volume loop cycle [a, b); 39 values, entries 0 to 26 in the column order of
     // the PV-loop table. es_algorithm: 0 largest P/V ratio, 1 pressure maximum, 2 dP/dt
     // minimum, 3 dP/dt maximum. Without an ECG end-diastole is the onset of contraction, the
-    // sample of the smallest P/V ratio. A relaxation constant whose fit does not converge or lies
+    // sample of the smallest P/V ratio. maxPwr is the largest ventricular power: the pressure times
+    // the flow it ejects (-dV/dt while the volume falls), each slope with the pressure of its own
+    // moment, as Tau Glantz pairs them. A relaxation constant whose fit does not converge or lies
     // outside the fitted stretch is -1; `fits`, when given, receives the three fits with the
     // reason of each.
     std::vector<double> CalculatePVLoopParameters(const std::deque<float>& pressure, const std::deque<float>& volume,
                                                   const std::deque<float>& ecg, float rate, long a, long b,
                                                   float fit_level, int es_offset, int es_algorithm, int ed_offset,
                                                   int unused, RelaxationConstants* fits = nullptr) const;
-    // One action potential [a, b) with its smoothed derivative; 26 values.
+    // One action potential [a, b) with its smoothed derivative; 26 values. Min is the cycle's
+    // lowest potential, EDV the potential at its take-off.
     std::vector<double> CalculateAPParameters(const COfflineCalcData& settings, const std::deque<float>& signal,
                                               const std::deque<float>& derivative, float rate, long a,
                                               long b) const;

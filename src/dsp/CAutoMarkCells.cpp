@@ -19,6 +19,76 @@ constexpr size_t AP_RESULT_SIZE = 26;
 constexpr size_t AP_PARAM_COUNT = 5;
 constexpr size_t CA_RESULT_SIZE = 24;
 
+// Take-off: where the upstroke whose steepest rise is at `steepest` begins, not before `lo`.
+// The slope is the derivative `dA` for an upstroke of a few samples; for a slower one it is taken
+// over a quarter of the upstroke's width (its rise from a quarter to three quarters) either side,
+// so that the noise of the samples does not stop the walk in the middle of a slow rise.
+// The diastolic slope is the lower quartile of the slopes before the steepest rise, over 30 ms
+// or four upstroke widths (not below 0): a potential at rest has none, a pacemaker's diastolic
+// depolarisation its own; the upstroke's excess over it decides. Back from the steepest rise
+// through the steep part (an excess over a twentieth of the steepest's), then through its foot
+// while the slope keeps falling (by more than a thousandth of the steepest's excess, the rounding
+// of a slow rise) and is still above the diastolic one. A potential at rest stops the walk where
+// it no longer rises; a diastolic potential that rises before the upstroke stops it where the
+// slope has come down to the diastolic one, even when that is more than a twentieth of the
+// steepest (a slow upstroke), never at the cycle's start. The walk depends on the samples around
+// the upstroke only, so a cycle that starts at its take-off finds it there again.
+long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate)
+{
+    const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    // The upstroke's width: the time it takes from a quarter to three quarters of its rise from
+    // the lowest potential over 30 ms before its steepest point to the highest over 30 ms after
+    // (levels the noise of the samples hardly moves).
+    const long reach = std::max(10L, std::lround(0.03 * rate));
+    float low = At(A, steepest), top = At(A, steepest);
+    for (long i = std::max(0L, steepest - reach); i < steepest; ++i)
+        low = std::min(low, At(A, i));
+    for (long i = steepest; i < std::min(n, steepest + reach); ++i)
+        top = std::max(top, At(A, i));
+    long left = steepest, right = steepest;
+    while (left > 0 && At(A, left - 1) > low + (top - low) / 4.0f)
+        --left;
+    while (right + 1 < n && At(A, right + 1) < low + 3.0f * (top - low) / 4.0f)
+        ++right;
+    const long width = right - left + 1;
+    const long w = std::max(1L, width / 4);
+    const long window = std::max(reach, 4 * width);
+    const long from = std::max(0L, std::min(lo, steepest - window) - w);
+    const long to = std::min(n, steepest + w + 1);
+    std::vector<double> sums(static_cast<size_t>(to - from) + 1, 0.0);
+    for (long i = from; i < to; ++i)
+        sums[static_cast<size_t>(i - from) + 1] = sums[static_cast<size_t>(i - from)] + At(A, i);
+    const auto Slope = [&](long i) -> float {
+        if (w == 1)
+            return At(dA, i);
+        const long b0 = std::max(from, i - w), e1 = std::min(to, i + w + 1);
+        if (i - b0 < 1 || e1 - i - 1 < 1)
+            return At(dA, i);
+        const double earlier = (sums[static_cast<size_t>(i - from)] - sums[static_cast<size_t>(b0 - from)]) /
+                               static_cast<double>(i - b0);
+        const double later = (sums[static_cast<size_t>(e1 - from)] - sums[static_cast<size_t>(i + 1 - from)]) /
+                             static_cast<double>(e1 - i - 1);
+        return static_cast<float>((later - earlier) * rate / (0.5 * static_cast<double>(e1 - b0)));
+    };
+    const float steep = Slope(steepest);
+    std::vector<float> before;
+    for (long i = std::max(from + w, steepest - window); i < steepest; ++i)
+        before.push_back(Slope(i));
+    float diastolic = 0.0f;
+    if (!before.empty()) {
+        const auto quartile = before.begin() + static_cast<std::ptrdiff_t>(before.size() / 4);
+        std::nth_element(before.begin(), quartile, before.end());
+        diastolic = std::max(0.0f, std::min(*quartile, steep));
+    }
+    const float excess = steep - diastolic;
+    long t = steepest;
+    while (t > lo && Slope(t) > diastolic + excess / 20.0f)
+        --t;
+    while (t > lo && Slope(t) > diastolic && Slope(t - 1) < Slope(t) - excess / 1000.0f)
+        --t;
+    return t;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vector<double>& S,
@@ -38,6 +108,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     out[17] = a;
 
     float high = At(A, a);
+    float low = At(A, a);
     long iMax = a;
     float dHigh = At(dA, a);
     long iDMax = a;
@@ -46,23 +117,14 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             high = At(A, i);
             iMax = i;
         }
+        low = std::min(low, At(A, i));
         if (At(dA, i) > dHigh) {
             dHigh = At(dA, i);
             iDMax = i;
         }
     }
 
-    // Take-off: where the upstroke begins. Back from the steepest rise through the steep part
-    // (over a twentieth of the steepest slope), then through its foot while the slope keeps
-    // falling (by more than a thousandth of the steepest, the rounding of a slow rise) and is
-    // still positive. A potential at rest stops the walk where it no longer rises; a diastolic
-    // potential that rises slowly before the upstroke (a pacemaker's) stops it where the slope
-    // has come down to the diastolic one, not at the cycle's start.
-    long t = iDMax;
-    while (t > a && At(dA, t) > dHigh / 20.0f)
-        --t;
-    while (t > a && At(dA, t) > 0.0f && At(dA, t - 1) < At(dA, t) - dHigh / 1000.0f)
-        --t;
+    const long t = APTakeOff(A, dA, a, iDMax, rate);
     const double edv = At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
 
@@ -105,12 +167,17 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // becomes slower. The plateau level is the median of the samples between the two, so that
     // a plateau that falls slowly has its middle and not its ends.
     // The slopes that find the plateau's ends are taken over a millisecond (three samples at
-    // least) either side, so that the noise of a fast-sampled potential makes no fall of its own.
-    const long w = std::max(3L, std::lround(rate / 1000.0));
+    // least) either side, so that the noise of a fast-sampled potential makes no fall of its own,
+    // and over more where the noise would still make falls a third as steep as the
+    // repolarisation's: the noise of such a slope over w samples either side is the samples'
+    // noise times the square root of 2 / w, over w sample intervals, and is kept under a twentieth
+    // of the repolarisation's steepest fall.
+    const long w0 = std::max(3L, std::lround(rate / 1000.0));
+    long w = w0;
     std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
     for (long i = a; i < b; ++i)
         sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(A, i);
-    const auto Slope = [&sums, a, b, w, rate](long i) {
+    const auto Slope = [&sums, a, b, &w, rate](long i) {
         const long lo = std::max(a, i - w);
         const long hi = std::min(b, i + w);
         if (i - lo < 1 || hi - i < 1)
@@ -130,8 +197,22 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     float steep = 0.0f;
     if (i50 >= 0) {
         const long lowest = hit10 >= 0 ? hit10 : b - 1;
-        for (long i = i50; i <= lowest; ++i)
-            steep = std::min(steep, Slope(i));
+        const auto Steepest = [&] {
+            float fall = 0.0f;
+            for (long i = i50; i <= lowest; ++i)
+                fall = std::min(fall, Slope(i));
+            return fall;
+        };
+        steep = Steepest();
+        const double noise = TraceNoise(A, a, b, std::max(1L, w0 / 2));
+        if (steep < 0.0f && noise > 0.0) {
+            const double needed = std::pow(20.0 * std::sqrt(2.0) * noise * rate / -steep, 2.0 / 3.0);
+            const long wider = std::min(std::lround(std::ceil(needed)), std::max(w0, (lowest - iMax) / 4));
+            if (wider > w0) {
+                w = wider;
+                steep = Steepest();
+            }
+        }
         repolarisation = i50;
         while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
             --repolarisation;
@@ -175,7 +256,9 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
 
     out[4] = high;
-    out[5] = At(A, a);
+    // The cycle's lowest potential: with the cycle from take-off to take-off, the maximum
+    // diastolic potential after its repolarisation.
+    out[5] = low;
     out[6] = edv;
     // A plateau is a level held above the 10 % level between the spike and the final
     // repolarisation; a cycle that falls straight back to rest has none, and its plateau cells
@@ -205,53 +288,182 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     return out;
 }
 
-long CAutoMarkCalculation::UpstrokeOnset(const std::deque<float>& data, const std::deque<float>& slope, long lo,
-                                         long from, long to, float rise, long window) const
+std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, const std::deque<float>& dA,
+                                                    float upper, float lower, float rate, long first,
+                                                    long last) const
 {
-    to = std::min({to, static_cast<long>(data.size()), static_cast<long>(slope.size())});
-    lo = std::max(lo, 0L);
-    from = std::max(from, lo);
-    long r = from;
-    while (r < to && !(slope[static_cast<size_t>(r)] > rise))
-        ++r;
-    if (r >= to)
-        return -1;
-    // The baseline ends a few samples before the steep part, where a slower foot may begin.
-    const long gap = 3;
-    const long end = std::max(lo, r - gap);
-    const long begin = std::max(lo, end - std::max(window, 1L));
-    long onset = r;
-    if (end - begin >= 2) {
-        double sum = 0.0;
-        for (long i = begin; i < end; ++i)
-            sum += data[static_cast<size_t>(i)];
-        const double mean = sum / static_cast<double>(end - begin);
-        double squares = 0.0;
-        for (long i = begin; i < end; ++i)
-            squares += (data[static_cast<size_t>(i)] - mean) * (data[static_cast<size_t>(i)] - mean);
-        const double band = mean + 3.0 * std::sqrt(squares / static_cast<double>(end - begin));
-        while (onset > lo && data[static_cast<size_t>(onset)] > band)
-            --onset;
-    } else {
-        while (onset > lo && data[static_cast<size_t>(onset - 1)] <= data[static_cast<size_t>(onset)])
-            --onset;
+    std::vector<int> takeoffs;
+    const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    first = std::max(first, 0L);
+    if (last < 0 || last > n)
+        last = n;
+    if (!UsableRate(rate) || last - first < 3)
+        return takeoffs;
+    // An upstroke: the derivative rises above the upper threshold and then falls below the lower
+    // one (as FindMinIndices' cycles), both inside the stretch. Its take-off lies back from its
+    // steepest rise, not before the previous upstroke's peak; an upstroke the stretch opens on
+    // has none inside it. It is an action potential when it rises clear of the noise and by a
+    // quarter of the largest upstroke's rise at least: the noise of the derivative crossing the
+    // thresholds is none.
+    const float H = std::max(upper, lower);
+    const float L = std::min(upper, lower);
+    struct Upstroke
+    {
+        long takeoff;
+        double rise;
+    };
+    std::vector<Upstroke> upstrokes;
+    long bound = first;
+    long i = first;
+    while (i < last) {
+        while (i < last && !(At(dA, i) > H))
+            ++i;
+        const long rising = i;
+        while (i < last && !(At(dA, i) < L))
+            ++i;
+        if (i >= last)
+            break;
+        long steepest = rising, peak = rising;
+        for (long j = rising; j < i; ++j) {
+            if (At(dA, j) > At(dA, steepest))
+                steepest = j;
+            if (At(A, j) > At(A, peak))
+                peak = j;
+        }
+        const long t = APTakeOff(A, dA, bound, steepest, rate);
+        if (t > bound && t > first)
+            upstrokes.push_back({t, static_cast<double>(At(A, peak)) - At(A, t)});
+        bound = peak;
     }
-    return onset;
+    const long half = std::max(1L, std::lround(0.0005 * rate));
+    const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
+    double largest = 0.0;
+    for (const Upstroke& u : upstrokes)
+        largest = std::max(largest, u.rise);
+    for (const Upstroke& u : upstrokes)
+        if (u.rise > clear && u.rise >= largest / 4.0)
+            takeoffs.push_back(static_cast<int>(u.takeoff));
+    return takeoffs;
+}
+
+std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(
+    const std::deque<float>& data, const std::deque<float>& slope, long first, long last, float steep, double rate,
+    long window, double* noise_sd) const
+{
+    std::vector<TransientRise> rises;
+    if (noise_sd)
+        *noise_sd = 0.0;
+    first = std::max(first, 0L);
+    last = std::min({last, static_cast<long>(data.size()), static_cast<long>(slope.size())});
+    if (last - first < 3 || !(rate > 0.0) || !std::isfinite(rate))
+        return rises;
+
+    // The trace smoothed over 25 ms (as the pressure's beat search smooths it), and its noise.
+    const long half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
+    const double noise = TraceNoise(data, first, last, half);
+    if (noise_sd)
+        *noise_sd = noise;
+    std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
+    for (long j = first; j < last; ++j)
+        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + At(data, j);
+    std::vector<double> smooth(static_cast<size_t>(last - first), 0.0);
+    double largest = 0.0;
+    for (long j = first; j < last; ++j) {
+        const long lo = std::max(first, j - half);
+        const long hi = std::min(last, j + half + 1);
+        const double m = (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
+                         static_cast<double>(hi - lo);
+        smooth[static_cast<size_t>(j - first)] = m;
+        largest = std::max(largest, std::fabs(m));
+    }
+    const auto S = [&smooth, first](long j) { return smooth[static_cast<size_t>(j - first)]; };
+    // The rounding of the smoothing is no rise either.
+    const double clear = std::max(kClearOfNoise * noise, 1e-6 * largest);
+    // The smoothed trace's own noise: that of the samples over the span's square root.
+    const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
+
+    // Alternate lows and peaks of the smoothed trace, each at least `clear` from the one before.
+    struct Swing
+    {
+        long low, peak;
+        bool ended;
+    };
+    std::vector<Swing> swings;
+    long low = first;
+    long peak = first;
+    bool rising = false;
+    for (long j = first + 1; j < last; ++j) {
+        if (!rising) {
+            if (S(j) < S(low))
+                low = j;
+            else if (S(j) - S(low) > clear) {
+                rising = true;
+                peak = j;
+            }
+        } else if (S(j) > S(peak)) {
+            peak = j;
+        } else if (S(peak) - S(j) > clear) {
+            swings.push_back({low, peak, true});
+            rising = false;
+            low = j;
+        }
+    }
+    if (rising)
+        swings.push_back({low, peak, false});
+
+    long previous_peak = first;
+    for (const Swing& swing : swings) {
+        const long bound = previous_peak;
+        previous_peak = swing.peak;
+        // A rise is steep somewhere: a slow drift of the baseline is no transient.
+        float steepest = -std::numeric_limits<float>::infinity();
+        for (long j = swing.low; j <= swing.peak; ++j)
+            steepest = std::max(steepest, At(slope, j));
+        if (!(steepest > steep))
+            continue;
+        // Half-way up the smoothed rise, then back to where the smoothed trace is still at the
+        // level of its low: the baseline lies before that, beyond the smoothing's reach.
+        const double mid = (S(swing.low) + S(swing.peak)) / 2.0;
+        long up = swing.peak;
+        while (up > swing.low && S(up - 1) > mid)
+            --up;
+        long foot = up;
+        while (foot > swing.low && S(foot - 1) > S(swing.low) + 3.0 * smooth_noise)
+            --foot;
+        TransientRise rise;
+        rise.peak = swing.peak;
+        rise.ended = swing.ended;
+        const long base_end = std::max(bound, foot - half);
+        const long base_begin = std::max(bound, base_end - std::max(window, 1L));
+        // A stretch that opens on the rise has no baseline for it: no onset.
+        if (base_end - base_begin >= 2) {
+            double sum = 0.0;
+            for (long j = base_begin; j < base_end; ++j)
+                sum += At(data, j);
+            rise.baseline = sum / static_cast<double>(base_end - base_begin);
+            const double band = rise.baseline + 2.0 * noise;
+            long onset = up;
+            while (onset > base_begin && At(data, onset) > band)
+                --onset;
+            if (At(data, onset) <= band)
+                rise.onset = onset;
+        }
+        rises.push_back(rise);
+    }
+    return rises;
 }
 
 namespace {
 
-// The transient [a, b) smoothed over `half` samples on either side (the window shrinks at the
-// ends), and the slope of that smoothed trace per sample as a centred difference `half` apart.
-void SmoothTransient(const std::deque<float>& C, long a, long b, long half, std::vector<double>& smooth,
+// The transient whose running sums from its first sample are `prefix` (one more than its
+// samples) smoothed over `half` samples on either side (the window shrinks at the ends), and the
+// slope of that smoothed trace per sample as a centred difference `half` apart.
+void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<double>& smooth,
                      std::vector<double>& slope)
 {
-    const long n = b - a;
+    const long n = static_cast<long>(prefix.size()) - 1;
     smooth.assign(static_cast<size_t>(n), 0.0);
     slope.assign(static_cast<size_t>(n), 0.0);
-    std::vector<double> prefix(static_cast<size_t>(n) + 1, 0.0);
-    for (long i = 0; i < n; ++i)
-        prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + At(C, a + i);
     for (long i = 0; i < n; ++i) {
         const long lo = std::max(0L, i - half);
         const long hi = std::min(n - 1, i + half);
@@ -309,13 +521,19 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     const float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
 
-    // The transient smoothed over half its rise on either side: on a noisy trace the single
-    // steepest derivative sample may lie anywhere in the decay, the smoothed trace's steepest fall
-    // lies where the decay is fastest. It is searched from the peak while the smoothed transient
-    // is still above half its height, so that a late dip of the noise never starts the fits.
-    const long half = std::clamp((iMax - a) / 2, 2L, std::max(2L, (b - a) / 20));
+    // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
+    // noisy trace the single steepest derivative sample may lie anywhere in the decay, the
+    // smoothed trace's steepest fall lies where the decay is fastest. It is searched from the
+    // peak while the smoothed transient is still above half its height, so that a late dip of
+    // the noise never starts the fits.
+    const long half = std::clamp(std::max((iMax - a) / 2, std::lround(0.02 * rate)), 2L, std::max(2L, (b - a) / 20));
     std::vector<double> smooth, smooth_slope;
-    SmoothTransient(C, a, b, half, smooth, smooth_slope);
+    // The transient's samples and their running sums.
+    const std::vector<double> c(C.begin() + a, C.begin() + b);
+    std::vector<double> prefix(c.size() + 1, 0.0);
+    for (size_t i = 0; i < c.size(); ++i)
+        prefix[i + 1] = prefix[i] + c[i];
+    SmoothTransient(prefix, half, smooth, smooth_slope);
     const auto S = [&](long i) { return smooth[static_cast<size_t>(i - a)]; };
     const auto dS = [&](long i) { return smooth_slope[static_cast<size_t>(i - a)]; };
     long iDMin = iMax;
@@ -377,26 +595,52 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             }
     }
 
-    // Decay constants, fitted from the steepest fall down to the fit level. The levels are heights
-    // above the transient's baseline (the mean before its onset), so that the exponential without
-    // offset (Weiss) decays towards that baseline rather than towards 0 of the channel. The fit
-    // ends where the smoothed decay reaches the fit level (one low noise sample does not end
-    // it); the slope against the level (Glantz) is that of the smoothed decay.
+    // Decay constants, fitted from the steepest fall on the levels above the transient's baseline
+    // (the mean before its onset). The exponential without offset (Weiss) decays towards that
+    // baseline and is fitted down to the fit level, where the smoothed decay reaches it (one low
+    // noise sample does not end it). The fits with an offset (Logistic, Glantz) take the whole
+    // decay up to the transient's end: its tail is what sets their offset, which the first part
+    // of a noisy decay leaves open. The exponentials are least-squares fits of the levels
+    // themselves, so that noise does not bias them as a fit of their logarithms is.
     {
-        std::vector<double> time, level, slope;
-        int m = 0;
-        for (long j = s; j < b; ++j) {
-            if (S(j) <= base + fit_level)
-                break;
-            ++m;
-            level.push_back(At(C, j) - base);
-            slope.push_back(dS(j) * rate / 1000.0);
-            time.push_back(m * ms);
+        const long fit_end = std::max(s + 1, b - half);
+        std::vector<double> time, level;
+        size_t weiss_points = 0;
+        for (long j = s; j < fit_end; ++j) {
+            time.push_back(static_cast<double>(j - s + 1) * ms);
+            level.push_back(c[static_cast<size_t>(j - a)] - base);
+            if (weiss_points + 1 == time.size() && S(j) > base + fit_level)
+                weiss_points = time.size();
         }
-        const RelaxationConstants t = FitRelaxation(time, level, slope);
-        out[13] = t.weiss;
-        out[14] = t.logistic;
-        out[15] = t.glantz;
+        RelaxationFault fault = RelaxationFault::None;
+        const std::vector<double> weiss_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+        const std::vector<double> weiss_level(level.begin(),
+                                              level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+        out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
+        out[14] = FitExponentialDecay(time, level, true, fault);
+
+        // Glantz: the slope of the decay against its level, both from the decay averaged over
+        // r samples either side (r a quarter of its half time), the slope as the difference of
+        // the averages r samples either side. Averages over the same samples scale an
+        // exponential's level above its offset and its slope alike, and the difference r either
+        // side is the slope at the sample times sinh(r / tau) / (r / tau), which the fitted
+        // constant is corrected for; the noise of the slope falls with r to the power 1.5.
+        // Neither average reaches into the peak or past the transient's end.
+        const double half_time = out[16] > 0.0 ? out[16] : 10.0;
+        const long r = std::max(1L, std::lround(half_time / 4.0 / ms));
+        const auto Mean = [&prefix, a](long lo, long hi) {
+            return (prefix[static_cast<size_t>(hi - a) + 1] - prefix[static_cast<size_t>(lo - a)]) /
+                   static_cast<double>(hi - lo + 1);
+        };
+        std::vector<double> glantz_level, glantz_slope;
+        for (long j = std::max(s, iMax + 2 * r); j + 2 * r < b; ++j) {
+            glantz_level.push_back(Mean(j - r, j + r) - base);
+            glantz_slope.push_back((Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms);
+        }
+        const double span = static_cast<double>(glantz_level.size()) * ms;
+        const double reach = static_cast<double>(r) * ms;
+        const double tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
+        out[15] = tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
     }
     return out;
 }

@@ -106,38 +106,17 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         slope[i] = static_cast<float>((later - earlier) * scale);
     }
 
-    // The noise of the trace: the spread of the samples about their running mean over the
-    // slope's width (the median absolute deviation, as a standard deviation), at least the
-    // rounding of a trace recorded in steps. A pulse stands clear of it: its upstroke raises the
-    // smoothed pressure by kClearOfNoise standard deviations or more, which noise alone does not.
+    // The noise of the trace about its running mean over the slope's width. A pulse stands clear
+    // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations or
+    // more, which noise alone does not.
     const long half = std::max(1L, width / 2);
-    const double span = static_cast<double>(2 * half + 1);
-    const auto Mean = [&sums, first, last, half, span](long j) {
+    const auto Mean = [&sums, first, last, half](long j) {
         const long lo = std::max(first, j - half);
         const long hi = std::min(last, j + half + 1);
         return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
                static_cast<double>(hi - lo);
     };
-    double noise = 0.0;
-    {
-        std::vector<float> deviations;
-        deviations.reserve(static_cast<size_t>(last - first));
-        double step = std::numeric_limits<double>::infinity();
-        for (long j = first; j < last; ++j) {
-            deviations.push_back(static_cast<float>(std::fabs(pressure[static_cast<size_t>(j)] - Mean(j))));
-            if (j > first) {
-                const double d = std::fabs(static_cast<double>(pressure[static_cast<size_t>(j)]) -
-                                           pressure[static_cast<size_t>(j - 1)]);
-                if (d > 0.0)
-                    step = std::min(step, d);
-            }
-        }
-        // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
-        noise = 1.4826 * MedianOf(deviations) / std::sqrt(1.0 - 1.0 / span);
-        if (std::isfinite(step))
-            noise = std::max(noise, step / std::sqrt(12.0));
-    }
-    constexpr double kClearOfNoise = 6.0;
+    const double noise = TraceNoise(pressure, first, last, half);
 
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr float kLargeFraction = 3.0f;
@@ -600,6 +579,11 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     float hiP = At(P, a), loP = At(P, a), hiV = At(V, a), loV = At(V, a);
     CTvxThreeSampleDerivative<double> pReg(At(P, a));
     CTvxThreeSampleDerivative<double> vReg(At(V, a));
+    // The three-sample derivative at sample i is the slope at i - 2.5: the pressure that goes
+    // with it is the register's centre, the mean of samples i-2 and i-3 (the history before a
+    // holds P[a]).
+    std::vector<double> centre;
+    centre.reserve(static_cast<size_t>(b - a));
     std::vector<double> dpdt;
     dpdt.reserve(static_cast<size_t>(b - a));
     double dpMax = 0.0, dpMin = 0.0;
@@ -645,6 +629,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         pReg.Push(p);
         const double d = pReg.Difference() * rate / 9.0;
         dpdt.push_back(d);
+        centre.push_back(pReg.Centre());
         if (d > dpMax) {
             dpMax = d;
             iDPmax = i;
@@ -654,7 +639,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             iDPmin = i;
         }
         vReg.Push(v);
-        const double power = p * vReg.Difference() * rate / 9.0;
+        // Ventricular power: the pressure times the flow it ejects, -dV/dt while the volume falls.
+        const double power = -pReg.Centre() * vReg.Difference() * rate / 9.0;
         maxPower = std::max(maxPower, power);
         area += (p + prevP) * (prevV - v) / 2.0;
         prevP = p;
@@ -739,16 +725,25 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         const double offset = pMin < 0.0f ? 2.0 * std::fabs(pMin) : 0.0;
         std::vector<double> time, level, slope;
         int m = 0;
+        // The exponentials are fitted to the pressure samples; the straight line of the slope
+        // against the pressure (Glantz) pairs each slope with the pressure of its own moment.
+        std::vector<double> paired;
         for (long j = iDPmin; j < b; ++j) {
             if (At(P, j) <= edp + fit_level)
                 break;
             ++m;
             level.push_back(At(P, j) + offset);
+            paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
             slope.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
             time.push_back(m * ms);
             out[37] = j;
         }
-        const RelaxationConstants t = FitRelaxation(time, level, slope);
+        RelaxationConstants t = FitRelaxation(time, level, slope);
+        if (time.size() >= 3) {
+            const double span = time.back() - time.front();
+            t.glantz = FitSlopeAgainstLevel(paired, slope, span / static_cast<double>(time.size() - 1), span,
+                                            t.glantz_fault);
+        }
         out[23] = t.weiss;
         out[24] = t.logistic;
         out[25] = t.glantz;

@@ -37,6 +37,9 @@ public:
 
     // Current three-sample sum minus the sum three samples earlier (not yet scaled).
     Real Difference() const { return m_sum - m_prev_sum[2]; }
+    // The signal at the moment the difference is the slope of, two and a half samples back: the
+    // mean of v[t-2] and v[t-3]. A value that goes with the slope is taken here, not at v[t].
+    Real Centre() const { return (m_sample[0] + (m_prev_sum[0] - m_sample[0] - m_sample[1])) / Real(2); }
 
 private:
     Real m_sample[3];   // last three samples, oldest first

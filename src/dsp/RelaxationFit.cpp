@@ -7,19 +7,21 @@
 
 namespace {
 
-// The least-squares fit of y = a·exp(-(t - t0) / tau) + c for one tau: a and c solve the linear
-// problem, the residual follows from the sums. On evenly spaced times (every caller's) the
-// exponentials are powers of one factor, so no exp is taken per sample.
+// The least-squares fit of y = a·exp(-(t - t0) / tau) + c (or, without `with_offset`, with c = 0)
+// for one tau: a and c solve the linear problem, the residual follows from the sums. On evenly
+// spaced times (every caller's) the exponentials are powers of one factor, so no exp is taken per
+// sample.
 struct OffsetExponential
 {
     const std::vector<double>& t;
     const std::vector<double>& y;
     size_t n;
+    bool with_offset;
     bool even = true;
     double sy = 0.0, syy = 0.0;
 
-    OffsetExponential(const std::vector<double>& times, const std::vector<double>& levels, size_t count)
-        : t(times), y(levels), n(count)
+    OffsetExponential(const std::vector<double>& times, const std::vector<double>& levels, size_t count, bool offset)
+        : t(times), y(levels), n(count), with_offset(offset)
     {
         const double step = (t[n - 1] - t[0]) / static_cast<double>(n - 1);
         const double tolerance = 1e-9 * std::fabs(step) * static_cast<double>(n);
@@ -36,17 +38,44 @@ struct OffsetExponential
     {
         double se = 0.0, see = 0.0, sey = 0.0;
         const double step = (t[n - 1] - t[0]) / static_cast<double>(n - 1);
-        const double factor = std::exp(-step / tau);
-        double e = 1.0;
-        for (size_t i = 0; i < n; ++i) {
-            if (!even)
-                e = std::exp(-(t[i] - t[0]) / tau);
-            se += e;
-            see += e * e;
-            sey += e * y[i];
-            e *= factor;
+        if (even) {
+            // The sums of the exponentials and their squares are geometric series; the sum with
+            // the levels runs in four interleaved strands, stopping once the terms are nothing.
+            const double x = step / tau;
+            se = std::expm1(-static_cast<double>(n) * x) / std::expm1(-x);
+            see = std::expm1(-2.0 * static_cast<double>(n) * x) / std::expm1(-2.0 * x);
+            const double q = std::exp(-x);
+            const double q4 = q * q * q * q;
+            double e0 = 1.0, e1 = q, e2 = q * q, e3 = q * q * q;
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            size_t i = 0;
+            for (; i + 4 <= n && e0 > 1e-200; i += 4) {
+                s0 += e0 * y[i];
+                s1 += e1 * y[i + 1];
+                s2 += e2 * y[i + 2];
+                s3 += e3 * y[i + 3];
+                e0 *= q4;
+                e1 *= q4;
+                e2 *= q4;
+                e3 *= q4;
+            }
+            for (double e = e0; i < n && e > 1e-200; ++i, e *= q)
+                s0 += e * y[i];
+            sey = (s0 + s1) + (s2 + s3);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                const double e = std::exp(-(t[i] - t[0]) / tau);
+                se += e;
+                see += e * e;
+                sey += e * y[i];
+            }
         }
         const double count = static_cast<double>(n);
+        if (!with_offset) {
+            offset = 0.0;
+            amplitude = see > 0.0 ? sey / see : 0.0;
+            return std::max(0.0, syy - amplitude * sey);
+        }
         const double var = see - se * se / count;
         if (!(var > 0.0)) {
             amplitude = 0.0;
@@ -60,17 +89,19 @@ struct OffsetExponential
     }
 };
 
-// The decay time of the least-squares exponential with offset, searched on a logarithmic grid
-// from a quarter of the sample interval to ten times the stretch, then narrowed by golden
-// sections. A minimum at either end of the grid, or a rising curve, is no convergence.
-RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::vector<double>& y, size_t n, double& tau)
+// The decay time of the least-squares exponential (with an offset when `with_offset`), searched
+// on a logarithmic grid from a quarter of the sample interval to ten times the stretch, then
+// narrowed by golden sections. A minimum at either end of the grid, or a rising curve, is no
+// convergence.
+RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::vector<double>& y, size_t n, double& tau,
+                                     bool with_offset = true)
 {
     const double span = t[n - 1] - t[0];
     const double step = span / static_cast<double>(n - 1);
     if (!(span > 0.0) || !std::isfinite(span))
         return RelaxationFault::TooFewPoints;
-    const OffsetExponential fit(t, y, n);
-    constexpr int kGrid = 48;
+    const OffsetExponential fit(t, y, n, with_offset);
+    constexpr int kGrid = 24;
     const double lo = std::log(step / 4.0);
     const double hi = std::log(span * 10.0);
     const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
@@ -92,7 +123,7 @@ RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::ve
     double x1 = right - g * (right - left), x2 = left + g * (right - left);
     double f1 = fit.Residual(std::exp(x1), a, c);
     double f2 = fit.Residual(std::exp(x2), a, c);
-    for (int i = 0; i < 40 && right - left > 1e-7; ++i) {
+    for (int i = 0; i < 40 && right - left > 1e-5; ++i) {
         if (f1 < f2) {
             right = x2;
             x2 = x1;
@@ -125,6 +156,40 @@ RelaxationFault Checked(double& tau, double step, double span)
 }
 
 } // namespace
+
+double FitExponentialDecay(const std::vector<double>& time, const std::vector<double>& level, bool offset,
+                           RelaxationFault& fault)
+{
+    const size_t n = std::min(time.size(), level.size());
+    fault = RelaxationFault::TooFewPoints;
+    if (n < 3)
+        return -1.0;
+    const double span = time[n - 1] - time[0];
+    double tau = -1.0;
+    fault = FitOffsetExponential(time, level, n, tau, offset);
+    if (fault != RelaxationFault::None)
+        return -1.0;
+    fault = Checked(tau, span / static_cast<double>(n - 1), span);
+    return tau;
+}
+
+double FitSlopeAgainstLevel(std::vector<double>& level, std::vector<double>& slope, double step, double span,
+                            RelaxationFault& fault)
+{
+    fault = RelaxationFault::TooFewPoints;
+    if (std::min(level.size(), slope.size()) < 3)
+        return -1.0;
+    CCurveFit fit;
+    std::vector<double> c;
+    double r = 0.0;
+    double residual = 0.0;
+    fit.FitData(0, level, slope, r, residual, c, 1);
+    if (c.size() < 2)
+        return -1.0;
+    double tau = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
+    fault = Checked(tau, step, span);
+    return tau;
+}
 
 RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level, std::vector<double>& slope)
 {

@@ -30,3 +30,13 @@ struct RelaxationConstants
 // set its offset. A constant is kept only when it lies within the fitted stretch: longer than
 // one sample interval and no longer than the stretch's duration.
 RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level, std::vector<double>& slope);
+
+// The decay time of the least-squares exponential y = a·exp(-t / tau) of the levels themselves,
+// with an offset (+ c) when `offset`: noise on the levels, even a level below zero, does not bias
+// it as a fit of their logarithms is. -1 with the fault when there is none within the stretch.
+double FitExponentialDecay(const std::vector<double>& time, const std::vector<double>& level, bool offset,
+                           RelaxationFault& fault);
+// The decay time of the straight line of the slopes against the levels (-1 / its slope), kept
+// within [step, span] milliseconds; -1 with the fault otherwise.
+double FitSlopeAgainstLevel(std::vector<double>& level, std::vector<double>& slope, double step, double span,
+                            RelaxationFault& fault);

@@ -1,6 +1,11 @@
 // A synthetic train of cardiac action potentials for the action-potential module's tests.
 #pragma once
 
+#include <cmath>
+#include <deque>
+
+#include "support/NoisySamples.h"
+
 namespace aptest {
 
 // One action potential every 1000 samples: a three-sample upstroke from -80 to +20 mV at sample
@@ -20,5 +25,77 @@ inline float ApTrainSample(long i)
         return -0.85f * static_cast<float>(t - 300);
     return -85.0f + 5.0f * static_cast<float>(t - 400) / 700.0f;
 }
+
+} // namespace aptest
+
+namespace aptest {
+
+// A train of cardiac action potentials whose every number is known, one every `period_ms`: the
+// upstroke takes off from `takeoff_mv` at `first_ms` + k periods and rises as a half cosine to
+// `peak_mv` over `upstroke_ms`; a half-cosine fall over 5 % of the period to the plateau at
+// `plateau_mv`, held until 35 % of the period after the take-off; a half-cosine repolarisation to
+// `rest_mv` over 15 % of the period. The rest is flat, or with `ramp_mv` a pacemaker's diastolic
+// depolarisation rises linearly from the rest by that much over the last 100 ms before the next
+// take-off (which then lies `ramp_mv` above the rest). Gaussian noise of SD `noise_mv` from `seed`.
+struct ApTrain
+{
+    double rate = 10000.0;
+    double period_ms = 500.0;
+    double first_ms = 300.0;
+    int count = 6;
+    double rest_mv = -80.0;
+    double ramp_mv = 0.0;
+    double peak_mv = 30.0;
+    double plateau_mv = 10.0;
+    double upstroke_ms = 1.0;
+    double noise_mv = 0.0;
+    unsigned seed = 1;
+
+    static double HalfCosine(double from, double to, double s, double duration)
+    {
+        return from + (to - from) * (1.0 - std::cos(3.14159265358979323846 * s / duration)) / 2.0;
+    }
+    double TakeOffMv() const { return rest_mv + ramp_mv; }
+    double TakeOff(int k) const { return first_ms + k * period_ms; }
+    double SpikeEnd() const { return upstroke_ms + 0.05 * period_ms; }
+    double PlateauEnd() const { return 0.35 * period_ms; }
+    double RepolarisationEnd() const { return 0.5 * period_ms; }
+    // The potential `s` ms (0 to the period) after a take-off.
+    double Phase(double s) const
+    {
+        if (s < upstroke_ms)
+            return HalfCosine(TakeOffMv(), peak_mv, s, upstroke_ms);
+        if (s < SpikeEnd())
+            return HalfCosine(peak_mv, plateau_mv, s - upstroke_ms, SpikeEnd() - upstroke_ms);
+        if (s < PlateauEnd())
+            return plateau_mv;
+        if (s < RepolarisationEnd())
+            return HalfCosine(plateau_mv, rest_mv, s - PlateauEnd(), RepolarisationEnd() - PlateauEnd());
+        const double ramp_from = period_ms - 100.0;
+        if (ramp_mv > 0.0 && s >= ramp_from)
+            return rest_mv + ramp_mv * (s - ramp_from) / 100.0;
+        return rest_mv;
+    }
+    // The recording at `t` ms: the rest (with its ramp) before the first take-off.
+    double Clean(double t) const
+    {
+        const double s = t - first_ms;
+        if (s < 0.0)
+            return ramp_mv > 0.0 && s >= -100.0 ? rest_mv + ramp_mv * (s + 100.0) / 100.0 : rest_mv;
+        return Phase(std::fmod(s, period_ms));
+    }
+    // When the repolarisation passes `mv` (between the plateau and the rest), ms after take-off.
+    double RepolarisedTo(double mv) const
+    {
+        const double f = (plateau_mv - mv) / (plateau_mv - rest_mv);
+        return PlateauEnd() + (RepolarisationEnd() - PlateauEnd()) * std::acos(1.0 - 2.0 * f) / 3.14159265358979323846;
+    }
+    double Ms(long i) const { return static_cast<double>(i) * 1000.0 / rate; }
+    long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }
+    std::deque<float> Samples() const
+    {
+        return testsupport::NoisySamples(Points(), rate, noise_mv, seed, [this](double t) { return Clean(t); });
+    }
+};
 
 } // namespace aptest

@@ -8,6 +8,8 @@
 #include <deque>
 #include <random>
 
+#include "support/NoisySamples.h"
+
 namespace catest {
 
 constexpr double RATE = 1000.0;
@@ -86,5 +88,55 @@ inline std::deque<float> DyeTrain(unsigned seed, double noise_sd = 2.0)
     }
     return v;
 }
+
+} // namespace catest
+
+namespace catest {
+
+// A recording of calcium transients whose every number is known: each transient rises from the
+// level it starts on by `amplitude` over `rise_ms` as a parabola that flattens into its peak, then
+// decays as exp(-t / tau_ms); `count` of them, the first at `first_ms`, one every `period_ms`, each
+// added to the tail of those before (with a short period it rides on the last one's decay); the
+// recording ends one period after the last onset; Gaussian noise of SD `noise` drawn from `seed`.
+struct CaTrain
+{
+    double rate = 1000.0;
+    double base = 100.0;
+    double amplitude = 300.0;
+    double rise_ms = 10.0;
+    double tau_ms = 300.0;
+    double period_ms = 2000.0;
+    double first_ms = 500.0;
+    int count = 5;
+    double noise = 0.0;
+    unsigned seed = 1;
+
+    // One transient's clean shape, 0 to 1, `s` ms after its onset.
+    double Shape(double s) const
+    {
+        if (s < 0.0)
+            return 0.0;
+        if (s < rise_ms) {
+            const double u = 1.0 - s / rise_ms;
+            return 1.0 - u * u;
+        }
+        return std::exp(-(s - rise_ms) / tau_ms);
+    }
+    double Onset(int k) const { return first_ms + k * period_ms; }
+    // The noise-free recording at `t` ms.
+    double Clean(double t) const
+    {
+        double x = base;
+        for (int k = 0; k < count; ++k)
+            x += amplitude * Shape(t - Onset(k));
+        return x;
+    }
+    double Ms(long i) const { return static_cast<double>(i) * 1000.0 / rate; }
+    long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }
+    std::deque<float> Samples() const
+    {
+        return testsupport::NoisySamples(Points(), rate, noise, seed, [this](double t) { return Clean(t); });
+    }
+};
 
 } // namespace catest

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,13 @@ CCATransientAnalysis LoadedTransients(long points = catest::POINTS)
 {
     CCATransientAnalysis a;
     a.Load(catest::Transients(points), catest::RATE);
+    return a;
+}
+
+CCATransientAnalysis Loaded(const catest::CaTrain& train)
+{
+    CCATransientAnalysis a;
+    a.Load(train.Samples(), train.rate);
     return a;
 }
 
@@ -97,6 +105,143 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
     }
 }
 
+// Trains and single transients over noise levels, pacing rates, decay times, rise times and
+// selections that open and close at every phase of a cycle, each row checked against the train
+// it was made from: the transients counted exactly (each but the last runs to the next one's
+// onset), the onset where the transient starts (late at most by the time its clean rise needs to
+// clear two noise SDs of the baseline), Max and Min within the noise of the clean peak and onset
+// level, Rise where the clean transient is within the noise of its peak, and the three decay
+// constants within 5 % (for a decay of fewer samples, within 5 % times the square root of how
+// many fewer; Tau W, which decays to the level before the onset, where the decay is complete
+// before the next onset).
+TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
+{
+    struct Shape
+    {
+        double period_ms, tau_ms;
+    };
+    // Slow (0.25 Hz), normal (0.5 Hz) and fast (1 Hz) pacing with the decay times each allows to
+    // be measured; at 1 Hz a 300-ms decay is incomplete and the next transient rides on its tail.
+    const Shape shapes[] = {{4000, 600}, {4000, 150}, {2000, 300}, {2000, 150}, {1000, 150}, {1000, 300}};
+    struct Selection
+    {
+        const char* name;
+        double from_ms, to_ms; // from transient 1's onset and to the last one's; NaN: the whole trace
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Shape& shape : shapes)
+        for (const double rise : {10.0, 30.0})
+            for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    catest::CaTrain train;
+                    train.period_ms = shape.period_ms;
+                    train.tau_ms = shape.tau_ms;
+                    train.rise_ms = rise;
+                    train.noise = noise_percent / 100.0 * train.amplitude;
+                    train.seed = seed;
+                    const bool complete = std::exp(-(shape.period_ms - rise) / shape.tau_ms) < 0.01;
+                    // 5 % for a decay of 300 samples per time constant or more (the 300 ms at
+                    // 1000 a second of a cardiac cell); a shorter one holds fewer samples, and
+                    // a fit's error grows as one over the square root of their number.
+                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
+                    // 1 % more noise than the incomplete decay's offset and slope can be told from.
+                    if (!complete && noise_percent > 2.0)
+                        continue;
+                    const CCATransientAnalysis a = Loaded(train);
+                    const double p = train.period_ms;
+                    const Selection selections[] = {
+                        {"whole trace", nan, nan},
+                        {"opens in a decay, closes after a peak", -0.4 * p, rise + 60.0},
+                        {"opens on a rise, closes in a decay", 0.3 * rise, -0.3 * p},
+                        {"opens after a peak, closes on a baseline", rise + 20.0, -100.0},
+                        {"opens on a baseline", -100.0, rise + 60.0},
+                    };
+                    for (const Selection& sel : selections) {
+                        SCOPED_TRACE(testing::Message() << sel.name << ", period " << p << ", tau " << shape.tau_ms
+                                                        << ", rise " << rise << ", noise " << noise_percent
+                                                        << " %, seed " << seed);
+                        const double from = std::isnan(sel.from_ms) ? 0.0 : train.Onset(1) + sel.from_ms;
+                        const double to = std::isnan(sel.to_ms) ? train.Ms(train.Points())
+                                                                : train.Onset(train.count - 1) + sel.to_ms;
+                        // The onsets inside with a baseline before them and their rise done.
+                        std::vector<int> onsets;
+                        for (int k = 0; k < train.count; ++k)
+                            if (train.Onset(k) >= from + 50.0 && train.Onset(k) + rise + 50.0 <= to)
+                                onsets.push_back(k);
+                        const double points = train.rate / 1000.0;
+                        const CCATransientAnalysis::Result r = std::isnan(sel.from_ms)
+                                                                   ? a.Analyse(-1, -1, {})
+                                                                   : a.Analyse(from * points, to * points, {});
+                        ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
+                        const double sd = train.noise;
+                        const double sample = 1000.0 / train.rate;
+                        for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+                            SCOPED_TRACE(testing::Message() << "row " << i);
+                            const std::vector<double>& row = r.m_rows[i];
+                            const double onset = train.Onset(onsets[i]);
+                            const double next = train.Onset(onsets[i + 1]);
+                            const double level = train.Clean(onset);
+                            double late = 0.0;
+                            while (train.Clean(onset + late) - level < 2.5 * sd)
+                                late += sample;
+                            const double early = 2.0 * sample;
+                            EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
+                            EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
+                            EXPECT_NEAR(row[11], next - onset, 2.0 * (late + early) + sample) << "Period";
+                            EXPECT_NEAR(row[2], 1000.0 / row[11], 1e-6 * row[2]) << "Freq";
+                            double peak = level;
+                            for (double t = onset; t < next; t += sample)
+                                peak = std::max(peak, train.Clean(t));
+                            EXPECT_GE(row[3], peak - 3.0 * sd - 0.01) << "Max";
+                            EXPECT_LE(row[3], peak + 5.0 * sd + 0.01) << "Max";
+                            EXPECT_GE(row[4], level - 4.0 * sd - 0.01) << "Min";
+                            EXPECT_LE(row[4], level + 3.0 * sd + 0.01) << "Min";
+                            // Rise: to where the clean transient is within the noise of its peak.
+                            double near_from = onset, near_to = onset;
+                            for (double t = onset; t < next; t += sample)
+                                if (train.Clean(t) >= peak - 8.0 * sd - 0.01) {
+                                    if (near_from == onset)
+                                        near_from = t;
+                                    near_to = t;
+                                }
+                            EXPECT_GE(row[9], near_from - onset - late - sample) << "Rise";
+                            EXPECT_LE(row[9], near_to - onset + early + sample) << "Rise";
+                            if (complete)
+                                EXPECT_NEAR(row[13], shape.tau_ms, tolerance * shape.tau_ms) << "Tau W";
+                            EXPECT_NEAR(row[14], shape.tau_ms, tolerance * shape.tau_ms) << "Tau L";
+                            EXPECT_NEAR(row[15], shape.tau_ms, tolerance * shape.tau_ms) << "Tau G";
+                        }
+                    }
+                }
+}
+
+// One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
+// second) for several noise draws: one row, its onset where the transient starts and all three
+// decay constants within 5 %; at a tenth of the rate and at ten times it the same.
+TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
+{
+    for (const double rate : {100.0, 1000.0, 10000.0})
+        for (const double noise : {6.0, 9.0})
+            for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+                SCOPED_TRACE(testing::Message() << rate << " a second, noise SD " << noise << ", seed " << seed);
+                catest::CaTrain train;
+                train.rate = rate;
+                train.count = 1;
+                train.period_ms = 2500.0;
+                train.rise_ms = 20.0;
+                train.noise = noise;
+                train.seed = seed;
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                ASSERT_EQ(r.NumTransients(), 1);
+                EXPECT_TRUE(r.m_whole_selection);
+                const std::vector<double>& row = r.m_rows[0];
+                EXPECT_NEAR(row[1], train.first_ms / 1000.0, 0.005 + 1.0 / rate) << "Time";
+                EXPECT_NEAR(row[13], train.tau_ms, 0.05 * train.tau_ms) << "Tau W";
+                EXPECT_NEAR(row[14], train.tau_ms, 0.05 * train.tau_ms) << "Tau L";
+                EXPECT_NEAR(row[15], train.tau_ms, 0.05 * train.tau_ms) << "Tau G";
+            }
+}
+
 TEST(CATransientAnalysis, CursorsSelectTheStretchInEitherOrder)
 {
     struct Case
@@ -118,31 +263,94 @@ TEST(CATransientAnalysis, CursorsSelectTheStretchInEitherOrder)
     }
 }
 
-TEST(CATransientAnalysis, WithoutTwoBoundariesTheSelectionIsOneTransient)
+// One transient alone in the selection runs to the selection's end, its window its length; a
+// selection that holds no whole transient (inside a decay, opening on a rise and ending before
+// the next one, two points) gives no row, and says why.
+TEST(CATransientAnalysis, OneTransientRunsToTheSelectionEndAndNoneGivesNoRow)
 {
-    // A flat channel, and a selection inside one transient.
+    const CCATransientAnalysis a = LoadedTransients();
+    // From the baseline before transient 2 to the middle of its decay.
+    CCATransientAnalysis::Result r = a.Analyse(900, 1700, {});
+    EXPECT_TRUE(r.m_whole_selection);
+    ASSERT_EQ(r.NumTransients(), 1);
+    EXPECT_EQ(r.m_window_length, 1700 - 1050); // its length, no extra fifth
+    EXPECT_EQ(r.m_boundaries, (std::vector<int>{1050, 1700}));
+    EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::Found);
+
+    const struct
+    {
+        double from, to;
+        CCATransientAnalysis::Reason reason;
+    } none[] = {
+        {1200, 1900, CCATransientAnalysis::Reason::NoRise},           // inside a decay
+        {1060, 1900, CCATransientAnalysis::Reason::NoWholeTransient}, // on a rise, to the next baseline
+        {10, 11, CCATransientAnalysis::Reason::TooShort},
+    };
+    for (const auto& c : none) {
+        SCOPED_TRACE(c.from);
+        r = a.Analyse(c.from, c.to, {});
+        EXPECT_EQ(r.NumTransients(), 0);
+        EXPECT_TRUE(r.m_boundaries.empty());
+        EXPECT_EQ(r.m_window_length, 0);
+        EXPECT_EQ(r.m_reason, c.reason);
+    }
+    EXPECT_EQ(CCATransientAnalysis::StatusText(a.Analyse(900, 1700, {}), wxT("nM")), wxT("1 transient found"));
+    EXPECT_EQ(CCATransientAnalysis::StatusText(a.Analyse(-1, -1, {}), wxT("nM")), wxT("5 transients found"));
+}
+
+// Noise without transients, a flat and a saturated channel: no rows, a reason that matches what
+// the channel shows, and the noise the status names is the noise that was put in.
+TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
+{
+    for (const double sd : {0.5, 3.0, 9.0, 30.0})
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "SD " << sd << " seed " << seed);
+            catest::CaTrain noise;
+            noise.count = 0;
+            noise.first_ms = 20000.0;
+            noise.noise = sd;
+            noise.seed = seed;
+            const CCATransientAnalysis::Result r = Loaded(noise).Analyse(-1, -1, {});
+            EXPECT_EQ(r.NumTransients(), 0);
+            EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::NoRise);
+            EXPECT_NEAR(r.m_noise, sd, 0.1 * sd);
+        }
+    // Noise after a long stretch pinned at the top of the range: the pinned samples hold no
+    // noise and do not hide the rest's.
+    {
+        catest::CaTrain noise;
+        noise.count = 0;
+        noise.first_ms = 5000.0;
+        noise.noise = 6.0;
+        std::deque<float> v = noise.Samples();
+        for (size_t i = 0; i < 3000; ++i)
+            v[i] = 500.0f;
+        CCATransientAnalysis a;
+        a.Load(v, noise.rate);
+        const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+        EXPECT_EQ(r.NumTransients(), 0);
+        EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::NoRise);
+        EXPECT_NEAR(r.m_noise, 6.0, 0.6);
+    }
+    // A flat channel; a channel pinned at the top of its range by a transient too large for it.
+    // (The top of transient 2 is clipped at 300 from about 1081 to 1170.)
+    std::deque<float> saturated = catest::Transients();
+    for (float& v : saturated)
+        v = std::min(v, 300.0f);
+    for (const std::deque<float>& flat : {std::deque<float>(5000, 3.0f), saturated}) {
+        CCATransientAnalysis a;
+        a.Load(flat, catest::RATE);
+        const CCATransientAnalysis::Result r = a.Analyse(1090, 1160, {});
+        EXPECT_EQ(r.NumTransients(), 0);
+        EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::Flat);
+        EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
+                  wxT("No transients: the channel does not change between the cursors"));
+    }
     CCATransientAnalysis flat;
     flat.Load(std::deque<float>(500, 3.0f), catest::RATE);
     EXPECT_EQ(flat.SlopeMax(), 0.0);
     EXPECT_EQ(flat.SlopeMin(), 0.0);
     EXPECT_FLOAT_EQ(flat.SlopeTraceAt(10), 0.25f); // equal extremes: drawn flat
-    CCATransientAnalysis::Result r = flat.Analyse(100, 400, {});
-    EXPECT_TRUE(r.m_whole_selection);
-    ASSERT_EQ(r.NumTransients(), 1);
-    EXPECT_EQ(r.m_window_length, 300); // the selection's length, no extra fifth
-    EXPECT_EQ(r.m_rows[0][20], 100);
-
-    const CCATransientAnalysis a = LoadedTransients();
-    r = a.Analyse(1200, 1900, {});
-    ASSERT_EQ(r.NumTransients(), 1);
-    EXPECT_EQ(r.m_window_length, 700);
-    EXPECT_EQ(r.m_boundaries, (std::vector<int>{1200, 1900}));
-
-    // A selection shorter than two points: values all 0.
-    r = a.Analyse(10, 11, {});
-    ASSERT_EQ(r.NumTransients(), 1);
-    for (size_t p = 1; p < 24; ++p)
-        EXPECT_EQ(r.m_rows[0][p], 0.0) << p;
 }
 
 TEST(CATransientAnalysis, FirstTenPointsNeverSetTheSlopeExtremes)

@@ -111,6 +111,7 @@ TEST(PVLoopRelations, OcclusionModeFitsTheExactRelations)
     RelLoops loops(kEsv, kEdv, EspLinear, EdpExponential(kEdv));
     CPVLoopRelations r;
     ASSERT_EQ(loops.Update(r), CPVLoopRelations::COMPLETE);
+    EXPECT_EQ(r.m_relation_status, wxString());
     EXPECT_EQ(loops.tables, 2);
     EXPECT_EQ(r.m_espvr_text, wxT("2.000000*V + -20.000000"));
     EXPECT_EQ(r.m_edpvr_text, wxT("0.500000*exp(0.020000*V)"));
@@ -185,6 +186,10 @@ TEST(PVLoopRelations, TooFewLoopsRefreshOnlyTheTable)
     EXPECT_EQ(one.Update(r), CPVLoopRelations::TABLE);
     EXPECT_EQ(one.tables, 1);
     EXPECT_TRUE(one.report.empty());
+    // Without an ESPVR PVA, PE and efficiency are empty, and the status says why.
+    for (int entry : {CPVLoopRelations::PVA, CPVLoopRelations::PE, CPVLoopRelations::EFFICIENCY})
+        EXPECT_EQ(one.rows[0][static_cast<size_t>(entry)], CPVLoopRelations::kMissing) << entry;
+    EXPECT_EQ(r.m_relation_status, wxT("PVA, PE and Eff empty: no ESPVR, it is fitted over two loops or more"));
 
     RelLoops two({30.0, 40.0}, {80.0, 100.0}, EspLinear, {1.0, 2.0});
     two.in.included = {false, true};
@@ -193,6 +198,8 @@ TEST(PVLoopRelations, TooFewLoopsRefreshOnlyTheTable)
     EXPECT_EQ(two.rows[1][CPVLoopRelations::INCLUDED], 1.0);
     EXPECT_EQ(r.m_espvr_text, wxT("V"));
     EXPECT_TRUE(two.report.empty());
+    EXPECT_EQ(two.rows[1][CPVLoopRelations::PVA], CPVLoopRelations::kMissing);
+    EXPECT_EQ(r.m_relation_status, wxT("PVA, PE and Eff empty: no ESPVR, it is fitted over 2 included loops or more"));
 
     RelLoops none({}, {}, EspLinear, {});
     EXPECT_EQ(none.Update(r), CPVLoopRelations::NOTHING);

@@ -90,8 +90,8 @@ TEST(PVLoopToolbar, FirstBeatReportsItsLoopAtTheSecondCrossing)
     EXPECT_NEAR(o[14], o[2] * 50.0, 1e-9);
     EXPECT_NEAR(o[15], 50.0, 1e-12); // EF
     EXPECT_NEAR(o[16], 4500.0 * 0.000133, 1e-12);
-    // dV/dt settles at 1 uL per row while the pressure is 10.
-    EXPECT_NEAR(o[17], 10.0 * rate * 0.000133, 1e-9);
+    // The ejection: 1 uL a row against 100 mmHg (the filling's 1 uL a row at 10 mmHg is none).
+    EXPECT_NEAR(o[17], 100.0 * rate * 0.000133, 1e-9);
     EXPECT_NEAR(o[18], o[17] / (100.0 * 100.0), 1e-15);
     EXPECT_NEAR(o[19], 2.0, 1e-12);
     EXPECT_EQ(r.PublishedRows(), 1u);

@@ -280,11 +280,18 @@ TEST(AutoMarkPV, MirskyUnreachedPowerNeverNegativeEcgEndDiastole)
     const Loop high = Ellipse(100, 10, 100, 40);
     EXPECT_EQ(-1.0, calc.CalculatePVLoopParameters(high.p, high.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 1, 0, 0)[26]);
 
-    // A volume that only falls: P·dV/dt is nowhere positive.
-    Loop falling;
-    falling.p = signals::Sample(2000, [](long i) { return 50.0 + 10.0 * std::sin(i / 100.0); });
-    falling.v = signals::Sample(2000, [](long i) { return 200.0 - i * 0.05; });
-    EXPECT_EQ(0.0, calc.CalculatePVLoopParameters(falling.p, falling.v, noEcg, PRESSURE_RATE, 0, 1000, 0.0f, 0, 0, 0, 0)[17]);
+    // A volume that only rises: nothing is ejected, and the power is 0; one that only falls
+    // ejects 50 uL/s against 40 to 60 mmHg: 60 x 50 x 0.000133 = 0.399.
+    Loop filling;
+    filling.p = signals::Sample(2000, [](long i) { return 50.0 + 10.0 * std::sin(i / 100.0); });
+    filling.v = signals::Sample(2000, [](long i) { return 100.0 + i * 0.05; });
+    const auto power = [&](const Loop& l) {
+        return calc.CalculatePVLoopParameters(l.p, l.v, noEcg, PRESSURE_RATE, 0, 1000, 0.0f, 0, 0, 0, 0)[17];
+    };
+    EXPECT_EQ(0.0, power(filling));
+    Loop ejecting = filling;
+    ejecting.v = signals::Sample(2000, [](long i) { return 200.0 - i * 0.05; });
+    EXPECT_NEAR(0.000133 * 60.0 * 50.0, power(ejecting), 1e-5);
 
     // ECG longer than the cycle: end-diastole at its peak plus the offset.
     const Loop l = Ellipse(60, 50, 100, 40);
@@ -313,8 +320,9 @@ Loop PhasedLoop(bool linear_relaxation = false)
 
 // End-diastole without an ECG is the onset of the isovolumic contraction: EDP 8 mmHg and EDV
 // 120 uL at 500 ms, not the 9.64 mmHg one sample into the rise. A relaxation of 30 ms gives
-// Tau Logistic of 30 ms (Tau Glantz as the lagging derivative reads it); a straight fall has
-// neither, and says why.
+// Tau Logistic and Tau Glantz of 30 ms (the slope paired with the pressure of its own moment,
+// not the 27.6 ms of the pressure 2.5 samples after it); a straight fall has neither, and says
+// why.
 TEST(AutoMarkPV, EndDiastoleAtTheOnsetAndRelaxationFitsThatDoNotApply)
 {
     const std::deque<float> noEcg;
@@ -327,7 +335,7 @@ TEST(AutoMarkPV, EndDiastoleAtTheOnsetAndRelaxationFitsThatDoNotApply)
     EXPECT_NEAR(8.0, r[4], 1e-4);
     EXPECT_NEAR(120.0, r[12], 1e-4);
     EXPECT_NEAR(30.0, r[24], 0.3);
-    EXPECT_NEAR(GlantzOfSampledExponential(30.0), r[25], 0.3);
+    EXPECT_NEAR(30.0, r[25], 0.1);
     EXPECT_EQ(RelaxationFault::None, fits.logistic_fault);
     EXPECT_EQ(RelaxationFault::None, fits.glantz_fault);
 
@@ -355,7 +363,7 @@ TEST(AutoMarkPV, VentricularRelaxationAndClampedPoints)
         calc.CalculatePVLoopParameters(p, v, noEcg, rate, 10000, 20000, 5.0f, 0, 1, 0, 0);
     EXPECT_NEAR(40.0, r[23], 0.4);
     EXPECT_NEAR(40.0, r[24], 0.4);
-    EXPECT_NEAR(GlantzOfSampledExponential(400.0, rate), r[25], 0.004 * 40);
+    EXPECT_NEAR(40.0, r[25], 0.01);
     EXPECT_GT(r[37], r[32]);
     EXPECT_EQ(13000.0, r[29]); // ES on the pressure maximum
 

@@ -6,6 +6,9 @@
 // with `linear_relaxation` a straight fall from 90 to 2 over 200 ms, which no exponential
 // describes.
 #include <cmath>
+#include <deque>
+
+#include "support/NoisySamples.h"
 
 namespace testsupport {
 
@@ -27,5 +30,49 @@ inline PvSample PhasedPvLoopAt(long i, bool linear_relaxation)
         return {90.0 + 10.0 * std::sin(pi * (ms - 550.0) / 250.0), 120.0 - 60.0 * (ms - 550.0) / 250.0};
     return {linear_relaxation ? 90.0 - 88.0 * (ms - 800.0) / 200.0 : 2.0 + 88.0 * std::exp(-(ms - 800.0) / 30.0), 60.0};
 }
+
+// The same phases at any heart rate: a loop every `period_ms`, each phase the same share of it
+// (filling 50 %, isovolumic contraction 5 %, ejection 25 %, relaxation 20 %), the relaxation
+// P = 2 + 88 exp(-t / tau_ms); sampled from `offset_ms` into a loop on, at `rate` per second,
+// with Gaussian noise of SD `pressure_noise` mmHg on the pressure from `seed`. Volumes in uL.
+struct PhasedPvLoop
+{
+    double period_ms = 1000.0;
+    double tau_ms = 30.0;
+    double rate = 1000.0;
+    double offset_ms = 0.0;
+    double pressure_noise = 0.0;
+    unsigned seed = 1;
+
+    // The clean loop `t` ms after the recording's first sample.
+    PvSample At(double t) const
+    {
+        constexpr double pi = 3.14159265358979323846;
+        const double f = std::fmod(t + offset_ms, period_ms) / period_ms;
+        if (f < 0.5)
+            return {2.0 + 6.0 * f / 0.5, 60.0 + 60.0 * f / 0.5};
+        if (f < 0.55)
+            return {8.0 + 82.0 * (f - 0.5) / 0.05, 120.0};
+        if (f < 0.8)
+            return {90.0 + 10.0 * std::sin(pi * (f - 0.55) / 0.25), 120.0 - 60.0 * (f - 0.55) / 0.25};
+        return {2.0 + 88.0 * std::exp(-(f - 0.8) * period_ms / tau_ms), 60.0};
+    }
+    // When loop k starts, ms after the first sample.
+    double LoopStart(int k) const { return k * period_ms - offset_ms; }
+    long Points(int loops) const { return std::lround(loops * period_ms * rate / 1000.0); }
+    std::deque<float> Pressure(int loops) const
+    {
+        return NoisySamples(Points(loops), rate, pressure_noise, seed, [this](double t) { return At(t).pressure; });
+    }
+    std::deque<float> Volume(int loops) const
+    {
+        return NoisySamples(Points(loops), rate, 0.0, seed, [this](double t) { return At(t).volume; });
+    }
+    // The largest ventricular power: the ejection's flow (60 uL over a quarter of the period)
+    // times its highest pressure, 100 mmHg, in mmHg uL/s.
+    double MaxPower() const { return 100.0 * 60.0 / (0.25 * period_ms / 1000.0); }
+    // The loop's area in mmHg uL: ejection 60 x (90 + 20 / pi) less filling 60 x 5.
+    static double Area() { return 60.0 * (90.0 + 20.0 / 3.14159265358979323846) - 60.0 * 5.0; }
+};
 
 } // namespace testsupport

@@ -267,7 +267,7 @@ void CAPcalculationsdialog::CalculateAPParametersForSelection()
     std::vector<std::vector<double>> rows;
     if (m_ap_signal.FindCycles(m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold, a, b, bounds,
                                rows) == 0) {
-        m_status_label->SetLabel(_("Status: no cycle found"));
+        m_status_label->SetLabel(m_ap_signal.NoCycleText(m_rate, m_upper_threshold, m_lower_threshold, a, b));
         return;
     }
     m_status_label->SetLabel(wxString::Format(_("Status: %d cycles found"), static_cast<int>(rows.size())));

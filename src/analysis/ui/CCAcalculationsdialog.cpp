@@ -289,6 +289,7 @@ void CCAcalculationsdialog::OnRawDataChanged()
     }
     const CCATransientAnalysis::Settings settings = StoreSettings();
     CCATransientAnalysis::Result result = m_analysis.Analyse(a, b, settings);
+    const wxString status = CCATransientAnalysis::StatusText(result, m_channel->GetUnitName().Strip(wxString::both));
 
     const double rate = DisplayRate();
     m_sel_start = CCATransientAnalysis::SelectionStartTime(CDisplayChannel::m_data_start_time, result.m_start, rate);
@@ -299,6 +300,8 @@ void CCAcalculationsdialog::OnRawDataChanged()
     m_window_length = result.m_window_length;
 
     FillCycleList();
+    if (m_status_text)
+        m_status_text->SetLabel(status);
     m_graph_pending = true;
 }
 

@@ -121,8 +121,8 @@ void CPVLoopCalculationsDialog::Init()
     m_units.assign(Online_PVLOOP_Units, Online_PVLOOP_Units + ONLINE_PVLOOP_COLUMNS);
     m_export_name = _("PVLoop Data");
     m_help_page = &PV_Algorithms;
-    // EF, plPwr, EA, efficiency and the four tau values hold -1 where a loop has none.
-    for (int column : {15, 18, 19, 22, 23, 24, 25, 26})
+    // EF, plPwr, EA, PVA, PE, efficiency and the four tau values hold -1 where a loop has none.
+    for (int column : {15, 18, 19, 20, 21, 22, 23, 24, 25, 26})
         m_missing_params.set(static_cast<size_t>(column));
     m_title_prefix = _("PVLoop Calculations : ");
     m_num_rows = 0;
@@ -684,6 +684,13 @@ void CPVLoopCalculationsDialog::UpdateGraph()
         RaiseTauLimitMax(m_relations->m_tau_bound);
         CalculateMeanSd();
     });
+    // Empty cells say why in the status line: the relaxation fits', then PVA's.
+    if (m_status_text) {
+        wxString status = m_detection.FitStatus();
+        if (!m_relations->m_relation_status.empty())
+            status += (status.empty() ? wxString() : wxString(wxT("; "))) + m_relations->m_relation_status;
+        m_status_text->SetLabel(status);
+    }
     if (outcome != CPVLoopRelations::COMPLETE) {
         // Loops without relations (or none at all): the graph shows what there is of these
         // channels, never the curves of the previous ones.

@@ -42,6 +42,42 @@ protected:
     // `blocks` blocks of the train on channel 0, ten seconds apart, the first one shown point for
     // point over -100 .. 40 mV, with a mark in its second cycle.
     // With `flat_channel`, channel 1 ("Flat") holds -80 mV throughout.
+    // One block of `train` on channel 0, shown point for point over -100 .. 50 mV.
+    void MakeRecordingOf(const aptest::ApTrain& train)
+    {
+        const std::deque<float> points = train.Samples();
+        const std::vector<signaltest::Signal> signals = {
+            [points](int i) { return points[static_cast<size_t>(i)]; }};
+        signaltest::AddSignalBlock(doc->m_data_module, 0, static_cast<int>(points.size()), signals, train.rate);
+        doc->m_data_module.UpdateTotalRecordingTime();
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(wxT("Vm"));
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
+        doc->SetDisplayTime();
+        int key = 0;
+        CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(key);
+        ASSERT_NE(channel, nullptr);
+        automarktest::FillDisplay(*channel, points, 50.0, -100.0);
+        CDisplayChannel::m_current_display_speed = static_cast<float>(train.rate);
+    }
+
+    // The cells of the column titled `label` in the table's cycle rows, as numbers.
+    std::vector<double> TableColumn(const wxString& label) const
+    {
+        const CResultsTable& table = dialog->GetResultsTable();
+        std::vector<double> out;
+        for (int c = 0; c < table.Cols(); ++c)
+            if (table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both) == label)
+                for (int r = 1; r <= dialog->m_num_rows; ++r) {
+                    double value = std::numeric_limits<double>::quiet_NaN();
+                    EXPECT_TRUE(table.Cell(r, c).ToCDouble(&value))
+                        << label << " row " << r << ": " << table.Cell(r, c);
+                    out.push_back(value);
+                }
+        return out;
+    }
+
     void MakeRecording(int blocks = 1, bool flat_channel = false)
     {
         std::vector<signaltest::Signal> signals = {[](int i) { return aptest::ApTrainSample(i); }};
@@ -186,8 +222,9 @@ TEST_F(APModule, SelectionGivesOneRowPerCycleAndTheOverlay)
     d.m_show_on_graph->Check(0);
     d.m_show_on_graph->Check(1);
     Calculate(4999.0f, 0.0f); // cursors in either order
-    ASSERT_EQ(d.m_num_rows, 3);
-    EXPECT_EQ(d.m_cycle_list->GetCount(), 3u);
+    // Take-offs at 100, 1100, ... 4100: four cycles from take-off to take-off.
+    ASSERT_EQ(d.m_num_rows, 4);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 4u);
     for (double period : Column(2))
         EXPECT_NEAR(period, 1.0, 1e-9);
     for (double rate : Column(3))
@@ -197,8 +234,8 @@ TEST_F(APModule, SelectionGivesOneRowPerCycleAndTheOverlay)
     EXPECT_EQ(d.m_window_length, 1200);
     EXPECT_TRUE(d.m_info_text->GetValue().StartsWith(wxT("Action Potential Channel 1: \tSelection Start:\t")));
     EXPECT_TRUE(d.m_info_text->GetValue().Contains(wxT("Selection Duration:\t4.999\tsec\n")));
-    // The table: units row, three cycles, the summary rows.
-    EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 3 + 6);
+    // The table: units row, four cycles, the summary rows.
+    EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 4 + 6);
     // Average (green) and selected cycle (red), markers in list order.
     EXPECT_EQ(d.m_average_points.size(), 1200u);
     EXPECT_FALSE(d.m_selected_points.empty());
@@ -216,19 +253,26 @@ TEST_F(APModule, SelectionGivesOneRowPerCycleAndTheOverlay)
     // Unchecking a cycle drops it from the average and the summary rows.
     Toggle(*d.m_cycle_list, 0, false);
     EXPECT_EQ(d.m_row_values[0][0], 0.0);
-    EXPECT_EQ(d.m_overlay.Overlay().NumTicked(), 2);
+    EXPECT_EQ(d.m_overlay.Overlay().NumTicked(), 3);
     // Nothing checked: no average curve, nothing non-finite drawn.
-    for (unsigned i = 1; i < 3; ++i)
+    for (unsigned i = 1; i < 4; ++i)
         Toggle(*d.m_cycle_list, i, false);
     EXPECT_TRUE(d.m_average_points.empty());
     for (const CRealPoint& p : d.m_selected_points)
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 
-    // A selection without a cycle shows no row of the calculation before it, and says so.
+    // A selection without a cycle shows no row of the calculation before it, and says why: the
+    // slow diastolic rise from 450 to 950 is no upstroke; from 950 to 1900 one action potential
+    // is no cycle from take-off to take-off.
     Calculate(450.0f, 950.0f);
     EXPECT_EQ(d.m_num_rows, 0);
     EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
-    EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Status: no cycle found"));
+    EXPECT_EQ(d.m_status_label->GetLabel().utf8_string(),
+              "Status: no cycle found: no upstroke rises clear of the channel's noise");
+    Calculate(950.0f, 1900.0f);
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_status_label->GetLabel().utf8_string(),
+              "Status: no cycle found: one action potential, and a cycle runs from one take-off to the next");
 }
 
 TEST_F(APModule, OneCycleStillWritesTheTable)
@@ -249,7 +293,7 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
     for (const char* mode : {"Block", "File"}) {
         ASSERT_TRUE(testsupport::SetControlValue(d.m_selection_combo, mode));
         Calculate(0.0f, 10.0f);
-        EXPECT_EQ(d.m_num_rows, 6) << mode;
+        EXPECT_EQ(d.m_num_rows, 8) << mode;
         EXPECT_TRUE(d.m_calc_data.m_columns.test(127));
         EXPECT_EQ(d.m_time_of_day, 1);
         EXPECT_FALSE(d.m_setup_splitter->IsSplit());
@@ -284,12 +328,61 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
         EXPECT_EQ(shown, 2);
     }
     // The second block's cycles count from the file start, ten seconds later.
-    EXPECT_NEAR(first[3][1] - first[0][1], 10.0, 1e-6);
+    EXPECT_NEAR(first[4][1] - first[0][1], 10.0, 1e-6);
     // Back to Selection: the graph pane returns.
     ASSERT_TRUE(testsupport::SetControlValue(d.m_selection_combo, "Selection"));
     Calculate(0.0f, 4999.0f);
     EXPECT_TRUE(d.m_setup_splitter->IsSplit());
     EXPECT_FALSE(d.m_calc_data.m_columns.test(127));
+}
+
+// The trains the fault was seen on, read from the table as a user reads it: at 120 a minute with
+// 0.2 mV of noise on a flat rest at -80 mV every row reads Period 0.500 s and Freq. 120/min (they
+// read 0.331 to 0.625 s and 96 to 181/min when a cycle started at the rest's lowest noise sample),
+// EDV -80 and Amp 90 mV; a pacemaker's diastole rising 20 mV over 100 ms into a 40-ms upstroke
+// (its diastolic slope above a twentieth of the steepest) reads EDV -60 and Amp 70 mV, the
+// take-off, not the foot of the ramp at -80.
+class APRegularTrain : public APModule
+{
+protected:
+    void Check(double upstroke_ms, double ramp_mv, const char* screenshot)
+    {
+        aptest::ApTrain train;
+        train.rate = 10000.0;
+        train.period_ms = 500.0;
+        train.count = 8;
+        train.upstroke_ms = upstroke_ms;
+        train.ramp_mv = ramp_mv;
+        train.noise_mv = 0.2;
+        MakeRecordingOf(train);
+        CAPcalculationsdialog& d = Open();
+        Calculate(0.0f, static_cast<float>(train.Points() - 1));
+        ASSERT_EQ(d.m_num_rows, train.count - 1);
+        const std::vector<double> time = TableColumn(wxT("Time"));
+        ASSERT_EQ(time.size(), static_cast<size_t>(train.count - 1));
+        for (size_t r = 0; r < time.size(); ++r)
+            EXPECT_NEAR(time[r], train.TakeOff(static_cast<int>(r)) / 1000.0, 0.003) << "row " << r;
+        for (double period : TableColumn(wxT("Period")))
+            EXPECT_NEAR(period, 0.500, 0.002);
+        for (double freq : TableColumn(wxT("Freq.")))
+            EXPECT_NEAR(freq, 120.0, 0.5);
+        for (double edv : TableColumn(wxT("EDV")))
+            EXPECT_NEAR(edv, train.TakeOffMv(), 1.0);
+        for (double amp : TableColumn(wxT("Amp")))
+            EXPECT_NEAR(amp, train.plateau_mv - train.TakeOffMv(), 1.0);
+        EXPECT_EQ(d.m_status_label->GetLabel().utf8_string(), "Status: 7 cycles found");
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, screenshot));
+    }
+};
+
+TEST_F(APRegularTrain, NoisyFlatRest)
+{
+    Check(1.0, 0.0, "ap_noisy_rest.png");
+}
+
+TEST_F(APRegularTrain, SlowUpstrokeFromARamp)
+{
+    Check(40.0, 20.0, "ap_slow_upstroke.png");
 }
 
 // A calculation that finds no cycle leaves no row of the one before it: not in the table, the cycle
@@ -312,7 +405,11 @@ TEST_F(APModule, ACalculationFindingNoCycleEmptiesTheRows)
         EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
         EXPECT_EQ(d.GetResultsTable().Rows(), 1 + 0 + 6); // units row and the summary rows only
         EXPECT_TRUE(d.m_selected_points.empty());
-        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Status: no cycle found"));
+        // Between the cursors the status says why; over blocks and the file that none was found.
+        EXPECT_EQ(d.m_status_label->GetLabel().utf8_string(),
+                  std::string(mode) == "Selection"
+                      ? "Status: no cycle found: the channel does not change between the cursors"
+                      : "Status: no cycle found");
     }
 }
 

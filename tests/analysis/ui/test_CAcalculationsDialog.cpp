@@ -418,22 +418,25 @@ TEST_F(CaDialogTest, ChannelSwitchKeepsTheChosenStretch)
     MakeRecording();
     CCAcalculationsdialog* d = Open();
     ASSERT_EQ(d->m_num_rows, catest::TRANSIENTS);
-    MoveCursors(d, 1200.0f, 1900.0f);
+    MoveCursors(d, 900.0f, 1700.0f);
     ASSERT_EQ(d->m_num_rows, 1);
     ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Flat"));
     Idle(d);
+    EXPECT_EQ(d->m_num_rows, 0);
     ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Calcium"));
     Idle(d);
     int mode = 0;
     std::vector<float> cursors;
     d->m_raw_graph->GetCursorLocations(mode, cursors);
     ASSERT_EQ(cursors.size(), 2u);
-    EXPECT_FLOAT_EQ(std::min(cursors[0], cursors[1]), 1200.0f);
-    EXPECT_FLOAT_EQ(std::max(cursors[0], cursors[1]), 1900.0f);
+    EXPECT_FLOAT_EQ(std::min(cursors[0], cursors[1]), 900.0f);
+    EXPECT_FLOAT_EQ(std::max(cursors[0], cursors[1]), 1700.0f);
     EXPECT_EQ(d->m_num_rows, 1);
-    EXPECT_EQ(d->m_sel_duration, 0.7);
+    EXPECT_EQ(d->m_sel_duration, 0.8);
 }
 
+// Selections without a whole transient, and a flat channel: no row in the list or the sheet, a
+// status line that says why, nothing drawn that is not finite.
 TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
 {
     MakeRecording();
@@ -441,42 +444,107 @@ TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
     CDisplayChannel::SetCursorPositions(2600, -1);
     CCAcalculationsdialog* d = Open();
     EXPECT_EQ(d->m_sel_duration, 2.6);
-    EXPECT_EQ(d->m_num_rows, 2) << "minima at 50, 1050 and 2050";
+    EXPECT_EQ(d->m_num_rows, 2) << "onsets at 50, 1050 and 2050";
+    EXPECT_EQ(CaText(d->m_status_text->GetLabel()), "2 transients found");
 
-    // A selection inside one transient: one row, the window its length.
-    MoveCursors(d, 1900.0f, 1200.0f);
+    // One transient from its baseline to the selection's end: one row, the window its length.
+    MoveCursors(d, 1700.0f, 900.0f);
     ASSERT_EQ(d->m_num_rows, 1);
-    EXPECT_EQ(d->m_window_length, 700);
+    EXPECT_EQ(d->m_window_length, 650);
     EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 1 + 6);
-    EXPECT_EQ(d->m_row_values[0][20], 1200.0);
+    EXPECT_EQ(d->m_row_values[0][20], 1050.0);
+    EXPECT_EQ(CaText(d->m_status_text->GetLabel()), "1 transient found");
 
-    // Both cursors on one point: one row of zeros and an empty window; nothing drawn is not finite.
+    const auto expect_none = [&](const wxString& status) {
+        EXPECT_EQ(d->m_num_rows, 0);
+        EXPECT_EQ(d->m_cycle_list->GetCount(), 0u);
+        EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 6);
+        EXPECT_EQ(CaText(Cell(d, d->m_units_row, ColumnOf(8))), "");
+        EXPECT_EQ(CaText(d->m_status_text->GetLabel().Left(status.length())), CaText(status));
+        EXPECT_TRUE(d->m_selected_points.empty());
+        double max = 0, min = 0;
+        d->m_x_axis->GetScale(max, min);
+        EXPECT_GT(max, min);
+        for (const float x : d->m_cursor_positions)
+            EXPECT_TRUE(std::isfinite(x));
+    };
+    // Inside one decay; from the middle of a rise to the next baseline; both cursors on a point.
+    MoveCursors(d, 1900.0f, 1200.0f);
+    expect_none(wxT("No transients: nothing between the cursors rises clear of the channel's noise (SD "));
+    MoveCursors(d, 1060.0f, 1900.0f);
+    expect_none(wxT("No whole transient between the cursors: a transient needs its baseline, its rise and its fall "
+                    "inside the selection"));
     MoveCursors(d, 500.0f, 500.0f);
-    ASSERT_EQ(d->m_num_rows, 1);
-    EXPECT_EQ(d->m_window_length, 0);
-    double max = 0, min = 0;
-    d->m_x_axis->GetScale(max, min);
-    EXPECT_GT(max, min);
-    for (const float x : d->m_cursor_positions)
-        EXPECT_TRUE(std::isfinite(x));
+    expect_none(wxT("No transients: the selection holds fewer than three points"));
 
-    // The flat channel (the stretch kept through the switch): the whole selection as one row;
-    // the slope trace flat; buffers finite.
+    // The flat channel (the stretch kept through the switch): no row; the slope trace flat;
+    // buffers finite.
     MoveCursors(d, 0.0f, static_cast<float>(catest::POINTS));
     ASSERT_TRUE(testsupport::SetControlValue(d->m_channel_combo, "Flat"));
     Idle(d);
     EXPECT_EQ(d->GetAnalysisSettings()->m_channels[0], 1);
-    ASSERT_EQ(d->m_num_rows, 1);
+    expect_none(wxT("No transients: the channel does not change between the cursors"));
     ASSERT_EQ(d->m_raw_samples.size(), static_cast<size_t>(2 * catest::POINTS));
     for (size_t i = 0; i < d->m_raw_samples.size(); ++i)
         ASSERT_TRUE(std::isfinite(d->m_raw_samples[i])) << i;
     EXPECT_FLOAT_EQ(d->m_raw_samples[catest::POINTS + 100], d->m_raw_samples[catest::POINTS + 3000]);
     EXPECT_DOUBLE_EQ(d->m_xy_scale[2], FLAT_MAX) << "autoscale takes the new channel's scale";
-    // No decay to fit: empty cells, never a negative time constant.
-    for (int p : {13, 14, 15}) {
-        EXPECT_EQ(d->m_row_values[0][static_cast<size_t>(p)], -1.0);
-        EXPECT_EQ(CaText(Cell(d, d->m_units_row, ColumnOf(p))), "") << p;
-    }
+}
+
+// The recording the fault was seen on: one transient (baseline 100 nM, amplitude 300, 300 ms,
+// rise 20 ms) in 3 s at 1000 points a second with noise of 2 % and 3 % of its amplitude. The sheet
+// shows one row, not a row per noise wiggle: Time 0.500 s, Max within the noise of the peak of
+// 400, Min within the noise of 100, and Tau W, Tau L and Tau G within 5 % of 300 ms; the status
+// says one transient.
+class CaOneNoisyTransientTest : public CaDialogTest, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P(CaOneNoisyTransientTest, ReadsOneRowWithItsDecay)
+{
+    const double noise = GetParam();
+    catest::CaTrain train;
+    train.count = 1;
+    train.period_ms = 2500.0;
+    train.rise_ms = 20.0;
+    train.noise = noise;
+    MakeRecording(train.Samples(), wxT("nM"));
+    CCAcalculationsdialog* d = Open();
+    ASSERT_EQ(d->m_num_rows, 1);
+    EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 1 + 6);
+    EXPECT_EQ(CaText(d->m_status_text->GetLabel()), "1 transient found");
+    const auto value = [&](int p) { return std::stod(CaText(Cell(d, d->m_units_row, ColumnOf(p)))); };
+    EXPECT_NEAR(value(1), 0.500, 0.003) << "Time";
+    EXPECT_GE(value(3), 400.0 - 3.0 * noise) << "Max";
+    EXPECT_LE(value(3), 400.0 + 5.0 * noise) << "Max";
+    EXPECT_NEAR(value(4), 100.0, 4.0 * noise) << "Min";
+    for (int p : {13, 14, 15})
+        EXPECT_NEAR(value(p), 300.0, 15.0) << "column " << p;
+    d->SetSize(1100, 800);
+    d->Show();
+    RunPendingEvents();
+    EXPECT_TRUE(
+        testsupport::SaveShownScreenshot(d, noise < 7.0 ? "ca-one-transient-2pc.png" : "ca-one-transient-3pc.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NoiseLevels, CaOneNoisyTransientTest, ::testing::Values(6.0, 9.0));
+
+// Noise alone: no row, and a status that names the noise's SD in the channel's unit.
+TEST_F(CaDialogTest, NoiseAloneShowsNoRowAndSaysWhy)
+{
+    catest::CaTrain noise;
+    noise.count = 0;
+    noise.first_ms = 3000.0;
+    noise.noise = 6.0;
+    MakeRecording(noise.Samples(), wxT("nM"));
+    CCAcalculationsdialog* d = Open();
+    EXPECT_EQ(d->m_num_rows, 0);
+    EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 6);
+    const wxString status = d->m_status_text->GetLabel();
+    const wxString head = wxT("No transients: nothing between the cursors rises clear of the channel's noise (SD ");
+    ASSERT_TRUE(status.StartsWith(head)) << status;
+    EXPECT_NEAR(std::stod(CaText(status.Mid(head.length()))), 6.0, 0.5) << status;
+    EXPECT_TRUE(status.EndsWith(wxT(" nM)"))) << status;
 }
 
 TEST_F(CaDialogTest, GraphMenuAndScales)

@@ -15,6 +15,7 @@
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "model/COfflineCalcData.h"
 #include "support/GuiTestSupport.h"
+#include "support/PhasedPvLoop.h"
 #include "support/TestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -244,6 +245,57 @@ TEST_F(PVLoopDialogTest, RelaxationFitsThatDoNotApplyAreEmptyAndTheStatusSaysWhy
     dialog->Show();
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "pv_relaxation_fits_empty.png"));
+}
+
+// Steady loops of known phases (testsupport::PhasedPvLoop at 60 a minute, 0.1 mmHg of noise on
+// the pressure), read from the table as a user reads them: maxPwr the ejection's 100 mmHg x
+// 240 uL/s x 1.33e-4 = 3.19 mW in every row (it read 0.128, the filling's 8 mmHg x 120 uL/s),
+// Tau Glantz and Tau Logistic the relaxation's 30 ms (Glantz read 27.6), SW the loop's area
+// x 1.33e-4 = 0.729 mJ; the loops are of one load, so PVA, PE and Eff are empty (they read
+// 0.000) and the status line says there is no ESPVR and why.
+TEST_F(PVLoopDialogTest, SteadyLoopsReadTheirPowerRelaxationAndNoPva)
+{
+    testsupport::PhasedPvLoop loop;
+    loop.offset_ms = 850.0; // the recording opens in a relaxation
+    loop.pressure_noise = 0.1;
+    const std::deque<float> pressure = loop.Pressure(3);
+    const std::deque<float> volume = loop.Volume(3);
+    MakeRecordingOf({[pressure](int i) { return pressure[static_cast<size_t>(i)]; },
+                     [volume](int i) { return volume[static_cast<size_t>(i)]; }, LoopEcg});
+    const COfflineCalcData record = Record();
+    PvCalcDlg& d = Open(&record);
+    ASSERT_EQ(d.m_num_rows, 2); // the loops starting at 150 and 1150 ms; the one at 2150 is cut
+    const CResultsTable& table = d.GetResultsTable();
+    const auto column = [&](const wxString& label) {
+        for (int c = 0; c < table.Cols(); ++c)
+            if (table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both) == label)
+                return c;
+        ADD_FAILURE() << "no column " << label;
+        return 0;
+    };
+    const auto value = [&](int r, const wxString& label) {
+        double v = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_TRUE(table.Cell(r, column(label)).ToCDouble(&v)) << label << " row " << r;
+        return v;
+    };
+    for (int r = 1; r <= d.m_num_rows; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_NEAR(value(r, wxT("maxPwr")), 1.33e-4 * loop.MaxPower(), 0.02);
+        EXPECT_NEAR(value(r, wxT("Tau Glantz")), 30.0, 1.5);
+        EXPECT_NEAR(value(r, wxT("Tau Logistic")), 30.0, 1.5);
+        EXPECT_NEAR(value(r, wxT("SW")), 1.33e-4 * testsupport::PhasedPvLoop::Area(), 0.01);
+        for (const wxString& empty : {wxString(wxT("PVA")), wxString(wxT("PE")), wxString(wxT("Eff"))})
+            EXPECT_EQ(table.Cell(r, column(empty)), wxString()) << empty;
+    }
+    const wxString status = d.m_status_text->GetLabel();
+    EXPECT_NE(status.Find(wxT("PVA, PE and Eff empty: no ESPVR, the loops are of one load (their ESVs span under 5 % "
+                              "of the SV)")),
+              wxNOT_FOUND)
+        << status;
+    dialog->SetSize(wxSize(1100, 800));
+    dialog->Show();
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "pv_steady_loops.png"));
 }
 
 // Without a stored pressure channel the module opens on the first channel recording a pressure.
