@@ -95,7 +95,9 @@ int CDialogHook::Enter(wxDialog* dialog)
     const std::string title = dialog ? dialog->GetTitle().utf8_string() : std::string();
     m_titles.push_back(title);
     if (m_handlers.empty()) {
-        ADD_FAILURE() << "unexpected modal dialog \"" << title << "\"";
+        const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        ADD_FAILURE() << "unexpected modal dialog \"" << title << "\""
+                      << (box ? " saying \"" + box->GetMessage().utf8_string() + "\"" : std::string());
         return wxID_CANCEL;
     }
     Handler handler = std::move(m_handlers.front());

@@ -183,8 +183,10 @@ void CFFTWindow::CreateControls()
     graph_row->Add(m_y_axis, 0, wxGROW, 0);
     m_graph = new CTvxFFTGraph(m_lower, ID_GRAPH, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxT("CFFTGraph"));
     graph_row->Add(m_graph, 1, wxGROW, 0);
+    // The frequency axis lies exactly under the spectrum: the scroll bar takes the power axis's
+    // width, and both rows keep the same borders.
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-    lower->Add(bottom, 0, wxGROW, 0);
+    lower->Add(bottom, 0, wxGROW | wxLEFT | wxRIGHT, 5);
     m_freq_scroll = new wxScrollBar(m_lower, ID_FREQ_SCROLL, wxDefaultPosition, wxSize(65, -1), wxSB_HORIZONTAL);
     m_freq_scroll->SetScrollbar(0, 1, 100, 1);
     bottom->Add(m_freq_scroll, 0, wxALIGN_CENTER_VERTICAL, 0);
