@@ -264,7 +264,7 @@ int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxStr
         return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
     }
     if (!selection && !settings_only)
-        data.m_changed_parts.reset(0);
+        data.MarkUnchanged(false);
     data.AddtoFileHistory(path);
     return 0;
 }
@@ -912,7 +912,7 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
 
     data.OnDoneReadingFile();
     document.OnAcquisitionSettingsChanged();
-    data.m_changed_parts.reset();
+    data.MarkUnchanged();
     data.AddtoFileHistory(path);
 }
 
