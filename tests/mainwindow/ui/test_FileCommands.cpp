@@ -573,8 +573,8 @@ public:
     }
 };
 
-// Every command that changes what a save writes, run on a file just opened, makes New, Open and
-// Exit ask before the change is lost.
+// Every command that changes what a save writes, run on a file just opened, makes New, Open,
+// loading a setting and Exit ask before the change is lost.
 TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
 {
     ShowChannels({0, 1});
@@ -815,6 +815,9 @@ TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
         Send(5000);
         ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
         Send(5006);
+        // Loading the default settings asks too.
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(11092);
         testsupport::RunPendingEvents();
         ASSERT_TRUE(f) << command.name;
     }
