@@ -169,7 +169,7 @@ void CMarksDialog::UpdateDialogWithMarks(const std::vector<MarkValueTime>& marks
         time_attr->SetReadOnly(true);
         m_mark_sheet->SetColAttr(CMarksTable::COL_TIME, time_attr);
         auto* channel_attr = new wxGridCellAttr;
-        channel_attr->SetEditor(new wxGridCellChoiceEditor(m_table.ChannelNames(), true));
+        channel_attr->SetEditor(CSheet::NewChoiceEditor(m_table.ChannelNames()));
         m_mark_sheet->SetColAttr(CMarksTable::COL_CHANNEL, channel_attr);
         auto* show_attr = new wxGridCellAttr;
         auto* show_editor = new wxGridCellBoolEditor;
