@@ -596,6 +596,43 @@ TEST_F(MainChartTest, UnitsCommandsCarryTheRangeIntoTheNewUnits)
     EXPECT_TRUE(std::isfinite(Channel(1)->GetYMax()));
 }
 
+// A computed channel follows the channel it is computed from when that one is calibrated anew: a
+// time shift of 0 of the ramp (-4 to 4 V over each block) reads, after Units > Simple with
+// slope 2, offset 1 and "mmHg" on the ramp, what the ramp reads: the unit on its axis and in its
+// read-out, and values 2 x ramp + 1.
+TEST_F(MainChartTest, AComputedChannelFollowsItsRecalibratedSource)
+{
+    Record({20074});
+    CompRecord(0).m_param[1] = 0.0;
+    Build();
+    ASSERT_EQ(Channel(2)->GetMappedIndex(), 128);
+    EXPECT_EQ(Channel(2)->GetUnitName(), Channel(0)->GetUnitName());
+    panel->SetNumCursors(2, true, false);
+    CDisplayChannel::SetCursorPositions(100, 400);
+    dialogs.answer = true;
+    dialogs.simple_slope = 2.0;
+    dialogs.simple_offset = 1.0;
+    dialogs.simple_unit = wxT("mmHg");
+    dialogs.simple_all = true;
+    dialogs.simple_new = true;
+    Command(0, ID_CH_UNITS_SIMPLE);
+    ASSERT_EQ(Units(0).m_unit_name, wxT("mmHg"));
+    panel->UpdateOfflineGraphData();
+    RunPendingEvents();
+
+    const auto ramp = [](long k) { return 2.0 * (-4.0 + 8.0 * k / (POINTS_PER_BLOCK - 1)) + 1.0; };
+    for (int strip : {0, 2}) {
+        SCOPED_TRACE(strip == 0 ? "the ramp" : "its time shift");
+        EXPECT_EQ(Channel(strip)->GetUnitName(), wxT("mmHg"));
+        EXPECT_EQ(Strip(strip).GetAxis()->GetTitle(), wxT("mmHg"));
+        for (long k : {0L, 100L, 400L, 499L})
+            EXPECT_NEAR(Channel(strip)->GetDisplayData()[static_cast<size_t>(k)], ramp(k), 1e-4) << k;
+        const wxString readout = Strip(strip).GetValueText()->GetLabel();
+        EXPECT_TRUE(readout.EndsWith(wxT(" mmHg"))) << readout.utf8_string();
+        EXPECT_TRUE(readout.Contains(wxT("9.6"))) << readout.utf8_string() << " (2 x 8 x 300 / 499)";
+    }
+}
+
 TEST_F(MainChartTest, OffsetNeedsTwoCursors)
 {
     Record();
