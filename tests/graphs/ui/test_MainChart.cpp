@@ -633,6 +633,60 @@ TEST_F(MainChartTest, AComputedChannelFollowsItsRecalibratedSource)
     }
 }
 
+// 2000 blocks of 0.1 s shown at once (a block a fifth of a pixel wide): the block lines thin out
+// to one pixel in every other column at most, under the trace, which shows across the strip.
+TEST_F(MainChartTest, TwoThousandBlocksZoomedOutShowTheTraceBetweenThinBlockLines)
+{
+    CDataModule& data = doc->m_data_module;
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = SPEED;
+    doc->SetAcquisitionSettings(s, false, false);
+    s = *doc->GetAcquisitionSettings();
+    s.m_num_ch_points = 10;
+    for (int b = 0; b < 2000; ++b) {
+        CBlock& block = data.m_block_list.emplace_back(b);
+        block.SetAcqSettings(s);
+        block.SetupDataChannels();
+        for (CDataChannel* ch : block.GetRecordedChannelVectors())
+            for (int k = 0; k < 10; ++k)
+                ch->AppendToOfflineDisplayData(2.5);
+    }
+    data.UpdateBlockList();
+    double start = 0.0, length = 0.0;
+    data.OnDisplayAllData(start, length, 100000, 100000);
+    doc->UpdateCurrentView();
+    doc->m_display_start = start;
+    doc->m_display_length = length;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    ASSERT_GE(CDisplayChannel::GetBlockSeparators().size(), 1999u);
+    Build();
+    wxTvxGraph* graph = Strip(0).GetGraph();
+    graph->Refresh();
+    graph->Update();
+    RunPendingEvents();
+    const wxImage im = graph->CopyImage();
+    ASSERT_TRUE(im.IsOk());
+    const wxColour line = CDisplayChannel::p_display_settings->m_block_separator_color;
+    const wxColour trace = Channel(0)->GetLineColor();
+    const auto is = [&](int x, int y, const wxColour& c) {
+        return im.GetRed(x, y) == c.Red() && im.GetGreen(x, y) == c.Green() && im.GetBlue(x, y) == c.Blue();
+    };
+    // 2.5 V on the -5 .. 5 V axis lies a quarter of the height from the top.
+    const int trace_row = im.GetHeight() / 4;
+    int lines = 0, traced = 0;
+    for (int x = 0; x < im.GetWidth(); ++x) {
+        lines += is(x, im.GetHeight() / 2, line) ? 1 : 0;
+        bool seen = false;
+        for (int y = trace_row - 2; y <= trace_row + 2; ++y)
+            seen = seen || is(x, y, trace);
+        traced += seen ? 1 : 0;
+    }
+    testsupport::SaveShownScreenshot(frame, "main-chart-2000-blocks.png");
+    EXPECT_GT(lines, im.GetWidth() / 4) << "the block lines still show";
+    EXPECT_LE(lines, im.GetWidth() / 2 + 1) << "a free column beside every line";
+    EXPECT_GE(traced, im.GetWidth() - 2) << "the trace shows in every column";
+}
+
 TEST_F(MainChartTest, OffsetNeedsTwoCursors)
 {
     Record();
