@@ -97,6 +97,14 @@ int CDialogHook::Enter(wxDialog* dialog)
 {
     const std::string title = dialog ? dialog->GetTitle().utf8_string() : std::string();
     m_titles.push_back(title);
+    // The toolkit shows a box whose caption is empty or its own default ("Message") without a
+    // title: every box of the program has a caption of the one caption rule or its own.
+    if (const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        const wxString caption = box->GetCaption();
+        if (caption.empty() || caption == wxASCII_STR(wxMessageBoxCaptionStr))
+            ADD_FAILURE() << "message box \"" << box->GetMessage().utf8_string()
+                          << "\" has no title the toolkit shows (caption \"" << caption.utf8_string() << "\")";
+    }
     if (m_handlers.empty()) {
         const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
         ADD_FAILURE() << "unexpected modal dialog \"" << title << "\""

@@ -1,4 +1,5 @@
 #include "analysis/ui/CMarksDialog.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 
@@ -75,7 +76,7 @@ private:
 
 void ShowMessage(wxWindow* parent, const wxString& text)
 {
-    wxMessageDialog box(parent, text, _("Message"), wxOK);
+    wxMessageDialog box(parent, text, MessageCaptionText(EMessageKind::Information), wxOK);
     box.ShowModal();
 }
 

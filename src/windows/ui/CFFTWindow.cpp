@@ -1,4 +1,5 @@
 #include "windows/ui/CFFTWindow.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <map>
@@ -283,7 +284,8 @@ void CFFTWindow::CalculateFFTArray()
         // A refused spectrum leaves nothing shown or measured: the old bins would stand for the
         // wrong frequencies.
         m_spectrum.clear();
-        wxMessageBox(_("Insufficient data in selection to calculate spectrum at requested resolution"), _("Message"),
+        wxMessageBox(_("Insufficient data in selection to calculate spectrum at requested resolution"),
+                     MessageCaptionText(EMessageKind::Information),
                      wxOK, this);
     }
     MarkFFTRedraw();

@@ -478,7 +478,7 @@ TEST_F(DoseResponseDialog, DataFilesPoolSelections)
     datafiletest::WriteAll(bad, "not a zip");
     testsupport::ExpectFileDialog(bad, {false});
     testsupport::ExpectMessageBox(
-        wxID_OK, {"The dose-response data file " + bad + " could not be read.", "Message"});
+        wxID_OK, {"The dose-response data file " + bad + " could not be read.", "Message Dialog"});
     Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
     EXPECT_EQ(d->m_selections.size(), 18u);
 }

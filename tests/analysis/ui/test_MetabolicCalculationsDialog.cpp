@@ -385,18 +385,18 @@ TEST_F(MetabolicModule, GraphsNeedTheirChannelsAndPickingSelectsARow)
     const double x_before = d.m_xy_scale[0];
     {
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"No Heart Rate Channel Selected.", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"No Heart Rate Channel Selected.", "Message Dialog"});
         ViewGraph(4);
     }
     {
         // Graph 7 tests the energy channel first.
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message Dialog"});
         ViewGraph(7);
     }
     for (int graph : {6, 8, 9, 10}) {
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message Dialog"});
         ViewGraph(graph);
     }
     EXPECT_DOUBLE_EQ(d.m_xy_scale[0], x_before);
@@ -502,7 +502,7 @@ TEST_F(MetabolicModule, SubjectFileSaveLoadAndBadFiles)
     {
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectFileDialog(dir.File("bad.tvxsub"), {false, wildcard});
-        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message Dialog"});
         ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_LOAD_SUBJECT));
     }
     EXPECT_EQ(d.m_name->GetValue(), wxT("Jane Doe"));
@@ -511,7 +511,7 @@ TEST_F(MetabolicModule, SubjectFileSaveLoadAndBadFiles)
         CSafeSaveWriteLimit full_disk(10);
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectFileDialog(dir.File("full.tvxsub"), {true, wildcard});
-        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message Dialog"});
         ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_SAVE_SUBJECT));
     }
     EXPECT_FALSE(wxFileExists(testsupport::U(dir.File("full.tvxsub"))));

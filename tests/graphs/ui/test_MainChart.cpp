@@ -433,7 +433,7 @@ TEST_F(MainChartTest, StripScaleTitleAndColour)
     testsupport::ExpectTextEntry("two\nlines", {.preset = kept.utf8_string(), .caption = "Edit Channel Title Dialog"});
     testsupport::ExpectMessageBox(wxID_OK, {"The channel title \"two lines\" holds a line break, which cannot be "
                                             "stored. Please remove it.",
-                                            "Message"});
+                                            "Error Dialog"});
     Command(0, ID_CH_TITLE);
     EXPECT_EQ(ch->GetTitle(), kept);
 
@@ -790,7 +790,8 @@ TEST_F(MainChartTest, FunctionSetupOpensTheDialogOfEachFunction)
     CompRecord(0).m_fn_type = 9;
     CompRecord(0).m_raw_ch[0] = 7;
     dialogs.calls.clear();
-    testsupport::ExpectMessageBox(wxID_OK, {.message = "Raw Data Channel is not available.", .caption = "Message"});
+    testsupport::ExpectMessageBox(wxID_OK, {.message = "Raw Data Channel is not available.",
+                                            .caption = "Message Dialog"});
     int stored = events.Count(wxEVT_TVX_ON_ACQ_SETTING_CHANGED);
     Command(2, ID_CH_SETUP_FUNCTION);
     EXPECT_TRUE(dialogs.calls.empty());

@@ -1393,7 +1393,8 @@ TEST_F(FileCommandsTest, ManualWebPagesLanguageAndAbout)
     ui.QueueChoice(2);
     {
         ScopedDialogExpectations expect;
-        ExpectMessageBox(wxID_OK, {"Language change will be in effect when the application restarts", "Message"});
+        ExpectMessageBox(wxID_OK, {"Language change will be in effect when the application restarts",
+                                   "Message Dialog"});
         Send(11098);
     }
     ASSERT_EQ(ui.Calls("choice").size(), 1u);
@@ -1583,7 +1584,7 @@ TEST_F(FileCommandsTest, EmailingTheDataFileHandsItToTheComposer)
         ExpectMessageBox(wxID_OK, {"Unable to send the data file.\nThe mail program \"" + dir.File("prog/none") +
                                        "\" could not be started: it is not installed (it comes with the desktop's "
                                        "utilities, xdg-utils) or not on the program path.",
-                                   "Message"});
+                                   "Message Dialog"});
         Send(11027);
     }
     f.SetMailComposer(U(dir.File("prog/compose")));
@@ -1600,7 +1601,7 @@ TEST_F(FileCommandsTest, EmailingTheDataFileHandsItToTheComposer)
     for (const auto& failure : failures) {
         WriteScript(dir.File("prog/compose"), "exit " + std::to_string(failure.code) + "\n");
         ScopedDialogExpectations expect;
-        ExpectMessageBox(wxID_OK, {"Unable to send the data file.\n" + failure.why, "Message"});
+        ExpectMessageBox(wxID_OK, {"Unable to send the data file.\n" + failure.why, "Message Dialog"});
         Send(11027);
     }
 }
@@ -1780,7 +1781,8 @@ TEST_F(ImportTest, BatchImportNeedsAConfirmedSingleImportFirst)
     Build();
     ScopedDialogExpectations expect;
     ExpectMessageBox(wxID_OK,
-                     {"Please import a single file first so that the import parameters can be preset.", "Message"});
+                     {"Please import a single file first so that the import parameters can be preset.",
+                      "Message Dialog"});
     Send(11025);
 }
 

@@ -465,7 +465,7 @@ TEST_F(FFTWindowTest, SpectrumResolutionAndMeasurements)
     testsupport::ScopedDialogExpectations expectations;
     testsupport::ExpectMessageBox(wxID_OK, {.message = "Insufficient data in selection to calculate spectrum at "
                                                        "requested resolution",
-                                            .caption = "Message"});
+                                            .caption = "Message Dialog"});
     Choose(Resolution(w), "0.01 Hz");
     EXPECT_TRUE(w.GetSpectrum().empty());
     w.DrawFFTGraph();
