@@ -687,6 +687,34 @@ TEST_F(MainChartTest, TwoThousandBlocksZoomedOutShowTheTraceBetweenThinBlockLine
     EXPECT_GE(traced, im.GetWidth() - 2) << "the trace shows in every column";
 }
 
+// A chart squeezed lower than its strips' sashes and borders (a hidden window laid out at its
+// smallest, as the scope window is when an import replaces four channels by one, before its
+// strips are made anew) asks the toolkit for no negative size: the test fails on the toolkit's
+// critical.
+TEST_F(MainChartTest, AChartLowerThanItsSashesAsksForNoNegativeSize)
+{
+    Record({20018, 20032});
+    for (const wxSize size : {wxSize(40, 1), wxSize(40, 6), wxSize(40, 30), wxSize(1, 30)}) {
+        SCOPED_TRACE(size.x * 1000 + size.y);
+        Build(size.y, size.x);
+        ASSERT_EQ(panel->GetStripCount(), 4);
+        panel->ResizeChannels();
+        // The view down to one channel while the four strips are still there.
+        std::vector<Dspl_Channel_info>& entries = doc->GetCurrentView()->m_chart_channels;
+        const std::vector<Dspl_Channel_info> all = entries;
+        entries.resize(1);
+        panel->ResizeChannels();
+        RunPendingEvents();
+        const wxWindow* strip = panel->GetSashWindow(0)->GetChildren().front();
+        EXPECT_GE(strip->GetSize().y, 0);
+        EXPECT_GE(strip->GetSize().x, 0);
+        entries = all;
+        frame->Destroy();
+        frame = nullptr;
+        RunPendingEvents();
+    }
+}
+
 TEST_F(MainChartTest, OffsetNeedsTwoCursors)
 {
     Record();
