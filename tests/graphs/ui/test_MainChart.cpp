@@ -140,12 +140,7 @@ protected:
     }
     void ShowAll()
     {
-        double start = 0.0, length = 0.0;
-        doc->m_data_module.OnDisplayAllData(start, length, 100000, 100000);
-        doc->UpdateCurrentView();
-        doc->m_display_start = start;
-        doc->m_display_length = length;
-        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        ASSERT_EQ(ShowWholeRecording(), 0);
         ASSERT_EQ(CDisplayChannel::m_num_data_points.load(), 2 * POINTS_PER_BLOCK);
     }
 
@@ -200,6 +195,18 @@ protected:
         RunPendingEvents();
     }
     CChannelUnitsSettings& Units(int mapped) { return *doc->GetChannelUnitsSettings(mapped); }
+    // Units > Simple on strip `strip`, answered with slope 2, offset 1 and "mmHg" for every block
+    // and new data.
+    void SimpleUnitsToMmHg(int strip)
+    {
+        dialogs.answer = true;
+        dialogs.simple_slope = 2.0;
+        dialogs.simple_offset = 1.0;
+        dialogs.simple_unit = wxT("mmHg");
+        dialogs.simple_all = true;
+        dialogs.simple_new = true;
+        Command(strip, ID_CH_UNITS_SIMPLE);
+    }
     CCompChannelSettings& CompRecord(int k) { return doc->GetAcquisitionSettings()->m_comp_settings[static_cast<size_t>(k)]; }
 
     testsupport::ScriptedChartDialogs dialogs;
@@ -569,13 +576,7 @@ TEST_F(MainChartTest, UnitsCommandsCarryTheRangeIntoTheNewUnits)
     Units(1).m_scale_max = 5.0;
     Units(1).m_scale_min = -5.0;
     Channel(1)->OnChannelSettingsChanged();
-    dialogs.answer = true;
-    dialogs.simple_slope = 2.0;
-    dialogs.simple_offset = 1.0;
-    dialogs.simple_unit = wxT("mmHg");
-    dialogs.simple_all = true;
-    dialogs.simple_new = true;
-    Command(1, ID_CH_UNITS_SIMPLE);
+    SimpleUnitsToMmHg(1);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].call, "SimpleUnits");
     EXPECT_EQ(dialogs.calls[0].channel, Channel(1));
@@ -609,13 +610,7 @@ TEST_F(MainChartTest, AComputedChannelFollowsItsRecalibratedSource)
     EXPECT_EQ(Channel(2)->GetUnitName(), Channel(0)->GetUnitName());
     panel->SetNumCursors(2, true, false);
     CDisplayChannel::SetCursorPositions(100, 400);
-    dialogs.answer = true;
-    dialogs.simple_slope = 2.0;
-    dialogs.simple_offset = 1.0;
-    dialogs.simple_unit = wxT("mmHg");
-    dialogs.simple_all = true;
-    dialogs.simple_new = true;
-    Command(0, ID_CH_UNITS_SIMPLE);
+    SimpleUnitsToMmHg(0);
     ASSERT_EQ(Units(0).m_unit_name, wxT("mmHg"));
     panel->UpdateOfflineGraphData();
     RunPendingEvents();
@@ -652,12 +647,7 @@ TEST_F(MainChartTest, TwoThousandBlocksZoomedOutShowTheTraceBetweenThinBlockLine
                 ch->AppendToOfflineDisplayData(2.5);
     }
     data.UpdateBlockList();
-    double start = 0.0, length = 0.0;
-    data.OnDisplayAllData(start, length, 100000, 100000);
-    doc->UpdateCurrentView();
-    doc->m_display_start = start;
-    doc->m_display_length = length;
-    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    ASSERT_EQ(ShowWholeRecording(), 0);
     ASSERT_GE(CDisplayChannel::GetBlockSeparators().size(), 1999u);
     Build();
     wxTvxGraph* graph = Strip(0).GetGraph();

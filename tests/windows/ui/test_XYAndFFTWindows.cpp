@@ -3,6 +3,7 @@
 // train and a 50 Hz sine.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -81,34 +82,39 @@ protected:
         CDisplayChannel::ResetClassState();
     }
 
-    // Inputs 0..3: cosine, sine (1000 points per turn), pulses of 1 lasting 20 points every 250
-    // points from point 100, and a 50 Hz sine.
-    void Record()
+    // One block of `signals.size()` analog inputs at `rate`, input j's sample k signals[j](k), the
+    // whole recording in view.
+    void RecordSignals(double rate, int points, const std::vector<std::function<double(int)>>& signals)
     {
         CDataModule& data = doc->m_data_module;
-        CAcquisitionSettings s = blocktest::MakeSettings({0, 1, 2, 3});
-        s.m_speed = RATE;
+        CAcquisitionSettings s = blocktest::MakeSettings({});
+        for (size_t j = 0; j < signals.size(); ++j)
+            s.m_analog_ch_used.set(j);
+        s.m_speed = rate;
         doc->SetAcquisitionSettings(s, false, false);
         CAcquisitionSettings bs = *doc->GetAcquisitionSettings();
-        bs.m_num_ch_points = POINTS;
+        bs.m_num_ch_points = points;
         data.m_block_list.emplace_back(0);
         CBlock& block = data.m_block_list.back();
         block.SetAcqSettings(bs);
         block.SetupDataChannels();
         std::vector<CDataChannel*> chans = block.GetRecordedChannelVectors();
-        for (int k = 0; k < POINTS; ++k) {
-            chans[0]->AppendToOfflineDisplayData(std::cos(2 * M_PI * k / 1000.0));
-            chans[1]->AppendToOfflineDisplayData(std::sin(2 * M_PI * k / 1000.0));
-            chans[2]->AppendToOfflineDisplayData(k >= 100 && (k - 100) % PULSE_PERIOD < 20 ? 1.0 : 0.0);
-            chans[3]->AppendToOfflineDisplayData(std::sin(2 * M_PI * 50.0 * k / RATE));
-        }
+        for (int k = 0; k < points; ++k)
+            for (size_t j = 0; j < signals.size() && j < chans.size(); ++j)
+                chans[j]->AppendToOfflineDisplayData(signals[j](k));
         data.UpdateBlockList();
-        double start = 0.0, length = 0.0;
-        data.OnDisplayAllData(start, length, 100000, 100000);
-        doc->UpdateCurrentView();
-        doc->m_display_start = start;
-        doc->m_display_length = length;
-        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        ASSERT_EQ(ShowWholeRecording(), 0);
+    }
+
+    // Inputs 0..3: cosine, sine (1000 points per turn), pulses of 1 lasting 20 points every 250
+    // points from point 100, and a 50 Hz sine.
+    void Record()
+    {
+        RecordSignals(RATE, POINTS,
+                      {[](int k) { return std::cos(2 * M_PI * k / 1000.0); },
+                       [](int k) { return std::sin(2 * M_PI * k / 1000.0); },
+                       [](int k) { return k >= 100 && (k - 100) % PULSE_PERIOD < 20 ? 1.0 : 0.0; },
+                       [](int k) { return std::sin(2 * M_PI * 50.0 * k / RATE); }});
         ASSERT_EQ(CDisplayChannel::m_num_data_points.load(), POINTS);
         doc->GetChTitlesMap(titles);
         ASSERT_GE(titles.size(), 4u);
@@ -645,29 +651,11 @@ protected:
 
     CFFTWindow& BuildTremor()
     {
-        CDataModule& data = doc->m_data_module;
-        CAcquisitionSettings s = blocktest::MakeSettings({0});
-        s.m_speed = kRate;
-        doc->SetAcquisitionSettings(s, false, false);
-        CAcquisitionSettings bs = *doc->GetAcquisitionSettings();
-        bs.m_num_ch_points = kPoints;
-        data.m_block_list.emplace_back(0);
-        CBlock& block = data.m_block_list.back();
-        block.SetAcqSettings(bs);
-        block.SetupDataChannels();
-        CDataChannel* ch = block.GetRecordedChannelVectors()[0];
-        for (int k = 0; k < kPoints; ++k) {
-            const double t = k / kRate;
-            ch->AppendToOfflineDisplayData(std::sin(2 * M_PI * 5.0 * t) + 0.6 * std::sin(2 * M_PI * 12.3 * t) +
-                                           0.3 * std::sin(2 * M_PI * 1.73 * t));
-        }
-        data.UpdateBlockList();
-        double start = 0.0, length = 0.0;
-        data.OnDisplayAllData(start, length, 100000, 100000);
-        doc->UpdateCurrentView();
-        doc->m_display_start = start;
-        doc->m_display_length = length;
-        EXPECT_EQ(doc->SetDisplayTime(), 0);
+        RecordSignals(kRate, kPoints, {[](int k) {
+                          const double t = k / kRate;
+                          return std::sin(2 * M_PI * 5.0 * t) + 0.6 * std::sin(2 * M_PI * 12.3 * t) +
+                                 0.3 * std::sin(2 * M_PI * 1.73 * t);
+                      }});
         doc->GetChTitlesMap(titles);
         CDisplayChannel::m_num_cursors = 2;
         CDisplayChannel::SetCursorPositions(0, 2000);
