@@ -153,7 +153,7 @@ int CPtlDocument::SetScrollPosition(int type, int position)
     else if (type == wxEVT_SCROLL_LINEDOWN)
         m_display_start += m_display_length / 5;
     else
-        m_display_start = ScrollPositionToStart(position, m_display_rate, GetTotalTimeInFile());
+        m_display_start = ScrollPositionToStart(position, m_display_rate, GetTotalTimeInFile(), m_display_length);
     if (!(m_display_start > 0))
         m_display_start = 0;
     m_scroll_position = position;

@@ -44,7 +44,8 @@ int CPtlDocument::SearchHardware(bool send_event, bool show_message, bool ask_de
         m_device_type_answer.clear();
     if (count == 1) {
         if (show_message && !devices.empty())
-            Ui().ShowMessage(_("Hardware Found : ") + devices[0], _("Message"));
+            Ui().ShowMessage(_("Hardware Found : ") + devices[0],
+                             CUiServices::MessageCaption(CUiServices::MESSAGE_INFORMATION));
     } else if (count >= 2) {
         // The order dialog reorders the list in place; on Cancel the search's order stays.
         if (Dialogs().OrderDevices(devices))
@@ -53,7 +54,7 @@ int CPtlDocument::SearchHardware(bool send_event, bool show_message, bool ask_de
             wxString text = _("Hardware Found : ") + wxT("\n");
             for (const wxString& device : devices)
                 text += device + wxT("\n");
-            Ui().ShowMessage(text, _("Message"));
+            Ui().ShowMessage(text, CUiServices::MessageCaption(CUiServices::MESSAGE_INFORMATION));
         }
     } else {
         // Nothing found (or the search failed): the user picks a device type to simulate, unless

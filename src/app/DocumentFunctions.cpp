@@ -1,5 +1,6 @@
 #include "app/DocumentFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,12 +84,28 @@ double GetMaxScrollPos(double rate, double total)
     return n > MAX_SCROLL_STEPS - 1 ? static_cast<double>(MAX_SCROLL_STEPS) : n;
 }
 
-double ScrollPositionToStart(int position, double rate, double total)
+namespace {
+
+// The thumb of the fixed 10000-step range: `length` of `total` seconds, one step at least.
+int StepThumb(double total, double length)
+{
+    const double steps = std::isfinite(length) && length > 0 ? std::round(length * MAX_SCROLL_STEPS / total) : 0.0;
+    return static_cast<int>(std::clamp(steps, 1.0, static_cast<double>(MAX_SCROLL_STEPS)));
+}
+
+} // namespace
+
+double ScrollPositionToStart(int position, double rate, double total, double length)
 {
     if (!Usable(rate, total) || position <= 0)
         return 0.0;
     const double n = PointCount(rate, total);
-    const double start = n > MAX_SCROLL_STEPS - 1 ? position / (MAX_SCROLL_STEPS / total) : position / rate;
+    double start = position / rate;
+    if (n > MAX_SCROLL_STEPS - 1) {
+        const int positions = MAX_SCROLL_STEPS - StepThumb(total, length);
+        const double last = std::max(0.0, total - (std::isfinite(length) ? std::max(length, 0.0) : 0.0));
+        start = positions > 0 ? std::min(position, positions) * (last / positions) : 0.0;
+    }
     return start > 0 && std::isfinite(start) ? start : 0.0;
 }
 
@@ -99,10 +116,11 @@ ScrollBarSetting GetScrollBarSetting(double rate, double total, double start, do
         return s;
     const double n = PointCount(rate, total);
     if (n > MAX_SCROLL_STEPS - 1) {
-        const double k = MAX_SCROLL_STEPS / total;
-        s.position = ClampToInt(start * k);
-        s.thumb = ClampToInt(length * k);
+        s.thumb = StepThumb(total, length);
         s.range = MAX_SCROLL_STEPS;
+        const int positions = MAX_SCROLL_STEPS - s.thumb;
+        const double last = std::max(0.0, total - (std::isfinite(length) ? std::max(length, 0.0) : 0.0));
+        s.position = last > 0 ? std::min(positions, ClampToInt(std::round(start / last * positions))) : 0;
     } else {
         s.position = ClampToInt(rate * start);
         s.thumb = ClampToInt(rate * length);

@@ -15,13 +15,15 @@
 wxString GetDisplayTimeLabel(double length);
 
 // The scroll bars of the chart windows: `rate` display points per second over `total` seconds of
-// recorded time. Up to 9999 points a step is one point; beyond that the range is fixed at 10000
-// steps over the whole file. A rate or total time that is zero, negative or not finite gives an
-// empty range and start 0.
+// recorded time, `length` seconds shown. Up to 9999 points a step is one point; beyond that the
+// range is fixed at 10000 steps, the thumb at least one step wide, and the thumb's positions
+// spread evenly over the starts from 0 to the one that shows the file's end: the thumb at the
+// right end shows the last `length` seconds, however long the file. A rate or total time that
+// is zero, negative or not finite gives an empty range and start 0.
 constexpr int MAX_SCROLL_STEPS = 10000;
 double GetMaxScrollPos(double rate, double total);
 // The display start (seconds, never negative) of a thumb position.
-double ScrollPositionToStart(int position, double rate, double total);
+double ScrollPositionToStart(int position, double rate, double total, double length);
 struct ScrollBarSetting
 {
     int position = 0;

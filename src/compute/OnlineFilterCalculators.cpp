@@ -232,9 +232,7 @@ CTvxFilterCalculation::CTvxFilterCalculation(const std::vector<double>& coeffici
       m_n(coefficients.empty() ? 1 : static_cast<int>(coefficients.size())),
       m_coef(coefficients.empty() ? std::vector<double>{0.0} : coefficients),
       m_in(2 * static_cast<size_t>(m_n), 0.0),
-      m_out(2 * static_cast<size_t>(m_n), 0.0),
-      m_pos(m_n - 1),
-      m_delay(m_n / 2)
+      m_pos(m_n - 1)
 {
     m_uniform = m_n > 1;
     for (double c : m_coef)

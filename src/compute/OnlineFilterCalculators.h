@@ -140,7 +140,10 @@ private:
 };
 
 // Functions 7 (FIR), 8 (smoothing) and 12 subs 0 … 6 (EEG bands): a FIR filter over A whose
-// input and output lines are kept twice over, so the last n inputs are always contiguous.
+// input line is kept twice over, so the last n inputs are always contiguous. A row gives the
+// filter's output for that row at once: the stored channel's filter is centred (each output
+// placed (n - 1) / 2 samples back), so the value while recording is the stored channel's value of
+// (n - 1) / 2 samples before, the filter's own delay and no more.
 class CTvxFilterCalculation : public CTvxOnlineGenericFn
 {
 public:
@@ -162,11 +165,9 @@ public:
             for (int i = 0; i < m_n; ++i)
                 s += m_coef[i] * line[i];
         }
-        m_out[m_pos] = s;
-        m_out[m_pos + m_n] = s;
         if (--m_pos < 0)
             m_pos = m_n - 1;
-        return static_cast<float>(m_out[m_pos + m_delay]);
+        return static_cast<float>(s);
     }
 
 private:
@@ -174,9 +175,7 @@ private:
     int m_n;
     std::vector<double> m_coef;
     std::vector<double> m_in;
-    std::vector<double> m_out;
     int m_pos;
-    int m_delay;
     // Every tap equal (the moving average): the sum of the line is kept as a running sum, so a
     // row costs the same whatever the length.
     bool m_uniform = false;

@@ -328,7 +328,7 @@ void CDataModule::SetDefaultSettings()
 
 int CDataModule::OnNewFile()
 {
-    m_changed_parts.reset();
+    MarkUnchanged();
     if (!m_temp_folder.empty()) {
         if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder))
             DeleteDirectory(m_temp_folder);

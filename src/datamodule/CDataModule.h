@@ -226,9 +226,16 @@ public:
     // Rebuilds the total time and the last block offset only; the mark time table is made again
     // when next asked for. 0.
     int UpdateTotalRecordingTime();
-    bool IsFileChanged() const { return m_total_time > 0 && m_changed_parts.any(); }
+    // Whether the recording holds anything a save would keep that is not in its file: a change
+    // noted with SetFileChanged, or settings (titles, units, calibration, colours, scales,
+    // function lists, analysis settings, document info) that differ from those last opened or
+    // saved, whichever window or dialog changed them.
+    bool IsFileChanged() const;
     // Notes a change of what a save writes: the save question asks before it is lost.
     void SetFileChanged() { m_changed_parts.set(0); }
+    // The document is as its file holds it (just opened, new, or saved with its data): the
+    // change flags cleared (`all` false: the data's flag only) and the settings kept to compare.
+    void MarkUnchanged(bool all = true);
     // Unless the path lies in the user data folder, its folder becomes the last setting path.
     void SetCurrentFilename(const wxString& path);
     // The progress reporter of long operations (status text, gauge, label, yield); may be null.
@@ -832,6 +839,9 @@ public:
 
     // ---- Members (declaration order of the model)
     std::bitset<32> m_changed_parts;
+    // The settings a save writes, as they were when the document last matched its file.
+    wxString m_unchanged_settings;
+    wxString SettingsText() const;
     CStatusInfo m_status_info;
     std::atomic<int> m_thread_state{0};
     wxStopWatch m_stopwatch;

@@ -64,6 +64,18 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
     if (!records || static_cast<size_t>(index) >= records->size())
         return kChannelInfo;
     (*records)[static_cast<size_t>(index)] = units;
+    // The computed channels of this one take its new unit (a filter's, a derivative's "/s" ...),
+    // and their strips and read-outs with it.
+    CAcquisitionSettings& s = m_acquisition_settings;
+    for (size_t k = 0; k < s.m_comp_settings.size() && k < s.m_comp_units.size(); ++k) {
+        if (s.m_comp_settings[k].m_units[0] != &(*records)[static_cast<size_t>(index)] ||
+            !s.m_comp_settings[k].FollowSource(&s.m_comp_units[k]))
+            continue;
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        for (CDisplayChannel& channel : m_display_channels)
+            if (channel.GetChKind() == 3 && channel.GetChIndex() == static_cast<int>(k))
+                channel.OnChannelSettingsChanged();
+    }
     return 0;
 }
 

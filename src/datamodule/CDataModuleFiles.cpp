@@ -165,6 +165,66 @@ void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString
 // ---------------------------------------------------------------------------------------------
 // Pieces of the data file
 
+wxString CDataModule::SettingsText() const
+{
+    // What a save writes about the recording besides its samples, marks, journal and sequences
+    // (those note their own changes), with the cursors and the display span left out: moving
+    // them is no edit.
+    wxMemoryOutputStream out;
+    m_setting_info.WriteFile(out);
+    WriteFunctionList(out, FnListKind::AnalysisWindow, m_awin_fn_map);
+    WriteFunctionList(out, FnListKind::XYWindow, m_xywin_fn_map);
+    WriteFunctionList(out, FnListKind::FFTWindow, m_fftwin_fn_map);
+    WriteFunctionList(out, FnListKind::OnlineXY, m_online_xywin_fn_map);
+    WriteDisplayTimes(out, m_display_times);
+    const CTvxOnlineCalcData* records[NUM_ONLINE_CALC_KINDS] = {&m_pvloop_data, &m_bp_data, &m_mb_data, &m_mc_data,
+                                                                &m_osb_data};
+    for (int k = 0; k < NUM_ONLINE_CALC_KINDS; ++k)
+        WriteOnlineCalcRecord(out, ONLINE_KINDS[k], *records[k]);
+    for (int i = 0; i < NUM_STORED_ANALYSIS_TYPES; ++i)
+        m_adv_analysis_settings[i].WriteHeader(out);
+    m_import_parameters.WriteFile(out);
+    m_acquisition_settings.WriteFile(out, 0.0, 0, 0);
+    const wxStreamBuffer* buffer = out.GetOutputStreamBuffer();
+    wxString text = wxString::FromUTF8(static_cast<const char*>(buffer->GetBufferStart()), buffer->GetIntPosition());
+    // The unit connected now is no edit of the recording.
+    const int unit = text.Find(wxT("\nDEVICE_NAME_SN:"));
+    if (unit != wxNOT_FOUND) {
+        const size_t end = text.find(wxT('\n'), static_cast<size_t>(unit) + 1);
+        text.erase(static_cast<size_t>(unit), end == wxString::npos ? wxString::npos : end - static_cast<size_t>(unit));
+    }
+    return text;
+}
+
+bool CDataModule::IsFileChanged() const
+{
+    if (!(m_total_time > 0))
+        return false;
+    if (m_changed_parts.any())
+        return true;
+    // Without the memory to compare, the question is asked rather than the work lost.
+    try {
+        return SettingsText() != m_unchanged_settings;
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
+void CDataModule::MarkUnchanged(bool all)
+{
+    if (all)
+        m_changed_parts.reset();
+    else
+        m_changed_parts.reset(0);
+    // A file already written stays saved when there is no memory left to note its settings:
+    // the next question is asked once too often, never once too few.
+    try {
+        m_unchanged_settings = SettingsText();
+    } catch (const std::bad_alloc&) {
+        m_unchanged_settings.clear();
+    }
+}
+
 int CDataModule::SaveFilePieces(wxZipOutputStream& zip, unsigned int& crc_sum, int piece, bool skip_cursor_lookup)
 {
     switch (piece) {

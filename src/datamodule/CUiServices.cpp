@@ -1,5 +1,7 @@
 #include "datamodule/CUiServices.h"
 
+#include "common/MessageCaption.h"
+
 #include <wx/intl.h>
 
 CUiServices& GetNullUiServices()
@@ -11,9 +13,9 @@ CUiServices& GetNullUiServices()
 wxString CUiServices::MessageCaption(MessageKind kind)
 {
     switch (kind) {
-    case MESSAGE_ERROR: return _("Error Dialog");
-    case MESSAGE_WARNING: return _("Warning Dialog");
+    case MESSAGE_ERROR: return MessageCaptionText(EMessageKind::Error);
+    case MESSAGE_WARNING: return MessageCaptionText(EMessageKind::Warning);
     case MESSAGE_INFORMATION: break;
     }
-    return _("Message");
+    return MessageCaptionText(EMessageKind::Information);
 }

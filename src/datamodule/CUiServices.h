@@ -31,9 +31,10 @@ public:
     // How grave a message is.
     enum MessageKind { MESSAGE_INFORMATION, MESSAGE_WARNING, MESSAGE_ERROR };
 
-    // The one caption rule of the program's messages: "Error Dialog" for an error, "Warning
-    // Dialog" for a warning, "Message" for any other message (translated). Every message that
-    // names no caption of its own takes it from here, the toolkit's message log included.
+    // The one caption rule of the program's messages (common/MessageCaption.h): "Error Dialog"
+    // for an error, "Warning Dialog" for a warning, "Message Dialog" for any other message
+    // (translated). Every message that names no caption of its own takes it from here, the
+    // toolkit's message log included.
     static wxString MessageCaption(MessageKind kind);
     // The kind of the document's result `code`: an error above 0, a warning at 0 or below.
     static MessageKind KindOfResult(int code) { return code > 0 ? MESSAGE_ERROR : MESSAGE_WARNING; }

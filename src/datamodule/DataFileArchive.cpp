@@ -269,7 +269,7 @@ int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxStr
         return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
     }
     if (!selection && !settings_only)
-        data.m_changed_parts.reset(0);
+        data.MarkUnchanged(false);
     data.AddtoFileHistory(path);
     return 0;
 }
@@ -1149,7 +1149,7 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
     // From here on the file is the document: its blocks' folders take their places.
     data.MoveBlockFolders(moves);
     oldJournal->Drop();
-    data.m_changed_parts.reset();
+    data.MarkUnchanged();
     try {
         data.FinishBlockFolderMoves(reading.m_blocks, moves);
         if (!reading.m_cut_note.empty())

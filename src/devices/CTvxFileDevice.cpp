@@ -176,7 +176,8 @@ int CTvxFileDevice::LoadFilePiece(wxInputStream& stream, wxString& name)
         result = ReadPlaybackPiece(stream, static_cast<size_t>(GetEntryLimits().playback_values), piece, error);
     TakePlaybackPiece(result, piece);
     if (result != 0)
-        Ui().ShowMessage(_("Error reading playback file"), _("Message"));
+        Ui().ShowMessage(_("Error reading playback file"),
+                         CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR));
     return result;
 }
 

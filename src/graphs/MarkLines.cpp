@@ -68,4 +68,35 @@ double MarkLineX(int index, long n, int width, IndexScale scale)
     return -1.0 + (2.0 * static_cast<double>(Column(index, n, width, scale)) + 1.0) / width;
 }
 
+SeparatorLines SeparatorLineIndexes(const std::vector<int>& separators, long n, int width, int line_width,
+                                    IndexScale scale)
+{
+    SeparatorLines lines;
+    lines.line_width = std::max(line_width, 1);
+    std::vector<int> sorted;
+    for (int s : separators)
+        if (s >= 0 && s <= n)
+            sorted.push_back(s);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (width <= 0) {
+        lines.indexes = sorted;
+        return lines;
+    }
+    long last_column = -1;
+    long closest = -1;
+    for (int s : sorted) {
+        const long column = Column(s, n, width, scale);
+        if (last_column >= 0 && column < last_column + 2)
+            continue;
+        if (last_column >= 0 && (closest < 0 || column - last_column < closest))
+            closest = column - last_column;
+        last_column = column;
+        lines.indexes.push_back(s);
+    }
+    if (closest >= 0 && closest < lines.line_width + 1)
+        lines.line_width = 1;
+    return lines;
+}
+
 } // namespace marklines

@@ -40,4 +40,18 @@ MarkLines MarkLineIndexes(const std::list<CMark>& marks, const std::vector<int>&
 // between two columns; with a width of 0 or less the index's own x.
 double MarkLineX(int index, long n, int width, IndexScale scale = IndexScale::LastPointOnEdge);
 
+// The block separator lines a canvas `width` pixels wide draws over `n` display points, from the
+// separators' display indexes (0 .. n): one line per pixel column at most, and none in the column
+// next to the line before it, so that the trace shows between the lines however many blocks are
+// shown (2000 blocks across 1000 pixels give a line in every other column, not a black chart).
+// Lines that would touch (two of them closer than `line_width` and one more pixel) are drawn one
+// pixel wide; otherwise `line_width` wide. A width of 0 or less keeps every separator.
+struct SeparatorLines
+{
+    std::vector<int> indexes;
+    int line_width = 1;
+};
+SeparatorLines SeparatorLineIndexes(const std::vector<int>& separators, long n, int width, int line_width,
+                                    IndexScale scale = IndexScale::LastPointOnEdge);
+
 } // namespace marklines

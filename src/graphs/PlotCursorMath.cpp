@@ -130,27 +130,44 @@ void DragPolygonEdge(std::vector<CRealPoint>& corners, size_t edge, float px, fl
     }
 }
 
-SpectrumBins BinRange(size_t values, float from, float to)
+SpectrumSpan BinSpan(size_t values, double from, double to)
 {
-    SpectrumBins bins;
-    if (values < 2)
-        return bins;
-    const float n = static_cast<float>(values - 1);
-    bins.first = static_cast<long>(from * n);
-    bins.end = static_cast<long>(to * n);
-    return bins;
+    SpectrumSpan span;
+    span.values = static_cast<long>(values);
+    span.lo = from * static_cast<double>(values);
+    span.hi = to * static_cast<double>(values);
+    if (!std::isfinite(span.lo) || !std::isfinite(span.hi))
+        span.lo = span.hi = 0.0;
+    return span;
 }
 
-long LocationToBin(double location, const SpectrumBins& bins)
+long SpectrumSpan::FirstShown() const
 {
-    return static_cast<long>(static_cast<double>(bins.first) + (location + 1.0) * static_cast<double>(bins.Span()) / 2.0);
+    if (!Drawable())
+        return 0;
+    return std::max(0L, static_cast<long>(std::floor(lo + 0.5)));
 }
 
-double BinToLocation(long bin, const SpectrumBins& bins)
+long SpectrumSpan::LastShown() const
 {
-    if (bins.Span() == 0)
+    if (!Drawable())
+        return -1;
+    return std::min(values - 1, static_cast<long>(std::ceil(hi - 0.5)));
+}
+
+double BinToLocation(double bin, const SpectrumSpan& span)
+{
+    if (!(span.hi > span.lo))
         return -1.0;
-    return static_cast<double>(bin - bins.first) * 2.0 / static_cast<double>(bins.Span()) - 1.0;
+    return -1.0 + 2.0 * (bin - span.lo) / (span.hi - span.lo);
+}
+
+long LocationToBin(double location, const SpectrumSpan& span)
+{
+    if (span.values < 1 || !(span.hi > span.lo) || !std::isfinite(location))
+        return 0;
+    const double bin = span.lo + (location + 1.0) * (span.hi - span.lo) / 2.0;
+    return std::clamp(static_cast<long>(std::floor(bin + 0.5)), 0L, span.values - 1);
 }
 
 bool SpectrumValueToY(double value, double y_min, double y_max, float& y)

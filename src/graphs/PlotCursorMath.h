@@ -1,6 +1,6 @@
 // The arithmetic of the plot canvases' cursors and traces that needs no window: pointer pixels to
 // cursor locations and values, the polygon cursor's edge hit test, the spectrum canvas's bin
-// mapping, the walk over an online ring buffer and the sweep ranges of a sweep display.
+// placement, the walk over an online ring buffer and the sweep ranges of a sweep display.
 //
 // Graph coordinates run from -1 (left, bottom) to 1 (right, top); pixel rows count from the top.
 // A canvas without width or height, or a display of no points, never reaches a division.
@@ -64,21 +64,27 @@ int HitPolygonEdge(const std::vector<CRealPoint>& corners, float px, float py, f
 // down for a horizontal one. Nothing happens for an edge outside the polygon.
 void DragPolygonEdge(std::vector<CRealPoint>& corners, size_t edge, float px, float py, const CGraphCoords& coords);
 
-// The bins of a spectrum of `values` entries shown from fraction `from` to `to` of its bin range:
-// with n = values - 1, first = trunc(from x n) and end = trunc(to x n), in single precision.
-struct SpectrumBins
+// The part of a spectrum of `values` bins a canvas shows. Bin k stands for the frequency k x df
+// (df the spectrum's bin width) and is drawn centred on it, half a bin to either side. The view is
+// given as fractions of the bin range: `lo` = from x values and `hi` = to x values, in bins, are
+// the left and right edges (with from 0 and to 1 the axis runs from 0 to values x df).
+struct SpectrumSpan
 {
-    long first = 0;
-    long end = 0;
-    long Span() const { return end - first; }
-    // A trace needs at least two bins in the range.
-    bool Drawable() const { return end - first >= 2; }
+    long values = 0;
+    double lo = 0.0;
+    double hi = 0.0;
+    // Something to draw: at least one bin and a view of some width.
+    bool Drawable() const { return values >= 1 && hi > lo; }
+    // The bins whose step lies at least partly inside the view (first > last when none does).
+    long FirstShown() const;
+    long LastShown() const;
 };
-SpectrumBins BinRange(size_t values, float from, float to);
-// The bin under a cursor at graph x `location`: trunc(first + (location + 1) x span / 2).
-long LocationToBin(double location, const SpectrumBins& bins);
-// The inverse: (bin - first) x 2 / span - 1; -1 for an empty span.
-double BinToLocation(long bin, const SpectrumBins& bins);
+SpectrumSpan BinSpan(size_t values, double from, double to);
+// The graph x (-1 left edge, 1 right edge) of the centre of bin `bin` (or of any bin position, a
+// half bin being its edge); -1 for a view without width.
+double BinToLocation(double bin, const SpectrumSpan& span);
+// The bin whose step lies under graph x `location`, within 0 .. values - 1; 0 without bins.
+long LocationToBin(double location, const SpectrumSpan& span);
 // Graph y of a spectrum value against the value range; false when the range has no width or
 // either is not finite.
 bool SpectrumValueToY(double value, double y_min, double y_max, float& y);

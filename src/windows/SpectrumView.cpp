@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphs/PlotCursorMath.h"
+
 namespace spectrumview {
 
 int SegmentPoints(double speed, double period)
@@ -90,17 +92,18 @@ void FrequencyBetween(FrequencyView& view, long bin1, long bin2, long bins)
 {
     if (bins < 1)
         return;
-    long low = std::clamp(std::min(bin1, bin2), 0L, bins - 1);
-    long high = std::clamp(std::max(bin1, bin2), 0L, bins);
-    if (high <= low)
-        high = low + 1;
-    view.from = static_cast<double>(low) / static_cast<double>(bins);
-    view.to = static_cast<double>(high) / static_cast<double>(bins);
+    const long low = std::clamp(std::min(bin1, bin2), 0L, bins - 1);
+    const long high = std::clamp(std::max(bin1, bin2), 0L, bins - 1);
+    // Each bin is drawn centred on its frequency: the view runs from the one cursor's bin to the
+    // other's, and one bin alone keeps its own width.
+    const double half = high == low ? 0.5 : 0.0;
+    view.from = std::max(0.0, (static_cast<double>(low) - half) / static_cast<double>(bins));
+    view.to = std::min(1.0, (static_cast<double>(high) + half) / static_cast<double>(bins));
 }
 
 void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double speed)
 {
-    if (!(speed > 0))
+    if (!(speed > 0) || !std::isfinite(max_hz) || !std::isfinite(min_hz) || !(max_hz > min_hz))
         return;
     view.from = min_hz / (speed / 2);
     view.to = max_hz / (speed / 2);
@@ -135,14 +138,18 @@ void ZoomPowerOut(PowerView& view, const std::vector<double>& spectrum)
 
 bool AutoscalePower(PowerView& view, const std::vector<double>& spectrum, const FrequencyView& frequency)
 {
-    const double bins = static_cast<double>(spectrum.size());
-    const long first = std::max(0L, static_cast<long>(bins * frequency.from));
-    const long end = std::min(static_cast<long>(spectrum.size()), static_cast<long>(bins * frequency.to));
-    if (end <= first)
+    const plotmath::SpectrumSpan span = plotmath::BinSpan(spectrum.size(), frequency.from, frequency.to);
+    const long first = span.FirstShown();
+    const long last = span.LastShown();
+    if (last < first)
         return false;
-    const auto [low, high] = std::minmax_element(spectrum.begin() + first, spectrum.begin() + end);
-    view.max = 1.1 * *high;
-    view.min = 0.8 * *low;
+    double high = 0.0;
+    for (long k = first; k <= last; ++k)
+        if (std::isfinite(spectrum[static_cast<size_t>(k)]))
+            high = std::max(high, spectrum[static_cast<size_t>(k)]);
+    // Power starts at 0: a small peak stays as high against a large one as it is.
+    view.min = 0.0;
+    view.max = high > 0.0 ? 1.1 * high : 1.0;
     return true;
 }
 

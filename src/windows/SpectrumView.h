@@ -41,10 +41,12 @@ void ScrollFrequency(FrequencyView& view, Scroll kind, int thumb, double m);
 void HalfFrequency(FrequencyView& view);
 // Doubles the width, keeping the end at 1 at most and the start at 0 at least.
 void DoubleFrequency(FrequencyView& view);
-// The view between two bins of a spectrum of `bins` bins, in ascending order and at least one bin
-// wide. Nothing changes without bins.
+// The view from one bin's centre to the other's of a spectrum of `bins` bins (bin k drawn centred
+// on k, the view's fractions being of the bin range), in ascending order; one bin alone is shown
+// one bin wide. Nothing changes without bins.
 void FrequencyBetween(FrequencyView& view, long bin1, long bin2, long bins);
-// The view of an axis range in Hz (speed the display speed).
+// The view of an axis range in Hz (speed the display speed); a range without width or not finite
+// leaves the view alone.
 void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double speed);
 // Clamps to 0..1 (the window draws only inside).
 void ClampFrequency(FrequencyView& view);
@@ -58,8 +60,9 @@ void ZoomPowerIn(PowerView& view);
 // Doubles the span around the centre; the top stays at most 1.1 x the spectrum's largest value,
 // the bottom at most 0.8 x its smallest.
 void ZoomPowerOut(PowerView& view, const std::vector<double>& spectrum);
-// 1.1 x the largest and 0.8 x the smallest value of the visible bins int(S x from) up to, not
-// including, int(S x to). An empty bin range keeps the view. True when it changed.
+// From 0 to 1.1 x the largest value of the bins shown (those whose step lies at least partly
+// inside the frequency view; 0 to 1 when none is above 0). A view without bins keeps the power
+// range. True when it changed.
 bool AutoscalePower(PowerView& view, const std::vector<double>& spectrum, const FrequencyView& frequency);
 // Moves the range by a vertical drag; the bottom stops at 0, keeping the span.
 void DragPower(PowerView& view, double offset);

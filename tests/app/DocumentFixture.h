@@ -247,6 +247,18 @@ protected:
         return data.m_block_list.back();
     }
 
+    // The whole recording in view, as the display time menu's "all" shows it (up to 100000 points);
+    // the display's fill result.
+    int ShowWholeRecording()
+    {
+        double start = 0.0, length = 0.0;
+        doc->m_data_module.OnDisplayAllData(start, length, 100000, 100000);
+        doc->UpdateCurrentView();
+        doc->m_display_start = start;
+        doc->m_display_length = length;
+        return doc->SetDisplayTime();
+    }
+
     // Settings with the given analog channels in use and displayed, applied to the document.
     void ShowChannels(std::initializer_list<int> ids)
     {

@@ -29,9 +29,9 @@ TEST(DisplayTimeLabel, FormatsEachRangeInTheCLocale)
 TEST(ScrollMapping, PointsUpTo9999AndTenThousandStepsBeyond)
 {
     EXPECT_EQ(GetMaxScrollPos(200.0, 100.0), 10000.0);
-    EXPECT_DOUBLE_EQ(ScrollPositionToStart(5000, 200.0, 100.0), 50.0);
+    EXPECT_DOUBLE_EQ(ScrollPositionToStart(5000, 200.0, 100.0, 10.0), 50.0);
     EXPECT_EQ(GetMaxScrollPos(200.0, 20.0), 4000.0);
-    EXPECT_DOUBLE_EQ(ScrollPositionToStart(1000, 200.0, 20.0), 5.0);
+    EXPECT_DOUBLE_EQ(ScrollPositionToStart(1000, 200.0, 20.0, 2.0), 5.0);
 
     ScrollBarSetting small = GetScrollBarSetting(200.0, 20.0, 5.0, 2.0);
     EXPECT_EQ(small.position, 1000);
@@ -44,13 +44,36 @@ TEST(ScrollMapping, PointsUpTo9999AndTenThousandStepsBeyond)
     EXPECT_EQ(large.range, 10000);
 }
 
+// Beyond 9999 points the thumb's last position shows the file's last `length` seconds, and the
+// first its start, whatever the length (shorter than one step included).
+TEST(ScrollMapping, TheLastThumbPositionShowsTheEndOfALongFile)
+{
+    const struct
+    {
+        double rate, total, length;
+    } cases[] = {{1.0, 86400.0, 2.0}, {1.0, 86400.0, 5.0}, {1000.0, 86400.0, 10.0}, {100.0, 86400.0, 3600.0},
+                 {200.0, 100.0, 0.001}, {200.0, 100.0, 100.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const ScrollBarSetting end = GetScrollBarSetting(c.rate, c.total, c.total - c.length, c.length);
+        ASSERT_EQ(end.range, MAX_SCROLL_STEPS);
+        EXPECT_GE(end.thumb, 1);
+        EXPECT_EQ(end.position, end.range - end.thumb);
+        EXPECT_NEAR(ScrollPositionToStart(end.range - end.thumb, c.rate, c.total, c.length), c.total - c.length,
+                    1e-9 * c.total);
+        EXPECT_EQ(GetScrollBarSetting(c.rate, c.total, 0.0, c.length).position, 0);
+        // A position past the last one shows the end too.
+        EXPECT_NEAR(ScrollPositionToStart(end.range, c.rate, c.total, c.length), c.total - c.length, 1e-9 * c.total);
+    }
+}
+
 TEST(ScrollMapping, BadTotalsAndRatesGiveASaneRangeAndStart)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct { double rate; double total; } bad[] = {{200, 0}, {0, 100}, {-5, 100}, {200, -1}, {nan, 10}, {200, nan}};
     for (const auto& c : bad) {
         EXPECT_EQ(GetMaxScrollPos(c.rate, c.total), 0.0);
-        EXPECT_EQ(ScrollPositionToStart(300, c.rate, c.total), 0.0);
+        EXPECT_EQ(ScrollPositionToStart(300, c.rate, c.total, 1.0), 0.0);
         const ScrollBarSetting s = GetScrollBarSetting(c.rate, c.total, 1.0, 1.0);
         EXPECT_EQ(s.range, 0);
         EXPECT_GE(s.position, 0);
@@ -58,7 +81,7 @@ TEST(ScrollMapping, BadTotalsAndRatesGiveASaneRangeAndStart)
     // Ten hours at 100000 points per second: far beyond int, still the 10000-step mapping.
     const double total = 36000.0;
     EXPECT_EQ(GetMaxScrollPos(100000.0, total), 10000.0);
-    EXPECT_NEAR(ScrollPositionToStart(5000, 100000.0, total), 18000.0, 1e-6);
+    EXPECT_NEAR(ScrollPositionToStart(5000, 100000.0, total, 3600.0), 18000.0, 1e-6);
     const ScrollBarSetting s = GetScrollBarSetting(100000.0, total, 18000.0, 3600.0);
     EXPECT_EQ(s.position, 5000);
     EXPECT_EQ(s.thumb, 1000);

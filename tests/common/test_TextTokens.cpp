@@ -53,3 +53,34 @@ TEST(TextTokens, SplitsLikeTheToolkitTokenizer)
         EXPECT_EQ(Ours(c.line, c.delimiters), Toolkits(c.line, c.delimiters)) << c.line;
     }
 }
+
+// Quoted fields as comma-separated files write them: delimiters inside are text, two quotes are
+// one, the blanks after a comma stay with the next field (a number reads past them).
+TEST(TextTokens, QuotedFieldsKeepTheirDelimitersAndQuotes)
+{
+    const struct
+    {
+        const char* line;
+        const char* delimiters;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"Time, Flow,\"Pressure, \"\"LV\"\"\"", ",", {"Time", " Flow", "Pressure, \"LV\""}},
+        {"\"a,b\",c", ",", {"a,b", "c"}},
+        {"1, \"2\", 3", ",", {"1", "2", " 3"}},
+        {"\"\",x", ",", {"", "x"}},
+        {"\"x\"junk,y", ",", {"x", "y"}},
+        {"\"never closed, at all", ",", {"never closed, at all"}},
+        {"\"say \"\"hi\"\"\"\t\"b\tc\"", "\t", {"say \"hi\"", "b\tc"}},
+        {"\"a b\"  c", " ", {"a b", "c"}},
+        {"5\" disc,2", ",", {"5\" disc", "2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> fields;
+        texttokens::SplitFields(c.line, texttokens::Delimiters(wxString::FromUTF8(c.delimiters)), fields);
+        EXPECT_EQ(fields, c.fields) << c.line;
+        // The fast splitter sees the same fields, quotes taken off.
+        std::vector<std::string_view> views;
+        texttokens::Split(c.line, texttokens::Delimiters(wxString::FromUTF8(c.delimiters)), views);
+        EXPECT_EQ(views.size(), c.fields.size()) << c.line;
+    }
+}

@@ -287,37 +287,58 @@ TEST(StoredFilter, BadLengthsGiveAnEmptyChannel)
     }
 }
 
-TEST(OnlineFilter, DelayLineAndAgreementWithStoredData)
+// The value a FIR channel gives while recording is the stored channel's value of (n - 1) / 2
+// samples before, the filter's own delay: a 51-tap band at 1000 samples/s lags by 25 ms (not the
+// 49 ms it once did). Over filters of odd and even length, a moving average among them, and a
+// signal of two sines.
+TEST(OnlineFilter, TheRecordingsValueIsTheStoredValueOneFilterDelayEarlier)
 {
     CCompChannelSettings s = Fn(7, 0);
     s.m_param[0] = 100.0;
     OnlineRowDriver unused(100.0);
     float row[256] = {};
     {
+        // One tap: the input itself.
         CTvxFilterCalculation pass({1.0}, &s);
         for (float x : {3.0f, -1.0f, 7.5f}) {
             row[0] = x;
             EXPECT_EQ(pass.Eval(row), x);
         }
-    }
-    {
-        CTvxFilterCalculation previous({1.0, 0.0, 0.0, 0.0, 0.0}, &s);
-        float last = 0.0f;
-        for (float x : {3.0f, -1.0f, 7.5f, 2.0f, 9.0f, 4.0f, 1.0f}) {
-            row[0] = x;
-            EXPECT_EQ(previous.Eval(row), last);
-            last = x;
+        // The weight on the input of two rows ago: that input, no later.
+        CTvxFilterCalculation two_back({0.0, 0.0, 1.0, 0.0, 0.0}, &s);
+        const float inputs[] = {3.0f, -1.0f, 7.5f, 2.0f, 9.0f, 4.0f, 1.0f};
+        for (int i = 0; i < 7; ++i) {
+            row[0] = inputs[i];
+            EXPECT_EQ(two_back.Eval(row), i >= 2 ? inputs[i - 2] : 0.0f) << i;
         }
     }
-    // A 51-tap band pass: the online value is the stored output 49 rows earlier.
-    std::deque<float> in = Sine(600, 7.0, 100.0);
+    std::deque<float> in = Sine(1200, 7.0, 100.0);
     for (size_t i = 0; i < in.size(); ++i)
         in[i] += 0.3f * std::sin(0.9 * i);
-    const CCompChannelSettings fir = Fn(7, 0, {12.0, 4.0, 51, 0});
-    const Stored r = Compute(fir, 100.0, in);
-    const std::vector<float> v = FilterOnline(fir, 100.0, in);
-    for (size_t i = 100; i < 500; ++i)
-        ASSERT_NEAR(v[i], r.out[i - 49], 1e-5) << i;
+    const struct
+    {
+        CCompChannelSettings settings;
+        long taps;
+    } filters[] = {
+        {Fn(7, 0, {12.0, 4.0, 51, 0}), 51},
+        {Fn(7, 0, {20.0, 0.0, 50, 0}), 50},
+        {Fn(7, 0, {5.0, 0.0, 101, 3}), 101},
+        {Fn(8, 0, {0, 0, 21, 0}), 21},
+    };
+    for (const auto& f : filters) {
+        SCOPED_TRACE(f.taps);
+        const Stored r = Compute(f.settings, 100.0, in);
+        const std::vector<float> v = FilterOnline(f.settings, 100.0, in);
+        ASSERT_EQ(v.size(), in.size());
+        // The filter as designed (an even tap count may be designed one longer).
+        CCompChannelSettings copy = f.settings;
+        copy.m_param[0] = 100.0;
+        const long taps = static_cast<long>(CTvxFilter(&copy).GetCoefficients().size());
+        ASSERT_GE(taps, f.taps);
+        const long delay = (taps - 1) / 2;
+        for (size_t i = 300; i < 900; ++i)
+            ASSERT_NEAR(v[i], r.out[i - static_cast<size_t>(delay)], 1e-5) << i;
+    }
 }
 
 // ---- Notch -----------------------------------------------------------------------------------

@@ -103,3 +103,37 @@ TEST(MarkLines, EachCanvasScaleGroupsAndPlacesTheLinesInItsOwnColumns)
     EXPECT_DOUBLE_EQ(marklines::MarkLineX(250, 1000, 0, IndexScale::OverPointCount), -0.5);
     EXPECT_DOUBLE_EQ(marklines::MarkLineX(333, 1000, 0, IndexScale::LastPointOnEdge), -1.0 + 666.0 / 999.0);
 }
+
+// Block lines across a canvas: wide apart they keep their width; crowded they keep a free column
+// between them and thin to one pixel; a canvas of no width keeps them all.
+TEST(SeparatorLines, CrowdedBlockLinesLeaveTheTraceColumnsBetweenThem)
+{
+    // Four blocks over 400 columns: 100 columns apart, three pixels wide.
+    const marklines::SeparatorLines wide = marklines::SeparatorLineIndexes({250, 500, 750}, 1001, 400, 3);
+    EXPECT_EQ(wide.indexes, (std::vector<int>{250, 500, 750}));
+    EXPECT_EQ(wide.line_width, 3);
+
+    // 2000 blocks of 10 points over 400 columns (a separator every fifth of a column).
+    std::vector<int> many;
+    for (int b = 1; b < 2000; ++b)
+        many.push_back(b * 10);
+    const marklines::SeparatorLines crowded = marklines::SeparatorLineIndexes(many, 20000, 400, 3);
+    EXPECT_EQ(crowded.line_width, 1);
+    ASSERT_GE(crowded.indexes.size(), 150u);
+    EXPECT_LE(crowded.indexes.size(), 200u) << "a line in every other column at most";
+    for (size_t i = 1; i < crowded.indexes.size(); ++i) {
+        const double gap = (crowded.indexes[i] - crowded.indexes[i - 1]) * 400.0 / 19999.0;
+        EXPECT_GT(gap, 1.0) << crowded.indexes[i];
+    }
+
+    // Three pixels apart: a 3-pixel line would touch the next one, so they are one pixel wide.
+    EXPECT_EQ(marklines::SeparatorLineIndexes({30, 33, 36}, 400, 400, 3, marklines::IndexScale::OverPointCount)
+                  .line_width,
+              1);
+    EXPECT_EQ(marklines::SeparatorLineIndexes({30, 34, 38}, 400, 400, 3, marklines::IndexScale::OverPointCount)
+                  .line_width,
+              3);
+    // Out of range and repeated separators go; no width keeps every one.
+    EXPECT_EQ(marklines::SeparatorLineIndexes({-1, 5, 5, 900}, 100, 400, 3).indexes, (std::vector<int>{5}));
+    EXPECT_EQ(marklines::SeparatorLineIndexes({1, 2, 3}, 100, 0, 3).indexes, (std::vector<int>{1, 2, 3}));
+}

@@ -91,34 +91,45 @@ TEST(PlotCursorMath, PolygonEdgesAreHitAndDragged)
     EXPECT_DOUBLE_EQ(two[0].x, 0.0);
 }
 
-TEST(PlotCursorMath, SpectrumBinsBothWays)
+TEST(PlotCursorMath, SpectrumBinsCentredOnTheirFrequencies)
 {
-    // 513 values shown from 0 to 0.5: bins 0 .. 256.
-    const SpectrumBins bins = BinRange(513, 0.0f, 0.5f);
-    EXPECT_EQ(bins.first, 0);
-    EXPECT_EQ(bins.end, 256);
-    EXPECT_TRUE(bins.Drawable());
-    EXPECT_EQ(LocationToBin(-0.5, bins), 64);
-    EXPECT_EQ(LocationToBin(0.5, bins), 192);
-    EXPECT_EQ(LocationToBin(1.0, bins), 256);
-    EXPECT_EQ(LocationToBin(-1.0, bins), 0);
-    EXPECT_DOUBLE_EQ(BinToLocation(64, bins), -0.5);
-    EXPECT_DOUBLE_EQ(BinToLocation(192, bins), 0.5);
-    // Every bin maps back onto itself.
-    for (long b = bins.first; b <= bins.end; ++b)
-        EXPECT_EQ(LocationToBin(BinToLocation(b, bins) + 1e-9, bins), b) << b;
+    // 512 bins shown from 0 to 0.5: the view's edges are bin positions 0 and 256, bin k centred on k.
+    const SpectrumSpan span = BinSpan(512, 0.0, 0.5);
+    EXPECT_TRUE(span.Drawable());
+    EXPECT_EQ(span.FirstShown(), 0);
+    EXPECT_EQ(span.LastShown(), 256); // its left half reaches into the view
+    EXPECT_DOUBLE_EQ(BinToLocation(0, span), -1.0);
+    EXPECT_DOUBLE_EQ(BinToLocation(64, span), -0.5);
+    EXPECT_DOUBLE_EQ(BinToLocation(128, span), 0.0);
+    EXPECT_DOUBLE_EQ(BinToLocation(256, span), 1.0);
+    EXPECT_DOUBLE_EQ(BinToLocation(63.5, span), -0.5 - 1.0 / 256); // the edge between bins 63 and 64
+    EXPECT_EQ(LocationToBin(-0.5, span), 64);
+    EXPECT_EQ(LocationToBin(-1.0, span), 0);
+    EXPECT_EQ(LocationToBin(1.0, span), 256);
+    // A location anywhere on a bin's step gives that bin; every bin maps back onto itself.
+    EXPECT_EQ(LocationToBin(BinToLocation(63.6, span), span), 64);
+    EXPECT_EQ(LocationToBin(BinToLocation(64.4, span), span), 64);
+    for (long b = 0; b <= 256; ++b)
+        EXPECT_EQ(LocationToBin(BinToLocation(static_cast<double>(b), span), span), b) << b;
 
-    const SpectrumBins part = BinRange(1001, 0.25f, 0.75f);
-    EXPECT_EQ(part.first, 250);
-    EXPECT_EQ(part.end, 750);
-    EXPECT_EQ(LocationToBin(0.0, part), 500);
+    // A view from 10.2 to 20.5 bins: bins 10 (9.5 .. 10.5) to 20 (19.5 .. 20.5) reach into it.
+    const SpectrumSpan part = BinSpan(100, 0.102, 0.205);
+    EXPECT_EQ(part.FirstShown(), 10);
+    EXPECT_EQ(part.LastShown(), 20);
+    const SpectrumSpan edge = BinSpan(100, 0.105, 0.2);
+    EXPECT_EQ(edge.FirstShown(), 11) << "bin 10 ends on the left edge";
+    // Past the last bin the cursor stays on it; a view past the end shows none.
+    EXPECT_EQ(LocationToBin(1.0, BinSpan(100, 0.5, 1.5)), 99);
+    const SpectrumSpan beyond = BinSpan(100, 1.2, 1.5);
+    EXPECT_GT(beyond.FirstShown(), beyond.LastShown());
 
-    // Too few values or bins: nothing to draw, no division.
-    EXPECT_FALSE(BinRange(0, 0.0f, 1.0f).Drawable());
-    EXPECT_FALSE(BinRange(1, 0.0f, 1.0f).Drawable());
-    EXPECT_FALSE(BinRange(2, 0.0f, 1.0f).Drawable());
-    EXPECT_TRUE(BinRange(3, 0.0f, 1.0f).Drawable());
-    EXPECT_DOUBLE_EQ(BinToLocation(3, SpectrumBins{}), -1.0);
+    // No bins or a view without width: nothing to draw, no division.
+    EXPECT_FALSE(BinSpan(0, 0.0, 1.0).Drawable());
+    EXPECT_FALSE(BinSpan(100, 0.5, 0.5).Drawable());
+    EXPECT_TRUE(BinSpan(1, 0.0, 1.0).Drawable());
+    EXPECT_DOUBLE_EQ(BinToLocation(3, SpectrumSpan{}), -1.0);
+    EXPECT_EQ(LocationToBin(0.5, SpectrumSpan{}), 0);
+    EXPECT_EQ(LocationToBin(std::nan(""), span), 0);
 
     float y = 7.0f;
     EXPECT_TRUE(SpectrumValueToY(5.0, 0.0, 10.0, y));

@@ -3,6 +3,7 @@
 #include "common/ui/OffScreenPicture.h"
 
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/WheelFocusFilter.h"
 #include "graphs/ui/CSetScaleDlg.h"
 
 #include <wx/numdlg.h>
@@ -67,6 +68,8 @@ bool CTestApp::OnInit()
     wxInitAllImageHandlers();
     // Messages go to the error output, never into a message box at the next idle moment.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // The program's own filter of the mouse wheel, as the program installs it.
+    CWheelFocusFilter::Install();
     return true;
 }
 
@@ -95,8 +98,18 @@ int CDialogHook::Enter(wxDialog* dialog)
 {
     const std::string title = dialog ? dialog->GetTitle().utf8_string() : std::string();
     m_titles.push_back(title);
+    // The toolkit shows a box whose caption is empty or its own default ("Message") without a
+    // title: every box of the program has a caption of the one caption rule or its own.
+    if (const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        const wxString caption = box->GetCaption();
+        if (caption.empty() || caption == wxASCII_STR(wxMessageBoxCaptionStr))
+            ADD_FAILURE() << "message box \"" << box->GetMessage().utf8_string()
+                          << "\" has no title the toolkit shows (caption \"" << caption.utf8_string() << "\")";
+    }
     if (m_handlers.empty()) {
-        ADD_FAILURE() << "unexpected modal dialog \"" << title << "\"";
+        const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        ADD_FAILURE() << "unexpected modal dialog \"" << title << "\""
+                      << (box ? " saying \"" + box->GetMessage().utf8_string() + "\"" : std::string());
         return wxID_CANCEL;
     }
     Handler handler = std::move(m_handlers.front());
@@ -835,6 +848,48 @@ bool TypeIntoField(wxWindow* field, const std::string& text)
     if (!text.empty() && !sim.Text(text.c_str()))
         return false;
     return PumpUntil([&] { return shown() == wxString::FromUTF8(text); });
+}
+
+bool TurnWheelOver(wxWindow* window, int notches)
+{
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+    if (!window)
+        return false;
+    wxUIActionSimulator sim;
+    const wxPoint centre = window->GetScreenRect().GetPosition() + window->GetSize() / 2;
+    sim.MouseMove(centre);
+    if (!PumpUntil([&] { return wxGetMousePosition() == centre; }))
+        return false;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
+    if (!pointer)
+        return false;
+    for (int n = 0; n < std::abs(notches); ++n) {
+        gint x = 0;
+        gint y = 0;
+        GdkWindow* under = gdk_device_get_window_at_position(pointer, &x, &y);
+        if (!under)
+            return false;
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.window = GDK_WINDOW(g_object_ref(under));
+        event->scroll.send_event = FALSE;
+        event->scroll.time = GDK_CURRENT_TIME;
+        event->scroll.x = x;
+        event->scroll.y = y;
+        event->scroll.x_root = centre.x;
+        event->scroll.y_root = centre.y;
+        event->scroll.direction = notches > 0 ? GDK_SCROLL_DOWN : GDK_SCROLL_UP;
+        gdk_event_set_device(event, pointer);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+        RunPendingEvents();
+    }
+    return true;
+#else
+    static_cast<void>(window);
+    static_cast<void>(notches);
+    return false;
+#endif
 }
 
 bool PressTabToLeave(wxWindow* field)

@@ -241,6 +241,11 @@ bool SetControlValue(wxWindow* control, const std::string& value);
 // field the focus, selects all its text and types `text` over it (an empty `text` deletes it).
 // False when the field did not take the focus or the text did not arrive.
 bool TypeIntoField(wxWindow* field, const std::string& text);
+// Moves the pointer over the middle of `window` and turns the mouse wheel by `notches` (positive:
+// towards the user, down the page), as the pointer device reports it to the toolkit; the events
+// it gives have run when this returns. False without the toolkit's pointer.
+bool TurnWheelOver(wxWindow* window, int notches);
+
 // Presses Tab in the focused field and waits until the focus has left `field` and the events of
 // the focus change (a message shown after it included) have run. False when the focus stayed.
 bool PressTabToLeave(wxWindow* field);

@@ -27,8 +27,7 @@ window_shown() {
   xwininfo -root -tree 2>/dev/null | grep -q "$1"
 }
 
-# A message box of the program on screen: a shown window of the dialog type (GTK leaves the
-# title off an information box captioned "Message").
+# A message box of the program on screen: a shown window of the dialog type, whatever its title.
 message_box_shown() {
   local window
   for window in $(xdotool search --onlyvisible --class plotrella 2>/dev/null); do

@@ -42,21 +42,27 @@ TEST(SpectrumFrequency, HalfDoubleAndBetweenCursors)
     HalfFrequency(v);
     EXPECT_DOUBLE_EQ(v.to, 0.5);
 
+    // Bin k is drawn centred on k: the view runs from one cursor's bin to the other's.
     FrequencyBetween(v, 300, 100, 500); // crossed cursors are ordered
     EXPECT_DOUBLE_EQ(v.from, 0.2);
     EXPECT_DOUBLE_EQ(v.to, 0.6);
-    FrequencyBetween(v, 250, 250, 500); // one bin keeps one bin's width
-    EXPECT_DOUBLE_EQ(v.from, 0.5);
-    EXPECT_DOUBLE_EQ(v.to, 0.502);
-    FrequencyBetween(v, 499, 499, 500);
-    EXPECT_DOUBLE_EQ(v.to, 1.0);
-    EXPECT_LT(v.from, v.to);
+    FrequencyBetween(v, 250, 250, 500); // one bin keeps one bin's width, around its centre
+    EXPECT_DOUBLE_EQ(v.from, 249.5 / 500);
+    EXPECT_DOUBLE_EQ(v.to, 250.5 / 500);
+    FrequencyBetween(v, 0, 0, 500);
+    EXPECT_DOUBLE_EQ(v.from, 0.0);
+    EXPECT_DOUBLE_EQ(v.to, 0.5 / 500);
+    FrequencyBetween(v, 499, 520, 500); // a bin past the end is the last one
+    EXPECT_DOUBLE_EQ(v.from, 498.5 / 500);
+    EXPECT_DOUBLE_EQ(v.to, 499.5 / 500);
     const FrequencyView before = v;
     FrequencyBetween(v, 0, 10, 0);
     EXPECT_EQ(v.from, before.from);
 
     FrequencyFromAxis(v, 500, 0, 1000);
     EXPECT_DOUBLE_EQ(v.from, 0.0);
+    EXPECT_DOUBLE_EQ(v.to, 1.0);
+    FrequencyFromAxis(v, 20, 20, 1000); // no width: the view stays
     EXPECT_DOUBLE_EQ(v.to, 1.0);
 }
 
@@ -102,13 +108,21 @@ TEST(SpectrumPower, ZoomAutoscaleAndDrag)
     ZoomPowerOut(p, spectrum);
     EXPECT_DOUBLE_EQ(p.min, 0.4); // never above 0.8 x the minimum
 
-    EXPECT_TRUE(AutoscalePower(p, spectrum, {0.25, 0.75})); // bins 1 and 2
-    EXPECT_DOUBLE_EQ(p.max, 2.2);
-    EXPECT_DOUBLE_EQ(p.min, 0.8);
+    // The power axis starts at 0 whatever the smallest value; its top fits the bins drawn in the
+    // view, a bin half inside it included (bins 1 and 2 whole, bin 3 from 2.5 to the edge at 3).
+    EXPECT_TRUE(AutoscalePower(p, spectrum, {0.25, 0.75}));
+    EXPECT_DOUBLE_EQ(p.max, 4.4);
+    EXPECT_DOUBLE_EQ(p.min, 0.0);
+    EXPECT_TRUE(AutoscalePower(p, spectrum, {0.45, 0.6})); // bin 2 alone (1.5 to 2.5)
+    EXPECT_DOUBLE_EQ(p.max, 1.1);
+    EXPECT_DOUBLE_EQ(p.min, 0.0);
     // No bins in view: the range stays.
-    EXPECT_FALSE(AutoscalePower(p, spectrum, {0.5, 0.6}));
+    EXPECT_FALSE(AutoscalePower(p, spectrum, {1.5, 2.0}));
     EXPECT_FALSE(AutoscalePower(p, {}, {0, 1}));
-    EXPECT_DOUBLE_EQ(p.max, 2.2);
+    EXPECT_DOUBLE_EQ(p.max, 1.1);
+    // A spectrum of zeros gets a range of some height.
+    EXPECT_TRUE(AutoscalePower(p, {0.0, 0.0, 0.0}, {0, 1}));
+    EXPECT_DOUBLE_EQ(p.max, 1.0);
 
     p = {1, 3};
     DragPower(p, 0.5);

@@ -1,4 +1,5 @@
 #include "analysis/ui/CCalculationsDialogBase.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -471,12 +472,12 @@ COfflineCalcData* CCalculationsDialogBase::GetAnalysisSettings()
 
 void CCalculationsDialogBase::LoadParameterData()
 {
-    wxMessageBox(wxT("Not Yet Implemented\n"), _("Message"), wxOK | wxCENTRE, this);
+    wxMessageBox(wxT("Not Yet Implemented\n"), MessageCaptionText(EMessageKind::Information), wxOK | wxCENTRE, this);
 }
 
 void CCalculationsDialogBase::ShowMessage(const wxString& message)
 {
-    wxMessageBox(message, _("Message"), wxOK | wxCENTRE, this);
+    wxMessageBox(message, MessageCaptionText(EMessageKind::Information), wxOK | wxCENTRE, this);
 }
 
 void CCalculationsDialogBase::FillChannelChoice(wxComboBox& combo, int wanted, bool with_none)

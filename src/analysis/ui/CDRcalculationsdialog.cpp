@@ -345,7 +345,7 @@ int CDRcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
     if (m_mark_choice_attr)
         m_mark_choice_attr->DecRef();
     m_mark_choice_attr = new wxGridCellAttr;
-    m_mark_choice_attr->SetEditor(new wxGridCellChoiceEditor(marks, true));
+    m_mark_choice_attr->SetEditor(CSheet::NewChoiceEditor(marks));
 
     std::map<int, wxString> titles;
     if (doc)
@@ -359,7 +359,7 @@ int CDRcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
     if (m_title_choice_attr)
         m_title_choice_attr->DecRef();
     m_title_choice_attr = new wxGridCellAttr;
-    m_title_choice_attr->SetEditor(new wxGridCellChoiceEditor(title_choices, true));
+    m_title_choice_attr->SetEditor(CSheet::NewChoiceEditor(title_choices));
 
     m_fit_table->SetRowCount(4);
     m_fit_table->SetColLabelValue(FIT_GUESS_COL, _("Initial Guess"));
@@ -534,9 +534,15 @@ void CDRcalculationsdialog::SaveParameterData()
 
 void CDRcalculationsdialog::OnConcTableEdited(wxGridEvent& event)
 {
-    // Rows are added and the concentrations read once the editor has closed.
-    if (event.GetCol() == 0)
+    // A number typed into the entry row makes a new entry row below it at once: the Enter that
+    // confirmed it moves the cursor down there, and the next number typed goes into that row
+    // instead of over this one. The concentrations are read once the editor has closed.
+    if (event.GetCol() == 0) {
+        const int last = m_conc_table->GetNumberRows() - 1;
+        if (event.GetRow() == last && !m_conc_table->GetCellValue(last, 0).IsEmpty())
+            AddConcRow({wxString(), wxString(), *wxBLUE});
         m_conc_table_edited = true;
+    }
     event.Skip();
 }
 

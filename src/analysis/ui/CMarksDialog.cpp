@@ -1,4 +1,5 @@
 #include "analysis/ui/CMarksDialog.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 
@@ -75,7 +76,7 @@ private:
 
 void ShowMessage(wxWindow* parent, const wxString& text)
 {
-    wxMessageDialog box(parent, text, _("Message"), wxOK);
+    wxMessageDialog box(parent, text, MessageCaptionText(EMessageKind::Information), wxOK);
     box.ShowModal();
 }
 
@@ -169,7 +170,7 @@ void CMarksDialog::UpdateDialogWithMarks(const std::vector<MarkValueTime>& marks
         time_attr->SetReadOnly(true);
         m_mark_sheet->SetColAttr(CMarksTable::COL_TIME, time_attr);
         auto* channel_attr = new wxGridCellAttr;
-        channel_attr->SetEditor(new wxGridCellChoiceEditor(m_table.ChannelNames(), true));
+        channel_attr->SetEditor(CSheet::NewChoiceEditor(m_table.ChannelNames()));
         m_mark_sheet->SetColAttr(CMarksTable::COL_CHANNEL, channel_attr);
         auto* show_attr = new wxGridCellAttr;
         auto* show_editor = new wxGridCellBoolEditor;

@@ -1,4 +1,5 @@
 #include "analysis/ui/CMaxRespAutoMarkDlg.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,7 +257,7 @@ bool CMaxRespAutoMarkDlg::TransferDataFromWindow()
                                                         m_sel_stop->GetSelection(), m_sel_stop_text->GetValue(), &stop);
     if (refusal.empty())
         return true;
-    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    wxMessageBox(refusal, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, this);
     (stop ? m_sel_stop_text : m_sel_start_text)->SetFocus();
     return false;
 }

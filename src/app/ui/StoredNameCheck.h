@@ -3,19 +3,22 @@
 // stored changes.
 #pragma once
 
+#include "common/MessageCaption.h"
+
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
 #include "model/SectionText.h"
 
 // True when `name` can be stored; otherwise shows why (`what` names the kind of name, e.g. "sweep
-// group name") in a message box with `caption` (the default "Message") and returns false.
+// group name") in a message box with `caption` (by default the error caption of the one caption
+// rule) and returns false.
 inline bool AcceptStoredName(wxWindow* parent, const wxString& what, const wxString& name,
                              const wxString& caption = wxString())
 {
     if (!sectiontext::HasLineBreak(name))
         return true;
-    wxMessageBox(sectiontext::LineBreakMessage(what, name), caption.empty() ? _("Message") : caption,
-                 wxOK | wxICON_ERROR, parent);
+    wxMessageBox(sectiontext::LineBreakMessage(what, name),
+                 caption.empty() ? MessageCaptionText(EMessageKind::Error) : caption, wxOK | wxICON_ERROR, parent);
     return false;
 }

@@ -1,4 +1,5 @@
 #include "common/ui/NumberField.h"
+#include "common/MessageCaption.h"
 
 #include <memory>
 
@@ -57,10 +58,12 @@ void ReportNotANumber(wxWindow* field, const wxString& text, const wxString& nam
     const wxString message = typednumber::NotANumberMessage(name.empty() ? LabelOf(field) : name, text);
     wxWeakRef<wxWindow> top(field ? wxGetTopLevelParent(field) : nullptr);
     if (!defer || !wxTheApp) {
-        wxMessageBox(message, _("Message"), wxOK | wxICON_EXCLAMATION, top.get());
+        wxMessageBox(message, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, top.get());
         return;
     }
-    wxTheApp->CallAfter([message, top] { wxMessageBox(message, _("Message"), wxOK | wxICON_EXCLAMATION, top.get()); });
+    wxTheApp->CallAfter([message, top] {
+        wxMessageBox(message, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, top.get());
+    });
 }
 
 void CheckOnFocusLoss(wxTextCtrl* field, const wxString& name, bool allow_empty)
@@ -124,7 +127,8 @@ bool TellCellRefusal(wxGrid* grid, const wxString& refusal, int row, int column)
         grid->SetGridCursor(row, column);
         grid->MakeCellVisible(row, column);
     }
-    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, grid ? wxGetTopLevelParent(grid) : nullptr);
+    wxMessageBox(refusal, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION,
+                 grid ? wxGetTopLevelParent(grid) : nullptr);
     if (grid)
         grid->SetFocus();
     return false;
@@ -139,7 +143,8 @@ bool ReadOrTell(wxTextCtrl* field, double& value, const wxString& name, bool all
         return true;
     if (allow_empty && wxString(text).Trim(true).Trim(false).empty())
         return true;
-    wxMessageBox(typednumber::NotANumberMessage(name.empty() ? LabelOf(field) : name, text), _("Message"),
+    wxMessageBox(typednumber::NotANumberMessage(name.empty() ? LabelOf(field) : name, text),
+                 MessageCaptionText(EMessageKind::Warning),
                  wxOK | wxICON_EXCLAMATION, wxGetTopLevelParent(field));
     field->SetFocus();
     return false;

@@ -83,11 +83,13 @@ wxString Decode(std::string bytes)
 
 // A title or unit as a header line holds it: without the blanks around it and without one pair of
 // quotes ('II' or "mV") around the text.
+// A title or unit read from a header line (its double quotes already taken off by the splitter),
+// without the blanks that follow a separator or the single quotes some programs put around it.
 wxString HeaderText(const std::string& token)
 {
     wxString text = Decode(token);
     text.Trim(true).Trim(false);
-    if (text.length() >= 2 && (text[0] == wxT('"') || text[0] == wxT('\'')) && text.Last() == text[0])
+    if (text.length() >= 2 && text[0] == wxT('\'') && text.Last() == text[0])
         text = text.Mid(1, text.length() - 2);
     return text;
 }
@@ -344,10 +346,10 @@ void CTextImportDlg::FillTitlesAndUnits()
         std::vector<std::string> out;
         if (!from_file || static_cast<size_t>(row) >= lines.size())
             return out;
-        std::vector<std::string_view> tokens;
-        texttokens::Split(lines[static_cast<size_t>(row)], delimiters, tokens);
+        std::vector<std::string> tokens;
+        texttokens::SplitFields(lines[static_cast<size_t>(row)], delimiters, tokens);
         for (size_t t = static_cast<size_t>(std::max(m_start_column, 0)); t < tokens.size(); ++t)
-            out.emplace_back(tokens[t]);
+            out.push_back(std::move(tokens[t]));
         return out;
     };
     const std::vector<std::string> title_tokens = tokens_of(title_from_file, m_title_row);
@@ -432,7 +434,7 @@ void CTextImportDlg::ParseFile()
         return;
     const texttokens::Delimiters delimiters(m_delimiters);
     const size_t skip = static_cast<size_t>(std::max(m_start_column, 0));
-    std::vector<std::string_view> tokens;
+    std::vector<std::string> tokens;
     wxString raw;
     int row = 0;
     for (size_t index = 0; index < lines.size(); ++index) {
@@ -440,9 +442,9 @@ void CTextImportDlg::ParseFile()
         ++m_num_lines;
         if (index < start)
             continue;
-        texttokens::Split(lines[index], delimiters, tokens);
+        texttokens::SplitFields(lines[index], delimiters, tokens);
         for (size_t t = skip, c = 0; t < tokens.size() && c < static_cast<size_t>(channels); ++t, ++c)
-            m_preview_grid->SetCellValue(row, static_cast<int>(c), Decode(std::string(tokens[t])));
+            m_preview_grid->SetCellValue(row, static_cast<int>(c), Decode(tokens[t]));
         ++row;
     }
     m_raw_text->SetValue(raw);

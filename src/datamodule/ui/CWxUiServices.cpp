@@ -1,5 +1,7 @@
 #include "datamodule/ui/CWxUiServices.h"
 
+#include "common/MessageCaption.h"
+
 #include "common/Progress.h"
 #include "datamodule/ui/GuiThread.h"
 
@@ -555,15 +557,6 @@ void CWxUiServices::Bell()
 
 namespace {
 
-CUiServices::MessageKind KindOfIcon(int style)
-{
-    if (style & wxICON_ERROR)
-        return CUiServices::MESSAGE_ERROR;
-    if (style & wxICON_WARNING)
-        return CUiServices::MESSAGE_WARNING;
-    return CUiServices::MESSAGE_INFORMATION;
-}
-
 // A logged text without the line break and blanks it ends with (the data module's error texts
 // end with one).
 wxString Shown(const wxString& message)
@@ -580,7 +573,7 @@ wxWindow* MessageParent()
 
 void CMessageLog::DoShowSingleLogMessage(const wxString& message, const wxString&, int style)
 {
-    wxMessageBox(Shown(message), CUiServices::MessageCaption(KindOfIcon(style)), wxOK | style, MessageParent());
+    wxMessageBox(Shown(message), MessageCaptionForStyle(style), wxOK | style, MessageParent());
 }
 
 void CMessageLog::DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,
@@ -590,7 +583,7 @@ void CMessageLog::DoShowMultipleLogMessages(const wxArrayString& messages, const
     wxString text;
     for (const wxString& message : messages)
         text += (text.empty() ? wxString() : wxString(wxT("\n"))) + Shown(message);
-    const wxString caption = CUiServices::MessageCaption(KindOfIcon(style));
+    const wxString caption = MessageCaptionForStyle(style);
     if (messages.size() <= MOST_IN_BOX) {
         wxMessageBox(text, caption, wxOK | style, MessageParent());
         return;

@@ -1,4 +1,5 @@
 #include "devices/ui/CInputManager.h"
+#include "common/MessageCaption.h"
 
 #include <cstdint>
 
@@ -128,7 +129,7 @@ void CInputManagerBase::OnInputComboboxSelected(wxCommandEvent& event)
 void CInputManagerBase::TellRefusal()
 {
     if (!m_editor.Refusal().empty())
-        wxMessageBox(m_editor.Refusal(), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        wxMessageBox(m_editor.Refusal(), MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, this);
 }
 
 void CInputManagerBase::OnHPFSelected(wxCommandEvent& event)

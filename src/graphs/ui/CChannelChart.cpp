@@ -1,4 +1,5 @@
 #include "graphs/ui/CChannelChart.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -559,7 +560,8 @@ void CChannelChart::OnNormalizeAddPoint(wxCommandEvent&)
     // An answer that is no number adds nothing, and the user is told.
     double typed = 0.0;
     if (!typednumber::Read(dialog.GetValue(), typed)) {
-        wxMessageBox(typednumber::NotANumberMessage(_("Micrometer Reading"), dialog.GetValue()), _("Message"),
+        wxMessageBox(typednumber::NotANumberMessage(_("Micrometer Reading"), dialog.GetValue()),
+                     MessageCaptionText(EMessageKind::Warning),
                      wxOK | wxICON_EXCLAMATION, this);
         return;
     }

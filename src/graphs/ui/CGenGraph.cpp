@@ -267,10 +267,13 @@ void CGenGraph::DrawChannel()
             strip.Add(CGraphCoords::IndexToGraphX(i, n),
                       CGraphCoords::ScaledToGraphY(m_dspl_channel->GetScaledDataForGraph(static_cast<int>(i))));
     }
-    plotgl::LineWidth(live.m_block_separator_width);
+    const marklines::SeparatorLines lines = marklines::SeparatorLineIndexes(
+        CDisplayChannel::GetBlockSeparators(), n, m_width, live.m_block_separator_width,
+        marklines::IndexScale::OverPointCount);
+    plotgl::LineWidth(lines.line_width);
     plotgl::Colour(live.m_block_separator_color);
     glBegin(GL_LINES);
-    for (int s : CDisplayChannel::GetBlockSeparators())
+    for (int s : lines.indexes)
         plotgl::VerticalAt(static_cast<float>(plotmath::IndexToGraphXOverN(s, n)));
     glEnd();
     if (m_marker_indexes) {

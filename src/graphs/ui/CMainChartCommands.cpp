@@ -9,6 +9,7 @@
 #include <wx/numdlg.h>
 
 #include "app/CPtlDocument.h"
+#include "common/MessageCaption.h"
 #include "common/SharedConstants.h"
 #include "common/TraceLog.h"
 #include "graphs/CChartDialogs.h"
@@ -118,7 +119,8 @@ void CMainChartPanel::SetupFunction(int strip)
     if (setup.dialog == EFunctionDialog::NotImplemented) {
         wxLogMessage(_("Not Yet Implemented"));
     } else if (setup.needs_raw && !source) {
-        wxMessageBox(_("Raw Data Channel is not available."), _("Message"), wxOK | wxCENTRE, this);
+        wxMessageBox(_("Raw Data Channel is not available."),
+                     MessageCaptionText(EMessageKind::Information), wxOK | wxCENTRE, this);
     } else {
         switch (setup.form) {
         case EDialogForm::None: break;

@@ -86,13 +86,13 @@ void CMainChartPanel::ReadCursors(CDisplayChannel*, long& c1, long& c2) const
 
 void CMainChartPanel::AfterUnitsChange(int strip)
 {
-    // The display was filled again in the new units: every strip redraws (a computed channel of
-    // the changed one follows it), the changed one with its new axis and read-out.
+    // The display was filled again in the new units: every strip redraws with its axis and
+    // read-out, a computed channel of the changed one following it.
+    static_cast<void>(strip);
     for (int i = 0; i < m_strip_count; ++i)
         if (CChannelChart* chart = GetStrip(i)) {
             chart->UpdateYAxisLabels();
-            if (i == strip)
-                chart->OnCursorsChange();
+            chart->OnCursorsChange();
         }
 }
 

@@ -1,4 +1,5 @@
 #include "graphs/ui/CSetScaleDlg.h"
+#include "common/MessageCaption.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -82,6 +83,6 @@ bool CSetScaleDlg::TransferDataFromWindow()
     wxString message;
     if (scaleentry::ParseScale(m_max_ctrl->GetValue(), m_min_ctrl->GetValue(), max, min, message))
         return true;
-    wxMessageBox(message, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    wxMessageBox(message, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, this);
     return false;
 }

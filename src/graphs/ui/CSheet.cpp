@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <wx/dc.h>
+#include <wx/combobox.h>
 #include <wx/dcclient.h>
 
 #include "graphs/SheetText.h"
@@ -301,13 +302,58 @@ wxString CSheet::CopySelection() const
     return text;
 }
 
+namespace {
+
+// A choice cell opened by typing: the key typed is the first character of the text (the
+// toolkit's choice editor drops it, so "1 uM" typed became " uM").
+class CTypedChoiceEditor : public wxGridCellChoiceEditor
+{
+public:
+    explicit CTypedChoiceEditor(const wxArrayString& choices) : wxGridCellChoiceEditor(choices, true) {}
+    CTypedChoiceEditor(const CTypedChoiceEditor&) = default;
+    wxGridCellEditor* Clone() const override { return new CTypedChoiceEditor(*this); }
+    void StartingKey(wxKeyEvent& event) override
+    {
+        auto* combo = dynamic_cast<wxComboBox*>(GetControl());
+        const wxChar typed = event.GetUnicodeKey();
+        if (!combo || typed == WXK_NONE || typed < WXK_SPACE) {
+            event.Skip();
+            return;
+        }
+        combo->ChangeValue(wxString(typed));
+        combo->SetInsertionPointEnd();
+    }
+};
+
+} // namespace
+
+wxGridCellEditor* CSheet::NewChoiceEditor(const wxArrayString& choices)
+{
+    return new CTypedChoiceEditor(choices);
+}
+
 void CSheet::SetColChoice(int col, const wxArrayString& choices)
 {
     if (col < 0 || col >= GetNumberCols())
         return;
     auto* attr = new wxGridCellAttr;
-    attr->SetEditor(new wxGridCellChoiceEditor(choices, true));
+    attr->SetEditor(NewChoiceEditor(choices));
     SetColAttr(col, attr);
+}
+
+void CSheet::ScrollWindow(int dx, int dy, const wxRect* rect)
+{
+    static_cast<void>(rect);
+    for (wxWindow* w : {GetGridWindow(), GetGridRowLabelWindow(), GetGridColLabelWindow()})
+        if (w)
+            w->Refresh();
+    if (IsCellEditControlShown()) {
+        if (wxGridCellEditor* editor = GetCellEditor(GetGridCursorRow(), GetGridCursorCol())) {
+            if (wxWindow* control = editor->GetWindow())
+                control->Move(control->GetPosition() + wxPoint(dx, dy));
+            editor->DecRef();
+        }
+    }
 }
 
 void CSheet::SetColCheckBox(int col)

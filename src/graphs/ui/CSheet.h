@@ -76,6 +76,9 @@ public:
     // ---- Choice and check-box columns (editable tables)
     // An editor offering `choices` in which other text may be typed as well.
     void SetColChoice(int col, const wxArrayString& choices);
+    // That editor, for a column attribute of the caller's own: the key that opens it is the
+    // first character of the text, as in a text cell.
+    static wxGridCellEditor* NewChoiceEditor(const wxArrayString& choices);
     // Check boxes: a cell reads "1" when ticked and "" when not.
     void SetColCheckBox(int col);
 
@@ -119,6 +122,12 @@ public:
     // fills. Returns the number of cells written.
     static constexpr size_t kMaxPastedCellLength = 1000;
     int PasteText(const wxString& text);
+
+    // Scrolls the cells and labels by drawing them anew at the new place. The toolkit's scroll
+    // would move every child of the cell window, the cell editors among them, and GTK refuses
+    // to move one that is hidden, as the editors are between edits ("gtk_widget_set_allocation:
+    // assertion ... visible"). An editor that is open moves with its cell.
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
 private:
     void Init();

@@ -111,12 +111,20 @@ void CStripColumnPanel::ResizeChannels()
         m_sash[i]->Show(i < n);
     int y = 0;
     for (int i = 0; i < n; ++i) {
-        // A sash window hands its strip its height less its sash and borders: below those (a panel
-        // not yet laid out, too low for its strips) the strip would be asked for a negative height.
-        const int frame = (i + 1 < n ? m_sash[i]->GetDefaultBorderSize() : 0) + 2 * m_sash[i]->GetExtraBorderSize();
+        // A sash window hands its strip its height less its sashes and borders: below those (a
+        // panel not yet laid out, too low for its strips) the strip would be asked for a negative
+        // height. The sashes counted are those it shows now: after the view lost strips, a strip
+        // that was above others keeps its bottom sash until the strips are made anew.
+        int sashes = 0;
+        for (wxSashEdgePosition edge : {wxSASH_TOP, wxSASH_BOTTOM})
+            if (m_sash[i]->GetSashVisible(edge))
+                sashes += m_sash[i]->GetDefaultBorderSize();
+        const int frame = sashes + 2 * m_sash[i]->GetExtraBorderSize();
         const int h = std::max(layout[static_cast<size_t>(i)], frame);
+        // Likewise across: a panel of no width yet still gives the strip none below 0.
+        const int w = std::max(client.x, 2 * m_sash[i]->GetExtraBorderSize());
         m_heights[i] = h;
-        m_sash[i]->SetSize(0, y, client.x, h, wxSIZE_AUTO);
+        m_sash[i]->SetSize(0, y, w, h, wxSIZE_AUTO);
         // The sash window fits its strip inside its borders and sash; it is told at once rather
         // than when its own size event arrives.
         m_sash[i]->SizeWindows();

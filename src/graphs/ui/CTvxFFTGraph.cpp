@@ -34,34 +34,32 @@ void CTvxFFTGraph::UpdateGraphData(float x_from, float x_to, float y_min, float 
     CtvxBaseGraph::UpdateGraphData();
 }
 
-plotmath::SpectrumBins CTvxFFTGraph::GetBins() const
+plotmath::SpectrumSpan CTvxFFTGraph::GetSpan() const
 {
-    return m_spectrum ? plotmath::BinRange(m_spectrum->size(), m_x_from, m_x_to) : plotmath::SpectrumBins();
+    return m_spectrum ? plotmath::BinSpan(m_spectrum->size(), m_x_from, m_x_to) : plotmath::SpectrumSpan();
 }
 
 bool CTvxFFTGraph::TraceDrawable() const
 {
-    if (!m_spectrum)
-        return false;
-    const plotmath::SpectrumBins bins = GetBins();
-    return bins.Drawable() && bins.first >= 0 && bins.end <= static_cast<long>(m_spectrum->size()) - 1;
+    const plotmath::SpectrumSpan span = GetSpan();
+    return span.Drawable() && span.FirstShown() <= span.LastShown();
 }
 
 void CTvxFFTGraph::GetCursorLocation(long& bin1, long& bin2)
 {
     if (!m_spectrum)
         return;
-    const plotmath::SpectrumBins bins = GetBins();
-    bin1 = plotmath::LocationToBin(m_cursor1_location, bins);
-    bin2 = plotmath::LocationToBin(m_cursor2_location, bins);
+    const plotmath::SpectrumSpan span = GetSpan();
+    bin1 = plotmath::LocationToBin(m_cursor1_location, span);
+    bin2 = plotmath::LocationToBin(m_cursor2_location, span);
 }
 
 void CTvxFFTGraph::SetCursorPosition(long bin1, long bin2)
 {
-    const plotmath::SpectrumBins bins = GetBins();
-    if (m_spectrum && bin1 >= 0 && bin2 >= 0 && bins.Span() > 0) {
-        m_cursor1_location = plotmath::BinToLocation(bin1, bins);
-        m_cursor2_location = plotmath::BinToLocation(bin2, bins);
+    const plotmath::SpectrumSpan span = GetSpan();
+    if (m_spectrum && bin1 >= 0 && bin2 >= 0 && span.Drawable()) {
+        m_cursor1_location = plotmath::BinToLocation(static_cast<double>(bin1), span);
+        m_cursor2_location = plotmath::BinToLocation(static_cast<double>(bin2), span);
     } else {
         m_cursor1_location = -0.5;
         m_cursor2_location = 0.5;
@@ -110,24 +108,29 @@ void CTvxFFTGraph::CreateGraphDisplayList()
         glEnd();
     }
 
-    // The trace: one horizontal step per bin, joined to the next; the last step lies one step
-    // beyond the right edge. A range of fewer than two bins, or a value range without width,
-    // draws no trace.
-    const plotmath::SpectrumBins bins = GetBins();
+    // The trace: one horizontal step per bin, centred on the bin's frequency and one bin wide,
+    // joined to the next; the steps at the edges reach past them. A view without bins, or a value
+    // range without width, draws no trace.
     if (!TraceDrawable())
         return;
+    const plotmath::SpectrumSpan span = GetSpan();
     glLineWidth(1.0f);
     plotgl::Colour(m_dspl_channel->GetLineColor());
-    const float dx = 2.0f / static_cast<float>(bins.Span() - 1);
+    // A power at the bottom of the range (0 on an autoscaled axis) lies on the canvas's lower
+    // edge, below its last pixel row: it is drawn on that row.
+    const float bottom = m_half_height > 0.0f ? -1.0f + 1.0f / m_half_height : -1.0f;
     plotgl::Strip strip;
-    for (long k = 0, i = bins.first; i < bins.end; ++k, ++i) {
+    for (long i = span.FirstShown(); i <= span.LastShown(); ++i) {
         float y = 0.0f;
         if (!plotmath::SpectrumValueToY((*m_spectrum)[static_cast<size_t>(i)], m_y_min, m_y_max, y)) {
             strip.End();
             continue;
         }
-        strip.Add(-1.0f + static_cast<float>(k) * dx, y);
-        strip.Add(-1.0f + static_cast<float>(k + 1) * dx, y);
+        if (y < bottom && y >= -1.0f)
+            y = bottom;
+        const double centre = static_cast<double>(i);
+        strip.Add(static_cast<float>(plotmath::BinToLocation(centre - 0.5, span)), y);
+        strip.Add(static_cast<float>(plotmath::BinToLocation(centre + 0.5, span)), y);
     }
 }
 

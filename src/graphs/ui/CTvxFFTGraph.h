@@ -16,7 +16,8 @@ public:
 
     // The source channel (colour, keyboard step) and the spectrum (not owned); recompiles.
     void SetDsplChannels(CDisplayChannel* channel, const std::vector<double>* spectrum);
-    // The shown part of the bin range (fractions, 0 <= from < to <= 1) and the value range.
+    // The shown part of the bin range (fractions, 0 <= from < to <= 1: with S bins the left edge
+    // is bin position from x S, the right one to x S) and the value range.
     void UpdateGraphData(float x_from, float x_to, float y_min, float y_max);
     using CtvxBaseGraph::UpdateGraphData;
     // The bins under the two cursors; both left alone without a spectrum.
@@ -33,15 +34,15 @@ public:
     double GetCursor1Location() const { return m_cursor1_location; }
     double GetCursor2Location() const { return m_cursor2_location; }
     int GetSelectedCursor() const { return m_selected_cursor; }
-    // The bin range shown, from the spectrum's size.
-    plotmath::SpectrumBins GetBins() const;
+    // The part of the spectrum shown, in bins (bin k centred on k).
+    plotmath::SpectrumSpan GetSpan() const;
 
     // The last vertical background drag step in half heights, positive downward; the window
     // reads it and sets it back to 0.
     float m_offset = 0.0f;
 
 private:
-    // The trace and the value ticks need at least two bins inside the spectrum.
+    // The trace and the value ticks need a bin in view.
     bool TraceDrawable() const;
 
     int m_selected_cursor = 0;

@@ -287,12 +287,17 @@ void CTvxMultiGraph::CreateGraphDisplayList()
         glLineWidth(1.0f);
         return;
     }
-    plotgl::LineWidth(settings.m_block_separator_width);
-    plotgl::Colour(settings.m_block_separator_color);
-    glBegin(GL_LINES);
+    std::vector<int> separators;
     for (int s : CDisplayChannel::GetBlockSeparators())
         if (s >= 0 && s < n)
-            plotgl::VerticalAt(IndexX(s, n));
+            separators.push_back(s);
+    const marklines::SeparatorLines lines =
+        marklines::SeparatorLineIndexes(separators, n, m_width, settings.m_block_separator_width);
+    plotgl::LineWidth(lines.line_width);
+    plotgl::Colour(settings.m_block_separator_color);
+    glBegin(GL_LINES);
+    for (int s : lines.indexes)
+        plotgl::VerticalAt(IndexX(s, n));
     glEnd();
     plotgl::LineWidth(settings.m_mark_line_width);
     plotgl::Colour(settings.m_mark_line_color);

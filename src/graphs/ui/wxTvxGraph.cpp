@@ -422,9 +422,10 @@ void wxTvxGraph::CreateGraphDisplayList()
     if (!valid)
         return;
     const long n = PointCount();
-    DrawTrace(settings, n);
+    // The block lines lie under the trace: however many, the trace shows over them.
     if (!m_online)
         DrawSeparators(settings, n);
+    DrawTrace(settings, n);
     DrawMarks(settings, n);
 }
 
@@ -547,12 +548,13 @@ void wxTvxGraph::DrawSeparators(const CDisplaySettings* settings, long n)
     const std::vector<int> separators = CDisplayChannel::GetBlockSeparators();
     if (separators.empty())
         return;
-    glLineWidth(LineWidth(settings ? settings->m_block_separator_width : 3));
+    const marklines::SeparatorLines lines =
+        marklines::SeparatorLineIndexes(separators, n, m_width, settings ? settings->m_block_separator_width : 3);
+    glLineWidth(LineWidth(lines.line_width));
     Colour(settings ? settings->m_block_separator_color : wxColour(0, 0, 0));
     glBegin(GL_LINES);
-    for (int s : separators)
-        if (s >= 0 && s <= n)
-            VerticalLine(static_cast<float>(CGraphCoords::IndexToX(s, n)));
+    for (int s : lines.indexes)
+        VerticalLine(static_cast<float>(marklines::MarkLineX(s, n, m_width)));
     glEnd();
     glLineWidth(1.0f);
 }

@@ -1,4 +1,5 @@
 #include "mainwindow/ui/CDisplayTimeSetupDialog.h"
+#include "common/MessageCaption.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -100,7 +101,7 @@ void CDisplayTimeSetupDialog::OnDsplAddButtonClick(wxCommandEvent&)
     const wxString message = typednumber::Read(text, value)
                                  ? wxString(_("A display time must be at least 0.000001 seconds."))
                                  : typednumber::NotANumberMessage(_("Display time"), text);
-    wxMessageBox(message, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    wxMessageBox(message, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, this);
 }
 
 void CDisplayTimeSetupDialog::OnDsplDeleteButtonClick(wxCommandEvent&)

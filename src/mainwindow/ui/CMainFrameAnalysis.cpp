@@ -1,6 +1,7 @@
 // The main frame's analysis, marking and find commands that need no dialog of another window
 // family, and the per-poll refresh of the sequence button.
 #include "mainwindow/ui/CMainFrame.h"
+#include "common/MessageCaption.h"
 
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -34,7 +35,8 @@ void CMainFrame::OnFindNext(wxCommandEvent& event)
 
 void CMainFrame::OnAutoMarkMoved(wxCommandEvent&)
 {
-    wxMessageBox(_("Automarks have been moved to the Advanced Menu"), _("Message"), wxOK);
+    wxMessageBox(_("Automarks have been moved to the Advanced Menu"),
+                 MessageCaptionText(EMessageKind::Information), wxOK);
 }
 
 // A block edit reads the blocks back and replaces the display channels: the windows take the new

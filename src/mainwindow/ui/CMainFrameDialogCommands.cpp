@@ -2,6 +2,7 @@
 // automatic marking, between-cursor calculations, Find, marks, flow-head calibration, settings
 // manager, preferences, go-to time), all reached through the chart dialog interface.
 #include "mainwindow/ui/CMainFrame.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +96,7 @@ void CMainFrame::RunAutoMark(int kind)
                                               "recording, or no place for marks is chosen."))
                                  : wxString::Format(wxPLURAL("%ld mark was placed.", "%ld marks were placed.", placed),
                                                     placed),
-                     _("Message"), wxOK, this);
+                     MessageCaptionText(EMessageKind::Information), wxOK, this);
     }
 }
 

@@ -1,6 +1,7 @@
 // The File menu's commands behind opening and saving: new, open, save, save as, the save question,
 // e-mailing the data file, the Settings menu's entries, the default setting and the factory reset.
 #include "mainwindow/ui/CMainFrame.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 
@@ -268,7 +269,8 @@ void CMainFrame::SelectSetting(const wxString& stored_path)
         wxString list;
         for (const wxString& page : pages)
             list += wxT("\n") + page;
-        if (wxMessageBox(_("Open the documents of this setting?") + list, _("Message"), wxYES_NO | wxICON_QUESTION,
+        if (wxMessageBox(_("Open the documents of this setting?") + list,
+                         MessageCaptionText(EMessageKind::Information), wxYES_NO | wxICON_QUESTION,
                          this) == wxYES) {
             for (const wxString& page : pages)
                 OpenHelperFile(PathInFolder(folder, page));
@@ -330,5 +332,6 @@ void CMainFrame::OnEmailDocument(wxCommandEvent&)
             break;
         }
     }
-    wxMessageBox(_("Unable to send the data file.") + wxT("\n") + why, _("Message"), wxOK, this);
+    wxMessageBox(_("Unable to send the data file.") + wxT("\n") + why,
+                 MessageCaptionText(EMessageKind::Information), wxOK, this);
 }

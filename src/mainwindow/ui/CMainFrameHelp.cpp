@@ -2,6 +2,7 @@
 // next start, the tip of the day, the about box, the experiment's page documents, and the crash and
 // bug reports mailed through the system mail program.
 #include "mainwindow/ui/CMainFrame.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <memory>
@@ -189,7 +190,8 @@ void CMainFrame::OnLanguageChange(wxCommandEvent&)
     if (!m_doc)
         return;
     m_doc->GetLanguage(true);
-    wxMessageBox(_("Language change will be in effect when the application restarts"), _("Message"), wxOK, this);
+    wxMessageBox(_("Language change will be in effect when the application restarts"),
+                 MessageCaptionText(EMessageKind::Information), wxOK, this);
 }
 
 void CMainFrame::OnShowTipOfTheDay(wxCommandEvent&)
@@ -286,7 +288,7 @@ void CMainFrame::ShowSendFailure()
     const wxString text = _("Unable to send report, please email ") + MailSettings().m_bug_mailbox +
                           _(" the following files:") + wxT("\n") + m_doc->GetCrashLogFile() + wxT("\n") +
                           m_doc->GetCrashSettingFile() + wxT("\n") + m_doc->GetCrashDataFile() + wxT("\n");
-    wxMessageBox(text, _("Message"), wxOK, this);
+    wxMessageBox(text, MessageCaptionText(EMessageKind::Information), wxOK, this);
 }
 
 void CMainFrame::EmailIfCrashed()

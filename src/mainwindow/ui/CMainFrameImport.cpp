@@ -2,6 +2,7 @@
 // the converter program, one at a time or a folder tree at once, and text files through the
 // text-import dialog, one chosen file or a folder tree.
 #include "mainwindow/ui/CMainFrame.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -279,7 +280,8 @@ void CMainFrame::OnImport(wxCommandEvent&)
     const bool new_document = mode == 1 || mode == 2 || m_data_file_path.empty();
     // The import is saved over the target: a file there is replaced only when the user agrees.
     if (new_document && target != m_data_file_path && wxFileName::Exists(target) &&
-        wxMessageBox(wxString::Format(_("The file %s exists already. Replace it?"), target), _("Message"),
+        wxMessageBox(wxString::Format(_("The file %s exists already. Replace it?"), target),
+                     MessageCaptionText(EMessageKind::Information),
                      wxYES_NO | wxICON_QUESTION, this) != wxYES)
         return;
     if (mode == 1) {
@@ -324,7 +326,7 @@ void CMainFrame::OnBatchImport(wxCommandEvent&)
     m_import_parameters = *m_doc->GetImportStruct();
     if (m_import_parameters.m_spare) {
         wxMessageBox(_("Please import a single file first so that the import parameters can be preset."),
-                     _("Message"), wxOK, this);
+                     MessageCaptionText(EMessageKind::Information), wxOK, this);
         return;
     }
     wxDirDialog source(this, _("Choose the directory containing Text files"), wxEmptyString,

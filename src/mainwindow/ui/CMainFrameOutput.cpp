@@ -1,6 +1,7 @@
 // The main frame's commands that take what the shown window holds elsewhere: into the journal,
 // onto the clipboard, onto paper and into files.
 #include "mainwindow/ui/CMainFrame.h"
+#include "common/MessageCaption.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/busyinfo.h>
@@ -316,7 +317,7 @@ void CMainFrame::OnPrintJournal(wxCommandEvent&)
 
 void CMainFrame::OnPrintAll(wxCommandEvent&)
 {
-    wxMessageBox(wxT("Not Yet Implemented"), _("Message"), wxOK);
+    wxMessageBox(wxT("Not Yet Implemented"), MessageCaptionText(EMessageKind::Information), wxOK);
 }
 
 // ---- Export
@@ -382,5 +383,5 @@ void CMainFrame::OnExport(wxCommandEvent&)
                                chosen.file_per_block);
     }
     if (ShowWriteResult(result))
-        wxMessageBox(_("Data Exported."), _("Message"), wxOK);
+        wxMessageBox(_("Data Exported."), MessageCaptionText(EMessageKind::Information), wxOK);
 }

@@ -22,6 +22,7 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "common/ui/WheelFocusFilter.h"
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/AutoMarkDialogs.h"
 #include "app/DocumentFunctions.h"
@@ -115,6 +116,7 @@ bool PlotrellaApp::OnInit()
     SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal);
     // The toolkit's message log shows what was logged in one message, under the program's caption.
     delete wxLog::SetActiveTarget(new CMessageLog);
+    CWheelFocusFilter::Install();
     wxArrayString arguments;
     for (int i = 1; i < argc; ++i)
         arguments.Add(argv[i]);

@@ -1,4 +1,5 @@
 #include "setup/ui/CAdvancedUnitsConversionDialog.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 
@@ -138,7 +139,8 @@ bool CAdvancedUnitsConversionDialog::TransferDataFromWindow()
     CalculateSlopeOffset(slope, offset);
     if (unitsmath::IsUsableCalibration(slope, offset))
         return true;
-    wxMessageBox(_("The two target values give a slope of 0: enter two different values."), _("Message"),
+    wxMessageBox(_("The two target values give a slope of 0: enter two different values."),
+                 MessageCaptionText(EMessageKind::Warning),
                  wxOK | wxICON_EXCLAMATION, this);
     return false;
 }

@@ -1,4 +1,5 @@
 #include "setup/ui/CExpressionDialogBase.h"
+#include "common/MessageCaption.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -168,7 +169,8 @@ int CExpressionDialogBase::CheckFunction()
     if (result == -1 || expression.empty())
         return result;
     m_expression->SetInsertionPoint(result);
-    wxMessageBox(CExpressionCheck::ErrorMessage(expression, result), wxString(), wxOK, this);
+    wxMessageBox(CExpressionCheck::ErrorMessage(expression, result),
+                 MessageCaptionText(EMessageKind::Information), wxOK, this);
     FocusExpression(result);
     return result;
 }
@@ -202,7 +204,7 @@ void CExpressionDialogBase::FocusExpression(long caret)
 void CExpressionDialogBase::OnMathCheckButtonClick(wxCommandEvent&)
 {
     if (CheckFunction() == -1)
-        wxMessageBox(_("Function OK!"), wxString(), wxOK, this);
+        wxMessageBox(_("Function OK!"), MessageCaptionText(EMessageKind::Information), wxOK, this);
 }
 
 void CExpressionDialogBase::OnCharHook(wxKeyEvent& event)

@@ -1,4 +1,5 @@
 #include "setup/ui/CFlowHeadCalDlg.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,8 @@ void CFlowHeadCalDlg::OnCalibrateFlowHead(wxCommandEvent&)
                                                 seconds, volume);
     }
     if (m_result.strokes == 0) {
-        wxMessageBox(_("No syringe stroke was found between the cursors: no calibration curve."), _("Message"),
+        wxMessageBox(_("No syringe stroke was found between the cursors: no calibration curve."),
+                     MessageCaptionText(EMessageKind::Warning),
                      wxOK | wxICON_EXCLAMATION, this);
         return;
     }

@@ -1,4 +1,5 @@
 #include "setup/ui/CMultiPointCalDlg.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 
@@ -262,7 +263,8 @@ void CMultiPointCalDlg::OnFit(wxCommandEvent&)
     switch (fit.outcome) {
     case multipoint::FitResult::LOG_OF_NON_POSITIVE:
         Layout();
-        wxMessageBox(_("Log functions take only positive numbers"), _("Message"), wxOK | wxCENTRE, this);
+        wxMessageBox(_("Log functions take only positive numbers"),
+                     MessageCaptionText(EMessageKind::Information), wxOK | wxCENTRE, this);
         return;
     case multipoint::FitResult::FAILED:
         Layout();
@@ -322,7 +324,7 @@ void CMultiPointCalDlg::OnExport(wxCommandEvent&)
         return;
     }
     if (kind == FileKind::Text)
-        wxMessageBox(_("File Exported."), _("Message"), wxOK | wxCENTRE, this);
+        wxMessageBox(_("File Exported."), MessageCaptionText(EMessageKind::Information), wxOK | wxCENTRE, this);
 }
 
 bool CMultiPointCalDlg::ExportText(const wxString& path)

@@ -1,4 +1,5 @@
 #include "setup/ui/CPVLoopVolumeSimpleCalibration.h"
+#include "common/MessageCaption.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -130,7 +131,7 @@ bool CPVLoopVolumeSimpleCalibration::TransferDataFromWindow()
 {
     const wxString refusal = pvvolume::Refusal(ReadFields(), m_full);
     if (!refusal.empty()) {
-        wxMessageBox(refusal, _("Message"), wxOK | wxICON_WARNING | wxCENTRE, this);
+        wxMessageBox(refusal, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_WARNING | wxCENTRE, this);
         return false;
     }
     return wxDialog::TransferDataFromWindow();
@@ -138,7 +139,8 @@ bool CPVLoopVolumeSimpleCalibration::TransferDataFromWindow()
 
 void CPVLoopVolumeSimpleCalibration::OnPvcCalcButtonClick(wxCommandEvent&)
 {
-    wxMessageBox(_("Please set the alpha value before calculating the parallel volume."), _("Message"),
+    wxMessageBox(_("Please set the alpha value before calculating the parallel volume."),
+                 MessageCaptionText(EMessageKind::Information),
                  wxOK | wxCENTRE, this);
     // The calibration divides every volume by alpha: it runs only on fields that OK would take.
     if (!TransferDataFromWindow() || !m_settings)

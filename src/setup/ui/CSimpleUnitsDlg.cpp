@@ -1,4 +1,5 @@
 #include "setup/ui/CSimpleUnitsDlg.h"
+#include "common/MessageCaption.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -157,7 +158,8 @@ bool CSimpleUnitsDlg::TransferDataFromWindow()
         return true;
     // A slope of 0 would turn every stored sample into the offset for good.
     m_model.RestorePrevious();
-    wxMessageBox(_("The new slope must be a number other than 0."), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    wxMessageBox(_("The new slope must be a number other than 0."),
+                 MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, this);
     return false;
 }
 

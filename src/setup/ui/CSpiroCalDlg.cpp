@@ -1,4 +1,5 @@
 #include "setup/ui/CSpiroCalDlg.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -308,7 +309,7 @@ bool CSpiroCalDlg::TransferDataFromWindow()
     const wxString refusal = spirosetup::FieldRefusal(m_fields, m_sub);
     if (refusal.empty())
         return true;
-    wxMessageBox(refusal, _("Message"), wxOK | wxICON_EXCLAMATION, this);
+    wxMessageBox(refusal, MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, this);
     return false;
 }
 
@@ -428,7 +429,8 @@ void CSpiroCalDlg::OnLoadCalCurve(wxCommandEvent&)
         return;
     case flowcal::LoadResult::NoStep:
     case flowcal::LoadResult::NoValues:
-        wxMessageBox(_("The file holds no usable flow-head calibration curve."), _("Message"),
+        wxMessageBox(_("The file holds no usable flow-head calibration curve."),
+                     MessageCaptionText(EMessageKind::Warning),
                      wxOK | wxICON_EXCLAMATION, this);
         return;
     case flowcal::LoadResult::Loaded: break;
@@ -452,13 +454,15 @@ void CSpiroCalDlg::OnCalibrateSpirometer(wxCommandEvent&)
     // the calibration shown stays.
     double volume = 0.0;
     if (!scaleentry::ReadNumber(m_volume->GetValue(), volume) || !(volume > 0.0)) {
-        wxMessageBox(_("Error: The syringe volume must be a number greater than 0"), _("Message"),
+        wxMessageBox(_("Error: The syringe volume must be a number greater than 0"),
+                     MessageCaptionText(EMessageKind::Warning),
                      wxOK | wxICON_EXCLAMATION, this);
         return;
     }
     double baseline = m_channel->GetOfflineValueAtCursor(c1);
     if (m_baseline_mode->GetSelection() == 1 && !scaleentry::ReadNumber(m_baseline->GetValue(), baseline)) {
-        wxMessageBox(_("Error: The baseline must be a number"), _("Message"), wxOK | wxICON_EXCLAMATION, this);
+        wxMessageBox(_("Error: The baseline must be a number"),
+                     MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
     const std::vector<double> d = Deviations(c1, c2, baseline);
@@ -470,7 +474,8 @@ void CSpiroCalDlg::OnCalibrateSpirometer(wxCommandEvent&)
         const strokecal::CurveResult result =
             strokecal::CurveGain(d, speed, volume, m_fields.curve.step, conductance, gain);
         if (result == strokecal::CurveResult::NoCurve) {
-            wxMessageBox(_("Error: No calibration File Loaded"), _("Message"), wxOK, this);
+            wxMessageBox(_("Error: No calibration File Loaded"),
+                         MessageCaptionText(EMessageKind::Information), wxOK, this);
             return;
         }
         if (result == strokecal::CurveResult::Done) {

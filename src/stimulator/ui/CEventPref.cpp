@@ -1,4 +1,5 @@
 #include "stimulator/ui/CEventPref.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -227,7 +228,8 @@ bool CEventPref::CheckEvent(bool show_message)
     if (m_current_event >= 0 && m_current_event < static_cast<int>(m_events.size()))
         return true;
     if (show_message)
-        wxMessageBox(_("No Event has been created or an invalid Event was selected"), _("Message"), wxOK, this);
+        wxMessageBox(_("No Event has been created or an invalid Event was selected"),
+                     MessageCaptionText(EMessageKind::Information), wxOK, this);
     return false;
 }
 
@@ -466,7 +468,7 @@ void CEventPref::CreateNewEvent(wxString name)
 bool CEventPref::DeleteEvent()
 {
     if (!CheckEvent(false)) {
-        wxMessageBox(_("No Event selected to delete"), _("Message"), wxOK, this);
+        wxMessageBox(_("No Event selected to delete"), MessageCaptionText(EMessageKind::Information), wxOK, this);
         return false;
     }
     if (wxMessageBox(_("Are you sure you want to delete the current event?"), _("Delete Event"),

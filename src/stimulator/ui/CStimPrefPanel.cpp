@@ -1,4 +1,5 @@
 #include "stimulator/ui/CStimPrefPanel.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -836,7 +837,8 @@ void CStimPrefPanel::OnImport(wxCommandEvent&)
     const bool allowed =
         protocol >= 0 && protocol < STIM_PROTOCOL_COUNT && (m_cur_dac_settings->m_limits.m_protocol_mask & (1u << protocol));
     if (!allowed) {
-        wxMessageBox(_("Stimulator does not support the chosen protocol, unable to copy settings"), _("Message"), wxOK,
+        wxMessageBox(_("Stimulator does not support the chosen protocol, unable to copy settings"),
+                     MessageCaptionText(EMessageKind::Information), wxOK,
                      this);
         return;
     }

@@ -69,10 +69,13 @@ void CAWinChartPanel::ReadCursors(CDisplayChannel*, long& c1, long& c2) const
 
 void CAWinChartPanel::AfterUnitsChange(int strip)
 {
-    if (CAwinChart* chart = GetStrip(strip)) {
-        chart->UpdateYAxisLabels();
-        chart->UpdateOfflineGraphData();
-    }
+    // Every strip: a computed channel of the changed one follows its unit and values.
+    static_cast<void>(strip);
+    for (int i = 0; i < m_strip_count; ++i)
+        if (CAwinChart* chart = GetStrip(i)) {
+            chart->UpdateYAxisLabels();
+            chart->UpdateOfflineGraphData();
+        }
 }
 
 bool CAWinChartPanel::PassesOn(int id) const

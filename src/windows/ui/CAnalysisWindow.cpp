@@ -4,11 +4,12 @@
 #include <vector>
 
 #include <wx/bmpbuttn.h>
-#include <wx/generic/stattextg.h>
 #include <wx/menu.h>
 #include <wx/scrolbar.h>
 #include <wx/sizer.h>
+// The toolkit's static text before its generic one, which needs it declared whole first.
 #include <wx/stattext.h>
+#include <wx/generic/stattextg.h>
 
 #include "app/CPtlDocument.h"
 #include "common/Events.h"

@@ -1,4 +1,5 @@
 #include "windows/ui/CFFTWindow.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 #include <map>
@@ -183,8 +184,10 @@ void CFFTWindow::CreateControls()
     graph_row->Add(m_y_axis, 0, wxGROW, 0);
     m_graph = new CTvxFFTGraph(m_lower, ID_GRAPH, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxT("CFFTGraph"));
     graph_row->Add(m_graph, 1, wxGROW, 0);
+    // The frequency axis lies exactly under the spectrum: the scroll bar takes the power axis's
+    // width, and both rows keep the same borders.
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-    lower->Add(bottom, 0, wxGROW, 0);
+    lower->Add(bottom, 0, wxGROW | wxLEFT | wxRIGHT, 5);
     m_freq_scroll = new wxScrollBar(m_lower, ID_FREQ_SCROLL, wxDefaultPosition, wxSize(65, -1), wxSB_HORIZONTAL);
     m_freq_scroll->SetScrollbar(0, 1, 100, 1);
     bottom->Add(m_freq_scroll, 0, wxALIGN_CENTER_VERTICAL, 0);
@@ -281,7 +284,8 @@ void CFFTWindow::CalculateFFTArray()
         // A refused spectrum leaves nothing shown or measured: the old bins would stand for the
         // wrong frequencies.
         m_spectrum.clear();
-        wxMessageBox(_("Insufficient data in selection to calculate spectrum at requested resolution"), _("Message"),
+        wxMessageBox(_("Insufficient data in selection to calculate spectrum at requested resolution"),
+                     MessageCaptionText(EMessageKind::Information),
                      wxOK, this);
     }
     MarkFFTRedraw();

@@ -1,4 +1,5 @@
 #include "windows/ui/CScopeWindow.h"
+#include "common/MessageCaption.h"
 
 #include <algorithm>
 
@@ -500,7 +501,8 @@ void CScopeWindow::SelectSweep(int column)
     switch (m_row.Select(*m_sweeps, column)) {
     case scoperow::SelectResult::NOTHING: return;
     case scoperow::SelectResult::WARN_CURRENT:
-        wxMessageBox(_("Warning!: Cannot unselect the current sweep!"), wxString(), wxOK | wxICON_WARNING);
+        wxMessageBox(_("Warning!: Cannot unselect the current sweep!"),
+                     MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_WARNING);
         return;
     case scoperow::SelectResult::CHANGED: break;
     }

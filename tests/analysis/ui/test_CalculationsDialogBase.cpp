@@ -258,7 +258,7 @@ TEST_F(AnalysisBase, BaseLoadParameterDataSaysNotYetImplemented)
 {
     testsupport::ScopedDialogExpectations expect;
     auto* d = Track(new CCalculationsDialogBase(nullptr, wxID_ANY, wxT("Base")));
-    testsupport::ExpectMessageBox(wxID_OK, {"Not Yet Implemented\n", "Message"});
+    testsupport::ExpectMessageBox(wxID_OK, {"Not Yet Implemented\n", "Message Dialog"});
     d->LoadParameterData();
 }
 
@@ -449,7 +449,7 @@ TEST_F(AnalysisBase, ExportsTextAndImagesByFilter)
     auto export_as = [&](const std::string& path, int filter, bool fails = false) {
         testsupport::ExpectFileDialog(path, {true, wildcard, filter});
         if (fails)
-            testsupport::ExpectMessageBox(wxID_OK, {"The file could not be written:\n" + path, "Message"});
+            testsupport::ExpectMessageBox(wxID_OK, {"The file could not be written:\n" + path, "Message Dialog"});
         ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_EXPORT));
     };
 
@@ -563,7 +563,7 @@ TEST_F(AnalysisBase, TemplatesRoundTripAndRefuseOthers)
     for (const std::string& bad : {other_path, empty_path, folder}) {
         testsupport::ExpectFileDialog(bad);
         testsupport::ExpectMessageBox(
-            wxID_OK, {"Error Loading Analysis Template file: \n\t Analysis types do not match.\n", "Message"});
+            wxID_OK, {"Error Loading Analysis Template file: \n\t Analysis types do not match.\n", "Message Dialog"});
         ASSERT_TRUE(testsupport::ClickButton(*d, CCalculationsDialogBase::ID_LOAD_TEMPLATE));
         EXPECT_EQ(d->m_calc_data, saved) << bad;
         EXPECT_EQ(d->m_amplitude->GetValue(), 3) << bad;

@@ -22,7 +22,9 @@
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
+#include <wx/bookctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <cstdio>
@@ -200,6 +202,65 @@ TEST_F(DoseResponseDialog, NewDialogDefaultsAndTheGrowingEntryRow)
     wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CCalculationsDialogBase::ID_RAW_GRAPH);
     d->GetEventHandler()->ProcessEvent(moved);
     EXPECT_TRUE(d->m_recalc_pending);
+}
+
+// Concentrations typed into the table as a user types them, key by key: a click on the entry
+// row's first cell, the digits, Enter to go to the row below; the last three with their label
+// after Tab, then Enter and the left arrow back to the first column. Every typed cell is kept,
+// in its row.
+TEST_F(DoseResponseDialog, EveryConcentrationTypedWithEnterOrTabIsKept)
+{
+    MakeRecording();
+    CDRcalculationsdialog* d = Open();
+    d->Show();
+    ASSERT_TRUE(testsupport::WaitUntilPlaced(d));
+    CSheet* table = d->m_conc_table;
+    // The "Compound" page that holds the table, chosen as its tab is.
+    for (wxWindow* w = table; w && w != d; w = w->GetParent())
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent()))
+            book->SetSelection(static_cast<size_t>(book->FindPage(w)));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return table->IsShownOnScreen(); }));
+    wxUIActionSimulator sim;
+    // The first cell clicked: the grid's cursor goes there.
+    const wxRect cell = table->CellToRect(0, 0);
+    const wxPoint at = table->GetGridWindow()->ClientToScreen(table->CalcScrolledPosition(cell.GetPosition())) +
+                       wxPoint(cell.width / 2, cell.height / 2);
+    sim.MouseMove(at);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetMousePosition() == at; }));
+    sim.MouseClick();
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return table->GetGridCursorRow() == 0 && (focus == table || focus == table->GetGridWindow());
+    }));
+    const auto type_cell = [&](const char* text, int key, int row, int col) {
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return table->GetGridCursorRow() == row && table->GetGridCursorCol() == col; },
+            std::chrono::seconds(3)))
+            << "the cursor at " << table->GetGridCursorRow() << "," << table->GetGridCursorCol() << " for " << text;
+        sim.Text(text);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return table->IsCellEditControlShown(); }));
+        sim.Char(key);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !table->IsCellEditControlShown(); }));
+        testsupport::RunPendingEvents();
+    };
+    const char* typed[9] = {"1e-09", "3e-09", "1e-08", "3e-08", "1e-07", "3e-07", "1e-06", "3e-06", "1e-05"};
+    const char* labels[3] = {"1 uM", "3 uM", "10 uM"};
+    for (int r = 0; r < 6; ++r)
+        type_cell(typed[r], WXK_RETURN, r, 0);
+    for (int r = 6; r < 9; ++r) {
+        type_cell(typed[r], WXK_TAB, r, 0);
+        type_cell(labels[r - 6], WXK_RETURN, r, 1);
+        sim.Char(WXK_LEFT);
+    }
+    testsupport::RunPendingEvents();
+    testsupport::SaveShownScreenshot(d, "dose-response-typed.png");
+    ASSERT_EQ(table->GetNumberRows(), 10) << "nine concentrations and the entry row";
+    for (int r = 0; r < 9; ++r) {
+        EXPECT_EQ(T(table->GetCellValue(r, 0)), typed[r]) << "row " << r;
+        EXPECT_EQ(T(table->GetCellValue(r, 1)), r < 6 ? "" : labels[r - 6]) << "row " << r;
+    }
+    EXPECT_EQ(ConcLines(d).size(), 10u) << "nine concentrations and All";
+    d->Hide();
 }
 
 TEST_F(DoseResponseDialog, ZeroConcentrationAndTheConcList)
@@ -417,7 +478,7 @@ TEST_F(DoseResponseDialog, DataFilesPoolSelections)
     datafiletest::WriteAll(bad, "not a zip");
     testsupport::ExpectFileDialog(bad, {false});
     testsupport::ExpectMessageBox(
-        wxID_OK, {"The dose-response data file " + bad + " could not be read.", "Message"});
+        wxID_OK, {"The dose-response data file " + bad + " could not be read.", "Message Dialog"});
     Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
     EXPECT_EQ(d->m_selections.size(), 18u);
 }

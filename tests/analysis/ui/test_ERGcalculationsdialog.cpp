@@ -365,14 +365,16 @@ TEST_F(ERGModule, ExportWritesTheAveragesOrNamesTheFileItCouldNotWrite)
     wxString bad = testsupport::U(dir.File("missing/avg.csv"));
     {
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"Could not write the file \"" + bad.utf8_string() + "\".", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"Could not write the file \"" + bad.utf8_string() + "\".",
+                                                "Message Dialog"});
         d.ExportAvgData(bad);
     }
     EXPECT_FALSE(wxFileName::FileExists(bad));
     {
         CSafeSaveWriteLimit full_disk(10);
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"Could not write the file \"" + path.utf8_string() + "\".", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"Could not write the file \"" + path.utf8_string() + "\".",
+                                                "Message Dialog"});
         d.ExportAvgData(path);
     }
     EXPECT_EQ(testsupport::ReadAll(dir.File("avg.csv")), text);

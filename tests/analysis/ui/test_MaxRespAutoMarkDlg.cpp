@@ -252,7 +252,7 @@ TEST_F(MaxRespAutoMarkTest, TheDefaultSetUpMarksTheMaximumAndSaysHowManyMarks)
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", [](wxDialog&) {}, wxID_OK);
-        testsupport::ExpectMessageBox(wxID_OK, {"1 mark was placed.", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"1 mark was placed.", "Message Dialog"});
         Send(ID_AUTOMARK_PEAKS);
     }
     const std::deque<float> ecg = EcgPoints(POINTS);
@@ -277,7 +277,7 @@ TEST_F(MaxRespAutoMarkTest, TheDefaultSetUpMarksTheMaximumAndSaysHowManyMarks)
         testsupport::ExpectDialog("Peak Analysis AutoMark Dialog", nothing, wxID_OK);
         testsupport::ExpectMessageBox(wxID_OK, {"No mark was placed: no window of the selection set-up fits the "
                                                 "recording, or no place for marks is chosen.",
-                                                "Message"});
+                                                "Message Dialog"});
         Send(ID_AUTOMARK_PEAKS);
     }
     EXPECT_EQ(MarkTexts(), marks_before);

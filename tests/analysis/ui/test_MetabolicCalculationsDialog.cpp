@@ -26,6 +26,7 @@
 #include <wx/combobox.h>
 #include <wx/file.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -195,6 +196,59 @@ TEST_F(MetabolicModule, CalculateAndStatusAreInViewOnTheSettingsPage)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_settings_opening_size.png"));
 }
 
+// The wheel turned over the Settings page's number fields, as a user scrolls down it: the page
+// scrolls and Insp. O2, Insp. CO2, the age and the sex keep their values; a field the user has
+// clicked into (it has the focus) takes the wheel's steps.
+TEST_F(MetabolicModule, TheWheelScrollsTheSettingsPageAndChangesOnlyTheFocusedField)
+{
+    MakeRecording();
+    CMetabolicCalculationsDialog& d = Open();
+    d.SetClientSize(d.FromDIP(wxSize(700, 420)));
+    d.m_notebook->SetSelection(1);
+    testsupport::RunPendingEvents();
+    auto* page = dynamic_cast<wxScrolledWindow*>(d.m_insp_o2->GetParent());
+    ASSERT_NE(page, nullptr);
+    d.m_name->SetFocus();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == d.m_name; }));
+    const double o2 = d.m_insp_o2->GetValue();
+    const double co2 = d.m_insp_co2->GetValue();
+    const int age = d.m_age->GetValue();
+    const int sex = d.m_sex->GetSelection();
+    ASSERT_DOUBLE_EQ(o2, 20.9);
+    // Insp. O2 in view at the page's foot, with more of the page below it.
+    int x = 0, before = 0, after = 0;
+    page->GetViewStart(&x, &before);
+    page->Scroll(0, before + page->ScreenToClient(d.m_insp_o2->GetScreenRect().GetBottomRight()).y -
+                        page->GetClientSize().y + 2);
+    testsupport::RunPendingEvents();
+    page->GetViewStart(&x, &before);
+    ASSERT_TRUE(page->GetClientRect().Contains(page->ScreenToClient(d.m_insp_o2->GetScreenRect().GetBottomRight())));
+    ASSERT_TRUE(testsupport::TurnWheelOver(d.m_insp_o2, 2));
+    page->GetViewStart(&x, &after);
+    EXPECT_GT(after, before) << "the page scrolled down";
+    for (wxWindow* field : {static_cast<wxWindow*>(d.m_insp_co2), static_cast<wxWindow*>(d.m_age),
+                            static_cast<wxWindow*>(d.m_sex)}) {
+        page->Scroll(0, 0);
+        testsupport::RunPendingEvents();
+        ASSERT_TRUE(testsupport::TurnWheelOver(field, 1));
+    }
+    EXPECT_DOUBLE_EQ(d.m_insp_o2->GetValue(), o2);
+    EXPECT_DOUBLE_EQ(d.m_insp_co2->GetValue(), co2);
+    EXPECT_EQ(d.m_age->GetValue(), age);
+    EXPECT_EQ(d.m_sex->GetSelection(), sex);
+
+    // Clicked into, the field takes the wheel: one notch up is one step of 0.1 up.
+    page->Scroll(0, 0);
+    testsupport::RunPendingEvents();
+    d.m_insp_o2->SetFocus();
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == d.m_insp_o2 || d.m_insp_o2->IsDescendant(const_cast<wxWindow*>(focus)));
+    }));
+    ASSERT_TRUE(testsupport::TurnWheelOver(d.m_insp_o2, -1));
+    EXPECT_NEAR(d.m_insp_o2->GetValue(), 21.0, 1e-9);
+}
+
 TEST_F(MetabolicModule, CalculationFillsTableListNoteAndCorrectsVolumes)
 {
     MakeRecording();
@@ -331,18 +385,18 @@ TEST_F(MetabolicModule, GraphsNeedTheirChannelsAndPickingSelectsARow)
     const double x_before = d.m_xy_scale[0];
     {
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"No Heart Rate Channel Selected.", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"No Heart Rate Channel Selected.", "Message Dialog"});
         ViewGraph(4);
     }
     {
         // Graph 7 tests the energy channel first.
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message Dialog"});
         ViewGraph(7);
     }
     for (int graph : {6, 8, 9, 10}) {
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {"No Energy Channel Selected.", "Message Dialog"});
         ViewGraph(graph);
     }
     EXPECT_DOUBLE_EQ(d.m_xy_scale[0], x_before);
@@ -448,7 +502,7 @@ TEST_F(MetabolicModule, SubjectFileSaveLoadAndBadFiles)
     {
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectFileDialog(dir.File("bad.tvxsub"), {false, wildcard});
-        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message Dialog"});
         ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_LOAD_SUBJECT));
     }
     EXPECT_EQ(d.m_name->GetValue(), wxT("Jane Doe"));
@@ -457,7 +511,7 @@ TEST_F(MetabolicModule, SubjectFileSaveLoadAndBadFiles)
         CSafeSaveWriteLimit full_disk(10);
         testsupport::ScopedDialogExpectations expect;
         testsupport::ExpectFileDialog(dir.File("full.tvxsub"), {true, wildcard});
-        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+        testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message Dialog"});
         ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_SAVE_SUBJECT));
     }
     EXPECT_FALSE(wxFileExists(testsupport::U(dir.File("full.tvxsub"))));

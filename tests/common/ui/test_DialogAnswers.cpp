@@ -23,14 +23,14 @@ using namespace testsupport;
 TEST(DialogAnswers, MessageBoxesAreCheckedAndAnswered)
 {
     ScopedDialogExpectations expectations;
-    ExpectMessageBox(wxID_YES, {"Try to recover Data?", "Message"});
+    ExpectMessageBox(wxID_YES, {"Try to recover Data?", "Message Dialog"});
     ExpectMessageBox(wxID_NO);
     ExpectMessageBox(wxID_CANCEL, {"Save changes?", std::nullopt});
     ExpectMessageBox(wxID_OK, {"Done", std::nullopt});
-    EXPECT_EQ(wxMessageBox("Try to recover Data?", "Message", wxYES_NO), wxYES);
+    EXPECT_EQ(wxMessageBox("Try to recover Data?", "Message Dialog", wxYES_NO), wxYES);
     EXPECT_EQ(wxMessageBox("Really?", "Question", wxYES_NO), wxNO);
     EXPECT_EQ(wxMessageBox("Save changes?", "Question", wxYES_NO | wxCANCEL), wxCANCEL);
-    EXPECT_EQ(wxMessageBox("Done", "Message", wxOK), wxOK);
+    EXPECT_EQ(wxMessageBox("Done", "Message Dialog", wxOK), wxOK);
 }
 
 TEST(DialogAnswers, MessageBoxMismatchesFailTheTest)
@@ -39,19 +39,19 @@ TEST(DialogAnswers, MessageBoxMismatchesFailTheTest)
     EXPECT_NONFATAL_FAILURE(
         {
             ExpectMessageBox(wxID_OK, {"Expected text", std::nullopt});
-            wxMessageBox("Other text", "Message", wxOK);
+            wxMessageBox("Other text", "Message Dialog", wxOK);
         },
         "Expected text");
     EXPECT_NONFATAL_FAILURE(
         {
             ExpectMessageBox(wxID_YES);
-            EXPECT_EQ(wxMessageBox("Only OK", "Message", wxOK), wxCANCEL);
+            EXPECT_EQ(wxMessageBox("Only OK", "Message Dialog", wxOK), wxCANCEL);
         },
         "offers no button");
     EXPECT_NONFATAL_FAILURE(
         {
             ExpectSingleChoice(0);
-            wxMessageBox("A box, not a list", "Message", wxOK);
+            wxMessageBox("A box, not a list", "Message Dialog", wxOK);
         },
         "expected a single-choice dialog");
     CDialogHook::Get().Clear();

@@ -288,7 +288,7 @@ TEST(MessageLog, ShowsEveryMessageOfAFlushUnderTheCaptionOfTheGravest)
         wxLogLevel level;
         const char* caption;
     };
-    for (const Case& c : {Case{wxLOG_Message, "Message"},
+    for (const Case& c : {Case{wxLOG_Message, "Message Dialog"},
                           Case{wxLOG_Warning, "Warning Dialog"}, Case{wxLOG_Error, "Error Dialog"}}) {
         SCOPED_TRACE(c.caption);
         ScopedMessageLog log;

@@ -41,17 +41,15 @@ struct FFTGraphTest : ::testing::Test
 
 } // namespace
 
-TEST_F(FFTGraphTest, StepTraceOverTheShownBinsAndCursorBins)
+TEST_F(FFTGraphTest, StepTraceCentresEachBinOnItsFrequency)
 {
-    // 513 values: bins below 128 at 0.25 of the range, the rest at 0.75; shown 0 .. 0.5.
-    spectrum.assign(513, 7.5);
+    // 512 values: bins below 128 at 0.25 of the range, the rest at 0.75; shown 0 .. 0.5, that is
+    // bin positions 0 .. 256 over 400 pixels (1.5625 pixels a bin).
+    spectrum.assign(512, 7.5);
     for (int i = 0; i < 128; ++i)
         spectrum[i] = 2.5;
     graph->SetDsplChannels(channel, &spectrum);
     graph->UpdateGraphData(0.0f, 0.5f, 0.0f, 10.0f);
-    const plotmath::SpectrumBins bins = graph->GetBins();
-    EXPECT_EQ(bins.first, 0);
-    EXPECT_EQ(bins.end, 256);
     long b1 = -1, b2 = -1;
     graph->GetCursorLocation(b1, b2);
     EXPECT_EQ(b1, 64);
@@ -59,11 +57,14 @@ TEST_F(FFTGraphTest, StepTraceOverTheShownBinsAndCursorBins)
 
     const wxImage im = Picture();
     ASSERT_TRUE(im.IsOk());
-    // 256 steps of 2/255: bin 128 starts at x = -1 + 128 * 2 / 255, pixel 200.8.
+    // Bin 127 ends and bin 128 begins half way between them, at 127.5 bins: pixel 199.2.
     EXPECT_TRUE(RowShows(im, 50, 150, kTrace)) << Describe(Pixel(im, 50, 150));
     EXPECT_TRUE(RowShows(im, 350, 50, kTrace));
     EXPECT_FALSE(RowShows(im, 350, 150, kTrace));
-    EXPECT_TRUE(ColumnShows(im, 201, 100, kTrace));
+    EXPECT_TRUE(ColumnShows(im, 199, 100, kTrace));
+    EXPECT_FALSE(ColumnShows(im, 203, 100, kTrace));
+    EXPECT_TRUE(RowShows(im, 197, 150, kTrace));
+    EXPECT_TRUE(RowShows(im, 201, 50, kTrace));
     // Cursors at columns 100 and 300 with their ticks at the values under them.
     EXPECT_TRUE(ColumnShows(im, 100, 10, kCursor));
     EXPECT_TRUE(ColumnShows(im, 300, 190, kCursor));
@@ -71,6 +72,21 @@ TEST_F(FFTGraphTest, StepTraceOverTheShownBinsAndCursorBins)
     // Grid of 4 divisions without axis panels.
     EXPECT_TRUE(RowShows(im, 20, 100, kGrid) || RowShows(im, 20, 100, kTrace));
     testsupport::SaveShownScreenshot(owner, "fftgraph.png");
+
+    // A view from bin position 100 to 104 (four bins over 400 pixels): bin 101 spans columns
+    // 50 to 150, its neighbours 100 and 102 the rest.
+    for (int i = 0; i < 512; ++i)
+        spectrum[i] = i == 101 ? 7.5 : 2.5;
+    graph->UpdateGraphData(100.0f / 512, 104.0f / 512, 0.0f, 10.0f);
+    graph->SetCursorPosition(103, 103);
+    const wxImage zoomed = Picture();
+    EXPECT_TRUE(RowShows(zoomed, 52, 50, kTrace));
+    EXPECT_TRUE(RowShows(zoomed, 148, 50, kTrace));
+    EXPECT_FALSE(RowShows(zoomed, 30, 50, kTrace));
+    EXPECT_FALSE(RowShows(zoomed, 170, 50, kTrace));
+    EXPECT_TRUE(RowShows(zoomed, 25, 150, kTrace)) << "bin 100, half of it in view";
+    EXPECT_TRUE(RowShows(zoomed, 390, 150, kTrace)) << "bin 104, half of it in view";
+    graph->UpdateGraphData(0.0f, 0.5f, 0.0f, 10.0f);
 
     // Back and forth between bins and locations.
     graph->SetCursorPosition(32, 224);
@@ -109,7 +125,7 @@ TEST_F(FFTGraphTest, OnlyAYAxisGivesTheQuarterLines)
 
 TEST_F(FFTGraphTest, CursorDragsSwapAndStopAtTheEdges)
 {
-    spectrum.assign(513, 5.0);
+    spectrum.assign(512, 5.0);
     graph->SetDsplChannels(channel, &spectrum);
     graph->UpdateGraphData(0.0f, 0.5f, 0.0f, 10.0f);
     // Grab cursor 1 (column 100) and drag it past cursor 2 (column 300).
@@ -145,7 +161,7 @@ TEST_F(FFTGraphTest, CursorDragsSwapAndStopAtTheEdges)
 
 TEST_F(FFTGraphTest, ToolkitPointerDragsACursor)
 {
-    spectrum.assign(513, 5.0);
+    spectrum.assign(512, 5.0);
     graph->SetDsplChannels(channel, &spectrum);
     graph->UpdateGraphData(0.0f, 0.5f, 0.0f, 10.0f);
     w.frame->Raise();
@@ -162,7 +178,7 @@ TEST_F(FFTGraphTest, ToolkitPointerDragsACursor)
 
 TEST_F(FFTGraphTest, BackgroundDragStepsAndRelease)
 {
-    spectrum.assign(513, 5.0);
+    spectrum.assign(512, 5.0);
     graph->SetDsplChannels(channel, &spectrum);
     graph->UpdateGraphData(0.0f, 0.5f, 0.0f, 10.0f);
     Press(graph, 200, 100);
@@ -186,7 +202,7 @@ TEST_F(FFTGraphTest, BackgroundDragStepsAndRelease)
 
 TEST_F(FFTGraphTest, KeyboardStepsMoveTheSelectionNotThePositions)
 {
-    spectrum.assign(513, 5.0);
+    spectrum.assign(512, 5.0);
     graph->SetDsplChannels(channel, &spectrum); // the channel holds 100 display samples
     graph->UpdateGraphData(0.0f, 0.5f, 0.0f, 10.0f);
     graph->MoveCursor(1); // nothing selected yet
@@ -234,17 +250,21 @@ TEST_F(FFTGraphTest, MissingOrShortSpectraDrawNothingTheyCannot)
         const char* what;
         std::vector<double> values;
         float from, to, y_min, y_max;
+        // The row the trace's flat step is drawn on at column 100; -1: no trace at all.
+        int row;
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {"empty", {}, 0.0f, 1.0f, 0.0f, 1.0f},
-        {"one value", {0.5}, 0.0f, 1.0f, 0.0f, 1.0f},
-        {"two values: one bin", {0.5, 0.5}, 0.0f, 1.0f, 0.0f, 1.0f},
-        {"range of one bin", std::vector<double>(101, 0.5), 0.5f, 0.51f, 0.0f, 1.0f},
-        {"range past the end", std::vector<double>(101, 0.5), 0.5f, 1.5f, 0.0f, 1.0f},
-        {"zero value range", std::vector<double>(101, 0.5), 0.0f, 1.0f, 1.0f, 1.0f},
-        {"NaN value range", std::vector<double>(101, 0.5), 0.0f, 1.0f, 0.0f, std::nanf("")},
-        {"NaN values", std::vector<double>(101, nan), 0.0f, 1.0f, 0.0f, 1.0f},
+        {"empty", {}, 0.0f, 1.0f, 0.0f, 1.0f, -1},
+        {"view without width", std::vector<double>(101, 0.5), 0.5f, 0.5f, 0.0f, 1.0f, -1},
+        {"view past the end", std::vector<double>(101, 0.5), 1.2f, 1.5f, 0.0f, 1.0f, -1},
+        {"zero value range", std::vector<double>(101, 0.5), 0.0f, 1.0f, 1.0f, 1.0f, -1},
+        {"NaN value range", std::vector<double>(101, 0.5), 0.0f, 1.0f, 0.0f, std::nanf(""), -1},
+        {"NaN values", std::vector<double>(101, nan), 0.0f, 1.0f, 0.0f, 1.0f, -1},
+        // A single bin is drawn: one value (bin 0 from -0.5 to 0.5), a view one bin wide.
+        {"one value", {0.75}, 0.0f, 1.0f, 0.0f, 1.0f, 50},
+        {"view of one bin", std::vector<double>(101, 0.25), 0.5f, 0.51f, 0.0f, 1.0f, 150},
+        {"view reaching past the end", std::vector<double>(101, 0.75), 0.5f, 1.5f, 0.0f, 1.0f, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,10 +274,14 @@ TEST_F(FFTGraphTest, MissingOrShortSpectraDrawNothingTheyCannot)
         graph->SetCursorPosition(-1, -1);
         im = Picture();
         ASSERT_TRUE(im.IsOk());
-        EXPECT_EQ(CountColour(im, kTrace), 0);
-        // Cursor lines, but no tick beside them.
-        EXPECT_TRUE(ColumnShows(im, 100, 20, kCursor));
-        EXPECT_EQ(CountColour(im, wxRect(101, 0, 2, 200), kCursor), 0);
+        if (c.row < 0) {
+            EXPECT_EQ(CountColour(im, kTrace), 0);
+            // Cursor lines, but no tick beside them.
+            EXPECT_TRUE(ColumnShows(im, 100, 20, kCursor));
+            EXPECT_EQ(CountColour(im, wxRect(101, 0, 2, 200), kCursor), 0);
+        } else {
+            EXPECT_TRUE(RowShows(im, 60, c.row, kTrace));
+        }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }

@@ -140,12 +140,7 @@ protected:
     }
     void ShowAll()
     {
-        double start = 0.0, length = 0.0;
-        doc->m_data_module.OnDisplayAllData(start, length, 100000, 100000);
-        doc->UpdateCurrentView();
-        doc->m_display_start = start;
-        doc->m_display_length = length;
-        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        ASSERT_EQ(ShowWholeRecording(), 0);
         ASSERT_EQ(CDisplayChannel::m_num_data_points.load(), 2 * POINTS_PER_BLOCK);
     }
 
@@ -200,6 +195,18 @@ protected:
         RunPendingEvents();
     }
     CChannelUnitsSettings& Units(int mapped) { return *doc->GetChannelUnitsSettings(mapped); }
+    // Units > Simple on strip `strip`, answered with slope 2, offset 1 and "mmHg" for every block
+    // and new data.
+    void SimpleUnitsToMmHg(int strip)
+    {
+        dialogs.answer = true;
+        dialogs.simple_slope = 2.0;
+        dialogs.simple_offset = 1.0;
+        dialogs.simple_unit = wxT("mmHg");
+        dialogs.simple_all = true;
+        dialogs.simple_new = true;
+        Command(strip, ID_CH_UNITS_SIMPLE);
+    }
     CCompChannelSettings& CompRecord(int k) { return doc->GetAcquisitionSettings()->m_comp_settings[static_cast<size_t>(k)]; }
 
     testsupport::ScriptedChartDialogs dialogs;
@@ -433,7 +440,7 @@ TEST_F(MainChartTest, StripScaleTitleAndColour)
     testsupport::ExpectTextEntry("two\nlines", {.preset = kept.utf8_string(), .caption = "Edit Channel Title Dialog"});
     testsupport::ExpectMessageBox(wxID_OK, {"The channel title \"two lines\" holds a line break, which cannot be "
                                             "stored. Please remove it.",
-                                            "Message"});
+                                            "Error Dialog"});
     Command(0, ID_CH_TITLE);
     EXPECT_EQ(ch->GetTitle(), kept);
 
@@ -569,13 +576,7 @@ TEST_F(MainChartTest, UnitsCommandsCarryTheRangeIntoTheNewUnits)
     Units(1).m_scale_max = 5.0;
     Units(1).m_scale_min = -5.0;
     Channel(1)->OnChannelSettingsChanged();
-    dialogs.answer = true;
-    dialogs.simple_slope = 2.0;
-    dialogs.simple_offset = 1.0;
-    dialogs.simple_unit = wxT("mmHg");
-    dialogs.simple_all = true;
-    dialogs.simple_new = true;
-    Command(1, ID_CH_UNITS_SIMPLE);
+    SimpleUnitsToMmHg(1);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].call, "SimpleUnits");
     EXPECT_EQ(dialogs.calls[0].channel, Channel(1));
@@ -594,6 +595,114 @@ TEST_F(MainChartTest, UnitsCommandsCarryTheRangeIntoTheNewUnits)
     EXPECT_DOUBLE_EQ(Units(1).m_scale_max, 11.0);
     EXPECT_DOUBLE_EQ(Units(1).m_scale_min, -9.0);
     EXPECT_TRUE(std::isfinite(Channel(1)->GetYMax()));
+}
+
+// A computed channel follows the channel it is computed from when that one is calibrated anew: a
+// time shift of 0 of the ramp (-4 to 4 V over each block) reads, after Units > Simple with
+// slope 2, offset 1 and "mmHg" on the ramp, what the ramp reads: the unit on its axis and in its
+// read-out, and values 2 x ramp + 1.
+TEST_F(MainChartTest, AComputedChannelFollowsItsRecalibratedSource)
+{
+    Record({20074});
+    CompRecord(0).m_param[1] = 0.0;
+    Build();
+    ASSERT_EQ(Channel(2)->GetMappedIndex(), 128);
+    EXPECT_EQ(Channel(2)->GetUnitName(), Channel(0)->GetUnitName());
+    panel->SetNumCursors(2, true, false);
+    CDisplayChannel::SetCursorPositions(100, 400);
+    SimpleUnitsToMmHg(0);
+    ASSERT_EQ(Units(0).m_unit_name, wxT("mmHg"));
+    panel->UpdateOfflineGraphData();
+    RunPendingEvents();
+
+    const auto ramp = [](long k) { return 2.0 * (-4.0 + 8.0 * k / (POINTS_PER_BLOCK - 1)) + 1.0; };
+    for (int strip : {0, 2}) {
+        SCOPED_TRACE(strip == 0 ? "the ramp" : "its time shift");
+        EXPECT_EQ(Channel(strip)->GetUnitName(), wxT("mmHg"));
+        EXPECT_EQ(Strip(strip).GetAxis()->GetTitle(), wxT("mmHg"));
+        for (long k : {0L, 100L, 400L, 499L})
+            EXPECT_NEAR(Channel(strip)->GetDisplayData()[static_cast<size_t>(k)], ramp(k), 1e-4) << k;
+        const wxString readout = Strip(strip).GetValueText()->GetLabel();
+        EXPECT_TRUE(readout.EndsWith(wxT(" mmHg"))) << readout.utf8_string();
+        EXPECT_TRUE(readout.Contains(wxT("9.6"))) << readout.utf8_string() << " (2 x 8 x 300 / 499)";
+    }
+}
+
+// 2000 blocks of 0.1 s shown at once (a block a fifth of a pixel wide): the block lines thin out
+// to one pixel in every other column at most, under the trace, which shows across the strip.
+TEST_F(MainChartTest, TwoThousandBlocksZoomedOutShowTheTraceBetweenThinBlockLines)
+{
+    CDataModule& data = doc->m_data_module;
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = SPEED;
+    doc->SetAcquisitionSettings(s, false, false);
+    s = *doc->GetAcquisitionSettings();
+    s.m_num_ch_points = 10;
+    for (int b = 0; b < 2000; ++b) {
+        CBlock& block = data.m_block_list.emplace_back(b);
+        block.SetAcqSettings(s);
+        block.SetupDataChannels();
+        for (CDataChannel* ch : block.GetRecordedChannelVectors())
+            for (int k = 0; k < 10; ++k)
+                ch->AppendToOfflineDisplayData(2.5);
+    }
+    data.UpdateBlockList();
+    ASSERT_EQ(ShowWholeRecording(), 0);
+    ASSERT_GE(CDisplayChannel::GetBlockSeparators().size(), 1999u);
+    Build();
+    wxTvxGraph* graph = Strip(0).GetGraph();
+    graph->Refresh();
+    graph->Update();
+    RunPendingEvents();
+    const wxImage im = graph->CopyImage();
+    ASSERT_TRUE(im.IsOk());
+    const wxColour line = CDisplayChannel::p_display_settings->m_block_separator_color;
+    const wxColour trace = Channel(0)->GetLineColor();
+    const auto is = [&](int x, int y, const wxColour& c) {
+        return im.GetRed(x, y) == c.Red() && im.GetGreen(x, y) == c.Green() && im.GetBlue(x, y) == c.Blue();
+    };
+    // 2.5 V on the -5 .. 5 V axis lies a quarter of the height from the top.
+    const int trace_row = im.GetHeight() / 4;
+    int lines = 0, traced = 0;
+    for (int x = 0; x < im.GetWidth(); ++x) {
+        lines += is(x, im.GetHeight() / 2, line) ? 1 : 0;
+        bool seen = false;
+        for (int y = trace_row - 2; y <= trace_row + 2; ++y)
+            seen = seen || is(x, y, trace);
+        traced += seen ? 1 : 0;
+    }
+    testsupport::SaveShownScreenshot(frame, "main-chart-2000-blocks.png");
+    EXPECT_GT(lines, im.GetWidth() / 4) << "the block lines still show";
+    EXPECT_LE(lines, im.GetWidth() / 2 + 1) << "a free column beside every line";
+    EXPECT_GE(traced, im.GetWidth() - 2) << "the trace shows in every column";
+}
+
+// A chart squeezed lower than its strips' sashes and borders (a hidden window laid out at its
+// smallest, as the scope window is when an import replaces four channels by one, before its
+// strips are made anew) asks the toolkit for no negative size: the test fails on the toolkit's
+// critical.
+TEST_F(MainChartTest, AChartLowerThanItsSashesAsksForNoNegativeSize)
+{
+    Record({20018, 20032});
+    for (const wxSize size : {wxSize(40, 1), wxSize(40, 6), wxSize(40, 30), wxSize(1, 30)}) {
+        SCOPED_TRACE(size.x * 1000 + size.y);
+        Build(size.y, size.x);
+        ASSERT_EQ(panel->GetStripCount(), 4);
+        panel->ResizeChannels();
+        // The view down to one channel while the four strips are still there.
+        std::vector<Dspl_Channel_info>& entries = doc->GetCurrentView()->m_chart_channels;
+        const std::vector<Dspl_Channel_info> all = entries;
+        entries.resize(1);
+        panel->ResizeChannels();
+        RunPendingEvents();
+        const wxWindow* strip = panel->GetSashWindow(0)->GetChildren().front();
+        EXPECT_GE(strip->GetSize().y, 0);
+        EXPECT_GE(strip->GetSize().x, 0);
+        entries = all;
+        frame->Destroy();
+        frame = nullptr;
+        RunPendingEvents();
+    }
 }
 
 TEST_F(MainChartTest, OffsetNeedsTwoCursors)
@@ -699,7 +808,8 @@ TEST_F(MainChartTest, FunctionSetupOpensTheDialogOfEachFunction)
     CompRecord(0).m_fn_type = 9;
     CompRecord(0).m_raw_ch[0] = 7;
     dialogs.calls.clear();
-    testsupport::ExpectMessageBox(wxID_OK, {.message = "Raw Data Channel is not available.", .caption = "Message"});
+    testsupport::ExpectMessageBox(wxID_OK, {.message = "Raw Data Channel is not available.",
+                                            .caption = "Message Dialog"});
     int stored = events.Count(wxEVT_TVX_ON_ACQ_SETTING_CHANGED);
     Command(2, ID_CH_SETUP_FUNCTION);
     EXPECT_TRUE(dialogs.calls.empty());

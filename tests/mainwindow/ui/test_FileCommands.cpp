@@ -13,6 +13,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
@@ -28,6 +29,7 @@
 #include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/WorkingFile.h"
+#include "datamodule/ui/CTextImportDlg.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "graphs/ui/CChannelChart.h"
 #include "graphs/ui/CMainChartPanel.h"
@@ -571,8 +573,8 @@ public:
     }
 };
 
-// Every command that changes what a save writes, run on a file just opened, makes New, Open and
-// Exit ask before the change is lost.
+// Every command that changes what a save writes, run on a file just opened, makes New, Open,
+// loading a setting and Exit ask before the change is lost.
 TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
 {
     ShowChannels({0, 1});
@@ -654,6 +656,41 @@ TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
              chart->GetStrip(0)->GetEventHandler()->ProcessEvent(event);
              testsupport::RunPendingEvents();
          }},
+        // The strip commands of the main chart, as the user gives them from the strip's menu.
+        {"strip: title edited", [&] {
+             CMainChartPanel* chart = f->GetMainWindow()->GetChartPanel();
+             chart->ChangeView();
+             ASSERT_GE(chart->GetStripCount(), 1);
+             ScopedDialogExpectations expect;
+             testsupport::ExpectTextEntry("Pressure, \"LV\"");
+             wxCommandEvent event(wxEVT_MENU, ID_CH_TITLE);
+             chart->GetStrip(0)->GetEventHandler()->ProcessEvent(event);
+         }},
+        {"strip: colour chosen", [&] {
+             CMainChartPanel* chart = f->GetMainWindow()->GetChartPanel();
+             chart->ChangeView();
+             ScopedDialogExpectations expect;
+             testsupport::ExpectDialog("Choose the Channel color", [](wxDialog& d) {
+                 testsupport::SetColourDialogColour(dynamic_cast<wxColourDialog&>(d), wxColour(250, 0, 200));
+             }, wxID_OK);
+             wxCommandEvent event(wxEVT_MENU, ID_CH_COLOR);
+             chart->GetStrip(0)->GetEventHandler()->ProcessEvent(event);
+         }},
+        {"strip: zoomed in", [&] {
+             CMainChartPanel* chart = f->GetMainWindow()->GetChartPanel();
+             chart->ChangeView();
+             wxCommandEvent event(wxEVT_MENU, ID_CH_ZOOM_IN);
+             chart->GetStrip(0)->GetEventHandler()->ProcessEvent(event);
+         }},
+        {"strip: units off", [&] {
+             CMainChartPanel* chart = f->GetMainWindow()->GetChartPanel();
+             chart->ChangeView();
+             CChannelChart::m_current_ch_id = CMainChartPanel::ID_FIRST_STRIP;
+             wxCommandEvent event(wxEVT_MENU, ID_CH_UNITS_OFF);
+             chart->GetStrip(0)->GetEventHandler()->ProcessEvent(event);
+         }},
+        {"analysis window: function column added", [&] { doc->AddReplaceAwinFn(20083, -1); }},
+        {"spectrum window: function column added", [&] { doc->AddReplaceFFTwinFn(21491, -1); }},
         {"channel inverted", [&] { doc->InvertChannel(0, 0); }},
         {"channel title", [&] {
              CAcquisitionSettings s = *doc->GetAcquisitionSettings();
@@ -778,6 +815,9 @@ TEST_F(FileCommandsTest, EveryChangeOfWhatASaveWritesIsAskedForByNewOpenAndExit)
         Send(5000);
         ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
         Send(5006);
+        // Loading the default settings asks too.
+        ExpectMessageBox(wxID_CANCEL, {"Would you like to Save the Current File?", "Save File"});
+        Send(11092);
         testsupport::RunPendingEvents();
         ASSERT_TRUE(f) << command.name;
     }
@@ -1353,7 +1393,8 @@ TEST_F(FileCommandsTest, ManualWebPagesLanguageAndAbout)
     ui.QueueChoice(2);
     {
         ScopedDialogExpectations expect;
-        ExpectMessageBox(wxID_OK, {"Language change will be in effect when the application restarts", "Message"});
+        ExpectMessageBox(wxID_OK, {"Language change will be in effect when the application restarts",
+                                   "Message Dialog"});
         Send(11098);
     }
     ASSERT_EQ(ui.Calls("choice").size(), 1u);
@@ -1543,7 +1584,7 @@ TEST_F(FileCommandsTest, EmailingTheDataFileHandsItToTheComposer)
         ExpectMessageBox(wxID_OK, {"Unable to send the data file.\nThe mail program \"" + dir.File("prog/none") +
                                        "\" could not be started: it is not installed (it comes with the desktop's "
                                        "utilities, xdg-utils) or not on the program path.",
-                                   "Message"});
+                                   "Message Dialog"});
         Send(11027);
     }
     f.SetMailComposer(U(dir.File("prog/compose")));
@@ -1560,7 +1601,7 @@ TEST_F(FileCommandsTest, EmailingTheDataFileHandsItToTheComposer)
     for (const auto& failure : failures) {
         WriteScript(dir.File("prog/compose"), "exit " + std::to_string(failure.code) + "\n");
         ScopedDialogExpectations expect;
-        ExpectMessageBox(wxID_OK, {"Unable to send the data file.\n" + failure.why, "Message"});
+        ExpectMessageBox(wxID_OK, {"Unable to send the data file.\n" + failure.why, "Message Dialog"});
         Send(11027);
     }
 }
@@ -1740,7 +1781,8 @@ TEST_F(ImportTest, BatchImportNeedsAConfirmedSingleImportFirst)
     Build();
     ScopedDialogExpectations expect;
     ExpectMessageBox(wxID_OK,
-                     {"Please import a single file first so that the import parameters can be preset.", "Message"});
+                     {"Please import a single file first so that the import parameters can be preset.",
+                      "Message Dialog"});
     Send(11025);
 }
 
@@ -1793,6 +1835,75 @@ TEST_F(ImportTest, AFailedImportLeavesANewEmptyDocumentAndWritesNothing)
         EXPECT_FALSE(wxFileExists(U(dir.File("files/empty.tvxdata"))));
         EXPECT_EQ(doc->GetTotalTimeInFile(), 0.0);
         EXPECT_EQ(f.m_data_file_path, U(dir.File("files/empty.tvxdata")));
+    }
+}
+
+// The program's own comma-separated export read back by its text import as a user imports it
+// (the comma box, the first row for titles, the data from row 2 and column 2): titles holding
+// commas and quotes come back whole, and every sample with them (channel 0 at 0.25 i, channel 1
+// at -0.5 i, as the block was made).
+TEST_F(ImportTest, TheCommaExportReadsBackWithItsTitlesAndSamples)
+{
+    ShowChannels({0, 1});
+    const int rows = 200;
+    AddBlock(0, rows, 100.0);
+    const wxString titles[2] = {wxT("Pressure, \"LV\""), wxT("Flow \"in\", ml")};
+    CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+    s.m_analog_units[0].SetTitle(titles[0]);
+    s.m_analog_units[1].SetTitle(titles[1]);
+    doc->SetAcquisitionSettings(s, true, true);
+    CDisplaySettings display = doc->GetDisplaySettings();
+    display.m_data_separator = 2; // ", "
+    doc->SetDisplaySettings(display);
+    CMainFrame& f = Build();
+    const std::string text = dir.File("files/exported.txt");
+    wxString path = U(text);
+    int blocks = 0;
+    ASSERT_EQ(doc->Export(path, blocks, 0, 0, 1, true, true, false), 0);
+    const std::string written = Read(text);
+    ASSERT_EQ(written.substr(0, written.find('\n')),
+              "Time,\"Pressure, \"\"LV\"\"\",\"Flow \"\"in\"\", ml\"");
+
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        testsupport::ExpectDialog(
+            "Text Import",
+            [](wxDialog& dialog) {
+                auto& d = dynamic_cast<CTextImportDlg&>(dialog);
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_load_mode_choice, "Current Settings: New File"));
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_tab_check, "0"));
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_comma_check, "1"));
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_speed_spin, "100"));
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_num_channels_spin, "2"));
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_start_row_spin, "2"));
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_start_column_spin, "2"));
+                EXPECT_TRUE(testsupport::SetControlValue(d.m_title_row_spin, "1"));
+                testsupport::RunPendingEvents();
+                // The dialog shows the titles as they were written, the preview the numbers.
+                EXPECT_EQ(d.m_titles_grid->GetCellValue(0, 0), wxT("Pressure, \"LV\""));
+                EXPECT_EQ(d.m_titles_grid->GetCellValue(0, 1), wxT("Flow \"in\", ml"));
+                EXPECT_EQ(d.m_preview_grid->GetNumberCols(), 2);
+            },
+            wxID_OK);
+        // The recording exported was never saved: No drops it.
+        ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", "Save File"});
+        Send(11024);
+    }
+    ASSERT_EQ(f.m_data_file_path, U(dir.File("files/exported.tvxdata")));
+    ASSERT_FALSE(doc->m_data_module.m_block_list.empty());
+    CBlock& block = doc->m_data_module.m_block_list.back();
+    const std::vector<CDataChannel*> channels = block.GetRecordedChannelVectors();
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(block.GetNumPoints(), rows);
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(doc->GetAcquisitionSettings()->m_analog_units[static_cast<size_t>(c)].GetTitle(), titles[c]);
+        const auto& samples = channels[static_cast<size_t>(c)]->GetSamples();
+        for (int i = 0; i < rows; ++i) {
+            const double expected = c == 0 ? 0.25 * i : -0.5 * i;
+            ASSERT_EQ(samples[static_cast<size_t>(i)], static_cast<float>(expected)) << "row " << i;
+        }
     }
 }
 

@@ -131,7 +131,7 @@ TEST_F(AnalysisCommandTest, AutomarkTextGoesToTheJournal)
         testsupport::ScopedDialogExpectations expectations;
         // The peak marking says how many marks it placed.
         if (id == 11063)
-            testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message"});
+            testsupport::ExpectMessageBox(wxID_OK, {std::nullopt, "Message Dialog"});
         Send(id);
     }
     ASSERT_EQ(dialogs.calls.size(), 4u);

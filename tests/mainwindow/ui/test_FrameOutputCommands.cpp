@@ -278,7 +278,7 @@ TEST_F(OutputCommandTest, ExportOptionsByWindowAndType)
     // The recording is shorter than one 1 Hz segment: the spectrum is refused on activation.
     testsupport::ExpectMessageBox(wxID_OK, {std::string("Insufficient data in selection to calculate spectrum at "
                                                         "requested resolution"),
-                                            std::string("Message")});
+                                            std::string("Message Dialog")});
     Send(11006);
     ExpectExportFile(2, dir.File("fft.txt"));
     Send(11026);

@@ -220,6 +220,40 @@ TEST_F(RecordingPanelTest, RedrawsOncePerIdleTime)
         EXPECT_EQ(p.GetTimeLabel(i)->GetLabel(), times[i]) << i;
 }
 
+// A 24-hour recording shown a few seconds at a time: the scroll bar's thumb dragged to the right
+// end shows the recording's last seconds, up to 86400 s, as Go To Time does; the thumb dragged
+// back to the left end shows its start.
+TEST_F(RecordingPanelTest, TheScrollBarReachesTheEndOfADayLongRecording)
+{
+    ShowChannels({0, 1});
+    const int seconds = 24 * 3600;
+    AddBlock(0, seconds, 1.0);
+    doc->m_display_start = 0.0;
+    doc->m_display_length = 5.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    CProMainWindow& p = BuildPanel();
+    p.OnFileChanged();
+    ASSERT_TRUE(PumpUntil([&] { return !p.IsRedrawDue(); }));
+    wxScrollBar* bar = p.GetScrollBar();
+    const auto drag_to = [&](int position) {
+        bar->SetThumbPosition(position);
+        for (wxEventType type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE}) {
+            wxScrollEvent scroll(type, CProMainWindow::ID_SCROLL_BAR, bar->GetThumbPosition(), wxHORIZONTAL);
+            scroll.SetEventObject(bar);
+            bar->GetEventHandler()->ProcessEvent(scroll);
+        }
+        testsupport::RunPendingEvents();
+    };
+    drag_to(bar->GetRange() - bar->GetThumbSize());
+    EXPECT_NEAR(doc->m_display_start + doc->m_display_length, seconds, 1.0)
+        << "shown from " << doc->m_display_start << " s for " << doc->m_display_length << " s";
+    EXPECT_EQ(bar->GetThumbPosition(), bar->GetRange() - bar->GetThumbSize()) << "the thumb stays at the end";
+    const std::string last = p.GetTimeLabel(4)->GetLabel().utf8_string();
+    EXPECT_NE(last.find("24:00:00"), std::string::npos) << last;
+    drag_to(0);
+    EXPECT_EQ(doc->m_display_start, 0.0);
+}
+
 TEST_F(RecordingPanelTest, AFailedDisplayFillKeepsTheRedrawDue)
 {
     // Without display channels the document cannot fill the display.

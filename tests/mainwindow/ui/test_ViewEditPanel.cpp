@@ -205,7 +205,7 @@ TEST_F(ViewEditPanelTest, TheDefaultViewsListsRefuseEditsButItsOtherSettingsAreS
         testsupport::ScopedDialogExpectations expect;
         for (int id : {P::ID_CHART_ADD, P::ID_CHART_REMOVE, P::ID_CHART_UP, P::ID_CHART_DOWN, P::ID_VOLT_ADD,
                        P::ID_VOLT_REMOVE, P::ID_VOLT_UP, P::ID_VOLT_DOWN}) {
-            testsupport::ExpectMessageBox(wxID_OK, {"The Default View cannot be edited", "Message"});
+            testsupport::ExpectMessageBox(wxID_OK, {"The Default View cannot be edited", "Message Dialog"});
             Click(id);
         }
     }

@@ -184,10 +184,10 @@ TEST_F(ExpressionSetup, CheckCasesForBothSetups)
             testsupport::ScopedDialogExpectations expectations;
             Expression(*dialog).ChangeValue(wxString::FromUTF8(c.text));
             if (expected == -1) {
-                testsupport::ExpectMessageBox(wxID_OK, {"Function OK!", ""});
+                testsupport::ExpectMessageBox(wxID_OK, {"Function OK!", "Message Dialog"});
             } else if (expected == 1) {
                 testsupport::MessageBoxCheck check;
-                check.caption = "";
+                check.caption = "Message Dialog";
                 if (c.shown)
                     check.message = ERROR_HEAD + c.shown;
                 testsupport::ExpectMessageBox(wxID_OK, check);
@@ -513,7 +513,7 @@ TEST_F(ExpressionSetupOnChart, CancelAndRefusedInputLeaveTheDocumentsSettings)
         EXPECT_EQ(dialog.GetTitle(), wxT("Cross Time Channel Setup Dialog"));
         SetControlValue(&Expression(dialog), "A+E");
         // The unknown letter is where the parser stops.
-        testsupport::ExpectMessageBox(wxID_OK, {ERROR_HEAD + "A+", ""});
+        testsupport::ExpectMessageBox(wxID_OK, {ERROR_HEAD + "A+", "Message Dialog"});
         EXPECT_FALSE(dialog.TransferDataFromWindow());
         EXPECT_EQ(testsupport::CDialogHook::Get().PendingExpectations(), 0u);
         SetControlValue(&Expression(dialog), "A+B");

@@ -353,7 +353,8 @@ TEST_F(UnitsDialogsTest, MultipointWithoutASourceDisplayChannelOnlyShowsTheMessa
     panel->ChangeView();
     testsupport::RunPendingEvents();
     testsupport::ScopedDialogExpectations expectations;
-    testsupport::ExpectMessageBox(wxID_OK, {.message = "Raw Data Channel is not available.", .caption = "Message"});
+    testsupport::ExpectMessageBox(wxID_OK, {.message = "Raw Data Channel is not available.",
+                                            .caption = "Message Dialog"});
     Command(2, ID_CH_SETUP_FUNCTION);
     EXPECT_EQ(Computed().m_raw_ch[0], 50);
     EXPECT_EQ(Computed().m_extra_param, (std::vector<double>{1, 10}));

@@ -229,7 +229,8 @@ TEST_F(SpirometerOnChart, SyringeStrokesCalibrateTheFixedHeadAndTheBaseline)
             for (const char* junk : {"abc", "", "0", "-1", "1,5", "nan"}) {
                 ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_VOLUME), junk));
                 testsupport::ExpectMessageBox(wxID_OK,
-                                              {"Error: The syringe volume must be a number greater than 0", "Message"});
+                                              {"Error: The syringe volume must be a number greater than 0",
+                                               "Warning Dialog"});
                 ASSERT_TRUE(ClickButton(dialog, CSpiroCalDlg::ID_CALIBRATE));
                 EXPECT_EQ(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION), calibrated) << junk;
             }
@@ -238,7 +239,7 @@ TEST_F(SpirometerOnChart, SyringeStrokesCalibrateTheFixedHeadAndTheBaseline)
             ASSERT_TRUE(
                 SetControlValue(FindControl<wxChoice>(dialog, CSpiroCalDlg::ID_BASELINE_MODE), "Baseline = "));
             ASSERT_TRUE(SetControlValue(FindControl<wxTextCtrl>(dialog, CSpiroCalDlg::ID_BASELINE), "x"));
-            testsupport::ExpectMessageBox(wxID_OK, {"Error: The baseline must be a number", "Message"});
+            testsupport::ExpectMessageBox(wxID_OK, {"Error: The baseline must be a number", "Warning Dialog"});
             ASSERT_TRUE(ClickButton(dialog, CSpiroCalDlg::ID_CALIBRATE));
             EXPECT_EQ(TextOf(dialog, CSpiroCalDlg::ID_CALIBRATION), calibrated);
             ASSERT_TRUE(SetControlValue(FindControl<wxChoice>(dialog, CSpiroCalDlg::ID_BASELINE_MODE),
@@ -293,7 +294,7 @@ TEST_F(SpirometerOnChart, CalibratedHeadLoadsACurveAndCalibratesItsGain)
             EXPECT_FALSE(Shown(dialog, CSpiroCalDlg::ID_CALIBRATION));
             GraphIn(dialog, CSpiroCalDlg::ID_GRAPH).SetCursors(150.0f, static_cast<float>(dialog.GetDisplayPoints() - 1));
 
-            testsupport::ExpectMessageBox(wxID_OK, {"Error: No calibration File Loaded", "Message"});
+            testsupport::ExpectMessageBox(wxID_OK, {"Error: No calibration File Loaded", "Message Dialog"});
             ASSERT_TRUE(ClickButton(dialog, CSpiroCalDlg::ID_CALIBRATE));
             EXPECT_EQ(dialog.GetCurve().gain, 1.0);
 

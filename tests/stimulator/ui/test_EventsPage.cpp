@@ -218,9 +218,9 @@ TEST_F(EventsPageTest, NewRenameAndDeleteEvents)
     CEventPref& page = *f.evt;
     EXPECT_EQ(page.GetCurrentEvent(), -1);
 
-    ExpectMessageBox(wxID_OK, {"No Event has been created or an invalid Event was selected", "Message"});
+    ExpectMessageBox(wxID_OK, {"No Event has been created or an invalid Event was selected", "Message Dialog"});
     ClickButton(page, CEventPref::ID_EVT_RENAME_BUTTON);
-    ExpectMessageBox(wxID_OK, {"No Event selected to delete", "Message"});
+    ExpectMessageBox(wxID_OK, {"No Event selected to delete", "Message Dialog"});
     ClickButton(page, CEventPref::ID_EVT_DELETE_BUTTON);
 
     SetControlValue(page.m_event_choice, "Typed");
@@ -252,7 +252,7 @@ TEST_F(EventsPageTest, NewRenameAndDeleteEvents)
     ExpectTextEntry("two\nlines");
     ExpectMessageBox(wxID_OK, {"The event name \"two lines\" holds a line break, which cannot be stored. Please "
                                "remove it.",
-                               "Message"});
+                               "Error Dialog"});
     ClickButton(page, CEventPref::ID_EVT_NEW_BUTTON);
     EXPECT_EQ(page.m_events.size(), 1u);
 

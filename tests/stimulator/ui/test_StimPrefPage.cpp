@@ -444,7 +444,7 @@ TEST_F(PageTest, ImportFromAnotherStimulator)
     Load({narrow, b});
     testsupport::ExpectSingleChoice(1, check);
     testsupport::ExpectMessageBox(
-        wxID_OK, {"Stimulator does not support the chosen protocol, unable to copy settings", "Message"});
+        wxID_OK, {"Stimulator does not support the chosen protocol, unable to copy settings", "Message Dialog"});
     ASSERT_TRUE(testsupport::ClickButton(*page, CStimPrefPanel::ID_IMPORT));
     EXPECT_EQ(Rec(0).m_protocol, 1);
     EXPECT_EQ(Rec(0).m_limits.m_protocol_mask, 0x3u);

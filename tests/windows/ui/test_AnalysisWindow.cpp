@@ -137,12 +137,7 @@ protected:
         block.AddMark(wxString(), 400L, -1);
         block.AddMark(wxT("on sine"), 600L, 1);
         data.UpdateBlockList();
-        double start = 0.0, length = 0.0;
-        data.OnDisplayAllData(start, length, 100000, 100000);
-        doc->UpdateCurrentView();
-        doc->m_display_start = start;
-        doc->m_display_length = length;
-        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        ASSERT_EQ(ShowWholeRecording(), 0);
         ASSERT_EQ(CDisplayChannel::m_num_data_points.load(), POINTS);
     }
 

@@ -236,7 +236,8 @@ TEST_F(ScopeWindowTest, SweepModeFlagsListsAndWarns)
 
     {
         testsupport::ScopedDialogExpectations expectations;
-        testsupport::ExpectMessageBox(wxID_OK, {std::string("Warning!: Cannot unselect the current sweep!"), std::string()});
+        testsupport::ExpectMessageBox(wxID_OK, {std::string("Warning!: Cannot unselect the current sweep!"),
+                                                std::string("Warning Dialog")});
         window->SelectSweep(2);
     }
     EXPECT_EQ(ComboTexts().size(), 4u);
@@ -311,7 +312,7 @@ TEST_F(ScopeWindowTest, GroupModeCreateRenameAndTheManagerQuestion)
         testsupport::ExpectMessageBox(
             wxID_OK, {std::string("The sweep group name \"two lines\" holds a line break, which cannot be stored. "
                                   "Please remove it."),
-                      std::string("Message")});
+                      std::string("Error Dialog")});
         LabelMenu(0, CScopeWindow::ID_MENU_CREATE_GROUP);
         EXPECT_EQ(doc->GetSweepGroupVector().size(), 2u);
         testsupport::ExpectTextEntry("made", {std::string("Group3"), std::string("Edit Group Name Dialog")});

@@ -3,6 +3,7 @@
 // train and a 50 Hz sine.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -81,34 +82,39 @@ protected:
         CDisplayChannel::ResetClassState();
     }
 
-    // Inputs 0..3: cosine, sine (1000 points per turn), pulses of 1 lasting 20 points every 250
-    // points from point 100, and a 50 Hz sine.
-    void Record()
+    // One block of `signals.size()` analog inputs at `rate`, input j's sample k signals[j](k), the
+    // whole recording in view.
+    void RecordSignals(double rate, int points, const std::vector<std::function<double(int)>>& signals)
     {
         CDataModule& data = doc->m_data_module;
-        CAcquisitionSettings s = blocktest::MakeSettings({0, 1, 2, 3});
-        s.m_speed = RATE;
+        CAcquisitionSettings s = blocktest::MakeSettings({});
+        for (size_t j = 0; j < signals.size(); ++j)
+            s.m_analog_ch_used.set(j);
+        s.m_speed = rate;
         doc->SetAcquisitionSettings(s, false, false);
         CAcquisitionSettings bs = *doc->GetAcquisitionSettings();
-        bs.m_num_ch_points = POINTS;
+        bs.m_num_ch_points = points;
         data.m_block_list.emplace_back(0);
         CBlock& block = data.m_block_list.back();
         block.SetAcqSettings(bs);
         block.SetupDataChannels();
         std::vector<CDataChannel*> chans = block.GetRecordedChannelVectors();
-        for (int k = 0; k < POINTS; ++k) {
-            chans[0]->AppendToOfflineDisplayData(std::cos(2 * M_PI * k / 1000.0));
-            chans[1]->AppendToOfflineDisplayData(std::sin(2 * M_PI * k / 1000.0));
-            chans[2]->AppendToOfflineDisplayData(k >= 100 && (k - 100) % PULSE_PERIOD < 20 ? 1.0 : 0.0);
-            chans[3]->AppendToOfflineDisplayData(std::sin(2 * M_PI * 50.0 * k / RATE));
-        }
+        for (int k = 0; k < points; ++k)
+            for (size_t j = 0; j < signals.size() && j < chans.size(); ++j)
+                chans[j]->AppendToOfflineDisplayData(signals[j](k));
         data.UpdateBlockList();
-        double start = 0.0, length = 0.0;
-        data.OnDisplayAllData(start, length, 100000, 100000);
-        doc->UpdateCurrentView();
-        doc->m_display_start = start;
-        doc->m_display_length = length;
-        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        ASSERT_EQ(ShowWholeRecording(), 0);
+    }
+
+    // Inputs 0..3: cosine, sine (1000 points per turn), pulses of 1 lasting 20 points every 250
+    // points from point 100, and a 50 Hz sine.
+    void Record()
+    {
+        RecordSignals(RATE, POINTS,
+                      {[](int k) { return std::cos(2 * M_PI * k / 1000.0); },
+                       [](int k) { return std::sin(2 * M_PI * k / 1000.0); },
+                       [](int k) { return k >= 100 && (k - 100) % PULSE_PERIOD < 20 ? 1.0 : 0.0; },
+                       [](int k) { return std::sin(2 * M_PI * 50.0 * k / RATE); }});
         ASSERT_EQ(CDisplayChannel::m_num_data_points.load(), POINTS);
         doc->GetChTitlesMap(titles);
         ASSERT_GE(titles.size(), 4u);
@@ -465,7 +471,7 @@ TEST_F(FFTWindowTest, SpectrumResolutionAndMeasurements)
     testsupport::ScopedDialogExpectations expectations;
     testsupport::ExpectMessageBox(wxID_OK, {.message = "Insufficient data in selection to calculate spectrum at "
                                                        "requested resolution",
-                                            .caption = "Message"});
+                                            .caption = "Message Dialog"});
     Choose(Resolution(w), "0.01 Hz");
     EXPECT_TRUE(w.GetSpectrum().empty());
     w.DrawFFTGraph();
@@ -481,7 +487,7 @@ TEST_F(FFTWindowTest, NormalizeAutoscalesThePower)
     ASSERT_FALSE(s.empty());
     EXPECT_DOUBLE_EQ(*std::max_element(s.begin(), s.end()), 1.0);
     EXPECT_DOUBLE_EQ(w.GetPowerView().max, 1.1);
-    EXPECT_DOUBLE_EQ(w.GetPowerView().min, 0.8 * *std::min_element(s.begin(), s.end()));
+    EXPECT_DOUBLE_EQ(w.GetPowerView().min, 0.0);
 }
 
 TEST_F(FFTWindowTest, DragEndSnapsTheCursors)
@@ -532,8 +538,8 @@ TEST_F(FFTWindowTest, ViewButtonsAndFrequencyAxis)
     w.GetGraph()->GetCursorLocation(b1, b2);
     ASSERT_EQ(b1, b2);
     click(CFFTWindow::ID_BETWEEN_CURSORS);
-    EXPECT_DOUBLE_EQ(w.GetFrequencyView().from, b1 / 500.0);
-    EXPECT_DOUBLE_EQ(w.GetFrequencyView().to, (b1 + 1) / 500.0);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().from, (b1 - 0.5) / 500.0);
+    EXPECT_DOUBLE_EQ(w.GetFrequencyView().to, (b1 + 0.5) / 500.0);
 
     w.SetPowerView({0, 1});
     click(CFFTWindow::ID_ZOOM_IN);
@@ -631,6 +637,137 @@ TEST_F(FFTWindowTest, HeaderScrollsOnlyWhenNeededAndAxisLabelsAreWhole)
         << "no scroll bar for " << header->GetNumberCols() << " columns ending at "
         << header->GetColRight(header->GetNumberCols() - 1) << " in a header " << header->GetClientSize().x
         << " wide";
+}
+
+// A 5.00 Hz tremor with 12.30 Hz and 1.73 Hz beside it, 60 s at 500 samples/s; 18 s selected.
+// Each peak is read off the drawn spectrum (the columns of its top step) through the frequency
+// axis as the user reads it (its tick positions on the screen and their labels), at both
+// resolutions: a bin is drawn centred on its own frequency, k x 500 / N.
+class FFTAxisTest : public ChartWindowTest
+{
+protected:
+    static constexpr double kRate = 500.0;
+    static constexpr int kPoints = 30000;
+
+    CFFTWindow& BuildTremor()
+    {
+        RecordSignals(kRate, kPoints, {[](int k) {
+                          const double t = k / kRate;
+                          return std::sin(2 * M_PI * 5.0 * t) + 0.6 * std::sin(2 * M_PI * 12.3 * t) +
+                                 0.3 * std::sin(2 * M_PI * 1.73 * t);
+                      }});
+        doc->GetChTitlesMap(titles);
+        CDisplayChannel::m_num_cursors = 2;
+        CDisplayChannel::SetCursorPositions(0, 2000);
+        CFFTWindow& w = Build<CFFTWindow>();
+        Choose(w.GetStrip()->GetChannelCombo(), Title(0));
+        // The time cursors dragged to 2 s and 20 s.
+        CDisplayChannel::SetCursorPositions(1000, 10000);
+        wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CAwinChart::ID_GRAPH);
+        w.GetEventHandler()->ProcessEvent(moved);
+        wxCommandEvent up(wxEVT_BUTTON, CAwinChart::ID_GRAPH);
+        w.GetEventHandler()->ProcessEvent(up);
+        RunPendingEvents();
+        return w;
+    }
+    // The frequency axis set to 0 .. 20 Hz as its scale dialog does, the power autoscaled and the
+    // frequency cursors moved to the far right, out of the peaks' way.
+    void ShowUpTo20Hz(CFFTWindow& w)
+    {
+        auto* axis = testsupport::FindControl<CAxisPanel>(w, CFFTWindow::ID_X_AXIS);
+        axis->SetTitleAndScaling(wxT("Frequency (Hz)"), 20.0, 0.0, 0, 5, false, wxT("%g"), *wxBLACK);
+        axis->PostScaleChangedEvent();
+        RunPendingEvents();
+        ASSERT_TRUE(testsupport::ClickButton(w, CFFTWindow::ID_AUTOSCALE));
+        RunPendingEvents();
+        const long last = static_cast<long>(w.GetSpectrum().size()) - 1;
+        w.GetGraph()->SetCursorPosition(last, last);
+        w.GetGraph()->CtvxBaseGraph::UpdateGraphData();
+        RunPendingEvents();
+    }
+    // Screen column -> Hz through the frequency axis's first and last labelled ticks.
+    struct AxisReading
+    {
+        double x0 = 0, hz0 = 0, x1 = 1, hz1 = 1;
+        double Hz(double screen_x) const { return hz0 + (screen_x - x0) * (hz1 - hz0) / (x1 - x0); }
+    };
+    static AxisReading ReadAxis(const CAxisPanel& axis)
+    {
+        const CAxisTicks& t = axis.GetTicks();
+        AxisReading r;
+        const int w = axis.GetClientSize().x;
+        EXPECT_GE(t.m_labels.size(), 2u);
+        if (t.m_labels.size() < 2 || t.m_major_ticks.size() < t.m_labels.size())
+            return r;
+        const size_t last = t.m_labels.size() - 1;
+        r.x0 = axis.ClientToScreen(wxPoint(0, 0)).x + t.m_major_ticks[0] * w;
+        r.x1 = axis.ClientToScreen(wxPoint(0, 0)).x + t.m_major_ticks[last] * w;
+        r.hz0 = std::stod(t.m_labels[0].utf8_string());
+        r.hz1 = std::stod(t.m_labels[last].utf8_string());
+        return r;
+    }
+    // The frequency under the middle of the top step of the trace within `near` +- `within` Hz.
+    static double PeakHz(CFFTWindow& w, double near, double within)
+    {
+        CTvxFFTGraph* graph = w.GetGraph();
+        const wxImage im = graph->CopyImage();
+        const AxisReading axis = ReadAxis(*testsupport::FindControl<CAxisPanel>(w, CFFTWindow::ID_X_AXIS));
+        const wxColour trace = w.GetChannel()->GetLineColor();
+        const int left = graph->ClientToScreen(wxPoint(0, 0)).x;
+        auto hz = [&](int column) { return axis.Hz(left + column + 0.5); };
+        auto is_trace = [&](int x, int y) {
+            return im.GetRed(x, y) == trace.Red() && im.GetGreen(x, y) == trace.Green() &&
+                   im.GetBlue(x, y) == trace.Blue();
+        };
+        for (int y = 0; y < im.GetHeight(); ++y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < im.GetWidth(); ++x) {
+                if (std::fabs(hz(x) - near) > within || !is_trace(x, y))
+                    continue;
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+            if (first >= 0)
+                return (hz(first) + hz(last)) / 2;
+        }
+        ADD_FAILURE() << "no trace near " << near << " Hz";
+        return -1;
+    }
+};
+
+TEST_F(FFTAxisTest, PeaksSitOnTheirFrequenciesAtBothResolutions)
+{
+    CFFTWindow& w = BuildTremor();
+    struct Case
+    {
+        const char* resolution;
+        double bin_hz;
+        size_t bins;
+        // Where the peaks of 5.00, 12.30 and 1.73 Hz must be read: the bins nearest to them.
+        double peaks[3];
+    };
+    const Case cases[] = {
+        {"0.1 Hz", 0.1, 2500, {5.0, 12.3, 1.7}},
+        {"1 Hz", 1.0, 250, {5.0, 12.0, 2.0}},
+    };
+    const double signal[3] = {5.0, 12.3, 1.73};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        Choose(testsupport::FindControl<wxComboBox>(w, CFFTWindow::ID_RESOLUTION), c.resolution);
+        ASSERT_EQ(w.GetSpectrum().size(), c.bins);
+        ShowUpTo20Hz(w);
+        // The axis the user reads runs 0 .. 20 Hz and the power axis starts at 0.
+        auto* frequency = testsupport::FindControl<CAxisPanel>(w, CFFTWindow::ID_X_AXIS);
+        EXPECT_EQ(frequency->GetTicks().m_labels.front(), wxT("0"));
+        EXPECT_EQ(frequency->GetTicks().m_labels.back(), wxT("20"));
+        double max = 0, min = -1;
+        testsupport::FindControl<CAxisPanel>(w, CFFTWindow::ID_Y_AXIS)->GetScale(max, min);
+        EXPECT_EQ(min, 0.0);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_NEAR(PeakHz(w, signal[p], c.bin_hz < 1 ? 0.5 : 1.5), c.peaks[p], 0.04) << signal[p] << " Hz";
+        testsupport::SaveShownScreenshot(frame, std::string("fft-peaks-") + (c.bin_hz < 1 ? "0.1" : "1") + "Hz.png");
+    }
 }
 
 TEST_F(FFTWindowTest, WithoutChannelNothingIsWritten)
