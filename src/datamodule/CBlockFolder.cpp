@@ -1179,7 +1179,7 @@ int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, lo
                 for (CDataChannel* ch : m_channels)
                     ch->SetDataSize(0, none);
                 m_acq_settings.m_num_ch_points = 0;
-                return kFileReadError;
+                return kNoMemory;
             }
         }
         m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));

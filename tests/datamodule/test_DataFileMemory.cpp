@@ -1,6 +1,8 @@
-// Memory that runs out while a data file is opened or saved: one allocation of the test's thread
-// fails, at points spread over the whole operation. The operation ends with a message, the open
-// document and the old file stay as they were, and no temporary file is left.
+// Memory that runs out while a data file is opened or saved, or while blocks are edited: one
+// allocation of the test's thread fails, at points spread over the whole operation. The operation
+// ends with a message, the open document, its blocks and the old files stay as they were, and no
+// temporary file is left.
+#include "BlockEditFixture.h"
 #include "DataFileFixture.h"
 #include "DataModuleFixture.h"
 
@@ -9,6 +11,8 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -255,4 +259,137 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheSaveWithTheOldFileKept)
         EXPECT_EQ(FilesIn(dir.File("")), 1);
     }
     EXPECT_GT(failed, 30);
+}
+
+namespace {
+
+// What a block edit may change: every block's folder, samples and marks, and every file of the
+// module's folder.
+struct EditState
+{
+    std::vector<std::string> folders;
+    std::vector<std::vector<float>> samples;
+    std::vector<std::vector<int>> marks;
+    std::map<std::string, std::string> files;
+    bool operator==(const EditState&) const = default;
+};
+
+EditState StateOf(blockedittest::EditModule& m)
+{
+    EditState state;
+    state.folders = m.Folders();
+    for (size_t b = 0; b < m.data.m_block_list.size(); ++b) {
+        // Both channels' samples one after the other (none for a block that lost its channels).
+        std::vector<float> both;
+        const size_t channels = m.Block(b).GetRecordedChannelVectors().size();
+        for (size_t c = 0; c < channels; ++c) {
+            const std::vector<float> samples = m.Channel(b, c);
+            both.insert(both.end(), samples.begin(), samples.end());
+        }
+        state.samples.push_back(both);
+        state.marks.push_back(m.MarkRows(b));
+    }
+    for (const auto& item : std::filesystem::recursive_directory_iterator(m.dir.Path()))
+        if (item.is_regular_file())
+            state.files[std::filesystem::relative(item.path(), m.dir.Path()).string()] = ReadAll(item.path().string());
+    return state;
+}
+
+std::string Messages(const blockedittest::EditModule& m)
+{
+    std::string all;
+    for (const auto& call : m.ui.Calls("message"))
+        all += call.args.at(0) + "\n";
+    return all;
+}
+
+} // namespace
+
+// The block edits of the menus with memory running out at points spread over each: an edit is
+// either made whole or refused with a message, and then every block keeps its samples, marks and
+// folder, and the disk holds the files it held. (Display speed 10 and rows at 10 per second:
+// cursor index i is row i of the joined blocks.)
+TEST(BlockEditMemory, AnEditThatRunsOutOfMemoryIsRefusedAndEveryBlockKeepsItsData)
+{
+    using blockedittest::CursorScope;
+    using blockedittest::EditModule;
+    struct Case
+    {
+        const char* what;
+        std::vector<int> rows;
+        long c1, c2;
+        int choice;
+        std::function<int(EditModule&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"crop inside a block", {40}, 5, 25, -1, [](EditModule& m) { return m.data.CropData(); }},
+        {"crop across three blocks", {20, 20, 20}, 5, 45, -1, [](EditModule& m) { return m.data.CropData(); }},
+        {"delete between the cursors", {40}, 5, 25, 5, [](EditModule& m) { return m.data.EditBlock(); }},
+        {"delete to the first cursor", {40}, 5, 25, 2, [](EditModule& m) { return m.data.EditBlock(); }},
+        // Speeds offered below 10 per second: 1, 2, 5.
+        {"down-sampling to 5 per second", {40}, 5, 25, 2, [](EditModule& m) { return m.data.DownSampleBlock(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        const auto make = [&c] {
+            auto m = std::make_unique<EditModule>(c.rows, 10.0, std::vector<std::vector<int>>{{3, 7, 18}, {2, 15}, {1, 9}});
+            if (c.choice >= 0)
+                m->ui.QueueChoice(c.choice);
+            return m;
+        };
+        // The edit made with the memory there, its allocations counted.
+        EditState before;
+        EditState after;
+        long total = 0;
+        {
+            auto m = make();
+            CursorScope cursors(c.c1, c.c2);
+            before = StateOf(*m);
+            const long start = t_allocations;
+            ASSERT_EQ(c.edit(*m), 0) << Messages(*m);
+            total = t_allocations - start;
+            after = StateOf(*m);
+        }
+        ASSERT_NE(before, after);
+        int refused = 0;
+        for (const long n : FailurePoints(total)) {
+            SCOPED_TRACE(n);
+            auto m = make();
+            CursorScope cursors(c.c1, c.c2);
+            int result = 0;
+            bool hit = false;
+            {
+                FailingAllocation failing(n);
+                result = c.edit(*m);
+                hit = failing.Failed();
+            }
+            if (!hit)
+                break;
+            const std::string messages = Messages(*m);
+            const EditState now = StateOf(*m);
+            if (result == 0) {
+                EXPECT_TRUE(now == after) << "an edit said to be made is not whole: " << messages;
+                continue;
+            }
+            EXPECT_EQ(result, kNoMemory) << messages;
+            if (messages.find("The edit was made, but there is not enough memory to show") != std::string::npos) {
+                EXPECT_TRUE(now == after) << "an edit said to be made is not whole";
+                continue;
+            }
+            ++refused;
+            EXPECT_NE(messages.find("There is not enough memory for this edit: it was not made"), std::string::npos)
+                << messages;
+            EXPECT_EQ(now.folders, before.folders) << messages;
+            EXPECT_EQ(now.samples, before.samples) << messages << log.All();
+            EXPECT_EQ(now.marks, before.marks);
+            for (const auto& [name, bytes] : before.files) {
+                const auto found = now.files.find(name);
+                EXPECT_TRUE(found != now.files.end() && found->second == bytes) << name << " is not as it was";
+            }
+            for (const auto& [name, bytes] : now.files)
+                EXPECT_TRUE(before.files.count(name) > 0) << name << " was left behind";
+        }
+        EXPECT_GT(refused, 10);
+    }
 }
