@@ -6,123 +6,19 @@
 #include "DataFileFixture.h"
 #include "DataModuleFixture.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <execinfo.h>
+#include "support/FailingAllocations.h"
+
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using namespace datafiletest;
 using datamoduletest::LogCapture;
+using testsupport::FailingAllocation;
+using testsupport::FailurePoints;
+using testsupport::t_allocations;
 
 namespace {
-
-// Allocations of this thread before the one that fails (negative: none fails), and how many this
-// thread made.
-thread_local long t_fail_after = -1;
-thread_local long t_allocations = 0;
-
-// Fails the `n`-th allocation of this thread from now on while it lives. What the toolkit
-// allocated when an allocation failed inside it is not always given back (an archive entry handed
-// to it, a text conversion): the leak checker does not count what is allocated meanwhile.
-class FailingAllocation
-{
-public:
-    explicit FailingAllocation(long n)
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        t_fail_after = n;
-    }
-    ~FailingAllocation()
-    {
-        t_fail_after = -1;
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-    }
-    bool Failed() const { return t_fail_after < 0; }
-};
-
-// True when an allocation is asked for from inside the toolkit's libraries: a std::bad_alloc
-// cannot leave them (some of their frames hand a buffer over in a destructor, others have no
-// unwinding information), so memory that runs out there ends any program. The failing
-// allocation is the next one the program asks for itself.
-bool InsideTheToolkit()
-{
-    void* frames[64];
-    const int count = ::backtrace(frames, 64);
-    for (int i = 1; i < count; ++i) {
-        Dl_info info;
-        if (::dladdr(frames[i], &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libwx_"))
-            return true;
-    }
-    return false;
-}
-
-// backtrace() loads its unwinder on its first call: done before any allocation is made to fail.
-const bool t_unwinder_loaded = [] {
-    void* frame[1];
-    return ::backtrace(frame, 1) >= 0;
-}();
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    ++t_allocations;
-    if (t_fail_after == 0 && InsideTheToolkit())
-        t_fail_after = 1;
-    if (t_fail_after >= 0 && t_fail_after-- == 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
-
-// Points spread over `total` allocations: the first few, then every step.
-std::vector<long> FailurePoints(long total)
-{
-    std::vector<long> points = {0, 1, 2, 3, 5, 8, 13, 21, 34, 55};
-    for (long n = 89; n < total; n += std::max(1L, total / 100))
-        points.push_back(n);
-    return points;
-}
 
 int FilesIn(const std::string& folder)
 {
