@@ -160,33 +160,30 @@ bool CMainFrame::SaveFileAs()
         m_last_file_dir = wxFileName(path).GetPath();
         wxBusyCursor busy;
         int result = 0;
-        // The file the message names: the one chosen, unless only the current settings failed.
-        wxString failed = path;
+        // The user's current settings follow every save of data or settings; a failure of theirs
+        // alone is told as such: the file chosen was saved.
+        int settings = 0;
         switch (SaveAsKindForPath(path)) {
         case SaveAsKind::Data:
             result = m_doc->SaveFile(path, false, true);
             if (result == 0) {
                 m_data_file_path = path;
                 data_saved = true;
-                failed.clear();
             }
-            // The user's current settings follow every save; their failure is shown too.
-            if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
-                result = settings;
+            settings = m_doc->SaveCurrentSettings();
             break;
         case SaveAsKind::Settings:
             result = m_doc->SaveFile(path, true, true);
-            if (result == 0)
-                failed.clear();
-            // The user's current settings follow every save; their failure is shown too.
-            if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
-                result = settings;
+            settings = m_doc->SaveCurrentSettings();
             break;
         case SaveAsKind::Sequences: result = m_doc->SaveOutputSeqFile(path); break;
         case SaveAsKind::Journal: result = m_journal_panel->SaveJournal(path); break;
         case SaveAsKind::None: break;
         }
-        ShowWriteResult(result, failed);
+        ShowWriteResult(result, path);
+        if (result == 0 && settings != 0)
+            wxMessageBox(wxString::Format(_("%s was saved."), path) + wxT("\n") + m_doc->SettingsNotWrittenText(settings),
+                         CUiServices::MessageCaption(CUiServices::MESSAGE_WARNING), wxOK | wxICON_WARNING, this);
         if (data_saved) {
             m_journal_panel->MarkSaved();
             SetStatusText(_("Saved File: ") + m_data_file_path, 0);

@@ -1163,6 +1163,40 @@ TEST_F(FileCommandsTest, SaveAsOntoAFullDiskNamesTheJournalAndTheDataFileApart)
     EXPECT_TRUE(f.m_data_file_path.empty());
 }
 
+// Save As of a data file while the current settings file cannot be written (its disk full, or, as
+// here, a folder in its place): the file chosen is saved, and the user reads that it was and what
+// could not be written, where a message said the file was not saved.
+TEST_F(FileCommandsTest, SaveAsSaysTheFileWasSavedWhenOnlyTheCurrentSettingsCannotBeWritten)
+{
+    CMainFrame& f = Build();
+    AddBlock(0, 200, 100.0);
+    MarkChanged();
+    const std::string settings = UserFile("cur_set.tvxset");
+    if (wxFileExists(U(settings)))
+        wxRemoveFile(U(settings));
+    ASSERT_TRUE(wxMkdir(U(settings)));
+    const std::string data = dir.File("files/run.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data, {true, std::nullopt});
+        ExpectMessageBox(wxID_OK, {data + " was saved.\nThe current settings could not be written to " + settings +
+                                       " (Error: Opening File for Writing). Until it can be written, a change of the "
+                                       "settings is not kept for the next start.",
+                                   "Warning Dialog"});
+        Send(5004);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_FALSE(doc->IsFileChanged());
+    EXPECT_EQ(Status(), "Saved File: " + data);
+    // The file holds the document.
+    CDataModule probe;
+    ASSERT_EQ(probe.Initialize(U(dir.File("probe"))), 0);
+    datafiletest::TestDocument side(probe);
+    ASSERT_EQ(LoadDataFile(probe, side, U(data), false), 0);
+    ASSERT_EQ(probe.m_block_list.size(), 1u);
+    EXPECT_EQ(probe.m_block_list.front().GetNumPoints(), 200);
+}
+
 // ---- Settings entries
 
 TEST_F(FileCommandsTest, ASettingEntryResolvesItsPathAndAsksBeforeOpeningItsDocuments)
