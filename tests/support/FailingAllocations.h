@@ -1,7 +1,8 @@
 // Memory that runs out, for the tests: one allocation fails with std::bad_alloc, the n-th from now
 // of the test's thread (FailingAllocation) or of another thread (FailingAllocationOn, for the
-// recording thread). Include this header in exactly one source file of a test program: it replaces
-// the program's operator new and delete.
+// recording thread), or every large one of the test's thread (ExhaustedMemory). Include this
+// header in exactly one source file of a test program: it replaces the program's operator new and
+// delete.
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,9 @@ namespace testsupport {
 // thread made.
 inline thread_local long t_fail_after = -1;
 inline thread_local long t_allocations = 0;
+
+// Allocations of this thread of at least this many bytes fail (0: none).
+inline thread_local std::size_t t_fail_from_size = 0;
 
 // The same for one other thread.
 inline std::atomic<std::thread::id> g_failing_thread{};
@@ -78,6 +82,17 @@ public:
     bool Failed() const { return g_thread_fail_after.load() < 0; }
 };
 
+// Memory nearly exhausted while it lives: every allocation of this thread of `bytes` or more fails
+// (the small ones a message box needs still succeed).
+class ExhaustedMemory
+{
+public:
+    explicit ExhaustedMemory(std::size_t bytes) { t_fail_from_size = bytes; }
+    ~ExhaustedMemory() { t_fail_from_size = 0; }
+    ExhaustedMemory(const ExhaustedMemory&) = delete;
+    ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
+};
+
 // True when an allocation is asked for from inside the toolkit's libraries, or from the program's
 // code that the toolkit called: a std::bad_alloc cannot leave them (some of their frames hand a
 // buffer over in a destructor, others have no unwinding information), so memory that runs out
@@ -113,9 +128,11 @@ inline const bool t_unwinder_loaded = [] {
 }();
 
 // Whether this allocation is the one to fail.
-inline bool AllocationFails()
+inline bool AllocationFails(std::size_t size)
 {
     ++t_allocations;
+    if (t_fail_from_size != 0 && size >= t_fail_from_size)
+        return true;
     if (t_fail_after >= 0) {
         if (t_fail_after == 0 && InsideTheToolkit())
             t_fail_after = 1;
@@ -145,7 +162,7 @@ inline std::vector<long> FailurePoints(long total)
 
 void* operator new(std::size_t size)
 {
-    if (testsupport::AllocationFails())
+    if (testsupport::AllocationFails(size))
         throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;

@@ -79,9 +79,27 @@ void CMainFrame::OnFileNew(wxCommandEvent&)
     OpenNewFile(true);
 }
 
+// The file chooser takes memory of its own (its lists, icons and thumbnails), and memory that
+// runs out inside it ends the program there: without that much to spare the user is told instead,
+// and the document stays as it is (a recording stays in the working folder).
+bool CMainFrame::MemoryForFileChooser(const wxString& what)
+{
+    if (HasMemoryToSpare(FILE_CHOOSER_MEMORY))
+        return true;
+    const wxString folder = m_doc ? m_doc->GetDataModule().GetTempFolder() : wxString();
+    wxMessageBox(wxString::Format(_("There is not enough memory to show the file chooser: %s. The document is kept "
+                                    "as it is, its recording in the working folder %s. Close other programs, then "
+                                    "try again."),
+                                  what, folder),
+                 CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
+    return false;
+}
+
 void CMainFrame::OnFileOpen(wxCommandEvent&)
 {
     if (!SaveExistingFileIfNeeded())
+        return;
+    if (!MemoryForFileChooser(_("no file can be opened now")))
         return;
     wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, wxEmptyString, OpenFileWildcard(),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -151,6 +169,10 @@ bool CMainFrame::SaveFileAs()
         return false;
     StorePanelLayout();
     SaveJournalBeforeDataFile();
+    if (!MemoryForFileChooser(_("the document cannot be saved now"))) {
+        UpdateTitle();
+        return false;
+    }
 
     wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, SaveAsDefaultName(m_data_file_path, _("Untitled")),
                         SaveAsWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
