@@ -104,6 +104,10 @@ public:
     // Display fill: appends this block's share of the window to every display channel, interpolated
     // up to `display_speed`, adds the marks on screen and grows `separator` by the values added.
     // `start` (seconds into the block) becomes 0 and `remaining` shrinks by the time taken. 0.
+    // Of more than MOST_MARKS_SHOWN_IN_FULL marks on screen, `marks` gets what the chart draws:
+    // at each display point the first mark of each channel, strip height, visibility and text,
+    // and the first strip marks of the list that the marks strip labels, whatever their place.
+    static constexpr size_t MOST_MARKS_SHOWN_IN_FULL = 1 << 16;
     int GetDataToDisplay(double& start, double& remaining, float display_speed,
                          std::vector<CDisplayChannel>& channels, std::list<CMark>& marks, long& separator);
     // The same for a whole overlaid window; no marks, `start` and `display_time` unchanged. 0.
@@ -293,6 +297,9 @@ protected:
     int WriteShownSamples() const;
     // Without marks in memory: the marks of the data folder's marks file, sorted.
     void ReadFolderMarks();
+    // The marks of the display fill's samples [i0, i0 + count) shown at ratio q from display
+    // point p0 on, as GetDataToDisplay describes.
+    void AddMarksInView(long i0, long count, float q, long p0, std::list<CMark>& marks) const;
     // Builds m_channels by walking the device layout of the settings; with `create` the
     // channels are created, otherwise the existing channels are put in that order.
     void LayOutChannels(bool create);

@@ -3,6 +3,7 @@
 // ends with a message, the open document, its blocks and the old files stay as they were, and no
 // temporary file is left.
 #include "BlockEditFixture.h"
+#include "ChartFixture.h"
 #include "DataFileFixture.h"
 #include "DataModuleFixture.h"
 
@@ -288,4 +289,57 @@ TEST(BlockEditMemory, AnEditThatRunsOutOfMemoryIsRefusedAndEveryBlockKeepsItsDat
         }
         EXPECT_GT(refused, 10);
     }
+}
+
+// The chart's fill of a window with memory running out at points spread over it: no exception
+// leaves the fill; the chart then shows nothing of the window and the user reads why, and the
+// same window shows whole once the memory is there.
+TEST_F(DataFileMemoryTest, AChartFillThatRunsOutOfMemoryShowsNothingAndSaysWhy)
+{
+    data.m_acquisition_settings = blocktest::MakeSettings({0, 1});
+    data.m_acquisition_settings.m_speed = 100.0;
+    data.OnAcquisitionSettingsChanged(false);
+    ASSERT_EQ(data.m_display_channels.size(), 2u);
+    for (int m = 0; m < 300; ++m)
+        data.m_block_list.front().AddMark(wxT("beat"), static_cast<long>(m * 10), -1);
+    data.UpdateBlockList();
+    long total = 0;
+    {
+        double start = 0.0;
+        double time = 30.0;
+        const long before = t_allocations;
+        ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
+        total = t_allocations - before;
+    }
+    ASSERT_GT(total, 10);
+    int failed = 0;
+    for (const long n : FailurePoints(total)) {
+        SCOPED_TRACE(n);
+        LogCapture log;
+        double start = 0.0;
+        double time = 30.0;
+        int result = 0;
+        bool hit = false;
+        {
+            FailingAllocation failing(n);
+            result = data.GetDataToDisplay(start, time);
+            hit = failing.Failed();
+        }
+        if (!hit)
+            break;
+        if (result == 0)
+            continue;
+        ++failed;
+        EXPECT_EQ(result, kNoMemory);
+        EXPECT_NE(log.All().find("There is not enough memory to show"), std::string::npos) << log.All();
+        EXPECT_TRUE(data.GetMarkContainer()->empty());
+        for (const CDisplayChannel& ch : data.m_display_channels)
+            EXPECT_EQ(ch.GetDisplayData(), std::deque<float>(10, 0.0f));
+    }
+    EXPECT_GT(failed, 5);
+    double start = 0.0;
+    double time = 30.0;
+    ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
+    EXPECT_EQ(data.GetMarkContainer()->size(), 302u);
+    EXPECT_EQ(data.m_display_channels.front().GetDisplayData().at(2999), 0.25f * 2999);
 }
