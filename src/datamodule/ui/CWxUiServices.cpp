@@ -65,8 +65,8 @@ void YieldForDisplay()
 class CWxUiServices::Progress : public CProgress
 {
 public:
-    static constexpr std::chrono::milliseconds STATUS_REFRESH{50};
-    static constexpr std::chrono::milliseconds YIELD_STEP{20};
+    static constexpr std::chrono::milliseconds STATUS_REFRESH{100};
+    static constexpr std::chrono::milliseconds YIELD_STEP{50};
 
     explicit Progress(wxWindow*& parent) : m_parent(parent), m_alive(std::make_shared<char>(0)) {}
 
@@ -74,7 +74,7 @@ public:
     wxGauge* m_gauge = nullptr;
     wxStaticText* m_label = nullptr;
     long m_cancel_delay_ms = 500;
-    long m_refresh_ms = 100;
+    long m_refresh_ms = 250;
 
     void SetStatusText(const wxString& text) override
     {

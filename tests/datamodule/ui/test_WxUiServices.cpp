@@ -297,7 +297,7 @@ TEST(WxUiServices, ABurstOfReportsReachesTheStatusBarOncePerRefreshAndItsLastOne
 
     // A refresh later a report shows at once; one held back then gives way to the window's own
     // text given meanwhile (the result of the operation).
-    clock.AdvanceMs(60);
+    clock.AdvanceMs(1000);
     progress->SetStatusText(wxT("Reading Data for Block 1001"));
     EXPECT_EQ(bar->GetStatusText().utf8_string(), "Reading Data for Block 1001");
     progress->SetStatusText(wxT("Reading Data for Block 1002"));
