@@ -224,6 +224,21 @@ private:
     size_t m_placed = 0;
 };
 
+// Stages the first two of an edit's targets: the block settings file, and the marks file of the
+// marks in [first, end) with their indexes turned into (index - first) / step.
+bool StageSettingsAndMarks(const std::vector<wxString>& targets, const CAcquisitionSettings& settings,
+                           const std::list<CMark>& marks, long first, long end, long step, CProgress* progress)
+{
+    if (!SafeSaveFile(targets[0] + STAGED_SUFFIX,
+                      [&settings](wxOutputStream& out) { return settings.WriteFile(out, -1.0, -1, -1) == 0; }))
+        return false;
+    ReportGauge(progress, 5);
+    return SafeSaveFile(targets[1] + STAGED_SUFFIX, [&marks, first, end, step](wxOutputStream& out) {
+        WriteMarksFile(out, marks, first, end, step);
+        return true;
+    });
+}
+
 // The staged files of an edit that failed before they were put in place, and the new folder when
 // the edit made it.
 void RemoveEditFiles(const std::vector<wxString>& targets, const wxString& folder, bool created)
@@ -288,14 +303,7 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
     std::unique_ptr<StagedFiles> staged;
     bool ok = false;
     try {
-        ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
-            return settings.WriteFile(out, -1.0, -1, -1) == 0;
-        });
-        ReportGauge(progress, 5);
-        ok = ok && SafeSaveFile(targets[1] + STAGED_SUFFIX, [this, first, last](wxOutputStream& out) {
-            WriteMarksFile(out, m_marks, first, last, 1);
-            return true;
-        });
+        ok = StageSettingsAndMarks(targets, settings, m_marks, first, last, 1, progress);
         ReportStatus(progress, _("Saving Cropped Data"));
         ReportGauge(progress, 10);
         ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
@@ -369,13 +377,7 @@ int CBlock::DownSample(float new_speed, CProgress* progress, double* new_speed_o
     std::unique_ptr<StagedFiles> staged;
     bool ok = false;
     try {
-        ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
-            return settings.WriteFile(out, -1.0, -1, -1) == 0;
-        });
-        ok = ok && SafeSaveFile(targets[1] + STAGED_SUFFIX, [this, factor](wxOutputStream& out) {
-            WriteMarksFile(out, m_marks, 0, LONG_MAX, factor);
-            return true;
-        });
+        ok = StageSettingsAndMarks(targets, settings, m_marks, 0, LONG_MAX, factor, progress);
         ReportGauge(progress, 10);
         ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
             if (settings.WriteAcquisitionHeader(out) != 0)

@@ -1,5 +1,6 @@
 // Memory that runs out while a recording runs: one allocation of the recording thread fails.
 #include "datamodule/CDataModule.h"
+#include "datamodule/DataModuleFixture.h"
 #include "support/FailingAllocations.h"
 #include "support/FakeUiServices.h"
 #include "support/PlaybackArchive.h"
@@ -11,8 +12,6 @@
 #include "common/NumberText.h"
 
 #include <gtest/gtest.h>
-
-#include <wx/log.h>
 
 #include <atomic>
 #include <string>
@@ -33,24 +32,6 @@ public:
         RecordingEvents::Post(target, event);
     }
     std::atomic<std::thread::id> m_recording_thread{};
-};
-
-class ErrorLog : public wxLog
-{
-public:
-    ErrorLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~ErrorLog() override { wxLog::SetActiveTarget(m_previous); }
-    std::vector<std::string> lines;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
-    {
-        if (level == wxLOG_Error)
-            lines.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_previous;
 };
 
 } // namespace
@@ -82,7 +63,7 @@ TEST(RecordingMemory, ARecordingThatRunsOutOfMemoryStopsSayingWhyAndWhatWasKept)
         double display_time = 1.0;
         ASSERT_EQ(dm.Start(0x1, display_time), 0);
         ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_DATA_ACQUIRED));
-        ErrorLog log;
+        datamoduletest::LogCapture log;
         {
             testsupport::FailingAllocationOn failing(events.m_recording_thread.load(), n);
             const bool stopped = events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED);
@@ -105,11 +86,15 @@ TEST(RecordingMemory, ARecordingThatRunsOutOfMemoryStopsSayingWhyAndWhatWasKept)
             ASSERT_EQ(channels[0]->GetSamples()[static_cast<size_t>(i)], static_cast<float>(row)) << i;
             ASSERT_EQ(channels[1]->GetSamples()[static_cast<size_t>(i)], -0.5f * static_cast<float>(row)) << i;
         }
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_NE(log.lines[0].find("There is not enough memory to go on recording: the recording stopped. Its first "),
+        std::vector<std::string> told;
+        for (const std::string& line : log.m_messages)
+            if (line.find("not enough memory") != std::string::npos)
+                told.push_back(line);
+        ASSERT_EQ(told.size(), 1u) << log.All();
+        EXPECT_NE(told[0].find("There is not enough memory to go on recording: the recording stopped. Its first "),
                   std::string::npos)
-            << log.lines[0];
-        EXPECT_NE(log.lines[0].find("(" + std::to_string(kept) + " samples of each channel) are kept"), std::string::npos)
-            << log.lines[0];
+            << told[0];
+        EXPECT_NE(told[0].find("(" + std::to_string(kept) + " samples of each channel) are kept"), std::string::npos)
+            << told[0];
     }
 }

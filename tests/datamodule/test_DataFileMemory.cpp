@@ -17,7 +17,6 @@ using namespace datafiletest;
 using datamoduletest::LogCapture;
 using testsupport::FailingAllocation;
 using testsupport::FailurePoints;
-using testsupport::t_allocations;
 
 namespace {
 
@@ -72,15 +71,11 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheOpenWithAMessage)
     ASSERT_EQ(SaveDataFile(source, side, U(other), false, true), 0);
 
     // The allocations of a whole open, counted in a module of its own.
-    long total = 0;
-    {
-        CDataModule counting;
-        ASSERT_EQ(counting.Initialize(U(File("counting"))), 0);
-        TestDocument countingSide(counting);
-        const long before = t_allocations;
-        ASSERT_EQ(LoadDataFile(counting, countingSide, U(other), true), 0);
-        total = t_allocations - before;
-    }
+    CDataModule counting;
+    ASSERT_EQ(counting.Initialize(U(File("counting"))), 0);
+    TestDocument countingSide(counting);
+    const long total =
+        testsupport::AllocationsOf([&] { EXPECT_EQ(LoadDataFile(counting, countingSide, U(other), true), 0); });
     ASSERT_GT(total, 5000);
 
     int failed = 0;
@@ -120,9 +115,8 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheSaveWithTheOldFileKept)
     const std::string path = File("file.tvxdata");
     ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
     const std::string saved = ReadAll(path);
-    const long before = t_allocations;
-    ASSERT_EQ(SaveDataFile(data, document, U(File("count.tvxdata")), false, true), 0);
-    const long total = t_allocations - before;
+    const long total = testsupport::AllocationsOf(
+        [&] { EXPECT_EQ(SaveDataFile(data, document, U(File("count.tvxdata")), false, true), 0); });
     std::filesystem::remove(File("count.tvxdata"));
     ASSERT_GT(total, 100);
 
@@ -243,9 +237,7 @@ TEST(BlockEditMemory, AnEditThatRunsOutOfMemoryIsRefusedAndEveryBlockKeepsItsDat
             auto m = make();
             CursorScope cursors(c.c1, c.c2);
             before = StateOf(*m);
-            const long start = t_allocations;
-            ASSERT_EQ(c.edit(*m), 0) << Messages(*m);
-            total = t_allocations - start;
+            total = testsupport::AllocationsOf([&] { EXPECT_EQ(c.edit(*m), 0) << Messages(*m); });
             after = StateOf(*m);
         }
         ASSERT_NE(before, after);
@@ -303,21 +295,16 @@ TEST_F(DataFileMemoryTest, AChartFillThatRunsOutOfMemoryShowsNothingAndSaysWhy)
     for (int m = 0; m < 300; ++m)
         data.m_block_list.front().AddMark(wxT("beat"), static_cast<long>(m * 10), -1);
     data.UpdateBlockList();
-    long total = 0;
-    {
-        double start = 0.0;
-        double time = 30.0;
-        const long before = t_allocations;
-        ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
-        total = t_allocations - before;
-    }
+    double start = 0.0;
+    double time = 30.0;
+    const long total = testsupport::AllocationsOf([&] { EXPECT_EQ(data.GetDataToDisplay(start, time), 0); });
     ASSERT_GT(total, 10);
     int failed = 0;
     for (const long n : FailurePoints(total)) {
         SCOPED_TRACE(n);
         LogCapture log;
-        double start = 0.0;
-        double time = 30.0;
+        start = 0.0;
+        time = 30.0;
         int result = 0;
         bool hit = false;
         {
@@ -337,8 +324,8 @@ TEST_F(DataFileMemoryTest, AChartFillThatRunsOutOfMemoryShowsNothingAndSaysWhy)
             EXPECT_EQ(ch.GetDisplayData(), std::deque<float>(10, 0.0f));
     }
     EXPECT_GT(failed, 5);
-    double start = 0.0;
-    double time = 30.0;
+    start = 0.0;
+    time = 30.0;
     ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
     EXPECT_EQ(data.GetMarkContainer()->size(), 302u);
     EXPECT_EQ(data.m_display_channels.front().GetDisplayData().at(2999), 0.25f * 2999);

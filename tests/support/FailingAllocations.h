@@ -149,6 +149,15 @@ inline bool AllocationFails(std::size_t size)
     return left == 0;
 }
 
+// The allocations this thread makes in `work`.
+template <class Work>
+long AllocationsOf(Work&& work)
+{
+    const long before = t_allocations;
+    work();
+    return t_allocations - before;
+}
+
 // Points spread over `total` allocations: the first few, then every step.
 inline std::vector<long> FailurePoints(long total)
 {
