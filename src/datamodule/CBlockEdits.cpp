@@ -340,11 +340,21 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
                 throw std::bad_alloc();
         } else {
             ReadFolderMarks();
-            // The channels are emptied as a read-back empties them, then take their kept samples.
+            // The channels are emptied as a read-back empties them, then take their kept samples:
+            // a copy of them for a caller that may still undo the crop, otherwise the samples
+            // themselves cut in place (from here nothing allocates).
             ClearChannelsForRows(progress, -1);
-            for (size_t c = 0; c < m_channels.size(); ++c)
-                m_channels[c]->GetSamples().assign(kept.samples[c].begin() + first, kept.samples[c].begin() + last);
-            SetPointsFromChannels(progress);
+            for (size_t c = 0; c < m_channels.size(); ++c) {
+                std::deque<float>& samples = m_channels[c]->GetSamples();
+                if (undo) {
+                    samples.assign(kept.samples[c].begin() + first, kept.samples[c].begin() + last);
+                    continue;
+                }
+                samples.swap(kept.samples[c]);
+                samples.erase(samples.begin() + last, samples.end());
+                samples.erase(samples.begin(), samples.begin() + first);
+            }
+            SetPointsFromChannels(nullptr);
         }
     } catch (const std::bad_alloc&) {
         UndoEdit(kept);
@@ -353,6 +363,11 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
         return kNoMemory;
     }
     staged->Keep();
+    try {
+        ReportGauge(progress, 100);
+    } catch (const std::bad_alloc&) {
+        // The block is cropped all the same.
+    }
     return 0;
 }
 
