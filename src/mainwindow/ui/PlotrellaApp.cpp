@@ -374,6 +374,16 @@ bool PlotrellaApp::OnExceptionInMainLoop()
         throw;
     } catch (const std::bad_alloc&) {
         DocumentTrace(wxT("PlotrellaApp: memory ran out in an event handler\n"));
+        // Handlers that run while the box is shown (a window's paint) and run out again are told
+        // by the box already on screen.
+        static bool telling = false;
+        if (telling)
+            return true;
+        struct Telling
+        {
+            Telling() { telling = true; }
+            ~Telling() { telling = false; }
+        } scope;
         wxMessageBox(_("There is not enough memory to do what was asked: it was not done, or not all of it. The "
                        "document and its recording are kept; save your work, close other programs and try again."),
                      CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, ::m_frame);
