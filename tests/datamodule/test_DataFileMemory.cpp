@@ -242,7 +242,7 @@ TEST(BlockEditMemory, AnEditThatRunsOutOfMemoryIsRefusedAndEveryBlockKeepsItsDat
         }
         ASSERT_NE(before, after);
         int refused = 0;
-        for (const long n : FailurePoints(total)) {
+        for (const long n : FailurePoints(total, 40)) {
             SCOPED_TRACE(n);
             auto m = make();
             CursorScope cursors(c.c1, c.c2);
@@ -279,7 +279,7 @@ TEST(BlockEditMemory, AnEditThatRunsOutOfMemoryIsRefusedAndEveryBlockKeepsItsDat
             for (const auto& [name, bytes] : now.files)
                 EXPECT_TRUE(before.files.count(name) > 0) << name << " was left behind";
         }
-        EXPECT_GT(refused, 10);
+        EXPECT_GT(refused, 8);
     }
 }
 

@@ -158,11 +158,11 @@ long AllocationsOf(Work&& work)
     return t_allocations - before;
 }
 
-// Points spread over `total` allocations: the first few, then every step.
-inline std::vector<long> FailurePoints(long total)
+// Points spread over `total` allocations: the first few, then `steps` more at equal distances.
+inline std::vector<long> FailurePoints(long total, long steps = 100)
 {
     std::vector<long> points = {0, 1, 2, 3, 5, 8, 13, 21, 34, 55};
-    for (long n = 89; n < total; n += std::max(1L, total / 100))
+    for (long n = 89; n < total; n += std::max(1L, total / steps))
         points.push_back(n);
     return points;
 }
