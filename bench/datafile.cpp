@@ -33,6 +33,7 @@
 #include "model/MyZipEntryPtr.h"
 
 #include "support/BenchSettings.h"
+#include "support/ManyBlockFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -62,20 +63,7 @@ constexpr int ROWS = 3600 * 1000;
 constexpr int CHANNELS = 16;
 constexpr size_t BATCH = 4 << 20;
 
-class Document : public CDocumentFileSide
-{
-public:
-    explicit Document(CDataModule& data) : m_data(data) {}
-    CViewHeader& GetViewHeader() override { return m_header; }
-    std::vector<CMainWinChView>& GetViews() override { return m_views; }
-    void Reset() override { m_data.Reset(); }
-    void OnAcquisitionSettingsChanged() override {}
-
-private:
-    CDataModule& m_data;
-    CViewHeader m_header;
-    std::vector<CMainWinChView> m_views;
-};
+using Document = bench::PlainDocument;
 
 // The samples in row order: a slow sine and a faster ripple per channel.
 std::vector<float> Samples()
@@ -261,60 +249,7 @@ void BM_LoadDataFile(benchmark::State& state)
         state.SkipWithError("the loaded block does not hold the samples");
 }
 
-// A saved data file of `blocks` blocks of `rows` rows x `channels` channels, with `marks` marks
-// spread over each block.
-struct ManyEntries
-{
-    ManyEntries(const char* name, int blocks, int rows, int marks, int channels = 2)
-    {
-        char pattern[] = "/tmp/plotrella-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        data.Initialize(wxString::FromUTF8(root + "/user"));
-        for (int b = 0; b < blocks; ++b) {
-            const CAcquisitionSettings s = bench::AnalogSettings(channels, 1000.0, rows);
-            const wxString folder = data.GetTempFolder() + wxString::Format(wxT("/blk%d"), b);
-            wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-            {
-                wxFFileOutputStream out(folder + wxT("/") + wxString::FromUTF8(DATA_FILE), wxT("wb"));
-                s.WriteAcquisitionHeader(out);
-                std::string text;
-                std::vector<float> row(static_cast<size_t>(channels));
-                for (int k = 0; k < rows; ++k) {
-                    for (int c = 0; c < channels; ++c)
-                        row[static_cast<size_t>(c)] = c % 2 == 0 ? static_cast<float>(std::sin(0.01 * k + b + c))
-                                                                 : static_cast<float>(0.001 * k * c);
-                    numtext::AppendSampleRow(text, row.data(), static_cast<size_t>(channels));
-                }
-                out.Write(text.data(), text.size());
-            }
-            wxFFileOutputStream(folder + wxT("/") + wxString::FromUTF8(MARK_FILE), wxT("wb")).Write("\n", 1);
-            data.m_block_list.emplace_back(b);
-            CBlock& block = data.m_block_list.back();
-            block.SetAcqSettings(s);
-            block.SetDataFolder(folder);
-            block.SetupDataChannels();
-            for (int m = 0; m < marks; ++m)
-                block.AddMark(m % 2 == 0 ? wxString(wxT("beat")) : wxString(wxT("R")),
-                              static_cast<long>(static_cast<long long>(m) * rows / marks), -1);
-        }
-        data.UpdateBlockList();
-        archive = root + "/" + name + ".tvxdata";
-        Document document(data);
-        saved = SaveDataFile(data, document, wxString::FromUTF8(archive), false, false) == 0;
-        loaded.Initialize(wxString::FromUTF8(root + "/loaded"));
-    }
-    ~ManyEntries()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::string root;
-    CDataModule data;
-    CDataModule loaded;
-    std::string archive;
-    bool saved = false;
-};
+using bench::ManyEntries;
 
 ManyEntries& Blocks()
 {
@@ -339,64 +274,17 @@ ManyEntries& Marks()
 constexpr int SWEEP_REPEATS = 15;
 constexpr int EMPTY_REPEATS = 50;
 
-// The archive of Blocks with its block entries written `repeats` times over, as blocks
-// k + 2000 r (the compressed entries copied as they are); without `samples`, the blocks' sample
-// entries are left out (block folders of settings and marks alone).
-struct Repeated
-{
-    Repeated(const char* name, int repeats, bool samples)
-    {
-        const ManyEntries& blocks = Blocks();
-        archive = blocks.root + "/" + name + ".tvxdata";
-        loaded.Initialize(wxString::FromUTF8(blocks.root + "/" + name + "-loaded"));
-        if (!blocks.saved)
-            return;
-        wxFFileOutputStream file(wxString::FromUTF8(archive), wxT("wb"));
-        wxZipOutputStream out(file);
-        for (int r = 0; r < repeats; ++r) {
-            wxFFileInputStream source(wxString::FromUTF8(blocks.archive), wxT("rb"));
-            wxZipInputStream zip(source);
-            std::unique_ptr<wxZipEntry> entry;
-            while ((entry.reset(zip.GetNextEntry()), entry)) {
-                const wxString name = entry->GetName(wxPATH_UNIX);
-                const int at = name.Find(wxT("blk"));
-                if (at == wxNOT_FOUND) {
-                    if (r == 0)
-                        out.CopyEntry(entry.release(), zip);
-                    continue;
-                }
-                if (!samples && name.Contains(wxString::FromUTF8(DATA_FILE)))
-                    continue;
-                long number = 0;
-                const wxString rest = name.Mid(static_cast<size_t>(at) + 3);
-                const wxString digits = rest.BeforeFirst(wxT('/'));
-                if (!digits.ToLong(&number))
-                    continue;
-                entry->SetName(name.Left(static_cast<size_t>(at)) +
-                                   wxString::Format(wxT("blk%ld/"), number + 2000L * r) + rest.AfterFirst(wxT('/')),
-                               wxPATH_UNIX);
-                out.CopyEntry(entry.release(), zip);
-            }
-        }
-        saved = out.Close() && file.Close();
-    }
-
-    std::string archive;
-    CDataModule loaded;
-    bool saved = false;
-};
-
 // 30 000 sweeps.
-Repeated& SweepFile()
+bench::Repeated& SweepFile()
 {
-    static Repeated setup("sweeps", SWEEP_REPEATS, true);
+    static bench::Repeated setup(Blocks(), "sweeps", SWEEP_REPEATS, true);
     return setup;
 }
 
 // 100 000 block folders without samples.
-Repeated& EmptyFile()
+bench::Repeated& EmptyFile()
 {
-    static Repeated setup("empty", EMPTY_REPEATS, false);
+    static bench::Repeated setup(Blocks(), "empty", EMPTY_REPEATS, false);
     return setup;
 }
 
@@ -553,17 +441,7 @@ void OpenFloor(benchmark::State& state, bool saved, const std::string& archive, 
         state.SkipWithError("the floor did not read every entry");
 }
 
-// Lets go of a document opened into `data`: its blocks and their working folders.
-void LetGo(CDataModule& data)
-{
-    data.Reset();
-    data.m_block_list.clear();
-    data.UpdateBlockList();
-    std::error_code ignored;
-    for (const auto& folder : std::filesystem::directory_iterator(std::string(data.GetTempFolder().utf8_str()), ignored))
-        if (folder.path().filename().string().rfind("blk", 0) == 0)
-            std::filesystem::remove_all(folder.path(), ignored);
-}
+using bench::LetGo;
 
 // The modules the opens below opened documents into. An open lets the documents of the others go
 // first, as a program that opens one file holds no other: what an earlier benchmark left in memory

@@ -91,6 +91,15 @@ GoalTable MakeGoals()
                 500.0, false),
         Counter("a short mark opened holds (bytes)", "BM_OpenMarks", "bytes_per_mark", 150.0, false),
     };
+    // window_open: File > Open in the program against the same open without windows.
+    t["window_open"] = {
+        Ratio("open 30000 sweeps in the program / without windows", "BM_OpenSweepsInProgram",
+              "BM_OpenSweepsWithoutWindows", 1.5),
+        Counter("100000 block folders opened in the program: peak / held memory", "BM_OpenEmptyBlocksInProgram",
+                "peak_over_held", 2.0, false),
+        Counter("100000 block folders opened without windows: peak / held memory", "BM_OpenEmptyBlocksWithoutWindows",
+                "peak_over_held", 2.0, false),
+    };
     // blocks: 10^6 rows x 8 channels.
     t["blocks"] = {
         Ratio("ReadOnlineDataFromFile, six digits / from_chars", "BM_ReadOnlineDataFromFile/exact:0",

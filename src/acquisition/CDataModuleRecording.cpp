@@ -323,19 +323,32 @@ void KeepLateOnlineMarks(CDataModule& dm)
         block->AddOnlineMark(mark.first, mark.second.first, mark.second.second, true);
 }
 
-// What the user reads when a full disk ended a recording that kept `points` samples of each
-// channel (`seconds` long).
-wxString DiskFullStopText(double seconds, int points)
+// Why a recording stopped by itself, for the user's message.
+enum class StopCause
 {
+    DiskFull,
+    NoMemory,
+};
+
+// What the user reads when `cause` ended a recording that kept `points` samples of each channel
+// (`seconds` long).
+wxString StopText(StopCause cause, double seconds, int points)
+{
+    const bool disk = cause == StopCause::DiskFull;
     if (points <= 0)
-        return _("Error: The disk is full: the recording stopped before any of it reached the disk, and nothing "
-                 "was kept. Free some space on the disk and press Record again.");
+        return disk ? _("Error: The disk is full: the recording stopped before any of it reached the disk, and "
+                        "nothing was kept. Free some space on the disk and press Record again.")
+                    : _("Error: There is not enough memory to go on recording: the recording stopped before any of "
+                        "it was kept. Close other programs and press Record again.");
     // The time text is padded for columns of figures: the sentence takes it without its blanks.
     wxString time = CDataModule::MyFormatTime(seconds);
     time.Trim(true).Trim(false);
-    return wxString::Format(_("Error: The disk is full: the recording stopped. Its first %s (%d samples of each "
-                              "channel) reached the disk and are kept. Free some space on the disk before "
-                              "recording again."),
+    return wxString::Format(disk ? _("Error: The disk is full: the recording stopped. Its first %s (%d samples of "
+                                     "each channel) reached the disk and are kept. Free some space on the disk "
+                                     "before recording again.")
+                                 : _("Error: There is not enough memory to go on recording: the recording stopped. "
+                                     "Its first %s (%d samples of each channel) are kept. Close other programs, or "
+                                     "save the recording, before recording again."),
                             time, points);
 }
 
@@ -385,6 +398,7 @@ int CDataModule::Stop(bool final_stop)
     // A series waiting between sweeps has no thread: its last sweep's stream was looked at when
     // that sweep ended.
     const bool streamed = m_thread != nullptr;
+    const bool out_of_memory = m_thread && m_thread->m_out_of_memory.load();
     EndRecordingThread();
     ReportGauge(m_progress, 10);
     m_pending_message.Reset();
@@ -419,8 +433,13 @@ int CDataModule::Stop(bool final_stop)
             const bool file_error = m_online_block->HasFileError();
             const bool disk_full = m_online_block->HasFilledDisk();
             if (!(m_record.load() & RECORD_SAVE)) {
-                std::lock_guard<std::mutex> lock(m_module_mutex);
-                m_online_block.reset();
+                {
+                    std::lock_guard<std::mutex> lock(m_module_mutex);
+                    m_online_block.reset();
+                }
+                if (out_of_memory)
+                    wxLogError(_("Error: There is not enough memory to go on: the preview stopped. Close other programs "
+                                 "and press Preview again."));
             } else if (m_online_block->GetTimeSpan() > 0) {
                 ReportGauge(m_progress, 50);
                 ReportStatus(m_progress, _("Reading Data from BufferFile"));
@@ -445,7 +464,9 @@ int CDataModule::Stop(bool final_stop)
                 // A full disk ended the recording: the user is told so and how much of it was
                 // kept (the rows that reached the disk); the recording itself is not an error.
                 if (disk_full)
-                    wxLogError(wxT("%s"), DiskFullStopText(kept_time, kept_points));
+                    wxLogError(wxT("%s"), StopText(StopCause::DiskFull, kept_time, kept_points));
+                else if (out_of_memory)
+                    wxLogError(wxT("%s"), StopText(StopCause::NoMemory, kept_time, kept_points));
                 else if (file_error && m_last_error == 0)
                     m_last_error = kBufferFileError;
                 ReportGauge(m_progress, 80);
@@ -459,7 +480,9 @@ int CDataModule::Stop(bool final_stop)
                 const bool series_kept =
                     mode != 0 && mode != 4 && m_block_list.size() > static_cast<size_t>(std::max(0, m_first_sweep_block));
                 if (disk_full)
-                    wxLogError(wxT("%s"), DiskFullStopText(0.0, 0));
+                    wxLogError(wxT("%s"), StopText(StopCause::DiskFull, 0.0, 0));
+                else if (out_of_memory)
+                    wxLogError(wxT("%s"), StopText(StopCause::NoMemory, 0.0, 0));
                 else if (!series_kept)
                     wxLogMessage(wxT("%s"), GetError(kNoDataRecorded));
             }

@@ -17,6 +17,7 @@ wxThread::ExitCode CDataModuleThread::Entry()
         result = Run_();
     } catch (const std::bad_alloc&) {
         result = 23;
+        m_out_of_memory = true;
     }
     m_result = result;
     if (result > 0) {

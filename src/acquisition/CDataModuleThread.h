@@ -24,6 +24,8 @@ public:
     std::atomic<bool> m_running{false};
     // The code the thread ended with.
     std::atomic<int> m_result{0};
+    // The thread ended because memory ran out (its code is 23, as after a self-test).
+    std::atomic<bool> m_out_of_memory{false};
 
 protected:
     ExitCode Entry() override;

@@ -111,7 +111,8 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
     m_file_text.clear();
 
     ShowStatus(_("Creating Buffer Files"));
-    if (!wxDirExists(folder)) {
+    const bool made = !wxDirExists(folder);
+    if (made) {
         // The refusal is the start's own message; the toolkit's would be a second one.
         wxLogNull quiet;
         errno = 0;
@@ -123,8 +124,8 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
     const wxString separator = wxFileName::GetPathSeparator();
     const wxString files[3] = {folder + separator + wxT("data.txt"), folder + separator + wxT("marks.txt"),
                                folder + separator + wxT("blk_setting.txt")};
-    // A start that fails leaves none of its files behind: on a full disk they take what little
-    // room is left.
+    // A start that fails leaves none of its files behind, nor the block folder it made: on a full
+    // disk they take what little room is left.
     auto refuse = [&](const CWorkingFile& failed, int code = kBufferFileError) {
         if (failed.DiskFull())
             code = kDiskFullRecord;
@@ -133,6 +134,8 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
         wxLogNull quiet;
         for (const wxString& path : files)
             wxRemoveFile(path);
+        if (made)
+            wxRmdir(folder);
         return code;
     };
     if (!m_data_file.Open(files[0]))

@@ -18,6 +18,7 @@
 #include "app/DocumentTrace.h"
 #include "common/BusyIndicator.h"
 #include "common/EntryLimits.h"
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
@@ -702,7 +703,12 @@ void CPtlDocument::OnSettingsChanged()
         m_settings_save_pending = true;
         return;
     }
-    SaveCurrentSettings();
+    const int result = SaveCurrentSettings();
+    if (result != 0 && !m_settings_failure_told) {
+        m_settings_failure_told = true;
+        m_data_module.GetUiServices().ShowMessage(SettingsNotWrittenText(result),
+                                                  CUiServices::MessageCaption(CUiServices::MESSAGE_WARNING));
+    }
 }
 
 int CPtlDocument::SaveCurrentSettings()
@@ -712,6 +718,8 @@ int CPtlDocument::SaveCurrentSettings()
     const int result = SaveFile(path, true, true);
     if (result != 0)
         DocumentTrace(wxT("CPtlDocument::SaveCurrentSettings failed: ") + path);
+    else
+        m_settings_failure_told = false;
     return result;
 }
 
@@ -720,6 +728,20 @@ void CPtlDocument::EndAfterFactoryReset()
     m_abnormal_end = true;
     SetTraceLogPath(wxString());
     m_data_module.LeaveUserFolderAlone();
+}
+
+wxString CPtlDocument::SettingsNotWrittenText(int result) const
+{
+    const wxString path = PathInFolder(m_user_folder, CURSET_FILE);
+    if (result == kDiskFull)
+        return wxString::Format(_("The current settings could not be written to %s: its disk is full. Until there is "
+                                  "room on that disk, a change of the settings is not kept for the next start."),
+                                path);
+    wxString why = CDataModule::GetError(result);
+    why.Trim();
+    return wxString::Format(_("The current settings could not be written to %s (%s). Until it can be written, a "
+                              "change of the settings is not kept for the next start."),
+                            path, why);
 }
 
 void CPtlDocument::SetAbnormalEnd(const wxString& what)

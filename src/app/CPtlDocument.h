@@ -107,10 +107,14 @@ public:
     void CreateDefaultSettings();
     // 0, or the save's code (also written to the trace log).
     int SaveCurrentSettings();
+    // What the user reads when SaveCurrentSettings gave `result`: which file could not be
+    // written, why, and that a change of the settings is not kept until it can be.
+    wxString SettingsNotWrittenText(int result) const;
     // The current settings file follows each change of the settings, so that a run that ends
     // abnormally leaves the settings it had for the next start's "Load last used settings": a
     // no-op before Initialize, off the GUI thread, during a recording (its stop writes the file),
     // while a load or a save of the document is under way, and before the run's first load.
+    // A change that cannot be written is told (once, until the file is written again).
     void OnSettingsChanged();
     // The last load or save under way ended: a change held back meanwhile is written now.
     void OnSettingsHoldEnded();
@@ -604,6 +608,8 @@ private:
     int m_settings_save_held = 0;
     // A change came while the file could not be written: the next occasion writes it.
     bool m_settings_save_pending = false;
+    // The user was told that a change of the settings could not be written.
+    bool m_settings_failure_told = false;
     // The settings of this run have been loaded (a new file from the current settings file, or
     // a file opened): until then the file on the disk is the last run's, which no change
     // overwrites.

@@ -177,24 +177,36 @@ bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer, int* error
     // The content goes through the one writer of working files: every write, the sync and the
     // close are checked there, and a failure keeps its reason (a full disk is told as such).
     CWorkingFile file;
-    file.Adopt(fd, wxString::FromUTF8(tempPath));
-    file.SetByteLimit(g_writeLimit.load());
+    bool adopted = false;
     bool ok = true;
-    {
-        CWorkingFileStream out(file);
-        ok = writer(out);
-        ok = ok && out.IsOk();
+    try {
+        file.Adopt(fd, wxString::FromUTF8(tempPath));
+        adopted = true;
+        file.SetByteLimit(g_writeLimit.load());
+        {
+            CWorkingFileStream out(file);
+            ok = writer(out);
+            ok = ok && out.IsOk();
+        }
+        ok = file.Flush() && ok;
+        if (file.Failed())
+            fail(file.Error());
+        if (::fchmod(fd, TargetMode(target)) != 0) {
+            ok = false;
+            fail(errno);
+        }
+        ok = file.Sync() && ok;
+        if (file.Failed())
+            fail(file.Error());
+    } catch (...) {
+        // Memory that ran out while the content was made leaves no temporary file behind either.
+        ::unlink(tempPath.c_str());
+        if (adopted)
+            file.Close();
+        else
+            ::close(fd);
+        throw;
     }
-    ok = file.Flush() && ok;
-    if (file.Failed())
-        fail(file.Error());
-    if (::fchmod(fd, TargetMode(target)) != 0) {
-        ok = false;
-        fail(errno);
-    }
-    ok = file.Sync() && ok;
-    if (file.Failed())
-        fail(file.Error());
     // The file is renamed or removed while still open, so it stays locked until it has its final
     // name or is gone. Its content is on the disk once the sync succeeded.
     if (ok && std::rename(tempPath.c_str(), target.c_str()) != 0) {

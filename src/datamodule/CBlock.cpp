@@ -89,11 +89,16 @@ const std::deque<float>* CBlock::GetConstDataVector(int id, float& speed) const
 void CBlock::LayOutChannels(bool create)
 {
     const CAcquisitionSettings& s = m_acq_settings;
-    m_channels.clear();
+    // The list is built aside and taken at the end: memory that runs out on the way leaves the
+    // block with the list it had.
+    std::vector<CDataChannel*> laidOut;
+    laidOut.reserve(create ? s.m_analog_ch_used.count() + s.m_dac_ch_used.count() + s.m_din_ch_used.count()
+                           : m_raw_channels.size() + m_dac_channels.size() + m_din_channels.size());
 
     std::vector<bool> placedRaw(m_raw_channels.size()), placedDac(m_dac_channels.size()),
         placedDin(m_din_channels.size());
     if (create) {
+        m_channels.clear();
         m_raw_channels.clear();
         m_dac_channels.clear();
         m_din_channels.clear();
@@ -110,13 +115,13 @@ void CBlock::LayOutChannels(bool create)
         if (create) {
             channels.emplace_back(id);
             channels.back().SetCalibrationFunction(units, id);
-            m_channels.push_back(&channels.back());
+            laidOut.push_back(&channels.back());
             return 1;
         }
         for (size_t i = 0; i < channels.size(); ++i) {
             if (!placed[i] && channels[i].GetChannelIndex() == id) {
                 placed[i] = true;
-                m_channels.push_back(&channels[i]);
+                laidOut.push_back(&channels[i]);
                 return 1;
             }
         }
@@ -166,6 +171,7 @@ void CBlock::LayOutChannels(bool create)
             if (k < s.m_comp_units.size())
                 m_comp_channels.back().SetCalibrationFunction(s.m_comp_units[k], id);
         }
+        m_channels.swap(laidOut);
         return;
     }
     // Channels that the settings no longer lay out still belong to the block: they follow in
@@ -173,11 +179,12 @@ void CBlock::LayOutChannels(bool create)
     auto rest = [&](std::vector<CDataChannel>& channels, const std::vector<bool>& placed) {
         for (size_t i = 0; i < channels.size(); ++i)
             if (!placed[i])
-                m_channels.push_back(&channels[i]);
+                laidOut.push_back(&channels[i]);
     };
     rest(m_raw_channels, placedRaw);
     rest(m_dac_channels, placedDac);
     rest(m_din_channels, placedDin);
+    m_channels.swap(laidOut);
 }
 
 int CBlock::SetupDataChannels()

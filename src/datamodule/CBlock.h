@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <list>
 #include <optional>
@@ -105,6 +106,10 @@ public:
     // Display fill: appends this block's share of the window to every display channel, interpolated
     // up to `display_speed`, adds the marks on screen and grows `separator` by the values added.
     // `start` (seconds into the block) becomes 0 and `remaining` shrinks by the time taken. 0.
+    // Of more than MOST_MARKS_SHOWN_IN_FULL marks on screen, `marks` gets what the chart draws:
+    // at each display point the first mark of each channel, strip height, visibility and text,
+    // and the first strip marks of the list that the marks strip labels, whatever their place.
+    static constexpr size_t MOST_MARKS_SHOWN_IN_FULL = 1 << 16;
     int GetDataToDisplay(double& start, double& remaining, float display_speed,
                          std::vector<CDisplayChannel>& channels, std::list<CMark>& marks, long& separator);
     // The same for a whole overlaid window; no marks, `start` and `display_time` unchanged. 0.
@@ -216,18 +221,40 @@ public:
     // The sampling speed of the settings entry last read, as its header writes it, when it is no
     // finite number ("nan", "inf"; empty otherwise).
     const std::string& GetImpossibleSpeedText() const { return m_impossible_speed_text; }
+
+    // Reads the block's samples from its folder's sample file (and its marks when it has none in
+    // memory). 23 when memory ran out: the block then holds no samples.
     int ReadDataFromFolder(CProgress* progress, const wxString& folder, long start);
     int ReadOnlineDataFromFile(const wxString& path, CProgress* progress, long start);
+
+    // What a block held before one of the edits below changed it: the fields of its settings an
+    // edit changes, its folder, its marks and its samples. An edit keeps it until the block holds
+    // its new files' data; a caller that may still have to undo a crop (one of several blocks)
+    // takes it and gives it back with UndoEdit, which allocates nothing.
+    struct EditUndo
+    {
+        double speed = 0.0;
+        int points = 0;
+        wxDateTime start;
+        wxString folder;
+        std::list<CMark> marks;
+        std::vector<std::deque<float>> samples;
+        bool taken = false;
+    };
+    void UndoEdit(EditUndo& undo);
 
     // Destructive edits of the block folder. Every new file is written first (a crop into the
     // folder named after the block's folder plus `suffix`, a down-sampling under temporary names
     // in the block's own folder); only when all of them are written are they put in place and the
     // block changed and read back. On failure nothing written is left behind and the block, its
     // folder and its files stay as they were. Codes: 15 a file could not be written, 44 the new
-    // folder could not be created.
+    // folder could not be created, 23 memory ran out (while the files were written or the block
+    // read them back).
     // Crop modes: 2 keeps the rows from start, 3 the rows before start + length, 4 the rows in
     // [start, start + length); times in seconds from the block start. Other modes do nothing.
-    int CropData(CProgress* progress, int mode, double start, double length, const wxString& suffix);
+    // With `undo`, what the block held before stays there after a crop that succeeded.
+    int CropData(CProgress* progress, int mode, double start, double length, const wxString& suffix,
+                 EditUndo* undo = nullptr);
     // Averages groups of trunc(speed / new_speed) rows; the block's speed becomes its old speed
     // divided by that factor. `new_speed_out` (may be null) receives the speed taken; a new speed
     // that is not below the block's speed changes nothing.
@@ -283,6 +310,9 @@ protected:
     int WriteShownSamples() const;
     // Without marks in memory: the marks of the data folder's marks file, sorted.
     void ReadFolderMarks();
+    // The marks of the display fill's samples [i0, i0 + count) shown at ratio q from display
+    // point p0 on, as GetDataToDisplay describes.
+    void AddMarksInView(long i0, long count, float q, long p0, std::list<CMark>& marks) const;
     // Builds m_channels by walking the device layout of the settings; with `create` the
     // channels are created, otherwise the existing channels are put in that order.
     void LayOutChannels(bool create);
@@ -291,6 +321,10 @@ protected:
     void ReleaseSlots();
     // Finds the working folder for a block whose data folder is gone; empty on failure.
     wxString FindWorkingFolder() const;
+    // The start of an edit's change in memory: what the block holds goes into `undo` (which
+    // must hold a sample series for each channel already; nothing is allocated), leaving the
+    // block without marks or samples on `folder` (swapped with its own).
+    void TakeForEdit(EditUndo& undo, wxString& folder);
 
     // The block being recorded derives from the block and fills these directly.
     CAcquisitionSettings m_acq_settings;

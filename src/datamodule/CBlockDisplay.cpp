@@ -2,9 +2,11 @@
 // faster display speed, and the marks that fall on screen.
 #include "datamodule/CBlock.h"
 #include "model/CDisplayChannel.h"
+#include "model/MarkLabelRules.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -112,16 +114,73 @@ int CBlock::GetDataToDisplay(double& start, double& remaining, float display_spe
             ch.AddData(*series, i0, count); // as they are; the part a short series lacks is zeros
     }
     separator += added;
-    for (const CMark& mark : m_marks) {
-        const long p = mark.GetPointIndex();
-        if (p < i0 || p >= i0 + count)
-            continue;
-        CMark shown(mark);
-        shown.SetDisplayIndex(static_cast<int>(std::floor(static_cast<double>(p - i0) * q + static_cast<double>(p0))));
-        marks.push_back(shown);
-    }
+    AddMarksInView(i0, count, q, p0, marks);
     remaining -= static_cast<double>(count) / f;
     return 0;
+}
+
+void CBlock::AddMarksInView(long i0, long count, float q, long p0, std::list<CMark>& marks) const
+{
+    const auto inView = [i0, count](const CMark& mark) {
+        const long p = mark.GetPointIndex();
+        return p >= i0 && p < i0 + count;
+    };
+    const auto displayIndex = [i0, q, p0](const CMark& mark) {
+        return static_cast<int>(
+            std::floor(static_cast<double>(mark.GetPointIndex() - i0) * q + static_cast<double>(p0)));
+    };
+    // More marks than the display can tell apart (a file of millions of them) are not copied one
+    // for one: at each display point the list takes the first mark of each kind there, a kind
+    // being what the chart draws of a mark (its channel, its height on the strip, whether it is
+    // visible, whether it shows a text). The chart's lines, the labels on the strips and the
+    // marks strip's labels (the first MAX_MARK_LABELS strip marks, kept whatever their place) are
+    // the same as with every mark. A strip mark is one the marks strip labels
+    // (marklabels::IsStripMarkWithText): below every strip, and shown.
+    const size_t shown = static_cast<size_t>(std::count_if(m_marks.begin(), m_marks.end(), inView));
+    if (shown <= MOST_MARKS_SHOWN_IN_FULL) {
+        for (const CMark& mark : m_marks) {
+            if (!inView(mark))
+                continue;
+            CMark copy(mark);
+            copy.SetDisplayIndex(displayIndex(mark));
+            marks.push_back(copy);
+        }
+        return;
+    }
+    const auto isStripMark = [](const CMark& mark) { return mark.GetChYPos() < 0.0 && mark.GetWidth() > 0; };
+    size_t stripMarks = static_cast<size_t>(std::count_if(marks.begin(), marks.end(), isStripMark));
+    struct Kind
+    {
+        int ch;
+        double y;
+        int width_sign;
+        bool text;
+        bool operator==(const Kind&) const = default;
+    };
+    std::vector<Kind> kindsHere;
+    int here = -1;
+    for (const CMark& mark : m_marks) {
+        if (!inView(mark))
+            continue;
+        const int index = displayIndex(mark);
+        if (index != here) {
+            kindsHere.clear();
+            here = index;
+        }
+        const Kind kind{mark.GetCh(), mark.GetChYPos(), (mark.GetWidth() > 0) - (mark.GetWidth() < 0),
+                        !mark.GetText().empty()};
+        const bool label = stripMarks < static_cast<size_t>(marklabels::MAX_MARK_LABELS) && isStripMark(mark);
+        const bool known = std::find(kindsHere.begin(), kindsHere.end(), kind) != kindsHere.end();
+        if (known && !label)
+            continue;
+        if (!known)
+            kindsHere.push_back(kind);
+        if (label)
+            ++stripMarks;
+        CMark copy(mark);
+        copy.SetDisplayIndex(index);
+        marks.push_back(copy);
+    }
 }
 
 int CBlock::GetUnselectedDataToDisplay(double& start, double& display_time, float display_speed,

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,48 +153,109 @@ void RemoveStaged(const std::vector<wxString>& targets)
 }
 
 // Puts every staged "<target>.new" in place of its target. Targets that existed are first moved
-// aside, so that a failure part-way can put every old file back. True when all are in place.
-bool CommitStaged(const std::vector<wxString>& targets)
+// aside and stay there until Keep (which removes them) or Undo (which puts them back and removes
+// the new files): the block has its new files' data only once it has read them.
+class StagedFiles
 {
-    for (const wxString& target : targets)
-        if (wxDirExists(target))
-            return false;
-    std::vector<bool> backedUp(targets.size(), false);
-    size_t placed = 0;
-    bool ok = true;
-    for (size_t i = 0; i < targets.size() && ok; ++i) {
-        if (wxFileExists(targets[i])) {
-            if (!wxRenameFile(targets[i], targets[i] + BACKUP_SUFFIX, true)) {
+public:
+    // Every name is made here: putting the files in place, keeping and undoing allocate nothing.
+    explicit StagedFiles(const std::vector<wxString>& targets) : m_targets(targets), m_backed_up(targets.size(), false)
+    {
+        for (const wxString& target : targets) {
+            m_staged.push_back(target + STAGED_SUFFIX);
+            m_backups.push_back(target + BACKUP_SUFFIX);
+        }
+    }
+
+    // True when all are in place; otherwise every old file is back and nothing staged is left.
+    bool Commit()
+    {
+        for (const wxString& target : m_targets)
+            if (wxDirExists(target))
+                return false;
+        bool ok = true;
+        for (size_t i = 0; i < m_targets.size() && ok; ++i) {
+            if (wxFileExists(m_targets[i])) {
+                if (!wxRenameFile(m_targets[i], m_backups[i], true)) {
+                    ok = false;
+                    break;
+                }
+                m_backed_up[i] = true;
+            }
+            if (!wxRenameFile(m_staged[i], m_targets[i], false)) {
                 ok = false;
                 break;
             }
-            backedUp[i] = true;
+            m_placed = i + 1;
         }
-        if (!wxRenameFile(targets[i] + STAGED_SUFFIX, targets[i], false)) {
-            ok = false;
-            break;
+        if (!ok) {
+            Undo();
+            for (const wxString& staged : m_staged)
+                if (wxFileExists(staged))
+                    wxRemoveFile(staged);
         }
-        placed = i + 1;
+        return ok;
     }
-    if (ok) {
-        for (size_t i = 0; i < targets.size(); ++i)
-            if (backedUp[i])
-                wxRemoveFile(targets[i] + BACKUP_SUFFIX);
+    void Keep()
+    {
+        for (size_t i = 0; i < m_targets.size(); ++i)
+            if (m_backed_up[i])
+                wxRemoveFile(m_backups[i]);
+        m_backed_up.assign(m_targets.size(), false);
+        m_placed = 0;
+    }
+    void Undo()
+    {
+        for (size_t i = 0; i < m_targets.size(); ++i) {
+            if (i < m_placed)
+                wxRemoveFile(m_targets[i]);
+            if (m_backed_up[i])
+                wxRenameFile(m_backups[i], m_targets[i], true);
+        }
+        m_backed_up.assign(m_targets.size(), false);
+        m_placed = 0;
+    }
+
+private:
+    std::vector<wxString> m_targets;
+    std::vector<wxString> m_staged;
+    std::vector<wxString> m_backups;
+    std::vector<bool> m_backed_up;
+    size_t m_placed = 0;
+};
+
+// Stages the first two of an edit's targets: the block settings file, and the marks file of the
+// marks in [first, end) with their indexes turned into (index - first) / step.
+bool StageSettingsAndMarks(const std::vector<wxString>& targets, const CAcquisitionSettings& settings,
+                           const std::list<CMark>& marks, long first, long end, long step, CProgress* progress)
+{
+    if (!SafeSaveFile(targets[0] + STAGED_SUFFIX,
+                      [&settings](wxOutputStream& out) { return settings.WriteFile(out, -1.0, -1, -1) == 0; }))
+        return false;
+    ReportGauge(progress, 5);
+    return SafeSaveFile(targets[1] + STAGED_SUFFIX, [&marks, first, end, step](wxOutputStream& out) {
+        WriteMarksFile(out, marks, first, end, step);
         return true;
-    }
-    for (size_t i = 0; i < targets.size(); ++i) {
-        if (i < placed)
-            wxRemoveFile(targets[i]);
-        if (backedUp[i])
-            wxRenameFile(targets[i] + BACKUP_SUFFIX, targets[i], true);
-    }
+    });
+}
+
+// The staged files of an edit that failed before they were put in place, and the new folder when
+// the edit made it.
+void RemoveEditFiles(const std::vector<wxString>& targets, const wxString& folder, bool created)
+{
     RemoveStaged(targets);
-    return false;
+    if (!created)
+        return;
+    for (const wxString& target : targets)
+        if (wxFileExists(target))
+            wxRemoveFile(target);
+    wxRmdir(folder);
 }
 
 } // namespace
 
-int CBlock::CropData(CProgress* progress, int mode, double start, double length, const wxString& suffix)
+int CBlock::CropData(CProgress* progress, int mode, double start, double length, const wxString& suffix,
+                     EditUndo* undo)
 {
     ReportStatus(progress, _("Calculating Data to be deleted"));
     ReportGauge(progress, 0);
@@ -235,61 +297,77 @@ int CBlock::CropData(CProgress* progress, int mode, double start, double length,
     const std::vector<wxString> targets = {PathInFolder(newFolder, BLK_SETTING_FILE), PathInFolder(newFolder, MARK_FILE),
                                            PathInFolder(newFolder, DATA_FILE)};
     bool rowsMatch = false;
-    bool ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
-        return settings.WriteFile(out, -1.0, -1, -1) == 0;
-    });
-    ReportGauge(progress, 5);
-    ok = ok && SafeSaveFile(targets[1] + STAGED_SUFFIX, [this, first, last](wxOutputStream& out) {
-        WriteMarksFile(out, m_marks, first, last, 1);
-        return true;
-    });
-    ReportStatus(progress, _("Saving Cropped Data"));
-    ReportGauge(progress, 10);
-    ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
-        if (settings.WriteAcquisitionHeader(out) != 0)
-            return false;
-        return CopyRows(PathInFolder(oldFolder, DATA_FILE), first, last, m_channels.size(), out, rowsMatch);
-    });
-    ok = ok && CommitStaged(targets);
-    if (!ok) {
-        RemoveStaged(targets);
-        if (created) {
-            for (const wxString& target : targets)
-                if (wxFileExists(target))
-                    wxRemoveFile(target);
-            wxRmdir(newFolder);
-        }
+    EditUndo own;
+    EditUndo& kept = undo ? *undo : own;
+    wxString folder = newFolder;
+    std::unique_ptr<StagedFiles> staged;
+    bool ok = false;
+    try {
+        ok = StageSettingsAndMarks(targets, settings, m_marks, first, last, 1, progress);
+        ReportStatus(progress, _("Saving Cropped Data"));
+        ReportGauge(progress, 10);
+        ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
+            if (settings.WriteAcquisitionHeader(out) != 0)
+                return false;
+            return CopyRows(PathInFolder(oldFolder, DATA_FILE), first, last, m_channels.size(), out, rowsMatch);
+        });
+        // What the block holds is set aside below without allocating.
+        kept.samples.assign(m_channels.size(), std::deque<float>());
+        staged = std::make_unique<StagedFiles>(targets);
+    } catch (const std::bad_alloc&) {
+        RemoveEditFiles(targets, newFolder, created);
+        return kNoMemory;
+    }
+    if (!ok || !staged->Commit()) {
+        RemoveEditFiles(targets, newFolder, created);
         return kFileWriteError;
     }
 
-    m_acq_settings = settings;
-    m_data_folder = newFolder;
-    m_marks.clear();
-    ReportStatus(progress, _("Loading Cropped Data"));
-    ReportGauge(progress, 90);
-    // The rows kept are the samples [first, last) the block holds already: they stay, and only
-    // the marks are read back. A file whose rows do not map one to one onto the samples is read
-    // back whole.
-    bool samplesMatch = rowsMatch;
-    for (const CDataChannel* ch : m_channels)
-        samplesMatch = samplesMatch && ch->GetNumPointsInChannel() >= last;
-    if (!samplesMatch) {
-        ReadDataFromFolder(progress, wxString(), -1);
-        return 0;
+    TakeForEdit(kept, folder);
+    try {
+        m_acq_settings.m_start_datetime = settings.m_start_datetime;
+        m_acq_settings.m_num_ch_points = settings.m_num_ch_points;
+        ReportStatus(progress, _("Loading Cropped Data"));
+        ReportGauge(progress, 90);
+        // The rows kept are the samples [first, last) the block holds already: they stay, and only
+        // the marks are read back. A file whose rows do not map one to one onto the samples is read
+        // back whole.
+        bool samplesMatch = rowsMatch;
+        for (const std::deque<float>& samples : kept.samples)
+            samplesMatch = samplesMatch && static_cast<long>(samples.size()) >= last;
+        if (!samplesMatch) {
+            if (ReadDataFromFolder(progress, wxString(), -1) != 0)
+                throw std::bad_alloc();
+        } else {
+            ReadFolderMarks();
+            // The channels are emptied as a read-back empties them, then take their kept samples:
+            // a copy of them for a caller that may still undo the crop, otherwise the samples
+            // themselves cut in place (from here nothing allocates).
+            ClearChannelsForRows(progress, -1);
+            for (size_t c = 0; c < m_channels.size(); ++c) {
+                std::deque<float>& samples = m_channels[c]->GetSamples();
+                if (undo) {
+                    samples.assign(kept.samples[c].begin() + first, kept.samples[c].begin() + last);
+                    continue;
+                }
+                samples.swap(kept.samples[c]);
+                samples.erase(samples.begin() + last, samples.end());
+                samples.erase(samples.begin(), samples.begin() + first);
+            }
+            SetPointsFromChannels(nullptr);
+        }
+    } catch (const std::bad_alloc&) {
+        UndoEdit(kept);
+        staged->Undo();
+        RemoveEditFiles(targets, newFolder, created);
+        return kNoMemory;
     }
-    ReadFolderMarks();
-    std::vector<std::deque<float>> kept;
-    kept.reserve(m_channels.size());
-    for (CDataChannel* ch : m_channels) {
-        kept.push_back(std::move(ch->GetSamples()));
-        kept.back().erase(kept.back().begin() + last, kept.back().end());
-        kept.back().erase(kept.back().begin(), kept.back().begin() + first);
+    staged->Keep();
+    try {
+        ReportGauge(progress, 100);
+    } catch (const std::bad_alloc&) {
+        // The block is cropped all the same.
     }
-    // The channels are emptied as a read-back empties them, then take their kept samples.
-    ClearChannelsForRows(progress, -1);
-    for (size_t c = 0; c < m_channels.size(); ++c)
-        m_channels[c]->GetSamples() = std::move(kept[c]);
-    SetPointsFromChannels(progress);
     return 0;
 }
 
@@ -309,65 +387,114 @@ int CBlock::DownSample(float new_speed, CProgress* progress, double* new_speed_o
 
     const std::vector<wxString> targets = {PathInFolder(m_data_folder, BLK_SETTING_FILE),
                                            PathInFolder(m_data_folder, MARK_FILE), PathInFolder(m_data_folder, DATA_FILE)};
-    bool ok = SafeSaveFile(targets[0] + STAGED_SUFFIX, [&settings](wxOutputStream& out) {
-        return settings.WriteFile(out, -1.0, -1, -1) == 0;
-    });
-    ok = ok && SafeSaveFile(targets[1] + STAGED_SUFFIX, [this, factor](wxOutputStream& out) {
-        WriteMarksFile(out, m_marks, 0, LONG_MAX, factor);
-        return true;
-    });
-    ReportGauge(progress, 10);
-    ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
-        if (settings.WriteAcquisitionHeader(out) != 0)
-            return false;
-        std::ifstream in;
-        if (count == 0 || !OpenRows(in, PathInFolder(m_data_folder, DATA_FILE)))
-            return true;
-        std::vector<double> sums(count, 0.0);
-        std::string word;
-        std::string buffer;
-        long rowsInGroup = 0;
-        bool ended = false;
-        while (!ended) {
-            for (size_t c = 0; c < count; ++c) {
-                if (!(in >> word)) {
-                    ended = true;
-                    break;
+    EditUndo kept;
+    wxString folder = m_data_folder;
+    std::unique_ptr<StagedFiles> staged;
+    bool ok = false;
+    try {
+        ok = StageSettingsAndMarks(targets, settings, m_marks, 0, LONG_MAX, factor, progress);
+        ReportGauge(progress, 10);
+        ok = ok && SafeSaveFile(targets[2] + STAGED_SUFFIX, [&](wxOutputStream& out) {
+            if (settings.WriteAcquisitionHeader(out) != 0)
+                return false;
+            std::ifstream in;
+            if (count == 0 || !OpenRows(in, PathInFolder(m_data_folder, DATA_FILE)))
+                return true;
+            std::vector<double> sums(count, 0.0);
+            std::string word;
+            std::string buffer;
+            long rowsInGroup = 0;
+            bool ended = false;
+            while (!ended) {
+                for (size_t c = 0; c < count; ++c) {
+                    if (!(in >> word)) {
+                        ended = true;
+                        break;
+                    }
+                    sums[c] += wxCLocaleTextInputStream::String2Double(std::string_view(word), '.');
                 }
-                sums[c] += wxCLocaleTextInputStream::String2Double(std::string_view(word), '.');
+                if (ended)
+                    break;
+                if (++rowsInGroup < factor)
+                    continue;
+                for (size_t c = 0; c < count; ++c) {
+                    buffer += numtext::FormatDouble16(sums[c] / static_cast<double>(factor));
+                    buffer += '\t';
+                    sums[c] = 0.0;
+                }
+                buffer += '\n';
+                rowsInGroup = 0;
+                if (buffer.size() >= (1u << 20)) {
+                    if (!WriteAll(out, buffer))
+                        return false;
+                    buffer.clear();
+                }
             }
-            if (ended)
-                break;
-            if (++rowsInGroup < factor)
-                continue;
-            for (size_t c = 0; c < count; ++c) {
-                buffer += numtext::FormatDouble16(sums[c] / static_cast<double>(factor));
-                buffer += '\t';
-                sums[c] = 0.0;
-            }
-            buffer += '\n';
-            rowsInGroup = 0;
-            if (buffer.size() >= (1u << 20)) {
-                if (!WriteAll(out, buffer))
-                    return false;
-                buffer.clear();
-            }
-        }
-        return WriteAll(out, buffer);
-    });
-    ok = ok && CommitStaged(targets);
-    if (!ok) {
+            return WriteAll(out, buffer);
+        });
+        kept.samples.assign(m_channels.size(), std::deque<float>());
+        staged = std::make_unique<StagedFiles>(targets);
+    } catch (const std::bad_alloc&) {
+        RemoveStaged(targets);
+        return kNoMemory;
+    }
+    if (!ok || !staged->Commit()) {
         RemoveStaged(targets);
         return kFileWriteError;
     }
 
-    m_acq_settings = settings;
-    m_marks.clear();
-    ReadDataFromFolder(progress, wxString(), -1);
+    TakeForEdit(kept, folder);
+    try {
+        m_acq_settings.m_speed = settings.m_speed;
+        m_acq_settings.m_num_ch_points = settings.m_num_ch_points;
+        if (ReadDataFromFolder(progress, wxString(), -1) != 0)
+            throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+        UndoEdit(kept);
+        staged->Undo();
+        return kNoMemory;
+    }
+    staged->Keep();
     if (new_speed_out)
         *new_speed_out = settings.m_speed;
-    wxLogMessage(_("Block has been downsampled to %d samples per second"), static_cast<int>(std::lround(settings.m_speed)));
+    try {
+        wxLogMessage(_("Block has been downsampled to %d samples per second"), static_cast<int>(std::lround(settings.m_speed)));
+    } catch (const std::bad_alloc&) {
+        // The block is down-sampled all the same.
+    }
     return 0;
+}
+
+void CBlock::TakeForEdit(EditUndo& undo, wxString& folder)
+{
+    undo.speed = m_acq_settings.m_speed;
+    undo.points = m_acq_settings.m_num_ch_points;
+    undo.start = m_acq_settings.m_start_datetime;
+    m_data_folder.swap(folder);
+    undo.folder.swap(folder);
+    undo.marks.swap(m_marks);
+    for (size_t c = 0; c < m_channels.size() && c < undo.samples.size(); ++c)
+        undo.samples[c].swap(m_channels[c]->GetSamples());
+    undo.taken = true;
+}
+
+void CBlock::UndoEdit(EditUndo& undo)
+{
+    if (!undo.taken)
+        return;
+    ReleaseSlots();
+    for (size_t c = 0; c < m_channels.size() && c < undo.samples.size(); ++c) {
+        // The old samples come back; what was read of the new files goes.
+        m_channels[c]->GetSamples().swap(undo.samples[c]);
+        undo.samples[c].clear();
+    }
+    m_marks.swap(undo.marks);
+    undo.marks.clear();
+    m_data_folder.swap(undo.folder);
+    m_acq_settings.m_speed = undo.speed;
+    m_acq_settings.m_num_ch_points = undo.points;
+    m_acq_settings.m_start_datetime = undo.start;
+    undo.taken = false;
 }
 
 void CBlock::InvertChannel(int kind, int id, bool rescale)

@@ -192,6 +192,9 @@ PiecesRead ReadPieces(wxInputStream& in, std::uint64_t limit, const std::functio
 constexpr std::uint64_t NO_LIMIT = std::numeric_limits<std::uint64_t>::max();
 // A header section longer than this without its "END_HEADER" line is taken for a text without rows.
 constexpr size_t HEADER_LIMIT = 1 << 20;
+// The gauge of a sample text moves once per hundredth of its rows, and never sooner than after
+// this many: a file of thousands of short sweeps made a report (and a yield) for every other row.
+constexpr long GAUGE_ROWS = 4096;
 constexpr char END_CODE = wxCLocaleTextInputStream::END_CODE;
 
 bool IsValueSeparator(char c)
@@ -368,7 +371,7 @@ private:
             return;
         }
         const long n = m_target.limit;
-        m_step = n > 0 ? std::max(n / 100, 1L) : 1000;
+        m_step = n > 0 ? std::max(n / 100, GAUGE_ROWS) : GAUGE_ROWS;
         m_next = m_step;
         m_gauge = 1;
         ReportGauge(m_progress, m_gauge);
@@ -1292,7 +1295,7 @@ int CBlock::ReadOnlineDataFromFile(const wxString& path, CProgress* progress, lo
                 for (CDataChannel* ch : m_channels)
                     ch->SetDataSize(0, none);
                 m_acq_settings.m_num_ch_points = 0;
-                return kFileReadError;
+                return kNoMemory;
             }
         }
         m_acq_settings.m_num_ch_points = static_cast<int>(std::min<long>(rows, INT_MAX));

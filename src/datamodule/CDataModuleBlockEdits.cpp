@@ -4,6 +4,7 @@
 // of every block concerned are in place.
 #include "datamodule/CDataModule.h"
 
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "common/Progress.h"
 
@@ -55,31 +56,22 @@ void RemoveBlockFiles(const wxString& folder)
     wxRmdir(folder);
 }
 
-// What a block keeps of itself while one of its folder rewrites may have to be undone.
-struct BlockState
+// Puts a cropped block back as it was before its crop (its old folder, which a crop never
+// touches, and what it held) and removes the files the crop wrote.
+void UndoCrop(CBlock& block, CBlock::EditUndo& undo)
 {
-    explicit BlockState(const CBlock& block)
-        : settings(block.GetAcqSettings()), folder(block.GetDataFolder()), marks(block.GetMarks())
-    {
-    }
+    const wxString written = block.GetDataFolder();
+    block.UndoEdit(undo);
+    if (written != block.GetDataFolder())
+        RemoveBlockFiles(written);
+}
 
-    // Puts the block back on its old folder (which a crop never touches) and removes the files
-    // the crop wrote into `written`.
-    void Restore(CBlock& block) const
-    {
-        const wxString written = block.GetDataFolder();
-        block.SetAcqSettings(settings);
-        block.SetDataFolder(folder);
-        block.GetMarks() = marks;
-        block.ReadDataFromFolder(nullptr, wxString(), -1);
-        if (written != folder)
-            RemoveBlockFiles(written);
-    }
-
-    CAcquisitionSettings settings;
-    wxString folder;
-    std::list<CMark> marks;
-};
+// What an edit that was made says when the blocks cannot be shown again for want of memory.
+wxString MemoryAfterEdit()
+{
+    return _("The edit was made, but there is not enough memory to show the blocks again: close other programs, "
+             "then show the data again.");
+}
 
 } // namespace
 
@@ -140,13 +132,16 @@ std::list<CBlock>::iterator CDataModule::FindSelectionBlock(double start, double
 
 int CDataModule::ReportEditFailure(int code, const wxString& caption)
 {
-    if (code != 0)
+    if (code == kNoMemory)
+        m_ui->ShowMessage(_("There is not enough memory for this edit: it was not made, and every block keeps its data."),
+                          caption);
+    else if (code != 0)
         m_ui->ShowMessage(GetError(code), caption);
     return code;
 }
 
 int CDataModule::CropData()
-{
+try {
     double start = 0.0;
     double length = 0.0;
     bool single = false;
@@ -170,9 +165,10 @@ int CDataModule::CropData()
     start = std::max(start, 0.0);
 
     ReportStatus(m_progress, _("Deleting Data Before First Cursor"));
-    const BlockState firstState(*first);
+    // What the first block held stays until the block the selection ends in is cut too.
+    CBlock::EditUndo firstUndo;
     first->ResetPointers();
-    int code = first->CropData(m_progress, 4, start, length, wxT("_c"));
+    int code = first->CropData(m_progress, 4, start, length, wxT("_c"), &firstUndo);
     if (code != 0)
         return ReportEditFailure(code, _("Crop Data"));
 
@@ -191,11 +187,15 @@ int CDataModule::CropData()
         if (it == m_block_list.end()) {
             keepEnd = m_block_list.end();
         } else {
-            ReportStatus(m_progress, _("Deleting Data After Second Cursor"));
-            it->ResetPointers();
-            code = it->CropData(m_progress, 3, 0.0, remaining - before, wxT("_c"));
+            try {
+                ReportStatus(m_progress, _("Deleting Data After Second Cursor"));
+                it->ResetPointers();
+                code = it->CropData(m_progress, 3, 0.0, remaining - before, wxT("_c"));
+            } catch (const std::bad_alloc&) {
+                code = kNoMemory;
+            }
             if (code != 0) {
-                firstState.Restore(*first);
+                UndoCrop(*first, firstUndo);
                 return ReportEditFailure(code, _("Crop Data"));
             }
             keepEnd = std::next(it);
@@ -214,13 +214,22 @@ int CDataModule::CropData()
             keepEnd = m_block_list.erase(keepEnd);
         }
     }
-    if (count > 0)
-        ReportStatus(m_progress, wxString::Format(_("Deleting Data After Second Cursor: Deleting Block# %d"), count));
-    ReportStatus(m_progress, _("Loading Cropped Data"));
-    OnDoneReadingFile();
     // The blocks read back are the user's edit, not a file as stored.
+    try {
+        if (count > 0)
+            ReportStatus(m_progress, wxString::Format(_("Deleting Data After Second Cursor: Deleting Block# %d"), count));
+        ReportStatus(m_progress, _("Loading Cropped Data"));
+        OnDoneReadingFile();
+    } catch (const std::bad_alloc&) {
+        m_changed_parts.set(0);
+        m_ui->ShowMessage(MemoryAfterEdit(), _("Crop Data"));
+        return kNoMemory;
+    }
     m_changed_parts.set(0);
     return 0;
+} catch (const std::bad_alloc&) {
+    // Before any block changed, or with every block put back.
+    return ReportEditFailure(kNoMemory, _("Crop Data"));
 }
 
 // The one block the cursor selection lies in, with the selection's length and its offset in
@@ -247,7 +256,7 @@ std::list<CBlock>::iterator CDataModule::SelectedBlock(double& length, double& o
 }
 
 int CDataModule::EditBlock()
-{
+try {
     double length = 0.0;
     double offset = 0.0;
     bool single = false;
@@ -306,31 +315,50 @@ int CDataModule::EditBlock()
         code = tail.CropData(m_progress, 2, offset + length, -1.0, wxT("_b"));
         if (code != 0)
             break;
-        const BlockState headState(*block);
-        block->ResetPointers();
-        code = block->CropData(m_progress, 3, 0.0, offset, wxT("_a"));
+        // The tail's place in the list is made before the block is cut: nothing after the cut
+        // needs memory. A cut that fails leaves the block as it was, and the tail's files go.
+        std::list<CBlock> place;
+        try {
+            place.push_back(CBlock(tail));
+            place.back().MoveBlockData(tail);
+            block->ResetPointers();
+            code = block->CropData(m_progress, 3, 0.0, offset, wxT("_a"));
+        } catch (const std::bad_alloc&) {
+            code = kNoMemory;
+        }
         if (code != 0) {
             RemoveBlockFiles(tail.GetDataFolder());
-            headState.Restore(*block);
             break;
         }
         std::lock_guard<std::mutex> lock(m_module_mutex);
-        auto inserted = m_block_list.insert(std::next(block), CBlock(tail));
-        inserted->MoveBlockData(tail);
+        m_block_list.splice(std::next(block), place);
         break;
     }
     default: break;
     }
     const std::bitset<32> changed = m_changed_parts;
-    OnDoneReadingFile();
-    m_changed_parts = changed;
-    if (edited && code == 0)
-        m_changed_parts.set(0);
-    return ReportEditFailure(code, _("Edit Block"));
+    try {
+        OnDoneReadingFile();
+        m_changed_parts = changed;
+        if (edited && code == 0)
+            m_changed_parts.set(0);
+        return ReportEditFailure(code, _("Edit Block"));
+    } catch (const std::bad_alloc&) {
+        m_changed_parts = changed;
+        if (code != 0)
+            return ReportEditFailure(code, _("Edit Block"));
+        if (edited)
+            m_changed_parts.set(0);
+        m_ui->ShowMessage(MemoryAfterEdit(), _("Edit Block"));
+        return kNoMemory;
+    }
+} catch (const std::bad_alloc&) {
+    // Before the block changed, or with the block put back.
+    return ReportEditFailure(kNoMemory, _("Edit Block"));
 }
 
 int CDataModule::DownSampleBlock()
-{
+try {
     if (m_total_time <= 0.0) {
         m_ui->ShowMessage(_("No Data has been recorded"), _("DownSample Block"));
         return 0;
@@ -355,9 +383,19 @@ int CDataModule::DownSampleBlock()
     CDisplayChannel::CReplacement replacing;
     BusyScope busy(*m_ui);
     const int code = block->DownSample(DOWNSAMPLE_SPEEDS[choice], m_progress);
-    // The block read itself back; the list's derived values (fastest speed, mark times) follow.
-    UpdateBlockList();
     if (code == 0)
         m_changed_parts.set(0);
-    return ReportEditFailure(code, _("DownSample Block"));
+    // The block read itself back; the list's derived values (fastest speed, mark times) follow.
+    try {
+        UpdateBlockList();
+        return ReportEditFailure(code, _("DownSample Block"));
+    } catch (const std::bad_alloc&) {
+        if (code != 0)
+            return ReportEditFailure(code, _("DownSample Block"));
+        m_ui->ShowMessage(MemoryAfterEdit(), _("DownSample Block"));
+        return kNoMemory;
+    }
+} catch (const std::bad_alloc&) {
+    // Before the block changed, or with the block put back.
+    return ReportEditFailure(kNoMemory, _("DownSample Block"));
 }

@@ -4,9 +4,13 @@
 #include "datamodule/CDataModule.h"
 #include "datamodule/OfflineTime.h"
 
+#include "common/ErrorCodes.h"
 #include "common/NumberText.h"
 #include "common/TraceLog.h"
 #include "model/SettingsText.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +54,7 @@ WindowBlocks WalkWindow(const std::list<CBlock>& blocks, double start, double le
 } // namespace
 
 int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
-{
+try {
     if (m_total_time <= 0.0) {
         const double speed = m_current_max_speed > 0.0f ? m_current_max_speed : 0.0;
         if (speed <= 0.0)
@@ -160,6 +164,20 @@ int CDataModule::GetDataToDisplay(double& start, double& dspl_time)
     for (CDisplayChannel& ch : m_display_channels)
         ch.PadDataIfNecessary(static_cast<long>(std::lround(m_display_points)));
     return 0;
+} catch (const std::bad_alloc&) {
+    // The window asked for does not fit into memory: the chart shows nothing of it (what was
+    // filled so far is given back) and the user is told; the recording is not touched.
+    CDisplayChannel::ClearBlockSeparators();
+    m_mark_container.clear();
+    for (CDisplayChannel& ch : m_display_channels) {
+        ch.ReserveDataSize(10, 1);
+        ch.AddData(0.0f, 10);
+    }
+    m_display_points = 10.0;
+    wxLogError(_("There is not enough memory to show %s of the recording: the chart is empty. Show a shorter "
+                 "time, or close other programs."),
+               MyFormatTime(dspl_time).Trim(true).Trim(false));
+    return kNoMemory;
 }
 
 double CDataModule::LimitDisplayPoints(double asked, double limit, int sweeps)

@@ -1,6 +1,7 @@
 #include "mainwindow/FileCommandRules.h"
 
 #include <algorithm>
+#include <new>
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -30,6 +31,17 @@ OpenKind OpenKindForPath(const wxString& path)
     if (ext.Contains(wxT("tvd")))
         return OpenKind::EarlierVersion;
     return OpenKind::None;
+}
+
+bool HasMemoryToSpare(std::size_t bytes)
+{
+    // A call of the allocation function itself: a new-expression whose result is unused may be
+    // left out by the compiler.
+    void* trial = ::operator new(bytes, std::nothrow);
+    if (!trial)
+        return false;
+    ::operator delete(trial);
+    return true;
 }
 
 wxString OpenFileWildcard()

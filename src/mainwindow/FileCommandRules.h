@@ -4,6 +4,7 @@
 // an entry, how the converter's progress lines are read and where a batch puts its outputs.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,11 @@ enum class OpenKind
     EarlierVersion,
 };
 OpenKind OpenKindForPath(const wxString& path);
+
+// The memory a file chooser may take beyond what the program holds, and whether that much can
+// still be had now (asked for and given back at once).
+inline constexpr std::size_t FILE_CHOOSER_MEMORY = std::size_t{64} << 20;
+bool HasMemoryToSpare(std::size_t bytes);
 
 // The wildcard of the Open dialog and of the Save As dialog.
 wxString OpenFileWildcard();

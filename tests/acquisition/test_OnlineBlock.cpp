@@ -454,9 +454,13 @@ TEST_F(OnlineBlockTest, ASetUpOnAFullDiskSaysSoAndLeavesNoFiles)
         EXPECT_EQ(Setup(), kDiskFullRecord);
         for (const char* name : {"data.txt", "marks.txt", "blk_setting.txt"})
             EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(Folder() + "/" + name))) << name;
+        // Nor the block folder the set-up made.
+        EXPECT_FALSE(wxFileName::DirExists(wxString::FromUTF8(Folder())));
     }
-    // A real full device under each file's name, where the system has one.
+    // A real full device under each file's name, where the system has one; the folder was there
+    // before the set-up and stays.
     if (::access("/dev/full", W_OK) == 0) {
+        ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(Folder()), 0777, wxPATH_MKDIR_FULL));
         for (const char* name : {"data.txt", "marks.txt", "blk_setting.txt"}) {
             SCOPED_TRACE(name);
             const std::string path = Folder() + "/" + name;

@@ -416,6 +416,8 @@ TEST_F(RecordingTest, RecordOnAFullDiskSaysSoAndDoesNotStart)
     EXPECT_EQ(dm.m_record.load() & RECORD_RUNNING, 0);
     EXPECT_EQ(events.Count(wxEVT_TVX_ON_RECORDING_STARTED), 0);
     EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(BlockFile("data.txt"))));
+    // Nor is the block's folder left behind, empty.
+    EXPECT_FALSE(wxFileName::DirExists(wxFileName(wxString::FromUTF8(BlockFile("data.txt"))).GetPath()));
     EXPECT_EQ(dm.Stop(true), 0);
     EXPECT_TRUE(dm.m_block_list.empty());
 

@@ -5,6 +5,7 @@
 
 #include "app/DocumentFunctions.h"
 #include "common/SafeSave.h"
+#include "common/WorkingFile.h"
 #include "DocumentFixture.h"
 #include "datamodule/DataModuleFixture.h"
 
@@ -458,4 +459,43 @@ TEST_F(DocumentTest, StimulatorFolderIsCreatedOrFallsBackToTheUserFolder)
     datamoduletest::LogCapture log;
     EXPECT_EQ(doc->GetStimSettingsFolder(), U(UserFolder()));
     EXPECT_NE(log.All().find("Error: Creating Application Folder"), std::string::npos);
+}
+
+// A settings change on a full disk cannot be kept in the current settings file: the user is told
+// so, once and not at every change, and once there is room again the file follows the changes
+// (and a later failure is told again).
+TEST_F(DocumentTest, ASettingsChangeThatCannotBeWrittenIsToldOnce)
+{
+    MakeInitialized();
+    doc->NewFile(false);
+    const std::string path = UserFile("cur_set.tvxset");
+    const std::string before = ReadAll(path);
+    ASSERT_FALSE(before.empty());
+    const auto told = [this] {
+        std::vector<std::string> texts;
+        for (const auto& call : ui.Calls("message"))
+            texts.push_back(call.args.at(0));
+        return texts;
+    };
+    std::vector<CSweepGroup> groups(1);
+    {
+        CWorkingFileSpaceLimit full(0);
+        doc->SetSweepGroupVector(groups);
+        doc->SetSweepGroupVector(groups);
+    }
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0], "The current settings could not be written to " + path +
+                             ": its disk is full. Until there is room on that disk, a change of the settings is not "
+                             "kept for the next start.");
+    EXPECT_EQ(ReadAll(path), before);
+
+    groups.resize(2);
+    doc->SetSweepGroupVector(groups);
+    EXPECT_EQ(told().size(), 1u);
+    EXPECT_NE(ReadAll(path), before);
+    {
+        CWorkingFileSpaceLimit full(0);
+        doc->SetSweepGroupVector(groups);
+    }
+    EXPECT_EQ(told().size(), 2u);
 }

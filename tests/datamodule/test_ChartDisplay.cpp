@@ -3,6 +3,10 @@
 #include "ChartFixture.h"
 #include "DataModuleFixture.h"
 
+#include "graphs/GlyphLayout.h"
+#include "graphs/MarkLines.h"
+#include "model/MarkLabelRules.h"
+
 #include <cmath>
 
 using namespace charttest;
@@ -289,4 +293,53 @@ TEST_F(ChartDisplayTest, LookupsHideAndMarkReset)
     ASSERT_EQ(data.ResetDisplayedMarksLocation(), 0);
     EXPECT_EQ(block.GetMarks().front().GetCh(), -1);
     EXPECT_DOUBLE_EQ(block.GetMarks().front().GetChYPos(), -1.0);
+}
+
+// A block with far more marks on screen than the display can tell apart (two strip marks on every
+// other sample, two labelled marks of channel 0 on every tenth): the display's list holds fewer
+// marks, and the chart's lines, the labels on channel 0's strip and the marks strip's labels are
+// those of every mark: a line at every marked sample, the first text of each labelled sample,
+// the first 64 strip marks in order.
+TEST_F(ChartDisplayTest, ManyMarksOnScreenAreShownAsEveryMarkWouldBeWithFewerInTheList)
+{
+    ShowChannels();
+    constexpr int SAMPLES = 100000;
+    CBlock& block = AddRamp(1000.0, SAMPLES, Ramp);
+    for (int s = 0; s < SAMPLES; s += 2) {
+        block.AddMark(wxString::Format(wxT("a%d"), s), static_cast<long>(s), -1);
+        block.AddMark(wxString::Format(wxT("b%d"), s), static_cast<long>(s), -1);
+        if (s % 10 == 0) {
+            block.AddMark(wxT("R1"), static_cast<long>(s), 0);
+            block.AddMark(wxT("R2"), static_cast<long>(s), 0);
+        }
+    }
+    for (CMark& mark : block.GetMarks())
+        if (mark.GetCh() == 0)
+            mark.SetChYPos(0.5);
+    data.UpdateBlockList();
+    Show(0.0, 100.0);
+    const long n = static_cast<long>(data.m_display_channels.front().GetDisplayData().size());
+    ASSERT_EQ(n, SAMPLES);
+    const std::list<CMark>& shown = *data.GetMarkContainer();
+    EXPECT_LT(shown.size(), 120000u / 2 + 64 + 10000);
+
+    std::vector<int> marked;
+    for (int s = 0; s < SAMPLES; s += 2)
+        marked.push_back(s);
+    EXPECT_EQ(marklines::MarkLineIndexes(shown, {0}, n, 0).indexes, marked);
+    EXPECT_EQ(marklines::MarkLineIndexes(shown, {1}, n, 0).indexes, marked);
+
+    const std::vector<glyphs::LabelPlace> labels =
+        glyphs::MarkLabelPlaces(shown, 0, static_cast<float>(n), 100.0f, static_cast<float>(n), 10.0f);
+    ASSERT_EQ(labels.size(), static_cast<size_t>(SAMPLES / 10));
+    for (size_t k = 0; k < labels.size(); ++k) {
+        EXPECT_EQ(labels[k].text, wxT("R1"));
+        EXPECT_EQ(std::lround(labels[k].x), static_cast<long>(10 * k));
+    }
+
+    const std::vector<marklabels::LabelPlace> strip =
+        marklabels::PlaceMarkLabels(shown, 1000.0, 100.0, 1050, wxPoint(0, 0));
+    ASSERT_EQ(strip.size(), static_cast<size_t>(marklabels::MAX_MARK_LABELS));
+    for (size_t k = 0; k < strip.size(); ++k)
+        EXPECT_EQ(strip[k].text, wxString::Format(wxT("%c%d"), k % 2 == 0 ? 'a' : 'b', static_cast<int>(k / 2 * 2)));
 }

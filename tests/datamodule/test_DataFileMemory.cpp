@@ -1,150 +1,24 @@
-// Memory that runs out while a data file is opened or saved: one allocation of the test's thread
-// fails, at points spread over the whole operation. The operation ends with a message, the open
-// document and the old file stay as they were, and no temporary file is left.
+// Memory that runs out while a data file is opened or saved, or while blocks are edited: one
+// allocation of the test's thread fails, at points spread over the whole operation. The operation
+// ends with a message, the open document, its blocks and the old files stay as they were, and no
+// temporary file is left.
+#include "BlockEditFixture.h"
+#include "ChartFixture.h"
 #include "DataFileFixture.h"
 #include "DataModuleFixture.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <filesystem>
-#include <new>
+#include "support/FailingAllocations.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include <filesystem>
+#include <functional>
+#include <map>
 
 using namespace datafiletest;
 using datamoduletest::LogCapture;
+using testsupport::FailingAllocation;
+using testsupport::FailurePoints;
 
 namespace {
-
-// Allocations of this thread before the one that fails (negative: none fails), and how many this
-// thread made.
-thread_local long t_fail_after = -1;
-thread_local long t_allocations = 0;
-
-// Fails the `n`-th allocation of this thread from now on while it lives. What the toolkit
-// allocated when an allocation failed inside it is not always given back (an archive entry handed
-// to it, a text conversion): the leak checker does not count what is allocated meanwhile.
-class FailingAllocation
-{
-public:
-    explicit FailingAllocation(long n)
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        t_fail_after = n;
-    }
-    ~FailingAllocation()
-    {
-        t_fail_after = -1;
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-    }
-    bool Failed() const { return t_fail_after < 0; }
-};
-
-// True when an allocation is asked for from inside the toolkit's libraries: a std::bad_alloc
-// cannot leave them (some of their frames hand a buffer over in a destructor, others have no
-// unwinding information), so memory that runs out there ends any program. The failing
-// allocation is the next one the program asks for itself.
-bool InsideTheToolkit()
-{
-    void* frames[64];
-    const int count = ::backtrace(frames, 64);
-    for (int i = 1; i < count; ++i) {
-        Dl_info info;
-        if (::dladdr(frames[i], &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libwx_"))
-            return true;
-    }
-    return false;
-}
-
-// backtrace() loads its unwinder on its first call: done before any allocation is made to fail.
-const bool t_unwinder_loaded = [] {
-    void* frame[1];
-    return ::backtrace(frame, 1) >= 0;
-}();
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    ++t_allocations;
-    if (t_fail_after == 0 && InsideTheToolkit())
-        t_fail_after = 1;
-    if (t_fail_after >= 0 && t_fail_after-- == 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-
-// The forms that answer a failure with nullptr (the standard library's temporary buffers) go the
-// same way, so that what they allocate is given back where it came from.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return ::operator new(size, std::nothrow);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
-
-// Points spread over `total` allocations: the first few, then every step.
-std::vector<long> FailurePoints(long total)
-{
-    std::vector<long> points = {0, 1, 2, 3, 5, 8, 13, 21, 34, 55};
-    for (long n = 89; n < total; n += std::max(1L, total / 100))
-        points.push_back(n);
-    return points;
-}
 
 int FilesIn(const std::string& folder)
 {
@@ -202,15 +76,11 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheOpenWithAMessage)
     ASSERT_EQ(SaveDataFile(source, side, U(other), false, true), 0);
 
     // The allocations of a whole open, counted in a module of its own.
-    long total = 0;
-    {
-        CDataModule counting;
-        ASSERT_EQ(counting.Initialize(U(File("counting"))), 0);
-        TestDocument countingSide(counting);
-        const long before = t_allocations;
-        ASSERT_EQ(LoadDataFile(counting, countingSide, U(other), true), 0);
-        total = t_allocations - before;
-    }
+    CDataModule counting;
+    ASSERT_EQ(counting.Initialize(U(File("counting"))), 0);
+    TestDocument countingSide(counting);
+    const long total =
+        testsupport::AllocationsOf([&] { EXPECT_EQ(LoadDataFile(counting, countingSide, U(other), true), 0); });
     ASSERT_GT(total, 5000);
 
     // Wherever the allocation fails, while the file is read or while it replaces the document,
@@ -251,9 +121,8 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheSaveWithTheOldFileKept)
     const std::string path = File("file.tvxdata");
     ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
     const std::string saved = ReadAll(path);
-    const long before = t_allocations;
-    ASSERT_EQ(SaveDataFile(data, document, U(File("count.tvxdata")), false, true), 0);
-    const long total = t_allocations - before;
+    const long total = testsupport::AllocationsOf(
+        [&] { EXPECT_EQ(SaveDataFile(data, document, U(File("count.tvxdata")), false, true), 0); });
     std::filesystem::remove(File("count.tvxdata"));
     ASSERT_GT(total, 100);
 
@@ -287,4 +156,183 @@ TEST_F(DataFileMemoryTest, AnAllocationThatFailsEndsTheSaveWithTheOldFileKept)
         EXPECT_EQ(FilesIn(dir.File("")), 1);
     }
     EXPECT_GT(failed, 30);
+}
+
+namespace {
+
+// What a block edit may change: every block's folder, samples and marks, and every file of the
+// module's folder.
+struct EditState
+{
+    std::vector<std::string> folders;
+    std::vector<std::vector<float>> samples;
+    std::vector<std::vector<int>> marks;
+    std::map<std::string, std::string> files;
+    bool operator==(const EditState&) const = default;
+};
+
+EditState StateOf(blockedittest::EditModule& m)
+{
+    EditState state;
+    state.folders = m.Folders();
+    for (size_t b = 0; b < m.data.m_block_list.size(); ++b) {
+        // Both channels' samples one after the other (none for a block that lost its channels).
+        std::vector<float> both;
+        const size_t channels = m.Block(b).GetRecordedChannelVectors().size();
+        for (size_t c = 0; c < channels; ++c) {
+            const std::vector<float> samples = m.Channel(b, c);
+            both.insert(both.end(), samples.begin(), samples.end());
+        }
+        state.samples.push_back(both);
+        state.marks.push_back(m.MarkRows(b));
+    }
+    for (const auto& item : std::filesystem::recursive_directory_iterator(m.dir.Path()))
+        if (item.is_regular_file())
+            state.files[std::filesystem::relative(item.path(), m.dir.Path()).string()] = ReadAll(item.path().string());
+    return state;
+}
+
+std::string Messages(const blockedittest::EditModule& m)
+{
+    std::string all;
+    for (const auto& call : m.ui.Calls("message"))
+        all += call.args.at(0) + "\n";
+    return all;
+}
+
+} // namespace
+
+// The block edits of the menus with memory running out at points spread over each: an edit is
+// either made whole or refused with a message, and then every block keeps its samples, marks and
+// folder, and the disk holds the files it held. (Display speed 10 and rows at 10 per second:
+// cursor index i is row i of the joined blocks.)
+TEST(BlockEditMemory, AnEditThatRunsOutOfMemoryIsRefusedAndEveryBlockKeepsItsData)
+{
+    using blockedittest::CursorScope;
+    using blockedittest::EditModule;
+    struct Case
+    {
+        const char* what;
+        std::vector<int> rows;
+        long c1, c2;
+        int choice;
+        std::function<int(EditModule&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"crop inside a block", {40}, 5, 25, -1, [](EditModule& m) { return m.data.CropData(); }},
+        {"crop across three blocks", {20, 20, 20}, 5, 45, -1, [](EditModule& m) { return m.data.CropData(); }},
+        {"delete between the cursors", {40}, 5, 25, 5, [](EditModule& m) { return m.data.EditBlock(); }},
+        {"delete to the first cursor", {40}, 5, 25, 2, [](EditModule& m) { return m.data.EditBlock(); }},
+        // Speeds offered below 10 per second: 1, 2, 5.
+        {"down-sampling to 5 per second", {40}, 5, 25, 2, [](EditModule& m) { return m.data.DownSampleBlock(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        const auto make = [&c] {
+            auto m = std::make_unique<EditModule>(c.rows, 10.0, std::vector<std::vector<int>>{{3, 7, 18}, {2, 15}, {1, 9}});
+            if (c.choice >= 0)
+                m->ui.QueueChoice(c.choice);
+            return m;
+        };
+        // The edit made with the memory there, its allocations counted.
+        EditState before;
+        EditState after;
+        long total = 0;
+        {
+            auto m = make();
+            CursorScope cursors(c.c1, c.c2);
+            before = StateOf(*m);
+            total = testsupport::AllocationsOf([&] { EXPECT_EQ(c.edit(*m), 0) << Messages(*m); });
+            after = StateOf(*m);
+        }
+        ASSERT_NE(before, after);
+        int refused = 0;
+        for (const long n : FailurePoints(total, 40)) {
+            SCOPED_TRACE(n);
+            auto m = make();
+            CursorScope cursors(c.c1, c.c2);
+            int result = 0;
+            bool hit = false;
+            {
+                FailingAllocation failing(n);
+                result = c.edit(*m);
+                hit = failing.Failed();
+            }
+            if (!hit)
+                break;
+            const std::string messages = Messages(*m);
+            const EditState now = StateOf(*m);
+            if (result == 0) {
+                EXPECT_TRUE(now == after) << "an edit said to be made is not whole: " << messages;
+                continue;
+            }
+            EXPECT_EQ(result, kNoMemory) << messages;
+            if (messages.find("The edit was made, but there is not enough memory to show") != std::string::npos) {
+                EXPECT_TRUE(now == after) << "an edit said to be made is not whole";
+                continue;
+            }
+            ++refused;
+            EXPECT_NE(messages.find("There is not enough memory for this edit: it was not made"), std::string::npos)
+                << messages;
+            EXPECT_EQ(now.folders, before.folders) << messages;
+            EXPECT_EQ(now.samples, before.samples) << messages << log.All();
+            EXPECT_EQ(now.marks, before.marks);
+            for (const auto& [name, bytes] : before.files) {
+                const auto found = now.files.find(name);
+                EXPECT_TRUE(found != now.files.end() && found->second == bytes) << name << " is not as it was";
+            }
+            for (const auto& [name, bytes] : now.files)
+                EXPECT_TRUE(before.files.count(name) > 0) << name << " was left behind";
+        }
+        EXPECT_GT(refused, 8);
+    }
+}
+
+// The chart's fill of a window with memory running out at points spread over it: no exception
+// leaves the fill; the chart then shows nothing of the window and the user reads why, and the
+// same window shows whole once the memory is there.
+TEST_F(DataFileMemoryTest, AChartFillThatRunsOutOfMemoryShowsNothingAndSaysWhy)
+{
+    data.m_acquisition_settings = blocktest::MakeSettings({0, 1});
+    data.m_acquisition_settings.m_speed = 100.0;
+    data.OnAcquisitionSettingsChanged(false);
+    ASSERT_EQ(data.m_display_channels.size(), 2u);
+    for (int m = 0; m < 300; ++m)
+        data.m_block_list.front().AddMark(wxT("beat"), static_cast<long>(m * 10), -1);
+    data.UpdateBlockList();
+    double start = 0.0;
+    double time = 30.0;
+    const long total = testsupport::AllocationsOf([&] { EXPECT_EQ(data.GetDataToDisplay(start, time), 0); });
+    ASSERT_GT(total, 10);
+    int failed = 0;
+    for (const long n : FailurePoints(total)) {
+        SCOPED_TRACE(n);
+        LogCapture log;
+        start = 0.0;
+        time = 30.0;
+        int result = 0;
+        bool hit = false;
+        {
+            FailingAllocation failing(n);
+            result = data.GetDataToDisplay(start, time);
+            hit = failing.Failed();
+        }
+        if (!hit)
+            break;
+        if (result == 0)
+            continue;
+        ++failed;
+        EXPECT_EQ(result, kNoMemory);
+        EXPECT_NE(log.All().find("There is not enough memory to show"), std::string::npos) << log.All();
+        EXPECT_TRUE(data.GetMarkContainer()->empty());
+        for (const CDisplayChannel& ch : data.m_display_channels)
+            EXPECT_EQ(ch.GetDisplayData(), std::deque<float>(10, 0.0f));
+    }
+    EXPECT_GT(failed, 5);
+    start = 0.0;
+    time = 30.0;
+    ASSERT_EQ(data.GetDataToDisplay(start, time), 0);
+    EXPECT_EQ(data.GetMarkContainer()->size(), 302u);
+    EXPECT_EQ(data.m_display_channels.front().GetDisplayData().at(2999), 0.25f * 2999);
 }

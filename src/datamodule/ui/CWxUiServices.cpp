@@ -1,11 +1,12 @@
 #include "datamodule/ui/CWxUiServices.h"
 
+#include "common/Clock.h"
 #include "common/MessageCaption.h"
-
 #include "common/Progress.h"
 #include "datamodule/ui/GuiThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <signal.h>
 #include <future>
 #include <memory>
@@ -54,37 +55,50 @@ void YieldForDisplay()
 // Status bar, gauge and label of the main window; every control is optional. While a span that
 // the user may cancel lasts longer than the delay, a progress dialog with a Cancel button shows
 // the status and the gauge; it keeps the other windows from taking input, and the yields serve it.
+//
+// A long operation reports for every entry and block it reads (a file of 30 000 sweeps some
+// 300 000 times), and every report that reached a window, and every yield that ran the event
+// loop, cost the toolkit a layout or a pass through its main loop: together far more than the
+// work. So the status bar and gauge show what they are given at most once per STATUS_REFRESH
+// (the last report of a burst once the program is idle again, unless the window has been given
+// a text of its own meanwhile), and the event loop runs at most once per YIELD_STEP; a Cancel
+// pressed in between is seen at the next yield all the same. Both go by the process clock.
 class CWxUiServices::Progress : public CProgress
 {
 public:
-    explicit Progress(wxWindow*& parent) : m_parent(parent) {}
+    static constexpr std::chrono::milliseconds STATUS_REFRESH{100};
+    static constexpr std::chrono::milliseconds YIELD_STEP{50};
+
+    explicit Progress(wxWindow*& parent) : m_parent(parent), m_alive(std::make_shared<char>(0)) {}
 
     wxStatusBar* m_status_bar = nullptr;
     wxGauge* m_gauge = nullptr;
     wxStaticText* m_label = nullptr;
     long m_cancel_delay_ms = 500;
-    long m_refresh_ms = 100;
+    long m_refresh_ms = 250;
 
     void SetStatusText(const wxString& text) override
     {
-        if (wxIsMainThread())
-            m_span_text = text;
-        LaterOnGuiThread([this, text] {
-            if (m_status_bar)
-                m_status_bar->SetStatusText(text);
-        });
+        if (!wxIsMainThread()) {
+            LaterOnGuiThread([this, text] {
+                if (m_status_bar)
+                    m_status_bar->SetStatusText(text);
+            });
+            return;
+        }
+        m_span_text = text;
+        m_text_due = true;
+        ShowWhenDue();
     }
     void SetGaugeValue(int value) override
     {
-        if (wxIsMainThread())
-            m_span_value = value;
-        LaterOnGuiThread([this, value] {
-            if (!m_gauge)
-                return;
-            m_gauge->Show(value >= 0);
-            if (value >= 0)
-                m_gauge->SetValue(std::min(value, m_gauge->GetRange()));
-        });
+        if (!wxIsMainThread()) {
+            LaterOnGuiThread([this, value] { ShowGauge(value); });
+            return;
+        }
+        m_span_value = value;
+        m_value_due = true;
+        ShowWhenDue();
     }
     void SetLabelText(const wxString& text) override
     {
@@ -97,10 +111,16 @@ public:
     {
         if (!wxIsMainThread())
             return;
-        if (m_in_span)
+        if (m_in_span) {
             ServeSpan();
-        else
-            YieldForDisplay();
+            return;
+        }
+        if (m_yielded && !Passed(m_yielded_at, YIELD_STEP))
+            return;
+        ShowPending();
+        YieldForDisplay();
+        m_yielded = true;
+        m_yielded_at = GetClock().Now();
     }
     bool IsCancelRequested() const override { return m_in_span && m_cancelled; }
     void BeginCancellable(const wxString& title) override
@@ -121,20 +141,94 @@ public:
         m_in_span = false;
         m_cancelled = false;
         m_dialog.reset();
+        // What the operation reported last is shown before the caller goes on with the windows.
+        ShowPending();
     }
 
 private:
+    static bool Passed(CClock::Duration since, std::chrono::milliseconds step)
+    {
+        return GetClock().Now() - since >= step;
+    }
+    // Shows the pending status and gauge now when they were last shown a refresh ago, otherwise
+    // once the event loop runs again.
+    void ShowWhenDue()
+    {
+        if (m_shown && !Passed(m_shown_at, STATUS_REFRESH)) {
+            QueueShow();
+            return;
+        }
+        ShowPending();
+    }
+    void ShowPending()
+    {
+        m_shown = true;
+        m_shown_at = GetClock().Now();
+        if (m_text_due) {
+            m_text_due = false;
+            // A text the window was given since the last report (the result of the operation)
+            // is newer than a report of the operation that was held back.
+            if (m_status_bar && (!m_text_held || m_status_bar->GetStatusText() == m_text_shown)) {
+                m_status_bar->SetStatusText(m_span_text);
+                m_text_shown = m_span_text;
+            }
+        }
+        if (m_value_due) {
+            m_value_due = false;
+            if (!m_text_held || !m_gauge || m_gauge->GetValue() == m_value_shown)
+                ShowGauge(m_span_value);
+        }
+        m_text_held = false;
+    }
+    void QueueShow()
+    {
+        m_text_held = true;
+        if (m_show_queued)
+            return;
+        if (!wxTheApp) {
+            ShowPending();
+            return;
+        }
+        m_show_queued = true;
+        std::weak_ptr<char> alive = m_alive;
+        wxTheApp->CallAfter([this, alive] {
+            if (alive.expired())
+                return;
+            m_show_queued = false;
+            if (m_text_due || m_value_due)
+                ShowPending();
+        });
+    }
+    void ShowGauge(int value)
+    {
+        if (!m_gauge)
+            return;
+        if (m_gauge->IsShown() != (value >= 0))
+            m_gauge->Show(value >= 0);
+        if (value >= 0)
+            m_gauge->SetValue(std::min(value, m_gauge->GetRange()));
+        m_value_shown = m_gauge->GetValue();
+    }
     void ServeSpan()
     {
+        if (m_dialog && m_dialog->WasCancelled())
+            m_cancelled = true;
         if (!m_dialog) {
             if (m_span_clock.Time() < m_cancel_delay_ms)
                 return;
             m_dialog = std::make_unique<wxProgressDialog>(m_span_title, m_span_text.empty() ? m_span_title : m_span_text,
                                                           100, m_parent, wxPD_APP_MODAL | wxPD_CAN_ABORT);
-        } else if (m_refresh_clock.Time() < m_refresh_ms) {
+            m_yielded_at = GetClock().Now();
+            m_refresh_clock.Start();
+            return;
+        }
+        if (m_refresh_clock.Time() < m_refresh_ms) {
             // Between two refreshes only the dialog's own events (its Cancel) are served: each
             // refresh repaints the dialog and waits for the display, which once for every entry
             // of a file of thousands of blocks made its open take minutes.
+            if (!Passed(m_yielded_at, YIELD_STEP))
+                return;
+            m_yielded_at = GetClock().Now();
             if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
                 loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
             if (m_dialog->WasCancelled())
@@ -142,6 +236,7 @@ private:
             return;
         }
         m_refresh_clock.Start();
+        m_yielded_at = GetClock().Now();
         // The dialog never reaches its end: there it would wait to be closed.
         if (!m_dialog->Update(std::clamp(m_span_value, 0, 99), m_span_text))
             m_cancelled = true;
@@ -156,6 +251,19 @@ private:
     wxStopWatch m_span_clock;
     wxStopWatch m_refresh_clock;
     std::unique_ptr<wxProgressDialog> m_dialog;
+    // What was last shown in the status bar and gauge, what waits to be shown, and when.
+    wxString m_text_shown;
+    int m_value_shown = 0;
+    bool m_text_due = false;
+    bool m_value_due = false;
+    bool m_text_held = false;
+    bool m_shown = false;
+    bool m_show_queued = false;
+    CClock::Duration m_shown_at{};
+    bool m_yielded = false;
+    CClock::Duration m_yielded_at{};
+    // Expires with the object: a queued showing of a report finds it gone.
+    std::shared_ptr<char> m_alive;
 };
 
 const wxString CWxUiServices::SOUND_PLAYERS[3] = {wxT("paplay"), wxT("pw-play"), wxT("aplay")};

@@ -29,7 +29,7 @@ public:
     void SetStatusControls(wxStatusBar* status_bar, wxGauge* gauge, wxStaticText* label);
     // How long an operation that may be cancelled runs before its progress dialog shows (500 ms).
     void SetCancelDelay(long milliseconds);
-    // How often the progress dialog shows the status and gauge it was given (every 100 ms).
+    // How often the progress dialog shows the status and gauge it was given (every 250 ms).
     void SetProgressRefresh(long milliseconds);
 
     void BeginBusy() override;

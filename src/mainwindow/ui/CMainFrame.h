@@ -113,6 +113,9 @@ public:
     bool ShowWriteResult(int result, const wxString& path = wxString());
     // Saves the journal into the document's journal file; a failure names the journal.
     bool SaveJournalBeforeDataFile();
+    // True when there is memory to show a file chooser; otherwise the user reads that `what`
+    // cannot be done now and where the recording is kept.
+    bool MemoryForFileChooser(const wxString& what);
     // ---- File commands, conversion, import and help pages
     // True when the data file was written (here or by Save As).
     bool SaveFile();

@@ -80,9 +80,27 @@ void CMainFrame::OnFileNew(wxCommandEvent&)
     OpenNewFile(true);
 }
 
+// The file chooser takes memory of its own (its lists, icons and thumbnails), and memory that
+// runs out inside it ends the program there: without that much to spare the user is told instead,
+// and the document stays as it is (a recording stays in the working folder).
+bool CMainFrame::MemoryForFileChooser(const wxString& what)
+{
+    if (HasMemoryToSpare(FILE_CHOOSER_MEMORY))
+        return true;
+    const wxString folder = m_doc ? m_doc->GetDataModule().GetTempFolder() : wxString();
+    wxMessageBox(wxString::Format(_("There is not enough memory to show the file chooser: %s. The document is kept "
+                                    "as it is, its recording in the working folder %s. Close other programs, then "
+                                    "try again."),
+                                  what, folder),
+                 CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, this);
+    return false;
+}
+
 void CMainFrame::OnFileOpen(wxCommandEvent&)
 {
     if (!SaveExistingFileIfNeeded())
+        return;
+    if (!MemoryForFileChooser(_("no file can be opened now")))
         return;
     wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, wxEmptyString, OpenFileWildcard(),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -152,6 +170,10 @@ bool CMainFrame::SaveFileAs()
         return false;
     StorePanelLayout();
     SaveJournalBeforeDataFile();
+    if (!MemoryForFileChooser(_("the document cannot be saved now"))) {
+        UpdateTitle();
+        return false;
+    }
 
     wxFileDialog dialog(this, _("Choose a file"), m_last_file_dir, SaveAsDefaultName(m_data_file_path, _("Untitled")),
                         SaveAsWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -161,33 +183,30 @@ bool CMainFrame::SaveFileAs()
         m_last_file_dir = wxFileName(path).GetPath();
         wxBusyCursor busy;
         int result = 0;
-        // The file the message names: the one chosen, unless only the current settings failed.
-        wxString failed = path;
+        // The user's current settings follow every save of data or settings; a failure of theirs
+        // alone is told as such: the file chosen was saved.
+        int settings = 0;
         switch (SaveAsKindForPath(path)) {
         case SaveAsKind::Data:
             result = m_doc->SaveFile(path, false, true);
             if (result == 0) {
                 m_data_file_path = path;
                 data_saved = true;
-                failed.clear();
             }
-            // The user's current settings follow every save; their failure is shown too.
-            if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
-                result = settings;
+            settings = m_doc->SaveCurrentSettings();
             break;
         case SaveAsKind::Settings:
             result = m_doc->SaveFile(path, true, true);
-            if (result == 0)
-                failed.clear();
-            // The user's current settings follow every save; their failure is shown too.
-            if (const int settings = m_doc->SaveCurrentSettings(); result == 0)
-                result = settings;
+            settings = m_doc->SaveCurrentSettings();
             break;
         case SaveAsKind::Sequences: result = m_doc->SaveOutputSeqFile(path); break;
         case SaveAsKind::Journal: result = m_journal_panel->SaveJournal(path); break;
         case SaveAsKind::None: break;
         }
-        ShowWriteResult(result, failed);
+        ShowWriteResult(result, path);
+        if (result == 0 && settings != 0)
+            wxMessageBox(wxString::Format(_("%s was saved."), path) + wxT("\n") + m_doc->SettingsNotWrittenText(settings),
+                         CUiServices::MessageCaption(CUiServices::MESSAGE_WARNING), wxOK | wxICON_WARNING, this);
         if (data_saved) {
             m_journal_panel->MarkSaved();
             SetStatusText(_("Saved File: ") + m_data_file_path, 0);

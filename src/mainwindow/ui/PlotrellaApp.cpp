@@ -5,6 +5,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <exception>
+#include <new>
 
 #include <wx/choicdlg.h>
 #include <wx/dialog.h>
@@ -13,6 +14,7 @@
 #include <wx/fs_mem.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/richtext/richtextbuffer.h>
 #include <wx/richtext/richtexthtml.h>
 #include <wx/richtext/richtextprint.h>
@@ -26,7 +28,9 @@
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/AutoMarkDialogs.h"
 #include "app/DocumentFunctions.h"
+#include "app/DocumentTrace.h"
 #include "app/ui/JournalStyles.h"
+#include "datamodule/CUiServices.h"
 #include "datamodule/ui/CWxUiServices.h"
 #include "devices/ui/TelemetryConfigurationDialog.h"
 #include "mainwindow/ui/CMainFrame.h"
@@ -428,6 +432,32 @@ void PlotrellaApp::RemoveTelemetryConfirmation()
     // Only the confirmation this object put in place is taken out again.
     if (m_telemetry_confirmation && &GetTelemetrySettingsConfirmation() == m_telemetry_confirmation.get())
         SetTelemetrySettingsConfirmation(nullptr);
+}
+
+bool PlotrellaApp::OnExceptionInMainLoop()
+{
+    // Called from inside the handler of the exception: throwing it again tells which it is.
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        DocumentTrace(wxT("PlotrellaApp: memory ran out in an event handler\n"));
+        // Handlers that run while the box is shown (a window's paint) and run out again are told
+        // by the box already on screen.
+        static bool telling = false;
+        if (telling)
+            return true;
+        struct Telling
+        {
+            Telling() { telling = true; }
+            ~Telling() { telling = false; }
+        } scope;
+        wxMessageBox(_("There is not enough memory to do what was asked: it was not done, or not all of it. The "
+                       "document and its recording are kept; save your work, close other programs and try again."),
+                     CUiServices::MessageCaption(CUiServices::MESSAGE_ERROR), wxOK | wxICON_ERROR, ::m_frame);
+        return true;
+    } catch (...) {
+    }
+    return wxApp::OnExceptionInMainLoop();
 }
 
 void PlotrellaApp::OnUnhandledException()

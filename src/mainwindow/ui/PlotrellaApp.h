@@ -39,6 +39,10 @@ public:
     // program already runs on the user folder (it is asked to come to the front).
     bool StartUp(const wxArrayString& arguments, const wxString& program_path);
     int OnExit() override;
+    // Memory that ran out in a handler of the windows' events is told, and the program goes on
+    // (what the handler did not finish is not done; the document and its recording stay); any
+    // other exception ends the event loop as the toolkit's own handling does.
+    bool OnExceptionInMainLoop() override;
     // An exception no handler took ends the program: the document is told, so the next start
     // sees the end as the crash it is.
     void OnUnhandledException() override;

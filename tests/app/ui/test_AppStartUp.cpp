@@ -259,6 +259,44 @@ TEST(JournalStyles, SixDefinitionsWithTheirAttributes)
     EXPECT_EQ(sheet.FindCharacterStyle(wxT("Italic"))->GetStyle().GetFontStyle(), wxFONTSTYLE_ITALIC);
 }
 
+// ---- Exceptions in the event loop
+
+// Memory that runs out in a handler of the windows' events: the user reads that what was asked
+// was not done, and the event loop goes on; any other exception is not taken for that.
+TEST(AppExceptions, MemoryThatRunsOutInAnEventHandlerIsToldAndTheProgramGoesOn)
+{
+    wxAppConsole* running = wxApp::GetInstance();
+    auto* app = new PlotrellaApp;
+    wxApp::SetInstance(running);
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(
+            wxID_OK, {"There is not enough memory to do what was asked: it was not done, or not all of it. The document "
+                      "and its recording are kept; save your work, close other programs and try again.",
+                      "Error Dialog"});
+        bool goes_on = false;
+        try {
+            throw std::bad_alloc();
+        } catch (...) {
+            goes_on = app->OnExceptionInMainLoop();
+        }
+        EXPECT_TRUE(goes_on);
+    }
+    bool handed_back = false;
+    try {
+        try {
+            throw std::runtime_error("a fault");
+        } catch (...) {
+            app->OnExceptionInMainLoop();
+        }
+    } catch (const std::runtime_error&) {
+        handed_back = true;
+    }
+    EXPECT_TRUE(handed_back);
+    delete app;
+    wxApp::SetInstance(running);
+}
+
 // ---- Start-up
 
 // A program object of its own on a temporary home folder. The test application stays the running

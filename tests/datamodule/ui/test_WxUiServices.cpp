@@ -2,6 +2,7 @@
 // sounds play through the first player on PATH, the bell rings when there is none.
 #include "datamodule/ui/CWxUiServices.h"
 
+#include "common/Clock.h"
 #include "common/Progress.h"
 
 #include "support/GuiTestSupport.h"
@@ -18,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/statusbr.h>
 #include <wx/listbox.h>
 #include <wx/progdlg.h>
 #include <wx/textctrl.h>
@@ -235,6 +239,73 @@ TEST(WxUiServices, AProgressDialogShowsWhatItIsGivenOncePerRefreshAndItsCancelSt
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->GetMessage().utf8_string(), "Reading Data for Block 2");
     }
+}
+
+namespace {
+
+// A status bar that counts the new texts it shows.
+class CountingStatusBar : public wxStatusBar
+{
+public:
+    explicit CountingStatusBar(wxWindow* parent) : wxStatusBar(parent) {}
+    int sets = 0;
+
+protected:
+    void DoUpdateStatusText(int number) override
+    {
+        ++sets;
+        wxStatusBar::DoUpdateStatusText(number);
+    }
+};
+
+} // namespace
+
+TEST(WxUiServices, ABurstOfReportsReachesTheStatusBarOncePerRefreshAndItsLastOneWhenIdle)
+{
+    // An open reports for every entry of a file of thousands of blocks: each report that reached
+    // the status bar and each yield that ran the event loop cost the toolkit more than the work.
+    // The clock stands still here: within one refresh only the first report is shown at once.
+    CVirtualClock clock;
+    CScopedClock scoped(clock);
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("reports"));
+    auto* bar = new CountingStatusBar(frame);
+    frame->SetStatusBar(bar);
+    auto* gauge = new wxGauge(frame, wxID_ANY, 100);
+    CWxUiServices services;
+    services.SetStatusControls(bar, gauge, nullptr);
+    CProgress* progress = services.GetProgress();
+    bool ran = false;
+    for (int block = 1; block <= 1000; ++block) {
+        progress->SetStatusText(wxString::Format(wxT("Reading Data for Block %d"), block));
+        progress->SetGaugeValue(block % 100);
+        progress->Yield();
+        if (block == 1)
+            wxTheApp->CallAfter([&ran] { ran = true; });
+    }
+    EXPECT_EQ(bar->sets, 1);
+    EXPECT_EQ(bar->GetStatusText().utf8_string(), "Reading Data for Block 1");
+    EXPECT_EQ(gauge->GetValue(), 1);
+    // The event loop ran for the first yield only.
+    EXPECT_FALSE(ran);
+
+    // Once the program is idle the last report shows.
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(bar->GetStatusText().utf8_string(), "Reading Data for Block 1000");
+    EXPECT_EQ(gauge->GetValue(), 0);
+    EXPECT_EQ(bar->sets, 2);
+
+    // A refresh later a report shows at once; one held back then gives way to the window's own
+    // text given meanwhile (the result of the operation).
+    clock.AdvanceMs(1000);
+    progress->SetStatusText(wxT("Reading Data for Block 1001"));
+    EXPECT_EQ(bar->GetStatusText().utf8_string(), "Reading Data for Block 1001");
+    progress->SetStatusText(wxT("Reading Data for Block 1002"));
+    bar->SetStatusText(wxT("Loaded File: sweeps.tvxdata"));
+    testsupport::RunPendingEvents();
+    EXPECT_EQ(bar->GetStatusText().utf8_string(), "Loaded File: sweeps.tvxdata");
+    frame->Destroy();
+    testsupport::RunPendingEvents();
 }
 
 TEST(WxUiServices, AChoiceOfFiveEntriesShowsEveryEntryWhenItOpens)

@@ -35,10 +35,12 @@
 #include "graphs/ui/CMainChartPanel.h"
 #include "graphs/ui/wxClickText.h"
 #include "mainwindow/DesktopLauncher.h"
+#include "mainwindow/FileCommandRules.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
 #include "graphs/ui/AppResources.h"
+#include "support/FailingAllocations.h"
 #include "support/GuiTestSupport.h"
 #include "support/ScriptedChartDialogs.h"
 #include "windows/ui/CAnalysisWindow.h"
@@ -1201,6 +1203,79 @@ TEST_F(FileCommandsTest, SaveAsOntoAFullDiskNamesTheJournalAndTheDataFileApart)
     }
     EXPECT_FALSE(wxFileExists(U(data)));
     EXPECT_TRUE(f.m_data_file_path.empty());
+}
+
+// File > Save of an untitled document, Save As and Open with memory nearly exhausted: the file
+// chooser, inside which memory that runs out ends the program, is not shown; the user reads that
+// the document stays as it is and where its recording is, and nothing is written. With memory
+// again the chooser opens and the file is saved.
+TEST_F(FileCommandsTest, WithMemoryExhaustedTheFileChooserIsNotShownAndTheUserIsTold)
+{
+    CMainFrame& f = Build();
+    AddBlock(0, 200, 100.0);
+    MarkChanged();
+    const std::string folder = doc->GetDataModule().GetTempFolder().utf8_string();
+    const std::string start = "There is not enough memory to show the file chooser: ";
+    const std::string kept =
+        " The document is kept as it is, its recording in the working folder " + folder + ". Close other programs, then try again.";
+    {
+        testsupport::ExhaustedMemory exhausted(mainframe::FILE_CHOOSER_MEMORY);
+        ScopedDialogExpectations expect;
+        ExpectMessageBox(wxID_OK, {start + "the document cannot be saved now." + kept, "Error Dialog"});
+        ExpectMessageBox(wxID_OK, {start + "the document cannot be saved now." + kept, "Error Dialog"});
+        ExpectMessageBox(wxID_NO, {"Would you like to Save the Current File?", std::nullopt});
+        ExpectMessageBox(wxID_OK, {start + "no file can be opened now." + kept, "Error Dialog"});
+        Send(5003);
+        Send(5004);
+        Send(5000);
+    }
+    EXPECT_TRUE(doc->IsFileChanged());
+    EXPECT_TRUE(f.m_data_file_path.empty());
+    EXPECT_TRUE(wxFileExists(U(folder + "/blk0/data.txt")));
+    EXPECT_TRUE(mainframe::ListRegularFiles(U(dir.File("files"))).empty());
+
+    const std::string data = dir.File("files/run.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data, {true, std::nullopt});
+        Send(5003);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_FALSE(doc->IsFileChanged());
+}
+
+// Save As of a data file while the current settings file cannot be written (its disk full, or, as
+// here, a folder in its place): the file chosen is saved, and the user reads that it was and what
+// could not be written, where a message said the file was not saved.
+TEST_F(FileCommandsTest, SaveAsSaysTheFileWasSavedWhenOnlyTheCurrentSettingsCannotBeWritten)
+{
+    CMainFrame& f = Build();
+    AddBlock(0, 200, 100.0);
+    MarkChanged();
+    const std::string settings = UserFile("cur_set.tvxset");
+    if (wxFileExists(U(settings)))
+        wxRemoveFile(U(settings));
+    ASSERT_TRUE(wxMkdir(U(settings)));
+    const std::string data = dir.File("files/run.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data, {true, std::nullopt});
+        ExpectMessageBox(wxID_OK, {data + " was saved.\nThe current settings could not be written to " + settings +
+                                       " (Error: Opening File for Writing). Until it can be written, a change of the "
+                                       "settings is not kept for the next start.",
+                                   "Warning Dialog"});
+        Send(5004);
+    }
+    EXPECT_EQ(f.m_data_file_path, U(data));
+    EXPECT_FALSE(doc->IsFileChanged());
+    EXPECT_EQ(Status(), "Saved File: " + data);
+    // The file holds the document.
+    CDataModule probe;
+    ASSERT_EQ(probe.Initialize(U(dir.File("probe"))), 0);
+    datafiletest::TestDocument side(probe);
+    ASSERT_EQ(LoadDataFile(probe, side, U(data), false), 0);
+    ASSERT_EQ(probe.m_block_list.size(), 1u);
+    EXPECT_EQ(probe.m_block_list.front().GetNumPoints(), 200);
 }
 
 // ---- Settings entries
