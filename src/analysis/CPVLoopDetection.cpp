@@ -130,24 +130,61 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     m_upper_threshold = static_cast<float>(m_dpdt_max / sensitivity);
     m_lower_threshold = static_cast<float>(m_dpdt_min / sensitivity);
 
+    // The beats: upstrokes that rise clear of the pressure's noise, a refractory spacing apart,
+    // as the blood-pressure module finds them, each taken where it rises through the middle of
+    // the selection's pressure range (where its foot lies depends on what comes before it). Each
+    // loop boundary is the lowest point of the pressure (its mean over a fiftieth of the beat)
+    // before an upstroke: between two upstrokes, or before the first where the pressure falls
+    // into it from the selection's start by more than its noise (a selection that opens in a
+    // filling has its lowest point, with noise, a few samples after its start: that is no
+    // end-diastole, and the part of a loop after it no loop).
     CAutoMarkCalculation calc;
+    const std::vector<int> feet = calc.FindPressureBeats(m_pressure_values, start, stop, sensitivity, m_rate);
     std::vector<int> starts;
-    calc.FindMinIndices(m_raw_points.data(), m_raw_points.data() + 2 * static_cast<size_t>(n), starts, n,
-                        m_upper_threshold, m_lower_threshold, start, stop);
-    // The first boundary ends a relaxation: the pressure falls into it from the selection's start
-    // by more than its noise. A selection that opens in a filling has its lowest point, with
-    // noise, a few samples after its start: that is no end-diastole, and the part of a loop after
-    // it no loop.
-    if (starts.size() >= 2) {
-        const auto P = [this](long i) { return m_pressure_values[static_cast<size_t>(i)]; };
-        float before = P(starts[0]);
-        for (long i = start; i < starts[0]; ++i)
-            before = std::max(before, P(i));
-        // The noise of the samples, about their mean over five samples (a loop's own shape
-        // hardly moves that mean).
-        const double noise = CAutoMarkCalculation::TraceNoise(m_pressure_values, start, starts[1], 2);
-        if (!(before - P(starts[0]) > CAutoMarkCalculation::kClearOfNoise * noise))
-            starts.erase(starts.begin());
+    if (!feet.empty()) {
+        const auto P = [this](long i) { return static_cast<double>(m_pressure_values[static_cast<size_t>(i)]); };
+        const long beat = feet.size() >= 2 ? (feet.back() - feet.front()) / static_cast<long>(feet.size() - 1)
+                                           : feet.front() - start;
+        const long half = std::max(1L, beat / 100);
+        std::vector<double> sums(static_cast<size_t>(n) + 1, 0.0);
+        for (long i = 0; i < n; ++i)
+            sums[static_cast<size_t>(i) + 1] = sums[static_cast<size_t>(i)] + P(i);
+        const auto Mean = [&](long i) {
+            const long lo = std::max(0L, i - half), hi = std::min(static_cast<long>(n), i + half + 1);
+            return (sums[static_cast<size_t>(hi)] - sums[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
+        };
+        const auto Lowest = [&](long from, long to) {
+            long low = from;
+            for (long i = from; i < to; ++i)
+                if (Mean(i) < Mean(low))
+                    low = i;
+            return low;
+        };
+        double low = Mean(start), high = low;
+        for (long i = start; i < stop; ++i) {
+            low = std::min(low, Mean(i));
+            high = std::max(high, Mean(i));
+        }
+        std::vector<long> upstrokes;
+        for (size_t k = 0; k < feet.size(); ++k) {
+            const long to = k + 1 < feet.size() ? feet[k + 1] : stop;
+            const double at = CAutoMarkCalculation::RisingCrossing(m_pressure_values, feet[k], to, 0.5 * (low + high));
+            // An upstroke cut by the selection's end is taken at its foot.
+            const long upstroke = at >= 0.0 ? static_cast<long>(at) : feet[k];
+            if (upstrokes.empty() || upstroke > upstrokes.back())
+                upstrokes.push_back(upstroke);
+        }
+        if (!upstrokes.empty()) {
+            const long first = Lowest(start, upstrokes.front());
+            double before = Mean(first);
+            for (long i = start; i < first; ++i)
+                before = std::max(before, Mean(i));
+            const double noise = CAutoMarkCalculation::TraceNoise(m_pressure_values, start, stop, half);
+            if (first > start && before - Mean(first) > CAutoMarkCalculation::kClearOfNoise * noise)
+                starts.push_back(static_cast<int>(first));
+            for (size_t k = 1; k < upstrokes.size(); ++k)
+                starts.push_back(static_cast<int>(Lowest(upstrokes[k - 1] + 1, upstrokes[k])));
+        }
     }
     if (starts.size() < 2)
         return false;
@@ -165,6 +202,24 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             m_pressure_values, m_volume_values, ecg, m_rate, m_cycle_starts[i], m_cycle_starts[i + 1],
             static_cast<float>(settings.tau_limit), settings.es_offset, settings.es_algorithm, settings.ed_offset,
             settings.volume_units, &m_cycle_fits[i]));
+    // The heart rate of a loop is the period from its upstroke to the next one, each where the
+    // pressure first rises through the middle of the loop's range: the steep rise puts that
+    // within a sample whatever the noise, where the lowest point of a filling or the highest of
+    // an ejection moves with it. Every boundary comes before an upstroke, so the last loop has
+    // its next one too.
+    for (size_t i = 0; i < m_cycle_values.size(); ++i) {
+        std::vector<double>& row = m_cycle_values[i];
+        if (row.size() < 20)
+            continue;
+        const long a = m_cycle_starts[i], b = m_cycle_starts[i + 1];
+        const double level = 0.5 * (row[5] + row[6]);
+        const double upstroke = CAutoMarkCalculation::RisingCrossing(m_pressure_values, a, b, level);
+        const double next = CAutoMarkCalculation::RisingCrossing(m_pressure_values, b, n, level);
+        if (upstroke >= 0.0 && next > upstroke && m_rate > 0.0f) {
+            row[2] = 60.0 * m_rate / (next - upstroke);
+            row[14] = row[2] * row[13];
+        }
+    }
     // EF and plPwr without an EDV, EA without a stroke volume have no value: the results sheet's
     // missing mark keeps them out of the summaries.
     for (std::vector<double>& row : m_cycle_values) {

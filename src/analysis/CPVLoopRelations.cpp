@@ -243,7 +243,7 @@ CPVLoopRelations::Outcome CPVLoopRelations::Update(std::vector<std::vector<doubl
     const bool auto_pva = ranges.auto_y[3] || ranges.auto_y[4];
     if (auto_pva)
         StartAt(ranges.y_range[3], pva_before);
-    CalculatePVA(rows, in.rate);
+    CalculatePVA(rows);
     if (fill_table)
         fill_table();
     std::vector<double> sw, pva;
@@ -606,7 +606,7 @@ wxString CPVLoopRelations::NoEspvrText(const wxString& reason)
     return wxString::Format(_("PVA, PE and Eff empty: no ESPVR, %s"), reason);
 }
 
-void CPVLoopRelations::CalculatePVA(std::vector<std::vector<double>>& rows, double rate)
+void CPVLoopRelations::CalculatePVA(std::vector<std::vector<double>>& rows)
 {
     double vars[1] = {0.0};
     const auto espvr = [&](double v) {
@@ -631,14 +631,11 @@ void CPVLoopRelations::CalculatePVA(std::vector<std::vector<double>>& rows, doub
         return sum;
     };
 
-    long previous_max = -1;
+    // The heart rate stays the detection's, from upstroke to upstroke: the distance between two
+    // pressure maxima of flat ejections moves with the noise.
     for (std::vector<double>& row : rows) {
         if (row.size() < ROW_SIZE)
             continue;
-        const long q = std::isfinite(row[PMAX_INDEX]) ? static_cast<long>(row[PMAX_INDEX]) : 0;
-        if (previous_max > 0 && q != previous_max && rate > 0.0)
-            row[HR] = rate * 60.0 / static_cast<double>(q - previous_max);
-        previous_max = q;
 
         const double esv = row[ESV], esp = row[ESP], edv = row[EDV];
         // Where the two relations meet below the ESV.

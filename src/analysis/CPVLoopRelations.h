@@ -126,9 +126,9 @@ public:
     Outcome Update(std::vector<std::vector<double>>& rows, const CPVLoopInput& in, CPVAxisRanges& ranges,
                    wxString& report, const std::function<void()>& fill_table);
 
-    // Heart rate from beat to beat, SW, PVA, PE and efficiency of every row from the current ESPVR
-    // and EDPVR.
-    void CalculatePVA(std::vector<std::vector<double>>& rows, double rate);
+    // SW, PVA, PE and efficiency of every row from the current ESPVR and EDPVR (the heart rate
+    // is the detection's, from upstroke to upstroke).
+    void CalculatePVA(std::vector<std::vector<double>>& rows);
     // E(t) over the included loops, Emax and Emin; appends the Emax line to `report`.
     void CalculateEmax(const std::vector<std::vector<double>>& rows, const CPVLoopInput& in, wxString& report);
 

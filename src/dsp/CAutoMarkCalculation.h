@@ -112,6 +112,9 @@ public:
     // mean), at least the rounding of a trace recorded in steps. A slow wave, a pulse or a
     // transient barely moves it; samples amid a stretch that does not change at all (a flat or
     // saturated part) take no part. 0 for a flat trace.
+    // Where the trace first rises through `level` in [first, last), as a fractional index
+    // interpolated between the two samples; -1 when it does not.
+    static double RisingCrossing(const std::deque<float>& trace, long first, long last, double level);
     static double TraceNoise(const std::deque<float>& trace, long first, long last, long half);
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
@@ -221,6 +224,8 @@ public:
     // moment, as Tau Glantz pairs them. A relaxation constant whose fit does not converge or lies
     // outside the fitted stretch is -1; `fits`, when given, receives the three fits with the
     // reason of each.
+    // The ratio that finds end-diastole and end-systole, and the flow of maxPwr, are read over
+    // spans that grow with the trace's noise and the loop's length.
     std::vector<double> CalculatePVLoopParameters(const std::deque<float>& pressure, const std::deque<float>& volume,
                                                   const std::deque<float>& ecg, float rate, long a, long b,
                                                   float fit_level, int es_offset, int es_algorithm, int ed_offset,

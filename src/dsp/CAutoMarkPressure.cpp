@@ -532,6 +532,19 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     return out;
 }
 
+double CAutoMarkCalculation::RisingCrossing(const std::deque<float>& trace, long first, long last, double level)
+{
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(trace.size()));
+    for (long i = first + 1; i < last; ++i) {
+        const double before = trace[static_cast<size_t>(i - 1)];
+        const double after = trace[static_cast<size_t>(i)];
+        if (before < level && after >= level)
+            return static_cast<double>(i - 1) + (level - before) / (after - before);
+    }
+    return -1.0;
+}
+
 std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::deque<float>& P,
                                                                     const std::deque<float>& V,
                                                                     const std::deque<float>& E, float rate, long a,
@@ -571,6 +584,35 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     const double sP = ratios ? 1.0 / (static_cast<double>(pMax) - pMin) : 0.0;
     const double sV = ratios ? 1.0 / (static_cast<double>(vMax) - vMin) : 0.0;
 
+    // On a noisy trace the ratio of single samples takes the sample whose noise pulls it
+    // furthest, well into the filling or the ejection. The ratio is then read from the means of
+    // the last `span` samples: at the onset of contraction such a mean turns where the steep rise
+    // begins (it takes in the filling's slow slope, not the contraction's), at end-systole just
+    // after the ejection ends, where the volume no longer changes. The span grows with the noise
+    // (the mean's noise a five-hundredth of the loop's range) up to 2 % of the loop; a clean trace
+    // takes single samples.
+    long span = 1;
+    if (ratios) {
+        const double half = std::max(1.0, 0.002 * static_cast<double>(b - a));
+        const double relative =
+            std::max(TraceNoise(P, a, b, static_cast<long>(half)) * sP, TraceNoise(V, a, b, static_cast<long>(half)) * sV);
+        const double wanted = std::ceil(relative * relative / (0.002 * 0.002));
+        span = std::clamp(static_cast<long>(std::min(wanted, 1e6)), 1L, std::max(1L, (b - a) / 50));
+    }
+    std::vector<double> sumP(static_cast<size_t>(b - a) + 1, 0.0), sumV(static_cast<size_t>(b - a) + 1, 0.0);
+    for (long i = a; i < b; ++i) {
+        sumP[static_cast<size_t>(i - a) + 1] = sumP[static_cast<size_t>(i - a)] + At(P, i);
+        sumV[static_cast<size_t>(i - a) + 1] = sumV[static_cast<size_t>(i - a)] + At(V, i);
+    }
+    // The ratio of the means of samples [from, i].
+    const auto Ratio = [&](long from, long i) {
+        from = std::max(a, from);
+        const double count = static_cast<double>(i + 1 - from);
+        const double p = (sumP[static_cast<size_t>(i + 1 - a)] - sumP[static_cast<size_t>(from - a)]) / count;
+        const double v = (sumV[static_cast<size_t>(i + 1 - a)] - sumV[static_cast<size_t>(from - a)]) / count;
+        const double vn = sV * v + (2.0 - sV * vMax);
+        return vn > 0.0 ? (sP * p + (2.0 - sP * pMax)) / vn : std::numeric_limits<double>::quiet_NaN();
+    };
     double maxRatio = 0.0;
     double minRatio = 10000.0;
     long esCand = a;
@@ -578,7 +620,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     long iPmax = a, iPmin = a, iVmax = a, iVmin = a;
     float hiP = At(P, a), loP = At(P, a), hiV = At(V, a), loV = At(V, a);
     CTvxThreeSampleDerivative<double> pReg(At(P, a));
-    CTvxThreeSampleDerivative<double> vReg(At(V, a));
     // The three-sample derivative at sample i is the slope at i - 2.5: the pressure that goes
     // with it is the register's centre, the mean of samples i-2 and i-3 (the history before a
     // holds P[a]).
@@ -596,18 +637,14 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         const double p = At(P, i);
         const double v = At(V, i);
         if (ratios) {
-            const double pn = sP * p + (2.0 - sP * pMax);
-            const double vn = sV * v + (2.0 - sV * vMax);
-            if (vn > 0.0) {
-                const double ratio = pn / vn;
-                if (ratio > maxRatio) {
-                    maxRatio = ratio;
-                    esCand = i;
-                }
-                if (!ecgMode && ratio < minRatio) {
-                    minRatio = ratio;
-                    edCand = i;
-                }
+            const double ratio = Ratio(i - span + 1, i);
+            if (ratio > maxRatio) {
+                maxRatio = ratio;
+                esCand = i;
+            }
+            if (!ecgMode && ratio < minRatio) {
+                minRatio = ratio;
+                edCand = i;
             }
         }
         if (At(P, i) > hiP) {
@@ -638,13 +675,32 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             dpMin = d;
             iDPmin = i;
         }
-        vReg.Push(v);
-        // Ventricular power: the pressure times the flow it ejects, -dV/dt while the volume falls.
-        const double power = -pReg.Centre() * vReg.Difference() * rate / 9.0;
-        maxPower = std::max(maxPower, power);
         area += (p + prevP) * (prevV - v) / 2.0;
         prevP = p;
         prevV = v;
+    }
+    // Ventricular power: the pressure times the flow it ejects, -dV/dt while the volume falls.
+    // The flow is the least-squares slope of the volume over 4 % of the loop either side (the
+    // largest of a noisy short slope is biased upward by the noise), the pressure the mean over
+    // the same samples; the window shrinks to stay inside the loop.
+    {
+        const long reach = std::max(1L, std::lround(0.04 * static_cast<double>(b - a)));
+        std::vector<double> sumIV(static_cast<size_t>(b - a) + 1, 0.0);
+        for (long i = a; i < b; ++i)
+            sumIV[static_cast<size_t>(i - a) + 1] =
+                sumIV[static_cast<size_t>(i - a)] + static_cast<double>(i - a) * At(V, i);
+        for (long i = a + 1; i + 1 < b; ++i) {
+            const long h = std::min({reach, i - a, b - 1 - i});
+            const size_t lo = static_cast<size_t>(i - h - a), hi = static_cast<size_t>(i + h + 1 - a);
+            const double count = static_cast<double>(2 * h + 1);
+            const double meanP = (sumP[hi] - sumP[lo]) / count;
+            const double centre = static_cast<double>(i - a);
+            // sum (k - centre) V_k / sum (k - centre)^2
+            const double moment = (sumIV[hi] - sumIV[lo]) - centre * (sumV[hi] - sumV[lo]);
+            const double spread = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
+            const double flow = -moment / spread * rate;
+            maxPower = std::max(maxPower, meanP * flow);
+        }
     }
     // Close the loop back to the first sample.
     area += (static_cast<double>(At(P, a)) + prevP) * (prevV - At(V, a)) / 2.0;
@@ -667,8 +723,16 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
 
     const float esp = At(P, es);
     const float edp = At(P, ed);
-    const float esv = At(V, es);
-    const float edv = At(V, ed);
+    // The volumes are the means over the span from each point: both lie in an isovolumic phase.
+    const auto VolumeFrom = [&](long from) {
+        const long to = std::min(from + span, n);
+        double sum = 0.0;
+        for (long j = from; j < to; ++j)
+            sum += At(V, j);
+        return static_cast<float>(sum / static_cast<double>(to - from));
+    };
+    const float esv = VolumeFrom(es);
+    const float edv = VolumeFrom(ed);
     const float hr = static_cast<float>(60.0 * rate / static_cast<double>(b - a));
     const float sv = std::fabs(esv - edv);
 

@@ -322,13 +322,13 @@ TEST(PVLoopDetection, RelaxationFitsThatDoNotApplyAreEmptyWithTheReason)
 
 // Steady loops of known phases at three heart rates (60, 300 and 600 a minute, the relaxation's
 // time constant scaled with the period: 30, 8 and 4 ms, sampled at 1, 2 and 4 kHz), with noise
-// of 0 to 0.3 mmHg on the pressure and selections that open and close at every phase of a loop,
-// each row checked against the loop it was made from: the whole loops counted exactly; EDV and
-// ESV, EDP, SV and EF; SW the loop's area; maxPwr the ejection's largest power, 100 mmHg times
+// of 0 to 1 mmHg on the pressure (a catheter's) and half as many uL on the volume, and
+// selections that open and close at every phase of a loop, each row checked against the loop it
+// was made from: the whole loops counted exactly, each once; EDV and ESV within 2 % of the stroke
+// volume, EDP, SV and EF; SW the loop's area; maxPwr the ejection's largest power, 100 mmHg times
 // 60 uL over a quarter of the period (the filling's power is no ventricular power); Tau Logistic
-// and Tau Glantz the relaxation's time constant; HR the rate within the time the clean pressure
-// stays within the noise of its peak. Loops of one load have no ESPVR: PVA, PE and Eff are empty
-// and the status says why.
+// and Tau Glantz the relaxation's time constant; HR the rate in every row. Loops of one load
+// have no ESPVR: PVA, PE and Eff are empty and the status says why.
 TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
 {
     struct Rate
@@ -352,7 +352,7 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
     constexpr int kLoops = 7;
     constexpr double kEnergy = 1.33e-4;
     for (const Rate& r : rates)
-        for (const double noise : {0.0, 0.1, 0.2, 0.3})
+        for (const double noise : {0.0, 0.3, 0.6, 1.0})
             for (const unsigned seed : {1u, 2u, 3u}) {
                 testsupport::PhasedPvLoop loop;
                 loop.period_ms = r.period_ms;
@@ -360,6 +360,7 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                 loop.rate = r.rate;
                 loop.offset_ms = 0.3 * r.period_ms; // the recording opens in a filling
                 loop.pressure_noise = noise;
+                loop.volume_noise = 0.5 * noise;
                 loop.seed = seed;
                 CPVLoopDetection d;
                 d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
@@ -378,33 +379,28 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                     const int first = whole ? 1 : 3, count = whole ? 5 : 2;
                     ASSERT_EQ(d.NumCycles(), count);
                     std::vector<std::vector<double>> rows = d.CycleValues();
-                    // The time the clean pressure stays within 3 noise SDs of its 100-mmHg peak,
-                    // at 0.675 of the period: where the noise may put Pmax.
-                    const double spread = noise > 0.0 ? std::acos(std::min(1.0, 0.3 * noise)) / 3.14159265 * 0.25 * p
-                                                      : 0.0;
                     const double start = d.CycleStarts()[0] / points;
                     EXPECT_NEAR(start, loop.LoopStart(first), 0.17 * p) << "first loop";
                     for (int i = 0; i < count; ++i) {
                         SCOPED_TRACE(testing::Message() << "loop " << i);
                         const std::vector<double>& row = rows[static_cast<size_t>(i)];
-                        // End-diastole and end-systole (the smallest and the largest
-                        // pressure-volume ratio) move with the noise into the filling and the
-                        // ejection, the more the noisier, and take the sample whose noise pulls
-                        // the ratio furthest: volumes within 1.5 %, EDP within 4.5 noise SDs.
-                        EXPECT_LE(row[12], 120.0 + 0.01) << "EDV";
-                        EXPECT_GE(row[12], 120.0 - 1.8) << "EDV";
-                        EXPECT_GE(row[11], 60.0 - 0.01) << "ESV";
-                        EXPECT_LE(row[11], 60.0 + 0.9) << "ESV";
+                        // End-diastole at the onset of contraction, end-systole at the end of the
+                        // ejection: their volumes within 2 % of the stroke volume, EDP within the
+                        // pressure's noise and the contraction's rise over a few samples.
+                        EXPECT_NEAR(row[12], 120.0, 1.2) << "EDV";
+                        EXPECT_NEAR(row[11], 60.0, 1.2) << "ESV";
                         EXPECT_NEAR(row[4], 8.0, 4.5 * noise + 0.05) << "EDP";
                         EXPECT_NEAR(row[13], 60.0, 1.8) << "SV";
                         EXPECT_NEAR(row[15], 50.0, 1.5) << "EF";
                         EXPECT_NEAR(row[16], kEnergy * testsupport::PhasedPvLoop::Area(), 0.01 * kEnergy * 5482.0)
                             << "SW";
                         const double power = kEnergy * loop.MaxPower();
-                        EXPECT_GE(row[17], power * (1.0 - 0.01) - kEnergy * 240000.0 / p * 2.0 * noise) << "maxPwr";
-                        EXPECT_LE(row[17], power * (1.0 + 0.001) + kEnergy * 240000.0 / p * 5.0 * noise) << "maxPwr";
-                        EXPECT_NEAR(row[24], r.tau_ms, 0.05 * r.tau_ms) << "Tau Logistic";
-                        EXPECT_NEAR(row[25], r.tau_ms, 0.05 * r.tau_ms) << "Tau Glantz";
+                        EXPECT_NEAR(row[17], power, power * (0.01 + 0.04 * noise)) << "maxPwr";
+                        // The fits from the steepest fall take the noise of its few samples at the
+                        // faster rates: within 5 % clean, 11 % at 1 mmHg.
+                        EXPECT_NEAR(row[24], r.tau_ms, (0.05 + 0.06 * noise) * r.tau_ms) << "Tau Logistic";
+                        EXPECT_NEAR(row[25], r.tau_ms, (0.05 + 0.06 * noise) * r.tau_ms) << "Tau Glantz";
+                        EXPECT_NEAR(row[2], 60000.0 / p, 0.005 * 60000.0 / p) << "HR";
                     }
                     CPVLoopInput in;
                     in.pressure = &d.PressureValues();
@@ -422,7 +418,7 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                     for (const std::vector<double>& row : rows) {
                         for (size_t k : {20u, 21u, 22u})
                             EXPECT_EQ(row[k], -1.0) << "entry " << k;
-                        EXPECT_NEAR(row[2], 60000.0 / p, 60000.0 / p * (2.0 * spread + 0.2 * p) / p) << "HR";
+                        EXPECT_NEAR(row[2], 60000.0 / p, 0.005 * 60000.0 / p) << "HR";
                     }
                     EXPECT_TRUE(relations.m_relation_status.StartsWith(wxT("PVA, PE and Eff empty: no ESPVR, ")))
                         << relations.m_relation_status;

@@ -247,9 +247,9 @@ TEST(PVLoopRelations, PvaFromTheRelationsMatchesAHandComputation)
     b[CPVLoopRelations::ED_TO_ES_WORK] = 0.0;
     b[CPVLoopRelations::AREA] = 1000.0;
     b[CPVLoopRelations::PMAX_INDEX] = 120.0;
-    const double hr0 = a[CPVLoopRelations::HR];
+    const double hr0 = a[CPVLoopRelations::HR], hr1 = b[CPVLoopRelations::HR];
     CPVLoopRelations r;
-    r.CalculatePVA(loops.rows, kRelRate);
+    r.CalculatePVA(loops.rows);
 
     // Both relations "V": they meet at V* = ESV / 1000 = 0.05, the trapezoids of a line are exact.
     const double pva = (50.0 * 50.0 - 0.0025) / 2.0 + 5000.0 - (100.0 * 100.0 - 0.0025) / 2.0;
@@ -257,9 +257,10 @@ TEST(PVLoopRelations, PvaFromTheRelationsMatchesAHandComputation)
     EXPECT_NEAR(a[CPVLoopRelations::PE], (pva - 1000.0) * 1.33e-4, 1e-9);
     EXPECT_NEAR(a[CPVLoopRelations::SW], 1000.0 * 1.33e-4, 1e-12);
     EXPECT_NEAR(a[CPVLoopRelations::EFFICIENCY], 1000.0 * 100.0 / pva, 1e-6);
-    // Loop 0 keeps its rate; loop 1's follows the distance of the pressure maxima (20 to 120).
+    // The rates stay the detection's (upstroke to upstroke), not the distance of the pressure
+    // maxima (20 to 120), which noise on a flat ejection moves.
     EXPECT_DOUBLE_EQ(a[CPVLoopRelations::HR], hr0);
-    EXPECT_DOUBLE_EQ(b[CPVLoopRelations::HR], 600.0);
+    EXPECT_DOUBLE_EQ(b[CPVLoopRelations::HR], hr1);
     // ESV = EDV and no work: a PVA of 0 has no efficiency.
     EXPECT_EQ(b[CPVLoopRelations::PVA], 0.0);
     EXPECT_EQ(b[CPVLoopRelations::EFFICIENCY], -1.0);
@@ -268,7 +269,7 @@ TEST(PVLoopRelations, PvaFromTheRelationsMatchesAHandComputation)
     // them with the negative value before it: a line's trapezoids from the last grid point below 25.
     CPVLoopRelations::ParseRelation(r.m_espvr_parser, wxT("V - 25"));
     CPVLoopRelations::ParseRelation(r.m_edpvr_parser, wxT("V - 25"));
-    r.CalculatePVA(loops.rows, kRelRate);
+    r.CalculatePVA(loops.rows);
     const double below_es = 0.05 + 49 * 0.4995 - 25.0, below_ed = 0.05 + 24 * 0.9995 - 25.0;
     EXPECT_NEAR(a[CPVLoopRelations::PVA] / 1.33e-4,
                 (625.0 - below_es * below_es) / 2.0 + 5000.0 - (5625.0 - below_ed * below_ed) / 2.0, 1e-6);

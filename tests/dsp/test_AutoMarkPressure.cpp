@@ -281,7 +281,9 @@ TEST(AutoMarkPV, MirskyUnreachedPowerNeverNegativeEcgEndDiastole)
     EXPECT_EQ(-1.0, calc.CalculatePVLoopParameters(high.p, high.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 1, 0, 0)[26]);
 
     // A volume that only rises: nothing is ejected, and the power is 0; one that only falls
-    // ejects 50 uL/s against 40 to 60 mmHg: 60 x 50 x 0.000133 = 0.399.
+    // ejects 50 uL/s against 40 to 60 mmHg: the pressure's mean over the flow's window (40
+    // samples either side) at its peak, 50 + 10 sin(40.5/100) / (81 sin(1/200)), times 50 uL/s
+    // times 0.000133.
     Loop filling;
     filling.p = signals::Sample(2000, [](long i) { return 50.0 + 10.0 * std::sin(i / 100.0); });
     filling.v = signals::Sample(2000, [](long i) { return 100.0 + i * 0.05; });
@@ -291,7 +293,7 @@ TEST(AutoMarkPV, MirskyUnreachedPowerNeverNegativeEcgEndDiastole)
     EXPECT_EQ(0.0, power(filling));
     Loop ejecting = filling;
     ejecting.v = signals::Sample(2000, [](long i) { return 200.0 - i * 0.05; });
-    EXPECT_NEAR(0.000133 * 60.0 * 50.0, power(ejecting), 1e-5);
+    EXPECT_NEAR(0.000133 * (50.0 + 10.0 * std::sin(0.405) / (81.0 * std::sin(0.005))) * 50.0, power(ejecting), 1e-5);
 
     // ECG longer than the cycle: end-diastole at its peak plus the offset.
     const Loop l = Ellipse(60, 50, 100, 40);

@@ -34,7 +34,8 @@ inline PvSample PhasedPvLoopAt(long i, bool linear_relaxation)
 // The same phases at any heart rate: a loop every `period_ms`, each phase the same share of it
 // (filling 50 %, isovolumic contraction 5 %, ejection 25 %, relaxation 20 %), the relaxation
 // P = 2 + 88 exp(-t / tau_ms); sampled from `offset_ms` into a loop on, at `rate` per second,
-// with Gaussian noise of SD `pressure_noise` mmHg on the pressure from `seed`. Volumes in uL.
+// with Gaussian noise of SD `pressure_noise` mmHg on the pressure and `volume_noise` uL on the
+// volume, independent of each other, from `seed`. Volumes in uL.
 struct PhasedPvLoop
 {
     double period_ms = 1000.0;
@@ -42,6 +43,7 @@ struct PhasedPvLoop
     double rate = 1000.0;
     double offset_ms = 0.0;
     double pressure_noise = 0.0;
+    double volume_noise = 0.0;
     unsigned seed = 1;
 
     // The clean loop `t` ms after the recording's first sample.
@@ -66,7 +68,7 @@ struct PhasedPvLoop
     }
     std::deque<float> Volume(int loops) const
     {
-        return NoisySamples(Points(loops), rate, 0.0, seed, [this](double t) { return At(t).volume; });
+        return NoisySamples(Points(loops), rate, volume_noise, seed + 7919u, [this](double t) { return At(t).volume; });
     }
     // The largest ventricular power: the ejection's flow (60 uL over a quarter of the period)
     // times its highest pressure, 100 mmHg, in mmHg uL/s.

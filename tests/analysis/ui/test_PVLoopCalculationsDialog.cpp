@@ -298,6 +298,47 @@ TEST_F(PVLoopDialogTest, SteadyLoopsReadTheirPowerRelaxationAndNoPva)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "pv_steady_loops.png"));
 }
 
+// The same loops at a catheter's noise (1 mmHg on the pressure, 0.5 uL on the volume): the table
+// shows each of the two whole loops once (noise made loops of its own), each row with
+// the rate of 60 a minute, EDV 120 and ESV 60 uL within 2 % of the stroke volume and maxPwr
+// 3.19 mW within 5 %.
+TEST_F(PVLoopDialogTest, NoisyLoopsReadOncePerBeatWithTheirRateAndVolumes)
+{
+    testsupport::PhasedPvLoop loop;
+    loop.offset_ms = 850.0;
+    loop.pressure_noise = 1.0;
+    loop.volume_noise = 0.5;
+    const std::deque<float> pressure = loop.Pressure(3);
+    const std::deque<float> volume = loop.Volume(3);
+    MakeRecordingOf({[pressure](int i) { return pressure[static_cast<size_t>(i)]; },
+                     [volume](int i) { return volume[static_cast<size_t>(i)]; }, LoopEcg});
+    const COfflineCalcData record = Record();
+    PvCalcDlg& d = Open(&record);
+    ASSERT_EQ(d.m_num_rows, 2); // the loops starting at 150 and 1150 ms; the one at 2150 is cut
+    const CResultsTable& table = d.GetResultsTable();
+    const auto value = [&](int r, const wxString& label) {
+        for (int c = 0; c < table.Cols(); ++c)
+            if (table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both) == label) {
+                double v = std::numeric_limits<double>::quiet_NaN();
+                EXPECT_TRUE(table.Cell(r, c).ToCDouble(&v)) << label << " row " << r;
+                return v;
+            }
+        ADD_FAILURE() << "no column " << label;
+        return 0.0;
+    };
+    for (int r = 1; r <= d.m_num_rows; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_NEAR(value(r, wxT("HR")), 60.0, 0.3);
+        EXPECT_NEAR(value(r, wxT("EDV")), 120.0, 1.2);
+        EXPECT_NEAR(value(r, wxT("ESV")), 60.0, 1.2);
+        EXPECT_NEAR(value(r, wxT("maxPwr")), 1.33e-4 * loop.MaxPower(), 0.05 * 1.33e-4 * loop.MaxPower());
+    }
+    dialog->SetSize(wxSize(1100, 800));
+    dialog->Show();
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(dialog, "pv_noisy_loops.png"));
+}
+
 // Without a stored pressure channel the module opens on the first channel recording a pressure.
 TEST_F(PVLoopDialogTest, WithoutARecordThePressureIsTheFirstChannelInPressureUnits)
 {
