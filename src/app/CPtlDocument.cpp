@@ -42,6 +42,14 @@ const char UNRECOVERED_PREFIX[] = "unrecovered_";
 // The largest entry of the current settings file that the crash archive takes.
 constexpr std::size_t kSettingsEntryLimit = 64u << 20;
 
+// An earlier crash archive moved aside before a new one was written: "crash_data_<date>.tvxdata".
+bool IsKeptCrashArchiveName(const wxString& name)
+{
+    const wxFileName crash(wxString::FromUTF8(CRASH_DATA_FILE));
+    const wxFileName given(name);
+    return given.GetName().StartsWith(crash.GetName() + wxT("_")) && given.GetExt() == crash.GetExt();
+}
+
 bool IsLink(const wxString& path)
 {
     std::error_code error;
@@ -275,6 +283,12 @@ bool CPtlDocument::BackupLogFiles(bool quiet)
     }
     switch (answer) {
     case CUiServices::ANSWER_YES:
+        // The archive there may be the only copy of a session recovered earlier and never saved.
+        if (!KeepEarlierCrashArchive()) {
+            m_crash_data_file.clear();
+            m_crash_archive_problem = _("the earlier crash archive could not be moved aside");
+            break;
+        }
         m_crash_archive_problem = ArchiveWorkingCopy(folder, m_crash_data_file, Ui().GetProgress(),
                                                      _("Collecting Information about the last crash"));
         if (!m_crash_archive_problem.empty())
@@ -293,6 +307,35 @@ bool CPtlDocument::BackupLogFiles(bool quiet)
         break;
     }
     return true;
+}
+
+bool CPtlDocument::KeepEarlierCrashArchive()
+{
+    const wxString archive = PathInFolder(m_user_folder, CRASH_DATA_FILE);
+    if (!wxFileName::Exists(archive))
+        return true;
+    const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
+    const wxString stem = wxFileName(wxString::FromUTF8(CRASH_DATA_FILE)).GetName();
+    // Renamed inside the user folder: no byte is copied, so a full disk does not stop it.
+    for (int n = 1; n <= 20; ++n) {
+        const wxString kept = PathInFolder(m_user_folder, stem + wxT("_") + stamp +
+                                                              (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()) +
+                                                              wxT(".tvxdata"));
+        if (wxFileName::Exists(kept))
+            continue;
+        if (std::rename(archive.fn_str(), kept.fn_str()) != 0)
+            break;
+        DocumentTrace(wxT("CPtlDocument: earlier crash archive kept as ") + kept + wxT("\n"));
+        Ui().ShowMessage(_("The crash archive made earlier (which may hold a recovered recording not saved yet) "
+                           "is kept as") +
+                             wxT("\n") + kept,
+                         _("Crash Recovery"));
+        return true;
+    }
+    Ui().ShowMessage(_("The crash archive made earlier could not be moved aside, so it is not replaced:") + wxT("\n") +
+                         archive,
+                     _("Crash Recovery"));
+    return false;
 }
 
 wxString CPtlDocument::PreviousSessionFolder() const
@@ -637,7 +680,8 @@ bool CPtlDocument::DeleteUserPreferences()
     // Recorded data the folder holds is no preference: the crash archive and the working folders
     // kept after a recovery that did not stand for them stay.
     const auto is_data = [](const wxString& name) {
-        return name == wxString::FromUTF8(CRASH_DATA_FILE) || name.StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX));
+        return name == wxString::FromUTF8(CRASH_DATA_FILE) || IsKeptCrashArchiveName(name) ||
+               name.StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX));
     };
     // The lock of the running program stays too: a later start must still find it held.
     const auto is_lock = [](const wxString& name) { return name == wxString::FromUTF8(CInstanceLock::FileName()); };
@@ -768,9 +812,10 @@ bool CPtlDocument::IsCrashArchive(const wxString& path) const
     archive.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
     if (given == archive)
         return true;
-    // The archive of a kept folder, beside it.
-    return given.GetPath() == archive.GetPath() && given.GetName().StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX)) &&
-           given.GetExt() == wxT("tvxdata");
+    // The archive of a kept folder, beside it, or an earlier crash archive moved aside.
+    return given.GetPath() == archive.GetPath() &&
+           (IsKeptCrashArchiveName(given.GetFullName()) ||
+            (given.GetName().StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX)) && given.GetExt() == wxT("tvxdata")));
 }
 
 wxString CPtlDocument::GetCrashSettingFile() const

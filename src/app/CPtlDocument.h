@@ -73,7 +73,8 @@ public:
     int GetLanguage(bool force);
     // Makes the crash files; asks "Try to recover Data?" unless quiet. The crash archive of the
     // working folder counts only once it has been written and read back whole; otherwise its path
-    // is empty and GetCrashArchiveProblem says why. Always true.
+    // is empty and GetCrashArchiveProblem says why. An earlier crash archive is moved aside first
+    // (KeepEarlierCrashArchive), never replaced. Always true.
     bool BackupLogFiles(bool quiet);
     // What archiving a folder has done: the entries written, and the bytes handled of the bytes
     // to handle (each file is written, then read back), which the progress gauge shows.
@@ -128,8 +129,9 @@ public:
     // folder (its settings and preferences stay deleted).
     void EndAfterFactoryReset();
     wxString GetCrashDataFile() const { return m_crash_data_file; }
-    // Whether `path` names the crash archive of the user folder, which the next recovery
-    // replaces, or the archive of a kept folder: a document read from it has no file of its own.
+    // Whether `path` names the crash archive of the user folder (which the next recovery moves
+    // aside), an earlier one moved aside, or the archive of a kept folder: a document read from it
+    // has no file of its own.
     bool IsCrashArchive(const wxString& path) const;
     wxString GetCrashSettingFile() const;
     wxString GetCrashLogFile() const;
@@ -569,6 +571,11 @@ private:
     // The "No" to the recovery question: says what the last session's working copy `folder` holds
     // and asks to confirm its deletion. True when the user confirmed it, or when it holds nothing.
     bool ConfirmDiscardingRecording(const wxString& folder);
+    // Before a new crash archive is written: the user folder's crash archive there is renamed
+    // "crash_data_<date>.tvxdata" (it may be the only copy of a recovered session that was never
+    // saved), and the user is told where. False when it is there and cannot be moved (it is then
+    // not to be replaced, which is said too).
+    bool KeepEarlierCrashArchive();
     // Archives the folder `relative` of the user folder into `archive`, after the entries of the
     // current settings file (the settings of the session that made the folder), and reads the
     // archive back. Empty when it stands for the folder; otherwise why not (the archive is gone).

@@ -150,7 +150,7 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
     if (path != PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE)))
         m_settings_save_pending = true;
     // Recovered data is kept nowhere yet: the archive it came from is no file of the user's (the
-    // next recovery replaces it), so it is not a recent file, and leaving it asks to save.
+    // next recovery moves it aside), so it is not a recent file, and leaving it asks to save.
     if (IsCrashArchive(path)) {
         m_data_module.RemoveFromFileHistory(path);
         m_data_module.SetFileChanged();

@@ -467,12 +467,16 @@ private:
             return;
         }
         if (m_phase < count) {
-            if (!as_written && m_notes.not_numbers++ == 0) {
+            CDataChannel& channel = *m_target.channels[m_phase];
+            // A value as written whose calibration passes what a sample holds is named too, with
+            // the value it is shown as.
+            const bool held = channel.AppendToOfflineDisplayData(value);
+            if ((!as_written || !held) && m_notes.not_numbers++ == 0) {
                 m_notes.first_not_number_row = m_rows + 1;
-                m_notes.first_not_number = piece.OddWord(index);
-                m_notes.first_not_number_read = value;
+                m_notes.first_not_number =
+                    as_written ? numtext::FormatShortest(static_cast<float>(value)) : piece.OddWord(index);
+                m_notes.first_not_number_read = as_written ? static_cast<double>(channel.GetSamples().back()) : value;
             }
-            m_target.channels[m_phase]->AppendToOfflineDisplayData(value);
         }
         ++m_phase;
     }

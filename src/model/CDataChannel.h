@@ -2,6 +2,8 @@
 // was applied to them and the recording's online buffers.
 #pragma once
 
+#include <cmath>
+
 #include <bitset>
 #include <deque>
 #include <memory>
@@ -40,9 +42,13 @@ public:
     int SetCalibration(int id, double slope, double offset);
     int ChangeCalibration(int id, double slope, double offset, bool with_offset);
 
-    void AppendToOfflineDisplayData(const double& raw)
+    // Appends the calibrated value; false when a finite raw value calibrates beyond what a float
+    // holds (the sample is then infinite, for the caller to name).
+    bool AppendToOfflineDisplayData(const double& raw)
     {
-        m_samples.push_back(static_cast<float>(m_offset + raw * m_slope));
+        const float calibrated = static_cast<float>(m_offset + raw * m_slope);
+        m_samples.push_back(calibrated);
+        return std::isfinite(calibrated) || !std::isfinite(raw);
     }
     float GetCalibratedData(const float& raw) const { return static_cast<float>(m_offset + raw * m_slope); }
     float GetData(int i) const { return m_samples[static_cast<size_t>(i)]; }

@@ -3,9 +3,11 @@
 #include "common/CLocaleTextStream.h"
 #include "common/EntryLimits.h"
 #include "common/FileNames.h"
+#include "common/ZipArchiveReader.h"
 #include "model/SectionText.h"
 
-#include <wx/wfstream.h>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -90,24 +92,28 @@ int CSettingInfo::ReadZipFile(const wxString& path)
     Reset();
     if (path.empty())
         return 16;
-    wxFFileInputStream file(path, wxT("rb"));
-    if (!file.IsOk())
+    // A file cut short (no directory at its end) or with a damaged directory holds no info the
+    // list can trust.
+    CZipArchiveReader archive;
+    if (!archive.Open(path))
         return 16;
-    wxZipInputStream zip(file);
-    MyZipEntryPtr entry;
-    for (;;) {
-        entry.reset(zip.GetNextEntry());
-        if (!entry.get())
+    const long long limit = GetEntryLimits().settings;
+    for (const CZipRecord& record : archive.Records()) {
+        if (record.directory || record.repeated || !record.name.Contains(wxString(INFO_FILE)))
+            continue;
+        if (record.overlapped != SIZE_MAX || record.size > CZipArchiveReader::MostInflated(record) ||
+            (limit >= 0 && record.size > static_cast<std::uint64_t>(limit)))
             return 16;
-        if (entry->GetName(wxPATH_UNIX).Contains(wxString(INFO_FILE))) {
-            // Read within its limit and to its end, where the archive checks it.
-            CBoundedInputStream info(zip, GetEntryLimits().settings);
-            const int result = ReadFile(info);
-            if (info.Finish() != CBoundedInputStream::State::Ended) {
-                Reset();
-                return 16;
-            }
-            return result;
+        // Read within its limit and to its end, where its length and CRC are checked.
+        const std::unique_ptr<wxInputStream> entry = archive.OpenEntry(record);
+        CBoundedInputStream info(*entry, limit);
+        info.SetDeclaredSize(static_cast<long long>(record.size));
+        const int result = ReadFile(info);
+        if (info.Finish() != CBoundedInputStream::State::Ended) {
+            Reset();
+            return 16;
         }
+        return result;
     }
+    return 16;
 }

@@ -222,6 +222,54 @@ TEST_F(StartUpFolderTest, NoDeletesWithoutAskingAgainWhenNothingWasRecorded)
     EXPECT_TRUE(IsEmptyFolder(UserFile("cur_file")));
 }
 
+TEST_F(StartUpFolderTest, ANewCrashArchiveNeverReplacesTheEarlierOne)
+{
+    // The earlier archive may be the only copy of a recovered session that was never saved; the
+    // bug report of this session (quiet) and the recovery after a crash (Yes) each make a new one.
+    for (const bool quiet : {true, false}) {
+        SCOPED_TRACE(quiet ? "bug report" : "recovery at start");
+        doc.reset();
+        CDataModule::DeleteDirectory(U(UserFolder()));
+        PrepareUserFolder();
+        WriteAll(UserFile("crash_data.tvxdata"), "recovered recording, not saved");
+        testsupport::FakeUiServices answers;
+        if (quiet) {
+            MakeInitialized(&answers);
+            LeaveRecordedBlocks(UserFile("cur_file"));
+            doc->BackupLogFiles(true);
+        } else {
+            LeaveRecordedBlocks(UserFile("cur_file"));
+            WriteAll(UserFile("tovix.log"), "2\n");
+            answers.QueueAnswer(CUiServices::ANSWER_YES);
+            MakeInitialized(&answers);
+        }
+        wxDir dir(U(UserFolder()));
+        std::vector<std::string> aside;
+        wxString name;
+        for (bool more = dir.GetFirst(&name, wxT("crash_data_*.tvxdata"), wxDIR_FILES); more; more = dir.GetNext(&name))
+            aside.push_back(UserFile(name.utf8_string()));
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadAll(aside[0]), "recovered recording, not saved");
+        // The user is told where it is, and it still opens as recovered data.
+        const auto messages = answers.Calls("message");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].args[0].find(aside[0]), std::string::npos) << messages[0].args[0];
+        EXPECT_TRUE(doc->IsCrashArchive(U(aside[0])));
+        // The new archive holds this recording.
+        ASSERT_EQ(doc->GetCrashDataFile(), U(UserFile("crash_data.tvxdata")));
+        bool mismatch = false;
+        ASSERT_EQ(doc->LoadFile(doc->GetCrashDataFile(), mismatch, true), 0);
+        EXPECT_EQ(doc->m_data_module.m_block_list.size(), 2u);
+        EXPECT_NEAR(doc->GetTotalTimeInFile(), 3.8, 1e-9);
+        // A factory reset keeps both.
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        EXPECT_TRUE(doc->DeleteUserPreferences());
+        EXPECT_EQ(ReadAll(aside[0]), "recovered recording, not saved");
+        EXPECT_TRUE(wxFileExists(U(UserFile("crash_data.tvxdata"))));
+        doc.reset();
+    }
+}
+
 // ---- Kept working copies at a later start
 
 TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocument)

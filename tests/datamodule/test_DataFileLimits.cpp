@@ -768,6 +768,35 @@ TEST_F(DataFileLimitsTest, SampleValuesNotReadAsWrittenAreNamed)
     }
 }
 
+TEST_F(DataFileLimitsTest, ACalibratedValuePastWhatASampleHoldsIsNamed)
+{
+    OpenDocument();
+    // Channel 1 reads 1e10 units a raw unit: a raw 1e30 (a float) would be 1e40.
+    CAcquisitionSettings settings = blocktest::MakeSettings({0, 1});
+    settings.m_num_ch_points = 3;
+    CChannelUnitsSettings* units = settings.GetChannelUnitsSettings(1);
+    ASSERT_NE(units, nullptr);
+    units->m_cal_slope = 1e10;
+    units->m_cal_offset = 0.0;
+    wxMemoryOutputStream out;
+    settings.WriteFile(out, -1.0, -1, -1);
+    std::string header(out.GetSize(), '\0');
+    out.CopyTo(header.data(), header.size());
+    LogCapture log;
+    ASSERT_EQ(Load({{"blk0/blk_setting.txt", header},
+                    {"blk0/data.txt", FlatSamples(3, 0) + "1\t2\t\n1\t1e30\t\n1\t-3e29\t\n"}}),
+              0)
+        << log.All();
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    const auto channels = data.m_block_list.front().GetRecordedChannelVectors();
+    ASSERT_EQ(channels.at(1)->GetSamples().size(), 3u);
+    EXPECT_EQ(channels[1]->GetSamples()[0], 2e10f);
+    EXPECT_NE(log.All().find("made.tvxdata: block folder \"blk0\": 2 values of its entry \"data.txt\" are no numbers "
+                             "as written; the first, \"1e+30\" in row 2, was read as inf."),
+              std::string::npos)
+        << log.All();
+}
+
 // A working folder that fills up while the blocks' folders are written: the file is refused with
 // the entry whose file could not be written, and the open document stays as it was.
 TEST_F(DataFileLimitsTest, AWorkingFolderThatFillsUpWithTheBlocksRefusesTheFile)

@@ -341,3 +341,55 @@ TEST_F(DataFileTest, SettingInfoReadsOnlyTheInfoEntryOfAnArchive)
     MakeZip(File("noinfo.tvxset"), {{"Views.txt", "x"}});
     EXPECT_EQ(info.ReadZipFile(U(File("noinfo.tvxset"))), 16);
 }
+
+TEST_F(DataFileTest, SettingInfoOfADamagedArchiveIsReadOnlyWhenItsEntryIsSound)
+{
+    const std::string info_text = "BEGIN_DOC_INFO \nAUTHOR^ Ines\nDIFFICULTY^ 2\nEND_DOC_INFO \n";
+    const std::string sound = File("sound.tvxset");
+    // The info entry first, as a cut copy keeps it whole.
+    MakeZip(sound, {{"info.txt", info_text}, {"Views.txt", std::string(4000, 'v')}});
+    const std::string bytes = ReadAll(sound);
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+        int result;
+    };
+    std::string crc_damaged = bytes;
+    {
+        WriteAll(File("crc.tvxset"), bytes);
+        Declare(File("crc.tvxset"), "info.txt", "crc", 7);
+        crc_damaged = ReadAll(File("crc.tvxset"));
+    }
+    const Case cases[] = {
+        {"a byte appended", bytes + "x", 0},
+        // Cut inside the second entry: no directory says what the file holds.
+        {"cut short", bytes.substr(0, bytes.find("PK\x03\x04", 4) + 40), 16},
+        {"cut before its directory", bytes.substr(0, bytes.find("PK\x01\x02")), 16},
+        {"its CRC damaged", crc_damaged, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File("damaged.tvxset");
+        WriteAll(path, c.archive);
+        CSettingInfo info;
+        info.SetAuthor(wxT("left over"));
+        ASSERT_EQ(info.ReadZipFile(U(path)), c.result);
+        EXPECT_EQ(info.GetAuthor(), c.result == 0 ? wxT("Ines") : wxT(""));
+        EXPECT_EQ(info.GetDifficulty(), c.result == 0 ? 2 : 3);
+    }
+    // An entry that inflates past its limit, whether its size says so or not: nothing is read.
+    CEntryLimits small;
+    small.settings = 64 << 10;
+    CEntryLimitsOverride use(small);
+    const std::string big = File("big.tvxset");
+    for (const bool size_honest : {true, false}) {
+        SCOPED_TRACE(size_honest ? "declared" : "hidden");
+        MakeZip(big, {{"info.txt", "BEGIN_DOC_INFO \nAUTHOR^ Big\nBEGIN_NOTES\n" + Repeated("note\n", 1 << 16)}});
+        if (!size_honest)
+            Declare(big, "info.txt", "size", 100);
+        CSettingInfo info;
+        EXPECT_EQ(info.ReadZipFile(U(big)), 16);
+        EXPECT_EQ(info, CSettingInfo());
+    }
+}

@@ -97,6 +97,8 @@ TEST_F(CrashRecoveryTest, ZippingShowsTheProgressDialogAndItsStopKeepsTheData)
         EXPECT_TRUE(ui_shown.progress.pictured);
         EXPECT_FALSE(doc->GetCrashDataFile().empty());
         doc.reset();
+        // The next crash would keep this archive aside (and say so): the stop is shown alone.
+        ASSERT_TRUE(wxRemoveFile(U(UserFile("crash_data.tvxdata"))));
     }
 
     // The dialog's Stop: nothing is deleted, and the message says where the data lies.
