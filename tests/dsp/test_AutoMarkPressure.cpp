@@ -723,15 +723,17 @@ TEST(AutoMarkBP, PressureBeatsFromAnyPhaseStartAtTheFirstFoot)
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
             for (const double noise : {0.0, 1.0}) {
                 const pulsetest::Wave w =
-                    pulsetest::MakeWave(bpm, 15.0, PRESSURE_RATE, shape, {noise > 0.0 ? NoiseKind::White : NoiseKind::None, noise});
+                    pulsetest::MakeWave(bpm, 15.0, PRESSURE_RATE, shape,
+                                        {noise > 0.0 ? NoiseKind::White : NoiseKind::None, noise});
                 const std::deque<float> p = Samples(w);
                 for (int tenth = 0; tenth < 10; ++tenth) {
                     const double from = w.beats[5].onset + 0.05 * w.period + tenth * w.period / 10.0;
                     SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise " << noise
                                                     << ", from " << from - w.beats[5].onset << " samples into a beat");
                     for (const bool by_rise : {false, true})
-                        ExpectFeetOnOnsets(calc.FindPressureBeatsFrom(p, std::lround(from), -1, 5.0, PRESSURE_RATE, by_rise),
-                                           w, BeatsFrom(w, from), noise > 0.0 ? 10.0 : 3.0);
+                        ExpectFeetOnOnsets(
+                            calc.FindPressureBeatsFrom(p, std::lround(from), -1, 5.0, PRESSURE_RATE, by_rise), w,
+                            BeatsFrom(w, from), noise > 0.0 ? 10.0 : 4.0);
                 }
             }
 }

@@ -848,9 +848,11 @@ namespace {
 // transducer's noise, low-passed at 8 Hz, of 3 mmHg; without, the noise throughout.
 std::function<double(long)> NoiseAfterBeats(bool beats, bool low_passed = false)
 {
-    auto noise = std::make_shared<std::vector<double>>(
-        low_passed ? testsupport::LowPassedNoise(60000, kRate, 8.0, 3.0, 3u) : testsupport::WhiteNoise(60000, 1.0, 3u));
-    return [noise, beats](long i) { return beats && i < 30000 ? Arterial(i) : 80.0 + (*noise)[static_cast<size_t>(i)]; };
+    auto noise = std::make_shared<std::vector<double>>(low_passed ? testsupport::LowPassedNoise(60000, kRate, 8.0, 3.0, 3u)
+                                                                  : testsupport::WhiteNoise(60000, 1.0, 3u));
+    return [noise, beats](long i) {
+        return beats && i < 30000 ? Arterial(i) : 80.0 + (*noise)[static_cast<size_t>(i)];
+    };
 }
 
 const wxString kNoPulses = wxT("No pulses found: the channel shows no beats above its noise");
@@ -889,7 +891,8 @@ void ExpectRowsOnlyOverTheBeats(BPDialogTest& test, bool low_passed)
     for (int r = 0; r < 3; ++r)
         EXPECT_NEAR(std::stod(test.Cell(1 + r, 2)), 75.0, 0.5) << r;
     EXPECT_EQ(d.m_status_text->GetLabel(),
-              wxT("Done: 3 windows with cycles; 3 without pulses, in which the channel shows no beats above its noise"));
+              wxT("Done: 3 windows with cycles; 3 without pulses, in which the channel shows no beats above its "
+                  "noise"));
 }
 
 // A file of noise alone: no row between the cursors or over the file, and the status says why.
