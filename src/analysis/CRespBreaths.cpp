@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
@@ -27,18 +28,19 @@ constexpr double kFlowSpan = 0.02;
 constexpr double kPeakFlowSpan = 0.1;
 
 // The noise of a volume trace: the spread of the samples about their running mean over five
-// (the median absolute deviation, as a standard deviation).
-double VolumeNoise(const std::deque<float>& v)
+// (the median absolute deviation, as a standard deviation), from at most 100 000 of them spread
+// over the trace.
+double VolumeNoise(const std::vector<float>& v)
 {
     const long n = static_cast<long>(v.size());
     if (n < 5)
         return 0.0;
+    const long stride = std::max(1L, n / 100000);
     std::vector<float> deviations;
-    deviations.reserve(static_cast<size_t>(n));
-    for (long i = 2; i + 2 < n; ++i) {
-        double sum = 0.0;
-        for (long k = i - 2; k <= i + 2; ++k)
-            sum += v[static_cast<size_t>(k)];
+    deviations.reserve(static_cast<size_t>(n / stride) + 1);
+    for (long i = 2; i + 2 < n; i += stride) {
+        const double sum = static_cast<double>(v[static_cast<size_t>(i - 2)]) + v[static_cast<size_t>(i - 1)] +
+                           v[static_cast<size_t>(i)] + v[static_cast<size_t>(i + 1)] + v[static_cast<size_t>(i + 2)];
         deviations.push_back(static_cast<float>(std::fabs(v[static_cast<size_t>(i)] - sum / 5.0)));
     }
     const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
@@ -47,23 +49,53 @@ double VolumeNoise(const std::deque<float>& v)
     return 1.4826 * *middle / std::sqrt(0.8);
 }
 
-// The flow of `v` at every sample: the difference of the means of `half` samples after and before
-// it, per second; at the ends, of as many as there are.
-std::vector<float> SpanFlow(const std::deque<float>& v, long half, double rate)
+// The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
+// and before it, per second; at the ends, of as many as there are.
+void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<float>& flow)
 {
     const long n = static_cast<long>(v.size());
     half = std::max(1L, half);
-    std::vector<double> sums(static_cast<size_t>(n) + 1, 0.0);
-    for (long i = 0; i < n; ++i)
-        sums[static_cast<size_t>(i) + 1] = sums[static_cast<size_t>(i)] + v[static_cast<size_t>(i)];
-    std::vector<float> flow(static_cast<size_t>(n), 0.0f);
-    for (long i = 1; i < n; ++i) {
+    flow.assign(static_cast<size_t>(n), 0.0f);
+    const auto Ends = [&](long i) {
         const long h = std::min({half, i, n - i});
-        const double after = sums[static_cast<size_t>(i + h)] - sums[static_cast<size_t>(i)];
-        const double before = sums[static_cast<size_t>(i)] - sums[static_cast<size_t>(i - h)];
+        double before = 0.0, after = 0.0;
+        for (long k = i - h; k < i; ++k)
+            before += v[static_cast<size_t>(k)];
+        for (long k = i; k < i + h; ++k)
+            after += v[static_cast<size_t>(k)];
         flow[static_cast<size_t>(i)] = static_cast<float>((after - before) * rate / static_cast<double>(h * h));
+    };
+    // Where a whole span fits either side, the two sums move on by a sample each.
+    const long from = half;
+    const long to = n - half; // the last sample with `half` samples from it on
+    for (long i = 1; i < std::min(from, n); ++i)
+        Ends(i);
+    if (from <= to) {
+        double before = 0.0, after = 0.0;
+        for (long k = 0; k < half; ++k)
+            before += v[static_cast<size_t>(k)];
+        for (long k = half; k < 2 * half; ++k)
+            after += v[static_cast<size_t>(k)];
+        const double scale = rate / static_cast<double>(half * half);
+        const float* x = v.data();
+        float* out = flow.data();
+        out[from] = static_cast<float>((after - before) * scale);
+        for (long i = from + 1; i <= to; ++i) {
+            before += static_cast<double>(x[i - 1]) - x[i - 1 - half];
+            after += static_cast<double>(x[i + half - 1]) - x[i - 1];
+            out[i] = static_cast<float>((after - before) * scale);
+        }
     }
-    return flow;
+    for (long i = std::max(from, to + 1); i < n; ++i)
+        Ends(i);
+}
+
+// Scratch space of a thread, kept between calls: a cursor move recalculates over the same points,
+// and fresh memory for a million of them costs as much as a pass over them.
+std::vector<float>& Scratch(int k)
+{
+    thread_local std::vector<float> scratch[3];
+    return scratch[k];
 }
 
 // The noise of SpanFlow for white noise `noise` on the volume.
@@ -73,29 +105,45 @@ double SpanFlowNoise(double noise, long half, double rate)
     return noise * rate * std::sqrt(2.0 / static_cast<double>(half)) / static_cast<double>(half);
 }
 
-// The inspirations of `flow`: each a rise above `high` after it fell below `low` (an expiration),
-// the first one also; for each the sample of the rise and of the expiration after it (n when none).
-std::vector<std::pair<long, long>> Inspirations(const std::vector<float>& flow, float high, float low)
+// An inspiration of a flow: the sample of its rise and of the expiration after it (n when none),
+// its peak flow and the volume's top between them.
+struct Inspiration
 {
-    std::vector<std::pair<long, long>> found;
-    const long n = static_cast<long>(flow.size());
+    long rise;
+    long expiration;
+    float peak;
+    float top;
+};
+
+// The inspirations of `flow` (of the volume `v`, over `span` samples either side): each a rise
+// above `high` after it fell below `low` (an expiration), the first one also; its peak read where
+// the whole span fits.
+std::vector<Inspiration> Inspirations(const std::vector<float>& flow, const std::vector<float>& v, long span,
+                                      float high, float low)
+{
+    std::vector<Inspiration> found;
+    const long n = static_cast<long>(std::min(flow.size(), v.size()));
     long j = 0;
     while (j < n) {
         while (j < n && !(flow[static_cast<size_t>(j)] > high))
             ++j;
         if (j >= n)
             break;
-        long k = j;
-        while (k < n && !(flow[static_cast<size_t>(k)] < low))
-            ++k;
-        found.emplace_back(j, k);
-        j = k;
+        Inspiration in{j, j, high, v[static_cast<size_t>(j)]};
+        while (in.expiration < n && !(flow[static_cast<size_t>(in.expiration)] < low)) {
+            if (in.expiration >= span && in.expiration < n - span)
+                in.peak = std::max(in.peak, flow[static_cast<size_t>(in.expiration)]);
+            in.top = std::max(in.top, v[static_cast<size_t>(in.expiration)]);
+            ++in.expiration;
+        }
+        found.push_back(in);
+        j = in.expiration;
     }
     return found;
 }
 
 // The largest (`sign` 1) or the most negative (-1) value of SpanFlow(v, half) in [from, to).
-double PeakFlow(const std::deque<float>& v, long from, long to, long half, double rate, int sign)
+double PeakFlow(const std::vector<float>& v, long from, long to, long half, double rate, int sign)
 {
     const long n = static_cast<long>(v.size());
     half = std::max(1L, half);
@@ -128,44 +176,76 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     window = 0;
     if (above_noise)
         *above_noise = false;
-    const std::deque<float>& v = volume.Signal();
     const std::deque<float>& f = volume.Derivative();
-    const long n = std::min(static_cast<long>(v.size()), static_cast<long>(f.size()));
+    const long n = std::min(static_cast<long>(volume.Signal().size()), static_cast<long>(f.size()));
     if (n == 0 || !(rate > 0.0))
         return 0;
+    // The samples in one piece, read many times over.
+    std::vector<float>& v = Scratch(0);
+    v.assign(volume.Signal().begin(), volume.Signal().begin() + n);
     a = std::max(a, 0L);
     b = std::min(b, n);
-    const float high = std::max(upper, lower);
-    const float low = std::min(upper, lower);
     const double noise = VolumeNoise(v);
+    const double filled = kBreathClearOfNoise * noise;
 
-    // The volume an inspiration from `from` fills in before the expiration at `to`.
-    const auto Filled = [&v](long from, long to) {
-        float top = v[static_cast<size_t>(from)];
-        for (long k = from; k < to; ++k)
-            top = std::max(top, v[static_cast<size_t>(k)]);
-        return static_cast<double>(top) - v[static_cast<size_t>(from)];
+    // The thresholds are those of the three-sample flow (its extremes divided by the sensitivity)
+    // taken to the flow the breaths are followed on: the same part of its extremes, which the
+    // three-sample flow's noise (large at a fast display rate) does not inflate.
+    const double to_high = volume.DerivativeMax() > 0.0f ? std::max(upper, lower) / volume.DerivativeMax() : 0.0;
+    const double to_low = volume.DerivativeMin() < 0.0f ? std::min(upper, lower) / volume.DerivativeMin() : 0.0;
+    // Its extremes are those where its whole span fits, away from the data's ends.
+    const auto Thresholds = [&](const std::vector<float>& flow, long span, float& high, float& low) {
+        const long m = static_cast<long>(flow.size());
+        const long from = std::min(m, span);
+        const long to = std::max(from, m - span);
+        float smallest = 0.0f, largest = 0.0f;
+        for (long i = from; i < to; ++i) {
+            smallest = std::min(smallest, flow[static_cast<size_t>(i)]);
+            largest = std::max(largest, flow[static_cast<size_t>(i)]);
+        }
+        high = to_high > 0.0 && largest > 0.0f ? static_cast<float>(to_high * largest)
+                                               : std::numeric_limits<float>::infinity();
+        low = to_low > 0.0 && smallest < 0.0f ? static_cast<float>(to_low * smallest)
+                                              : -std::numeric_limits<float>::infinity();
     };
 
-    // The typical breath, from the inspirations of the three-sample flow that fill the lung clear
-    // of the noise, sets the span of the flow the breaths are followed on.
+    // The typical breath, from the inspirations that fill the lung clear of the noise on the
+    // volume in means of 50 ms (its flow over 50 ms either side), sets the span of the flow the
+    // breaths are followed on.
     long half = 1;
     {
-        const std::vector<float> flow(f.begin(), f.begin() + n);
-        std::vector<long> rises;
-        for (const auto& [rise, expiration] : Inspirations(flow, high, low))
-            if (Filled(rise, expiration) >= kBreathClearOfNoise * noise)
-                rises.push_back(rise);
+        const long block = std::max(1L, std::lround(0.05 * rate));
+        std::vector<float> means;
+        means.reserve(static_cast<size_t>(n / block) + 1);
+        for (long i = 0; i + block <= n; i += block) {
+            double sum = 0.0;
+            for (long k = i; k < i + block; ++k)
+                sum += v[static_cast<size_t>(k)];
+            means.push_back(static_cast<float>(sum / static_cast<double>(block)));
+        }
+        std::vector<float>& coarse = Scratch(1);
+        SpanFlow(means, 1, rate / static_cast<double>(block), coarse);
+        float high = 0.0f, low = 0.0f;
+        Thresholds(coarse, 1, high, low);
         std::vector<long> spacings;
-        for (std::size_t k = 1; k < rises.size(); ++k)
-            spacings.push_back(rises[k] - rises[k - 1]);
+        long previous = -1;
+        for (const Inspiration& in : Inspirations(coarse, means, 1, high, low)) {
+            if (in.top - means[static_cast<size_t>(in.rise)] < filled)
+                continue;
+            if (previous >= 0)
+                spacings.push_back((in.rise - previous) * block);
+            previous = in.rise;
+        }
         if (!spacings.empty()) {
             const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
             std::nth_element(spacings.begin(), middle, spacings.end());
             half = std::max(1L, std::lround(kFlowSpan * static_cast<double>(*middle)));
         }
     }
-    const std::vector<float> flow = SpanFlow(v, half, rate);
+    std::vector<float>& flow = Scratch(1);
+    SpanFlow(v, half, rate, flow);
+    float high = 0.0f, low = 0.0f;
+    Thresholds(flow, half, high, low);
     const double flow_noise = SpanFlowNoise(noise, half, rate);
 
     // Each inspiration begins where its flow leaves the level of the pause before it (walking back
@@ -175,19 +255,19 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // expiratory pause, is closed by the next one's beginning.
     std::vector<long> onsets;
     long floor = 0;
-    for (const auto& [rise, expiration] : Inspirations(flow, high, low)) {
-        float peak = flow[static_cast<size_t>(rise)];
-        for (long k = rise; k < expiration; ++k)
-            peak = std::max(peak, flow[static_cast<size_t>(k)]);
-        const double level = std::max(kOnsetFraction * peak, kOnsetNoise * flow_noise);
-        long onset = rise;
+    for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
+        const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
+        long onset = in.rise;
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
             --onset;
         while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise)
             --onset;
-        if (onset > 0 && Filled(onset, expiration) >= kBreathClearOfNoise * noise)
+        float top = in.top;
+        for (long k = onset; k < in.rise; ++k)
+            top = std::max(top, v[static_cast<size_t>(k)]);
+        if (onset > 0 && top - v[static_cast<size_t>(onset)] >= filled)
             onsets.push_back(onset);
-        floor = expiration;
+        floor = in.expiration;
     }
     if (above_noise)
         *above_noise = !onsets.empty();
@@ -208,7 +288,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         const long next = i + 2 < bounds.size() ? bounds[i + 2] : b;
         window = std::max(window, e - s);
         std::vector<double> row =
-            calc.CalculateRESPParametersForCycle(params, v, f, pressure, static_cast<float>(rate), s, e, next);
+            calc.CalculateRESPParametersForCycle(params, volume.Signal(), f, pressure, static_cast<float>(rate), s, e, next);
         if (row.size() > 8 && row[0] != 0.0) {
             // The expiration ends where the volume is back within a twentieth of VT of the
             // breath's lowest, before any pause.
@@ -220,8 +300,19 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             long end = top;
             while (end < e && v[static_cast<size_t>(end)] > emptied)
                 ++end;
-            row[5] = PeakFlow(v, s, top, std::lround(kPeakFlowSpan * static_cast<double>(top - s)), rate, 1);
-            row[6] = PeakFlow(v, top, e, std::lround(kPeakFlowSpan * static_cast<double>(end - top)), rate, -1);
+            // Read about the peaks of the flow the breaths were followed on.
+            const auto Peak = [&](long from, long to, long span, int sign) {
+                if (from >= to)
+                    return 0.0;
+                long at = from;
+                for (long k = from; k < to; ++k)
+                    if (sign * flow[static_cast<size_t>(k)] > sign * flow[static_cast<size_t>(at)])
+                        at = k;
+                const long reach = span + half;
+                return PeakFlow(v, std::max(from, at - reach), std::min(to, at + reach + 1), span, rate, sign);
+            };
+            row[5] = Peak(s, top, std::lround(kPeakFlowSpan * static_cast<double>(top - s)), 1);
+            row[6] = Peak(top, e, std::lround(kPeakFlowSpan * static_cast<double>(end - top)), -1);
         }
         // Volumes in litres: VE, VT, the peak flows, compliance and conductance grow with the
         // unit of volume, the resistance shrinks.
@@ -269,15 +360,13 @@ std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& stand
     note.clear();
     if (litres > 0.0) {
         if (litres != 1.0)
-            note = wxString::Format(_("The volume is recorded in %s: its values are given in litres."), own);
+            note = wxString::Format(_("%s shown as litres"), own);
         return standard;
     }
     litres = 1.0;
     const wxString shown = own.empty() ? wxString(_("units")) : own;
-    note = own.empty() ? wxString(_("The volume has no unit: its values are given in its own units."))
-                       : wxString::Format(_("The volume is recorded in %s, which is no volume unit: its values are "
-                                            "given in %s."),
-                                          own, own);
+    note = own.empty() ? wxString(_("the volume has no unit"))
+                       : wxString::Format(_("%s is no volume unit: values in %s"), own, own);
     std::vector<wxString> units = standard;
     for (wxString& u : units) {
         u.Replace(wxT("Liters"), shown);

@@ -143,17 +143,18 @@ struct Found
     bool above_noise = false;
 };
 
-// The breaths of `t` (in mL) between points a and b, in litres, at the default sensitivity.
-Found FindBreaths(const breathtest::Trace& t, long a, long b)
+// The breaths of `t` (in mL, `rate` points a second) between points a and b, in litres, at the
+// default sensitivity.
+Found FindBreaths(const breathtest::Trace& t, long a, long b, double rate)
 {
     CAPSignal volume;
-    volume.Load(static_cast<long>(t.samples.size()), kRate, [&t](long i) { return t.samples[static_cast<size_t>(i)]; },
+    volume.Load(static_cast<long>(t.samples.size()), rate, [&t](long i) { return t.samples[static_cast<size_t>(i)]; },
                 [&t](long i) { return t.samples[static_cast<size_t>(i)] / 600.0; });
     float upper = 0, lower = 0;
     volume.Thresholds(5.0, upper, lower);
     Found f;
     long window = 0;
-    CRespBreaths::Find(volume, {}, kRespDefaults, kRate, upper, lower, a, b, f.bounds, f.rows, window, 0.001,
+    CRespBreaths::Find(volume, {}, kRespDefaults, rate, upper, lower, a, b, f.bounds, f.rows, window, 0.001,
                        &f.above_noise);
     return f;
 }
@@ -171,21 +172,24 @@ std::vector<double> OnsetsIn(const breathtest::Trace& t, double a, double b)
 // Every row of `f` against the generator: one per whole breath between the onsets of `t` in
 // a .. b, their beginnings within 2 % of a breath and 2 % a mL of noise (which leaves the level
 // of a pause later or earlier), the rate within 1 % and 2 % a mL, VT (500 mL, shown in litres)
-// within six times the noise, VE with both, the peak flows within 1.5 % and 1.5 % a mL (their
+// within nine times the noise, VE with both, the peak flows within 1.5 % and 1.5 % a mL (their
 // span a tenth of the inspiration, whose smoothing takes 0.8 %), the inspiration within the time
 // the noise leaves the flat top of the volume uncertain, the apneic time.
-void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest::Breathing& b, double a, double end)
+void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest::Breathing& b, double a, double end,
+                   double rate)
 {
     const std::vector<double> onsets = OnsetsIn(t, a, end);
     ASSERT_EQ(f.rows.size() + 1, std::max<size_t>(onsets.size(), 1));
     for (size_t k = 0; k < f.bounds.size(); ++k)
         EXPECT_NEAR(f.bounds[k], onsets[k], (0.02 + 0.02 * b.noise) * t.period) << "bound " << k;
-    const double per_minute = 60.0 * kRate / t.period;
+    const double per_minute = 60.0 * rate / t.period;
     const double rate_tolerance = (0.01 + 0.02 * b.noise) * per_minute;
     const double vt = b.tidal / 1000.0;
-    const double vt_tolerance = 6.0 * b.noise / 1000.0 + 1e-4;
+    // VT is the breath's largest volume less its smallest: the noise's extremes over up to 10 000
+    // samples.
+    const double vt_tolerance = 9.0 * b.noise / 1000.0 + 1e-4;
     const double flow_tolerance = 0.015 + 0.015 * b.noise;
-    const double top = 2.0 / kRate + 2.0 * t.inspiration / kRate / M_PI * std::sqrt(3.0 * b.noise / b.tidal);
+    const double top = 2.0 / rate + 2.0 * t.inspiration / rate / M_PI * std::sqrt(3.0 * b.noise / b.tidal);
     for (size_t k = 0; k < f.rows.size(); ++k) {
         const std::vector<double>& row = f.rows[k];
         SCOPED_TRACE(testing::Message() << "row " << k + 1);
@@ -194,7 +198,7 @@ void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest:
         EXPECT_NEAR(row[3], per_minute * vt, per_minute * vt_tolerance + rate_tolerance * vt);
         EXPECT_NEAR(row[5], t.peak_inspiratory_flow / 1000.0, flow_tolerance * t.peak_inspiratory_flow / 1000.0);
         EXPECT_NEAR(row[6], t.peak_expiratory_flow / 1000.0, -flow_tolerance * t.peak_expiratory_flow / 1000.0);
-        EXPECT_NEAR(row[7], t.inspiration / kRate, top + 0.02 * t.period / kRate);
+        EXPECT_NEAR(row[7], t.inspiration / rate, top + 0.02 * t.period / rate);
         // Apneic time: the noise-free volume below 1 % of VT, from the expiration to the next
         // inspiration, within two samples and 2 % of the breath a mL of noise.
         const double level = 0.01 * b.tidal;
@@ -204,7 +208,7 @@ void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest:
         size_t j = static_cast<size_t>(std::ceil(onsets[k + 1]));
         while (t.clean[j] <= level)
             ++j;
-        EXPECT_NEAR(row[10], static_cast<double>(j - i) / kRate, (2.0 + 0.02 * t.period * b.noise) / kRate);
+        EXPECT_NEAR(row[10], static_cast<double>(j - i) / rate, (2.0 + 0.02 * t.period * b.noise) / rate);
     }
 }
 
@@ -215,19 +219,21 @@ const char* Shape(bool pause)
 
 } // namespace
 
-// Every whole breath once, over a table of volumes of 500 mL at 100 points a second: 6, 15 and 30
-// breaths a minute, with and without an expiratory pause (30 % of the breath), under noise of 0,
+// Every whole breath once, over a table of volumes of 500 mL at 100 and 1000 points a second (whose
+// three-sample flow 0.5 mL of noise makes half the flow of a slow breath): 6, 15 and 30 breaths a
+// minute, with and without an expiratory pause (30 % of the breath), under noise of 0,
 // 0.1, 0.5, 1 and 2 mL, in views of three and a half breaths opening at every tenth of a breath;
 // and the breath that ends just before the data's end, or before the view's, which the next
 // inspiration closes. A breath runs from the beginning of an inspiration to the next: noise in a
 // pause no longer moves its boundaries (at 30 a minute, 0.5 mL of it read rates of 24.5 to 38.2).
 TEST(RespBreaths, EveryWholeBreathOverATableOfVolumes)
 {
+    for (const double rate : {100.0, 1000.0})
     for (const double per_minute : {6.0, 15.0, 30.0})
         for (const bool pause : {false, true})
             for (const double noise : {0.0, 0.1, 0.5, 1.0, 2.0}) {
-                SCOPED_TRACE(testing::Message() << per_minute << " a minute, " << Shape(pause) << ", noise " << noise
-                                                << " mL");
+                SCOPED_TRACE(testing::Message() << rate << " points a second, " << per_minute << " a minute, "
+                                                << Shape(pause) << ", noise " << noise << " mL");
                 breathtest::Breathing b;
                 b.per_minute = per_minute;
                 b.pause = pause;
@@ -236,20 +242,20 @@ TEST(RespBreaths, EveryWholeBreathOverATableOfVolumes)
                 const double period = 60.0 / per_minute;
                 // Six whole breaths, the data ending 15 % of a breath after the inspiration that
                 // closes the last began.
-                const breathtest::Trace t = breathtest::MakeBreathing(b, (b.first + 6.15) * period, kRate, 7u);
+                const breathtest::Trace t = breathtest::MakeBreathing(b, (b.first + 6.15) * period, rate, 7u);
                 const long n = static_cast<long>(t.samples.size());
                 for (int tenth = 0; tenth < 10; ++tenth) {
                     const double a = t.onsets[1] + (tenth + 0.5) * t.period / 10.0;
                     const double end = a + 3.5 * t.period;
                     SCOPED_TRACE(testing::Message() << "view from " << (tenth + 0.5) / 10.0 << " of a breath");
-                    ExpectBreaths(FindBreaths(t, std::lround(a), std::lround(end)), t, b, a, end);
+                    ExpectBreaths(FindBreaths(t, std::lround(a), std::lround(end), rate), t, b, a, end, rate);
                 }
                 SCOPED_TRACE("to the data's end, and to just before a breath's end");
-                const Found all = FindBreaths(t, 0, n);
+                const Found all = FindBreaths(t, 0, n, rate);
                 ASSERT_EQ(all.rows.size(), 6u);
-                ExpectBreaths(all, t, b, 0.0, static_cast<double>(n));
+                ExpectBreaths(all, t, b, 0.0, static_cast<double>(n), rate);
                 const double before = t.onsets[5] - 0.05 * t.period;
-                ExpectBreaths(FindBreaths(t, 0, std::lround(before)), t, b, 0.0, before);
+                ExpectBreaths(FindBreaths(t, 0, std::lround(before), rate), t, b, 0.0, before, rate);
             }
 }
 
@@ -262,7 +268,7 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
     for (const double noise : {0.5, 2.0}) {
         none.noise = noise;
         const breathtest::Trace t = breathtest::MakeBreathing(none, 60.0, kRate, 3u);
-        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()));
+        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), kRate);
         EXPECT_TRUE(f.rows.empty()) << noise;
         EXPECT_FALSE(f.above_noise) << noise;
     }
@@ -270,7 +276,7 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
     flat.samples.assign(6000, 300.0);
     for (const double level : {300.0, 0.0, 1e6}) {
         flat.samples.assign(6000, level);
-        const Found f = FindBreaths(flat, 0, 6000);
+        const Found f = FindBreaths(flat, 0, 6000, kRate);
         EXPECT_TRUE(f.rows.empty()) << level;
         EXPECT_FALSE(f.above_noise) << level;
     }

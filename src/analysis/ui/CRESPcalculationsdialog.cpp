@@ -255,7 +255,7 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
 
 void CRESPcalculationsdialog::SetStatus(const wxString& status)
 {
-    m_status_label->SetLabel(m_unit_note.empty() ? status : status + wxT(". ") + m_unit_note);
+    m_status_label->SetLabel(m_unit_note.empty() ? status : status + wxT("; ") + m_unit_note);
 }
 
 void CRESPcalculationsdialog::OnCalculateButtonClick(wxCommandEvent&)

@@ -428,9 +428,7 @@ TEST_F(RESPModule, OpensOnTheBreathingVolumeAndShowsMillilitresInLitres)
         EXPECT_NEAR(Shown(d, wxT("PIF"), r), 0.035 * 2.0 * M_PI * 1.25, 0.01) << r;
     }
     EXPECT_EQ(d.m_status_label->GetLabel(),
-              wxString::Format(wxT("Status: %d breaths found. The volume is recorded in mL: its values are given in "
-                                   "litres."),
-                               d.m_num_rows));
+              wxString::Format(wxT("Status: %d breaths found; mL shown as litres"), d.m_num_rows));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-volume-in-millilitres.png"));
 }
 
@@ -450,9 +448,8 @@ TEST_F(RESPModule, AVolumeInNoVolumeUnitIsLabelledWithIt)
     EXPECT_EQ(UnitShown(d, wxT("Rate")), wxT("bpm"));
     EXPECT_NEAR(Shown(d, wxT("VT"), 1), 1.0, 0.002);
     EXPECT_EQ(d.m_status_label->GetLabel(),
-              wxString::Format(wxT("Status: %d breaths found. The volume is recorded in V, which is no volume unit: its "
-                                   "values are given in V."),
-                               d.m_num_rows));
+              wxString::Format(wxT("Status: %d breaths found; V is no volume unit: values in V"), d.m_num_rows));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-volume-in-no-volume-unit.png"));
 }
 
 namespace {
