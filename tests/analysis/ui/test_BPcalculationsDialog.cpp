@@ -857,6 +857,16 @@ std::function<double(long)> NoiseAfterBeats(bool beats, bool low_passed = false)
 
 const wxString kNoPulses = wxT("No pulses found: the channel shows no beats above its noise");
 
+// Runs `check` with the beats judged by slope (dP/dt), then by rise, as the check box chooses.
+void ForEachRule(BPDlg& d, const std::function<void()>& check)
+{
+    for (const bool derivative : {true, false}) {
+        SCOPED_TRACE(derivative ? "slope" : "rise");
+        testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
+        check();
+    }
+}
+
 // A channel whose pulses stop: between the cursors over the noise the table and the cycle list
 // empty and the status says why, after a selection of beats had filled them; back on the beats,
 // the status counts the rows again. Over the file, the three 10-s windows of noise give no row
@@ -867,9 +877,7 @@ void ExpectRowsOnlyOverTheBeats(BPDialogTest& test, bool low_passed)
     test.unit_names = {wxT("mmHg")};
     test.MakeRecording(60000);
     BPDlg& d = test.Open();
-    for (const bool derivative : {true, false}) {
-        SCOPED_TRACE(derivative ? "slope" : "rise");
-        testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
+    ForEachRule(d, [&] {
         test.Cursors(100.0f, 7900.0f);
         ASSERT_EQ(d.m_num_rows, 9);
         EXPECT_EQ(d.m_status_text->GetLabel(), wxT("9 beats found"));
@@ -879,7 +887,7 @@ void ExpectRowsOnlyOverTheBeats(BPDialogTest& test, bool low_passed)
         EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6);
         EXPECT_EQ(test.Cell(1, 2), ""); // the HR cell of the first summary row
         EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
-    }
+    });
     EXPECT_TRUE(testsupport::SaveShownScreenshot(
         &d, low_passed ? "bp-channel-without-beats-low-passed.png" : "bp-channel-without-beats.png"));
     test.Cursors(100.0f, 7900.0f);
@@ -901,13 +909,11 @@ void ExpectNoRowsOverNoise(BPDialogTest& test, bool low_passed)
     test.wave = NoiseAfterBeats(false, low_passed);
     test.MakeRecording(60000);
     BPDlg& d = test.Open();
-    for (const bool derivative : {true, false}) {
-        SCOPED_TRACE(derivative ? "slope" : "rise");
-        testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
+    ForEachRule(d, [&] {
         test.Cursors(100.0f, 59000.0f);
         EXPECT_EQ(d.m_num_rows, 0);
         EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
-    }
+    });
     test.CalculateFileWindows("10");
     EXPECT_EQ(d.m_num_rows, 0);
     EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6);
