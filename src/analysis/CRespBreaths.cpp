@@ -365,8 +365,7 @@ std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& stand
     }
     litres = 1.0;
     const wxString shown = own.empty() ? wxString(_("units")) : own;
-    note = own.empty() ? wxString(_("the volume has no unit"))
-                       : wxString::Format(_("%s is no volume unit: values in %s"), own, own);
+    note = own.empty() ? wxString(_("the volume has no unit")) : wxString::Format(_("%s is no volume unit"), own);
     std::vector<wxString> units = standard;
     for (wxString& u : units) {
         u.Replace(wxT("Liters"), shown);

@@ -41,7 +41,7 @@ public:
     // litres) for a volume recorded in `unit`: a volume unit's values are given in litres
     // (`litres` litres a unit); a unit that is no volume (a voltage, none) gives its values in
     // that unit, "Liters" and "L" becoming it in the columns of volume. `note`, for the status,
-    // says which, empty for litres.
+    // says which, briefly; empty for litres.
     static std::vector<wxString> UnitTexts(const std::vector<wxString>& standard, const wxString& unit,
                                            double& litres, wxString& note);
 

@@ -224,7 +224,7 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     const long n = m_volume.Size();
     if (!m_volume_channel || n == 0) {
         ClearCycles();
-        SetStatus(_("Status: no breath found"));
+        m_status_label->SetLabel(_("Status: no breath found"));
         return;
     }
     long a = 0, b = n;
@@ -237,8 +237,7 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     bool above_noise = false;
     if (CRespBreaths::Find(m_volume, m_pressure, m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold,
                            a, b, bounds, rows, window, m_litres, &above_noise) == 0) {
-        SetStatus(above_noise ? _("Status: no breath found")
-                              : _("Status: no breath found: the volume shows no breath above its noise"));
+        m_status_label->SetLabel(above_noise ? _("Status: no breath found") : _("Status: no breath above the noise"));
         return;
     }
     SetStatus(wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size())));

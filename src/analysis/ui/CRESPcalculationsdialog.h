@@ -59,8 +59,9 @@ public:
     CDisplayChannel* OverlayChannel() const override { return m_volume_channel; }
 
     // Breaths between the raw-data strip's cursors, on the loaded display data; the status says
-    // how many, or why none, and in which unit the volumes are shown.
+    // how many, or why none.
     void CalculateRESPParametersForSelection();
+    // The status of breaths found, with the note on the unit their volumes are shown in.
     void SetStatus(const wxString& status);
     void DrawRESPGraph();
 

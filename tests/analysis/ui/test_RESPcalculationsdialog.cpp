@@ -294,7 +294,7 @@ TEST_F(RESPModule, BreathsFollowTheChannelAndReopening)
     EXPECT_EQ(again.m_num_rows, 0);
     EXPECT_TRUE(again.m_row_values.empty());
     EXPECT_EQ(again.m_cycle_list->GetCount(), 0u);
-    const wxString no_breath = wxT("Status: no breath found: the volume shows no breath above its noise");
+    const wxString no_breath = wxT("Status: no breath above the noise");
     EXPECT_EQ(again.m_status_label->GetLabel(), no_breath);
     ASSERT_TRUE(testsupport::ClickButton(again, CRESPcalculationsdialog::ID_CALCULATE));
     Settle();
@@ -448,7 +448,7 @@ TEST_F(RESPModule, AVolumeInNoVolumeUnitIsLabelledWithIt)
     EXPECT_EQ(UnitShown(d, wxT("Rate")), wxT("bpm"));
     EXPECT_NEAR(Shown(d, wxT("VT"), 1), 1.0, 0.002);
     EXPECT_EQ(d.m_status_label->GetLabel(),
-              wxString::Format(wxT("Status: %d breaths found; V is no volume unit: values in V"), d.m_num_rows));
+              wxString::Format(wxT("Status: %d breaths found; V is no volume unit"), d.m_num_rows));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-volume-in-no-volume-unit.png"));
 }
 
