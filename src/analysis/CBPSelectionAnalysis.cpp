@@ -122,8 +122,8 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     const CAutoMarkCalculation calc;
     // The boundaries are searched past the selection's end: the first one after it closes the
     // last whole beat for the values that need the next beat (its end-diastole), and no beat
-    // runs past the end.
-    std::vector<int> boundaries = calc.FindPressureBeats(first, start, n, s, m_rate, !use_derivative);
+    // runs past the end. A selection opening within a beat starts at the next foot.
+    std::vector<int> boundaries = calc.FindPressureBeatsFrom(first, start, n, s, m_rate, !use_derivative);
     if (boundaries.empty()) {
         if (no_pulses)
             *no_pulses = true;

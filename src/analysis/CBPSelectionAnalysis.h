@@ -77,7 +77,8 @@ public:
     // blood-pressure record: m_params [34] the sensitivity, brought into 2 to 100 (NaN gives 2);
     // `use_derivative` judges the beats by their upstrokes' slope (dP/dt), otherwise by their
     // rise in pressure, each against the typical pulse around it divided by the sensitivity
-    // (CAutoMarkCalculation::FindPressureBeats); the thresholds the result reports are the
+    // (CAutoMarkCalculation::FindPressureBeatsFrom: a selection opening within a beat starts at
+    // the next foot); the thresholds the result reports are the
     // display's extreme slopes, or mid +- span of the selection, divided by the sensitivity.
     // `marks` are the shown marks;
     // each beat [b0, b1) joins the texts of those inside it, without separator, and reads its

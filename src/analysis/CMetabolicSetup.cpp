@@ -5,6 +5,7 @@
 
 #include <wx/intl.h>
 
+#include "analysis/ChannelUnits.h"
 #include "common/FunctionCatalogue.h"
 #include "common/NumberText.h"
 #include "compute/SpirometerExtra.h"
@@ -84,14 +85,26 @@ void CMetabolicSetup::Save(const Values& values, COfflineCalcData& record)
                        values.flow_rate};
 }
 
-void CMetabolicSetup::ChooseByTitle(const std::map<int, wxString>& titles, int channels[ROLES])
+void CMetabolicSetup::ChooseChannels(const std::map<int, wxString>& titles, const std::map<int, wxString>& units,
+                                     int channels[ROLES])
 {
     bool chosen[ROLES] = {false, false, false, false, false};
     const auto take = [&](int role, int id) {
         channels[role] = id;
         chosen[role] = true;
     };
+    // The one choice of a breathing volume the respiratory module makes too: an O2 channel in %
+    // in the fourth place is no volume.
+    std::map<int, wxString> present;
+    for (const auto& [id, unit] : units)
+        if (titles.count(id))
+            present.emplace(id, unit);
+    const int breathing = channelunits::BreathVolumeChannel(present);
+    if (breathing >= 0)
+        take(VOLUME, breathing);
     for (const auto& [id, title] : titles) {
+        if (id == breathing)
+            continue;
         // CO2 is tested before O2: its title holds "O2" as well.
         if (!chosen[VOLUME] && Contains(title, {L"vol", L"Vol"}))
             take(VOLUME, id);
@@ -120,7 +133,8 @@ void CMetabolicSetup::ChooseByTitle(const std::map<int, wxString>& titles, int c
         channels[ENERGY] = NONE;
 }
 
-void CMetabolicSetup::Load(COfflineCalcData& record, const std::map<int, wxString>& titles, Values& values)
+void CMetabolicSetup::Load(COfflineCalcData& record, const std::map<int, wxString>& titles, Values& values,
+                           const std::map<int, wxString>& units)
 {
     std::vector<std::int32_t>& list = record.m_channels;
     const size_t stored = list.size();
@@ -145,7 +159,7 @@ void CMetabolicSetup::Load(COfflineCalcData& record, const std::map<int, wxStrin
     std::map<int, wxString> untitled;
     for (const auto& entry : titles)
         untitled.emplace(entry.first, wxString());
-    ChooseByTitle(untitled, defaults);
+    ChooseChannels(untitled, {}, defaults);
     if (stored > 1) {
         for (int role = 0; role < ROLES; ++role) {
             const bool optional = role == HEART_RATE || role == ENERGY;
@@ -157,7 +171,7 @@ void CMetabolicSetup::Load(COfflineCalcData& record, const std::map<int, wxStrin
                 values.channels[role] = defaults[role];
         }
     } else {
-        ChooseByTitle(titles, values.channels);
+        ChooseChannels(titles, units, values.channels);
     }
 
     std::vector<double>& p = record.m_params;

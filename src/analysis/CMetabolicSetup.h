@@ -62,14 +62,19 @@ public:
 
     // The record from the controls: five channels (-1 for "None"), sex and units, seven numbers.
     static void Save(const Values& values, COfflineCalcData& record);
-    // The controls from the record over the document's channels `titles` (id -> title). The
-    // channel list grows to at least 8 entries; a list of at most one entry takes the automatic
-    // choice, a stored channel no longer present its role's default. A number list of fewer than
-    // 6 entries becomes 7 zeros and leaves `values` as they were; otherwise each number that is
-    // finite is brought into its control's range (the pound value rounded to a whole number).
-    static void Load(COfflineCalcData& record, const std::map<int, wxString>& titles, Values& values);
-    // The automatic choice by title, with its fallbacks, for a record that never held channels.
-    static void ChooseByTitle(const std::map<int, wxString>& titles, int channels[ROLES]);
+    // The controls from the record over the document's channels `titles` (id -> title) in their
+    // `units` (id -> unit name). The channel list grows to at least 8 entries; a list of at most
+    // one entry takes the automatic choice, a stored channel no longer present its role's
+    // default. A number list of fewer than 6 entries becomes 7 zeros and leaves `values` as they
+    // were; otherwise each number that is finite is brought into its control's range (the pound
+    // value rounded to a whole number).
+    static void Load(COfflineCalcData& record, const std::map<int, wxString>& titles, Values& values,
+                     const std::map<int, wxString>& units = {});
+    // The automatic choice for a record that never held channels: the volume the channel of a
+    // breathing volume by its unit (channelunits::BreathVolumeChannel), the others, and the
+    // volume where no channel is in a volume unit, by title, with their fallbacks.
+    static void ChooseChannels(const std::map<int, wxString>& titles, const std::map<int, wxString>& units,
+                               int channels[ROLES]);
 
     // The factor that takes the volume channel `volume` (null when it is not a computed channel)
     // to BTPS (37 degrees C, the stored barometric pressure PB, saturated: 47 mmHg of water

@@ -2,67 +2,284 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
 #include "analysis/CAPOverlay.h"
+#include "analysis/ChannelUnits.h"
 #include "dsp/CAutoMarkCalculation.h"
 
 namespace {
 
-// The boundary search takes a volume minimum only once the expiration after the following
-// inspiration has begun, so the view's last breath would need the next breath as well. A breath
-// is whole when its closing minimum lies inside the view: each volume minimum after the last
-// boundary that follows an expiration (flow below `low`) and is followed by the next inspiration
-// (flow above `high`) within a .. b is one more boundary.
-void AddClosingMinima(const std::deque<float>& volume, const std::deque<float>& flow, float high, float low, long a,
-                      long b, std::vector<int>& bounds)
+// An inspiration begins where its flow leaves the level of a pause: this fraction of its peak
+// flow, or kOnsetNoise times the flow's noise where that is more.
+constexpr double kOnsetFraction = 0.05;
+constexpr double kOnsetNoise = 4.0;
+// An inspiration fills the lung by this many times the volume's noise at least: noise alone does
+// not.
+constexpr double kBreathClearOfNoise = 10.0;
+// The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
+// noise is a small part of the three-sample flow's in a slow breath.
+constexpr double kFlowSpan = 0.02;
+// The peak flows are read on the flow over a tenth of the inspiration (or expiration) either
+// side, which the noise of the three-sample flow does not raise: at 6 breaths a minute 0.5 mL of
+// noise raised its peak by 6 %.
+constexpr double kPeakFlowSpan = 0.1;
+
+// The noise of a volume trace: the spread of the samples about their running mean over five
+// (the median absolute deviation, as a standard deviation), from at most 100 000 of them spread
+// over the trace.
+double VolumeNoise(const std::vector<float>& v)
 {
-    b = std::min({b, static_cast<long>(volume.size()), static_cast<long>(flow.size())});
-    long from = bounds.empty() ? std::max(a, 0L) : bounds.back();
-    while (from < b) {
-        long j = from;
-        while (j < b && !(flow[static_cast<size_t>(j)] > high))
-            ++j;
-        while (j < b && !(flow[static_cast<size_t>(j)] < low))
-            ++j;
-        const long expiration = j;
-        while (j < b && !(flow[static_cast<size_t>(j)] > high))
-            ++j;
-        if (j >= b || expiration >= j)
-            return;
-        long lowest = expiration;
-        for (long k = expiration; k < j; ++k)
-            if (volume[static_cast<size_t>(k)] < volume[static_cast<size_t>(lowest)])
-                lowest = k;
-        if (lowest <= from || lowest <= a)
-            return;
-        bounds.push_back(static_cast<int>(lowest));
-        from = lowest;
+    const long n = static_cast<long>(v.size());
+    if (n < 5)
+        return 0.0;
+    const long stride = std::max(1L, n / 100000);
+    std::vector<float> deviations;
+    deviations.reserve(static_cast<size_t>(n / stride) + 1);
+    for (long i = 2; i + 2 < n; i += stride) {
+        const double sum = static_cast<double>(v[static_cast<size_t>(i - 2)]) + v[static_cast<size_t>(i - 1)] +
+                           v[static_cast<size_t>(i)] + v[static_cast<size_t>(i + 1)] + v[static_cast<size_t>(i + 2)];
+        deviations.push_back(static_cast<float>(std::fabs(v[static_cast<size_t>(i)] - sum / 5.0)));
     }
+    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
+    std::nth_element(deviations.begin(), middle, deviations.end());
+    // The deviation from a mean of five that holds the sample itself has the variance 4/5.
+    return 1.4826 * *middle / std::sqrt(0.8);
+}
+
+// The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
+// and before it, per second; at the ends, of as many as there are.
+void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<float>& flow)
+{
+    const long n = static_cast<long>(v.size());
+    half = std::max(1L, half);
+    flow.assign(static_cast<size_t>(n), 0.0f);
+    const auto Ends = [&](long i) {
+        const long h = std::min({half, i, n - i});
+        double before = 0.0, after = 0.0;
+        for (long k = i - h; k < i; ++k)
+            before += v[static_cast<size_t>(k)];
+        for (long k = i; k < i + h; ++k)
+            after += v[static_cast<size_t>(k)];
+        flow[static_cast<size_t>(i)] = static_cast<float>((after - before) * rate / static_cast<double>(h * h));
+    };
+    // Where a whole span fits either side, the two sums move on by a sample each.
+    const long from = half;
+    const long to = n - half; // the last sample with `half` samples from it on
+    for (long i = 1; i < std::min(from, n); ++i)
+        Ends(i);
+    if (from <= to) {
+        double before = 0.0, after = 0.0;
+        for (long k = 0; k < half; ++k)
+            before += v[static_cast<size_t>(k)];
+        for (long k = half; k < 2 * half; ++k)
+            after += v[static_cast<size_t>(k)];
+        const double scale = rate / static_cast<double>(half * half);
+        const float* x = v.data();
+        float* out = flow.data();
+        out[from] = static_cast<float>((after - before) * scale);
+        for (long i = from + 1; i <= to; ++i) {
+            before += static_cast<double>(x[i - 1]) - x[i - 1 - half];
+            after += static_cast<double>(x[i + half - 1]) - x[i - 1];
+            out[i] = static_cast<float>((after - before) * scale);
+        }
+    }
+    for (long i = std::max(from, to + 1); i < n; ++i)
+        Ends(i);
+}
+
+// Scratch space of a thread, kept between calls: a cursor move recalculates over the same points,
+// and fresh memory for a million of them costs as much as a pass over them.
+std::vector<float>& Scratch(int k)
+{
+    thread_local std::vector<float> scratch[3];
+    return scratch[k];
+}
+
+// The noise of SpanFlow for white noise `noise` on the volume.
+double SpanFlowNoise(double noise, long half, double rate)
+{
+    half = std::max(1L, half);
+    return noise * rate * std::sqrt(2.0 / static_cast<double>(half)) / static_cast<double>(half);
+}
+
+// An inspiration of a flow: the sample of its rise and of the expiration after it (n when none),
+// its peak flow and the volume's top between them.
+struct Inspiration
+{
+    long rise;
+    long expiration;
+    float peak;
+    float top;
+};
+
+// The inspirations of `flow` (of the volume `v`, over `span` samples either side): each a rise
+// above `high` after it fell below `low` (an expiration), the first one also; its peak read where
+// the whole span fits.
+std::vector<Inspiration> Inspirations(const std::vector<float>& flow, const std::vector<float>& v, long span,
+                                      float high, float low)
+{
+    std::vector<Inspiration> found;
+    const long n = static_cast<long>(std::min(flow.size(), v.size()));
+    long j = 0;
+    while (j < n) {
+        while (j < n && !(flow[static_cast<size_t>(j)] > high))
+            ++j;
+        if (j >= n)
+            break;
+        Inspiration in{j, j, high, v[static_cast<size_t>(j)]};
+        while (in.expiration < n && !(flow[static_cast<size_t>(in.expiration)] < low)) {
+            if (in.expiration >= span && in.expiration < n - span)
+                in.peak = std::max(in.peak, flow[static_cast<size_t>(in.expiration)]);
+            in.top = std::max(in.top, v[static_cast<size_t>(in.expiration)]);
+            ++in.expiration;
+        }
+        found.push_back(in);
+        j = in.expiration;
+    }
+    return found;
+}
+
+// The largest (`sign` 1) or the most negative (-1) value of SpanFlow(v, half) in [from, to).
+double PeakFlow(const std::vector<float>& v, long from, long to, long half, double rate, int sign)
+{
+    const long n = static_cast<long>(v.size());
+    half = std::max(1L, half);
+    from = std::max(from, half);
+    to = std::min(to, n - half + 1);
+    if (from >= to)
+        return 0.0;
+    double before = 0.0, after = 0.0;
+    for (long k = from - half; k < from; ++k)
+        before += v[static_cast<size_t>(k)];
+    for (long k = from; k < from + half; ++k)
+        after += v[static_cast<size_t>(k)];
+    double best = sign * (after - before);
+    for (long i = from + 1; i < to; ++i) {
+        before += v[static_cast<size_t>(i - 1)] - v[static_cast<size_t>(i - 1 - half)];
+        after += v[static_cast<size_t>(i + half - 1)] - v[static_cast<size_t>(i - 1)];
+        best = std::max(best, sign * (after - before));
+    }
+    return sign * best * rate / static_cast<double>(half * half);
 }
 
 } // namespace
 
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                        double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
-                       std::vector<std::vector<double>>& rows, long& window)
+                       std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise)
 {
     bounds.clear();
     rows.clear();
     window = 0;
-    const long n = volume.Size();
-    if (n == 0)
+    if (above_noise)
+        *above_noise = false;
+    const std::deque<float>& f = volume.Derivative();
+    const long n = std::min(static_cast<long>(volume.Signal().size()), static_cast<long>(f.size()));
+    if (n == 0 || !(rate > 0.0))
         return 0;
-    CAutoMarkCalculation calc;
-    calc.FindMinIndices(volume.Signal(), volume.Derivative(), bounds, static_cast<int>(n), upper, lower,
-                        static_cast<int>(a), static_cast<int>(b));
-    AddClosingMinima(volume.Signal(), volume.Derivative(), std::max(upper, lower), std::min(upper, lower), a, b,
-                     bounds);
+    // The samples in one piece, read many times over.
+    std::vector<float>& v = Scratch(0);
+    v.assign(volume.Signal().begin(), volume.Signal().begin() + n);
+    a = std::max(a, 0L);
+    b = std::min(b, n);
+    const double noise = VolumeNoise(v);
+    const double filled = kBreathClearOfNoise * noise;
+
+    // The thresholds are those of the three-sample flow (its extremes divided by the sensitivity)
+    // taken to the flow the breaths are followed on: the same part of its extremes, which the
+    // three-sample flow's noise (large at a fast display rate) does not inflate.
+    const double to_high = volume.DerivativeMax() > 0.0f ? std::max(upper, lower) / volume.DerivativeMax() : 0.0;
+    const double to_low = volume.DerivativeMin() < 0.0f ? std::min(upper, lower) / volume.DerivativeMin() : 0.0;
+    // Its extremes are those where its whole span fits, away from the data's ends.
+    const auto Thresholds = [&](const std::vector<float>& flow, long span, float& high, float& low) {
+        const long m = static_cast<long>(flow.size());
+        const long from = std::min(m, span);
+        const long to = std::max(from, m - span);
+        float smallest = 0.0f, largest = 0.0f;
+        for (long i = from; i < to; ++i) {
+            smallest = std::min(smallest, flow[static_cast<size_t>(i)]);
+            largest = std::max(largest, flow[static_cast<size_t>(i)]);
+        }
+        high = to_high > 0.0 && largest > 0.0f ? static_cast<float>(to_high * largest)
+                                               : std::numeric_limits<float>::infinity();
+        low = to_low > 0.0 && smallest < 0.0f ? static_cast<float>(to_low * smallest)
+                                              : -std::numeric_limits<float>::infinity();
+    };
+
+    // The typical breath, from the inspirations that fill the lung clear of the noise on the
+    // volume in means of 50 ms (its flow over 50 ms either side), sets the span of the flow the
+    // breaths are followed on.
+    long half = 1;
+    {
+        const long block = std::max(1L, std::lround(0.05 * rate));
+        std::vector<float> means;
+        means.reserve(static_cast<size_t>(n / block) + 1);
+        for (long i = 0; i + block <= n; i += block) {
+            double sum = 0.0;
+            for (long k = i; k < i + block; ++k)
+                sum += v[static_cast<size_t>(k)];
+            means.push_back(static_cast<float>(sum / static_cast<double>(block)));
+        }
+        std::vector<float>& coarse = Scratch(1);
+        SpanFlow(means, 1, rate / static_cast<double>(block), coarse);
+        float high = 0.0f, low = 0.0f;
+        Thresholds(coarse, 1, high, low);
+        std::vector<long> spacings;
+        long previous = -1;
+        for (const Inspiration& in : Inspirations(coarse, means, 1, high, low)) {
+            if (in.top - means[static_cast<size_t>(in.rise)] < filled)
+                continue;
+            if (previous >= 0)
+                spacings.push_back((in.rise - previous) * block);
+            previous = in.rise;
+        }
+        if (!spacings.empty()) {
+            const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
+            std::nth_element(spacings.begin(), middle, spacings.end());
+            half = std::max(1L, std::lround(kFlowSpan * static_cast<double>(*middle)));
+        }
+    }
+    std::vector<float>& flow = Scratch(1);
+    SpanFlow(v, half, rate, flow);
+    float high = 0.0f, low = 0.0f;
+    Thresholds(flow, half, high, low);
+    const double flow_noise = SpanFlowNoise(noise, half, rate);
+
+    // Each inspiration begins where its flow leaves the level of the pause before it (walking back
+    // from its rise, not past the expiration before it), then back while the volume keeps
+    // falling by more than its noise: a pause's noise does not move it. The search runs over the
+    // data, so that the breath that ends just before the selection's end, or before an
+    // expiratory pause, is closed by the next one's beginning.
+    std::vector<long> onsets;
+    long floor = 0;
+    for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
+        const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
+        long onset = in.rise;
+        while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
+            --onset;
+        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise)
+            --onset;
+        float top = in.top;
+        for (long k = onset; k < in.rise; ++k)
+            top = std::max(top, v[static_cast<size_t>(k)]);
+        if (onset > 0 && top - v[static_cast<size_t>(onset)] >= filled)
+            onsets.push_back(onset);
+        floor = in.expiration;
+    }
+    if (above_noise)
+        *above_noise = !onsets.empty();
+
+    for (const long onset : onsets)
+        if (a <= onset && onset < b)
+            bounds.push_back(static_cast<int>(onset));
     if (bounds.size() < 2) {
         bounds.clear();
         return 0;
     }
+    CAutoMarkCalculation calc;
     const std::size_t breaths = bounds.size() - 1;
     rows.reserve(breaths);
     for (std::size_t i = 0; i < breaths; ++i) {
@@ -70,8 +287,41 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         const long e = bounds[i + 1];
         const long next = i + 2 < bounds.size() ? bounds[i + 2] : b;
         window = std::max(window, e - s);
-        rows.push_back(calc.CalculateRESPParametersForCycle(params, volume.Signal(), volume.Derivative(), pressure,
-                                                            static_cast<float>(rate), s, e, next));
+        std::vector<double> row =
+            calc.CalculateRESPParametersForCycle(params, volume.Signal(), f, pressure, static_cast<float>(rate), s, e, next);
+        if (row.size() > 8 && row[0] != 0.0) {
+            // The expiration ends where the volume is back within a twentieth of VT of the
+            // breath's lowest, before any pause.
+            const long top = s + std::lround(row[7] * rate);
+            float lowest = v[static_cast<size_t>(top)];
+            for (long k = top; k < e; ++k)
+                lowest = std::min(lowest, v[static_cast<size_t>(k)]);
+            const double emptied = lowest + 0.05 * (v[static_cast<size_t>(top)] - lowest);
+            long end = top;
+            while (end < e && v[static_cast<size_t>(end)] > emptied)
+                ++end;
+            // Read about the peaks of the flow the breaths were followed on.
+            const auto Peak = [&](long from, long to, long span, int sign) {
+                if (from >= to)
+                    return 0.0;
+                long at = from;
+                for (long k = from; k < to; ++k)
+                    if (sign * flow[static_cast<size_t>(k)] > sign * flow[static_cast<size_t>(at)])
+                        at = k;
+                const long reach = span + half;
+                return PeakFlow(v, std::max(from, at - reach), std::min(to, at + reach + 1), span, rate, sign);
+            };
+            row[5] = Peak(s, top, std::lround(kPeakFlowSpan * static_cast<double>(top - s)), 1);
+            row[6] = Peak(top, e, std::lround(kPeakFlowSpan * static_cast<double>(end - top)), -1);
+        }
+        // Volumes in litres: VE, VT, the peak flows, compliance and conductance grow with the
+        // unit of volume, the resistance shrinks.
+        if (litres != 1.0 && row.size() > 13) {
+            for (const std::size_t k : {3u, 4u, 5u, 6u, 11u, 13u})
+                row[k] *= litres;
+            row[12] /= litres;
+        }
+        rows.push_back(std::move(row));
     }
     window = static_cast<long>(1.2 * static_cast<double>(window));
     return static_cast<int>(breaths);
@@ -100,6 +350,29 @@ std::vector<CRealPoint> CRespBreaths::Overlay(const std::deque<float>& volume, c
         points.emplace_back(static_cast<double>(j - ws) / static_cast<double>(window),
                             (volume[static_cast<std::size_t>(j)] - y_min) / span);
     return points;
+}
+
+std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& standard, const wxString& unit,
+                                              double& litres, wxString& note)
+{
+    const wxString own = wxString(unit).Trim(true).Trim(false);
+    litres = channelunits::LitresPerUnit(own);
+    note.clear();
+    if (litres > 0.0) {
+        if (litres != 1.0)
+            note = wxString::Format(_("%s shown as litres"), own);
+        return standard;
+    }
+    litres = 1.0;
+    const wxString shown = own.empty() ? wxString(_("units")) : own;
+    note = own.empty() ? wxString(_("the volume has no unit")) : wxString::Format(_("%s is no volume unit"), own);
+    std::vector<wxString> units = standard;
+    for (wxString& u : units) {
+        u.Replace(wxT("Liters"), shown);
+        if (u.StartsWith(wxT("L/")))
+            u = shown + u.Mid(1);
+    }
+    return units;
 }
 
 wxString CRespBreaths::ResultsText(const wxString& volume_title, const wxString* pressure_title,

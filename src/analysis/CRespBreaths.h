@@ -2,9 +2,9 @@
 // two display points, found on its flow (the smoothed derivative), with the 17 values of each
 // breath, and the selected breath laid out for the overlay graph.
 //
-// A breath runs from one boundary to the next; its apneic search ends at the boundary after that,
-// or at the end of the selection for the last breath. The pressure trace is used when it holds a
-// value for every point.
+// A breath runs from the beginning of one inspiration to the next; its apneic search ends at the
+// boundary after that, or at the end of the selection for the last breath. The pressure trace is
+// used when it holds a value for every point.
 #pragma once
 
 #include <deque>
@@ -19,12 +19,16 @@ class CAPSignal;
 class CRespBreaths
 {
 public:
-    // The breaths of `volume` (its samples and flow) within points a .. b with the flow thresholds
-    // `upper` and `lower`: `bounds` (breath count + 1, or none) and one row each for the settings
-    // numbers `params`; `window` becomes 1.2 times the longest breath, truncated. The breath count.
+    // The whole breaths of `volume` (its samples and flow) within points a .. b with the flow
+    // thresholds `upper` and `lower`: `bounds` (breath count + 1, or none: the beginnings of the
+    // inspirations in a .. b) and one row each for the settings numbers `params`, its volumes in
+    // litres for a volume recorded in `litres` litres a unit; `window` becomes 1.2 times the
+    // longest breath, truncated. An inspiration fills the lung clearly above the volume's noise;
+    // `above_noise`, when given, says whether the trace shows one at all. The breath count.
     static int Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                     double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
-                    std::vector<std::vector<double>>& rows, long& window);
+                    std::vector<std::vector<double>>& rows, long& window, double litres = 1.0,
+                    bool* above_noise = nullptr);
 
     // The points of breath `selected` for the overlay: `window` samples from its first boundary
     // (within the trace), x as a fraction of the window, y of the scale y_min .. y_max. Entry 0 of
@@ -32,6 +36,14 @@ public:
     static std::vector<CRealPoint> Overlay(const std::deque<float>& volume, const std::vector<int>& bounds,
                                            std::vector<std::vector<double>>& rows, const std::vector<bool>& ticked,
                                            int selected, long window, double y_max, double y_min);
+
+    // The units of the result columns (`standard`, the module's table, whose volumes read in
+    // litres) for a volume recorded in `unit`: a volume unit's values are given in litres
+    // (`litres` litres a unit); a unit that is no volume (a voltage, none) gives its values in
+    // that unit, "Liters" and "L" becoming it in the columns of volume. `note`, for the status,
+    // says which, briefly; empty for litres.
+    static std::vector<wxString> UnitTexts(const std::vector<wxString>& standard, const wxString& unit,
+                                           double& litres, wxString& note);
 
     // The Results page: the volume channel, the pressure channel when there is one, the selection.
     static wxString ResultsText(const wxString& volume_title, const wxString* pressure_title,

@@ -43,10 +43,7 @@ int FirstSuiting(const std::map<int, wxString>& units, Kind kind, bool else_firs
     return units.empty() || !else_first ? -1 : units.begin()->first;
 }
 
-namespace {
-
-// The unit of every channel of `doc`, by id.
-std::map<int, wxString> ChannelUnitNames(CPtlDocument* doc)
+std::map<int, wxString> UnitNames(CPtlDocument* doc)
 {
     std::map<int, wxString> titles;
     if (doc)
@@ -60,11 +57,9 @@ std::map<int, wxString> ChannelUnitNames(CPtlDocument* doc)
     return units;
 }
 
-} // namespace
-
 int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first)
 {
-    return FirstSuiting(ChannelUnitNames(doc), kind, else_first);
+    return FirstSuiting(UnitNames(doc), kind, else_first);
 }
 
 int OpeningChannel(const std::map<int, wxString>& units, Kind kind)
@@ -84,7 +79,31 @@ int OpeningChannel(const std::map<int, wxString>& units, Kind kind)
 
 int OpeningChannel(CPtlDocument* doc, Kind kind)
 {
-    return OpeningChannel(ChannelUnitNames(doc), kind);
+    return OpeningChannel(UnitNames(doc), kind);
+}
+
+double LitresPerUnit(const wxString& unit)
+{
+    if (!Suits(unit, Kind::Volume))
+        return 0.0;
+    wxString energy_prefix;
+    if (OwnVolumeUnit(unit, energy_prefix))
+        return energy_prefix == wxT("k") ? 1.0 : 1.0e-9;
+    return VolumeUnitsChoice(unit) == 1 ? 1.0e-3 : 1.0e-6;
+}
+
+int BreathVolumeChannel(const std::map<int, wxString>& units)
+{
+    int best = -1;
+    double best_litres = 0.0;
+    for (const auto& [id, unit] : units) {
+        const double litres = LitresPerUnit(unit);
+        if (litres > best_litres) {
+            best = id;
+            best_litres = litres;
+        }
+    }
+    return best;
 }
 
 int VolumeUnitsChoice(const wxString& unit)

@@ -1,6 +1,7 @@
 // Which channels suit an analysis module, judged by their units: a module without a stored
 // channel opens on the first channel whose units it measures (a pressure for the blood-pressure
-// and PV-loop modules, a voltage for the ECG module, a volume for the PV-loop module's volume).
+// and PV-loop modules, a voltage for the ECG module, a volume for the PV-loop module's volume, a
+// breathing volume, litres first, for the respiratory and metabolic modules).
 #pragma once
 
 #include <map>
@@ -33,6 +34,20 @@ int FirstSuiting(CPtlDocument* doc, Kind kind, bool else_first = true);
 // blood-pressure module, rather than an ECG lead in mV); else the first; -1 without channels.
 int OpeningChannel(const std::map<int, wxString>& units, Kind kind);
 int OpeningChannel(CPtlDocument* doc, Kind kind);
+
+// Litres in one `unit` of volume (blanks around it and the letter case aside): 1 for litres,
+// 0.001 for millilitres, 1e-6 for microlitres, 1e-9 for nanolitres; 0 for a unit that is no
+// volume.
+double LitresPerUnit(const wxString& unit);
+
+// The channel the respiratory and the metabolic module open their volume on: the first, in
+// ascending id order, recorded in litres (a spirometer's volume), else the first in millilitres,
+// then microlitres, then nanolitres (a small animal's, or a heart's); -1 without a channel in a
+// volume unit. `units` maps channel ids to unit names.
+int BreathVolumeChannel(const std::map<int, wxString>& units);
+
+// The unit of every channel of `doc`, by id (none without a document).
+std::map<int, wxString> UnitNames(CPtlDocument* doc);
 
 // The PV-loop module's volume-unit choice for a channel in `unit`: 0 for microlitres, 1 for
 // millilitres, -1 for any other unit.

@@ -352,11 +352,12 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         b = length + a;
     }
 
-    // The search for a window's cycle boundaries reads its samples and what follows up to one
-    // window (at least ten seconds) beyond: the first boundary after the window closes its last
-    // cycle for the values that need the next cycle (its end-diastole), and a cycle longer than
-    // that is no cycle of a pressure wave. So each window costs its own length, whatever the
-    // block's.
+    // The search for a window's cycle boundaries reads its samples, the three seconds before it
+    // (so that a window opening on an upstroke or a dicrotic wave starts at its first foot) and
+    // what follows up to one window (at least ten seconds) beyond: the first boundary after the
+    // window closes its last cycle for the values that need the next cycle (its end-diastole),
+    // and a cycle longer than that is no cycle of a pressure wave. So each window costs its own
+    // length, whatever the block's.
     const long beyond_window = std::max(length, SecondsToSamples(10.0, r));
     const CMarkTextIndex mark_texts(m_marks);
     CAutoMarkCalculation calc;
@@ -368,7 +369,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
             const int last = static_cast<int>(std::min(N, b + beyond_window));
             // Beats judged by their slope (dP/dt) or, without the derivative, by their rise in
             // pressure; any value but 0 means the derivative, as the module's settings read it.
-            minima = calc.FindPressureBeats(*p1, a, last, std::fabs(divisor), r, p[35] == 0.0);
+            minima = calc.FindPressureBeatsFrom(*p1, a, last, std::fabs(divisor), r, p[35] == 0.0);
             if (minima.empty() && no_pulse_windows)
                 ++*no_pulse_windows;
         }

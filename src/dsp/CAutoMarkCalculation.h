@@ -121,9 +121,15 @@ public:
     // (first, last), ascending. A pulse is judged against the pulses around it, not against the
     // largest alone, so that a weak pulse on a regular trace is a beat:
     //  - the slope is the module's three-sample dP/dt below 160 samples per second, the sums
-    //    over 25 ms from there on; each rise of the pressure (a run of positive slope) is one
-    //    upstroke, at its steepest point; its size is that slope, or with `by_rise` the rise of
-    //    the pressure over it;
+    //    over 25 ms from there on, over a sixteenth of the typical period where that is shorter
+    //    (a fast heart); each rise of the pressure (a run of positive slope) is one upstroke, at
+    //    its steepest point; its size is that slope, or with `by_rise` the rise of the pressure
+    //    over it;
+    //  - pulses stand clear of the trace's white noise (the spread of the samples about their
+    //    running mean) and of its noise at the time scale of a beat (the spread of the
+    //    difference between one beat and the one or two before it): the typical pulse rises by
+    //    11 times that, which low-passed noise alone does not, and pulses repeat (three pairs of
+    //    beats around each at least);
     //  - the typical upstroke is the median size of the upstrokes within 10 s either side that
     //    reach the largest there divided by `sensitivity`; a pulse is an upstroke that reaches
     //    the typical one divided by `sensitivity`;
@@ -133,10 +139,17 @@ public:
     //    staying: the rise after the dicrotic notch, a shoulder of the upstroke or a wave of
     //    diastole is no beat of its own;
     //  - the foot is where the steep rise begins (its slope a fifth of the steepest), moved back
-    //    while the pressure keeps falling, by at most 40 ms.
+    //    while the pressure keeps falling, by at most 40 ms or an eighth of the typical period;
+    //    an upstroke that began before `first` has no foot.
     // No beats without a positive sensitivity or rate.
     std::vector<int> FindPressureBeats(const std::deque<float>& pressure, long first, long last, double sensitivity,
                                        double rate, bool by_rise = false) const;
+    // The beats of a window or selection that opens at `from`: those of FindPressureBeats whose
+    // feet lie in [from, last), judged with the samples from three seconds before `from` (or the
+    // data's start) on, so that a stretch opening on an upstroke or a dicrotic wave starts at the
+    // first foot in it.
+    std::vector<int> FindPressureBeatsFrom(const std::deque<float>& pressure, long from, long last, double sensitivity,
+                                           double rate, bool by_rise = false) const;
     int FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
                           std::vector<int>& maxima, std::vector<int>& minima, int count, float a, float b,
                           int first, int last) const;

@@ -76,30 +76,48 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
     return kept;
 }
 
-} // namespace
+// The typical pulse of a pulsing trace rises by this many times the noise of its beats (what
+// tells one beat's smoothed pressure from another's); the "pulses" of noise alone, even noise
+// low-passed as a pressure amplifier's filter leaves it, do not (they reach 9 times it at most).
+// A pulse of 40 mmHg is clear of 3 mmHg of such noise.
+constexpr double kPulsesClearOfNoise = 11.0;
+// A pulse is told from noise by this many pairs of beats around it at least: a rise that does
+// not repeat is no pulse.
+constexpr size_t kPairsToJudge = 3;
+// Two beats of one rhythm are at most this many times as long as each other, even where the
+// rhythm is irregular or a premature beat's pause follows it.
+constexpr long kLengthsAlike = 2;
+// An upstroke that times the beats rises by at least this many times the noise of the beats
+// around it.
+constexpr double kUpstrokeClearOfNoise = 5.0;
+// A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
+// early: the smoothing spans at most this fraction of the typical period.
+constexpr double kWidthPerPeriod = 1.0 / 16.0;
 
-std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
-                                                         double sensitivity, double rate, bool by_rise) const
+// What one search of a stretch found: the feet of its pulses and their median spacing in samples
+// (0 with fewer than three feet).
+struct PulseSearch
 {
     std::vector<int> feet;
-    const long n = static_cast<long>(pressure.size());
-    first = std::max(first, 0L);
-    if (last < 0 || last > n)
-        last = n;
-    if (!(sensitivity > 0.0) || !std::isfinite(sensitivity) || !(rate > 0.0) || !std::isfinite(rate) ||
-        last - first < 3)
-        return feet;
+    double period = 0.0;
+};
 
+// The search of CAutoMarkCalculation::FindPressureBeats with the slope smoothed over `width`
+// samples.
+PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long last, double sensitivity, double rate,
+                         bool by_rise, long width)
+{
+    PulseSearch found;
     // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
-    // past the stretch. Three samples (the module's dP/dt) below 160 samples per second, 25 ms
-    // from there on, so that the noise of a fast-sampled trace does not make upstrokes of its own.
-    const long width = std::max(3L, static_cast<long>(rate / 40.0));
+    // past the stretch.
     std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
     for (long j = first; j < last; ++j)
         sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + pressure[static_cast<size_t>(j)];
     std::vector<float> slope(static_cast<size_t>(last - first), 0.0f);
     const double scale = rate / static_cast<double>(width * width);
-    for (long j = first + width - 1; j + width < last; ++j) {
+    // The first sample whose slope is known.
+    const long known = first + width - 1;
+    for (long j = known; j + width < last; ++j) {
         const size_t i = static_cast<size_t>(j - first);
         const double later = sums[i + 1 + static_cast<size_t>(width)] - sums[i + 1];
         const double earlier = sums[i + 1] - sums[i + 1 - static_cast<size_t>(width)];
@@ -127,10 +145,11 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
 
     // Upstrokes: each rise of the pressure (a run of positive slope) is one, at its steepest
     // point (the earliest of equal ones). Its size is that slope, or with `by_rise` the rise of
-    // the pressure over the run.
+    // the pressure over the run; `rise` is the rise of the smoothed pressure over it.
     std::vector<long> at;
     std::vector<float> steep;
     std::vector<float> size;
+    std::vector<float> rise;
     std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
@@ -155,6 +174,7 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
             double high = Mean(top);
             for (long k = top; k < std::min(last, j + width + 1); ++k)
                 high = std::max(high, Mean(k));
+            rise.push_back(static_cast<float>(high - low));
             clear.push_back(high - low >= kClearOfNoise * noise);
         }
         if (by_rise) {
@@ -172,7 +192,7 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     }
     const size_t m = at.size();
     if (m == 0)
-        return feet;
+        return found;
 
     // The upstrokes within `around` of upstroke i: [lo[i], hi[i]).
     std::vector<size_t> lo(m), hi(m);
@@ -184,76 +204,216 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         lo[i] = a;
         hi[i] = b;
     }
-    std::vector<float> largest(m, 0.0f);
-    for (size_t i = 0; i < m; ++i)
-        largest[i] = *std::max_element(size.begin() + static_cast<std::ptrdiff_t>(lo[i]),
-                                        size.begin() + static_cast<std::ptrdiff_t>(hi[i]));
-
-    // The typical period: the shorter spacings (the lower quartile) of the clear upstrokes around
-    // each one, so that in a rhythm of alternating long and short beats the short ones count.
-    // Clear are those that reach half the level of the large ones there (the upper quartile of
-    // those that reach a third of the largest): a dicrotic wave, too weak for that, or an odd
-    // large beat does not decide it.
-    std::vector<double> refractory(m, std::max(shortest_period, kRefractoryFraction * 0.25 * rate));
     std::vector<float> values;
-    for (size_t i = 0; i < m; ++i) {
-        values.clear();
-        for (size_t k = lo[i]; k < hi[i]; ++k)
-            if (size[k] >= largest[i] / kLargeFraction)
-                values.push_back(size[k]);
-        const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((3 * values.size()) / 4);
-        std::nth_element(values.begin(), quartile, values.end());
-        const float clear = *quartile / 2.0f;
-        values.clear();
-        long previous = -1;
-        for (size_t k = lo[i]; k < hi[i]; ++k) {
-            if (!(size[k] >= clear))
-                continue;
-            if (previous >= 0)
-                values.push_back(static_cast<float>(at[k] - previous));
-            previous = at[k];
-        }
-        if (values.size() >= 2) {
-            const auto shorter = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
-            std::nth_element(values.begin(), shorter, values.end());
-            refractory[i] = std::max(shortest_period, kRefractoryFraction * *shorter);
-        }
-    }
 
-    // The typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
-    std::vector<bool> pulse(m, false);
-    for (size_t i = 0; i < m; ++i)
-        pulse[i] = clear[i] && size[i] >= largest[i] / sensitivity;
-    std::vector<bool> strong(m, false);
-    for (const size_t k : SeparatePulses(at, size, pulse, refractory))
-        strong[k] = true;
-    for (size_t i = 0; i < m; ++i) {
-        values.clear();
-        for (size_t k = lo[i]; k < hi[i]; ++k)
-            if (strong[k])
-                values.push_back(size[k]);
-        const float typical = values.empty() ? largest[i] : MedianOf(values);
-        pulse[i] = clear[i] && size[i] >= typical / sensitivity;
-    }
+    // The pulses among the upstrokes that are `usable` (clear of the noise), in order:
+    //  - the typical period: the shorter spacings (the lower quartile) of the upstrokes of
+    //    `timing` (usable ones that leave no doubt) around each one, so that in a rhythm of
+    //    alternating long and short beats the short ones count. They count where they reach half
+    //    the level of the large ones there (the upper quartile of those that reach a third of the
+    //    largest): a dicrotic wave, too weak for that, or an odd large beat does not decide it.
+    //    `refractory` gets 0.7 of it;
+    //  - the typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
+    std::vector<double> refractory(m);
+    const auto Select = [&](const std::vector<bool>& usable, const std::vector<bool>& timing) {
+        std::vector<float> largest(m, 0.0f);
+        for (size_t i = 0; i < m; ++i)
+            for (size_t k = lo[i]; k < hi[i]; ++k)
+                if (usable[k])
+                    largest[i] = std::max(largest[i], size[k]);
+        refractory.assign(m, std::max(shortest_period, kRefractoryFraction * 0.25 * rate));
+        for (size_t i = 0; i < m; ++i) {
+            values.clear();
+            for (size_t k = lo[i]; k < hi[i]; ++k)
+                if (timing[k] && size[k] >= largest[i] / kLargeFraction)
+                    values.push_back(size[k]);
+            if (values.empty())
+                continue;
+            const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((3 * values.size()) / 4);
+            std::nth_element(values.begin(), quartile, values.end());
+            const float level = *quartile / 2.0f;
+            values.clear();
+            long previous = -1;
+            for (size_t k = lo[i]; k < hi[i]; ++k) {
+                if (!timing[k] || !(size[k] >= level))
+                    continue;
+                if (previous >= 0)
+                    values.push_back(static_cast<float>(at[k] - previous));
+                previous = at[k];
+            }
+            if (values.size() >= 2) {
+                const auto shorter = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
+                std::nth_element(values.begin(), shorter, values.end());
+                refractory[i] = std::max(shortest_period, kRefractoryFraction * *shorter);
+            }
+        }
+        std::vector<bool> pulse(m, false);
+        for (size_t i = 0; i < m; ++i)
+            pulse[i] = usable[i] && size[i] >= largest[i] / sensitivity;
+        std::vector<bool> strong(m, false);
+        for (const size_t k : SeparatePulses(at, size, pulse, refractory))
+            strong[k] = true;
+        for (size_t i = 0; i < m; ++i) {
+            values.clear();
+            for (size_t k = lo[i]; k < hi[i]; ++k)
+                if (strong[k])
+                    values.push_back(size[k]);
+            const float typical = values.empty() ? largest[i] : MedianOf(values);
+            pulse[i] = usable[i] && size[i] >= typical / sensitivity;
+        }
+        return SeparatePulses(at, size, pulse, refractory);
+    };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
     // the steep rise begins (the slope at a fifth of the steepest or below), then back while the
-    // pressure keeps falling, for at most 40 ms: a flat stretch or a slow rise before the
-    // upstroke (an atrial wave, a wave of diastole) is no part of it. Never past the previous
-    // pulse's upstroke.
-    const long foot_reach = std::max(1L, std::lround(0.04 * rate));
-    long previous = first;
-    for (const size_t k : SeparatePulses(at, size, pulse, refractory)) {
-        long foot = at[k];
-        while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
-            --foot;
-        const long lowest = std::max(previous, foot - foot_reach);
-        while (foot > lowest && pressure[static_cast<size_t>(foot - 1)] < pressure[static_cast<size_t>(foot)])
-            --foot;
-        if (first < foot && foot < last && foot > 0)
-            feet.push_back(static_cast<int>(foot));
-        previous = at[k];
+    // pressure keeps falling, for at most 40 ms or an eighth of the typical period: a flat
+    // stretch or a slow rise before the upstroke (an atrial wave, a wave of diastole) is no part
+    // of it. Never past the previous pulse's upstroke. An upstroke whose beginning lies before the
+    // slope is known began before the stretch: the part of its beat in the stretch is no beat,
+    // and it has no foot (-1).
+    const double longest_reach = 0.04 * rate;
+    const auto FeetOf = [&](const std::vector<size_t>& kept) {
+        std::vector<long> feet;
+        long previous = first;
+        for (const size_t k : kept) {
+            long foot = at[k];
+            while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
+                --foot;
+            const bool begun = foot - 1 < known;
+            const long reach =
+                std::max(1L, std::lround(std::min(longest_reach, refractory[k] / kRefractoryFraction / 8.0)));
+            const long lowest = std::max(previous, foot - reach);
+            while (foot > lowest && pressure[static_cast<size_t>(foot - 1)] < pressure[static_cast<size_t>(foot)])
+                --foot;
+            feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
+            previous = at[k];
+        }
+        return feet;
+    };
+    std::vector<size_t> kept = Select(clear, clear);
+    std::vector<long> feet = FeetOf(kept);
+
+    // Pulses stand clear of the noise of the trace at the time scale of a beat, which the white
+    // noise above does not tell: noise low-passed below the slope's smoothing (as a pressure
+    // amplifier's filter leaves it) makes "pulses" of its own, but no two of its "beats" are
+    // alike. The noise of a beat is the robust spread of the difference between its smoothed
+    // pressure and that of the beat before it, or of the one before that (a rhythm of two kinds
+    // of beat), whichever is smaller: from their steepest points (any rise is like another) to
+    // the earlier of their ends, the other beat brought to this one's size (breathing swings the
+    // pulses' size) and level. Around each upstroke the typical pulse rises by
+    // kPulsesClearOfNoise times the beats' noise (the median of either), with kPairsToJudge
+    // pairs of beats to compare at least. The period is then judged by the upstrokes that rise
+    // by kUpstrokeClearOfNoise times it and by half the typical pulse, so that the steep wiggles
+    // of such noise between beats are no beats; a weaker pulse is still a pulse.
+    {
+        std::vector<size_t> beat; // the kept pulses with a foot, in order
+        for (size_t q = 0; q < kept.size(); ++q)
+            if (feet[q] >= 0)
+                beat.push_back(q);
+        // NaN for the first beat, the last, or where the beats are not alike in length.
+        std::vector<double> beat_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
+        std::vector<float> differences;
+        std::vector<float> deviations;
+        for (size_t j = 1; j + 1 < beat.size(); ++j) {
+            const long top = at[kept[beat[j]]];
+            const long length = feet[beat[j + 1]] - feet[beat[j]];
+            for (size_t back = 1; back <= 2 && back <= j; ++back) {
+                const long other_top = at[kept[beat[j - back]]];
+                const long other_length = feet[beat[j - back + 1]] - feet[beat[j - back]];
+                const long span = std::min(feet[beat[j + 1]] - top, feet[beat[j - back + 1]] - other_top);
+                if (span < 3 || std::max(length, other_length) > kLengthsAlike * std::min(length, other_length))
+                    continue;
+                const float other_rise = rise[kept[beat[j - back]]];
+                const double scale = other_rise > 0.0f ? rise[kept[beat[j]]] / static_cast<double>(other_rise) : 1.0;
+                differences.clear();
+                for (long t = 0; t < span; ++t)
+                    differences.push_back(static_cast<float>(Mean(top + t) - scale * Mean(other_top + t)));
+                const float level = MedianOf(differences);
+                deviations.clear();
+                for (const float d : differences)
+                    deviations.push_back(std::fabs(d - level));
+                // The difference of two beats holds the noise of both.
+                const double spread = 1.4826 * MedianOf(deviations) / std::sqrt(2.0);
+                if (!(beat_noise[j] <= spread))
+                    beat_noise[j] = spread;
+            }
+        }
+        std::vector<bool> usable = clear;
+        std::vector<bool> timing = clear;
+        std::vector<float> rises, noises;
+        for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
+            if (!usable[i])
+                continue;
+            // The beats whose steepest points lie within `around` of this upstroke: [a, b).
+            while (a < beat.size() && at[kept[beat[a]]] < at[i] - around)
+                ++a;
+            b = std::max(a, b);
+            while (b < beat.size() && at[kept[beat[b]]] <= at[i] + around)
+                ++b;
+            rises.clear();
+            noises.clear();
+            for (size_t k = a; k < b; ++k) {
+                rises.push_back(rise[kept[beat[k]]]);
+                if (std::isfinite(beat_noise[k]))
+                    noises.push_back(static_cast<float>(beat_noise[k]));
+            }
+            if (noises.size() < kPairsToJudge) {
+                usable[i] = timing[i] = false;
+                continue;
+            }
+            const double beats_noise = MedianOf(noises);
+            const double typical_rise = MedianOf(rises);
+            usable[i] = typical_rise >= kPulsesClearOfNoise * beats_noise;
+            timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
+        }
+        if (usable != clear || timing != clear) {
+            kept = Select(usable, timing);
+            feet = FeetOf(kept);
+        }
     }
+
+    for (const long foot : feet)
+        if (foot >= 0)
+            found.feet.push_back(static_cast<int>(foot));
+    if (found.feet.size() >= 3) {
+        values.clear();
+        for (size_t j = 1; j < found.feet.size(); ++j)
+            values.push_back(static_cast<float>(found.feet[j] - found.feet[j - 1]));
+        found.period = MedianOf(values);
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
+                                                         double sensitivity, double rate, bool by_rise) const
+{
+    const long n = static_cast<long>(pressure.size());
+    first = std::max(first, 0L);
+    if (last < 0 || last > n)
+        last = n;
+    if (!(sensitivity > 0.0) || !std::isfinite(sensitivity) || !(rate > 0.0) || !std::isfinite(rate) ||
+        last - first < 3)
+        return {};
+    // Three samples (the module's dP/dt) below 160 samples per second, 25 ms from there on, so that
+    // the noise of a fast-sampled trace does not make upstrokes of its own; a fast heart's beats
+    // are searched again with the smoothing fitted to their period.
+    const long width = std::max(3L, static_cast<long>(rate / 40.0));
+    PulseSearch found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width);
+    const long fitted = std::max(3L, std::lround(kWidthPerPeriod * found.period));
+    if (found.period > 0.0 && fitted < width)
+        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, fitted);
+    return found.feet;
+}
+
+std::vector<int> CAutoMarkCalculation::FindPressureBeatsFrom(const std::deque<float>& pressure, long from, long last,
+                                                             double sensitivity, double rate, bool by_rise) const
+{
+    from = std::max(from, 0L);
+    const long before = std::isfinite(rate) && rate > 0.0 ? std::lround(std::min(3.0 * rate, 1.0e9)) : 0L;
+    std::vector<int> feet = FindPressureBeats(pressure, std::max(0L, from - before), last, sensitivity, rate, by_rise);
+    feet.erase(feet.begin(), std::lower_bound(feet.begin(), feet.end(), from));
     return feet;
 }
 

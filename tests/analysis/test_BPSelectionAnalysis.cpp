@@ -348,8 +348,8 @@ TEST(BPSelectionAnalysis, BeatsOfARealTraceStartAtTheUpstrokeFoot)
 // The beats between the cursors are those the whole-file walk in windows finds over the same
 // span: on record 03700181 in 10-s windows (weak pulses in windows 26, 28 to 30 and 44), each
 // window's rate and mean systolic pressure equal those of the beats of its span analysed with the
-// window and the ten seconds the walk may read after it as the data, the cursors at the window's
-// ends.
+// window, the three seconds before it and the ten seconds after it that the walk may read as the
+// data, the cursors at the window's ends.
 TEST(BPSelectionAnalysis, BeatsOfASpanAreThoseTheFileWindowsFind)
 {
     const std::vector<float> abp = testsupport::Record03700181Pressure(600);
@@ -368,14 +368,16 @@ TEST(BPSelectionAnalysis, BeatsOfASpanAreThoseTheFileWindowsFind)
     ASSERT_EQ(rows.size(), 60u);
     for (size_t k = 0; k < rows.size(); ++k) {
         const size_t from = k * 1250;
+        const size_t before = std::min<size_t>(from, 375);
         CBPSelectionAnalysis::Series series;
-        series.m_pressures[0].assign(abp.begin() + static_cast<long>(from),
+        series.m_pressures[0].assign(abp.begin() + static_cast<long>(from - before),
                                      abp.begin() + static_cast<long>(std::min(abp.size(), from + 2500)));
         series.m_connected[0] = true;
         CBPSelectionAnalysis a;
         a.Load(std::move(series), 125.0);
         CBPSelectionAnalysis::Result r;
-        ASSERT_TRUE(a.Analyse(BpRecord(), 0.0, 1250.0, true, {}, r)) << "window " << k;
+        ASSERT_TRUE(a.Analyse(BpRecord(), static_cast<double>(before), static_cast<double>(before + 1250), true, {}, r))
+            << "window " << k;
         const double span = r.m_boundaries.back() - r.m_boundaries.front();
         EXPECT_DOUBLE_EQ(rows[k][2], 60.0 * 125.0 * r.NumBeats() / span) << "window " << k;
         double systolic = 0.0;

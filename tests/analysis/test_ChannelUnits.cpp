@@ -30,3 +30,22 @@ TEST(ChannelUnits, FirstSuitingElseFirst)
     EXPECT_EQ(channelunits::FirstSuiting(none, Kind::Pressure, false), -1);
     EXPECT_EQ(channelunits::FirstSuiting(std::map<int, wxString>{}, Kind::Voltage), -1);
 }
+
+// Litres in a unit of volume, and the breathing volume the respiratory and metabolic modules open
+// on: litres before millilitres, microlitres and nanolitres, in id order within each.
+TEST(ChannelUnits, BreathingVolumesInLitresFirst)
+{
+    EXPECT_DOUBLE_EQ(channelunits::LitresPerUnit(wxT(" L ")), 1.0);
+    EXPECT_DOUBLE_EQ(channelunits::LitresPerUnit(wxT("Litres")), 1.0);
+    EXPECT_DOUBLE_EQ(channelunits::LitresPerUnit(wxT("mL")), 1.0e-3);
+    EXPECT_DOUBLE_EQ(channelunits::LitresPerUnit(wxT("milliliters")), 1.0e-3);
+    EXPECT_DOUBLE_EQ(channelunits::LitresPerUnit(L"\u00b5L"), 1.0e-6);
+    EXPECT_DOUBLE_EQ(channelunits::LitresPerUnit(wxT("nl")), 1.0e-9);
+    for (const wchar_t* unit : {L"", L"V", L"%", L"L/s", L"mmHg"})
+        EXPECT_EQ(channelunits::LitresPerUnit(unit), 0.0) << wxString(unit);
+
+    EXPECT_EQ(channelunits::BreathVolumeChannel({{0, wxT("mL")}, {1, wxT("L")}, {2, wxT("L")}}), 1);
+    EXPECT_EQ(channelunits::BreathVolumeChannel({{0, wxT("uL")}, {3, wxT("%")}, {5, wxT("ml")}}), 5);
+    EXPECT_EQ(channelunits::BreathVolumeChannel({{0, wxT("%")}, {1, wxT("L/s")}}), -1);
+    EXPECT_EQ(channelunits::BreathVolumeChannel({}), -1);
+}

@@ -100,6 +100,37 @@ TEST(MetabolicSetup, NewRecordsChooseChannelsByTitleWithFallbacks)
     }
 }
 
+// With the channels' units the volume is the breathing volume by unit, litres first: not the
+// fourth channel (an O2 in %), not a heart's volume in mL titled "Vol"; without a channel in a
+// volume unit the title and the fallbacks choose it as before.
+TEST(MetabolicSetup, NewRecordsChooseTheVolumeByItsUnit)
+{
+    struct Case
+    {
+        std::map<int, wxString> titles;
+        std::map<int, wxString> units;
+        int volume;
+    };
+    const Case cases[] = {
+        {Titles({"CO2", "O2", "Flow", "O2 (2)", "Spirometer"}), Titles({"%", "%", "L/s", "%", "L"}), 4},
+        {Titles({"LV Vol", "CO2", "O2", "Spiro"}), Titles({"mL", "%", "%", "litres"}), 3},
+        {Titles({"LV Vol", "CO2", "O2"}), Titles({"mL", "%", "%"}), 0},
+        {Titles({"a", "b", "c", "Volume"}), Titles({"%", "%", "V", "V"}), 3},
+        {Titles({"a", "b", "c", "d", "e"}), Titles({"%", "%", "%", "%", "%"}), 3},
+    };
+    for (const Case& c : cases) {
+        COfflineCalcData record;
+        Values v;
+        CMetabolicSetup::Load(record, c.titles, v, c.units);
+        EXPECT_EQ(v.channels[CMetabolicSetup::VOLUME], c.volume) << c.titles.begin()->second;
+    }
+    // The other roles keep their titles' choice.
+    COfflineCalcData record;
+    Values v;
+    CMetabolicSetup::Load(record, Titles({"Vol", "CO2", "O2", "Spiro"}), v, Titles({"V", "%", "%", "L"}));
+    EXPECT_EQ(std::vector<int>(v.channels, v.channels + 3), (std::vector<int>{2, 1, 3}));
+}
+
 TEST(MetabolicSetup, ShortOrBrokenNumberListsKeepTheControlsInRange)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

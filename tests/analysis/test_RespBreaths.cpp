@@ -1,9 +1,9 @@
-// The respiratory breath pass on a synthetic sinusoidal volume: rate, volumes, the last breath's
-// apneic search, the overlay of the selected breath and the Results text.
+// The respiratory breath pass on generated volumes: every whole breath, its rate, volumes, flows
+// and times, the overlay of the selected breath and the Results text.
 #include "analysis/CRespBreaths.h"
 
 #include "analysis/CAPOverlay.h"
-#include "dsp/CAutoMarkCalculation.h"
+#include "support/BreathWaves.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,9 @@ CAPSignal LoadVolume()
 
 } // namespace
 
+// A sinusoid of 1 L at 12 breaths a minute over 60 s: a row per whole breath, each at 12 breaths a
+// minute, 1 L and 12 L a minute, its peak flows pi L/5 s either way, compliance, resistance and
+// conductance empty without a pressure; no breath in a stretch shorter than one.
 TEST(RespBreaths, SinusoidGivesRateVolumesAndMinuteVolume)
 {
     const CAPSignal volume = LoadVolume();
@@ -40,38 +43,25 @@ TEST(RespBreaths, SinusoidGivesRateVolumesAndMinuteVolume)
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;
     long window = 0;
-    const int n = CRespBreaths::Find(volume, {}, kRespDefaults, kRate, upper, lower, 0, kPoints, bounds, rows,
-                                     window);
-    ASSERT_GE(n, 10);
-    ASSERT_EQ(bounds.size(), static_cast<size_t>(n) + 1);
-    const double sample = 1.0 / kRate;
+    // Minima at 4.84 s and every 5 s on: 12 whole breaths.
+    ASSERT_EQ(CRespBreaths::Find(volume, {}, kRespDefaults, kRate, upper, lower, 0, kPoints, bounds, rows, window), 11);
+    ASSERT_EQ(bounds.size(), 12u);
+    for (size_t k = 0; k < bounds.size(); ++k)
+        EXPECT_NEAR(bounds[k], 100.0 * (5.0 * static_cast<double>(k + 1) - 5.0 / (2.0 * M_PI)), 2.0) << k;
     for (const std::vector<double>& row : rows) {
         ASSERT_EQ(row.size(), 17u);
-        // One sample of tolerance on the 500-sample period.
-        EXPECT_NEAR(row[2], 12.0, 12.0 * 2 * sample / 5.0);
-        EXPECT_NEAR(row[4], 1.0, 2e-3);
-        EXPECT_NEAR(row[3], 12.0, 0.1);
-        // No pressure: compliance, resistance and conductance are empty, not 0.
+        EXPECT_NEAR(row[2], 12.0, 0.01);
+        EXPECT_NEAR(row[4], 1.0, 2e-4);
+        EXPECT_NEAR(row[3], 12.0, 0.02);
+        EXPECT_NEAR(row[5], M_PI / 5.0, 0.01 * M_PI / 5.0);
+        EXPECT_NEAR(row[6], -M_PI / 5.0, 0.01 * M_PI / 5.0);
+        EXPECT_NEAR(row[7], 2.5, 0.02); // inspiration, s
         for (size_t k : {11u, 12u, 13u})
             EXPECT_TRUE(std::isnan(row[k])) << k;
     }
     EXPECT_EQ(window, static_cast<long>(1.2 * 500));
 
-    // Each breath's apneic search ends at the boundary after the next; the last one's at the
-    // selection end.
-    CAutoMarkCalculation calc;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const long next = i + 2 < bounds.size() ? bounds[i + 2] : kPoints;
-        const std::vector<double> alone = calc.CalculateRESPParametersForCycle(
-            kRespDefaults, volume.Signal(), volume.Derivative(), {}, static_cast<float>(kRate), bounds[i],
-            bounds[i + 1], next);
-        ASSERT_EQ(rows[i].size(), alone.size());
-        for (size_t k = 0; k < alone.size(); ++k)
-            EXPECT_TRUE(rows[i][k] == alone[k] || (std::isnan(rows[i][k]) && std::isnan(alone[k]))) << i << " " << k;
-    }
-
-    // No breath in a short stretch.
-    EXPECT_EQ(CRespBreaths::Find(volume, {}, kRespDefaults, kRate, upper, lower, 0, 100, bounds, rows, window), 0);
+    EXPECT_EQ(CRespBreaths::Find(volume, {}, kRespDefaults, kRate, upper, lower, 0, 400, bounds, rows, window), 0);
     EXPECT_TRUE(bounds.empty());
 }
 
@@ -141,5 +131,153 @@ TEST(RespBreaths, TheLastBreathOfTheViewCounts)
             EXPECT_NEAR(row[2], 15.0, 15.0 * 2.0 / 400.0); // breaths per minute
             EXPECT_NEAR(row[4], 1.0, 2e-3);                // tidal volume
         }
+    }
+}
+
+namespace {
+
+struct Found
+{
+    std::vector<int> bounds;
+    std::vector<std::vector<double>> rows;
+    bool above_noise = false;
+};
+
+// The breaths of `t` (in mL, `rate` points a second) between points a and b, in litres, at the
+// default sensitivity.
+Found FindBreaths(const breathtest::Trace& t, long a, long b, double rate)
+{
+    CAPSignal volume;
+    volume.Load(static_cast<long>(t.samples.size()), rate, [&t](long i) { return t.samples[static_cast<size_t>(i)]; },
+                [&t](long i) { return t.samples[static_cast<size_t>(i)] / 600.0; });
+    float upper = 0, lower = 0;
+    volume.Thresholds(5.0, upper, lower);
+    Found f;
+    long window = 0;
+    CRespBreaths::Find(volume, {}, kRespDefaults, rate, upper, lower, a, b, f.bounds, f.rows, window, 0.001,
+                       &f.above_noise);
+    return f;
+}
+
+// The whole breaths of `t` in a .. b: the beginnings of its inspirations there.
+std::vector<double> OnsetsIn(const breathtest::Trace& t, double a, double b)
+{
+    std::vector<double> inside;
+    for (const double o : t.onsets)
+        if (o >= a && o < b)
+            inside.push_back(o);
+    return inside;
+}
+
+// Every row of `f` against the generator: one per whole breath between the onsets of `t` in
+// a .. b, their beginnings within 2 % of a breath and 2 % a mL of noise (which leaves the level
+// of a pause later or earlier), the rate within 1 % and 2 % a mL, VT (500 mL, shown in litres)
+// within nine times the noise, VE with both, the peak flows within 1.5 % and 1.5 % a mL (their
+// span a tenth of the inspiration, whose smoothing takes 0.8 %), the inspiration within the time
+// the noise leaves the flat top of the volume uncertain, the apneic time.
+void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest::Breathing& b, double a, double end,
+                   double rate)
+{
+    const std::vector<double> onsets = OnsetsIn(t, a, end);
+    ASSERT_EQ(f.rows.size() + 1, std::max<size_t>(onsets.size(), 1));
+    for (size_t k = 0; k < f.bounds.size(); ++k)
+        EXPECT_NEAR(f.bounds[k], onsets[k], (0.02 + 0.02 * b.noise) * t.period) << "bound " << k;
+    const double per_minute = 60.0 * rate / t.period;
+    const double rate_tolerance = (0.01 + 0.02 * b.noise) * per_minute;
+    const double vt = b.tidal / 1000.0;
+    // VT is the breath's largest volume less its smallest: the noise's extremes over up to 10 000
+    // samples.
+    const double vt_tolerance = 9.0 * b.noise / 1000.0 + 1e-4;
+    const double flow_tolerance = 0.015 + 0.015 * b.noise;
+    const double top = 2.0 / rate + 2.0 * t.inspiration / rate / M_PI * std::sqrt(3.0 * b.noise / b.tidal);
+    for (size_t k = 0; k < f.rows.size(); ++k) {
+        const std::vector<double>& row = f.rows[k];
+        SCOPED_TRACE(testing::Message() << "row " << k + 1);
+        EXPECT_NEAR(row[2], per_minute, rate_tolerance);
+        EXPECT_NEAR(row[4], vt, vt_tolerance);
+        EXPECT_NEAR(row[3], per_minute * vt, per_minute * vt_tolerance + rate_tolerance * vt);
+        EXPECT_NEAR(row[5], t.peak_inspiratory_flow / 1000.0, flow_tolerance * t.peak_inspiratory_flow / 1000.0);
+        EXPECT_NEAR(row[6], t.peak_expiratory_flow / 1000.0, -flow_tolerance * t.peak_expiratory_flow / 1000.0);
+        EXPECT_NEAR(row[7], t.inspiration / rate, top + 0.02 * t.period / rate);
+        // Apneic time: the noise-free volume below 1 % of VT, from the expiration to the next
+        // inspiration, within two samples and 2 % of the breath a mL of noise.
+        const double level = 0.01 * b.tidal;
+        size_t i = static_cast<size_t>(std::lround(onsets[k] + t.inspiration));
+        while (t.clean[i] >= level)
+            ++i;
+        size_t j = static_cast<size_t>(std::ceil(onsets[k + 1]));
+        while (t.clean[j] <= level)
+            ++j;
+        EXPECT_NEAR(row[10], static_cast<double>(j - i) / rate, (2.0 + 0.02 * t.period * b.noise) / rate);
+    }
+}
+
+const char* Shape(bool pause)
+{
+    return pause ? "with an expiratory pause" : "without a pause";
+}
+
+} // namespace
+
+// Every whole breath once, over a table of volumes of 500 mL at 100 and 1000 points a second (whose
+// three-sample flow 0.5 mL of noise makes half the flow of a slow breath): 6, 15 and 30 breaths a
+// minute, with and without an expiratory pause (30 % of the breath), under noise of 0,
+// 0.1, 0.5, 1 and 2 mL, in views of three and a half breaths opening at every tenth of a breath;
+// and the breath that ends just before the data's end, or before the view's, which the next
+// inspiration closes. A breath runs from the beginning of an inspiration to the next: noise in a
+// pause no longer moves its boundaries (at 30 a minute, 0.5 mL of it read rates of 24.5 to 38.2).
+TEST(RespBreaths, EveryWholeBreathOverATableOfVolumes)
+{
+    for (const double rate : {100.0, 1000.0})
+    for (const double per_minute : {6.0, 15.0, 30.0})
+        for (const bool pause : {false, true})
+            for (const double noise : {0.0, 0.1, 0.5, 1.0, 2.0}) {
+                SCOPED_TRACE(testing::Message() << rate << " points a second, " << per_minute << " a minute, "
+                                                << Shape(pause) << ", noise " << noise << " mL");
+                breathtest::Breathing b;
+                b.per_minute = per_minute;
+                b.pause = pause;
+                b.noise = noise;
+                b.first = 0.37;
+                const double period = 60.0 / per_minute;
+                // Six whole breaths, the data ending 15 % of a breath after the inspiration that
+                // closes the last began.
+                const breathtest::Trace t = breathtest::MakeBreathing(b, (b.first + 6.15) * period, rate, 7u);
+                const long n = static_cast<long>(t.samples.size());
+                for (int tenth = 0; tenth < 10; ++tenth) {
+                    const double a = t.onsets[1] + (tenth + 0.5) * t.period / 10.0;
+                    const double end = a + 3.5 * t.period;
+                    SCOPED_TRACE(testing::Message() << "view from " << (tenth + 0.5) / 10.0 << " of a breath");
+                    ExpectBreaths(FindBreaths(t, std::lround(a), std::lround(end), rate), t, b, a, end, rate);
+                }
+                SCOPED_TRACE("to the data's end, and to just before a breath's end");
+                const Found all = FindBreaths(t, 0, n, rate);
+                ASSERT_EQ(all.rows.size(), 6u);
+                ExpectBreaths(all, t, b, 0.0, static_cast<double>(n), rate);
+                const double before = t.onsets[5] - 0.05 * t.period;
+                ExpectBreaths(FindBreaths(t, 0, std::lround(before), rate), t, b, 0.0, before, rate);
+            }
+}
+
+// Noise alone, and a flat or saturated trace, hold no breath, and say so; a breath among them still
+// counts its neighbours only.
+TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
+{
+    breathtest::Breathing none;
+    none.tidal = 0.0;
+    for (const double noise : {0.5, 2.0}) {
+        none.noise = noise;
+        const breathtest::Trace t = breathtest::MakeBreathing(none, 60.0, kRate, 3u);
+        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), kRate);
+        EXPECT_TRUE(f.rows.empty()) << noise;
+        EXPECT_FALSE(f.above_noise) << noise;
+    }
+    breathtest::Trace flat;
+    flat.samples.assign(6000, 300.0);
+    for (const double level : {300.0, 0.0, 1e6}) {
+        flat.samples.assign(6000, level);
+        const Found f = FindBreaths(flat, 0, 6000, kRate);
+        EXPECT_TRUE(f.rows.empty()) << level;
+        EXPECT_FALSE(f.above_noise) << level;
     }
 }

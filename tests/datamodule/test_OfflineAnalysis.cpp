@@ -458,10 +458,10 @@ TEST_F(OfflineAnalysisTest, BloodPressureTenSecondWindowsCountWeakPulses)
     }
 }
 
-// The walk in windows reads each window and at most one window beyond it: its rows are those of a
-// search of every window's beats over the window and one window (at least ten seconds) beyond it
-// (the reference below, written here from the cycle kernels), on the arterial trace of record
-// 03700181 in windows of 10 s and of 100 s, end to end and overlapping.
+// The walk in windows reads each window, the three seconds before it and at most one window beyond
+// it: its rows are those of a search of every window's beats from its start to one window (at
+// least ten seconds) beyond it (the reference below, written here from the cycle kernels), on the
+// arterial trace of record 03700181 in windows of 10 s and of 100 s, end to end and overlapping.
 TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
 {
     const std::vector<float> abp = testsupport::Record03700181Pressure(600);
@@ -493,7 +493,7 @@ TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
         size_t k = 0;
         CAutoMarkCalculation calc;
         for (long a = 0; a + length <= n; a += step, ++k) {
-            std::vector<int> minima = calc.FindPressureBeats(p, a, std::min(n, a + length + beyond), 5.0, 125.0);
+            std::vector<int> minima = calc.FindPressureBeatsFrom(p, a, std::min(n, a + length + beyond), 5.0, 125.0);
             minima.erase(std::find_if(minima.begin(), minima.end(), [&](int m) { return m >= a + length; }), minima.end());
             ASSERT_GE(minima.size(), 2u);
             ASSERT_LT(k, rows.size());

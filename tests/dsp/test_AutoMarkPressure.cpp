@@ -4,6 +4,7 @@
 
 #include "PerCycleSignals.h"
 #include "support/PhasedPvLoop.h"
+#include "support/PressurePulses.h"
 
 #include <gtest/gtest.h>
 
@@ -556,7 +557,11 @@ std::deque<float> NoisyPulses(double bpm, double seconds, double noise, unsigned
 
 // A channel without beats has no pulses: Gaussian noise of 1 mmHg on a constant 80 mmHg, at
 // 1000 and 125 samples a second, judged by slope or by rise, at the default sensitivity and the
-// largest, over several noise sequences; with mains hum; and a flat or saturated trace.
+// largest, over several noise sequences; noise low-passed at 3, 8 and 20 Hz (what a pressure
+// amplifier's filter makes of an open transducer), of 1, 3 and 10 mmHg, smooth at the slope's
+// time scale, so that the spread of the samples about their running mean does not see it (at
+// 8 Hz and 3 mmHg: 13 "beats" at 158 to 480 a minute in 10 s); with mains hum; and a flat or
+// saturated trace.
 TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAlone)
 {
     const CAutoMarkCalculation calc;
@@ -569,6 +574,21 @@ TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAlone)
                                                     << sensitivity);
                     const std::deque<float> noise = NoisyPulses(0.0, 30.0, 1.0, seed, rate);
                     EXPECT_EQ(calc.FindPressureBeats(noise, 0, -1, sensitivity, rate, by_rise).size(), 0u);
+                }
+    for (const double rate : {1000.0, 125.0})
+        for (const double cutoff : {3.0, 8.0, 20.0})
+            for (const double sd : {1.0, 3.0, 10.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    const std::vector<double> noise =
+                        testsupport::LowPassedNoise(static_cast<size_t>(30.0 * rate), rate, cutoff, sd, seed);
+                    std::deque<float> p;
+                    for (const double v : noise)
+                        p.push_back(static_cast<float>(80.0 + v));
+                    for (const bool by_rise : {false, true})
+                        for (const double sensitivity : {5.0, 100.0})
+                            EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, sensitivity, rate, by_rise).empty())
+                                << rate << " per s, " << sd << " mmHg below " << cutoff << " Hz, seed " << seed << ", "
+                                << (by_rise ? "rise" : "slope") << ", sensitivity " << sensitivity;
                 }
     // Mains hum of 2 mmHg at 50 Hz on the noise: no pulses either.
     std::deque<float> hum = NoisyPulses(0.0, 30.0, 1.0, 4u, PRESSURE_RATE);
@@ -621,4 +641,109 @@ TEST(AutoMarkBP, PressureBeatsBadInput)
     EXPECT_TRUE(calc.FindPressureBeats(w, 0, -1, 5.0, 0.0).empty());
     EXPECT_TRUE(calc.FindPressureBeats(w, 3000, 3000, 5.0, PRESSURE_RATE).empty());
     EXPECT_TRUE(calc.FindPressureBeats(std::deque<float>(), 0, -1, 5.0, PRESSURE_RATE).empty());
+}
+
+namespace {
+
+using pulsetest::NoiseKind;
+using pulsetest::Shape;
+
+const char* ShapeName(Shape shape)
+{
+    return shape == Shape::Plain ? "plain" : shape == Shape::Dicrotic ? "dicrotic notch" : "weak beats";
+}
+
+std::deque<float> Samples(const pulsetest::Wave& w)
+{
+    return std::deque<float>(w.samples.begin(), w.samples.end());
+}
+
+// The beats of `w` a search of [from, n) must find: each onset from `from` on whose whole
+// upstroke lies in the data.
+std::vector<pulsetest::Beat> BeatsFrom(const pulsetest::Wave& w, double from)
+{
+    std::vector<pulsetest::Beat> beats;
+    for (const pulsetest::Beat& b : w.beats)
+        if (b.onset >= from && b.onset > 0.0 && b.onset + w.upstroke < static_cast<double>(w.samples.size()))
+            beats.push_back(b);
+    return beats;
+}
+
+// One foot per beat, each within `tolerance` samples of its onset and where the noise-free
+// pressure is still within a tenth of a pulse of the beat's diastolic pressure: no boundary on
+// an upstroke.
+void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
+                        const std::vector<pulsetest::Beat>& beats, double tolerance)
+{
+    ASSERT_EQ(feet.size(), beats.size());
+    for (size_t k = 0; k < feet.size(); ++k) {
+        EXPECT_NEAR(feet[k], beats[k].onset, tolerance) << "beat " << k;
+        EXPECT_NEAR(w.clean[static_cast<size_t>(feet[k])], beats[k].diastolic, 0.1 * pulsetest::kPulse) << "beat " << k;
+    }
+}
+
+} // namespace
+
+// Every beat once, its foot on the pulse's onset, over a table of waves at 1000 samples a second:
+// 40, 75 and 180 beats a minute (a human heart, slow to fast) and 600 (a mouse's), plain pulses,
+// pulses with a dicrotic notch and with a weak beat (half the others) in every five, clean, under
+// white noise of 0.3 and 1 mmHg and under noise low-passed at 8 Hz of 1.5 and 3 mmHg, judged by
+// slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
+// too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
+// under white noise; low-passed noise moves the lowest point before the upstroke by as much as
+// the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
+// slope's smoothing (25 ms, or a sixteenth of the period).
+TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noises[] = {{NoiseKind::None, 0.0},
+                                       {NoiseKind::White, 0.3},
+                                       {NoiseKind::White, 1.0},
+                                       {NoiseKind::LowPassed, 1.5},
+                                       {NoiseKind::LowPassed, 3.0}};
+    for (const double bpm : {40.0, 75.0, 180.0, 600.0})
+        for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak})
+            for (const pulsetest::Noise& noise : noises) {
+                // About 20 s, ending half a period after an onset.
+                const double period = 60.0 / bpm;
+                const double seconds = (std::floor(20.0 / period) + 0.8) * period;
+                const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, 11u);
+                // Low-passed noise: the reach before the steep rise and the slope's smoothing.
+                const double tolerance = noise.kind == NoiseKind::None    ? 4.0
+                                         : noise.kind == NoiseKind::White ? 10.0
+                                                                          : std::min(40.0, w.period / 8.0) +
+                                                                                std::min(25.0, w.period / 16.0) + 5.0;
+                for (const bool by_rise : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise "
+                                                    << noise.sd << " mmHg "
+                                                    << (noise.kind == NoiseKind::LowPassed ? "low-passed" : "white")
+                                                    << ", " << (by_rise ? "rise" : "slope"));
+                    ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                                       BeatsFrom(w, 0.0), tolerance);
+                }
+            }
+}
+
+// A window or selection that opens at any tenth of a cycle (on the upstroke, the peak, the notch,
+// the dicrotic wave, the fall) starts at its first foot: the part of a beat before it is no beat.
+TEST(AutoMarkBP, PressureBeatsFromAnyPhaseStartAtTheFirstFoot)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {75.0, 600.0})
+        for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
+            for (const double noise : {0.0, 1.0}) {
+                const pulsetest::Wave w =
+                    pulsetest::MakeWave(bpm, 15.0, PRESSURE_RATE, shape,
+                                        {noise > 0.0 ? NoiseKind::White : NoiseKind::None, noise});
+                const std::deque<float> p = Samples(w);
+                for (int tenth = 0; tenth < 10; ++tenth) {
+                    const double from = w.beats[5].onset + 0.05 * w.period + tenth * w.period / 10.0;
+                    SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise " << noise
+                                                    << ", from " << from - w.beats[5].onset << " samples into a beat");
+                    for (const bool by_rise : {false, true})
+                        ExpectFeetOnOnsets(
+                            calc.FindPressureBeatsFrom(p, std::lround(from), -1, 5.0, PRESSURE_RATE, by_rise), w,
+                            BeatsFrom(w, from), noise > 0.0 ? 10.0 : 4.0);
+                }
+            }
 }

@@ -514,15 +514,15 @@ void CBPcalculationsdialog::UpdatePressureUnits()
         m_units = texts;
         OnUpdateTableColumns();
     }
-    CProgress* progress = GetProgress();
-    if (!progress)
-        return;
+    m_unit_note.clear();
     for (int number : not_pressures) {
         const wxString unit = wxString(units[static_cast<size_t>(number - 1)]).Trim(true).Trim(false);
-        progress->SetStatusText(wxString::Format(
+        m_unit_note = wxString::Format(
             _("Pressure %d is recorded in %s, which is no pressure unit: its values are given in %s."), number,
-            unit, unit));
+            unit, unit);
     }
+    if (CProgress* progress = GetProgress(); progress && !m_unit_note.empty())
+        progress->SetStatusText(m_unit_note);
 }
 
 void CBPcalculationsdialog::OnRawDataChanged()
@@ -588,6 +588,13 @@ int CBPcalculationsdialog::CalculateBPParametersForSelection()
     m_max_beat_length = m_selection.m_max_beat_length;
     FillCycleList(m_num_rows);
     m_graph_pending = true;
+    // The status says what the table shows, never the "no pulses" of an earlier stretch.
+    if (CProgress* progress = GetProgress()) {
+        wxString status = wxString::Format(wxPLURAL("%d beat found", "%d beats found", m_num_rows), m_num_rows);
+        if (!m_unit_note.empty())
+            status += wxT(". ") + m_unit_note;
+        progress->SetStatusText(status);
+    }
     return 0;
 }
 

@@ -91,8 +91,8 @@ public:
     void OnXAxisScaleChanged(wxCommandEvent& event) override;
 
     // ---- Analyses
-    // Beats between the raw graph's cursors; keeps the previous results when fewer than two beat
-    // boundaries lie between them.
+    // Beats between the raw graph's cursors, their count in the status; keeps the previous
+    // results when fewer than two beat boundaries lie between them.
     int CalculateBPParametersForSelection();
     // One averaged row per window of every block, through the document.
     int CalculateBPParameters();
@@ -134,6 +134,8 @@ public:
     wxCheckListBox* m_show_on_graph_list = nullptr;
 
     // ---- State
+    // The status's note on pressures recorded in no pressure unit; empty when there is none.
+    wxString m_unit_note;
     bool m_first_calculation = true;
     bool m_use_derivative = true;
     // The analysed stretch's start in seconds from the file start (the data's own time).

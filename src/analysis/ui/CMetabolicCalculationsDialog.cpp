@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "analysis/ChannelUnits.h"
 #include "app/CPtlDocument.h"
 #include "common/Events.h"
 #include "common/HelpPages.h"
@@ -355,7 +356,7 @@ void CMetabolicCalculationsDialog::LoadParameterData()
     if (m_doc)
         m_doc->GetChTitlesMap(titles);
     CMetabolicSetup::Values values = ReadControls();
-    CMetabolicSetup::Load(m_calc_data, titles, values);
+    CMetabolicSetup::Load(m_calc_data, titles, values, channelunits::UnitNames(m_doc));
     WriteControls(values);
 }
 

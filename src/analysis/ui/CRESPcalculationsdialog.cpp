@@ -67,6 +67,8 @@ void CRESPcalculationsdialog::Init()
     m_pressure.clear();
     m_flow_max = 0.0f;
     m_flow_min = 0.0f;
+    m_litres = 1.0;
+    m_unit_note.clear();
 }
 
 bool CRESPcalculationsdialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -133,10 +135,12 @@ int CRESPcalculationsdialog::UpdateDialogWithData(CPtlDocument* doc)
 
 void CRESPcalculationsdialog::LoadParameterData()
 {
-    // A record without both channels starts on the first channel recording a volume, without
-    // pressure.
+    // A record without both channels starts on the first channel recording a breathing volume
+    // (litres before millilitres: a spirometer's rather than a heart's), without pressure.
     std::vector<int32_t>& channels = m_calc_data.m_channels;
-    int volume = std::max(0, channelunits::OpeningChannel(m_doc, channelunits::Kind::Volume));
+    int volume = channelunits::BreathVolumeChannel(channelunits::UnitNames(m_doc));
+    if (volume < 0)
+        volume = std::max(0, channelunits::OpeningChannel(m_doc, channelunits::Kind::Volume));
     int pressure = NO_CHANNEL;
     if (channels.size() >= 2) {
         volume = channels[0];
@@ -192,6 +196,14 @@ void CRESPcalculationsdialog::OnChChanged()
     if (!m_volume_channel)
         return;
     LoadOverlayChannel(*m_volume_channel, m_volume, switching);
+    // Volumes in millilitres are shown in litres; a channel in no volume unit in its own.
+    const std::vector<wxString> units = CRespBreaths::UnitTexts(
+        std::vector<wxString>(Online_RESP_Units, Online_RESP_Units + ONLINE_RESP_COLUMNS),
+        m_volume_channel->GetUnitName(), m_litres, m_unit_note);
+    if (units != m_units) {
+        m_units = units;
+        OnUpdateTableColumns();
+    }
     m_flow_max = m_volume.DerivativeMax();
     m_flow_min = m_volume.DerivativeMin();
     if (m_pressure_channel)
@@ -222,12 +234,13 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;
     long window = 0;
+    bool above_noise = false;
     if (CRespBreaths::Find(m_volume, m_pressure, m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold,
-                           a, b, bounds, rows, window) == 0) {
-        m_status_label->SetLabel(_("Status: no breath found"));
+                           a, b, bounds, rows, window, m_litres, &above_noise) == 0) {
+        m_status_label->SetLabel(above_noise ? _("Status: no breath found") : _("Status: no breath above the noise"));
         return;
     }
-    m_status_label->SetLabel(wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size())));
+    SetStatus(wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size())));
     m_cycle_bounds = bounds;
     m_row_values = std::move(rows);
     m_num_rows = static_cast<int>(m_row_values.size());
@@ -237,6 +250,11 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     // The table is written here too, so that a single breath (no overlay) still shows its row.
     CalculateMeanSd();
     m_graph_pending = true;
+}
+
+void CRESPcalculationsdialog::SetStatus(const wxString& status)
+{
+    m_status_label->SetLabel(m_unit_note.empty() ? status : status + wxT("; ") + m_unit_note);
 }
 
 void CRESPcalculationsdialog::OnCalculateButtonClick(wxCommandEvent&)

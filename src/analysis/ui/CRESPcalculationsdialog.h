@@ -58,8 +58,11 @@ public:
     void SaveParameterData() override;
     CDisplayChannel* OverlayChannel() const override { return m_volume_channel; }
 
-    // Breaths between the raw-data strip's cursors, on the loaded display data.
+    // Breaths between the raw-data strip's cursors, on the loaded display data; the status says
+    // how many, or why none.
     void CalculateRESPParametersForSelection();
+    // The status of breaths found, with the note on the unit their volumes are shown in.
+    void SetStatus(const wxString& status);
     void DrawRESPGraph();
 
     void OnCalculateButtonClick(wxCommandEvent& event);
@@ -81,4 +84,8 @@ public:
     CAPSignal m_volume;
     std::deque<float> m_pressure;
     float m_flow_max, m_flow_min;
+    // Litres in one unit of the volume channel (1 for a unit that is no volume, whose values are
+    // shown in it), and the status's note on that unit.
+    double m_litres;
+    wxString m_unit_note;
 };

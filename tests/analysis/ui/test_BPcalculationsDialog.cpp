@@ -33,6 +33,7 @@
 #include "graphs/ui/PlotTestSupport.h"
 #include "support/GuiTestSupport.h"
 #include "support/PhysioNetRecord.h"
+#include "support/PressurePulses.h"
 #include "support/PulseReference.h"
 #include "support/TestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
@@ -77,7 +78,7 @@ double AlternatingArterial(long i)
 
 class BPDialogTest : public framecommands::FrameCommandTest
 {
-protected:
+public:
     void SetUp() override
     {
         CDisplayChannel::ResetClassState();
@@ -740,6 +741,92 @@ TEST_F(BPDialogTest, PerBeatRowsAndTheMeanRateComeFromWholeBeats)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-alternating-beats.png"));
 }
 
+namespace {
+
+// 72.6 beats a minute: each window of 10 s opens a tenth of a period later in its beat than the
+// one before, so that ten windows open on every phase of a cycle.
+constexpr double kPhasedBpm = 72.6;
+
+// 100 s of pulses at kPhasedBpm of `shape` under `noise`, in mmHg, analysed in "File" windows of
+// 10 s every 10 s and in selections of 6.5 beats opening at every tenth of a cycle (on the upstroke,
+// the peak, the notch, the dicrotic wave, the fall). Each row reads what its whole beats hold,
+// written down from the generator: the heart rate, the cycle length (clean), the diastolic
+// pressure at the beats' feet and the systolic peaks. The part of a beat before the first foot is no beat: a
+// window opening on an upstroke read Pmin up to 5 mmHg and HR up to 1.2 bpm high, and a cursor on
+// an upstroke made row 1 of a part-beat (Pmin 118 mmHg).
+void ExpectWholeBeatsFromEveryPhase(BPDialogTest& test, pulsetest::Shape shape, pulsetest::Noise noise)
+{
+    const pulsetest::Wave w = pulsetest::MakeWave(kPhasedBpm, 100.0, kRate, shape, noise, 5u);
+    auto samples = std::make_shared<std::vector<double>>(w.samples);
+    test.wave = [samples](long i) { return (*samples)[static_cast<size_t>(i)]; };
+    test.unit_names = {wxT("mmHg")};
+    test.MakeRecording(100000);
+    BPDlg& d = test.Open();
+    const bool clean = noise.kind == pulsetest::NoiseKind::None;
+    // The foot of a noisy trace is its lowest sample before the upstroke.
+    const double pressure_tolerance = clean ? 0.2 : 2.0;
+    const double rate_tolerance = clean ? 0.06 : 0.3;
+    const double period_ms = 60000.0 / kPhasedBpm;
+    // The beats whose onsets lie in [from, to): the whole beats are those between them.
+    const auto Onsets = [&w](double from, double to) {
+        std::vector<pulsetest::Beat> inside;
+        for (const pulsetest::Beat& b : w.beats)
+            if (b.onset >= from && b.onset < to)
+                inside.push_back(b);
+        return inside;
+    };
+
+    test.CalculateFileWindows("10");
+    ASSERT_EQ(d.m_num_rows, 10);
+    for (int k = 0; k < 10; ++k) {
+        const std::vector<pulsetest::Beat> beats = Onsets(k * 10000.0, (k + 1) * 10000.0);
+        const double phase = std::fmod(k * 10000.0 - w.beats[0].onset + 10.0 * w.period, w.period) / w.period;
+        SCOPED_TRACE(testing::Message() << "window " << k << ", opening " << phase << " of a cycle after a foot");
+        double diastolic = 0.0, systolic = 0.0;
+        for (size_t j = 0; j + 1 < beats.size(); ++j) {
+            diastolic += beats[j].diastolic;
+            systolic += beats[j].systolic;
+        }
+        diastolic /= static_cast<double>(beats.size() - 1);
+        systolic /= static_cast<double>(beats.size() - 1);
+        EXPECT_NEAR(std::stod(test.Cell(1 + k, 2)), kPhasedBpm, rate_tolerance);
+        // The cycle duration runs between the curvature peaks before the systolic rises, which
+        // noise moves.
+        if (clean)
+            EXPECT_NEAR(std::stod(test.Cell(1 + k, 5)), period_ms, 1.0);
+        EXPECT_NEAR(std::stod(test.Cell(1 + k, 9)), diastolic, pressure_tolerance);
+        EXPECT_NEAR(std::stod(test.Cell(1 + k, 8)), systolic, clean ? 0.2 : 2.0);
+    }
+
+    test.Choose(BPDlg::ID_SELECTION_COMBO, "Selection");
+    test.Calculate();
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        const double from = w.beats[20].onset + (tenth + 0.5) * w.period / 10.0;
+        const double to = from + 6.5 * w.period;
+        SCOPED_TRACE(testing::Message() << "selection from " << (tenth + 0.5) / 10.0 << " of a cycle");
+        test.Cursors(static_cast<float>(from), static_cast<float>(to));
+        const std::vector<pulsetest::Beat> beats = Onsets(std::ceil(from), to);
+        ASSERT_EQ(d.m_num_rows, static_cast<int>(beats.size()) - 1);
+        for (int r = 0; r < d.m_num_rows; ++r) {
+            EXPECT_NEAR(std::stod(test.Cell(1 + r, 2)), kPhasedBpm, clean ? 0.1 : 1.0) << "row " << r + 1;
+            EXPECT_NEAR(std::stod(test.Cell(1 + r, 9)), beats[static_cast<size_t>(r)].diastolic, pressure_tolerance)
+                << "row " << r + 1;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(BPDialogTest, WindowsAndSelectionsOpeningOnEveryPhaseReadWholeBeats)
+{
+    ExpectWholeBeatsFromEveryPhase(*this, pulsetest::Shape::Plain, {});
+}
+
+TEST_F(BPDialogTest, WindowsAndSelectionsOpeningOnEveryPhaseOfNoisyNotchedPulsesReadWholeBeats)
+{
+    ExpectWholeBeatsFromEveryPhase(*this, pulsetest::Shape::Dicrotic, {pulsetest::NoiseKind::White, 1.0});
+}
+
 TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
 {
     MakeRecording(kPoints, {0}, true);
@@ -756,64 +843,107 @@ TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
 
 namespace {
 
-// 60 s of pressure: with `beats`, the arterial beats for 30 s, then noise of 1 mmHg on 80 mmHg (a
-// transducer off the artery); without, the noise throughout.
-std::function<double(long)> NoiseAfterBeats(bool beats)
+// 60 s of pressure: with `beats`, the arterial beats for 30 s, then noise on 80 mmHg (a transducer
+// off the artery): white of 1 mmHg, or as a pressure amplifier's filter leaves an open
+// transducer's noise, low-passed at 8 Hz, of 3 mmHg; without, the noise throughout.
+std::function<double(long)> NoiseAfterBeats(bool beats, bool low_passed = false)
 {
-    auto noise = std::make_shared<std::vector<float>>(60000);
-    std::mt19937 random(3u);
-    std::normal_distribution<double> gauss(0.0, 1.0);
-    for (float& v : *noise)
-        v = static_cast<float>(80.0 + gauss(random));
-    return [noise, beats](long i) { return beats && i < 30000 ? Arterial(i) : (*noise)[static_cast<size_t>(i)]; };
+    auto noise = std::make_shared<std::vector<double>>(low_passed ? testsupport::LowPassedNoise(60000, kRate, 8.0, 3.0, 3u)
+                                                                  : testsupport::WhiteNoise(60000, 1.0, 3u));
+    return [noise, beats](long i) {
+        return beats && i < 30000 ? Arterial(i) : 80.0 + (*noise)[static_cast<size_t>(i)];
+    };
 }
 
 const wxString kNoPulses = wxT("No pulses found: the channel shows no beats above its noise");
 
-} // namespace
+// Runs `check` with the beats judged by slope (dP/dt), then by rise, as the check box chooses.
+void ForEachRule(BPDlg& d, const std::function<void()>& check)
+{
+    for (const bool derivative : {true, false}) {
+        SCOPED_TRACE(derivative ? "slope" : "rise");
+        testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
+        check();
+    }
+}
 
 // A channel whose pulses stop: between the cursors over the noise the table and the cycle list
-// empty and the status says why, after a selection of beats had filled them; over the file, the
-// three 10-s windows of noise give no row and the status counts them.
-TEST_F(BPDialogTest, AChannelWithoutBeatsGivesNoRowsAndSaysWhy)
+// empty and the status says why, after a selection of beats had filled them; back on the beats,
+// the status counts the rows again. Over the file, the three 10-s windows of noise give no row
+// and the status counts them.
+void ExpectRowsOnlyOverTheBeats(BPDialogTest& test, bool low_passed)
 {
-    wave = NoiseAfterBeats(true);
-    MakeRecording(60000);
-    BPDlg& d = Open();
-    for (const bool derivative : {true, false}) {
-        testsupport::SetControlValue(d.m_use_derivative_check, derivative ? "1" : "0");
-        Cursors(100.0f, 7900.0f);
-        ASSERT_EQ(d.m_num_rows, 9) << derivative;
-        Cursors(35000.0f, 59000.0f);
-        EXPECT_EQ(d.m_num_rows, 0) << derivative;
-        EXPECT_EQ(d.m_cycle_list->GetCount(), 0u) << derivative;
-        EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6) << derivative;
-        EXPECT_EQ(Cell(1, 2), "") << derivative; // the HR cell of the first summary row
-        EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses) << derivative;
-    }
-    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-channel-without-beats.png"));
+    test.wave = NoiseAfterBeats(true, low_passed);
+    test.unit_names = {wxT("mmHg")};
+    test.MakeRecording(60000);
+    BPDlg& d = test.Open();
+    ForEachRule(d, [&] {
+        test.Cursors(100.0f, 7900.0f);
+        ASSERT_EQ(d.m_num_rows, 9);
+        EXPECT_EQ(d.m_status_text->GetLabel(), wxT("9 beats found"));
+        test.Cursors(35000.0f, 59000.0f);
+        EXPECT_EQ(d.m_num_rows, 0);
+        EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
+        EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6);
+        EXPECT_EQ(test.Cell(1, 2), ""); // the HR cell of the first summary row
+        EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
+    });
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(
+        &d, low_passed ? "bp-channel-without-beats-low-passed.png" : "bp-channel-without-beats.png"));
+    test.Cursors(100.0f, 7900.0f);
+    EXPECT_EQ(d.m_num_rows, 9);
+    EXPECT_EQ(d.m_status_text->GetLabel(), wxT("9 beats found"));
 
-    CalculateFileWindows("10");
+    test.CalculateFileWindows("10");
     ASSERT_EQ(d.m_num_rows, 3);
     for (int r = 0; r < 3; ++r)
-        EXPECT_NEAR(d.m_row_values[static_cast<size_t>(r)][2], 75.0, 0.5) << r;
+        EXPECT_NEAR(std::stod(test.Cell(1 + r, 2)), 75.0, 0.5) << r;
     EXPECT_EQ(d.m_status_text->GetLabel(),
-              wxT("Done: 3 windows with cycles; 3 without pulses, in which the channel shows no beats above its noise"));
+              wxT("Done: 3 windows with cycles; 3 without pulses, in which the channel shows no beats above its "
+                  "noise"));
 }
 
 // A file of noise alone: no row between the cursors or over the file, and the status says why.
-TEST_F(BPDialogTest, AFileOfNoiseGivesNoRowsAndSaysWhy)
+void ExpectNoRowsOverNoise(BPDialogTest& test, bool low_passed)
 {
-    wave = NoiseAfterBeats(false);
-    MakeRecording(60000);
-    BPDlg& d = Open();
-    Cursors(100.0f, 59000.0f);
-    EXPECT_EQ(d.m_num_rows, 0);
-    EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
-    CalculateFileWindows("10");
+    test.wave = NoiseAfterBeats(false, low_passed);
+    test.MakeRecording(60000);
+    BPDlg& d = test.Open();
+    ForEachRule(d, [&] {
+        test.Cursors(100.0f, 59000.0f);
+        EXPECT_EQ(d.m_num_rows, 0);
+        EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
+    });
+    test.CalculateFileWindows("10");
     EXPECT_EQ(d.m_num_rows, 0);
     EXPECT_EQ(d.m_table->GetNumberRows(), 1 + 6);
     EXPECT_EQ(d.m_status_text->GetLabel(), kNoPulses);
+}
+
+} // namespace
+
+TEST_F(BPDialogTest, AChannelWithoutBeatsGivesNoRowsAndSaysWhy)
+{
+    ExpectRowsOnlyOverTheBeats(*this, false);
+}
+
+// Noise low-passed at 8 Hz is smooth at the slope's time scale, so that the spread of the samples
+// about their running mean does not see it: it gave 13 "beats" at 158 to 480 a minute between the
+// cursors under "No pulses found".
+TEST_F(BPDialogTest, AChannelWithoutBeatsUnderLowPassedNoiseGivesNoRowsAndSaysWhy)
+{
+    ExpectRowsOnlyOverTheBeats(*this, true);
+}
+
+TEST_F(BPDialogTest, AFileOfNoiseGivesNoRowsAndSaysWhy)
+{
+    ExpectNoRowsOverNoise(*this, false);
+}
+
+// 6 windows of 10 s at 293 to 363 "beats" a minute before.
+TEST_F(BPDialogTest, AFileOfLowPassedNoiseGivesNoRowsAndSaysWhy)
+{
+    ExpectNoRowsOverNoise(*this, true);
 }
 
 TEST_F(BPDialogTest, ScreenshotAfterASelectionAnalysis)
@@ -952,8 +1082,8 @@ TEST_F(BPDialogTest, APulseWaveInItsOwnUnitIsLabelledWithIt)
     EXPECT_EQ(Cell(0, 10), "NU/sec");
     EXPECT_EQ(Cell(0, 2), "bpm");
     EXPECT_EQ(d.m_status_text->GetLabel(),
-              wxT("Pressure 1 is recorded in NU, which is no pressure unit: its values are given in NU."));
-    ASSERT_GE(d.m_num_rows, 5);
+              wxT("9 beats found. Pressure 1 is recorded in NU, which is no pressure unit: its values are given in NU."));
+    ASSERT_EQ(d.m_num_rows, 9);
     EXPECT_NEAR(std::stod(Cell(1, 8)), 120.0, 0.5);
     d.SetSize(wxSize(1200, 800));
     testsupport::RunPendingEvents();

@@ -1,9 +1,10 @@
 // Without a stored channel each analysis module opens on the first channel whose unit it
-// measures: the action-potential module on a membrane voltage, the respiratory module on a
-// volume, the blood-pressure module on a pressure, or on a pulse wave rather than an ECG lead
-// when the document has no pressure.
+// measures: the action-potential module on a membrane voltage, the respiratory and metabolic
+// modules on a breathing volume (litres before millilitres), the blood-pressure module on a
+// pressure, or on a pulse wave rather than an ECG lead when the document has no pressure.
 #include "analysis/ui/CAPcalculationsdialog.h"
 #include "analysis/ui/CBPcalculationsdialog.h"
+#include "analysis/ui/CMetabolicCalculationsDialog.h"
 #include "analysis/ui/CRESPcalculationsdialog.h"
 
 #include "datamodule/SignalBlocks.h"
@@ -73,6 +74,17 @@ protected:
         return Opened<CRESPcalculationsdialog>(L"Respiratory Calculations Dialog",
                                                [](CRESPcalculationsdialog& d) { return d.m_volume_combo; });
     }
+    std::string MetabolicVolume()
+    {
+        auto* dialog = new CMetabolicCalculationsDialog(nullptr, 0, wxID_ANY, wxT("Metabolic Calculations Dialog"));
+        dialog->UpdateDialogWithData(doc.get());
+        testsupport::RunPendingEvents();
+        const std::string shown =
+            dialog->m_channel_combos[CMetabolicSetup::VOLUME]->GetStringSelection().utf8_string();
+        dialog->Destroy();
+        testsupport::RunPendingEvents();
+        return shown;
+    }
     std::string BpChannel()
     {
         return Opened<CBPcalculationsdialog>(L"Blood Pressure Calculations Dialog",
@@ -105,4 +117,22 @@ TEST_F(ModuleOpeningChannel, WithoutAPressureTheBloodPressureModuleTakesThePulse
     EXPECT_EQ(BpChannel(), "PLETH");
     EXPECT_EQ(ApChannel(), "II");
     EXPECT_EQ(RespChannel(), "PLETH");
+}
+
+// A metabolic cart's CO2 and O2 in %, its flow in L/s, a second O2 and the spirometer's volume
+// in L: the metabolic module's volume is the spirometer's (it was the second O2, the fourth
+// channel), as the respiratory module's is; beside a heart's volume in mL both take the
+// spirometer's in L.
+TEST_F(ModuleOpeningChannel, TheBreathingModulesOpenOnTheBreathingVolume)
+{
+    MakeChannels({{"CO2", "%"}, {"O2", "%"}, {"Flow", "L/s"}, {"O2 (2)", "%"}, {"Spirometer", "L"}});
+    EXPECT_EQ(MetabolicVolume(), "Spirometer");
+    EXPECT_EQ(RespChannel(), "Spirometer");
+}
+
+TEST_F(ModuleOpeningChannel, TheBreathingModulesPreferLitresToAHeartsMillilitres)
+{
+    MakeChannels({{"LV Vol", "mL"}, {"CO2", "%"}, {"O2", "%"}, {"Spiro 1", "L"}, {"Spiro 2", "L"}});
+    EXPECT_EQ(MetabolicVolume(), "Spiro 1");
+    EXPECT_EQ(RespChannel(), "Spiro 1");
 }

@@ -10,6 +10,7 @@
 #include "common/Events.h"
 #include "datamodule/SignalBlocks.h"
 #include "graphs/ui/CGenGraph.h"
+#include "support/BreathWaves.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,13 +46,15 @@ float Airway(int i)
 
 class RESPModule : public ModuleDialogTest<CRESPcalculationsdialog>
 {
-protected:
+public:
+    using ModuleDialogTest::Settle;
+
     std::string FileName() const override { return "lung.tvxdat"; }
 
     struct Channel
     {
         const char* title;
-        float (*signal)(int);
+        signaltest::Signal signal;
         double scale_max;
     };
     // One block at 100 points per second holding `channels` (ids 0, 1, ...), each shown point for
@@ -85,12 +89,17 @@ protected:
     // The unit names of channels 0, 1, ... (the default where none is given).
     std::vector<wxString> unit_names;
 
-    void MakeRecording() { MakeChannels({{"Vol", LungVolume, 1.0}, {"Paw", Airway, 10.0}}); }
+    void MakeRecording()
+    {
+        unit_names = {wxT("L"), wxT("cmH2O")};
+        MakeChannels({{"Vol", LungVolume, 1.0}, {"Paw", Airway, 10.0}});
+    }
 
     // Three volume channels: "Slow" 1 L at 12 breaths per minute, "Fast" 0.5 L at 40 breaths per
     // minute, and "Still", which never breathes; the chart's cursors around the whole recording.
     void MakeThreeVolumes()
     {
+        unit_names = {wxT("L"), wxT("L"), wxT("L")};
         MakeChannels({{"Slow", LungVolume, 1.0},
                       {"Fast",
                        [](int i) {
@@ -285,11 +294,12 @@ TEST_F(RESPModule, BreathsFollowTheChannelAndReopening)
     EXPECT_EQ(again.m_num_rows, 0);
     EXPECT_TRUE(again.m_row_values.empty());
     EXPECT_EQ(again.m_cycle_list->GetCount(), 0u);
-    EXPECT_EQ(again.m_status_label->GetLabel(), wxT("Status: no breath found"));
+    const wxString no_breath = wxT("Status: no breath above the noise");
+    EXPECT_EQ(again.m_status_label->GetLabel(), no_breath);
     ASSERT_TRUE(testsupport::ClickButton(again, CRESPcalculationsdialog::ID_CALCULATE));
     Settle();
     EXPECT_EQ(again.m_num_rows, 0);
-    EXPECT_EQ(again.m_status_label->GetLabel(), wxT("Status: no breath found"));
+    EXPECT_EQ(again.m_status_label->GetLabel(), no_breath);
 }
 
 TEST_F(RESPModule, FrameCommandStoresTheRecordOnOkOnly)
@@ -327,6 +337,7 @@ TEST_F(RESPModule, FrameCommandStoresTheRecordOnOkOnly)
 // whole breaths, the last one too, at 15 breaths a minute and 1 L.
 TEST_F(RESPModule, TenSecondViewCountsItsLastBreath)
 {
+    unit_names = {wxT("L")};
     MakeChannels({{"Vol",
                    [](int i) {
                        return static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * 0.25 * (i / 100.0 - 0.1)));
@@ -352,4 +363,146 @@ TEST_F(RESPModule, TenSecondViewCountsItsLastBreath)
         }
     }
     EXPECT_EQ(checked, 2);
+}
+
+namespace {
+
+// The number shown in the table of `d` in row `row` (1 for the first breath) of the column
+// labelled `label`; NaN when the cell holds no number.
+double Shown(CRESPcalculationsdialog& d, const wxString& label, int row)
+{
+    const CResultsTable& table = d.GetResultsTable();
+    for (int c = 0; c < table.Cols(); ++c)
+        if (table.ColLabels()[static_cast<size_t>(c)] == label) {
+            double value = 0.0;
+            return table.Cell(row, c).ToCDouble(&value) ? value : std::numeric_limits<double>::quiet_NaN();
+        }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+wxString UnitShown(CRESPcalculationsdialog& d, const wxString& label)
+{
+    const CResultsTable& table = d.GetResultsTable();
+    for (int c = 0; c < table.Cols(); ++c)
+        if (table.ColLabels()[static_cast<size_t>(c)] == label)
+            return table.Cell(0, c);
+    return wxT("<no column>");
+}
+
+// A ventricular volume in mL: 70 mL ejected at 75 beats a minute, from 120 mL.
+float VentricularVolume(int i)
+{
+    return static_cast<float>(120.0 - 35.0 * (1.0 - std::cos(2.0 * M_PI * 1.25 * i / 100.0)));
+}
+
+} // namespace
+
+// A ventricular volume in mL beside three spirometer volumes in L: the module opens on the first
+// spirometer, not on the heart's volume before it (which it showed as "VT 70.000 Liters" and
+// "VE 5250 L/min"); chosen, the heart's volume is shown in litres, and the status says so.
+TEST_F(RESPModule, OpensOnTheBreathingVolumeAndShowsMillilitresInLitres)
+{
+    unit_names = {wxT("mL"), wxT("L"), wxT("L"), wxT("L")};
+    MakeChannels({{"LV volume", VentricularVolume, 200.0},
+                  {"Spirometer 1", LungVolume, 1.0},
+                  {"Spirometer 2", LungVolume, 1.0},
+                  {"Spirometer 3", LungVolume, 1.0}});
+    CDisplayChannel::SetCursorPositions(0, RESP_POINTS - 1);
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    EXPECT_EQ(d.m_volume_combo->GetStringSelection(), wxT("Spirometer 1"));
+    ASSERT_GE(d.m_num_rows, 10);
+    EXPECT_NEAR(Shown(d, wxT("VT"), 1), 1.0, 0.002);
+    EXPECT_EQ(d.m_status_label->GetLabel(), wxString::Format(wxT("Status: %d breaths found"), d.m_num_rows));
+
+    ASSERT_TRUE(testsupport::SetControlValue(d.m_volume_combo, "LV volume"));
+    Settle();
+    ASSERT_GE(d.m_num_rows, 70);
+    EXPECT_EQ(UnitShown(d, wxT("VT")), wxT("Liters"));
+    EXPECT_EQ(UnitShown(d, wxT("VE")), wxT("L/min"));
+    for (int r = 1; r <= d.m_num_rows; ++r) {
+        EXPECT_NEAR(Shown(d, wxT("Rate"), r), 75.0, 1.0) << r;
+        EXPECT_NEAR(Shown(d, wxT("VT"), r), 0.070, 0.0005) << r;
+        EXPECT_NEAR(Shown(d, wxT("VE"), r), 5.25, 0.08) << r;
+        // 35 mL x 2 pi x 1.25 / s.
+        EXPECT_NEAR(Shown(d, wxT("PIF"), r), 0.035 * 2.0 * M_PI * 1.25, 0.01) << r;
+    }
+    EXPECT_EQ(d.m_status_label->GetLabel(),
+              wxString::Format(wxT("Status: %d breaths found; mL shown as litres"), d.m_num_rows));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-volume-in-millilitres.png"));
+}
+
+// A volume recorded in a unit that is no volume (a spirometer's voltage before calibration) is
+// measured in that unit: its columns read it, and the status says so.
+TEST_F(RESPModule, AVolumeInNoVolumeUnitIsLabelledWithIt)
+{
+    unit_names = {wxT("V")};
+    MakeChannels({{"Spirometer", LungVolume, 1.0}});
+    CDisplayChannel::SetCursorPositions(0, RESP_POINTS - 1);
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    ASSERT_GE(d.m_num_rows, 10);
+    EXPECT_EQ(UnitShown(d, wxT("VT")), wxT("V"));
+    EXPECT_EQ(UnitShown(d, wxT("VE")), wxT("V/min"));
+    EXPECT_EQ(UnitShown(d, wxT("PIF")), wxT("V/sec"));
+    EXPECT_EQ(UnitShown(d, wxT("Rate")), wxT("bpm"));
+    EXPECT_NEAR(Shown(d, wxT("VT"), 1), 1.0, 0.002);
+    EXPECT_EQ(d.m_status_label->GetLabel(),
+              wxString::Format(wxT("Status: %d breaths found; V is no volume unit"), d.m_num_rows));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-volume-in-no-volume-unit.png"));
+}
+
+namespace {
+
+// A minute of breathing of 0.5 L with an expiratory pause under `noise` mL, its first
+// inspiration 0.37 of a breath in, shown in the module between cursors around the minute: the
+// table holds every whole breath (between the beginnings of the inspirations in the view), each
+// read in its cells against the generator: the rate, VT, VE, PIF, PEF and the inspiration and
+// expiration times.
+void ExpectAMinuteOfBreaths(RESPModule& test, double per_minute, double noise)
+{
+    breathtest::Breathing b;
+    b.per_minute = per_minute;
+    b.pause = true;
+    b.tidal = 0.5;
+    b.noise = noise / 1000.0;
+    b.first = 0.37;
+    const breathtest::Trace t = breathtest::MakeBreathing(b, 60.0, 100.0, 9u);
+    auto samples = std::make_shared<std::vector<double>>(t.samples);
+    test.unit_names = {wxT("L")};
+    test.MakeChannels({{"Spirometer", [samples](int i) { return static_cast<float>((*samples)[static_cast<size_t>(i)]); },
+                        0.6}});
+    CDisplayChannel::SetCursorPositions(0, RESP_POINTS - 1);
+    CRESPcalculationsdialog& d = test.Open();
+    test.Settle();
+    ASSERT_EQ(d.m_num_rows, static_cast<int>(t.onsets.size()) - 1);
+    const double seconds = t.period / 100.0;
+    for (int r = 1; r <= d.m_num_rows; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        EXPECT_NEAR(Shown(d, wxT("Rate"), r), per_minute, (0.01 + 0.02 * noise) * per_minute);
+        EXPECT_NEAR(Shown(d, wxT("VT"), r), 0.5, 0.001 + 0.006 * noise);
+        EXPECT_NEAR(Shown(d, wxT("VE"), r), 0.5 * per_minute, (0.012 + 0.03 * noise) * 0.5 * per_minute);
+        EXPECT_NEAR(Shown(d, wxT("PIF"), r), t.peak_inspiratory_flow, 0.015 * t.peak_inspiratory_flow);
+        EXPECT_NEAR(Shown(d, wxT("PEF"), r), t.peak_expiratory_flow, -0.015 * t.peak_expiratory_flow);
+        EXPECT_NEAR(Shown(d, wxT("Insp. T"), r), 0.3 * seconds, 0.03 * seconds);
+        EXPECT_NEAR(Shown(d, wxT("Exp T"), r), 0.7 * seconds, 0.03 * seconds);
+    }
+    EXPECT_EQ(d.m_status_label->GetLabel(), wxString::Format(wxT("Status: %d breaths found"), d.m_num_rows));
+}
+
+} // namespace
+
+// At 6 breaths a minute a one-minute view holds five whole breaths, the last followed by its
+// expiratory pause: five rows (four before), with PIF within 1.5 % under 0.5 mL of noise (6 %
+// high before: the peak of the noisy three-sample flow).
+TEST_F(RESPModule, SlowBreathingInAMinuteViewGivesEveryWholeBreath)
+{
+    ExpectAMinuteOfBreaths(*this, 6.0, 0.5);
+}
+
+// At 30 breaths a minute with 0.5 mL of noise in the expiratory pause every row reads 30 a minute
+// within 2 % (24.5 to 38.2 before: the boundaries followed the noise in the pause).
+TEST_F(RESPModule, NoiseInThePauseLeavesEveryBreathsRate)
+{
+    ExpectAMinuteOfBreaths(*this, 30.0, 0.5);
 }
