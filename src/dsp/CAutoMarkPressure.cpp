@@ -134,7 +134,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
                static_cast<double>(hi - lo);
     };
-    const double noise = TraceNoise(pressure, first, last, half);
+    const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
 
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr float kLargeFraction = 3.0f;
@@ -175,7 +175,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (long k = top; k < std::min(last, j + width + 1); ++k)
                 high = std::max(high, Mean(k));
             rise.push_back(static_cast<float>(high - low));
-            clear.push_back(high - low >= kClearOfNoise * noise);
+            clear.push_back(high - low >= CAutoMarkCalculation::kClearOfNoise * noise);
         }
         if (by_rise) {
             // The slope at a sample spans `width` samples either side of it.
