@@ -464,9 +464,10 @@ public:
     }
     std::vector<FN_STRUCT>* GetFFTwinFnMap() { return m_data_module.GetFFTwinFnMap(); }
     void AddReplaceFFTwinFn(int fn_id, int column) { m_data_module.AddReplaceFFTwinFn(fn_id, column); }
-    wxArrayString* GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long first, long end)
+    wxArrayString* GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long points, long first,
+                                        long end)
     {
-        return m_data_module.GetFFTwinValueVector(channel, spectrum, first, end);
+        return m_data_module.GetFFTwinValueVector(channel, spectrum, points, first, end);
     }
 
     // ---- Journal texts: tables of the channels of the current view for the window `kind` (0 main,

@@ -804,7 +804,10 @@ public:
     int GetAwinValueVector(CDisplayChannel* channel, wxArrayString& values);
     wxArrayString* GetXYwinValueVector(CDisplayChannel* x, CDisplayChannel* y);
     wxArrayString* GetOnlineXYwinValueVector(CDisplayChannel* x, CDisplayChannel* y);
-    wxArrayString* GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long first, long end);
+    // The spectrum window's functions over bins `first` .. `end` of `spectrum`, the power spectrum
+    // of segments of `points` samples.
+    wxArrayString* GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long points, long first,
+                                        long end);
     wxString GetXYDataString();
     wxString GetFFTDataString();
     std::vector<FN_STRUCT>* GetXYwinFnMap() { return &m_xywin_fn_map; }

@@ -63,13 +63,20 @@ int CDataModule::SetCalibrationFunction(const CChannelUnitsSettings& units, int 
     std::vector<CChannelUnitsSettings>* records = m_acquisition_settings.UnitsOfKind(kind);
     if (!records || static_cast<size_t>(index) >= records->size())
         return kChannelInfo;
-    (*records)[static_cast<size_t>(index)] = units;
-    // The computed channels of this one take its new unit (a filter's, a derivative's "/s" ...),
-    // and their strips and read-outs with it.
+    CChannelUnitsSettings& record = (*records)[static_cast<size_t>(index)];
+    const double old_slope = record.m_cal_slope;
+    const double old_offset = record.m_cal_offset;
+    record = units;
+    // The computed channels of this one take its new unit (a filter's, a derivative's "/s" ...)
+    // and carry their display range into it, and their strips and read-outs with them.
     CAcquisitionSettings& s = m_acquisition_settings;
     for (size_t k = 0; k < s.m_comp_settings.size() && k < s.m_comp_units.size(); ++k) {
-        if (s.m_comp_settings[k].m_units[0] != &(*records)[static_cast<size_t>(index)] ||
-            !s.m_comp_settings[k].FollowSource(&s.m_comp_units[k]))
+        CCompChannelSettings& comp = s.m_comp_settings[k];
+        if (comp.m_units[0] != &record)
+            continue;
+        const bool unit = comp.FollowSource(&s.m_comp_units[k]);
+        const bool range = comp.FollowSourceRange(&s.m_comp_units[k], old_slope, old_offset);
+        if (!unit && !range)
             continue;
         std::lock_guard<std::mutex> lock(m_module_mutex);
         for (CDisplayChannel& channel : m_display_channels)

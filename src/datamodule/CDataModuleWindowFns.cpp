@@ -177,13 +177,14 @@ wxArrayString* CDataModule::GetOnlineXYwinValueVector(CDisplayChannel* x, CDispl
     return XYValues(x, y, true);
 }
 
-wxArrayString* CDataModule::GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long first,
-                                                 long end)
+wxArrayString* CDataModule::GetFFTwinValueVector(CDisplayChannel* channel, std::vector<double>& spectrum, long points,
+                                                 long first, long end)
 {
     m_fft_values.clear();
     const long n = static_cast<long>(spectrum.size());
-    // A first bin at or past the end of the spectrum has no power to show either.
-    if (!channel || n == 0 || first < 0 || end < 0 || first >= n) {
+    // A first bin at or past the end of the spectrum has no power to show either, nor a spectrum
+    // of more bins than its segment has points.
+    if (!channel || n == 0 || points < 2 || n > points || first < 0 || end < 0 || first >= n) {
         for (size_t k = 0; k < m_fftwin_fn_map.size(); ++k)
             m_fft_values.push_back(NO_VALUE);
         return &m_fft_values;
@@ -220,7 +221,9 @@ wxArrayString* CDataModule::GetFFTwinValueVector(CDisplayChannel* channel, std::
         }
     }
     const double speed = m_current_max_speed;
-    const auto freq = [&](double bin) { return bin * speed / (2.0 * static_cast<double>(n)); };
+    // Bin k of the transform of `points` samples stands for k x speed / points, whatever the
+    // parity of `points` (an odd segment keeps (points - 1) / 2 bins).
+    const auto freq = [&](double bin) { return bin * speed / static_cast<double>(points); };
     for (const FN_STRUCT& fn : m_fftwin_fn_map) {
         wxString text = NO_VALUE;
         if (fn.m_family == 0) {

@@ -39,6 +39,14 @@ public:
     // is made from the source's current unit, unless the user gave the channel a unit of its own
     // (`own_units` unit differs from its default). True when anything changed.
     bool FollowSource(CChannelUnitsSettings* own_units);
+    // Carries the channel's display range along when its source A (m_units[0], already holding its
+    // new calibration) was calibrated anew from (old_slope, old_offset), so the trace computed
+    // from the new values stays where it was on the strip: a channel in the source's own unit that
+    // passes the source's level (a time shift, smoothing, a low-pass filter) maps its range as the
+    // source's range is mapped; one that keeps only changes (a derivative, an integral, a rate, a
+    // band-pass filter) scales it by the slopes' ratio, a squared one by its square. Only where the
+    // unit follows the source (see FollowSource). True when the range changed.
+    bool FollowSourceRange(CChannelUnitsSettings* own_units, double old_slope, double old_offset) const;
 
     // A copy of toolbar calculation record `type` (1 PV loop … 5 OSB) with its sampling rate set
     // to m_param[0]. m_online_calc_data must be set.

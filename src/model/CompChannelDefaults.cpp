@@ -5,6 +5,7 @@
 #include "common/FunctionCatalogue.h"
 #include "model/CChannelUnitsSettings.h"
 #include "model/AdmittancePresets.h"
+#include "model/UnitsMath.h"
 
 #include <wx/intl.h>
 
@@ -85,6 +86,47 @@ bool CCompChannelSettings::FollowSource(CChannelUnitsSettings* own_units)
         changed = true;
     }
     return changed;
+}
+
+bool CCompChannelSettings::FollowSourceRange(CChannelUnitsSettings* own_units, double old_slope,
+                                             double old_offset) const
+{
+    const CChannelUnitsSettings* source = m_units[0];
+    if (!source || !own_units || own_units->m_unit_name != own_units->m_default_unit_name ||
+        !HasDerivedForm(m_fn_type, m_sub_fn_type, own_units->m_unit_name))
+        return false;
+    const double slope = source->m_cal_slope;
+    const double offset = source->m_cal_offset;
+    if (slope == old_slope && offset == old_offset)
+        return false;
+    // The part of the new values that a change of level does not reach: 0 for a channel that keeps
+    // only the source's changes.
+    bool passes_level = false;
+    int power = 1;
+    switch (m_fn_type) {
+    case COMP_FN_TIME_SHIFT:
+    case COMP_FN_SMOOTHING: passes_level = true; break;
+    case COMP_FN_FILTER:
+    case COMP_FN_POWER: passes_level = !(m_param[2] > 0.0); break;
+    case COMP_FN_EEG: power = m_sub_fn_type >= 0 && m_sub_fn_type < 7 ? 1 : 2; break;
+    default: break;
+    }
+    double max = own_units->m_scale_max;
+    double min = own_units->m_scale_min;
+    if (passes_level) {
+        if (!unitsmath::ConvertDisplayRange(max, min, old_slope, old_offset, slope, offset))
+            return false;
+    } else {
+        // Changes only: the new slope over the old one (squared for a squared channel), about 0.
+        if (!unitsmath::ConvertDisplayRange(max, min, power == 2 ? old_slope * old_slope : old_slope, 0.0,
+                                            power == 2 ? slope * slope : slope, 0.0))
+            return false;
+    }
+    if (max == own_units->m_scale_max && min == own_units->m_scale_min)
+        return false;
+    own_units->m_scale_max = max;
+    own_units->m_scale_min = min;
+    return true;
 }
 
 CCompChannelSettings CAcquisitionSettings::GetCompChannelSettings(int menu_id, int source_id,

@@ -13,6 +13,13 @@ int SegmentPoints(double speed, double period)
     return n > 0 && std::isfinite(n) ? static_cast<int>(n) : 0;
 }
 
+double RangeHz(double speed, long points, size_t bins)
+{
+    if (points < 2 || bins < 1 || static_cast<double>(bins) > static_cast<double>(points) / 2)
+        return speed / 2;
+    return static_cast<double>(bins) * speed / static_cast<double>(points);
+}
+
 double ScrollUnits(double speed, double period)
 {
     const double m = speed * period;
@@ -101,12 +108,12 @@ void FrequencyBetween(FrequencyView& view, long bin1, long bin2, long bins)
     view.to = std::min(1.0, (static_cast<double>(high) + half) / static_cast<double>(bins));
 }
 
-void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double speed)
+void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double range_hz)
 {
-    if (!(speed > 0) || !std::isfinite(max_hz) || !std::isfinite(min_hz) || !(max_hz > min_hz))
+    if (!(range_hz > 0) || !std::isfinite(max_hz) || !std::isfinite(min_hz) || !(max_hz > min_hz))
         return;
-    view.from = min_hz / (speed / 2);
-    view.to = max_hz / (speed / 2);
+    view.from = min_hz / range_hz;
+    view.to = max_hz / range_hz;
 }
 
 void ClampFrequency(FrequencyView& view)

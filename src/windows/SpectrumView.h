@@ -1,15 +1,20 @@
 // The arithmetic of the spectrum window's view: segment length, snapping the time cursors to
-// whole segments, the visible frequency range (fractions of half the display speed, 0..1) with its
-// scroll bar, and the visible power range. Plain functions of the state, so the window only moves
+// whole segments, the visible frequency range (fractions of the spectrum's bin range, 0..1) with
+// its scroll bar, and the visible power range. Plain functions of the state, so the window only moves
 // values between them and its controls.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace spectrumview {
 
 // Samples per segment: the integer part of speed x period.
 int SegmentPoints(double speed, double period);
+// The frequency at the right end of the bin range of a spectrum of `bins` bins from segments of
+// `points` samples: bins x speed / points (bin k stands for k x speed / points, so an odd segment's
+// range ends half a bin below speed / 2). Half the speed while there is no spectrum.
+double RangeHz(double speed, long points, size_t bins);
 // Segments per display width in the scroll bar's units: speed x period (may be below 1).
 double ScrollUnits(double speed, double period);
 
@@ -45,9 +50,9 @@ void DoubleFrequency(FrequencyView& view);
 // on k, the view's fractions being of the bin range), in ascending order; one bin alone is shown
 // one bin wide. Nothing changes without bins.
 void FrequencyBetween(FrequencyView& view, long bin1, long bin2, long bins);
-// The view of an axis range in Hz (speed the display speed); a range without width or not finite
-// leaves the view alone.
-void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double speed);
+// The view of an axis range in Hz (range_hz the frequency at the bin range's end, RangeHz); a
+// range without width or not finite leaves the view alone.
+void FrequencyFromAxis(FrequencyView& view, double max_hz, double min_hz, double range_hz);
 // Clamps to 0..1 (the window draws only inside).
 void ClampFrequency(FrequencyView& view);
 

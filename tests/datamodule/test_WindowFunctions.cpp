@@ -159,28 +159,40 @@ TEST_F(WindowFnTest, FFTValuesOverTheBinsBetweenTheCursors)
     for (int f = 0; f < 14; ++f)
         data.AddReplaceFFTwinFn(21491 + f, -1);
     data.AddReplaceFFTwinFn(21692, -1);
-    data.m_current_max_speed = 1000.0f; // a bin b stands for b * 1000 / 16 Hz
+    data.m_current_max_speed = 1000.0f; // a bin b of a 16-point segment stands for b * 1000 / 16 Hz
     std::vector<double> spectrum = {1, 2, 3, 4, 5, 4, 3, 2};
 
-    EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 2, 5)),
+    EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 16, 2, 5)),
               (std::vector<std::string>{"3.000", "4.000", "125.000", "312.500", "1.000", "187.500", "5.000", "3.000",
                                         "4.000", "2.000", "250.000", "125.000", "197.917", "187.500", "12.000"}));
 
-    const std::vector<std::string> same = Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 3, 3));
+    const std::vector<std::string> same = Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 16, 3, 3));
     EXPECT_EQ(same[0], same[1]);
     EXPECT_EQ(same[8], "0.000");  // Mean Power
     EXPECT_EQ(same[14], "0.000"); // Power between Cursors
 
     // The end bin moves back to the last bin; bins outside the spectrum give "-".
-    EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 6, 50))[1], "2.000");
+    EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 16, 6, 50))[1], "2.000");
     for (long first : {-1L, 8L, 20L})
-        EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, first, 7)),
+        EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 16, first, 7)),
                   std::vector<std::string>(15, "-")) << first;
     std::vector<double> empty;
-    EXPECT_EQ(data.GetFFTwinValueVector(Channel(0), empty, 0, 1)->size(), 15u);
+    EXPECT_EQ(data.GetFFTwinValueVector(Channel(0), empty, 16, 0, 1)->size(), 15u);
+
+    // A segment of an odd number of points keeps (points - 1) / 2 bins, bin b still at b x rate /
+    // points: 17 points, the largest bin 4 at 4000 / 17 = 235.294 Hz, 6 bins apart 352.941 Hz.
+    const std::vector<std::string> odd = Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, 17, 1, 7));
+    EXPECT_EQ(odd[2], "58.824");  // Frequency at Cursor 1
+    EXPECT_EQ(odd[3], "411.765"); // Frequency at Cursor 2
+    EXPECT_EQ(odd[5], "352.941"); // Frequency between the cursors
+    EXPECT_EQ(odd[10], "235.294"); // Frequency at Max Power
+    // A segment too short for its spectrum, or none: nothing to measure.
+    for (long points : {0L, 1L, 7L})
+        EXPECT_EQ(Texts(*data.GetFFTwinValueVector(Channel(0), spectrum, points, 1, 7)),
+                  std::vector<std::string>(15, "-")) << points;
 
     data.m_display_settings.m_data_separator = 2;
     data.m_fftwin_fn_map.resize(2);
-    data.GetFFTwinValueVector(Channel(0), spectrum, 0, 1);
+    data.GetFFTwinValueVector(Channel(0), spectrum, 16, 0, 1);
     EXPECT_EQ(data.GetFFTDataString(), wxT("1.000, 2.000, \n"));
 }

@@ -59,11 +59,17 @@ TEST(SpectrumFrequency, HalfDoubleAndBetweenCursors)
     FrequencyBetween(v, 0, 10, 0);
     EXPECT_EQ(v.from, before.from);
 
-    FrequencyFromAxis(v, 500, 0, 1000);
+    FrequencyFromAxis(v, 500, 0, 500);
     EXPECT_DOUBLE_EQ(v.from, 0.0);
     EXPECT_DOUBLE_EQ(v.to, 1.0);
-    FrequencyFromAxis(v, 20, 20, 1000); // no width: the view stays
+    FrequencyFromAxis(v, 20, 20, 500); // no width: the view stays
     EXPECT_DOUBLE_EQ(v.to, 1.0);
+    // 45 samples/s at 1-Hz bins: 22 bins of 1 Hz, the range ends at 22 Hz, not 22.5.
+    EXPECT_DOUBLE_EQ(RangeHz(45, 45, 22), 22.0);
+    EXPECT_DOUBLE_EQ(RangeHz(1000, 1000, 500), 500.0);
+    EXPECT_DOUBLE_EQ(RangeHz(1000, 0, 0), 500.0); // no spectrum yet
+    FrequencyFromAxis(v, 11, 0, RangeHz(45, 45, 22));
+    EXPECT_DOUBLE_EQ(v.to, 0.5);
 }
 
 TEST(SpectrumFrequency, ScrollBarAndScrolling)

@@ -4,6 +4,7 @@
 
 #include "common/BusyIndicator.h"
 #include "common/ChoiceLists.h"
+#include "common/MessageCaption.h"
 #include "common/CLocaleTextStream.h"
 #include "common/StreamRead.h"
 #include "common/TextTokens.h"
@@ -14,6 +15,7 @@
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -486,6 +488,19 @@ void CTextImportDlg::OnIdle(wxIdleEvent& event)
 void CTextImportDlg::OnPreview(wxCommandEvent&)
 {
     UpdateParameters();
+}
+
+bool CTextImportDlg::Validate()
+{
+    if (!wxDialog::Validate())
+        return false;
+    const wxCheckBox* boxes[] = {m_tab_check, m_space_check, m_semicolon_check, m_comma_check, m_colon_check};
+    if (std::any_of(std::begin(boxes), std::end(boxes), [](const wxCheckBox* box) { return box && box->GetValue(); }))
+        return true;
+    wxMessageBox(_("Please tick the delimiter that separates the columns of the file (Tab, Space, Semicolon, comma "
+                   "or colon): without one, no values can be imported."),
+                 MessageCaptionText(EMessageKind::Warning), wxOK | wxICON_WARNING, this);
+    return false;
 }
 
 CTextImportParameters CTextImportDlg::GetParameters()

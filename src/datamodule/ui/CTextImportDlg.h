@@ -71,6 +71,9 @@ public:
     // Rebuilds the raw text and the preview.
     void ParseFile();
     CTextImportParameters GetParameters();
+    // OK needs a delimiter: without one every line is a single column and no value would be
+    // imported. Says so and keeps the dialog open.
+    bool Validate() override;
 
     void OnTitleRowChanged(wxSpinEvent& event);
     void OnUnitRowChanged(wxSpinEvent& event);

@@ -213,6 +213,11 @@ double CFFTWindow::Speed() const
     return CDisplayChannel::m_current_display_speed;
 }
 
+double CFFTWindow::RangeHz() const
+{
+    return spectrumview::RangeHz(Speed(), m_fft_points, m_spectrum.size());
+}
+
 void CFFTWindow::MarkFFTRedraw()
 {
     m_fft_redraw_needed = true;
@@ -279,6 +284,7 @@ void CFFTWindow::UpdateChannels()
 
 void CFFTWindow::CalculateFFTArray()
 {
+    m_fft_points = spectrumview::SegmentPoints(Speed(), m_fft_period);
     if (m_fft_ch && !m_fft_ch->CalculateFFT(m_spectrum, m_fft_period, m_snap->GetValue(), true,
                                             m_normalize->GetValue())) {
         // A refused spectrum leaves nothing shown or measured: the old bins would stand for the
@@ -323,9 +329,9 @@ void CFFTWindow::UpdateAxisLabels()
 {
     if (!m_fft_ch)
         return;
-    const double half = Speed() / 2;
+    const double range = RangeHz();
     m_y_axis->SetTitleAndScaling(_("Power"), m_power.max, m_power.min, 1, 5, false, wxT("%g"), *wxBLACK);
-    m_x_axis->SetTitleAndScaling(_("Frequency (Hz)"), m_freq.to * half, m_freq.from * half, 0, 5, false, wxT("%g"),
+    m_x_axis->SetTitleAndScaling(_("Frequency (Hz)"), m_freq.to * range, m_freq.from * range, 0, 5, false, wxT("%g"),
                                  *wxBLACK);
 }
 
@@ -334,7 +340,7 @@ void CFFTWindow::FFTgraphCursorsChanged()
     long bin1 = 0, bin2 = 0;
     m_graph->GetCursorLocation(bin1, bin2);
     const wxArrayString* values =
-        m_document ? m_document->GetFFTwinValueVector(m_fft_ch, m_spectrum, bin1, bin2) : nullptr;
+        m_document ? m_document->GetFFTwinValueVector(m_fft_ch, m_spectrum, m_fft_points, bin1, bin2) : nullptr;
     const int columns = m_fft_fn_grid->GetNumberCols() - 1;
     for (int i = 0; values && i < columns && i < static_cast<int>(values->size()); ++i)
         m_fft_fn_grid->SetCellValue(0, i, (*values)[static_cast<size_t>(i)]);
@@ -480,7 +486,7 @@ void CFFTWindow::OnXAxisScaleChanged(wxCommandEvent&)
 {
     double max = 0, min = 0;
     m_x_axis->GetScale(max, min);
-    spectrumview::FrequencyFromAxis(m_freq, max, min, Speed());
+    spectrumview::FrequencyFromAxis(m_freq, max, min, RangeHz());
     UpdateAxisLabels();
     MarkFFTRedraw();
 }

@@ -149,12 +149,15 @@ private:
     void UpdateAxisLabels();
     void MarkFFTRedraw();
     double Speed() const;
+    // The frequency at the right end of the spectrum's bin range.
+    double RangeHz() const;
 
     CPtlDocument* m_document = nullptr;
     int m_fft_ch_id = -1;
     CDisplayChannel* m_fft_ch = nullptr;
     std::vector<double> m_spectrum;
     float m_fft_period = 1.0f;
+    // Samples per segment of the spectrum shown.
     int m_fft_points = 0;
     spectrumview::FrequencyView m_freq;
     spectrumview::PowerView m_power;

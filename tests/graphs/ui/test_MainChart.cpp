@@ -705,6 +705,52 @@ TEST_F(MainChartTest, AChartLowerThanItsSashesAsksForNoNegativeSize)
     }
 }
 
+// Calibrated anew, the source carries the display ranges of its computed channels with it, so
+// their traces stay on their strips: the ramp (-4 to 4 V, 8 V in 499 samples at 100/s, so 1.603 V/s)
+// to slope 2, offset 1 and "mmHg". Its time shift, shown from -5 to 5 V, reads -9 to 11 mmHg on
+// its axis as the ramp's own strip does (2 v + 1); its derivative, shown from -1 to 4 V/s, reads
+// -2 to 8 mmHg/s (a derivative keeps the slope, not the offset), its trace at 3.206 inside.
+TEST_F(MainChartTest, AComputedChannelsRangeFollowsItsRecalibratedSource)
+{
+    Record({20074, 20018});
+    CompRecord(0).m_param[1] = 0.0;
+    Build();
+    ASSERT_EQ(Channel(2)->GetMappedIndex(), 128);
+    ASSERT_EQ(Channel(3)->GetMappedIndex(), 129);
+    struct Case
+    {
+        int strip;
+        double before[2];
+        double after[2];
+        const char* unit;
+    };
+    const Case cases[] = {
+        {0, {5, -5}, {11, -9}, "mmHg"},
+        {2, {5, -5}, {11, -9}, "mmHg"},
+        {3, {4, -1}, {8, -2}, "mmHg/s"},
+    };
+    for (const Case& c : cases) {
+        CChannelUnitsSettings& u = Units(Channel(c.strip)->GetMappedIndex());
+        u.m_scale_max = c.before[0];
+        u.m_scale_min = c.before[1];
+        Channel(c.strip)->OnChannelSettingsChanged();
+    }
+    ASSERT_EQ(Channel(3)->GetUnitName(), Channel(0)->GetUnitName() + wxT("/s"));
+    SimpleUnitsToMmHg(0);
+    panel->UpdateOfflineGraphData();
+    RunPendingEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strip);
+        EXPECT_EQ(Channel(c.strip)->GetUnitName(), wxString::FromUTF8(c.unit));
+        double max = 0, min = 0;
+        Strip(c.strip).GetAxis()->GetScale(max, min);
+        EXPECT_NEAR(max, c.after[0], 1e-9);
+        EXPECT_NEAR(min, c.after[1], 1e-9);
+    }
+    const double slope = 2.0 * 8.0 * SPEED / (POINTS_PER_BLOCK - 1);
+    EXPECT_NEAR(Channel(3)->GetDisplayData()[250], slope, 1e-3);
+}
+
 TEST_F(MainChartTest, OffsetNeedsTwoCursors)
 {
     Record();

@@ -1008,6 +1008,7 @@ TEST_F(FileCommandsTest, NewDocumentsStartWithAnEmptyJournalAndOpenShowsTheFiles
                 auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
                 if (choice && choice->GetCount() > 2)
                     choice->SetSelection(2);
+                EXPECT_TRUE(testsupport::SetControlValue(dynamic_cast<CTextImportDlg&>(dialog).m_tab_check, "1"));
             },
             wxID_OK);
         Send(11024);
@@ -1837,7 +1838,7 @@ protected:
         doc->SetImportStruct(params);
         Build().ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
     }
-    // The text-import dialog confirmed with the given load mode.
+    // The text-import dialog confirmed with the given load mode and the files' delimiter, Tab.
     void ExpectImportDialog(int mode)
     {
         testsupport::ExpectDialog(
@@ -1846,6 +1847,7 @@ protected:
                 auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
                 if (choice && mode >= 0 && mode < static_cast<int>(choice->GetCount()))
                     choice->SetSelection(mode);
+                EXPECT_TRUE(testsupport::SetControlValue(dynamic_cast<CTextImportDlg&>(dialog).m_tab_check, "1"));
             },
             wxID_OK);
     }
@@ -1911,6 +1913,61 @@ TEST_F(ImportTest, AFailedImportLeavesANewEmptyDocumentAndWritesNothing)
         EXPECT_EQ(doc->GetTotalTimeInFile(), 0.0);
         EXPECT_EQ(f.m_data_file_path, U(dir.File("files/empty.tvxdata")));
     }
+}
+
+// OK with no delimiter ticked is refused with a word: every line would be one column and nothing
+// imported. Cancel then imports nothing and reports nothing; ticking Tab (the file's delimiter)
+// imports all 100 rows, the second column (0, 1, 2 ...) as the samples.
+TEST_F(ImportTest, OkWithoutADelimiterIsRefusedUntilOneIsTicked)
+{
+    const std::string text = dir.File("files/rat 2.txt");
+    WriteText(text);
+    ShowChannels({0});
+    CMainFrame& f = Build();
+    const std::string refusal = "Please tick the delimiter that separates the columns of the file (Tab, Space, "
+                                "Semicolon, comma or colon): without one, no values can be imported.";
+    auto untick_all = [](CTextImportDlg& d) {
+        for (wxCheckBox* box : {d.m_tab_check, d.m_space_check, d.m_semicolon_check, d.m_comma_check, d.m_colon_check})
+            EXPECT_TRUE(testsupport::SetControlValue(box, "0"));
+        testsupport::RunPendingEvents();
+    };
+    for (const bool tick_tab : {false, true}) {
+        SCOPED_TRACE(tick_tab ? "Tab ticked after the refusal" : "Cancel after the refusal");
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) {
+            auto& d = dynamic_cast<CTextImportDlg&>(dialog);
+            EXPECT_TRUE(testsupport::SetControlValue(d.m_load_mode_choice, "Current Settings: New File"));
+            EXPECT_TRUE(testsupport::SetControlValue(d.m_num_channels_spin, "1"));
+            EXPECT_TRUE(testsupport::SetControlValue(d.m_start_row_spin, "1"));
+            untick_all(d);
+            // OK, as the button asks: refused with the message, the dialog stays.
+            EXPECT_FALSE(d.Validate());
+            if (!tick_tab)
+                return wxID_CANCEL;
+            EXPECT_TRUE(testsupport::SetControlValue(d.m_tab_check, "1"));
+            testsupport::RunPendingEvents();
+            EXPECT_TRUE(d.Validate() && d.TransferDataFromWindow());
+            return wxID_OK;
+        });
+        ExpectMessageBox(wxID_OK, {refusal, "Warning Dialog"});
+        Send(11024);
+        if (!tick_tab) {
+            EXPECT_NE(Status(), "File Imported");
+            EXPECT_TRUE(f.m_data_file_path.empty());
+            EXPECT_FALSE(wxFileExists(U(dir.File("files/rat 2.tvxdata"))));
+        }
+    }
+    EXPECT_EQ(Status(), "File Imported");
+    ASSERT_FALSE(doc->m_data_module.m_block_list.empty());
+    CBlock& block = doc->m_data_module.m_block_list.back();
+    ASSERT_EQ(block.GetNumPoints(), 100);
+    const std::vector<CDataChannel*> channels = block.GetRecordedChannelVectors();
+    ASSERT_FALSE(channels.empty());
+    const auto& samples = channels[0]->GetSamples();
+    ASSERT_EQ(samples.size(), 100u);
+    for (int i : {0, 1, 57, 99})
+        EXPECT_EQ(samples[static_cast<size_t>(i)], static_cast<float>(i)) << i;
 }
 
 // The program's own comma-separated export read back by its text import as a user imports it

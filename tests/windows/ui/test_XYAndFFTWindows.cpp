@@ -651,18 +651,23 @@ protected:
 
     CFFTWindow& BuildTremor()
     {
-        RecordSignals(kRate, kPoints, {[](int k) {
-                          const double t = k / kRate;
-                          return std::sin(2 * M_PI * 5.0 * t) + 0.6 * std::sin(2 * M_PI * 12.3 * t) +
-                                 0.3 * std::sin(2 * M_PI * 1.73 * t);
-                      }});
+        // The time cursors dragged to 2 s and 20 s.
+        return BuildSignal(kRate, kPoints, 1000, 10000, [](int k) {
+            const double t = k / kRate;
+            return std::sin(2 * M_PI * 5.0 * t) + 0.6 * std::sin(2 * M_PI * 12.3 * t) +
+                   0.3 * std::sin(2 * M_PI * 1.73 * t);
+        });
+    }
+    // The spectrum window on `signal` at `rate`, its time cursors dragged to points c1 and c2.
+    CFFTWindow& BuildSignal(double rate, int points, long c1, long c2, const std::function<double(int)>& signal)
+    {
+        RecordSignals(rate, points, {signal});
         doc->GetChTitlesMap(titles);
         CDisplayChannel::m_num_cursors = 2;
-        CDisplayChannel::SetCursorPositions(0, 2000);
+        CDisplayChannel::SetCursorPositions(0, std::min(2000L, points - 1L));
         CFFTWindow& w = Build<CFFTWindow>();
         Choose(w.GetStrip()->GetChannelCombo(), Title(0));
-        // The time cursors dragged to 2 s and 20 s.
-        CDisplayChannel::SetCursorPositions(1000, 10000);
+        CDisplayChannel::SetCursorPositions(c1, c2);
         wxCommandEvent moved(wxEVT_TVX_CHART_CURSORS_MOVE, CAwinChart::ID_GRAPH);
         w.GetEventHandler()->ProcessEvent(moved);
         wxCommandEvent up(wxEVT_BUTTON, CAwinChart::ID_GRAPH);
@@ -768,6 +773,38 @@ TEST_F(FFTAxisTest, PeaksSitOnTheirFrequenciesAtBothResolutions)
             EXPECT_NEAR(PeakHz(w, signal[p], c.bin_hz < 1 ? 0.5 : 1.5), c.peaks[p], 0.04) << signal[p] << " Hz";
         testsupport::SaveShownScreenshot(frame, std::string("fft-peaks-") + (c.bin_hz < 1 ? "0.1" : "1") + "Hz.png");
     }
+}
+
+// 45 samples/s at 1-Hz resolution: segments of 45 points, an odd number, keep 22 bins of 1 Hz
+// (bin k at k x 45 / 45 Hz, not k x 45 / 44). A 20 Hz sine with a 7 Hz one beside it is read at
+// 20 and 7 Hz off the drawn spectrum and at 20 Hz in the table, and the axis ends at 22 Hz.
+TEST_F(FFTAxisTest, AnOddSegmentKeepsItsBinsOnTheirFrequencies)
+{
+    constexpr double rate = 45.0;
+    CFFTWindow& w = BuildSignal(rate, 2700, 0, 2699, [](int k) {
+        return std::sin(2 * M_PI * 20.0 * k / rate) + 0.5 * std::sin(2 * M_PI * 7.0 * k / rate);
+    });
+    Choose(testsupport::FindControl<wxComboBox>(w, CFFTWindow::ID_RESOLUTION), "1 Hz");
+    ASSERT_EQ(w.GetSpectrum().size(), 22u);
+    ASSERT_TRUE(testsupport::ClickButton(w, CFFTWindow::ID_AUTOSCALE));
+    RunPendingEvents();
+
+    CSheet* grid = w.GetFFTFnGrid();
+    const int column = grid->GetNumberCols() - 1;
+    LabelClick(w, grid, column, FFT_FREQ_AT_MAX);
+    w.GetGraph()->SetCursorPosition(0, 21);
+    w.GetGraph()->CtvxBaseGraph::UpdateGraphData();
+    w.FFTgraphCursorsChanged();
+    RunPendingEvents();
+    EXPECT_EQ(Cell(grid, 0, column), "20.000");
+
+    double max = 0, min = 0;
+    testsupport::FindControl<CAxisPanel>(w, CFFTWindow::ID_X_AXIS)->GetScale(max, min);
+    EXPECT_DOUBLE_EQ(max, 22.0);
+    EXPECT_DOUBLE_EQ(min, 0.0);
+    EXPECT_NEAR(PeakHz(w, 20.0, 0.8), 20.0, 0.04);
+    EXPECT_NEAR(PeakHz(w, 7.0, 0.8), 7.0, 0.04);
+    testsupport::SaveShownScreenshot(frame, "fft-odd-segment.png");
 }
 
 TEST_F(FFTWindowTest, WithoutChannelNothingIsWritten)
