@@ -131,7 +131,9 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     m_lower_threshold = static_cast<float>(m_dpdt_min / sensitivity);
 
     // The beats: upstrokes that rise clear of the pressure's noise, a refractory spacing apart,
-    // as the blood-pressure module finds them, each taken where it rises through the middle of
+    // as the blood-pressure module finds them between the same cursors (judged with the samples
+    // before the selection and after it, whose beats tell a pulse from noise as the selection's
+    // own do; the feet kept are those inside it), each taken where it rises through the middle of
     // the selection's pressure range (where its foot lies depends on what comes before it). Each
     // loop boundary is the lowest point of the pressure (its mean over a fiftieth of the beat)
     // before an upstroke: between two upstrokes, or before the first where the pressure falls
@@ -139,7 +141,8 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     // filling has its lowest point, with noise, a few samples after its start: that is no
     // end-diastole, and the part of a loop after it no loop).
     CAutoMarkCalculation calc;
-    const std::vector<int> feet = calc.FindPressureBeats(m_pressure_values, start, stop, sensitivity, m_rate);
+    std::vector<int> feet = calc.FindPressureBeatsFrom(m_pressure_values, start, n, sensitivity, m_rate);
+    feet.erase(std::lower_bound(feet.begin(), feet.end(), stop), feet.end());
     std::vector<int> starts;
     if (!feet.empty()) {
         const auto P = [this](long i) { return static_cast<double>(m_pressure_values[static_cast<size_t>(i)]); };

@@ -129,7 +129,8 @@ public:
     //    running mean) and of its noise at the time scale of a beat (the spread of the
     //    difference between one beat and the one or two before it): the typical pulse rises by
     //    11 times that, which low-passed noise alone does not, and pulses repeat (three pairs of
-    //    beats around each at least);
+    //    beats around each; with one or two pairs, as in a recording of three or four beats, the
+    //    typical pulse rises by 40 times the noise of each pair);
     //  - the typical upstroke is the median size of the upstrokes within 10 s either side that
     //    reach the largest there divided by `sensitivity`; a pulse is an upstroke that reaches
     //    the typical one divided by `sensitivity`;

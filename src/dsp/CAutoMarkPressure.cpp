@@ -81,9 +81,15 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
 // low-passed as a pressure amplifier's filter leaves it, do not (they reach 9 times it at most).
 // A pulse of 40 mmHg is clear of 3 mmHg of such noise.
 constexpr double kPulsesClearOfNoise = 11.0;
-// A pulse is told from noise by this many pairs of beats around it at least: a rise that does
-// not repeat is no pulse.
+// A pulse is told from noise by this many pairs of beats around it: a rise that does not repeat
+// is no pulse.
 constexpr size_t kPairsToJudge = 3;
+// With fewer pairs (a recording of three or four beats) a pulse needs at least one, and every
+// pair alike by this many times more: the typical pulse rises by that many times the noise of
+// each pair. A catheter's loops or an arterial pulse under 1 to 3 mmHg of noise reach 130 or far
+// more (identical clean beats have no such noise at all); a pair of "beats" of low-passed noise
+// has not been seen above 10.
+constexpr double kFewPulsesClearOfNoise = 40.0;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
 // rhythm is irregular or a premature beat's pause follows it.
 constexpr long kLengthsAlike = 2;
@@ -301,8 +307,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // of beat), whichever is smaller: from their steepest points (any rise is like another) to
     // the earlier of their ends, the other beat brought to this one's size (breathing swings the
     // pulses' size) and level. Around each upstroke the typical pulse rises by
-    // kPulsesClearOfNoise times the beats' noise (the median of either), with kPairsToJudge
-    // pairs of beats to compare at least. The period is then judged by the upstrokes that rise
+    // kPulsesClearOfNoise times the beats' noise (the median of either) where kPairsToJudge
+    // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
+    // noisiest pair where there are fewer (one at least). The period is then judged by the upstrokes that rise
     // by kUpstrokeClearOfNoise times it and by half the typical pulse, so that the steep wiggles
     // of such noise between beats are no beats; a weaker pulse is still a pulse.
     {
@@ -357,13 +364,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (std::isfinite(beat_noise[k]))
                     noises.push_back(static_cast<float>(beat_noise[k]));
             }
-            if (noises.size() < kPairsToJudge) {
+            // Fewer pairs (a short recording): every pair is alike, and by far.
+            const bool few = noises.size() < kPairsToJudge;
+            if (noises.empty()) {
                 usable[i] = timing[i] = false;
                 continue;
             }
-            const double beats_noise = MedianOf(noises);
+            const double beats_noise =
+                few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
             const double typical_rise = MedianOf(rises);
-            usable[i] = typical_rise >= kPulsesClearOfNoise * beats_noise;
+            usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
         }
         if (usable != clear || timing != clear) {

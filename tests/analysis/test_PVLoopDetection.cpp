@@ -5,6 +5,7 @@
 #include "model/COcclusionData.h"
 #include "support/TestSupport.h"
 #include "support/PhasedPvLoop.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -424,4 +425,57 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                         << relations.m_relation_status;
                 }
             }
+}
+
+// A recording of three loops in all (it opens in a relaxation and closes just after the fourth
+// contraction) at 60, 300 and 600 a minute, clean and with up to 1 mmHg of noise: the three loops,
+// each once, from the starts of their fillings (within a tenth of the period: the lowest pressure
+// of a flat filling moves with the noise), at the rate, with EDV 120 and ESV 60 uL.
+// Noise low-passed at 8 Hz as long, on the same volume, has no loops.
+TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
+{
+    struct Rate
+    {
+        double period_ms, tau_ms, rate;
+    };
+    for (const Rate& r : {Rate{1000.0, 30.0, 1000.0}, Rate{200.0, 8.0, 2000.0}, Rate{100.0, 4.0, 4000.0}})
+        for (const double noise : {0.0, 0.3, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise << " mmHg");
+            testsupport::PhasedPvLoop loop;
+            loop.period_ms = r.period_ms;
+            loop.tau_ms = r.tau_ms;
+            loop.rate = r.rate;
+            loop.offset_ms = 0.85 * r.period_ms;
+            loop.pressure_noise = noise;
+            loop.volume_noise = 0.5 * noise;
+            // Contractions at 0.65, 1.65, 2.65 and 3.65 periods; the fourth is over by 3.75.
+            const long points = std::lround(3.75 * r.period_ms * r.rate / 1000.0);
+            std::deque<float> pressure = loop.Pressure(4), volume = loop.Volume(4);
+            pressure.resize(static_cast<size_t>(points));
+            volume.resize(static_cast<size_t>(points));
+            CPVLoopDetection d;
+            d.Load(pressure, volume, {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+            ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+            ASSERT_EQ(d.NumCycles(), 3);
+            const double points_per_ms = r.rate / 1000.0;
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_NEAR(d.CycleStarts()[static_cast<size_t>(k)] / points_per_ms, loop.LoopStart(k + 1),
+                            0.1 * r.period_ms);
+                const std::vector<double>& row = d.CycleValues()[static_cast<size_t>(k)];
+                EXPECT_NEAR(row[2], 60000.0 / r.period_ms, 0.005 * 60000.0 / r.period_ms) << "HR";
+                EXPECT_NEAR(row[12], 120.0, 1.2) << "EDV";
+                EXPECT_NEAR(row[11], 60.0, 1.2) << "ESV";
+            }
+
+            const std::vector<double> lowpassed =
+                testsupport::LowPassedNoise(static_cast<size_t>(points), r.rate, 8.0, 3.0, 2u);
+            std::deque<float> open;
+            for (const double v : lowpassed)
+                open.push_back(static_cast<float>(20.0 + v));
+            CPVLoopDetection none;
+            none.Load(open, volume, {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+            EXPECT_FALSE(none.Detect(-1.0, -1.0, CPVLoopSettings{}));
+            EXPECT_EQ(none.NumCycles(), 0);
+        }
 }

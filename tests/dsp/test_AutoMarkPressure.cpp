@@ -628,6 +628,55 @@ TEST(AutoMarkBP, PressureBeatsCountNoisyPulsesAtAnyHeartRate)
             }
 }
 
+// A recording of three or four beats (one or two pairs of beats to tell a pulse from noise by)
+// has its pulses when they are clearly pulses: 40 mmHg with up to 1 mmHg of noise at 60, 120
+// and 600 a minute, every onset found once; two beats (no pair) are not told from noise. Noise
+// low-passed at 3, 8 and 20 Hz over a recording as short (3 to 5 s) still has no pulses.
+TEST(AutoMarkBP, PressureBeatsOfAShortRecording)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 120.0, 600.0})
+        for (const int beats : {2, 3, 4})
+            for (const double noise : {0.0, 0.5, 1.0})
+                for (const bool by_rise : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << bpm << " per minute, " << beats << " beats, noise " << noise
+                                                    << ", " << (by_rise ? "rise" : "slope"));
+                    std::vector<double> onsets;
+                    // The onsets lie at 0.3 of a period and every period on: `beats` whole
+                    // upstrokes, after 100 ms of the resting pressure (the first one clear of the
+                    // slope's smoothing at the recording's start).
+                    std::deque<float> p = NoisyPulses(bpm, beats * 60.0 / bpm, noise, 5u, PRESSURE_RATE, &onsets);
+                    const std::deque<float> rest = NoisyPulses(0.0, 0.1, noise, 6u, PRESSURE_RATE);
+                    p.insert(p.begin(), rest.begin(), rest.end());
+                    for (double& onset : onsets)
+                        onset += static_cast<double>(rest.size());
+                    ASSERT_EQ(onsets.size(), static_cast<size_t>(beats));
+                    const std::vector<int> found = calc.FindPressureBeats(p, 0, -1, 5.0, PRESSURE_RATE, by_rise);
+                    if (beats < 3) {
+                        EXPECT_TRUE(found.empty());
+                        continue;
+                    }
+                    ASSERT_EQ(found.size(), onsets.size());
+                    const double tolerance = std::max(15.0, 60.0 / bpm / 5.0 * PRESSURE_RATE);
+                    for (size_t k = 0; k < found.size(); ++k)
+                        EXPECT_NEAR(found[k], onsets[k], tolerance) << "pulse " << k;
+                }
+    for (const double rate : {1000.0, 250.0})
+        for (const double seconds : {3.0, 4.0, 5.0})
+            for (const double cutoff : {3.0, 8.0, 20.0})
+                for (unsigned seed = 1; seed <= 10; ++seed) {
+                    const std::vector<double> noise =
+                        testsupport::LowPassedNoise(static_cast<size_t>(seconds * rate), rate, cutoff, 3.0, seed);
+                    std::deque<float> p;
+                    for (const double v : noise)
+                        p.push_back(static_cast<float>(80.0 + v));
+                    for (const bool by_rise : {false, true})
+                        EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, 5.0, rate, by_rise).empty())
+                            << rate << " per s, " << seconds << " s below " << cutoff << " Hz, seed " << seed << ", "
+                            << (by_rise ? "rise" : "slope");
+                }
+}
+
 // No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
 TEST(AutoMarkBP, PressureBeatsBadInput)
 {
