@@ -260,7 +260,8 @@ public:
                                               float level_b,
                                               double baseline = std::numeric_limits<double>::quiet_NaN()) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
-    // holds at least b samples); c ends the next breath. 17 values.
+    // holds at least b samples); c ends the next breath. 17 values. Without `flow_peaks` the peak
+    // flows (values 5 and 6) are left 0 for a caller that reads them on a flow of its own.
     std::vector<double> CalculateRESPParametersForCycle(const COfflineCalcData& settings,
                                                         const std::deque<float>& volume, const std::deque<float>& flow,
                                                         const std::deque<float>& pressure, float rate, long a,
@@ -268,7 +269,7 @@ public:
     std::vector<double> CalculateRESPParametersForCycle(const std::vector<double>& params,
                                                         const std::deque<float>& volume, const std::deque<float>& flow,
                                                         const std::deque<float>& pressure, float rate, long a,
-                                                        long b, long c) const;
+                                                        long b, long c, bool flow_peaks = true) const;
 
     // Metabolic rows over segments of a set duration: breath by breath from the CO2 peaks, or
     // (mode 1) from the mixed expired gas. Appends one row and one text of mark texts per

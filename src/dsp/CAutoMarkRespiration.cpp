@@ -262,7 +262,8 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
                                                                           const std::deque<float>& V,
                                                                           const std::deque<float>& F,
                                                                           const std::deque<float>& P, float rate,
-                                                                          long a, long b, long c) const
+                                                                          long a, long b, long c,
+                                                                          bool flow_peaks) const
 {
     std::vector<double> out(RESP_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(V.size(), F.size()));
@@ -279,14 +280,24 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
     long iVmax = a;
     float fMax = At(F, a);
     float fMin = At(F, a);
-    for (long i = a; i < b; ++i) {
-        if (At(V, i) > vMax) {
-            vMax = At(V, i);
-            iVmax = i;
+    {
+        // Walked with iterators: indexing a deque divides at every sample.
+        auto vi = V.begin() + a;
+        for (long i = a; i < b; ++i, ++vi) {
+            const float x = *vi;
+            if (x > vMax) {
+                vMax = x;
+                iVmax = i;
+            }
+            vMin = std::min(vMin, x);
         }
-        vMin = std::min(vMin, At(V, i));
-        fMax = std::max(fMax, At(F, i));
-        fMin = std::min(fMin, At(F, i));
+        if (flow_peaks)
+            for (auto fi = F.begin() + a, fe = F.begin() + b; fi != fe; ++fi) {
+                fMax = std::max(fMax, *fi);
+                fMin = std::min(fMin, *fi);
+            }
+        else
+            fMax = fMin = 0.0f;
     }
     const double vt = static_cast<double>(vMax) - vMin;
     out[4] = vt;
@@ -303,14 +314,16 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
     {
         const double level = S[0] * vMax / 100.0;
         long end = -1;
-        for (long i = iVmax; i < b; ++i)
-            if (At(V, i) < level) {
+        auto vi = V.begin() + iVmax;
+        for (long i = iVmax; i < b; ++i, ++vi)
+            if (*vi < level) {
                 end = i;
                 break;
             }
         long start = -1;
-        for (long i = b; i < c; ++i)
-            if (At(V, i) > level) {
+        vi = V.begin() + b;
+        for (long i = b; i < c; ++i, ++vi)
+            if (*vi > level) {
                 start = i;
                 break;
             }
