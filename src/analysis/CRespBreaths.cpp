@@ -386,25 +386,14 @@ std::vector<CRealPoint> CRespBreaths::Overlay(const std::deque<float>& volume, c
 }
 
 std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& standard, const wxString& unit,
-                                              double& litres, wxString& note)
+                                              double& litres, wxString& note, const wxString& pressure_unit)
 {
-    const wxString own = wxString(unit).Trim(true).Trim(false);
-    litres = channelunits::LitresPerUnit(own);
-    note.clear();
-    if (litres > 0.0) {
-        if (litres != 1.0)
-            note = wxString::Format(_("%s shown as litres"), own);
-        return standard;
-    }
-    litres = 1.0;
-    const wxString shown = own.empty() ? wxString(_("units")) : own;
-    note = own.empty() ? wxString(_("the volume has no unit")) : wxString::Format(_("%s is no volume unit"), own);
-    std::vector<wxString> units = standard;
-    for (wxString& u : units) {
-        u.Replace(wxT("Liters"), shown);
-        if (u.StartsWith(wxT("L/")))
-            u = shown + u.Mid(1);
-    }
+    std::vector<wxString> units = channelunits::BreathVolumeUnits(standard, unit, litres, note);
+    // Compliance, resistance and conductance are read against the pressure as it is recorded.
+    const wxString pressure = wxString(pressure_unit).Trim(true).Trim(false);
+    if (!pressure.empty())
+        for (wxString& u : units)
+            u.Replace(wxT("mmHg"), pressure);
     return units;
 }
 

@@ -279,7 +279,8 @@ public:
                                  const std::deque<float>& co2, const std::deque<float>& volume,
                                  const std::deque<float>& heart_rate, const std::deque<float>& power,
                                  std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
-                                 int mode, CProgress* progress, const std::list<CMark>* marks) const;
+                                 int mode, CProgress* progress, const std::list<CMark>* marks,
+                                 double litres = 1.0) const;
     int CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,
                                  const std::deque<float>& volume, const std::deque<float>& heart_rate,
                                  const std::deque<float>& power, std::vector<std::vector<double>>& rows,
@@ -292,22 +293,23 @@ public:
                                      std::vector<wxString>& texts, float rate, float fio2, float fico2, float weight,
                                      float duration, int unused, CProgress* progress,
                                      const std::list<CMark>* marks) const;
+    // `litres`: litres in one unit of `volume` (a volume in mL gives its rows in litres).
     // The same from values, with the segment texts asked of `marks` (empty: none).
     int MetabolicRows(const std::vector<double>& params, const std::deque<float>& o2, const std::deque<float>& co2,
                       const std::deque<float>& volume, const std::deque<float>& heart_rate,
                       const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                       std::vector<wxString>& texts, float rate, int mode, CProgress* progress,
-                      const MarkTextsBetween& marks) const;
+                      const MarkTextsBetween& marks, double litres = 1.0) const;
     int MetabolicRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
                       const std::deque<float>& heart_rate, const std::deque<float>& power,
                       std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate, float fio2,
                       float fico2, float weight, float duration, int mode, CProgress* progress,
-                      const MarkTextsBetween& marks, int analyser_flow) const;
+                      const MarkTextsBetween& marks, int analyser_flow, double litres = 1.0) const;
     int MixingChamberRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
                           const std::deque<float>& heart_rate, const std::deque<float>& power,
                           std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
                           float fio2, float fico2, float weight, float duration, int unused, CProgress* progress,
-                          const MarkTextsBetween& marks) const;
+                          const MarkTextsBetween& marks, double litres = 1.0) const;
 
     // Spikes reaching params[1] between first and last, with a window of params[2] ms cut
     // around each. Clears `indices` and `waveforms`, appends to `records` one record per spike
