@@ -27,6 +27,15 @@ constexpr double kFlowSpan = 0.02;
 // noise raised its peak by 6 %.
 constexpr double kPeakFlowSpan = 0.1;
 
+// Scratch space of a thread, kept between calls: a cursor move recalculates over the same points,
+// and fresh memory for a million of them costs as much as a pass over them. 0 holds the volume,
+// 1 a flow, 2 the volume's means, 3 the noise's deviations.
+std::vector<float>& Scratch(int k)
+{
+    thread_local std::vector<float> scratch[4];
+    return scratch[k];
+}
+
 // The noise of a volume trace: the spread of the samples about their running mean over five
 // (the median absolute deviation, as a standard deviation), from at most 100 000 of them spread
 // over the trace.
@@ -36,8 +45,8 @@ double VolumeNoise(const std::vector<float>& v)
     if (n < 5)
         return 0.0;
     const long stride = std::max(1L, n / 100000);
-    std::vector<float> deviations;
-    deviations.reserve(static_cast<size_t>(n / stride) + 1);
+    std::vector<float>& deviations = Scratch(3);
+    deviations.clear();
     for (long i = 2; i + 2 < n; i += stride) {
         const double sum = static_cast<double>(v[static_cast<size_t>(i - 2)]) + v[static_cast<size_t>(i - 1)] +
                            v[static_cast<size_t>(i)] + v[static_cast<size_t>(i + 1)] + v[static_cast<size_t>(i + 2)];
@@ -50,12 +59,18 @@ double VolumeNoise(const std::vector<float>& v)
 }
 
 // The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
-// and before it, per second; at the ends, of as many as there are.
-void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<float>& flow)
+// and before it, per second; at the ends, of as many as there are. `smallest` and `largest` become
+// its extremes where its whole span fits (samples half .. n - half - 1), 0 at most and at least.
+void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<float>& flow, float& smallest,
+              float& largest)
 {
     const long n = static_cast<long>(v.size());
     half = std::max(1L, half);
-    flow.assign(static_cast<size_t>(n), 0.0f);
+    // Every sample but the first is written below.
+    flow.resize(static_cast<size_t>(n));
+    if (n > 0)
+        flow[0] = 0.0f;
+    smallest = largest = 0.0f;
     const auto Ends = [&](long i) {
         const long h = std::min({half, i, n - i});
         double before = 0.0, after = 0.0;
@@ -79,23 +94,23 @@ void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<f
         const double scale = rate / static_cast<double>(half * half);
         const float* x = v.data();
         float* out = flow.data();
-        out[from] = static_cast<float>((after - before) * scale);
+        float lo = 0.0f, hi = 0.0f;
+        float value = static_cast<float>((after - before) * scale);
+        out[from] = value;
         for (long i = from + 1; i <= to; ++i) {
+            // The sample before is within the extremes' reach.
+            lo = std::min(lo, value);
+            hi = std::max(hi, value);
             before += static_cast<double>(x[i - 1]) - x[i - 1 - half];
             after += static_cast<double>(x[i + half - 1]) - x[i - 1];
-            out[i] = static_cast<float>((after - before) * scale);
+            value = static_cast<float>((after - before) * scale);
+            out[i] = value;
         }
+        smallest = lo;
+        largest = hi;
     }
     for (long i = std::max(from, to + 1); i < n; ++i)
         Ends(i);
-}
-
-// Scratch space of a thread, kept between calls: a cursor move recalculates over the same points,
-// and fresh memory for a million of them costs as much as a pass over them.
-std::vector<float>& Scratch(int k)
-{
-    thread_local std::vector<float> scratch[3];
-    return scratch[k];
 }
 
 // The noise of SpanFlow for white noise `noise` on the volume.
@@ -180,9 +195,28 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     const long n = std::min(static_cast<long>(volume.Signal().size()), static_cast<long>(f.size()));
     if (n == 0 || !(rate > 0.0))
         return 0;
-    // The samples in one piece, read many times over.
+    // The samples in one piece, read many times over, and their means over 50 ms on the way.
+    const long block = std::max(1L, std::lround(0.05 * rate));
     std::vector<float>& v = Scratch(0);
-    v.assign(volume.Signal().begin(), volume.Signal().begin() + n);
+    std::vector<float>& means = Scratch(2);
+    v.resize(static_cast<size_t>(n));
+    means.clear();
+    {
+        auto in = volume.Signal().begin();
+        float* out = v.data();
+        double sum = 0.0;
+        long left = block;
+        for (long i = 0; i < n; ++i, ++in) {
+            const float x = *in;
+            out[i] = x;
+            sum += x;
+            if (--left == 0) {
+                means.push_back(static_cast<float>(sum / static_cast<double>(block)));
+                sum = 0.0;
+                left = block;
+            }
+        }
+    }
     a = std::max(a, 0L);
     b = std::min(b, n);
     const double noise = VolumeNoise(v);
@@ -194,15 +228,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     const double to_high = volume.DerivativeMax() > 0.0f ? std::max(upper, lower) / volume.DerivativeMax() : 0.0;
     const double to_low = volume.DerivativeMin() < 0.0f ? std::min(upper, lower) / volume.DerivativeMin() : 0.0;
     // Its extremes are those where its whole span fits, away from the data's ends.
-    const auto Thresholds = [&](const std::vector<float>& flow, long span, float& high, float& low) {
-        const long m = static_cast<long>(flow.size());
-        const long from = std::min(m, span);
-        const long to = std::max(from, m - span);
-        float smallest = 0.0f, largest = 0.0f;
-        for (long i = from; i < to; ++i) {
-            smallest = std::min(smallest, flow[static_cast<size_t>(i)]);
-            largest = std::max(largest, flow[static_cast<size_t>(i)]);
-        }
+    const auto Thresholds = [&](float smallest, float largest, float& high, float& low) {
         high = to_high > 0.0 && largest > 0.0f ? static_cast<float>(to_high * largest)
                                                : std::numeric_limits<float>::infinity();
         low = to_low > 0.0 && smallest < 0.0f ? static_cast<float>(to_low * smallest)
@@ -214,19 +240,11 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // breaths are followed on.
     long half = 1;
     {
-        const long block = std::max(1L, std::lround(0.05 * rate));
-        std::vector<float> means;
-        means.reserve(static_cast<size_t>(n / block) + 1);
-        for (long i = 0; i + block <= n; i += block) {
-            double sum = 0.0;
-            for (long k = i; k < i + block; ++k)
-                sum += v[static_cast<size_t>(k)];
-            means.push_back(static_cast<float>(sum / static_cast<double>(block)));
-        }
         std::vector<float>& coarse = Scratch(1);
-        SpanFlow(means, 1, rate / static_cast<double>(block), coarse);
+        float smallest = 0.0f, largest = 0.0f;
+        SpanFlow(means, 1, rate / static_cast<double>(block), coarse, smallest, largest);
         float high = 0.0f, low = 0.0f;
-        Thresholds(coarse, 1, high, low);
+        Thresholds(smallest, largest, high, low);
         std::vector<long> spacings;
         long previous = -1;
         for (const Inspiration& in : Inspirations(coarse, means, 1, high, low)) {
@@ -243,9 +261,10 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         }
     }
     std::vector<float>& flow = Scratch(1);
-    SpanFlow(v, half, rate, flow);
+    float smallest = 0.0f, largest = 0.0f;
+    SpanFlow(v, half, rate, flow, smallest, largest);
     float high = 0.0f, low = 0.0f;
-    Thresholds(flow, half, high, low);
+    Thresholds(smallest, largest, high, low);
     const double flow_noise = SpanFlowNoise(noise, half, rate);
 
     // Each inspiration begins where its flow leaves the level of the pause before it (walking back
@@ -287,32 +306,46 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         const long e = bounds[i + 1];
         const long next = i + 2 < bounds.size() ? bounds[i + 2] : b;
         window = std::max(window, e - s);
-        std::vector<double> row =
-            calc.CalculateRESPParametersForCycle(params, volume.Signal(), f, pressure, static_cast<float>(rate), s, e, next);
+        // The peak flows are read below, on the flow the breaths were followed on.
+        std::vector<double> row = calc.CalculateRESPParametersForCycle(params, volume.Signal(), f, pressure,
+                                                                       static_cast<float>(rate), s, e, next, false);
         if (row.size() > 8 && row[0] != 0.0) {
             // The expiration ends where the volume is back within a twentieth of VT of the
             // breath's lowest, before any pause.
             const long top = s + std::lround(row[7] * rate);
+            // The first sample of the largest inspiratory flow, of the most negative expiratory
+            // one and the expiration's lowest volume, in one pass each.
+            const float* q = flow.data();
+            long peak_at = s;
+            float peak = q[s];
+            for (long k = s + 1; k < top; ++k)
+                if (q[k] > peak) {
+                    peak = q[k];
+                    peak_at = k;
+                }
+            long trough_at = top;
+            float trough = q[top];
             float lowest = v[static_cast<size_t>(top)];
-            for (long k = top; k < e; ++k)
+            for (long k = top; k < e; ++k) {
+                if (q[k] < trough) {
+                    trough = q[k];
+                    trough_at = k;
+                }
                 lowest = std::min(lowest, v[static_cast<size_t>(k)]);
+            }
             const double emptied = lowest + 0.05 * (v[static_cast<size_t>(top)] - lowest);
             long end = top;
             while (end < e && v[static_cast<size_t>(end)] > emptied)
                 ++end;
             // Read about the peaks of the flow the breaths were followed on.
-            const auto Peak = [&](long from, long to, long span, int sign) {
+            const auto Peak = [&](long from, long to, long at, long span, int sign) {
                 if (from >= to)
                     return 0.0;
-                long at = from;
-                for (long k = from; k < to; ++k)
-                    if (sign * flow[static_cast<size_t>(k)] > sign * flow[static_cast<size_t>(at)])
-                        at = k;
                 const long reach = span + half;
                 return PeakFlow(v, std::max(from, at - reach), std::min(to, at + reach + 1), span, rate, sign);
             };
-            row[5] = Peak(s, top, std::lround(kPeakFlowSpan * static_cast<double>(top - s)), 1);
-            row[6] = Peak(top, e, std::lround(kPeakFlowSpan * static_cast<double>(end - top)), -1);
+            row[5] = Peak(s, top, peak_at, std::lround(kPeakFlowSpan * static_cast<double>(top - s)), 1);
+            row[6] = Peak(top, e, trough_at, std::lround(kPeakFlowSpan * static_cast<double>(end - top)), -1);
         }
         // Volumes in litres: VE, VT, the peak flows, compliance and conductance grow with the
         // unit of volume, the resistance shrinks.
@@ -353,25 +386,14 @@ std::vector<CRealPoint> CRespBreaths::Overlay(const std::deque<float>& volume, c
 }
 
 std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& standard, const wxString& unit,
-                                              double& litres, wxString& note)
+                                              double& litres, wxString& note, const wxString& pressure_unit)
 {
-    const wxString own = wxString(unit).Trim(true).Trim(false);
-    litres = channelunits::LitresPerUnit(own);
-    note.clear();
-    if (litres > 0.0) {
-        if (litres != 1.0)
-            note = wxString::Format(_("%s shown as litres"), own);
-        return standard;
-    }
-    litres = 1.0;
-    const wxString shown = own.empty() ? wxString(_("units")) : own;
-    note = own.empty() ? wxString(_("the volume has no unit")) : wxString::Format(_("%s is no volume unit"), own);
-    std::vector<wxString> units = standard;
-    for (wxString& u : units) {
-        u.Replace(wxT("Liters"), shown);
-        if (u.StartsWith(wxT("L/")))
-            u = shown + u.Mid(1);
-    }
+    std::vector<wxString> units = channelunits::BreathVolumeUnits(standard, unit, litres, note);
+    // Compliance, resistance and conductance are read against the pressure as it is recorded.
+    const wxString pressure = wxString(pressure_unit).Trim(true).Trim(false);
+    if (!pressure.empty())
+        for (wxString& u : units)
+            u.Replace(wxT("mmHg"), pressure);
     return units;
 }
 

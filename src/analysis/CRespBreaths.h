@@ -38,12 +38,13 @@ public:
                                            int selected, long window, double y_max, double y_min);
 
     // The units of the result columns (`standard`, the module's table, whose volumes read in
-    // litres) for a volume recorded in `unit`: a volume unit's values are given in litres
-    // (`litres` litres a unit); a unit that is no volume (a voltage, none) gives its values in
-    // that unit, "Liters" and "L" becoming it in the columns of volume. `note`, for the status,
-    // says which, briefly; empty for litres.
+    // litres and pressures in mmHg) for a volume recorded in `unit` (channelunits::
+    // BreathVolumeUnits: `litres` litres a unit, `note` for the status) and an airway pressure
+    // recorded in `pressure_unit` (empty: none), which the compliance, resistance and conductance
+    // are given in ("Liters/cmH2O").
     static std::vector<wxString> UnitTexts(const std::vector<wxString>& standard, const wxString& unit,
-                                           double& litres, wxString& note);
+                                           double& litres, wxString& note,
+                                           const wxString& pressure_unit = wxString());
 
     // The Results page: the volume channel, the pressure channel when there is one, the selection.
     static wxString ResultsText(const wxString& volume_title, const wxString* pressure_title,

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include <wx/intl.h>
+
 #include "app/CPtlDocument.h"
 #include "model/CDisplayChannel.h"
 
@@ -90,6 +92,31 @@ double LitresPerUnit(const wxString& unit)
     if (OwnVolumeUnit(unit, energy_prefix))
         return energy_prefix == wxT("k") ? 1.0 : 1.0e-9;
     return VolumeUnitsChoice(unit) == 1 ? 1.0e-3 : 1.0e-6;
+}
+
+std::vector<wxString> BreathVolumeUnits(const std::vector<wxString>& standard, const wxString& unit, double& litres,
+                                        wxString& note)
+{
+    const wxString own = wxString(unit).Trim(true).Trim(false);
+    litres = LitresPerUnit(own);
+    note.clear();
+    if (litres > 0.0) {
+        if (litres != 1.0)
+            note = wxString::Format(_("%s shown as litres"), own);
+        return standard;
+    }
+    litres = 1.0;
+    const wxString shown = own.empty() ? wxString(_("units")) : own;
+    note = own.empty() ? wxString(_("the volume has no unit")) : wxString::Format(_("%s is no volume unit"), own);
+    std::vector<wxString> units = standard;
+    for (wxString& u : units) {
+        u.Replace(wxT("Liters"), shown);
+        if (u == wxT("L"))
+            u = shown;
+        else if (u.StartsWith(wxT("L/")))
+            u = shown + u.Mid(1);
+    }
+    return units;
 }
 
 int BreathVolumeChannel(const std::map<int, wxString>& units)

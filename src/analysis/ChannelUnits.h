@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -39,6 +40,16 @@ int OpeningChannel(CPtlDocument* doc, Kind kind);
 // 0.001 for millilitres, 1e-6 for microlitres, 1e-9 for nanolitres; 0 for a unit that is no
 // volume.
 double LitresPerUnit(const wxString& unit);
+
+// The units of a module's result columns (`standard`, whose volumes read in litres: "Liters",
+// "L", and "L/..." per time) for a breathing volume recorded in `unit`: a volume unit's values
+// are given in litres (`litres` litres a unit, by which the module multiplies its volumes); a unit
+// that is no volume (a voltage, none) gives its values in that unit (`litres` 1), "Liters" and
+// "L" becoming it in the columns of volume. `note`, for the status, says which, briefly ("mL
+// shown as litres", "V is no volume unit"); empty for litres. The respiratory and the metabolic
+// module both show their volumes through it.
+std::vector<wxString> BreathVolumeUnits(const std::vector<wxString>& standard, const wxString& unit, double& litres,
+                                        wxString& note);
 
 // The channel the respiratory and the metabolic module open their volume on: the first, in
 // ascending id order, recorded in litres (a spirometer's volume), else the first in millilitres,

@@ -352,9 +352,9 @@ public:
                                                 progress);
     }
     int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                 std::vector<wxString>& texts, int mode, CProgress* progress)
+                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0)
     {
-        return m_data_module.CalculateMetabolicOutput(settings, rows, texts, mode, progress);
+        return m_data_module.CalculateMetabolicOutput(settings, rows, texts, mode, progress, litres);
     }
     int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
                                  std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,

@@ -146,7 +146,7 @@ public:
                            std::vector<std::deque<float>>& waves, long first, long last, std::vector<double>& params,
                            CProgress* progress);
     int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                 std::vector<wxString>& texts, int mode, CProgress* progress);
+                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0);
     int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
                                  std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
                                  int mode, CProgress* progress, int analyser_flow);

@@ -330,9 +330,10 @@ public:
                            std::vector<CSpikeClassifierData>& records, std::vector<std::deque<float>>& waves,
                            long first, long last, std::vector<double>& params, CProgress* progress);
     // The metabolic table of the block under the display centre (mode 0 breath by breath,
-    // 1 mixing chamber); the algorithm's result.
+    // 1 mixing chamber), its volumes in litres for a volume of `litres` litres a unit; the
+    // algorithm's result.
     int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                 std::vector<wxString>& texts, int mode, CProgress* progress);
+                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0);
     int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
                                  std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
                                  int mode, CProgress* progress, int analyser_flow);

@@ -174,13 +174,14 @@ int CDataModule::FindSpike_Location(wxDateTime& start_time, int channel, std::ve
 }
 
 int CDataModule::CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                          std::vector<wxString>& texts, int mode, CProgress* progress)
+                                          std::vector<wxString>& texts, int mode, CProgress* progress,
+                                          double litres)
 {
     double offset = 0.0;
     CBlock* block = BlockUnderDisplayCentre(offset);
     if (!block)
         return 0;
-    return block->CalculateMetabolicOutput(settings, rows, texts, mode, progress);
+    return block->CalculateMetabolicOutput(settings, rows, texts, mode, progress, litres);
 }
 
 int CDataModule::CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5,

@@ -261,7 +261,8 @@ public:
                                               float level_b,
                                               double baseline = std::numeric_limits<double>::quiet_NaN()) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
-    // holds at least b samples); c ends the next breath. 17 values.
+    // holds at least b samples); c ends the next breath. 17 values. Without `flow_peaks` the peak
+    // flows (values 5 and 6) are left 0 for a caller that reads them on a flow of its own.
     std::vector<double> CalculateRESPParametersForCycle(const COfflineCalcData& settings,
                                                         const std::deque<float>& volume, const std::deque<float>& flow,
                                                         const std::deque<float>& pressure, float rate, long a,
@@ -269,7 +270,7 @@ public:
     std::vector<double> CalculateRESPParametersForCycle(const std::vector<double>& params,
                                                         const std::deque<float>& volume, const std::deque<float>& flow,
                                                         const std::deque<float>& pressure, float rate, long a,
-                                                        long b, long c) const;
+                                                        long b, long c, bool flow_peaks = true) const;
 
     // Metabolic rows over segments of a set duration: breath by breath from the CO2 peaks, or
     // (mode 1) from the mixed expired gas. Appends one row and one text of mark texts per
@@ -279,7 +280,8 @@ public:
                                  const std::deque<float>& co2, const std::deque<float>& volume,
                                  const std::deque<float>& heart_rate, const std::deque<float>& power,
                                  std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
-                                 int mode, CProgress* progress, const std::list<CMark>* marks) const;
+                                 int mode, CProgress* progress, const std::list<CMark>* marks,
+                                 double litres = 1.0) const;
     int CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,
                                  const std::deque<float>& volume, const std::deque<float>& heart_rate,
                                  const std::deque<float>& power, std::vector<std::vector<double>>& rows,
@@ -292,22 +294,23 @@ public:
                                      std::vector<wxString>& texts, float rate, float fio2, float fico2, float weight,
                                      float duration, int unused, CProgress* progress,
                                      const std::list<CMark>* marks) const;
+    // `litres`: litres in one unit of `volume` (a volume in mL gives its rows in litres).
     // The same from values, with the segment texts asked of `marks` (empty: none).
     int MetabolicRows(const std::vector<double>& params, const std::deque<float>& o2, const std::deque<float>& co2,
                       const std::deque<float>& volume, const std::deque<float>& heart_rate,
                       const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                       std::vector<wxString>& texts, float rate, int mode, CProgress* progress,
-                      const MarkTextsBetween& marks) const;
+                      const MarkTextsBetween& marks, double litres = 1.0) const;
     int MetabolicRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
                       const std::deque<float>& heart_rate, const std::deque<float>& power,
                       std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate, float fio2,
                       float fico2, float weight, float duration, int mode, CProgress* progress,
-                      const MarkTextsBetween& marks, int analyser_flow) const;
+                      const MarkTextsBetween& marks, int analyser_flow, double litres = 1.0) const;
     int MixingChamberRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
                           const std::deque<float>& heart_rate, const std::deque<float>& power,
                           std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
                           float fio2, float fico2, float weight, float duration, int unused, CProgress* progress,
-                          const MarkTextsBetween& marks) const;
+                          const MarkTextsBetween& marks, double litres = 1.0) const;
 
     // Spikes reaching params[1] between first and last, with a window of params[2] ms cut
     // around each. Clears `indices` and `waveforms`, appends to `records` one record per spike

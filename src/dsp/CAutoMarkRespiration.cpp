@@ -56,6 +56,7 @@ struct GasConstants
     double weight = 0.0;
     double duration = 0.0;
     double analyser_flow = 0.0; // ml/min drawn by the analyser
+    double litres = 1.0;        // litres in one unit of the volume
 };
 
 // Fills the derived columns of a breath-by-breath row from Abs.VO2 and Abs.VCO2 in ml/min and
@@ -174,7 +175,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
                 continue;
             const double gasO2 = At(o2, j + dO);
             inspO2Max = std::max(inspO2Max, gasO2);
-            double q = static_cast<double>(At(volume, jv)) - At(volume, jv - 1);
+            double q = (static_cast<double>(At(volume, jv)) - At(volume, jv - 1)) * gas.litres;
             if (q >= 0.0) {
                 vi += q - loss;
             } else {
@@ -262,7 +263,8 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
                                                                           const std::deque<float>& V,
                                                                           const std::deque<float>& F,
                                                                           const std::deque<float>& P, float rate,
-                                                                          long a, long b, long c) const
+                                                                          long a, long b, long c,
+                                                                          bool flow_peaks) const
 {
     std::vector<double> out(RESP_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(V.size(), F.size()));
@@ -279,14 +281,24 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
     long iVmax = a;
     float fMax = At(F, a);
     float fMin = At(F, a);
-    for (long i = a; i < b; ++i) {
-        if (At(V, i) > vMax) {
-            vMax = At(V, i);
-            iVmax = i;
+    {
+        // Walked with iterators: indexing a deque divides at every sample.
+        auto vi = V.begin() + a;
+        for (long i = a; i < b; ++i, ++vi) {
+            const float x = *vi;
+            if (x > vMax) {
+                vMax = x;
+                iVmax = i;
+            }
+            vMin = std::min(vMin, x);
         }
-        vMin = std::min(vMin, At(V, i));
-        fMax = std::max(fMax, At(F, i));
-        fMin = std::min(fMin, At(F, i));
+        if (flow_peaks)
+            for (auto fi = F.begin() + a, fe = F.begin() + b; fi != fe; ++fi) {
+                fMax = std::max(fMax, *fi);
+                fMin = std::min(fMin, *fi);
+            }
+        else
+            fMax = fMin = 0.0f;
     }
     const double vt = static_cast<double>(vMax) - vMin;
     out[4] = vt;
@@ -303,14 +315,16 @@ std::vector<double> CAutoMarkCalculation::CalculateRESPParametersForCycle(const 
     {
         const double level = S[0] * vMax / 100.0;
         long end = -1;
-        for (long i = iVmax; i < b; ++i)
-            if (At(V, i) < level) {
+        auto vi = V.begin() + iVmax;
+        for (long i = iVmax; i < b; ++i, ++vi)
+            if (*vi < level) {
                 end = i;
                 break;
             }
         long start = -1;
-        for (long i = b; i < c; ++i)
-            if (At(V, i) > level) {
+        vi = V.begin() + b;
+        for (long i = b; i < c; ++i, ++vi)
+            if (*vi > level) {
                 start = i;
                 break;
             }
@@ -357,13 +371,14 @@ int CAutoMarkCalculation::MetabolicRows(const std::vector<double>& S, const std:
                                         const std::deque<float>& heart_rate, const std::deque<float>& power,
                                         std::vector<std::vector<double>>& rows, std::vector<wxString>& texts,
                                         float rate, int mode, CProgress* progress,
-                                        const MarkTextsBetween& marks) const
+                                        const MarkTextsBetween& marks, double litres) const
 {
     if (S.size() < METABOLIC_PARAM_COUNT)
         return 0;
     return MetabolicRows(o2, co2, volume, heart_rate, power, rows, texts, rate, static_cast<float>(S[0]), static_cast<float>(S[1]), static_cast<float>(S[3]),
                                     static_cast<float>(S[2]), mode, progress, marks,
-                                    std::isfinite(S[6]) ? static_cast<int>(std::clamp(S[6], -1.0e9, 1.0e9)) : 0);
+                                    std::isfinite(S[6]) ? static_cast<int>(std::clamp(S[6], -1.0e9, 1.0e9)) : 0,
+                                    litres);
 }
 
 int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::deque<float>& co2,
@@ -371,13 +386,13 @@ int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::
                                         const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                                         std::vector<wxString>& texts, float rate, float fio2, float fico2,
                                         float weight, float duration, int mode, CProgress* progress,
-                                        const MarkTextsBetween& marks, int analyser_flow) const
+                                        const MarkTextsBetween& marks, int analyser_flow, double litres) const
 {
     if (progress)
         progress->SetLabelText(_("Starting Calculations"));
     if (mode == 1)
         return MixingChamberRows(o2, co2, volume, heart_rate, power, rows, texts, rate, fio2, fico2, weight,
-                                 duration, 0, progress, marks);
+                                 duration, 0, progress, marks, litres);
     if (!UsableRate(rate))
         return 0;
     GasConstants gas;
@@ -386,6 +401,7 @@ int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::
     gas.weight = weight;
     gas.duration = duration;
     gas.analyser_flow = analyser_flow;
+    gas.litres = litres;
     return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks);
 }
 
@@ -394,7 +410,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
                                             const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                                             std::vector<wxString>& texts, float rate, float fio2, float fico2,
                                             float weight, float duration, int /*unused*/, CProgress* progress,
-                                            const MarkTextsBetween& marks) const
+                                            const MarkTextsBetween& marks, double litres) const
 {
     if (!UsableRate(rate))
         return 0;
@@ -418,7 +434,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
         if (i == segEnd) {
             const double feO2 = sumO2 / count;
             const double feCo2 = sumCo2 / count;
-            const double ve = (At(volume, i) - prevVolume) * rate * 60.0 / count;
+            const double ve = (At(volume, i) - prevVolume) * litres * rate * 60.0 / count;
             prevVolume = At(volume, i);
             const double n2e = 100.0 - (feO2 + feCo2);
             std::vector<double> row(MC_ROW_SIZE, 0.0);

@@ -71,10 +71,11 @@ int CAutoMarkCalculation::CalculateMetabolicOutput(const COfflineCalcData& setti
                                                    const std::deque<float>& power,
                                                    std::vector<std::vector<double>>& rows,
                                                    std::vector<wxString>& texts, float rate, int mode,
-                                                   CProgress* progress, const std::list<CMark>* marks) const
+                                                   CProgress* progress, const std::list<CMark>* marks,
+                                                   double litres) const
 {
     return MetabolicRows(settings.m_params, o2, co2, volume, heart_rate, power, rows, texts, rate, mode, progress,
-                         TextsOf(marks));
+                         TextsOf(marks), litres);
 }
 
 int CAutoMarkCalculation::CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,

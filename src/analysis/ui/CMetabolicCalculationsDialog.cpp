@@ -92,6 +92,8 @@ void CMetabolicCalculationsDialog::Init()
     m_show_raw_data = false;
 
     m_btps = CMetabolicSetup::DEFAULT_BTPS;
+    m_litres = 1.0;
+    m_unit_note.clear();
     m_insp_o2_value = m_insp_co2_value = m_weight_kg = 0.0;
     m_heart_rate_id = m_energy_id = CMetabolicSetup::NONE;
     m_ranges = CMetabolicSetup::Ranges();
@@ -391,19 +393,33 @@ void CMetabolicCalculationsDialog::OnChChanged()
     CDisplayChannel* volume = m_doc ? m_doc->FindDsplChannelByMappedIndex(volume_id) : nullptr;
     ApplyDisplayMinorGrid();
     UpdateInfoString(volume);
+    // A volume in millilitres (or micro-, nanolitres) is measured in litres, one in no volume unit
+    // in its own, as in the respiratory module.
+    const wxString* standard = m_mode == 0 ? Online_MB_Units : Online_MC_Units;
+    const std::vector<wxString> units = channelunits::BreathVolumeUnits(
+        std::vector<wxString>(standard, standard + m_num_labels), volume ? volume->GetUnitName() : wxString(),
+        m_litres, m_unit_note);
+    if (!volume) {
+        m_litres = 1.0;
+        m_unit_note.clear();
+    }
+    if (units != m_units) {
+        m_units = units;
+        OnUpdateTableColumns();
+    }
     m_status_label->SetLabel(_("Starting Calculations"));
     std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
     if (m_calculation)
         m_calculation(m_calc_data, rows, texts);
     else if (m_doc)
-        m_doc->CalculateMetabolicOutput(m_calc_data, rows, texts, m_mode, GetProgress());
+        m_doc->CalculateMetabolicOutput(m_calc_data, rows, texts, m_mode, GetProgress(), m_litres);
     CMetabolicSetup::CorrectBTPS(rows, m_mode, m_btps);
     texts.resize(rows.size());
     m_row_values = std::move(rows);
     m_row_texts = std::move(texts);
     m_num_rows = static_cast<int>(m_row_values.size());
-    m_status_label->SetLabel(_("Calculations Completed"));
+    SetStatus(_("Calculations Completed"));
     OnRawDataChanged();
 }
 
@@ -484,7 +500,12 @@ void CMetabolicCalculationsDialog::UpdateGraph()
         wxBusyCursor busy;
         ViewGraph();
     }
-    m_status_label->SetLabel(_("Done Updating Graph."));
+    SetStatus(_("Done Updating Graph."));
+}
+
+void CMetabolicCalculationsDialog::SetStatus(const wxString& status)
+{
+    m_status_label->SetLabel(m_unit_note.empty() ? status : status + wxT("; ") + m_unit_note);
 }
 
 void CMetabolicCalculationsDialog::ViewGraph()

@@ -84,6 +84,8 @@ public:
     void OnChChanged() override;
     void OnRawDataChanged() override;
     void UpdateGraph() override;
+    // `status`, with the note on the volume's unit after it.
+    void SetStatus(const wxString& status);
     void LoadParameterData() override;
     void SaveParameterData() override;
     virtual void OnViewGraph(wxCommandEvent& event);
@@ -138,6 +140,10 @@ public:
     // ---- State
     int m_mode;
     double m_btps;
+    // Litres in one unit of the volume channel, and the status's note on its unit (empty for
+    // litres): channelunits::BreathVolumeUnits.
+    double m_litres = 1.0;
+    wxString m_unit_note;
     double m_insp_o2_value, m_insp_co2_value, m_weight_kg;
     int m_heart_rate_id, m_energy_id;
     CMetabolicSetup::Ranges m_ranges;

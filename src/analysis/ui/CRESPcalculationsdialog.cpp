@@ -196,10 +196,12 @@ void CRESPcalculationsdialog::OnChChanged()
     if (!m_volume_channel)
         return;
     LoadOverlayChannel(*m_volume_channel, m_volume, switching);
-    // Volumes in millilitres are shown in litres; a channel in no volume unit in its own.
+    // Volumes in millilitres are shown in litres; a channel in no volume unit in its own; the
+    // pressure's columns in the pressure's unit.
     const std::vector<wxString> units = CRespBreaths::UnitTexts(
         std::vector<wxString>(Online_RESP_Units, Online_RESP_Units + ONLINE_RESP_COLUMNS),
-        m_volume_channel->GetUnitName(), m_litres, m_unit_note);
+        m_volume_channel->GetUnitName(), m_litres, m_unit_note,
+        m_pressure_channel ? m_pressure_channel->GetUnitName() : wxString());
     if (units != m_units) {
         m_units = units;
         OnUpdateTableColumns();

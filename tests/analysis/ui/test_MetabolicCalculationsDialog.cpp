@@ -59,18 +59,40 @@ class MetabolicModule : public ModuleDialogTest<CMetabolicCalculationsDialog>
 protected:
     std::string FileName() const override { return "run1.tvxdat"; }
 
-    // One block of channels titled `titles`, 100 points per second.
+    // One block of channels titled `titles`, 100 points per second; a channel titled "Volume"
+    // records litres.
     void MakeRecording(const std::vector<const char*>& titles = {"O2", "CO2", "Flow", "Volume", "Heart Rate"})
     {
         std::vector<signaltest::Signal> signals(titles.size(), [](int i) { return static_cast<float>(i % 50); });
-        signaltest::AddSignalBlock(doc->m_data_module, 0, 2000, signals, 100.0);
+        MakeSignals(titles, signals, 2000, {});
+        for (size_t j = 0; j < titles.size(); ++j)
+            if (std::string(titles[j]) == "Volume")
+                SetUnit(static_cast<int>(j), wxT("L"));
+    }
+
+    // One block of `points` points at 100 per second of `signals`, titled `titles`, in `units`
+    // (the default unit where none is given).
+    void MakeSignals(const std::vector<const char*>& titles, const std::vector<signaltest::Signal>& signals,
+                     int points, const std::vector<wxString>& units)
+    {
+        signaltest::AddSignalBlock(doc->m_data_module, 0, points, signals, 100.0);
         doc->m_data_module.UpdateTotalRecordingTime();
         CAcquisitionSettings s = *doc->GetAcquisitionSettings();
         for (size_t j = 0; j < titles.size(); ++j)
             s.m_analog_units[j].SetTitle(wxString::FromUTF8(titles[j]));
+        for (size_t j = 0; j < units.size(); ++j)
+            s.m_analog_units[j].m_unit_name = units[j];
         doc->SetAcquisitionSettings(s, false, false);
         doc->UpdateCurrentView();
         doc->SetDisplayTime();
+    }
+
+    void SetUnit(int channel, const wxString& unit)
+    {
+        CAcquisitionSettings s = *doc->GetAcquisitionSettings();
+        s.m_analog_units[static_cast<size_t>(channel)].m_unit_name = unit;
+        doc->SetAcquisitionSettings(s, false, false);
+        doc->UpdateCurrentView();
     }
 
     CMetabolicCalculationsDialog& Open(int mode = 0, const COfflineCalcData* record = nullptr)
@@ -573,5 +595,93 @@ TEST_F(MetabolicModule, FrameCommandsStoreTheRecordOnOkOnly)
                 wxID_CANCEL);
             Send(c.command);
         }
+    }
+}
+
+namespace {
+
+// Two minutes of breathing at 100 points a second, 15 breaths a minute of 0.5 L, the volume lowest
+// and the expired CO2 highest (5 %) at each breath's end: O2, CO2 and the volume in L, mL and uL.
+constexpr int kBreathPoints = 400;
+std::vector<signaltest::Signal> Breathing()
+{
+    const auto phase = [](int i) { return 2.0 * M_PI * (i % kBreathPoints) / kBreathPoints; };
+    const auto volume = [phase](double per_litre) {
+        return [phase, per_litre](int i) { return static_cast<float>(per_litre * 0.25 * (1.0 - std::cos(phase(i)))); };
+    };
+    return {[phase](int i) { return static_cast<float>(20.9 - 1.0 - std::cos(phase(i))); },
+            [phase](int i) { return static_cast<float>(2.5 + 2.5 * std::cos(phase(i))); }, volume(1.0),
+            volume(1000.0), volume(1.0e6)};
+}
+
+double Shown(const CResultsTable& table, const wxString& label, int row)
+{
+    for (int c = 0; c < table.Cols(); ++c)
+        if (table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both) == label) {
+            double value = 0.0;
+            return table.Cell(row, c).ToCDouble(&value) ? value : std::nan("");
+        }
+    return std::nan("");
+}
+
+wxString UnitShown(const CResultsTable& table, const wxString& label)
+{
+    for (int c = 0; c < table.Cols(); ++c)
+        if (table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both) == label)
+            return table.Cell(0, c);
+    return wxT("<no column>");
+}
+
+} // namespace
+
+// The metabolic module's volume in litres, millilitres or microlitres: its table reads the same
+// breaths in litres (TV 0.5 L, VE 7.5 L/min, each times the BTPS factor 1.2104 of a plain
+// channel) and the status says when a unit was converted; the analyser's drawn flow (in ml/min)
+// is added to a millilitre volume as to a litre one. Before, a volume in mL read "TV 605 L".
+TEST_F(MetabolicModule, AVolumeInMillilitresIsMeasuredInLitres)
+{
+    struct Case
+    {
+        int channel; // 2 litres, 3 millilitres, 4 microlitres
+        double analyser_flow; // ml/min
+        const char* note;
+    };
+    const Case cases[] = {{2, 0.0, ""},
+                          {3, 0.0, "; mL shown as litres"},
+                          {4, 0.0, "; \xc2\xb5L shown as litres"},
+                          {2, 100.0, ""},
+                          {3, 100.0, "; mL shown as litres"}};
+    constexpr double kBtps = 1.2104;
+    MakeSignals({"O2", "CO2", "Spirometer L", "Spirometer mL", "Spirometer uL"}, Breathing(), 30 * kBreathPoints,
+                {wxT("%"), wxT("%"), wxT("L"), wxT("mL"), wxString::FromUTF8("\xc2\xb5L")});
+    double tv_drawn_in_litres = 0.0; // TV of the litre recording with the analyser drawing
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", analyser " << c.analyser_flow);
+        COfflineCalcData record;
+        record.m_channels = {0, 1, c.channel, -1, -1, 0, 0, 0};
+        record.m_params = {20.9, 0.04, 30, 80, 160, 30, c.analyser_flow};
+        CMetabolicCalculationsDialog& d = Open(0, &record);
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_CALCULATE));
+        ASSERT_TRUE(testsupport::PumpUntil([&d] { return !d.m_graph_pending; }));
+        const CResultsTable& table = d.GetResultsTable();
+        ASSERT_GE(d.m_num_rows, 3);
+        EXPECT_EQ(UnitShown(table, wxT("TV")), wxT("L"));
+        EXPECT_EQ(UnitShown(table, wxT("VE")), wxT("L/min"));
+        for (int r = 1; r <= d.m_num_rows; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_NEAR(Shown(table, wxT("RR"), r), 15.0, 0.01);
+            if (c.analyser_flow == 0.0) {
+                EXPECT_NEAR(Shown(table, wxT("TV"), r), 0.5 * kBtps, 0.002);
+                EXPECT_NEAR(Shown(table, wxT("VE"), r), 7.5 * kBtps, 0.03);
+            } else if (c.channel == 2) {
+                tv_drawn_in_litres = Shown(table, wxT("TV"), r);
+                // The drawn flow adds to the expired volume: 100 ml/min over 2 s of expiration.
+                EXPECT_GT(tv_drawn_in_litres, 0.5 * kBtps + 0.002);
+            } else {
+                EXPECT_NEAR(Shown(table, wxT("TV"), r), tv_drawn_in_litres, 0.0015);
+            }
+        }
+        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
+        CloseDialog();
     }
 }

@@ -506,3 +506,36 @@ TEST_F(RESPModule, NoiseInThePauseLeavesEveryBreathsRate)
 {
     ExpectAMinuteOfBreaths(*this, 30.0, 0.5);
 }
+
+// Compliance, resistance and conductance are read against the pressure as recorded, and labelled
+// with its unit: an airway pressure in cmH2O gives "Liters/cmH2O" (they read "Liters/mmHg"
+// whatever the pressure), one in mmHg "Liters/mmHg"; a volume in mL is labelled in litres beside
+// either. 1 L against 10 of the pressure's units: a compliance of 0.1 in both.
+TEST_F(RESPModule, PressureColumnsCarryThePressuresUnit)
+{
+    unit_names = {wxT("L"), wxT("cmH2O"), wxT("mmHg")};
+    MakeChannels({{"Vol", LungVolume, 1.0}, {"Paw", Airway, 10.0}, {"Pes", Airway, 10.0}});
+    CDisplayChannel::SetCursorPositions(0, RESP_POINTS - 1);
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    struct Case
+    {
+        const char* pressure;
+        const char* compliance;
+        const char* resistance;
+        const char* conductance;
+    };
+    for (const Case& c : {Case{"Pes", "Liters/mmHg", "mmHg.s/Liters", "Liters/mmHg.s"},
+                          Case{"Paw", "Liters/cmH2O", "cmH2O.s/Liters", "Liters/cmH2O.s"}}) {
+        SCOPED_TRACE(c.pressure);
+        ASSERT_TRUE(testsupport::SetControlValue(d.m_pressure_combo, c.pressure));
+        Settle();
+        ASSERT_GE(d.m_num_rows, 10);
+        EXPECT_EQ(UnitShown(d, wxT("Compliance")), wxString(c.compliance));
+        EXPECT_EQ(UnitShown(d, wxT("Resistance")), wxString(c.resistance));
+        EXPECT_EQ(UnitShown(d, wxT("Conductance")), wxString(c.conductance));
+        EXPECT_EQ(UnitShown(d, wxT("VT")), wxT("Liters"));
+        EXPECT_NEAR(Shown(d, wxT("Compliance"), 1), 0.1, 0.002);
+    }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-pressure-in-cmh2o.png"));
+}
