@@ -234,6 +234,9 @@ void CFFTWindow::ActivateWindow()
     m_power = {};
     m_strip->Show();
     m_upper->Layout();
+    // The strip shows the main chart's span before the spectrum of its selection is computed: a
+    // refusal's message box would otherwise stand over the labels of an earlier visit.
+    ShowDisplayTime();
     UpdateChannels();
     std::map<int, wxString> titles;
     if (m_document)
@@ -277,6 +280,11 @@ void CFFTWindow::UpdateChannels()
     if (m_fft_ch) {
         m_title->SetLabel(wxString::Format(_("Power Spectrum of %s"), m_fft_ch->GetTitle()));
         CalculateFFTArray();
+    } else {
+        // No channel to show: no spectrum, and no title naming a channel that is not there.
+        m_spectrum.clear();
+        m_title->SetLabel(_("Power Spectrum"));
+        MarkFFTRedraw();
     }
     m_redraw_needed = true;
     wxWakeUpIdle();
@@ -300,13 +308,23 @@ void CFFTWindow::CalculateFFTArray()
 void CFFTWindow::DrawGraph()
 {
     if (m_document) {
-        m_document->SetDisplayTime();
+        ShowDisplayTime();
         m_strip->UpdateOfflineGraphData();
-        chartparts::ShowTimeLabels(*m_document, m_time_labels);
         DrawFFTGraph();
         m_document->SetScrollbarPosition(m_display_scroll);
     }
     m_redraw_needed = false;
+}
+
+bool CFFTWindow::ShowDisplayTime()
+{
+    if (m_document && m_document->SetDisplayTime() == 0) {
+        chartparts::ShowTimeLabels(*m_document, m_time_labels);
+        return true;
+    }
+    for (wxStaticText* label : m_time_labels)
+        label->SetLabel(wxString());
+    return false;
 }
 
 void CFFTWindow::DrawFFTGraph()

@@ -94,6 +94,9 @@ public:
     // Recomputes the spectrum; a refusal shows the message and leaves no spectrum.
     void CalculateFFTArray();
     void DrawGraph();
+    // Refills the display for the document's display time and labels the time strip with it;
+    // without a display the labels are cleared rather than left from an earlier span.
+    bool ShowDisplayTime();
     void DrawFFTGraph();
     void FFTgraphCursorsChanged();
     void UpdateFnGrid();

@@ -19,6 +19,7 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/scrolbar.h>
+#include <wx/stattext.h>
 
 #include "app/DocumentFixture.h"
 #include "common/Events.h"
@@ -805,6 +806,63 @@ TEST_F(FFTAxisTest, AnOddSegmentKeepsItsBinsOnTheirFrequencies)
     EXPECT_NEAR(PeakHz(w, 20.0, 0.8), 20.0, 0.04);
     EXPECT_NEAR(PeakHz(w, 7.0, 0.8), 7.0, 0.04);
     testsupport::SaveShownScreenshot(frame, "fft-odd-segment.png");
+}
+
+// The five time labels under the strip as a user reads them, in seconds ("0.750 sec" is 0.75).
+std::vector<double> StripSeconds(CFFTWindow& w)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < 5; ++i) {
+        const wxString text =
+            testsupport::FindControl<wxStaticText>(w, CFFTWindow::ID_TIME_LABEL_FIRST + i)->GetLabel();
+        double value = 0;
+        seconds.push_back(text.Strip(wxString::both).BeforeFirst(' ').ToCDouble(&value) ? value : -1.0);
+    }
+    return seconds;
+}
+
+TEST_F(FFTWindowTest, TheTimeStripReadsTheMainChartsSpan)
+{
+    CFFTWindow& w = BuildSine();
+    EXPECT_EQ(StripSeconds(w), (std::vector<double> {0.0, 0.5, 1.0, 1.5, 2.0}));
+
+    // Away from the window, the main chart shows 0.5 to 1.5 s and the selection is shorter than
+    // a segment: on the way back the refusal's message stands over the strip, which already reads
+    // the chart's span, and so does it once the message is answered.
+    w.Hide();
+    doc->m_display_start = 0.5;
+    doc->m_display_length = 1.0;
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    CDisplayChannel::SetCursorPositions(100, 150);
+    std::vector<double> under_message;
+    testsupport::ScopedDialogExpectations expectations;
+    testsupport::CDialogHook::Get().Expect([&](wxDialog&) {
+        under_message = StripSeconds(w);
+        return wxID_OK;
+    });
+    w.Show();
+    w.ActivateWindow();
+    RunPendingEvents();
+    const std::vector<double> span {0.5, 0.75, 1.0, 1.25, 1.5};
+    EXPECT_EQ(under_message, span);
+    EXPECT_EQ(StripSeconds(w), span);
+    EXPECT_TRUE(w.GetSpectrum().empty());
+}
+
+TEST_F(FFTWindowTest, AFileWithNoChannelShownNamesNoChannelAndNoSpan)
+{
+    CFFTWindow& w = BuildSine();
+    ASSERT_FALSE(w.GetSpectrum().empty());
+    // A recording whose channels are all left off the display (as a file with none shown opens).
+    doc->m_data_module.m_display_channels.clear();
+    w.ActivateWindow();
+    RunPendingEvents();
+    EXPECT_EQ(w.GetChannel(), nullptr);
+    EXPECT_EQ(w.GetTitle()->GetLabel().utf8_string(), "Power Spectrum");
+    EXPECT_TRUE(w.GetSpectrum().empty());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(testsupport::FindControl<wxStaticText>(w, CFFTWindow::ID_TIME_LABEL_FIRST + i)->GetLabel(), "")
+            << "label " << i;
 }
 
 TEST_F(FFTWindowTest, WithoutChannelNothingIsWritten)
