@@ -955,25 +955,21 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     // side of the slow phase that ends there (the ejection, the filling): the phase after it is
     // steep (one sample into a fast relaxation is several mmHg down), and the corner found on
     // noise may lie a sample late.
+    // The mean of samples [from, to) of a series.
+    const auto MeanOver = [](const std::deque<float>& series, long from, long to) {
+        double sum = 0.0;
+        for (long j = from; j < to; ++j)
+            sum += At(series, j);
+        return static_cast<float>(sum / static_cast<double>(to - from));
+    };
     const auto PressureTo = [&](long point) {
         const long from = std::max(0L, point - std::max(2L, span / 2));
-        if (span <= 1 || point <= from)
-            return At(P, point);
-        double sum = 0.0;
-        for (long j = from; j < point; ++j)
-            sum += At(P, j);
-        return static_cast<float>(sum / static_cast<double>(point - from));
+        return span <= 1 || point <= from ? At(P, point) : MeanOver(P, from, point);
     };
     const float esp = PressureTo(es);
     const float edp = PressureTo(ed);
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
-    const auto VolumeFrom = [&](long from) {
-        const long to = std::min(from + span, n);
-        double sum = 0.0;
-        for (long j = from; j < to; ++j)
-            sum += At(V, j);
-        return static_cast<float>(sum / static_cast<double>(to - from));
-    };
+    const auto VolumeFrom = [&](long from) { return MeanOver(V, from, std::min(from + span, n)); };
     const float esv = VolumeFrom(es);
     const float edv = VolumeFrom(ed);
     const float hr = static_cast<float>(60.0 * rate / static_cast<double>(b - a));
