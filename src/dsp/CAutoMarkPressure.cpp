@@ -43,6 +43,51 @@ RelaxationConstants FitFalling(const std::deque<float>& p, const std::deque<floa
     return FitRelaxation(time, level, slope);
 }
 
+// The corner of a series between `lo` and `hi` (inclusive) where one straight course turns into
+// another: the last sample of the first of the two lines, each fitted by least squares to its own
+// side, whose squared residuals sum to the least. The corner is searched in [from, to]; each line
+// keeps two samples or more.
+template <class Value>
+long HingeCorner(const Value& value, long lo, long hi, long from, long to)
+{
+    from = std::max(from, lo + 1);
+    to = std::min(to, hi - 2);
+    if (from > to)
+        return std::clamp(to, lo, hi);
+    const size_t count = static_cast<size_t>(hi - lo) + 1;
+    std::vector<double> sx(count + 1, 0.0), sy(count + 1, 0.0), sxx(count + 1, 0.0), sxy(count + 1, 0.0),
+        syy(count + 1, 0.0);
+    for (size_t j = 0; j < count; ++j) {
+        const double x = static_cast<double>(j);
+        const double y = value(lo + static_cast<long>(j));
+        sx[j + 1] = sx[j] + x;
+        sy[j + 1] = sy[j] + y;
+        sxx[j + 1] = sxx[j] + x * x;
+        sxy[j + 1] = sxy[j] + x * y;
+        syy[j + 1] = syy[j] + y * y;
+    }
+    // The squared residuals of the line through samples [u, v) of the series.
+    const auto Residual = [&](size_t u, size_t v) {
+        const double k = static_cast<double>(v - u);
+        const double mx = (sx[v] - sx[u]) / k, my = (sy[v] - sy[u]) / k;
+        const double xx = (sxx[v] - sxx[u]) - k * mx * mx;
+        const double xy = (sxy[v] - sxy[u]) - k * mx * my;
+        const double yy = (syy[v] - syy[u]) - k * my * my;
+        return xx > 0.0 ? yy - xy * xy / xx : yy;
+    };
+    long best = from;
+    double least = std::numeric_limits<double>::infinity();
+    for (long c = from; c <= to; ++c) {
+        const size_t split = static_cast<size_t>(c - lo) + 1;
+        const double sum = Residual(0, split) + Residual(split, count);
+        if (sum < least) {
+            least = sum;
+            best = c;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 namespace {
@@ -881,6 +926,21 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     if (!ecgMode)
         ed = edCand;
     long es = esCand - 1;
+    // The means of the last `span` samples turn after the corner they stand for: their ratio
+    // peaks (or at end-diastole bottoms out) where the window still holds its last samples of the
+    // slow side, a part of the span that grows with the steepness of the slow side. The corner is
+    // where the ratio of single samples, over the window and a span either side of it, turns from
+    // one straight course into the other.
+    if (ratios && span > 1) {
+        const auto Single = [&Ratio](long i) { return Ratio(i, i); };
+        const auto Corner = [&](long candidate) {
+            return HingeCorner(Single, std::max(a, candidate - 2 * span), std::min(b - 1, candidate + span),
+                               candidate - span, candidate);
+        };
+        es = Corner(esCand);
+        if (!ecgMode)
+            ed = Corner(edCand);
+    }
     if (es_algorithm == 1)
         es = iPmax;
     else if (es_algorithm == 2)
@@ -891,16 +951,25 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     es = std::clamp(es + static_cast<long>(es_offset), 0L, n - 1);
     ed = std::clamp(ed + static_cast<long>(ed_offset), 0L, n - 1);
 
-    const float esp = At(P, es);
-    const float edp = At(P, ed);
-    // The volumes are the means over the span from each point: both lie in an isovolumic phase.
-    const auto VolumeFrom = [&](long from) {
-        const long to = std::min(from + span, n);
+    // On a noisy trace the pressures are the means over half the span before each point, on the
+    // side of the slow phase that ends there (the ejection, the filling): the phase after it is
+    // steep (one sample into a fast relaxation is several mmHg down), and the corner found on
+    // noise may lie a sample late.
+    // The mean of samples [from, to) of a series.
+    const auto MeanOver = [](const std::deque<float>& series, long from, long to) {
         double sum = 0.0;
         for (long j = from; j < to; ++j)
-            sum += At(V, j);
+            sum += At(series, j);
         return static_cast<float>(sum / static_cast<double>(to - from));
     };
+    const auto PressureTo = [&](long point) {
+        const long from = std::max(0L, point - std::max(2L, span / 2));
+        return span <= 1 || point <= from ? At(P, point) : MeanOver(P, from, point);
+    };
+    const float esp = PressureTo(es);
+    const float edp = PressureTo(ed);
+    // The volumes are the means over the span from each point: both lie in an isovolumic phase.
+    const auto VolumeFrom = [&](long from) { return MeanOver(V, from, std::min(from + span, n)); };
     const float esv = VolumeFrom(es);
     const float edv = VolumeFrom(ed);
     const float hr = static_cast<float>(60.0 * rate / static_cast<double>(b - a));

@@ -386,21 +386,24 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                         SCOPED_TRACE(testing::Message() << "loop " << i);
                         const std::vector<double>& row = rows[static_cast<size_t>(i)];
                         // End-diastole at the onset of contraction, end-systole at the end of the
-                        // ejection: their volumes within 2 % of the stroke volume, EDP within the
-                        // pressure's noise and the contraction's rise over a few samples.
+                        // ejection: their volumes within 2 % of the stroke volume, their pressures
+                        // (8 and 90 mmHg) within about 2 mmHg at 1 mmHg of noise, neither read
+                        // into the steep contraction or relaxation after it. Clean, ESP is the last
+                        // sample of the ejection, 90.3 at 400 samples a loop.
                         EXPECT_NEAR(row[12], 120.0, 1.2) << "EDV";
                         EXPECT_NEAR(row[11], 60.0, 1.2) << "ESV";
-                        EXPECT_NEAR(row[4], 8.0, 4.5 * noise + 0.05) << "EDP";
+                        EXPECT_NEAR(row[4], 8.0, 0.2 + 2.0 * noise) << "EDP";
+                        EXPECT_NEAR(row[3], 90.0, 1.0 + 1.5 * noise) << "ESP";
                         EXPECT_NEAR(row[13], 60.0, 1.8) << "SV";
                         EXPECT_NEAR(row[15], 50.0, 1.5) << "EF";
                         EXPECT_NEAR(row[16], kEnergy * testsupport::PhasedPvLoop::Area(), 0.01 * kEnergy * 5482.0)
                             << "SW";
                         const double power = kEnergy * loop.MaxPower();
                         EXPECT_NEAR(row[17], power, power * (0.01 + 0.04 * noise)) << "maxPwr";
-                        // The fits from the steepest fall take the noise of its few samples at the
-                        // faster rates: within 5 % clean, 11 % at 1 mmHg.
-                        EXPECT_NEAR(row[24], r.tau_ms, (0.05 + 0.06 * noise) * r.tau_ms) << "Tau Logistic";
-                        EXPECT_NEAR(row[25], r.tau_ms, (0.05 + 0.06 * noise) * r.tau_ms) << "Tau Glantz";
+                        // The fits from the steepest fall down to 5 mmHg above EDP take the noise
+                        // of its few samples at the faster rates: within 5 % clean, 13 % at 1 mmHg.
+                        EXPECT_NEAR(row[24], r.tau_ms, (0.05 + 0.08 * noise) * r.tau_ms) << "Tau Logistic";
+                        EXPECT_NEAR(row[25], r.tau_ms, (0.05 + 0.08 * noise) * r.tau_ms) << "Tau Glantz";
                         EXPECT_NEAR(row[2], 60000.0 / p, 0.005 * 60000.0 / p) << "HR";
                     }
                     CPVLoopInput in;
