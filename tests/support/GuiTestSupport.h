@@ -165,6 +165,9 @@ struct SingleChoiceCheck
     std::optional<std::vector<std::string>> entries {};
     std::optional<int> preselection {};
     std::optional<std::string> caption {};
+    // When given, the dialog is shown and laid out, every entry of its list must lie whole in
+    // the list's visible area, and its screenshot is saved under this name.
+    std::optional<std::string> shown_whole {};
 };
 // Picks the entry at `index` and answers OK; a negative index answers Cancel.
 void ExpectSingleChoice(int index, const SingleChoiceCheck& check = {});

@@ -1,4 +1,5 @@
 #include "graphs/ui/GraphGL.h"
+#include "common/ui/DialogCreation.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/PlotrellaApp.h"
 
@@ -366,6 +367,7 @@ bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
     entries.Add(_("Reset to Factory Default"));
     wxSingleChoiceDialog dialog(nullptr, _("Choose the operation you would like to perform"),
                                 _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
+    ShowEveryChoice(dialog);
     dialog.SetSelection(crash_file.empty() ? 1 : 0);
     if (dialog.ShowModal() != wxID_OK || dialog.GetSelection() < 0 ||
         dialog.GetSelection() >= static_cast<int>(actions.size()))

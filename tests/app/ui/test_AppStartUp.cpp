@@ -697,7 +697,9 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
                        // No to the recovery question: nothing to recover is offered, and the list
                        // opens on the last used settings.
                        .preselection = 1,
-                       .caption = "Recover or Reset Settings Dialog"});
+                       .caption = "Recover or Reset Settings Dialog",
+                       // Every entry in view, "Reset to Factory Default" too.
+                       .shown_whole = "recover-or-reset-choice.png"});
         if (c.choice == 2)
             testsupport::ExpectMessageBox(c.confirm_reset ? wxID_YES : wxID_NO, {.caption = "Set Factory Defaults"});
         EXPECT_EQ(Start(), c.goes_on) << c.choice;
@@ -822,7 +824,9 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
     testsupport::ExpectMessageBox(wxID_CANCEL, {.caption = "Bug Report"});
     ExpectHardwareChoice();
-    testsupport::ExpectSingleChoice("Recover Data", {.preselection = 0, .caption = "Recover or Reset Settings Dialog"});
+    testsupport::ExpectSingleChoice("Recover Data", {.preselection = 0,
+                                                     .caption = "Recover or Reset Settings Dialog",
+                                                     .shown_whole = "recover-data-choice.png"});
     ASSERT_TRUE(Start());
     ASSERT_NE(m_frame, nullptr);
     const wxString archive = UserFile("crash_data.tvxdata");
