@@ -1043,6 +1043,8 @@ public:
         if (m_action == Action::Abort && !PressProgressAbort(progress)) {
             ADD_FAILURE() << "progress dialog \"" << Utf8(progress->GetTitle()) << "\" offers no abort";
         }
+        if (m_owner.m_on_shown)
+            m_owner.m_on_shown();
         return Event_Skip;
     }
 

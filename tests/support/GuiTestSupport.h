@@ -275,6 +275,8 @@ public:
     // Title and first message of each progress dialog opened.
     std::vector<std::string> m_titles;
     std::vector<std::string> m_messages;
+    // Called as each progress dialog shows, after the abort was pressed where told.
+    std::function<void()> m_on_shown;
 
 private:
     class Filter;

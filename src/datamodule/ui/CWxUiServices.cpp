@@ -135,6 +135,13 @@ public:
         m_span_value = 0;
         m_span_clock.Start();
     }
+    bool CancelRunning() override
+    {
+        if (!wxIsMainThread() || !m_in_span)
+            return false;
+        m_cancelled = true;
+        return true;
+    }
     void EndCancellable() override
     {
         if (!wxIsMainThread())
