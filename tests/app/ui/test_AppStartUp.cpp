@@ -833,8 +833,11 @@ TEST_F(StartUpTest, AnEndRequestedWhileAFileOpensStopsTheOpenAndEnds)
 
     // The signal as the desktop sends it, handled by the program's handler from the event loop.
     ASSERT_TRUE(wxTheApp->SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal));
-    // The open shows its progress dialog at once; the program's frame reports through it.
+    // The open shows its progress dialog at once, and each of its reports runs the event loop, so
+    // that the signal is served at the next one however fast the machine reads; the program's
+    // frame reports through it.
     app->GetUiServices()->SetCancelDelay(0);
+    app->GetUiServices()->SetProgressRefresh(0);
     app->GetUiServices()->SetParent(m_frame);
     doc.SetStatusUpdateControls(app->GetUiServices()->GetProgress());
     wxWeakRef<wxWindow> frame(m_frame);
