@@ -24,6 +24,7 @@
 #include "common/Progress.h"
 #include "common/SafeSave.h"
 #include "common/StreamRead.h"
+#include "common/ZipArchiveReader.h"
 
 wxString html_print_filename;
 
@@ -38,9 +39,6 @@ const char TRACE_LOG_FILE[] = "tovix.log";
 const char HTML_PRINT_FILE[] = "htmlprint.htm";
 // The name start of a working folder kept after a crash whose recovery did not stand for it.
 const char UNRECOVERED_PREFIX[] = "unrecovered_";
-
-// The largest entry of the current settings file that the crash archive takes.
-constexpr std::size_t kSettingsEntryLimit = 64u << 20;
 
 // An earlier crash archive moved aside before a new one was written: "crash_data_<date>.tvxdata".
 bool IsKeptCrashArchiveName(const wxString& name)
@@ -407,27 +405,23 @@ bool CPtlDocument::ZipSessionSettings(wxZipOutputStream& zip, FolderArchiving& a
     // last ones), but its journal copy: the journal file of the user folder is the session's own.
     const wxString settings = PathInFolder(m_user_folder, CURSET_FILE);
     if (wxFileExists(settings)) {
-        wxLogNull quiet;
-        wxFFileInputStream file(settings, wxT("rb"));
-        std::unique_ptr<wxZipInputStream> in(file.IsOk() ? new wxZipInputStream(file) : nullptr);
+        // Each entry is read within its limit and checked at its end (its length, its CRC); of a
+        // name stored twice the first is taken.
+        CZipArchiveReader in;
         std::vector<std::pair<wxString, std::string>> entries;
-        bool readable = in && in->IsOk();
-        for (std::unique_ptr<wxZipEntry> entry(readable ? in->GetNextEntry() : nullptr); readable && entry;
-             entry.reset(in->GetNextEntry())) {
-            const wxString name = entry->GetName(wxPATH_UNIX);
-            if (entry->IsDir() || name == wxString::FromUTF8(JOURNAL_FILE))
+        bool readable = in.Open(settings);
+        for (const CZipRecord& record : in.Records()) {
+            if (!readable)
+                break;
+            if (record.directory || record.repeated || record.name == wxString::FromUTF8(JOURNAL_FILE))
                 continue;
             std::string bytes;
-            streamread::ReadPieces(*in, [&](const char* data, std::size_t size) {
-                bytes.append(data, size);
-                return bytes.size() <= kSettingsEntryLimit;
-            });
-            readable = bytes.size() <= kSettingsEntryLimit && in->GetLastError() == wxSTREAM_EOF;
-            entries.emplace_back(name, std::move(bytes));
+            readable = CZipBoundedEntry::ReadWhole(in, record, GetEntryLimits().settings, bytes);
+            entries.emplace_back(record.name, std::move(bytes));
         }
         // A settings file that does not read whole adds nothing: the blocks are recovered all the
         // same.
-        if (readable && in->GetLastError() == wxSTREAM_EOF) {
+        if (readable) {
             for (const auto& [name, bytes] : entries) {
                 if (!zip.PutNextEntry(name, wxDateTime::Now()))
                     return false;

@@ -23,6 +23,7 @@
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/StreamRead.h"
+#include "common/ZipArchiveReader.h"
 #include "datamodule/CDataModule.h"
 
 namespace {
@@ -236,34 +237,34 @@ bool ArchiveHoldsEntries(const wxString& path, const std::vector<FolderArchiveEn
         if (!expected.emplace(key(entry.name), &entry).second)
             return false;
 
-    wxLogNull quiet;
-    wxFFileInputStream file(path, wxT("rb"));
-    if (!file.IsOk())
+    // Each entry is read no further than the size it should have, and checked at its end (its
+    // length, its CRC).
+    CZipArchiveReader zip;
+    if (!zip.Open(path) || zip.CountedEntries() != zip.Records().size() || zip.BytesAfterArchive() != 0)
         return false;
-    wxZipInputStream zip(file);
-    if (!zip.IsOk())
-        return false;
-    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
-        const auto found = expected.find(key(entry->GetName(wxPATH_UNIX)));
-        if (found == expected.end() || found->second->folder != entry->IsDir())
+    for (const CZipRecord& record : zip.Records()) {
+        const auto found = expected.find(key(record.name));
+        if (found == expected.end() || found->second->folder != record.directory)
             return false;
         const FolderArchiveEntry& wanted = *found->second;
         // Each name once: a second entry of the same name is no longer expected.
         expected.erase(found);
         if (wanted.folder)
             continue;
-        long long bytes = 0;
+        if (static_cast<long long>(record.size) != wanted.size)
+            return false;
+        CZipBoundedEntry entry(zip, record, wanted.size);
+        if (!entry.IsOk())
+            return false;
         bool stopped = false;
-        streamread::ReadPieces(zip, [&](const char*, std::size_t size) {
-            bytes += static_cast<long long>(size);
+        streamread::ReadPieces(entry.Stream(), [&](const char*, std::size_t size) {
             stopped = report && !report(static_cast<long long>(size));
             return !stopped;
         });
-        if (stopped || bytes != wanted.size || zip.GetLastError() != wxSTREAM_EOF)
+        if (stopped || !entry.Finish())
             return false;
     }
-    // The end of the archive, not a damaged header, ended the list.
-    return expected.empty() && zip.GetLastError() == wxSTREAM_EOF;
+    return expected.empty();
 }
 
 namespace {

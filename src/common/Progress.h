@@ -27,6 +27,9 @@ public:
     // Spans do not nest.
     virtual void BeginCancellable(const wxString& title) { (void)title; }
     virtual void EndCancellable() {}
+    // Asks the operation that can be stopped, while one runs, to stop as the user's Cancel does
+    // (the program was asked to end); false when none runs.
+    virtual bool CancelRunning() { return false; }
 };
 
 // Opens a span that the user may cancel for the lifetime of the object (nothing with null).

@@ -1,5 +1,7 @@
 #include "common/ZipArchiveReader.h"
 
+#include "common/StreamRead.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -461,4 +463,35 @@ size_t CZipEntryStream::OnSysRead(void* buffer, size_t size)
     if (m_record.method == 0 && m_at == m_end)
         End();
     return got;
+}
+
+CZipBoundedEntry::CZipBoundedEntry(const CZipArchiveReader& archive, const CZipRecord& record, long long limit,
+                                   CProgress* progress)
+{
+    if (record.directory || record.overlapped != SIZE_MAX || record.size > CZipArchiveReader::MostInflated(record) ||
+        (limit >= 0 && record.size > static_cast<std::uint64_t>(limit)))
+        return;
+    m_entry = archive.OpenEntry(record);
+    m_bounded = std::make_unique<CBoundedInputStream>(*m_entry, limit, progress);
+    m_bounded->SetDeclaredSize(static_cast<long long>(record.size));
+}
+
+bool CZipBoundedEntry::Finish()
+{
+    return m_bounded && m_bounded->Finish() == CBoundedInputStream::State::Ended;
+}
+
+bool CZipBoundedEntry::ReadWhole(const CZipArchiveReader& archive, const CZipRecord& record, long long limit,
+                                 std::string& bytes)
+{
+    bytes.clear();
+    CZipBoundedEntry entry(archive, record, limit);
+    if (!entry.IsOk())
+        return false;
+    bytes.reserve(static_cast<std::size_t>(record.size));
+    streamread::ReadPieces(entry.Stream(), [&bytes](const char* data, std::size_t size) {
+        bytes.append(data, size);
+        return true;
+    });
+    return entry.Finish();
 }

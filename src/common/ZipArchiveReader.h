@@ -22,6 +22,8 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
+#include "common/EntryLimits.h"
+
 struct CZipRecord
 {
     wxString name;
@@ -141,4 +143,32 @@ private:
     bool m_started = false;
     bool m_done = false;
     bool m_failed = false;
+};
+
+// One entry read within a limit (negative: none) and to its end, where its length and CRC are
+// checked. A record that overlaps another, or declares more than the limit or than its bytes can
+// inflate to, is refused before a byte of it is read.
+class CZipBoundedEntry
+{
+public:
+    CZipBoundedEntry(const CZipArchiveReader& archive, const CZipRecord& record, long long limit,
+                     CProgress* progress = nullptr);
+    CZipBoundedEntry(const CZipBoundedEntry&) = delete;
+    CZipBoundedEntry& operator=(const CZipBoundedEntry&) = delete;
+
+    // False for a record refused unread.
+    bool IsOk() const { return m_bounded != nullptr; }
+    // The entry's bytes within the limit; only when IsOk().
+    wxInputStream& Stream() { return *m_bounded; }
+    // Reads what is left of the entry: true when it was read whole and is sound.
+    bool Finish();
+
+    // The whole entry into `bytes`; false (and `bytes` of no meaning) where it is refused,
+    // damaged or past the limit.
+    static bool ReadWhole(const CZipArchiveReader& archive, const CZipRecord& record, long long limit,
+                          std::string& bytes);
+
+private:
+    std::unique_ptr<wxInputStream> m_entry;
+    std::unique_ptr<CBoundedInputStream> m_bounded;
 };

@@ -1046,6 +1046,8 @@ void KeepDocument(CDataModule& data, CDocumentFileSide& document, KeptDocument& 
     }
     // The writers clear change flags they save for: the document's stay as they were.
     data.m_changed_parts = kept.changed;
+    // The archive was just written above, in memory and whole: its entries are no outside bytes
+    // and are bounded by what the document holds.
     wxMemoryInputStream in(archive.data(), archive.size());
     wxZipInputStream zip(in);
     MyZipEntryPtr entry;

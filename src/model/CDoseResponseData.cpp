@@ -5,7 +5,7 @@
 #include "common/NumberText.h"
 #include "common/SafeSave.h"
 #include "common/StreamRead.h"
-#include "model/MyZipEntryPtr.h"
+#include "common/ZipArchiveReader.h"
 #include "model/SectionText.h"
 
 #include <string>
@@ -235,27 +235,28 @@ bool WriteDoseResponseFile(const wxString& path, const std::vector<CDoseResponse
 
 bool ReadDoseResponseFile(const wxString& path, std::vector<CDoseResponseData>& records)
 {
-    wxFFileInputStream file(path, wxT("rb"));
-    if (!file.IsOk())
+    CZipArchiveReader archive;
+    if (!archive.Open(path))
         return false;
-    wxZipInputStream zip(file);
-    if (!zip.IsOk())
+    // An end record that counts other entries than the directory holds leaves records out.
+    if (archive.CountedEntries() != archive.Records().size())
         return false;
-    MyZipEntryPtr entry;
-    for (;;) {
-        entry.reset(zip.GetNextEntry());
-        if (!entry.get())
-            break;
-        if (!entry->GetName().Contains(wxT("drdata")))
+    for (const CZipRecord& entry : archive.Records()) {
+        if (entry.directory || !entry.name.Contains(wxT("drdata")))
             continue;
+        // Two records of one name: one of them is damaged.
+        if (entry.repeated)
+            return false;
+        CZipBoundedEntry in(archive, entry, GetEntryLimits().settings);
+        if (!in.IsOk())
+            return false;
         CDoseResponseData record;
-        CBoundedInputStream in(zip, GetEntryLimits().settings);
         bool found = false;
-        record.ReadFile(in, &found);
-        if (in.Finish() != CBoundedInputStream::State::Ended)
+        record.ReadFile(in.Stream(), &found);
+        if (!in.Finish())
             return false;
         if (found)
             records.push_back(record);
     }
-    return zip.GetLastError() != wxSTREAM_READ_ERROR;
+    return true;
 }

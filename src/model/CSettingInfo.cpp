@@ -97,19 +97,15 @@ int CSettingInfo::ReadZipFile(const wxString& path)
     CZipArchiveReader archive;
     if (!archive.Open(path))
         return 16;
-    const long long limit = GetEntryLimits().settings;
     for (const CZipRecord& record : archive.Records()) {
         if (record.directory || record.repeated || !record.name.Contains(wxString(INFO_FILE)))
             continue;
-        if (record.overlapped != SIZE_MAX || record.size > CZipArchiveReader::MostInflated(record) ||
-            (limit >= 0 && record.size > static_cast<std::uint64_t>(limit)))
-            return 16;
         // Read within its limit and to its end, where its length and CRC are checked.
-        const std::unique_ptr<wxInputStream> entry = archive.OpenEntry(record);
-        CBoundedInputStream info(*entry, limit);
-        info.SetDeclaredSize(static_cast<long long>(record.size));
-        const int result = ReadFile(info);
-        if (info.Finish() != CBoundedInputStream::State::Ended) {
+        CZipBoundedEntry info(archive, record, GetEntryLimits().settings);
+        if (!info.IsOk())
+            return 16;
+        const int result = ReadFile(info.Stream());
+        if (!info.Finish()) {
             Reset();
             return 16;
         }

@@ -1,9 +1,11 @@
+#include <map>
 #include <type_traits>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
 
 #include "app/DocumentFunctions.h"
+#include "common/EntryLimits.h"
 #include "common/SafeSave.h"
 #include "common/WorkingFile.h"
 #include "DocumentFixture.h"
@@ -133,6 +135,70 @@ TEST_F(DocumentTest, CrashRecoveryArchivesTheWorkingFolderAndLoadsBack)
     doc->Initialize();
     EXPECT_EQ(answers.Calls("question").size(), 1u);
     EXPECT_EQ(ReadAll(UserFile("tovix.log")).rfind("2\n*****Plotrella2", 0), 0u);
+    doc.reset();
+}
+
+// The current settings file goes into the crash archive only where it reads whole, each entry
+// within the settings limit and checked at its end; a damaged one adds nothing, and the blocks are
+// recovered all the same.
+TEST_F(DocumentTest, TheCrashArchiveTakesTheCurrentSettingsOnlyWhereTheyReadWhole)
+{
+    const std::string views = "BEGIN_VIEWS\n" + NoisyText(20000) + "\nEND_VIEWS\n";
+    const std::string sound = dir.File("sound.tvxset");
+    datafiletest::MakeZip(sound, {{"Views.txt", views}, {"acq_setting.txt", "SPEED^ 1000\n"}});
+    const std::string bytes = ReadAll(sound);
+    const std::string crc = dir.File("crc.tvxset");
+    WriteAll(crc, bytes);
+    datafiletest::Declare(crc, "acq_setting.txt", "crc", 7);
+    const std::string twice = dir.File("twice.tvxset");
+    datafiletest::MakeZip(twice, {{"Views.txt", views}, {"Views.txt", "other"}});
+    std::string counted = bytes;
+    counted[counted.find(std::string("PK\x05\x06", 4)) + 10] = 1;
+    struct Case
+    {
+        const char* name;
+        std::string settings;
+        // The settings limit in force (negative: the usual one).
+        long long limit;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"sound", bytes, -1, true},
+        {"a name stored twice: the first is taken", ReadAll(twice), -1, true},
+        {"a CRC wrong", ReadAll(crc), -1, false},
+        {"cut inside its directory", bytes.substr(0, bytes.size() - 30), -1, false},
+        {"cut before its directory", bytes.substr(0, bytes.find(std::string("PK\x01\x02", 4))), -1, false},
+        {"its end record counting one entry of two", counted, -1, true},
+        {"an entry past the settings limit", bytes, 16 << 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.reset();
+        wxFileName::Rmdir(U(UserFolder()), wxPATH_RMDIR_RECURSIVE);
+        PrepareUserFolder();
+        wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+        WriteAll(UserFile("cur_file/blk0/data.txt"), "1\t2\n");
+        WriteAll(UserFile("cur_set.tvxset"), c.settings);
+        WriteAll(UserFile("tovix.log"), "2");
+        CEntryLimits limits = GetEntryLimits();
+        if (c.limit >= 0)
+            limits.settings = c.limit;
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        {
+            CEntryLimitsOverride use(limits);
+            MakeInitialized(&answers);
+        }
+        const std::string archive = UserFile("crash_data.tvxdata");
+        ASSERT_EQ(doc->GetCrashDataFile(), U(archive));
+        std::map<std::string, std::string> entries;
+        for (const auto& [name, content] : datafiletest::ReadZip(archive))
+            EXPECT_TRUE(entries.emplace(name, content).second) << name;
+        EXPECT_EQ(entries["cur_file/blk0/data.txt"], "1\t2\n");
+        EXPECT_EQ(entries.count("Views.txt"), c.taken ? 1u : 0u);
+        if (c.taken)
+            EXPECT_EQ(entries["Views.txt"], views);
+    }
     doc.reset();
 }
 

@@ -2,6 +2,7 @@
 #include "model/CDoseResponseData.h"
 #include "model/COcclusionData.h"
 #include "model/COfflineCalcData.h"
+#include "common/EntryLimits.h"
 #include "common/SafeSave.h"
 #include "model/SectionTestHelpers.h"
 #include "support/TestSupport.h"
@@ -227,6 +228,88 @@ TEST(DoseResponseData, FileOfThreeRecordsReadsBackEqual)
     ASSERT_EQ(back.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         ExpectSameRecord(back[i], records[i]);
+}
+
+// The archive's bytes with one record's field rewritten in its local header and its directory
+// record alike ("crc", "size"), so that the two agree and only the bytes tell.
+std::string Redeclared(std::string bytes, const std::string& name, bool crc, std::uint32_t value)
+{
+    const auto put = [&bytes, value](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const size_t local = bytes.find(std::string("PK\x03\x04", 4));
+    for (size_t at = local; at != std::string::npos; at = bytes.find("PK", at + 1)) {
+        if (bytes.compare(at, 4, std::string("PK\x03\x04", 4)) == 0 && bytes.compare(at + 30, name.size(), name) == 0)
+            put(at + (crc ? 14 : 22));
+        if (bytes.compare(at, 4, std::string("PK\x01\x02", 4)) == 0 && bytes.compare(at + 46, name.size(), name) == 0)
+            put(at + (crc ? 16 : 24));
+    }
+    return bytes;
+}
+
+TEST(DoseResponseData, ADamagedArchiveReadsNothingPastItsLimitAndFailsAsDamaged)
+{
+    testsupport::TempDir dir;
+    const std::string sound = dir.File("sound.tvxdrd");
+    ASSERT_TRUE(WriteDoseResponseFile(wxString::FromUTF8(sound), {DrRecord(1), DrRecord(2), DrRecord(3)}));
+    const std::string bytes = testsupport::ReadAll(sound);
+    const size_t second = bytes.find(std::string("PK\x03\x04", 4), 4);
+    const size_t directory = bytes.find(std::string("PK\x01\x02", 4));
+    const size_t end = bytes.find(std::string("PK\x05\x06", 4));
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    // The end record counting two of the three entries.
+    std::string counted = bytes;
+    counted[end + 8] = counted[end + 10] = 2;
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+        size_t records;
+    };
+    const Case cases[] = {
+        {"sound", bytes, 3},
+        {"a byte appended", bytes + "x", 3},
+        {"cut inside its second entry", bytes.substr(0, second + 60), 0},
+        {"cut before its directory", bytes.substr(0, directory), 0},
+        {"cut inside its directory", bytes.substr(0, end - 10), 0},
+        {"the second entry's CRC wrong", Redeclared(bytes, "drdata,2", true, 7), 0},
+        {"the second entry's size too small", Redeclared(bytes, "drdata,2", false, 40), 0},
+        {"the second entry's size too large", Redeclared(bytes, "drdata,2", false, 1u << 20), 0},
+        {"its end record counting fewer entries", counted, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("damaged.tvxdrd");
+        WriteFile(path, c.archive);
+        std::vector<CDoseResponseData> back;
+        EXPECT_EQ(ReadDoseResponseFile(wxString::FromUTF8(path), back), c.records > 0);
+        if (c.records > 0) {
+            ASSERT_EQ(back.size(), c.records);
+            ExpectSameRecord(back[2], DrRecord(3));
+        }
+    }
+
+    // A record past the settings limit, whether its size says so or hides it, is refused within
+    // the limit.
+    CDoseResponseData big = DrRecord(1);
+    big.m_data.assign(200000, 0.25);
+    const std::string large = dir.File("large.tvxdrd");
+    ASSERT_TRUE(WriteDoseResponseFile(wxString::FromUTF8(large), {big}));
+    std::vector<CDoseResponseData> back;
+    ASSERT_TRUE(ReadDoseResponseFile(wxString::FromUTF8(large), back));
+    CEntryLimits small;
+    small.settings = 64 << 10;
+    CEntryLimitsOverride use(small);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "size hidden" : "size declared");
+        if (hidden)
+            WriteFile(large, Redeclared(testsupport::ReadAll(large), "drdata,1", false, 100));
+        back.clear();
+        EXPECT_FALSE(ReadDoseResponseFile(wxString::FromUTF8(large), back));
+        EXPECT_TRUE(back.empty());
+    }
 }
 
 TEST(DoseResponseData, DamagedFilesGiveFalseOrResetRecords)

@@ -369,6 +369,15 @@ void CheckSingleChoice(wxSingleChoiceDialog& dialog, wxListBox& list, const Sing
     if (check.preselection) {
         EXPECT_EQ(list.GetSelection(), *check.preselection) << "preselection of \"" << Utf8(dialog.GetTitle()) << "\"";
     }
+    if (check.shown_whole) {
+        dialog.Show();
+        EXPECT_TRUE(WaitUntilLaidOut(&dialog));
+        // The rows that fit whole in the list's visible area.
+        EXPECT_GE(list.GetCountPerPage(), static_cast<int>(list.GetCount()))
+            << "entries in view of \"" << Utf8(dialog.GetTitle()) << "\"";
+        SaveShownScreenshot(&dialog, *check.shown_whole);
+        dialog.Hide();
+    }
 }
 
 int PickSingleChoice(wxSingleChoiceDialog& dialog, wxListBox& list, int index)
@@ -1034,6 +1043,8 @@ public:
         if (m_action == Action::Abort && !PressProgressAbort(progress)) {
             ADD_FAILURE() << "progress dialog \"" << Utf8(progress->GetTitle()) << "\" offers no abort";
         }
+        if (m_owner.m_on_shown)
+            m_owner.m_on_shown();
         return Event_Skip;
     }
 

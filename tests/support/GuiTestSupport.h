@@ -165,6 +165,9 @@ struct SingleChoiceCheck
     std::optional<std::vector<std::string>> entries {};
     std::optional<int> preselection {};
     std::optional<std::string> caption {};
+    // When given, the dialog is shown and laid out, every entry of its list must lie whole in
+    // the list's visible area, and its screenshot is saved under this name.
+    std::optional<std::string> shown_whole {};
 };
 // Picks the entry at `index` and answers OK; a negative index answers Cancel.
 void ExpectSingleChoice(int index, const SingleChoiceCheck& check = {});
@@ -272,6 +275,8 @@ public:
     // Title and first message of each progress dialog opened.
     std::vector<std::string> m_titles;
     std::vector<std::string> m_messages;
+    // Called as each progress dialog shows, after the abort was pressed where told.
+    std::function<void()> m_on_shown;
 
 private:
     class Filter;

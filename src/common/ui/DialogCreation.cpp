@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <wx/bookctrl.h>
+#include <wx/choicdlg.h>
 #include <wx/display.h>
+#include <wx/listbox.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -184,4 +186,26 @@ void CloseOnEscape(wxTopLevelWindow& window)
         // A dialog's close ends it with wxID_CANCEL (modal) or hides it; a frame's destroys it.
         window.Close();
     });
+}
+
+void ShowEveryChoice(wxSingleChoiceDialog& dialog, bool centre)
+{
+    // A list shorter than GTK's vertical scrollbar (some 75 pixels with the default theme) makes
+    // GTK complain at every show, even when the scrollbar stays hidden.
+    constexpr int kMinListHeight = 100;
+    constexpr unsigned kRowsInView = 12;
+    // Height of one list row beyond the text: the theme's cell padding and row separator.
+    constexpr int kRowPadding = 10;
+    for (wxWindow* child : dialog.GetChildren()) {
+        auto* list = dynamic_cast<wxListBox*>(child);
+        if (!list)
+            continue;
+        const int rows = static_cast<int>(std::min(list->GetCount(), kRowsInView));
+        const int rows_height = rows * (list->GetCharHeight() + list->FromDIP(kRowPadding)) + list->FromDIP(4);
+        list->SetMinSize(wxSize(-1, std::max({list->GetBestSize().y, rows_height, list->FromDIP(kMinListHeight)})));
+        if (wxSizer* sizer = dialog.GetSizer())
+            sizer->SetSizeHints(&dialog);
+        if (centre)
+            dialog.Centre(wxBOTH);
+    }
 }

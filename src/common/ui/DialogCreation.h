@@ -7,6 +7,8 @@
 #include <wx/panel.h>
 #include <wx/toplevel.h>
 
+class wxSingleChoiceDialog;
+
 // Creates `dialog` with the window name "dialog", command events kept from passing to the
 // parent, then builds its controls with `create_controls`, sets the size hints from its sizer
 // (when it has one), keeps it within the screen (SetOpeningSize) and centres it. False when the
@@ -44,3 +46,8 @@ void GrowToKeepWhole(wxWindow& window);
 // Makes the Escape key close `window` as it closes every dialog with a Cancel button (a modal
 // dialog ends with wxID_CANCEL): for a dialog without such a button, such as the about box.
 void CloseOnEscape(wxTopLevelWindow& window);
+
+// Gives the list of a single-choice dialog room for every entry (up to a dozen; a longer list
+// scrolls) and fits the dialog to it, centred again when `centre`. GTK's best height of a list
+// is a few rows whatever it holds, which cuts off the last entries.
+void ShowEveryChoice(wxSingleChoiceDialog& dialog, bool centre = true);

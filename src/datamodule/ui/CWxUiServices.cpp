@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/MessageCaption.h"
 #include "common/Progress.h"
+#include "common/ui/DialogCreation.h"
 #include "datamodule/ui/GuiThread.h"
 
 #include <algorithm>
@@ -133,6 +134,13 @@ public:
         m_span_text.clear();
         m_span_value = 0;
         m_span_clock.Start();
+    }
+    bool CancelRunning() override
+    {
+        if (!wxIsMainThread() || !m_in_span)
+            return false;
+        m_cancelled = true;
+        return true;
     }
     void EndCancellable() override
     {
@@ -337,33 +345,12 @@ CUiServices::Answer CWxUiServices::AskYesNo(const wxString& message, const wxStr
 
 namespace {
 
-// A list shorter than GTK's vertical scrollbar (some 75 pixels with the default theme) makes GTK
-// complain at every show, even when the scrollbar stays hidden: the list of a choice dialog is
-// never shorter than this, whatever the number of entries.
-constexpr int kMinChoiceListHeight = 100;
-// A choice of up to this many entries opens with every entry in view; a longer one scrolls.
-constexpr size_t kChoiceRowsInView = 12;
-// Height of one list row beyond the text: the theme's cell padding and row separator.
-constexpr int kChoiceRowPadding = 10;
-
 // The single-choice dialog over `choices` with `initial` selected; the entry chosen, or -1.
 int ShowSingleChoice(wxWindow* parent, const wxString& message, const wxString& caption,
                      const wxArrayString& choices, int initial, long style)
 {
     wxSingleChoiceDialog dialog(parent, message, caption, choices, nullptr, style);
-    for (wxWindow* child : dialog.GetChildren()) {
-        if (auto* list = dynamic_cast<wxListBox*>(child)) {
-            // GTK's best height of a list is a few rows whatever it holds, which cut the last
-            // entry of the first start's five languages.
-            const int rows = static_cast<int>(std::min(choices.size(), kChoiceRowsInView));
-            const int rows_height = rows * (list->GetCharHeight() + list->FromDIP(kChoiceRowPadding)) + list->FromDIP(4);
-            list->SetMinSize(wxSize(-1, std::max({list->GetBestSize().y, rows_height,
-                                                 list->FromDIP(kMinChoiceListHeight)})));
-            dialog.GetSizer()->SetSizeHints(&dialog);
-            if (style & wxCENTRE)
-                dialog.Centre(wxBOTH);
-        }
-    }
+    ShowEveryChoice(dialog, (style & wxCENTRE) != 0);
     if (initial >= 0 && initial < static_cast<int>(choices.size()))
         dialog.SetSelection(initial);
     return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;

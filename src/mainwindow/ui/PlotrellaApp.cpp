@@ -2,6 +2,7 @@
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/PlotrellaApp.h"
 
+#include <algorithm>
 #include <csignal>
 #include <dlfcn.h>
 #include <exception>
@@ -24,6 +25,7 @@
 #include <wx/utils.h>
 
 #include "acquisition/DeviceModelTable.h"
+#include "common/ui/DialogCreation.h"
 #include "common/ui/WheelFocusFilter.h"
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/AutoMarkDialogs.h"
@@ -71,6 +73,9 @@ void CloseOnSignal()
 
 } // namespace
 
+// The program object whose start-up ran: the running application (tests run one beside theirs).
+PlotrellaApp* g_started = nullptr;
+
 PlotrellaApp* GetPlotrellaApp()
 {
     return dynamic_cast<PlotrellaApp*>(wxApp::GetInstance());
@@ -84,6 +89,7 @@ PlotrellaApp::PlotrellaApp()
 {
     m_document.SetUiServices(m_ui_services.get());
     m_document.SetDocumentDialogs(m_document_dialogs.get());
+    m_end_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTerminateSignal(m_end_signal); });
     // Every canvas draws its texts with the application's font (loaded at the first paint).
     graphgl::SetFont(&m_gl_font);
     // Live traces read the recording's ring buffers under the data module's lock.
@@ -106,6 +112,8 @@ PlotrellaApp::PlotrellaApp()
 
 PlotrellaApp::~PlotrellaApp()
 {
+    if (g_started == this)
+        g_started = nullptr;
     m_document.SetComeForwardHandler(nullptr);
     RemoveTelemetryConfirmation();
     graphgl::SetFont(nullptr);
@@ -128,10 +136,16 @@ bool PlotrellaApp::OnInit()
     return StartUp(arguments, program);
 }
 
-void PlotrellaApp::OnTerminateSignal(int)
+void PlotrellaApp::OnTerminateSignal(int signal)
 {
     PlotrellaApp* app = GetPlotrellaApp();
-    if (app && app->m_starting) {
+    if (!app)
+        app = g_started;
+    if (app && app->m_ui_services->GetProgress()->CancelRunning()) {
+        // A file opens: it stops as its Cancel would stop it, leaving the document as it was, and
+        // the frame closes after it.
+        app->EndWhenStopped(signal);
+    } else if (app && app->m_starting) {
         app->EndDuringStartUp();
     } else if (app && app->m_ending_hook.AnyDialogOpen()) {
         // A message box or dialog on screen runs a loop of its own: the frame closes after it.
@@ -140,6 +154,15 @@ void PlotrellaApp::OnTerminateSignal(int)
     } else {
         CloseOnSignal();
     }
+}
+
+void PlotrellaApp::EndWhenStopped(int signal)
+{
+    // The next look comes from the event loop a moment later, whether a yield of the open runs
+    // it or the open has ended: asked from within a yield, it would be asked again at once.
+    m_end_signal = signal;
+    if (!m_end_timer.IsRunning())
+        m_end_timer.StartOnce(50);
 }
 
 void PlotrellaApp::CloseWhenDialogsAreGone(int tries_left)
@@ -165,14 +188,21 @@ int PlotrellaApp::CEndingHook::Enter(wxDialog* dialog)
 
 void PlotrellaApp::CEndingHook::Exit(wxDialog* dialog)
 {
-    std::erase(m_open, dialog);
+    std::erase_if(m_open, [dialog](const wxWeakRef<wxDialog>& open) { return !open || open.get() == dialog; });
+}
+
+bool PlotrellaApp::CEndingHook::AnyDialogOpen() const
+{
+    return std::any_of(m_open.begin(), m_open.end(), [](const wxWeakRef<wxDialog>& open) { return bool(open); });
 }
 
 void PlotrellaApp::CEndingHook::EndOpenDialogs()
 {
-    const std::vector<wxDialog*> open = m_open;
+    const std::vector<wxWeakRef<wxDialog>> open = m_open;
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        wxDialog* dialog = *it;
+        wxDialog* dialog = it->get();
+        if (!dialog)
+            continue;
         if (dialog->IsModal()) {
             dialog->EndModal(wxID_CANCEL);
             continue;
@@ -205,6 +235,7 @@ void PlotrellaApp::EndDuringStartUp()
 
 bool PlotrellaApp::StartUp(const wxArrayString& arguments, const wxString& program_path)
 {
+    g_started = this;
     m_starting = true;
     m_ending_hook.m_end_requested = false;
     // The hook stays for the whole run: it knows which dialogs a later request to end must close.
@@ -366,6 +397,7 @@ bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
     entries.Add(_("Reset to Factory Default"));
     wxSingleChoiceDialog dialog(nullptr, _("Choose the operation you would like to perform"),
                                 _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
+    ShowEveryChoice(dialog);
     dialog.SetSelection(crash_file.empty() ? 1 : 0);
     if (dialog.ShowModal() != wxID_OK || dialog.GetSelection() < 0 ||
         dialog.GetSelection() >= static_cast<int>(actions.size()))

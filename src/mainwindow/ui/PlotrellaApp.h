@@ -12,6 +12,8 @@
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/CPtlDocument.h"
 #include "graphs/ui/tvxGLFont.h"
@@ -61,8 +63,12 @@ public:
 
     wxPathList m_path_list;
 
-private:
+    // The desktop's request to end (SIGTERM), run from the event loop: the frame closes as File >
+    // Exit does, after the questions on screen are cancelled, the start-up has ended or the open
+    // of a file was stopped.
     static void OnTerminateSignal(int signal);
+
+private:
     void SearchHardware();
     // A termination request that arrives while the start-up still asks its questions.
     void EndDuringStartUp();
@@ -84,20 +90,25 @@ private:
         bool m_registered = false;
         // Ends every modal dialog on screen with Cancel, the toolkit's own message boxes too.
         void EndOpenDialogs();
-        bool AnyDialogOpen() const { return !m_open.empty(); }
+        bool AnyDialogOpen() const;
 
     protected:
         int Enter(wxDialog* dialog) override;
         void Exit(wxDialog* dialog) override;
 
     private:
-        std::vector<wxDialog*> m_open;
+        // Weak: a dialog answered by another hook is never shown and never leaves.
+        std::vector<wxWeakRef<wxDialog>> m_open;
     };
     // Puts the headless telemetry confirmation back when this object's dialog is in place.
     void RemoveTelemetryConfirmation();
     // Closes the frame once no modal dialog is left on screen.
     void CloseWhenDialogsAreGone(int tries_left);
+    // Asks again, once the operation that was asked to stop (a file's open) has ended.
+    void EndWhenStopped(int signal);
     CEndingHook m_ending_hook;
+    wxTimer m_end_timer;
+    int m_end_signal = 0;
     bool m_starting = false;
 
     // The user-interface services exist before the document so that its questions can be asked.

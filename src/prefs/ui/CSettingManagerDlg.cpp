@@ -1,4 +1,5 @@
 #include "prefs/ui/CSettingManagerDlg.h"
+#include "common/ui/DialogCreation.h"
 
 #include <wx/button.h>
 #include <wx/choicdlg.h>
@@ -423,6 +424,7 @@ void CSettingManagerDlg::OnRemoveFolder(wxCommandEvent&)
 {
     wxSingleChoiceDialog chooser(this, _("Choose the folder to remove from the Library"),
                                  _("Settings Library Manager Dialog"), m_folders);
+    ShowEveryChoice(chooser);
     if (chooser.ShowModal() == wxID_OK && !m_folders.empty()) {
         const int chosen = chooser.GetSelection();
         if (chosen >= 0 && static_cast<size_t>(chosen) < m_folders.size())

@@ -1,4 +1,5 @@
 #include "stimulator/ui/CStimPrefPanel.h"
+#include "common/ui/DialogCreation.h"
 #include "common/MessageCaption.h"
 
 #include <algorithm>
@@ -825,8 +826,7 @@ void CStimPrefPanel::OnImport(wxCommandEvent&)
         names.Add(wxString::Format(wxT("%s %d"), _("Stim"), static_cast<int>(i + 1)));
     wxSingleChoiceDialog dialog(this, _("Please choose the Stimulator you would like to Import settings from:"),
                                 _("Stimulator Import"), names);
-    dialog.SetSize(200, 150);
-    dialog.Centre();
+    ShowEveryChoice(dialog);
     if (dialog.ShowModal() != wxID_OK || !m_cur_dac_settings)
         return;
     const int chosen = dialog.GetSelection();

@@ -48,6 +48,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/PlaybackArchive.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -342,6 +343,16 @@ protected:
     static void ExpectHardwareChoice()
     {
         testsupport::ExpectSingleChoice(0, {.caption = "Find Hardware Dialog"});
+    }
+    // The files of the working folder, by path, with their bytes.
+    std::map<wxString, std::string> WorkingFolder() const
+    {
+        std::map<wxString, std::string> files;
+        wxArrayString paths;
+        wxDir::GetAllFiles(UserFile("cur_file"), &paths, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        for (const wxString& path : paths)
+            files[path] = testsupport::ReadAll(path.utf8_string());
+        return files;
     }
     void SeedLanguage() { WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n"); }
 
@@ -697,7 +708,9 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
                        // No to the recovery question: nothing to recover is offered, and the list
                        // opens on the last used settings.
                        .preselection = 1,
-                       .caption = "Recover or Reset Settings Dialog"});
+                       .caption = "Recover or Reset Settings Dialog",
+                       // Every entry in view, "Reset to Factory Default" too.
+                       .shown_whole = "recover-or-reset-choice.png"});
         if (c.choice == 2)
             testsupport::ExpectMessageBox(c.confirm_reset ? wxID_YES : wxID_NO, {.caption = "Set Factory Defaults"});
         EXPECT_EQ(Start(), c.goes_on) << c.choice;
@@ -787,6 +800,77 @@ TEST_F(StartUpTest, FirstStartAnswersAndRecentFilesOutliveACrash)
     EXPECT_EQ(app->GetDocument()->GetDataModule().GetFileFromHistory(0), wxString::FromUTF8(saved));
 }
 
+// The desktop asks the program to end (a logout) while a file of many blocks opens: the open
+// stops as its Cancel stops it, the document stays as it was, and the program ends at once after
+// it, its working folder left as a clean end leaves it.
+TEST_F(StartUpTest, AnEndRequestedWhileAFileOpensStopsTheOpenAndEnds)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    CDataModule& data = doc.GetDataModule();
+    datafiletest::AddStoredBlock(data, 0, 40, 100.0);
+    data.UpdateBlockList();
+    const wxString first = wxString::FromUTF8(dir.File("first.tvxdata"));
+    ASSERT_EQ(doc.SaveFile(first, false, false), 0);
+    // Blocks of a minute's recording each (their start times differ by a second).
+    constexpr int kBlocks = 60;
+    for (int b = 1; b < kBlocks; ++b)
+        datafiletest::AddStoredBlock(data, b, 6000, 100.0);
+    data.UpdateBlockList();
+    const wxString many = wxString::FromUTF8(dir.File("many.tvxdata"));
+    ASSERT_EQ(doc.SaveFile(many, false, false), 0);
+    ASSERT_TRUE(m_frame->OpenFile(first));
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    const double recorded = doc.GetTotalTimeInFile();
+    EXPECT_NEAR(recorded, 0.4, 1e-9);
+    const std::map<wxString, std::string> before = WorkingFolder();
+    ASSERT_FALSE(before.empty());
+
+    // The signal as the desktop sends it, handled by the program's handler from the event loop.
+    ASSERT_TRUE(wxTheApp->SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal));
+    // The open shows its progress dialog at once, and each of its reports runs the event loop, so
+    // that the signal is served at the next one however fast the machine reads; the program's
+    // frame reports through it.
+    app->GetUiServices()->SetCancelDelay(0);
+    app->GetUiServices()->SetProgressRefresh(0);
+    app->GetUiServices()->SetParent(m_frame);
+    doc.SetStatusUpdateControls(app->GetUiServices()->GetProgress());
+    wxWeakRef<wxWindow> frame(m_frame);
+    bool opened = true;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ProgressDialogWatch watch;
+        int raised = 0;
+        watch.m_on_shown = [&raised] {
+            if (raised++ == 0)
+                raise(SIGTERM);
+        };
+        opened = m_frame->OpenFile(many);
+        EXPECT_EQ(raised, 1);
+        // The open stopped before its end: the document is the one open before.
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(data.m_block_list.size(), 1u);
+        EXPECT_EQ(doc.GetTotalTimeInFile(), recorded);
+        EXPECT_EQ(m_frame->m_data_file_path, first);
+        // Then the frame closes as File > Exit closes it, asking nothing.
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            testsupport::RunPendingEvents();
+            return !frame;
+        }));
+    }
+    wxTheApp->SetSignalHandler(SIGTERM, SIG_DFL);
+    Stop();
+    // The working folder is the old document's, byte for byte, as before the open: nothing of the
+    // stopped open is left behind; and the run marker says the run ended cleanly.
+    EXPECT_EQ(WorkingFolder(), before);
+    EXPECT_EQ(ReadUserFile("tovix.log").substr(0, 1), "0");
+}
+
 TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 {
     // A first run records two blocks; the copy saved of them is the reference.
@@ -822,7 +906,9 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
     testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
     testsupport::ExpectMessageBox(wxID_CANCEL, {.caption = "Bug Report"});
     ExpectHardwareChoice();
-    testsupport::ExpectSingleChoice("Recover Data", {.preselection = 0, .caption = "Recover or Reset Settings Dialog"});
+    testsupport::ExpectSingleChoice("Recover Data", {.preselection = 0,
+                                                     .caption = "Recover or Reset Settings Dialog",
+                                                     .shown_whole = "recover-data-choice.png"});
     ASSERT_TRUE(Start());
     ASSERT_NE(m_frame, nullptr);
     const wxString archive = UserFile("crash_data.tvxdata");
