@@ -781,6 +781,9 @@ public:
     double AxisSecondsAt(double point);
     // The elapsed-time text of every cursor, label and axis: " 500.00 msec", " 12.345 sec",
     // " 1:15.500 ", " 1:02:5.000 ".
+    // After a fill over fewer points than `shown_points`: a cursor left beyond the display moves
+    // both cursors to their places relative to the display.
+    void KeepCursorsOnDisplay(double shown_points);
     static wxString MyFormatTime(double seconds);
     // The same in the form of the larger of `seconds` and `form_of`: the labels of one axis share
     // the form of its largest time (" 0.000 sec" beside " 2.500 sec", " 0:50.000 " beside

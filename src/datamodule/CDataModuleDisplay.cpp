@@ -198,6 +198,23 @@ double CDataModule::LimitDisplayPoints(double asked, double limit, int sweeps)
     return most;
 }
 
+void CDataModule::KeepCursorsOnDisplay(double shown_points)
+{
+    const double points = m_display_points;
+    const long c1 = CDisplayChannel::GetCursor1PointIndex();
+    const long c2 = CDisplayChannel::GetCursor2PointIndex();
+    const long last = static_cast<long>(std::lround(points)) - 1;
+    if (!(shown_points > points) || !(points > 0.0) || (c1 <= last && c2 <= last))
+        return;
+    // A cursor beyond a shorter display: both keep their places relative to the display, so the
+    // selection stays between them and the read-outs follow.
+    const double ratio = points / shown_points;
+    const auto place = [&](long c) {
+        return c < 0 ? c : std::min(last, static_cast<long>(std::lround(static_cast<double>(c) * ratio)));
+    };
+    CDisplayChannel::SetCursorPositions(place(c1), place(c2));
+}
+
 int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, float& speed)
 {
     if ((m_record.load() & RECORD_RUNNING) && !m_display_paused) {
@@ -224,7 +241,9 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
         WriteTraceLine(wxT("SetDisplayTime: start ") + settingstext::G(display_start_time) + wxT(", display time ") +
                        settingstext::G(dspl_time));
         const double requested = dspl_time;
+        const double shown_points = m_display_points;
         GetDataToDisplay(display_start_time, dspl_time);
+        KeepCursorsOnDisplay(shown_points);
         speed = m_current_max_speed;
         // Only a span asked for anew changes the document: one that the recorded data merely
         // clip (a file opened with a longer display time than it holds) does not.

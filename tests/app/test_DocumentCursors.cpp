@@ -1,5 +1,8 @@
 // Find, go-to-time, the paused display and the scope (sweep) display through the document.
 #include "DocumentFixture.h"
+#include "common/NumberText.h"
+
+#include <cmath>
 
 using namespace doctest;
 
@@ -243,4 +246,38 @@ TEST_F(DocumentTest, DisplayTimePresetGivesItsTimeOrSaysWhyNot)
     doc->OnSetDisplayFromMenu(0);
     EXPECT_DOUBLE_EQ(doc->m_display_start, 900.0);
     EXPECT_DOUBLE_EQ(doc->m_display_length, 200.0);
+}
+
+// A shorter display time leaves no cursor beyond the display: cursors that still fit keep their
+// times, else both keep their places relative to the display.
+TEST_F(DocumentTest, AShorterDisplayTimeKeepsTheCursorsOnTheDisplay)
+{
+    struct Case
+    {
+        double t1, t2;         // cursor times on a 10 s display from 0 s
+        double new_t1, new_t2; // where they read on the 5 s display
+    };
+    const Case cases[] = {
+        {1.0, 4.0, 1.0, 4.0},   // both fit: unchanged
+        {3.0, 9.0, 1.5, 4.5},   // cursor 2 beyond 5 s: both at their relative places
+        {6.0, 8.0, 3.0, 4.0},   // both beyond
+        {9.0, 3.0, 4.5, 1.5},   // cursor 1 the later one
+    };
+    for (const Case& c : cases) {
+        MakeInitialized();
+        AddBlock(0, 3000); // 30 s at 100/s
+        ShowChannels({0, 1});
+        Cursors(0, 1);
+        doc->m_display_start = 0.0;
+        doc->m_display_length = 10.0;
+        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        CDisplayChannel::SetCursorPositions(std::lround(c.t1 * 100), std::lround(c.t2 * 100));
+        doc->m_display_length = 5.0;
+        ASSERT_EQ(doc->SetDisplayTime(), 0);
+        EXPECT_NEAR(CDisplayChannel::GetCursor1PointIndex() / 100.0, c.new_t1, 0.011) << c.t1 << " " << c.t2;
+        EXPECT_NEAR(CDisplayChannel::GetCursor2PointIndex() / 100.0, c.new_t2, 0.011) << c.t1 << " " << c.t2;
+        wxString label, value;
+        EXPECT_EQ(doc->GetDataModule().GetTimeLabel(label, value, false).utf8_string(),
+                  "T2-T1 = " + numtext::FormatFixed(std::fabs(c.new_t2 - c.new_t1), 3) + " sec");
+    }
 }
