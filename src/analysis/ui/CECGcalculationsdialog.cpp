@@ -29,6 +29,7 @@
 #include "common/Progress.h"
 #include "common/ResultLabels.h"
 #include "common/ui/CFloatSpin.h"
+#include "common/ui/DialogCreation.h"
 #include "common/ui/LeastSize.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "graphs/ui/CAxisPanel.h"
@@ -1522,8 +1523,9 @@ void CECGcalculationsdialog::SetPresetParameters(int index)
 
 void CECGcalculationsdialog::OnPresetComboboxSelected(wxCommandEvent&)
 {
-    const int choice = wxGetSingleChoiceIndex(_("Load Presets for Animal:"), _("ECG Preset Dialog"),
-                                              ECGPresetNames(), nullptr, -1, -1, true, 200, 150);
+    wxSingleChoiceDialog presets(this, _("Load Presets for Animal:"), _("ECG Preset Dialog"), ECGPresetNames());
+    ShowEveryChoice(presets);
+    const int choice = presets.ShowModal() == wxID_OK ? presets.GetSelection() : -1;
     if (m_sensitivity_spin && choice >= 0)
         SetPresetParameters(choice);
     SaveParameterData();

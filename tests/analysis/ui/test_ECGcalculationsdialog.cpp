@@ -310,7 +310,10 @@ TEST_F(EcgDialogTest, PresetsSetTheirSevenControlsAndCancelSetsNone)
     };
     {
         testsupport::ScopedDialogExpectations expect;
-        testsupport::ExpectSingleChoice(1, {.entries = species, .caption = "ECG Preset Dialog"});
+        // Every species in view, none behind a scroll bar.
+        testsupport::ExpectSingleChoice(1, {.entries = species,
+                                            .caption = "ECG Preset Dialog",
+                                            .shown_whole = "ecg-preset-choice.png"});
         d->m_reclassify = d->m_recalc_pending = false;
         testsupport::ClickButton(*d, EcgDlg::ID_LOAD_PRESETS);
     }
