@@ -135,6 +135,14 @@ constexpr size_t kPairsToJudge = 3;
 // more (identical clean beats have no such noise at all); a pair of "beats" of low-passed noise
 // has not been seen above 10.
 constexpr double kFewPulsesClearOfNoise = 40.0;
+// Low-passed noise over a short recording (a few seconds, a dozen "beats" or so) reaches 15
+// times the noise of its beats: below kSymmetricClearOfNoise a pulse is told from it by its shape
+// too. A pulse rises faster than it falls: the typical beat (the median) peaks within the first
+// kPeakWithinBeat of its length (an arterial pulse at about a fifth, a mouse's sampled at 125 /s
+// at a third), where a "beat" of noise, which is as likely to fall as to rise, peaks about
+// halfway (0.45 to 0.62 where its rise is that clear).
+constexpr double kSymmetricClearOfNoise = 20.0;
+constexpr double kPeakWithinBeat = 0.4;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
 // rhythm is irregular or a premature beat's pause follows it.
 constexpr long kLengthsAlike = 2;
@@ -354,9 +362,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // pulses' size) and level. Around each upstroke the typical pulse rises by
     // kPulsesClearOfNoise times the beats' noise (the median of either) where kPairsToJudge
     // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
-    // noisiest pair where there are fewer (one at least). The period is then judged by the upstrokes that rise
-    // by kUpstrokeClearOfNoise times it and by half the typical pulse, so that the steep wiggles
-    // of such noise between beats are no beats; a weaker pulse is still a pulse.
+    // noisiest pair where there are fewer (one at least); below kSymmetricClearOfNoise times it
+    // the typical beat must also rise faster than it falls. The period is then judged by the
+    // upstrokes that rise by kUpstrokeClearOfNoise times it and by half the typical pulse, so that
+    // the steep wiggles of such noise between beats are no beats; a weaker pulse is still a pulse.
     {
         std::vector<size_t> beat; // the kept pulses with a foot, in order
         for (size_t q = 0; q < kept.size(); ++q)
@@ -390,9 +399,20 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     beat_noise[j] = spread;
             }
         }
+        // Where each beat with a next one peaks, as a fraction of its length (NaN for the last).
+        std::vector<double> peak_at(beat.size(), std::numeric_limits<double>::quiet_NaN());
+        for (size_t j = 0; j + 1 < beat.size(); ++j) {
+            const long from = feet[beat[j]];
+            const long to = feet[beat[j + 1]];
+            long peak = from;
+            for (long t = from; t < to; ++t)
+                if (Mean(t) > Mean(peak))
+                    peak = t;
+            peak_at[j] = static_cast<double>(peak - from) / static_cast<double>(to - from);
+        }
         std::vector<bool> usable = clear;
         std::vector<bool> timing = clear;
-        std::vector<float> rises, noises;
+        std::vector<float> rises, noises, peaks;
         for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
             if (!usable[i])
                 continue;
@@ -404,10 +424,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 ++b;
             rises.clear();
             noises.clear();
+            peaks.clear();
             for (size_t k = a; k < b; ++k) {
                 rises.push_back(rise[kept[beat[k]]]);
                 if (std::isfinite(beat_noise[k]))
                     noises.push_back(static_cast<float>(beat_noise[k]));
+                if (std::isfinite(peak_at[k]))
+                    peaks.push_back(static_cast<float>(peak_at[k]));
             }
             // Fewer pairs (a short recording): every pair is alike, and by far.
             const bool few = noises.size() < kPairsToJudge;
@@ -419,6 +442,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
             const double typical_rise = MedianOf(rises);
             usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
+            if (usable[i] && !few && typical_rise < kSymmetricClearOfNoise * beats_noise)
+                usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
         }
         if (usable != clear || timing != clear) {
