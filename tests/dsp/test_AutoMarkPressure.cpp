@@ -801,15 +801,16 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
 
 // Pulses of a short recording under the same noise are still pulses, their rise as clear of
 // the beats' noise as a short stretch of noise's can be (14 to 20 times it): 3 s (six beats or
-// more) and 10 s of plain pulses under 3 mmHg low-passed at 8 Hz, 75 to 600 a minute, at 125
-// and 1000 samples a second, every beat once (but one whose onset lies within the slope's
+// more) and 10 s of plain pulses under 3 mmHg low-passed at 8 Hz, 75 to 600 a minute, at 125,
+// 250 and 1000 samples a second, every beat once (but one whose onset lies within the slope's
 // smoothing at the start), its foot on the diastolic pressure within a quarter of the period
-// and a sample of its onset (a mouse's pulse sampled at 125 /s, 12.5 samples a beat, peaks a
-// third of the way through it).
+// and a sample of its onset. A mouse's pulse sampled at 125 /s, 12.5 samples a beat, peaks a
+// third of the way through it; at 250 /s the first search's 24-ms smoothing blurs its 12.5-ms
+// upstroke until it rises hardly faster than it falls.
 TEST(AutoMarkBP, PressureBeatsOfShortNoisyRecordingsAreAllCounted)
 {
     const CAutoMarkCalculation calc;
-    for (const double rate : {125.0, 1000.0})
+    for (const double rate : {125.0, 250.0, 1000.0})
         for (const double bpm : {75.0, 120.0, 300.0, 600.0})
             for (const double seconds : {3.0, 10.0})
                 for (const unsigned seed : {1u, 2u, 3u}) {
