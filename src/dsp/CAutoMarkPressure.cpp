@@ -135,6 +135,17 @@ constexpr size_t kPairsToJudge = 3;
 // more (identical clean beats have no such noise at all); a pair of "beats" of low-passed noise
 // has not been seen above 10.
 constexpr double kFewPulsesClearOfNoise = 40.0;
+// Low-passed noise over a short recording (a few seconds, a dozen "beats" or so) reaches 15
+// times the noise of its beats, now and then 25: below kSymmetricClearOfNoise a pulse is told
+// from it by its shape too. A pulse rises faster than it falls, where noise is as likely to fall
+// as to rise: the typical beat (the median) peaks within the first kPeakWithinBeat of its length
+// (an arterial pulse at about a fifth, a mouse's sampled at 125 /s at a third; a "beat" of noise
+// about halfway, 0.28 at the least), and the slope's skewness around it (steep short rises,
+// long gentle falls) reaches kRisesFasterThanFalls (an arterial pulse under noise 1.1 or more,
+// a mouse's at 125 /s 0.56; noise 0.4 at most, with a rare 1.4 over 2 s below 3 Hz).
+constexpr double kSymmetricClearOfNoise = 30.0;
+constexpr double kPeakWithinBeat = 0.4;
+constexpr double kRisesFasterThanFalls = 0.5;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
 // rhythm is irregular or a premature beat's pause follows it.
 constexpr long kLengthsAlike = 2;
@@ -146,17 +157,27 @@ constexpr double kUpstrokeClearOfNoise = 5.0;
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
 
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
-// (0 with fewer than three feet).
+// (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
+// smoothing fits their period.
 struct PulseSearch
 {
     std::vector<int> feet;
     double period = 0.0;
+    bool unjudged = false;
 };
 
+// The smoothing of the slope, in samples, fitted to a period of `period` samples.
+long FittedWidth(double period)
+{
+    return std::max(3L, std::lround(kWidthPerPeriod * period));
+}
+
 // The search of CAutoMarkCalculation::FindPressureBeats with the slope smoothed over `width`
-// samples.
+// samples. A slope smoothed over more than kWidthPerPeriod of the beats' spacing blurs a fast
+// heart's upstroke until it looks as slow as its fall: with `may_leave_shape` the shape of such
+// beats is not judged here (the search fitted to their period judges it).
 PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long last, double sensitivity, double rate,
-                         bool by_rise, long width)
+                         bool by_rise, long width, bool may_leave_shape)
 {
     PulseSearch found;
     // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
@@ -186,6 +207,29 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                static_cast<double>(hi - lo);
     };
     const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+    // Running sums of the slope, its square and its cube where it is known, for its skewness.
+    std::vector<double> s1(slope.size() + 1, 0.0), s2(slope.size() + 1, 0.0), s3(slope.size() + 1, 0.0);
+    for (size_t i = 0; i < slope.size(); ++i) {
+        const double v = slope[i];
+        s1[i + 1] = s1[i] + v;
+        s2[i + 1] = s2[i] + v * v;
+        s3[i + 1] = s3[i] + v * v * v;
+    }
+    // The skewness of the slope over samples [u, v) of the stretch where it is known; 0 for none.
+    const auto SlopeSkewness = [&](long u, long v) {
+        u = std::max(u, first + width - 1);
+        v = std::min(v, last - width);
+        if (v - u < 3)
+            return 0.0;
+        const size_t a = static_cast<size_t>(u - first), b = static_cast<size_t>(v - first);
+        const double k = static_cast<double>(v - u);
+        const double mean = (s1[b] - s1[a]) / k;
+        const double square = (s2[b] - s2[a]) / k;
+        const double cube = (s3[b] - s3[a]) / k;
+        const double variance = square - mean * mean;
+        const double third = cube - 3.0 * mean * square + 2.0 * mean * mean * mean;
+        return variance > 0.0 ? third / std::pow(variance, 1.5) : 0.0;
+    };
 
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr float kLargeFraction = 3.0f;
@@ -354,9 +398,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // pulses' size) and level. Around each upstroke the typical pulse rises by
     // kPulsesClearOfNoise times the beats' noise (the median of either) where kPairsToJudge
     // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
-    // noisiest pair where there are fewer (one at least). The period is then judged by the upstrokes that rise
-    // by kUpstrokeClearOfNoise times it and by half the typical pulse, so that the steep wiggles
-    // of such noise between beats are no beats; a weaker pulse is still a pulse.
+    // noisiest pair where there are fewer (one at least); below kSymmetricClearOfNoise times it
+    // the beats must also rise faster than they fall. The period is then judged by the
+    // upstrokes that rise by kUpstrokeClearOfNoise times it and by half the typical pulse, so that
+    // the steep wiggles of such noise between beats are no beats; a weaker pulse is still a pulse.
     {
         std::vector<size_t> beat; // the kept pulses with a foot, in order
         for (size_t q = 0; q < kept.size(); ++q)
@@ -390,9 +435,25 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     beat_noise[j] = spread;
             }
         }
+        // Where each beat with a next one peaks, as a fraction of its length (NaN for the last).
+        std::vector<double> peak_at(beat.size(), std::numeric_limits<double>::quiet_NaN());
+        for (size_t j = 0; j + 1 < beat.size(); ++j) {
+            const long from = feet[beat[j]];
+            const long to = feet[beat[j + 1]];
+            long peak = from;
+            for (long t = from; t < to; ++t)
+                if (Mean(t) > Mean(peak))
+                    peak = t;
+            peak_at[j] = static_cast<double>(peak - from) / static_cast<double>(to - from);
+        }
+        std::vector<float> spacings;
+        for (size_t j = 0; j + 1 < beat.size(); ++j)
+            spacings.push_back(static_cast<float>(feet[beat[j + 1]] - feet[beat[j]]));
+        const bool leave_shape = may_leave_shape && !spacings.empty() && FittedWidth(MedianOf(spacings)) < width;
+        found.unjudged = leave_shape;
         std::vector<bool> usable = clear;
         std::vector<bool> timing = clear;
-        std::vector<float> rises, noises;
+        std::vector<float> rises, noises, peaks;
         for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
             if (!usable[i])
                 continue;
@@ -404,10 +465,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 ++b;
             rises.clear();
             noises.clear();
+            peaks.clear();
             for (size_t k = a; k < b; ++k) {
                 rises.push_back(rise[kept[beat[k]]]);
                 if (std::isfinite(beat_noise[k]))
                     noises.push_back(static_cast<float>(beat_noise[k]));
+                if (std::isfinite(peak_at[k]))
+                    peaks.push_back(static_cast<float>(peak_at[k]));
             }
             // Fewer pairs (a short recording): every pair is alike, and by far.
             const bool few = noises.size() < kPairsToJudge;
@@ -419,6 +483,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
             const double typical_rise = MedianOf(rises);
             usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
+            if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
+                usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
+                            SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
         }
         if (usable != clear || timing != clear) {
@@ -455,10 +522,12 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     // the noise of a fast-sampled trace does not make upstrokes of its own; a fast heart's beats
     // are searched again with the smoothing fitted to their period.
     const long width = std::max(3L, static_cast<long>(rate / 40.0));
-    PulseSearch found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width);
-    const long fitted = std::max(3L, std::lround(kWidthPerPeriod * found.period));
+    PulseSearch found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width, true);
+    const long fitted = FittedWidth(found.period);
     if (found.period > 0.0 && fitted < width)
-        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, fitted);
+        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, fitted, false);
+    else if (found.unjudged)
+        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width, false);
     return found.feet;
 }
 

@@ -677,6 +677,32 @@ TEST(AutoMarkBP, PressureBeatsOfAShortRecording)
                 }
 }
 
+// Noise low-passed as a pressure amplifier leaves it has no pulses over a recording of any
+// length: 2 to 20 s at 125, 250 and 1000 samples a second, below 3, 8 and 20 Hz, of 1, 3 and
+// 5 mmHg, over 20 noise sequences, judged by slope and by rise. Over a few seconds its dozen or
+// so "beats" can be as alike as a noisy pulse's (at 125 /s below 8 Hz, 2 s of it made 17 beats at
+// 375 to 940 a minute; at 1000 /s below 3 Hz, 2 s made 7), but each peaks about halfway through
+// instead of rising faster than it falls.
+TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
+{
+    const CAutoMarkCalculation calc;
+    for (const double seconds : {2.0, 3.0, 4.0, 6.0, 10.0, 20.0})
+        for (const double rate : {125.0, 250.0, 1000.0})
+            for (const double cutoff : {3.0, 8.0, 20.0})
+                for (unsigned seed = 1; seed <= 20; ++seed) {
+                    const double sd = seed % 3 == 0 ? 1.0 : seed % 3 == 1 ? 3.0 : 5.0;
+                    const std::vector<double> noise =
+                        testsupport::LowPassedNoise(static_cast<size_t>(seconds * rate), rate, cutoff, sd, seed);
+                    std::deque<float> p;
+                    for (const double v : noise)
+                        p.push_back(static_cast<float>(80.0 + v));
+                    for (const bool by_rise : {false, true})
+                        EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, 5.0, rate, by_rise).empty())
+                            << seconds << " s at " << rate << " per s, " << sd << " mmHg below " << cutoff
+                            << " Hz, seed " << seed << ", " << (by_rise ? "rise" : "slope");
+                }
+}
+
 // No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
 TEST(AutoMarkBP, PressureBeatsBadInput)
 {
@@ -771,6 +797,35 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        BeatsFrom(w, 0.0), tolerance);
                 }
             }
+}
+
+// Pulses of a short recording under the same noise are still pulses, their rise as clear of
+// the beats' noise as a short stretch of noise's can be (14 to 20 times it): 3 s (six beats or
+// more) and 10 s of plain pulses under 3 mmHg low-passed at 8 Hz, 75 to 600 a minute, at 125,
+// 250 and 1000 samples a second, every beat once (but one whose onset lies within the slope's
+// smoothing at the start), its foot on the diastolic pressure within a quarter of the period
+// and a sample of its onset. A mouse's pulse sampled at 125 /s, 12.5 samples a beat, peaks a
+// third of the way through it; at 250 /s the first search's 24-ms smoothing blurs its 12.5-ms
+// upstroke until it rises hardly faster than it falls.
+TEST(AutoMarkBP, PressureBeatsOfShortNoisyRecordingsAreAllCounted)
+{
+    const CAutoMarkCalculation calc;
+    for (const double rate : {125.0, 250.0, 1000.0})
+        for (const double bpm : {75.0, 120.0, 300.0, 600.0})
+            for (const double seconds : {3.0, 10.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    if (seconds * bpm / 60.0 < 6.0)
+                        continue;
+                    const pulsetest::Wave w =
+                        pulsetest::MakeWave(bpm, seconds, rate, Shape::Plain, {NoiseKind::LowPassed, 3.0}, seed);
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << seconds << " s at " << rate << " per s, " << bpm
+                                                        << " per minute, seed " << seed << ", "
+                                                        << (by_rise ? "rise" : "slope"));
+                        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, rate, by_rise), w,
+                                           BeatsFrom(w, 5.0), w.period / 4.0 + 1.0);
+                    }
+                }
 }
 
 // A window or selection that opens at any tenth of a cycle (on the upstroke, the peak, the notch,
