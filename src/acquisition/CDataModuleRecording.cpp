@@ -222,6 +222,8 @@ static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
     if (with_outputs)
         dm.m_acquisition_module.StartDacs(0xFFFFFFFFu, true, true);
     status(_("Acquisition Module: Starting Recording"));
+    // The rows are sampled from the devices' start on: their times of day count from here.
+    block->SetStreamStart(GetClock().WallNow());
     int result = dm.m_acquisition_module.Start(with_outputs, shape.status_texts ? progress : nullptr);
     status(_("Acquisition Module: Recording Started"));
     ReportGauge(progress, 60);

@@ -23,10 +23,12 @@
 #include "model/CEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include <wx/datetime.h>
 #include <wx/string.h>
 
 class CDisplayChannel;
@@ -43,6 +45,9 @@ struct CEventLaunch
     long point = -1;
     long row = -1;
 };
+
+// A time of day of the process clock as the toolkit's date and time, to the millisecond.
+wxDateTime ClockDateTime(std::chrono::system_clock::time_point at);
 
 class COnlineBlock : public CBlock
 {
@@ -86,6 +91,9 @@ public:
     void DeleteOnlineCircularBuffer();
     // Empties every channel's samples; point count 0.
     COnlineBlock& ClearChannelData();
+    // The devices start sending now: the rows stored from here on are timed from `at` at the
+    // sampling speed (the start time of a block or sweep is that of its first row).
+    void SetStreamStart(std::chrono::system_clock::time_point at);
     // Percentage thresholds that waited for data (see CCompChannelSettings) and were taken from
     // the first screen recorded: written as absolute thresholds into the block's own records and
     // into `records` (the data module's), where those still wait. Called while no store runs.
@@ -140,6 +148,11 @@ private:
     void KeepRowsOnDisk();
     // Rewrites "data.txt" with the header and the sweep the samples hold (scope sweep end).
     void RewriteSweepFile(int count);
+    // The sweep whose first row was sampled at `first_row` ended: the first sweep of the block
+    // gives the block's start time (a later sweep of an averaged block keeps it).
+    void StartSweepAt(std::chrono::system_clock::time_point first_row);
+    // When row `row` of the stream since SetStreamStart was sampled.
+    std::chrono::system_clock::time_point StreamRowTime(long long row) const;
     void ShowStatus(const wxString& text);
     // Puts every mark beyond the last stored sample on that sample and, when one moved, writes
     // the marks file again so that it never names a sample the block does not have.
@@ -174,6 +187,12 @@ private:
     int m_num_calculators = 0;
     std::vector<std::deque<float>*> m_online_buffers;
     int m_acquisition_mode = 0;
+    // A chart block's start time is the time of its first saved row: set when that row is stored.
+    bool m_start_at_first_row = false;
+    // The time of day the devices were started (the first row's), and the rows stored since:
+    // row j of the stream was sampled j sampling intervals later.
+    std::chrono::system_clock::time_point m_stream_start;
+    long long m_stream_rows = 0;
 
     // Text of the rows of the batch being stored, written and flushed once per batch.
     std::string m_file_text;

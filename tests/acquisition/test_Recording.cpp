@@ -2,6 +2,7 @@
 // stop, the block folder's files, and the controller's refusals.
 #include "TestDevice.h"
 
+#include "acquisition/CDataModuleThread.h"
 #include "acquisition/COnlineBlock.h"
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
@@ -11,6 +12,7 @@
 #include "common/WorkingFile.h"
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
+#include "support/ClockDriver.h"
 #include "support/FakeUiServices.h"
 #include "support/PlaybackArchive.h"
 #include "support/PlaybackUnit.h"
@@ -981,4 +983,76 @@ TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
         return true;
     }));
     ASSERT_EQ(dm.Stop(true), 0);
+}
+
+namespace {
+
+// The time from `from` to `to` in seconds.
+double SecondsBetween(const wxDateTime& from, const wxDateTime& to)
+{
+    return (to - from).GetMilliseconds().ToDouble() / 1000.0;
+}
+
+// The start time in the header of a sample file.
+wxDateTime HeaderStartTime(const std::string& path)
+{
+    wxFFileInputStream in(wxString::FromUTF8(path));
+    CAcquisitionSettings header;
+    header.ReadAcquisitionHeader(in);
+    return header.m_start_datetime;
+}
+
+} // namespace
+
+// A series of three sweeps of each length and delay ("Scope:Multiple"), one shorter than a poll
+// (the recording thread rests 100 ms between scope polls): each sweep's start time, in the block
+// and in its sample file, is when its first sample was taken, the interval the protocol sets after
+// the one before it (the sweep length plus the delay), the first one when Record was pressed.
+TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
+{
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    // While the recording thread polls, the unit's pacing thread and it move the time together.
+    testsupport::ClockDriver driver{clock, [this] { return dm.m_thread_state.load() > 0 ? 2 : 1; }};
+    UsePlayback();
+    struct Case
+    {
+        float length;
+        float delay;
+    };
+    for (const Case c : {Case{1.5f, 2.0f}, Case{6.0f, 1.0f}, Case{8.0f, 0.5f}, Case{0.05f, 0.3f}}) {
+        SCOPED_TRACE(testing::Message() << c.length << " s every " << c.length + c.delay << " s");
+        dm.m_block_list.clear();
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_acq_mode = 2;
+        s.m_stop_mode_time = c.length;
+        s.m_sweep_count = 3;
+        s.m_sweep_delay = c.delay;
+        dm.OnAcquisitionSettingsChanged(false);
+        const int notices = events.Count(wxEVT_TVX_ON_SWEEP_ACQUIRED);
+        const wxDateTime pressed = ClockDateTime(clock.WallNow());
+        double display_time = 1.0;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        // The GUI takes the sweep notices as they come (a sweep's end, the end of a wait), each
+        // once the recording thread that sent it has ended: its wait for that thread would move
+        // the time on while the thread works.
+        for (int taken = notices + 1; dm.m_next_sweep_pending.load() || (dm.GetRecordingMode() & RECORD_RUNNING);
+             ++taken) {
+            ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, taken));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
+            dm.OnPartMultipleSweepAcquired();
+        }
+        ASSERT_EQ(dm.m_block_list.size(), 3u);
+        int k = 0;
+        for (const CBlock& sweep : dm.m_block_list) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(sweep.GetNumPoints(), std::lround(1000.0 * c.length));
+            const double expected = k * (c.length + c.delay);
+            // Record waits a millisecond before it starts the unit; times are kept to the millisecond.
+            EXPECT_NEAR(SecondsBetween(pressed, sweep.GetBlockStartTime()), expected, 0.003);
+            const std::string file = std::string(dm.GetTempFolder().fn_str()) + "/blk" + std::to_string(k) + "/data.txt";
+            EXPECT_NEAR(SecondsBetween(pressed, HeaderStartTime(file)), expected, 0.003);
+            ++k;
+        }
+    }
 }
