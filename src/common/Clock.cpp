@@ -1,6 +1,5 @@
 #include "common/Clock.h"
 
-#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <thread>
@@ -112,14 +111,13 @@ bool CVirtualClock::WaitForRestingSleepers(int count, std::chrono::milliseconds 
     });
 }
 
-bool CVirtualClock::AdvanceToNextWake(int resting, std::chrono::milliseconds real_timeout)
+bool CVirtualClock::AdvanceToNextWake()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_changed.wait_for(lock, real_timeout, [&] {
-            return !m_auto_advance && std::distance(m_wakes.upper_bound(m_now), m_wakes.end()) >= std::max(resting, 1);
-        }))
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto next = m_wakes.upper_bound(m_now);
+    if (next == m_wakes.end())
         return false;
-    m_now = *m_wakes.upper_bound(m_now);
+    m_now = *next;
     m_changed.notify_all();
     return true;
 }

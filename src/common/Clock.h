@@ -69,11 +69,10 @@ public:
     // last advance released counts no more, even before it has woken. A test that advances the
     // time step by step after this wait knows that those threads have done their work.
     bool WaitForRestingSleepers(int count, std::chrono::milliseconds real_timeout) const;
-    // Waits (in real time, at most `real_timeout`) until `resting` threads sleep with their wake-up
-    // time ahead, then moves the time to the earliest of those and wakes whoever sleeps until
-    // then; false when too few slept. Time then passes only as the threads ask for it, whatever
-    // their speed.
-    bool AdvanceToNextWake(int resting, std::chrono::milliseconds real_timeout);
+    // Moves the time to the earliest wake-up time ahead and wakes whoever sleeps until then; false
+    // when no thread sleeps with its wake-up time ahead. After WaitForRestingSleepers, time passes
+    // only as the threads ask for it, whatever their speed.
+    bool AdvanceToNextWake();
 
 private:
     void SleepLocked(std::unique_lock<std::mutex>& lock, Duration wake);

@@ -929,59 +929,71 @@ TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
         numtext::AppendSampleRow(text, row, kInputs);
     }
     testsupport::WritePlaybackArchive(archive, text);
-    CVirtualClock clock{true};
+    // The recording runs on time the test holds where it looks: the mark cannot scroll away
+    // while the test's own thread waits for the machine.
+    CVirtualClock clock;
     CScopedClock scoped_clock{clock};
+    testsupport::ClockDriver driver{clock, [this] { return dm.m_thread_state.load() > 0 ? 2 : 1; },
+                                    [this] { dm.Stop(true); }};
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points;
+    };
+    driver.HoldWhen([&] { return count() > 2 * kSpeed; });
     ASSERT_TRUE(testsupport::UsePlaybackUnit(dm, ui, archive, {kSpeed, kInputs, 100000}));
     double display_time = 6.0;
     ASSERT_EQ(dm.Start(0x1, display_time), 0);
     EXPECT_EQ(display_time, 6.0);
     EXPECT_EQ(dm.m_display_points, 120000.0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        return dm.m_acquisition_settings.m_num_ch_points > 2 * kSpeed;
-    }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
     ASSERT_EQ(dm.AddOnlineMark(wxT("dose"), -1), 0);
+    const long marked_at = count();
 
     // A moment when the window was moved for the rows stored last, 7 s and more into the run.
     const int points = 120000;
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
+    driver.HoldWhen([&] {
         std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        const long count = dm.m_acquisition_settings.m_num_ch_points;
+        const long n = dm.m_acquisition_settings.m_num_ch_points;
         const double moved_for = dm.m_display_start * kSpeed + dm.m_display_points;
-        if (count < 7 * kSpeed || std::lround(moved_for) != count || !dm.m_online_block ||
-            dm.m_online_block->GetMarks().empty())
-            return false;
-        EXPECT_EQ(dm.m_display_channels.size(), static_cast<size_t>(kInputs));
-        for (int c = 0; c < kInputs && c < static_cast<int>(dm.m_display_channels.size()); ++c) {
+        return n >= 7 * kSpeed && std::lround(moved_for) == n && dm.m_online_block &&
+               !dm.m_online_block->GetMarks().empty();
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
+    {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        const long n = dm.m_acquisition_settings.m_num_ch_points;
+        // The mark (taken by the poll after it was typed) is still in the 6 s window.
+        ASSERT_LT(n - marked_at, points);
+        ASSERT_EQ(dm.m_display_channels.size(), static_cast<size_t>(kInputs));
+        for (int c = 0; c < kInputs; ++c) {
             SCOPED_TRACE(c);
             CDisplayChannel& shown = dm.m_display_channels[static_cast<size_t>(c)];
             int start = 0;
             const int size = shown.GetOnlineBufferSize(start);
             const std::deque<float>* ring = shown.GetOnlineData();
-            EXPECT_GE(size, points);
-            if (!ring || size < points || static_cast<int>(ring->size()) < size)
-                return true;
+            ASSERT_GE(size, points);
+            ASSERT_TRUE(ring);
+            ASSERT_GE(static_cast<int>(ring->size()), size);
             int wrong = 0;
             for (int i = 0; i < points; ++i) {
-                const long row = count - points + i;
+                const long row = n - points + i;
                 const float expected = static_cast<float>(c * 10000 + row % kRows);
                 if ((*ring)[static_cast<size_t>((start + i) % size)] != expected)
                     ++wrong;
             }
             EXPECT_EQ(wrong, 0) << "of " << points << " points shown";
-            const float newest = static_cast<float>(c * 10000 + (count - 1) % kRows);
+            const float newest = static_cast<float>(c * 10000 + (n - 1) % kRows);
             EXPECT_EQ(shown.GetValueUnitsString(true), wxT("Value = ") + CDisplayChannel::FormatValue(newest) +
                                                            wxT(" ") + shown.GetUnitName());
         }
         // The mark: once, on its sample.
         const long point = dm.m_online_block->GetMarks().front().GetPointIndex();
+        EXPECT_GE(point, marked_at);
         EXPECT_EQ(dm.m_online_block->GetMarks().size(), 1u);
-        EXPECT_EQ(dm.m_mark_container.size(), 1u);
-        if (!dm.m_mark_container.empty()) {
-            EXPECT_EQ(dm.m_mark_container.front().GetDisplayIndex(), point - (count - points));
-        }
-        return true;
-    }));
+        ASSERT_EQ(dm.m_mark_container.size(), 1u);
+        EXPECT_EQ(dm.m_mark_container.front().GetDisplayIndex(), point - (n - points));
+    }
+    driver.Release();
     ASSERT_EQ(dm.Stop(true), 0);
 }
 
@@ -1013,7 +1025,8 @@ TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
     // While the recording thread polls, the unit's pacing thread and it move the time together.
-    testsupport::ClockDriver driver{clock, [this] { return dm.m_thread_state.load() > 0 ? 2 : 1; }};
+    testsupport::ClockDriver driver{clock, [this] { return dm.m_thread_state.load() > 0 ? 2 : 1; },
+                                    [this] { dm.Stop(true); }};
     UsePlayback();
     struct Case
     {
