@@ -208,7 +208,7 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
     }
     ShowStatus(_("Setting Up Channels: Allocating Memory: Done"));
     // Until its first row is stored, the time of the set-up.
-    SetStreamStart(GetClock().WallNow());
+    SetStreamStart(GetClock());
     m_acq_settings.m_start_datetime = ClockDateTime(m_stream_start);
 
     {

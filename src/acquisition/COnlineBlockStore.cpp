@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -146,10 +147,31 @@ void COnlineBlock::RewriteSweepFile(int count)
     FlushDataFile();
 }
 
-void COnlineBlock::SetStreamStart(std::chrono::system_clock::time_point at)
+void COnlineBlock::SetStreamStart(const CClock& clock)
 {
-    m_stream_start = at;
+    m_stream_start = clock.WallNow();
+    m_stream_start_clock = clock.Now();
     m_stream_rows = 0;
+    m_first_row = -1;
+}
+
+void COnlineBlock::SkipRows(long long rows, std::atomic<int>& record)
+{
+    m_skip_rows = static_cast<int>(std::clamp<long long>(rows, 0, std::numeric_limits<int>::max()));
+    if (m_skip_rows > 0)
+        record |= kDelayedSave;
+    else
+        record &= ~kDelayedSave;
+}
+
+bool COnlineBlock::FirstRowClockTime(CClock::Duration& at) const
+{
+    if (m_first_row < 0)
+        return false;
+    const double speed = m_acq_settings.m_speed > 0 ? m_acq_settings.m_speed : 1.0;
+    at = m_stream_start_clock + std::chrono::duration_cast<CClock::Duration>(
+                                    std::chrono::duration<double>(static_cast<double>(m_first_row) / speed));
+    return true;
 }
 
 std::chrono::system_clock::time_point COnlineBlock::StreamRowTime(long long row) const
@@ -262,6 +284,7 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
             } else if ((record & kRecord) && !(record & kWaitTrigger)) {
                 if (m_start_at_first_row) {
                     m_start_at_first_row = false;
+                    m_first_row = m_stream_rows + r;
                     m_acq_settings.m_start_datetime = ClockDateTime(row_time(r));
                 }
                 AppendFileRow(m_raw_row.data());
@@ -304,6 +327,7 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
                     if (m_pretrig_rows > 0) {
                         // The rows before the trigger, the trigger row last, start the block.
                         m_start_at_first_row = false;
+                        m_first_row = m_stream_rows + r - (m_pretrig_rows - 1);
                         m_acq_settings.m_start_datetime = ClockDateTime(row_time(r, m_pretrig_rows - 1));
                         m_online_index = 0;
                         ReplayPretrigRing();

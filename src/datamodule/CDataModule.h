@@ -789,7 +789,6 @@ public:
     std::bitset<32> m_changed_parts;
     CStatusInfo m_status_info;
     std::atomic<int> m_thread_state{0};
-    wxStopWatch m_stopwatch;
     wxString m_user_name;
     wxString m_user_email;
     float m_current_max_speed = 200.0f;
@@ -974,6 +973,10 @@ public:
     void KeepMarksTypedBetweenParts();
     std::chrono::nanoseconds m_sweep_started_at{0};
     std::chrono::nanoseconds m_next_sweep_due{0};
+    // The next part of a chart series is due at m_next_sweep_due; a part that started late was
+    // told once.
+    bool m_chart_part_due = false;
+    bool m_late_part_told = false;
     int m_sweep_record_flags = 0;
 
 private:

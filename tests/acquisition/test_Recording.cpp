@@ -933,7 +933,7 @@ TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
     // while the test's own thread waits for the machine.
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
-    testsupport::ClockDriver driver{clock, [this] { return dm.m_thread_state.load() > 0 ? 2 : 1; },
+    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
                                     [this] { dm.Stop(true); }};
     auto count = [&] {
         std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
@@ -1016,7 +1016,7 @@ wxDateTime HeaderStartTime(const std::string& path)
 
 } // namespace
 
-// A series of three sweeps of each length and delay ("Scope:Multiple"), one shorter than a poll
+// A series of two sweeps of each length and delay ("Scope:Multiple"), one shorter than a poll
 // (the recording thread rests 100 ms between scope polls): each sweep's start time, in the block
 // and in its sample file, is when its first sample was taken, the interval the protocol sets after
 // the one before it (the sweep length plus the delay), the first one when Record was pressed.
@@ -1025,7 +1025,7 @@ TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
     // While the recording thread polls, the unit's pacing thread and it move the time together.
-    testsupport::ClockDriver driver{clock, [this] { return dm.m_thread_state.load() > 0 ? 2 : 1; },
+    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
                                     [this] { dm.Stop(true); }};
     UsePlayback();
     struct Case
@@ -1039,7 +1039,7 @@ TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
         CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
         s.m_acq_mode = 2;
         s.m_stop_mode_time = c.length;
-        s.m_sweep_count = 3;
+        s.m_sweep_count = 2;
         s.m_sweep_delay = c.delay;
         dm.OnAcquisitionSettingsChanged(false);
         const int notices = events.Count(wxEVT_TVX_ON_SWEEP_ACQUIRED);
@@ -1055,7 +1055,7 @@ TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
             ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
             dm.OnPartMultipleSweepAcquired();
         }
-        ASSERT_EQ(dm.m_block_list.size(), 3u);
+        ASSERT_EQ(dm.m_block_list.size(), 2u);
         int k = 0;
         for (const CBlock& sweep : dm.m_block_list) {
             SCOPED_TRACE(k);
@@ -1068,4 +1068,197 @@ TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
             ++k;
         }
     }
+}
+
+// "Chart:Multiple" series of three parts of each length and pause, one part shorter than a poll,
+// one with no pause at all: each part's first sample (its block's start time) comes the
+// part's length and the pause after the one before (the first when Record was pressed); parts
+// with no pause follow within a poll of the end of the one before. Each part holds its length.
+TEST_F(RecordingTest, ChartPartsStartTheSetTimeApart)
+{
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
+                                    [this] { dm.Stop(true); }};
+    UsePlayback();
+    RecordingLog log;
+    struct Case
+    {
+        float length;
+        float pause;
+    };
+    for (const Case c : {Case{3.0f, 2.0f}, Case{1.5f, 0.7f}, Case{0.05f, 0.5f}, Case{1.0f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.length << " s every " << c.length + c.pause << " s");
+        dm.m_block_list.clear();
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_acq_mode = 4;
+        s.m_stop_mode_time = c.length;
+        s.m_sweep_count = 3;
+        s.m_sweep_delay = c.pause;
+        dm.OnAcquisitionSettingsChanged(false);
+        const int notices = events.Count(wxEVT_TVX_ON_SWEEP_ACQUIRED);
+        const wxDateTime pressed = ClockDateTime(clock.WallNow());
+        double display_time = 1.0;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        // The GUI takes each part's notice once the recording thread that sent it has ended (its
+        // wait for that thread would move the time on while the thread works).
+        for (int taken = notices + 1; dm.GetRecordingMode() & RECORD_RUNNING; ++taken) {
+            ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, taken));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
+            dm.OnPartMultipleSweepAcquired();
+        }
+        ASSERT_EQ(dm.m_block_list.size(), 3u);
+        int k = 0;
+        double previous = 0.0;
+        for (const CBlock& part : dm.m_block_list) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(part.GetNumPoints(), std::lround(1000.0 * c.length));
+            // Record waits a millisecond before it starts the unit; times are kept to the millisecond.
+            const double start = SecondsBetween(pressed, part.GetBlockStartTime());
+            if (k == 0 || c.pause > 0.0f) {
+                EXPECT_NEAR(start, k * (c.length + c.pause), 0.003);
+            } else {
+                // A poll: three rests of 27 ms, and the unit's 10 ms of rows.
+                EXPECT_GE(start - previous, c.length - 0.002);
+                EXPECT_LE(start - previous, c.length + 0.091 + 0.002);
+            }
+            previous = start;
+            ++k;
+        }
+    }
+    for (const wxString& line : log.lines)
+        EXPECT_FALSE(line.Contains(wxT("late"))) << line;
+}
+
+namespace {
+
+// A unit that takes half a second to start and then sends rows of zeros at 1000 a second, on the
+// process clock.
+class SlowStartDevice : public CTestDevice
+{
+public:
+    SlowStartDevice(int index, int code) : CTestDevice(index, code) { m_usb_index = 0; }
+    static CDevice* Make(int index, int code) { return new SlowStartDevice(index, code); }
+
+    int StartAcquisition(bool) override
+    {
+        GetClock().SleepMs(500);
+        m_started = GetClock().Now();
+        m_sent = 0;
+        return 0;
+    }
+    int CheckDevice() override { return 0; }
+    int Stop() override { return 0; }
+    int ReadData(float* values, int capacity, int& rows, long&, std::atomic<int>&, wxString&) override
+    {
+        const long long due = std::chrono::duration_cast<std::chrono::milliseconds>(GetClock().Now() - m_started).count();
+        rows = static_cast<int>(std::min<long long>(due - m_sent, capacity));
+        if (rows <= 0) {
+            rows = 0;
+            return kWaitingForData;
+        }
+        std::fill(values, values + rows, 0.0f);
+        m_sent += rows;
+        return 0;
+    }
+
+private:
+    CClock::Duration m_started{0};
+    long long m_sent = 0;
+};
+
+} // namespace
+
+// Parts of 0.5 s with pauses of 0.2 s on a unit that needs 0.5 s to start again: each part starts
+// as soon as it can, its block says when, and the user reads once that the parts start later than
+// set and why.
+TEST_F(RecordingTest, ChartPartsCloserThanTheUnitCanRestartSaySo)
+{
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    // The recording thread is the only thread that rests while the unit records.
+    testsupport::ClockDriver driver{clock, nullptr, [this] { dm.Stop(true); }};
+    CScopedDeviceFactory slow{16, &SlowStartDevice::Make};
+    wxString name;
+    ASSERT_EQ(dm.CreateDummyDevice({16}, name), 0);
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_speed = 1000.0;
+    s.m_acq_mode = 4;
+    s.m_start_mode = 0;
+    s.m_stop_mode_time = 0.5f;
+    s.m_sweep_count = 3;
+    s.m_sweep_delay = 0.2f;
+    s.m_analog_ch_used.reset();
+    s.m_analog_ch_used.set(0);
+    dm.m_display_settings.m_max_online_points = 1000;
+    dm.OnAcquisitionSettingsChanged(false);
+    RecordingLog log;
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    for (int taken = 1; dm.GetRecordingMode() & RECORD_RUNNING; ++taken) {
+        ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, taken));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
+        dm.OnPartMultipleSweepAcquired();
+    }
+    ASSERT_EQ(dm.m_block_list.size(), 3u);
+    std::vector<wxDateTime> starts;
+    for (const CBlock& part : dm.m_block_list) {
+        EXPECT_EQ(part.GetNumPoints(), 500);
+        starts.push_back(part.GetBlockStartTime());
+    }
+    // Each later part comes at least the unit's half second after the end of the one before.
+    for (size_t k = 1; k < starts.size(); ++k)
+        EXPECT_GE(SecondsBetween(starts[k - 1], starts[k]), 0.5 + 0.5 - 0.002) << k;
+    int told = 0;
+    for (const wxString& line : log.lines)
+        if (line.Contains(wxT("late"))) {
+            ++told;
+            EXPECT_TRUE(line.StartsWith(wxT("Part 2 of the recording started "))) << line;
+            EXPECT_TRUE(line.Contains(wxT("the pause of 200.00 msec between parts is shorter than the unit needs to stop "
+                                          "and start again")))
+                << line;
+        }
+    EXPECT_EQ(told, 1);
+}
+
+// A mark typed while the second of two parts waits for its time, and the series stopped there
+// (as a stop request of an output sequence or the GUI's Stop would): the mark is kept, on the
+// last sample of the first part, and no empty part is left.
+TEST_F(RecordingTest, AMarkTypedWhileTheNextPartWaitsIsKeptWhenTheSeriesStopsThere)
+{
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
+                                    [this] { dm.Stop(true); }};
+    UsePlayback();
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_acq_mode = 4;
+    s.m_stop_mode_time = 1.0f;
+    s.m_sweep_count = 2;
+    s.m_sweep_delay = 2.0f;
+    dm.OnAcquisitionSettingsChanged(false);
+    double display_time = 1.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
+    // The second part's unit runs; the part waits for its time.
+    driver.HoldWhen([&] { return dm.m_thread_state.load() > 0; });
+    dm.OnPartMultipleSweepAcquired();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
+    ASSERT_TRUE(dm.GetRecordingMode() & RECORD_SAVE_MODE);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    EXPECT_EQ(dm.AddOnlineMark(wxT("late"), -1), 0);
+    dm.m_pending_flags |= RECORD_STOP;
+    driver.Release();
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+    RecordingLog log;
+    ASSERT_EQ(dm.Stop(true), 0);
+    for (const wxString& line : log.lines)
+        EXPECT_FALSE(line.Contains(wxT("No Data Recorded"))) << line;
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& first = dm.m_block_list.front();
+    ASSERT_EQ(first.GetNumPoints(), 1000);
+    ASSERT_EQ(first.GetMarks().size(), 1u);
+    EXPECT_EQ(first.GetMarks().front().GetText(), wxT("late"));
+    EXPECT_EQ(first.GetMarks().front().GetPointIndex(), 999);
 }

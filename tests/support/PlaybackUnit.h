@@ -58,4 +58,12 @@ inline ::testing::AssertionResult UsePlaybackUnit(CDataModule& dm, FakeUiService
     return ::testing::AssertionSuccess();
 }
 
+// How many threads rest on the process clock when a recording from the playback-file device has
+// nothing to do, for a ClockDriver: while the recording thread polls, it and the unit's pacing
+// thread; otherwise any one thread.
+inline int PlaybackRestingThreads(const CDataModule& dm)
+{
+    return dm.m_thread_state.load() > 0 ? 2 : 1;
+}
+
 } // namespace testsupport
