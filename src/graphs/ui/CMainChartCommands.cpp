@@ -106,6 +106,11 @@ void CMainChartPanel::SetupFunction(int strip)
 
     const CFunctionSetup setup = FunctionSetupFor(function, sub);
     const wxString caption = setup.caption[0] ? wxGetTranslation(setup.caption) : wxString();
+    // The set-ups read the data in view (a periodic channel's percentages are of its range): a
+    // settings change just before (a function added to the chart) left the display channels
+    // without the recorded samples, so they are filled again first.
+    if (!(m_document->GetRecordingMode() & RECORD_RUNNING) && m_document->GetTotalTimeInFile() > 0.0)
+        m_document->SetDisplayTime();
     CDisplayChannel* source = setup.needs_raw ? m_document->FindDsplChannelByMappedIndex(raw) : nullptr;
     std::vector<float> samples;
     if (source && setup.needs_samples) {
