@@ -287,6 +287,9 @@ static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
     if (shape.link_display) {
         std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
         block->GetOnlineDataToDisplay(static_cast<int>(dm.m_online_points), dm.m_display_channels);
+        // A sweep of a scope series is shown from its first row, with none of it recorded yet.
+        if ((s.m_acq_mode == 1 || s.m_acq_mode == 2) && !dm.m_display_channels.empty())
+            dm.m_display_channels.front().SetStartIndex(0, 1, true);
         status(_("Start Displaying online data"));
     }
     ReportGauge(progress, 0);
