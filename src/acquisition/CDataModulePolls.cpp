@@ -48,21 +48,6 @@ void MoveLiveWindow(CDataModule& dm, long online_position, long counter)
     dm.m_display_start = (counter - dm.m_display_points) / speed + dm.m_total_time;
 }
 
-// Moves the live window of a sweep of a scope series (the module lock held): the sweep from its
-// first row, its newest rows once the sweep is longer than the display. The window holds the rows
-// recorded so far (the display's axis spans all its points): what lies beyond them in the ring
-// (nothing yet, or the sweep before) is not drawn.
-void MoveSweepWindow(CDataModule& dm, const COnlineBlock& block, long counter)
-{
-    const int mode = dm.m_acquisition_settings.m_acq_mode;
-    if (dm.m_display_paused || dm.m_display_channels.empty() || (mode != 1 && mode != 2))
-        return;
-    const long points = std::max(1L, std::lround(dm.m_display_points));
-    const long filled = std::clamp(counter, 1L, points);
-    const long start = static_cast<long>(block.GetOnlineIndex()) - filled;
-    dm.m_display_channels.front().SetStartIndex(static_cast<int>(start), static_cast<int>(filled), true);
-}
-
 } // namespace
 
 static int Poll(CDataModule& dm, PollKind kind)
@@ -137,7 +122,7 @@ static int Poll(CDataModule& dm, PollKind kind)
         if (chart && !(record.load() & RECORD_SWEEP_DONE))
             MoveLiveWindow(dm, online_position, counter);
         else if (!chart && !(record.load() & RECORD_SWEEP_DONE))
-            MoveSweepWindow(dm, *block, counter);
+            dm.ShowSweepRecordedSoFar();
         file_error = block->HasFileError();
         CEventLaunch launch;
         while (block->GetNextSequenceToFire(launch))
@@ -291,6 +276,17 @@ static int Poll(CDataModule& dm, PollKind kind)
         return kStopCode;
     // Rows that came with an error code are stored first; then the code ends the run.
     return code > 0 ? code : 0;
+}
+
+void CDataModule::ShowSweepRecordedSoFar()
+{
+    const int mode = m_acquisition_settings.m_acq_mode;
+    if (!m_online_block || m_display_paused || m_display_channels.empty() || (mode != 1 && mode != 2))
+        return;
+    const long points = std::max(1L, std::lround(m_display_points));
+    const long filled = std::clamp(static_cast<long>(m_acquisition_settings.m_num_ch_points), 1L, points);
+    const long start = static_cast<long>(m_online_block->GetOnlineIndex()) - filled;
+    m_display_channels.front().SetStartIndex(static_cast<int>(start), static_cast<int>(filled), true);
 }
 
 int CDataModule::ReadAndSaveData()

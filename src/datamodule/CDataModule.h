@@ -646,6 +646,11 @@ public:
     int GetDataToDisplay(double& start, double& dspl_time);
     // Stores the display time and refills (or, while recording live, resizes the live window).
     // 0, or -5 without display channels.
+    // The live window of a sweep of a scope series (the module lock held): the sweep from its
+    // first row, its newest rows once it is longer than the display. The window holds the rows
+    // recorded so far (the axis spans all the display's points): what lies beyond them in the ring
+    // (nothing yet, or the sweep before) is not drawn.
+    void ShowSweepRecordedSoFar();
     int SetDisplayTime(double& display_start_time, double& dspl_time, float& speed);
     void OnDisplayZoom(double& start, double& dspl_time, bool online);
     // A window of `dspl_time` seconds from `start` may be shown whatever the preference's display

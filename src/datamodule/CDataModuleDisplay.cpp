@@ -193,8 +193,11 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
                 m_display_points = most;
                 dspl_time = most / rate;
             }
-            if (!m_display_channels.empty())
+            if (!m_display_channels.empty()) {
                 m_display_channels.front().SetNumPoints(static_cast<int>(m_display_points));
+                std::lock_guard<std::mutex> lock(m_module_mutex);
+                ShowSweepRecordedSoFar();
+            }
         }
         speed = static_cast<float>(rate);
     } else {

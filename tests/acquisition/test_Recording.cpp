@@ -1014,19 +1014,62 @@ wxDateTime HeaderStartTime(const std::string& path)
     return header.m_start_datetime;
 }
 
+// Series of sweeps or chart parts recorded on virtual time: while the recording thread polls, it
+// and the unit's pacing thread move the time together (a unit that paces itself in its reads
+// leaves the recording thread the only one); the test's thread plays the GUI's part.
+class SeriesTest : public RecordingTest
+{
+protected:
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    bool paced_unit = true;
+    testsupport::ClockDriver driver{clock,
+                                    [this] { return paced_unit ? testsupport::PlaybackRestingThreads(dm) : 1; },
+                                    [this] { dm.Stop(true); }};
+
+    // Starts a series of `count` sweeps (mode 2) or parts (mode 4) of `length` s, `pause` s
+    // apart, as Record does; `pressed` is the clock's time of day then.
+    void StartSeries(int mode, float length, float pause, int count, wxDateTime& pressed)
+    {
+        dm.m_block_list.clear();
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_acq_mode = mode;
+        s.m_stop_mode_time = length;
+        s.m_sweep_count = count;
+        s.m_sweep_delay = pause;
+        dm.OnAcquisitionSettingsChanged(false);
+        m_taken = events.Count(wxEVT_TVX_ON_SWEEP_ACQUIRED);
+        pressed = ClockDateTime(clock.WallNow());
+        double display_time = 1.0;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    }
+    // The GUI takes the next sweep notice (a sweep's or part's end, the end of a wait between
+    // sweeps) once the recording thread that sent it has ended: its wait for that thread would
+    // move the time on while the thread works.
+    void TakeNextNotice()
+    {
+        ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, ++m_taken));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
+        dm.OnPartMultipleSweepAcquired();
+    }
+    void TakeNoticesUntilTheSeriesEnds()
+    {
+        while (dm.m_next_sweep_pending.load() || (dm.GetRecordingMode() & RECORD_RUNNING))
+            ASSERT_NO_FATAL_FAILURE(TakeNextNotice());
+    }
+
+private:
+    int m_taken = 0;
+};
+
 } // namespace
 
 // A series of two sweeps of each length and delay ("Scope:Multiple"), one shorter than a poll
 // (the recording thread rests 100 ms between scope polls): each sweep's start time, in the block
 // and in its sample file, is when its first sample was taken, the interval the protocol sets after
 // the one before it (the sweep length plus the delay), the first one when Record was pressed.
-TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
+TEST_F(SeriesTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
 {
-    CVirtualClock clock;
-    CScopedClock scoped_clock{clock};
-    // While the recording thread polls, the unit's pacing thread and it move the time together.
-    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
-                                    [this] { dm.Stop(true); }};
     UsePlayback();
     struct Case
     {
@@ -1035,26 +1078,9 @@ TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
     };
     for (const Case c : {Case{1.5f, 2.0f}, Case{6.0f, 1.0f}, Case{8.0f, 0.5f}, Case{0.05f, 0.3f}}) {
         SCOPED_TRACE(testing::Message() << c.length << " s every " << c.length + c.delay << " s");
-        dm.m_block_list.clear();
-        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-        s.m_acq_mode = 2;
-        s.m_stop_mode_time = c.length;
-        s.m_sweep_count = 2;
-        s.m_sweep_delay = c.delay;
-        dm.OnAcquisitionSettingsChanged(false);
-        const int notices = events.Count(wxEVT_TVX_ON_SWEEP_ACQUIRED);
-        const wxDateTime pressed = ClockDateTime(clock.WallNow());
-        double display_time = 1.0;
-        ASSERT_EQ(dm.Start(0x1, display_time), 0);
-        // The GUI takes the sweep notices as they come (a sweep's end, the end of a wait), each
-        // once the recording thread that sent it has ended: its wait for that thread would move
-        // the time on while the thread works.
-        for (int taken = notices + 1; dm.m_next_sweep_pending.load() || (dm.GetRecordingMode() & RECORD_RUNNING);
-             ++taken) {
-            ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, taken));
-            ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
-            dm.OnPartMultipleSweepAcquired();
-        }
+        wxDateTime pressed;
+        ASSERT_NO_FATAL_FAILURE(StartSeries(2, c.length, c.delay, 2, pressed));
+        ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
         ASSERT_EQ(dm.m_block_list.size(), 2u);
         int k = 0;
         for (const CBlock& sweep : dm.m_block_list) {
@@ -1071,15 +1097,11 @@ TEST_F(RecordingTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
 }
 
 // "Chart:Multiple" series of three parts of each length and pause, one part shorter than a poll,
-// one with no pause at all: each part's first sample (its block's start time) comes the
-// part's length and the pause after the one before (the first when Record was pressed); parts
-// with no pause follow within a poll of the end of the one before. Each part holds its length.
-TEST_F(RecordingTest, ChartPartsStartTheSetTimeApart)
+// one with no pause at all: each part's first sample (its block's start time) comes the part's
+// length and the pause after the one before (the first when Record was pressed); parts with no
+// pause follow within a poll of the end of the one before. Each part holds its length.
+TEST_F(SeriesTest, ChartPartsStartTheSetTimeApart)
 {
-    CVirtualClock clock;
-    CScopedClock scoped_clock{clock};
-    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
-                                    [this] { dm.Stop(true); }};
     UsePlayback();
     RecordingLog log;
     struct Case
@@ -1089,24 +1111,9 @@ TEST_F(RecordingTest, ChartPartsStartTheSetTimeApart)
     };
     for (const Case c : {Case{3.0f, 2.0f}, Case{1.5f, 0.7f}, Case{0.05f, 0.5f}, Case{1.0f, 0.0f}}) {
         SCOPED_TRACE(testing::Message() << c.length << " s every " << c.length + c.pause << " s");
-        dm.m_block_list.clear();
-        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-        s.m_acq_mode = 4;
-        s.m_stop_mode_time = c.length;
-        s.m_sweep_count = 3;
-        s.m_sweep_delay = c.pause;
-        dm.OnAcquisitionSettingsChanged(false);
-        const int notices = events.Count(wxEVT_TVX_ON_SWEEP_ACQUIRED);
-        const wxDateTime pressed = ClockDateTime(clock.WallNow());
-        double display_time = 1.0;
-        ASSERT_EQ(dm.Start(0x1, display_time), 0);
-        // The GUI takes each part's notice once the recording thread that sent it has ended (its
-        // wait for that thread would move the time on while the thread works).
-        for (int taken = notices + 1; dm.GetRecordingMode() & RECORD_RUNNING; ++taken) {
-            ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, taken));
-            ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
-            dm.OnPartMultipleSweepAcquired();
-        }
+        wxDateTime pressed;
+        ASSERT_NO_FATAL_FAILURE(StartSeries(4, c.length, c.pause, 3, pressed));
+        ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
         ASSERT_EQ(dm.m_block_list.size(), 3u);
         int k = 0;
         double previous = 0.0;
@@ -1172,34 +1179,22 @@ private:
 // Parts of 0.5 s with pauses of 0.2 s on a unit that needs 0.5 s to start again: each part starts
 // as soon as it can, its block says when, and the user reads once that the parts start later than
 // set and why.
-TEST_F(RecordingTest, ChartPartsCloserThanTheUnitCanRestartSaySo)
+TEST_F(SeriesTest, ChartPartsCloserThanTheUnitCanRestartSaySo)
 {
-    CVirtualClock clock;
-    CScopedClock scoped_clock{clock};
-    // The recording thread is the only thread that rests while the unit records.
-    testsupport::ClockDriver driver{clock, nullptr, [this] { dm.Stop(true); }};
+    paced_unit = false;
     CScopedDeviceFactory slow{16, &SlowStartDevice::Make};
     wxString name;
     ASSERT_EQ(dm.CreateDummyDevice({16}, name), 0);
     CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
     s.m_speed = 1000.0;
-    s.m_acq_mode = 4;
     s.m_start_mode = 0;
-    s.m_stop_mode_time = 0.5f;
-    s.m_sweep_count = 3;
-    s.m_sweep_delay = 0.2f;
     s.m_analog_ch_used.reset();
     s.m_analog_ch_used.set(0);
     dm.m_display_settings.m_max_online_points = 1000;
-    dm.OnAcquisitionSettingsChanged(false);
     RecordingLog log;
-    double display_time = 1.0;
-    ASSERT_EQ(dm.Start(0x1, display_time), 0);
-    for (int taken = 1; dm.GetRecordingMode() & RECORD_RUNNING; ++taken) {
-        ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, taken));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
-        dm.OnPartMultipleSweepAcquired();
-    }
+    wxDateTime pressed;
+    ASSERT_NO_FATAL_FAILURE(StartSeries(4, 0.5f, 0.2f, 3, pressed));
+    ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
     ASSERT_EQ(dm.m_block_list.size(), 3u);
     std::vector<wxDateTime> starts;
     for (const CBlock& part : dm.m_block_list) {
@@ -1224,29 +1219,16 @@ TEST_F(RecordingTest, ChartPartsCloserThanTheUnitCanRestartSaySo)
 // A mark typed while the second of two parts waits for its time, and the series stopped there
 // (as a stop request of an output sequence or the GUI's Stop would): the mark is kept, on the
 // last sample of the first part, and no empty part is left.
-TEST_F(RecordingTest, AMarkTypedWhileTheNextPartWaitsIsKeptWhenTheSeriesStopsThere)
+TEST_F(SeriesTest, AMarkTypedWhileTheNextPartWaitsIsKeptWhenTheSeriesStopsThere)
 {
-    CVirtualClock clock;
-    CScopedClock scoped_clock{clock};
-    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
-                                    [this] { dm.Stop(true); }};
     UsePlayback();
-    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-    s.m_acq_mode = 4;
-    s.m_stop_mode_time = 1.0f;
-    s.m_sweep_count = 2;
-    s.m_sweep_delay = 2.0f;
-    dm.OnAcquisitionSettingsChanged(false);
-    double display_time = 1.0;
-    ASSERT_EQ(dm.Start(0x1, display_time), 0);
-    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
+    wxDateTime pressed;
+    ASSERT_NO_FATAL_FAILURE(StartSeries(4, 1.0f, 2.0f, 2, pressed));
     // The second part's unit runs; the part waits for its time.
-    driver.HoldWhen([&] { return dm.m_thread_state.load() > 0; });
-    dm.OnPartMultipleSweepAcquired();
+    driver.HoldWhen([&] { return dm.m_thread_state.load() > 0 && dm.m_block_list.size() == 1; });
+    ASSERT_NO_FATAL_FAILURE(TakeNextNotice());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
     ASSERT_TRUE(dm.GetRecordingMode() & RECORD_SAVE_MODE);
-    ASSERT_EQ(dm.m_block_list.size(), 1u);
     EXPECT_EQ(dm.AddOnlineMark(wxT("late"), -1), 0);
     dm.m_pending_flags |= RECORD_STOP;
     driver.Release();
