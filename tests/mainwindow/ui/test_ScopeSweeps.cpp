@@ -397,39 +397,41 @@ TEST_F(ScopeSweepsTest, WhileASweepRecordsTheChartShowsItOverTheDisplayTimeChose
     };
     const Case cases[] = {{10.0, 0, 3.0}, {10.0, 1, 3.0}, {4.0, 1, 6.0}};
     double display = 0.0;
+    // The sweeps before this series (the display shows one of them whole when idle).
+    size_t before = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "display " << c.display << " s, sweep " << c.sweep + 1 << " at " << c.at << " s");
-        if (c.display != display) {
+        const bool new_series = c.display != display;
+        if (new_series) {
             ASSERT_TRUE(WaitUntilIdle());
-            // Each series in a file of its own.
-            data.m_block_list.clear();
-            data.UpdateBlockList();
+            before = data.m_block_list.size();
             SetSweeps(2, 1.0f, 8.0f);
             // As Preferences stores a display time.
             doc->m_display_length = c.display;
             doc->SetAcquisitionSettings(*doc->GetAcquisitionSettings(), true, true);
             testsupport::RunPendingEvents();
             display = c.display;
-            driver.HoldWhen([&] {
-                std::lock_guard<std::mutex> lock(data.GetModuleMutex());
-                return data.m_block_list.size() == c.sweep && data.m_online_block &&
-                       data.GetAcquisitionSettings()->m_num_ch_points >= std::lround(1000 * c.at);
-            });
-            ClickRecord();
-        } else {
-            driver.HoldWhen([&] {
-                std::lock_guard<std::mutex> lock(data.GetModuleMutex());
-                return data.m_block_list.size() == c.sweep && data.m_online_block &&
-                       data.GetAcquisitionSettings()->m_num_ch_points >= std::lround(1000 * c.at);
-            });
         }
+        driver.HoldWhen([&] {
+            std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+            return data.m_block_list.size() == before + c.sweep && data.m_online_block &&
+                   data.GetAcquisitionSettings()->m_num_ch_points >= std::lround(1000 * c.at);
+        });
+        if (new_series)
+            ClickRecord();
         ASSERT_TRUE(PumpUntil([&] { return driver.IsHeld() && RecordLabel() == wxT("Stop"); }, std::chrono::seconds(60)));
         // A few pictures drawn since.
         const long draws = panel->GetDrawCount();
         ASSERT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
-        // The sweep's seconds so far, its place in the file, and the part of it in view.
+        // The sweep's seconds so far, its place in the file (the series' first sweep's start, as
+        // its block says, and 8 s and 1 s after that for the second), and the part of it in view.
         const double recorded = data.GetAcquisitionSettings()->m_num_ch_points / 1000.0;
-        const double sweep_start = c.sweep * (8.0 + 1.0);
+        double sweep_start = c.sweep * (8.0 + 1.0);
+        if (before > 0) {
+            const wxDateTime file_start = data.m_block_list.front().GetBlockStartTime();
+            const wxDateTime series_start = std::next(data.m_block_list.begin(), static_cast<long>(before))->GetBlockStartTime();
+            sweep_start += (series_start - file_start).GetMilliseconds().ToDouble() / 1000.0;
+        }
         const double shown_from = std::max(0.0, recorded - c.display);
         EXPECT_EQ(panel->GetDisplayTimeButton()->GetLabel(),
                   wxString::Format(wxT("Display Time : %.3f sec"), c.display));
