@@ -226,16 +226,23 @@ protected:
             last = now;
             return same >= 10;
         }));
-        for (int y = chart->GetClientSize().y - 5; y > 0; y -= 5) {
+        // The middle of the strip's height, well inside it: a late move of a few pixels (the
+        // marks strip laid out again on a busy machine, say) leaves the point on the strip.
+        std::vector<int> inside;
+        for (int y = chart->GetClientSize().y - 1; y > 0; --y) {
             int ch = -1;
             double f = 0.5;
-            if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == channel) {
-                fraction = f;
-                return wxPoint(40, y);
-            }
+            if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == channel)
+                inside.push_back(y);
         }
-        ADD_FAILURE() << "no strip of channel " << channel;
-        return wxPoint(-1, -1);
+        if (inside.empty()) {
+            ADD_FAILURE() << "no strip of channel " << channel;
+            return wxPoint(-1, -1);
+        }
+        const wxPoint middle(40, inside[inside.size() / 2]);
+        int ch = -1;
+        chart->GetChannelAtPoint(middle, ch, fraction);
+        return middle;
     }
     std::vector<wxString> MarkTexts()
     {
