@@ -12,6 +12,7 @@
 #include <wx/zipstrm.h>
 
 #include "datamodule/CDataModule.h"
+#include "devices/CTvxFileDevice.h"
 #include "support/FakeUiServices.h"
 
 namespace testsupport {
@@ -59,11 +60,14 @@ inline ::testing::AssertionResult UsePlaybackUnit(CDataModule& dm, FakeUiService
 }
 
 // How many threads rest on the process clock when a recording from the playback-file device has
-// nothing to do, for a ClockDriver: while the recording thread polls, it and the unit's pacing
-// thread; otherwise any one thread.
+// nothing to do, for a ClockDriver: while the unit runs, its pacing thread and one more, the
+// recording thread as it polls (or the thread that starts or stops the unit), so that no time
+// passes while that thread works (a poll, the end of a sweep or part, the start of the unit);
+// otherwise any one thread.
 inline int PlaybackRestingThreads(const CDataModule& dm)
 {
-    return dm.m_thread_state.load() > 0 ? 2 : 1;
+    const auto* unit = dynamic_cast<const CTvxFileDevice*>(dm.m_acquisition_module.GetCurrentDevice());
+    return unit && unit->IsRunning() ? 2 : 1;
 }
 
 } // namespace testsupport
