@@ -933,14 +933,15 @@ TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
     // while the test's own thread waits for the machine.
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
-    testsupport::ClockDriver driver{clock, [this] { return testsupport::PlaybackRestingThreads(dm); },
-                                    [this] { dm.Stop(true); }};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [this] { dm.Stop(true); }};
     auto count = [&] {
         std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
         return dm.m_acquisition_settings.m_num_ch_points;
     };
     driver.HoldWhen([&] { return count() > 2 * kSpeed; });
     ASSERT_TRUE(testsupport::UsePlaybackUnit(dm, ui, archive, {kSpeed, kInputs, 100000}));
+    pace.Watch(dm);
     double display_time = 6.0;
     ASSERT_EQ(dm.Start(0x1, display_time), 0);
     EXPECT_EQ(display_time, 6.0);
@@ -1014,18 +1015,24 @@ wxDateTime HeaderStartTime(const std::string& path)
     return header.m_start_datetime;
 }
 
-// Series of sweeps or chart parts recorded on virtual time: while the recording thread polls, it
-// and the unit's pacing thread move the time together (a unit that paces itself in its reads
-// leaves the recording thread the only one); the test's thread plays the GUI's part.
+// Series of sweeps or chart parts recorded on virtual time: while the playback unit runs, its
+// pacing thread and the thread at work move the time together (a unit that paces itself in its
+// reads, not watched, leaves the recording thread the only one); the test's thread plays the
+// GUI's part.
 class SeriesTest : public RecordingTest
 {
 protected:
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
-    bool paced_unit = true;
-    testsupport::ClockDriver driver{clock,
-                                    [this] { return paced_unit ? testsupport::PlaybackRestingThreads(dm) : 1; },
-                                    [this] { dm.Stop(true); }};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [this] { return pace.Resting(); }, [this] { dm.Stop(true); }};
+
+    // The playback unit with the test rows, its pace watched.
+    void UsePacedPlayback()
+    {
+        UsePlayback();
+        pace.Watch(dm);
+    }
 
     // Starts a series of `count` sweeps (mode 2) or parts (mode 4) of `length` s, `pause` s
     // apart, as Record does; `pressed` is the clock's time of day then.
@@ -1070,7 +1077,7 @@ private:
 // the one before it (the sweep length plus the delay), the first one when Record was pressed.
 TEST_F(SeriesTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
 {
-    UsePlayback();
+    UsePacedPlayback();
     struct Case
     {
         float length;
@@ -1102,7 +1109,7 @@ TEST_F(SeriesTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
 // pause follow within a poll of the end of the one before. Each part holds its length.
 TEST_F(SeriesTest, ChartPartsStartTheSetTimeApart)
 {
-    UsePlayback();
+    UsePacedPlayback();
     RecordingLog log;
     struct Case
     {
@@ -1181,7 +1188,6 @@ private:
 // set and why.
 TEST_F(SeriesTest, ChartPartsCloserThanTheUnitCanRestartSaySo)
 {
-    paced_unit = false;
     CScopedDeviceFactory slow{16, &SlowStartDevice::Make};
     wxString name;
     ASSERT_EQ(dm.CreateDummyDevice({16}, name), 0);
@@ -1221,7 +1227,7 @@ TEST_F(SeriesTest, ChartPartsCloserThanTheUnitCanRestartSaySo)
 // last sample of the first part, and no empty part is left.
 TEST_F(SeriesTest, AMarkTypedWhileTheNextPartWaitsIsKeptWhenTheSeriesStopsThere)
 {
-    UsePlayback();
+    UsePacedPlayback();
     wxDateTime pressed;
     ASSERT_NO_FATAL_FAILURE(StartSeries(4, 1.0f, 2.0f, 2, pressed));
     // The second part's unit runs; the part waits for its time.

@@ -3,6 +3,7 @@
 // inputs continuously at `speed` samples per second with a live window of `online_points` points.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -59,15 +60,26 @@ inline ::testing::AssertionResult UsePlaybackUnit(CDataModule& dm, FakeUiService
     return ::testing::AssertionSuccess();
 }
 
-// How many threads rest on the process clock when a recording from the playback-file device has
-// nothing to do, for a ClockDriver: while the unit runs, its pacing thread and one more, the
-// recording thread as it polls (or the thread that starts or stops the unit), so that no time
-// passes while that thread works (a poll, the end of a sweep or part, the start of the unit);
-// otherwise any one thread.
-inline int PlaybackRestingThreads(const CDataModule& dm)
+// The pace of a recording from the playback-file device, for a ClockDriver: while the unit runs,
+// its pacing thread and one more rest on the clock, the recording thread as it polls (or the
+// thread that starts or stops the unit), so that no time passes while that thread works (a poll,
+// the end of a sweep or part, the start of the unit); otherwise any one thread. Watch takes the
+// unit once it is chosen (before the driver needs it, without a race on the device list).
+class PlaybackPace
 {
-    const auto* unit = dynamic_cast<const CTvxFileDevice*>(dm.m_acquisition_module.GetCurrentDevice());
-    return unit && unit->IsRunning() ? 2 : 1;
-}
+public:
+    void Watch(const CDataModule& dm)
+    {
+        m_unit = dynamic_cast<const CTvxFileDevice*>(dm.m_acquisition_module.GetCurrentDevice());
+    }
+    int Resting() const
+    {
+        const CTvxFileDevice* unit = m_unit.load();
+        return unit && unit->IsRunning() ? 2 : 1;
+    }
+
+private:
+    std::atomic<const CTvxFileDevice*> m_unit{nullptr};
+};
 
 } // namespace testsupport

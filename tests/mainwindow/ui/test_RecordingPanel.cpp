@@ -688,8 +688,8 @@ TEST_F(RecordingPanelTest, ARateSetUpAfterRecordingFindsTheBeatsAsOneSetUpBefore
     CDataModule& data = doc->GetDataModule();
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
-    testsupport::ClockDriver driver{clock, [&] { return testsupport::PlaybackRestingThreads(data); },
-                                    [&] { data.Stop(true); }};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
     BuildFrame();
     chart_dialogs = MakeProgramChartDialogs();
     frame->SetChartDialogs(chart_dialogs.get());
@@ -702,6 +702,7 @@ TEST_F(RecordingPanelTest, ARateSetUpAfterRecordingFindsTheBeatsAsOneSetUpBefore
         s.m_analog_units[0].m_scale_max = 5.0;
         s.m_analog_units[0].m_scale_min = -5.0;
     });
+    pace.Watch(data);
     testsupport::RunPendingEvents();
     CMainChartPanel* chart = panel->GetChartPanel();
 

@@ -1099,9 +1099,10 @@ TEST_F(MarksPanelTest, AMarkTypedBetweenTwoPartsGoesOntoTheNextPartsFirstSample)
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
     // While the recording thread polls, it and the unit's pacing thread move the time together.
-    testsupport::ClockDriver driver{clock, [&] { return testsupport::PlaybackRestingThreads(data); },
-                                    [&] { data.Stop(true); }};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
     BuildRecordingFrame();
+    pace.Watch(data);
     testsupport::ScopedDialogExpectations dialogs;
     CAcquisitionSettings s = *doc->GetAcquisitionSettings();
     s.m_acq_mode = 4;

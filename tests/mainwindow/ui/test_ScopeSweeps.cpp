@@ -385,10 +385,11 @@ TEST_F(ScopeSweepsTest, WhileASweepRecordsTheChartShowsItOverTheDisplayTimeChose
     CDataModule& data = Data();
     CVirtualClock clock;
     CScopedClock scoped_clock{clock};
-    testsupport::ClockDriver driver{clock, [&] { return testsupport::PlaybackRestingThreads(data); },
-                                    [&] { data.Stop(true); }};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
     BuildFrame();
     UseTwoChannelPlayback("sweeps.tvxply", 4000);
+    pace.Watch(data);
     struct Case
     {
         double display;
