@@ -876,6 +876,14 @@ protected:
     {
         AddBlock(0, 8000, 1000.0, [](int i) { return i % 800 < 20 ? 1.0 : 0.0; });
     }
+    // A rate of input 0, timed by input 0, on the chart shown: its index.
+    int AddRateOnTheChart()
+    {
+        const int k = AddComputed(1, 0, 0);
+        EditRecord(k, [](CCompChannelSettings& r) { r.m_raw_ch[1] = 0; });
+        ShowChart();
+        return k;
+    }
 };
 
 TEST_F(PeriodicSetupOnData, PercentagesAreOfTheDataInViewAndTheRateFindsTheBeats)
@@ -884,9 +892,7 @@ TEST_F(PeriodicSetupOnData, PercentagesAreOfTheDataInViewAndTheRateFindsTheBeats
     s.m_analog_units[0].m_scale_max = 5.0;
     s.m_analog_units[0].m_scale_min = -5.0;
     doc->SetAcquisitionSettings(s, false, false);
-    const int k = AddComputed(1, 0, 0);
-    EditRecord(k, [](CCompChannelSettings& r) { r.m_raw_ch[1] = 0; });
-    ShowChart();
+    const int k = AddRateOnTheChart();
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectDialog(
@@ -933,7 +939,7 @@ TEST_F(PeriodicSetupOnData, PercentagesAreOfTheDataInViewAndTheRateFindsTheBeats
 // A flat trace in view (0.5 throughout, as with the leads off): its range says nothing, so a rate
 // in percent cannot take its percentages of it. The set-up says that the data in view is flat and
 // has nothing to count; the rate is 0 throughout, as the trace has no beats.
-class PeriodicSetupOnFlatData : public setuptest::SetupDialogTest
+class PeriodicSetupOnFlatData : public PeriodicSetupOnData
 {
 protected:
     void AddBlocks() override
@@ -944,9 +950,7 @@ protected:
 
 TEST_F(PeriodicSetupOnFlatData, TheSetUpSaysTheDataInViewIsFlat)
 {
-    const int k = AddComputed(1, 0, 0);
-    EditRecord(k, [](CCompChannelSettings& r) { r.m_raw_ch[1] = 0; });
-    ShowChart();
+    const int k = AddRateOnTheChart();
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectDialog(
