@@ -25,6 +25,7 @@ public:
     Duration Now() const override { return GetClock().Now(); }
     void SleepFor(Duration duration) override { GetClock().SleepFor(duration); }
     void SleepUntil(Duration when) override { GetClock().SleepUntil(when); }
+    std::chrono::system_clock::time_point WallNow() const override { return GetClock().WallNow(); }
 };
 
 } // namespace

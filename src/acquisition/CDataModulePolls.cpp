@@ -121,6 +121,8 @@ static int Poll(CDataModule& dm, PollKind kind)
         // is shown: each mark goes onto the display where its sample is.
         if (chart && !(record.load() & RECORD_SWEEP_DONE))
             MoveLiveWindow(dm, online_position, counter);
+        else if (!chart && !(record.load() & RECORD_SWEEP_DONE))
+            dm.ShowSweepRecordedSoFar();
         file_error = block->HasFileError();
         CEventLaunch launch;
         while (block->GetNextSequenceToFire(launch))
@@ -132,7 +134,6 @@ static int Poll(CDataModule& dm, PollKind kind)
 
     if (kind == PollKind::Chart && (before & RECORD_SAVE_MODE) && !(record.load() & RECORD_SAVE_MODE) &&
         (record.load() & RECORD_SAVE)) {
-        dm.m_stopwatch.Start();
         PostTvxCommandEvent(&dm, wxEVT_TVX_ON_SAVE_DATA_MODE_STARTED);
     }
     if (!chart) {
@@ -146,8 +147,10 @@ static int Poll(CDataModule& dm, PollKind kind)
     if (chart || !done)
         dm.PollOutputSequence(rows);
 
+    // A part of a series that waits for its time (delayed save) saves nothing yet: the marks wait.
+    auto saving = [&]() { return (record.load() & RECORD_SAVE) && !(record.load() & RECORD_SAVE_MODE); };
     auto add_marks = [&]() {
-        if (!(record.load() & RECORD_SAVE))
+        if (!saving())
             return;
         // The part's first saved rows are here: marks typed from now on go onto the newest sample.
         dm.m_between_chart_parts = false;
@@ -171,7 +174,7 @@ static int Poll(CDataModule& dm, PollKind kind)
         }
     };
     auto add_event_mark = [&]() {
-        if (event_row < 0 || !(record.load() & RECORD_SAVE))
+        if (event_row < 0 || !saving())
             return;
         std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
         if (!dm.m_display_paused)
@@ -188,10 +191,13 @@ static int Poll(CDataModule& dm, PollKind kind)
     if (chart || !done)
         add_event_mark();
 
-    // Both chart polls end a timed part the same way; the GUI stops the run on the sweep event.
+    // Both chart polls end a timed part the same way: the polls end, the units stop sending (the
+    // part has all its rows), and the GUI stops the run on the sweep event. It is sent once: a
+    // second one, taken after the next part started, would end that part.
     if (chart && done) {
+        dm.m_thread_state = 0;
+        dm.m_acquisition_module.Stop();
         PostTvxCommandEvent(&dm, wxEVT_TVX_ON_SWEEP_ACQUIRED);
-        GetClock().SleepMs(100);
         return 0;
     }
     if (!chart && done) {
@@ -270,6 +276,17 @@ static int Poll(CDataModule& dm, PollKind kind)
         return kStopCode;
     // Rows that came with an error code are stored first; then the code ends the run.
     return code > 0 ? code : 0;
+}
+
+void CDataModule::ShowSweepRecordedSoFar()
+{
+    const int mode = m_acquisition_settings.m_acq_mode;
+    if (!m_online_block || m_display_paused || m_display_channels.empty() || (mode != 1 && mode != 2))
+        return;
+    const long points = std::max(1L, std::lround(m_display_points));
+    const long filled = std::clamp(static_cast<long>(m_acquisition_settings.m_num_ch_points), 1L, points);
+    const long start = static_cast<long>(m_online_block->GetOnlineIndex()) - filled;
+    m_display_channels.front().SetStartIndex(static_cast<int>(start), static_cast<int>(filled), true);
 }
 
 int CDataModule::ReadAndSaveData()

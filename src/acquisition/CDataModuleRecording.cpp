@@ -72,8 +72,10 @@ int CDataModule::Start(int flags, double& display_time, bool continuation)
         std::lock_guard<std::mutex> lock(m_event_slot_mutex);
         m_event_launches.clear();
     }
-    if (!continuation)
+    if (!continuation) {
         s.m_sweep_wait_points = 0;
+        m_late_part_told = false;
+    }
     // Marks typed between two parts of a series wait for the next part.
     if (!continuation) {
         std::lock_guard<std::mutex> lock(m_online_mark_mutex);
@@ -166,6 +168,28 @@ struct StartShape
 
 } // namespace
 
+// The next part of a chart series, its unit started now, waits in delayed save until it is due
+// (the rows until then are not saved), so that the parts start the set time apart. A part due
+// before its unit could start again starts at once, and the user is told once a series.
+static void StartPartAtItsTime(CDataModule& dm, COnlineBlock& block, std::atomic<int>& record)
+{
+    CAcquisitionSettings& s = dm.m_acquisition_settings;
+    const double wait = std::chrono::duration<double>(dm.m_next_sweep_due - GetClock().Now()).count();
+    const double rows = wait > 0 ? std::round(wait * s.m_speed) : 0.0;
+    s.m_sweep_wait_points = std::isfinite(rows) ? static_cast<int>(std::min(rows, 2147483647.0)) : 0;
+    block.SkipRows(s.m_sweep_wait_points, record);
+    const double late = -wait;
+    if (late * 1000.0 <= 3.0 * static_cast<double>(ChartRestStepMs(s)) || dm.m_late_part_told)
+        return;
+    dm.m_late_part_told = true;
+    wxString late_text = CDataModule::MyFormatTime(late);
+    wxString pause_text = CDataModule::MyFormatTime(std::max(0.0f, s.m_sweep_delay));
+    wxLogMessage(_("Part %d of the recording started %s late: the pause of %s between parts is shorter than the unit "
+                   "needs to stop and start again. Its start time is when it started."),
+                 s.m_sweep_count - dm.m_sweeps_left + 1, late_text.Trim(true).Trim(false),
+                 pause_text.Trim(true).Trim(false));
+}
+
 static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
 {
     CAcquisitionSettings& s = dm.m_acquisition_settings;
@@ -174,10 +198,8 @@ static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
         if (shape.status_texts)
             ReportStatus(progress, text);
     };
-    if (shape.restart_watch) {
-        dm.m_stopwatch.Start();
+    if (shape.restart_watch)
         dm.m_sweep_started_at = GetClock().Now();
-    }
     if (shape.zero_delay)
         s.m_sweep_delay = 0.0f;
     if (shape.keep_sweep_sequence)
@@ -222,6 +244,12 @@ static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
     if (with_outputs)
         dm.m_acquisition_module.StartDacs(0xFFFFFFFFu, true, true);
     status(_("Acquisition Module: Starting Recording"));
+    // The rows are sampled from the devices' start on: their times count from here.
+    block->SetStreamStart(GetClock());
+    if (dm.m_chart_part_due && shape.new_block) {
+        dm.m_chart_part_due = false;
+        StartPartAtItsTime(dm, *block, record);
+    }
     int result = dm.m_acquisition_module.Start(with_outputs, shape.status_texts ? progress : nullptr);
     status(_("Acquisition Module: Recording Started"));
     ReportGauge(progress, 60);
@@ -259,6 +287,9 @@ static int StartRun(CDataModule& dm, int flags, const StartShape& shape)
     if (shape.link_display) {
         std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
         block->GetOnlineDataToDisplay(static_cast<int>(dm.m_online_points), dm.m_display_channels);
+        // A sweep of a scope series is shown from its first row, with none of it recorded yet.
+        if ((s.m_acq_mode == 1 || s.m_acq_mode == 2) && !dm.m_display_channels.empty())
+            dm.m_display_channels.front().SetStartIndex(0, 1, true);
         status(_("Start Displaying online data"));
     }
     ReportGauge(progress, 0);
@@ -373,8 +404,9 @@ void CDataModule::KeepMarksTypedBetweenParts()
 
 int CDataModule::Stop(bool final_stop)
 {
-    // Marks queued for a part that is stopped now go onto its last stored sample (below).
-    m_between_chart_parts = false;
+    // Marks queued for a part that is stopped now go onto its last stored sample (below); those
+    // typed while the next part of a series waits for its time, onto the part before (there).
+    const bool between_parts = m_between_chart_parts.exchange(false);
     // Stopped between two sweeps: the series ends as at the end of its last sweep (the block of a
     // repetitive or averaged series is still open and is kept).
     const bool between_sweeps = final_stop && m_next_sweep_pending.exchange(false);
@@ -400,6 +432,8 @@ int CDataModule::Stop(bool final_stop)
     const bool streamed = m_thread != nullptr;
     const bool out_of_memory = m_thread && m_thread->m_out_of_memory.load();
     EndRecordingThread();
+    if (between_parts && (m_record.load() & RECORD_SAVE_MODE))
+        KeepMarksTypedBetweenParts();
     ReportGauge(m_progress, 10);
     m_pending_message.Reset();
     ReportGauge(m_progress, 20);
@@ -432,6 +466,8 @@ int CDataModule::Stop(bool final_stop)
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();
             const bool disk_full = m_online_block->HasFilledDisk();
+            // A part of a series still waiting for its time holds only rows before it.
+            const bool waited = (m_record.load() & RECORD_SAVE_MODE) != 0;
             if (!(m_record.load() & RECORD_SAVE)) {
                 {
                     std::lock_guard<std::mutex> lock(m_module_mutex);
@@ -440,7 +476,7 @@ int CDataModule::Stop(bool final_stop)
                 if (out_of_memory)
                     wxLogError(_("Error: There is not enough memory to go on: the preview stopped. Close other programs "
                                  "and press Preview again."));
-            } else if (m_online_block->GetTimeSpan() > 0) {
+            } else if (m_online_block->GetTimeSpan() > 0 && !waited) {
                 ReportGauge(m_progress, 50);
                 ReportStatus(m_progress, _("Reading Data from BufferFile"));
                 const int kept_points = m_online_block->GetNumPoints();
@@ -475,10 +511,11 @@ int CDataModule::Stop(bool final_stop)
                     std::lock_guard<std::mutex> lock(m_module_mutex);
                     m_online_block.reset();
                 }
-                // Nothing recorded in this part (a sweep still waiting for its trigger): the
-                // sweeps of its series before it are the recording.
+                // Nothing recorded in this part (a sweep still waiting for its trigger, a part for
+                // its time): the sweeps or parts of its series before it are the recording.
                 const bool series_kept =
-                    mode != 0 && mode != 4 && m_block_list.size() > static_cast<size_t>(std::max(0, m_first_sweep_block));
+                    between_parts ||
+                    (mode != 0 && mode != 4 && m_block_list.size() > static_cast<size_t>(std::max(0, m_first_sweep_block)));
                 if (disk_full)
                     wxLogError(wxT("%s"), StopText(StopCause::DiskFull, 0.0, 0));
                 else if (out_of_memory)
@@ -587,26 +624,30 @@ void CDataModule::OnPartMultipleSweepAcquired()
 
     if (mode == 0 || mode == 4) {
         const bool saving = (m_record.load() & RECORD_SAVE) != 0;
+        // The next part is due the part's length and the delay after this part's first row.
+        CClock::Duration first_row = clock.Now();
+        {
+            std::lock_guard<std::mutex> lock(m_module_mutex);
+            if (m_online_block)
+                m_online_block->FirstRowClockTime(first_row);
+        }
         Stop(true);
         const long counted = s.m_num_ch_points;
         // Until the next part has saved its first rows a typed mark waits for its first sample.
-        // The GUI takes its events (the stop's) before the pause, so that what is typed during
-        // the pause reaches the window once it takes input again, after the next part started.
         m_between_chart_parts = saving && m_sweeps_left > 0;
-        GetUiServices().SafeYield();
-        clock.SleepMs(1000);
         if (m_sweeps_left <= 0) {
             KeepMarksTypedBetweenParts();
             return;
         }
-        const long elapsed = m_stopwatch.Time();
-        const int length = static_cast<int>(counted / speed);
-        const int target = static_cast<int>(1000.0 * (s.m_sweep_delay + length));
-        const int remaining = (target - static_cast<int>(elapsed)) / 1000;
-        s.m_sweep_wait_points = std::max(0, static_cast<int>(speed * remaining));
-        m_stopwatch.Start();
-        // The next part's first poll ends the wait of the marks typed until then.
+        const double period = std::max(0.0, static_cast<double>(counted) / speed + static_cast<double>(s.m_sweep_delay));
+        m_next_sweep_due =
+            first_row + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(period));
+        m_chart_part_due = true;
+        s.m_sweep_wait_points = 0;
+        // The GUI goes on at once while the unit runs up to the part's time; the next part's
+        // first saved rows end the wait of the marks typed until then.
         const int started = Start(RECORD_SAVE, display_time, true);
+        m_chart_part_due = false;
         if (started != 0 || !(m_record.load() & RECORD_RUNNING))
             KeepMarksTypedBetweenParts();
         return;
@@ -685,7 +726,6 @@ void CDataModule::StartNextSweep()
     if (m_online_block)
         m_online_block->SetEventVector(m_events);
 
-    m_stopwatch.Start();
     if (mode == 3 || mode == 1) {
         m_last_error = ContinueScopeAverageAcquisition(RECORD_SAVE);
     } else {

@@ -1,5 +1,6 @@
 #include "acquisition/COnlineBlock.h"
 
+#include "common/Clock.h"
 #include "common/ErrorCodes.h"
 #include "common/NumberText.h"
 #include "common/Progress.h"
@@ -37,6 +38,12 @@ std::string MarksHeader()
 }
 
 } // namespace
+
+wxDateTime ClockDateTime(std::chrono::system_clock::time_point at)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return wxDateTime(wxLongLong(static_cast<wxLongLong_t>(ms)));
+}
 
 COnlineBlock::COnlineBlock() : m_online_buffers(256, nullptr) {}
 
@@ -203,7 +210,9 @@ int COnlineBlock::SetupChannels(const CAcquisitionSettings& settings, const wxSt
         channel.GetOnlineDisplayDataVector(m_online_buffers, m_data_vectors);
     }
     ShowStatus(_("Setting Up Channels: Allocating Memory: Done"));
-    m_acq_settings.m_start_datetime = wxDateTime::UNow();
+    // Until its first row is stored, the time of the set-up.
+    SetStreamStart(GetClock());
+    m_acq_settings.m_start_datetime = ClockDateTime(m_stream_start);
 
     {
         std::ostringstream header;
@@ -235,6 +244,7 @@ int COnlineBlock::SetupRestartChannels(std::atomic<int>& record)
     m_pretrig_index = 0;
 
     const CAcquisitionSettings& s = m_acq_settings;
+    m_start_at_first_row = m_acquisition_mode == 0 || m_acquisition_mode == 4;
     m_skip_rows = s.m_sweep_wait_points;
     if (m_skip_rows > 0)
         record |= 0x200;

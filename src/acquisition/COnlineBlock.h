@@ -18,15 +18,18 @@
 // trigger start, 0x4 waiting for trigger, 0x8 sweep done, 0x20 stop, 0x200 delayed save).
 #pragma once
 
+#include "common/Clock.h"
 #include "common/WorkingFile.h"
 #include "datamodule/CBlock.h"
 #include "model/CEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include <wx/datetime.h>
 #include <wx/string.h>
 
 class CDisplayChannel;
@@ -43,6 +46,9 @@ struct CEventLaunch
     long point = -1;
     long row = -1;
 };
+
+// A time of day of the process clock as the toolkit's date and time, to the millisecond.
+wxDateTime ClockDateTime(std::chrono::system_clock::time_point at);
 
 class COnlineBlock : public CBlock
 {
@@ -86,6 +92,15 @@ public:
     void DeleteOnlineCircularBuffer();
     // Empties every channel's samples; point count 0.
     COnlineBlock& ClearChannelData();
+    // The devices start sending now (on `clock`): the rows stored from here on are timed from now
+    // at the sampling speed (the start time of a block or sweep is that of its first row).
+    void SetStreamStart(const CClock& clock);
+    // The first `rows` rows of the stream are not saved (delayed save: a chart part waits for its
+    // time); the part starts with the row after them.
+    void SkipRows(long long rows, std::atomic<int>& record);
+    // When, on the process clock, the block's first saved row was sampled; false before it is
+    // stored.
+    bool FirstRowClockTime(CClock::Duration& at) const;
     // Percentage thresholds that waited for data (see CCompChannelSettings) and were taken from
     // the first screen recorded: written as absolute thresholds into the block's own records and
     // into `records` (the data module's), where those still wait. Called while no store runs.
@@ -140,6 +155,11 @@ private:
     void KeepRowsOnDisk();
     // Rewrites "data.txt" with the header and the sweep the samples hold (scope sweep end).
     void RewriteSweepFile(int count);
+    // The sweep whose first row was sampled at `first_row` ended: the first sweep of the block
+    // gives the block's start time (a later sweep of an averaged block keeps it).
+    void StartSweepAt(std::chrono::system_clock::time_point first_row);
+    // When row `row` of the stream since SetStreamStart was sampled.
+    std::chrono::system_clock::time_point StreamRowTime(long long row) const;
     void ShowStatus(const wxString& text);
     // Puts every mark beyond the last stored sample on that sample and, when one moved, writes
     // the marks file again so that it never names a sample the block does not have.
@@ -174,6 +194,15 @@ private:
     int m_num_calculators = 0;
     std::vector<std::deque<float>*> m_online_buffers;
     int m_acquisition_mode = 0;
+    // A chart block's start time is the time of its first saved row: set when that row is stored.
+    bool m_start_at_first_row = false;
+    // The time the devices were started (the first row's), as a time of day and on the process
+    // clock, and the rows stored since: row j of the stream was sampled j sampling intervals
+    // later. The stream row of the block's first saved row (-1 before it came).
+    std::chrono::system_clock::time_point m_stream_start;
+    CClock::Duration m_stream_start_clock{0};
+    long long m_stream_rows = 0;
+    long long m_first_row = -1;
 
     // Text of the rows of the batch being stored, written and flushed once per batch.
     std::string m_file_text;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -115,7 +116,6 @@ void COnlineBlock::RewriteSweepFile(int count)
         NoteFileFailure(m_data_file);
         return;
     }
-    m_acq_settings.m_start_datetime = wxDateTime::UNow();
     {
         std::ostringstream header;
         m_acq_settings.WriteAcquisitionHeader(header);
@@ -147,11 +147,53 @@ void COnlineBlock::RewriteSweepFile(int count)
     FlushDataFile();
 }
 
+void COnlineBlock::SetStreamStart(const CClock& clock)
+{
+    m_stream_start = clock.WallNow();
+    m_stream_start_clock = clock.Now();
+    m_stream_rows = 0;
+    m_first_row = -1;
+}
+
+void COnlineBlock::SkipRows(long long rows, std::atomic<int>& record)
+{
+    m_skip_rows = static_cast<int>(std::clamp<long long>(rows, 0, std::numeric_limits<int>::max()));
+    if (m_skip_rows > 0)
+        record |= kDelayedSave;
+    else
+        record &= ~kDelayedSave;
+}
+
+bool COnlineBlock::FirstRowClockTime(CClock::Duration& at) const
+{
+    if (m_first_row < 0)
+        return false;
+    const double speed = m_acq_settings.m_speed > 0 ? m_acq_settings.m_speed : 1.0;
+    at = m_stream_start_clock + std::chrono::duration_cast<CClock::Duration>(
+                                    std::chrono::duration<double>(static_cast<double>(m_first_row) / speed));
+    return true;
+}
+
+std::chrono::system_clock::time_point COnlineBlock::StreamRowTime(long long row) const
+{
+    const double speed = m_acq_settings.m_speed > 0 ? m_acq_settings.m_speed : 1.0;
+    return m_stream_start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                std::chrono::duration<double>(static_cast<double>(row) / speed));
+}
+
+void COnlineBlock::StartSweepAt(std::chrono::system_clock::time_point first_row)
+{
+    // An averaged or repetitive block starts with its first sweep.
+    if (m_stop_points <= 0)
+        m_acq_settings.m_start_datetime = ClockDateTime(first_row);
+}
+
 void COnlineBlock::EndSweepAtStop(int record)
 {
     const int count = GetNumPoints();
     if (m_acquisition_mode != 2 || m_stop_points != 0 || count <= 0 || (record & kWaitTrigger) || !(record & kRecord))
         return;
+    StartSweepAt(StreamRowTime(m_stream_rows - count));
     for (CDataChannel* channel : m_channels)
         channel->OnSweepAcquired(count, m_online_index, false);
     for (CComputedDataChannel& channel : m_comp_channels)
@@ -172,8 +214,11 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
     const std::size_t nrec = static_cast<std::size_t>(m_num_recorded_channels);
     int record = record_word.load();
     int count = GetNumPoints();
+    // When row r of the batch, or the row `before` rows ahead of it, was sampled.
+    auto row_time = [&](int r, int before = 0) { return StreamRowTime(m_stream_rows + r - before); };
 
     auto finish = [&](unsigned result) {
+        m_stream_rows += std::max(rows, 0);
         SetNumPoints(count);
         points = count;
         record_word.store(record);
@@ -237,6 +282,11 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
                 if (m_pretrig_index >= m_pretrig_size)
                     m_pretrig_index = 0;
             } else if ((record & kRecord) && !(record & kWaitTrigger)) {
+                if (m_start_at_first_row) {
+                    m_start_at_first_row = false;
+                    m_first_row = m_stream_rows + r;
+                    m_acq_settings.m_start_datetime = ClockDateTime(row_time(r));
+                }
                 AppendFileRow(m_raw_row.data());
             }
         }
@@ -267,15 +317,18 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
                     ClearChannelData();
                     count = 0;
                     record |= kRecord;
-                    m_acq_settings.m_start_datetime = wxDateTime::UNow();
+                    // The part starts with the next row.
+                    m_start_at_first_row = true;
                 }
             } else if ((record & kWaitTrigger) && count > m_pretrig_rows) {
                 if (trigger_fires()) {
-                    if (kind == Batch::Chart)
-                        m_acq_settings.m_start_datetime = wxDateTime::UNow();
                     record &= ~kWaitTrigger;
                     ClearChannelData();
                     if (m_pretrig_rows > 0) {
+                        // The rows before the trigger, the trigger row last, start the block.
+                        m_start_at_first_row = false;
+                        m_first_row = m_stream_rows + r - (m_pretrig_rows - 1);
+                        m_acq_settings.m_start_datetime = ClockDateTime(row_time(r, m_pretrig_rows - 1));
                         m_online_index = 0;
                         ReplayPretrigRing();
                     }
@@ -306,6 +359,7 @@ unsigned COnlineBlock::StoreBatch(Batch kind, const float* data, int stripe, int
                 for (CComputedDataChannel& channel : m_comp_channels)
                     channel.OnSweepAcquired(count, m_online_index, averaged);
                 if (record & kRecord) {
+                    StartSweepAt(row_time(r, count - 1));
                     RewriteSweepFile(count);
                     m_stop_points = count;
                 }

@@ -13,6 +13,14 @@
 
 int CPtlDocument::SetDisplayTime()
 {
+    // Between two sweeps of a series the display shows the sweep just recorded from its start;
+    // the display time stays the one chosen (the next sweep is shown over it), not the length of
+    // the recording so far.
+    if (m_data_module.m_next_sweep_pending.load() && !m_data_module.m_block_list.empty()) {
+        double start = std::max(0.0, GetTotalTimeInFile() - m_data_module.m_block_list.back().GetTimeSpan());
+        double length = m_display_length;
+        return m_data_module.SetDisplayTime(start, length, m_display_rate);
+    }
     const int result = m_data_module.SetDisplayTime(m_display_start, m_display_length, m_display_rate);
     if (result == 0 && IsScopeMode())
         m_scope_display[1] = m_display_start - m_scope_display[2];

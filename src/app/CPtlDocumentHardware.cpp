@@ -118,6 +118,10 @@ int CPtlDocument::StartRecording(int record_mode)
     if (!running && !m_device_type_answer.empty() && m_data_module.IsUnitConnected())
         SearchHardware(true, false, false);
     int result = 0;
+    // A sweep series is shown over the display time set in the preferences: between recordings
+    // the display shows a whole sweep, whatever its length.
+    if (!running && IsScopeMode())
+        m_display_length = m_preferred_display_length;
     {
         CBusyScope busy;
         result = m_data_module.Start(record_mode, m_display_length, false);

@@ -21,7 +21,21 @@ void CRealClock::SleepUntil(Duration when)
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(when)));
 }
 
-CVirtualClock::CVirtualClock(bool auto_advance) : m_auto_advance(auto_advance) {}
+std::chrono::system_clock::time_point CClock::WallNow() const
+{
+    return std::chrono::system_clock::now();
+}
+
+CVirtualClock::CVirtualClock(bool auto_advance)
+    : m_wall_start(std::chrono::system_clock::now()), m_auto_advance(auto_advance)
+{
+}
+
+std::chrono::system_clock::time_point CVirtualClock::WallNow() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_wall_start + std::chrono::duration_cast<std::chrono::system_clock::duration>(m_now);
+}
 
 CClock::Duration CVirtualClock::Now() const
 {
@@ -95,6 +109,17 @@ bool CVirtualClock::WaitForRestingSleepers(int count, std::chrono::milliseconds 
     return m_changed.wait_for(lock, real_timeout, [&] {
         return !m_auto_advance && std::distance(m_wakes.upper_bound(m_now), m_wakes.end()) >= count;
     });
+}
+
+bool CVirtualClock::AdvanceToNextWake()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto next = m_wakes.upper_bound(m_now);
+    if (next == m_wakes.end())
+        return false;
+    m_now = *next;
+    m_changed.notify_all();
+    return true;
 }
 
 namespace {

@@ -23,6 +23,10 @@ public:
     virtual void SleepFor(Duration duration) = 0;
     // Sleeps until `Now()` has reached `when` (a time taken from `Now()`).
     virtual void SleepUntil(Duration when) = 0;
+    // The time of day on this clock: what a recording writes as the start of a block or sweep, so
+    // that times of day and the intervals of `Now()` agree. The system's time of day unless the
+    // clock keeps its own.
+    virtual std::chrono::system_clock::time_point WallNow() const;
 
     void SleepMs(long milliseconds) { SleepFor(std::chrono::milliseconds(milliseconds)); }
 };
@@ -38,7 +42,8 @@ public:
 
 // A clock for tests. In manual mode (the default) a sleeping thread waits until another thread has
 // advanced the time past its wake-up time; in auto-advance mode a sleep moves the time forward by
-// its duration and returns at once. Safe to use from several threads.
+// its duration and returns at once. Its time of day starts at the system's time of day when it
+// is made and moves with its time. Safe to use from several threads.
 class CVirtualClock : public CClock
 {
 public:
@@ -47,6 +52,7 @@ public:
     Duration Now() const override;
     void SleepFor(Duration duration) override;
     void SleepUntil(Duration when) override;
+    std::chrono::system_clock::time_point WallNow() const override;
 
     // Moves the time forward and wakes the sleepers whose time has come.
     void Advance(Duration duration);
@@ -63,6 +69,10 @@ public:
     // last advance released counts no more, even before it has woken. A test that advances the
     // time step by step after this wait knows that those threads have done their work.
     bool WaitForRestingSleepers(int count, std::chrono::milliseconds real_timeout) const;
+    // Moves the time to the earliest wake-up time ahead and wakes whoever sleeps until then; false
+    // when no thread sleeps with its wake-up time ahead. After WaitForRestingSleepers, time passes
+    // only as the threads ask for it, whatever their speed.
+    bool AdvanceToNextWake();
 
 private:
     void SleepLocked(std::unique_lock<std::mutex>& lock, Duration wake);
@@ -70,6 +80,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     Duration m_now{0};
+    const std::chrono::system_clock::time_point m_wall_start;
     bool m_auto_advance;
     int m_sleepers = 0;
     // The wake-up times of the sleeping threads.

@@ -699,6 +699,11 @@ public:
     int GetDataToDisplay(double& start, double& dspl_time);
     // Stores the display time and refills (or, while recording live, resizes the live window).
     // 0, or -5 without display channels.
+    // The live window of a sweep of a scope series (the module lock held): the sweep from its
+    // first row, its newest rows once it is longer than the display. The window holds the rows
+    // recorded so far (the axis spans all the display's points): what lies beyond them in the ring
+    // (nothing yet, or the sweep before) is not drawn.
+    void ShowSweepRecordedSoFar();
     int SetDisplayTime(double& display_start_time, double& dspl_time, float& speed);
     void OnDisplayZoom(double& start, double& dspl_time, bool online);
     // A window of `dspl_time` seconds from `start` may be shown whatever the preference's display
@@ -851,7 +856,6 @@ public:
     wxString SettingsText() const;
     CStatusInfo m_status_info;
     std::atomic<int> m_thread_state{0};
-    wxStopWatch m_stopwatch;
     wxString m_user_name;
     wxString m_user_email;
     float m_current_max_speed = 200.0f;
@@ -1037,6 +1041,10 @@ public:
     void KeepMarksTypedBetweenParts();
     std::chrono::nanoseconds m_sweep_started_at{0};
     std::chrono::nanoseconds m_next_sweep_due{0};
+    // The next part of a chart series is due at m_next_sweep_due; a part that started late was
+    // told once.
+    bool m_chart_part_due = false;
+    bool m_late_part_told = false;
     int m_sweep_record_flags = 0;
 
 private:

@@ -396,10 +396,15 @@ void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
 {
     const double speed = m_current_max_speed;
     const double now = online ? LiveRecordingSeconds() : 0.0;
+    // A sweep of a scope series is shown from its start until it is longer than the display.
+    const int mode = m_acquisition_settings.m_acq_mode;
+    const double recorded = speed > 0.0 ? m_acquisition_settings.m_num_ch_points / speed : 0.0;
+    const double shown = speed > 0.0 ? m_display_points / speed : 0.0;
+    const double end = online && (mode == 1 || mode == 2) ? now + std::max(0.0, shown - recorded) : now;
     double seconds[5];
     for (int i = 0; i <= 4; ++i) {
         if (online)
-            seconds[i] = now - (speed > 0.0 ? (4 - i) * m_display_points / 4.0 / speed : 0.0);
+            seconds[i] = end - (4 - i) * shown / 4.0;
         else
             seconds[i] = AxisSecondsAt(i * m_display_points / 4.0);
     }

@@ -220,6 +220,8 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
     if ((m_record.load() & RECORD_RUNNING) && !m_display_paused) {
         const double rate = m_acquisition_settings.m_speed;
         if (rate > 0.0) {
+            // The polls move the live window by the display's points: set under the module lock.
+            std::lock_guard<std::mutex> lock(m_module_mutex);
             // A chart's live window never reaches past the ring it is read from.
             const bool chart = m_acquisition_settings.m_acq_mode == 0 && m_online_points > 0;
             const double most = chart ? std::min<double>(m_display_length, m_online_points) : m_display_length;
@@ -228,8 +230,10 @@ int CDataModule::SetDisplayTime(double& display_start_time, double& dspl_time, f
                 m_display_points = most;
                 dspl_time = most / rate;
             }
-            if (!m_display_channels.empty())
+            if (!m_display_channels.empty()) {
                 m_display_channels.front().SetNumPoints(static_cast<int>(m_display_points));
+                ShowSweepRecordedSoFar();
+            }
         }
         speed = static_cast<float>(rate);
     } else {

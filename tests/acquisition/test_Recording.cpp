@@ -2,6 +2,7 @@
 // stop, the block folder's files, and the controller's refusals.
 #include "TestDevice.h"
 
+#include "acquisition/CDataModuleThread.h"
 #include "acquisition/COnlineBlock.h"
 #include "acquisition/DeviceModelTable.h"
 #include "common/Clock.h"
@@ -11,6 +12,7 @@
 #include "common/WorkingFile.h"
 #include "datamodule/CDataModule.h"
 #include "devices/PlaybackPiece.h"
+#include "support/ClockDriver.h"
 #include "support/FakeUiServices.h"
 #include "support/PlaybackArchive.h"
 #include "support/PlaybackUnit.h"
@@ -929,58 +931,324 @@ TEST_F(RecordingTest, ALiveDisplayLongerThanTheLiveWindowPreferenceShowsItAll)
         numtext::AppendSampleRow(text, row, kInputs);
     }
     testsupport::WritePlaybackArchive(archive, text);
-    CVirtualClock clock{true};
+    // The recording runs on time the test holds where it looks: the mark cannot scroll away
+    // while the test's own thread waits for the machine.
+    CVirtualClock clock;
     CScopedClock scoped_clock{clock};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [this] { dm.Stop(true); }};
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points;
+    };
+    driver.HoldWhen([&] { return count() > 2 * kSpeed; });
     ASSERT_TRUE(testsupport::UsePlaybackUnit(dm, ui, archive, {kSpeed, kInputs, 100000}));
+    pace.Watch(dm);
     double display_time = 6.0;
     ASSERT_EQ(dm.Start(0x1, display_time), 0);
     EXPECT_EQ(display_time, 6.0);
     EXPECT_EQ(dm.m_display_points, 120000.0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        return dm.m_acquisition_settings.m_num_ch_points > 2 * kSpeed;
-    }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
     ASSERT_EQ(dm.AddOnlineMark(wxT("dose"), -1), 0);
+    const long marked_at = count();
 
     // A moment when the window was moved for the rows stored last, 7 s and more into the run.
     const int points = 120000;
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
+    driver.HoldWhen([&] {
         std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        const long count = dm.m_acquisition_settings.m_num_ch_points;
+        const long n = dm.m_acquisition_settings.m_num_ch_points;
         const double moved_for = dm.m_display_start * kSpeed + dm.m_display_points;
-        if (count < 7 * kSpeed || std::lround(moved_for) != count || !dm.m_online_block ||
-            dm.m_online_block->GetMarks().empty())
-            return false;
-        EXPECT_EQ(dm.m_display_channels.size(), static_cast<size_t>(kInputs));
-        for (int c = 0; c < kInputs && c < static_cast<int>(dm.m_display_channels.size()); ++c) {
+        return n >= 7 * kSpeed && std::lround(moved_for) == n && dm.m_online_block &&
+               !dm.m_online_block->GetMarks().empty();
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
+    {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        const long n = dm.m_acquisition_settings.m_num_ch_points;
+        // The mark (taken by the poll after it was typed) is still in the 6 s window.
+        ASSERT_LT(n - marked_at, points);
+        ASSERT_EQ(dm.m_display_channels.size(), static_cast<size_t>(kInputs));
+        for (int c = 0; c < kInputs; ++c) {
             SCOPED_TRACE(c);
             CDisplayChannel& shown = dm.m_display_channels[static_cast<size_t>(c)];
             int start = 0;
             const int size = shown.GetOnlineBufferSize(start);
             const std::deque<float>* ring = shown.GetOnlineData();
-            EXPECT_GE(size, points);
-            if (!ring || size < points || static_cast<int>(ring->size()) < size)
-                return true;
+            ASSERT_GE(size, points);
+            ASSERT_TRUE(ring);
+            ASSERT_GE(static_cast<int>(ring->size()), size);
             int wrong = 0;
             for (int i = 0; i < points; ++i) {
-                const long row = count - points + i;
+                const long row = n - points + i;
                 const float expected = static_cast<float>(c * 10000 + row % kRows);
                 if ((*ring)[static_cast<size_t>((start + i) % size)] != expected)
                     ++wrong;
             }
             EXPECT_EQ(wrong, 0) << "of " << points << " points shown";
-            const float newest = static_cast<float>(c * 10000 + (count - 1) % kRows);
+            const float newest = static_cast<float>(c * 10000 + (n - 1) % kRows);
             EXPECT_EQ(shown.GetValueUnitsString(true), wxT("Value = ") + CDisplayChannel::FormatValue(newest) +
                                                            wxT(" ") + shown.GetUnitName());
         }
         // The mark: once, on its sample.
         const long point = dm.m_online_block->GetMarks().front().GetPointIndex();
+        EXPECT_GE(point, marked_at);
         EXPECT_EQ(dm.m_online_block->GetMarks().size(), 1u);
-        EXPECT_EQ(dm.m_mark_container.size(), 1u);
-        if (!dm.m_mark_container.empty()) {
-            EXPECT_EQ(dm.m_mark_container.front().GetDisplayIndex(), point - (count - points));
-        }
-        return true;
-    }));
+        ASSERT_EQ(dm.m_mark_container.size(), 1u);
+        EXPECT_EQ(dm.m_mark_container.front().GetDisplayIndex(), point - (n - points));
+    }
+    driver.Release();
     ASSERT_EQ(dm.Stop(true), 0);
+}
+
+namespace {
+
+// The time from `from` to `to` in seconds.
+double SecondsBetween(const wxDateTime& from, const wxDateTime& to)
+{
+    return (to - from).GetMilliseconds().ToDouble() / 1000.0;
+}
+
+// The start time in the header of a sample file.
+wxDateTime HeaderStartTime(const std::string& path)
+{
+    wxFFileInputStream in(wxString::FromUTF8(path));
+    CAcquisitionSettings header;
+    header.ReadAcquisitionHeader(in);
+    return header.m_start_datetime;
+}
+
+// Series of sweeps or chart parts recorded on virtual time: while the playback unit runs, its
+// pacing thread and the thread at work move the time together (a unit that paces itself in its
+// reads, not watched, leaves the recording thread the only one); the test's thread plays the
+// GUI's part.
+class SeriesTest : public RecordingTest
+{
+protected:
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [this] { return pace.Resting(); }, [this] { dm.Stop(true); }};
+
+    // The playback unit with the test rows, its pace watched.
+    void UsePacedPlayback()
+    {
+        UsePlayback();
+        pace.Watch(dm);
+    }
+
+    // Starts a series of `count` sweeps (mode 2) or parts (mode 4) of `length` s, `pause` s
+    // apart, as Record does; `pressed` is the clock's time of day then.
+    void StartSeries(int mode, float length, float pause, int count, wxDateTime& pressed)
+    {
+        dm.m_block_list.clear();
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_acq_mode = mode;
+        s.m_stop_mode_time = length;
+        s.m_sweep_count = count;
+        s.m_sweep_delay = pause;
+        dm.OnAcquisitionSettingsChanged(false);
+        m_taken = events.Count(wxEVT_TVX_ON_SWEEP_ACQUIRED);
+        pressed = ClockDateTime(clock.WallNow());
+        double display_time = 1.0;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    }
+    // The GUI takes the next sweep notice (a sweep's or part's end, the end of a wait between
+    // sweeps) once the recording thread that sent it has ended: its wait for that thread would
+    // move the time on while the thread works.
+    void TakeNextNotice()
+    {
+        ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_SWEEP_ACQUIRED, ++m_taken));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !dm.m_thread || !dm.m_thread->m_running.load(); }));
+        dm.OnPartMultipleSweepAcquired();
+    }
+    void TakeNoticesUntilTheSeriesEnds()
+    {
+        while (dm.m_next_sweep_pending.load() || (dm.GetRecordingMode() & RECORD_RUNNING))
+            ASSERT_NO_FATAL_FAILURE(TakeNextNotice());
+    }
+
+private:
+    int m_taken = 0;
+};
+
+} // namespace
+
+// A series of two sweeps of each length and delay ("Scope:Multiple"), one shorter than a poll
+// (the recording thread rests 100 ms between scope polls): each sweep's start time, in the block
+// and in its sample file, is when its first sample was taken, the interval the protocol sets after
+// the one before it (the sweep length plus the delay), the first one when Record was pressed.
+TEST_F(SeriesTest, EachSweepStartsWhenItsFirstSampleWasTakenAtTheSetInterval)
+{
+    UsePacedPlayback();
+    struct Case
+    {
+        float length;
+        float delay;
+    };
+    for (const Case c : {Case{1.5f, 2.0f}, Case{6.0f, 1.0f}, Case{8.0f, 0.5f}, Case{0.05f, 0.3f}}) {
+        SCOPED_TRACE(testing::Message() << c.length << " s every " << c.length + c.delay << " s");
+        wxDateTime pressed;
+        ASSERT_NO_FATAL_FAILURE(StartSeries(2, c.length, c.delay, 2, pressed));
+        ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
+        ASSERT_EQ(dm.m_block_list.size(), 2u);
+        int k = 0;
+        for (const CBlock& sweep : dm.m_block_list) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(sweep.GetNumPoints(), std::lround(1000.0 * c.length));
+            const double expected = k * (c.length + c.delay);
+            // Record waits a millisecond before it starts the unit; times are kept to the millisecond.
+            EXPECT_NEAR(SecondsBetween(pressed, sweep.GetBlockStartTime()), expected, 0.003);
+            const std::string file = std::string(dm.GetTempFolder().fn_str()) + "/blk" + std::to_string(k) + "/data.txt";
+            EXPECT_NEAR(SecondsBetween(pressed, HeaderStartTime(file)), expected, 0.003);
+            ++k;
+        }
+    }
+}
+
+// "Chart:Multiple" series of three parts of each length and pause, one part shorter than a poll,
+// one with no pause at all: each part's first sample (its block's start time) comes the part's
+// length and the pause after the one before (the first when Record was pressed); parts with no
+// pause follow within a poll of the end of the one before. Each part holds its length.
+TEST_F(SeriesTest, ChartPartsStartTheSetTimeApart)
+{
+    UsePacedPlayback();
+    RecordingLog log;
+    struct Case
+    {
+        float length;
+        float pause;
+    };
+    for (const Case c : {Case{3.0f, 2.0f}, Case{1.5f, 0.7f}, Case{0.05f, 0.5f}, Case{1.0f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.length << " s every " << c.length + c.pause << " s");
+        wxDateTime pressed;
+        ASSERT_NO_FATAL_FAILURE(StartSeries(4, c.length, c.pause, 3, pressed));
+        ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
+        ASSERT_EQ(dm.m_block_list.size(), 3u);
+        int k = 0;
+        double previous = 0.0;
+        for (const CBlock& part : dm.m_block_list) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(part.GetNumPoints(), std::lround(1000.0 * c.length));
+            // Record waits a millisecond before it starts the unit; times are kept to the millisecond.
+            const double start = SecondsBetween(pressed, part.GetBlockStartTime());
+            if (k == 0 || c.pause > 0.0f) {
+                EXPECT_NEAR(start, k * (c.length + c.pause), 0.003);
+            } else {
+                // A poll: three rests of 27 ms, and the unit's 10 ms of rows.
+                EXPECT_GE(start - previous, c.length - 0.002);
+                EXPECT_LE(start - previous, c.length + 0.091 + 0.002);
+            }
+            previous = start;
+            ++k;
+        }
+    }
+    for (const wxString& line : log.lines)
+        EXPECT_FALSE(line.Contains(wxT("late"))) << line;
+}
+
+namespace {
+
+// A unit that takes half a second to start and then sends rows of zeros at 1000 a second, on the
+// process clock.
+class SlowStartDevice : public CTestDevice
+{
+public:
+    SlowStartDevice(int index, int code) : CTestDevice(index, code) { m_usb_index = 0; }
+    static CDevice* Make(int index, int code) { return new SlowStartDevice(index, code); }
+
+    int StartAcquisition(bool) override
+    {
+        GetClock().SleepMs(500);
+        m_started = GetClock().Now();
+        m_sent = 0;
+        return 0;
+    }
+    int CheckDevice() override { return 0; }
+    int Stop() override { return 0; }
+    int ReadData(float* values, int capacity, int& rows, long&, std::atomic<int>&, wxString&) override
+    {
+        const long long due = std::chrono::duration_cast<std::chrono::milliseconds>(GetClock().Now() - m_started).count();
+        rows = static_cast<int>(std::min<long long>(due - m_sent, capacity));
+        if (rows <= 0) {
+            rows = 0;
+            return kWaitingForData;
+        }
+        std::fill(values, values + rows, 0.0f);
+        m_sent += rows;
+        return 0;
+    }
+
+private:
+    CClock::Duration m_started{0};
+    long long m_sent = 0;
+};
+
+} // namespace
+
+// Parts of 0.5 s with pauses of 0.2 s on a unit that needs 0.5 s to start again: each part starts
+// as soon as it can, its block says when, and the user reads once that the parts start later than
+// set and why.
+TEST_F(SeriesTest, ChartPartsCloserThanTheUnitCanRestartSaySo)
+{
+    CScopedDeviceFactory slow{16, &SlowStartDevice::Make};
+    wxString name;
+    ASSERT_EQ(dm.CreateDummyDevice({16}, name), 0);
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_speed = 1000.0;
+    s.m_start_mode = 0;
+    s.m_analog_ch_used.reset();
+    s.m_analog_ch_used.set(0);
+    dm.m_display_settings.m_max_online_points = 1000;
+    RecordingLog log;
+    wxDateTime pressed;
+    ASSERT_NO_FATAL_FAILURE(StartSeries(4, 0.5f, 0.2f, 3, pressed));
+    ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
+    ASSERT_EQ(dm.m_block_list.size(), 3u);
+    std::vector<wxDateTime> starts;
+    for (const CBlock& part : dm.m_block_list) {
+        EXPECT_EQ(part.GetNumPoints(), 500);
+        starts.push_back(part.GetBlockStartTime());
+    }
+    // Each later part comes at least the unit's half second after the end of the one before.
+    for (size_t k = 1; k < starts.size(); ++k)
+        EXPECT_GE(SecondsBetween(starts[k - 1], starts[k]), 0.5 + 0.5 - 0.002) << k;
+    int told = 0;
+    for (const wxString& line : log.lines)
+        if (line.Contains(wxT("late"))) {
+            ++told;
+            EXPECT_TRUE(line.StartsWith(wxT("Part 2 of the recording started "))) << line;
+            EXPECT_TRUE(line.Contains(wxT("the pause of 200.00 msec between parts is shorter than the unit needs to stop "
+                                          "and start again")))
+                << line;
+        }
+    EXPECT_EQ(told, 1);
+}
+
+// A mark typed while the second of two parts waits for its time, and the series stopped there
+// (as a stop request of an output sequence or the GUI's Stop would): the mark is kept, on the
+// last sample of the first part, and no empty part is left.
+TEST_F(SeriesTest, AMarkTypedWhileTheNextPartWaitsIsKeptWhenTheSeriesStopsThere)
+{
+    UsePacedPlayback();
+    wxDateTime pressed;
+    ASSERT_NO_FATAL_FAILURE(StartSeries(4, 1.0f, 2.0f, 2, pressed));
+    // The second part's unit runs; the part waits for its time.
+    driver.HoldWhen([&] { return dm.m_thread_state.load() > 0 && dm.m_block_list.size() == 1; });
+    ASSERT_NO_FATAL_FAILURE(TakeNextNotice());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
+    ASSERT_TRUE(dm.GetRecordingMode() & RECORD_SAVE_MODE);
+    EXPECT_EQ(dm.AddOnlineMark(wxT("late"), -1), 0);
+    dm.m_pending_flags |= RECORD_STOP;
+    driver.Release();
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+    RecordingLog log;
+    ASSERT_EQ(dm.Stop(true), 0);
+    for (const wxString& line : log.lines)
+        EXPECT_FALSE(line.Contains(wxT("No Data Recorded"))) << line;
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& first = dm.m_block_list.front();
+    ASSERT_EQ(first.GetNumPoints(), 1000);
+    ASSERT_EQ(first.GetMarks().size(), 1u);
+    EXPECT_EQ(first.GetMarks().front().GetText(), wxT("late"));
+    EXPECT_EQ(first.GetMarks().front().GetPointIndex(), 999);
 }

@@ -3,6 +3,7 @@
 // inputs continuously at `speed` samples per second with a live window of `online_points` points.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include <wx/zipstrm.h>
 
 #include "datamodule/CDataModule.h"
+#include "devices/CTvxFileDevice.h"
 #include "support/FakeUiServices.h"
 
 namespace testsupport {
@@ -57,5 +59,27 @@ inline ::testing::AssertionResult UsePlaybackUnit(CDataModule& dm, FakeUiService
     dm.OnAcquisitionSettingsChanged(false);
     return ::testing::AssertionSuccess();
 }
+
+// The pace of a recording from the playback-file device, for a ClockDriver: while the unit runs,
+// its pacing thread and one more rest on the clock, the recording thread as it polls (or the
+// thread that starts or stops the unit), so that no time passes while that thread works (a poll,
+// the end of a sweep or part, the start of the unit); otherwise any one thread. Watch takes the
+// unit once it is chosen (before the driver needs it, without a race on the device list).
+class PlaybackPace
+{
+public:
+    void Watch(const CDataModule& dm)
+    {
+        m_unit = dynamic_cast<const CTvxFileDevice*>(dm.m_acquisition_module.GetCurrentDevice());
+    }
+    int Resting() const
+    {
+        const CTvxFileDevice* unit = m_unit.load();
+        return unit && unit->IsRunning() ? 2 : 1;
+    }
+
+private:
+    std::atomic<const CTvxFileDevice*> m_unit{nullptr};
+};
 
 } // namespace testsupport

@@ -193,6 +193,7 @@ void CMainChartPanel::AddNewFunction(wxCommandEvent& event)
         const int v = ShownCount();
         if (v > 0 && m_strip_count >= v) {
             CChannelChart::m_current_ch_id = ID_FIRST_STRIP - 1 + v;
+            ShowRecordedDataAgain();
             SetupFunction(v - 1);
             // Storing the settings left the rebuilt display channels without samples: the
             // recorded display is filled again first, so that the autoscale fits the new
@@ -219,6 +220,15 @@ void CMainChartPanel::AddNewFunction(wxCommandEvent& event)
         copy.m_comp_units[static_cast<size_t>(k)] = units;
         m_document->SetAcquisitionSettings(copy, false, true);
         ChangeView();
+        ShowRecordedDataAgain();
     }
     SetupFunction(strip);
+}
+
+void CMainChartPanel::ShowRecordedDataAgain()
+{
+    // The set-ups read the data in view (a periodic channel's percentages are of its range), and
+    // storing the settings left the rebuilt display channels without the recorded samples.
+    if (!(m_document->GetRecordingMode() & RECORD_RUNNING) && m_document->GetTotalTimeInFile() > 0.0)
+        m_document->SetDisplayTime();
 }

@@ -74,6 +74,9 @@ public:
     void SetInputMode(wxCommandEvent& event);
     void OnCustomInputMode(wxCommandEvent& event);
     void OnFnSetup(wxCommandEvent& event);
+    // Fills the display with the recorded data again after a settings change emptied it (not
+    // while recording).
+    void ShowRecordedDataAgain();
     void AddNewFunction(wxCommandEvent& event);
 
 protected:

@@ -469,6 +469,12 @@ void wxTvxGraph::DrawOfflineStrip(long n)
     glEnd();
 }
 
+long wxTvxGraph::WindowPoints(long n)
+{
+    const long held = CDisplayChannel::m_online_display_points.load(std::memory_order_relaxed);
+    return std::clamp(held, 1L, std::max(1L, n));
+}
+
 void wxTvxGraph::DrawOnlineStrip(long n)
 {
     int start = 0;
@@ -477,7 +483,8 @@ void wxTvxGraph::DrawOnlineStrip(long n)
         return;
     if (start < 0 || start >= size)
         start = 0;
-    const long count = std::min<long>(n, size);
+    // The window holds its points (a sweep being recorded has fewer than the axis spans).
+    const long count = std::min<long>({n, size, WindowPoints(n)});
     glBegin(GL_LINE_STRIP);
     int index = start;
     for (long k = 1; k <= count; ++k) {
@@ -516,7 +523,7 @@ bool wxTvxGraph::DrawOnlineSummary(long n)
     if (!ring || size <= 0 || n > size || n > static_cast<long>(ring->size()))
         return false;
     const long per_column = (n - 1 + m_width - 1) / m_width;
-    m_live_columns.Update(*ring, size, start, static_cast<int>(n), per_column);
+    m_live_columns.Update(*ring, size, start, static_cast<int>(WindowPoints(n)), per_column);
     if (!m_live_columns.IsStarted())
         return false;
     const auto& columns = m_live_columns.GetColumns();

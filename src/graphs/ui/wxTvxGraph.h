@@ -96,6 +96,9 @@ public:
 private:
     // Display point count: the shared count of the display channels.
     static long PointCount();
+    // The points of the live window that hold samples, of the `n` its axis spans (all of them but
+    // while a sweep of a scope series fills its window).
+    static long WindowPoints(long n);
     static void UpdateLocationsFromIndexes(long n);
     void DrawTrace(const CDisplaySettings* settings, long n);
     void DrawOfflineStrip(long n);

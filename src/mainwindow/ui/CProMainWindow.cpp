@@ -344,7 +344,7 @@ void CProMainWindow::OnStart(wxCommandEvent&)
     m_record_button->SetLabel(m_control.GetLabel());
     if (prompt.show)
         ShowErrorOrWarning(prompt);
-    m_mark_text->SetFocus();
+    FocusMarkText();
 }
 
 void CProMainWindow::OnButtonMwinSaveToDiskClick(wxCommandEvent&)
@@ -369,7 +369,7 @@ void CProMainWindow::OnRecordingStarted(bool to_disk)
     m_display_timer.StartTicks();
     m_scroll_bar->Disable();
     m_stim_toolbar->ChangeRecordingMode(true);
-    m_mark_text->SetFocus();
+    FocusMarkText();
     m_pause_button->Enable();
     m_voltmeter_panel->SetNumCursors(0, true);
     SetPreviewSaveDataMode(to_disk);

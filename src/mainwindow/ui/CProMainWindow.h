@@ -173,6 +173,9 @@ public:
     bool AddMark(wxString& text);
     void OnKeyReturn(wxCommandEvent& event);
     void MoveMarkCursor(bool left);
+    // Gives the mark box the keys without selecting what it holds: keys typed on (between two
+    // parts of a series, say) add to the text instead of replacing it.
+    void FocusMarkText();
     void UpdatePresetMarkDropdown();
     void ResetMarkLocation(wxCommandEvent& event);
     void DisplayMarks();

@@ -76,6 +76,15 @@ void CProMainWindow::OnKeyReturn(wxCommandEvent& event)
     event.Skip();
 }
 
+void CProMainWindow::FocusMarkText()
+{
+    // The toolkit selects an entry's whole text when it takes the focus.
+    if (FindFocus() == m_mark_text)
+        return;
+    m_mark_text->SetFocus();
+    m_mark_text->SetInsertionPointEnd();
+}
+
 void CProMainWindow::MoveMarkCursor(bool left)
 {
     Count(left ? "MoveMarkCursor(left)" : "MoveMarkCursor(right)");

@@ -198,9 +198,13 @@ void CPeriodicSetupDlg::ShowUnits()
     m_absolute_button->SetValue(!m_band.m_percent);
     // A scale of no span converts nothing to percentages.
     m_percent_button->Enable(m_band.ScaleUsable());
-    const bool note = m_band.m_percent && (m_no_data_in_view || m_band.HasPercentBasis());
+    const bool note = m_band.m_percent && (m_no_data_in_view || m_band.HasPercentBasis() || m_flat_in_view);
     wxString note_text = _(FIRST_DATA_NOTE);
-    if (m_band.HasPercentBasis()) {
+    if (m_flat_in_view) {
+        note_text = wxString::Format(_("The data in view is flat, %s %s throughout: it has no beats or cycles to "
+                                       "count, and the percentages are taken of the axis."),
+                                     CDisplayChannel::FormatValue(m_flat_value), m_units);
+    } else if (m_band.HasPercentBasis()) {
         const onlinesetup::CYRange& basis = m_band.PercentBasis();
         note_text = wxString::Format(_("Percentages of the data in view, %s to %s %s: the channel keeps the thresholds "
                                   "they give."),
@@ -283,6 +287,7 @@ void CPeriodicSetupDlg::SettingsChanged()
     m_no_data_in_view = m_document && !(m_document->GetTotalTimeInFile() > 0.0) &&
                         !(m_document->GetRecordingMode() & RECORD_RUNNING);
     m_band.ClearPercentBasis();
+    m_flat_in_view = false;
     if (channel) {
         m_units = channel->GetUnitName();
         m_band.SetScale(static_cast<float>(channel->GetYMax()), static_cast<float>(channel->GetYMin()));
@@ -291,8 +296,14 @@ void CPeriodicSetupDlg::SettingsChanged()
         double low = 0.0;
         double high = 0.0;
         const bool online = m_document && (m_document->GetRecordingMode() & RECORD_RUNNING);
-        if (!m_no_data_in_view && channel->DataInViewRange(online, low, high) && high > low)
-            m_band.SetPercentBasis(static_cast<float>(high), static_cast<float>(low));
+        if (!m_no_data_in_view && channel->DataInViewRange(online, low, high)) {
+            if (high > low) {
+                m_band.SetPercentBasis(static_cast<float>(high), static_cast<float>(low));
+            } else {
+                m_flat_in_view = true;
+                m_flat_value = low;
+            }
+        }
     }
     m_band.Load(m_record);
     ShowBand(0.0, 100.0, 0.0, 100.0);

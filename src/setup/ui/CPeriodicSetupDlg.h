@@ -119,4 +119,8 @@ private:
     // Nothing recorded and no recording running: the chart shows no data the percentages could
     // be taken from.
     bool m_no_data_in_view = false;
+    // The data in view does not change (a flat trace, all at m_flat_value): no percentage of it
+    // is a threshold that anything crosses.
+    bool m_flat_in_view = false;
+    double m_flat_value = 0.0;
 };

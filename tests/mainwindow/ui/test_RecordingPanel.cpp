@@ -18,12 +18,15 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/scrolbar.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include "app/DocumentFixture.h"
+#include "common/Clock.h"
 #include "common/ErrorCodes.h"
 #include "common/Events.h"
 #include "common/FileNames.h"
@@ -40,11 +43,15 @@
 #include "mainwindow/ui/AppEventRouting.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "mainwindow/ui/PlotrellaApp.h"
 #include "model/CDisplayChannel.h"
-#include "model/CTvxOnlineCalcData.h"
+#include "setup/ui/CPeriodicSetupDlg.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
 #include "support/BloodPressureRecording.h"
+#include "support/ClockDriver.h"
 #include "support/GuiTestSupport.h"
+#include "support/PhysioNetRecord.h"
+#include "support/PlaybackUnit.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
 
@@ -129,6 +136,8 @@ protected:
     CMainFrame* frame = nullptr;
     CProMainWindow* panel = nullptr;
     std::unique_ptr<CAppEventRouting> routing;
+    // The program's chart dialogs, for a test that opens them from the frame.
+    std::unique_ptr<CChartDialogs> chart_dialogs;
     bool exiting = false;
 };
 
@@ -698,4 +707,123 @@ TEST_F(RecordingPanelTest, PictureLeavesOutWhatLiesOverTheWindow)
             if (picture.GetRed(x, y) == 3 && picture.GetGreen(x, y) == 251 && picture.GetBlue(x, y) == 7)
                 ++covered;
     EXPECT_EQ(covered, 0);
+}
+
+// Record 100's lead (about -0.4 to 1 mV) recorded from the playback unit at its own 360 samples a
+// second for 30 s on a ±5 V axis. A rate set up before recording (its percentages, 60 % and 3 %,
+// wait for the first screen), and a second one set up after Stop as a user does it (the strip's
+// "add function" button, Periodic > Rate, the set-up answered with its percentages of the data in
+// view, which it names): between each two beats in view both strips draw 60 over their R-R
+// interval (the record's beat annotations), and the same rate.
+TEST_F(RecordingPanelTest, ARateSetUpAfterRecordingFindsTheBeatsAsOneSetUpBefore)
+{
+    constexpr int kRate = 360;
+    constexpr int kSeconds = 30;
+    CDataModule& data = doc->GetDataModule();
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
+    BuildFrame();
+    chart_dialogs = MakeProgramChartDialogs();
+    frame->SetChartDialogs(chart_dialogs.get());
+    const std::vector<float> lead = testsupport::Record100Lead(kSeconds + 10);
+    std::string text = "SPEED 360\nNUM_CHANNELS 1\nEND_HEADER\n";
+    for (float v : lead)
+        numtext::AppendSampleRow(text, &v, 1);
+    UsePlayback("record100.tvxply", text, 1, [](CAcquisitionSettings& s) {
+        s.m_speed = kRate;
+        s.m_analog_units[0].m_scale_max = 5.0;
+        s.m_analog_units[0].m_scale_min = -5.0;
+    });
+    pace.Watch(data);
+    testsupport::RunPendingEvents();
+    CMainChartPanel* chart = panel->GetChartPanel();
+
+    // The lead's strip's "add function" button, Rate in its Periodic menu, and the set-up as it
+    // comes (percent), answered OK: its note.
+    auto add_rate = [&] {
+        wxString note;
+        int rate_item = -1;
+        CChannelChart::SetPopupHook([&](wxWindow&, wxMenu& menu) {
+            std::function<void(wxMenu&)> find = [&](wxMenu& m) {
+                for (wxMenuItem* item : m.GetMenuItems()) {
+                    if (item->GetSubMenu())
+                        find(*item->GetSubMenu());
+                    else if (item->GetItemLabelText() == wxT("Rate") && rate_item < 0)
+                        rate_item = item->GetId();
+                }
+            };
+            find(menu);
+        });
+        Click(chart->GetStrip(0)->FindWindow(CChannelChart::ID_ADD_FUNCTION));
+        CChannelChart::SetPopupHook(nullptr);
+        EXPECT_GE(rate_item, 0);
+        testsupport::ScopedDialogExpectations dialogs_seen;
+        testsupport::ExpectDialog(
+            "Periodic Setup",
+            [&](wxDialog& dialog) {
+                EXPECT_TRUE(testsupport::FindControl<wxRadioButton>(dialog, CPeriodicSetupDlg::ID_PERCENT)->GetValue());
+                const wxStaticText* shown = testsupport::FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE);
+                if (shown && shown->IsShown())
+                    note = shown->GetLabel();
+            },
+            wxID_OK);
+        wxCommandEvent choose(wxEVT_MENU, rate_item);
+        choose.SetEventObject(chart->GetStrip(0));
+        chart->GetStrip(0)->GetEventHandler()->ProcessEvent(choose);
+        return note;
+    };
+    EXPECT_TRUE(add_rate().StartsWith(wxT("No data in view: the recording will take these percentages")));
+    ASSERT_EQ(chart->GetStripCount(), 2);
+
+    // 30 s recorded; then the run ends at the next poll, as when a unit stops.
+    driver.HoldWhen([&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.GetAcquisitionSettings()->m_num_ch_points >= kSeconds * kRate;
+    });
+    Click(panel->GetRecordButton());
+    ASSERT_TRUE(PumpUntil([&] { return driver.IsHeld() && RecordLabel() == wxT("Stop"); }));
+    data.m_pending_flags |= RECORD_STOP;
+    driver.Release();
+    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record") && !panel->IsRedrawDue(); }));
+    ASSERT_EQ(data.m_block_list.size(), 1u);
+    const long recorded = data.m_block_list.back().GetNumPoints();
+    ASSERT_GE(recorded, kSeconds * kRate);
+
+    const wxString note = add_rate();
+    EXPECT_TRUE(note.StartsWith(wxT("Percentages of the data in view, -"))) << note;
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsRedrawDue(); }));
+    ASSERT_EQ(chart->GetStripCount(), 3);
+    const CDisplayChannel* before = chart->GetStrip(1)->GetDsplChannel();
+    const CDisplayChannel* after = chart->GetStrip(2)->GetDsplChannel();
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+
+    // The beats of the record in view (the display shows the recording's last 10 s).
+    std::vector<long> beats = testsupport::ReadMitBeatAnnotations(testsupport::PhysioNetDir() + "/100.atr");
+    const long first_shown = std::lround(doc->m_display_start * kRate);
+    const long shown_points = std::lround(doc->m_display_length * kRate);
+    ASSERT_NEAR(doc->m_display_start + doc->m_display_length, static_cast<double>(recorded) / kRate, 1e-6);
+    ASSERT_GE(static_cast<long>(before->GetDisplayData().size()), shown_points);
+    ASSERT_GE(static_cast<long>(after->GetDisplayData().size()), shown_points);
+    int checked = 0;
+    for (size_t k = 1; k + 1 < beats.size(); ++k) {
+        const long midway = (beats[k] + beats[k + 1]) / 2;
+        if (beats[k - 1] < first_shown || midway >= first_shown + shown_points)
+            continue;
+        SCOPED_TRACE(testing::Message() << "beat at " << beats[k]);
+        const size_t at = static_cast<size_t>(midway - first_shown);
+        // An R wave found two samples from its annotation moves a rate of 75 by 0.5.
+        const double reference = 60.0 * kRate / (beats[k] - beats[k - 1]);
+        EXPECT_NEAR(after->GetDisplayData()[at], reference, 0.6);
+        EXPECT_NEAR(before->GetDisplayData()[at], reference, 0.6);
+        EXPECT_NEAR(after->GetDisplayData()[at], before->GetDisplayData()[at], 0.2);
+        // The strip set up after recording was scaled to the rate it shows.
+        EXPECT_LT(after->GetYMin(), reference);
+        EXPECT_GT(after->GetYMax(), reference);
+        ++checked;
+    }
+    EXPECT_GE(checked, 8);
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "rate-set-up-after-recording.png"));
 }

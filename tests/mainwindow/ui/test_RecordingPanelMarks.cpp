@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "app/DocumentFixture.h"
+#include "common/Clock.h"
 #include "common/Events.h"
 #include "common/NumberText.h"
 #include "common/SharedConstants.h"
@@ -32,7 +33,9 @@
 #include "model/CDisplayChannel.h"
 #include "model/CMark.h"
 #include "stimulator/ui/CStimToolBarPanel.h"
+#include "support/ClockDriver.h"
 #include "support/GuiTestSupport.h"
+#include "support/PlaybackUnit.h"
 #include "windows/ui/COnlineBars.h"
 #include "windows/ui/CVoltmeterPanel.h"
 
@@ -223,16 +226,23 @@ protected:
             last = now;
             return same >= 10;
         }));
-        for (int y = chart->GetClientSize().y - 5; y > 0; y -= 5) {
+        // The middle of the strip's height, well inside it: a late move of a few pixels (the
+        // marks strip laid out again on a busy machine, say) leaves the point on the strip.
+        std::vector<int> inside;
+        for (int y = chart->GetClientSize().y - 1; y > 0; --y) {
             int ch = -1;
             double f = 0.5;
-            if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == channel) {
-                fraction = f;
-                return wxPoint(40, y);
-            }
+            if (chart->GetChannelAtPoint(wxPoint(40, y), ch, f) == 0 && ch == channel)
+                inside.push_back(y);
         }
-        ADD_FAILURE() << "no strip of channel " << channel;
-        return wxPoint(-1, -1);
+        if (inside.empty()) {
+            ADD_FAILURE() << "no strip of channel " << channel;
+            return wxPoint(-1, -1);
+        }
+        const wxPoint middle(40, inside[inside.size() / 2]);
+        int ch = -1;
+        chart->GetChannelAtPoint(middle, ch, fraction);
+        return middle;
     }
     std::vector<wxString> MarkTexts()
     {
@@ -1078,58 +1088,59 @@ TEST_F(MarksPanelTest, AtEveryPollEachStripShowsTheMarkAtTheSameX)
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
 }
 
-namespace {
-
-// The user interface services of the test, where the program's yields to the window also run
-// what the user does at that moment.
-class YieldingUi : public testsupport::FakeUiServices
-{
-public:
-    void SafeYield() override
-    {
-        FakeUiServices::SafeYield();
-        if (on_yield)
-            on_yield();
-    }
-    std::function<void()> on_yield;
-};
-
-} // namespace
-
-// Chart:Multiple, two parts of 1 s: a mark typed (and Enter pressed) after the first part stopped,
-// before the second started, is the second part's, on its first sample.
+// Chart:Multiple, two parts of 1 s, 2 s apart, on time that the test holds while it types: "bet"
+// typed into the mark box while the first part records, the rest of "between" and Enter once the
+// first part stopped and the second one waits for its time, each key through the X server as a
+// user types it. The typed keys survive the stop and the start, and the mark is the second part's,
+// on its first sample.
 TEST_F(MarksPanelTest, AMarkTypedBetweenTwoPartsGoesOntoTheNextPartsFirstSample)
 {
-    BuildRecordingFrame();
-    testsupport::ScopedDialogExpectations dialogs;
     CDataModule& data = doc->GetDataModule();
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    // While the recording thread polls, it and the unit's pacing thread move the time together.
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
+    BuildRecordingFrame();
+    pace.Watch(data);
+    testsupport::ScopedDialogExpectations dialogs;
     CAcquisitionSettings s = *doc->GetAcquisitionSettings();
     s.m_acq_mode = 4;
     s.m_stop_mode_time = 1.0f;
     s.m_sweep_count = 2;
-    s.m_sweep_delay = 0.0f;
+    s.m_sweep_delay = 2.0f;
     doc->SetAcquisitionSettings(s, false, true);
     testsupport::RunPendingEvents();
     const size_t blocks = data.m_block_list.size();
-    YieldingUi yielding;
-    bool typed = false;
-    yielding.on_yield = [&] {
-        // Between the parts: the first one is stored, nothing records.
-        if (typed || data.m_block_list.size() != blocks + 1 || (data.GetRecordingMode() & RECORD_RUNNING))
-            return;
-        typed = true;
-        wxComboBox* box = panel->GetMarkText();
-        box->ChangeValue(wxT("between"));
-        wxCommandEvent enter(wxEVT_TEXT_ENTER, CProMainWindow::ID_MARK_TEXT);
-        enter.SetEventObject(box);
-        box->GetEventHandler()->ProcessEvent(enter);
+    frame->Raise();
+    wxUIActionSimulator sim;
+    wxComboBox* box = panel->GetMarkText();
+    auto type = [&](const char* keys, const wxString& shown) {
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == box; }));
+        ASSERT_TRUE(sim.Text(keys));
+        ASSERT_TRUE(PumpUntil([&] { return box->GetValue() == shown; })) << box->GetValue();
     };
-    doc->SetUiServices(&yielding);
+
+    driver.HoldWhen([&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.GetAcquisitionSettings()->m_num_ch_points >= 500;
+    });
     Button(CProMainWindow::ID_RECORD);
+    ASSERT_TRUE(PumpUntil([&] { return driver.IsHeld() && RecordLabel() == wxT("Stop"); }));
+    ASSERT_NO_FATAL_FAILURE(type("bet", wxT("bet")));
+    // The second part started its unit and waits for its time; the panel has heard of it.
+    driver.HoldWhen([&] { return data.TakesOnlineMarks() && (data.GetRecordingMode() & RECORD_SAVE_MODE); });
+    ASSERT_TRUE(PumpUntil([&] {
+        return driver.IsHeld() && data.m_block_list.size() == blocks + 1 && RecordLabel() == wxT("Stop") &&
+               panel->GetRecordingState() != 0;
+    }));
+    EXPECT_EQ(box->GetValue(), wxT("bet"));
+    ASSERT_NO_FATAL_FAILURE(type("ween", wxT("between")));
+    ASSERT_TRUE(sim.Char(WXK_RETURN));
+    ASSERT_TRUE(PumpUntil([&] { return box->GetValue().empty(); })) << box->GetValue();
+    driver.Release();
     ASSERT_TRUE(PumpUntil([&] { return data.m_block_list.size() == blocks + 2 && RecordLabel() == wxT("Record"); },
                           std::chrono::seconds(60)));
-    doc->SetUiServices(&ui);
-    ASSERT_TRUE(typed);
     auto marks_of = [&](size_t k) {
         std::vector<std::pair<wxString, long>> marks;
         for (const CMark& m : std::next(data.m_block_list.begin(), static_cast<long>(blocks + k))->GetMarks())
@@ -1138,5 +1149,5 @@ TEST_F(MarksPanelTest, AMarkTypedBetweenTwoPartsGoesOntoTheNextPartsFirstSample)
     };
     EXPECT_TRUE(marks_of(0).empty());
     EXPECT_EQ(marks_of(1), (std::vector<std::pair<wxString, long>>{{wxT("between"), 0}}));
-    EXPECT_TRUE(panel->GetMarkText()->GetValue().empty());
+    EXPECT_TRUE(box->GetValue().empty());
 }

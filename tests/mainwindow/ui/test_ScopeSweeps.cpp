@@ -27,7 +27,9 @@
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
 #include "model/CMainWinChView.h"
+#include "support/ClockDriver.h"
 #include "support/GuiTestSupport.h"
+#include "support/PlaybackUnit.h"
 #include "windows/ui/CAwinChart.h"
 #include "windows/ui/CScopeWinChartPanel.h"
 #include "windows/ui/CScopeWindow.h"
@@ -370,4 +372,97 @@ TEST_F(ScopeSweepsTest, ScopeWindowLeftOpenShowsEachSweepAsItEnds)
     EXPECT_EQ(doc->GetCurrentSweepIndex(), 3);
     ASSERT_TRUE(PumpUntil([&] { return !scope->IsRedrawDue(); }));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "scope-window-during-sweeps.png"));
+}
+
+// A series of 8-s sweeps from the playback unit, on time the test holds where it looks, with the
+// display time set as Preferences sets it: while a sweep records the chart shows that sweep from
+// its start over the display time chosen (its newest part once it is longer than the display),
+// drawn where it has samples and nothing where it has none yet (no flat line, not the sweep
+// before), under an axis of the sweep's own time in the file (the first sweep starts at 0, the
+// second 9 s in: 8 s and 1 s between).
+TEST_F(ScopeSweepsTest, WhileASweepRecordsTheChartShowsItOverTheDisplayTimeChosen)
+{
+    CDataModule& data = Data();
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
+    BuildFrame();
+    UseTwoChannelPlayback("sweeps.tvxply", 4000);
+    pace.Watch(data);
+    struct Case
+    {
+        double display;
+        size_t sweep;
+        double at;
+    };
+    const Case cases[] = {{10.0, 0, 3.0}, {10.0, 1, 3.0}, {4.0, 1, 6.0}};
+    double display = 0.0;
+    // The sweeps before this series (the display shows one of them whole when idle).
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "display " << c.display << " s, sweep " << c.sweep + 1 << " at " << c.at << " s");
+        const bool new_series = c.display != display;
+        if (new_series) {
+            ASSERT_TRUE(WaitUntilIdle());
+            before = data.m_block_list.size();
+            SetSweeps(2, 1.0f, 8.0f);
+            // As Preferences stores a display time.
+            doc->m_display_length = c.display;
+            doc->SetAcquisitionSettings(*doc->GetAcquisitionSettings(), true, true);
+            testsupport::RunPendingEvents();
+            display = c.display;
+        }
+        driver.HoldWhen([&] {
+            std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+            return data.m_block_list.size() == before + c.sweep && data.m_online_block &&
+                   data.GetAcquisitionSettings()->m_num_ch_points >= std::lround(1000 * c.at);
+        });
+        if (new_series)
+            ClickRecord();
+        ASSERT_TRUE(PumpUntil([&] { return driver.IsHeld() && RecordLabel() == wxT("Stop"); }, std::chrono::seconds(60)));
+        // A few pictures drawn since.
+        const long draws = panel->GetDrawCount();
+        ASSERT_TRUE(PumpUntil([&] { return panel->GetDrawCount() >= draws + 3; }));
+        // The sweep's seconds so far, its place in the file (the series' first sweep's start, as
+        // its block says, and 8 s and 1 s after that for the second), and the part of it in view.
+        const double recorded = data.GetAcquisitionSettings()->m_num_ch_points / 1000.0;
+        double sweep_start = c.sweep * (8.0 + 1.0);
+        if (before > 0) {
+            const wxDateTime file_start = data.m_block_list.front().GetBlockStartTime();
+            const wxDateTime series_start = std::next(data.m_block_list.begin(), static_cast<long>(before))->GetBlockStartTime();
+            sweep_start += (series_start - file_start).GetMilliseconds().ToDouble() / 1000.0;
+        }
+        const double shown_from = std::max(0.0, recorded - c.display);
+        EXPECT_EQ(panel->GetDisplayTimeButton()->GetLabel(),
+                  wxString::Format(wxT("Display Time : %.3f sec"), c.display));
+        EXPECT_EQ(panel->GetTimeLabel(0)->GetLabel().Strip(wxString::both),
+                  wxString::Format(wxT("%.3f sec"), sweep_start + shown_from));
+        EXPECT_EQ(panel->GetTimeLabel(4)->GetLabel().Strip(wxString::both),
+                  wxString::Format(wxT("%.3f sec"), sweep_start + shown_from + c.display));
+        // The columns of the first strip's picture that hold its trace.
+        CChannelChart* strip = panel->GetChartPanel()->GetStrip(0);
+        const wxImage image = strip->GetGraph()->CopyImage();
+        ASSERT_TRUE(image.IsOk());
+        const wxColour line = strip->GetDsplChannel()->GetLineColor();
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.GetWidth(); ++x)
+            for (int y = 0; y < image.GetHeight(); ++y)
+                if (std::abs(image.GetRed(x, y) - line.Red()) <= 8 && std::abs(image.GetGreen(x, y) - line.Green()) <= 8 &&
+                    std::abs(image.GetBlue(x, y) - line.Blue()) <= 8) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        const double width = image.GetWidth();
+        EXPECT_NEAR(first / width, 0.0, 0.02);
+        EXPECT_NEAR((last + 1) / width, std::min(1.0, (recorded - shown_from) / c.display), 0.02);
+        if (c.sweep == 1 && c.display == 10.0) {
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "sweep-while-it-records.png"));
+        }
+        driver.Release();
+    }
+    ASSERT_TRUE(WaitUntilIdle());
 }

@@ -876,6 +876,14 @@ protected:
     {
         AddBlock(0, 8000, 1000.0, [](int i) { return i % 800 < 20 ? 1.0 : 0.0; });
     }
+    // A rate of input 0, timed by input 0, on the chart shown: its index.
+    int AddRateOnTheChart()
+    {
+        const int k = AddComputed(1, 0, 0);
+        EditRecord(k, [](CCompChannelSettings& r) { r.m_raw_ch[1] = 0; });
+        ShowChart();
+        return k;
+    }
 };
 
 TEST_F(PeriodicSetupOnData, PercentagesAreOfTheDataInViewAndTheRateFindsTheBeats)
@@ -884,9 +892,7 @@ TEST_F(PeriodicSetupOnData, PercentagesAreOfTheDataInViewAndTheRateFindsTheBeats
     s.m_analog_units[0].m_scale_max = 5.0;
     s.m_analog_units[0].m_scale_min = -5.0;
     doc->SetAcquisitionSettings(s, false, false);
-    const int k = AddComputed(1, 0, 0);
-    EditRecord(k, [](CCompChannelSettings& r) { r.m_raw_ch[1] = 0; });
-    ShowChart();
+    const int k = AddRateOnTheChart();
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectDialog(
@@ -928,4 +934,45 @@ TEST_F(PeriodicSetupOnData, PercentagesAreOfTheDataInViewAndTheRateFindsTheBeats
     // From the second beat on: 60 s × 1000 / 800 rows = 75 beats per minute.
     const long last = rate->GetSize() - 1;
     EXPECT_NEAR(rate->GetOfflineValueAtCursor(last), 75.0, 1e-3);
+}
+
+// A flat trace in view (0.5 throughout, as with the leads off): its range says nothing, so a rate
+// in percent cannot take its percentages of it. The set-up says that the data in view is flat and
+// has nothing to count; the rate is 0 throughout, as the trace has no beats.
+class PeriodicSetupOnFlatData : public PeriodicSetupOnData
+{
+protected:
+    void AddBlocks() override
+    {
+        AddBlock(0, 4000, 1000.0, [](int) { return 0.5; });
+    }
+};
+
+TEST_F(PeriodicSetupOnFlatData, TheSetUpSaysTheDataInViewIsFlat)
+{
+    const int k = AddRateOnTheChart();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectDialog(
+            "Periodic Setup",
+            [&](wxDialog& dialog) {
+                ASSERT_TRUE(FindControl<wxRadioButton>(dialog, CPeriodicSetupDlg::ID_PERCENT)->GetValue());
+                const wxStaticText* note = FindControl<wxStaticText>(dialog, CPeriodicSetupDlg::ID_FIRST_DATA_NOTE);
+                ASSERT_TRUE(note);
+                EXPECT_TRUE(note->IsShown());
+                EXPECT_TRUE(note->GetLabel().StartsWith(wxT("The data in view is flat, 0.500 "))) << note->GetLabel();
+                EXPECT_TRUE(note->GetLabel().Contains(wxT("it has no beats or cycles to count"))) << note->GetLabel();
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(&dialog, "periodic_setup_flat_data.png"));
+                dialog.Hide();
+            },
+            wxID_OK);
+        SetupFunction(k);
+    }
+    ASSERT_EQ(doc->SetDisplayTime(), 0);
+    int id = FIRST_COMPUTED + k;
+    CDisplayChannel* rate = doc->FindDsplChannelByMappedIndex(id);
+    ASSERT_TRUE(rate);
+    ASSERT_GT(rate->GetSize(), 0);
+    for (long i : {0L, static_cast<long>(rate->GetSize()) / 2, static_cast<long>(rate->GetSize()) - 1})
+        EXPECT_EQ(rate->GetOfflineValueAtCursor(i), 0.0) << i;
 }
