@@ -154,10 +154,60 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         if (hit10 < 0 && v <= l10)
             hit10 = i;
     }
+    // Rise and Dur on a noisy potential. The largest sample is the peak plus the noise's highest
+    // draw on its top, which a slow fall after a fast upstroke holds for milliseconds; the sample
+    // at the take-off any draw, and a repolarisation that comes to rest gently meets it early or
+    // late by as much. So the time of the peak is where the upstroke (steep, so that the noise
+    // hardly moves it) first reaches the largest sample less three noise SDs, and the end where
+    // the repolarisation, averaged over a millisecond (three samples at least) either side, comes
+    // down to the take-off level averaged over twice that before it, within twice the noise of
+    // the difference of the two averages; both interpolated between samples. A potential whose
+    // noise is under a thousandth of its height (its rounding) is read sample by sample: its peak
+    // is its largest sample, its end its first sample back at EDV.
+    const double noise = TraceNoise(A, a, b, std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2));
+    const bool noisy = noise > 1e-3 * std::fabs(static_cast<double>(high) - edv);
+    double peak_at = static_cast<double>(iMax);
+    if (noisy) {
+        const double level = high - 3.0 * noise;
+        for (long i = t + 1; i <= iMax; ++i)
+            if (At(A, i) >= level) {
+                const double before = At(A, i - 1);
+                peak_at = before < level ? static_cast<double>(i - 1) + (level - before) / (At(A, i) - before)
+                                         : static_cast<double>(i);
+                break;
+            }
+    }
+    double end_at = static_cast<double>(end);
+    if (noisy && end >= 0) {
+        const long wd = std::max(3L, std::lround(rate / 1000.0));
+        const long from = std::max(0L, t - 2 * wd);
+        double rest = 0.0;
+        for (long i = from; i <= t; ++i)
+            rest += At(A, i);
+        rest /= static_cast<double>(t - from + 1);
+        const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
+        std::vector<double> run(static_cast<size_t>(n - a) + 1, 0.0);
+        const long stop = std::min(n, b + wd);
+        for (long i = a; i < stop; ++i)
+            run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
+        const auto Mean = [&](long i) {
+            const long lo = std::max(a, i - wd), hi = std::min(stop, i + wd + 1);
+            return (run[static_cast<size_t>(hi - a)] - run[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
+        };
+        for (long i = std::max(iMax + 1, hit10 >= 0 ? hit10 : iMax + 1); i < b; ++i)
+            if (Mean(i) <= level) {
+                const double before = Mean(i - 1), after = Mean(i);
+                end_at = before > level ? static_cast<double>(i - 1) + (before - level) / (before - after)
+                                        : static_cast<double>(i);
+                end = i;
+                break;
+            }
+    }
     if (end < 0 && hit10 >= 0) {
         end = hit10;
         while (end < b && At(dA, end) < 0.0f)
             ++end;
+        end_at = static_cast<double>(end);
     }
 
     // Plateau: the level between the spike's end and the final repolarisation. The final
@@ -276,10 +326,10 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         if (hits[k] > 0)
             out[11 + static_cast<size_t>(k)] = (hits[k] - t) * ms;
     }
-    out[14] = (iMax - t) * ms;
+    out[14] = (peak_at - static_cast<double>(t)) * ms;
     // Without a return to either level the duration stays 0 and the end index -1.
     if (end >= 0)
-        out[15] = static_cast<float>((end - t) * 1000.0f / rate);
+        out[15] = static_cast<float>((end_at - static_cast<double>(t)) * ms);
     out[18] = iDMax;
     out[19] = iMax;
     out[20] = iDMin;
