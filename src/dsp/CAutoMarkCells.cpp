@@ -154,10 +154,60 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         if (hit10 < 0 && v <= l10)
             hit10 = i;
     }
+    // Rise and Dur on a noisy potential. The largest sample is the peak plus the noise's highest
+    // draw on its top, which a slow fall after a fast upstroke holds for milliseconds; the sample
+    // at the take-off any draw, and a repolarisation that comes to rest gently meets it early or
+    // late by as much. So the time of the peak is where the upstroke (steep, so that the noise
+    // hardly moves it) first reaches the largest sample less three noise SDs, and the end where
+    // the repolarisation, averaged over a millisecond (three samples at least) either side, comes
+    // down to the take-off level averaged over twice that before it, within twice the noise of
+    // the difference of the two averages; both interpolated between samples. A potential whose
+    // noise is under a thousandth of its height (its rounding) is read sample by sample: its peak
+    // is its largest sample, its end its first sample back at EDV.
+    const double noise = TraceNoise(A, a, b, std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2));
+    const bool noisy = noise > 1e-3 * std::fabs(static_cast<double>(high) - edv);
+    double peak_at = static_cast<double>(iMax);
+    if (noisy) {
+        const double level = high - 3.0 * noise;
+        for (long i = t + 1; i <= iMax; ++i)
+            if (At(A, i) >= level) {
+                const double before = At(A, i - 1);
+                peak_at = before < level ? static_cast<double>(i - 1) + (level - before) / (At(A, i) - before)
+                                         : static_cast<double>(i);
+                break;
+            }
+    }
+    double end_at = static_cast<double>(end);
+    if (noisy && end >= 0) {
+        const long wd = std::max(3L, std::lround(rate / 1000.0));
+        const long from = std::max(0L, t - 2 * wd);
+        double rest = 0.0;
+        for (long i = from; i <= t; ++i)
+            rest += At(A, i);
+        rest /= static_cast<double>(t - from + 1);
+        const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
+        std::vector<double> run(static_cast<size_t>(n - a) + 1, 0.0);
+        const long stop = std::min(n, b + wd);
+        for (long i = a; i < stop; ++i)
+            run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
+        const auto Mean = [&](long i) {
+            const long lo = std::max(a, i - wd), hi = std::min(stop, i + wd + 1);
+            return (run[static_cast<size_t>(hi - a)] - run[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
+        };
+        for (long i = std::max(iMax + 1, hit10 >= 0 ? hit10 : iMax + 1); i < b; ++i)
+            if (Mean(i) <= level) {
+                const double before = Mean(i - 1), after = Mean(i);
+                end_at = before > level ? static_cast<double>(i - 1) + (before - level) / (before - after)
+                                        : static_cast<double>(i);
+                end = i;
+                break;
+            }
+    }
     if (end < 0 && hit10 >= 0) {
         end = hit10;
         while (end < b && At(dA, end) < 0.0f)
             ++end;
+        end_at = static_cast<double>(end);
     }
 
     // Plateau: the level between the spike's end and the final repolarisation. The final
@@ -276,10 +326,10 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         if (hits[k] > 0)
             out[11 + static_cast<size_t>(k)] = (hits[k] - t) * ms;
     }
-    out[14] = (iMax - t) * ms;
+    out[14] = (peak_at - static_cast<double>(t)) * ms;
     // Without a return to either level the duration stays 0 and the end index -1.
     if (end >= 0)
-        out[15] = static_cast<float>((end - t) * 1000.0f / rate);
+        out[15] = static_cast<float>((end_at - static_cast<double>(t)) * ms);
     out[18] = iDMax;
     out[19] = iMax;
     out[20] = iDMin;
@@ -479,6 +529,63 @@ void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<d
     }
 }
 
+// The peak and the starting level of transient [a, b) on a noisy trace. A single sample is moved
+// by the noise (the largest of many is the highest noise draw, the one at the onset any draw), so
+// both are read from the trace averaged over as many samples as bring the noise of the average
+// down to half a percent of the transient's height (from `base` to its largest sample), and no
+// more than its shape allows: the peak over a centred span of up to a quarter of its rise and a
+// thirtieth of its fall to half height either side (a wider span cuts the peak's top off), the
+// starting level over the samples up to the onset, up to twice as many as its rise has. A trace
+// without noise is read sample by sample: a clean transient's Max is its peak sample and its Min
+// the sample at its onset. `high` and `peak` hold the largest sample and its index on entry.
+void ReadPeakAndStart(const std::deque<float>& C, float rate, long a, long b, double base, float& high, long& peak,
+                      float& low)
+{
+    const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
+    const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
+    const double height = static_cast<double>(high) - base;
+    if (!(noise > 0.0) || !(height > 0.0))
+        return;
+    // Samples either side for the noise of a mean over 2 h + 1 of them to be `fraction` of the
+    // height, at most `cap`.
+    const auto Span = [&](double fraction, long cap) {
+        const double needed = std::pow(noise / (fraction * height), 2.0);
+        return std::clamp(static_cast<long>(std::ceil((needed - 1.0) / 2.0)), 0L, std::max(0L, cap));
+    };
+    std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
+    for (long i = a; i < b; ++i)
+        sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(C, i);
+    const auto Mean = [&](long i, long half) {
+        const long lo = std::max(a, i - half), hi = std::min(b, i + half + 1);
+        return (sums[static_cast<size_t>(hi - a)] - sums[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
+    };
+    // The fall to half height, on the trace averaged over 10 ms either side.
+    long fall = peak;
+    const long wide = std::max(1L, std::lround(0.01 * rate));
+    while (fall < b && Mean(fall, wide) > base + height / 2.0)
+        ++fall;
+    const long rise = peak - a;
+    const long h = Span(0.005, std::min(rise / 4, (fall - peak) / 30));
+    if (h > 0) {
+        double top = -std::numeric_limits<double>::infinity();
+        long at = peak;
+        for (long i = a; i < b; ++i)
+            if (Mean(i, h) > top) {
+                top = Mean(i, h);
+                at = i;
+            }
+        high = static_cast<float>(top);
+        peak = at;
+    }
+    const long s = std::min(a, 2 * Span(0.0025, rise));
+    if (s > 0) {
+        double sum = 0.0;
+        for (long i = a - s; i <= a; ++i)
+            sum += At(C, i);
+        low = static_cast<float>(sum / static_cast<double>(s + 1));
+    }
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
@@ -518,8 +625,9 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     }
     // Subtract the baseline trapezoid under the straight line from the first to the last sample.
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
-    const float low = At(C, a);
+    float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
+    ReadPeakAndStart(C, rate, a, b, base, high, iMax, low);
 
     // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
     // noisy trace the single steepest derivative sample may lie anywhere in the decay, the

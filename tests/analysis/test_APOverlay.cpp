@@ -144,8 +144,10 @@ CAPSignal LoadTrain(const aptest::ApTrain& train)
 // take-off, so that Time, Period and Freq read the train's own in every row whatever the noise on
 // the rest; EDV the potential at the take-off (a pacemaker's ramp and a slow upstroke included),
 // Max and Min within the noise of the peak and the rest, Plto the plateau and Amp its height
-// above EDV, Rise, the three recovery times and Dur where the clean potential passes their levels,
-// widened by the time the potential takes to cross the noise there.
+// above EDV, the three recovery times and Dur where the clean potential passes their levels,
+// widened by the time the potential takes to cross the noise there; Rise to the peak, which the
+// noise on the slow fall after it does not delay, and Dur on a flat rest within a few
+// milliseconds of the repolarisation's end.
 TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
 {
     struct Shape
@@ -252,11 +254,12 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
                             EXPECT_LE(row[5], train.rest_mv + 0.01) << "Min";
                             EXPECT_NEAR(row[7], train.plateau_mv, 0.2 + noise) << "Plto";
                             EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, 0.2 + noise + edv_tolerance) << "Amp";
-                            // Rise: to where the clean potential is within the noise of its peak.
-                            const double near_peak = crossing(t0 + shape.upstroke_ms, 6.0 * noise + 0.01, -1.0);
-                            const double after_peak = crossing(t0 + shape.upstroke_ms, 6.0 * noise + 0.01, 1.0);
+                            // Rise: to the peak, early at most by the time the clean upstroke
+                            // takes over its last four noise SDs, never later than the peak (the
+                            // noise on the slow fall after it does not move it).
+                            const double near_peak = crossing(t0 + shape.upstroke_ms, 4.0 * noise + 0.01, -1.0);
                             EXPECT_GE(row[14], shape.upstroke_ms - near_peak - time_tolerance) << "Rise";
-                            EXPECT_LE(row[14], shape.upstroke_ms + after_peak + time_tolerance) << "Rise";
+                            EXPECT_LE(row[14], shape.upstroke_ms + time_tolerance) << "Rise";
                             // Recovery to 30, 60 and 90 % of the way from the peak back to EDV.
                             const double percents[] = {30.0, 60.0, 90.0};
                             for (int k = 0; k < 3; ++k) {
@@ -276,9 +279,42 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
                             const double spread = edv_tolerance + 4.0 * noise;
                             EXPECT_GE(row[15], end - crossing(t0 + end, spread, -1.0) - time_tolerance) << "Dur";
                             EXPECT_LE(row[15], end + time_tolerance) << "Dur";
+                            // The gentle return to a flat rest within a few milliseconds.
+                            if (shape.ramp_mv == 0.0) {
+                                EXPECT_NEAR(row[15], end, 4.0 + time_tolerance) << "Dur";
+                            }
                         }
                     }
                 }
+}
+
+// The fast upstroke on a flat rest with the noise of a microelectrode (0.2 mV at 10 kHz), for
+// several noise draws and rates: Rise within 0.3 ms of the generator's 1 ms in every row (the
+// largest sample would lie anywhere on the slow fall after the peak: 1.2 to 2.7 ms) and Dur within
+// 5 ms of where its repolarisation comes to rest (a single sample at the take-off and on the rest
+// read 247 to 258 ms for 250, 493 to 497 for 500).
+TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
+{
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const double period : {1000.0, 500.0, 250.0})
+        for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            SCOPED_TRACE(testing::Message() << "period " << period << " ms, seed " << seed);
+            aptest::ApTrain train;
+            train.period_ms = period;
+            train.noise_mv = 0.2;
+            train.seed = seed;
+            const CAPSignal signal = LoadTrain(train);
+            float upper = 0.0f, lower = 0.0f;
+            signal.Thresholds(2.0, upper, lower);
+            std::vector<int> bounds;
+            std::vector<std::vector<double>> rows;
+            ASSERT_EQ(signal.FindCycles(params, train.rate, upper, lower, 0, signal.Size(), bounds, rows),
+                      train.count - 1);
+            for (const std::vector<double>& row : rows) {
+                EXPECT_NEAR(row[14], train.upstroke_ms, 0.3) << "Rise";
+                EXPECT_NEAR(row[15], train.RepolarisationEnd(), 5.0) << "Dur";
+            }
+        }
 }
 
 // Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that

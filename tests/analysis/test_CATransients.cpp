@@ -192,10 +192,13 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                             double peak = level;
                             for (double t = onset; t < next; t += sample)
                                 peak = std::max(peak, train.Clean(t));
-                            EXPECT_GE(row[3], peak - 3.0 * sd - 0.01) << "Max";
-                            EXPECT_LE(row[3], peak + 5.0 * sd + 0.01) << "Max";
-                            EXPECT_GE(row[4], level - 4.0 * sd - 0.01) << "Min";
-                            EXPECT_LE(row[4], level + 3.0 * sd + 0.01) << "Min";
+                            // The peak and the starting level are read through the noise: Max and
+                            // Amplitude within 2 % of the amplitude and half a noise SD, Min
+                            // within one SD.
+                            const double reading = 0.02 * train.amplitude + 0.5 * sd + 0.01;
+                            EXPECT_NEAR(row[3], peak, reading) << "Max";
+                            EXPECT_NEAR(row[4], level, sd + 0.01) << "Min";
+                            EXPECT_NEAR(row[8], peak - level, reading) << "Amplitude";
                             // Rise: to where the clean transient is within the noise of its peak.
                             double near_from = onset, near_to = onset;
                             for (double t = onset; t < next; t += sample)
@@ -216,8 +219,9 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 }
 
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
-// second) for several noise draws: one row, its onset where the transient starts and all three
-// decay constants within 5 %; at a tenth of the rate and at ten times it the same.
+// second) for several noise draws: one row, its onset where the transient starts, Max, Min and
+// Amplitude within 3 % of 400, 100 and 300 (at 100 a second within a sample's noise), and all
+// three decay constants within 5 %; at a tenth of the rate and at ten times it the same.
 TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
@@ -236,6 +240,12 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
                 EXPECT_TRUE(r.m_whole_selection);
                 const std::vector<double>& row = r.m_rows[0];
                 EXPECT_NEAR(row[1], train.first_ms / 1000.0, 0.005 + 1.0 / rate) << "Time";
+                // Peak 400 and baseline 100 of the generator, Amplitude 300, within 3 %; at 100 a
+                // second the 20-ms rise is two samples and the peak one, read within its noise.
+                const double reading = rate < 1000.0 ? 2.5 * noise : 0.03 * train.amplitude;
+                EXPECT_NEAR(row[3], train.base + train.amplitude, reading) << "Max";
+                EXPECT_NEAR(row[4], train.base, noise) << "Min";
+                EXPECT_NEAR(row[8], train.amplitude, reading) << "Amplitude";
                 EXPECT_NEAR(row[13], train.tau_ms, 0.05 * train.tau_ms) << "Tau W";
                 EXPECT_NEAR(row[14], train.tau_ms, 0.05 * train.tau_ms) << "Tau L";
                 EXPECT_NEAR(row[15], train.tau_ms, 0.05 * train.tau_ms) << "Tau G";

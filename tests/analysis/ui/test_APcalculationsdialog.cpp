@@ -339,7 +339,7 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
 // The trains the fault was seen on, read from the table as a user reads it: at 120 a minute with
 // 0.2 mV of noise on a flat rest at -80 mV every row reads Period 0.500 s and Freq. 120/min (they
 // read 0.331 to 0.625 s and 96 to 181/min when a cycle started at the rest's lowest noise sample),
-// EDV -80 and Amp 90 mV; a pacemaker's diastole rising 20 mV over 100 ms into a 40-ms upstroke
+// EDV -80 and Amp 90 mV, Rise 1 ms and Dur 250 ms; a pacemaker's diastole rising 20 mV over 100 ms into a 40-ms upstroke
 // (its diastolic slope above a twentieth of the steepest) reads EDV -60 and Amp 70 mV, the
 // take-off, not the foot of the ramp at -80.
 class APRegularTrain : public APModule
@@ -370,6 +370,16 @@ protected:
             EXPECT_NEAR(edv, train.TakeOffMv(), 1.0);
         for (double amp : TableColumn(wxT("Amp")))
             EXPECT_NEAR(amp, train.plateau_mv - train.TakeOffMv(), 1.0);
+        // Rise to the generator's peak (1 ms: within 0.3 ms; the slow upstroke's rounded top within
+        // 3 ms), Dur to where the repolarisation comes back to the take-off level: the end of the
+        // repolarisation on a flat rest (250 ms, within 5 ms), its steep crossing of -60 mV before
+        // a ramp (within 2 ms, the resolution of the slow upstroke's take-off).
+        for (double rise : TableColumn(wxT("Rise")))
+            EXPECT_NEAR(rise, upstroke_ms, upstroke_ms > 10.0 ? 3.0 : 0.3);
+        const bool flat = ramp_mv == 0.0;
+        for (double dur : TableColumn(wxT("Dur.")))
+            EXPECT_NEAR(dur, flat ? train.RepolarisationEnd() : train.RepolarisedTo(train.TakeOffMv()),
+                        flat ? 5.0 : 2.0);
         EXPECT_EQ(d.m_status_label->GetLabel().utf8_string(), "Status: 7 cycles found");
         EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, screenshot));
     }

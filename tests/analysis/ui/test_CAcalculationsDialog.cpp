@@ -493,8 +493,8 @@ TEST_F(CaDialogTest, CursorsChannelsAndFlatTraces)
 
 // The recording the fault was seen on: one transient (baseline 100 nM, amplitude 300, 300 ms,
 // rise 20 ms) in 3 s at 1000 points a second with noise of 2 % and 3 % of its amplitude. The sheet
-// shows one row, not a row per noise wiggle: Time 0.500 s, Max within the noise of the peak of
-// 400, Min within the noise of 100, and Tau W, Tau L and Tau G within 5 % of 300 ms; the status
+// shows one row, not a row per noise wiggle: Time 0.500 s, Max, Min and Amplitude within 3 % of
+// the amplitude of the peak of 400, the baseline of 100 and the amplitude of 300, and Tau W, Tau L and Tau G within 5 % of 300 ms; the status
 // says one transient.
 class CaOneNoisyTransientTest : public CaDialogTest, public ::testing::WithParamInterface<double>
 {
@@ -515,9 +515,11 @@ TEST_P(CaOneNoisyTransientTest, ReadsOneRowWithItsDecay)
     EXPECT_EQ(CaText(d->m_status_text->GetLabel()), "1 transient found");
     const auto value = [&](int p) { return std::stod(CaText(Cell(d, d->m_units_row, ColumnOf(p)))); };
     EXPECT_NEAR(value(1), 0.500, 0.003) << "Time";
-    EXPECT_GE(value(3), 400.0 - 3.0 * noise) << "Max";
-    EXPECT_LE(value(3), 400.0 + 5.0 * noise) << "Max";
-    EXPECT_NEAR(value(4), 100.0, 4.0 * noise) << "Min";
+    // The generator's peak of 400, baseline of 100 and amplitude of 300, each within 3 % of the
+    // amplitude (a single sample reads Max 408.7 and 413.5, Min 89.2 and 83.7).
+    EXPECT_NEAR(value(3), 400.0, 9.0) << "Max";
+    EXPECT_NEAR(value(4), 100.0, 9.0) << "Min";
+    EXPECT_NEAR(value(8), 300.0, 9.0) << "Amplitude";
     for (int p : {13, 14, 15})
         EXPECT_NEAR(value(p), 300.0, 15.0) << "column " << p;
     d->SetSize(1100, 800);
