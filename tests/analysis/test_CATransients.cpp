@@ -209,8 +209,9 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                                 }
                             EXPECT_GE(row[9], near_from - onset - late - sample) << "Rise";
                             EXPECT_LE(row[9], near_to - onset + early + sample) << "Rise";
-                            if (complete)
+                            if (complete) {
                                 EXPECT_NEAR(row[13], shape.tau_ms, tolerance * shape.tau_ms) << "Tau W";
+                            }
                             EXPECT_NEAR(row[14], shape.tau_ms, tolerance * shape.tau_ms) << "Tau L";
                             EXPECT_NEAR(row[15], shape.tau_ms, tolerance * shape.tau_ms) << "Tau G";
                         }

@@ -196,8 +196,9 @@ TEST_F(DocumentTest, TheCrashArchiveTakesTheCurrentSettingsOnlyWhereTheyReadWhol
             EXPECT_TRUE(entries.emplace(name, content).second) << name;
         EXPECT_EQ(entries["cur_file/blk0/data.txt"], "1\t2\n");
         EXPECT_EQ(entries.count("Views.txt"), c.taken ? 1u : 0u);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(entries["Views.txt"], views);
+        }
     }
     doc.reset();
 }

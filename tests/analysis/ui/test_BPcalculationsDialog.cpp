@@ -792,8 +792,9 @@ void ExpectWholeBeatsFromEveryPhase(BPDialogTest& test, pulsetest::Shape shape, 
         EXPECT_NEAR(std::stod(test.Cell(1 + k, 2)), kPhasedBpm, rate_tolerance);
         // The cycle duration runs between the curvature peaks before the systolic rises, which
         // noise moves.
-        if (clean)
+        if (clean) {
             EXPECT_NEAR(std::stod(test.Cell(1 + k, 5)), period_ms, 1.0);
+        }
         EXPECT_NEAR(std::stod(test.Cell(1 + k, 9)), diastolic, pressure_tolerance);
         EXPECT_NEAR(std::stod(test.Cell(1 + k, 8)), systolic, clean ? 0.2 : 2.0);
     }
