@@ -146,6 +146,10 @@ private:
     std::vector<Notes> m_notes;
 };
 
+// The values of a sample text that were not read as written, as a message names them: "2 values`of`
+// are no numbers as written; the first, "12,5" in row 1001, was read as 12."
+wxString NotNumbersNote(const CBlock::SampleTextNotes& notes, const wxString& of);
+
 // The block folders a loaded file brings and those of the document it replaces, made ready to be
 // moved without allocating (CDataModule::TakeLoadedBlocks).
 struct CBlockFolderMoves

@@ -1896,6 +1896,44 @@ TEST_F(ImportTest, ASingleImportTitlesTheDocumentAndAsksBeforeReplacing)
     EXPECT_TRUE(f.m_data_file_path.empty());
 }
 
+// A field the import does not read as written is named in the message box shown after the import.
+TEST_F(ImportTest, AFieldThatIsNoNumberIsNamedInTheMessageAfterTheImport)
+{
+    const std::string text = dir.File("files/rat 2.txt");
+    std::string rows;
+    for (int i = 0; i < 100; ++i)
+        rows += std::to_string(i * 0.01) + "\t" + (i == 50 ? std::string("0x10") : std::to_string(i)) + "\n";
+    Write(text, rows);
+    ShowChannels({0});
+    Build();
+    CMessageLog shown;
+    wxLog* previous = wxLog::SetActiveTarget(&shown);
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        ExpectImportDialog(0);
+        Send(11024);
+    }
+    EXPECT_EQ(Status(), "File Imported");
+    {
+        ScopedDialogExpectations dialogs;
+        bool seen = false;
+        testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) {
+            seen = true;
+            auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+            EXPECT_NE(box, nullptr);
+            if (box) {
+                EXPECT_EQ(box->GetMessage().utf8_string(),
+                          "rat 2.txt: 1 value is no number as written: \"0x10\" in row 51 was read as 0.");
+            }
+            return static_cast<int>(wxID_OK);
+        });
+        shown.Flush();
+        EXPECT_TRUE(seen);
+    }
+    wxLog::SetActiveTarget(previous);
+}
+
 TEST_F(ImportTest, AFailedImportLeavesANewEmptyDocumentAndWritesNothing)
 {
     const std::string text = dir.File("files/empty.csv");
