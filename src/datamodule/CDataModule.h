@@ -1042,6 +1042,19 @@ public:
     std::chrono::nanoseconds m_sweep_started_at{0};
     std::chrono::nanoseconds m_next_sweep_due{0};
     int m_sweep_record_flags = 0;
+    // Recorded values that their channel's calibration took beyond what a sample holds, gathered
+    // from each part of a recording as it stops and told once, at the stop that ends it.
+    struct RecordingOverflows
+    {
+        long count = 0;
+        wxString channel;
+        float raw = 0.0f;
+        double seconds = -1.0;
+        int block = 0;
+    };
+    RecordingOverflows m_recording_overflows;
+    void GatherCalibrationOverflows(const CBlock& block);
+    void TellCalibrationOverflows();
 
 private:
     // Starts the next sweep of a series once its wait is over (GUI thread).
