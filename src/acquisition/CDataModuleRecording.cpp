@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/ErrorCodes.h"
 #include "common/Events.h"
+#include "common/NumberText.h"
 #include "common/TraceLog.h"
 #include "common/WorkingFile.h"
 #include "datamodule/CDataModule.h"
@@ -385,6 +386,51 @@ wxString StopText(StopCause cause, double seconds, int points)
 
 } // namespace
 
+void CDataModule::GatherCalibrationOverflows(const CBlock& block)
+{
+    for (const CDataChannel* channel : block.GetRecordedChannelVectors()) {
+        const CDataChannel::CalibrationOverflows& found = channel->GetCalibrationOverflows();
+        if (found.count <= 0)
+            continue;
+        RecordingOverflows& all = m_recording_overflows;
+        if (all.count == 0) {
+            const CChannelUnitsSettings* units = m_acquisition_settings.GetChannelUnitsSettings(channel->GetChannelIndex());
+            all.channel = units ? units->GetTitle() : wxString::Format(wxT("%d"), channel->GetChannelIndex() + 1);
+            all.raw = found.first_raw;
+            const double speed = block.GetSpeed();
+            all.seconds = found.first_index >= 0 && speed > 0.0 ? static_cast<double>(found.first_index) / speed : -1.0;
+            all.block = block.GetBlkIndex();
+        }
+        all.count += found.count;
+    }
+}
+
+void CDataModule::TellCalibrationOverflows()
+{
+    RecordingOverflows all;
+    std::swap(all, m_recording_overflows);
+    if (all.count <= 0)
+        return;
+    wxString where;
+    if (all.seconds >= 0.0) {
+        where = CDataModule::MyFormatTime(all.seconds).Trim(true).Trim(false);
+        if (all.block > 0)
+            where += wxString::Format(_(" of block %d"), all.block + 1);
+        where = wxString::Format(_(" at %s"), where);
+    } else {
+        where = wxString::Format(_(" in block %d"), all.block + 1);
+    }
+    const wxString raw = wxString::FromUTF8(numtext::FormatShortest(all.raw));
+    wxLogMessage(wxPLURAL("The recording holds %ld value that its channel's calibration takes beyond what a sample "
+                          "holds: %s from the unit on channel \"%s\"%s is kept as infinite. Check the channel's "
+                          "units conversion.",
+                          "The recording holds %ld values that their channel's calibration takes beyond what a "
+                          "sample holds, kept as infinite; the first, %s from the unit on channel \"%s\"%s. Check "
+                          "the channel's units conversion.",
+                          all.count),
+                 all.count, raw, all.channel, where);
+}
+
 void CDataModule::KeepMarksTypedBetweenParts()
 {
     m_between_chart_parts = false;
@@ -462,6 +508,8 @@ int CDataModule::Stop(bool final_stop)
                     m_online_block->EndSweepAtStop(m_record.load());
                 m_online_block->Stop(m_display_channels);
                 m_online_block->KeepThresholdsTakenFromData(m_acquisition_settings.m_comp_settings);
+                if (m_record.load() & RECORD_SAVE)
+                    GatherCalibrationOverflows(*m_online_block);
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
             const bool file_error = m_online_block->HasFileError();
@@ -542,6 +590,7 @@ int CDataModule::Stop(bool final_stop)
         ReportStatus(m_progress, _("Analysis Mode"));
         ReportGauge(m_progress, 0);
         PostTvxCommandEvent(this, wxEVT_TVX_ON_RECORDING_STOPPED);
+        TellCalibrationOverflows();
     }
     ReportStatus(m_progress, _("Acquisition Thread Stopped"));
     m_changed_parts.set(0);

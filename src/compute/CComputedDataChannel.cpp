@@ -13,6 +13,8 @@
 #include "model/CChannelUnitsSettings.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -385,8 +387,17 @@ int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& setting
             }
             if (status > 0)
                 m_samples.clear();
-            for (float& v : m_samples)
+            m_not_numbers = 0;
+            long index = 0;
+            for (float& v : m_samples) {
                 v = GetCalibratedData(v);
+                if (!std::isfinite(v)) {
+                    v = std::numeric_limits<float>::quiet_NaN();
+                    if (m_not_numbers++ == 0)
+                        m_first_not_number = index;
+                }
+                ++index;
+            }
             m_changed = true;
         }
     }
@@ -399,6 +410,14 @@ int CComputedDataChannel::GetCompDisplayDataVector(CCompChannelSettings& setting
     }
     m_changed = false;
     return status;
+}
+
+long CComputedDataChannel::TakeNotNumbers(long& first)
+{
+    first = m_first_not_number;
+    const long count = m_not_numbers;
+    m_not_numbers = 0;
+    return count;
 }
 
 int CComputedDataChannel::GetPeriodicData(const ChannelSlots& channels, int count)

@@ -84,6 +84,12 @@ public:
     const CCompChannelSettings& GetSettings() const { return m_comp_settings; }
     CTvxOnlineGenericFn* GetOnlineFn() const { return m_online_fn; }
 
+    // The samples of the last computation on stored data that are no numbers (a division by
+    // zero, an overflow, a root or logarithm outside its domain): they are stored as NaN, which
+    // the chart leaves as a gap and scaling passes over. Returns their count and sets `first` to
+    // the index of the first, once per computation; 0 afterwards until the next one.
+    long TakeNotNumbers(long& first);
+
 protected:
     // Stored-data members: read their sources from `channels`, their parameters from
     // m_comp_settings, and write the series (count zeros on entry).
@@ -138,4 +144,6 @@ protected:
 
     CCompChannelSettings m_comp_settings;
     CTvxOnlineGenericFn* m_online_fn;
+    long m_not_numbers = 0;
+    long m_first_not_number = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fparser.hh>
 
@@ -72,7 +73,8 @@ int CComputedDataChannel::GetArithmeticData(const ChannelSlots& channels, int co
         }
         vars[8] = i / rate;
         const double v = parser.Eval(vars);
-        *out = parser.EvalError() != 0 ? 0.0f : static_cast<float>(v);
+        // A division by zero or a function outside its domain gives no number.
+        *out = parser.EvalError() != 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(v);
     }
     return 0;
 }

@@ -3,8 +3,10 @@
 #include "common/BusyIndicator.h"
 #include "common/ErrorCodes.h"
 #include "common/SharedConstants.h"
+#include "datamodule/CDataModule.h"
 
 #include <wx/intl.h>
+#include <wx/log.h>
 
 #include <algorithm>
 
@@ -301,6 +303,18 @@ int CBlock::UpdateChannelData(CAcquisitionSettings& settings)
         const int code = m_comp_channels[k].GetCompDisplayDataVector(comp, m_acq_settings.m_speed, m_data_vectors,
                                                                       m_changed_mask, points, m_edge_points.data(),
                                                                       layoutChanged);
+        long first = 0;
+        if (const long odd = m_comp_channels[k].TakeNotNumbers(first); odd > 0) {
+            const wxString title = k < settings.m_comp_units.size() ? settings.m_comp_units[k].GetTitle() : wxString();
+            const double speed = m_acq_settings.m_speed > 0.0 ? m_acq_settings.m_speed : 1.0;
+            wxString where = CDataModule::MyFormatTime(static_cast<double>(first) / speed).Trim(true).Trim(false);
+            if (m_blk_index > 0)
+                where += wxString::Format(_(" of block %d"), m_blk_index + 1);
+            wxLogMessage(wxPLURAL("channel \"%s\": %ld value is no number (division by zero or overflow); it is at %s.",
+                                  "channel \"%s\": %ld values are no numbers (division by zero or overflow); the first at %s.",
+                                  odd),
+                         title, odd, where);
+        }
         if (code > 0 && firstCode == 0)
             firstCode = code;
         if (code > 0 && result == 0 && code != m_last_comp_error)

@@ -197,10 +197,10 @@ public:
     // Whether the last sample text read held rows past the block's point count, which were left
     // out.
     bool RowsLeftOut() const { return m_rows_left_out; }
-    // What the last sample text read held that its channels could not take as it was: rows of
-    // more or fewer values than the block has channels (completed with zeros, or their extra
-    // values left out), and values that are not one number a sample can hold, as written (read as
-    // the number they begin with, or 0). Rows count from 1.
+    // What the last sample text read (or text file imported) held that its channels could not take
+    // as it was: rows of more or fewer values than the block has channels (completed with zeros,
+    // or their extra values left out), and values that are not one number a sample can hold, as
+    // written (read as the number they begin with, or 0). Rows count from 1.
     struct SampleTextNotes
     {
         long bad_rows = 0;

@@ -37,6 +37,16 @@ struct ImportedLines
 {
     std::vector<std::uint32_t> counts;
     std::vector<float> values;
+    // The lines (of this piece, from 0) holding values not read as written, the number of those
+    // values in each, and the first of them: its text and the value it was read as.
+    struct OddLine
+    {
+        std::uint32_t line;
+        std::uint32_t count;
+        std::string word;
+        float read;
+    };
+    std::vector<OddLine> odd;
 };
 
 // How a line becomes values: split at the delimiters, `skip` leading tokens dropped, at most
@@ -47,7 +57,41 @@ struct LineFormat
     std::size_t skip;
     std::size_t count;
     char decimal;
+    // The channels the columns go to, for their calibration: a value as written that the
+    // calibration takes beyond what a sample holds is not read as written either.
+    const std::vector<CDataChannel*>* channels;
 };
+
+constexpr std::size_t KEPT_FIELD_LENGTH = 40;
+
+// A field as a sample holds it: one whole decimal number with the file's decimal mark (blanks
+// around it allowed) read as the nearest float. False for any other field, which is then read as
+// the number it begins with where a float holds it, else as 0 ("nan", "1e309", "0x10" is 0,
+// "12,5" with a point as the decimal mark is 12, an empty field is 0).
+bool ReadField(std::string_view field, char decimal, float& value)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+    while (!field.empty() && blank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && blank(field.back()))
+        field.remove_suffix(1);
+    bool held = false;
+    if (decimal == '.' || field.find(decimal) == std::string_view::npos) {
+        // A point where another mark is the decimal one is no number as written either.
+        held = (decimal == '.' || field.find('.') == std::string_view::npos) && numtext::ParseSampleValue(field, value);
+    } else if (field.find('.') == std::string_view::npos) {
+        std::string pointed(field);
+        for (char& c : pointed)
+            if (c == decimal)
+                c = '.';
+        held = numtext::ParseSampleValue(pointed, value);
+    }
+    if (held)
+        return true;
+    const double leading = numtext::ParseDouble(field, decimal);
+    value = std::fabs(leading) < numtext::FLOAT_OVERFLOW ? static_cast<float>(leading) : 0.0f;
+    return false;
+}
 
 // Reads the lines of `text` (each ended by CR, LF or CR LF; a last line may lack its end).
 void ParseLines(std::string_view text, const LineFormat& format, ImportedLines& out)
@@ -62,9 +106,20 @@ void ParseLines(std::string_view text, const LineFormat& format, ImportedLines& 
             ++stop;
         texttokens::Split(text.substr(pos, stop - pos), *format.delimiters, tokens);
         std::uint32_t n = 0;
-        for (std::size_t t = format.skip; t < tokens.size() && n < format.count; ++t, ++n)
-            out.values.push_back(
-                static_cast<float>(wxCLocaleTextInputStream::String2Double(tokens[t], format.decimal)));
+        for (std::size_t t = format.skip; t < tokens.size() && n < format.count; ++t, ++n) {
+            float value = 0.0f;
+            const bool asWritten = ReadField(tokens[t], format.decimal, value);
+            if (!asWritten || !std::isfinite((*format.channels)[n]->GetCalibratedData(value))) {
+                const auto line = static_cast<std::uint32_t>(out.counts.size());
+                if (out.odd.empty() || out.odd.back().line != line)
+                    out.odd.push_back({line, 0,
+                                       asWritten ? numtext::FormatShortest(value)
+                                                 : std::string(tokens[t].substr(0, KEPT_FIELD_LENGTH + 1)),
+                                       asWritten ? (*format.channels)[n]->GetCalibratedData(value) : value});
+                ++out.odd.back().count;
+            }
+            out.values.push_back(value);
+        }
         out.counts.push_back(n);
         pos = stop;
         if (pos < text.size()) {
@@ -147,13 +202,26 @@ int CBlock::ImportFile(const CAcquisitionSettings& settings, CTextImportParamete
     // The lines are parsed in pieces on worker threads; here, in line order, the start row is
     // found and the rows are resampled into the channels. The start row is the last of the lines
     // 0 … start row; produced sample k takes the row k × sampleStep / readStep after it.
-    const LineFormat format{&delimiters, skip, channelCount, decimal};
+    const LineFormat format{&delimiters, skip, channelCount, decimal, &m_channels};
     const long startRow = std::max(parameters.m_start_row, 0);
     long lineIndex = -1;
     long nextReport = 1000;
     std::int64_t produced = 0;
     bool reported20 = false;
+    m_sample_notes = SampleTextNotes();
     const auto takeLines = [&](const ImportedLines& lines) {
+        const long firstLine = lineIndex + 1;
+        for (const ImportedLines::OddLine& odd : lines.odd) {
+            const long line = firstLine + static_cast<long>(odd.line);
+            if (line < startRow)
+                continue;
+            if (m_sample_notes.not_numbers == 0) {
+                m_sample_notes.first_not_number_row = line + 1;
+                m_sample_notes.first_not_number = odd.word;
+                m_sample_notes.first_not_number_read = odd.read;
+            }
+            m_sample_notes.not_numbers += static_cast<long>(odd.count);
+        }
         const float* values = lines.values.data();
         for (const std::uint32_t count : lines.counts) {
             ++lineIndex;

@@ -146,6 +146,10 @@ private:
     std::vector<Notes> m_notes;
 };
 
+// The values of a sample text that were not read as written, as a message names them: "2 values`of`
+// are no numbers as written; the first, "12,5" in row 1001, was read as 12."
+wxString NotNumbersNote(const CBlock::SampleTextNotes& notes, const wxString& of);
+
 // The block folders a loaded file brings and those of the document it replaces, made ready to be
 // moved without allocating (CDataModule::TakeLoadedBlocks).
 struct CBlockFolderMoves
@@ -1046,6 +1050,19 @@ public:
     bool m_chart_part_due = false;
     bool m_late_part_told = false;
     int m_sweep_record_flags = 0;
+    // Recorded values that their channel's calibration took beyond what a sample holds, gathered
+    // from each part of a recording as it stops and told once, at the stop that ends it.
+    struct RecordingOverflows
+    {
+        long count = 0;
+        wxString channel;
+        float raw = 0.0f;
+        double seconds = -1.0;
+        int block = 0;
+    };
+    RecordingOverflows m_recording_overflows;
+    void GatherCalibrationOverflows(const CBlock& block);
+    void TellCalibrationOverflows();
 
 private:
     // Starts the next sweep of a series once its wait is over (GUI thread).

@@ -9,6 +9,7 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include <memory>
@@ -212,6 +213,9 @@ int CDataModule::ImportFile(CTextImportParameters parameters)
         block->SetBlkIndex(n);
     }
     const int code = block->ImportFile(m_acquisition_settings, parameters, folder, m_progress);
+    if (code == 0 && block->GetSampleTextNotes().not_numbers > 0)
+        wxLogMessage(wxT("%s: %s"), wxFileName(parameters.m_file_name).GetFullName(),
+                     NotNumbersNote(block->GetSampleTextNotes(), wxString()));
     UpdateBlockList();
     return code;
 }

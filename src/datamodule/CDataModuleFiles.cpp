@@ -152,15 +152,20 @@ void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString
                                       notes.first_bad_row, notes.first_bad_values));
     if (notes.not_numbers > 0)
         loading.Note(BlockNote::NotNumbers, folder,
-                     wxString::Format(wxPLURAL("block folder \"%s\": %ld value of its entry \"%s\" is no number as written: \"%s\" in row %ld was read as %s.",
-                                               "block folder \"%s\": %ld values of its entry \"%s\" are no numbers as written; the first, \"%s\" in row %ld, was read as %s.",
-                                               notes.not_numbers),
-                                      folder, notes.not_numbers, entry, WordAsWritten(notes.first_not_number),
-                                      notes.first_not_number_row,
-                                      wxString::FromUTF8(numtext::FormatShortest(static_cast<float>(notes.first_not_number_read)))));
+                     wxString::Format(_("block folder \"%s\": "), folder) +
+                         NotNumbersNote(notes, wxString::Format(_(" of its entry \"%s\""), entry)));
 }
 
 } // namespace
+
+wxString NotNumbersNote(const CBlock::SampleTextNotes& notes, const wxString& of)
+{
+    return wxString::Format(wxPLURAL("%ld value%s is no number as written: \"%s\" in row %ld was read as %s.",
+                                     "%ld values%s are no numbers as written; the first, \"%s\" in row %ld, was read as %s.",
+                                     notes.not_numbers),
+                            notes.not_numbers, of, WordAsWritten(notes.first_not_number), notes.first_not_number_row,
+                            wxString::FromUTF8(numtext::FormatShortest(static_cast<float>(notes.first_not_number_read))));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pieces of the data file

@@ -53,6 +53,7 @@ CDataChannel& CDataChannel::operator=(const CDataChannel& other)
     m_samples_written = other.m_samples_written;
     m_sweeps = 0;
     m_pause_state = 0;
+    m_overflows = CalibrationOverflows();
     m_changed = true;
     m_samples.clear();
     return *this;
@@ -167,6 +168,7 @@ int CDataChannel::CreateOnlineCircularBuffer(int N, int mode)
     OnlineBuffer().assign(mode < 2 ? n + 10 : 3 * n + 10, 0.0f);
     m_samples_written = 0;
     m_pause_state = 0;
+    m_overflows = CalibrationOverflows();
     return 0;
 }
 
@@ -198,6 +200,9 @@ float CDataChannel::WriteDataToOnlineBuffer(const float& raw, const int& pos)
             m_pause_state = 0;
         }
     }
+    if (!std::isfinite(v)) [[unlikely]]
+        NoteOverflow(raw, v,
+                     static_cast<long>(m_samples.size() + (m_held_samples ? m_held_samples->size() : 0)) - 1);
     if (m_online_buffer && pos >= 0 && static_cast<size_t>(pos) < m_online_buffer->size())
         (*m_online_buffer)[static_cast<size_t>(pos)] = v;
     return v;
@@ -206,6 +211,8 @@ float CDataChannel::WriteDataToOnlineBuffer(const float& raw, const int& pos)
 float CDataChannel::WriteScopeDataToOnlineBuffer(const float& raw, const int& pos, const int& base)
 {
     const float v = GetCalibratedData(raw);
+    if (!std::isfinite(v)) [[unlikely]]
+        NoteOverflow(raw, v, -1);
     const long long at = static_cast<long long>(pos) + base;
     if (m_online_buffer && at >= 0 && static_cast<unsigned long long>(at) < m_online_buffer->size())
         (*m_online_buffer)[static_cast<size_t>(at)] = v;

@@ -95,6 +95,18 @@ public:
     void PauseData();
     void ResumeData();
 
+    // The values a recording wrote that the calibration took beyond what a sample holds (a finite
+    // value from the unit that became infinite): how many since the online buffer was made, the
+    // first of them as the unit sent it and its sample index in the block (-1 in the scope modes,
+    // whose sweeps are gathered later). Counted as they are written, told once the recording stopped.
+    struct CalibrationOverflows
+    {
+        long count = 0;
+        float first_raw = 0.0f;
+        long first_index = -1;
+    };
+    const CalibrationOverflows& GetCalibrationOverflows() const { return m_overflows; }
+
     int GetOnlineSize() const { return m_online_size; }
     int GetSamplesWritten() const { return m_samples_written; }
     const std::deque<float>& GetOnlineBuffer() const { return m_online_buffer ? *m_online_buffer : NoSamples(); }
@@ -111,6 +123,16 @@ protected:
     std::deque<float>& OnlineBuffer();
     // The held samples join the samples.
     void JoinHeldSamples();
+    // Counts a written value `v` that is infinite although `raw` was not.
+    void NoteOverflow(float raw, float v, long index)
+    {
+        if (!std::isfinite(raw) || std::isfinite(v))
+            return;
+        if (m_overflows.count++ == 0) {
+            m_overflows.first_raw = raw;
+            m_overflows.first_index = index;
+        }
+    }
 
     int m_kind;
     int m_ch_id;
@@ -129,6 +151,7 @@ protected:
     int m_samples_written;
     // 0 while the display is not paused; set by the recording's pause and resume.
     int m_pause_state;
+    CalibrationOverflows m_overflows;
 };
 
 // Channels of the two small kinds: the kind is fixed whatever the id.

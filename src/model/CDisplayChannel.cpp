@@ -428,8 +428,10 @@ void CDisplayChannel::AutoScale(bool online)
         minimum -= 0.001;
         r = 0.002;
     }
-    p_units_settings->m_scale_min = minimum - 0.1 * r;
-    p_units_settings->m_scale_max = maximum + 0.1 * r;
+    // Samples are floats: an axis past what a float holds would read as infinite.
+    constexpr double most = std::numeric_limits<float>::max();
+    p_units_settings->m_scale_min = std::max(minimum - 0.1 * r, -most);
+    p_units_settings->m_scale_max = std::min(maximum + 0.1 * r, most);
     m_range = p_units_settings->m_scale_max - p_units_settings->m_scale_min;
     SendDataChangedNotification();
 }
@@ -713,10 +715,17 @@ double CDisplayChannel::GetMeanValue(long first, long end) const
     if (m_display_data.empty() || first < 0 || first >= end || end >= points ||
         end > static_cast<long>(m_display_data.size()))
         return 0.0;
+    // The mean of the numbers: a sample that is none (a gap of a computed channel) is passed over.
     double sum = 0.0;
-    for (long i = first; i < end; ++i)
-        sum += m_display_data[static_cast<size_t>(i)];
-    return sum / static_cast<double>(end - first);
+    long count = 0;
+    for (long i = first; i < end; ++i) {
+        const float v = m_display_data[static_cast<size_t>(i)];
+        if (std::isfinite(v)) {
+            sum += v;
+            ++count;
+        }
+    }
+    return count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
 
 // ---- Audio

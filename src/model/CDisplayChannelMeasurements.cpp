@@ -88,12 +88,18 @@ int CDisplayChannel::GetAwinValueVector(const wxString& time1, const wxString& t
     const double r = m_current_display_speed;
     const double v1 = m_display_data[static_cast<size_t>(c1)];
     const double v2 = m_display_data[static_cast<size_t>(c2)];
-    CTvxGenMath stats(v1);
-    CTvxDerivativeMath derivative(v1, r);
     const long stop = std::min<long>(c2 + 1, std::min<long>(m_num_data_points.load(std::memory_order_relaxed), size));
+    // Samples that are no numbers (the gaps of a computed channel) have no part in the
+    // statistics, which start at the first number between the cursors.
+    long first_number = c1;
+    while (first_number < stop && !std::isfinite(m_display_data[static_cast<size_t>(first_number)]))
+        ++first_number;
+    CTvxGenMath stats(first_number < stop ? static_cast<double>(m_display_data[static_cast<size_t>(first_number)]) : v1);
+    CTvxDerivativeMath derivative(v1, r);
     for (long k = c1; k < stop; ++k) {
         const double v = m_display_data[static_cast<size_t>(k)];
-        stats.AddData(v);
+        if (std::isfinite(v))
+            stats.AddData(v);
         derivative.AddData(v);
     }
 

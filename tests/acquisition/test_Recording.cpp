@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -151,6 +152,71 @@ TEST_F(RecordingTest, ChannelsOfAFileBeyondTheUnitsInputsAreNotRecorded)
     ASSERT_GE(block.GetNumPoints(), 2);
     const std::vector<CDataChannel*> channels = block.GetRecordedChannelVectors();
     EXPECT_EQ(channels[1]->GetSamples()[1], rows[3]);
+}
+
+// A calibration that takes values from the unit beyond what a sample holds: the recording keeps
+// them as infinite samples and, once stopped, names them in one message with their count and the
+// first; the recording thread only counts them.
+TEST_F(RecordingTest, ValuesTheCalibrationTakesPastWhatASampleHoldsAreNamedOnceAtTheStop)
+{
+    // Input 0 plays 2 V, except rows 5 and 20 of each pass, 12345 V: at 1e35 N/V those pass a
+    // float's 3.4e38 N.
+    std::vector<float> played;
+    for (int i = 0; i < kRows; ++i) {
+        played.push_back(i == 5 || i == 20 ? 12345.0f : 2.0f);
+        played.push_back(static_cast<float>(-i));
+    }
+    UsePlayback(true, played);
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_analog_units[0].SetTitle(wxT("Force"));
+    s.m_analog_units[0].m_cal_slope = 1e35;
+    s.m_analog_units[0].m_cal_offset = 0.0;
+    dm.OnAcquisitionSettingsChanged(false);
+    RecordingLog log;
+    double display_time = 2.0;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points >= 3 * kRows;
+    }));
+    EXPECT_TRUE(log.lines.empty());
+    ASSERT_EQ(dm.Stop(true), 0);
+
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& block = dm.m_block_list.back();
+    const long kept = block.GetNumPoints();
+    ASSERT_GE(kept, 3 * kRows);
+    const std::deque<float>& force = block.GetRecordedChannelVectors()[0]->GetSamples();
+    ASSERT_GE(static_cast<long>(force.size()), kept);
+    long past = 0;
+    for (long i = 0; i < kept; ++i) {
+        const bool huge = i % kRows == 5 || i % kRows == 20;
+        past += huge;
+        if (huge)
+            ASSERT_TRUE(std::isinf(force[static_cast<size_t>(i)])) << i;
+        else
+            ASSERT_EQ(force[static_cast<size_t>(i)], 2e35f) << i;
+    }
+    std::vector<wxString> told;
+    for (const wxString& line : log.lines)
+        if (line.Contains(wxT("beyond what a sample holds")))
+            told.push_back(line);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], wxString::Format(wxT("The recording holds %ld values that their channel's calibration takes "
+                                            "beyond what a sample holds, kept as infinite; the first, 12345 from "
+                                            "the unit on channel \"Force\" at 5.00 msec. Check the channel's units "
+                                            "conversion."),
+                                        past));
+
+    // The next recording starts counting afresh: without such values it says nothing.
+    s.m_analog_units[0].m_cal_slope = 1.0;
+    dm.OnAcquisitionSettingsChanged(false);
+    log.lines.clear();
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(WaitForData(events.Count(wxEVT_TVX_ON_DATA_ACQUIRED) + 2));
+    ASSERT_EQ(dm.Stop(true), 0);
+    for (const wxString& line : log.lines)
+        EXPECT_FALSE(line.Contains(wxT("beyond what a sample holds"))) << line;
 }
 
 TEST_F(RecordingTest, PlaybackRowsBecomeASavedBlockThatPlaysBackTheSame)

@@ -57,14 +57,61 @@ TEST(StoredChannelMath, ExpressionsOverSourcesAndTime)
     r = RunStored(Math("T", {0}), 100.0, {{0, a}});
     for (int i = 0; i < 10; ++i)
         EXPECT_NEAR(r.out[static_cast<size_t>(i)], i / 100.0, 1e-7);
-    // Division by zero gives 0 at those samples and no error.
+    // Division by zero gives no number at those samples (a gap) and no error.
     r = RunStored(Math("A/B", {0, 1}), 100.0, {{0, a}, {1, b}});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out[1], 0.0f);
+    EXPECT_TRUE(std::isnan(r.out[1]));
     EXPECT_EQ(r.out[2], 4.0f);
     r = RunStored(Math("A+", {0}), 100.0, {{0, a}});
     EXPECT_EQ(r.status, 35);
     EXPECT_TRUE(r.out.empty());
+}
+
+// A value that is no number (division by zero, overflow past a float, a root or logarithm outside
+// its domain) is stored as NaN, never as 0 or infinity, and counted with the first of them once.
+TEST(StoredChannelMath, ValuesThatAreNoNumbersAreGapsCountedOnce)
+{
+    const std::deque<float> a = {2.0f, 0.0f, -1.0f, 0.5f, 1.0f, 0.0f, 4.0f};
+    const struct
+    {
+        const char* expression;
+        double (*truth)(double); // NaN or infinity where the expression has no number
+        long count;
+        long first;
+    } cases[] = {
+        {"1/A", [](double x) { return x == 0.0 ? NAN : 1.0 / x; }, 2, 1},
+        {"exp(1000*A)", [](double x) { return std::exp(1000.0 * x); }, 4, 0},
+        {"sqrt(A)", [](double x) { return std::sqrt(x); }, 1, 2},
+        {"log(A)", [](double x) { return x <= 0.0 ? NAN : std::log(x); }, 3, 1},
+        {"1e30*A*1e10", [](double x) { return 1e40 * x; }, 5, 0},
+        {"A*A", [](double x) { return x * x; }, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CComputedDataChannel ch(128);
+        ch.SetCalibration(128, 1.0, 0.0);
+        ChannelSlots channels(256, nullptr);
+        channels[0] = &a;
+        ChannelMask changed;
+        std::vector<int> edges(256, 0);
+        CCompChannelSettings s = Math(c.expression, {0});
+        ASSERT_EQ(ch.GetCompDisplayDataVector(s, 100.0, channels, changed, 7, edges.data(), true), 0) << c.expression;
+        const std::deque<float>& out = ch.GetSamples();
+        ASSERT_EQ(out.size(), a.size()) << c.expression;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const float truth = static_cast<float>(c.truth(a[i]));
+            if (std::isfinite(truth)) {
+                EXPECT_NEAR(out[i], truth, std::fabs(truth) * 1e-6) << c.expression << " at " << a[i];
+            } else {
+                EXPECT_TRUE(std::isnan(out[i])) << c.expression << " at " << a[i] << " gave " << out[i];
+            }
+        }
+        long first = -1;
+        EXPECT_EQ(ch.TakeNotNumbers(first), c.count) << c.expression;
+        if (c.count > 0) {
+            EXPECT_EQ(first, c.first) << c.expression;
+        }
+        EXPECT_EQ(ch.TakeNotNumbers(first), 0) << c.expression;
+    }
 }
 
 TEST(StoredChannelMath, ExtraChannelsAndShortOrMissingVariables)

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 
+using datamoduletest::LogCapture;
 using datamoduletest::ReadAll;
 using datamoduletest::U;
 using datamoduletest::WriteFile;
@@ -415,6 +416,59 @@ TEST(DataModuleImport, TokensColumnsRowsAndDecimalMarks)
         for (size_t ch = 0; ch < c.channels.size(); ++ch)
             EXPECT_EQ(im.Channel(ch), c.channels[ch]) << '"' << c.text << "\" channel " << ch;
     }
+}
+
+// Every field that is not one number a sample holds as written, and every value the channel's
+// calibration takes beyond what a sample holds, is counted and the first named with its row in the
+// file; the others are read as written.
+TEST(DataModuleImport, FieldsNotReadAsWrittenAreCountedAndNamed)
+{
+    const struct
+    {
+        const char* text;
+        CTextImportParameters record;
+        double slope;
+        std::vector<float> samples;
+        const char* message; // after "in put.csv: "; empty: none
+    } cases[] = {
+        {"t\n1\n12,5\n3\n", Importer::Record(100, 100, 1, 1, 0, ";"), 1.0, {1, 12, 3},
+         "1 value is no number as written: \"12,5\" in row 3 was read as 12."},
+        {"0x10\nnan\n1e309\n-inf\n1e39\n\n2\n", Importer::Record(100, 100, 1, 0, 0, ";"), 1.0, {0, 0, 0, 0, 0, 2},
+         "5 values are no numbers as written; the first, \"0x10\" in row 1, was read as 0."},
+        {"1,5\n2.5\n", Importer::Record(100, 100, 1, 0, 0, ";", ','), 1.0, {1.5f, 2},
+         "1 value is no number as written: \"2.5\" in row 2 was read as 2."},
+        {"x;1;2\ny;;3\n", Importer::Record(100, 100, 2, 0, 1, ";"), 1.0, {1, 0},
+         "1 value is no number as written: \"\" in row 2 was read as 0."},
+        {"1\n-1e10\n1e10\n", Importer::Record(100, 100, 1, 0, 0, ";"), 1e30, {1e30f, -INFINITY, INFINITY},
+         "2 values are no numbers as written; the first, \"-1e+10\" in row 2, was read as -inf."},
+        {"time\n 1 \n2.5e0\n-3E2\n+4\n.5\n1e-50\n", Importer::Record(100, 100, 1, 1, 0, ";"), 1.0,
+         {1, 2.5f, -300, 4, 0.5f, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        Importer im;
+        im.slope = c.slope;
+        LogCapture log;
+        ASSERT_EQ(im.Import(c.text, c.record), 0) << c.text;
+        EXPECT_EQ(im.Channel(0), c.samples) << c.text;
+        if (*c.message)
+            EXPECT_NE(log.All().find(std::string(": in put.csv: ") + c.message + "\n"), std::string::npos)
+                << log.All();
+        else
+            EXPECT_EQ(log.All(), "") << c.text;
+    }
+
+    // Rows in pieces read apart are counted in the file's rows.
+    std::string text = "ms;mV\n";
+    for (int k = 0; k < 300000; ++k)
+        text += k == 250000 ? "0;1e400\n" : k == 270000 ? "0;abc\n" : "0;1.000000\n";
+    Importer im;
+    LogCapture log;
+    ASSERT_EQ(im.Import(text, Importer::Record(1000, 1000, 1, 1, 1, ";")), 0);
+    EXPECT_EQ(im.Channel(0).size(), 300000u);
+    EXPECT_NE(log.All().find(": in put.csv: 2 values are no numbers as written; the first, \"1e400\" in row 250002, "
+                             "was read as 0.\n"),
+              std::string::npos)
+        << log.All();
 }
 
 TEST(DataModuleImport, BlockFolderHoldsRawSamplesAndReadsBackCalibrated)

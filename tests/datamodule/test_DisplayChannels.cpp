@@ -1,6 +1,11 @@
 // The data module's display channels: rebuilt from the acquisition settings, cursors saved with
 // the settings entry and restored after a load, and the preferences file.
 #include "DataFileFixture.h"
+#include "DataModuleFixture.h"
+#include "common/FunctionCatalogue.h"
+#include "datamodule/SignalBlocks.h"
+
+#include <cmath>
 
 #include <wx/mstream.h>
 
@@ -178,4 +183,44 @@ TEST_F(DisplayChannelsTest, ComputedChannelsFollowTheirSourcesTitleAndUnit)
     data.OnAcquisitionSettingsChanged(false);
     EXPECT_EQ(data.m_display_channels[1].GetFnRawChInfo(), wxT("Derivative(Lead II)"));
     EXPECT_EQ(data.m_display_channels[1].GetUnitName(), wxT("uV/s"));
+}
+
+// A computed channel whose values are no numbers (1/A where A is 0) is told once per computation,
+// with the time of the first, and holds gaps there: AutoScale over the block's display reads the
+// range of the values that are numbers.
+TEST(ComputedNotNumbers, AreNamedOncePerComputationAndLeftAsGaps)
+{
+    datamoduletest::LogCapture log;
+    CDataModule data;
+    // A is 2 except at 1.25 s and 3 s (100 samples per second): 1/A is 0.5 except there.
+    CBlock& block = signaltest::AddSignalBlock(
+        data, 0, 400, {[](int i) { return i == 125 || i == 300 ? 0.0f : 2.0f; }}, 100.0);
+    CAcquisitionSettings s = *data.GetAcquisitionSettings();
+    s.m_comp_settings.resize(1);
+    s.m_comp_units.resize(1);
+    s.m_comp_units[0].SetTitle(wxT("Conductance"));
+    CCompChannelSettings& math = s.m_comp_settings[0];
+    math.m_fn_type = COMP_FN_CHANNEL_MATH;
+    math.m_sub_fn_type = 0;
+    for (int& ch : math.m_raw_ch)
+        ch = -1;
+    math.m_raw_ch[0] = 0;
+    math.m_fn_str = wxT("1/A");
+    log.m_messages.clear();
+    block.UpdateChannelData(s);
+    EXPECT_EQ(log.m_messages.size(), 1u) << log.All();
+    EXPECT_NE(log.All().find("channel \"Conductance\": 2 values are no numbers (division by zero or overflow); the "
+                             "first at 1.250 sec."),
+              std::string::npos)
+        << log.All();
+    // Nothing changed: nothing computed, nothing told again.
+    block.UpdateChannelData(s);
+    EXPECT_EQ(log.m_messages.size(), 1u) << log.All();
+
+    ASSERT_EQ(block.GetCompChannels().size(), 1u);
+    const std::deque<float>& out = block.GetCompChannels()[0].GetSamples();
+    ASSERT_EQ(out.size(), 400u);
+    EXPECT_TRUE(std::isnan(out[125]) && std::isnan(out[300]));
+    EXPECT_EQ(out[124], 0.5f);
+    EXPECT_EQ(out[399], 0.5f);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <list>
 #include <thread>
 
@@ -109,6 +110,48 @@ TEST_F(DisplayChannel, AutoScaleOffline)
     CDisplayChannel::m_num_data_points = 3;
     ch.AutoScale(false);
     EXPECT_NEAR(ch.GetYMax(), 3.2, 1e-12);
+}
+
+// Gaps (samples that are no numbers, as a computed channel holds them after 1/0) and infinite
+// samples have no place in the scale or the mean: both read only the numbers around them, and
+// values at a float's limit give an axis a float still holds.
+TEST_F(DisplayChannel, AutoScaleAndMeanPassOverSamplesThatAreNoNumbers)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr double most = std::numeric_limits<float>::max();
+    struct Case
+    {
+        std::vector<float> samples;
+        double min, max; // the scale AutoScale sets: the numbers' range and 10 % on each side
+        double mean;     // of samples 1 .. 3 (as floats hold them)
+    };
+    const std::vector<Case> cases = {
+        {{nan, 1.0f, nan, 3.0f, 2.0f}, 0.8, 3.2, 2.0},
+        {{4.0f, nan, inf, -inf, 6.0f}, 3.8, 6.2, 0.0}, // nothing but gaps between 1 and 3: 0
+        {{nan, 2.0f, -2.0f, nan, nan}, -2.4, 2.4, 0.0},
+        {{3e38f, nan, -3e38f, 1.0f, 0.0f}, -most, most, (-3e38 + 1.0) / 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.samples));
+        CDisplayChannel ch(0, 0, &units, nullptr);
+        Fill({&ch}, {c.samples}, static_cast<int>(c.samples.size()), 100.0f);
+        ch.AutoScale(false);
+        EXPECT_NEAR(ch.GetYMin(), c.min, 1e-9 * std::max(1.0, std::fabs(c.min)));
+        EXPECT_NEAR(ch.GetYMax(), c.max, 1e-9 * std::max(1.0, std::fabs(c.max)));
+        EXPECT_TRUE(std::isfinite(ch.GetRange()) && ch.GetRange() > 0.0) << ch.GetRange();
+        EXPECT_TRUE(std::isfinite(static_cast<float>(ch.GetYMax())) && std::isfinite(static_cast<float>(ch.GetYMin())));
+        EXPECT_EQ(ch.GetScaleLabel(0).Find(wxT("inf")), wxNOT_FOUND) << ch.GetScaleLabel(0);
+        EXPECT_NEAR(ch.GetMeanValue(1, 4), c.mean, 1e-7 * std::max(1.0, std::fabs(c.mean)));
+    }
+    // Only gaps: the scale stays.
+    CDisplayChannel gaps(0, 0, &units, nullptr);
+    units.m_scale_max = 5.0;
+    units.m_scale_min = -5.0;
+    Fill({&gaps}, {{nan, nan, nan}}, 3, 100.0f);
+    gaps.AutoScale(false);
+    EXPECT_EQ(gaps.GetYMax(), 5.0);
+    EXPECT_EQ(gaps.GetYMin(), -5.0);
 }
 
 TEST_F(DisplayChannel, AutoScaleOnlineScansTheWindowAcrossTheWrap)

@@ -3,6 +3,7 @@
 #include "DisplayTestSupport.h"
 
 #include <cmath>
+#include <limits>
 #include <list>
 
 #include "dsp/CAutoMarkCalculation.h"
@@ -61,6 +62,24 @@ TEST_F(DisplayMeasurements, AnalysisWindowValuesOverARamp)
     EXPECT_EQ(Texts(values), (std::vector<std::string>{"10.000", "20.000", "10.000", "0.100", "20.000", "10.000",
                                                        "15.000", "10.000", "100.000", "100.000", "t1", "t2", "mV",
                                                        "-", "-", "25.000", "1.500"}));
+}
+
+// Gaps between the cursors (samples that are no numbers) are passed over: extremes, mean and
+// peak-to-peak read the numbers; the value at a gap reads "-".
+TEST_F(DisplayMeasurements, AnalysisWindowValuesPassOverGaps)
+{
+    CDisplayChannel ch(2, 0, &units, nullptr);
+    std::vector<float> ramp = Ramp(100);
+    ramp[10] = std::numeric_limits<float>::quiet_NaN();
+    ramp[15] = std::numeric_limits<float>::quiet_NaN();
+    Fill({&ch}, {ramp}, 100, 100.0f);
+    CDisplayChannel::SetCursorPositions(10, 20);
+    for (int item : {0, 1, 6, 7, 8, 9})
+        functions.push_back({0, item, 70, wxT("")});
+    wxArrayString values;
+    EXPECT_EQ(ch.GetAwinValueVector(wxT("t1"), wxT("t2"), values), 0);
+    // The numbers 11 .. 20 without 15: mean (155 - 15) / 9.
+    EXPECT_EQ(Texts(values), (std::vector<std::string>{"-", "20.000", "20.000", "11.000", "15.556", "9.000"}));
 }
 
 TEST_F(DisplayMeasurements, MarksTextAndDerivativesAtTheEdges)

@@ -102,6 +102,26 @@ bool Contains(const std::vector<std::string>& lines, const std::string& piece)
     return false;
 }
 
+// Shows what `shown` holds and answers its one message box: the box's message and caption, or
+// nothing when no box was shown.
+std::pair<std::string, std::string> FlushedBox(CMessageLog& shown)
+{
+    testsupport::ScopedDialogExpectations dialogs;
+    std::pair<std::string, std::string> text;
+    bool seen = false;
+    testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) {
+        seen = true;
+        auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+        EXPECT_NE(box, nullptr);
+        if (box)
+            text = {box->GetMessage().utf8_string(), box->GetCaption().utf8_string()};
+        return static_cast<int>(wxID_OK);
+    });
+    shown.Flush();
+    EXPECT_TRUE(seen);
+    return text;
+}
+
 class FileCommandsTest : public doctest::DocumentTest
 {
 protected:
@@ -279,26 +299,13 @@ TEST_F(FileCommandsTest, ARefusedOpenSaysWhyInTheMessageItself)
     CMainFrame& f = Build();
     CMessageLog shown;
     wxLog* previous = wxLog::SetActiveTarget(&shown);
-    {
-        ScopedDialogExpectations dialogs;
-        f.OpenFile(U(broken));
-        bool seen = false;
-        testsupport::CDialogHook::Get().Expect([&](wxDialog& dialog) {
-            seen = true;
-            auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
-            EXPECT_NE(box, nullptr);
-            if (box) {
-                EXPECT_EQ(box->GetMessage().utf8_string(), "Error: Opening File for Reading\nbroken.tvxdata: its "
-                                                           "directory of entries is damaged\nError! Loading file:" +
-                                                               broken);
-                // A file that does not load is an error: the box is titled so and shows the error icon.
-                EXPECT_EQ(box->GetCaption().utf8_string(), "Error Dialog");
-            }
-            return static_cast<int>(wxID_OK);
-        });
-        shown.Flush();
-        EXPECT_TRUE(seen);
-    }
+    f.OpenFile(U(broken));
+    const auto [message, caption] = FlushedBox(shown);
+    EXPECT_EQ(message, "Error: Opening File for Reading\nbroken.tvxdata: its directory of entries is damaged\nError! "
+                       "Loading file:" +
+                           broken);
+    // A file that does not load is an error: the box is titled so and shows the error icon.
+    EXPECT_EQ(caption, "Error Dialog");
     wxLog::SetActiveTarget(previous);
 }
 
@@ -1894,6 +1901,29 @@ TEST_F(ImportTest, ASingleImportTitlesTheDocumentAndAsksBeforeReplacing)
     }
     EXPECT_EQ(Read(dir.File("files/rat 1.tvxdata")), before);
     EXPECT_TRUE(f.m_data_file_path.empty());
+}
+
+// A field the import does not read as written is named in the message box shown after the import.
+TEST_F(ImportTest, AFieldThatIsNoNumberIsNamedInTheMessageAfterTheImport)
+{
+    const std::string text = dir.File("files/rat 2.txt");
+    std::string rows;
+    for (int i = 0; i < 100; ++i)
+        rows += std::to_string(i * 0.01) + "\t" + (i == 50 ? std::string("0x10") : std::to_string(i)) + "\n";
+    Write(text, rows);
+    ShowChannels({0});
+    Build();
+    CMessageLog shown;
+    wxLog* previous = wxLog::SetActiveTarget(&shown);
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        ExpectImportDialog(0);
+        Send(11024);
+    }
+    EXPECT_EQ(Status(), "File Imported");
+    EXPECT_EQ(FlushedBox(shown).first, "rat 2.txt: 1 value is no number as written: \"0x10\" in row 51 was read as 0.");
+    wxLog::SetActiveTarget(previous);
 }
 
 TEST_F(ImportTest, AFailedImportLeavesANewEmptyDocumentAndWritesNothing)
