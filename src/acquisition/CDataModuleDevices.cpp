@@ -128,13 +128,18 @@ int CDataModule::AddOnlineMark(const wxString& text, int channel)
         long first = -1;
         long second = -1;
         CDisplayChannel::GetCursorPosition(first, second);
-        {
-            std::lock_guard<std::mutex> lock(m_module_mutex);
-            m_mark_container.emplace_back(text, -1, static_cast<int>(first), channel, false);
+        std::lock_guard<std::mutex> lock(m_module_mutex);
+        m_mark_container.emplace_back(text, -1, static_cast<int>(first), channel, false);
+        // The paused display ends with the block being recorded as it was at the pause: the
+        // mark goes onto that block's sample under the cursor.
+        const double rate = m_acquisition_settings.m_speed;
+        if (first >= 0 && rate > 0.0 && m_current_max_speed > 0.0f) {
+            const std::vector<ShownBlock> blocks = ShownBlocks();
+            const bool shown = !blocks.empty() && blocks.back().recording;
+            const double block_start = m_total_time - (shown ? blocks.back().span : 0.0);
+            const double at = m_display_start + static_cast<double>(first) / m_current_max_speed;
+            position = std::lround(rate * (at - block_start));
         }
-        if (first >= 0)
-            position = static_cast<long>(m_acquisition_settings.m_speed * (m_display_start - m_total_time) +
-                                         static_cast<double>(first));
     }
     std::lock_guard<std::mutex> lock(m_online_mark_mutex);
     m_online_marks.emplace_back(text, std::make_pair(channel, position));

@@ -624,8 +624,11 @@ int CDataModule::OnPauseDisplay()
         return kNotOpened;
     {
         std::lock_guard<std::mutex> lock(m_module_mutex);
-        if (m_online_block)
+        // The block's samples stand still from here on: the paused display shows them.
+        if (m_online_block) {
             m_online_block->PauseData();
+            m_paused_points = m_online_block->GetNumPoints();
+        }
         m_display_paused = true;
         if (!m_display_channels.empty())
             m_display_channels.front().SetStartIndex(0, static_cast<int>(m_display_points), false);
@@ -642,6 +645,7 @@ int CDataModule::OnResumeDisplay()
     m_display_paused = false;
     if (m_online_block)
         m_online_block->ResumeData();
+    SumBlockTimes();
     return 0;
 }
 

@@ -497,12 +497,27 @@ void CDataModule::SumBlockTimes()
 {
     m_total_time = 0.0;
     m_last_block_offset = 0.0;
-    for (const CBlock& block : m_block_list) {
+    for (const ShownBlock& shown : ShownBlocks()) {
         m_last_block_offset = m_total_time;
-        m_total_time += block.GetTimeSpan();
+        m_total_time += shown.span;
     }
     std::vector<MarkValueTime>().swap(m_mark_times);
     m_mark_times_made = false;
+}
+
+std::vector<CDataModule::ShownBlock> CDataModule::ShownBlocks()
+{
+    std::vector<ShownBlock> shown;
+    shown.reserve(m_block_list.size() + 1);
+    for (CBlock& block : m_block_list)
+        shown.push_back({&block, block.GetTimeSpan(), false});
+    // Before its first row (waiting for a trigger) the block has nothing to show, and its start
+    // time is still to be set by the recording thread.
+    const int mode = m_acquisition_settings.m_acq_mode;
+    if (m_display_paused && m_online_block && m_paused_points > 0 && (mode == 0 || mode == 4) &&
+        m_online_block->GetSpeed() > 0.0f)
+        shown.push_back({m_online_block.get(), static_cast<double>(m_paused_points) / m_online_block->GetSpeed(), true});
+    return shown;
 }
 
 void CDataModule::MakeMarkTimes()

@@ -498,6 +498,18 @@ private:
     // With the module lock held: the file's time and the last block's offset from the blocks'
     // spans, the mark time table let go (made again when asked for).
     void SumBlockTimes();
+    // A block on the recorded-time axis and the time it spans there.
+    struct ShownBlock
+    {
+        CBlock* block;
+        double span;
+        bool recording; // the block being recorded
+    };
+    // With the module lock held: the blocks laid end to end on the recorded-time axis. While a
+    // chart recording runs with its display paused, the block being recorded follows the listed
+    // ones with what it held at the pause (its samples stand still until the display resumes), so
+    // the paused chart and the windows opened on it show what was recorded last.
+    std::vector<ShownBlock> ShownBlocks();
     // With the module lock held: makes the mark time table when it is not made.
     void MakeMarkTimes();
 
@@ -908,6 +920,8 @@ public:
     // in a window as long, even beyond the preference's display point limit.
     double m_kept_display_points = 0.0;
     bool m_display_paused = false;
+    // The sample count of the block being recorded when its display was paused.
+    long m_paused_points = 0;
     wxArrayString m_preset_marks;
     CDisplaySettings m_display_settings;
     wxArrayString m_block_names;

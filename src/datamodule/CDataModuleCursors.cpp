@@ -255,24 +255,24 @@ wxDateTime CDataModule::GetTimeAtCursor(double& time_in_block, int index)
     const double speed = m_current_max_speed;
     double t = m_display_start + (speed > 0.0 ? index / speed : 0.0);
     const double original = t;
-    for (const CBlock& block : m_block_list) {
-        const double span = block.GetTimeSpan();
-        if (span > t) {
+    const std::vector<ShownBlock> blocks = ShownBlocks();
+    for (const ShownBlock& shown : blocks) {
+        if (shown.span > t) {
             time_in_block = t;
-            return block.GetBlockStartTime();
+            return shown.block->GetBlockStartTime();
         }
-        t -= span;
+        t -= shown.span;
     }
-    if (m_block_list.empty()) {
+    if (blocks.empty()) {
         time_in_block = t;
         return m_file_start_time;
     }
-    const CBlock& last = m_block_list.back();
+    const ShownBlock& last = blocks.back();
     if (m_record.load() & RECORD_RUNNING)
         time_in_block = original - m_last_block_offset; // the block being recorded runs on
     else
-        time_in_block = last.GetTimeSpan(); // the end of the recording
-    return last.GetBlockStartTime();
+        time_in_block = last.span; // the end of the recording
+    return last.block->GetBlockStartTime();
 }
 
 double CDataModule::GetTimeAtCursor(long index)
@@ -347,14 +347,15 @@ double CDataModule::AxisSecondsAt(double point)
     const long index = static_cast<long>(std::floor(point));
     double seconds = GetTimeAtCursor(index);
     const double speed = m_current_max_speed;
-    if (!(speed > 0.0) || m_block_list.empty() || (m_record.load() & RECORD_RUNNING))
+    const std::vector<ShownBlock> blocks = ShownBlocks();
+    if (!(speed > 0.0) || blocks.empty() || ((m_record.load() & RECORD_RUNNING) && !m_display_paused))
         return seconds;
     // Between two samples, and past the end of the recording (a file or a sweep shorter than the
     // display), the axis runs on at the samples' pace: a cursor there reads the recording's end,
     // but the axis never repeats one time under ticks that lie apart.
     double recorded = 0.0;
-    for (const CBlock& block : m_block_list)
-        recorded += block.GetTimeSpan();
+    for (const ShownBlock& shown : blocks)
+        recorded += shown.span;
     seconds += (point - static_cast<double>(index)) / speed;
     const double shown = m_display_start + static_cast<double>(index) / speed;
     if (shown > recorded)

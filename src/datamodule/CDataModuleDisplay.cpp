@@ -92,43 +92,45 @@ try {
     if (m_record.load() & RECORD_RUNNING)
         lock.lock();
 
-    auto first = m_block_list.end();
-    auto last = m_block_list.end();
+    const std::vector<ShownBlock> blocks = ShownBlocks();
+    size_t first = blocks.size();
+    size_t last = blocks.size();
     double start_in_block = 0.0;
     double speed = 0.0;
     double t = 0.0;
     const double end = start + dspl_time;
-    for (auto it = m_block_list.begin(); it != m_block_list.end(); ++it) {
-        const double span = it->GetTimeSpan();
-        if (first == m_block_list.end() && t <= start && start < t + span) {
-            first = it;
-            speed = it->GetSpeed();
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const CBlock& block = *blocks[k].block;
+        const double span = blocks[k].span;
+        if (first == blocks.size() && t <= start && start < t + span) {
+            first = k;
+            speed = block.GetSpeed();
             start_in_block = start - t;
             if (m_time_mode == 0) {
-                wxDateTime base = m_file_start_time.IsValid() ? m_file_start_time : it->GetBlockStartTime();
+                wxDateTime base = m_file_start_time.IsValid() ? m_file_start_time : block.GetBlockStartTime();
                 if (base.IsValid()) {
                     base.ResetTime();
                     double since_file = 0.0;
-                    if (it->GetBlockStartTime().IsValid() && m_file_start_time.IsValid())
-                        since_file = (it->GetBlockStartTime() - m_file_start_time).GetMilliseconds().ToDouble() / 1000.0;
+                    if (block.GetBlockStartTime().IsValid() && m_file_start_time.IsValid())
+                        since_file = (block.GetBlockStartTime() - m_file_start_time).GetMilliseconds().ToDouble() / 1000.0;
                     CDisplayChannel::m_data_start_time = AddClockSeconds(base, since_file + start_in_block);
                 }
             } else {
-                CDisplayChannel::m_data_start_time = AddClockSeconds(it->GetBlockStartTime(), start_in_block);
+                CDisplayChannel::m_data_start_time = AddClockSeconds(block.GetBlockStartTime(), start_in_block);
             }
         }
-        if (first != m_block_list.end()) {
-            speed = std::max(speed, static_cast<double>(it->GetSpeed()));
+        if (first != blocks.size()) {
+            speed = std::max(speed, static_cast<double>(block.GetSpeed()));
             if (t < end && end <= t + span) {
-                last = it;
+                last = k;
                 break;
             }
         }
         t += span;
     }
-    if (first == m_block_list.end()) {
+    if (first == blocks.size()) {
         speed = m_acquisition_settings.m_speed;
-        first = m_block_list.begin();
+        first = 0;
         start_in_block = 0.0;
     }
     m_current_max_speed = static_cast<float>(speed);
@@ -149,11 +151,17 @@ try {
     m_mark_container.clear();
     long separator = 0;
     double remaining = dspl_time;
-    const auto stop = (last == m_block_list.end()) ? m_block_list.end() : std::next(last);
-    for (auto it = first; it != stop; ++it) {
-        it->UpdateChannelData(m_acquisition_settings);
-        it->GetDataToDisplay(start_in_block, remaining, m_current_max_speed, m_display_channels, m_mark_container,
-                             separator);
+    const size_t stop = last == blocks.size() ? blocks.size() : last + 1;
+    for (size_t k = first; k < stop; ++k) {
+        CBlock& block = *blocks[k].block;
+        // The block being recorded has its channels set up by the recording; its samples past
+        // the pause are not shown.
+        if (blocks[k].recording)
+            remaining = std::min(remaining, blocks[k].span - start_in_block);
+        else
+            block.UpdateChannelData(m_acquisition_settings);
+        block.GetDataToDisplay(start_in_block, remaining, m_current_max_speed, m_display_channels, m_mark_container,
+                               separator);
         CDisplayChannel::AddBlockSeparator(static_cast<int>(separator));
     }
     if (lock.owns_lock())

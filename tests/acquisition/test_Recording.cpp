@@ -309,6 +309,39 @@ TEST_F(RecordingTest, AMarkTakenJustBeforeStopStaysOnTheLastSample)
     EXPECT_EQ(dm.GetMarkTimeVector(false)->front().m_text, wxT("last"));
 }
 
+TEST_F(RecordingTest, AMarkSetOnThePausedDisplayGoesOntoTheSampleUnderTheCursor)
+{
+    UsePlayback();
+    double display_time = 0.2;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points >= 300;
+    }));
+    // The paused display shows the last 0.2 s recorded; the first cursor stands on its 51st point.
+    ASSERT_EQ(dm.OnPauseDisplay(), 0);
+    double start = dm.GetTotalTimeInFile() - 0.2;
+    double length = 0.2;
+    float speed = 0.0f;
+    ASSERT_GT(start, 0.0);
+    ASSERT_EQ(dm.SetDisplayTime(start, length, speed), 0);
+    const long cursor = 50;
+    CDisplayChannel::SetCursorPositions(cursor, 150);
+    ASSERT_GT(dm.m_display_channels.size(), 1u);
+    const float shown = dm.m_display_channels[1].GetDisplayData().at(static_cast<size_t>(cursor));
+    EXPECT_EQ(dm.AddOnlineMark(wxT("paused"), -1), 0);
+    ASSERT_EQ(dm.OnResumeDisplay(), 0);
+    ASSERT_TRUE(WaitForData(events.Count(wxEVT_TVX_ON_DATA_ACQUIRED) + 2));
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    const CBlock& block = dm.m_block_list.back();
+    ASSERT_EQ(block.GetMarks().size(), 1u);
+    // The second column plays -i at row i of 37: the mark's sample is the one shown there.
+    const long index = block.GetMarks().front().GetPointIndex();
+    EXPECT_FLOAT_EQ(shown, -static_cast<float>(index % kRows)) << index;
+    EXPECT_NEAR(static_cast<double>(index), (start + 0.05) * 1000.0, 0.5);
+}
+
 TEST_F(RecordingTest, StartRaisesAShortDisplayTimeAndRefusesASecondRun)
 {
     UsePlayback();

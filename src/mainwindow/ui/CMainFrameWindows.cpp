@@ -89,7 +89,8 @@ void CMainFrame::OnAnalysisClick(wxCommandEvent&)
     wxBusyCursor busy;
     if (!m_doc)
         return;
-    if (m_doc->GetDataModule().OnPauseDisplay() == 0) {
+    // The paused display shows the last screenful recorded: the data the user was watching.
+    if (m_doc->OnPauseDisplay() == 0) {
         UpdateScriptingMenu();
         GetMenuBar()->EnableTop(MENU_ADVANCED, true);
         m_analysis_window->SetDualCursors();
@@ -104,7 +105,7 @@ void CMainFrame::OnXyWindowClick(wxCommandEvent&)
 {
     if (!m_doc)
         return;
-    m_doc->GetDataModule().OnPauseDisplay();
+    m_doc->OnPauseDisplay();
     if (m_doc->GetTotalTimeInFile() <= 0)
         return;
     SwitchToWindow(WINDOW_XY);
@@ -114,7 +115,7 @@ void CMainFrame::OnFftWindowClick(wxCommandEvent&)
 {
     if (!m_doc)
         return;
-    m_doc->GetDataModule().OnPauseDisplay();
+    m_doc->OnPauseDisplay();
     if (m_doc->GetTotalTimeInFile() <= 0)
         return;
     SwitchToWindow(WINDOW_FFT);

@@ -13,16 +13,19 @@
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/stattext.h>
 
 #include "app/DocumentFixture.h"
 #include "app/ui/CJournalPanel.h"
 
 #include <wx/richtext/richtextctrl.h>
+#include "common/Clock.h"
 #include "common/ui/mmMultiButton.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "support/GuiTestSupport.h"
+#include "support/WaitUntil.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CFFTWindow.h"
 #include "windows/ui/CScopeWindow.h"
@@ -470,6 +473,97 @@ TEST_F(MainFrameTest, AnalysisWhileRecordingFreezesTheDisplayOnce)
     EXPECT_TRUE(Bar().IsEnabledTop(2));
     data.m_record.store(0);
     data.m_display_paused = false;
+}
+
+// Seconds from a time label as a user reads it: " 750.00 msec", " 12.345 sec" or " 1:15.500 ".
+double LabelSeconds(const wxString& label)
+{
+    const wxString text = label.Strip(wxString::both);
+    double value = 0;
+    if (text.EndsWith(wxT("msec")))
+        return text.BeforeFirst(' ').ToCDouble(&value) ? value / 1000.0 : -1.0;
+    if (text.EndsWith(wxT("sec")))
+        return text.BeforeFirst(' ').ToCDouble(&value) ? value : -1.0;
+    double seconds = 0;
+    for (const wxString& part : wxSplit(text, ':')) {
+        if (!part.ToCDouble(&value))
+            return -1.0;
+        seconds = seconds * 60.0 + value;
+    }
+    return seconds;
+}
+
+TEST_F(MainFrameTest, WindowsOpenedWhileRecordingShowTheLastSpanRecorded)
+{
+    // The recording runs on virtual time: while it runs on every sleep returns at once; in between
+    // the clock stands still, so the recording rests at a known sample count (1000 per second).
+    CVirtualClock clock{true};
+    CScopedClock scoped_clock{clock};
+    CMainFrame& f = Build();
+    UseTwoChannelPlayback("windows.tvxply", 4000);
+    CDataModule& data = doc->GetDataModule();
+    // A live window of 4 s, shorter than what is recorded before each window opens.
+    data.m_display_settings.m_max_online_points = 4000;
+    doc->UpdateCurrentView();
+    doc->m_display_length = 3.0;
+    struct Release
+    {
+        CVirtualClock& clock;
+        CPtlDocument& doc;
+        ~Release()
+        {
+            clock.SetAutoAdvance(true);
+            doc.StopRecording();
+        }
+    } release{clock, *doc};
+    const auto points = [&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.m_acquisition_settings.m_num_ch_points;
+    };
+    // Records on until at least `least` samples are in and the recording rests; its samples.
+    const auto record_on = [&](long least) -> long {
+        clock.SetAutoAdvance(true);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return points() >= least; }, std::chrono::seconds(20)));
+        clock.SetAutoAdvance(false);
+        EXPECT_TRUE(clock.WaitForRestingSleepers(2, std::chrono::seconds(20)));
+        return points();
+    };
+    ASSERT_EQ(doc->StartRecording(65), 0);
+
+    // Each window, opened from the toolbar while the first recording of the file runs, shows the
+    // last three seconds recorded on its time strip; back on the chart the recording goes on.
+    struct Case
+    {
+        int command;
+        int window;
+        wxWindow* shown;
+        int first_label;
+    };
+    const Case cases[] = {
+        {11006, WINDOW_FFT, f.GetFFTWindow(), CFFTWindow::ID_TIME_LABEL_FIRST},
+        {11005, WINDOW_XY, f.GetXYWindow(), CXYWindow::ID_TIME_LABEL_FIRST},
+        {11003, WINDOW_ANALYSIS, f.GetAnalysisWindow(), CAnalysisWindow::ID_TIME_LABEL_FIRST},
+    };
+    long least = 6000;
+    for (const Case& c : cases) {
+        const double end = record_on(least) / 1000.0;
+        ASSERT_TRUE(data.m_record.load() & RECORD_RUNNING);
+        Send(c.command);
+        testsupport::RunPendingEvents();
+        ASSERT_EQ(f.GetCurrentWindow(), c.window) << c.command;
+        EXPECT_TRUE(data.m_display_paused);
+        for (int i = 0; i < 5; ++i) {
+            const wxString label = testsupport::FindControl<wxStaticText>(*c.shown, c.first_label + i)->GetLabel();
+            EXPECT_NEAR(LabelSeconds(label), end - 3.0 + 0.75 * i, 0.0015)
+                << c.command << " label " << i << " " << label.utf8_string();
+        }
+        if (c.command == 11006)
+            testsupport::SaveShownScreenshot(&f, "fft-window-while-recording.png");
+        Send(11002);
+        testsupport::RunPendingEvents();
+        EXPECT_FALSE(data.m_display_paused) << c.command;
+        least = static_cast<long>(end * 1000.0) + 5000;
+    }
 }
 
 TEST_F(MainFrameTest, JournalSashIsKeptAtLeast200)
