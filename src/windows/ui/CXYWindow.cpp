@@ -279,6 +279,9 @@ void CXYWindow::UpdateAxisLabels()
 
 void CXYWindow::OnIdle(wxIdleEvent& event)
 {
+    // Cursors moved by another window or by the document are followed once this one is shown.
+    if (IsShown() && m_cursor_watch.Moved())
+        CursorsChanged();
     if (m_redraw_needed)
         DrawGraph();
     event.Skip();
@@ -302,6 +305,7 @@ void CXYWindow::OnChannelChosen(wxCommandEvent&)
 
 void CXYWindow::OnCursorsChange(wxCommandEvent&)
 {
+    m_cursor_watch.Moved();
     CursorsChanged();
 }
 

@@ -27,6 +27,7 @@
 #include "windows/ui/CFFTWindow.h"
 #include "windows/ui/CScopeWindow.h"
 #include "windows/ui/CXYWindow.h"
+#include "windows/ui/CXYwinChart.h"
 
 namespace {
 
@@ -612,6 +613,43 @@ TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
     Send(11038);
     EXPECT_TRUE(f.GetMainWindow()->IsVoltmeterPanelVisible());
     EXPECT_TRUE(Bar().IsChecked(11038));
+}
+
+// The recording window's "T2-T1" read-out follows the shared cursors wherever they were moved:
+// by the document while it is shown, and by the spectrum window's snap to its 1 s windows while
+// it was hidden. Two seconds at 100 points per second, the whole recording in view.
+TEST_F(MainFrameTest, CursorReadOutFollowsMovesMadeElsewhere)
+{
+    ShowChannels({0, 1});
+    CMainFrame& f = Build();
+    AddData();
+    ASSERT_EQ(ShowWholeRecording(), 0);
+    doc->m_acquisition_mode = 0;
+    Send(11002);
+    CProMainWindow& main = *f.GetMainWindow();
+    auto reads = [&](const std::string& text) {
+        return testsupport::PumpUntil([&] { return main.GetDeltaLabel()->GetLabel().utf8_string() == text; },
+                                      std::chrono::seconds(5));
+    };
+    doc->SetCursorPosition(0.10, 1.40, false);
+    EXPECT_TRUE(reads("T2-T1 = 1.300 sec")) << main.GetDeltaLabel()->GetLabel();
+
+    // The user drags cursor 2 in the spectrum window's strip from 1.40 s to about 1.45 s and lets
+    // go: the selection snaps to one whole 1 s window (1.35 s holds one and a third).
+    Send(11006);
+    testsupport::RunPendingEvents();
+    ASSERT_EQ(f.GetCurrentWindow(), WINDOW_FFT);
+    wxWindow* strip = f.GetFFTWindow()->GetStrip()->GetGraph();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(strip));
+    const int width = strip->GetClientSize().x;
+    auto column = [&](int point) { return wxPoint(point * width / 199, strip->GetClientSize().y / 2); };
+    ASSERT_TRUE(testsupport::DragPointer(strip->ClientToScreen(column(140)), strip->ClientToScreen(column(145)), 5));
+    testsupport::RunPendingEvents();
+    long c1 = -1, c2 = -1;
+    CDisplayChannel::GetCursorPosition(c1, c2);
+    ASSERT_EQ(c2 - c1, 100) << c1 << " " << c2;
+    Send(11002);
+    EXPECT_TRUE(reads("T2-T1 = 1.000 sec")) << main.GetDeltaLabel()->GetLabel();
 }
 
 TEST_F(MainFrameTest, Screenshot)
