@@ -22,6 +22,9 @@
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "mainwindow/ui/PlotrellaApp.h"
+#include "mainwindow/ui/AppEventRouting.h"
+#include "prefs/ui/CChPrefPanel.h"
 #include "support/GuiTestSupport.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CFFTWindow.h"
@@ -650,6 +653,57 @@ TEST_F(MainFrameTest, CursorReadOutFollowsMovesMadeElsewhere)
     ASSERT_EQ(c2 - c1, 100) << c1 << " " << c2;
     Send(11002);
     EXPECT_TRUE(reads("T2-T1 = 1.000 sec")) << main.GetDeltaLabel()->GetLabel();
+}
+
+// A display time typed in Preferences while the spectrum or the XY window is shown: that window's
+// time labels take the new span and its form at once, as the recording window's do. 200 s at 100
+// points per second, all in view (" 3:20.000 " at the right), then 20 s from the start.
+TEST_F(MainFrameTest, PreferencesDisplayTimeReachesTheShownWindow)
+{
+    ShowChannels({0, 1});
+    CMainFrame& f = Build();
+    std::unique_ptr<CChartDialogs> dialogs = MakeProgramChartDialogs();
+    f.SetChartDialogs(dialogs.get());
+    CAppEventRouting routing([this] { return static_cast<CFrameNotifications*>(frame); }, doc.get(), nullptr);
+    routing.BindTo(wxTheApp);
+    AddBlock(0, 20000, 100.0);
+    doc->m_acquisition_mode = 0;
+    const struct
+    {
+        int command;
+        wxWindow* window;
+        int first_label;
+    } shown[] = {{11006, f.GetFFTWindow(), CFFTWindow::ID_TIME_LABEL_FIRST},
+                 {11005, f.GetXYWindow(), CXYWindow::ID_TIME_LABEL_FIRST}};
+    for (const auto& c : shown) {
+        ASSERT_EQ(ShowWholeRecording(), 0);
+        doc->SetCursorPosition(2.0, 12.0, false);
+        Send(c.command);
+        testsupport::RunPendingEvents();
+        ASSERT_TRUE(c.window->IsShown()) << c.command;
+        auto labels = [&] {
+            std::vector<std::string> texts;
+            for (int i = 0; i < 5; ++i)
+                texts.push_back(c.window->FindWindow(c.first_label + i)->GetLabel().utf8_string());
+            return texts;
+        };
+        EXPECT_EQ(labels().back(), " 3:20.000 ") << c.command;
+
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "Preferences Dialog",
+            [](wxDialog& d) {
+                ASSERT_TRUE(testsupport::SetControlValue(
+                    testsupport::FindControl<wxTextCtrl>(d, CChPrefPanel::ID_DISPLAY_TIME), "20"));
+            },
+            wxID_OK);
+        Send(5022);
+        const std::vector<std::string> want = {" 0.000 sec", " 5.000 sec", " 10.000 sec", " 15.000 sec", " 20.000 sec"};
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return labels() == want; }, std::chrono::seconds(5)))
+            << c.command << ": " << labels().front() << " ... " << labels().back();
+        Send(11002);
+        testsupport::RunPendingEvents();
+    }
 }
 
 TEST_F(MainFrameTest, Screenshot)
