@@ -182,6 +182,34 @@ public:
     static bool SwapIfCursor1AfterCursor2();
     static void OnLockCursors() { m_lock_cursor_separation = !m_lock_cursor_separation; }
     static bool GetCursorSeparationLock() { return m_lock_cursor_separation; }
+    // Where the shared cursors stand: how many are shown and their display points.
+    struct CursorPlaces
+    {
+        int count = -1;
+        int first = -1;
+        int second = -1;
+        bool operator==(const CursorPlaces&) const = default;
+    };
+    static CursorPlaces GetCursorPlaces() { return {m_num_cursors, m_cursor1_point_index, m_cursor2_point_index}; }
+    // What a view that shows the cursors (their lines, a "T2-T1" read-out) keeps of the places it
+    // last showed: whoever moved the cursors since (another window, a dialog, the document), the
+    // view follows them when it next looks.
+    class CursorWatch
+    {
+    public:
+        // Whether the cursors stand elsewhere than when this was last asked.
+        bool Moved()
+        {
+            const CursorPlaces now = GetCursorPlaces();
+            if (now == m_shown)
+                return false;
+            m_shown = now;
+            return true;
+        }
+
+    private:
+        CursorPlaces m_shown;
+    };
     wxString GetValueUnitsString(bool online);
     wxString GetValueOnlyString() const { return m_value_only_string; }
     static wxString GetTimeAtCursor(long i);

@@ -338,7 +338,8 @@ void CChannelChart::UpdateYAxisLabels()
 
 void CChannelChart::OnCursorsChange()
 {
-    if (!m_dspl_channel || wxTvxGraph::m_num_cursors <= 0)
+    // Channels handed over before a replacement are not read: the next view change hands new ones.
+    if (!m_dspl_channel || wxTvxGraph::m_num_cursors <= 0 || !m_graph->ChannelsDrawable())
         return;
     m_value_text->SetLabel(m_dspl_channel->GetValueUnitsString(false));
     m_graph->Refresh(false);

@@ -57,6 +57,9 @@ public:
     // Attaches the channel (not owned). A valid one gives its line colour, and two cursors when the
     // display shows none yet. Always recompiles and repaints.
     virtual void SetDsplChannel(CDisplayChannel* channel);
+    // Whether the canvas may draw now: it holds no display channel, or its channels were handed
+    // over since the display channels were last replaced and no replacement is under way.
+    bool ChannelsDrawable() const;
     // The static content, drawn while the base compiles the list. Base: nothing.
     virtual void CreateGraphDisplayList();
 
@@ -129,9 +132,6 @@ protected:
     // Notes that the canvas draws from the display channels it was just handed (`any` false:
     // from none); subclasses that keep channels of their own call it when they take them.
     void TakeChannels(bool any);
-    // Whether the canvas may draw now: it holds no display channel, or its channels were handed
-    // over since the display channels were last replaced and no replacement is under way.
-    bool ChannelsDrawable() const;
 
 private:
     // Steps of the paint cycle after the context is current: viewport, clear, compile when

@@ -358,8 +358,11 @@ void CMainFrame::OnDataChanged()
 void CMainFrame::OnAcqSettingsChanged()
 {
     m_chart_windows[WINDOW_MAIN]->OnAcqSettingsChanged();
+    // The shown window takes the new display time too: its time labels and strips in the new form.
     if (m_current_window == WINDOW_ANALYSIS || m_current_window == WINDOW_SCOPE)
         CurrentChartWindow().OnViewChanged();
+    else if (m_current_window != WINDOW_MAIN)
+        CurrentChartWindow().ActivateWindow();
 }
 
 void CMainFrame::OnAcquiredSweep()

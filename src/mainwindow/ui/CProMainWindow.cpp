@@ -427,6 +427,9 @@ void CProMainWindow::OnDataAcquired()
 
 void CProMainWindow::OnIdle(wxIdleEvent& event)
 {
+    // Cursors moved by another window or by the document are followed here.
+    if (IsShown() && m_cursor_watch.Moved())
+        FollowCursors();
     // While recording the display timer draws.
     if (m_need_redraw && !m_display_timer.IsTicking())
         DrawGraph();
@@ -570,6 +573,12 @@ void CProMainWindow::SetNumCursors(int count, bool flag)
 }
 
 void CProMainWindow::OnCursorsChange(wxCommandEvent&)
+{
+    m_cursor_watch.Moved();
+    FollowCursors();
+}
+
+void CProMainWindow::FollowCursors()
 {
     m_chart_panel->OnCursorsChange();
     m_need_redraw = true;

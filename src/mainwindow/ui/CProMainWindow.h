@@ -33,6 +33,7 @@
 #include "mainwindow/DisplayTimer.h"
 #include "mainwindow/RecordingControl.h"
 #include "mainwindow/StimulatorCalls.h"
+#include "model/CDisplayChannel.h"
 #include "windows/StandInCalls.h"
 #include "windows/ui/IChartWindow.h"
 
@@ -258,6 +259,8 @@ public:
     void OnScroll(wxScrollEvent& event);
     void OnTimeModeChanged(wxCommandEvent& event);
     void OnCursorsChange(wxCommandEvent& event);
+    // The chart's cursor lines, the read-outs and the bars take the cursors where they now stand.
+    void FollowCursors();
     void OnChDelete(wxCommandEvent& event);
     void OnClickDisplayTime(wxCommandEvent& event);
     void OnSetDisplayTimeFromMenu(wxCommandEvent& event);
@@ -334,6 +337,7 @@ private:
     // save-to-disk choice, with the record button's label and colour.
     CRecordingControl m_control;
     bool m_need_redraw = true;
+    CDisplayChannel::CursorWatch m_cursor_watch;
     int m_voltmeter_width = 100;
     std::list<CMark>* m_mark_container = nullptr;
     int m_selected_mark = -1;

@@ -225,6 +225,9 @@ void CAnalysisWindow::DrawGraph()
 
 void CAnalysisWindow::OnIdle(wxIdleEvent& event)
 {
+    // Cursors moved by another window or by the document are followed once this one is shown.
+    if (IsShown() && m_cursor_watch.Moved())
+        CursorsChanged();
     if (m_redraw)
         DrawGraph();
     event.Skip();
@@ -239,6 +242,7 @@ void CAnalysisWindow::CursorsChanged()
 
 void CAnalysisWindow::OnCursorsChange(wxCommandEvent&)
 {
+    m_cursor_watch.Moved();
     CursorsChanged();
 }
 

@@ -14,6 +14,7 @@
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
+#include "model/CDisplayChannel.h"
 #include "windows/StandInCalls.h"
 #include "windows/ui/IChartWindow.h"
 
@@ -127,6 +128,8 @@ private:
     wxStaticTextBase* m_mark_labels[MAX_MARK_LABELS] = {};
     int m_num_mark_labels = 0;
     bool m_redraw = false;
+    // The cursors as last shown: a move made elsewhere is followed on the next idle.
+    CDisplayChannel::CursorWatch m_cursor_watch;
     int m_draw_count = 0;
     CPtlDocument* m_document = nullptr;
     int m_selected_fn_column = -1;

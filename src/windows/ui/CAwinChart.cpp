@@ -231,7 +231,8 @@ void CAwinChart::UpdateFnGrid(int start)
 
 void CAwinChart::OnCursorsChange()
 {
-    if (!m_dspl_channel || !ShowsCursors())
+    // Channels handed over before a replacement are not read: the next view change hands new ones.
+    if (!m_dspl_channel || !ShowsCursors() || !m_graph->ChannelsDrawable())
         return;
     const wxString readout = m_dspl_channel->GetValueUnitsString(false);
     if (m_readout && m_readout->GetLabel() != readout) {

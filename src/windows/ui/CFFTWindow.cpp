@@ -274,6 +274,7 @@ wxBitmap CFFTWindow::CopyFFTGraphToBitmap()
 
 void CFFTWindow::UpdateChannels()
 {
+    m_bound_generation = CDisplayChannel::GetGeneration();
     m_fft_ch = m_document ? m_document->FindDsplChannelByMappedIndex(m_fft_ch_id) : nullptr;
     m_strip->SetDsplChannel(m_fft_ch);
     m_graph->SetDsplChannels(m_fft_ch, &m_spectrum);
@@ -366,11 +367,15 @@ void CFFTWindow::FFTgraphCursorsChanged()
 
 void CFFTWindow::OnIdle(wxIdleEvent& event)
 {
+    event.Skip();
+    // A channel replaced since it was taken is not read: the window takes the new one when it is
+    // next activated (the frame does so at a settings change while it is shown).
+    if (!CDisplayChannel::IsDrawable(m_bound_generation))
+        return;
     if (m_redraw_needed)
         DrawGraph();
     else if (m_fft_redraw_needed)
         DrawFFTGraph();
-    event.Skip();
 }
 
 void CFFTWindow::OnChannelChosen(wxCommandEvent&)

@@ -165,6 +165,9 @@ private:
     spectrumview::FrequencyView m_freq;
     spectrumview::PowerView m_power;
     bool m_redraw_needed = false;
+    // The display channels' generation when m_fft_ch was taken: after a replacement (a settings
+    // change) nothing draws from it until the window takes the new channel.
+    unsigned m_bound_generation = 0;
     bool m_fft_redraw_needed = false;
     bool m_time_cursors_moved = false;
     int m_first_fn_col = 0;

@@ -185,7 +185,11 @@ void CXYWindow::ActivateWindow()
 void CXYWindow::UpdateGraph()
 {
     Count("UpdateGraph");
-    CursorsChanged();
+    // Channels replaced since they were taken are read only after the next idle takes them anew.
+    if (CDisplayChannel::IsDrawable(m_bound_generation))
+        CursorsChanged();
+    else
+        m_redraw_needed = true;
     wxWakeUpIdle();
 }
 
@@ -211,6 +215,7 @@ wxBitmap CXYWindow::CopyXYGraphToBitmap()
 
 void CXYWindow::UpdateChannels()
 {
+    m_bound_generation = CDisplayChannel::GetGeneration();
     m_x_ch = m_y_ch = m_marker_ch = nullptr;
     if (m_document) {
         // A chosen X or Y that is no longer displayed falls back to the first display channel.
@@ -279,7 +284,15 @@ void CXYWindow::UpdateAxisLabels()
 
 void CXYWindow::OnIdle(wxIdleEvent& event)
 {
-    if (m_redraw_needed)
+    // Channels replaced while this window shows them are taken anew; then cursors moved by another
+    // window or by the document are followed.
+    if (IsShown() && !CDisplayChannel::IsBeingReplaced()) {
+        if (m_bound_generation != CDisplayChannel::GetGeneration())
+            UpdateChannels();
+        if (m_cursor_watch.Moved())
+            CursorsChanged();
+    }
+    if (m_redraw_needed && CDisplayChannel::IsDrawable(m_bound_generation))
         DrawGraph();
     event.Skip();
 }
@@ -302,6 +315,7 @@ void CXYWindow::OnChannelChosen(wxCommandEvent&)
 
 void CXYWindow::OnCursorsChange(wxCommandEvent&)
 {
+    m_cursor_watch.Moved();
     CursorsChanged();
 }
 

@@ -14,6 +14,7 @@
 #include <wx/panel.h>
 
 #include "model/ViewsSections.h"
+#include "model/CDisplayChannel.h"
 #include "windows/ChartExports.h"
 #include "windows/StandInCalls.h"
 #include "windows/ui/IChartWindow.h"
@@ -149,6 +150,11 @@ private:
     CDisplayChannel* m_y_ch = nullptr;
     CDisplayChannel* m_marker_ch = nullptr;
     bool m_redraw_needed = false;
+    // The cursors as last shown: a move made elsewhere is followed on the next idle.
+    CDisplayChannel::CursorWatch m_cursor_watch;
+    // The display channels' generation when m_x_ch, m_y_ch and m_marker_ch were taken: after a
+    // replacement (a settings change) they are taken anew before anything reads them.
+    unsigned m_bound_generation = 0;
     std::vector<int> m_markers;
     int m_first_fn_col = 0;
     int m_clicked_col = -1;

@@ -130,15 +130,17 @@ TEST_F(ChartWindowContractTest, EveryKindIsSwitchedUpdatedAndAskedThroughTheInte
         EXPECT_EQ(recorders[c.kind]->calls, on_view);
         ExpectOthersUntouched(c.kind);
 
-        // New acquisition settings reach the recording panel whatever is shown, and rebuild an
-        // analysis or scope window that is shown.
+        // New acquisition settings reach the recording panel whatever is shown, rebuild an
+        // analysis or scope window that is shown, and make a shown XY or FFT window take its
+        // channels and the display time anew.
         Clear();
         f.OnAcqSettingsChanged();
         if (c.kind == WINDOW_MAIN) {
             EXPECT_EQ(recorders[WINDOW_MAIN]->calls, Calls{"OnAcqSettingsChanged"});
         } else {
             EXPECT_EQ(recorders[WINDOW_MAIN]->calls, Calls{"OnAcqSettingsChanged"});
-            const Calls on_settings = c.kind == WINDOW_ANALYSIS || c.kind == WINDOW_SCOPE ? Calls{"OnViewChanged"} : Calls{};
+            const Calls on_settings =
+                c.kind == WINDOW_ANALYSIS || c.kind == WINDOW_SCOPE ? Calls{"OnViewChanged"} : Calls{"ActivateWindow"};
             EXPECT_EQ(recorders[c.kind]->calls, on_settings);
         }
     }

@@ -24,12 +24,16 @@
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
+#include "mainwindow/ui/PlotrellaApp.h"
+#include "mainwindow/ui/AppEventRouting.h"
+#include "prefs/ui/CChPrefPanel.h"
 #include "support/GuiTestSupport.h"
 #include "support/WaitUntil.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CFFTWindow.h"
 #include "windows/ui/CScopeWindow.h"
 #include "windows/ui/CXYWindow.h"
+#include "windows/ui/CXYwinChart.h"
 
 namespace {
 
@@ -706,6 +710,94 @@ TEST_F(MainFrameTest, DisplayAndCursorCommandsReachTheShownWindow)
     Send(11038);
     EXPECT_TRUE(f.GetMainWindow()->IsVoltmeterPanelVisible());
     EXPECT_TRUE(Bar().IsChecked(11038));
+}
+
+// The recording window's "T2-T1" read-out follows the shared cursors wherever they were moved:
+// by the document while it is shown, and by the spectrum window's snap to its 1 s windows while
+// it was hidden. Two seconds at 100 points per second, the whole recording in view.
+TEST_F(MainFrameTest, CursorReadOutFollowsMovesMadeElsewhere)
+{
+    ShowChannels({0, 1});
+    CMainFrame& f = Build();
+    AddData();
+    ASSERT_EQ(ShowWholeRecording(), 0);
+    doc->m_acquisition_mode = 0;
+    Send(11002);
+    CProMainWindow& main = *f.GetMainWindow();
+    auto reads = [&](const std::string& text) {
+        return testsupport::PumpUntil([&] { return main.GetDeltaLabel()->GetLabel().utf8_string() == text; },
+                                      std::chrono::seconds(5));
+    };
+    doc->SetCursorPosition(0.10, 1.40, false);
+    EXPECT_TRUE(reads("T2-T1 = 1.300 sec")) << main.GetDeltaLabel()->GetLabel();
+
+    // The user drags cursor 2 in the spectrum window's strip from 1.40 s to about 1.45 s and lets
+    // go: the selection snaps to one whole 1 s window (1.35 s holds one and a third).
+    Send(11006);
+    testsupport::RunPendingEvents();
+    ASSERT_EQ(f.GetCurrentWindow(), WINDOW_FFT);
+    wxWindow* strip = f.GetFFTWindow()->GetStrip()->GetGraph();
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(strip));
+    const int width = strip->GetClientSize().x;
+    auto column = [&](int point) { return wxPoint(point * width / 199, strip->GetClientSize().y / 2); };
+    ASSERT_TRUE(testsupport::DragPointer(strip->ClientToScreen(column(140)), strip->ClientToScreen(column(145)), 5));
+    testsupport::RunPendingEvents();
+    long c1 = -1, c2 = -1;
+    CDisplayChannel::GetCursorPosition(c1, c2);
+    ASSERT_EQ(c2 - c1, 100) << c1 << " " << c2;
+    Send(11002);
+    EXPECT_TRUE(reads("T2-T1 = 1.000 sec")) << main.GetDeltaLabel()->GetLabel();
+}
+
+// A display time typed in Preferences while the spectrum or the XY window is shown: that window's
+// time labels take the new span and its form at once, as the recording window's do. 200 s at 100
+// points per second, all in view (" 3:20.000 " at the right), then 20 s from the start.
+TEST_F(MainFrameTest, PreferencesDisplayTimeReachesTheShownWindow)
+{
+    ShowChannels({0, 1});
+    CMainFrame& f = Build();
+    std::unique_ptr<CChartDialogs> dialogs = MakeProgramChartDialogs();
+    f.SetChartDialogs(dialogs.get());
+    CAppEventRouting routing([this] { return static_cast<CFrameNotifications*>(frame); }, doc.get(), nullptr);
+    routing.BindTo(wxTheApp);
+    AddBlock(0, 20000, 100.0);
+    doc->m_acquisition_mode = 0;
+    const struct
+    {
+        int command;
+        wxWindow* window;
+        int first_label;
+    } shown[] = {{11006, f.GetFFTWindow(), CFFTWindow::ID_TIME_LABEL_FIRST},
+                 {11005, f.GetXYWindow(), CXYWindow::ID_TIME_LABEL_FIRST}};
+    for (const auto& c : shown) {
+        ASSERT_EQ(ShowWholeRecording(), 0);
+        doc->SetCursorPosition(2.0, 12.0, false);
+        Send(c.command);
+        testsupport::RunPendingEvents();
+        ASSERT_TRUE(c.window->IsShown()) << c.command;
+        auto labels = [&] {
+            std::vector<std::string> texts;
+            for (int i = 0; i < 5; ++i)
+                texts.push_back(c.window->FindWindow(c.first_label + i)->GetLabel().utf8_string());
+            return texts;
+        };
+        EXPECT_EQ(labels().back(), " 3:20.000 ") << c.command;
+
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "Preferences Dialog",
+            [](wxDialog& d) {
+                ASSERT_TRUE(testsupport::SetControlValue(
+                    testsupport::FindControl<wxTextCtrl>(d, CChPrefPanel::ID_DISPLAY_TIME), "20"));
+            },
+            wxID_OK);
+        Send(5022);
+        const std::vector<std::string> want = {" 0.000 sec", " 5.000 sec", " 10.000 sec", " 15.000 sec", " 20.000 sec"};
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return labels() == want; }, std::chrono::seconds(5)))
+            << c.command << ": " << labels().front() << " ... " << labels().back();
+        Send(11002);
+        testsupport::RunPendingEvents();
+    }
 }
 
 TEST_F(MainFrameTest, Screenshot)
