@@ -89,6 +89,32 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     return t;
 }
 
+// The steepest point of the upstroke to the peak at `peak`, rising from the lowest potential
+// since `from` (over 100 ms at most): the largest derivative from where the upstroke passes a quarter of its rise to
+// where it passes three quarters, and the derivative's span (it lags the samples by two and a
+// half) beyond. The derivative of the noise may be steeper than a slow upstroke anywhere else
+// (on the diastole, the plateau); on the upstroke itself it stays on the upstroke.
+long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, long from, long peak, float rate)
+{
+    const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    from = std::max(from, peak - std::lround(0.1 * rate));
+    float low = At(A, peak);
+    for (long i = from; i < peak; ++i)
+        low = std::min(low, At(A, i));
+    const float rise = At(A, peak) - low;
+    long q1 = peak;
+    while (q1 > from && At(A, q1 - 1) > low + rise / 4.0f)
+        --q1;
+    long q3 = q1;
+    while (q3 < peak && At(A, q3) < low + 3.0f * rise / 4.0f)
+        ++q3;
+    long steepest = q1;
+    for (long i = q1; i <= std::min(n - 1, q3 + 5); ++i)
+        if (At(dA, i) > At(dA, steepest))
+            steepest = i;
+    return steepest;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vector<double>& S,
@@ -110,22 +136,33 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     float high = At(A, a);
     float low = At(A, a);
     long iMax = a;
-    float dHigh = At(dA, a);
-    long iDMax = a;
     for (long i = a; i < b; ++i) {
         if (At(A, i) > high) {
             high = At(A, i);
             iMax = i;
         }
         low = std::min(low, At(A, i));
-        if (At(dA, i) > dHigh) {
-            dHigh = At(dA, i);
-            iDMax = i;
-        }
     }
+    // The upstroke's steepest rise, on the upstroke to the peak.
+    const long iDMax = UpstrokeSteepest(A, dA, a, iMax, rate);
+    const float dHigh = At(dA, iDMax);
 
     const long t = APTakeOff(A, dA, a, iDMax, rate);
-    const double edv = At(A, t);
+    // A potential whose noise is under a thousandth of its height (its rounding) is read sample
+    // by sample: EDV is the sample at the take-off, the peak the largest sample, the end the
+    // first sample back at EDV. On a noisy one a single sample is any draw of the noise: EDV is
+    // the take-off level averaged over two milliseconds (six samples at least) before it.
+    const double noise = TraceNoise(A, a, b, std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2));
+    const bool noisy = noise > 1e-3 * std::fabs(static_cast<double>(high) - At(A, t));
+    const long wd = std::max(3L, std::lround(rate / 1000.0));
+    double rest = 0.0;
+    {
+        const long from = std::max(0L, t - 2 * wd);
+        for (long i = from; i <= t; ++i)
+            rest += At(A, i);
+        rest /= static_cast<double>(t - from + 1);
+    }
+    const double edv = noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
 
     // Steepest fall while the potential is above the 10 % level.
@@ -160,12 +197,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // late by as much. So the time of the peak is where the upstroke (steep, so that the noise
     // hardly moves it) first reaches the largest sample less three noise SDs, and the end where
     // the repolarisation, averaged over a millisecond (three samples at least) either side, comes
-    // down to the take-off level averaged over twice that before it, within twice the noise of
-    // the difference of the two averages; both interpolated between samples. A potential whose
-    // noise is under a thousandth of its height (its rounding) is read sample by sample: its peak
-    // is its largest sample, its end its first sample back at EDV.
-    const double noise = TraceNoise(A, a, b, std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2));
-    const bool noisy = noise > 1e-3 * std::fabs(static_cast<double>(high) - edv);
+    // down to EDV, within twice the noise of the difference of the two averages; both
+    // interpolated between samples.
     double peak_at = static_cast<double>(iMax);
     if (noisy) {
         const double level = high - 3.0 * noise;
@@ -179,15 +212,9 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     double end_at = static_cast<double>(end);
     if (noisy && end >= 0) {
-        const long wd = std::max(3L, std::lround(rate / 1000.0));
-        const long from = std::max(0L, t - 2 * wd);
-        double rest = 0.0;
-        for (long i = from; i <= t; ++i)
-            rest += At(A, i);
-        rest /= static_cast<double>(t - from + 1);
         const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
-        std::vector<double> run(static_cast<size_t>(n - a) + 1, 0.0);
         const long stop = std::min(n, b + wd);
+        std::vector<double> run(static_cast<size_t>(stop - a) + 1, 0.0);
         for (long i = a; i < stop; ++i)
             run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
         const auto Mean = [&](long i) {
@@ -254,14 +281,15 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             return fall;
         };
         steep = Steepest();
-        const double noise = TraceNoise(A, a, b, std::max(1L, w0 / 2));
-        if (steep < 0.0f && noise > 0.0) {
+        // The steepest fall over few samples holds the noise's own; over more it comes down
+        // towards the repolarisation's, which asks for more samples still, until they agree.
+        for (int pass = 0; pass < 4 && steep < 0.0f && noise > 0.0; ++pass) {
             const double needed = std::pow(20.0 * std::sqrt(2.0) * noise * rate / -steep, 2.0 / 3.0);
             const long wider = std::min(std::lround(std::ceil(needed)), std::max(w0, (lowest - iMax) / 4));
-            if (wider > w0) {
-                w = wider;
-                steep = Steepest();
-            }
+            if (wider <= w)
+                break;
+            w = wider;
+            steep = Steepest();
         }
         repolarisation = i50;
         while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
@@ -354,13 +382,16 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // steepest rise, not before the previous upstroke's peak; an upstroke the stretch opens on
     // has none inside it. It is an action potential when it rises clear of the noise and by a
     // quarter of the largest upstroke's rise at least: the noise of the derivative crossing the
-    // thresholds is none.
+    // thresholds is none. A slow upstroke on a noisy potential crosses the thresholds several
+    // times on its way up; a crossing whose rise walks back to the previous one's peak (the
+    // potential did not fall between them) continues that upstroke, which then runs to the later
+    // peak. The steepest rise of an upstroke is on the upstroke, not a spike of the noise's
+    // derivative on the diastole it rose from.
     const float H = std::max(upper, lower);
     const float L = std::min(upper, lower);
     struct Upstroke
     {
-        long takeoff;
-        double rise;
+        long lo, peak, takeoff;
     };
     std::vector<Upstroke> upstrokes;
     long bound = first;
@@ -373,25 +404,30 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
             ++i;
         if (i >= last)
             break;
-        long steepest = rising, peak = rising;
-        for (long j = rising; j < i; ++j) {
-            if (At(dA, j) > At(dA, steepest))
-                steepest = j;
+        long peak = rising;
+        for (long j = rising; j < i; ++j)
             if (At(A, j) > At(A, peak))
                 peak = j;
+        const long t = APTakeOff(A, dA, bound, UpstrokeSteepest(A, dA, bound, peak, rate), rate);
+        if (t <= bound && !upstrokes.empty() && upstrokes.back().peak == bound) {
+            Upstroke& u = upstrokes.back();
+            if (At(A, peak) > At(A, u.peak))
+                u.peak = peak;
+            u.takeoff = APTakeOff(A, dA, u.lo, UpstrokeSteepest(A, dA, u.lo, u.peak, rate), rate);
+        } else {
+            upstrokes.push_back({bound, peak, t});
         }
-        const long t = APTakeOff(A, dA, bound, steepest, rate);
-        if (t > bound && t > first)
-            upstrokes.push_back({t, static_cast<double>(At(A, peak)) - At(A, t)});
-        bound = peak;
+        bound = upstrokes.back().peak;
     }
+    const auto Rise = [&](const Upstroke& u) { return static_cast<double>(At(A, u.peak)) - At(A, u.takeoff); };
     const long half = std::max(1L, std::lround(0.0005 * rate));
     const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
     double largest = 0.0;
     for (const Upstroke& u : upstrokes)
-        largest = std::max(largest, u.rise);
+        if (u.takeoff > u.lo && u.takeoff > first)
+            largest = std::max(largest, Rise(u));
     for (const Upstroke& u : upstrokes)
-        if (u.rise > clear && u.rise >= largest / 4.0)
+        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0)
             takeoffs.push_back(static_cast<int>(u.takeoff));
     return takeoffs;
 }
