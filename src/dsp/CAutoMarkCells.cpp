@@ -573,9 +573,10 @@ void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<d
 // thirtieth of its fall to half height either side (a wider span cuts the peak's top off), the
 // starting level over the samples up to the onset, up to twice as many as its rise has. A trace
 // without noise is read sample by sample: a clean transient's Max is its peak sample and its Min
-// the sample at its onset. `high` and `peak` hold the largest sample and its index on entry.
-void ReadPeakAndStart(const std::deque<float>& C, float rate, long a, long b, double base, float& high, long& peak,
-                      float& low)
+// the sample at its onset. `high` and `peak` hold the largest sample and its index on entry;
+// `sums` are the running sums of the samples from `a` (one more than b - a).
+void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& sums, float rate, long a, long b,
+                      double base, float& high, long& peak, float& low)
 {
     const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
     const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
@@ -588,9 +589,6 @@ void ReadPeakAndStart(const std::deque<float>& C, float rate, long a, long b, do
         const double needed = std::pow(noise / (fraction * height), 2.0);
         return std::clamp(static_cast<long>(std::ceil((needed - 1.0) / 2.0)), 0L, std::max(0L, cap));
     };
-    std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
-    for (long i = a; i < b; ++i)
-        sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(C, i);
     const auto Mean = [&](long i, long half) {
         const long lo = std::max(a, i - half), hi = std::min(b, i + half + 1);
         return (sums[static_cast<size_t>(hi - a)] - sums[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
@@ -634,6 +632,11 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     if (!UsableRate(rate) || a < 0 || b - a <= 1 || n < b)
         return out;
     const double ms = 1000.0 / rate;
+    // The transient's samples and their running sums.
+    const std::vector<double> c(C.begin() + a, C.begin() + b);
+    std::vector<double> prefix(c.size() + 1, 0.0);
+    for (size_t i = 0; i < c.size(); ++i)
+        prefix[i + 1] = prefix[i] + c[i];
 
     double sum = 0.0;
     double area = 0.0;
@@ -644,26 +647,27 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     float dLow = 0.0f;
     long iDMax = a;
     for (long i = a; i < b; ++i) {
-        const double v = At(C, i);
+        const double v = c[static_cast<size_t>(i - a)];
+        const float ci = static_cast<float>(v), di = At(dC, i);
         sum += v;
         area += (v + prev) * (1.0 / rate) / 2.0;
         prev = v;
-        if (At(C, i) > high) {
-            high = At(C, i);
+        if (ci > high) {
+            high = ci;
             iMax = i;
         }
-        if (At(dC, i) > dHigh) {
-            dHigh = At(dC, i);
+        if (di > dHigh) {
+            dHigh = di;
             iDMax = i;
         }
-        if (At(dC, i) < dLow)
-            dLow = At(dC, i);
+        if (di < dLow)
+            dLow = di;
     }
     // Subtract the baseline trapezoid under the straight line from the first to the last sample.
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    ReadPeakAndStart(C, rate, a, b, base, high, iMax, low);
+    ReadPeakAndStart(C, prefix, rate, a, b, base, high, iMax, low);
 
     // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
     // noisy trace the single steepest derivative sample may lie anywhere in the decay, the
@@ -672,11 +676,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // the noise never starts the fits.
     const long half = std::clamp(std::max((iMax - a) / 2, std::lround(0.02 * rate)), 2L, std::max(2L, (b - a) / 20));
     std::vector<double> smooth, smooth_slope;
-    // The transient's samples and their running sums.
-    const std::vector<double> c(C.begin() + a, C.begin() + b);
-    std::vector<double> prefix(c.size() + 1, 0.0);
-    for (size_t i = 0; i < c.size(); ++i)
-        prefix[i + 1] = prefix[i] + c[i];
     SmoothTransient(prefix, half, smooth, smooth_slope);
     const auto S = [&](long i) { return smooth[static_cast<size_t>(i - a)]; };
     const auto dS = [&](long i) { return smooth_slope[static_cast<size_t>(i - a)]; };
@@ -748,13 +747,14 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // themselves, so that noise does not bias them as a fit of their logarithms is.
     {
         const long fit_end = std::max(s + 1, b - half);
-        std::vector<double> time, level;
+        std::vector<double> time(static_cast<size_t>(fit_end - s)), level(time.size());
         size_t weiss_points = 0;
         for (long j = s; j < fit_end; ++j) {
-            time.push_back(static_cast<double>(j - s + 1) * ms);
-            level.push_back(c[static_cast<size_t>(j - a)] - base);
-            if (weiss_points + 1 == time.size() && S(j) > base + fit_level)
-                weiss_points = time.size();
+            const size_t k = static_cast<size_t>(j - s);
+            time[k] = static_cast<double>(j - s + 1) * ms;
+            level[k] = c[static_cast<size_t>(j - a)] - base;
+            if (weiss_points == k && S(j) > base + fit_level)
+                weiss_points = k + 1;
         }
         RelaxationFault fault = RelaxationFault::None;
         const std::vector<double> weiss_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
@@ -776,10 +776,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             return (prefix[static_cast<size_t>(hi - a) + 1] - prefix[static_cast<size_t>(lo - a)]) /
                    static_cast<double>(hi - lo + 1);
         };
-        std::vector<double> glantz_level, glantz_slope;
-        for (long j = std::max(s, iMax + 2 * r); j + 2 * r < b; ++j) {
-            glantz_level.push_back(Mean(j - r, j + r) - base);
-            glantz_slope.push_back((Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms);
+        const long glantz_from = std::max(s, iMax + 2 * r);
+        std::vector<double> glantz_level(static_cast<size_t>(std::max(0L, b - 2 * r - glantz_from)));
+        std::vector<double> glantz_slope(glantz_level.size());
+        for (long j = glantz_from; j + 2 * r < b; ++j) {
+            const size_t k = static_cast<size_t>(j - glantz_from);
+            glantz_level[k] = Mean(j - r, j + r) - base;
+            glantz_slope[k] = (Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms;
         }
         const double span = static_cast<double>(glantz_level.size()) * ms;
         const double reach = static_cast<double>(r) * ms;
