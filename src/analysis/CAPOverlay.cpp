@@ -20,8 +20,9 @@ void CAPSignal::FillDerivativeTrace()
 {
     const std::size_t n = m_derivative.size();
     const double span = static_cast<double>(m_derivative_max) - m_derivative_min;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double d = m_derivative[j];
+    auto slope = m_derivative.begin();
+    for (std::size_t j = 0; j < n; ++j, ++slope) {
+        const double d = *slope;
         m_graph[n + j] = span > 0.0 && std::isfinite(d) ? static_cast<float>((d - m_derivative_min) / (2.0 * span))
                                                         : 0.0f;
     }

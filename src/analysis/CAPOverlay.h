@@ -28,16 +28,20 @@ public:
     template <typename Value, typename Scaled> void Load(long n, double rate, Value value, Scaled scaled)
     {
         const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-        m_signal.clear();
-        m_derivative.clear();
+        // The deques are sized first and written through their iterators: a push per point
+        // costs more than the rest of the pass.
+        m_signal.assign(count, 0.0f);
+        m_derivative.assign(count, 0.0f);
         m_graph.assign(3 * count, 0.0f);
         CSmoothedDerivative derivative(rate, true);
-        for (std::size_t i = 0; i < count; ++i) {
+        auto signal = m_signal.begin();
+        auto slope = m_derivative.begin();
+        for (std::size_t i = 0; i < count; ++i, ++signal, ++slope) {
             const long at = static_cast<long>(i);
             m_graph[i] = 0.5f + static_cast<float>(scaled(at)) / 2.0f;
             const float x = static_cast<float>(value(at));
-            m_signal.push_back(x);
-            m_derivative.push_back(static_cast<float>(derivative.Push(x)));
+            *signal = x;
+            *slope = static_cast<float>(derivative.Push(x));
         }
         m_derivative_max = static_cast<float>(derivative.Max());
         m_derivative_min = static_cast<float>(derivative.Min());

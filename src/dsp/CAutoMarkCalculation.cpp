@@ -421,34 +421,34 @@ double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long fir
     half = std::max(half, 1L);
     if (last - first < 2)
         return 0.0;
-    std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
-    for (long j = first; j < last; ++j)
-        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + trace[static_cast<size_t>(j)];
-    // changes[k]: how many of the samples first + 1 .. first + k differ from the one before.
-    std::vector<long> changes(static_cast<size_t>(last - first), 0);
-    for (long j = first + 1; j < last; ++j) {
-        const bool changed = trace[static_cast<size_t>(j)] != trace[static_cast<size_t>(j - 1)];
-        changes[static_cast<size_t>(j - first)] = changes[static_cast<size_t>(j - first - 1)] + (changed ? 1 : 0);
+    // The stretch copied once: a deque's samples are slow to index one by one.
+    const std::vector<float> x(trace.begin() + first, trace.begin() + last);
+    const long n = last - first;
+    std::vector<double> sums(static_cast<size_t>(n) + 1, 0.0);
+    for (long j = 0; j < n; ++j)
+        sums[static_cast<size_t>(j) + 1] = sums[static_cast<size_t>(j)] + x[static_cast<size_t>(j)];
+    // changes[k]: how many of the samples 1 .. k differ from the one before.
+    std::vector<long> changes(static_cast<size_t>(n), 0);
+    double step = std::numeric_limits<double>::infinity();
+    for (long j = 1; j < n; ++j) {
+        const float v = x[static_cast<size_t>(j)], before = x[static_cast<size_t>(j - 1)];
+        changes[static_cast<size_t>(j)] = changes[static_cast<size_t>(j - 1)] + (v != before ? 1 : 0);
+        const double d = std::fabs(static_cast<double>(v) - before);
+        if (d > 0.0)
+            step = std::min(step, d);
     }
     std::vector<float> deviations;
-    deviations.reserve(static_cast<size_t>(last - first));
-    double step = std::numeric_limits<double>::infinity();
-    for (long j = first; j < last; ++j) {
-        if (j > first) {
-            const double d =
-                std::fabs(static_cast<double>(trace[static_cast<size_t>(j)]) - trace[static_cast<size_t>(j - 1)]);
-            if (d > 0.0)
-                step = std::min(step, d);
-        }
-        const long lo = std::max(first, j - half);
-        const long hi = std::min(last, j + half + 1);
+    deviations.reserve(static_cast<size_t>(n));
+    for (long j = 0; j < n; ++j) {
+        const long lo = std::max(0L, j - half);
+        const long hi = std::min(n, j + half + 1);
         // A stretch that does not change at all (a flat or saturated trace) shows no noise: it
         // does not water the noise of the rest down.
-        if (changes[static_cast<size_t>(hi - 1 - first)] == changes[static_cast<size_t>(lo - first)])
+        if (changes[static_cast<size_t>(hi - 1)] == changes[static_cast<size_t>(lo)])
             continue;
-        const double mean = (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
-                            static_cast<double>(hi - lo);
-        deviations.push_back(static_cast<float>(std::fabs(trace[static_cast<size_t>(j)] - mean)));
+        const double mean =
+            (sums[static_cast<size_t>(hi)] - sums[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
+        deviations.push_back(static_cast<float>(std::fabs(x[static_cast<size_t>(j)] - mean)));
     }
     if (deviations.empty())
         return 0.0;

@@ -89,6 +89,32 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     return t;
 }
 
+// The steepest point of the upstroke to the peak at `peak`, rising from the lowest potential
+// since `from` (over 100 ms at most): the largest derivative from where the upstroke passes a quarter of its rise to
+// where it passes three quarters, and the derivative's span (it lags the samples by two and a
+// half) beyond. The derivative of the noise may be steeper than a slow upstroke anywhere else
+// (on the diastole, the plateau); on the upstroke itself it stays on the upstroke.
+long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, long from, long peak, float rate)
+{
+    const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    from = std::max(from, peak - std::lround(0.1 * rate));
+    float low = At(A, peak);
+    for (long i = from; i < peak; ++i)
+        low = std::min(low, At(A, i));
+    const float rise = At(A, peak) - low;
+    long q1 = peak;
+    while (q1 > from && At(A, q1 - 1) > low + rise / 4.0f)
+        --q1;
+    long q3 = q1;
+    while (q3 < peak && At(A, q3) < low + 3.0f * rise / 4.0f)
+        ++q3;
+    long steepest = q1;
+    for (long i = q1; i <= std::min(n - 1, q3 + 5); ++i)
+        if (At(dA, i) > At(dA, steepest))
+            steepest = i;
+    return steepest;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vector<double>& S,
@@ -110,22 +136,33 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     float high = At(A, a);
     float low = At(A, a);
     long iMax = a;
-    float dHigh = At(dA, a);
-    long iDMax = a;
     for (long i = a; i < b; ++i) {
         if (At(A, i) > high) {
             high = At(A, i);
             iMax = i;
         }
         low = std::min(low, At(A, i));
-        if (At(dA, i) > dHigh) {
-            dHigh = At(dA, i);
-            iDMax = i;
-        }
     }
+    // The upstroke's steepest rise, on the upstroke to the peak.
+    const long iDMax = UpstrokeSteepest(A, dA, a, iMax, rate);
+    const float dHigh = At(dA, iDMax);
 
     const long t = APTakeOff(A, dA, a, iDMax, rate);
-    const double edv = At(A, t);
+    // A potential whose noise is under a thousandth of its height (its rounding) is read sample
+    // by sample: EDV is the sample at the take-off, the peak the largest sample, the end the
+    // first sample back at EDV. On a noisy one a single sample is any draw of the noise: EDV is
+    // the take-off level averaged over two milliseconds (six samples at least) before it.
+    const double noise = TraceNoise(A, a, b, std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2));
+    const bool noisy = noise > 1e-3 * std::fabs(static_cast<double>(high) - At(A, t));
+    const long wd = std::max(3L, std::lround(rate / 1000.0));
+    double rest = 0.0;
+    {
+        const long from = std::max(0L, t - 2 * wd);
+        for (long i = from; i <= t; ++i)
+            rest += At(A, i);
+        rest /= static_cast<double>(t - from + 1);
+    }
+    const double edv = noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
 
     // Steepest fall while the potential is above the 10 % level.
@@ -160,12 +197,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // late by as much. So the time of the peak is where the upstroke (steep, so that the noise
     // hardly moves it) first reaches the largest sample less three noise SDs, and the end where
     // the repolarisation, averaged over a millisecond (three samples at least) either side, comes
-    // down to the take-off level averaged over twice that before it, within twice the noise of
-    // the difference of the two averages; both interpolated between samples. A potential whose
-    // noise is under a thousandth of its height (its rounding) is read sample by sample: its peak
-    // is its largest sample, its end its first sample back at EDV.
-    const double noise = TraceNoise(A, a, b, std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2));
-    const bool noisy = noise > 1e-3 * std::fabs(static_cast<double>(high) - edv);
+    // down to EDV, within twice the noise of the difference of the two averages; both
+    // interpolated between samples.
     double peak_at = static_cast<double>(iMax);
     if (noisy) {
         const double level = high - 3.0 * noise;
@@ -179,15 +212,9 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     double end_at = static_cast<double>(end);
     if (noisy && end >= 0) {
-        const long wd = std::max(3L, std::lround(rate / 1000.0));
-        const long from = std::max(0L, t - 2 * wd);
-        double rest = 0.0;
-        for (long i = from; i <= t; ++i)
-            rest += At(A, i);
-        rest /= static_cast<double>(t - from + 1);
         const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
-        std::vector<double> run(static_cast<size_t>(n - a) + 1, 0.0);
         const long stop = std::min(n, b + wd);
+        std::vector<double> run(static_cast<size_t>(stop - a) + 1, 0.0);
         for (long i = a; i < stop; ++i)
             run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
         const auto Mean = [&](long i) {
@@ -254,14 +281,15 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             return fall;
         };
         steep = Steepest();
-        const double noise = TraceNoise(A, a, b, std::max(1L, w0 / 2));
-        if (steep < 0.0f && noise > 0.0) {
+        // The steepest fall over few samples holds the noise's own; over more it comes down
+        // towards the repolarisation's, which asks for more samples still, until they agree.
+        for (int pass = 0; pass < 4 && steep < 0.0f && noise > 0.0; ++pass) {
             const double needed = std::pow(20.0 * std::sqrt(2.0) * noise * rate / -steep, 2.0 / 3.0);
             const long wider = std::min(std::lround(std::ceil(needed)), std::max(w0, (lowest - iMax) / 4));
-            if (wider > w0) {
-                w = wider;
-                steep = Steepest();
-            }
+            if (wider <= w)
+                break;
+            w = wider;
+            steep = Steepest();
         }
         repolarisation = i50;
         while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
@@ -354,13 +382,16 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // steepest rise, not before the previous upstroke's peak; an upstroke the stretch opens on
     // has none inside it. It is an action potential when it rises clear of the noise and by a
     // quarter of the largest upstroke's rise at least: the noise of the derivative crossing the
-    // thresholds is none.
+    // thresholds is none. A slow upstroke on a noisy potential crosses the thresholds several
+    // times on its way up; a crossing whose rise walks back to the previous one's peak (the
+    // potential did not fall between them) continues that upstroke, which then runs to the later
+    // peak. The steepest rise of an upstroke is on the upstroke, not a spike of the noise's
+    // derivative on the diastole it rose from.
     const float H = std::max(upper, lower);
     const float L = std::min(upper, lower);
     struct Upstroke
     {
-        long takeoff;
-        double rise;
+        long lo, peak, takeoff;
     };
     std::vector<Upstroke> upstrokes;
     long bound = first;
@@ -373,25 +404,30 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
             ++i;
         if (i >= last)
             break;
-        long steepest = rising, peak = rising;
-        for (long j = rising; j < i; ++j) {
-            if (At(dA, j) > At(dA, steepest))
-                steepest = j;
+        long peak = rising;
+        for (long j = rising; j < i; ++j)
             if (At(A, j) > At(A, peak))
                 peak = j;
+        const long t = APTakeOff(A, dA, bound, UpstrokeSteepest(A, dA, bound, peak, rate), rate);
+        if (t <= bound && !upstrokes.empty() && upstrokes.back().peak == bound) {
+            Upstroke& u = upstrokes.back();
+            if (At(A, peak) > At(A, u.peak))
+                u.peak = peak;
+            u.takeoff = APTakeOff(A, dA, u.lo, UpstrokeSteepest(A, dA, u.lo, u.peak, rate), rate);
+        } else {
+            upstrokes.push_back({bound, peak, t});
         }
-        const long t = APTakeOff(A, dA, bound, steepest, rate);
-        if (t > bound && t > first)
-            upstrokes.push_back({t, static_cast<double>(At(A, peak)) - At(A, t)});
-        bound = peak;
+        bound = upstrokes.back().peak;
     }
+    const auto Rise = [&](const Upstroke& u) { return static_cast<double>(At(A, u.peak)) - At(A, u.takeoff); };
     const long half = std::max(1L, std::lround(0.0005 * rate));
     const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
     double largest = 0.0;
     for (const Upstroke& u : upstrokes)
-        largest = std::max(largest, u.rise);
+        if (u.takeoff > u.lo && u.takeoff > first)
+            largest = std::max(largest, Rise(u));
     for (const Upstroke& u : upstrokes)
-        if (u.rise > clear && u.rise >= largest / 4.0)
+        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0)
             takeoffs.push_back(static_cast<int>(u.takeoff));
     return takeoffs;
 }
@@ -537,9 +573,10 @@ void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<d
 // thirtieth of its fall to half height either side (a wider span cuts the peak's top off), the
 // starting level over the samples up to the onset, up to twice as many as its rise has. A trace
 // without noise is read sample by sample: a clean transient's Max is its peak sample and its Min
-// the sample at its onset. `high` and `peak` hold the largest sample and its index on entry.
-void ReadPeakAndStart(const std::deque<float>& C, float rate, long a, long b, double base, float& high, long& peak,
-                      float& low)
+// the sample at its onset. `high` and `peak` hold the largest sample and its index on entry;
+// `sums` are the running sums of the samples from `a` (one more than b - a).
+void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& sums, float rate, long a, long b,
+                      double base, float& high, long& peak, float& low)
 {
     const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
     const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
@@ -552,9 +589,6 @@ void ReadPeakAndStart(const std::deque<float>& C, float rate, long a, long b, do
         const double needed = std::pow(noise / (fraction * height), 2.0);
         return std::clamp(static_cast<long>(std::ceil((needed - 1.0) / 2.0)), 0L, std::max(0L, cap));
     };
-    std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
-    for (long i = a; i < b; ++i)
-        sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(C, i);
     const auto Mean = [&](long i, long half) {
         const long lo = std::max(a, i - half), hi = std::min(b, i + half + 1);
         return (sums[static_cast<size_t>(hi - a)] - sums[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
@@ -598,6 +632,11 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     if (!UsableRate(rate) || a < 0 || b - a <= 1 || n < b)
         return out;
     const double ms = 1000.0 / rate;
+    // The transient's samples and their running sums.
+    const std::vector<double> c(C.begin() + a, C.begin() + b);
+    std::vector<double> prefix(c.size() + 1, 0.0);
+    for (size_t i = 0; i < c.size(); ++i)
+        prefix[i + 1] = prefix[i] + c[i];
 
     double sum = 0.0;
     double area = 0.0;
@@ -608,26 +647,27 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     float dLow = 0.0f;
     long iDMax = a;
     for (long i = a; i < b; ++i) {
-        const double v = At(C, i);
+        const double v = c[static_cast<size_t>(i - a)];
+        const float ci = static_cast<float>(v), di = At(dC, i);
         sum += v;
         area += (v + prev) * (1.0 / rate) / 2.0;
         prev = v;
-        if (At(C, i) > high) {
-            high = At(C, i);
+        if (ci > high) {
+            high = ci;
             iMax = i;
         }
-        if (At(dC, i) > dHigh) {
-            dHigh = At(dC, i);
+        if (di > dHigh) {
+            dHigh = di;
             iDMax = i;
         }
-        if (At(dC, i) < dLow)
-            dLow = At(dC, i);
+        if (di < dLow)
+            dLow = di;
     }
     // Subtract the baseline trapezoid under the straight line from the first to the last sample.
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    ReadPeakAndStart(C, rate, a, b, base, high, iMax, low);
+    ReadPeakAndStart(C, prefix, rate, a, b, base, high, iMax, low);
 
     // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
     // noisy trace the single steepest derivative sample may lie anywhere in the decay, the
@@ -636,11 +676,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // the noise never starts the fits.
     const long half = std::clamp(std::max((iMax - a) / 2, std::lround(0.02 * rate)), 2L, std::max(2L, (b - a) / 20));
     std::vector<double> smooth, smooth_slope;
-    // The transient's samples and their running sums.
-    const std::vector<double> c(C.begin() + a, C.begin() + b);
-    std::vector<double> prefix(c.size() + 1, 0.0);
-    for (size_t i = 0; i < c.size(); ++i)
-        prefix[i + 1] = prefix[i] + c[i];
     SmoothTransient(prefix, half, smooth, smooth_slope);
     const auto S = [&](long i) { return smooth[static_cast<size_t>(i - a)]; };
     const auto dS = [&](long i) { return smooth_slope[static_cast<size_t>(i - a)]; };
@@ -712,13 +747,14 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // themselves, so that noise does not bias them as a fit of their logarithms is.
     {
         const long fit_end = std::max(s + 1, b - half);
-        std::vector<double> time, level;
+        std::vector<double> time(static_cast<size_t>(fit_end - s)), level(time.size());
         size_t weiss_points = 0;
         for (long j = s; j < fit_end; ++j) {
-            time.push_back(static_cast<double>(j - s + 1) * ms);
-            level.push_back(c[static_cast<size_t>(j - a)] - base);
-            if (weiss_points + 1 == time.size() && S(j) > base + fit_level)
-                weiss_points = time.size();
+            const size_t k = static_cast<size_t>(j - s);
+            time[k] = static_cast<double>(j - s + 1) * ms;
+            level[k] = c[static_cast<size_t>(j - a)] - base;
+            if (weiss_points == k && S(j) > base + fit_level)
+                weiss_points = k + 1;
         }
         RelaxationFault fault = RelaxationFault::None;
         const std::vector<double> weiss_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
@@ -740,10 +776,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             return (prefix[static_cast<size_t>(hi - a) + 1] - prefix[static_cast<size_t>(lo - a)]) /
                    static_cast<double>(hi - lo + 1);
         };
-        std::vector<double> glantz_level, glantz_slope;
-        for (long j = std::max(s, iMax + 2 * r); j + 2 * r < b; ++j) {
-            glantz_level.push_back(Mean(j - r, j + r) - base);
-            glantz_slope.push_back((Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms);
+        const long glantz_from = std::max(s, iMax + 2 * r);
+        std::vector<double> glantz_level(static_cast<size_t>(std::max(0L, b - 2 * r - glantz_from)));
+        std::vector<double> glantz_slope(glantz_level.size());
+        for (long j = glantz_from; j + 2 * r < b; ++j) {
+            const size_t k = static_cast<size_t>(j - glantz_from);
+            glantz_level[k] = Mean(j - r, j + r) - base;
+            glantz_slope[k] = (Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms;
         }
         const double span = static_cast<double>(glantz_level.size()) * ms;
         const double reach = static_cast<double>(r) * ms;

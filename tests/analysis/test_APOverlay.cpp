@@ -138,11 +138,14 @@ CAPSignal LoadTrain(const aptest::ApTrain& train)
 
 } // namespace
 
-// Trains over noise levels, pacing rates, sampling rates, fast and slow upstrokes, flat and
-// ramping diastoles, and selections that open and close at every phase of a cycle, each row
-// checked against the train it was made from: the cycles counted exactly, each from take-off to
-// take-off, so that Time, Period and Freq read the train's own in every row whatever the noise on
-// the rest; EDV the potential at the take-off (a pacemaker's ramp and a slow upstroke included),
+// Trains over noise levels (to 1 mV, three noise draws from 0.2 mV on), pacing rates, sampling
+// rates, fast and slow upstrokes, flat and ramping diastoles, and selections that open and close
+// at every phase of a cycle, each row checked against the train it was made from: the cycles
+// counted exactly (a slow upstroke at 0.5 mV, whose derivative crosses the thresholds several
+// times on its way up, lost action potentials) and each from take-off to take-off (the noise's
+// derivative, steeper than a slow upstroke, took the take-off onto the diastole: Rise -854 ms,
+// Dur -400 ms), so that Time, Period and Freq read the train's
+// own in every row whatever the noise on the rest; EDV the potential at the take-off (a pacemaker's ramp and a slow upstroke included),
 // Max and Min within the noise of the peak and the rest, Plto the plateau and Amp its height
 // above EDV, the three recovery times and Dur where the clean potential passes their levels,
 // widened by the time the potential takes to cross the noise there; Rise to the peak, which the
@@ -180,112 +183,120 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
     for (const double rate : {1000.0, 10000.0})
         for (const double period : {1000.0, 500.0, 250.0})
             for (const Shape& shape : shapes)
-                for (const double noise : {0.0, 0.05, 0.1, 0.2, 0.5}) {
-                    aptest::ApTrain train;
-                    train.rate = rate;
-                    train.period_ms = period;
-                    train.upstroke_ms = shape.upstroke_ms;
-                    train.ramp_mv = shape.ramp_mv;
-                    train.noise_mv = noise;
-                    const CAPSignal signal = LoadTrain(train);
-                    float upper = 0.0f, lower = 0.0f;
-                    signal.Thresholds(2.0, upper, lower);
-                    const double sample = 1000.0 / rate;
-                    for (const Selection& sel : selections) {
-                        SCOPED_TRACE(testing::Message()
-                                     << sel.name << ", " << rate << "/s, period " << period << " ms, upstroke "
-                                     << shape.upstroke_ms << " ms, ramp " << shape.ramp_mv << " mV, noise " << noise);
-                        const auto at = [&](Phase phase) {
-                            switch (phase) {
-                            case DIASTOLE:
-                                return -0.06 * period;
-                            case UPSTROKE:
-                                return shape.upstroke_ms / 4.0 + sample;
-                            case PLATEAU:
-                                return (train.SpikeEnd() + train.PlateauEnd()) / 2.0;
-                            case REPOLARISATION:
-                                return train.RepolarisedTo((train.plateau_mv + train.rest_mv) / 2.0);
-                            case WHOLE:
-                                break;
-                            }
-                            return 0.0;
-                        };
-                        const double from = sel.from == WHOLE ? 0.0 : train.TakeOff(1) + at(sel.from);
-                        const double to = sel.to == WHOLE ? train.Ms(train.Points())
-                                                          : train.TakeOff(train.count - 1) + at(sel.to);
-                        // The take-offs inside whose action potential has fallen from its spike.
-                        std::vector<int> takeoffs;
-                        for (int k = 0; k < train.count; ++k)
-                            if (train.TakeOff(k) > from && train.TakeOff(k) + train.SpikeEnd() <= to)
-                                takeoffs.push_back(k);
-                        std::vector<int> bounds;
-                        std::vector<std::vector<double>> rows;
-                        const long a = static_cast<long>(from / sample), b = static_cast<long>(to / sample);
-                        const int cycles = signal.FindCycles(params, rate, upper, lower, a, b, bounds, rows);
-                        ASSERT_EQ(cycles, static_cast<int>(takeoffs.size()) - 1);
-                        // How long the clean potential takes to move by `mv` from `t` (forwards or back).
-                        const auto crossing = [&](double t, double mv, double direction) {
-                            const double level = train.Clean(t);
-                            double dt = 0.0;
-                            while (std::fabs(train.Clean(t + direction * dt) - level) < mv && dt < period)
-                                dt += sample;
-                            return dt;
-                        };
-                        // The take-off is resolved to two samples or a tenth of the upstroke; on
-                        // a ramp the potential moves that much meanwhile.
-                        const double resolution = std::max(2.0 * sample, shape.upstroke_ms / 10.0);
-                        const double edv_tolerance = 0.5 + 2.5 * noise + shape.ramp_mv / 100.0 * resolution;
-                        const double takeoff_mv = train.TakeOffMv();
-                        for (int i = 0; i < cycles; ++i) {
-                            SCOPED_TRACE(testing::Message() << "row " << i);
-                            const std::vector<double>& row = rows[static_cast<size_t>(i)];
-                            const double t0 = train.TakeOff(takeoffs[static_cast<size_t>(i)]);
-                            const double time_tolerance =
-                                std::max(crossing(t0, edv_tolerance, 1.0), crossing(t0, edv_tolerance, -1.0)) +
-                                sample;
-                            EXPECT_NEAR(row[1] * 1000.0, t0, time_tolerance) << "Time";
-                            EXPECT_NEAR(row[2] * 1000.0, period, 2.0 * time_tolerance) << "Period";
-                            EXPECT_NEAR(row[3], 60000.0 / period, 60000.0 / period * 2.0 * time_tolerance / period)
-                                << "Freq";
-                            EXPECT_NEAR(row[6], takeoff_mv, edv_tolerance) << "EDV";
-                            EXPECT_GE(row[4], train.peak_mv - 3.0 * noise - 0.01) << "Max";
-                            EXPECT_LE(row[4], train.peak_mv + 5.0 * noise + 0.01) << "Max";
-                            EXPECT_GE(row[5], train.rest_mv - 5.0 * noise - 0.01) << "Min";
-                            EXPECT_LE(row[5], train.rest_mv + 0.01) << "Min";
-                            EXPECT_NEAR(row[7], train.plateau_mv, 0.2 + noise) << "Plto";
-                            EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, 0.2 + noise + edv_tolerance) << "Amp";
-                            // Rise: to the peak, early at most by the time the clean upstroke
-                            // takes over its last four noise SDs, never later than the peak (the
-                            // noise on the slow fall after it does not move it).
-                            const double near_peak = crossing(t0 + shape.upstroke_ms, 4.0 * noise + 0.01, -1.0);
-                            EXPECT_GE(row[14], shape.upstroke_ms - near_peak - time_tolerance) << "Rise";
-                            EXPECT_LE(row[14], shape.upstroke_ms + time_tolerance) << "Rise";
-                            // Recovery to 30, 60 and 90 % of the way from the peak back to EDV.
-                            const double percents[] = {30.0, 60.0, 90.0};
-                            for (int k = 0; k < 3; ++k) {
-                                const double level =
-                                    takeoff_mv + (train.peak_mv - takeoff_mv) * (100.0 - percents[k]) / 100.0;
-                                const double at = train.RepolarisedTo(level);
-                                const double spread = (train.peak_mv - takeoff_mv) * 5.0 * noise / 100.0 * 2.0 +
-                                                      edv_tolerance + 3.0 * noise;
-                                const double tolerance =
-                                    std::max(crossing(t0 + at, spread, 1.0), crossing(t0 + at, spread, -1.0)) +
-                                    time_tolerance;
-                                EXPECT_NEAR(row[11 + static_cast<size_t>(k)], at, tolerance) << "Rec" << k + 1;
-                            }
-                            // Dur: back to EDV; on a flat rest the repolarisation ends there.
-                            const double end = shape.ramp_mv > 0.0 ? train.RepolarisedTo(takeoff_mv)
-                                                                   : train.RepolarisationEnd();
-                            const double spread = edv_tolerance + 4.0 * noise;
-                            EXPECT_GE(row[15], end - crossing(t0 + end, spread, -1.0) - time_tolerance) << "Dur";
-                            EXPECT_LE(row[15], end + time_tolerance) << "Dur";
-                            // The gentle return to a flat rest within a few milliseconds.
-                            if (shape.ramp_mv == 0.0) {
-                                EXPECT_NEAR(row[15], end, 4.0 + time_tolerance) << "Dur";
+                for (const double noise : {0.0, 0.05, 0.1, 0.2, 0.5, 1.0})
+                    for (const unsigned seed : {1u, 2u, 3u}) {
+                        if (noise < 0.2 && seed > 1)
+                            continue;
+                        aptest::ApTrain train;
+                        train.seed = seed;
+                        train.rate = rate;
+                        train.period_ms = period;
+                        train.upstroke_ms = shape.upstroke_ms;
+                        train.ramp_mv = shape.ramp_mv;
+                        train.noise_mv = noise;
+                        const CAPSignal signal = LoadTrain(train);
+                        float upper = 0.0f, lower = 0.0f;
+                        signal.Thresholds(2.0, upper, lower);
+                        const double sample = 1000.0 / rate;
+                        for (const Selection& sel : selections) {
+                            SCOPED_TRACE(testing::Message()
+                                         << sel.name << ", " << rate << "/s, period " << period << " ms, upstroke "
+                                         << shape.upstroke_ms << " ms, ramp " << shape.ramp_mv << " mV, noise " << noise
+                                         << " mV, seed " << seed);
+                            const auto at = [&](Phase phase) {
+                                switch (phase) {
+                                case DIASTOLE:
+                                    return -0.06 * period;
+                                case UPSTROKE:
+                                    return shape.upstroke_ms / 4.0 + sample;
+                                case PLATEAU:
+                                    return (train.SpikeEnd() + train.PlateauEnd()) / 2.0;
+                                case REPOLARISATION:
+                                    return train.RepolarisedTo((train.plateau_mv + train.rest_mv) / 2.0);
+                                case WHOLE:
+                                    break;
+                                }
+                                return 0.0;
+                            };
+                            const double from = sel.from == WHOLE ? 0.0 : train.TakeOff(1) + at(sel.from);
+                            const double to = sel.to == WHOLE ? train.Ms(train.Points())
+                                                              : train.TakeOff(train.count - 1) + at(sel.to);
+                            // The take-offs inside whose action potential has fallen from its spike.
+                            std::vector<int> takeoffs;
+                            for (int k = 0; k < train.count; ++k)
+                                if (train.TakeOff(k) > from && train.TakeOff(k) + train.SpikeEnd() <= to)
+                                    takeoffs.push_back(k);
+                            std::vector<int> bounds;
+                            std::vector<std::vector<double>> rows;
+                            const long a = static_cast<long>(from / sample), b = static_cast<long>(to / sample);
+                            const int cycles = signal.FindCycles(params, rate, upper, lower, a, b, bounds, rows);
+                            EXPECT_EQ(cycles, static_cast<int>(takeoffs.size()) - 1);
+                            if (cycles != static_cast<int>(takeoffs.size()) - 1)
+                                continue;
+                            // How long the clean potential takes to move by `mv` from `t` (forwards or back).
+                            const auto crossing = [&](double t, double mv, double direction) {
+                                const double level = train.Clean(t);
+                                double dt = 0.0;
+                                while (std::fabs(train.Clean(t + direction * dt) - level) < mv && dt < period)
+                                    dt += sample;
+                                return dt;
+                            };
+                            // The take-off is resolved to two samples or a tenth of the upstroke; on
+                            // a ramp the potential moves that much meanwhile.
+                            const double resolution = std::max(2.0 * sample, shape.upstroke_ms / 10.0);
+                            const double edv_tolerance = 0.5 + 2.5 * noise + shape.ramp_mv / 100.0 * resolution;
+                            const double takeoff_mv = train.TakeOffMv();
+                            for (int i = 0; i < cycles; ++i) {
+                                SCOPED_TRACE(testing::Message() << "row " << i);
+                                const std::vector<double>& row = rows[static_cast<size_t>(i)];
+                                const double t0 = train.TakeOff(takeoffs[static_cast<size_t>(i)]);
+                                const double time_tolerance =
+                                    std::max(crossing(t0, edv_tolerance, 1.0), crossing(t0, edv_tolerance, -1.0)) +
+                                    sample;
+                                EXPECT_NEAR(row[1] * 1000.0, t0, time_tolerance) << "Time";
+                                EXPECT_NEAR(row[2] * 1000.0, period, 2.0 * time_tolerance) << "Period";
+                                EXPECT_NEAR(row[3], 60000.0 / period, 60000.0 / period * 2.0 * time_tolerance / period)
+                                    << "Freq";
+                                EXPECT_NEAR(row[6], takeoff_mv, edv_tolerance) << "EDV";
+                                EXPECT_GE(row[4], train.peak_mv - 3.0 * noise - 0.01) << "Max";
+                                EXPECT_LE(row[4], train.peak_mv + 5.0 * noise + 0.01) << "Max";
+                                EXPECT_GE(row[5], train.rest_mv - 5.0 * noise - 0.01) << "Min";
+                                EXPECT_LE(row[5], train.rest_mv + 0.01) << "Min";
+                                EXPECT_NEAR(row[7], train.plateau_mv, 0.2 + noise) << "Plto";
+                                EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, 0.2 + noise + edv_tolerance)
+                                    << "Amp";
+                                // Rise: to the peak, early at most by the time the clean upstroke
+                                // takes over its last four noise SDs, never later than the peak (the
+                                // noise on the slow fall after it does not move it).
+                                const double near_peak = crossing(t0 + shape.upstroke_ms, 4.0 * noise + 0.01, -1.0);
+                                EXPECT_GE(row[14], shape.upstroke_ms - near_peak - time_tolerance) << "Rise";
+                                EXPECT_LE(row[14], shape.upstroke_ms + time_tolerance) << "Rise";
+                                // Recovery to 30, 60 and 90 % of the way from the peak back to EDV.
+                                const double percents[] = {30.0, 60.0, 90.0};
+                                for (int k = 0; k < 3; ++k) {
+                                    const double level =
+                                        takeoff_mv + (train.peak_mv - takeoff_mv) * (100.0 - percents[k]) / 100.0;
+                                    const double at = train.RepolarisedTo(level);
+                                    const double spread = (train.peak_mv - takeoff_mv) * 5.0 * noise / 100.0 * 2.0 +
+                                                          edv_tolerance + 3.0 * noise;
+                                    const double tolerance =
+                                        std::max(crossing(t0 + at, spread, 1.0), crossing(t0 + at, spread, -1.0)) +
+                                        time_tolerance;
+                                    EXPECT_NEAR(row[11 + static_cast<size_t>(k)], at, tolerance) << "Rec" << k + 1;
+                                }
+                                // Dur: back to EDV; on a flat rest the repolarisation ends there.
+                                const double end = shape.ramp_mv > 0.0 ? train.RepolarisedTo(takeoff_mv)
+                                                                       : train.RepolarisationEnd();
+                                const double spread = edv_tolerance + 4.0 * noise;
+                                EXPECT_GE(row[15], end - crossing(t0 + end, spread, -1.0) - time_tolerance) << "Dur";
+                                EXPECT_LE(row[15], end + time_tolerance) << "Dur";
+                                // The gentle return to a flat rest within a few milliseconds.
+                                if (shape.ramp_mv == 0.0) {
+                                    EXPECT_NEAR(row[15], end, 4.0 + time_tolerance) << "Dur";
+                                }
                             }
                         }
                     }
-                }
 }
 
 // The fast upstroke on a flat rest with the noise of a microelectrode (0.2 mV at 10 kHz), for

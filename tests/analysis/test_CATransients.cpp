@@ -144,9 +144,6 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                     // 1000 a second of a cardiac cell); a shorter one holds fewer samples, and
                     // a fit's error grows as one over the square root of their number.
                     const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
-                    // 1 % more noise than the incomplete decay's offset and slope can be told from.
-                    if (!complete && noise_percent > 2.0)
-                        continue;
                     const CCATransientAnalysis a = Loaded(train);
                     const double p = train.period_ms;
                     const Selection selections[] = {

@@ -341,11 +341,12 @@ TEST_F(APModule, BlockAndFileGiveTheRowsOfEveryBlock)
 // read 0.331 to 0.625 s and 96 to 181/min when a cycle started at the rest's lowest noise sample),
 // EDV -80 and Amp 90 mV, Rise 1 ms and Dur 250 ms; a pacemaker's diastole rising 20 mV over 100 ms into a 40-ms upstroke
 // (its diastolic slope above a twentieth of the steepest) reads EDV -60 and Amp 70 mV, the
-// take-off, not the foot of the ramp at -80.
+// take-off, not the foot of the ramp at -80. The same at 0.5 mV for a noise draw whose derivative
+// is steeper on the diastole than the slow upstroke (the rows read Rise -355 ms and Dur -147 ms).
 class APRegularTrain : public APModule
 {
 protected:
-    void Check(double upstroke_ms, double ramp_mv, const char* screenshot)
+    void Check(double upstroke_ms, double ramp_mv, const char* screenshot, double noise_mv = 0.2, unsigned seed = 1)
     {
         aptest::ApTrain train;
         train.rate = 10000.0;
@@ -353,7 +354,8 @@ protected:
         train.count = 8;
         train.upstroke_ms = upstroke_ms;
         train.ramp_mv = ramp_mv;
-        train.noise_mv = 0.2;
+        train.noise_mv = noise_mv;
+        train.seed = seed;
         MakeRecordingOf(train);
         CAPcalculationsdialog& d = Open();
         Calculate(0.0f, static_cast<float>(train.Points() - 1));
@@ -371,11 +373,16 @@ protected:
         for (double amp : TableColumn(wxT("Amp")))
             EXPECT_NEAR(amp, train.plateau_mv - train.TakeOffMv(), 1.0);
         // Rise to the generator's peak (1 ms: within 0.3 ms; the slow upstroke's rounded top within
-        // 3 ms), Dur to where the repolarisation comes back to the take-off level: the end of the
-        // repolarisation on a flat rest (250 ms, within 5 ms), its steep crossing of -60 mV before
-        // a ramp (within 2 ms, the resolution of the slow upstroke's take-off).
+        // the time its half cosine spends within five noise SDs of the peak and half a millisecond:
+        // 3.2 ms at 0.2 mV, 4.8 ms at 0.5 mV), Dur to where the repolarisation comes back to the
+        // take-off level: the end of the repolarisation on a flat rest (250 ms, within 5 ms), its
+        // steep crossing of -60 mV before a ramp (within 2 ms, the resolution of the slow
+        // upstroke's take-off).
+        const double top = upstroke_ms / 3.14159265358979323846 *
+                               std::acos(1.0 - 10.0 * noise_mv / (train.peak_mv - train.TakeOffMv())) +
+                           0.5;
         for (double rise : TableColumn(wxT("Rise")))
-            EXPECT_NEAR(rise, upstroke_ms, upstroke_ms > 10.0 ? 3.0 : 0.3);
+            EXPECT_NEAR(rise, upstroke_ms, upstroke_ms > 10.0 ? top : 0.3);
         const bool flat = ramp_mv == 0.0;
         for (double dur : TableColumn(wxT("Dur.")))
             EXPECT_NEAR(dur, flat ? train.RepolarisationEnd() : train.RepolarisedTo(train.TakeOffMv()),
@@ -393,6 +400,11 @@ TEST_F(APRegularTrain, NoisyFlatRest)
 TEST_F(APRegularTrain, SlowUpstrokeFromARamp)
 {
     Check(40.0, 20.0, "ap_slow_upstroke.png");
+}
+
+TEST_F(APRegularTrain, SlowUpstrokeFromARampAtHalfAMillivolt)
+{
+    Check(40.0, 20.0, "ap_slow_upstroke_noisy.png", 0.5, 2);
 }
 
 // A calculation that finds no cycle leaves no row of the one before it: not in the table, the cycle
