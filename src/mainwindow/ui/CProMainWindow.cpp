@@ -576,12 +576,19 @@ void CProMainWindow::OnCursorsChange(wxCommandEvent&)
 {
     m_cursor_watch.Moved();
     FollowCursors();
+    m_need_redraw = true;
 }
 
 void CProMainWindow::FollowCursors()
 {
+    // Only the cursor lines and the read-out: a full redraw fills the display from the document
+    // again, which a dialog moving the cursors over the display channels must not see.
     m_chart_panel->OnCursorsChange();
-    m_need_redraw = true;
+    if (!m_document)
+        return;
+    wxString label;
+    wxString value;
+    SetLabelIfChanged(m_delta_label, m_document->GetTimeLabel(label, value, m_control.IsRunning()));
 }
 
 void CProMainWindow::OnMoveCursor(int step, wxWindow* focus)

@@ -259,7 +259,7 @@ public:
     void OnScroll(wxScrollEvent& event);
     void OnTimeModeChanged(wxCommandEvent& event);
     void OnCursorsChange(wxCommandEvent& event);
-    // The chart's cursor lines, the read-outs and the bars take the cursors where they now stand.
+    // The chart's cursor lines and the T2-T1 read-out take the cursors where they now stand.
     void FollowCursors();
     void OnChDelete(wxCommandEvent& event);
     void OnClickDisplayTime(wxCommandEvent& event);
