@@ -111,6 +111,8 @@ CProMainWindow::CProMainWindow(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 void CProMainWindow::Init()
 {
+    // The cursors where the window starts are its own; only a later move elsewhere is followed.
+    m_cursor_watch.Moved();
     m_speed_label = nullptr;
     m_display_time_button = nullptr;
     m_mark_button = nullptr;
