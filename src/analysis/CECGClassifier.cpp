@@ -69,7 +69,7 @@ std::vector<int> ECGDisplayRWaves(const std::deque<float>& data, const std::dequ
         return peaks;
     const double spacing = std::min(rate * 60.0 / max_rate, static_cast<double>(count) + 1.0);
     CAutoMarkCalculation marking;
-    if (CAutoMarkCalculation::ECGQRSIsNegative(data, start, end)) {
+    if (CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate)) {
         // The maxima of the negated lead, against its negated and swapped thresholds.
         std::deque<float> negated(data);
         std::deque<float> negated_detector(detector);

@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
 namespace {
 
 constexpr int CODE_TOO_FEW_POINTS = 20;
+
+// Excursions of an ECG's detector closer than this are one QRS complex (a notched QRS, an R wave
+// and the steep return of its S wave).
+constexpr double kQrsJoinMs = 40.0;
+// No QRS complex lasts longer than this.
+constexpr double kQrsLongestMs = 200.0;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -532,10 +539,16 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     const float H = inverted ? -std::min(upper, lower) : std::max(upper, lower);
     const float L = inverted ? -std::max(upper, lower) : std::min(upper, lower);
     const double scale = sign * rate / 9.0;
+    // Thresholds without a band between them (a flat channel's) find no excursion.
+    if (!(H > L))
+        return 0;
 
-    // The detector follows i: the register holds the samples up to i.
-    CTvxThreeSampleDerivative<float> reg(data[0]);
-    reg.Push(data[0]);
+    // The detector follows i: the register holds the samples up to i, from the six before the
+    // first one searched (a register primed with another sample would start on a step).
+    const long primed = std::max(0L, static_cast<long>(first) - 6);
+    CTvxThreeSampleDerivative<float> reg(data[static_cast<size_t>(primed)]);
+    for (long k = primed + 1; k < first; ++k)
+        reg.Push(data[static_cast<size_t>(k)]);
     long i = first;
     reg.Push(data[static_cast<size_t>(i)]);
     double d = reg.Difference() * scale;
@@ -547,35 +560,45 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         }
     };
 
+    // A QRS complex runs from the detector's rise above H to its fall below L (at most
+    // `longest` samples on: a wide beat whose fall stays above L, such as a premature beat of
+    // another shape, ends there), and on over each further such excursion that rises within
+    // `joined` samples of the last one's fall (the second peak of a notched QRS, the return of a
+    // deep S wave); its fiducial point is the complex's largest value. A complex ending within
+    // `min_distance` of the last beat is none.
+    const long joined = std::max(2L, std::lround(kQrsJoinMs * rate / 1000.0));
+    const long longest = std::max(joined, std::lround(kQrsLongestMs * rate / 1000.0));
     int found = 0;
+    long next = first;
     while (i < end && d < H)
         step();
-    long start = first;
-    long cand = first;
-    long next = first;
-    long scan = first;
-    float maximum = -1.0e9f;
     while (i < end) {
-        step();
-        while (i < end && d >= L)
-            step();
-        // A window without a cycle is extended by the next one: the scan goes on from where it
-        // stopped with the maximum found so far.
-        for (long j = std::max(scan, start); j < i && j < end; ++j)
-            if (sign * data[static_cast<size_t>(j)] > maximum) {
-                maximum = sign * data[static_cast<size_t>(j)];
-                cand = j;
-            }
-        scan = std::max(scan, i);
-        if (cand > 0 && cand >= start && i > next && first < cand && cand < end) {
+        long cand = -1;
+        float maximum = -std::numeric_limits<float>::infinity();
+        long scan = std::max(static_cast<long>(first), i - 2);
+        const long rise = i;
+        long fall = i;
+        for (;;) {
+            while (i < end && d >= L && i - rise < longest)
+                step();
+            fall = i;
+            for (; scan < i && scan < end; ++scan)
+                if (sign * data[static_cast<size_t>(scan)] > maximum) {
+                    maximum = sign * data[static_cast<size_t>(scan)];
+                    cand = scan;
+                }
+            if (d >= L)
+                break; // cut off at `longest`
+            while (i < end && d < H && i - fall < joined)
+                step();
+            if (i >= end || d < H)
+                break;
+        }
+        if (cand > first && fall > next && cand < end) {
             indexes.push_back(static_cast<int>(cand));
             next = cand + min_distance;
-            start = cand + min_distance / 2;
-            scan = start;
-            maximum = -1.0e9f;
             ReportCycle(progress, found);
         }
-        step();
         while (i < end && d < H)
             step();
     }

@@ -111,8 +111,13 @@ public:
                            int count, float upper, float lower, int start, int end, int min_distance,
                            CProgress* progress) const;
     // As FindMaxVctrIndices with the smoothed derivative of the data as detector (computed on
-    // the fly). last < 0 means the data size. `inverted` finds the minima of the data instead: the
-    // maxima of -data, whose derivative is -d, against the thresholds -lower and -upper.
+    // the fly), one index per QRS complex: the largest value from the detector's rise above the
+    // higher threshold to its fall below the lower (or 200 ms on, where a wide beat's fall stays
+    // above it), taking in each further such excursion that
+    // rises within 40 ms of the last one's fall (a notched QRS has its fiducial point on its
+    // larger peak). last < 0 means the data size. `inverted` finds the minima of the data
+    // instead: the maxima of -data, whose derivative is -d, against the thresholds -lower and
+    // -upper.
     int FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes, float upper,
                                          float lower, int first, int last, int min_distance, CProgress* progress,
                                          float rate, bool inverted = false) const;
@@ -121,10 +126,12 @@ public:
     // reads, or a rate that is not positive, gives the operation's empty or all-zero result.
 
     // Whether the QRS complexes of an ECG between first and last (negative: start, end of the
-    // data) point downwards: the lead's deepest deflections below its median level (its 0.5th
-    // percentile) reach further than its highest above it (its 99.5th percentile). A QRS fills
-    // about a tenth of every beat, so these percentiles lie on the QRS whichever way it points.
-    static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last);
+    // data) point downwards: with the slow baseline taken away (each sample less the mean of the
+    // 200 ms around it, at `rate` samples per second), the lead's deepest deflections below its median
+    // (its 0.5th percentile) reach further than its highest above it (its 99.5th percentile). A QRS fills about a
+    // tenth of every beat, so these percentiles lie on the QRS whichever way it points, however
+    // far a breath or a moving electrode carries the baseline.
+    static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last, double rate);
 
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing

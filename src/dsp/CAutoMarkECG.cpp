@@ -18,6 +18,9 @@ using automark::UsableRate;
 
 namespace {
 
+// The slow baseline under an ECG: the mean of the samples within 100 ms of each.
+constexpr double kBaselineHalfMs = 100.0;
+
 // Highest settings index the ECG operations read.
 constexpr size_t ECG_PARAM_COUNT = 31;
 
@@ -63,18 +66,37 @@ long Position(double stored, long n)
 
 } // namespace
 
-bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long first, long last)
+bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long first, long last, double rate)
 {
     const long size = static_cast<long>(data.size());
     first = std::clamp(first, 0L, size);
     last = last < 0 ? size : std::clamp(last, first, size);
-    // A long recording is judged on an even spread of some hundred thousand of its samples.
+    if (!UsableRate(rate) || last - first < 3)
+        return false;
+    // A long recording is judged on an even spread of some hundred thousand of its samples, each
+    // against the mean of the samples around it (a window's sum moved along the whole stretch).
     const long stride = std::max(1L, (last - first) / 100000);
+    const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
     std::vector<float> values;
     values.reserve(static_cast<size_t>((last - first) / stride + 1));
-    for (long i = first; i < last; i += stride)
-        if (std::isfinite(data[static_cast<size_t>(i)]))
-            values.push_back(data[static_cast<size_t>(i)]);
+    double sum = 0.0;
+    long count = 0;
+    long lo = first;
+    long hi = first; // the window is [lo, hi)
+    for (long i = first; i < last; i += stride) {
+        for (; hi < std::min(last, i + half + 1); ++hi)
+            if (std::isfinite(data[static_cast<size_t>(hi)])) {
+                sum += data[static_cast<size_t>(hi)];
+                ++count;
+            }
+        for (; lo < i - half; ++lo)
+            if (std::isfinite(data[static_cast<size_t>(lo)])) {
+                sum -= data[static_cast<size_t>(lo)];
+                --count;
+            }
+        if (count > 0 && std::isfinite(data[static_cast<size_t>(i)]))
+            values.push_back(static_cast<float>(data[static_cast<size_t>(i)] - sum / static_cast<double>(count)));
+    }
     if (values.size() < 3)
         return false;
     const auto at = [&values](double fraction) {
@@ -124,7 +146,7 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         ShowLabel(progress, _("Detecting R waves"));
         ShowLabel(progress, prefix + _("  : Finding Cycles"));
         if (first < last) {
-            negative = ECGQRSIsNegative(data, first, last);
+            negative = ECGQRSIsNegative(data, first, last, rate);
             FindMaxVctrIndicesFromDerivative(data, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
