@@ -252,6 +252,9 @@ constexpr double kQrsNoiseFrom = 120.0;
 constexpr double kQrsNoiseTo = 40.0;
 constexpr double kQrsNoiseFactor = 2.0;
 constexpr double kQrsNoiseMs = 20.0;
+// A wave after the QRS's fiducial point that is no steeper than the end fraction (an s wave's
+// return) is part of the QRS when it is over within 40 ms of its turn; a longer one is the T wave.
+constexpr double kQrsWaveMs = 40.0;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
 // and its bounds within 150 ms (or three widths). A fiducial point found on another lead (an
 // average over another lead's groups) may lie on a flank of this lead's R wave: the QRS's slopes
@@ -319,10 +322,13 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long half = f.Samples(kQrsSlopeHalfMs);
     const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
                                                  f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs), half);
+    const long hi = std::min(f.E, f.R + span + 1);
+    // The ST segment's noise: that of the flattest 20 ms after R, within the QRS's reach.
+    const double st_noise = ecgwave::FlatSlopeNoise(f.beat, f.R, hi, f.Samples(kQrsNoiseMs), half);
     const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), BaselineMedian(f));
-    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, std::min(f.E, f.R + span + 1),
-                                        f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction,
-                                        half, half, kQrsNoiseFactor * noise);
+    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
+                                        kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
+                                        kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs));
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -768,7 +774,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
-                              double floor)
+                              double floor, double end_floor, long wave_longest)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -777,6 +783,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     if (r < lo || r >= hi || reach < 1)
         return out;
     hold = std::max(hold, 1L);
+    if (wave_longest < 0)
+        wave_longest = hold * 5 / 2;
     // The steepest slope of the QRS, and where it lies on either side of r.
     long before = r;
     long after = r;
@@ -797,37 +805,59 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     if (!(steep > 0.0) || !std::isfinite(steep))
         return out;
     const double noise = std::isfinite(floor) ? std::max(floor, 0.0) : 0.0;
-    const double on = std::max(onset_fraction * steep, noise);
-    const double off = std::max(end_fraction * steep, noise);
-    // The QRS turns at most once before its fiducial point (a q wave before R, the r before a
-    // deep S; a turn: the slope over `turn_half` samples reaching half the onset threshold the
-    // other way): a second turn walking back is the wave before it (a P wave, or the drift of the
-    // PR segment), and the onset is where the two meet.
+    const double end_noise = std::isfinite(end_floor) ? std::max(noise, end_floor) : noise;
+    // A turn (the slope over `turn_half` samples reaching half the onset threshold the other way)
+    // begins the next wave; each wave is flat where its slope has fallen below its own fraction
+    // of the steepest slope that wave reached (the main wave: of the QRS's steepest), and below
+    // the noise.
+    const double turn = 0.5 * std::max(onset_fraction * steep, noise);
     const auto smoothed = [&](long j) { return Slope(beat, j, turn_half); };
+    const auto direction = [](double v) { return v < 0.0 ? -1 : 1; };
+
+    // The onset. The QRS turns at most once before its fiducial point (a q wave before R, the r
+    // before a deep S): a second turn walking back is the wave before it (a P wave, or the drift
+    // of the PR segment), and the onset is where the two meet.
+    const double on_main = std::max(onset_fraction * steep, noise);
+    double on = on_main;
     long run = 0;
-    int sign = smoothed(before) < 0.0 ? -1 : 1;
+    int sign = direction(smoothed(before));
     long first_turn = -1;
     long wave_steepest = before;
+    // A q wave (or the r before an S) is followed to where its own slope has eased to the end
+    // fraction of its steepest: within its own flank, not over the noise of the PR segment.
+    const long wave_hold = std::max(1L, hold / 4);
+    // A wave no steeper than twice the noise is followed as the main wave is.
+    const auto wave_threshold = [&](long at, double fraction, double floor_here) {
+        const double top = std::fabs(slope(at));
+        return top >= 2.0 * floor_here ? std::max(fraction * top, floor_here) : floor_here;
+    };
+    long wave_run = hold;
     for (long j = before; j >= lo; --j) {
+        if (first_turn >= 0) {
+            if (std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
+                wave_steepest = j;
+            on = wave_threshold(wave_steepest, end_fraction, noise);
+            wave_run = std::fabs(slope(wave_steepest)) >= 2.0 * noise ? wave_hold : hold;
+        }
         run = std::fabs(slope(j)) < on ? run + 1 : 0;
-        if (run >= hold) {
-            out.onset = j + hold;
+        if (run >= (first_turn >= 0 ? wave_run : hold)) {
+            out.onset = j + run;
             break;
         }
         const double t = smoothed(j);
-        if (std::fabs(t) > 0.5 * on && (t < 0.0 ? -1 : 1) != sign) {
+        if (std::fabs(t) > turn && direction(t) != sign) {
             sign = -sign;
             if (first_turn >= 0) {
                 // The onset lies between the wave before and the steepest slope of the QRS's first
                 // wave: walking back from that slope, at the first point flatter than the
-                // fraction where the slope eases no further (a wave running into the QRS in the
+                // threshold where the slope eases no further (a wave running into the QRS in the
                 // same direction, without a turn between, ends there), else at the flattest.
                 long flattest = wave_steepest;
                 long eased = -1;
                 for (long k = wave_steepest; k > j && eased < 0; --k) {
                     if (std::fabs(slope(k)) < std::fabs(slope(flattest)))
                         flattest = k;
-                    if (std::fabs(slope(k)) < on && std::fabs(slope(k - 1)) >= std::fabs(slope(k)))
+                    if (std::fabs(slope(k)) < on_main && std::fabs(slope(k - 1)) >= std::fabs(slope(k)))
                         eased = k;
                 }
                 out.onset = eased >= 0 ? eased : flattest;
@@ -835,18 +865,69 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             }
             first_turn = j;
             wave_steepest = j;
+            run = 0;
         }
-        if (first_turn >= 0 && std::fabs(smoothed(j)) > std::fabs(smoothed(wave_steepest)))
-            wave_steepest = j;
     }
+
+    // The end: the end of the QRS's last wave, an s (or r') wave's return flattening into the ST
+    // segment against that wave's own steepest slope and the ST segment's noise. After a turn the
+    // next wave is part of the QRS when it is steep (its slope reaching the end fraction of the
+    // QRS's steepest, an r') or brief (flat or turning again within `wave_longest` samples of its
+    // turn, an s wave's return); a wave that is neither is the T wave (or the ST segment rising
+    // into it), and the QRS ends at the flattest point between the steepest slope of its last
+    // wave and that turn. The QRS turns three times at most.
+    double off = std::max(end_fraction * steep, end_noise);
     run = 0;
-    for (long j = after; j < hi; ++j) {
+    sign = direction(smoothed(after));
+    int turns = 0;
+    long last_wave = after; // the steepest point of the last wave of the QRS
+    long turn_at = -1;      // where the wave being followed turned
+    long wave_at = after;   // its steepest point
+    const auto part_of_qrs = [&](long done) {
+        return std::fabs(slope(wave_at)) >= end_fraction * steep || done - turn_at <= wave_longest;
+    };
+    const auto flattest_before = [&](long to) {
+        long flattest = last_wave;
+        for (long k = last_wave; k < to; ++k)
+            if (std::fabs(slope(k)) < std::fabs(slope(flattest)))
+                flattest = k;
+        return flattest;
+    };
+    long j = after;
+    for (; j < hi; ++j) {
+        if (turns > 0) {
+            if (std::fabs(slope(j)) > std::fabs(slope(wave_at)))
+                wave_at = j;
+            off = wave_threshold(wave_at, end_fraction, end_noise);
+            wave_run = std::fabs(slope(wave_at)) >= 2.0 * end_noise ? wave_hold : hold;
+        }
         run = std::fabs(slope(j)) < off ? run + 1 : 0;
-        if (run >= hold) {
-            out.end = j - hold;
+        if (run >= (turns > 0 ? wave_run : hold)) {
+            out.end = turns == 0 || part_of_qrs(j - run) ? j - run : flattest_before(turn_at);
             break;
         }
+        const double t = smoothed(j);
+        if (std::fabs(t) > turn && direction(t) != sign) {
+            sign = -sign;
+            if (turns > 0 && !part_of_qrs(j)) {
+                out.end = flattest_before(turn_at);
+                break;
+            }
+            if (turns > 0)
+                last_wave = wave_at;
+            if (++turns > 3) {
+                out.end = flattest_before(j);
+                break;
+            }
+            turn_at = j;
+            wave_at = j;
+            run = 0;
+        }
     }
+    if (j >= hi && turns > 0 && out.end < 0 && !part_of_qrs(hi))
+        out.end = flattest_before(turn_at);
+    if (out.end >= 0 && out.end <= turn_at)
+        off = std::max(end_fraction * std::fabs(slope(last_wave)), end_noise);
     // A slope over several samples reaches a sharp corner as many samples early, and leaves a
     // ramp only a little steeper than the fraction as many samples before its end: within that
     // reach, the bound is the last sample whose own slope is steep.

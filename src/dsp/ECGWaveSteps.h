@@ -15,15 +15,22 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // QRS onset and end from the QRS's own slopes, whatever its polarity: the steepest slope (over
 // `slope_half` samples either side) within `reach` samples of the fiducial point r on either
 // side; walking out from the steepest point before (after) r, the onset (end) is the last sample
-// steeper than `fraction` of the steepest of the whole QRS, and steeper than `floor` (the slopes
-// that the baseline's noise reaches), before a run of `hold` samples less steep. A q or s wave,
-// or the r before an S, is part of the QRS: the slope passes through zero there for fewer
-// samples. The QRS turns at most once before r (slopes over `turn_half` samples either side
-// reaching half the onset threshold the other way): at a second turn the onset is where the wave
-// before it meets the QRS, walking back from the steepest slope of the QRS's first wave the first
-// point flatter than the threshold where the slope eases no further (else the flattest). A bound
-// found from slopes over several samples is moved, within that many samples, to the last sample
-// whose own slope is steep. -1 where no bound lies in [lo, hi).
+// of the QRS's outermost wave before a run of `hold` samples flatter than that wave's own
+// fraction (`onset_fraction` before r, `end_fraction` after it) of its steepest slope, the main
+// wave's being the steepest of the whole QRS, and flatter than `floor` (the slopes that the
+// baseline's noise reaches; after r also `end_floor`, the ST segment's). A wave begins at a turn
+// (slopes over `turn_half` samples reaching half the onset threshold the other way): a q or s
+// wave, or the r before an S, is part of the QRS, and so the s wave's return flattening into the
+// ST segment ends the QRS, not the R wave's fall easing into the s wave. The QRS turns at most
+// once before r: at a second turn the onset is where the wave before it meets the QRS, walking
+// back from the steepest slope of the QRS's first wave the first point flatter than the
+// threshold where the slope eases no further (else the flattest). After r it turns at most three
+// times (s, r', s'), and a wave after a turn belongs to it only when it is steep (reaching the
+// end fraction of the QRS's steepest slope) or over (flat, or turning) within `wave_longest`
+// samples (2.5 holds unless given); else it is the T wave, and the QRS ends at the flattest
+// point between its last wave's steepest slope and that turn. A bound found from slopes over
+// several samples is moved, within that many samples, to the last sample whose own slope is
+// steep. -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
     long onset = -1;
@@ -31,7 +38,7 @@ struct QrsBounds
 };
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
-                              double floor = 0.0);
+                              double floor = 0.0, double end_floor = 0.0, long wave_longest = -1);
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one
