@@ -1,4 +1,5 @@
 #include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,6 +216,8 @@ ECGImpossibleIntervals& ECGImpossibleIntervals::operator+=(const ECGImpossibleIn
     m_pr += other.m_pr;
     m_t += other.m_t;
     m_p += other.m_p;
+    if (other.Any())
+        m_width = std::max(m_width, other.m_width);
     return *this;
 }
 
@@ -223,7 +226,10 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     ECGImpossibleIntervals out;
     if (row.size() < kECGRowSize)
         return out;
-    const double width = params.size() > 5 && std::isfinite(params[5]) && params[5] > 0.0 ? params[5] : 0.0;
+    // The limits are those of the species' physiology (the heart beating at the row's rate),
+    // not of a width setting.
+    const double width = ECGSpeciesQrsWidth(params, row[2]);
+    out.m_width = width;
     const auto clear = [&row](size_t e, int& count) {
         if (std::isfinite(row[e])) {
             row[e] = kNoValue;
@@ -272,11 +278,11 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
 namespace {
 
 // "; left empty as no heart has them: ..." for the cells an impossible interval emptied.
-wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n, const std::vector<double>& params)
+wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n)
 {
     if (!n.Any())
         return wxString();
-    const double width = params.size() > 5 && std::isfinite(params[5]) && params[5] > 0.0 ? params[5] : 0.0;
+    const double width = n.m_width;
     const auto ms = [](double v) { return wxString::FromUTF8(numtext::FormatG(v)); };
     wxArrayString parts;
     if (n.m_qrs > 0)
@@ -346,7 +352,7 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
 
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
-    return TEndStatus(result, params) + ImpossibleIntervalsText(result.m_impossible, params);
+    return TEndStatus(result, params) + ImpossibleIntervalsText(result.m_impossible);
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,

@@ -51,8 +51,10 @@ struct ECGBeatEnd
 };
 ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr);
 
-// Intervals no heart can have, measured against the typical QRS width of the settings (entry 5;
-// 80 ms for the "Human" preset): a QRS or a T wave shorter than half of it (40 ms), a QT shorter
+// Intervals no heart can have, measured against the typical QRS width of the species
+// (ECGSpeciesQrsWidth: the preset the settings hold, else the narrowest of the species whose
+// heart beats at the row's rate; 80 ms for a human): a QRS or a T wave shorter than half of it
+// (40 ms), a QT shorter
 // than two and a half times it (200 ms) or not longer than its QRS, a PR shorter than its P wave.
 // Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. A P wave
 // shorter than half the width is a ripple, no P wave: its duration, amplitude and PR are empty.
@@ -64,6 +66,9 @@ struct ECGImpossibleIntervals
     int m_pr = 0;
     int m_t = 0;
     int m_p = 0;
+    // The typical QRS width (ms) of the species the limits came from (the widest where groups
+    // differ): the limits are half of it (QRS, T and P wave) and two and a half times it (QT).
+    double m_width = 0.0;
     ECGImpossibleIntervals& operator+=(const ECGImpossibleIntervals& other);
     bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p > 0; }
 };

@@ -278,6 +278,11 @@ constexpr double kFlankSmoothMs = 4.0;
 // An ST segment below the level is back at it within one and a half typical QRS widths (120 ms
 // for a width of 80 ms); a beat below the level for longer after the QRS holds an inverted T wave.
 constexpr double kLowStQrsWidths = 1.5;
+// A T wave stands out from the ST segment by the baseline's noise and a hundredth of
+// the R wave; the second lobe of a biphasic T wave reaches a quarter of the first at least.
+constexpr double kTWaveNoiseFactor = 1.0;
+constexpr double kTWaveRFraction = 0.01;
+constexpr double kSecondLobeFraction = 0.25;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -294,6 +299,18 @@ struct BeatFrame
     long Samples(double ms) const { return std::max(1L, static_cast<long>(std::lround(ms * rate / 1000.0))); }
     float At(long j) const { return beat[static_cast<size_t>(j)]; }
 };
+
+// The mean of the samples within `smooth` of j, inside the beat.
+double MeanNear(const std::deque<float>& beat, long j, long smooth)
+{
+    const long n = static_cast<long>(beat.size());
+    const long lo = std::clamp(j - smooth, 0L, n - 1);
+    const long hi = std::clamp(j + smooth, 0L, n - 1);
+    double sum = 0.0;
+    for (long k = lo; k <= hi; ++k)
+        sum += beat[static_cast<size_t>(k)];
+    return sum / static_cast<double>(hi - lo + 1);
+}
 
 // The median of the stretch the QRS's noise floor is read from (120 to 40 ms before the
 // fiducial point), which lies on the baseline: a rough level before the isoelectric one is known.
@@ -459,6 +476,16 @@ ecgwave::QrsBounds QrsBoundsFromLevels(const BeatFrame& f, double iso, long Qi, 
     return out;
 }
 
+// The least deflection a T wave makes: the range of the baseline's noise (the
+// flattest 20 ms before the QRS) and a hundredth of the R wave's height.
+double TWaveLeast(const BeatFrame& f, double iso)
+{
+    const long onset = std::max(1L, static_cast<long>(f.R - f.qrs / 2.0));
+    const ecgwave::Stretch flat =
+        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+    return std::max(kTWaveNoiseFactor * flat.range, kTWaveRFraction * std::fabs(f.At(f.R) - iso));
+}
+
 // How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
 // stretch searched (the T wave outlasts it).
 enum class TEndSearch
@@ -488,6 +515,20 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         return TEndSearch::NoWave;
     if (peak.outlasts)
         return TEndSearch::Cut;
+    // A T wave's peak is one: the beat comes back from it within the stretch. A lowest point of
+    // a flat ST segment off the level (a depressed one, in a window that ends before the T wave
+    // begins) is none: the T wave outlasts the stretch.
+    const double least = TWaveLeast(f, iso);
+    {
+        const double side = peak.inverted ? -1.0 : 1.0;
+        const long smooth = f.Samples(kEdgeHalfMs);
+        const double top = MeanNear(f.beat, peak.at, smooth);
+        double back = 0.0;
+        for (long j = peak.at + 1; j < f.E; ++j)
+            back = std::max(back, side * (top - MeanNear(f.beat, j, smooth)));
+        if (back < least)
+            return TEndSearch::Cut;
+    }
     std::deque<float> mirrored;
     if (peak.inverted) {
         mirrored.resize(f.beat.size());
@@ -503,10 +544,31 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const long begin = ecgwave::WaveEdge(beat, peak.at, std::max(sEnd, from - 1), -1, edge(p[27], p[28]),
                                          f.Samples(kEdgeHalfMs), kEdgeFraction);
     result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
-    const long end =
+    long end =
         ecgwave::WaveEdge(beat, peak.at, f.E, 1, edge(p[29], p[30]), f.Samples(kEdgeHalfMs), kEdgeFraction);
     if (end < 0)
         return TEndSearch::Cut;
+    // A biphasic T wave: a second lobe the other way follows the first straight from the
+    // crossing between them; the T wave ends where that lobe is back at the level (not at the
+    // crossing).
+    const long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
+    if (end + 1 < reach) {
+        const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
+        const long second = static_cast<long>(low - beat.begin());
+        const double depth = iso - *low;
+        if (depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && second + 1 < reach &&
+            iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.0) {
+            std::deque<float> flipped(beat.size());
+            std::transform(beat.begin(), beat.end(), flipped.begin(),
+                           [iso](float v) { return static_cast<float>(2.0 * iso - v); });
+            const long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
+                                                    f.Samples(kEdgeHalfMs), kEdgeFraction);
+            // A second lobe not back at the level within the stretch is a plateau running into
+            // the next beat, no part of the T wave.
+            if (lobe_end >= 0)
+                end = lobe_end;
+        }
+    }
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
 }
@@ -1003,21 +1065,6 @@ double FlatSlopeNoise(const std::deque<float>& beat, long lo, long hi, long widt
     return std::isfinite(best) ? best : 0.0;
 }
 
-namespace {
-
-// The mean of the samples within `smooth` of j (inside the beat).
-double Around(const std::deque<float>& beat, long j, long smooth)
-{
-    const long n = static_cast<long>(beat.size());
-    const long lo = std::clamp(j - smooth, 0L, n - 1);
-    const long hi = std::clamp(j + smooth, 0L, n - 1);
-    double sum = 0.0;
-    for (long k = lo; k <= hi; ++k)
-        sum += beat[static_cast<size_t>(k)];
-    return sum / static_cast<double>(hi - lo + 1);
-}
-
-} // namespace
 
 Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width)
 {
@@ -1062,7 +1109,7 @@ long PastFallingFlank(const std::deque<float>& beat, long start, long end, long 
         return start;
     smooth = std::max(smooth, 0L);
     long j = start;
-    while (j + 1 < end && Around(beat, j + 1, smooth) < Around(beat, j, smooth))
+    while (j + 1 < end && MeanNear(beat, j + 1, smooth) < MeanNear(beat, j, smooth))
         ++j;
     return j;
 }
@@ -1140,7 +1187,7 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     // Values over `smooth` samples either side: a ripple is no wave's peak.
     std::vector<double> smoothed(static_cast<size_t>(to - from));
     for (long j = from; j < to; ++j)
-        smoothed[static_cast<size_t>(j - from)] = Around(beat, j, std::max(smooth, 0L));
+        smoothed[static_cast<size_t>(j - from)] = MeanNear(beat, j, std::max(smooth, 0L));
     const auto v = [&](long j) { return smoothed[static_cast<size_t>(j - from)]; };
     long high = from;
     long low = from;
