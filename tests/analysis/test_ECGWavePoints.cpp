@@ -1,5 +1,6 @@
-// Wave points of averaged beats against answers worked out in the test: the QRS bounds and T end
-// of real leads from their slopes, and synthetic ECGs whose points are known.
+// Wave points of averaged beats against answers worked out apart from the analysis: the QRS
+// bounds of real leads against readings of their median beats, their T ends from their slopes,
+// and synthetic ECGs whose points are known.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +17,8 @@
 
 namespace {
 
-// The QRS and T end of an averaged beat from its slopes, worked out here apart from the analysis:
-// the QRS as ecgtest::QrsBySlopes finds it. The T wave's peak is the point furthest from the
+// The T end of an averaged beat from its slopes, worked out here apart from the analysis. The T
+// wave's peak is the point furthest from the
 // level from 40 ms after the QRS to 0.6 R-R after R (the highest point, or the lowest of a lead
 // whose T wave is inverted), and its end where, after the wave's steepest fall, the given level
 // is reached or the fall (over 8 ms either side) has eased to a tenth of that steepest. The level
@@ -31,19 +32,17 @@ struct SlopePoints
     double level = NAN;
 };
 
-SlopePoints DelineateBySlopes(std::deque<float> beat, long r, double rate, double rr, double level, bool inverted)
+SlopePoints DelineateBySlopes(std::deque<float> beat, long r, long qrs_end, double rate, double rr, double level,
+                              bool inverted)
 {
     SlopePoints out;
     const long n = static_cast<long>(beat.size());
     auto ms = [rate](double t) { return std::max(1L, static_cast<long>(std::lround(t * rate / 1000.0))); };
-    const ecgtest::QrsExtent qrs = ecgtest::QrsBySlopes(beat, r, rate);
-    out.onset = static_cast<double>(qrs.onset);
-    out.end = static_cast<double>(qrs.end);
     out.level = level;
     // T peak: the highest point from 40 ms after the QRS end to 0.6 R-R after R, or the lowest
     // on a lead whose T wave is inverted (followed on the beat mirrored about the level).
     const long last = std::min(n, r + static_cast<long>(0.6 * rr * rate / 1000.0));
-    const long first = static_cast<long>(out.end) + ms(40);
+    const long first = qrs_end + ms(40);
     if (first >= last)
         return out;
     if (inverted)
@@ -80,17 +79,31 @@ struct Lead
     // low plateau that lasts into the next beat (no wave); on lead V of a103l a dip the beat
     // falls into from the level, before a plateau rising into the next P wave.
     bool inverted_t;
+    // The QRS onset and end read off the lead's median beat, plotted at every sample, in samples
+    // from R (python3 scripts/ecg_median_beat.py RECORD LEAD --png FILE, its first 300 s; a103l
+    // its first 120 s): where the first wave (a q wave, the r of an rS lead) leaves the PR level
+    // and where the last (an s wave's return, the S of an rS or QS lead) has flattened into the
+    // ST segment.
+    long onset;
+    long end;
 };
 
 // The project's real leads, their first two minutes.
 std::vector<Lead> RealLeads()
 {
+    // 100 MLII: the q wave leaves the PR level (-0.36 mV) at -18 (-50 ms), the s wave has its
+    // nadir at +6 (17 ms) and is back at the ST level (-0.395 mV) at +10 (28 ms): 78 ms. V5: the
+    // q wave leaves at -18 (-50 ms), the s nadir at +5, back at the ST level at +7 (19 ms): 69 ms.
+    // 03700181 MCL1 (QS): leaves the baseline at -28 (-56 ms), its return flattens at the raised
+    // ST level (0.06 mV) at +33 (66 ms): 122 ms. a103l II: the q wave leaves at -10 (-40 ms), the
+    // s nadir at +7 (28 ms), back at the ST level at +13 (52 ms): 92 ms. a103l V (rS): the r wave
+    // leaves at -12 (-48 ms), the S nadir at 0, its return flat at +10 (40 ms): 88 ms.
     return {
-        {"100 MLII", testsupport::Record100Lead(120), 360.0, true},
-        {"100 V5", testsupport::Record100V5(120), 360.0, true},
-        {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, false},
-        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, false},
-        {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, true},
+        {"100 MLII", testsupport::Record100Lead(120), 360.0, true, -18, 10},
+        {"100 V5", testsupport::Record100V5(120), 360.0, true, -18, 7},
+        {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, false, -28, 33},
+        {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, false, -10, 13},
+        {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, true, -12, 10},
     };
 }
 
@@ -127,7 +140,7 @@ Groups GroupsOf(const Lead& lead, const ECGSettings& settings)
 
 } // namespace
 
-TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
+TEST(ECGWavePoints, RealLeadsAgainstTheReadingsOfTheirMedianBeats)
 {
     for (const Lead& lead : RealLeads()) {
         ASSERT_GT(lead.samples.size(), 100u * lead.rate) << lead.name << " is not in " << testsupport::PhysioNetDir();
@@ -142,10 +155,11 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
         for (size_t g = 0; g < rows.size(); ++g) {
             const std::vector<double>& row = rows[g];
             const std::deque<float>& beat = groups.beats[g];
-            const SlopePoints truth =
-                DelineateBySlopes(beat, static_cast<long>(row[31]), lead.rate, row[3], row[37], lead.inverted_t);
-            EXPECT_NEAR(row[29], truth.onset, 10.0 / ms) << lead.name << ", QRS onset, group " << g;
-            EXPECT_NEAR(row[33], truth.end, 10.0 / ms) << lead.name << ", QRS end, group " << g;
+            const SlopePoints truth = DelineateBySlopes(beat, static_cast<long>(row[31]), static_cast<long>(row[33]),
+                                                        lead.rate, row[3], row[37], lead.inverted_t);
+            // Within the delineators' tolerances of the reading: 8 ms at the onset, 12 at the end.
+            EXPECT_NEAR((row[29] - row[31]) * ms, lead.onset * ms, 8.0) << lead.name << ", QRS onset, group " << g;
+            EXPECT_NEAR((row[33] - row[31]) * ms, lead.end * ms, 12.0) << lead.name << ", QRS end, group " << g;
             EXPECT_NEAR(row[6], (row[33] - row[29]) * ms, 1e-9) << lead.name << ", QRS, group " << g;
             if (!std::isfinite(row[36]) || !std::isfinite(truth.t_end))
                 continue;
@@ -157,10 +171,11 @@ TEST(ECGWavePoints, RealLeadsAgainstTheirSlopes)
     }
 }
 
-TEST(ECGWavePoints, RealLeadsWithTheDialogsDefaultsAgainstTheirSlopes)
+TEST(ECGWavePoints, RealLeadsWithTheDialogsDefaultsAgainstTheReadingsOfTheirMedianBeats)
 {
     // The settings a new dialog shows: a beat from 120 ms before R to 200 ms after it, a P-R
-    // window of 100 ms and a typical QRS of 35 ms. The QRS bounds as with the "Human" values.
+    // window of 100 ms and a typical QRS of 35 ms. The QRS bounds as with the "Human" values: at
+    // the readings of the median beats.
     for (const Lead& lead : RealLeads()) {
         ASSERT_GT(lead.samples.size(), 100u * lead.rate) << lead.name << " is not in " << testsupport::PhysioNetDir();
         const Groups groups = GroupsOf(lead, ECGSettings{});
@@ -168,9 +183,8 @@ TEST(ECGWavePoints, RealLeadsWithTheDialogsDefaultsAgainstTheirSlopes)
         const double ms = 1000.0 / lead.rate;
         for (size_t g = 0; g < groups.rows.size(); ++g) {
             const std::vector<double>& row = groups.rows[g];
-            const ecgtest::QrsExtent truth = ecgtest::QrsBySlopes(groups.beats[g], static_cast<long>(row[31]), lead.rate);
-            EXPECT_NEAR(row[29], static_cast<double>(truth.onset), 10.0 / ms) << lead.name << ", QRS onset, group " << g;
-            EXPECT_NEAR(row[33], static_cast<double>(truth.end), 10.0 / ms) << lead.name << ", QRS end, group " << g;
+            EXPECT_NEAR((row[29] - row[31]) * ms, lead.onset * ms, 8.0) << lead.name << ", QRS onset, group " << g;
+            EXPECT_NEAR((row[33] - row[31]) * ms, lead.end * ms, 12.0) << lead.name << ", QRS end, group " << g;
         }
     }
 }

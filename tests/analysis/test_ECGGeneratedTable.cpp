@@ -1,0 +1,361 @@
+// The ECG analysis over a table of generated recordings whose wave points are known by
+// construction (ECGSynth.h): the shapes a clinic sees, at a slow, a normal and a fast human rate,
+// from a clean trace to the noise of an electrode in motion, each recording opening at another
+// phase of the cycle. Every beat is found once; each group's QRS onset, QRS end, T end and P
+// onset are where the generator put them (within the delineators' tolerances of 8, 12, 20 and
+// 12 ms), or empty with the status line saying why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGRuns.h"
+#include "analysis/ECGSettings.h"
+#include "analysis/ECGSynth.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
+
+namespace {
+
+using ecgsynth::BeatShape;
+using ecgsynth::Corner;
+
+enum class Shape
+{
+    SmallQAndS,
+    LargeQAndS,
+    ROnly,
+    RS,
+    QS,
+    BiphasicUpDown,
+    BiphasicDownUp,
+    InvertedT,
+    Fibrillation,
+    WideNotched,
+    Wander,
+    Premature,
+    Pacing,
+    LongPR,
+    LowVoltage,
+};
+
+const char* NameOf(Shape s)
+{
+    switch (s) {
+    case Shape::SmallQAndS: return "small q and s";
+    case Shape::LargeQAndS: return "large q and s";
+    case Shape::ROnly: return "R only";
+    case Shape::RS: return "rS lead";
+    case Shape::QS: return "QS lead";
+    case Shape::BiphasicUpDown: return "biphasic T, up then down";
+    case Shape::BiphasicDownUp: return "biphasic T, down then up";
+    case Shape::InvertedT: return "inverted T";
+    case Shape::Fibrillation: return "atrial fibrillation";
+    case Shape::WideNotched: return "wide notched QRS";
+    case Shape::Wander: return "baseline wander";
+    case Shape::Premature: return "premature beats of another shape";
+    case Shape::Pacing: return "pacing spikes";
+    case Shape::LongPR: return "long PR";
+    case Shape::LowVoltage: return "low voltage";
+    }
+    return "";
+}
+
+// A human heart at 50, 75 and 150 bpm: R-R, the PR (P onset to QRS onset), the ST segment and
+// the T end after R, as a sinus rhythm has them (the QT near 0.4 s times the root of R-R).
+struct Rate
+{
+    double rr;
+    double pr;
+    double st;
+    double t_end;
+};
+const Rate kRates[] = {{1200.0, 180.0, 70.0, 370.0}, {800.0, 160.0, 60.0, 330.0}, {400.0, 130.0, 30.0, 215.0}};
+
+// From a clean trace to an electrode in motion (mV).
+struct Level
+{
+    const char* name;
+    ecgsynth::Noise noise;
+};
+const Level kLevels[] = {
+    {"clean", {}},
+    {"10 uV noise", {0.010, 0.0, 0.0}},
+    {"25 uV noise and 50 Hz hum", {0.025, 0.010, 0.0}},
+    {"motion: 40 uV noise, 50 uV swings", {0.040, 0.010, 0.050}},
+};
+
+// The ST-T stretch from the QRS end `end` (at the ST level 0): an upright T wave of 0.3 (or
+// `t_amp`) peaking at 60 % of its span; biphasic waves have two lobes of 0.2 meeting at 55 %.
+std::vector<Corner> STT(double end, const Rate& r, Shape shape, double t_amp = 0.3)
+{
+    const double on = end + r.st;
+    const double span = r.t_end - on;
+    switch (shape) {
+    case Shape::BiphasicUpDown:
+    case Shape::BiphasicDownUp: {
+        const double k = shape == Shape::BiphasicUpDown ? 1.0 : -1.0;
+        const double mid = on + 0.55 * span;
+        return {{end, 0.0}, {on, 0.0}, {on + 0.3 * span, 0.2 * k}, {mid, 0.0}, {mid + 0.45 * (r.t_end - mid) + 10.0, -0.2 * k},
+                {r.t_end, 0.0}};
+    }
+    case Shape::InvertedT:
+        return {{end, 0.0}, {on, 0.0}, {on + 0.6 * span, -t_amp}, {r.t_end, 0.0}};
+    default:
+        return {{end, 0.0}, {on, 0.0}, {on + 0.6 * span, t_amp}, {r.t_end, 0.0}};
+    }
+}
+
+BeatShape ShapeOf(Shape shape, const Rate& r)
+{
+    BeatShape b;
+    switch (shape) {
+    case Shape::LargeQAndS:
+        b.qrs = {{-38.0, 0.0}, {-24.0, -0.3}, {0.0, 1.0}, {20.0, -0.45}, {42.0, 0.0}};
+        break;
+    case Shape::ROnly:
+        b.qrs = {{-40.0, 0.0}, {0.0, 1.0}, {40.0, 0.0}};
+        break;
+    case Shape::RS:
+        // The deepest point, S, is the fiducial point.
+        b.qrs = {{-36.0, 0.0}, {-20.0, 0.25}, {0.0, -1.0}, {38.0, 0.0}};
+        break;
+    case Shape::QS:
+        b.qrs = {{-50.0, 0.0}, {0.0, -1.0}, {60.0, 0.0}};
+        break;
+    case Shape::WideNotched:
+        // 140 ms: a first peak, a notch and the higher second peak (the fiducial point), with
+        // the T wave opposite to it.
+        b.qrs = {{-90.0, 0.0}, {-45.0, 0.85}, {-22.0, 0.5}, {0.0, 1.0}, {50.0, 0.0}};
+        // The QT is 50 ms longer than a narrow QRS's, so the T wave ends where it does after R;
+        // at 150 bpm the PR is shorter, lest the next P wave run into this T wave.
+        b.st_t = STT(50.0, {r.rr, r.pr, r.st, r.t_end - (r.rr < 500.0 ? 10.0 : 0.0)}, Shape::InvertedT, 0.35);
+        b.p_onset = -90.0 - std::min(r.pr, 0.225 * r.rr);
+        return b;
+    case Shape::Premature:
+    case Shape::SmallQAndS:
+    case Shape::BiphasicUpDown:
+    case Shape::BiphasicDownUp:
+    case Shape::InvertedT:
+    case Shape::Fibrillation:
+    case Shape::Wander:
+    case Shape::Pacing:
+    case Shape::LongPR:
+    case Shape::LowVoltage:
+        b.qrs = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, -0.12}, {36.0, 0.0}};
+        break;
+    }
+    b.st_t = STT(b.End(), r, shape);
+    if (shape != Shape::Fibrillation)
+        b.p_onset = b.Onset() - (shape == Shape::LongPR ? 280.0 : r.pr);
+    if (shape == Shape::LowVoltage)
+        return b.Scaled(0.3);
+    return b;
+}
+
+// A premature beat of ventricular shape: wide, no P wave, its T wave opposite.
+BeatShape Ectopic(const Rate& r)
+{
+    BeatShape b;
+    b.qrs = {{-60.0, 0.0}, {-30.0, 0.6}, {0.0, 1.4}, {70.0, 0.0}};
+    b.st_t = {{70.0, 0.0}, {90.0, 0.0}, {170.0, -0.45}, {std::min(r.t_end + 60.0, 0.8 * r.rr), 0.0}};
+    return b;
+}
+
+struct Row
+{
+    Shape shape;
+    int rate;
+    int level;
+    double phase; // of the cycle at which the recording opens
+};
+
+// The R times (ms) of a row's recording, each with its shape: 34 beats from about one R-R before
+// the recording opens. Fibrillation beats irregularly (R-R within +-25 %); every sixth beat is
+// premature (at 62 % of R-R, then a full compensatory pause) where asked for.
+std::vector<std::pair<double, const BeatShape*>> Schedule(const Row& row, const BeatShape& normal,
+                                                          const BeatShape& ectopic, double& length)
+{
+    const double rr = kRates[row.rate].rr;
+    std::vector<std::pair<double, const BeatShape*>> beats;
+    std::mt19937 rng(17u + static_cast<unsigned>(row.level) * 3u + static_cast<unsigned>(row.rate));
+    double t = -row.phase * rr;
+    for (int k = 0; k < 34; ++k) {
+        if (row.shape == Shape::Premature && k % 6 == 5) {
+            beats.emplace_back(t - 0.38 * rr, &ectopic);
+            t += rr;
+            continue;
+        }
+        beats.emplace_back(t, &normal);
+        const double u = (static_cast<double>(rng()) + 0.5) / 4294967296.0;
+        t += row.shape == Shape::Fibrillation ? rr * (0.75 + 0.5 * u) : rr;
+    }
+    length = t;
+    return beats;
+}
+
+// What the analysis made of a recording.
+struct Analysis
+{
+    std::vector<CECGClassifierData> cycles;
+    CECGClassifier classifier;
+    std::vector<double> params;
+    CECGGroupAverager::Result result;
+    wxString status;
+};
+
+void Analyse(const ecgsynth::Recording& rec, const ECGSettings& settings, Analysis& out)
+{
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(rec.ecg.size()),
+                               {[&](int i) { return rec.ecg[static_cast<size_t>(i)]; }}, rec.rate);
+    std::vector<std::deque<float>> windows;
+    out.cycles = ecgtest::DetectWholeFile(data, rec.ecg, static_cast<float>(rec.rate), &windows, &out.params, settings);
+    out.classifier.SetBeats(out.cycles);
+    out.classifier.Classify(out.params);
+    const double rate = rec.rate;
+    const auto block_rate = [rate](int) { return rate; };
+    out.classifier.SortIntoGroups(out.params, 0, block_rate);
+    out.result = CECGGroupAverager(out.classifier, windows, block_rate).Calculate(out.params);
+    out.status = ECGCalculationStatus(out.result, out.params);
+}
+
+// Every table row: each shape at each rate and noise level, the phase the recording opens at
+// turning with the row.
+std::vector<Row> TableRows()
+{
+    std::vector<Row> rows;
+    int k = 0;
+    for (int s = 0; s <= static_cast<int>(Shape::LowVoltage); ++s)
+        for (int rate = 0; rate < 3; ++rate)
+            for (int level = 0; level < 4; ++level, ++k)
+                rows.push_back({static_cast<Shape>(s), rate, level, 0.1 + 0.23 * (k % 4)});
+    return rows;
+}
+
+std::string RowName(const Row& row)
+{
+    static const char* rates[] = {"50 bpm", "75 bpm", "150 bpm"};
+    return std::string(NameOf(row.shape)) + ", " + rates[row.rate] + ", " + kLevels[row.level].name +
+           ", opening at " + std::to_string(static_cast<int>(std::lround(row.phase * 100.0))) + " % of a cycle";
+}
+
+} // namespace
+
+TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
+{
+    int checked_groups = 0;
+    for (const Row& row : TableRows()) {
+        const std::string name = RowName(row);
+        const Rate& rate = kRates[row.rate];
+        const BeatShape normal = ShapeOf(row.shape, rate);
+        const BeatShape ectopic = Ectopic(rate);
+        double length = 0.0;
+        const auto schedule = Schedule(row, normal, ectopic, length);
+        ecgsynth::Noise noise = kLevels[row.level].noise;
+        noise.seed = 3u + static_cast<unsigned>(row.level);
+        if (row.shape == Shape::Wander)
+            noise.wander = 0.4; // two waves: swings of up to 1.6 mV under a 1-mV QRS
+        if (row.shape == Shape::Fibrillation)
+            noise.fibrillation = 0.03;
+        if (row.shape == Shape::Pacing)
+            noise.spike = 0.8;
+        const ecgsynth::Recording rec = ecgsynth::Generate(500.0, length, schedule, noise);
+        const double ms = 1000.0 / rec.rate;
+
+        ECGSettings settings;
+        ASSERT_TRUE(ApplyECGPreset(0, settings)); // "Human"
+        // Beats of two shapes are measured one a group; identical beats five a group.
+        settings.m_average = row.shape == Shape::Premature ? 1 : 5;
+        Analysis a;
+        Analyse(rec, settings, a);
+
+        // Every beat the search can reach (R from half the shortest R-R after the opening) found
+        // once, and no other; the last R wave closes the last beat (from R to R) and is no beat
+        // of its own.
+        const long first = static_cast<long>(0.5 * 60.0 * rec.rate / settings.m_max_rate) + 1;
+        long last = -1; // the closing R wave
+        for (const ecgsynth::BeatTruth& b : rec.beats)
+            if (b.r < static_cast<long>(rec.ecg.size()) - static_cast<long>(0.1 * rec.rate))
+                last = std::max(last, b.r);
+        std::vector<int> found_as(rec.beats.size(), -1);
+        const size_t detected = a.cycles.size() >= 2 ? a.cycles.size() - 2 : 0;
+        std::vector<int> truth_of(detected, -1);
+        for (size_t k = 0; k < detected; ++k) {
+            const long r = a.cycles[k].m_r_index;
+            for (size_t b = 0; b < rec.beats.size(); ++b)
+                if (std::labs(rec.beats[b].r - r) <= std::lround(0.02 * rec.rate)) {
+                    EXPECT_EQ(found_as[b], -1) << name << ": beat at " << rec.beats[b].r << " found twice";
+                    found_as[b] = static_cast<int>(k);
+                    truth_of[k] = static_cast<int>(b);
+                }
+            EXPECT_GE(truth_of[k], 0) << name << ": a beat invented at sample " << r;
+        }
+        for (size_t b = 0; b < rec.beats.size(); ++b)
+            if (rec.beats[b].r >= first + 10 && rec.beats[b].r < last) {
+                EXPECT_GE(found_as[b], 0) << name << ": the beat at sample " << rec.beats[b].r << " is missed";
+            }
+
+        // Each group's wave points against the shape of its beats.
+        const std::vector<std::vector<double>>& rows = a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << name;
+        int p_empty = 0;
+        int t_empty = 0;
+        for (size_t g = 0; g < rows.size(); ++g) {
+            const std::vector<double>& v = rows[g];
+            const auto [from, to] = a.classifier.GroupRange(static_cast<int>(g));
+            const BeatShape* shape = nullptr;
+            bool mixed = false;
+            for (int k = from; k < to; ++k) {
+                const int b = truth_of[static_cast<size_t>(k)];
+                if (b < 0)
+                    continue;
+                mixed = mixed || (shape && shape != rec.beats[static_cast<size_t>(b)].shape);
+                shape = rec.beats[static_cast<size_t>(b)].shape;
+            }
+            if (!shape || mixed)
+                continue;
+            ++checked_groups;
+            const std::string at = name + ", group " + std::to_string(g);
+            const double r = v[31];
+            EXPECT_NEAR((v[29] - r) * ms, shape->Onset(), 8.0) << "QRS onset, " << at;
+            EXPECT_NEAR((v[33] - r) * ms, shape->End(), 12.0) << "QRS end, " << at;
+            EXPECT_NEAR(v[6], shape->End() - shape->Onset(), 16.0) << "QRS, " << at;
+            // The T end lies within the preset's longest R-T (400 ms) on every shape.
+            if (std::isfinite(v[36])) {
+                EXPECT_NEAR((v[36] - r) * ms, shape->TEnd(), 20.0) << "T end, " << at;
+                EXPECT_NEAR(v[7], shape->TEnd() - shape->Onset(), 24.0) << "QT, " << at;
+            } else {
+                ++t_empty;
+                EXPECT_TRUE(std::isnan(v[7])) << "QT without a T end, " << at;
+            }
+            // A P wave within the longest P-R (240 ms) is found; none is invented.
+            const bool p_shown = std::isfinite(shape->p_onset) && shape->p_onset - shape->Onset() >= -240.0;
+            if (std::isfinite(v[26])) {
+                EXPECT_TRUE(p_shown) << "a P wave invented at " << (v[26] - r) * ms << " ms, " << at;
+                if (p_shown) {
+                    EXPECT_NEAR((v[26] - r) * ms, shape->p_onset, 12.0) << "P onset, " << at;
+                }
+            } else {
+                ++p_empty;
+                EXPECT_FALSE(p_shown) << "P wave missed, " << at;
+                EXPECT_TRUE(std::isnan(v[5]) && std::isnan(v[12]) && std::isnan(v[14])) << "PR, P without a P, " << at;
+            }
+        }
+        // Whatever is empty, the status says why.
+        const std::string status = a.status.utf8_string();
+        if (t_empty > 0) {
+            EXPECT_NE(status.find("no T"), std::string::npos) << name << ": " << status;
+        }
+        if (p_empty > 0) {
+            EXPECT_NE(status.find("no P wave"), std::string::npos) << name << ": " << status;
+        }
+        if (t_empty == 0 && p_empty == 0) {
+            EXPECT_EQ(status, "Done: Calculating Groups") << name;
+        }
+    }
+    EXPECT_GE(checked_groups, 180 * 3);
+}
