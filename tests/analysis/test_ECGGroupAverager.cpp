@@ -598,8 +598,10 @@ TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)
 
 TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
 {
-    // Typical QRS widths of 80 ms ("Human": QRS and T under 40 ms, QT under 200 ms) and 10 ms
-    // ("Mouse": 5 and 25 ms).
+    // The presets' species: a typical QRS width of 80 ms ("Human": QRS and T under 40 ms, QT
+    // under 200 ms) and 10 ms ("Mouse": 5 and 25 ms). The dialog's opening values (35 ms, 10 to
+    // 1000 bpm) are no species: a row at 75 bpm is judged as the narrowest heart beating at that
+    // rate (40 ms: QRS under 20 ms, QT under 100 ms), never as 35 ms would have it.
     struct Case
     {
         const char* name;
@@ -618,8 +620,11 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         {"human, a ripple for a P wave", 80, 60, 90, 400, 160, 8, false, true, true, true},
     };
     for (const Case& c : cases) {
+        // The species is the preset the settings hold: its rate limits and typical width.
         std::vector<double> p = AvgParams();
         p[5] = c.width;
+        p[3] = c.width == 80 ? 10.0 : 100.0;
+        p[4] = c.width == 80 ? 200.0 : 1000.0;
         std::vector<double> row(kECGRowSize, 0.0);
         row[5] = c.pr;
         row[6] = c.qrs;
@@ -640,6 +645,20 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         EXPECT_EQ(std::isfinite(row[12]), !ripple) << c.name << ": the P duration";
         EXPECT_EQ(std::isfinite(row[14]), !ripple) << c.name << ": the P amplitude";
     }
+    {
+        std::vector<double> p = AvgParams();
+        std::vector<double> row(kECGRowSize, 0.0);
+        row[2] = 75.0;
+        row[3] = 800.0;
+        row[6] = 18.0;
+        row[7] = 90.0;
+        row[11] = row[12] = 100.0;
+        row[5] = 160.0;
+        const ECGImpossibleIntervals n = ECGClearImpossibleIntervals(row, p);
+        EXPECT_TRUE(std::isnan(row[6])) << "an 18-ms QRS at the dialog's opening values";
+        EXPECT_TRUE(std::isnan(row[7])) << "a 90-ms QT at the dialog's opening values";
+        EXPECT_EQ(n.m_width, 40.0);
+    }
     // The status line counts them and says why.
     CECGGroupAverager::Result result;
     result.m_rows.resize(4);
@@ -647,10 +666,11 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
     result.m_impossible.m_t = 2;
     std::vector<double> p = AvgParams();
     p[5] = 80.0;
+    result.m_impossible.m_width = 80.0;
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 3 QRS under 40 ms, 2 T durations "
                   "under 40 ms"));
-    result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0, 2};
+    result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0, 2, 80.0};
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 1 QT under 200 ms or not longer than "
                   "the QRS, 4 PR shorter than the P wave, 2 P waves under 40 ms"));
