@@ -255,6 +255,7 @@ constexpr double kQrsNoiseMs = 20.0;
 // A wave after the QRS's fiducial point that is no steeper than the end fraction (an s wave's
 // return) is part of the QRS when it is over within 40 ms of its turn; a longer one is the T wave.
 constexpr double kQrsWaveMs = 40.0;
+constexpr double kQrsWaveHeightFraction = 0.03;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
 // and its bounds within 150 ms (or three widths). A fiducial point found on another lead (an
 // average over another lead's groups) may lie on a flank of this lead's R wave: the QRS's slopes
@@ -342,10 +343,25 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long hi = std::min(f.E, f.R + span + 1);
     // The ST segment's noise: that of the flattest 20 ms after R, within the QRS's reach.
     const double st_noise = ecgwave::FlatSlopeNoise(f.beat, f.R, hi, f.Samples(kQrsNoiseMs), half);
-    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), BaselineMedian(f));
+    const double baseline = BaselineMedian(f);
+    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), baseline);
+    // A wave of the QRS goes back by more than the baseline's noise makes and 3 % of the QRS's
+    // height (its range within its reach): the wobbles of an average of a few noisy beats, and
+    // the overshoot of an S wave's return, are none.
+    const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
+                                                           f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs));
+    const auto first = f.beat.begin() + std::max(0L, apex - reach);
+    const auto last = f.beat.begin() + std::min(f.E, apex + reach + 1);
+    const auto [low, high] = std::minmax_element(first, last);
+    // The noise is the smaller range of the flattest 20 ms before the QRS and after it (a short
+    // PR segment leaves only a P wave's flank to read it from).
+    const ecgwave::Stretch st = ecgwave::FlattestStretch(f.beat, f.R, hi, f.Samples(kQrsNoiseMs));
+    const double noise_range = st.first >= 0 ? std::min(flat.range, st.range) : flat.range;
+    const double least = std::max(noise_range, kQrsWaveHeightFraction * static_cast<double>(*high - *low));
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
-                                        kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs));
+                                        kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
+                                        kQrsNoiseFactor * noise_range);
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -551,8 +567,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // A biphasic T wave: a second lobe the other way follows the first straight from the
     // crossing between them; the T wave ends where that lobe is back at the level (not at the
     // crossing).
+    // A first lobe that opens from an ST segment already off the level its way (a depressed ST
+    // segment sinking into an inverted T wave) is no lobe of its own: the beat's rise out of it
+    // into a plateau ends the T wave.
+    const bool st_off = MeanNear(beat, from, f.Samples(kEdgeHalfMs)) - iso > least;
     const long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
-    if (end + 1 < reach) {
+    if (!st_off && end + 1 < reach) {
         const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
@@ -563,9 +583,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
             const long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
                                                     f.Samples(kEdgeHalfMs), kEdgeFraction);
-            // A second lobe not back at the level within the stretch is a plateau running into
-            // the next beat, no part of the T wave.
-            if (lobe_end >= 0)
+            // A second lobe not back at the level within the stretch (where it has eased, it lies
+            // off the level by more than a quarter of its depth and a T wave's least deflection)
+            // is a plateau running into the next beat, no part of the T wave.
+            const double off_level = std::fabs(MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs)) - iso);
+            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth))
                 end = lobe_end;
         }
     }
@@ -836,7 +858,8 @@ double Slope(const std::deque<float>& beat, long j, long half)
 
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
-                              double floor, double end_floor, long wave_longest)
+                              double floor, double end_floor, long wave_longest, double wave_least,
+                              double level_noise)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -894,6 +917,17 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         return top >= 2.0 * floor_here ? std::max(fraction * top, floor_here) : floor_here;
     };
     long wave_run = hold;
+    // A turn is a wave when, walking back, the beat goes back by more than `wave_least` from the
+    // wave's furthest point within `wave_longest` samples before it (a wobble of the noise is none).
+    const double least = std::isfinite(wave_least) ? std::max(wave_least, 0.0) : 0.0;
+    const auto value = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    long ext = before;
+    const auto goes_back_before = [&](long from) {
+        double back = 0.0;
+        for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
+            back = std::max(back, sign * (value(k) - value(from)));
+        return back > least;
+    };
     for (long j = before; j >= lo; --j) {
         if (first_turn >= 0) {
             if (std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
@@ -906,9 +940,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             out.onset = j + run;
             break;
         }
+        if (-sign * (value(j) - value(ext)) > 0.0)
+            ext = j;
         const double t = smoothed(j);
-        if (std::fabs(t) > turn && direction(t) != sign) {
+        if (std::fabs(t) > turn && direction(t) != sign && goes_back_before(ext)) {
             sign = -sign;
+            ext = j;
             if (first_turn >= 0) {
                 // The onset lies between the wave before and the steepest slope of the QRS's first
                 // wave: walking back from that slope, at the first point flatter than the
@@ -931,65 +968,169 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         }
     }
 
-    // The end: the end of the QRS's last wave, an s (or r') wave's return flattening into the ST
-    // segment against that wave's own steepest slope and the ST segment's noise. After a turn the
-    // next wave is part of the QRS when it is steep (its slope reaching the end fraction of the
-    // QRS's steepest, an r') or brief (flat or turning again within `wave_longest` samples of its
-    // turn, an s wave's return); a wave that is neither is the T wave (or the ST segment rising
-    // into it), and the QRS ends at the flattest point between the steepest slope of its last
-    // wave and that turn. The QRS turns three times at most.
+    // The end: the end of the QRS's last wave. The main wave is followed until its slope has
+    // stayed below the end fraction of the steepest (no s wave: its end) or until it turns back
+    // by more than `wave_least` (a turn of the noise of an average of a few beats is no wave).
+    // A wave after a turn (an s wave's return, an r') is over where it turns back by more than
+    // that, or where it has slowed: past its own steepest slope, it goes on over the next `hold`
+    // samples by less than a quarter of what that slope would make there, without turning back.
+    // It ends where it is within 5 % of its way (and no more than `wave_least`) of its furthest
+    // point, from the turn it leaves to its
+    // furthest point. A wave after a turn is part of the QRS when it is steep (its slope reaching
+    // the end fraction of the QRS's steepest) or over within `wave_longest` samples of its turn;
+    // else it is the T wave (or the ST segment rising into it), and the QRS ends at the flattest
+    // point between the steepest slope of the wave before and that turn. A wave after an s
+    // wave's return belongs to the QRS only when it is steep (an r'). The QRS turns three times
+    // at most.
     double off = std::max(end_fraction * steep, end_noise);
     run = 0;
     sign = direction(smoothed(after));
-    int turns = 0;
-    long last_wave = after; // the steepest point of the last wave of the QRS
-    long turn_at = -1;      // where the wave being followed turned
-    long wave_at = after;   // its steepest point
-    const auto part_of_qrs = [&](long done) {
-        return std::fabs(slope(wave_at)) >= end_fraction * steep || done - turn_at <= wave_longest;
+    const auto at = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    long turned = -1;
+    long eased = -1; // where the main wave flattened before it turned back
+    {
+        long ext = after;
+        for (long j = after; j < hi; ++j) {
+            if (sign * (at(j) - at(ext)) > 0.0)
+                ext = j;
+            // A turn is a wave when the beat goes back by more than `wave_least` from its
+            // furthest point within `wave_longest` samples: the slope turning the other way, or
+            // the main wave easing into a slow s wave's return.
+            const auto goes_back = [&]() {
+                double back = 0.0;
+                for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
+                    back = std::max(back, sign * (at(ext) - at(k)));
+                return back > least;
+            };
+            run = std::fabs(slope(j)) < off ? run + 1 : 0;
+            const double t = smoothed(j);
+            if ((run >= hold || (std::fabs(t) > turn && direction(t) != sign)) && goes_back()) {
+                turned = ext;
+                if (run >= hold)
+                    eased = j - run;
+                break;
+            }
+            if (run >= hold) {
+                out.end = j - run;
+                break;
+            }
+        }
+    }
+    struct Followed
+    {
+        long end = -1;     // where it is within 5 % of its way (at most wave_least) of its end
+        long over = -1;    // where it turned back or slowed; -1 when it runs on to hi
+        long ext = -1;     // its furthest point
+        long top_at = -1;  // its steepest slope
+        double top = 0.0;
+        bool reversed = false;
     };
-    const auto flattest_before = [&](long to) {
-        long flattest = last_wave;
-        for (long k = last_wave; k < to; ++k)
+    const long ahead = std::max(1L, hold / 2);
+    const auto follow = [&](long from, int d, double pace = 0.25) {
+        Followed w;
+        w.ext = w.top_at = from;
+        for (long j = from + 1; j < hi; ++j) {
+            if (d * (at(j) - at(w.ext)) > 0.0)
+                w.ext = j;
+            if (d * slope(j) > w.top) {
+                w.top = d * slope(j);
+                w.top_at = j;
+            }
+            if (d * (at(w.ext) - at(j)) > least && d * smoothed(j) < -turn) {
+                w.reversed = true;
+                w.over = j;
+                break;
+            }
+            if (j > w.top_at && j + ahead < hi) {
+                long ext = w.ext;
+                double back = 0.0;
+                for (long k = j + 1; k <= j + ahead; ++k) {
+                    if (d * (at(k) - at(ext)) > 0.0)
+                        ext = k;
+                    back = std::max(back, d * (at(ext) - at(k)));
+                }
+                if (d * (at(j + ahead) - at(j)) < pace * w.top * static_cast<double>(ahead) && back <= least) {
+                    // The wave is over where its own steps have slowed below that pace.
+                    long k = j;
+                    while (k + 1 < hi && d * (at(k + 1) - at(k)) >= pace * w.top)
+                        ++k;
+                    if (d * (at(k) - at(w.ext)) > 0.0)
+                        w.ext = k;
+                    w.over = j;
+                    break;
+                }
+            }
+        }
+        if (w.over >= 0) {
+            const double way = d * (at(w.ext) - at(from));
+            w.end = w.ext;
+            for (long k = from; k <= w.ext; ++k)
+                if (d * (at(k) - at(from)) >= way - std::min(0.05 * way, least)) {
+                    w.end = k;
+                    break;
+                }
+        }
+        return w;
+    };
+    const auto flattest_between = [&](long from, long to) {
+        long flattest = from;
+        for (long k = from; k < to; ++k)
             if (std::fabs(slope(k)) < std::fabs(slope(flattest)))
                 flattest = k;
         return flattest;
     };
-    long j = after;
-    for (; j < hi; ++j) {
-        if (turns > 0) {
-            if (std::fabs(slope(j)) > std::fabs(slope(wave_at)))
-                wave_at = j;
-            off = wave_threshold(wave_at, end_fraction, end_noise);
-            wave_run = std::fabs(slope(wave_at)) >= 2.0 * end_noise ? wave_hold : hold;
-        }
-        run = std::fabs(slope(j)) < off ? run + 1 : 0;
-        if (run >= (turns > 0 ? wave_run : hold)) {
-            out.end = turns == 0 || part_of_qrs(j - run) ? j - run : flattest_before(turn_at);
-            break;
-        }
-        const double t = smoothed(j);
-        if (std::fabs(t) > turn && direction(t) != sign) {
-            sign = -sign;
-            if (turns > 0 && !part_of_qrs(j)) {
-                out.end = flattest_before(turn_at);
-                break;
-            }
-            if (turns > 0)
-                last_wave = wave_at;
-            if (++turns > 3) {
-                out.end = flattest_before(j);
-                break;
-            }
-            turn_at = j;
-            wave_at = j;
-            run = 0;
+    bool followed = false;
+    if (turned < 0 && out.end >= 0) {
+        // A main wave that eases slowly into the ST segment (the return of a QS complex) is
+        // over where it has slowed to a tenth of its steepest pace, as close to its furthest point.
+        const Followed main = follow(r, sign, 0.1);
+        if (main.end > out.end && !main.reversed) {
+            out.end = main.end;
+            followed = true;
         }
     }
-    if (j >= hi && turns > 0 && out.end < 0 && !part_of_qrs(hi))
-        out.end = flattest_before(turn_at);
-    if (out.end >= 0 && out.end <= turn_at)
-        off = std::max(end_fraction * std::fabs(slope(last_wave)), end_noise);
+    if (turned >= 0) {
+        followed = true;
+        long from = turned;
+        int d = -sign;
+        long before_top = after; // the steepest point of the wave before the one followed
+        Followed w = follow(from, d);
+        if (w.over >= 0 && d * (at(w.ext) - at(from)) <= least) {
+            // What goes back is slow and small: no wave, the main wave's end holds.
+            out.end = eased >= 0 ? eased : flattest_between(after, from);
+            followed = eased < 0;
+            w.reversed = false;
+        }
+        for (int turns = 1; out.end < 0; ++turns) {
+            const bool steep_wave = w.top >= end_fraction * steep;
+            if (!steep_wave && (w.over < 0 || w.ext - from > wave_longest)) {
+                out.end = flattest_between(before_top, from);
+                break;
+            }
+            out.end = w.end;
+            if (!w.reversed || turns >= 3)
+                break;
+            const Followed next = follow(w.ext, -d);
+            if (next.top < end_fraction * steep)
+                break;
+            before_top = w.top_at;
+            from = w.ext;
+            d = -d;
+            w = next;
+        }
+    }
+    // A QRS without a turn before its fiducial point (no q wave, no r before an S) leaves the
+    // level where the beat first moves off the value at the onset by more than the baseline's
+    // noise (`level_noise`): the slopes of that noise reach a twentieth of a gentle QS wave's and
+    // would otherwise walk the onset back into the PR segment. (A q wave's onset is read against
+    // the q wave's own slope.)
+    if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
+        const double level = at(out.onset);
+        long k = out.onset;
+        while (k + 1 < before && std::fabs(at(k + 1) - level) <= level_noise)
+            ++k;
+        out.onset = k;
+    }
     // A slope over several samples reaches a sharp corner as many samples early, and leaves a
     // ramp only a little steeper than the fraction as many samples before its end: within that
     // reach, the bound is the last sample whose own slope is steep.
@@ -998,9 +1139,9 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         --out.onset;
     for (long k = 1; k < slope_half && out.onset >= 0 && out.onset < r && own(out.onset) < on; ++k)
         ++out.onset;
-    for (long k = 1; k < slope_half && out.end >= 0 && out.end + 1 < hi && own(out.end + 1) >= off; ++k)
+    for (long k = 1; !followed && k < slope_half && out.end >= 0 && out.end + 1 < hi && own(out.end + 1) >= off; ++k)
         ++out.end;
-    for (long k = 1; k < slope_half && out.end > r && own(out.end) < off; ++k)
+    for (long k = 1; !followed && k < slope_half && out.end > r && own(out.end) < off; ++k)
         --out.end;
     return out;
 }

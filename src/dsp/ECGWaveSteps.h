@@ -19,16 +19,23 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // fraction (`onset_fraction` before r, `end_fraction` after it) of its steepest slope, the main
 // wave's being the steepest of the whole QRS, and flatter than `floor` (the slopes that the
 // baseline's noise reaches; after r also `end_floor`, the ST segment's). A wave begins at a turn
-// (slopes over `turn_half` samples reaching half the onset threshold the other way): a q or s
-// wave, or the r before an S, is part of the QRS, and so the s wave's return flattening into the
-// ST segment ends the QRS, not the R wave's fall easing into the s wave. The QRS turns at most
-// once before r: at a second turn the onset is where the wave before it meets the QRS, walking
-// back from the steepest slope of the QRS's first wave the first point flatter than the
-// threshold where the slope eases no further (else the flattest). After r it turns at most three
-// times (s, r', s'), and a wave after a turn belongs to it only when it is steep (reaching the
-// end fraction of the QRS's steepest slope) or over (flat, or turning) within `wave_longest`
-// samples (2.5 holds unless given); else it is the T wave, and the QRS ends at the flattest
-// point between its last wave's steepest slope and that turn. A bound found from slopes over
+// (slopes over `turn_half` samples reaching half the onset threshold the other way) where the
+// beat goes back from the wave's furthest point by more than `wave_least` within `wave_longest`
+// samples (2.5 holds unless given): a q or s wave, or the r before an S, is part of the QRS; a
+// wobble of an average of a few noisy beats is none. The QRS turns at most once before r: at a
+// second turn the onset is where the wave before it meets the QRS, walking back from the
+// steepest slope of the QRS's first wave the first point flatter than the threshold where the
+// slope eases no further (else the flattest). Without a turn before r, the onset moves on to the
+// last sample within `level_noise` of the value there. After r it turns at most three times (s,
+// r', s'). A wave after a turn is over where it turns back by more than `wave_least` or where,
+// past its own steepest slope, it goes on over the next hold / 2 samples by less than a quarter
+// of that slope's pace; it ends at its first sample within 5 % of its way (at most `wave_least`)
+// of its furthest point. It belongs to the QRS when it is steep (reaching the end fraction of the
+// QRS's steepest slope) or over within `wave_longest` samples of its turn; else it is the T wave,
+// and the QRS ends at the flattest point between the steepest slope of the wave before and that
+// turn; a wave after an s wave's return belongs to it only when steep (an r'). A main wave
+// without a turn that eases more gently than the run of flat slopes says (a QS complex's return)
+// ends as a wave after a turn does, at a tenth of its pace. A bound found from slopes over
 // several samples is moved, within that many samples, to the last sample whose own slope is
 // steep. -1 where no bound lies in [lo, hi).
 struct QrsBounds
@@ -38,7 +45,8 @@ struct QrsBounds
 };
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
-                              double floor = 0.0, double end_floor = 0.0, long wave_longest = -1);
+                              double floor = 0.0, double end_floor = 0.0, long wave_longest = -1,
+                              double wave_least = 0.0, double level_noise = 0.0);
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one
