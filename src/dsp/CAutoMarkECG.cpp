@@ -1344,17 +1344,28 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     const auto deflection = [&](long j, double side) {
         return j > from + margin ? std::max(0.0, side * (v(j) - level)) : 0.0;
     };
+    // A low ST segment before an upright T wave is no inverted T wave: where the beat opens below
+    // the level and is back above it within `st_longest` samples, the upright wave after it is
+    // the T wave. A beat that stays below the level longer holds an inverted T wave (a low hump
+    // after it is a U wave), whose lowest point may lie anywhere in a flat depressed ST segment:
+    // there it is the lowest point past the opening when that lies about as low as the opening.
+    long below = 0;
+    while (from + below < to && v(from + below) < level)
+        ++below;
+    if (below > st_longest && low <= from + margin) {
+        long deepest = -1;
+        for (long j = from + margin + 1; j < to; ++j)
+            if (deepest < 0 || v(j) < v(deepest))
+                deepest = j;
+        // (An ST segment rising out of the QRS from its opening has none: its lowest point past
+        // the opening lies well above the opening.)
+        if (deepest >= 0 && v(deepest) - v(from) <= 0.25 * (level - v(deepest)))
+            low = deepest;
+    }
     const double up = deflection(high, 1.0);
     const double down = deflection(low, -1.0);
     if (!(up > 0.0) && !(down > 0.0))
         return out;
-    // A low ST segment before an upright T wave is no inverted T wave: where the beat opens below
-    // the level and is back above it within `st_longest` samples, the upright wave after it is
-    // the T wave. A beat that stays below the level longer holds an inverted T wave (a low hump
-    // after it is a U wave).
-    long below = 0;
-    while (from + below < to && v(from + below) < level)
-        ++below;
     const bool low_st = below > 0 && below <= st_longest && up > 0.0;
     out.inverted = !low_st && down > up;
     out.at = out.inverted ? low : high;
