@@ -1313,9 +1313,10 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
     for (int g = 0; g < d->m_num_rows; ++g) {
         double v = 0.0;
         ASSERT_TRUE(d->m_table->GetCellValue(g, qrs).ToCDouble(&v)) << g;
-        // (The QRS from its slopes: 53 to 64 ms on this lead, test_ECGWavePoints.)
-        EXPECT_GE(v, 50.0) << "QRS, group " << g;
-        EXPECT_LE(v, 120.0) << "QRS, group " << g;
+        // The median beat's q wave leaves the PR level 50 ms before R, its s wave is back at the
+        // ST level 28 ms after R: a QRS of 78 ms, within the onset's and the end's tolerances
+        // (8 and 12 ms).
+        EXPECT_NEAR(v, 78.0, 20.0) << "QRS, group " << g;
         ASSERT_TRUE(d->m_table->GetCellValue(g, pr).ToCDouble(&v)) << g;
         EXPECT_GE(v, 120.0) << "PR, group " << g;
         EXPECT_LE(v, 220.0) << "PR, group " << g;
@@ -1326,8 +1327,9 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
             EXPECT_GE(v, 40.0) << "T Duration, group " << g;
         }
         // The T wave is a dip below the level after a depressed ST segment (a low U wave after
-        // it), ending within the preset's 400 ms after R: QT 330 to 400 ms, as lead V5 of the
-        // same beats and the tangent rule read it (test_ECGTWave); QTc (Bazett) in the normal
+        // it): on the median beat it rises back through the level before the P wave (-0.333 mV)
+        // 312 ms after R, a QT of 362 ms (the delineators' T end tolerance 30 ms), as lead V5 of
+        // the same beats and the tangent rule read it (test_ECGTWave); QTc (Bazett) in the normal
         // adult range.
         const wxString qt_cell = d->m_table->GetCellValue(g, qt);
         if (qt_cell.IsEmpty()) {
@@ -1335,8 +1337,7 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
             continue;
         }
         ASSERT_TRUE(qt_cell.ToCDouble(&v)) << g;
-        EXPECT_GE(v, 330.0) << "QT, group " << g;
-        EXPECT_LE(v, 400.0) << "QT, group " << g;
+        EXPECT_NEAR(v, 362.0, 30.0) << "QT, group " << g;
         double rr_ms = 0.0;
         double qtc = 0.0;
         ASSERT_TRUE(d->m_table->GetCellValue(g, ColumnOf(d, "R-R Interval")).ToCDouble(&rr_ms)) << g;
@@ -1563,7 +1564,10 @@ namespace {
 class EcgDefaultsOnRealLeadTest : public EcgResultsTest
 {
 protected:
-    void Check(const char* name, const std::vector<float>& lead, double rate, const char* screenshot)
+    // `onset` and `end`: the QRS bounds read off the lead's median beat, in samples from R
+    // (python3 scripts/ecg_median_beat.py RECORD LEAD --seconds 120 --png FILE).
+    void Check(const char* name, const std::vector<float>& lead, double rate, long onset, long end,
+               const char* screenshot)
     {
         testsupport::ScopedDialogExpectations expectations;
         ASSERT_GT(lead.size(), 100u * rate) << name << " is not in " << testsupport::PhysioNetDir();
@@ -1587,18 +1591,19 @@ protected:
             ASSERT_EQ(d->m_average_group, g) << name;
             ASSERT_FALSE(d->m_average_beat.empty()) << name << ", group " << g;
             const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
-            const ecgtest::QrsExtent truth = ecgtest::QrsBySlopes(d->m_average_beat, std::lround(row[31]), rate);
-            ASSERT_GE(truth.onset, 0) << name << ", group " << g;
-            EXPECT_NEAR(row[29], static_cast<double>(truth.onset), 10.0 / ms) << name << ", Qb, group " << g;
-            EXPECT_NEAR(row[33], static_cast<double>(truth.end), 10.0 / ms) << name << ", Se, group " << g;
+            // Within the delineators' tolerances of the reading: 8 ms at the onset, 12 at the end;
+            // the QRS cell the user reads within both.
+            const double r = row[31];
+            EXPECT_NEAR((row[29] - r) * ms, static_cast<double>(onset) * ms, 8.0) << name << ", Qb, group " << g;
+            EXPECT_NEAR((row[33] - r) * ms, static_cast<double>(end) * ms, 12.0) << name << ", Se, group " << g;
             double v = 0.0;
             ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qrs)).ToCDouble(&v)) << name << ", group " << g;
-            EXPECT_NEAR(v, static_cast<double>(truth.end - truth.onset) * ms, 20.0) << name << ", QRS, group " << g;
+            EXPECT_NEAR(v, static_cast<double>(end - onset) * ms, 20.0) << name << ", QRS, group " << g;
             ExpectMarkersAsTheTableShows(d, g, std::string(name) + ", group " + std::to_string(g));
             // A P wave shown lies wholly before the QRS (never its r wave), its PR past it.
             if (wxString::FromUTF8(EcgCell(d, g, pr)).ToCDouble(&v)) {
-                EXPECT_LT(row[27], static_cast<double>(truth.onset)) << name << ", P peak, group " << g;
-                EXPECT_LE(row[28], static_cast<double>(truth.onset)) << name << ", P end, group " << g;
+                EXPECT_LT(row[27], r + static_cast<double>(onset)) << name << ", P peak, group " << g;
+                EXPECT_LE(row[28], r + static_cast<double>(onset)) << name << ", P end, group " << g;
                 double p = 0.0;
                 ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, p_duration)).ToCDouble(&p)) << name << ", group " << g;
                 EXPECT_GE(v, p) << name << ", PR, group " << g;
@@ -1612,12 +1617,16 @@ protected:
 
 TEST_F(EcgDefaultsOnRealLeadTest, QSLeadOfRecord03700181)
 {
-    Check("03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, "ecg-03700181-mcl1-defaults.png");
+    // The QS wave leaves the baseline 56 ms before its deepest point and its return has flattened
+    // at the raised ST level 66 ms after it.
+    Check("03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, -28, 33, "ecg-03700181-mcl1-defaults.png");
 }
 
 TEST_F(EcgDefaultsOnRealLeadTest, RSLeadVOfRecordA103l)
 {
-    Check("a103l V", testsupport::RecordA103lLead(1, 120), 250.0, "ecg-a103l-v-defaults.png");
+    // The r wave leaves the PR level 48 ms before the S wave's nadir, the S wave's return is flat
+    // 40 ms after it.
+    Check("a103l V", testsupport::RecordA103lLead(1, 120), 250.0, -12, 10, "ecg-a103l-v-defaults.png");
 }
 
 TEST_F(EcgResultsTest, AShortPWaveTheTableEmptiesHasNoMarkersOnTheGraph)
