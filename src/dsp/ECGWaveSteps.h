@@ -94,7 +94,9 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
 // from `level` on its own side, whichever the polarity (the largest deflection of the ST-T
 // stretch). Where the beat opens below the level and is back above it within `st_longest`
 // samples (a low ST segment), the highest point is the T wave whenever it lies above the level;
-// a beat that stays below longer holds an inverted T wave (a low hump after it is a U wave). Values are
+// a beat that stays below longer holds an inverted T wave (a low hump after it is a U wave),
+// whose lowest point, where a flat depressed ST segment is lowest at the opening, is the lowest
+// point past the opening that lies about as low (within a quarter of its depth). Values are
 // means over `smooth` samples either side. A point at either end of the stretch (within a
 // fiftieth of it, at least two samples) is no peak: at the opening it is the ST segment leaving
 // the QRS, at the far end a wave still growing there, which outlasts the stretch (`outlasts`).
