@@ -2,6 +2,7 @@
 """The median beat of one lead of a recording in tests/data/physionet, plotted at every sample.
 
     python3 scripts/ecg_median_beat.py RECORD LEAD [--seconds S] [--from MS] [--to MS] [--png FILE]
+    python3 scripts/ecg_median_beat.py --beat FILE [--png FILE]
 
 RECORD is 100, 03700181 or a103l; LEAD the signal's index in the record (100: 0 MLII, 1 V5;
 03700181: 0 MCL1; a103l: 0 II, 1 V). The beats are those of the first S seconds (300 unless
@@ -12,6 +13,10 @@ MS before to MS after it, and the median of the beats is taken at every sample. 
 gives, per sample, its offset from R (samples and ms), the median value (mV) and the slope to the
 next sample (mV per ms); the PNG (written when asked for) draws every sample as a dot on a grid of
 10 ms (darker every 50 ms, labelled in ms from R) and 0.05 mV (labelled in mV). Standard Python only.
+
+With --beat, the beat plotted is one group's averaged beat as the ECG wave-point tests write it
+(run them with ECG_GROUP_BEATS set to a folder): a first line "RATE R" (samples/s, the fiducial
+sample), then one value (mV) per line.
 """
 
 import argparse
@@ -180,13 +185,21 @@ def plot(path, med, before, rate, from_ms, to_ms, title):
 
 def main():
     a = argparse.ArgumentParser()
-    a.add_argument("record")
-    a.add_argument("lead", type=int)
+    a.add_argument("record", nargs="?")
+    a.add_argument("lead", type=int, nargs="?")
+    a.add_argument("--beat")
     a.add_argument("--seconds", type=int, default=300)
     a.add_argument("--from", dest="before", type=float, default=150.0)
     a.add_argument("--to", dest="after", type=float, default=150.0)
     a.add_argument("--png")
     o = a.parse_args()
+    if o.beat:
+        with open(o.beat) as f:
+            head, *values = f.read().split("\n")
+        rate, r = float(head.split()[0]), int(head.split()[1])
+        beat = [float(v) for v in values if v.strip()]
+        show(o, beat, r, rate, f"{os.path.basename(o.beat)}, one group's average")
+        return
     if o.record == "100":
         rate = 360.0
         x = format212(os.path.join(DATA, "100.dat"), [1, 1], o.lead, 200.0, 1024, o.seconds * 360)
@@ -219,14 +232,18 @@ def main():
     if not cut:
         sys.exit("no beats")
     med = [statistics.median(c[k] for c in cut) for k in range(before + after + 1)]
-    ms = 1000.0 / rate
     print(f"# {o.record} lead {o.lead}: median of {len(cut)} beats, {rate:g} samples/s")
+    show(o, med, before, rate, f"{o.record} lead {o.lead}, median of {len(cut)} beats")
+
+
+def show(o, med, before, rate, title):
+    ms = 1000.0 / rate
     print("# offset  ms       mV        slope mV/ms")
     for k, v in enumerate(med):
         slope = (med[k + 1] - v) / ms if k + 1 < len(med) else 0.0
         print(f"{k - before:6d} {((k - before) * ms):8.1f} {v:9.4f} {slope:10.4f}")
     if o.png:
-        plot(o.png, med, before, rate, o.before, o.after, f"{o.record} lead {o.lead}, median of {len(cut)} beats")
+        plot(o.png, med, before, rate, before * ms, (len(med) - 1 - before) * ms, title)
 
 
 if __name__ == "__main__":

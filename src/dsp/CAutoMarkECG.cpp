@@ -908,8 +908,11 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     int sign = direction(smoothed(before));
     long first_turn = -1;
     long wave_steepest = before;
-    // A q wave (or the r before an S) is followed to where its own slope has eased to the end
-    // fraction of its steepest: within its own flank, not over the noise of the PR segment.
+    // A q wave (or the r before an S) is followed to where its own slope has eased below a third
+    // of its steepest: within its own flank, not over the noise of the PR segment nor over the
+    // gentle slope of a PR segment sinking into it (the atria's repolarisation, the end of a P
+    // wave's fall), which reaches a fifth to a third of a q wave's steepest slope.
+    constexpr double kFirstWaveFraction = 1.0 / 3.0;
     const long wave_hold = std::max(1L, hold / 4);
     // A wave no steeper than twice the noise is followed as the main wave is.
     const auto wave_threshold = [&](long at, double fraction, double floor_here) {
@@ -932,12 +935,18 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         if (first_turn >= 0) {
             if (std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
                 wave_steepest = j;
-            on = wave_threshold(wave_steepest, end_fraction, noise);
+            on = wave_threshold(wave_steepest, kFirstWaveFraction, noise);
             wave_run = std::fabs(slope(wave_steepest)) >= 2.0 * noise ? wave_hold : hold;
         }
         run = std::fabs(slope(j)) < on ? run + 1 : 0;
         if (run >= (first_turn >= 0 ? wave_run : hold)) {
             out.onset = j + run;
+            // A slope over 2 * `slope_half` samples is flat at a sharp corner's next samples:
+            // the q wave leaves the level before each step into the onset as steep as the threshold.
+            for (long k = 0; first_turn >= 0 && k < slope_half && out.onset - 1 >= lo &&
+                             sign * (value(out.onset) - value(out.onset - 1)) >= on;
+                 ++k)
+                --out.onset;
             break;
         }
         if (-sign * (value(j) - value(ext)) > 0.0)

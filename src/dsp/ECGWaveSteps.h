@@ -22,7 +22,10 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // (slopes over `turn_half` samples reaching half the onset threshold the other way) where the
 // beat goes back from the wave's furthest point by more than `wave_least` within `wave_longest`
 // samples (2.5 holds unless given): a q or s wave, or the r before an S, is part of the QRS; a
-// wobble of an average of a few noisy beats is none. The QRS turns at most once before r: at a
+// wobble of an average of a few noisy beats is none. Walking back, the first wave after a turn
+// (a q wave, the r before an S) ends where its slope has eased below a third of its own steepest
+// (a PR segment sinking into it is no part of it), moved back over each step into it (up to
+// `slope_half`) as steep as that. The QRS turns at most once before r: at a
 // second turn the onset is where the wave before it meets the QRS, walking back from the
 // steepest slope of the QRS's first wave the first point flatter than the threshold where the
 // slope eases no further (else the flattest). Without a turn before r, the onset moves on to the

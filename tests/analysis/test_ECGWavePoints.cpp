@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "analysis/CECGGroupAverager.h"
@@ -107,6 +109,38 @@ std::vector<Lead> RealLeads()
     };
 }
 
+// Groups whose own averaged beat (of a few beats) shows its QRS end apart from the lead's median
+// beat, read off that group's plot (run these tests with ECG_GROUP_BEATS=DIR, then python3
+// scripts/ecg_median_beat.py --beat "DIR/<lead> <settings> <group>.txt" --png FILE). The QRS ends
+// where its last wave's steep return turns into the slow course of the ST segment.
+struct GroupReading
+{
+    const char* lead;
+    const char* settings;
+    size_t group;
+    long end; // samples from R
+};
+constexpr GroupReading kGroupReadings[] = {
+    // The s wave (nadir -0.168 mV at +7, 28 ms) returns steeply to -0.130 at +9 (36 ms), then
+    // wobbles (-0.140 at 44 ms) and creeps up at a tenth of that pace, as the ST segment does, to
+    // -0.102 at 60 ms: 36 ms.
+    {"a103l II", "Human", 15, 9},
+    // The s nadir (-0.160 mV at +7, 28 ms) turns straight into a slow rise (0.0013 mV/ms, that of
+    // the ST segment after it) without a steep return: 28 ms.
+    {"a103l II", "defaults", 28, 7},
+    // The s nadir (-0.354 mV at +6, 17 ms) returns in a slow ramp (0.002 to 0.005 mV/ms) to the
+    // ST level (-0.285 mV, flat from then on) at +12: 33 ms.
+    {"100 V5", "defaults", 11, 12},
+};
+
+long QrsEndReading(const Lead& lead, const char* settings, size_t group)
+{
+    for (const GroupReading& r : kGroupReadings)
+        if (std::string(r.lead) == lead.name && std::string(r.settings) == settings && r.group == group)
+            return r.end;
+    return lead.end;
+}
+
 // A lead's groups as the analysis sorts and averages them with `settings`: each group's results
 // row and averaged beat.
 struct Groups
@@ -115,7 +149,21 @@ struct Groups
     std::vector<std::deque<float>> beats;
 };
 
-Groups GroupsOf(const Lead& lead, const ECGSettings& settings)
+// With ECG_GROUP_BEATS set to a folder, each group's averaged beat is written there as
+// "<lead> <tag> <group>.txt" for scripts/ecg_median_beat.py --beat to plot.
+void WriteBeat(const Lead& lead, const char* tag, size_t g, const std::vector<double>& row,
+               const std::deque<float>& beat)
+{
+    const char* folder = std::getenv("ECG_GROUP_BEATS");
+    if (!folder || !*folder)
+        return;
+    std::ofstream out(std::string(folder) + "/" + lead.name + " " + tag + " " + std::to_string(g) + ".txt");
+    out << lead.rate << ' ' << std::lround(row[31]) << '\n';
+    for (float v : beat)
+        out << v << '\n';
+}
+
+Groups GroupsOf(const Lead& lead, const ECGSettings& settings, const char* tag)
 {
     CDataModule data;
     signaltest::AddSignalBlock(data, 0, static_cast<int>(lead.samples.size()),
@@ -133,8 +181,10 @@ Groups GroupsOf(const Lead& lead, const ECGSettings& settings)
     const CECGGroupAverager averager(c, windows, rate);
     Groups out;
     out.rows = averager.Calculate(params).m_rows;
-    for (size_t g = 0; g < out.rows.size(); ++g)
+    for (size_t g = 0; g < out.rows.size(); ++g) {
         out.beats.push_back(averager.AverageGroup(static_cast<int>(g)).m_average);
+        WriteBeat(lead, tag, g, out.rows[g], out.beats.back());
+    }
     return out;
 }
 
@@ -147,7 +197,7 @@ TEST(ECGWavePoints, RealLeadsAgainstTheReadingsOfTheirMedianBeats)
         ECGSettings human;
         ASSERT_TRUE(ApplyECGPreset(0, human));
         human.m_max_rt = 500;
-        const Groups groups = GroupsOf(lead, human);
+        const Groups groups = GroupsOf(lead, human, "Human");
         const auto& rows = groups.rows;
         ASSERT_GE(rows.size(), 10u) << lead.name;
         const double ms = 1000.0 / lead.rate;
@@ -159,7 +209,8 @@ TEST(ECGWavePoints, RealLeadsAgainstTheReadingsOfTheirMedianBeats)
                                                         lead.rate, row[3], row[37], lead.inverted_t);
             // Within the delineators' tolerances of the reading: 8 ms at the onset, 12 at the end.
             EXPECT_NEAR((row[29] - row[31]) * ms, lead.onset * ms, 8.0) << lead.name << ", QRS onset, group " << g;
-            EXPECT_NEAR((row[33] - row[31]) * ms, lead.end * ms, 12.0) << lead.name << ", QRS end, group " << g;
+            EXPECT_NEAR((row[33] - row[31]) * ms, QrsEndReading(lead, "Human", g) * ms, 12.0)
+                << lead.name << ", QRS end, group " << g;
             EXPECT_NEAR(row[6], (row[33] - row[29]) * ms, 1e-9) << lead.name << ", QRS, group " << g;
             if (!std::isfinite(row[36]) || !std::isfinite(truth.t_end))
                 continue;
@@ -178,13 +229,14 @@ TEST(ECGWavePoints, RealLeadsWithTheDialogsDefaultsAgainstTheReadingsOfTheirMedi
     // the readings of the median beats.
     for (const Lead& lead : RealLeads()) {
         ASSERT_GT(lead.samples.size(), 100u * lead.rate) << lead.name << " is not in " << testsupport::PhysioNetDir();
-        const Groups groups = GroupsOf(lead, ECGSettings{});
+        const Groups groups = GroupsOf(lead, ECGSettings{}, "defaults");
         ASSERT_GE(groups.rows.size(), 10u) << lead.name;
         const double ms = 1000.0 / lead.rate;
         for (size_t g = 0; g < groups.rows.size(); ++g) {
             const std::vector<double>& row = groups.rows[g];
             EXPECT_NEAR((row[29] - row[31]) * ms, lead.onset * ms, 8.0) << lead.name << ", QRS onset, group " << g;
-            EXPECT_NEAR((row[33] - row[31]) * ms, lead.end * ms, 12.0) << lead.name << ", QRS end, group " << g;
+            EXPECT_NEAR((row[33] - row[31]) * ms, QrsEndReading(lead, "defaults", g) * ms, 12.0)
+                << lead.name << ", QRS end, group " << g;
         }
     }
 }
@@ -205,7 +257,7 @@ TEST(ECGWavePoints, ARippleOfTheBaselineIsNoPWaveOnRealLeads)
                 ASSERT_TRUE(ApplyECGPreset(0, settings));
                 settings.m_max_rt = 500;
             }
-            const Groups groups = GroupsOf(lead, settings);
+            const Groups groups = GroupsOf(lead, settings, defaults ? "defaults" : "Human");
             ASSERT_GE(groups.rows.size(), 10u) << lead.name;
             size_t with_p = 0;
             for (size_t g = 0; g < groups.rows.size(); ++g) {

@@ -512,6 +512,10 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
         {"rS", {{0, 0}, {100, 0}, {110, 0.2}, {130, -1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
         // A q wave whose turn is flat for 8 samples stays part of the QRS.
         {"flat-bottomed q", {{0, 0}, {90, 0}, {100, -0.1}, {108, -0.1}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 90, 160},
+        // Nor is a PR segment sinking into the q wave at a fifth of its slope (0.06 over 15
+        // samples before a q wave falling 0.02 a sample): the QRS begins where the q wave steepens.
+        {"PR sinking into the q wave",
+         {{0, 0}, {85, 0}, {100, -0.06}, {110, -0.26}, {130, 1.0}, {145, -0.2}, {160, 0}, {400, 0}}, 130, 100, 160},
         // A P wave before the QRS is not: the PR segment between is flat.
         {"P wave 40 samples before",
          {{0, 0}, {20, 0}, {40, 0.15}, {60, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
