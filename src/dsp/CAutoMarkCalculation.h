@@ -133,6 +133,12 @@ public:
     // far a breath or a moving electrode carries the baseline.
     static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last, double rate);
 
+    // The ECG without its pacing spikes: every peak and trough no wider than a 2-ms spike's
+    // samples at `rate` samples per second (2 ms plus two samples) is cut to the level of the
+    // samples beside it (a morphological opening, then a closing). A QRS's flanks, what the
+    // R-wave search and its thresholds follow, keep their slopes; only its apex is cut as wide.
+    static std::deque<float> ECGWithoutSpikes(const std::deque<float>& data, double rate);
+
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing
     // from the maximum heart rate params[4]. Appends one record per cycle (R wave to the next),

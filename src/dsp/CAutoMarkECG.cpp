@@ -110,6 +110,59 @@ bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long 
     return median - low > high - median;
 }
 
+namespace {
+constexpr double kSpikeMs = 2.0;
+
+// Wider than any run of samples that a spike of kSpikeMs covers at `rate` samples per second.
+long SpikeWidth(double rate)
+{
+    return static_cast<long>(std::floor(kSpikeMs * rate / 1000.0)) + 2;
+}
+
+// The extreme of each run of `width` samples: out[i] over in[i .. i + width - 1] (`later`) or
+// over in[i - width + 1 .. i], the run shortened at the ends; `less` picks the minimum.
+template <class Better>
+std::deque<float> RunExtreme(const std::deque<float>& in, long width, bool later, Better better)
+{
+    const long n = static_cast<long>(in.size());
+    std::deque<float> out(in.size());
+    std::deque<long> window; // indices whose values worsen from front to back
+    const auto push = [&](long j) {
+        while (!window.empty() && !better(in[static_cast<size_t>(window.back())], in[static_cast<size_t>(j)]))
+            window.pop_back();
+        window.push_back(j);
+    };
+    if (later) {
+        for (long j = n - 1; j >= 0; --j) {
+            push(j);
+            while (window.front() > j + width - 1)
+                window.pop_front();
+            out[static_cast<size_t>(j)] = in[static_cast<size_t>(window.front())];
+        }
+    } else {
+        for (long j = 0; j < n; ++j) {
+            push(j);
+            while (window.front() < j - width + 1)
+                window.pop_front();
+            out[static_cast<size_t>(j)] = in[static_cast<size_t>(window.front())];
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>& data, double rate)
+{
+    if (!UsableRate(rate) || data.size() < 3)
+        return data;
+    const long width = SpikeWidth(rate);
+    const auto lower = [](float a, float b) { return a < b; };
+    const auto higher = [](float a, float b) { return a > b; };
+    // Opening (erode, dilate) cuts the narrow peaks, closing (dilate, erode) the narrow troughs.
+    std::deque<float> out = RunExtreme(RunExtreme(data, width, true, lower), width, false, higher);
+    return RunExtreme(RunExtreme(out, width, true, higher), width, false, lower);
+}
+
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                                              std::vector<std::deque<float>>& beats, float rate, long first,
                                              long last, const std::vector<double>& params, double block_time,
@@ -146,11 +199,23 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         ShowLabel(progress, _("Detecting R waves"));
         ShowLabel(progress, prefix + _("  : Finding Cycles"));
         if (first < last) {
-            negative = ECGQRSIsNegative(data, first, last, rate);
-            FindMaxVctrIndicesFromDerivative(data, peaks, static_cast<float>(params[17]),
+            // A pacing spike is no QRS: the search runs on the lead without its spikes, and each
+            // fiducial point is then the lead's own extreme within the spikes' width of it.
+            const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
+            negative = ECGQRSIsNegative(smooth, first, last, rate);
+            FindMaxVctrIndicesFromDerivative(smooth, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
                                              negative);
+            const long reach = SpikeWidth(rate);
+            const float sign = negative ? -1.0f : 1.0f;
+            for (int& p : peaks) {
+                long best = p;
+                for (long j = std::max(0L, p - reach); j <= std::min(size - 1, p + reach); ++j)
+                    if (sign * data[static_cast<size_t>(j)] > sign * data[static_cast<size_t>(best)])
+                        best = j;
+                p = static_cast<int>(best);
+            }
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
     }
