@@ -103,6 +103,11 @@ public:
         int m_no_t_end_next_beat = 0;
         int m_no_t_end_next_p_wave = 0;
         int m_no_t_wave = 0;
+        // Groups without a P wave: no wave before the QRS within the longest P-R; one too low or
+        // short against the baseline's noise; one no higher than the wave after it (fibrillation).
+        int m_no_p_window = 0;
+        int m_no_p_noise = 0;
+        int m_no_p_fibrillation = 0;
         // Cells left empty as no heart has such an interval.
         ECGImpossibleIntervals m_impossible;
     };

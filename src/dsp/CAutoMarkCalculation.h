@@ -171,9 +171,19 @@ public:
         NextBeat,
         NextPWave
     };
+    // What `p_wave` (when given) is told: the beat's P wave was found; no wave rises before the
+    // QRS within the longest P-R; the highest wave there is too low (against the baseline's
+    // noise or the QRS) or too short; or it is no higher than the wave that follows it (fibrillatory waves).
+    enum class PWaveLimit
+    {
+        Found,
+        NoWave,
+        Noise,
+        Fibrillation
+    };
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
-                                      const std::vector<double>& params, long end,
-                                      TEndLimit* t_end = nullptr) const;
+                                      const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
+                                      PWaveLimit* p_wave = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.
