@@ -229,6 +229,7 @@ ECGImpossibleIntervals& ECGImpossibleIntervals::operator+=(const ECGImpossibleIn
     m_pr += other.m_pr;
     m_t += other.m_t;
     m_p += other.m_p;
+    m_qt_rr += other.m_qt_rr;
     if (other.Any())
         m_width = std::max(m_width, other.m_width);
     return *this;
@@ -255,6 +256,9 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     // A QT is measured from the QRS onset: it reaches past the QRS's end.
     if (row[7] < 2.5 * width || row[7] <= qrs) {
         clear(7, out.m_qt);
+        row[8] = kNoValue;
+    } else if (row[3] > 0.0 && row[7] < kECGLeastQtOfRr * row[3]) {
+        clear(7, out.m_qt_rr);
         row[8] = kNoValue;
     }
     if (row[12] < 0.5 * width) {
@@ -302,6 +306,9 @@ wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n)
         parts.Add(wxString::Format(_("%d QRS under %s ms"), n.m_qrs, ms(0.5 * width)));
     if (n.m_qt > 0)
         parts.Add(wxString::Format(_("%d QT under %s ms or not longer than the QRS"), n.m_qt, ms(2.5 * width)));
+    if (n.m_qt_rr > 0)
+        parts.Add(wxString::Format(_("%d QT under %s %% of the R-R"), n.m_qt_rr,
+                                   wxString::FromUTF8(numtext::FormatG(100.0 * kECGLeastQtOfRr))));
     if (n.m_pr > 0)
         parts.Add(wxString::Format(_("%d PR shorter than the P wave"), n.m_pr));
     if (n.m_t > 0)

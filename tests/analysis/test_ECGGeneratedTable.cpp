@@ -384,3 +384,26 @@ TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
     EXPECT_EQ(with_p, 0) << "of " << a.result.m_rows.size() << " beats";
     EXPECT_NE(a.status.utf8_string().find("no P wave"), std::string::npos) << a.status.utf8_string();
 }
+
+TEST(ECGGeneratedTable, NoImpossibleQtOnARealLeadWithTheDialogsOpeningValues)
+{
+    // Record 100 MLII, its first five minutes, with the values a new dialog shows: its beats end
+    // 200 ms after R, before the T wave does (its QT reads about 350 to 380 ms off the plotted
+    // median beat: python3 scripts/ecg_median_beat.py 100 MLII --png FILE). A QT shown is one
+    // a heart has at its rate, else the cell is empty and the status line says why.
+    const std::vector<float> lead = testsupport::Record100Lead(300);
+    ASSERT_GT(lead.size(), 250u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    ecgsynth::Recording rec;
+    rec.rate = 360.0;
+    rec.ecg.assign(lead.begin(), lead.end());
+    Analysis a;
+    Analyse(rec, ECGSettings{}, a);
+    ASSERT_GE(a.result.m_rows.size(), 50u);
+    for (const std::vector<double>& row : a.result.m_rows) {
+        if (!std::isfinite(row[7]))
+            continue;
+        EXPECT_GE(row[7], 330.0) << "QT at R-R " << row[3] << " ms";
+    }
+    const std::string status = a.status.utf8_string();
+    EXPECT_NE(status.find("QT under 30 % of the R-R"), std::string::npos) << status;
+}
