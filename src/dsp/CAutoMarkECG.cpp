@@ -635,8 +635,19 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
+        // The second lobe follows straight from the crossing: half-way to its extreme the beat
+        // already lies on its side of the level (judged over a quarter of that stretch either
+        // side, which the noise of a few averaged beats does not tip).
+        const long half_way = (end + second) / 2;
+        // A second lobe still deepening where the stretch ends (the next beat's onset), having
+        // left the level straight from the crossing (a U wave follows a stretch at the level),
+        // is cut off: the T wave outlasts the stretch, whose search goes on to the next P wave.
+        if (reach == f.E && second + 1 >= reach && depth >= least &&
+            iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
+            iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
+            return TEndSearch::Cut;
         if (depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && second + 1 < reach &&
-            iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.0) {
+            iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.5 * depth * kSecondLobeFraction) {
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
