@@ -33,13 +33,20 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, floa
     const size_t n = std::min(channel_data.size(), static_cast<size_t>(std::numeric_limits<unsigned>::max()));
     std::deque<float> derivative(n, 0.0f);
     CTvxDerivative kernel;
-    kernel.CalcDerivative(channel_data, derivative, rate, 3, static_cast<unsigned>(n), 0);
-    t.m_derivative_max = kernel.Max();
-    t.m_derivative_min = kernel.Min();
+    // The thresholds follow the QRS's slopes, not a pacing spike's far steeper edges: they come
+    // from the lead without its spikes, while the derivative shown is the lead's own.
+    if (derivative_out) {
+        kernel.CalcDerivative(channel_data, derivative, rate, 3, static_cast<unsigned>(n), 0);
+        *derivative_out = std::move(derivative);
+        derivative.assign(n, 0.0f);
+    }
+    CTvxDerivative clean;
+    const std::deque<float> smooth = CAutoMarkCalculation::ECGWithoutSpikes(channel_data, rate);
+    clean.CalcDerivative(smooth, derivative, rate, 3, static_cast<unsigned>(n), 0);
+    t.m_derivative_max = clean.Max();
+    t.m_derivative_min = clean.Min();
     t.m_upper = static_cast<float>(t.m_derivative_max / divisor);
     t.m_lower = static_cast<float>(t.m_derivative_min / divisor);
-    if (derivative_out)
-        *derivative_out = std::move(derivative);
     return t;
 }
 

@@ -149,8 +149,21 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         if (average.m_count > 0 && UsableRate(rate)) {
             const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
+            CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
             marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end,
-                                                  &limit);
+                                                  &limit, &p_limit);
+            if (row.size() > 26 && std::isnan(row[26]))
+                switch (p_limit) {
+                case CAutoMarkCalculation::PWaveLimit::Noise:
+                    ++result.m_no_p_noise;
+                    break;
+                case CAutoMarkCalculation::PWaveLimit::Fibrillation:
+                    ++result.m_no_p_fibrillation;
+                    break;
+                default:
+                    ++result.m_no_p_window;
+                    break;
+                }
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
             result.m_impossible += ECGClearImpossibleIntervals(row, params);
             if (row.size() > 36 && std::isnan(row[36]))
@@ -216,6 +229,7 @@ ECGImpossibleIntervals& ECGImpossibleIntervals::operator+=(const ECGImpossibleIn
     m_pr += other.m_pr;
     m_t += other.m_t;
     m_p += other.m_p;
+    m_qt_rr += other.m_qt_rr;
     if (other.Any())
         m_width = std::max(m_width, other.m_width);
     return *this;
@@ -242,6 +256,9 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     // A QT is measured from the QRS onset: it reaches past the QRS's end.
     if (row[7] < 2.5 * width || row[7] <= qrs) {
         clear(7, out.m_qt);
+        row[8] = kNoValue;
+    } else if (row[3] > 0.0 && row[7] < kECGLeastQtOfRr * row[3]) {
+        clear(7, out.m_qt_rr);
         row[8] = kNoValue;
     }
     if (row[12] < 0.5 * width) {
@@ -289,6 +306,9 @@ wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n)
         parts.Add(wxString::Format(_("%d QRS under %s ms"), n.m_qrs, ms(0.5 * width)));
     if (n.m_qt > 0)
         parts.Add(wxString::Format(_("%d QT under %s ms or not longer than the QRS"), n.m_qt, ms(2.5 * width)));
+    if (n.m_qt_rr > 0)
+        parts.Add(wxString::Format(_("%d QT under %s %% of the R-R"), n.m_qt_rr,
+                                   wxString::FromUTF8(numtext::FormatG(100.0 * kECGLeastQtOfRr))));
     if (n.m_pr > 0)
         parts.Add(wxString::Format(_("%d PR shorter than the P wave"), n.m_pr));
     if (n.m_t > 0)
@@ -348,11 +368,38 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
     return text;
 }
 
+// "; N of M groups show no P wave: ..." with what left each empty, or nothing when every group
+// shows one.
+wxString PWaveStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
+{
+    const int window = std::max(result.m_no_p_window, 0);
+    const int noise = std::max(result.m_no_p_noise, 0);
+    const int fibrillation = std::max(result.m_no_p_fibrillation, 0);
+    const int missing = window + noise + fibrillation;
+    if (missing <= 0)
+        return wxString();
+    const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
+    wxArrayString parts;
+    if (window > 0)
+        parts.Add(wxString::Format(_("%d with no wave within the Maximum P-R (%s ms) before the QRS"), window,
+                                   wxString::FromUTF8(numtext::FormatG(params.size() > 7 ? params[7] : 0.0))));
+    if (noise > 0)
+        parts.Add(wxString::Format(_("%d whose wave is too low or too short (against the baseline's noise or the QRS)"), noise));
+    if (fibrillation > 0)
+        parts.Add(wxString::Format(_("%d whose wave is no higher than the baseline's next wave (fibrillatory "
+                                     "waves)"),
+                                   fibrillation));
+    wxString text = wxString::Format(_("; %d of %d groups show no P wave: "), missing, groups);
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i > 0 ? wxString(wxT(", ")) : wxString()) + parts[i];
+    return text;
+}
+
 } // namespace
 
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
-    return TEndStatus(result, params) + ImpossibleIntervalsText(result.m_impossible);
+    return TEndStatus(result, params) + PWaveStatus(result, params) + ImpossibleIntervalsText(result.m_impossible);
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,

@@ -59,6 +59,11 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
 // Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. A P wave
 // shorter than half the width is a ripple, no P wave: its duration, amplitude and PR are empty.
 // The counts are of cells (P waves) emptied.
+// The shortest QT of any heart as a share of its R-R interval: a human QT is about 0.4 of the
+// R-R at 75 bpm and 0.35 at 40 bpm, a mouse's about 0.45 at 600 bpm; the shortest QTs seen
+// (short-QT hearts) stay above 0.3.
+constexpr double kECGLeastQtOfRr = 0.3;
+
 struct ECGImpossibleIntervals
 {
     int m_qrs = 0;
@@ -69,8 +74,11 @@ struct ECGImpossibleIntervals
     // The typical QRS width (ms) of the species the limits came from (the widest where groups
     // differ): the limits are half of it (QRS, T and P wave) and two and a half times it (QT).
     double m_width = 0.0;
+    // QTs shorter than kECGLeastQtOfRr of their R-R (the ventricles repolarise over a share of
+    // the cycle at every rate of every species), apart from those under the width limit.
+    int m_qt_rr = 0;
     ECGImpossibleIntervals& operator+=(const ECGImpossibleIntervals& other);
-    bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p > 0; }
+    bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p + m_qt_rr > 0; }
 };
 ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, const std::vector<double>& params);
 
@@ -103,6 +111,11 @@ public:
         int m_no_t_end_next_beat = 0;
         int m_no_t_end_next_p_wave = 0;
         int m_no_t_wave = 0;
+        // Groups without a P wave: no wave before the QRS within the longest P-R; one too low or
+        // short against the baseline's noise; one no higher than the wave after it (fibrillation).
+        int m_no_p_window = 0;
+        int m_no_p_noise = 0;
+        int m_no_p_fibrillation = 0;
         // Cells left empty as no heart has such an interval.
         ECGImpossibleIntervals m_impossible;
     };

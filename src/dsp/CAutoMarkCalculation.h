@@ -133,6 +133,12 @@ public:
     // far a breath or a moving electrode carries the baseline.
     static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last, double rate);
 
+    // The ECG without its pacing spikes: every peak and trough no wider than a 2-ms spike's
+    // samples at `rate` samples per second (2 ms plus two samples) is cut to the level of the
+    // samples beside it (a morphological opening, then a closing). A QRS's flanks, what the
+    // R-wave search and its thresholds follow, keep their slopes; only its apex is cut as wide.
+    static std::deque<float> ECGWithoutSpikes(const std::deque<float>& data, double rate);
+
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing
     // from the maximum heart rate params[4]. Appends one record per cycle (R wave to the next),
@@ -165,9 +171,19 @@ public:
         NextBeat,
         NextPWave
     };
+    // What `p_wave` (when given) is told: the beat's P wave was found; no wave rises before the
+    // QRS within the longest P-R; the highest wave there is too low (against the baseline's
+    // noise or the QRS) or too short; or it is no higher than the wave that follows it (fibrillatory waves).
+    enum class PWaveLimit
+    {
+        Found,
+        NoWave,
+        Noise,
+        Fibrillation
+    };
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
-                                      const std::vector<double>& params, long end,
-                                      TEndLimit* t_end = nullptr) const;
+                                      const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
+                                      PWaveLimit* p_wave = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

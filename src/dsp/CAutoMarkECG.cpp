@@ -110,6 +110,60 @@ bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long 
     return median - low > high - median;
 }
 
+namespace {
+constexpr double kSpikeMs = 2.0;
+constexpr double kSpikeRFraction = 0.1;
+
+// Wider than any run of samples that a spike of kSpikeMs covers at `rate` samples per second.
+long SpikeWidth(double rate)
+{
+    return static_cast<long>(std::floor(kSpikeMs * rate / 1000.0)) + 2;
+}
+
+// The extreme of each run of `width` samples: out[i] over in[i .. i + width - 1] (`later`) or
+// over in[i - width + 1 .. i], the run shortened at the ends; `less` picks the minimum.
+template <class Better>
+std::deque<float> RunExtreme(const std::deque<float>& in, long width, bool later, Better better)
+{
+    const long n = static_cast<long>(in.size());
+    std::deque<float> out(in.size());
+    std::deque<long> window; // indices whose values worsen from front to back
+    const auto push = [&](long j) {
+        while (!window.empty() && !better(in[static_cast<size_t>(window.back())], in[static_cast<size_t>(j)]))
+            window.pop_back();
+        window.push_back(j);
+    };
+    if (later) {
+        for (long j = n - 1; j >= 0; --j) {
+            push(j);
+            while (window.front() > j + width - 1)
+                window.pop_front();
+            out[static_cast<size_t>(j)] = in[static_cast<size_t>(window.front())];
+        }
+    } else {
+        for (long j = 0; j < n; ++j) {
+            push(j);
+            while (window.front() < j - width + 1)
+                window.pop_front();
+            out[static_cast<size_t>(j)] = in[static_cast<size_t>(window.front())];
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>& data, double rate)
+{
+    if (!UsableRate(rate) || data.size() < 3)
+        return data;
+    const long width = SpikeWidth(rate);
+    const auto lower = [](float a, float b) { return a < b; };
+    const auto higher = [](float a, float b) { return a > b; };
+    // Opening (erode, dilate) cuts the narrow peaks, closing (dilate, erode) the narrow troughs.
+    std::deque<float> out = RunExtreme(RunExtreme(data, width, true, lower), width, false, higher);
+    return RunExtreme(RunExtreme(out, width, true, higher), width, false, lower);
+}
+
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                                              std::vector<std::deque<float>>& beats, float rate, long first,
                                              long last, const std::vector<double>& params, double block_time,
@@ -146,11 +200,23 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         ShowLabel(progress, _("Detecting R waves"));
         ShowLabel(progress, prefix + _("  : Finding Cycles"));
         if (first < last) {
-            negative = ECGQRSIsNegative(data, first, last, rate);
-            FindMaxVctrIndicesFromDerivative(data, peaks, static_cast<float>(params[17]),
+            // A pacing spike is no QRS: the search runs on the lead without its spikes, and each
+            // fiducial point is then the lead's own extreme within the spikes' width of it.
+            const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
+            negative = ECGQRSIsNegative(smooth, first, last, rate);
+            FindMaxVctrIndicesFromDerivative(smooth, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
                                              negative);
+            const long reach = SpikeWidth(rate);
+            const float sign = negative ? -1.0f : 1.0f;
+            for (int& p : peaks) {
+                long best = p;
+                for (long j = std::max(0L, p - reach); j <= std::min(size - 1, p + reach); ++j)
+                    if (sign * data[static_cast<size_t>(j)] > sign * data[static_cast<size_t>(best)])
+                        best = j;
+                p = static_cast<int>(best);
+            }
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
     }
@@ -270,6 +336,14 @@ constexpr double kFlatMs = 20.0;
 // baseline (a few microvolts for 20 ms) is no P wave.
 constexpr double kPWaveNoiseFactor = 2.0;
 constexpr double kPWaveShortestMs = 30.0;
+// ... and it is more than twice as high as the next wave after it (fibrillatory waves are
+// alike).
+constexpr double kPWaveClearFactor = 2.0;
+// A P wave is higher than a twenty-fifth of its QRS (the lowest of the real leads' P waves is
+// about a seventeenth; averaged fibrillatory waves reach a thirtieth); one rising from before the
+// P-R window only when it is higher than a twentieth.
+constexpr double kPWaveLeastRFraction = 0.04;
+constexpr double kPWaveOpenRFraction = 0.05;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -368,14 +442,19 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 // stretch within the longest P-R before the QRS onset, the PR segment or the TP segment,
 // whatever the rate (the mean of a whole beat window holds the previous T wave and this P and T
 // wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0.
-double IsoelectricLevel(const BeatFrame& f, long onset)
+double IsoelectricLevel(const BeatFrame& f, long onset, double rr)
 {
     const double mode = f.p[19];
     if (mode == 0.0) {
         if (onset < 0)
             onset = static_cast<long>(f.R - f.qrs / 2.0);
-        const ecgwave::Stretch flat = ecgwave::FlattestStretch(
-            f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+        // At a fast rate the longest P-R reaches back into the previous beat's T wave, which with
+        // the P wave fills most of it: the level is sought after the middle of the R-R interval.
+        double from = onset - f.pr;
+        if (std::isfinite(rr) && rr > 0.0)
+            from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Samples(kFlatMs)));
+        const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(from)), onset,
+                                                               f.Samples(kFlatMs));
         if (flat.first >= 0)
             return flat.level;
         double sum = 0.0;
@@ -576,8 +655,19 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
+        // The second lobe follows straight from the crossing: half-way to its extreme the beat
+        // already lies on its side of the level (judged over a quarter of that stretch either
+        // side, which the noise of a few averaged beats does not tip).
+        const long half_way = (end + second) / 2;
+        // A second lobe still deepening where the stretch ends (the next beat's onset), having
+        // left the level straight from the crossing (a U wave follows a stretch at the level),
+        // is cut off: the T wave outlasts the stretch, whose search goes on to the next P wave.
+        if (reach == f.E && second + 1 >= reach && depth >= least &&
+            iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
+            iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
+            return TEndSearch::Cut;
         if (depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && second + 1 < reach &&
-            iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.0) {
+            iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.5 * depth * kSecondLobeFraction) {
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
@@ -600,8 +690,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
 // P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
-void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector<double>& result)
+CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
+                                           std::vector<double>& result)
 {
+    using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
     const long R = f.R;
@@ -618,7 +710,7 @@ void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector
     const long Pi = ecgwave::WavePeakAfter(f.beat, start, to, f.At(Qi), smooth);
     if (Pi < 0) {
         result[26] = result[27] = result[28] = kNone;
-        return;
+        return Limit::NoWave;
     }
     result[27] = Pi;
     const float rValue = f.At(R);
@@ -650,28 +742,68 @@ void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector
         else
             found = search(iso + 0.01 * (rValue - iso));
     }
-    if (found < 0)
+    // An unmet level: the P wave begins where the window does, when it is one: higher than a
+    // twentieth of the QRS, and the beat before the window (as long as the wave up to its peak)
+    // lies within half its height of the level. A wave rising out of the previous beat's T wave
+    // or out of a fibrillatory wave is no P wave the window holds.
+    if (found < 0) {
+        const double height = std::fabs(pValue - iso);
+        double before = 0.0;
+        const long from = std::max(limit, 0L);
+        for (long j = std::max(0L, from - (Pi - from)); j < from; ++j)
+            before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - iso));
+        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !(before < 0.5 * height)) {
+            result[26] = result[27] = result[28] = kNone;
+            return Limit::NoWave;
+        }
         found = std::max(limit, 1L);
+    }
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
     // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
-    // before the QRS, or too short (its end no later than the QRS onset).
+    // before the QRS or against the QRS, or too short (its end no later than the QRS onset).
     const long onset = std::max(to, 1L);
     const ecgwave::Stretch flat =
         ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
-    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) || !(width >= kPWaveShortestMs))
+    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) || !(width >= kPWaveShortestMs) ||
+        !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         result[26] = result[27] = result[28] = kNone;
+        return Limit::Noise;
+    }
+    // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
+    // the highest wave's fall (as long as that wave at most, and short of the QRS) holds the next
+    // wave, nearly as high, where a P wave is followed by a PR segment at the level or below it.
+    // (The stretch before it may hold the previous beat's T wave.)
+    const long b = static_cast<long>(result[26]);
+    const long e = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
+    const long span = std::max(e - b, 1L);
+    // The P wave's own fall runs on past its end (a percentage of its height): the stretch after
+    // it begins where that fall has run out.
+    const long back = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(iso), f.Samples(kEdgeHalfMs),
+                                        kEdgeFraction);
+    const long after = std::max(e + 1, back);
+    double beside = 0.0;
+    if (back >= 0)
+        for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
+            beside = std::max(beside, MeanNear(f.beat, j, smooth) - iso);
+    if (!(std::fabs(pValue - iso) > kPWaveClearFactor * beside)) {
+        result[26] = result[27] = result[28] = kNone;
+        return Limit::Fibrillation;
+    }
+    return Limit::Found;
 }
 
 } // namespace
 
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p, long end,
-                                                        TEndLimit* t_end) const
+                                                        TEndLimit* t_end, PWaveLimit* p_wave) const
 {
     if (t_end)
         *t_end = TEndLimit::NoTWave;
+    if (p_wave)
+        *p_wave = PWaveLimit::NoWave;
     if (result.size() < 38)
         result.resize(38, 0.0);
     const long n = static_cast<long>(beat.size());
@@ -689,7 +821,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
 
     // 1. The QRS's bounds from its slopes; 2. the isoelectric level before it.
     const ecgwave::QrsBounds slopes = FindQrsBounds(f);
-    const double iso = IsoelectricLevel(f, slopes.onset);
+    const double iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0);
     result[37] = iso;
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
@@ -712,7 +844,30 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // 4. The T wave; 5. the P wave, after the previous beat's T wave.
     TEndSearch t = FindTWave(f, iso, Si, sEnd, result);
     long searched = f.E;
-    FindPWave(f, iso, Qi, qBegin, result);
+    // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
+    // removal takes away) is no part of it: the P wave is then sought on the beat without its
+    // spikes, its peak being the beat's own where that removal flattened the apex.
+    const std::deque<float> unspiked = ECGWithoutSpikes(beat, rate);
+    bool spiked = false;
+    for (long j = std::max(0L, static_cast<long>(f.R - f.pr)); j < std::min(qBegin, n) && !spiked; ++j)
+        spiked = std::fabs(beat[static_cast<size_t>(j)] - unspiked[static_cast<size_t>(j)]) >
+                 kSpikeRFraction * std::fabs(f.At(f.R) - iso);
+    const PWaveLimit p_found =
+        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi, qBegin,
+                  result);
+    if (spiked && std::isfinite(result[27])) {
+        const long at = static_cast<long>(result[27]);
+        const long reach = SpikeWidth(rate);
+        const long lo = std::max({0L, at - reach, static_cast<long>(std::isfinite(result[26]) ? result[26] : 0.0)});
+        const long hi = std::min({n - 1, at + reach, static_cast<long>(std::isfinite(result[28]) ? result[28] : n - 1)});
+        long best = at;
+        for (long j = lo; j <= hi; ++j)
+            if (beat[static_cast<size_t>(j)] > beat[static_cast<size_t>(best)])
+                best = j;
+        result[27] = static_cast<double>(best);
+    }
+    if (p_wave)
+        *p_wave = p_found;
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.

@@ -17,6 +17,8 @@
 #include "analysis/ECGSynth.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/SignalBlocks.h"
+#include "support/PhysioNetRecord.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -358,4 +360,50 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
         }
     }
     EXPECT_GE(checked_groups, 180 * 3);
+}
+
+TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
+{
+    // 03700181 MCL1, its first two minutes (244 beats), measured beat by beat ("Average 1") with
+    // the "Human" values: its baseline holds fine fibrillatory waves and no P wave (none shows in
+    // the plotted median beat: python3 scripts/ecg_median_beat.py 03700181 MCL1 --png FILE).
+    const std::vector<float> lead = testsupport::Record03700181Lead(120);
+    ASSERT_GT(lead.size(), 100u * 500u) << "03700181 is not in " << testsupport::PhysioNetDir();
+    ecgsynth::Recording rec;
+    rec.rate = 500.0;
+    rec.ecg.assign(lead.begin(), lead.end());
+    ECGSettings settings;
+    ASSERT_TRUE(ApplyECGPreset(0, settings));
+    settings.m_average = 1;
+    Analysis a;
+    Analyse(rec, settings, a);
+    ASSERT_GE(a.result.m_rows.size(), 200u);
+    int with_p = 0;
+    for (const std::vector<double>& row : a.result.m_rows)
+        with_p += std::isfinite(row[26]) ? 1 : 0;
+    EXPECT_EQ(with_p, 0) << "of " << a.result.m_rows.size() << " beats";
+    EXPECT_NE(a.status.utf8_string().find("no P wave"), std::string::npos) << a.status.utf8_string();
+}
+
+TEST(ECGGeneratedTable, NoImpossibleQtOnARealLeadWithTheDialogsOpeningValues)
+{
+    // Record 100 MLII, its first five minutes, with the values a new dialog shows: its beats end
+    // 200 ms after R, before the T wave does (its QT reads about 350 to 380 ms off the plotted
+    // median beat: python3 scripts/ecg_median_beat.py 100 MLII --png FILE). A QT shown is one
+    // a heart has at its rate, else the cell is empty and the status line says why.
+    const std::vector<float> lead = testsupport::Record100Lead(300);
+    ASSERT_GT(lead.size(), 250u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    ecgsynth::Recording rec;
+    rec.rate = 360.0;
+    rec.ecg.assign(lead.begin(), lead.end());
+    Analysis a;
+    Analyse(rec, ECGSettings{}, a);
+    ASSERT_GE(a.result.m_rows.size(), 50u);
+    for (const std::vector<double>& row : a.result.m_rows) {
+        if (!std::isfinite(row[7]))
+            continue;
+        EXPECT_GE(row[7], 330.0) << "QT at R-R " << row[3] << " ms";
+    }
+    const std::string status = a.status.utf8_string();
+    EXPECT_NE(status.find("QT under 30 % of the R-R"), std::string::npos) << status;
 }
