@@ -135,8 +135,10 @@ public:
 
     // The ECG without its pacing spikes: every peak and trough no wider than a 2-ms spike's
     // samples at `rate` samples per second (2 ms plus two samples) is cut to the level of the
-    // samples beside it (a morphological opening, then a closing). A QRS's flanks, what the
-    // R-wave search and its thresholds follow, keep their slopes; only its apex is cut as wide.
+    // samples beside it (a morphological opening, then a closing), where the samples on either
+    // side lie about as high as each other. A QRS's flanks, what the R-wave search and its
+    // thresholds follow, keep their slopes; only its apex is cut as wide. A cliff (a QRS stored
+    // wrapped beyond the unit's range) keeps its corners.
     static std::deque<float> ECGWithoutSpikes(const std::deque<float>& data, double rate);
 
     // R waves of an ECG between first and last (negative: start, end of the data), found on the

@@ -150,6 +150,43 @@ std::deque<float> RunExtreme(const std::deque<float>& in, long width, bool later
     }
     return out;
 }
+// `cut` is `in` with its narrow peaks (or troughs) cut off. The corner of a cliff (a QRS beyond
+// the unit's range stored wrapped) is no peak: where a step between two samples at either edge
+// of a cut is more than twice the cut's height and more than half the lead's range (between
+// its 0.5th and 99.5th percentile), the beat keeps its samples there. A spike's edges are as
+// high as the cut that takes it off; the noise's steps are a small part of the range.
+std::deque<float> KeepSpikeCutsOnly(const std::deque<float>& in, std::deque<float> cut)
+{
+    const long n = static_cast<long>(in.size());
+    std::vector<float> values(in.begin(), in.end());
+    const auto percentile = [&values](double fraction) {
+        const auto k = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), values.begin() + k, values.end());
+        return static_cast<double>(values[static_cast<size_t>(k)]);
+    };
+    const double cliff = 0.5 * (percentile(0.995) - percentile(0.005));
+    const auto at = [](const std::deque<float>& d, long j) { return static_cast<double>(d[static_cast<size_t>(j)]); };
+    for (long a = 0; a < n;) {
+        if (at(cut, a) == at(in, a)) {
+            ++a;
+            continue;
+        }
+        long b = a;
+        double height = 0.0;
+        while (b < n && at(cut, b) != at(in, b)) {
+            height = std::max(height, std::fabs(at(in, b) - at(cut, b)));
+            ++b;
+        }
+        // [a, b) was cut; its neighbours kept their values.
+        const double edge = std::max(a > 0 ? std::fabs(at(in, a) - at(in, a - 1)) : 0.0,
+                                     b < n ? std::fabs(at(in, b) - at(in, b - 1)) : 0.0);
+        if (edge > 2.0 * height && edge > cliff)
+            for (long j = a; j < b; ++j)
+                cut[static_cast<size_t>(j)] = in[static_cast<size_t>(j)];
+        a = b;
+    }
+    return cut;
+}
 } // namespace
 
 std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>& data, double rate)
@@ -160,8 +197,8 @@ std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>
     const auto lower = [](float a, float b) { return a < b; };
     const auto higher = [](float a, float b) { return a > b; };
     // Opening (erode, dilate) cuts the narrow peaks, closing (dilate, erode) the narrow troughs.
-    std::deque<float> out = RunExtreme(RunExtreme(data, width, true, lower), width, false, higher);
-    return RunExtreme(RunExtreme(out, width, true, higher), width, false, lower);
+    std::deque<float> out = KeepSpikeCutsOnly(data, RunExtreme(RunExtreme(data, width, true, lower), width, false, higher));
+    return KeepSpikeCutsOnly(out, RunExtreme(RunExtreme(out, width, true, higher), width, false, lower));
 }
 
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,

@@ -609,6 +609,28 @@ TEST(ECGWaveSteps, WrapStepIsAJumpNoHeartMakes)
     EXPECT_EQ(ecgwave::WrapStep(wrapped, 200, 300), -1) << "outside the range searched";
 }
 
+TEST(AutoMarkECG, SpikeRemovalTakesOffPacingSpikesButNotTheCornersOfAWrappedQRS)
+{
+    // 1000 samples per second: a 2-ms pacing spike of 0.8 on the baseline, then an R wave of
+    // 2.2 over a range of +-1 stored wrapped (it climbs to 0.99, jumps to -0.89 at 131 and back
+    // up at 153).
+    const std::deque<float> lead = signals::Sample(300, [](long i) {
+        double x = 1.0 + Polyline(static_cast<double>(i), {{0, 0}, {110, 0}, {140, 2.2}, {170, 0}, {300, 0}});
+        x = x - 2.0 * std::floor(x / 2.0) - 1.0;
+        return i == 50 || i == 51 ? x + 0.8 : x;
+    });
+    const std::deque<float> out = CAutoMarkCalculation::ECGWithoutSpikes(lead, 1000.0);
+    ASSERT_EQ(out.size(), lead.size());
+    EXPECT_NEAR(out[50], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[51], 0.0f, 1e-6f);
+    // The cliffs keep their corners: the highest sample before the first jump, the lowest after.
+    for (long j = 120; j < 165; ++j)
+        if (std::fabs(lead[static_cast<size_t>(j + 1)] - lead[static_cast<size_t>(j)]) > 1.0) {
+            EXPECT_FLOAT_EQ(out[static_cast<size_t>(j)], lead[static_cast<size_t>(j)]) << j;
+            EXPECT_FLOAT_EQ(out[static_cast<size_t>(j + 1)], lead[static_cast<size_t>(j + 1)]) << j + 1;
+        }
+}
+
 TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
 {
     // TP segment at 0.05 (with a little ripple), a P wave with a flat top of 30 samples at 0.2,
