@@ -1123,14 +1123,31 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             back = std::max(back, sign * (value(k) - value(from)));
         return back > least;
     };
+    // A wave beyond a later turn as steep as a third of the QRS's steepest slope is one more wave
+    // of the QRS (the first peak of a notched QRS, the R before the S of an RSR'), which leaves
+    // the level as the main wave does; a P wave or the drift of a PR segment is far gentler.
+    constexpr double kSteepWaveFraction = 1.0 / 3.0;
+    constexpr int kMostTurnsBefore = 3;
+    int turns = 0;
+    bool steep_wave = false;
+    const auto steep_beyond = [&](long from) {
+        double top = 0.0;
+        for (long k = from; k >= std::max(lo, from - wave_longest); --k)
+            top = std::max(top, std::fabs(slope(k)));
+        return top >= kSteepWaveFraction * steep;
+    };
     for (long j = before; j >= lo; --j) {
         if (first_turn >= 0) {
             if (std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
                 wave_steepest = j;
-            on = wave_threshold(wave_steepest, kFirstWaveFraction, noise);
-            wave_run = std::fabs(slope(wave_steepest)) >= 2.0 * noise ? wave_hold : hold;
+            on = steep_wave ? on_main : wave_threshold(wave_steepest, kFirstWaveFraction, noise);
+            wave_run = std::fabs(slope(wave_steepest)) >= 2.0 * noise && !steep_wave ? wave_hold : hold;
         }
         run = std::fabs(slope(j)) < on ? run + 1 : 0;
+        // A first wave easing at the peak of a steep wave beyond it (the notch of a notched QRS
+        // walked back to its first peak) is not over: that wave is the QRS's too.
+        if (first_turn >= 0 && !steep_wave && run >= wave_run && turns < kMostTurnsBefore && steep_beyond(j))
+            run = 0;
         if (run >= (first_turn >= 0 ? wave_run : hold)) {
             out.onset = j + run;
             // A slope over 2 * `slope_half` samples is flat at a sharp corner's next samples:
@@ -1147,6 +1164,14 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         if (std::fabs(t) > turn && direction(t) != sign && goes_back_before(ext)) {
             sign = -sign;
             ext = j;
+            if (first_turn >= 0 && turns < kMostTurnsBefore && steep_beyond(j)) {
+                ++turns;
+                steep_wave = true;
+                first_turn = j;
+                wave_steepest = j;
+                run = 0;
+                continue;
+            }
             if (first_turn >= 0) {
                 // The onset lies between the wave before and the steepest slope of the QRS's first
                 // wave: walking back from that slope, at the first point flatter than the
@@ -1166,6 +1191,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             first_turn = j;
             wave_steepest = j;
             run = 0;
+            ++turns;
         }
     }
 

@@ -516,6 +516,11 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
         // samples before a q wave falling 0.02 a sample): the QRS begins where the q wave steepens.
         {"PR sinking into the q wave",
          {{0, 0}, {85, 0}, {100, -0.06}, {110, -0.26}, {130, 1.0}, {145, -0.2}, {160, 0}, {400, 0}}, 130, 100, 160},
+        // A wide notched QRS (80 to 160) begins where its first peak leaves the level, not at
+        // the notch, nor where a P wave ends 10 samples before it.
+        {"notched", {{0, 0}, {80, 0}, {110, 0.85}, {120, 0.5}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 80, 160},
+        {"notched after a P wave",
+         {{0, 0}, {30, 0}, {50, 0.12}, {70, 0}, {80, 0}, {110, 0.85}, {120, 0.5}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 80, 160},
         // A P wave before the QRS is not: the PR segment between is flat.
         {"P wave 40 samples before",
          {{0, 0}, {20, 0}, {40, 0.15}, {60, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
