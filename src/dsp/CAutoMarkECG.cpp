@@ -366,6 +366,10 @@ constexpr double kQrsWaveHeightFraction = 0.03;
 constexpr double kQrsApexMs = 10.0;
 constexpr double kQrsReachMs = 40.0;
 constexpr double kQrsSpanMs = 150.0;
+// A beat whose baseline's noise exceeds 2 % of its QRS's height is also searched smoothed
+// over 12 ms.
+constexpr double kQrsNoisyFraction = 0.02;
+constexpr double kQrsSmoothMs = 12.0;
 // The isoelectric level is the mean of the flattest 20 ms before the QRS.
 constexpr double kFlatMs = 20.0;
 // A P wave stands clear of the baseline's noise: its height from the level more than twice the
@@ -437,6 +441,8 @@ double BaselineMedian(const BeatFrame& f)
     return values[values.size() / 2];
 }
 
+ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo);
+
 // Step 1: the QRS's onset and end from its slopes (-1 where they are not found).
 ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 {
@@ -448,6 +454,40 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long wrap = ecgwave::WrapStep(f.beat, std::max(0L, f.R - reach), std::min(f.E, f.R + reach + 1));
     if (wrap >= 0)
         return ecgwave::QrsBounds{wrap, wrap};
+    const ecgwave::QrsBounds own = QrsBoundsOf(f, reach, span, lo);
+    // Under noise the slopes of the noise reach those of a small q or s wave, and the search
+    // stops at a wobble of the noise. Where the baseline's noise (what smoothing over 12 ms takes
+    // off it, root mean square, over the whole stretch the noise floor is read from) exceeds
+    // 2 % of the QRS's height, the bounds are also sought on the smoothed beat, whose waves keep
+    // their shape only a few milliseconds wider: a bound of the beat itself holds where it lies
+    // within those few milliseconds of the smoothed beat's, else the smoothed beat's does.
+    const long smooth = f.Samples(0.5 * kQrsSmoothMs);
+    std::deque<float> smoothed(f.beat.size());
+    for (long j = 0; j < f.n; ++j)
+        smoothed[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, smooth));
+    double squares = 0.0;
+    long count = 0;
+    for (long j = std::max(0L, f.R - f.Samples(kQrsNoiseFrom)); j < std::min(f.n, f.R - f.Samples(kQrsNoiseTo));
+         ++j, ++count)
+        squares += std::pow(static_cast<double>(f.At(j)) - smoothed[static_cast<size_t>(j)], 2);
+    const double noise = count > 0 ? std::sqrt(squares / static_cast<double>(count)) : 0.0;
+    const auto first = f.beat.begin() + std::max(0L, f.R - reach);
+    const auto last = f.beat.begin() + std::min(f.E, f.R + reach + 1);
+    const auto [low, high] = std::minmax_element(first, last);
+    if (!(noise > kQrsNoisyFraction * (static_cast<double>(*high) - *low)))
+        return own;
+    const BeatFrame calm_frame{smoothed, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
+    const ecgwave::QrsBounds calm = QrsBoundsOf(calm_frame, reach, span, lo);
+    const auto pick = [smooth](long mine, long calmer) {
+        if (mine < 0)
+            return calmer;
+        return calmer >= 0 && std::labs(mine - calmer) > smooth ? calmer : mine;
+    };
+    return ecgwave::QrsBounds{pick(own.onset, calm.onset), pick(own.end, calm.end)};
+}
+
+ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo)
+{
     const long half = f.Samples(kQrsSlopeHalfMs);
     const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
                                                  f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs), half);
