@@ -67,29 +67,22 @@ ECGSelection ECGSelectionBetween(const std::vector<float>& cursors, int count)
     return s;
 }
 
-std::vector<int> ECGDisplayRWaves(const std::deque<float>& data, const std::deque<float>& detector, int count,
-                                  float upper, float lower, int start, int end, double max_rate, double rate)
+std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, float upper, float lower, int start,
+                                  int end, double max_rate, double rate)
 {
     std::vector<int> peaks;
     // A maximum rate of 0 finds no beat: its spacing would be infinite.
     if (!(max_rate > 0.0) || !(rate > 0.0))
         return peaks;
     const double spacing = std::min(rate * 60.0 / max_rate, static_cast<double>(count) + 1.0);
+    // The marks are the R waves the analysis finds: on the lead without its pacing spikes, each
+    // then at the lead's own extreme next to it.
+    const std::deque<float> data = CAutoMarkCalculation::ECGWithoutSpikes(shown, rate);
+    const bool negative = CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate);
     CAutoMarkCalculation marking;
-    if (CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate)) {
-        // The maxima of the negated lead, against its negated and swapped thresholds.
-        std::deque<float> negated(data);
-        std::deque<float> negated_detector(detector);
-        for (float& v : negated)
-            v = -v;
-        for (float& v : negated_detector)
-            v = -v;
-        marking.FindMaxVctrIndices(negated, negated_detector, peaks, count, -lower, -upper, start, end,
-                                   static_cast<int>(spacing), nullptr);
-    } else {
-        marking.FindMaxVctrIndices(data, detector, peaks, count, upper, lower, start, end, static_cast<int>(spacing),
-                                   nullptr);
-    }
+    marking.FindMaxVctrIndicesFromDerivative(data, peaks, upper, lower, start, std::min(end, count),
+                                             static_cast<int>(spacing), nullptr, static_cast<float>(rate), negative);
+    CAutoMarkCalculation::ECGPeaksToLeadExtremes(shown, rate, negative, peaks);
     return peaks;
 }
 

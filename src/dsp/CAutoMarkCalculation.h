@@ -140,6 +140,13 @@ public:
     // thresholds follow, keep their slopes; only its apex is cut as wide. A cliff (a QRS stored
     // wrapped beyond the unit's range) keeps its corners.
     static std::deque<float> ECGWithoutSpikes(const std::deque<float>& data, double rate);
+    // Wider than any run of samples a pacing spike covers at `rate` samples per second: the
+    // reach within which an R wave found without the spikes moves to the lead's own extreme.
+    static long ECGSpikeWidth(double rate);
+    // Moves each R wave found on the lead without its spikes to the lead's own extreme (its
+    // lowest on a `negative` lead) within ECGSpikeWidth of it.
+    static void ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
+                                       std::vector<int>& peaks);
 
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing

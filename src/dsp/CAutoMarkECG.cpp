@@ -114,10 +114,9 @@ namespace {
 constexpr double kSpikeMs = 2.0;
 constexpr double kSpikeRFraction = 0.1;
 
-// Wider than any run of samples that a spike of kSpikeMs covers at `rate` samples per second.
 long SpikeWidth(double rate)
 {
-    return static_cast<long>(std::floor(kSpikeMs * rate / 1000.0)) + 2;
+    return CAutoMarkCalculation::ECGSpikeWidth(rate);
 }
 
 // The extreme of each run of `width` samples: out[i] over in[i .. i + width - 1] (`later`) or
@@ -189,6 +188,26 @@ std::deque<float> KeepSpikeCutsOnly(const std::deque<float>& in, std::deque<floa
 }
 } // namespace
 
+long CAutoMarkCalculation::ECGSpikeWidth(double rate)
+{
+    return static_cast<long>(std::floor(kSpikeMs * rate / 1000.0)) + 2;
+}
+
+void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
+                                                  std::vector<int>& peaks)
+{
+    const long reach = ECGSpikeWidth(rate);
+    const long size = static_cast<long>(data.size());
+    const float sign = negative ? -1.0f : 1.0f;
+    for (int& p : peaks) {
+        long best = std::clamp(static_cast<long>(p), 0L, std::max(0L, size - 1));
+        for (long j = std::max(0L, p - reach); j <= std::min(size - 1, p + reach); ++j)
+            if (sign * data[static_cast<size_t>(j)] > sign * data[static_cast<size_t>(best)])
+                best = j;
+        p = static_cast<int>(best);
+    }
+}
+
 std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>& data, double rate)
 {
     if (!UsableRate(rate) || data.size() < 3)
@@ -245,15 +264,7 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
                                              negative);
-            const long reach = SpikeWidth(rate);
-            const float sign = negative ? -1.0f : 1.0f;
-            for (int& p : peaks) {
-                long best = p;
-                for (long j = std::max(0L, p - reach); j <= std::min(size - 1, p + reach); ++j)
-                    if (sign * data[static_cast<size_t>(j)] > sign * data[static_cast<size_t>(best)])
-                        best = j;
-                p = static_cast<int>(best);
-            }
+            ECGPeaksToLeadExtremes(data, rate, negative, peaks);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
     }

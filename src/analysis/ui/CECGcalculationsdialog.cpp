@@ -699,8 +699,8 @@ void CECGcalculationsdialog::UpdateClassifierData()
     params[18] = m_lower_threshold;
 
     // The display pass marks the R waves on the raw graph.
-    m_cycle_bounds = ECGDisplayRWaves(m_channel_data, m_derivative_data, m_num_samples, m_upper_threshold,
-                                      m_lower_threshold, m_range_start, m_range_end, params[4], m_sample_rate);
+    m_cycle_bounds = ECGDisplayRWaves(m_channel_data, m_num_samples, m_upper_threshold, m_lower_threshold,
+                                      m_range_start, m_range_end, params[4], m_sample_rate);
     if (m_cycle_bounds.size() >= 2)
         for (int r : m_cycle_bounds)
             if (r >= 0 && r < m_num_samples)
