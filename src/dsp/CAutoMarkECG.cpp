@@ -358,6 +358,8 @@ constexpr double kLowStQrsWidths = 1.5;
 constexpr double kTWaveNoiseFactor = 1.0;
 constexpr double kTWaveRFraction = 0.01;
 constexpr double kSecondLobeFraction = 0.25;
+// A T wave's fall that eases within this fraction of its height of the end level has ended there.
+constexpr double kTEndNearFraction = 0.15;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -639,8 +641,14 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const long begin = ecgwave::WaveEdge(beat, peak.at, std::max(sEnd, from - 1), -1, edge(p[27], p[28]),
                                          f.Samples(kEdgeHalfMs), kEdgeFraction);
     result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
-    long end =
-        ecgwave::WaveEdge(beat, peak.at, f.E, 1, edge(p[29], p[30]), f.Samples(kEdgeHalfMs), kEdgeFraction);
+    // The T wave ends where it is back at its end level, or where its fall has eased near that
+    // level; a fall easing further off it (a plateau in the flank) goes on to the level. A flank
+    // that never comes near the level within the stretch ends where its fall first eased.
+    const float end_level = edge(p[29], p[30]);
+    const double near = std::max(least, kTEndNearFraction * (tValue - end_level));
+    long end = ecgwave::WaveEdge(beat, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, near);
+    if (end < 0)
+        end = ecgwave::WaveEdge(beat, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the
@@ -872,7 +880,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.
     bool to_next_p = false;
-    if (!std::isfinite(result[36])) {
+    if (!std::isfinite(result[36]) || result[36] >= static_cast<double>(f.E - f.Samples(kFlatMs))) {
         const bool p_wave = std::isfinite(result[26]);
         const double next_onset = p_wave ? result[26] : static_cast<double>(qBegin);
         const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
@@ -1451,7 +1459,7 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
 }
 
 long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
-              double fraction)
+              double fraction, double near)
 {
     const long n = static_cast<long>(beat.size());
     if (peak < 0 || peak >= n || (step != 1 && step != -1))
@@ -1474,7 +1482,8 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
             return j;
         // Flat only where the slope's whole span lies inside the beat.
         const bool inside = j - half >= 0 && j + half < n;
-        if (steep > 0.0 && inside && (j - steepest) * step > 0 && -step * Slope(beat, j, half) <= fraction * steep)
+        if (steep > 0.0 && inside && (j - steepest) * step > 0 && -step * Slope(beat, j, half) <= fraction * steep &&
+            beat[static_cast<size_t>(j)] - level <= near)
             return j;
     }
     return -1;
