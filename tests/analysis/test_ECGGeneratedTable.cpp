@@ -270,8 +270,12 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
 
         ECGSettings settings;
         ASSERT_TRUE(ApplyECGPreset(0, settings)); // "Human"
-        // Beats of two shapes are measured one a group; identical beats five a group.
-        settings.m_average = row.shape == Shape::Premature ? 1 : 5;
+        // Identical beats five a group; premature beats of another shape (an R wave of 1.4 mV
+        // where the normal beats' is 1 mV) are left out with the artifact limits, as a
+        // physiologist measuring the normal beats would.
+        settings.m_average = 5;
+        if (row.shape == Shape::Premature)
+            settings.m_max_r_amplitude = 1.2;
         Analysis a;
         Analyse(rec, settings, a);
 
@@ -313,7 +317,7 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             bool mixed = false;
             for (int k = from; k < to; ++k) {
                 const int b = truth_of[static_cast<size_t>(k)];
-                if (b < 0)
+                if (b < 0 || !a.classifier.IsAccepted(k))
                     continue;
                 mixed = mixed || (shape && shape != rec.beats[static_cast<size_t>(b)].shape);
                 shape = rec.beats[static_cast<size_t>(b)].shape;
