@@ -655,9 +655,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // crossing between them; the T wave ends where that lobe is back at the level (not at the
     // crossing).
     // A first lobe that opens from an ST segment already off the level its way (a depressed ST
-    // segment sinking into an inverted T wave) is no lobe of its own: the beat's rise out of it
-    // into a plateau ends the T wave.
-    const bool st_off = MeanNear(beat, from, f.Samples(kEdgeHalfMs)) - iso > least;
+    // segment sinking into an inverted T wave: off the level just after the QRS's end) is no
+    // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
+    // the T wave rises out of a short ST segment at the level.)
+    const bool st_off =
+        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso > least;
     const long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
     if (!st_off && end + 1 < reach) {
         const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
