@@ -771,13 +771,17 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
     // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
-    // before the QRS or against the QRS, or too short (its end no later than the QRS onset).
+    // before the QRS or against the QRS, or too short (its end no later than the QRS onset). One
+    // within the baseline's noise is no wave at all: the window holds none.
     const long onset = std::max(to, 1L);
     const ecgwave::Stretch flat =
         ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
-    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) || !(width >= kPWaveShortestMs) ||
-        !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range)) {
+        result[26] = result[27] = result[28] = kNone;
+        return Limit::NoWave;
+    }
+    if (!(width >= kPWaveShortestMs) || !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::Noise;
     }
