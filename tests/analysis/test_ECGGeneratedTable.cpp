@@ -3,7 +3,7 @@
 // from a clean trace to the noise of an electrode in motion, each recording opening at another
 // phase of the cycle. Every beat is found once; each group's QRS onset, QRS end, T end and P
 // onset are where the generator put them (within the delineators' tolerances of 8, 12, 20 and
-// 12 ms), or empty with the status line saying why.
+// 10 ms), or empty with the status line saying why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -361,7 +361,7 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             if (std::isfinite(v[26])) {
                 EXPECT_TRUE(p_shown) << "a P wave invented at " << (v[26] - r) * ms << " ms, " << at;
                 if (p_shown) {
-                    EXPECT_NEAR((v[26] - r) * ms, shape->p_onset, 12.0) << "P onset, " << at;
+                    EXPECT_NEAR((v[26] - r) * ms, shape->p_onset, 10.0) << "P onset, " << at;
                 }
             } else {
                 ++p_empty;
