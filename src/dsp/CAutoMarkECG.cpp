@@ -410,6 +410,8 @@ constexpr double kLowStQrsWidths = 1.5;
 constexpr double kTWaveNoiseFactor = 1.0;
 constexpr double kTWaveRFraction = 0.01;
 constexpr double kSecondLobeFraction = 0.25;
+// A T wave's fall that eases within this fraction of its height of the end level has ended there.
+constexpr double kTEndNearFraction = 0.15;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -727,17 +729,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const long begin = ecgwave::WaveEdge(beat, peak.at, std::max(sEnd, from - 1), -1, edge(p[27], p[28]),
                                          f.Samples(kEdgeHalfMs), kEdgeFraction);
     result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
-    long end =
-        ecgwave::WaveEdge(beat, peak.at, f.E, 1, edge(p[29], p[30]), f.Samples(kEdgeHalfMs), kEdgeFraction);
+    // The T wave ends where it is back at its end level, or where its fall has eased near that
+    // level; a fall easing further off it (a plateau in the flank) goes on to the level. A flank
+    // that never comes near the level within the stretch ends where its fall first eased.
+    const float end_level = edge(p[29], p[30]);
+    const double near = std::max(least, kTEndNearFraction * (tValue - end_level));
+    long end = ecgwave::WaveEdge(beat, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, near);
+    if (end < 0)
+        end = ecgwave::WaveEdge(beat, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the
     // crossing between them; the T wave ends where that lobe is back at the level (not at the
     // crossing).
     // A first lobe that opens from an ST segment already off the level its way (a depressed ST
-    // segment sinking into an inverted T wave) is no lobe of its own: the beat's rise out of it
-    // into a plateau ends the T wave.
-    const bool st_off = MeanNear(beat, from, f.Samples(kEdgeHalfMs)) - iso > least;
+    // segment sinking into an inverted T wave: off the level just after the QRS's end) is no
+    // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
+    // the T wave rises out of a short ST segment at the level.)
+    const bool st_off =
+        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso > least;
     const long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
     if (!st_off && end + 1 < reach) {
         const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
@@ -849,13 +859,17 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
     // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
-    // before the QRS or against the QRS, or too short (its end no later than the QRS onset).
+    // before the QRS or against the QRS, or too short (its end no later than the QRS onset). One
+    // within the baseline's noise is no wave at all: the window holds none.
     const long onset = std::max(to, 1L);
     const ecgwave::Stretch flat =
         ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
-    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) || !(width >= kPWaveShortestMs) ||
-        !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range)) {
+        result[26] = result[27] = result[28] = kNone;
+        return Limit::NoWave;
+    }
+    if (!(width >= kPWaveShortestMs) || !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::Noise;
     }
@@ -960,7 +974,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.
     bool to_next_p = false;
-    if (!std::isfinite(result[36])) {
+    if (!std::isfinite(result[36]) || result[36] >= static_cast<double>(f.E - f.Samples(kFlatMs))) {
         const bool p_wave = std::isfinite(result[26]);
         const double next_onset = p_wave ? result[26] : static_cast<double>(qBegin);
         const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
@@ -1565,7 +1579,7 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
 }
 
 long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
-              double fraction)
+              double fraction, double near)
 {
     const long n = static_cast<long>(beat.size());
     if (peak < 0 || peak >= n || (step != 1 && step != -1))
@@ -1588,7 +1602,8 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
             return j;
         // Flat only where the slope's whole span lies inside the beat.
         const bool inside = j - half >= 0 && j + half < n;
-        if (steep > 0.0 && inside && (j - steepest) * step > 0 && -step * Slope(beat, j, half) <= fraction * steep)
+        if (steep > 0.0 && inside && (j - steepest) * step > 0 && -step * Slope(beat, j, half) <= fraction * steep &&
+            beat[static_cast<size_t>(j)] - level <= near)
             return j;
     }
     return -1;

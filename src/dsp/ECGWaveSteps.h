@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <limits>
 
 namespace ecgwave {
 
@@ -116,8 +117,9 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
 // Where a wave has run out, walking from its peak in `step` (+1 or -1) direction up to (not
 // including) `stop`: the first sample at or below `level`, or, once past the wave's steepest
 // slope on that side, the first whose slope (over `half` samples either side) has fallen to
-// `fraction` of that steepest. -1 when neither happens before `stop`.
+// `fraction` of that steepest while lying within `near` of `level` (a wave that eases further
+// off it, a plateau in its flank, goes on). -1 when neither happens before `stop`.
 long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
-              double fraction);
+              double fraction, double near = std::numeric_limits<double>::infinity());
 
 } // namespace ecgwave

@@ -3,7 +3,7 @@
 // from a clean trace to the noise of an electrode in motion, each recording opening at another
 // phase of the cycle. Every beat is found once; each group's QRS onset, QRS end, T end and P
 // onset are where the generator put them (within the delineators' tolerances of 8, 12, 20 and
-// 12 ms), or empty with the status line saying why.
+// 10 ms), or empty with the status line saying why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,6 +245,44 @@ std::string RowName(const Row& row)
            ", opening at " + std::to_string(static_cast<int>(std::lround(row.phase * 100.0))) + " % of a cycle";
 }
 
+// One row's recording, generated, and what the analysis made of it with the "Human" values.
+struct RowRun
+{
+    BeatShape normal;
+    BeatShape ectopic;
+    ecgsynth::Recording rec; // its beats point at `normal` and `ectopic`
+    ECGSettings settings;
+    Analysis a;
+};
+
+bool RunRow(const Row& row, RowRun& out)
+{
+    const Rate& rate = kRates[row.rate];
+    out.normal = ShapeOf(row.shape, rate);
+    out.ectopic = Ectopic(rate);
+    double length = 0.0;
+    const auto schedule = Schedule(row, out.normal, out.ectopic, length);
+    ecgsynth::Noise noise = kLevels[row.level].noise;
+    noise.seed = 3u + static_cast<unsigned>(row.level);
+    if (row.shape == Shape::Wander)
+        noise.wander = 0.4; // two waves: swings of up to 1.6 mV under a 1-mV QRS
+    if (row.shape == Shape::Fibrillation)
+        noise.fibrillation = 0.03;
+    if (row.shape == Shape::Pacing)
+        noise.spike = 0.8;
+    out.rec = ecgsynth::Generate(500.0, length, schedule, noise);
+    if (!ApplyECGPreset(0, out.settings)) // "Human"
+        return false;
+    // Identical beats five a group; premature beats of another shape (an R wave of 1.4 mV where
+    // the normal beats' is 1 mV) are left out with the artifact limits, as a physiologist
+    // measuring the normal beats would.
+    out.settings.m_average = 5;
+    if (row.shape == Shape::Premature)
+        out.settings.m_max_r_amplitude = 1.2;
+    Analyse(out.rec, out.settings, out.a);
+    return true;
+}
+
 } // namespace
 
 TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
@@ -252,28 +290,12 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
     int checked_groups = 0;
     for (const Row& row : TableRows()) {
         const std::string name = RowName(row);
-        const Rate& rate = kRates[row.rate];
-        const BeatShape normal = ShapeOf(row.shape, rate);
-        const BeatShape ectopic = Ectopic(rate);
-        double length = 0.0;
-        const auto schedule = Schedule(row, normal, ectopic, length);
-        ecgsynth::Noise noise = kLevels[row.level].noise;
-        noise.seed = 3u + static_cast<unsigned>(row.level);
-        if (row.shape == Shape::Wander)
-            noise.wander = 0.4; // two waves: swings of up to 1.6 mV under a 1-mV QRS
-        if (row.shape == Shape::Fibrillation)
-            noise.fibrillation = 0.03;
-        if (row.shape == Shape::Pacing)
-            noise.spike = 0.8;
-        const ecgsynth::Recording rec = ecgsynth::Generate(500.0, length, schedule, noise);
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run)) << name;
+        const ecgsynth::Recording& rec = run.rec;
+        const ECGSettings& settings = run.settings;
+        const Analysis& a = run.a;
         const double ms = 1000.0 / rec.rate;
-
-        ECGSettings settings;
-        ASSERT_TRUE(ApplyECGPreset(0, settings)); // "Human"
-        // Beats of two shapes are measured one a group; identical beats five a group.
-        settings.m_average = row.shape == Shape::Premature ? 1 : 5;
-        Analysis a;
-        Analyse(rec, settings, a);
 
         // Every beat the search can reach (R from half the shortest R-R after the opening) found
         // once, and no other; the last R wave closes the last beat (from R to R) and is no beat
@@ -313,7 +335,7 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             bool mixed = false;
             for (int k = from; k < to; ++k) {
                 const int b = truth_of[static_cast<size_t>(k)];
-                if (b < 0)
+                if (b < 0 || !a.classifier.IsAccepted(k))
                     continue;
                 mixed = mixed || (shape && shape != rec.beats[static_cast<size_t>(b)].shape);
                 shape = rec.beats[static_cast<size_t>(b)].shape;
@@ -339,7 +361,7 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             if (std::isfinite(v[26])) {
                 EXPECT_TRUE(p_shown) << "a P wave invented at " << (v[26] - r) * ms << " ms, " << at;
                 if (p_shown) {
-                    EXPECT_NEAR((v[26] - r) * ms, shape->p_onset, 12.0) << "P onset, " << at;
+                    EXPECT_NEAR((v[26] - r) * ms, shape->p_onset, 10.0) << "P onset, " << at;
                 }
             } else {
                 ++p_empty;
@@ -360,6 +382,37 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
         }
     }
     EXPECT_GE(checked_groups, 180 * 3);
+}
+
+TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
+{
+    // Either order of lobes, at a slow, a normal and a fast rate (at 150 bpm the T wave rises out
+    // of an ST segment of 30 ms), from a clean trace to 25 uV of noise and hum: every group's T
+    // end within 20 ms of the generator's, never at the crossing between the lobes; at least half
+    // the groups show one, and the status says why the others are empty.
+    for (const Shape shape : {Shape::BiphasicUpDown, Shape::BiphasicDownUp})
+        for (int rate = 0; rate < 3; ++rate)
+            for (int level = 0; level < 3; ++level) {
+                const Row row{shape, rate, level, 0.1 + 0.23 * level};
+                RowRun run;
+                ASSERT_TRUE(RunRow(row, run));
+                const double ms = 1000.0 / run.rec.rate;
+                const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+                ASSERT_GE(rows.size(), 3u) << RowName(row);
+                size_t empty = 0;
+                for (size_t g = 0; g < rows.size(); ++g) {
+                    if (std::isnan(rows[g][36])) {
+                        ++empty;
+                        continue;
+                    }
+                    EXPECT_NEAR((rows[g][36] - rows[g][31]) * ms, run.normal.TEnd(), 20.0)
+                        << RowName(row) << ", group " << g;
+                }
+                EXPECT_LE(empty * 2, rows.size()) << RowName(row);
+                if (empty > 0) {
+                    EXPECT_NE(run.a.status.utf8_string().find("no T end"), std::string::npos) << run.a.status.utf8_string();
+                }
+            }
 }
 
 TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)

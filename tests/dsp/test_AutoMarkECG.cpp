@@ -690,6 +690,12 @@ TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)
     // Still falling where the search must stop: no edge.
     EXPECT_EQ(ecgwave::WaveEdge(beat, 100, 140, 1, 0.0f, 8, 0.1), -1);
     EXPECT_EQ(ecgwave::WaveEdge(beat, 400, 300, 1, 0.0f, 8, 0.1), -1);
+
+    // A fall that pauses a third of the way down (0.1 from 140 to 160) before it reaches the level
+    // at 200: where the wave must ease near the level (0.045), the pause is no end.
+    const std::deque<float> paused = Line({{0, 0}, {40, 0}, {100, 0.3}, {140, 0.1}, {160, 0.1}, {200, 0}, {300, 0}}, 300);
+    EXPECT_NEAR(ecgwave::WaveEdge(paused, 100, 300, 1, 0.0f, 8, 0.1), 150, 12) << "the pause, without a band";
+    EXPECT_NEAR(ecgwave::WaveEdge(paused, 100, 300, 1, 0.0f, 8, 0.1, 0.045), 200, 2) << "back at the level";
 }
 
 TEST(ECGWaveSteps, LargestDeflectionIsTheTWavesPeakEitherPolarity)

@@ -401,10 +401,11 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
     // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms; their P
-    // waves peak 160 ms before R, before the default P-R window of 100 ms, which holds no more
-    // than a P wave's tail: no P wave.
+    // waves peak 160 ms before R (0.15 mV, 15 ms wide), before the default P-R window of 100 ms,
+    // which holds only the baseline's noise: no P wave, and none too low, within that window.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave");
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; 2 of 2 "
+              "groups show no P wave: 2 with no wave within the Maximum P-R (100 ms) before the QRS");
     EXPECT_FALSE(std::isfinite(d->m_row_values[0][26])) << "P begin";
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
