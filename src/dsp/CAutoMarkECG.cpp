@@ -522,10 +522,21 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     const ecgwave::Stretch st = ecgwave::FlattestStretch(f.beat, f.R, hi, f.Samples(kQrsNoiseMs));
     const double noise_range = st.first >= 0 ? std::min(flat.range, st.range) : flat.range;
     const double least = std::max(noise_range, kQrsWaveHeightFraction * static_cast<double>(*high - *low));
+    // The noise alone, without the slow waves the stretch may hold (the fall of a P wave at a
+    // fast rate, the swings of an electrode in motion): the slope noise of what smoothing over
+    // 12 ms takes off the beat there. Mains hum and white noise stay in it.
+    const long noise_lo = std::max(0L, f.R - f.Samples(kQrsNoiseFrom));
+    const long noise_hi = std::clamp(f.R - f.Samples(kQrsNoiseTo), noise_lo, f.n);
+    const long smooth = f.Samples(0.5 * kQrsSmoothMs);
+    std::deque<float> residual;
+    for (long j = noise_lo; j < noise_hi; ++j)
+        residual.push_back(static_cast<float>(f.At(j) - MeanNear(f.beat, j, smooth)));
+    const double fast_noise = ecgwave::FlatSlopeNoise(residual, 0, static_cast<long>(residual.size()),
+                                                      f.Samples(kQrsNoiseMs), half);
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
-                                        kQrsNoiseFactor * noise_range);
+                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise);
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -1116,7 +1127,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
                               double floor, double end_floor, long wave_longest, double wave_least,
-                              double level_noise)
+                              double level_noise, double wave_noise)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -1201,6 +1212,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             top = std::max(top, std::fabs(slope(k)));
         return top >= kSteepWaveFraction * steep;
     };
+    long first_ext = -1; // the first wave's extreme (a q wave's nadir)
     for (long j = before; j >= lo; --j) {
         if (first_turn >= 0) {
             if (std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
@@ -1253,10 +1265,67 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 out.onset = eased >= 0 ? eased : flattest;
                 break;
             }
+            first_ext = ext;
             first_turn = j;
             wave_steepest = j;
             run = 0;
             ++turns;
+        }
+    }
+    // A first wave whose slopes lie within the noise (a small q wave under mains hum) has no
+    // flank to read its onset from sample by sample: its slopes stay below the noise floor over
+    // most of its way, so the run of flat slopes ends it near its extreme. Its onset is where the
+    // tangent at the middle of its flank (half-way from the level to its extreme, where the wave
+    // is steepest and far from the noise) meets the level, the mean of the flattest `hold`
+    // samples within `wave_longest` before it: a wave of a few noise ranges keeps its onset
+    // within a few milliseconds, where the level is crossed in the noise anywhere on its first
+    // half.
+    if (first_ext >= 0 && !steep_wave && out.onset >= 0 && level_noise > 0.0 && std::isfinite(level_noise) &&
+        std::fabs(slope(wave_steepest)) < 2.0 * std::min(noise, wave_noise)) {
+        // The level: the mean of the `hold` samples of least range within `wave_longest` before
+        // the wave's last `hold` samples (the nearest of equal ones).
+        Stretch flat;
+        double least_range = std::numeric_limits<double>::infinity();
+        for (long a = std::max(lo, first_ext - wave_longest - hold); a + 2 * hold <= first_ext; ++a) {
+            const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
+            if (static_cast<double>(*high) - *low <= least_range) {
+                least_range = static_cast<double>(*high) - *low;
+                flat.first = a;
+            }
+        }
+        if (flat.first >= 0) {
+            for (long k = flat.first; k < flat.first + hold; ++k)
+                flat.level += value(k);
+            flat.level /= static_cast<double>(hold);
+        }
+        // The wave is read as a mean over `slope_half` samples either side, so that no sample of
+        // the noise is taken for its extreme or its middle.
+        const auto mean = [&](long j) {
+            const long a = std::max(lo, j - slope_half);
+            const long b = std::min(n - 1, j + slope_half);
+            double sum = 0.0;
+            for (long k = a; k <= b; ++k)
+                sum += value(k);
+            return sum / static_cast<double>(b - a + 1);
+        };
+        const int d = value(first_ext) < flat.level ? -1 : 1;
+        long extreme = first_ext;
+        for (long j = first_ext - slope_half; j <= first_ext + slope_half; ++j)
+            if (j >= lo && j < r && d * (mean(j) - mean(extreme)) > 0.0)
+                extreme = j;
+        const double depth = flat.first >= 0 ? d * (mean(extreme) - flat.level) : 0.0;
+        if (depth > 0.5 * level_noise && flat.first >= 0) {
+            long mid = extreme;
+            while (mid > flat.first + hold && d * (mean(mid - 1) - flat.level) > 0.5 * depth)
+                --mid;
+            const double pace = d * (mean(mid + slope_half) - mean(mid - slope_half)) /
+                                static_cast<double>(2 * slope_half); // away from the level
+            if (pace > 0.0) {
+                const double back = d * (mean(mid) - flat.level) / pace;
+                const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
+                if (tangent >= lo && tangent < out.onset)
+                    out.onset = tangent;
+            }
         }
     }
 

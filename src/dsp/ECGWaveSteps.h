@@ -41,7 +41,11 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // without a turn that eases more gently than the run of flat slopes says (a QS complex's return)
 // ends as a wave after a turn does, at a tenth of its pace. A bound found from slopes over
 // several samples is moved, within that many samples, to the last sample whose own slope is
-// steep. -1 where no bound lies in [lo, hi).
+// steep. A first wave before r whose steepest slope is below twice `wave_noise` (the slope
+// noise without the slow waves of the stretch it was read from; infinite: below twice `floor`)
+// and which lies more than half `level_noise` from the level before it begins where the tangent
+// at the middle of its flank meets that level, when that lies before the onset its slopes give.
+// -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
     long onset = -1;
@@ -50,7 +54,8 @@ struct QrsBounds
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
                               double floor = 0.0, double end_floor = 0.0, long wave_longest = -1,
-                              double wave_least = 0.0, double level_noise = 0.0);
+                              double wave_least = 0.0, double level_noise = 0.0,
+                              double wave_noise = std::numeric_limits<double>::infinity());
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one

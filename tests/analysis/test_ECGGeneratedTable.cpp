@@ -384,6 +384,26 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
     EXPECT_GE(checked_groups, 180 * 3);
 }
 
+TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
+{
+    // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
+    // beats, are no steeper than those of 25 uV of noise with 10 uV of 50 Hz hum (or of an
+    // electrode in motion): every group's QRS begins where the q wave leaves the PR level, within
+    // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
+        for (int rate = 0; rate < 2; ++rate)
+            for (int level = 2; level < 4; ++level) {
+                const Row row{shape, rate, level, 0.1 + 0.23 * (rate + level)};
+                RowRun run;
+                ASSERT_TRUE(RunRow(row, run));
+                const double ms = 1000.0 / run.rec.rate;
+                const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+                ASSERT_GE(rows.size(), 3u) << RowName(row);
+                for (size_t g = 0; g < rows.size(); ++g)
+                    EXPECT_NEAR((rows[g][29] - rows[g][31]) * ms, -40.0, 8.0) << RowName(row) << ", group " << g;
+            }
+}
+
 TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
 {
     // Either order of lobes, at a slow, a normal and a fast rate (at 150 bpm the T wave rises out
