@@ -18,6 +18,10 @@ constexpr int CODE_TOO_FEW_POINTS = 20;
 constexpr double kQrsJoinMs = 40.0;
 // No QRS complex lasts longer than this.
 constexpr double kQrsLongestMs = 200.0;
+// Of two complexes closer than the highest rate allows, the beat is the one standing higher above
+// the lowest value of the 100 ms before it: the R wave, not the noise on the T wave before it nor
+// the first peak of a notched QRS.
+constexpr double kQrsRiseMs = 100.0;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -570,6 +574,13 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     const long longest = std::max(joined, std::lround(kQrsLongestMs * rate / 1000.0));
     int found = 0;
     long next = first;
+    const long rise_span = std::max(1L, std::lround(kQrsRiseMs * rate / 1000.0));
+    const auto rise_of = [&](long j) {
+        float lowest = sign * data[static_cast<size_t>(j)];
+        for (long k = std::max(0L, j - rise_span); k < j; ++k)
+            lowest = std::min(lowest, sign * data[static_cast<size_t>(k)]);
+        return sign * data[static_cast<size_t>(j)] - lowest;
+    };
     while (i < end && d < H)
         step();
     while (i < end) {
@@ -598,6 +609,9 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             indexes.push_back(static_cast<int>(cand));
             next = cand + min_distance;
             ReportCycle(progress, found);
+        } else if (cand > first && cand < end && !indexes.empty() && rise_of(cand) > rise_of(indexes.back())) {
+            indexes.back() = static_cast<int>(cand);
+            next = cand + min_distance;
         }
         while (i < end && d < H)
             step();
