@@ -22,6 +22,8 @@ constexpr double kQrsLongestMs = 200.0;
 // the lowest value of the 100 ms before it: the R wave, not the noise on the T wave before it nor
 // the first peak of a notched QRS.
 constexpr double kQrsRiseMs = 100.0;
+// A complex rising less than a third as high as the complexes' median rise is the noise's.
+constexpr double kLeastRiseFraction = 1.0 / 3.0;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -615,6 +617,16 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         }
         while (i < end && d < H)
             step();
+    }
+    // Noise that sets the detector off between beats (an electrode in motion under a low-voltage
+    // QRS) rises far less than the R waves do.
+    if (indexes.size() >= 3) {
+        std::vector<float> rises;
+        for (const int k : indexes)
+            rises.push_back(rise_of(k));
+        std::nth_element(rises.begin(), rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2), rises.end());
+        const double least = kLeastRiseFraction * rises[rises.size() / 2];
+        std::erase_if(indexes, [&](int k) { return rise_of(k) < least; });
     }
     return 0;
 }
