@@ -415,6 +415,35 @@ TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
             }
 }
 
+TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedBeats)
+{
+    // An upright and an inverted T wave (0.3 and -0.3 mV) at a slow, a normal and a fast rate
+    // under 10 uV of noise: a group's average of a few beats keeps enough noise that a sample
+    // meets the level before the wave has come down to it, and that a ripple of it rises above
+    // the level before an inverted T wave. Every T end shown lies within 20 ms of the
+    // generator's, and most groups show one.
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT})
+        for (int rate = 0; rate < 3; ++rate)
+            for (int level = 1; level < 2; ++level) {
+                const Row row{shape, rate, level, 0.1 + 0.23 * rate};
+                RowRun run;
+                ASSERT_TRUE(RunRow(row, run));
+                const double ms = 1000.0 / run.rec.rate;
+                const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+                ASSERT_GE(rows.size(), 3u) << RowName(row);
+                size_t empty = 0;
+                for (size_t g = 0; g < rows.size(); ++g) {
+                    if (std::isnan(rows[g][36])) {
+                        ++empty;
+                        continue;
+                    }
+                    EXPECT_NEAR((rows[g][36] - rows[g][31]) * ms, run.normal.TEnd(), 20.0)
+                        << RowName(row) << ", group " << g;
+                }
+                EXPECT_LE(empty * 4, rows.size()) << RowName(row);
+            }
+}
+
 TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
 {
     // 03700181 MCL1, its first two minutes (244 beats), measured beat by beat ("Average 1") with
