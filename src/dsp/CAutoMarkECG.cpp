@@ -412,6 +412,7 @@ constexpr double kTWaveRFraction = 0.01;
 constexpr double kSecondLobeFraction = 0.25;
 // A T wave's fall that eases within this fraction of its height of the end level has ended there.
 constexpr double kTEndNearFraction = 0.15;
+constexpr double kTEndNoiseFraction = 0.05;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -705,8 +706,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const std::vector<double>& p = f.p;
     result[34] = result[35] = result[36] = kNone;
     const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
+    const double least = TWaveLeast(f, iso);
     const ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
-        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Samples(kEdgeHalfMs));
+        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Samples(kEdgeHalfMs), least);
     if (peak.at < 0)
         return TEndSearch::NoWave;
     if (peak.outlasts)
@@ -714,7 +716,6 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // A T wave's peak is one: the beat comes back from it within the stretch. A lowest point of
     // a flat ST segment off the level (a depressed one, in a window that ends before the T wave
     // begins) is none: the T wave outlasts the stretch.
-    const double least = TWaveLeast(f, iso);
     {
         const double side = peak.inverted ? -1.0 : 1.0;
         const long smooth = f.Samples(kEdgeHalfMs);
@@ -745,9 +746,28 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // that never comes near the level within the stretch ends where its fall first eased.
     const float end_level = edge(p[29], p[30]);
     const double near = std::max(least, kTEndNearFraction * (tValue - end_level));
-    long end = ecgwave::WaveEdge(beat, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, near);
+    // A T wave low against the noise of the beat (that of a few averaged beats: what smoothing
+    // over kEdgeHalfMs either side takes off the ST-T stretch, root mean square, above a twentieth
+    // of the T wave's height) meets its level first at a dip of the noise: its end is sought on
+    // the smoothed beat, on which a T wave's slow fall keeps its course.
+    const long calm_half = f.Samples(kEdgeHalfMs);
+    std::deque<float> calm(beat.size());
+    for (long j = 0; j < f.n; ++j)
+        calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(beat, j, calm_half));
+    double squares = 0.0;
+    for (long j = from; j < f.E; ++j)
+        squares += std::pow(static_cast<double>(beat[static_cast<size_t>(j)]) - calm[static_cast<size_t>(j)], 2);
+    const double beat_noise = f.E > from ? std::sqrt(squares / static_cast<double>(f.E - from)) : 0.0;
+    const bool noisy = beat_noise > kTEndNoiseFraction * (tValue - end_level);
+    const std::deque<float>& traced = noisy ? calm : beat;
+    // (The mean of 2 * calm_half + 1 samples holds the root of that many times less noise.)
+    const double calm_near =
+        noisy ? std::max(least / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0),
+                         kTEndNearFraction * (tValue - end_level))
+              : near;
+    long end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, calm_near);
     if (end < 0)
-        end = ecgwave::WaveEdge(beat, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
+        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the
@@ -1679,7 +1699,7 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
 }
 
 TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, double level, long st_longest,
-                            long smooth)
+                            long smooth, double noise)
 {
     TWavePeak out;
     const long n = static_cast<long>(beat.size());
@@ -1711,9 +1731,16 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     // the T wave. A beat that stays below the level longer holds an inverted T wave (a low hump
     // after it is a U wave), whose lowest point may lie anywhere in a flat depressed ST segment:
     // there it is the lowest point past the opening when that lies about as low as the opening.
+    // (A low stretch goes below the level by more than the noise of a few averaged beats, and
+    // the T wave after it rises above by more: a ripple of that noise is neither.)
     long below = 0;
-    while (from + below < to && v(from + below) < level)
+    double lowest_below = level;
+    while (from + below < to && v(from + below) < level) {
+        lowest_below = std::min(lowest_below, v(from + below));
         ++below;
+    }
+    if (!(lowest_below < level - noise))
+        below = 0;
     if (below > st_longest && low <= from + margin) {
         long deepest = -1;
         for (long j = from + margin + 1; j < to; ++j)
@@ -1728,7 +1755,8 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     const double down = deflection(low, -1.0);
     if (!(up > 0.0) && !(down > 0.0))
         return out;
-    const bool low_st = below > 0 && below <= st_longest && up > 0.0;
+    // (An upright wave still rising where the stretch ends outlasts it, however low it is there.)
+    const bool low_st = below > 0 && below <= st_longest && (up > noise || (up > 0.0 && high >= to - 1 - margin));
     out.inverted = !low_st && down > up;
     out.at = out.inverted ? low : high;
     out.outlasts = out.at >= to - 1 - margin;

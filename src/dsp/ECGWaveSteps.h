@@ -109,7 +109,8 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
 // means over `smooth` samples either side. A point at either end of the stretch (within a
 // fiftieth of it, at least two samples) is no peak: at the opening it is the ST segment leaving
 // the QRS, at the far end a wave still growing there, which outlasts the stretch (`outlasts`).
-// `at` is -1 where neither point is a wave.
+// `at` is -1 where neither point is a wave. A low ST segment lies below the level by more than
+// `noise`, and the T wave after it above the level by more.
 struct TWavePeak
 {
     long at = -1;
@@ -117,7 +118,7 @@ struct TWavePeak
     bool outlasts = false;
 };
 TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, double level, long st_longest,
-                            long smooth);
+                            long smooth, double noise = 0.0);
 
 // Where a wave has run out, walking from its peak in `step` (+1 or -1) direction up to (not
 // including) `stop`: the first sample at or below `level`, or, once past the wave's steepest

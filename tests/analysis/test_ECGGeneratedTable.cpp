@@ -404,15 +404,14 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             }
 }
 
-TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
+// Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
+// each opening at another phase: every group's T end within 20 ms of the generator's, at most
+// one group in `empty_share` without one, and the status says why those are empty.
+void ExpectTEndsOfTheGenerator(std::initializer_list<Shape> shapes, int first_level, int end_level, size_t empty_share)
 {
-    // Either order of lobes, at a slow, a normal and a fast rate (at 150 bpm the T wave rises out
-    // of an ST segment of 30 ms), from a clean trace to 25 uV of noise and hum: every group's T
-    // end within 20 ms of the generator's, never at the crossing between the lobes; at least half
-    // the groups show one, and the status says why the others are empty.
-    for (const Shape shape : {Shape::BiphasicUpDown, Shape::BiphasicDownUp})
+    for (const Shape shape : shapes)
         for (int rate = 0; rate < 3; ++rate)
-            for (int level = 0; level < 3; ++level) {
+            for (int level = first_level; level < end_level; ++level) {
                 const Row row{shape, rate, level, 0.1 + 0.23 * level};
                 RowRun run;
                 ASSERT_TRUE(RunRow(row, run));
@@ -428,11 +427,28 @@ TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
                     EXPECT_NEAR((rows[g][36] - rows[g][31]) * ms, run.normal.TEnd(), 20.0)
                         << RowName(row) << ", group " << g;
                 }
-                EXPECT_LE(empty * 2, rows.size()) << RowName(row);
+                EXPECT_LE(empty * empty_share, rows.size()) << RowName(row);
                 if (empty > 0) {
                     EXPECT_NE(run.a.status.utf8_string().find("no T end"), std::string::npos) << run.a.status.utf8_string();
                 }
             }
+}
+
+TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
+{
+    // Either order of lobes (at 150 bpm the T wave rises out of an ST segment of 30 ms), from a
+    // clean trace to 25 uV of noise and hum: never at the crossing between the lobes; at least
+    // half the groups show a T end.
+    ExpectTEndsOfTheGenerator({Shape::BiphasicUpDown, Shape::BiphasicDownUp}, 0, 3, 2);
+}
+
+TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedBeats)
+{
+    // An upright and an inverted T wave (0.3 and -0.3 mV) under 10 uV of noise: a group's
+    // average of a few beats keeps enough noise that a sample meets the level before the wave
+    // has come down to it, and that a ripple of it rises above the level before an inverted T
+    // wave. Three groups in four at least show a T end.
+    ExpectTEndsOfTheGenerator({Shape::SmallQAndS, Shape::InvertedT}, 1, 2, 4);
 }
 
 TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)

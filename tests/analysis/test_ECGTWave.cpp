@@ -300,15 +300,19 @@ TEST(ECGTWave, A103lLeadVHasItsTEndWhereTheAveragedBeatShowsATWave)
 {
     // Lead V of a103l at 128 bpm: an rS lead whose inverted T wave is followed by a plateau rising
     // into the next P wave, which the "Human" preset's P-R window reaches (the next beat's onset
-    // lies inside the T wave). A T wave is shown where the averaged beat dips more than 0.05 mV
-    // below the level after the QRS; there it has its T end, within the tolerance of the tangent
-    // rule's.
+    // lies inside the T wave). Read off the lead's median beat (python3
+    // scripts/ecg_median_beat.py a103l 1 --seconds 120 --from 240 --to 470 --png FILE): the T
+    // wave's lowest point 0.722 mV at +39 (156 ms), its rise joining the TP segment (0.875 mV) at
+    // +64 (256 ms). A T wave is shown where the averaged beat dips more than 0.05 mV below the
+    // level after the QRS; there it has its T end at that reading, within the 20 ms a T end is
+    // read to, and its peak at the lowest point's.
     const std::vector<float> lead = testsupport::RecordA103lLead(1, 120);
     ASSERT_GT(lead.size(), 100u * 250u) << "a103l is not in " << testsupport::PhysioNetDir();
     GroupRun run;
     RunGroups(std::deque<float>(lead.begin(), lead.end()), 250.0, Human(), run);
     ASSERT_GE(run.classifier.GroupCount(), 40);
     const CECGGroupAverager groups(run.classifier, run.windows, [](int) { return 250.0; });
+    constexpr double kMs = 4.0;
     int shown = 0;
     int ended = 0;
     for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
@@ -324,10 +328,8 @@ TEST(ECGTWave, A103lLeadVHasItsTEndWhereTheAveragedBeatShowsATWave)
         if (!std::isfinite(row[36]))
             continue;
         ++ended;
-        const double tangent = TangentTEnd(beat, static_cast<long>(row[33]), static_cast<long>(row[31]), 250.0,
-                                           row[3], row[37], true);
-        EXPECT_NEAR(row[36], tangent, 30.0 / 4.0) << "group " << g;
-        EXPECT_LT(row[35], row[36]) << "T peak before T end, group " << g;
+        EXPECT_NEAR((row[36] - row[31]) * kMs, 256.0, 20.0) << "T end, group " << g;
+        EXPECT_NEAR((row[35] - row[31]) * kMs, 156.0, 20.0) << "T peak, group " << g;
         EXPECT_LT(row[18], 0.0) << "an inverted T wave, group " << g;
     }
     EXPECT_GE(shown, 45);

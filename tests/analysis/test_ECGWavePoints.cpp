@@ -50,13 +50,15 @@ std::vector<Lead> RealLeads()
     // (MLII -0.415 mV at 262 ms, V5 -0.400 at 266), rising back through the PR level (MLII
     // -0.365 mV at +108, 300 ms; V5 -0.245 at +116, 322 ms) to a low plateau. MCL1's upright T
     // wave (0.155 mV at 220 ms) is back at the baseline (0.00) at +148 (296 ms). a103l V's
-    // inverted T wave (0.72 mV at 160 ms) rises back to the level (0.837 mV) at +58 (232 ms),
-    // then on to a plateau before the P wave.
+    // inverted T wave (0.72 mV at 160 ms) rises steadily (0.002 mV/ms) through the PR level
+    // (0.837 mV) and joins the TP segment that follows it (0.875 mV) at +64 (256 ms), where the
+    // rise stops (python3 scripts/ecg_median_beat.py a103l 1 --seconds 120 --from 240 --to 470
+    // --png FILE): a T wave ends at the level that follows it.
     return {
         {"100 MLII", testsupport::Record100Lead(120), 360.0, -18, 10, 108},
         {"100 V5", testsupport::Record100V5(120), 360.0, -18, 7, 116},
         {"03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, -28, 33, 148},
-        {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, -12, 10, 58},
+        {"a103l V", testsupport::RecordA103lLead(1, 120), 250.0, -12, 10, 64},
         // Its low, broad T wave (peak -0.003 mV at 160 ms) falls to the PR level (-0.07 mV) at
         // +65 (260 ms); the T end is not checked on this lead.
         {"a103l II", testsupport::RecordA103lLead(0, 120), 250.0, -10, 13, -1},
