@@ -59,7 +59,73 @@ double CECGGroupAverager::GroupRate(int g) const
     return UsableRate(rate) ? rate : 0.0;
 }
 
-ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
+ECGBaselineStretch CECGGroupAverager::BaselineStretch(size_t length, double rate, const std::vector<double>& params)
+{
+    ECGBaselineStretch out;
+    if (!UsableRate(rate) || params.size() <= 7)
+        return out;
+    // Ending a QRS width before R: within the P-R segment (or the P wave) of any heart and out of
+    // the reach of the beat before; 20 ms long (a whole period of 50 Hz hum), or the QRS width
+    // where that is shorter.
+    const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
+    const double width = std::round(params[5] * rate / 1000.0);
+    const double n = std::min(std::round(0.02 * rate), width);
+    const double end = r - width;
+    if (!(std::isfinite(r) && std::isfinite(n) && n >= 1.0 && end - n >= 0.0 && end <= static_cast<double>(length)))
+        return out;
+    out.m_start = static_cast<size_t>(end - n);
+    out.m_count = static_cast<size_t>(n);
+    return out;
+}
+
+CECGGroupAverager::StretchLevel CECGGroupAverager::LevelOf(int k, const ECGBaselineStretch& at) const
+{
+    const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+    StretchLevel out;
+    double sum = 0.0;
+    for (size_t i = at.m_start; i < at.m_start + at.m_count; ++i)
+        sum += window[i];
+    out.m_level = sum / static_cast<double>(at.m_count);
+    // From the scatter of the steps between neighbouring samples about their mean: a slope, even
+    // a steep one, does not enter it, nor does the rounded top of a P wave much.
+    const size_t steps = at.m_count - 1;
+    if (steps < 2)
+        return out;
+    const double mean_step =
+        (window[at.m_start + steps] - window[at.m_start]) / static_cast<double>(steps);
+    double scatter = 0.0;
+    for (size_t i = at.m_start + 1; i <= at.m_start + steps; ++i) {
+        const double d = window[i] - window[i - 1] - mean_step;
+        scatter += d * d;
+    }
+    out.m_noise = std::sqrt(scatter / (2.0 * static_cast<double>(steps - 1)));
+    return out;
+}
+
+double CECGGroupAverager::BaselineSlope(int k, size_t length, const ECGBaselineStretch& at) const
+{
+    // Neighbouring beats' windows hold the stretch at the same point of their cycles, so the
+    // difference of its level from one beat to the next is what the baseline moved, the beats'
+    // own waves cancelling. The beat after is taken, as the T wave lies between the two; the one
+    // before serves the last beat. A rejected neighbour (another shape, an artefact) or one of
+    // another block measures nothing.
+    if (at.m_count == 0)
+        return 0.0;
+    const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
+    for (const int j : {k + 1, k - 1}) {
+        if (j < 0 || static_cast<size_t>(j) >= m_windows.size() || static_cast<size_t>(j) >= beats.size() ||
+            !Accepted(j) || m_windows[static_cast<size_t>(j)].size() != length ||
+            beats[static_cast<size_t>(j)].m_block_number != beats[static_cast<size_t>(k)].m_block_number)
+            continue;
+        const long apart =
+            static_cast<long>(beats[static_cast<size_t>(j)].m_r_index) - beats[static_cast<size_t>(k)].m_r_index;
+        if (apart != 0)
+            return (LevelOf(j, at).m_level - LevelOf(k, at).m_level) / static_cast<double>(apart);
+    }
+    return 0.0;
+}
+
+ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>& params) const
 {
     ECGGroupAverage out;
     out.m_rate = GroupRate(g);
@@ -73,7 +139,14 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
             length = m_windows[static_cast<size_t>(k)].size();
     if (length == 0)
         return out;
+    // A wandering baseline tilts each beat; a group's few tilts do not cancel, and the averaged
+    // T wave would end on a slope. Each beat's tilt, the line through its level at the baseline
+    // stretch and the next beat's, is summed apart from the beats.
+    const ECGBaselineStretch at = BaselineStretch(length, out.m_rate, params);
+    const double centre = static_cast<double>(at.m_start) + 0.5 * static_cast<double>(at.m_count) - 0.5;
     std::vector<double> sum(length, 0.0);
+    double slope_sum = 0.0;
+    double noise_sum = 0.0;
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
@@ -84,9 +157,20 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
             out.m_shortest_rr = std::min(out.m_shortest_rr, rr);
         for (size_t i = 0; i < length; ++i)
             sum[i] += window[i];
+        slope_sum += BaselineSlope(k, length, at);
+        if (at.m_count > 0) {
+            const double noise = LevelOf(k, at).m_noise;
+            noise_sum += noise * noise;
+        }
     }
-    for (double v : sum)
-        out.m_average.push_back(static_cast<float>(v / out.m_count));
+    // Of the tilt, only the part beyond three times the average's noise is taken off: nearer the
+    // stretch the beat stays as it was, as a shift the noise hides cannot be told from one it made.
+    const double hidden = 3.0 * std::sqrt(noise_sum);
+    for (size_t i = 0; i < length; ++i) {
+        const double tilt = slope_sum * (static_cast<double>(i) - centre);
+        const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
+        out.m_average.push_back(static_cast<float>((sum[i] - off) / out.m_count));
+    }
     return out;
 }
 
@@ -145,7 +229,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         }
         row[0] = g;
 
-        ECGGroupAverage average = AverageGroup(g);
+        ECGGroupAverage average = AverageGroup(g, params);
         if (average.m_count > 0 && UsableRate(rate)) {
             const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;

@@ -82,6 +82,13 @@ struct ECGImpossibleIntervals
 };
 ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, const std::vector<double>& params);
 
+// Samples [m_start, m_start + m_count) of a beat's window.
+struct ECGBaselineStretch
+{
+    size_t m_start = 0;
+    size_t m_count = 0;
+};
+
 class CECGGroupAverager
 {
 public:
@@ -94,8 +101,9 @@ public:
     // when none is accepted); 0 when unknown.
     double GroupRate(int g) const;
     // The average of the accepted beats of group g whose window has the length of the group's
-    // first stored window.
-    ECGGroupAverage AverageGroup(int g) const;
+    // first stored window, with the tilt a wandering baseline gave them taken off (`params` is
+    // the settings record: it places R and the baseline stretch in the window).
+    ECGGroupAverage AverageGroup(int g, const std::vector<double>& params) const;
 
     struct Result
     {
@@ -136,6 +144,19 @@ public:
 
 private:
     bool Accepted(int k) const;
+    // Where in a beat's window (length samples, R where `params` put it) the baseline is read:
+    // 20 ms ending a QRS width before R; none (m_count 0) where the window has no room for it.
+    static ECGBaselineStretch BaselineStretch(size_t length, double rate, const std::vector<double>& params);
+    // The mean of beat k's window over the stretch, and the noise of its samples.
+    struct StretchLevel
+    {
+        double m_level = 0.0;
+        double m_noise = 0.0;
+    };
+    StretchLevel LevelOf(int k, const ECGBaselineStretch& at) const;
+    // The slope (per sample) of the baseline under beat k, from its level at the stretch to that
+    // of the beat after it (before it, for the last); 0 without a usable neighbour.
+    double BaselineSlope(int k, size_t length, const ECGBaselineStretch& at) const;
     const CECGClassifier& m_classifier;
     const std::vector<std::deque<float>>& m_windows;
     CECGClassifier::BlockRate m_rate;

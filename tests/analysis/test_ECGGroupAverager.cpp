@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "analysis/CECGArtifactGeometry.h"
 #include "analysis/CECGGroupAverager.h"
@@ -94,7 +95,7 @@ TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeats
         const auto rows = averager.Calculate(AvgParams()).m_rows;
         EXPECT_DOUBLE_EQ(rows[0][3], 850.0);
         EXPECT_TRUE(std::isnan(rows[0][4])) << "no beat has two accepted predecessors";
-        const ECGGroupAverage average = averager.AverageGroup(0);
+        const ECGGroupAverage average = averager.AverageGroup(0, AvgParams());
         EXPECT_EQ(average.m_count, 4);
         EXPECT_EQ(average.m_average, std::deque<float>(10, 1.0f)) << "the rejected beat is not averaged";
     }
@@ -107,6 +108,68 @@ TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeats
             CECGGroupAverager(c, AvgWindows(6, 10, [](int) { return 0.0f; }), AvgRate(1000.0)).Calculate(AvgParams()).m_rows;
         EXPECT_DOUBLE_EQ(rows[0][3], 800.0);
         EXPECT_DOUBLE_EQ(rows[1][3], 800.0) << "2 intervals, none from 2600 to 300";
+    }
+}
+
+TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
+{
+    // Six beats 800 ms apart at 500 Hz cut with the "Human" window (R at sample 180 of 381),
+    // each a T wave of 0.3 mV, 200 to 360 ms after R, on a baseline rising at 0.5 mV/s; and the
+    // same beats under white noise on a still baseline.
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    std::vector<double> p;
+    SaveECGSettings(human, p);
+    const double rate = 500.0;
+    const size_t length = 381;
+    const long r0 = 180;
+    const auto t_wave = [](double ms) {
+        return ms > 200.0 && ms < 360.0 ? 0.15 * (1.0 - std::cos(2.0 * 3.14159265358979 * (ms - 200.0) / 160.0)) : 0.0;
+    };
+    std::vector<CECGClassifierData> beats;
+    for (int k = 0; k < 6; ++k)
+        beats.push_back(AvgBeat(1000 + 400 * k));
+    const CECGClassifier c = AvgClassifier(beats, {0, 5, 6});
+    const auto windows = [&](const std::function<double(long)>& baseline) {
+        std::vector<std::deque<float>> w;
+        for (int k = 0; k < 6; ++k) {
+            std::deque<float> window;
+            for (size_t i = 0; i < length; ++i) {
+                const long at = 1000 + 400 * k - r0 + static_cast<long>(i);
+                window.push_back(static_cast<float>(t_wave((static_cast<double>(i) - r0) * 2.0) + baseline(at)));
+            }
+            w.push_back(std::move(window));
+        }
+        return w;
+    };
+    {
+        const auto drifting = windows([rate](long at) { return 0.5 * static_cast<double>(at) / rate; });
+        const ECGGroupAverage average = CECGGroupAverager(c, drifting, AvgRate(rate)).AverageGroup(0, p);
+        ASSERT_EQ(average.m_average.size(), length);
+        // The beat as drawn, at the level the baseline had 90 ms before the R waves (the middle
+        // beat's: 1000 + 800 - 45 samples): the drift moved it 0.38 mV across the window.
+        const double level = 0.5 * (1000.0 + 800.0 - 45.0 - 0.5) / rate;
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_NEAR(average.m_average[i], t_wave((static_cast<double>(i) - r0) * 2.0) + level, 2e-4)
+                << "sample " << i;
+    }
+    {
+        std::mt19937 rng(5);
+        std::normal_distribution<double> noise(0.0, 0.02);
+        std::vector<double> drawn(1000 + 400 * 6 + length);
+        for (double& v : drawn)
+            v = noise(rng);
+        const auto still = windows([&drawn](long at) { return drawn[static_cast<size_t>(at)]; });
+        const ECGGroupAverage average = CECGGroupAverager(c, still, AvgRate(rate)).AverageGroup(0, p);
+        // Where the baseline did not move, the average is the beats' mean, untilted by the noise.
+        double worst = 0.0;
+        for (size_t i = 0; i < length; ++i) {
+            double mean = 0.0;
+            for (int k = 0; k < 5; ++k)
+                mean += still[static_cast<size_t>(k)][i] / 5.0;
+            worst = std::max(worst, std::abs(average.m_average[i] - mean));
+        }
+        EXPECT_LT(worst, 0.004) << "a fifth of the noise of the average";
     }
 }
 
@@ -137,7 +200,7 @@ TEST(ECGGroupAverager, BlockRatesTurnSamplesIntoTimeForEachGroup)
     EXPECT_DOUBLE_EQ(result.m_rows[1][3], 800.0);
     EXPECT_DOUBLE_EQ(result.m_rows[1][1], 1.0) << "500 / 500 s";
     EXPECT_EQ(result.m_rates, (std::vector<double>{1000.0, 500.0}));
-    EXPECT_EQ(averager.AverageGroup(1).m_average.size(), 162u);
+    EXPECT_EQ(averager.AverageGroup(1, AvgParams()).m_average.size(), 162u);
     EXPECT_EQ(result.m_last_average.size(), 162u);
 
     // Alone, the 500 samples/s block gives the same ms values.
@@ -158,15 +221,15 @@ TEST(ECGGroupAverager, BeatsWithoutWindowsUnickedGroupsAndSingleBeats)
     auto windows = AvgWindows(6, 322, [](int k) { return static_cast<float>(k); });
     windows[1].clear();
     const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
-    const ECGGroupAverage first = averager.AverageGroup(0);
+    const ECGGroupAverage first = averager.AverageGroup(0, AvgParams());
     EXPECT_EQ(first.m_count, 2);
     EXPECT_EQ(first.m_average, std::deque<float>(322, 1.0f)) << "(0 + 2) / 2";
     const auto rows = averager.Calculate(AvgParams()).m_rows;
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_DOUBLE_EQ(rows[0][3], 800.0);
     // Group 1: both beats unticked; its time stays, its wave values are missing, not divided by 0.
-    EXPECT_EQ(averager.AverageGroup(1).m_count, 0);
-    EXPECT_TRUE(averager.AverageGroup(1).m_average.empty());
+    EXPECT_EQ(averager.AverageGroup(1, AvgParams()).m_count, 0);
+    EXPECT_TRUE(averager.AverageGroup(1, AvgParams()).m_average.empty());
     EXPECT_DOUBLE_EQ(rows[1][1], 2.4);
     EXPECT_TRUE(std::isnan(rows[1][3]));
     for (int e : {5, 7, 8, 14, 16, 26, 31, 36, 37})
@@ -175,7 +238,7 @@ TEST(ECGGroupAverager, BeatsWithoutWindowsUnickedGroupsAndSingleBeats)
     // no T wave either); its average is the beat.
     for (int e : {2, 3, 4, 8})
         EXPECT_TRUE(std::isnan(rows[2][static_cast<size_t>(e)])) << e;
-    EXPECT_EQ(averager.AverageGroup(2).m_average, std::deque<float>(322, 5.0f));
+    EXPECT_EQ(averager.AverageGroup(2, AvgParams()).m_average, std::deque<float>(322, 5.0f));
 }
 
 TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
@@ -231,7 +294,7 @@ TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
     // Te moved back by 20 samples: QT and T duration follow, the points of the others stay.
     std::vector<double> moved = row;
     moved[36] -= 20.0;
-    ECGRemeasure(CECGGroupAverager(one, windows, AvgRate(1000.0)).AverageGroup(0).m_average, moved, 1000.0, p);
+    ECGRemeasure(CECGGroupAverager(one, windows, AvgRate(1000.0)).AverageGroup(0, p).m_average, moved, 1000.0, p);
     EXPECT_NEAR(moved[7], row[7] - 20.0, 1e-9);
     EXPECT_NEAR(moved[11], row[11] - 20.0, 1e-9);
     EXPECT_DOUBLE_EQ(moved[6], row[6]);

@@ -244,7 +244,7 @@ TEST(ECGTWave, Record100LeadsMLIIAndV5ReadTheSameQTOnTheSameBeats)
             const std::pair<const CECGGroupAverager*, const std::vector<double>*> leads[] = {{&mlii_groups, &a},
                                                                                              {&v5_groups, &b}};
             for (const auto& [groups, row] : leads) {
-                const std::deque<float> beat = groups->AverageGroup(static_cast<int>(g)).m_average;
+                const std::deque<float> beat = groups->AverageGroup(static_cast<int>(g), run.params).m_average;
                 const double tangent = TangentTEnd(beat, static_cast<long>((*row)[33]), static_cast<long>((*row)[31]),
                                                    360.0, (*row)[3], (*row)[37], true);
                 EXPECT_NEAR((*row)[36], tangent, 30.0 / ms) << (groups == &mlii_groups ? "MLII, " : "V5, ") << at;
@@ -285,7 +285,7 @@ TEST(ECGTWave, Record100LeadsMLIIAndV5StartTheirQRSTogetherOnTheSameBeats)
             const double b = on_v5.m_rows[g][29];
             EXPECT_LE(std::fabs(a - b) * ms, 12.0) << at;
             within_10 += std::fabs(a - b) * ms <= 10.0 ? 1 : 0;
-            const std::deque<float> beat = v5_groups.AverageGroup(static_cast<int>(g)).m_average;
+            const std::deque<float> beat = v5_groups.AverageGroup(static_cast<int>(g), run.params).m_average;
             const long r = static_cast<long>(on_v5.m_rows[g][31]);
             const long peak = static_cast<long>(std::max_element(beat.begin() + r - 4, beat.begin() + r + 5) - beat.begin());
             const long trough =
@@ -317,7 +317,7 @@ TEST(ECGTWave, A103lLeadVHasItsTEndWhereTheAveragedBeatShowsATWave)
     int ended = 0;
     for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
         const std::vector<double>& row = run.result.m_rows[g];
-        const std::deque<float> beat = groups.AverageGroup(static_cast<int>(g)).m_average;
+        const std::deque<float> beat = groups.AverageGroup(static_cast<int>(g), run.params).m_average;
         const long from = static_cast<long>(row[33]) + 10; // 40 ms after the QRS end
         const long to = std::min(static_cast<long>(beat.size()), static_cast<long>(row[31] + 0.6 * row[3] / 4.0));
         ASSERT_LT(from, to) << g;
