@@ -759,12 +759,50 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         squares += std::pow(static_cast<double>(beat[static_cast<size_t>(j)]) - calm[static_cast<size_t>(j)], 2);
     const double beat_noise = f.E > from ? std::sqrt(squares / static_cast<double>(f.E - from)) : 0.0;
     const bool noisy = beat_noise > kTEndNoiseFraction * (tValue - end_level);
-    const std::deque<float>& traced = noisy ? calm : beat;
-    // (The mean of 2 * calm_half + 1 samples holds the root of that many times less noise.)
+    // Below that, the raw beat's slope, read over kEdgeHalfMs either side, still wobbles with
+    // the noise (its standard deviation times the root of 2 over the span); where the wobble
+    // reaches the tenth of the fall's steepest slope at which the fall counts as eased, a ripple
+    // would end the fall early. The beat is then followed smoothed just enough to bring the
+    // wobble under that tenth (a mean of m samples holds the root of m times less noise). The
+    // noise is read from the second differences (the median of their size; white noise of
+    // standard deviation s makes it 0.6745 s times the root of 6), which a wave's bends hardly
+    // enter.
+    long light_half = 0;
+    if (!noisy) {
+        const long edge_half = f.Samples(kEdgeHalfMs);
+        double steepest_fall = 0.0;
+        for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
+            steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
+        std::vector<double> bends;
+        for (long j = std::max(from, 1L); j + 1 < f.E; ++j)
+            bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
+                                      2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
+        double white = 0.0;
+        if (!bends.empty()) {
+            std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2),
+                             bends.end());
+            white = bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
+        }
+        const double wobble = white * std::sqrt(2.0) / (2.0 * static_cast<double>(edge_half));
+        const double eased = kEdgeFraction * steepest_fall;
+        if (eased > 0.0 && wobble > eased) {
+            const double m = (wobble / eased) * (wobble / eased);
+            light_half = std::clamp(static_cast<long>(std::ceil((m - 1.0) / 2.0)), 1L, calm_half);
+        }
+    }
+    std::deque<float> light;
+    if (light_half > 0) {
+        light.resize(beat.size());
+        for (long j = 0; j < f.n; ++j)
+            light[static_cast<size_t>(j)] = static_cast<float>(MeanNear(beat, j, light_half));
+    }
+    const long smoothed_half = noisy ? calm_half : light_half;
+    const std::deque<float>& traced = noisy ? calm : light_half > 0 ? light : beat;
+    // (The mean of 2 * half + 1 samples holds the root of that many times less noise.)
     const double calm_near =
-        noisy ? std::max(least / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0),
-                         kTEndNearFraction * (tValue - end_level))
-              : near;
+        smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
+                                     kTEndNearFraction * (tValue - end_level))
+                          : near;
     long end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, calm_near);
     if (end < 0)
         end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);

@@ -452,11 +452,12 @@ TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
 
 TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedBeats)
 {
-    // An upright and an inverted T wave (0.3 and -0.3 mV) under 10 uV of noise: a group's
-    // average of a few beats keeps enough noise that a sample meets the level before the wave
-    // has come down to it, and that a ripple of it rises above the level before an inverted T
-    // wave. Three groups in four at least show a T end.
-    ExpectTEndsOfTheGenerator({Shape::SmallQAndS, Shape::InvertedT}, 1, 2, 4);
+    // An upright and an inverted T wave (0.3 and -0.3 mV), and one of 0.09 mV on a low-voltage
+    // trace, under 10 uV of noise: a group's average of a few beats keeps enough noise that a
+    // sample meets the level before the wave has come down to it, that a ripple of it rises
+    // above the level before an inverted T wave, and that a wobble of it flattens the low T
+    // wave's fall 20 uV above the level. Three groups in four at least show a T end.
+    ExpectTEndsOfTheGenerator({Shape::SmallQAndS, Shape::InvertedT, Shape::LowVoltage}, 1, 2, 4);
 }
 
 TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
