@@ -412,6 +412,26 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             }
 }
 
+TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
+{
+    // A wide notched QRS ends 50 ms after its second peak, falling straight into the ST segment.
+    // In an average of five beats under 25 uV of noise with 50 Hz hum, or an electrode in motion,
+    // the noise swings after that fall within 40 ms by more than the flattest 20 ms of the
+    // baseline spans: every group's QRS ends within 12 ms of the generator's end, not where such
+    // a swing of the noise has turned back (+64 to +78 ms).
+    for (int rate = 0; rate < 3; ++rate)
+        for (int level = 2; level < 4; ++level) {
+            const Row row{Shape::WideNotched, rate, level, 0.1 + 0.23 * level};
+            RowRun run;
+            ASSERT_TRUE(RunRow(row, run));
+            const double ms = 1000.0 / run.rec.rate;
+            const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+            ASSERT_GE(rows.size(), 3u) << RowName(row);
+            for (size_t g = 0; g < rows.size(); ++g)
+                EXPECT_NEAR((rows[g][33] - rows[g][31]) * ms, run.normal.End(), 12.0) << RowName(row) << ", group " << g;
+        }
+}
+
 // Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
 // each opening at another phase: every group's T end within 20 ms of the generator's, at most
 // one group in `empty_share` without one, and the status says why those are empty.
