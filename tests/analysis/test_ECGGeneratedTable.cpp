@@ -412,6 +412,28 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             }
 }
 
+TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
+{
+    // R waves of 0.3 mV under 40 uV of noise with 50 uV swings below 4 Hz: the noise sets the
+    // detector off between beats (at 50 bpm twice, 852 and 254 ms after an R wave), rising over
+    // the 100 ms before it by more than a third of what the R waves do, but far less steeply.
+    // Every beat found is one the generator made.
+    for (int rate = 0; rate < 3; ++rate) {
+        const Row row{Shape::LowVoltage, rate, 3, 0.79};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const size_t found = run.a.cycles.size() >= 2 ? run.a.cycles.size() - 2 : 0; // the summary records
+        ASSERT_GE(found, 20u) << RowName(row);
+        for (size_t k = 0; k < found; ++k) {
+            const long r = run.a.cycles[k].m_r_index;
+            const bool made = std::any_of(run.rec.beats.begin(), run.rec.beats.end(), [&](const ecgsynth::BeatTruth& b) {
+                return std::labs(b.r - r) <= std::lround(0.02 * run.rec.rate);
+            });
+            EXPECT_TRUE(made) << RowName(row) << ": a beat invented at sample " << r;
+        }
+    }
+}
+
 TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
 {
     // A wide notched QRS ends 50 ms after its second peak, falling straight into the ST segment.
