@@ -1364,7 +1364,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     }
     // A first wave whose slopes lie within the noise (a small q wave under mains hum) has no
     // flank to read its onset from sample by sample: its slopes stay below the noise floor over
-    // most of its way, so the run of flat slopes ends it near its extreme. Its onset is where the
+    // most of its way, so the run of flat slopes ends it near its extreme, or runs on over a dip
+    // of the noise just before it (an onset 14 ms early). Its onset is where the
     // tangent at the middle of its flank (half-way from the level to its extreme, where the wave
     // is steepest and far from the noise) meets the level, the mean of the flattest `hold`
     // samples within `wave_longest` before it: a wave of a few noise ranges keeps its onset
@@ -1413,7 +1414,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             if (pace > 0.0) {
                 const double back = d * (mean(mid) - flat.level) / pace;
                 const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
-                if (tangent >= lo && tangent < out.onset)
+                if (tangent >= lo)
                     out.onset = tangent;
             }
         }

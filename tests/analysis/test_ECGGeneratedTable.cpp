@@ -412,6 +412,24 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             }
 }
 
+TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
+{
+    // The same q wave at 75 bpm under 25 uV of noise with 50 Hz hum, the recording opening at
+    // 56 % of a cycle: in one group a dip of the noise runs into the q wave's flank, and its slopes
+    // walked the onset back to -54 ms. Every group's QRS begins within 8 ms of -40 ms, whatever
+    // the T wave that follows.
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR}) {
+        const Row row{shape, 1, 2, 0.56};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < rows.size(); ++g)
+            EXPECT_NEAR((rows[g][29] - rows[g][31]) * ms, -40.0, 8.0) << RowName(row) << ", group " << g;
+    }
+}
+
 TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
 {
     // R waves of 0.3 mV under 40 uV of noise with 50 uV swings below 4 Hz: the noise sets the
