@@ -392,6 +392,19 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
     EXPECT_GE(checked_groups, 180 * 3);
 }
 
+// Each group of a row's recording has its QRS onset (entry 29) or end (33) within `tolerance`
+// ms of `at` ms from R.
+void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tolerance)
+{
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+    ASSERT_GE(rows.size(), 3u) << RowName(row);
+    for (size_t g = 0; g < rows.size(); ++g)
+        EXPECT_NEAR((rows[g][entry] - rows[g][31]) * ms, at, tolerance) << RowName(row) << ", group " << g;
+}
+
 TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
 {
     // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
@@ -400,16 +413,8 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
     // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         for (int rate = 0; rate < 2; ++rate)
-            for (int level = 2; level < 4; ++level) {
-                const Row row{shape, rate, level, 0.1 + 0.23 * (rate + level)};
-                RowRun run;
-                ASSERT_TRUE(RunRow(row, run));
-                const double ms = 1000.0 / run.rec.rate;
-                const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-                ASSERT_GE(rows.size(), 3u) << RowName(row);
-                for (size_t g = 0; g < rows.size(); ++g)
-                    EXPECT_NEAR((rows[g][29] - rows[g][31]) * ms, -40.0, 8.0) << RowName(row) << ", group " << g;
-            }
+            for (int level = 2; level < 4; ++level)
+                ExpectEveryGroupsBound({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29, -40.0, 8.0);
 }
 
 TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
@@ -418,16 +423,8 @@ TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
     // 56 % of a cycle: in one group a dip of the noise runs into the q wave's flank, and its slopes
     // walked the onset back to -54 ms. Every group's QRS begins within 8 ms of -40 ms, whatever
     // the T wave that follows.
-    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR}) {
-        const Row row{shape, 1, 2, 0.56};
-        RowRun run;
-        ASSERT_TRUE(RunRow(row, run));
-        const double ms = 1000.0 / run.rec.rate;
-        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-        ASSERT_GE(rows.size(), 3u) << RowName(row);
-        for (size_t g = 0; g < rows.size(); ++g)
-            EXPECT_NEAR((rows[g][29] - rows[g][31]) * ms, -40.0, 8.0) << RowName(row) << ", group " << g;
-    }
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR})
+        ExpectEveryGroupsBound({shape, 1, 2, 0.56}, 29, -40.0, 8.0);
 }
 
 TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
@@ -460,16 +457,8 @@ TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
     // baseline spans: every group's QRS ends within 12 ms of the generator's end, not where such
     // a swing of the noise has turned back (+64 to +78 ms).
     for (int rate = 0; rate < 3; ++rate)
-        for (int level = 2; level < 4; ++level) {
-            const Row row{Shape::WideNotched, rate, level, 0.1 + 0.23 * level};
-            RowRun run;
-            ASSERT_TRUE(RunRow(row, run));
-            const double ms = 1000.0 / run.rec.rate;
-            const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-            ASSERT_GE(rows.size(), 3u) << RowName(row);
-            for (size_t g = 0; g < rows.size(); ++g)
-                EXPECT_NEAR((rows[g][33] - rows[g][31]) * ms, run.normal.End(), 12.0) << RowName(row) << ", group " << g;
-        }
+        for (int level = 2; level < 4; ++level)
+            ExpectEveryGroupsBound({Shape::WideNotched, rate, level, 0.1 + 0.23 * level}, 33, 50.0, 12.0);
 }
 
 // Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
