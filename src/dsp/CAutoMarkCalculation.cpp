@@ -22,8 +22,13 @@ constexpr double kQrsLongestMs = 200.0;
 // the lowest value of the 100 ms before it: the R wave, not the noise on the T wave before it nor
 // the first peak of a notched QRS.
 constexpr double kQrsRiseMs = 100.0;
-// A complex rising less than a third as high as the complexes' median rise is the noise's.
+// A complex rising less than a third as high as the complexes' median rise is the noise's. That
+// rise is the R wave's own: over the 40 ms before the complex's peak, on the lead averaged over
+// 4 ms either side, where a QRS keeps its height and the noise of an electrode in motion (single
+// samples of white noise, swings of a few hertz) loses most of its own.
 constexpr double kLeastRiseFraction = 1.0 / 3.0;
+constexpr double kSteepRiseMs = 40.0;
+constexpr double kSteepRiseSmoothMs = 4.0;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -619,14 +624,34 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             step();
     }
     // Noise that sets the detector off between beats (an electrode in motion under a low-voltage
-    // QRS) rises far less than the R waves do.
+    // QRS) rises far less steeply than the R waves do.
+    const long steep_half = std::lround(kSteepRiseSmoothMs * rate / 1000.0);
+    const long steep_span = std::max(1L, std::lround(kSteepRiseMs * rate / 1000.0));
+    const auto averaged = [&](long j) {
+        const long a = std::max(0L, j - steep_half);
+        const long b = std::min(size - 1, j + steep_half);
+        double sum = 0.0;
+        for (long k = a; k <= b; ++k)
+            sum += data[static_cast<size_t>(k)];
+        return sign * sum / static_cast<double>(b - a + 1);
+    };
+    const auto steep_rise_of = [&](long j) {
+        // The peak of the averaged lead within the averaging's reach of the complex's peak.
+        double top = averaged(j);
+        for (long k = std::max(0L, j - steep_half); k <= std::min(size - 1, j + steep_half); ++k)
+            top = std::max(top, averaged(k));
+        double lowest = top;
+        for (long k = std::max(0L, j - steep_span); k < j; ++k)
+            lowest = std::min(lowest, averaged(k));
+        return top - lowest;
+    };
     if (indexes.size() >= 3) {
-        std::vector<float> rises;
+        std::vector<double> rises;
         for (const int k : indexes)
-            rises.push_back(rise_of(k));
+            rises.push_back(steep_rise_of(k));
         std::nth_element(rises.begin(), rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2), rises.end());
         const double least = kLeastRiseFraction * rises[rises.size() / 2];
-        std::erase_if(indexes, [&](int k) { return rise_of(k) < least; });
+        std::erase_if(indexes, [&](int k) { return steep_rise_of(k) < least; });
     }
     return 0;
 }

@@ -522,7 +522,6 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     // PR segment leaves only a P wave's flank to read it from).
     const ecgwave::Stretch st = ecgwave::FlattestStretch(f.beat, f.R, hi, f.Samples(kQrsNoiseMs));
     const double noise_range = st.first >= 0 ? std::min(flat.range, st.range) : flat.range;
-    const double least = std::max(noise_range, kQrsWaveHeightFraction * static_cast<double>(*high - *low));
     // The noise alone, without the slow waves the stretch may hold (the fall of a P wave at a
     // fast rate, the swings of an electrode in motion): the slope noise of what smoothing over
     // 12 ms takes off the beat there. Mains hum and white noise stay in it.
@@ -534,6 +533,20 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
         residual.push_back(static_cast<float>(f.At(j) - MeanNear(f.beat, j, smooth)));
     const double fast_noise = ecgwave::FlatSlopeNoise(residual, 0, static_cast<long>(residual.size()),
                                                       f.Samples(kQrsNoiseMs), half);
+    // Nor is a wave one the noise alone makes: the beat goes back by more than the noise swings
+    // within a wave's time (the widest range of that residual within `kQrsWaveMs`). The range of
+    // the flattest 20 ms falls short of it under white noise or mains hum, whose swings after an R
+    // wave's fall were followed as an s wave.
+    double swing = 0.0;
+    const long wave = f.Samples(kQrsWaveMs);
+    for (size_t a = 0; a < residual.size(); ++a) {
+        const size_t b = std::min(residual.size(), a + static_cast<size_t>(wave));
+        const auto [least_it, most_it] = std::minmax_element(residual.begin() + static_cast<std::ptrdiff_t>(a),
+                                                             residual.begin() + static_cast<std::ptrdiff_t>(b));
+        swing = std::max(swing, static_cast<double>(*most_it) - *least_it);
+    }
+    const double least =
+        std::max({noise_range, swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low)});
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
@@ -1389,7 +1402,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     }
     // A first wave whose slopes lie within the noise (a small q wave under mains hum) has no
     // flank to read its onset from sample by sample: its slopes stay below the noise floor over
-    // most of its way, so the run of flat slopes ends it near its extreme. Its onset is where the
+    // most of its way, so the run of flat slopes ends it near its extreme, or runs on over a dip
+    // of the noise just before it (an onset 14 ms early). Its onset is where the
     // tangent at the middle of its flank (half-way from the level to its extreme, where the wave
     // is steepest and far from the noise) meets the level, the mean of the flattest `hold`
     // samples within `wave_longest` before it: a wave of a few noise ranges keeps its onset
@@ -1438,7 +1452,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             if (pace > 0.0) {
                 const double back = d * (mean(mid) - flat.level) / pace;
                 const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
-                if (tangent >= lo && tangent < out.onset)
+                if (tangent >= lo)
                     out.onset = tangent;
             }
         }

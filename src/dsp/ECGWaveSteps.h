@@ -44,7 +44,7 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // steep. A first wave before r whose steepest slope is below twice `wave_noise` (the slope
 // noise without the slow waves of the stretch it was read from; infinite: below twice `floor`)
 // and which lies more than half `level_noise` from the level before it begins where the tangent
-// at the middle of its flank meets that level, when that lies before the onset its slopes give.
+// at the middle of its flank meets that level, before or after the onset its slopes give.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {

@@ -392,6 +392,19 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
     EXPECT_GE(checked_groups, 180 * 3);
 }
 
+// Each group of a row's recording has its QRS onset (entry 29) or end (33) within `tolerance`
+// ms of `at` ms from R.
+void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tolerance)
+{
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+    ASSERT_GE(rows.size(), 3u) << RowName(row);
+    for (size_t g = 0; g < rows.size(); ++g)
+        EXPECT_NEAR((rows[g][entry] - rows[g][31]) * ms, at, tolerance) << RowName(row) << ", group " << g;
+}
+
 TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
 {
     // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
@@ -400,16 +413,52 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
     // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         for (int rate = 0; rate < 2; ++rate)
-            for (int level = 2; level < 4; ++level) {
-                const Row row{shape, rate, level, 0.1 + 0.23 * (rate + level)};
-                RowRun run;
-                ASSERT_TRUE(RunRow(row, run));
-                const double ms = 1000.0 / run.rec.rate;
-                const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-                ASSERT_GE(rows.size(), 3u) << RowName(row);
-                for (size_t g = 0; g < rows.size(); ++g)
-                    EXPECT_NEAR((rows[g][29] - rows[g][31]) * ms, -40.0, 8.0) << RowName(row) << ", group " << g;
-            }
+            for (int level = 2; level < 4; ++level)
+                ExpectEveryGroupsBound({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29, -40.0, 8.0);
+}
+
+TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
+{
+    // The same q wave at 75 bpm under 25 uV of noise with 50 Hz hum, the recording opening at
+    // 56 % of a cycle: in one group a dip of the noise runs into the q wave's flank, and its slopes
+    // walked the onset back to -54 ms. Every group's QRS begins within 8 ms of -40 ms, whatever
+    // the T wave that follows.
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR})
+        ExpectEveryGroupsBound({shape, 1, 2, 0.56}, 29, -40.0, 8.0);
+}
+
+TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
+{
+    // R waves of 0.3 mV under 40 uV of noise with 50 uV swings below 4 Hz: the noise sets the
+    // detector off between beats (at 50 bpm twice, 852 and 254 ms after an R wave), rising over
+    // the 100 ms before it by more than a third of what the R waves do, but far less steeply.
+    // Every beat found is one the generator made.
+    for (int rate = 0; rate < 3; ++rate) {
+        const Row row{Shape::LowVoltage, rate, 3, 0.79};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const size_t found = run.a.cycles.size() >= 2 ? run.a.cycles.size() - 2 : 0; // the summary records
+        ASSERT_GE(found, 20u) << RowName(row);
+        for (size_t k = 0; k < found; ++k) {
+            const long r = run.a.cycles[k].m_r_index;
+            const bool made = std::any_of(run.rec.beats.begin(), run.rec.beats.end(), [&](const ecgsynth::BeatTruth& b) {
+                return std::labs(b.r - r) <= std::lround(0.02 * run.rec.rate);
+            });
+            EXPECT_TRUE(made) << RowName(row) << ": a beat invented at sample " << r;
+        }
+    }
+}
+
+TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
+{
+    // A wide notched QRS ends 50 ms after its second peak, falling straight into the ST segment.
+    // In an average of five beats under 25 uV of noise with 50 Hz hum, or an electrode in motion,
+    // the noise swings after that fall within 40 ms by more than the flattest 20 ms of the
+    // baseline spans: every group's QRS ends within 12 ms of the generator's end, not where such
+    // a swing of the noise has turned back (+64 to +78 ms).
+    for (int rate = 0; rate < 3; ++rate)
+        for (int level = 2; level < 4; ++level)
+            ExpectEveryGroupsBound({Shape::WideNotched, rate, level, 0.1 + 0.23 * level}, 33, 50.0, 12.0);
 }
 
 // Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
