@@ -396,6 +396,10 @@ constexpr double kPWaveClearFactor = 2.0;
 // P-R window only when it is higher than a twentieth.
 constexpr double kPWaveLeastRFraction = 0.04;
 constexpr double kPWaveOpenRFraction = 0.05;
+// The P wave's onset is followed back over the beat averaged over 4 ms either side where the
+// beat's noise is above a twentieth of the P wave's height.
+constexpr double kPOnsetSmoothMs = 4.0;
+constexpr double kPOnsetNoiseFraction = 0.05;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -858,8 +862,24 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // P begin: searched back from the P peak to its level or to where the wave has run out; an
     // unmet level is retried once with a wider one.
     const long stop = std::max({limit, static_cast<long>(std::floor(f.pre)), start, -1L});
+    // Where the beat's noise (what averaging over 4 ms either side takes away, up to the QRS) is
+    // above a twentieth of the P wave's height, the walk goes over the beat so averaged: a single
+    // sample of the noise dipping to the level, or tipping the slope flat, on the P wave's gentle
+    // start is not where the wave begins.
+    std::deque<float> calm(f.beat);
+    for (long j = 0; j < f.n; ++j)
+        calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
+    double squares = 0.0;
+    const long noise_from = std::max(stop, 0L);
+    for (long j = noise_from; j < to; ++j) {
+        const double d = f.At(j) - calm[static_cast<size_t>(j)];
+        squares += d * d;
+    }
+    const bool noisy = to > noise_from && std::sqrt(squares / static_cast<double>(to - noise_from)) >
+                                              kPOnsetNoiseFraction * std::fabs(pValue - iso);
+    const std::deque<float>& traced = noisy ? calm : f.beat;
     auto search = [&](double thr) {
-        return ecgwave::WaveEdge(f.beat, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
+        return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
                                  kEdgeFraction);
     };
     long found = Pi > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
