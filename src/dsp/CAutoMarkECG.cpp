@@ -1672,9 +1672,19 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
         if (peak < 0)
             return -1;
         // Still rising where the search ends: the foot of the wave that follows (the QRS's own
-        // upstroke, an r wave or the drift into it), no peak of its own.
-        if (peak >= to - 1 - std::max(2L, (to - from - 1) / 50))
-            return -1;
+        // upstroke, an r wave or the drift into it), no peak of its own. A wave before it lies
+        // before that rise's foot: look again up to there.
+        if (peak >= to - 1 - std::max(2L, (to - from - 1) / 50)) {
+            // (Walked over means that end before the search's end, which the rise outlasts.)
+            const long top = peak - smooth;
+            long foot = top;
+            while (foot - 1 > from && MeanNear(beat, foot - 1, smooth) < MeanNear(beat, foot, smooth))
+                --foot;
+            if (foot >= top || foot <= from + 1)
+                return -1;
+            to = foot;
+            continue;
+        }
         const long far = from + 1;
         if (peak - far > std::max(2L, (to - far) / 50))
             return peak;

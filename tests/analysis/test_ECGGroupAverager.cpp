@@ -675,3 +675,46 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
               wxT("Done: Calculating Groups; left empty, as no heart has them: 1 QT under 200 ms or not longer than "
                   "the QRS, 4 PR shorter than the P wave, 2 P waves under 40 ms"));
 }
+
+TEST(ECGGroupAverager, APWaveBeforeAWrappedQrsIsStillThePWave)
+{
+    // A damaged recording: 75 bpm at 1000 samples/s, every QRS beyond the unit's range of +-1 mV
+    // and stored wrapped (an R wave of 2.2 mV reads 0.2 mV past a jump of 2 mV). The P wave
+    // before it (0.33 mV, from 150 to 70 ms before R) lies well inside the range: every group
+    // shows it where the generator put it.
+    const ecgtest::KnownWaves waves{800, 150, 300};
+    std::deque<float> ecg = ecgtest::KnownWavesEcg(500 + 30 * 800 + 600, 500, waves);
+    for (float& v : ecg) {
+        const double x = 2.2 * v + 1.0;
+        v = static_cast<float>(x - 2.0 * std::floor(x / 2.0) - 1.0);
+    }
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
+                               {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    std::vector<double> params;
+    std::vector<std::deque<float>> windows;
+    const std::vector<CECGClassifierData> cycles = ecgtest::DetectWholeFile(data, ecg, 1000.0f, &windows, &params, human);
+    CECGClassifier classifier;
+    classifier.SetBeats(cycles);
+    classifier.Classify(params);
+    classifier.SortIntoGroups(params, 0, AvgRate(1000.0));
+    const CECGGroupAverager::Result result = CECGGroupAverager(classifier, windows, AvgRate(1000.0)).Calculate(params);
+    ASSERT_GE(result.m_rows.size(), 4u);
+    // The beats are marked at a corner of the wrap, a few samples off the generator's R waves
+    // (every 800 samples from 500): the wave points are placed against the generator's R.
+    ASSERT_FALSE(cycles.empty());
+    const long marked = cycles.front().m_r_index;
+    const double off = static_cast<double>(marked - (500 + (marked - 100) / 800 * 800));
+    ASSERT_LE(std::fabs(off), 20.0);
+    for (size_t g = 0; g < result.m_rows.size(); ++g) {
+        const std::vector<double>& row = result.m_rows[g];
+        const double r = row[31] - off;
+        EXPECT_NEAR(row[26] - r, -150.0, 10.0) << "P onset, group " << g;
+        EXPECT_NEAR(row[27] - r, -110.0, 4.0) << "P peak, group " << g;
+        EXPECT_NEAR(row[14], 0.33, 0.02) << "P amplitude, group " << g;
+    }
+    EXPECT_EQ(ECGCalculationStatus(result, params).Find(wxT("no P wave")), wxNOT_FOUND)
+        << ECGCalculationStatus(result, params);
+}

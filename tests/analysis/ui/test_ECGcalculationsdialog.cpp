@@ -1727,11 +1727,12 @@ TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
         EXPECT_FALSE(number(g, qt) < 200.0) << "group " << g;
         EXPECT_FALSE(number(g, t_duration) < 40.0) << "group " << g;
         EXPECT_FALSE(number(g, pr) < number(g, p_duration)) << "group " << g;
+        // The P wave (0.33 mV over 80 ms) lies inside the unit's range: it is shown.
+        EXPECT_NEAR(number(g, p_duration), 80.0, 10.0) << "group " << g;
     }
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              EcgText(wxString::Format(wxT("Done: Calculating Groups; %d of %d groups show no P wave: %d with no wave "
-                                           "within the Maximum P-R (240 ms) before the QRS; left empty, as no heart "
-                                           "has them: %d QRS under 40 ms"),
-                                       d->m_num_rows, d->m_num_rows, d->m_num_rows, d->m_num_rows)));
+              EcgText(wxString::Format(wxT("Done: Calculating Groups; left empty, as no heart has them: %d QRS under "
+                                           "40 ms"),
+                                       d->m_num_rows)));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-wrapped-qrs.png"));
 }
