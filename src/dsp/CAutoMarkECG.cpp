@@ -1005,22 +1005,27 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     for (long j = std::max(0L, static_cast<long>(f.R - f.pr)); j < std::min(qBegin, n) && !spiked; ++j)
         spiked = std::fabs(beat[static_cast<size_t>(j)] - unspiked[static_cast<size_t>(j)]) >
                  kSpikeRFraction * std::fabs(f.At(f.R) - iso);
-    const PWaveLimit p_found =
-        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi, qBegin,
-                  result);
-    if (spiked && std::isfinite(result[27])) {
-        const long at = static_cast<long>(result[27]);
-        const long reach = SpikeWidth(rate);
-        const long lo = std::max({0L, at - reach, static_cast<long>(std::isfinite(result[26]) ? result[26] : 0.0)});
-        const long hi = std::min({n - 1, at + reach, static_cast<long>(std::isfinite(result[28]) ? result[28] : n - 1)});
-        long best = at;
-        for (long j = lo; j <= hi; ++j)
-            if (beat[static_cast<size_t>(j)] > beat[static_cast<size_t>(best)])
-                best = j;
-        result[27] = static_cast<double>(best);
-    }
-    if (p_wave)
-        *p_wave = p_found;
+    const auto find_p = [&]() {
+        const PWaveLimit found =
+            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
+                      qBegin, result);
+        if (spiked && std::isfinite(result[27])) {
+            const long at = static_cast<long>(result[27]);
+            const long reach = SpikeWidth(rate);
+            const long lo =
+                std::max({0L, at - reach, static_cast<long>(std::isfinite(result[26]) ? result[26] : 0.0)});
+            const long hi =
+                std::min({n - 1, at + reach, static_cast<long>(std::isfinite(result[28]) ? result[28] : n - 1)});
+            long best = at;
+            for (long j = lo; j <= hi; ++j)
+                if (beat[static_cast<size_t>(j)] > beat[static_cast<size_t>(best)])
+                    best = j;
+            result[27] = static_cast<double>(best);
+        }
+        return found;
+    };
+    const bool t_known = std::isfinite(result[36]) || std::isfinite(result[35]);
+    PWaveLimit p_found = find_p();
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.
@@ -1038,6 +1043,13 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             to_next_p = p_wave;
         }
     }
+    // A T wave found only on the longer search bounds the P wave's search too: without it the
+    // previous beat's T wave, one R-R earlier, may have been taken for the P wave (a biphasic T
+    // wave's second lobe at a fast rate, higher than the P wave).
+    if (!t_known && (std::isfinite(result[36]) || std::isfinite(result[35])))
+        p_found = find_p();
+    if (p_wave)
+        *p_wave = p_found;
     if (t_end) {
         if (t == TEndSearch::Found)
             *t_end = TEndLimit::Found;

@@ -404,6 +404,25 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             }
 }
 
+TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
+{
+    // 150 bpm: a biphasic T wave ending 215 ms after R, its upright second lobe (0.2 mV) 190 ms
+    // after R, i.e. 210 ms before the next R, inside the next beat's P-R window and higher than
+    // its P wave (0.12 mV from 170 to 80 ms before R). Every group of a clean trace shows that P
+    // wave, beginning within 10 ms of the generator's -170 ms.
+    for (const Shape shape : {Shape::BiphasicDownUp, Shape::BiphasicUpDown}) {
+        const Row row{shape, 2, 0, 0.1};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < rows.size(); ++g)
+            EXPECT_NEAR((rows[g][26] - rows[g][31]) * ms, run.normal.p_onset, 10.0) << RowName(row) << ", group " << g;
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
+}
+
 // Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
 // each opening at another phase: every group's T end within 20 ms of the generator's, at most
 // one group in `empty_share` without one, and the status says why those are empty.
