@@ -688,19 +688,13 @@ TEST(ECGGroupAverager, APWaveBeforeAWrappedQrsIsStillThePWave)
         const double x = 2.2 * v + 1.0;
         v = static_cast<float>(x - 2.0 * std::floor(x / 2.0) - 1.0);
     }
-    CDataModule data;
-    signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
-                               {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
     ECGSettings human;
     ASSERT_TRUE(ApplyECGPreset(0, human));
-    std::vector<double> params;
-    std::vector<std::deque<float>> windows;
-    const std::vector<CECGClassifierData> cycles = ecgtest::DetectWholeFile(data, ecg, 1000.0f, &windows, &params, human);
-    CECGClassifier classifier;
-    classifier.SetBeats(cycles);
-    classifier.Classify(params);
-    classifier.SortIntoGroups(params, 0, AvgRate(1000.0));
-    const CECGGroupAverager::Result result = CECGGroupAverager(classifier, windows, AvgRate(1000.0)).Calculate(params);
+    ecgtest::GroupRun run;
+    ecgtest::AverageGroups(ecg, 1000.0, human, run);
+    const CECGGroupAverager::Result& result = run.result;
+    const std::vector<CECGClassifierData>& cycles = run.cycles;
+    const std::vector<double>& params = run.params;
     ASSERT_GE(result.m_rows.size(), 4u);
     // The beats are marked at a corner of the wrap, a few samples off the generator's R waves
     // (every 800 samples from 500): the wave points are placed against the generator's R.
