@@ -150,9 +150,12 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
             const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
             CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
+            CAutoMarkCalculation::HiddenPoints hidden;
             marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end,
-                                                  &limit, &p_limit);
-            if (row.size() > 26 && std::isnan(row[26]))
+                                                  &limit, &p_limit, &hidden);
+            if (hidden.m_p_onset)
+                ++result.m_hidden_p_onset;
+            else if (row.size() > 26 && std::isnan(row[26]))
                 switch (p_limit) {
                 case CAutoMarkCalculation::PWaveLimit::Noise:
                     ++result.m_no_p_noise;
@@ -166,7 +169,9 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                 }
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
             result.m_impossible += ECGClearImpossibleIntervals(row, params);
-            if (row.size() > 36 && std::isnan(row[36]))
+            if (hidden.m_t_end)
+                ++result.m_no_t_end_noise;
+            else if (row.size() > 36 && std::isnan(row[36]))
                 switch (limit) {
                 case CAutoMarkCalculation::TEndLimit::NoTWave:
                     ++result.m_no_t_wave;
@@ -330,7 +335,8 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
     const int next_beat = std::max(result.m_no_t_end_next_beat, 0);
     const int next_p = std::max(result.m_no_t_end_next_p_wave, 0);
     const int none = std::max(result.m_no_t_wave, 0);
-    const int missing = window + next_beat + next_p + none;
+    const int noise = std::max(result.m_no_t_end_noise, 0);
+    const int missing = window + next_beat + next_p + none + noise;
     if (missing <= 0)
         return _("Done: Calculating Groups");
     const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
@@ -351,6 +357,9 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
         return wxString::Format(_("Done: %d of %d groups have no T end %s"), next_p, groups, p_wave);
     if (none == missing)
         return wxString::Format(_("Done: %d of %d groups show no T wave after the QRS"), none, groups);
+    const wxString hides = _("the noise hides where the T wave ends");
+    if (noise == missing)
+        return wxString::Format(_("Done: %d of %d groups have no T end: %s"), noise, groups, hides);
     // Several: how many for each.
     wxArrayString parts;
     if (window > 0)
@@ -362,6 +371,8 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
         parts.Add(wxString::Format(wxT("%d %s"), next_p, p_wave));
     if (none > 0)
         parts.Add(wxString::Format(_("%d show no T wave after the QRS"), none));
+    if (noise > 0)
+        parts.Add(wxString::Format(wxT("%d where %s"), noise, hides));
     wxString text = wxString::Format(_("Done: %d of %d groups have no T end: "), missing, groups);
     for (size_t i = 0; i < parts.size(); ++i)
         text += (i > 0 ? wxString(wxT("; ")) : wxString()) + parts[i];
@@ -395,11 +406,22 @@ wxString PWaveStatus(const CECGGroupAverager::Result& result, const std::vector<
     return text;
 }
 
+// "; N of M groups: the noise hides where the P wave begins", or nothing.
+wxString HiddenPointsStatus(const CECGGroupAverager::Result& result)
+{
+    const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
+    if (result.m_hidden_p_onset <= 0)
+        return wxString();
+    return wxString::Format(_("; %d of %d groups: the noise hides where the P wave begins"), result.m_hidden_p_onset,
+                            groups);
+}
+
 } // namespace
 
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
-    return TEndStatus(result, params) + PWaveStatus(result, params) + ImpossibleIntervalsText(result.m_impossible);
+    return TEndStatus(result, params) + PWaveStatus(result, params) + HiddenPointsStatus(result) +
+           ImpossibleIntervalsText(result.m_impossible);
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,

@@ -111,6 +111,11 @@ public:
         int m_no_t_end_next_beat = 0;
         int m_no_t_end_next_p_wave = 0;
         int m_no_t_wave = 0;
+        // ... or the noise of the averaged beat hides where the T wave ends.
+        int m_no_t_end_noise = 0;
+        // Groups whose P onset the noise of the averaged beat hides (the point is empty, and so
+        // are the PR and the P duration).
+        int m_hidden_p_onset = 0;
         // Groups without a P wave: no wave before the QRS within the longest P-R; one too low or
         // short against the baseline's noise; one no higher than the wave after it (fibrillation).
         int m_no_p_window = 0;
@@ -138,8 +143,9 @@ private:
 
 // The status line after a calculation: "Done: Calculating Groups", or for the groups without a
 // T end how many there are and why (the T wave outlasts the Maximum RT, runs into the next beat's
-// onset or its P wave, or the beat shows no T wave); then how many cells were left empty as
-// intervals no heart has, and which.
+// onset or its P wave, the beat shows no T wave, or the noise hides where it ends); then the
+// groups whose P onset the noise hides; then how many cells were left empty
+// as intervals no heart has, and which.
 // `params` is the settings record the calculation used.
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params);
 

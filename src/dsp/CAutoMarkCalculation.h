@@ -190,9 +190,19 @@ public:
         Noise,
         Fibrillation
     };
+    // The wave points the beat's noise hides (`hidden`, when given): a T end or P onset whose
+    // wave, as far from it as an expert reader's tolerance for that point (T end 30.6 ms, P onset
+    // 10.2 ms), still lies within the noise of the baseline beside it (the noise over the wave's
+    // slope exceeds the tolerance) cannot be placed within that tolerance: it has no value (NaN),
+    // nor have the measures of it.
+    struct HiddenPoints
+    {
+        bool m_t_end = false;
+        bool m_p_onset = false;
+    };
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
-                                      PWaveLimit* p_wave = nullptr) const;
+                                      PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

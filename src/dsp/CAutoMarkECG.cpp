@@ -947,12 +947,64 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     return Limit::Found;
 }
 
+// Step 6: a wave point is only as sure as its wave stands out of the noise beside it. The time
+// a point can be told to is about the noise over the wave's slope there: where the wave, as far
+// from the point as a reader's tolerance for it, still lies within the noise of the baseline
+// beside the point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins or ends, and the point is left
+// empty. The noise is read on the beat smoothed over 2 ms either side (the white noise of a few
+// averaged beats and mains hum stay in it) over the 20 ms of baseline on the point's other side,
+// and the wave is read on the same smoothed beat.
+constexpr double kTEndToleranceMs = 30.6;
+constexpr double kPOnsetToleranceMs = 10.2;
+constexpr double kHiddenNoiseFactor = 1.0;
+constexpr double kHiddenSmoothMs = 2.0;
+
+CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result)
+{
+    CAutoMarkCalculation::HiddenPoints out;
+    const long smooth = f.Samples(kHiddenSmoothMs);
+    const long flat = f.Samples(kFlatMs);
+    const long calm = f.Samples(kEdgeHalfMs);
+    // `wave` is the side of the point the wave lies on (+1 after it, -1 before it).
+    const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
+        if (!std::isfinite(result[e]))
+            return false;
+        const long j = Position(result[e], f.n);
+        const long at = j + wave * f.Samples(tolerance_ms);
+        const long lo = wave > 0 ? std::max(0L, j - flat) : j;
+        const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
+        if (at < 0 || at >= f.n || hi - lo < 2)
+            return false;
+        // The level is the smoothed beat's at the point; the noise what smoothing the baseline
+        // further, over 8 ms either side, takes off it (root mean square): the flank of a
+        // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where
+        // the wave leaves it.
+        const double level = MeanNear(f.beat, j, smooth);
+        double squares = 0.0;
+        for (long k = lo; k <= hi; ++k)
+            squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
+        const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
+        return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
+    };
+    out.m_t_end = hidden(36, -1, kTEndToleranceMs);
+    out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    if (out.m_t_end)
+        result[36] = kNone;
+    if (out.m_p_onset)
+        result[26] = kNone;
+    return out;
+}
+
 } // namespace
 
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p, long end,
-                                                        TEndLimit* t_end, PWaveLimit* p_wave) const
+                                                        TEndLimit* t_end, PWaveLimit* p_wave,
+                                                        HiddenPoints* hidden) const
 {
+    if (hidden)
+        *hidden = HiddenPoints{};
     if (t_end)
         *t_end = TEndLimit::NoTWave;
     if (p_wave)
@@ -1063,6 +1115,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // The P wave has ended where the QRS begins.
     if (std::isfinite(result[28]) && result[28] > static_cast<double>(qBegin))
         result[28] = std::max(static_cast<double>(qBegin), result[26]);
+    // 6. The points the noise hides.
+    const HiddenPoints noise_hides =
+        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result);
+    if (hidden)
+        *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
 }
 

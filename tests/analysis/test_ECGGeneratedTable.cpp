@@ -323,11 +323,15 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
                 EXPECT_GE(found_as[b], 0) << name << ": the beat at sample " << rec.beats[b].r << " is missed";
             }
 
-        // Each group's wave points against the shape of its beats.
+        // Each group's wave points against the shape of its beats. A T end or P onset the noise
+        // hides is empty where the status says so.
         const std::vector<std::vector<double>>& rows = a.result.m_rows;
         ASSERT_GE(rows.size(), 3u) << name;
+        const std::string status = a.status.utf8_string();
+        const bool p_onset_hidden = status.find("the noise hides where the P wave begins") != std::string::npos;
         int p_empty = 0;
         int t_empty = 0;
+        int p_hidden = 0;
         for (size_t g = 0; g < rows.size(); ++g) {
             const std::vector<double>& v = rows[g];
             const auto [from, to] = a.classifier.GroupRange(static_cast<int>(g));
@@ -363,6 +367,11 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
                 if (p_shown) {
                     EXPECT_NEAR((v[26] - r) * ms, shape->p_onset, 10.0) << "P onset, " << at;
                 }
+            } else if (p_onset_hidden && std::isfinite(v[27])) {
+                // The P wave stands out, where it begins the noise hides: no PR, no P duration.
+                ++p_hidden;
+                EXPECT_TRUE(p_shown) << "a P wave invented at " << (v[27] - r) * ms << " ms, " << at;
+                EXPECT_TRUE(std::isnan(v[5]) && std::isnan(v[12])) << "PR without a P onset, " << at;
             } else {
                 ++p_empty;
                 EXPECT_FALSE(p_shown) << "P wave missed, " << at;
@@ -370,14 +379,13 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             }
         }
         // Whatever is empty, the status says why.
-        const std::string status = a.status.utf8_string();
         if (t_empty > 0) {
             EXPECT_NE(status.find("no T"), std::string::npos) << name << ": " << status;
         }
         if (p_empty > 0) {
             EXPECT_NE(status.find("no P wave"), std::string::npos) << name << ": " << status;
         }
-        if (t_empty == 0 && p_empty == 0) {
+        if (t_empty == 0 && p_empty == 0 && p_hidden == 0) {
             EXPECT_EQ(status, "Done: Calculating Groups") << name;
         }
     }
@@ -514,4 +522,35 @@ TEST(ECGGeneratedTable, NoImpossibleQtOnARealLeadWithTheDialogsOpeningValues)
     }
     const std::string status = a.status.utf8_string();
     EXPECT_NE(status.find("QT under 30 % of the R-R"), std::string::npos) << status;
+}
+
+TEST(ECGGeneratedTable, ATEndTheNoiseHidesIsEmptyAndTheStatusSaysSo)
+{
+    // A QS lead at 150 bpm: its T wave ends 5 ms before the next P wave begins. Under the noise of
+    // an electrode in motion, averaged five beats a group, a T end is either where the generator
+    // put it (215 ms after the fiducial point, within 20 ms) or empty with the noise named as the
+    // reason; clean, every group keeps its T end there.
+    for (const int level : {0, 3}) {
+        const Row row{Shape::QS, 2, level, 0.1 + 0.23 * level};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::string status = run.a.status.utf8_string();
+        int empty = 0;
+        for (const std::vector<double>& v : run.a.result.m_rows) {
+            if (std::isfinite(v[36])) {
+                EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row);
+            } else {
+                ++empty;
+                EXPECT_TRUE(std::isnan(v[7])) << RowName(row);
+            }
+        }
+        if (level == 0) {
+            EXPECT_EQ(empty, 0) << status;
+        } else if (empty > 0) {
+            // The noise is named, alone or beside another reason ("N where the noise hides ...").
+            EXPECT_NE(status.find("have no T end"), std::string::npos) << status;
+            EXPECT_NE(status.find("the noise hides where the T wave ends"), std::string::npos) << status;
+        }
+    }
 }
