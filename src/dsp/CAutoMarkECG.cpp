@@ -831,13 +831,14 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const std::vector<double>& p = f.p;
     const long R = f.R;
     const long limit = static_cast<long>(R - f.pr);
-    long start = std::max(limit, 0L);
+    long after_t = -1; // where the previous beat's T wave has ended, when known
     const double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t))
-            start = std::max(start, static_cast<long>(std::floor(previous_t - rr)));
+            after_t = static_cast<long>(std::floor(previous_t - rr));
     }
+    const long start = std::max({limit, 0L, after_t});
     const long smooth = f.Samples(kFlankSmoothMs);
     const long to = std::clamp(qBegin, 0L, Qi);
     const long Pi = ecgwave::WavePeakAfter(f.beat, start, to, f.At(Qi), smooth);
@@ -861,7 +862,10 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     }
     // P begin: searched back from the P peak to its level or to where the wave has run out; an
     // unmet level is retried once with a wider one.
-    const long stop = std::max({limit, static_cast<long>(std::floor(f.pre)), start, -1L});
+    // The P-R interval runs from the P wave's onset to the QRS's, so the onset of a P wave whose
+    // peak the window holds may lie before the window where the QRS is wide.
+    const long reach = std::min(limit, static_cast<long>(std::floor(static_cast<double>(to) - f.pr)));
+    const long stop = std::max({reach, after_t, -1L});
     // Where the beat's noise (what averaging over 4 ms either side takes away, up to the QRS) is
     // above a twentieth of the P wave's height, the walk goes over the beat so averaged: a single
     // sample of the noise dipping to the level, or tipping the slope flat, on the P wave's gentle
@@ -870,7 +874,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     for (long j = 0; j < f.n; ++j)
         calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
     double squares = 0.0;
-    const long noise_from = std::max(stop, 0L);
+    const long noise_from = start;
     for (long j = noise_from; j < to; ++j) {
         const double d = f.At(j) - calm[static_cast<size_t>(j)];
         squares += d * d;
@@ -891,17 +895,24 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         else
             found = search(iso + 0.01 * (rValue - iso));
     }
-    // An unmet level: the P wave begins where the window does, when it is one: higher than a
-    // twentieth of the QRS, and the beat before the window (as long as the wave up to its peak)
-    // lies within half its height of the level. A wave rising out of the previous beat's T wave
-    // or out of a fibrillatory wave is no P wave the window holds.
-    if (found < 0) {
-        const double height = std::fabs(pValue - iso);
+    // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
+    // its peak, lies within half its height of the level. A wave rising out of the previous
+    // beat's T wave or out of a fibrillatory wave does not.
+    const double height = std::fabs(pValue - iso);
+    const auto quiet_before = [&](long from) {
         double before = 0.0;
-        const long from = std::max(limit, 0L);
         for (long j = std::max(0L, from - (Pi - from)); j < from; ++j)
             before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - iso));
-        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !(before < 0.5 * height)) {
+        return before < 0.5 * height;
+    };
+    // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
+    // such a baseline there.
+    if (found >= 0 && found < limit && !quiet_before(found))
+        found = -1;
+    // An unmet level: the P wave begins where the window does, when it is one: higher than a
+    // twentieth of the QRS and rising out of a quiet baseline before the window.
+    if (found < 0) {
+        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !quiet_before(std::max(limit, 0L))) {
             result[26] = result[27] = result[28] = kNone;
             return Limit::NoWave;
         }

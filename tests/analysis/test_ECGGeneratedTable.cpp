@@ -431,6 +431,25 @@ TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
     }
 }
 
+TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
+{
+    // A 140-ms notched QRS beginning 90 ms before its fiducial point, its P wave 180 ms before
+    // the QRS onset (270 ms before R, more than the longest P-R of 240 ms before R): the P-R
+    // interval runs from the P wave's onset to the QRS's, so every group shows the P wave,
+    // beginning within 10 ms of the generator's -270 ms, at 50 bpm from clean to mains hum.
+    for (int level = 0; level < 3; ++level) {
+        const Row row{Shape::WideNotched, 0, level, 0.1 + 0.23 * level};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < rows.size(); ++g)
+            EXPECT_NEAR((rows[g][26] - rows[g][31]) * ms, -270.0, 10.0) << RowName(row) << ", group " << g;
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
+}
+
 // Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
 // each opening at another phase: every group's T end within 20 ms of the generator's, at most
 // one group in `empty_share` without one, and the status says why those are empty.

@@ -1354,7 +1354,7 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
     if (without_t_end == 0)
         EXPECT_EQ(status, "Done: Calculating Groups");
     else
-        EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end "), without_t_end,
+        EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end"), without_t_end,
                                                 d->m_num_rows)
                                    .utf8_string(),
                                0),
