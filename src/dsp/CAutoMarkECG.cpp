@@ -922,10 +922,20 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     result[26] = std::min(std::max(found, 1L), Pi);
     // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
     // before the QRS or against the QRS, or too short (its end no later than the QRS onset). One
-    // within the baseline's noise is no wave at all: the window holds none.
+    // within the baseline's noise is no wave at all: the window holds none. At a fast rate the
+    // P-R window holds the previous beat's T wave, whose gentle fall at the window's middle level
+    // can pass for its flattest stretch: the stretch after that T wave, when known, is also
+    // looked at, and the flatter of the two is the baseline (the stretch after the T wave may be
+    // too short to hold one clear of the P wave's flanks).
     const long onset = std::max(to, 1L);
-    const ecgwave::Stretch flat =
-        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+    const long flat_width = f.Samples(kFlatMs);
+    const long flat_from = std::max(0L, static_cast<long>(onset - f.pr));
+    ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, flat_from, onset, flat_width);
+    if (after_t > flat_from && onset - after_t >= flat_width) {
+        const ecgwave::Stretch after = ecgwave::FlattestStretch(f.beat, after_t, onset, flat_width);
+        if (after.range < flat.range)
+            flat = after;
+    }
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
     if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range)) {
         result[26] = result[27] = result[28] = kNone;

@@ -431,6 +431,26 @@ TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
     }
 }
 
+TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
+{
+    // 150 bpm: the previous beat's T wave ends 215 ms after its R, 185 ms before this R, and
+    // falls through the P-R window's middle level (a 0.12-mV P wave from 170 to 90 ms before R
+    // and a PR segment at the level after it). Against the noise of the baseline, 10 uV in an
+    // average of five beats, the P wave stands out: every group shows it, beginning within 10 ms
+    // of the generator's onset, whatever the QRS.
+    for (const Shape shape : {Shape::LargeQAndS, Shape::ROnly, Shape::RS, Shape::Premature}) {
+        const Row row{shape, 2, 1, 0.33};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < rows.size(); ++g)
+            EXPECT_NEAR((rows[g][26] - rows[g][31]) * ms, run.normal.p_onset, 10.0) << RowName(row) << ", group " << g;
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
+}
+
 TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
 {
     // A 140-ms notched QRS beginning 90 ms before its fiducial point, its P wave 180 ms before
