@@ -823,8 +823,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
 // P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
+// `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
-                                           std::vector<double>& result)
+                                           std::vector<double>& result, long past = -1)
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -838,7 +839,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         if (std::isfinite(previous_t))
             after_t = static_cast<long>(std::floor(previous_t - rr));
     }
-    const long start = std::max({limit, 0L, after_t});
+    const long start = std::max({limit, 0L, after_t, past});
     const long smooth = f.Samples(kFlankSmoothMs);
     const long to = std::clamp(qBegin, 0L, Qi);
     const long Pi = ecgwave::WavePeakAfter(f.beat, start, to, f.At(Qi), smooth);
@@ -865,7 +866,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // The P-R interval runs from the P wave's onset to the QRS's, so the onset of a P wave whose
     // peak the window holds may lie before the window where the QRS is wide.
     const long reach = std::min(limit, static_cast<long>(std::floor(static_cast<double>(to) - f.pr)));
-    const long stop = std::max({reach, after_t, -1L});
+    const long stop = std::max({reach, after_t, past, -1L});
     // Where the beat's noise (what averaging over 4 ms either side takes away, up to the QRS) is
     // above a twentieth of the P wave's height, the walk goes over the beat so averaged: a single
     // sample of the noise dipping to the level, or tipping the slope flat, on the P wave's gentle
@@ -912,11 +913,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // An unmet level: the P wave begins where the window does, when it is one: higher than a
     // twentieth of the QRS and rising out of a quiet baseline before the window.
     if (found < 0) {
-        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !quiet_before(std::max(limit, 0L))) {
+        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !quiet_before(std::max({limit, past, 0L}))) {
             result[26] = result[27] = result[28] = kNone;
             return Limit::NoWave;
         }
-        found = std::max(limit, 1L);
+        found = std::max({limit, past, 1L});
     }
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
@@ -942,7 +943,12 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         return Limit::NoWave;
     }
     if (!(width >= kPWaveShortestMs) || !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+        // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
+        // P wave; one may follow it.
+        const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
+        if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
+            return FindPWave(f, iso, Qi, qBegin, result, short_end);
         return Limit::Noise;
     }
     // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after

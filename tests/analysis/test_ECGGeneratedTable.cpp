@@ -451,6 +451,26 @@ TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePW
     }
 }
 
+TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFollowsIt)
+{
+    // A 0.8-mV, 2-ms pacing spike 6 ms before each P wave (0.12 mV over 90 ms): averaged five
+    // beats a group under 25 uV of noise and 10 uV of mains hum, the spike leaves a blip higher
+    // than the P wave and a few ms long. Every group shows the P wave after it, its peak in the
+    // middle of the generator's wave, at a slow, a normal and a fast rate.
+    for (int rate = 0; rate < 3; ++rate) {
+        const Row row{Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const double peak = run.normal.p_onset + 0.5 * run.normal.p_width;
+        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < rows.size(); ++g)
+            EXPECT_NEAR((rows[g][27] - rows[g][31]) * ms, peak, 0.25 * run.normal.p_width) << RowName(row) << ", group " << g;
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
+}
+
 TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
 {
     // A 140-ms notched QRS beginning 90 ms before its fiducial point, its P wave 180 ms before
