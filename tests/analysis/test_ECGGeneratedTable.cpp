@@ -412,63 +412,58 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             }
 }
 
+// Every group of a row's recording shows its P wave, the status names no group without one, and
+// the wave point `entry` (26 the P onset, 27 the P peak) lies within `within` ms of where the
+// generator put it (`at` of the normal beat's shape, ms from R).
+void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const BeatShape&), double within)
+{
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+    ASSERT_GE(rows.size(), 3u) << RowName(row);
+    for (size_t g = 0; g < rows.size(); ++g)
+        EXPECT_NEAR((rows[g][entry] - rows[g][31]) * ms, at(run.normal), within) << RowName(row) << ", group " << g;
+    EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+}
+double POnsetOf(const BeatShape& b)
+{
+    return b.p_onset;
+}
+double PMiddleOf(const BeatShape& b)
+{
+    return b.p_onset + 0.5 * b.p_width;
+}
+
 TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
 {
     // 150 bpm: a biphasic T wave ending 215 ms after R, its upright second lobe (0.2 mV) 190 ms
     // after R, i.e. 210 ms before the next R, inside the next beat's P-R window and higher than
     // its P wave (0.12 mV from 170 to 80 ms before R). Every group of a clean trace shows that P
     // wave, beginning within 10 ms of the generator's -170 ms.
-    for (const Shape shape : {Shape::BiphasicDownUp, Shape::BiphasicUpDown}) {
-        const Row row{shape, 2, 0, 0.1};
-        RowRun run;
-        ASSERT_TRUE(RunRow(row, run));
-        const double ms = 1000.0 / run.rec.rate;
-        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-        ASSERT_GE(rows.size(), 3u) << RowName(row);
-        for (size_t g = 0; g < rows.size(); ++g)
-            EXPECT_NEAR((rows[g][26] - rows[g][31]) * ms, run.normal.p_onset, 10.0) << RowName(row) << ", group " << g;
-        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
-    }
+    for (const Shape shape : {Shape::BiphasicDownUp, Shape::BiphasicUpDown})
+        ExpectEveryGroupsPWave({shape, 2, 0, 0.1}, 26, POnsetOf, 10.0);
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
 {
     // 150 bpm: the previous beat's T wave ends 215 ms after its R, 185 ms before this R, and
-    // falls through the P-R window's middle level (a 0.12-mV P wave from 170 to 90 ms before R
+    // falls through the P-R window's middle level (a 0.12-mV P wave from 170 to 80 ms before R
     // and a PR segment at the level after it). Against the noise of the baseline, 10 uV in an
     // average of five beats, the P wave stands out: every group shows it, beginning within 10 ms
     // of the generator's onset, whatever the QRS.
-    for (const Shape shape : {Shape::LargeQAndS, Shape::ROnly, Shape::RS, Shape::Premature}) {
-        const Row row{shape, 2, 1, 0.33};
-        RowRun run;
-        ASSERT_TRUE(RunRow(row, run));
-        const double ms = 1000.0 / run.rec.rate;
-        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-        ASSERT_GE(rows.size(), 3u) << RowName(row);
-        for (size_t g = 0; g < rows.size(); ++g)
-            EXPECT_NEAR((rows[g][26] - rows[g][31]) * ms, run.normal.p_onset, 10.0) << RowName(row) << ", group " << g;
-        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
-    }
+    for (const Shape shape : {Shape::LargeQAndS, Shape::ROnly, Shape::RS, Shape::Premature})
+        ExpectEveryGroupsPWave({shape, 2, 1, 0.33}, 26, POnsetOf, 10.0);
 }
 
 TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFollowsIt)
 {
     // A 0.8-mV, 2-ms pacing spike 6 ms before each P wave (0.12 mV over 90 ms): averaged five
     // beats a group under 25 uV of noise and 10 uV of mains hum, the spike leaves a blip higher
-    // than the P wave and a few ms long. Every group shows the P wave after it, its peak in the
-    // middle of the generator's wave, at a slow, a normal and a fast rate.
-    for (int rate = 0; rate < 3; ++rate) {
-        const Row row{Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)};
-        RowRun run;
-        ASSERT_TRUE(RunRow(row, run));
-        const double ms = 1000.0 / run.rec.rate;
-        const double peak = run.normal.p_onset + 0.5 * run.normal.p_width;
-        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-        ASSERT_GE(rows.size(), 3u) << RowName(row);
-        for (size_t g = 0; g < rows.size(); ++g)
-            EXPECT_NEAR((rows[g][27] - rows[g][31]) * ms, peak, 0.25 * run.normal.p_width) << RowName(row) << ", group " << g;
-        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
-    }
+    // than the P wave and a few ms long. Every group shows the P wave after it, its peak within
+    // a quarter of the wave's length of the generator's middle, at a slow, a normal and a fast rate.
+    for (int rate = 0; rate < 3; ++rate)
+        ExpectEveryGroupsPWave({Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)}, 27, PMiddleOf, 22.5);
 }
 
 TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
@@ -477,17 +472,8 @@ TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
     // the QRS onset (270 ms before R, more than the longest P-R of 240 ms before R): the P-R
     // interval runs from the P wave's onset to the QRS's, so every group shows the P wave,
     // beginning within 10 ms of the generator's -270 ms, at 50 bpm from clean to mains hum.
-    for (int level = 0; level < 3; ++level) {
-        const Row row{Shape::WideNotched, 0, level, 0.1 + 0.23 * level};
-        RowRun run;
-        ASSERT_TRUE(RunRow(row, run));
-        const double ms = 1000.0 / run.rec.rate;
-        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-        ASSERT_GE(rows.size(), 3u) << RowName(row);
-        for (size_t g = 0; g < rows.size(); ++g)
-            EXPECT_NEAR((rows[g][26] - rows[g][31]) * ms, -270.0, 10.0) << RowName(row) << ", group " << g;
-        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
-    }
+    for (int level = 0; level < 3; ++level)
+        ExpectEveryGroupsPWave({Shape::WideNotched, 0, level, 0.1 + 0.23 * level}, 26, POnsetOf, 10.0);
 }
 
 // Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
