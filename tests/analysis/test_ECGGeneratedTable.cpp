@@ -225,6 +225,15 @@ void Analyse(const ecgsynth::Recording& rec, const ECGSettings& settings, Analys
     out.status = ECGCalculationStatus(out.result, out.params);
 }
 
+// A real lead at `rate` samples/s, analysed as a generated recording is.
+void AnalyseLead(const std::vector<float>& lead, double rate, const ECGSettings& settings, Analysis& out)
+{
+    ecgsynth::Recording rec;
+    rec.rate = rate;
+    rec.ecg.assign(lead.begin(), lead.end());
+    Analyse(rec, settings, out);
+}
+
 // Every table row: each shape at each rate and noise level, the phase the recording opens at
 // turning with the row.
 std::vector<Row> TableRows()
@@ -392,30 +401,11 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
     EXPECT_GE(checked_groups, 180 * 3);
 }
 
-TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
-{
-    // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
-    // beats, are no steeper than those of 25 uV of noise with 10 uV of 50 Hz hum (or of an
-    // electrode in motion): every group's QRS begins where the q wave leaves the PR level, within
-    // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
-    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
-        for (int rate = 0; rate < 2; ++rate)
-            for (int level = 2; level < 4; ++level) {
-                const Row row{shape, rate, level, 0.1 + 0.23 * (rate + level)};
-                RowRun run;
-                ASSERT_TRUE(RunRow(row, run));
-                const double ms = 1000.0 / run.rec.rate;
-                const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
-                ASSERT_GE(rows.size(), 3u) << RowName(row);
-                for (size_t g = 0; g < rows.size(); ++g)
-                    EXPECT_NEAR((rows[g][29] - rows[g][31]) * ms, -40.0, 8.0) << RowName(row) << ", group " << g;
-            }
-}
-
-// Every group of a row's recording shows its P wave, the status names no group without one, and
-// the wave point `entry` (26 the P onset, 27 the P peak) lies within `within` ms of where the
-// generator put it (`at` of the normal beat's shape, ms from R).
-void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const BeatShape&), double within)
+// Every group of a row's recording has the wave point `entry` (26 the P onset, 27 the P peak, 29
+// the QRS onset) within `within` ms of where the generator put it (`at` of the normal beat's
+// shape, ms from R); with `p_wave`, every group shows its P wave and the status names none
+// without one.
+void ExpectEveryGroupsPoint(const Row& row, size_t entry, double (*at)(const BeatShape&), double within, bool p_wave)
 {
     RowRun run;
     ASSERT_TRUE(RunRow(row, run));
@@ -424,8 +414,28 @@ void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const Bea
     ASSERT_GE(rows.size(), 3u) << RowName(row);
     for (size_t g = 0; g < rows.size(); ++g)
         EXPECT_NEAR((rows[g][entry] - rows[g][31]) * ms, at(run.normal), within) << RowName(row) << ", group " << g;
-    EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    if (p_wave) {
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
 }
+void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const BeatShape&), double within)
+{
+    ExpectEveryGroupsPoint(row, entry, at, within, true);
+}
+
+TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
+{
+    // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
+    // beats, are no steeper than those of 25 uV of noise with 10 uV of 50 Hz hum (or of an
+    // electrode in motion): every group's QRS begins where the q wave leaves the PR level, within
+    // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
+        for (int rate = 0; rate < 2; ++rate)
+            for (int level = 2; level < 4; ++level)
+                ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
+                                       [](const BeatShape&) { return -40.0; }, 8.0, false);
+}
+
 double POnsetOf(const BeatShape& b)
 {
     return b.p_onset;
@@ -530,14 +540,11 @@ TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
     // the plotted median beat: python3 scripts/ecg_median_beat.py 03700181 MCL1 --png FILE).
     const std::vector<float> lead = testsupport::Record03700181Lead(120);
     ASSERT_GT(lead.size(), 100u * 500u) << "03700181 is not in " << testsupport::PhysioNetDir();
-    ecgsynth::Recording rec;
-    rec.rate = 500.0;
-    rec.ecg.assign(lead.begin(), lead.end());
     ECGSettings settings;
     ASSERT_TRUE(ApplyECGPreset(0, settings));
     settings.m_average = 1;
     Analysis a;
-    Analyse(rec, settings, a);
+    AnalyseLead(lead, 500.0, settings, a);
     ASSERT_GE(a.result.m_rows.size(), 200u);
     int with_p = 0;
     for (const std::vector<double>& row : a.result.m_rows)
@@ -554,11 +561,8 @@ TEST(ECGGeneratedTable, NoImpossibleQtOnARealLeadWithTheDialogsOpeningValues)
     // a heart has at its rate, else the cell is empty and the status line says why.
     const std::vector<float> lead = testsupport::Record100Lead(300);
     ASSERT_GT(lead.size(), 250u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
-    ecgsynth::Recording rec;
-    rec.rate = 360.0;
-    rec.ecg.assign(lead.begin(), lead.end());
     Analysis a;
-    Analyse(rec, ECGSettings{}, a);
+    AnalyseLead(lead, 360.0, ECGSettings{}, a);
     ASSERT_GE(a.result.m_rows.size(), 50u);
     for (const std::vector<double>& row : a.result.m_rows) {
         if (!std::isfinite(row[7]))
