@@ -163,6 +163,9 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                 case CAutoMarkCalculation::PWaveLimit::Fibrillation:
                     ++result.m_no_p_fibrillation;
                     break;
+                case CAutoMarkCalculation::PWaveLimit::WithinNoise:
+                    ++result.m_no_p_within_noise;
+                    break;
                 default:
                     ++result.m_no_p_window;
                     break;
@@ -386,14 +389,20 @@ wxString PWaveStatus(const CECGGroupAverager::Result& result, const std::vector<
     const int window = std::max(result.m_no_p_window, 0);
     const int noise = std::max(result.m_no_p_noise, 0);
     const int fibrillation = std::max(result.m_no_p_fibrillation, 0);
-    const int missing = window + noise + fibrillation;
+    const int within_noise = std::max(result.m_no_p_within_noise, 0);
+    const int missing = window + noise + fibrillation + within_noise;
     if (missing <= 0)
         return wxString();
     const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
     wxArrayString parts;
+    const wxString longest_pr = wxString::FromUTF8(numtext::FormatG(params.size() > 7 ? params[7] : 0.0));
     if (window > 0)
         parts.Add(wxString::Format(_("%d with no wave within the Maximum P-R (%s ms) before the QRS"), window,
-                                   wxString::FromUTF8(numtext::FormatG(params.size() > 7 ? params[7] : 0.0))));
+                                   longest_pr));
+    if (within_noise > 0)
+        parts.Add(wxString::Format(_("%d with no wave above the baseline's noise within the Maximum P-R (%s ms) "
+                                     "before the QRS"),
+                                   within_noise, longest_pr));
     if (noise > 0)
         parts.Add(wxString::Format(_("%d whose wave is too low or too short (against the baseline's noise or the QRS)"), noise));
     if (fibrillation > 0)

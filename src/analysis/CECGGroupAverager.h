@@ -121,6 +121,9 @@ public:
         int m_no_p_window = 0;
         int m_no_p_noise = 0;
         int m_no_p_fibrillation = 0;
+        // ... or none stands higher out of the level than the baseline's noise ranges there (the
+        // window holds only the noise, or a P wave the noise hides).
+        int m_no_p_within_noise = 0;
         // Cells left empty as no heart has such an interval.
         ECGImpossibleIntervals m_impossible;
     };

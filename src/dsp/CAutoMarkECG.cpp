@@ -923,7 +923,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     result[26] = std::min(std::max(found, 1L), Pi);
     // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
     // before the QRS or against the QRS, or too short (its end no later than the QRS onset). One
-    // within the baseline's noise is no wave at all: the window holds none. At a fast rate the
+    // within the baseline's noise is no wave that can be told from it: the window holds only the
+    // noise, or a P wave no higher than the noise. At a fast rate the
     // P-R window holds the previous beat's T wave, whose gentle fall at the window's middle level
     // can pass for its flattest stretch: the stretch after that T wave, when known, is also
     // looked at, and the flatter of the two is the baseline (the stretch after the T wave may be
@@ -940,7 +941,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
     if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range)) {
         result[26] = result[27] = result[28] = kNone;
-        return Limit::NoWave;
+        return Limit::WithinNoise;
     }
     if (!(width >= kPWaveShortestMs) || !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
