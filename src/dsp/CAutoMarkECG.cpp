@@ -1128,6 +1128,40 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // wave's second lobe at a fast rate, higher than the P wave).
     if (!t_known && (std::isfinite(result[36]) || std::isfinite(result[35])))
         p_found = find_p();
+    // A P wave found before any T wave bounded its search may be the previous beats' T waves (at a
+    // fast irregular rate an average's P-R window holds them, smeared): where it leaves no T wave
+    // ended before the next beat's P wave, the T wave is sought on up to the next beat's QRS, and
+    // the T end found there is kept when the P wave then found after it begins later still.
+    if (!t_known && std::isfinite(result[26]) && !std::isfinite(result[36])) {
+        const long window_start = static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
+        const long stop = std::min({g.length, n, end + std::max(0L, qBegin - window_start)});
+        if (stop > searched) {
+            const std::vector<double> kept = result;
+            BeatFrame longer = f;
+            longer.E = stop;
+            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result);
+            bool keep = false;
+            if (std::isfinite(result[36])) {
+                const PWaveLimit p_after = find_p();
+                const double next_p =
+                    std::isfinite(result[26]) ? static_cast<double>(end) + result[26] - window_start : stop;
+                // The T wave leaves the next beat room for its P wave before its QRS (one R-R after
+                // this one's): one that does not is the next beat's P wave itself.
+                const double rr = result[3] * f.rate / 1000.0;
+                const bool room = !(std::isfinite(rr) && rr > 0.0) ||
+                                  result[36] - rr + f.Samples(kPWaveShortestMs) <= static_cast<double>(qBegin);
+                keep = room && result[36] < next_p;
+                if (keep) {
+                    t = t_longer;
+                    p_found = p_after;
+                    searched = stop;
+                    to_next_p = std::isfinite(result[26]);
+                }
+            }
+            if (!keep)
+                result = kept;
+        }
+    }
     if (p_wave)
         *p_wave = p_found;
     if (t_end) {

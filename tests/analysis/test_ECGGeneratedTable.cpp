@@ -466,6 +466,26 @@ TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePW
         ExpectEveryGroupsPWave({shape, 2, 1, 0.33}, 26, POnsetOf, 10.0);
 }
 
+TEST(ECGGeneratedTable, AtAFastRateAPWaveTakenBeforeTheTWaveIsFoundDoesNotHideThatTWave)
+{
+    // 150 bpm, 10 uV: a wave the P-wave search takes before any T wave bounds it may be the
+    // previous beats' T waves. Beating irregularly (fibrillation, R-R 300 to 500 ms), the average's
+    // P-R window holds their T waves smeared over 120 ms and no P wave: every group shows its own T
+    // end (215 ms after R, within 20 ms) and no P wave. With a biphasic T wave (down, then up)
+    // beating regularly, the second lobe one R-R earlier is no P wave: every group's P onset lies
+    // within 10 ms of the generator's.
+    const Row fibrillation{Shape::Fibrillation, 2, 1, 0.33};
+    RowRun run;
+    ASSERT_TRUE(RunRow(fibrillation, run));
+    const double ms = 1000.0 / run.rec.rate;
+    for (const std::vector<double>& v : run.a.result.m_rows) {
+        EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(fibrillation);
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    }
+    ExpectEveryGroupsPWave({Shape::BiphasicDownUp, 2, 1, 0.33}, 26, POnsetOf, 10.0);
+}
+
 TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFollowsIt)
 {
     // A 0.8-mV, 2-ms pacing spike 6 ms before each P wave (0.12 mV over 90 ms): averaged five
