@@ -31,6 +31,51 @@ void MarkMissingSTHeight(std::vector<double>& row, double rate, const std::vecto
         row[19] = kNoValue;
 }
 
+// The sums of one group's beats: each beat adds to the samples before its own next beat's onset
+// (so the mean there holds what belongs to the beats behind it, and the count how many they are)
+// and, for the samples no beat reaches, to the sums of the whole window as it was cut.
+class ECGBeatSums
+{
+public:
+    explicit ECGBeatSums(size_t length) : m_own(length, 0.0), m_whole(length, 0.0), m_counts(length, 0) {}
+
+    void Add(const std::deque<float>& window, const ECGBeatEnd& own)
+    {
+        const size_t stop = std::min(window.size(), static_cast<size_t>(std::max(own.m_end, 0L)));
+        for (size_t i = 0; i < window.size(); ++i) {
+            m_whole[i] += window[i];
+            if (i < stop) {
+                m_own[i] += window[i];
+                ++m_counts[i];
+            }
+        }
+        if (m_beats == 0 || own.m_end < m_first.m_end)
+            m_first = own;
+        if (m_beats == 0 || own.m_end > m_last.m_end)
+            m_last = own;
+        ++m_beats;
+    }
+
+    void Finish(ECGGroupAverage& out) const
+    {
+        out.m_average.clear();
+        for (size_t i = 0; i < m_own.size(); ++i)
+            out.m_average.push_back(static_cast<float>(
+                m_counts[i] > 0 ? m_own[i] / m_counts[i] : m_whole[i] / std::max(m_beats, 1)));
+        out.m_counts = m_counts;
+        out.m_end = m_first;
+        out.m_last_end = m_last;
+    }
+
+private:
+    std::vector<double> m_own;
+    std::vector<double> m_whole;
+    std::vector<int> m_counts;
+    int m_beats = 0;
+    ECGBeatEnd m_first;
+    ECGBeatEnd m_last;
+};
+
 } // namespace
 
 CECGGroupAverager::CECGGroupAverager(const CECGClassifier& classifier, const std::vector<std::deque<float>>& windows,
@@ -59,7 +104,7 @@ double CECGGroupAverager::GroupRate(int g) const
     return UsableRate(rate) ? rate : 0.0;
 }
 
-ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
+ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>& params) const
 {
     ECGGroupAverage out;
     out.m_rate = GroupRate(g);
@@ -73,21 +118,51 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
             length = m_windows[static_cast<size_t>(k)].size();
     if (length == 0)
         return out;
-    std::vector<double> sum(length, 0.0);
+    ECGBeatSums sums(length);
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
             continue;
         ++out.m_count;
         const double rr = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_rr_interval;
-        if (std::isfinite(rr) && rr > 0.0)
-            out.m_shortest_rr = std::min(out.m_shortest_rr, rr);
-        for (size_t i = 0; i < length; ++i)
-            sum[i] += window[i];
+        sums.Add(window, params.empty() ? ECGBeatEnd{static_cast<long>(length), false}
+                                        : ECGBeatEndOf(params, out.m_rate, length, rr));
     }
-    for (double v : sum)
-        out.m_average.push_back(static_cast<float>(v / out.m_count));
+    sums.Finish(out);
     return out;
+}
+
+// The wave points of an averaged beat, sought before the onset of the next beat of the beat whose
+// next beat comes first. Where the T wave has not ended by then, or by the next beat's P wave,
+// and other beats reach on past it (a beat coupled to a premature one ends early), the points
+// are sought again before the last beat's next onset, over the beats that still reach each
+// sample, and that T end is taken.
+void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
+                                              std::vector<double>& row, const std::vector<double>& params,
+                                              CAutoMarkCalculation::TEndLimit& limit,
+                                              CAutoMarkCalculation::PWaveLimit& p_limit,
+                                              CAutoMarkCalculation::HiddenPoints& hidden)
+{
+    using TEnd = CAutoMarkCalculation::TEndLimit;
+    const std::vector<double> before = row;
+    const float rate = static_cast<float>(average.m_rate);
+    marking.DetectECGPointsForSingleCycle(average.m_average, row, rate, params, average.m_end.m_end, &limit, &p_limit,
+                                          &hidden);
+    const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
+    if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
+        return;
+    std::vector<double> later = before;
+    TEnd later_limit = TEnd::Found;
+    CAutoMarkCalculation::PWaveLimit later_p = CAutoMarkCalculation::PWaveLimit::Found;
+    CAutoMarkCalculation::HiddenPoints later_hidden;
+    marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
+                                          &later_limit, &later_p, &later_hidden);
+    if (later.size() > 36 && std::isfinite(later[36])) {
+        row = std::move(later);
+        limit = later_limit;
+        p_limit = later_p;
+        hidden = later_hidden;
+    }
 }
 
 CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
@@ -145,14 +220,12 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         }
         row[0] = g;
 
-        ECGGroupAverage average = AverageGroup(g);
+        ECGGroupAverage average = AverageGroup(g, params);
         if (average.m_count > 0 && UsableRate(rate)) {
-            const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
             CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
             CAutoMarkCalculation::HiddenPoints hidden;
-            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end,
-                                                  &limit, &p_limit, &hidden);
+            DetectPointsOfAverage(marking, average, row, params, limit, p_limit, hidden);
             if (hidden.m_p_onset)
                 ++result.m_hidden_p_onset;
             else if (row.size() > 26 && std::isnan(row[26]))
@@ -280,11 +353,11 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     return out;
 }
 
-ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr)
+ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr)
 {
     ECGBeatEnd out;
     out.m_end = static_cast<long>(std::min<size_t>(length, 1000000000));
-    if (params.size() <= 8 || !UsableRate(rate) || !std::isfinite(shortest_rr) || shortest_rr <= 0.0)
+    if (params.size() <= 8 || !UsableRate(rate) || !std::isfinite(rr) || rr <= 0.0)
         return out;
     // R sits pre-P plus P-R into the window (whole samples, as the beat was cut); the next R
     // follows one R-R interval later, and its beat begins the longest P-R before it.
@@ -292,7 +365,7 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
     const double pr = params[7] * rate / 1000.0;
     if (!(pre >= 0.0 && pr >= 0.0 && std::isfinite(pre + pr)))
         return out;
-    const double onset = std::floor(pre + pr) + shortest_rr * rate - pr;
+    const double onset = std::floor(pre + pr) + rr * rate - pr;
     if (onset < static_cast<double>(out.m_end)) {
         out.m_end = static_cast<long>(std::ceil(std::max(onset, 0.0)));
         out.m_next_beat = true;

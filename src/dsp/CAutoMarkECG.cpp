@@ -1105,6 +1105,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         return found;
     };
     const bool t_known = std::isfinite(result[36]) || std::isfinite(result[35]);
+    const bool t_end_known = std::isfinite(result[36]);
     PWaveLimit p_found = find_p();
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
@@ -1128,11 +1129,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // wave's second lobe at a fast rate, higher than the P wave).
     if (!t_known && (std::isfinite(result[36]) || std::isfinite(result[35])))
         p_found = find_p();
-    // A P wave found before any T wave bounded its search may be the previous beats' T waves (at a
+    // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
     // fast irregular rate an average's P-R window holds them, smeared): where it leaves no T wave
     // ended before the next beat's P wave, the T wave is sought on up to the next beat's QRS, and
     // the T end found there is kept when the P wave then found after it begins later still.
-    if (!t_known && std::isfinite(result[26]) && !std::isfinite(result[36])) {
+    if (!t_end_known && std::isfinite(result[26]) && !std::isfinite(result[36])) {
         const long window_start = static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
         const long stop = std::min({g.length, n, end + std::max(0L, qBegin - window_start)});
         if (stop > searched) {

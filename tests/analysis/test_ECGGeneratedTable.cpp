@@ -486,6 +486,26 @@ TEST(ECGGeneratedTable, AtAFastRateAPWaveTakenBeforeTheTWaveIsFoundDoesNotHideTh
     ExpectEveryGroupsPWave({Shape::BiphasicDownUp, 2, 1, 0.33}, 26, POnsetOf, 10.0);
 }
 
+TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
+{
+    // 75 bpm, every sixth beat premature (at 62 % of the R-R, left out by the R-amplitude limit):
+    // the normal beat before it meets the next beat 496 ms after its R, 74 ms before its own
+    // T wave has ended (330 ms after R; the next beat's onset is its R less the longest P-R of
+    // 240 ms). The other four beats of its group reach on past their T end: every group shows the
+    // T end within 20 ms of the generator's, clean and at 10 uV of noise.
+    for (int level = 0; level < 2; ++level) {
+        const Row row{Shape::Premature, 1, level, 0.1 + 0.23 * level};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u);
+        for (const std::vector<double>& v : run.a.result.m_rows) {
+            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ": " << run.a.status;
+            EXPECT_NEAR(v[7], run.normal.TEnd() - run.normal.Onset(), 24.0) << RowName(row);
+        }
+    }
+}
+
 TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFollowsIt)
 {
     // A 0.8-mV, 2-ms pacing spike 6 ms before each P wave (0.12 mV over 90 ms): averaged five

@@ -110,6 +110,50 @@ TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeats
     }
 }
 
+TEST(ECGGroupAverager, EachSampleIsAveragedOverTheBeatsWhoseNextBeatHasNotBegun)
+{
+    // 1000 samples/s, pre-P 20 ms and longest P-R 100 ms: a beat's window begins 120 samples
+    // before its R, and its next beat begins one R-R after its R less 100 ms, i.e. R-R + 20
+    // samples after the window's start. Three beats of 1, 2 and 3 over a 700-sample window, their next R
+    // 300 ms, 500 ms and 2 s later (the third's next beat lies past the window).
+    std::vector<CECGClassifierData> beats = {AvgBeat(1000), AvgBeat(1300), AvgBeat(1800)};
+    beats[0].m_rr_interval = 0.3;
+    beats[1].m_rr_interval = 0.5;
+    beats[2].m_rr_interval = 2.0;
+    CECGClassifier c = AvgClassifier(beats, {0, 3});
+    const auto windows = AvgWindows(3, 700, [](int k) { return static_cast<float>(k + 1); });
+    const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
+    const ECGGroupAverage average = averager.AverageGroup(0, AvgParams());
+    ASSERT_EQ(average.m_average.size(), 700u);
+    ASSERT_EQ(average.m_counts.size(), 700u);
+    struct Stretch
+    {
+        size_t from, to;
+        float mean;
+        int count;
+    };
+    for (const Stretch& s : {Stretch{0, 320, 2.0f, 3}, Stretch{320, 520, 2.5f, 2}, Stretch{520, 700, 3.0f, 1}})
+        for (size_t i = s.from; i < s.to; ++i) {
+            ASSERT_FLOAT_EQ(average.m_average[i], s.mean) << i;
+            ASSERT_EQ(average.m_counts[i], s.count) << i;
+        }
+    // The points are sought before the first beat's next onset; the last beat reaches the end.
+    EXPECT_EQ(average.m_end.m_end, 320);
+    EXPECT_TRUE(average.m_end.m_next_beat);
+    EXPECT_EQ(average.m_last_end.m_end, 700);
+    EXPECT_FALSE(average.m_last_end.m_next_beat);
+    // Past every beat's next onset no beat is its own: the window as cut, over all of them.
+    beats[2].m_rr_interval = 0.6;
+    CECGClassifier short_rr = AvgClassifier(beats, {0, 3});
+    const ECGGroupAverage cut = CECGGroupAverager(short_rr, windows, AvgRate(1000.0)).AverageGroup(0, AvgParams());
+    EXPECT_FLOAT_EQ(cut.m_average[600], 3.0f);
+    EXPECT_EQ(cut.m_counts[600], 1);
+    EXPECT_FLOAT_EQ(cut.m_average[650], 2.0f);
+    EXPECT_EQ(cut.m_counts[650], 0);
+    // Without the settings every beat is averaged over its whole window.
+    EXPECT_EQ(averager.AverageGroup(0).m_average, std::deque<float>(700, 2.0f));
+}
+
 TEST(ECGGroupAverager, DeltaRRIsTheMeanChangeOfSuccessiveIntervals)
 {
     // Intervals 800, 900, 1000, 900: changes +100, +100, -100 → mean 33.3 ms.

@@ -138,7 +138,7 @@ Groups GroupsOf(const Lead& lead, const ECGSettings& settings, const char* tag)
     Groups out;
     out.rows = averager.Calculate(params).m_rows;
     for (size_t g = 0; g < out.rows.size(); ++g) {
-        out.beats.push_back(averager.AverageGroup(static_cast<int>(g)).m_average);
+        out.beats.push_back(averager.AverageGroup(static_cast<int>(g), params).m_average);
         WriteBeat(lead, tag, g, out.rows[g], out.beats.back());
     }
     return out;

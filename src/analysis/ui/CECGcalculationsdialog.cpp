@@ -916,7 +916,7 @@ bool CECGcalculationsdialog::AverageOfGroup(int g)
 {
     if (g != m_average_group) {
         const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
-        m_average_beat = averager.AverageGroup(g).m_average;
+        m_average_beat = averager.AverageGroup(g, m_calc_data.m_params).m_average;
         m_average_group = g;
     }
     return !m_average_beat.empty();
@@ -989,7 +989,7 @@ void CECGcalculationsdialog::UpdateECGGraph()
     // The whole window is averaged (it is what a marker move measures and the export writes);
     // only the shown part is drawn.
     const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
-    ECGGroupAverage average = averager.AverageGroup(g);
+    ECGGroupAverage average = averager.AverageGroup(g, m_calc_data.m_params);
     m_average_beat = std::move(average.m_average);
     m_average_group = g;
     const size_t length = m_average_beat.size();

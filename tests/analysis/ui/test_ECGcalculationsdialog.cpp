@@ -1348,20 +1348,20 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
         EXPECT_GE(qtc, 350.0) << "QTc, group " << g;
         EXPECT_LE(qtc, 450.0) << "QTc, group " << g;
     }
-    // A group holding a premature beat may end its search before the T wave has ended; the
-    // status line says how many and why.
+    // A group holding a beat coupled to a premature one keeps the T end of its other beats; one
+    // the noise leaves without has the status line say how many and why.
     EXPECT_LE(without_t_end, 2);
     const std::string status = EcgText(d->m_status_text->GetLabel());
-    if (without_t_end == 0)
+    if (without_t_end == 0) {
         EXPECT_EQ(status, "Done: Calculating Groups");
-    else
+    } else {
         EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end"), without_t_end,
                                                 d->m_num_rows)
                                    .utf8_string(),
                                0),
                   0u)
             << status;
-    EXPECT_NE(status.find(wxString::Format(wxT(" of %d groups"), d->m_num_rows).utf8_string()), std::string::npos);
+    }
     // The last group has no next P wave to end its TP stretch.
     const int tp = ColumnOf(d, "TP Duration");
     EXPECT_GE(tp, 0) << "the TP column's label";
