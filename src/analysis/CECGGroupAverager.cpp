@@ -31,6 +31,68 @@ void MarkMissingSTHeight(std::vector<double>& row, double rate, const std::vecto
         row[19] = kNoValue;
 }
 
+// The sums of one group's beats: each beat adds to the samples before its own next beat's onset
+// (so the mean there holds what belongs to the beats behind it, and the count how many they are)
+// and, for the samples no beat reaches, to the sums of the whole window as it was cut.
+class ECGBeatSums
+{
+public:
+    explicit ECGBeatSums(size_t length) : m_own(length, 0.0), m_whole(length, 0.0), m_counts(length, 0) {}
+
+    // Beat `window`, averaged up to `own`, its baseline sloping by `slope` per sample and its
+    // samples there holding noise of variance `noise2`.
+    void Add(const std::deque<float>& window, const ECGBeatEnd& own, double slope, double noise2)
+    {
+        const size_t stop = std::min(window.size(), static_cast<size_t>(std::max(own.m_end, 0L)));
+        for (size_t i = 0; i < window.size(); ++i) {
+            m_whole[i] += window[i];
+            if (i < stop) {
+                m_own[i] += window[i];
+                ++m_counts[i];
+            }
+        }
+        m_slope += slope;
+        m_noise2 += noise2;
+        if (m_beats == 0 || own.m_end < m_first.m_end)
+            m_first = own;
+        if (m_beats == 0 || own.m_end > m_last.m_end)
+            m_last = own;
+        ++m_beats;
+    }
+
+    // The average with the group's tilt taken off about `centre` (the baseline stretch's middle):
+    // the mean of its beats' tilts, also where fewer of them reach a sample, so that one beat's
+    // own does not tilt the samples only it and a few others reach. Of that tilt only the part
+    // beyond three times the average's noise is taken off: nearer the stretch the beat stays as
+    // it was, as a shift the noise hides cannot be told from one it made.
+    void Finish(ECGGroupAverage& out, double centre) const
+    {
+        out.m_average.clear();
+        const double beats = std::max(m_beats, 1);
+        const double slope = m_slope / beats;
+        const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
+        for (size_t i = 0; i < m_own.size(); ++i) {
+            const double mean = m_counts[i] > 0 ? m_own[i] / m_counts[i] : m_whole[i] / beats;
+            const double tilt = slope * (static_cast<double>(i) - centre);
+            const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
+            out.m_average.push_back(static_cast<float>(mean - off));
+        }
+        out.m_counts = m_counts;
+        out.m_end = m_first;
+        out.m_last_end = m_last;
+    }
+
+private:
+    std::vector<double> m_own;
+    std::vector<double> m_whole;
+    double m_slope = 0.0;
+    double m_noise2 = 0.0;
+    std::vector<int> m_counts;
+    int m_beats = 0;
+    ECGBeatEnd m_first;
+    ECGBeatEnd m_last;
+};
+
 } // namespace
 
 CECGGroupAverager::CECGGroupAverager(const CECGClassifier& classifier, const std::vector<std::deque<float>>& windows,
@@ -144,34 +206,54 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
     // stretch and the next beat's, is summed apart from the beats.
     const ECGBaselineStretch at = BaselineStretch(length, out.m_rate, params);
     const double centre = static_cast<double>(at.m_start) + 0.5 * static_cast<double>(at.m_count) - 0.5;
-    std::vector<double> sum(length, 0.0);
-    double slope_sum = 0.0;
-    double noise_sum = 0.0;
+    ECGBeatSums sums(length);
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
             continue;
         ++out.m_count;
         const double rr = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_rr_interval;
-        if (std::isfinite(rr) && rr > 0.0)
-            out.m_shortest_rr = std::min(out.m_shortest_rr, rr);
-        for (size_t i = 0; i < length; ++i)
-            sum[i] += window[i];
-        slope_sum += BaselineSlope(k, length, at);
-        if (at.m_count > 0) {
-            const double noise = LevelOf(k, at).m_noise;
-            noise_sum += noise * noise;
-        }
+        const double noise = at.m_count > 0 ? LevelOf(k, at).m_noise : 0.0;
+        sums.Add(window,
+                 params.empty() ? ECGBeatEnd{static_cast<long>(length), false}
+                                : ECGBeatEndOf(params, out.m_rate, length, rr),
+                 BaselineSlope(k, length, at), noise * noise);
     }
-    // Of the tilt, only the part beyond three times the average's noise is taken off: nearer the
-    // stretch the beat stays as it was, as a shift the noise hides cannot be told from one it made.
-    const double hidden = 3.0 * std::sqrt(noise_sum);
-    for (size_t i = 0; i < length; ++i) {
-        const double tilt = slope_sum * (static_cast<double>(i) - centre);
-        const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
-        out.m_average.push_back(static_cast<float>((sum[i] - off) / out.m_count));
-    }
+    sums.Finish(out, centre);
     return out;
+}
+
+// The wave points of an averaged beat, sought before the onset of the next beat of the beat whose
+// next beat comes first. Where the T wave has not ended by then, or by the next beat's P wave,
+// and other beats reach on past it (a beat coupled to a premature one ends early), the points
+// are sought again before the last beat's next onset, over the beats that still reach each
+// sample, and that T end is taken.
+void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
+                                              std::vector<double>& row, const std::vector<double>& params,
+                                              CAutoMarkCalculation::TEndLimit& limit,
+                                              CAutoMarkCalculation::PWaveLimit& p_limit,
+                                              CAutoMarkCalculation::HiddenPoints& hidden)
+{
+    using TEnd = CAutoMarkCalculation::TEndLimit;
+    const std::vector<double> before = row;
+    const float rate = static_cast<float>(average.m_rate);
+    marking.DetectECGPointsForSingleCycle(average.m_average, row, rate, params, average.m_end.m_end, &limit, &p_limit,
+                                          &hidden);
+    const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
+    if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
+        return;
+    std::vector<double> later = before;
+    TEnd later_limit = TEnd::Found;
+    CAutoMarkCalculation::PWaveLimit later_p = CAutoMarkCalculation::PWaveLimit::Found;
+    CAutoMarkCalculation::HiddenPoints later_hidden;
+    marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
+                                          &later_limit, &later_p, &later_hidden);
+    if (later.size() > 36 && std::isfinite(later[36])) {
+        row = std::move(later);
+        limit = later_limit;
+        p_limit = later_p;
+        hidden = later_hidden;
+    }
 }
 
 CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
@@ -231,12 +313,10 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
 
         ECGGroupAverage average = AverageGroup(g, params);
         if (average.m_count > 0 && UsableRate(rate)) {
-            const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
             CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
             CAutoMarkCalculation::HiddenPoints hidden;
-            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end,
-                                                  &limit, &p_limit, &hidden);
+            DetectPointsOfAverage(marking, average, row, params, limit, p_limit, hidden);
             if (hidden.m_p_onset)
                 ++result.m_hidden_p_onset;
             else if (row.size() > 26 && std::isnan(row[26]))
@@ -246,6 +326,9 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                     break;
                 case CAutoMarkCalculation::PWaveLimit::Fibrillation:
                     ++result.m_no_p_fibrillation;
+                    break;
+                case CAutoMarkCalculation::PWaveLimit::WithinNoise:
+                    ++result.m_no_p_within_noise;
                     break;
                 default:
                     ++result.m_no_p_window;
@@ -361,11 +444,11 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     return out;
 }
 
-ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr)
+ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr)
 {
     ECGBeatEnd out;
     out.m_end = static_cast<long>(std::min<size_t>(length, 1000000000));
-    if (params.size() <= 8 || !UsableRate(rate) || !std::isfinite(shortest_rr) || shortest_rr <= 0.0)
+    if (params.size() <= 8 || !UsableRate(rate) || !std::isfinite(rr) || rr <= 0.0)
         return out;
     // R sits pre-P plus P-R into the window (whole samples, as the beat was cut); the next R
     // follows one R-R interval later, and its beat begins the longest P-R before it.
@@ -373,7 +456,7 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
     const double pr = params[7] * rate / 1000.0;
     if (!(pre >= 0.0 && pr >= 0.0 && std::isfinite(pre + pr)))
         return out;
-    const double onset = std::floor(pre + pr) + shortest_rr * rate - pr;
+    const double onset = std::floor(pre + pr) + rr * rate - pr;
     if (onset < static_cast<double>(out.m_end)) {
         out.m_end = static_cast<long>(std::ceil(std::max(onset, 0.0)));
         out.m_next_beat = true;
@@ -470,14 +553,20 @@ wxString PWaveStatus(const CECGGroupAverager::Result& result, const std::vector<
     const int window = std::max(result.m_no_p_window, 0);
     const int noise = std::max(result.m_no_p_noise, 0);
     const int fibrillation = std::max(result.m_no_p_fibrillation, 0);
-    const int missing = window + noise + fibrillation;
+    const int within_noise = std::max(result.m_no_p_within_noise, 0);
+    const int missing = window + noise + fibrillation + within_noise;
     if (missing <= 0)
         return wxString();
     const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
     wxArrayString parts;
+    const wxString longest_pr = wxString::FromUTF8(numtext::FormatG(params.size() > 7 ? params[7] : 0.0));
     if (window > 0)
         parts.Add(wxString::Format(_("%d with no wave within the Maximum P-R (%s ms) before the QRS"), window,
-                                   wxString::FromUTF8(numtext::FormatG(params.size() > 7 ? params[7] : 0.0))));
+                                   longest_pr));
+    if (within_noise > 0)
+        parts.Add(wxString::Format(_("%d with no wave above the baseline's noise within the Maximum P-R (%s ms) "
+                                     "before the QRS"),
+                                   within_noise, longest_pr));
     if (noise > 0)
         parts.Add(wxString::Format(_("%d whose wave is too low or too short (against the baseline's noise or the QRS)"), noise));
     if (fibrillation > 0)

@@ -11,9 +11,11 @@
 // by neighbouring accepted beats of one block. A beat without a window (too near an end of its
 // data) enters no average but still counts for the R-R interval; a group without an R-R pair has
 // no HR, R-R or Delta RR (NaN, an empty cell in the sheet). A group without any averaged beat
-// keeps its time and R-R entries; its wave entries are NaN. The wave points of an averaged beat
-// end before the next beat's onset (ECGBeatEndOf), or before its P wave once the averaged beat's
-// own P wave is known.
+// keeps its time and R-R entries; its wave entries are NaN. Each beat is averaged up to its own
+// next beat's onset (ECGBeatEndOf). The wave points of an averaged beat end before the next
+// beat's onset of the beat whose next beat comes first, or before its P wave once the averaged
+// beat's own P wave is known; a T wave not ended by then is sought on over the beats that still
+// reach on.
 #pragma once
 
 #include <deque>
@@ -23,12 +25,23 @@
 #include <wx/string.h>
 
 #include "analysis/CECGClassifier.h"
+#include "dsp/CAutoMarkCalculation.h"
 
 constexpr int kECGRowSize = 38;
 
 // Row entries of the nine movable points, in the order of the ECG graph's markers: Pb, P, Pe, Qb,
 // R, Se, Tb, T, Te.
 constexpr int kECGMarkerEntries[9] = {26, 27, 28, 29, 31, 33, 34, 35, 36};
+
+// Where a beat's own wave points must end (samples from its window's start): before the onset
+// of its next beat, one R-R (`rr`, seconds) after its R and the longest P-R before that R; the
+// window's length when that onset lies past it or the R-R is unknown (m_next_beat false).
+struct ECGBeatEnd
+{
+    long m_end = 0;
+    bool m_next_beat = false;
+};
+ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr);
 
 struct ECGGroupAverage
 {
@@ -37,19 +50,18 @@ struct ECGGroupAverage
     int m_count = 0;
     // Samples per second of the group's block.
     double m_rate = 0.0;
-    // The shortest time from an averaged beat's R wave to the next (seconds); infinite without.
-    double m_shortest_rr = std::numeric_limits<double>::infinity();
+    // How many beats each sample of m_average is the mean of: a beat is averaged only up to its
+    // own next beat's onset (ECGBeatEndOf with its own R-R), so a sample past it holds the beats
+    // that still reach it. A sample no beat reaches holds all of them (the window as cut) and
+    // counts 0.
+    std::vector<int> m_counts;
+    // The first and the last of the averaged beats' own ends: where the first beat's next beat
+    // begins (the wave points of the average are sought before it) and where the last one's does
+    // (past it no beat is averaged on its own).
+    ECGBeatEnd m_end;
+    ECGBeatEnd m_last_end;
 };
 
-// Where the wave points of an averaged beat must end (samples from the window's start): before
-// the onset of the next beat, its R wave less the longest P-R, for the averaged beat whose next R
-// comes soonest; the window's length when that onset lies past it (m_next_beat false).
-struct ECGBeatEnd
-{
-    long m_end = 0;
-    bool m_next_beat = false;
-};
-ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr);
 
 // Intervals no heart can have, measured against the typical QRS width of the species
 // (ECGSpeciesQrsWidth: the preset the settings hold, else the narrowest of the species whose
@@ -101,9 +113,11 @@ public:
     // when none is accepted); 0 when unknown.
     double GroupRate(int g) const;
     // The average of the accepted beats of group g whose window has the length of the group's
-    // first stored window, with the tilt a wandering baseline gave them taken off (`params` is
-    // the settings record: it places R and the baseline stretch in the window).
-    ECGGroupAverage AverageGroup(int g, const std::vector<double>& params) const;
+    // first stored window, each sample over the beats whose window has not reached their own next
+    // beat's onset there, with the tilt a wandering baseline gave them taken off (`params`, the
+    // settings record, gives the onset and places R and the baseline stretch in the window;
+    // without it every beat is averaged over its whole window as it is).
+    ECGGroupAverage AverageGroup(int g, const std::vector<double>& params = {}) const;
 
     struct Result
     {
@@ -129,6 +143,9 @@ public:
         int m_no_p_window = 0;
         int m_no_p_noise = 0;
         int m_no_p_fibrillation = 0;
+        // ... or none stands higher out of the level than the baseline's noise ranges there (the
+        // window holds only the noise, or a P wave the noise hides).
+        int m_no_p_within_noise = 0;
         // Cells left empty as no heart has such an interval.
         ECGImpossibleIntervals m_impossible;
     };
@@ -157,6 +174,10 @@ private:
     // The slope (per sample) of the baseline under beat k, from its level at the stretch to that
     // of the beat after it (before it, for the last); 0 without a usable neighbour.
     double BaselineSlope(int k, size_t length, const ECGBaselineStretch& at) const;
+    static void DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
+                                      std::vector<double>& row, const std::vector<double>& params,
+                                      CAutoMarkCalculation::TEndLimit& limit, CAutoMarkCalculation::PWaveLimit& p_limit,
+                                      CAutoMarkCalculation::HiddenPoints& hidden);
     const CECGClassifier& m_classifier;
     const std::vector<std::deque<float>>& m_windows;
     CECGClassifier::BlockRate m_rate;

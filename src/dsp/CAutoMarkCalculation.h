@@ -182,13 +182,16 @@ public:
     };
     // What `p_wave` (when given) is told: the beat's P wave was found; no wave rises before the
     // QRS within the longest P-R; the highest wave there is too low (against the baseline's
-    // noise or the QRS) or too short; or it is no higher than the wave that follows it (fibrillatory waves).
+    // noise or the QRS) or too short; or it is no higher than the wave that follows it (fibrillatory waves);
+    // or the highest wave there stands no higher out of the level than the baseline's noise
+    // ranges (the window holds only the noise, or a P wave the noise hides).
     enum class PWaveLimit
     {
         Found,
         NoWave,
         Noise,
-        Fibrillation
+        Fibrillation,
+        WithinNoise
     };
     // The wave points the beat's noise hides (`hidden`, when given): a T end or P onset whose
     // wave, as far from it as an expert reader's tolerance for that point (T end 30.6 ms, P onset

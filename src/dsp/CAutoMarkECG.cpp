@@ -396,6 +396,10 @@ constexpr double kPWaveClearFactor = 2.0;
 // P-R window only when it is higher than a twentieth.
 constexpr double kPWaveLeastRFraction = 0.04;
 constexpr double kPWaveOpenRFraction = 0.05;
+// The P wave's onset is followed back over the beat averaged over 4 ms either side where the
+// beat's noise is above a twentieth of the P wave's height.
+constexpr double kPOnsetSmoothMs = 4.0;
+constexpr double kPOnsetNoiseFraction = 0.05;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -870,21 +874,23 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
 // P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
+// `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
-                                           std::vector<double>& result)
+                                           std::vector<double>& result, long past = -1)
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
     const long R = f.R;
     const long limit = static_cast<long>(R - f.pr);
-    long start = std::max(limit, 0L);
+    long after_t = -1; // where the previous beat's T wave has ended, when known
     const double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t))
-            start = std::max(start, static_cast<long>(std::floor(previous_t - rr)));
+            after_t = static_cast<long>(std::floor(previous_t - rr));
     }
+    const long start = std::max({limit, 0L, after_t, past});
     const long smooth = f.Samples(kFlankSmoothMs);
     const long to = std::clamp(qBegin, 0L, Qi);
     const long Pi = ecgwave::WavePeakAfter(f.beat, start, to, f.At(Qi), smooth);
@@ -908,9 +914,28 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     }
     // P begin: searched back from the P peak to its level or to where the wave has run out; an
     // unmet level is retried once with a wider one.
-    const long stop = std::max({limit, static_cast<long>(std::floor(f.pre)), start, -1L});
+    // The P-R interval runs from the P wave's onset to the QRS's, so the onset of a P wave whose
+    // peak the window holds may lie before the window where the QRS is wide.
+    const long reach = std::min(limit, static_cast<long>(std::floor(static_cast<double>(to) - f.pr)));
+    const long stop = std::max({reach, after_t, past, -1L});
+    // Where the beat's noise (what averaging over 4 ms either side takes away, up to the QRS) is
+    // above a twentieth of the P wave's height, the walk goes over the beat so averaged: a single
+    // sample of the noise dipping to the level, or tipping the slope flat, on the P wave's gentle
+    // start is not where the wave begins.
+    std::deque<float> calm(f.beat);
+    for (long j = 0; j < f.n; ++j)
+        calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
+    double squares = 0.0;
+    const long noise_from = start;
+    for (long j = noise_from; j < to; ++j) {
+        const double d = f.At(j) - calm[static_cast<size_t>(j)];
+        squares += d * d;
+    }
+    const bool noisy = to > noise_from && std::sqrt(squares / static_cast<double>(to - noise_from)) >
+                                              kPOnsetNoiseFraction * std::fabs(pValue - iso);
+    const std::deque<float>& traced = noisy ? calm : f.beat;
     auto search = [&](double thr) {
-        return ecgwave::WaveEdge(f.beat, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
+        return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
                                  kEdgeFraction);
     };
     long found = Pi > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
@@ -922,37 +947,60 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         else
             found = search(iso + 0.01 * (rValue - iso));
     }
-    // An unmet level: the P wave begins where the window does, when it is one: higher than a
-    // twentieth of the QRS, and the beat before the window (as long as the wave up to its peak)
-    // lies within half its height of the level. A wave rising out of the previous beat's T wave
-    // or out of a fibrillatory wave is no P wave the window holds.
-    if (found < 0) {
-        const double height = std::fabs(pValue - iso);
+    // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
+    // its peak, lies within half its height of the level. A wave rising out of the previous
+    // beat's T wave or out of a fibrillatory wave does not.
+    const double height = std::fabs(pValue - iso);
+    const auto quiet_before = [&](long from) {
         double before = 0.0;
-        const long from = std::max(limit, 0L);
         for (long j = std::max(0L, from - (Pi - from)); j < from; ++j)
             before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - iso));
-        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !(before < 0.5 * height)) {
+        return before < 0.5 * height;
+    };
+    // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
+    // such a baseline there.
+    if (found >= 0 && found < limit && !quiet_before(found))
+        found = -1;
+    // An unmet level: the P wave begins where the window does, when it is one: higher than a
+    // twentieth of the QRS and rising out of a quiet baseline before the window.
+    if (found < 0) {
+        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !quiet_before(std::max({limit, past, 0L}))) {
             result[26] = result[27] = result[28] = kNone;
             return Limit::NoWave;
         }
-        found = std::max(limit, 1L);
+        found = std::max({limit, past, 1L});
     }
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
     // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
     // before the QRS or against the QRS, or too short (its end no later than the QRS onset). One
-    // within the baseline's noise is no wave at all: the window holds none.
+    // within the baseline's noise is no wave that can be told from it: the window holds only the
+    // noise, or a P wave no higher than the noise. At a fast rate the
+    // P-R window holds the previous beat's T wave, whose gentle fall at the window's middle level
+    // can pass for its flattest stretch: the stretch after that T wave, when known, is also
+    // looked at, and the flatter of the two is the baseline (the stretch after the T wave may be
+    // too short to hold one clear of the P wave's flanks).
     const long onset = std::max(to, 1L);
-    const ecgwave::Stretch flat =
-        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+    const long flat_width = f.Samples(kFlatMs);
+    const long flat_from = std::max(0L, static_cast<long>(onset - f.pr));
+    ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, flat_from, onset, flat_width);
+    if (after_t > flat_from && onset - after_t >= flat_width) {
+        const ecgwave::Stretch after = ecgwave::FlattestStretch(f.beat, after_t, onset, flat_width);
+        if (after.range < flat.range)
+            flat = after;
+    }
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
     if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range)) {
         result[26] = result[27] = result[28] = kNone;
-        return Limit::NoWave;
+        return Limit::WithinNoise;
     }
     if (!(width >= kPWaveShortestMs) || !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+        // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
+        // P wave; one may follow it.
+        const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
+        if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
+            return FindPWave(f, iso, Qi, qBegin, result, short_end);
         return Limit::Noise;
     }
     // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
@@ -1088,22 +1136,28 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     for (long j = std::max(0L, static_cast<long>(f.R - f.pr)); j < std::min(qBegin, n) && !spiked; ++j)
         spiked = std::fabs(beat[static_cast<size_t>(j)] - unspiked[static_cast<size_t>(j)]) >
                  kSpikeRFraction * std::fabs(f.At(f.R) - iso);
-    const PWaveLimit p_found =
-        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi, qBegin,
-                  result);
-    if (spiked && std::isfinite(result[27])) {
-        const long at = static_cast<long>(result[27]);
-        const long reach = SpikeWidth(rate);
-        const long lo = std::max({0L, at - reach, static_cast<long>(std::isfinite(result[26]) ? result[26] : 0.0)});
-        const long hi = std::min({n - 1, at + reach, static_cast<long>(std::isfinite(result[28]) ? result[28] : n - 1)});
-        long best = at;
-        for (long j = lo; j <= hi; ++j)
-            if (beat[static_cast<size_t>(j)] > beat[static_cast<size_t>(best)])
-                best = j;
-        result[27] = static_cast<double>(best);
-    }
-    if (p_wave)
-        *p_wave = p_found;
+    const auto find_p = [&]() {
+        const PWaveLimit found =
+            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
+                      qBegin, result);
+        if (spiked && std::isfinite(result[27])) {
+            const long at = static_cast<long>(result[27]);
+            const long reach = SpikeWidth(rate);
+            const long lo =
+                std::max({0L, at - reach, static_cast<long>(std::isfinite(result[26]) ? result[26] : 0.0)});
+            const long hi =
+                std::min({n - 1, at + reach, static_cast<long>(std::isfinite(result[28]) ? result[28] : n - 1)});
+            long best = at;
+            for (long j = lo; j <= hi; ++j)
+                if (beat[static_cast<size_t>(j)] > beat[static_cast<size_t>(best)])
+                    best = j;
+            result[27] = static_cast<double>(best);
+        }
+        return found;
+    };
+    const bool t_known = std::isfinite(result[36]) || std::isfinite(result[35]);
+    const bool t_end_known = std::isfinite(result[36]);
+    PWaveLimit p_found = find_p();
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.
@@ -1121,6 +1175,47 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             to_next_p = p_wave;
         }
     }
+    // A T wave found only on the longer search bounds the P wave's search too: without it the
+    // previous beat's T wave, one R-R earlier, may have been taken for the P wave (a biphasic T
+    // wave's second lobe at a fast rate, higher than the P wave).
+    if (!t_known && (std::isfinite(result[36]) || std::isfinite(result[35])))
+        p_found = find_p();
+    // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
+    // fast irregular rate an average's P-R window holds them, smeared): where it leaves no T wave
+    // ended before the next beat's P wave, the T wave is sought on up to the next beat's QRS, and
+    // the T end found there is kept when the P wave then found after it begins later still.
+    if (!t_end_known && std::isfinite(result[26]) && !std::isfinite(result[36])) {
+        const long window_start = static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
+        const long stop = std::min({g.length, n, end + std::max(0L, qBegin - window_start)});
+        if (stop > searched) {
+            const std::vector<double> kept = result;
+            BeatFrame longer = f;
+            longer.E = stop;
+            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result);
+            bool keep = false;
+            if (std::isfinite(result[36])) {
+                const PWaveLimit p_after = find_p();
+                const double next_p =
+                    std::isfinite(result[26]) ? static_cast<double>(end) + result[26] - window_start : stop;
+                // The T wave leaves the next beat room for its P wave before its QRS (one R-R after
+                // this one's): one that does not is the next beat's P wave itself.
+                const double rr = result[3] * f.rate / 1000.0;
+                const bool room = !(std::isfinite(rr) && rr > 0.0) ||
+                                  result[36] - rr + f.Samples(kPWaveShortestMs) <= static_cast<double>(qBegin);
+                keep = room && result[36] < next_p;
+                if (keep) {
+                    t = t_longer;
+                    p_found = p_after;
+                    searched = stop;
+                    to_next_p = std::isfinite(result[26]);
+                }
+            }
+            if (!keep)
+                result = kept;
+        }
+    }
+    if (p_wave)
+        *p_wave = p_found;
     if (t_end) {
         if (t == TEndSearch::Found)
             *t_end = TEndLimit::Found;
@@ -1761,9 +1856,19 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
         if (peak < 0)
             return -1;
         // Still rising where the search ends: the foot of the wave that follows (the QRS's own
-        // upstroke, an r wave or the drift into it), no peak of its own.
-        if (peak >= to - 1 - std::max(2L, (to - from - 1) / 50))
-            return -1;
+        // upstroke, an r wave or the drift into it), no peak of its own. A wave before it lies
+        // before that rise's foot: look again up to there.
+        if (peak >= to - 1 - std::max(2L, (to - from - 1) / 50)) {
+            // (Walked over means that end before the search's end, which the rise outlasts.)
+            const long top = peak - smooth;
+            long foot = top;
+            while (foot - 1 > from && MeanNear(beat, foot - 1, smooth) < MeanNear(beat, foot, smooth))
+                --foot;
+            if (foot >= top || foot <= from + 1)
+                return -1;
+            to = foot;
+            continue;
+        }
         const long far = from + 1;
         if (peak - far > std::max(2L, (to - far) / 50))
             return peak;

@@ -96,7 +96,8 @@ long PastFallingFlank(const std::deque<float>& beat, long start, long end, long 
 // The highest sample in (from, to) above `floor`; a highest point at the far end of the search
 // (within a fiftieth of it, at least two samples from `from`) is the flank of an earlier wave: the
 // search then starts again past that flank, up to three times. A highest point as near `to` is
-// the foot of the wave that follows, still rising: none. -1 without one.
+// the wave that follows, still rising: the search then ends again at that rise's foot (none where
+// the rise has no foot inside the search). -1 without one.
 long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floor, long smooth);
 
 // The T wave's peak in [from, to): of the highest and the lowest point, the one lying further

@@ -12,8 +12,10 @@
 #include <wx/datetime.h>
 
 #include "analysis/CECGClassifier.h"
+#include "analysis/CECGGroupAverager.h"
 #include "analysis/ECGSettings.h"
 #include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
 
 namespace ecgtest {
 
@@ -52,6 +54,29 @@ inline std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const 
     if (windows)
         *windows = std::move(waves);
     return cycles;
+}
+
+// A recording of one block at `rate` samples/s analysed as the ECG module does it: its beats
+// detected with `settings`, classified, sorted into groups and each group averaged.
+struct GroupRun
+{
+    std::vector<CECGClassifierData> cycles;
+    std::vector<double> params;
+    CECGClassifier classifier;
+    CECGGroupAverager::Result result;
+};
+inline void AverageGroups(const std::deque<float>& ecg, double rate, const ECGSettings& settings, GroupRun& out)
+{
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
+                               {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, rate);
+    std::vector<std::deque<float>> windows;
+    out.cycles = DetectWholeFile(data, ecg, static_cast<float>(rate), &windows, &out.params, settings);
+    out.classifier.SetBeats(out.cycles);
+    out.classifier.Classify(out.params);
+    const auto block_rate = [rate](int) { return rate; };
+    out.classifier.SortIntoGroups(out.params, 0, block_rate);
+    out.result = CECGGroupAverager(out.classifier, windows, block_rate).Calculate(out.params);
 }
 
 // A sinus rhythm at 1000 samples per second on a baseline of exactly 0, its wave points known to

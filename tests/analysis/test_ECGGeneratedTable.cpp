@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -225,6 +226,15 @@ void Analyse(const ecgsynth::Recording& rec, const ECGSettings& settings, Analys
     out.status = ECGCalculationStatus(out.result, out.params);
 }
 
+// A real lead at `rate` samples/s, analysed as a generated recording is.
+void AnalyseLead(const std::vector<float>& lead, double rate, const ECGSettings& settings, Analysis& out)
+{
+    ecgsynth::Recording rec;
+    rec.rate = rate;
+    rec.ecg.assign(lead.begin(), lead.end());
+    Analyse(rec, settings, out);
+}
+
 // Every table row: each shape at each rate and noise level, the phase the recording opens at
 // turning with the row.
 std::vector<Row> TableRows()
@@ -392,9 +402,12 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
     EXPECT_GE(checked_groups, 180 * 3);
 }
 
-// Each group of a row's recording has its QRS onset (entry 29) or end (33) within `tolerance`
-// ms of `at` ms from R.
-void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tolerance)
+// Every group of a row's recording has the wave point `entry` (26 the P onset, 27 the P peak, 29
+// the QRS onset) within `within` ms of where the generator put it (`at` of the normal beat's
+// shape, ms from R); with `p_wave`, every group shows its P wave and the status names none
+// without one.
+void ExpectEveryGroupsPoint(const Row& row, size_t entry, const std::function<double(const BeatShape&)>& at, double within,
+                            bool p_wave)
 {
     RowRun run;
     ASSERT_TRUE(RunRow(row, run));
@@ -402,7 +415,21 @@ void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tole
     const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
     ASSERT_GE(rows.size(), 3u) << RowName(row);
     for (size_t g = 0; g < rows.size(); ++g)
-        EXPECT_NEAR((rows[g][entry] - rows[g][31]) * ms, at, tolerance) << RowName(row) << ", group " << g;
+        EXPECT_NEAR((rows[g][entry] - rows[g][31]) * ms, at(run.normal), within) << RowName(row) << ", group " << g;
+    if (p_wave) {
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
+}
+void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const BeatShape&), double within)
+{
+    ExpectEveryGroupsPoint(row, entry, at, within, true);
+}
+
+// Each group of a row's recording has its QRS onset (entry 29) or end (33) within `tolerance`
+// ms of `at` ms from R.
+void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tolerance)
+{
+    ExpectEveryGroupsPoint(row, entry, [at](const BeatShape&) { return at; }, tolerance, false);
 }
 
 TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
@@ -414,7 +441,8 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         for (int rate = 0; rate < 2; ++rate)
             for (int level = 2; level < 4; ++level)
-                ExpectEveryGroupsBound({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29, -40.0, 8.0);
+                ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
+                                       [](const BeatShape&) { return -40.0; }, 8.0, false);
 }
 
 TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
@@ -459,6 +487,96 @@ TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
     for (int rate = 0; rate < 3; ++rate)
         for (int level = 2; level < 4; ++level)
             ExpectEveryGroupsBound({Shape::WideNotched, rate, level, 0.1 + 0.23 * level}, 33, 50.0, 12.0);
+}
+
+double POnsetOf(const BeatShape& b)
+{
+    return b.p_onset;
+}
+double PMiddleOf(const BeatShape& b)
+{
+    return b.p_onset + 0.5 * b.p_width;
+}
+
+TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
+{
+    // 150 bpm: a biphasic T wave ending 215 ms after R, its upright second lobe (0.2 mV) 190 ms
+    // after R, i.e. 210 ms before the next R, inside the next beat's P-R window and higher than
+    // its P wave (0.12 mV from 170 to 80 ms before R). Every group of a clean trace shows that P
+    // wave, beginning within 10 ms of the generator's -170 ms.
+    for (const Shape shape : {Shape::BiphasicDownUp, Shape::BiphasicUpDown})
+        ExpectEveryGroupsPWave({shape, 2, 0, 0.1}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
+{
+    // 150 bpm: the previous beat's T wave ends 215 ms after its R, 185 ms before this R, and
+    // falls through the P-R window's middle level (a 0.12-mV P wave from 170 to 80 ms before R
+    // and a PR segment at the level after it). Against the noise of the baseline, 10 uV in an
+    // average of five beats, the P wave stands out: every group shows it, beginning within 10 ms
+    // of the generator's onset, whatever the QRS.
+    for (const Shape shape : {Shape::LargeQAndS, Shape::ROnly, Shape::RS, Shape::Premature})
+        ExpectEveryGroupsPWave({shape, 2, 1, 0.33}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateAPWaveTakenBeforeTheTWaveIsFoundDoesNotHideThatTWave)
+{
+    // 150 bpm, 10 uV: a wave the P-wave search takes before any T wave bounds it may be the
+    // previous beats' T waves. Beating irregularly (fibrillation, R-R 300 to 500 ms), the average's
+    // P-R window holds their T waves smeared over 120 ms and no P wave: every group shows its own T
+    // end (215 ms after R, within 20 ms) and no P wave. With a biphasic T wave (down, then up)
+    // beating regularly, the second lobe one R-R earlier is no P wave: every group's P onset lies
+    // within 10 ms of the generator's.
+    const Row fibrillation{Shape::Fibrillation, 2, 1, 0.33};
+    RowRun run;
+    ASSERT_TRUE(RunRow(fibrillation, run));
+    const double ms = 1000.0 / run.rec.rate;
+    for (const std::vector<double>& v : run.a.result.m_rows) {
+        EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(fibrillation);
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    }
+    ExpectEveryGroupsPWave({Shape::BiphasicDownUp, 2, 1, 0.33}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
+{
+    // 75 bpm, every sixth beat premature (at 62 % of the R-R, left out by the R-amplitude limit):
+    // the normal beat before it meets the next beat 496 ms after its R, 74 ms before its own
+    // T wave has ended (330 ms after R; the next beat's onset is its R less the longest P-R of
+    // 240 ms). The other four beats of its group reach on past their T end: every group shows the
+    // T end within 20 ms of the generator's, clean and at 10 uV of noise.
+    for (int level = 0; level < 2; ++level) {
+        const Row row{Shape::Premature, 1, level, 0.1 + 0.23 * level};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u);
+        for (const std::vector<double>& v : run.a.result.m_rows) {
+            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ": " << run.a.status;
+            EXPECT_NEAR(v[7], run.normal.TEnd() - run.normal.Onset(), 24.0) << RowName(row);
+        }
+    }
+}
+
+TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFollowsIt)
+{
+    // A 0.8-mV, 2-ms pacing spike 6 ms before each P wave (0.12 mV over 90 ms): averaged five
+    // beats a group under 25 uV of noise and 10 uV of mains hum, the spike leaves a blip higher
+    // than the P wave and a few ms long. Every group shows the P wave after it, its peak within
+    // a quarter of the wave's length of the generator's middle, at a slow, a normal and a fast rate.
+    for (int rate = 0; rate < 3; ++rate)
+        ExpectEveryGroupsPWave({Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)}, 27, PMiddleOf, 22.5);
+}
+
+TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
+{
+    // A 140-ms notched QRS beginning 90 ms before its fiducial point, its P wave 180 ms before
+    // the QRS onset (270 ms before R, more than the longest P-R of 240 ms before R): the P-R
+    // interval runs from the P wave's onset to the QRS's, so every group shows the P wave,
+    // beginning within 10 ms of the generator's -270 ms, at 50 bpm from clean to mains hum.
+    for (int level = 0; level < 3; ++level)
+        ExpectEveryGroupsPWave({Shape::WideNotched, 0, level, 0.1 + 0.23 * level}, 26, POnsetOf, 10.0);
 }
 
 // Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
@@ -516,14 +634,11 @@ TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
     // the plotted median beat: python3 scripts/ecg_median_beat.py 03700181 MCL1 --png FILE).
     const std::vector<float> lead = testsupport::Record03700181Lead(120);
     ASSERT_GT(lead.size(), 100u * 500u) << "03700181 is not in " << testsupport::PhysioNetDir();
-    ecgsynth::Recording rec;
-    rec.rate = 500.0;
-    rec.ecg.assign(lead.begin(), lead.end());
     ECGSettings settings;
     ASSERT_TRUE(ApplyECGPreset(0, settings));
     settings.m_average = 1;
     Analysis a;
-    Analyse(rec, settings, a);
+    AnalyseLead(lead, 500.0, settings, a);
     ASSERT_GE(a.result.m_rows.size(), 200u);
     int with_p = 0;
     for (const std::vector<double>& row : a.result.m_rows)
@@ -540,11 +655,8 @@ TEST(ECGGeneratedTable, NoImpossibleQtOnARealLeadWithTheDialogsOpeningValues)
     // a heart has at its rate, else the cell is empty and the status line says why.
     const std::vector<float> lead = testsupport::Record100Lead(300);
     ASSERT_GT(lead.size(), 250u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
-    ecgsynth::Recording rec;
-    rec.rate = 360.0;
-    rec.ecg.assign(lead.begin(), lead.end());
     Analysis a;
-    Analyse(rec, ECGSettings{}, a);
+    AnalyseLead(lead, 360.0, ECGSettings{}, a);
     ASSERT_GE(a.result.m_rows.size(), 50u);
     for (const std::vector<double>& row : a.result.m_rows) {
         if (!std::isfinite(row[7]))
@@ -579,7 +691,33 @@ TEST(ECGGeneratedTable, ATEndTheNoiseHidesIsEmptyAndTheStatusSaysSo)
         if (level == 0) {
             EXPECT_EQ(empty, 0) << status;
         } else if (empty > 0) {
-            EXPECT_NE(status.find("have no T end: the noise hides where the T wave ends"), std::string::npos) << status;
+            // The noise is named, alone or beside another reason ("N where the noise hides ...").
+            EXPECT_NE(status.find("have no T end"), std::string::npos) << status;
+            EXPECT_NE(status.find("the noise hides where the T wave ends"), std::string::npos) << status;
         }
     }
+}
+
+TEST(ECGGeneratedTable, APWaveNoHigherThanTheNoiseIsMissingWithTheNoiseNamedAsTheReason)
+{
+    // Low voltage at 150 bpm: the generator's P wave is 0.036 mV high, under the 40 uV of noise
+    // and 50 uV swings of an electrode in motion. Where the highest wave in the P-R window stands
+    // no higher out of the level than the baseline's noise ranges, the status says that the
+    // window holds no wave above the noise, not merely that it holds none.
+    const Row row{Shape::LowVoltage, 2, 3, 0.1 + 0.23 * 3};
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    ASSERT_LT(run.normal.p_amp, 0.04) << "the row's P wave is meant to be within the noise";
+    const std::string status = run.a.status.utf8_string();
+    int without = 0;
+    for (const std::vector<double>& v : run.a.result.m_rows)
+        if (!std::isfinite(v[27]))
+            ++without;
+    ASSERT_GT(without, 0) << status;
+    const std::string said = std::to_string(without) + " of " + std::to_string(run.a.result.m_rows.size()) +
+                             " groups show no P wave";
+    EXPECT_NE(status.find(said), std::string::npos) << status;
+    EXPECT_NE(status.find("with no wave above the baseline's noise within the Maximum P-R (240 ms)"),
+              std::string::npos)
+        << status;
 }

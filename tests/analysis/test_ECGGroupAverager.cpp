@@ -173,6 +173,57 @@ TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
     }
 }
 
+TEST(ECGGroupAverager, EachSampleIsAveragedOverTheBeatsWhoseNextBeatHasNotBegun)
+{
+    // 1000 samples/s, pre-P 20 ms and longest P-R 100 ms: a beat's window begins 120 samples
+    // before its R, and its next beat begins one R-R after its R less 100 ms, i.e. R-R + 20
+    // samples after the window's start. Three beats of 1, 2 and 3 over a 700-sample window, their next R
+    // 300 ms, 500 ms and 2 s later (the third's next beat lies past the window).
+    std::vector<CECGClassifierData> beats = {AvgBeat(1000), AvgBeat(1300), AvgBeat(1800)};
+    beats[0].m_rr_interval = 0.3;
+    beats[1].m_rr_interval = 0.5;
+    beats[2].m_rr_interval = 2.0;
+    CECGClassifier c = AvgClassifier(beats, {0, 3});
+    // The beats stand at one level up to R (the baseline stretch before the QRS, so no tilt is
+    // taken off) and at 1, 2 and 3 after it.
+    auto windows = AvgWindows(3, 700, [](int k) { return static_cast<float>(k + 1); });
+    for (auto& w : windows)
+        std::fill(w.begin(), w.begin() + 120, 0.0f);
+    const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
+    const ECGGroupAverage average = averager.AverageGroup(0, AvgParams());
+    ASSERT_EQ(average.m_average.size(), 700u);
+    ASSERT_EQ(average.m_counts.size(), 700u);
+    struct Stretch
+    {
+        size_t from, to;
+        float mean;
+        int count;
+    };
+    for (const Stretch& s : {Stretch{0, 120, 0.0f, 3}, Stretch{120, 320, 2.0f, 3}, Stretch{320, 520, 2.5f, 2},
+                              Stretch{520, 700, 3.0f, 1}})
+        for (size_t i = s.from; i < s.to; ++i) {
+            ASSERT_FLOAT_EQ(average.m_average[i], s.mean) << i;
+            ASSERT_EQ(average.m_counts[i], s.count) << i;
+        }
+    // The points are sought before the first beat's next onset; the last beat reaches the end.
+    EXPECT_EQ(average.m_end.m_end, 320);
+    EXPECT_TRUE(average.m_end.m_next_beat);
+    EXPECT_EQ(average.m_last_end.m_end, 700);
+    EXPECT_FALSE(average.m_last_end.m_next_beat);
+    // Past every beat's next onset no beat is its own: the window as cut, over all of them.
+    beats[2].m_rr_interval = 0.6;
+    CECGClassifier short_rr = AvgClassifier(beats, {0, 3});
+    const ECGGroupAverage cut = CECGGroupAverager(short_rr, windows, AvgRate(1000.0)).AverageGroup(0, AvgParams());
+    EXPECT_FLOAT_EQ(cut.m_average[600], 3.0f);
+    EXPECT_EQ(cut.m_counts[600], 1);
+    EXPECT_FLOAT_EQ(cut.m_average[650], 2.0f);
+    EXPECT_EQ(cut.m_counts[650], 0);
+    // Without the settings every beat is averaged over its whole window.
+    std::deque<float> whole(700, 2.0f);
+    std::fill(whole.begin(), whole.begin() + 120, 0.0f);
+    EXPECT_EQ(averager.AverageGroup(0).m_average, whole);
+}
+
 TEST(ECGGroupAverager, DeltaRRIsTheMeanChangeOfSuccessiveIntervals)
 {
     // Intervals 800, 900, 1000, 900: changes +100, +100, -100 → mean 33.3 ms.
@@ -737,4 +788,41 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 1 QT under 200 ms or not longer than "
                   "the QRS, 4 PR shorter than the P wave, 2 P waves under 40 ms"));
+}
+
+TEST(ECGGroupAverager, APWaveBeforeAWrappedQrsIsStillThePWave)
+{
+    // A damaged recording: 75 bpm at 1000 samples/s, every QRS beyond the unit's range of +-1 mV
+    // and stored wrapped (an R wave of 2.2 mV reads 0.2 mV past a jump of 2 mV). The P wave
+    // before it (0.33 mV, from 150 to 70 ms before R) lies well inside the range: every group
+    // shows it where the generator put it.
+    const ecgtest::KnownWaves waves{800, 150, 300};
+    std::deque<float> ecg = ecgtest::KnownWavesEcg(500 + 30 * 800 + 600, 500, waves);
+    for (float& v : ecg) {
+        const double x = 2.2 * v + 1.0;
+        v = static_cast<float>(x - 2.0 * std::floor(x / 2.0) - 1.0);
+    }
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    ecgtest::GroupRun run;
+    ecgtest::AverageGroups(ecg, 1000.0, human, run);
+    const CECGGroupAverager::Result& result = run.result;
+    const std::vector<CECGClassifierData>& cycles = run.cycles;
+    const std::vector<double>& params = run.params;
+    ASSERT_GE(result.m_rows.size(), 4u);
+    // The beats are marked at a corner of the wrap, a few samples off the generator's R waves
+    // (every 800 samples from 500): the wave points are placed against the generator's R.
+    ASSERT_FALSE(cycles.empty());
+    const long marked = cycles.front().m_r_index;
+    const double off = static_cast<double>(marked - (500 + (marked - 100) / 800 * 800));
+    ASSERT_LE(std::fabs(off), 20.0);
+    for (size_t g = 0; g < result.m_rows.size(); ++g) {
+        const std::vector<double>& row = result.m_rows[g];
+        const double r = row[31] - off;
+        EXPECT_NEAR(row[26] - r, -150.0, 10.0) << "P onset, group " << g;
+        EXPECT_NEAR(row[27] - r, -110.0, 4.0) << "P peak, group " << g;
+        EXPECT_NEAR(row[14], 0.33, 0.02) << "P amplitude, group " << g;
+    }
+    EXPECT_EQ(ECGCalculationStatus(result, params).Find(wxT("no P wave")), wxNOT_FOUND)
+        << ECGCalculationStatus(result, params);
 }

@@ -317,22 +317,12 @@ TEST(ECGWavePoints, SyntheticBeatsAt60100And150BpmWithAndWithoutQAndSWavesEither
                     const std::string name = std::to_string(60000 / rate.rr) + " bpm" + (q ? ", q" : "") +
                                              (s ? ", s" : "") + (polarity < 0 ? ", downward QRS" : "");
                     const std::deque<float> ecg = SynthEcg(600 + 16 * rate.rr, 600, w);
-                    CDataModule data;
-                    signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
-                                               {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, 1000.0);
                     ECGSettings human;
                     ASSERT_TRUE(ApplyECGPreset(0, human));
-                    std::vector<double> params;
-                    std::vector<std::deque<float>> windows;
-                    const std::vector<CECGClassifierData> cycles =
-                        ecgtest::DetectWholeFile(data, ecg, 1000.0f, &windows, &params, human);
-                    CECGClassifier c;
-                    c.SetBeats(cycles);
-                    c.Classify(params);
-                    const auto one = [](int) { return 1000.0; };
-                    c.SortIntoGroups(params, 0, one);
-                    ASSERT_GE(c.GroupCount(), 2) << name;
-                    const auto rows = CECGGroupAverager(c, windows, one).Calculate(params).m_rows;
+                    ecgtest::GroupRun run;
+                    ecgtest::AverageGroups(ecg, 1000.0, human, run);
+                    ASSERT_GE(run.classifier.GroupCount(), 2) << name;
+                    const std::vector<std::vector<double>>& rows = run.result.m_rows;
                     for (size_t g = 0; g < rows.size(); ++g) {
                         const std::vector<double>& row = rows[g];
                         const double r = row[31];

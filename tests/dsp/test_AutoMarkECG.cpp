@@ -677,6 +677,10 @@ TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
     EXPECT_EQ(ecgwave::WavePeakAfter(r_wave, 40, 104, -1.0f, 2), -1) << "the r wave's foot";
     EXPECT_EQ(ecgwave::WavePeakAfter(r_wave, 40, 95, -1.0f, 2), -1) << "the drift into it";
     EXPECT_EQ(ecgwave::WavePeakAfter(beat, 5, 150, 0.0f, 2), 120) << "a P wave before the QRS";
+    // A search that ends on the rise into the QRS (its onset misplaced, as on a QRS stored
+    // wrapped) still finds the P wave before that rise's foot.
+    const std::deque<float> rising = Line({{0, 0}, {60, 0}, {90, 0.15}, {120, 0}, {140, 0}, {170, 0.9}, {200, 0.9}}, 200);
+    EXPECT_EQ(ecgwave::WavePeakAfter(rising, 5, 165, -1.0f, 2), 90);
 }
 
 TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)

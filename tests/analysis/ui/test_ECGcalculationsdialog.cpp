@@ -405,7 +405,8 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     // which holds only the baseline's noise: no P wave, and none too low, within that window.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
               "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; 2 of 2 "
-              "groups show no P wave: 2 with no wave within the Maximum P-R (100 ms) before the QRS");
+              "groups show no P wave: 2 with no wave above the baseline's noise within the Maximum P-R (100 ms) "
+              "before the QRS");
     EXPECT_FALSE(std::isfinite(d->m_row_values[0][26])) << "P begin";
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
@@ -1347,20 +1348,20 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
         EXPECT_GE(qtc, 350.0) << "QTc, group " << g;
         EXPECT_LE(qtc, 450.0) << "QTc, group " << g;
     }
-    // A group holding a premature beat may end its search before the T wave has ended; the
-    // status line says how many and why.
+    // A group holding a beat coupled to a premature one keeps the T end of its other beats; one
+    // the noise leaves without has the status line say how many and why.
     EXPECT_LE(without_t_end, 2);
     const std::string status = EcgText(d->m_status_text->GetLabel());
-    if (without_t_end == 0)
+    if (without_t_end == 0) {
         EXPECT_EQ(status, "Done: Calculating Groups");
-    else
-        EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end "), without_t_end,
+    } else {
+        EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end"), without_t_end,
                                                 d->m_num_rows)
                                    .utf8_string(),
                                0),
                   0u)
             << status;
-    EXPECT_NE(status.find(wxString::Format(wxT(" of %d groups"), d->m_num_rows).utf8_string()), std::string::npos);
+    }
     // The last group has no next P wave to end its TP stretch.
     const int tp = ColumnOf(d, "TP Duration");
     EXPECT_GE(tp, 0) << "the TP column's label";
@@ -1727,11 +1728,12 @@ TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
         EXPECT_FALSE(number(g, qt) < 200.0) << "group " << g;
         EXPECT_FALSE(number(g, t_duration) < 40.0) << "group " << g;
         EXPECT_FALSE(number(g, pr) < number(g, p_duration)) << "group " << g;
+        // The P wave (0.33 mV over 80 ms) lies inside the unit's range: it is shown.
+        EXPECT_NEAR(number(g, p_duration), 80.0, 10.0) << "group " << g;
     }
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              EcgText(wxString::Format(wxT("Done: Calculating Groups; %d of %d groups show no P wave: %d with no wave "
-                                           "within the Maximum P-R (240 ms) before the QRS; left empty, as no heart "
-                                           "has them: %d QRS under 40 ms"),
-                                       d->m_num_rows, d->m_num_rows, d->m_num_rows, d->m_num_rows)));
+              EcgText(wxString::Format(wxT("Done: Calculating Groups; left empty, as no heart has them: %d QRS under "
+                                           "40 ms"),
+                                       d->m_num_rows)));
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-wrapped-qrs.png"));
 }
